@@ -1,0 +1,1 @@
+-- Every table, view and index of Halvo. Loaded into a fresh database by the tests and by scripts/run.

@@ -1,0 +1,27 @@
+#pragma once
+// The contract between the command dispatcher and the subsystems that own
+// commands. A subsystem binds a handler to each of its command names in its
+// register_<area>_commands(Dispatcher&) function; the handler reads its
+// arguments through the Call (in declared order, returning the first failure
+// unchanged) and answers JSON text or an error text.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "support/result.h"
+
+namespace halvo::shell {
+
+class Call;
+
+// Success: the JSON text of the answer ("null", "true", a record ...).
+// Failure: the error text, delivered to the front end unchanged.
+using Handler = std::function<Result<std::string>(Call&)>;
+
+enum class Mode { Async, Sync };
+
+class Dispatcher;
+
+}  // namespace halvo::shell

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "support/result.h"
+
+TEST(Frame, ResultCarriesErrorText) {
+  halvo::Result<int> r = halvo::fail("Context: cause");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "Context: cause");
+}

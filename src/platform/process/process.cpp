@@ -1,0 +1,325 @@
+#include "platform/process/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include <fmt/format.h>
+
+extern char** environ;
+
+namespace halvo::process {
+namespace {
+
+bool is_executable_file(const std::filesystem::path& p) {
+  struct stat st{};
+  if (::stat(p.c_str(), &st) != 0) return false;
+  return S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+// Output collected from one pipe, with line delivery for on_line.
+struct Sink {
+  Stream stream;
+  std::string* text;
+  std::size_t limit;
+  const std::function<void(Stream, std::string_view)>* on_line;
+  bool* truncated;
+  std::string pending;  // unterminated line for on_line
+
+  void add(const char* data, std::size_t n) {
+    std::size_t room = text->size() < limit ? limit - text->size() : 0;
+    if (n > room) *truncated = true;
+    text->append(data, std::min(n, room));
+    if (*on_line) {
+      pending.append(data, n);
+      std::size_t start = 0;
+      for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
+        (*on_line)(stream, std::string_view(pending).substr(start, nl - start));
+      pending.erase(0, start);
+    }
+  }
+  void finish() {
+    if (*on_line && !pending.empty()) (*on_line)(stream, pending);
+    pending.clear();
+  }
+};
+
+std::string env_name(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+}  // namespace
+
+std::string Outcome::describe() const {
+  if (timed_out) return "timed out";
+  if (signal) return fmt::format("killed by signal {}", *signal);
+  if (exit_code) return fmt::format("exit code {}", *exit_code);
+  return "unknown outcome";
+}
+
+const std::vector<std::string>& scrubbed_variables() {
+  static const std::vector<std::string> names = {"SUPABASE_KEY", "OPENAI_API_KEY", "VESSA_SIGNING_PRIVATE_KEY",
+                                                 "VESSA_SIGNING_PRIVATE_KEY_PASSWORD"};
+  return names;
+}
+
+std::vector<std::string> child_environment(const Command& command) {
+  const auto& scrubbed = scrubbed_variables();
+  std::set<std::string> drop(command.env_unset.begin(), command.env_unset.end());
+  for (const auto& name : scrubbed)
+    if (std::find(command.pass_env.begin(), command.pass_env.end(), name) == command.pass_env.end()) drop.insert(name);
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    std::string name = env_name(entry);
+    if (drop.count(name) || command.env_set.count(name)) continue;
+    env.push_back(std::move(entry));
+  }
+  for (const auto& [name, value] : command.env_set) env.push_back(name + "=" + value);
+  return env;
+}
+
+std::optional<std::filesystem::path> find_program(std::string_view name, std::optional<std::string_view> path_list) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string_view::npos) {
+    std::filesystem::path p(name);
+    if (is_executable_file(p)) return p;
+    return std::nullopt;
+  }
+  std::string list;
+  if (path_list) {
+    list = std::string(*path_list);
+  } else if (const char* p = std::getenv("PATH")) {
+    list = p;
+  } else {
+    list = "/usr/local/bin:/usr/bin:/bin";
+  }
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t colon = list.find(':', start);
+    if (colon == std::string::npos) colon = list.size();
+    std::string dir = list.substr(start, colon - start);
+    if (dir.empty()) dir = ".";
+    std::filesystem::path candidate = std::filesystem::path(dir) / std::string(name);
+    if (is_executable_file(candidate)) return candidate;
+    start = colon + 1;
+  }
+  return std::nullopt;
+}
+
+Command shell_command(std::string script) {
+  Command c;
+  c.program = "/bin/sh";
+  c.args = {"-c", std::move(script)};
+  return c;
+}
+
+Outcome exited(int code, std::string out, std::string err) {
+  Outcome o;
+  o.exit_code = code;
+  o.out = std::move(out);
+  o.err = std::move(err);
+  return o;
+}
+
+Result<Outcome> SystemRunner::run(const Command& command) {
+  std::optional<std::string_view> path_list;
+  if (auto it = command.env_set.find("PATH"); it != command.env_set.end()) path_list = it->second;
+  auto program = find_program(command.program, path_list);
+  if (!program) return fail(fmt::format("Program not found: {}", command.program));
+  if (!command.cwd.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(command.cwd, ec))
+      return fail(fmt::format("Folder not found: {}", command.cwd.string()));
+  }
+
+  int out_pipe[2], err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(fmt::format("Could not create a pipe: {}", std::strerror(errno)));
+  Fd out_r(out_pipe[0]), out_w(out_pipe[1]);
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(fmt::format("Could not create a pipe: {}", std::strerror(errno)));
+  Fd err_r(err_pipe[0]), err_w(err_pipe[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_w.fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, err_w.fd, 2);
+  std::string cwd = command.cwd.string();
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults, empty;
+  sigemptyset(&empty);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &empty);
+  posix_spawnattr_setpgroup(&attr, 0);  // own process group, so a time-out can end it all
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> argv_text;
+  argv_text.reserve(command.args.size() + 1);
+  argv_text.push_back(command.program);
+  for (const auto& a : command.args) argv_text.push_back(a);
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text = child_environment(command);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, program->c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  out_w.reset();
+  err_w.reset();
+  if (rc != 0) return fail(fmt::format("Could not start {}: {}", command.program, std::strerror(rc)));
+
+  Outcome outcome;
+  Sink sinks[2] = {{Stream::out, &outcome.out, command.output_limit, &command.on_line, &outcome.truncated, {}},
+                   {Stream::err, &outcome.err, command.output_limit, &command.on_line, &outcome.truncated, {}}};
+  Fd* fds[2] = {&out_r, &err_r};
+
+  using clock = std::chrono::steady_clock;
+  std::optional<clock::time_point> deadline;
+  if (command.timeout) deadline = clock::now() + *command.timeout;
+  bool killed = false;
+  // After the group was killed, a descendant that left the group may still
+  // hold a pipe open; give it a moment, then stop reading.
+  std::optional<clock::time_point> drain_until;
+
+  char buffer[65536];
+  while (out_r.fd >= 0 || err_r.fd >= 0) {
+    pollfd pfds[2];
+    int n = 0;
+    int which[2];
+    for (int i = 0; i < 2; ++i)
+      if (fds[i]->fd >= 0) {
+        pfds[n] = {fds[i]->fd, POLLIN, 0};
+        which[n++] = i;
+      }
+    int wait_ms = -1;
+    auto now = clock::now();
+    if (deadline && !killed) {
+      if (now >= *deadline) {
+        ::kill(-pid, SIGKILL);
+        killed = true;
+        outcome.timed_out = true;
+        drain_until = now + std::chrono::milliseconds(500);
+        continue;
+      }
+      wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count());
+    }
+    if (drain_until) {
+      if (now >= *drain_until) break;
+      wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*drain_until - now).count());
+    }
+    int ready = ::poll(pfds, n, wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int k = 0; k < n; ++k) {
+      if (!(pfds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      int i = which[k];
+      ssize_t got = ::read(fds[i]->fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i].add(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        fds[i]->reset();
+      }
+    }
+  }
+  sinks[0].finish();
+  sinks[1].finish();
+  out_r.reset();
+  err_r.reset();
+
+  // The pipes are closed; the child may still run (it closed its output or
+  // handed it on). Keep to the time limit while waiting for it.
+  int status = 0;
+  for (;;) {
+    pid_t r = ::waitpid(pid, &status, (deadline && !killed) ? WNOHANG : 0);
+    if (r == pid) break;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return fail(fmt::format("Could not wait for {}: {}", command.program, std::strerror(errno)));
+    }
+    auto now = clock::now();
+    if (now >= *deadline) {
+      ::kill(-pid, SIGKILL);
+      killed = true;
+      outcome.timed_out = true;
+      continue;
+    }
+    auto step = std::min<clock::duration>(*deadline - now, std::chrono::milliseconds(5));
+    ::usleep(static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(step).count()));
+  }
+  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  return outcome;
+}
+
+Runner& system_runner() {
+  static SystemRunner runner;
+  return runner;
+}
+
+struct FakeRunner::State {
+  std::mutex mutex;
+  Handler handler;
+  std::vector<Command> calls;
+};
+
+FakeRunner::FakeRunner(Handler handler) : state_(std::make_shared<State>()) { state_->handler = std::move(handler); }
+
+void FakeRunner::set_handler(Handler handler) {
+  std::lock_guard lock(state_->mutex);
+  state_->handler = std::move(handler);
+}
+
+Result<Outcome> FakeRunner::run(const Command& command) {
+  Handler handler;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->calls.push_back(command);
+    handler = state_->handler;
+  }
+  if (!handler) return exited(0);
+  return handler(command);
+}
+
+std::vector<Command> FakeRunner::calls() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->calls;
+}
+
+}  // namespace halvo::process

@@ -1,0 +1,204 @@
+#include "platform/process/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace halvo::process;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "halvo-process-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+Outcome run_ok(const Command& c) {
+  auto r = system_runner().run(c);
+  EXPECT_TRUE(r.has_value()) << r.error();
+  return r ? *r : Outcome{};
+}
+
+bool process_gone(pid_t pid) {
+  // A reparented child may linger as a zombie for a moment before init reaps it.
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return true;
+    std::string line;
+    std::getline(stat, line);
+    auto close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(Process, ArgumentsReachTheProgramLiterally) {
+  Command c{.program = "printf", .args = {"%s|", "a b", "$(echo x)", "; rm -rf /", "*"}};
+  auto o = run_ok(c);
+  EXPECT_TRUE(o.success());
+  EXPECT_EQ(o.out, "a b|$(echo x)|; rm -rf /|*|");
+}
+
+TEST(Process, BothPipesAreDrainedTogether) {
+  // Two megabytes on stderr before anything on stdout: a reader that waits on
+  // one pipe first would deadlock against a child blocked on the other.
+  auto c = shell_command(
+      "head -c 2000000 /dev/zero | tr '\\0' e >&2; head -c 3000000 /dev/zero | tr '\\0' o; "
+      "head -c 1000 /dev/zero | tr '\\0' e >&2");
+  auto o = run_ok(c);
+  EXPECT_TRUE(o.success()) << o.describe();
+  EXPECT_EQ(o.out.size(), 3000000u);
+  EXPECT_EQ(o.err.size(), 2001000u);
+  EXPECT_EQ(o.out.find_first_not_of('o'), std::string::npos);
+  EXPECT_FALSE(o.truncated);
+}
+
+TEST(Process, OutputLimitKeepsReadingButStopsKeeping) {
+  auto c = shell_command("head -c 1000000 /dev/zero | tr '\\0' x; echo done >&2");
+  c.output_limit = 1000;
+  auto o = run_ok(c);
+  EXPECT_TRUE(o.success());
+  EXPECT_EQ(o.out.size(), 1000u);
+  EXPECT_TRUE(o.truncated);
+  EXPECT_EQ(o.err, "done\n");
+}
+
+TEST(Process, TimeLimitKillsTheWholeGroup) {
+  // The shell starts a grandchild that would hold the pipe for 30 s.
+  auto c = shell_command("sleep 30 & echo $!; wait");
+  c.timeout = std::chrono::milliseconds(300);
+  auto started = std::chrono::steady_clock::now();
+  auto o = run_ok(c);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_TRUE(o.timed_out);
+  EXPECT_FALSE(o.success());
+  EXPECT_EQ(o.describe(), "timed out");
+  EXPECT_LT(took, std::chrono::seconds(10));
+  pid_t grandchild = std::stoi(o.out);
+  EXPECT_TRUE(process_gone(grandchild)) << "grandchild " << grandchild << " still runs";
+}
+
+TEST(Process, TimeLimitHoldsWhenTheChildClosedItsOutput) {
+  auto c = shell_command("exec >&- 2>&-; sleep 30");
+  c.timeout = std::chrono::milliseconds(200);
+  auto o = run_ok(c);
+  EXPECT_TRUE(o.timed_out);
+}
+
+TEST(Process, ExitCodeAndSignal) {
+  auto o = run_ok(shell_command("echo out; echo err >&2; exit 3"));
+  EXPECT_EQ(o.exit_code, 3);
+  EXPECT_EQ(o.out, "out\n");
+  EXPECT_EQ(o.err, "err\n");
+  EXPECT_EQ(o.describe(), "exit code 3");
+  auto k = run_ok(shell_command("kill -TERM $$"));
+  EXPECT_FALSE(k.exit_code.has_value());
+  EXPECT_EQ(k.signal, SIGTERM);
+  EXPECT_EQ(k.describe(), "killed by signal 15");
+}
+
+TEST(Process, StdinIsEmptyAndCwdIsUsed) {
+  TempDir dir;
+  auto o = run_ok(Command{.program = "cat"});
+  EXPECT_TRUE(o.success());
+  EXPECT_EQ(o.out, "");
+  auto p = run_ok(Command{.program = "pwd", .cwd = dir.path});
+  EXPECT_EQ(p.out, fs::canonical(dir.path).string() + "\n");
+  auto missing = system_runner().run(Command{.program = "pwd", .cwd = dir.path / "nope"});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().find("Folder not found"), std::string::npos);
+}
+
+TEST(Process, ServiceKeysAreScrubbedUnlessPassed) {
+  ::setenv("SUPABASE_KEY", "sb-secret", 1);
+  ::setenv("OPENAI_API_KEY", "sk-secret", 1);
+  ::setenv("VESSA_SIGNING_PRIVATE_KEY", "pk", 1);
+  ::setenv("VESSA_SIGNING_PRIVATE_KEY_PASSWORD", "pw", 1);
+  ::setenv("HALVO_PROCESS_TEST_PLAIN", "kept", 1);
+  auto plain = run_ok(Command{.program = "env"});
+  EXPECT_EQ(plain.out.find("secret"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find("VESSA_SIGNING"), std::string::npos);
+  EXPECT_NE(plain.out.find("HALVO_PROCESS_TEST_PLAIN=kept\n"), std::string::npos);
+
+  auto passed = run_ok(Command{.program = "env",
+                               .env_set = {{"HALVO_EXTRA", "1"}, {"OPENAI_API_KEY", "given"}},
+                               .env_unset = {"HALVO_PROCESS_TEST_PLAIN"},
+                               .pass_env = {"SUPABASE_KEY"}});
+  EXPECT_NE(passed.out.find("SUPABASE_KEY=sb-secret\n"), std::string::npos);
+  EXPECT_NE(passed.out.find("OPENAI_API_KEY=given\n"), std::string::npos);
+  EXPECT_EQ(passed.out.find("sk-secret"), std::string::npos);
+  EXPECT_NE(passed.out.find("HALVO_EXTRA=1\n"), std::string::npos);
+  EXPECT_EQ(passed.out.find("HALVO_PROCESS_TEST_PLAIN"), std::string::npos);
+  for (auto name : {"SUPABASE_KEY", "OPENAI_API_KEY", "VESSA_SIGNING_PRIVATE_KEY",
+                    "VESSA_SIGNING_PRIVATE_KEY_PASSWORD", "HALVO_PROCESS_TEST_PLAIN"})
+    ::unsetenv(name);
+}
+
+TEST(Process, ProgramLookupOnPath) {
+  TempDir dir;
+  auto tool = dir.path / "halvo-probe";
+  {
+    std::ofstream f(tool);
+    f << "#!/bin/sh\necho probe \"$@\"\n";
+  }
+  fs::permissions(tool, fs::perms::owner_all);
+  {
+    std::ofstream f(dir.path / "not-executable");
+    f << "#!/bin/sh\n";
+  }
+  std::string path_list = "/nonexistent:" + dir.path.string();
+  EXPECT_EQ(find_program("halvo-probe", path_list), tool);
+  EXPECT_EQ(find_program("not-executable", path_list), std::nullopt);
+  EXPECT_EQ(find_program("halvo-probe", "/usr/bin"), std::nullopt);
+  EXPECT_EQ(find_program(tool.string()), tool);
+
+  // The child's PATH, when given, is where the program is looked up.
+  auto o = run_ok(Command{.program = "halvo-probe", .args = {"x"}, .env_set = {{"PATH", path_list}}});
+  EXPECT_EQ(o.out, "probe x\n");
+  auto missing = system_runner().run(Command{.program = "halvo-no-such-program"});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "Program not found: halvo-no-such-program");
+}
+
+TEST(Process, LinesArriveAsTheyAreWritten) {
+  std::vector<std::pair<Stream, std::string>> lines;
+  auto c = shell_command("echo one; echo two >&2; printf 'three'");
+  c.on_line = [&](Stream s, std::string_view line) { lines.emplace_back(s, std::string(line)); };
+  auto o = run_ok(c);
+  EXPECT_EQ(o.out, "one\nthree");
+  std::vector<std::pair<Stream, std::string>> want = {
+      {Stream::out, "one"}, {Stream::err, "two"}, {Stream::out, "three"}};
+  // Order between the two streams is not fixed; compare as sets.
+  std::sort(lines.begin(), lines.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(lines, want);
+}
+
+TEST(Process, FakeRunnerRecordsAndAnswers) {
+  FakeRunner fake([](const Command& c) -> halvo::Result<Outcome> {
+    if (c.program == "git") return exited(0, "ok\n");
+    return halvo::fail("Program not found: " + c.program);
+  });
+  Runner& runner = fake;
+  EXPECT_EQ(runner.run(Command{.program = "git", .args = {"status"}})->out, "ok\n");
+  EXPECT_FALSE(runner.run(Command{.program = "npm"}).has_value());
+  auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].args, std::vector<std::string>{"status"});
+}

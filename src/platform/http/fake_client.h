@@ -1,0 +1,55 @@
+#pragma once
+// A Client for tests: answers each request through a handler and records
+// every request it received.
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/http/http.h"
+
+namespace halvo::http {
+
+class FakeClient : public Client {
+ public:
+  using Handler = std::function<Result<Response>(const Request&)>;
+
+  explicit FakeClient(Handler handler = {}) : handler_(std::move(handler)) {}
+
+  void set_handler(Handler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+  }
+
+  Result<Response> send(const Request& request) override {
+    Handler handler;
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+      handler = handler_;
+    }
+    if (!handler) return fail("error sending request for url (" + request.url + "): no fake answer");
+    return handler(request);
+  }
+
+  std::vector<Request> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+  // A response with the given status, body and optional Content-Type.
+  static Response reply(int status, std::string body, std::string content_type = "application/json") {
+    Response r;
+    r.status = status;
+    r.reason = std::string(canonical_reason(status));
+    r.body = std::move(body);
+    if (!content_type.empty()) r.headers.emplace_back("content-type", std::move(content_type));
+    return r;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  Handler handler_;
+  std::vector<Request> requests_;
+};
+
+}  // namespace halvo::http

@@ -1,0 +1,59 @@
+#pragma once
+// The user's folders on XDG locations, each overridable by environment (read
+// through the env overlay) so tests and sandboxes use temporary folders:
+//   app data      HALVO_DATA_DIR          else $XDG_DATA_HOME/com.halvo.app
+//   local data    HALVO_LOCAL_DATA_DIR    else $XDG_DATA_HOME   (~/.local/share)
+//   roaming data  HALVO_ROAMING_DATA_DIR  else $XDG_DATA_HOME   (~/.local/share)
+//   Documents     HALVO_DOCUMENTS_DIR     else XDG_DOCUMENTS_DIR (env or user-dirs.dirs), else ~/Documents
+//   cache         HALVO_CACHE_DIR         else $XDG_CACHE_HOME/com.halvo.app (~/.cache/...)
+//   runtime       HALVO_RUNTIME_DIR       else $XDG_RUNTIME_DIR/halvo, else /tmp/halvo-<uid>
+// The functions only compute paths; nothing is created except by
+// ensure_private_dir.
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace halvo::paths {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kAppIdentifier = "com.halvo.app";
+
+// $HOME, else the password database's entry. Fails when neither gives one.
+Result<fs::path> home_dir();
+Result<fs::path> app_data_dir();
+Result<fs::path> local_data_dir();
+Result<fs::path> roaming_data_dir();
+Result<fs::path> documents_dir();
+Result<fs::path> cache_dir();
+Result<fs::path> runtime_dir();
+
+// Creates `dir` and missing parents; the folder itself gets mode 0700. An
+// existing folder must belong to this user; its mode is tightened to 0700.
+Status ensure_private_dir(const fs::path& dir);
+
+// ---- Confinement of paths that come from the front end ----------------------
+
+// Resolves `input` for writing: refuses an empty text or one holding a NUL;
+// makes it absolute (relative to the working directory); finds the deepest
+// existing ancestor, canonicalises it (symbolic links resolved) and appends
+// the rest, in which ".." may not climb back out. When `allowed_roots` is not
+// empty the result must lie inside one of them (each canonicalised too).
+// Returns the resolved path.
+Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::path> allowed_roots = {});
+
+// resolve_for_write, then refuses what must never be deleted: the file-system
+// root, the home folder and its ancestors, the working directory and its
+// ancestors, and any folder holding a `.git` entry.
+Result<fs::path> resolve_for_delete(std::string_view input, std::span<const fs::path> allowed_roots = {});
+
+// The deletion check alone, for a path already resolved by resolve_for_write.
+Status check_deletable(const fs::path& resolved);
+
+// True when `path` equals `root` or lies below it (both taken as given,
+// compared component by component).
+bool is_within(const fs::path& path, const fs::path& root);
+
+}  // namespace halvo::paths

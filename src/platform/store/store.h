@@ -1,0 +1,70 @@
+#pragma once
+// Key-value store files: one JSON object of keys per file, kept in the app
+// data folder. Store::open gives a shared handle to the one in-memory store of
+// that file for the whole process; every operation takes the store's lock, so
+// each get, set and save happens as a whole. A file that does not exist yet
+// reads as empty and is created by the first save. A file that exists but
+// cannot be read or parsed (or is not a JSON object) is an error and is left
+// untouched. save() writes a temporary file in the same folder, fsyncs it and
+// renames it over the file; files are 0600 in a 0700 folder.
+//
+// Error texts have the form Kind(details), e.g.
+//   Io(Permission denied: /home/u/.local/share/com.halvo.app/x.json)
+//   Json(expected value at line 1 column 1: /.../x.json)
+//   Path(store file name may not be absolute or contain "..": ../x.json)
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/result.h"
+
+namespace halvo::store {
+
+class Store {
+ public:
+  // Opens `file_name` (relative, no "..") inside paths::app_data_dir(). The
+  // file is read the first time a process opens it; later opens share that
+  // store.
+  static Result<std::shared_ptr<Store>> open(std::string_view file_name);
+
+  // Same, for a store file at an explicit location.
+  static Result<std::shared_ptr<Store>> open_at(const std::filesystem::path& file);
+
+  std::optional<nlohmann::json> get(std::string_view key) const;
+  bool has(std::string_view key) const;
+  void set(std::string key, nlohmann::json value);
+  // True when the key was there.
+  bool remove(std::string_view key);
+  void clear();
+  // In ascending byte order.
+  std::vector<std::string> keys() const;
+  // The whole store as one JSON object.
+  nlohmann::json entries() const;
+
+  // Writes the whole store to its file (temp file, fsync, rename).
+  Status save();
+  // Reads the file again, replacing what is held in memory. On error the
+  // memory is left as it was.
+  Status reload();
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Use Store::open; public for make_shared.
+  struct Private {};
+  Store(Private, std::filesystem::path path, nlohmann::json entries);
+
+ private:
+  std::filesystem::path path_;
+  mutable std::mutex mutex_;
+  nlohmann::json entries_;  // always an object
+};
+
+using StoreHandle = std::shared_ptr<Store>;
+
+}  // namespace halvo::store

@@ -1,5 +1,7 @@
 #include "platform/process/process.h"
 
+#include "platform/env/env.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,8 +17,6 @@
 #include <set>
 
 #include <fmt/format.h>
-
-extern char** environ;
 
 namespace halvo::process {
 namespace {
@@ -68,8 +68,6 @@ struct Sink {
   }
 };
 
-std::string env_name(const std::string& entry) { return entry.substr(0, entry.find('=')); }
-
 }  // namespace
 
 std::string Outcome::describe() const {
@@ -91,11 +89,11 @@ std::vector<std::string> child_environment(const Command& command) {
   for (const auto& name : scrubbed)
     if (std::find(command.pass_env.begin(), command.pass_env.end(), name) == command.pass_env.end()) drop.insert(name);
   std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) {
-    std::string entry(*e);
-    std::string name = env_name(entry);
+  // The application's view of the environment: the real one with the
+  // start-up overlay applied.
+  for (auto& [name, value] : halvo::env::snapshot()) {
     if (drop.count(name) || command.env_set.count(name)) continue;
-    env.push_back(std::move(entry));
+    env.push_back(name + "=" + value);
   }
   for (const auto& [name, value] : command.env_set) env.push_back(name + "=" + value);
   return env;
@@ -111,8 +109,8 @@ std::optional<std::filesystem::path> find_program(std::string_view name, std::op
   std::string list;
   if (path_list) {
     list = std::string(*path_list);
-  } else if (const char* p = std::getenv("PATH")) {
-    list = p;
+  } else if (auto p = halvo::env::get("PATH")) {
+    list = *p;
   } else {
     list = "/usr/local/bin:/usr/bin:/bin";
   }

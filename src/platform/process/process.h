@@ -96,10 +96,12 @@ Outcome exited(int code, std::string out = {}, std::string err = {});
 // VESSA_SIGNING_PRIVATE_KEY, VESSA_SIGNING_PRIVATE_KEY_PASSWORD.
 const std::vector<std::string>& scrubbed_variables();
 
-// The environment a child of `command` would get, as NAME=VALUE entries.
+// The environment a child of `command` would get, as NAME=VALUE entries: the
+// process environment with the overlay of platform/env applied, then the
+// command's changes.
 std::vector<std::string> child_environment(const Command& command);
 
-// Looks a program up on PATH (or on `path_list` when given, ':'-separated).
+// Looks a program up on PATH as the environment overlay shows it (or on `path_list` when given, ':'-separated).
 // A name with a '/' is returned as it is when it is an executable file.
 std::optional<std::filesystem::path> find_program(std::string_view name,
                                                   std::optional<std::string_view> path_list = {});

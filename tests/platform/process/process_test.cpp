@@ -1,5 +1,7 @@
 #include "platform/process/process.h"
 
+#include "platform/env/env.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -201,4 +203,21 @@ TEST(Process, FakeRunnerRecordsAndAnswers) {
   auto calls = fake.calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].args, std::vector<std::string>{"status"});
+}
+
+TEST(Process, OverlayReachesTheChildAndItsLookup) {
+  TempDir dir;
+  auto tool = dir.path / "halvo-overlay-probe";
+  {
+    std::ofstream f(tool);
+    f << "#!/bin/sh\necho \"$HALVO_OVERLAY_VALUE\"\n";
+  }
+  fs::permissions(tool, fs::perms::owner_all);
+  halvo::env::ScopedOverride value("HALVO_OVERLAY_VALUE", "from-overlay");
+  halvo::env::ScopedOverride path("PATH", dir.path.string() + ":/usr/bin:/bin");
+  auto o = run_ok(Command{.program = "halvo-overlay-probe"});
+  EXPECT_EQ(o.out, "from-overlay\n");
+  halvo::env::ScopedOverride hidden("SUPABASE_KEY", "overlay-secret");
+  auto e = run_ok(Command{.program = "env"});
+  EXPECT_EQ(e.out.find("overlay-secret"), std::string::npos);
 }

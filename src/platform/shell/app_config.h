@@ -1,0 +1,30 @@
+#pragma once
+// The packaged configuration of the application, as far as the back end uses
+// it: identity, the window, the deep-link schemes and the updater settings.
+#include <span>
+#include <string_view>
+
+namespace halvo::shell {
+
+struct WindowConfig {
+  std::string_view label;
+  std::string_view title;
+  double width;
+  double height;
+};
+
+struct AppConfig {
+  std::string_view product_name;
+  std::string_view version;
+  std::string_view identifier;
+  std::string_view description;
+  std::string_view authors;
+  WindowConfig window;
+  std::span<const std::string_view> deep_link_schemes;
+  // Release manifest address; overridable by HALVO_UPDATER_BASE_URL.
+  std::string_view updater_endpoint;
+};
+
+const AppConfig& app_config();
+
+}  // namespace halvo::shell

@@ -1,0 +1,83 @@
+#pragma once
+// One invocation of a command, as its handler sees it. Arguments are read by
+// their camelCase key in the command's declared order; the handler returns the
+// first failure unchanged, so the call ends before the body runs:
+//
+//   auto date = call.arg<std::string>("date");
+//   if (!date) return fail(date.error());
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/shell/app.h"
+#include "platform/shell/arg_reader.h"
+#include "platform/shell/command.h"
+#include "platform/shell/payload.h"
+#include "support/result.h"
+
+namespace halvo::shell {
+
+// "invalid args `{key}` for command `{name}`: {cause}"
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view cause);
+
+class Call {
+ public:
+  Call(std::string_view command, Payload payload, App& app, Window& window);
+
+  std::string_view command() const { return command_; }
+  const Payload& payload() const { return payload_; }
+
+  // A required JSON argument: missing key, a payload that is no object, a
+  // wrong type (null included) or a bytes payload fail with the argument text.
+  template <class T>
+  Result<T> arg(std::string_view key) {
+    auto v = lookup(key, true);
+    if (!v) return fail(std::move(v.error()));
+    auto r = ArgReader<T>::read(**v);
+    if (!r) return fail(invalid_args_text(command_, key, r.error()));
+    return r;
+  }
+
+  // An optional JSON argument: absent or null reads as none.
+  template <class T>
+  Result<std::optional<T>> opt(std::string_view key) {
+    auto v = lookup(key, false);
+    if (!v) return fail(std::move(v.error()));
+    if (*v == nullptr || (*v)->is_null()) return std::optional<T>{};
+    auto r = ArgReader<T>::read(**v);
+    if (!r) return fail(invalid_args_text(command_, key, r.error()));
+    return std::optional<T>(std::move(*r));
+  }
+
+  // A required argument that takes any JSON value, null included.
+  Result<nlohmann::json> any(std::string_view key);
+
+  // A value of the state registry, by type; fails naming the parameter and the
+  // command when no value of that type is registered.
+  template <class T>
+  Result<std::shared_ptr<T>> state(std::string_view param) {
+    auto s = app_->states().get<T>();
+    if (!s) return fail(unregistered_state_text(param));
+    return s;
+  }
+
+  // The application and the calling window (parameters `app`, `appHandle`, `window`).
+  App& app() { return *app_; }
+  Window& window() { return *window_; }
+
+ private:
+  // The value under key: null pointer for an absent optional; an error for a
+  // bytes payload or an absent required key.
+  Result<const nlohmann::json*> lookup(std::string_view key, bool required) const;
+  std::string unregistered_state_text(std::string_view param) const;
+
+  std::string_view command_;
+  Payload payload_;
+  App* app_;
+  Window* window_;
+};
+
+}  // namespace halvo::shell

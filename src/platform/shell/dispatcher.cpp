@@ -1,0 +1,101 @@
+#include "platform/shell/dispatcher.h"
+
+#include <exception>
+#include <future>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "platform/shell/runtime.h"
+
+namespace halvo::shell {
+namespace {
+
+constexpr std::string_view kTrackingActive = "is_tracking_active";
+
+std::size_t index_of(const CommandSpec* spec) {
+  return static_cast<std::size_t>(spec - command_registry().data());
+}
+
+// Runs the handler; nothing escapes it.
+Result<std::string> run_guarded(const Handler& handler, Call& call) {
+  try {
+    return handler(call);
+  } catch (const nlohmann::json::exception& e) {
+    return fail(fmt::format("failed to serialize the answer of command {}: {}", call.command(), e.what()));
+  } catch (const std::exception& e) {
+    return fail(fmt::format("command {} failed: {}", call.command(), e.what()));
+  } catch (...) {
+    return fail(fmt::format("command {} failed", call.command()));
+  }
+}
+
+}  // namespace
+
+std::string not_found_text(std::string_view name) { return fmt::format("command {} not found", name); }
+
+Dispatcher::Dispatcher(App& app) : app_(app), handlers_(command_registry().size()) {}
+
+void Dispatcher::bind(std::string_view name, Handler handler) {
+  const CommandSpec* spec = find_command(name);
+  if (!spec) throw std::logic_error(fmt::format("command {} is not in the command registry", name));
+  if (name == kTrackingActive) throw std::logic_error("is_tracking_active is answered by the dispatcher");
+  auto& slot = handlers_[index_of(spec)];
+  if (slot) throw std::logic_error(fmt::format("command {} is bound twice", name));
+  if (!handler) throw std::logic_error(fmt::format("command {} bound to an empty handler", name));
+  slot = std::move(handler);
+}
+
+bool Dispatcher::is_bound(std::string_view name) const {
+  const CommandSpec* spec = find_command(name);
+  if (!spec) return false;
+  return name == kTrackingActive || static_cast<bool>(handlers_[index_of(spec)]);
+}
+
+std::vector<std::string_view> Dispatcher::bound_names() const {
+  std::vector<std::string_view> out;
+  for (const auto& spec : command_registry())
+    if (spec.name == kTrackingActive || handlers_[index_of(&spec)]) out.push_back(spec.name);
+  return out;
+}
+
+bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder respond, Window* window) {
+  const CommandSpec* spec = find_command(name);
+  if (!spec) return false;
+  if (spec->name == kTrackingActive) {
+    respond(std::string("false"));
+    return true;
+  }
+  const Handler& handler = handlers_[index_of(spec)];
+  if (!handler) return false;
+  Window& win = window ? *window : app_.main_window();
+  // The call names the command by the registry's own text, which outlives it.
+  if (spec->mode == Mode::Sync) {
+    Call call(spec->name, std::move(payload), app_, win);
+    respond(run_guarded(handler, call));
+    return true;
+  }
+  // A command without JSON arguments never looks at the payload.
+  if (!spec->takes_json()) payload = Payload();
+  spawn([&handler, spec, &app = app_, &win, payload = std::move(payload), respond = std::move(respond)]() mutable {
+    Call call(spec->name, std::move(payload), app, win);
+    auto result = run_guarded(handler, call);
+    try {
+      respond(std::move(result));
+    } catch (...) {
+      // The caller has gone; nothing else to tell.
+    }
+  });
+  return true;
+}
+
+Result<std::string> Dispatcher::invoke(std::string_view name, Payload payload, Window* window) {
+  auto promise = std::make_shared<std::promise<Result<std::string>>>();
+  auto answer = promise->get_future();
+  if (!dispatch(name, std::move(payload), [promise](Result<std::string> r) { promise->set_value(std::move(r)); },
+                window))
+    return fail(not_found_text(name));
+  return answer.get();
+}
+
+}  // namespace halvo::shell

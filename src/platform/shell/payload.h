@@ -1,0 +1,47 @@
+#pragma once
+// What a call carries: a parsed JSON value or raw bytes.
+#include <string>
+#include <utility>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace halvo::shell {
+
+class Payload {
+ public:
+  Payload() : body_(nlohmann::json::object()) {}
+  static Payload json(nlohmann::json value) { return Payload(std::move(value)); }
+  static Payload bytes(std::string raw) {
+    Payload p;
+    p.body_ = Bytes{std::move(raw)};
+    return p;
+  }
+
+  bool is_bytes() const { return std::holds_alternative<Bytes>(body_); }
+  // The JSON value; null for a bytes payload.
+  const nlohmann::json& value() const;
+  // The raw bytes; empty for a JSON payload.
+  const std::string& raw() const;
+
+ private:
+  struct Bytes {
+    std::string data;
+  };
+  explicit Payload(nlohmann::json v) : body_(std::move(v)) {}
+  std::variant<nlohmann::json, Bytes> body_;
+};
+
+inline const nlohmann::json& Payload::value() const {
+  static const nlohmann::json null_value;
+  if (auto* v = std::get_if<nlohmann::json>(&body_)) return *v;
+  return null_value;
+}
+
+inline const std::string& Payload::raw() const {
+  static const std::string empty;
+  if (auto* b = std::get_if<Bytes>(&body_)) return b->data;
+  return empty;
+}
+
+}  // namespace halvo::shell

@@ -21,6 +21,9 @@ find_library(HTTPLIB_LIBRARY cpp-httplib REQUIRED)
 add_library(cpp-httplib INTERFACE)
 target_include_directories(cpp-httplib INTERFACE ${HTTPLIB_INCLUDE_DIR})
 target_link_libraries(cpp-httplib INTERFACE ${HTTPLIB_LIBRARY} OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+# The packaged library is built with these; without them the headers' structs
+# (Request, Response, ...) do not match the library's layout.
+target_compile_definitions(cpp-httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT CPPHTTPLIB_ZLIB_SUPPORT CPPHTTPLIB_BROTLI_SUPPORT)
 # Standalone Asio is header-only.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(asio INTERFACE)

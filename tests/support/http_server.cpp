@@ -1,0 +1,258 @@
+#include "support/http_server.h"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <strings.h>
+#include <thread>
+
+namespace halvo::test {
+
+bool CaseLess::operator()(const std::string& a, const std::string& b) const {
+  return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+std::string RecordedRequest::header(const std::string& name) const {
+  auto it = headers.find(name);
+  return it == headers.end() ? std::string() : it->second;
+}
+
+bool RecordedRequest::has_header(const std::string& name) const { return headers.count(name) > 0; }
+
+std::string RecordedRequest::param(const std::string& name) const {
+  auto it = params.find(name);
+  return it == params.end() ? std::string() : it->second;
+}
+
+namespace {
+
+bool path_matches(const std::string& pattern, const std::string& path) {
+  if (pattern.empty()) return true;
+  if (pattern.back() == '*') return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  return pattern == path;
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+
+  mutable std::mutex mu;
+  std::condition_variable stopping_cv;
+  bool stopping = false;
+  std::vector<std::tuple<std::string, std::string, Handler>> handlers;  // method, path, handler
+  std::vector<Fault> faults;
+  std::vector<RecordedRequest> recorded;
+  int in_flight = 0;
+  int max_in_flight = 0;
+
+  // Sleeps, but wakes when the server stops so a stalled answer never holds up a test's end.
+  void pause(std::chrono::milliseconds d) {
+    if (d.count() <= 0) return;
+    std::unique_lock lock(mu);
+    stopping_cv.wait_for(lock, d, [&] { return stopping; });
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest rec;
+    rec.arrived = std::chrono::system_clock::now();
+    rec.arrived_steady = std::chrono::steady_clock::now();
+    rec.method = req.method;
+    rec.path = req.path;
+    const auto q = req.target.find('?');
+    if (q != std::string::npos) rec.raw_query = req.target.substr(q + 1);
+    for (const auto& [k, v] : req.headers) rec.headers.emplace(k, v);
+    for (const auto& [k, v] : req.params) rec.params.emplace(k, v);
+    rec.body = req.body;
+
+    Handler handler;
+    std::optional<Fault> fault;
+    {
+      std::lock_guard lock(mu);
+      recorded.push_back(rec);
+      ++in_flight;
+      max_in_flight = std::max(max_in_flight, in_flight);
+      for (auto it = faults.begin(); it != faults.end(); ++it) {
+        if ((it->method.empty() || it->method == rec.method) && path_matches(it->path, rec.path)) {
+          fault = *it;
+          if (it->times > 0 && --it->times == 0) faults.erase(it);
+          break;
+        }
+      }
+      // Latest registration wins: search from the back.
+      for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
+        if (std::get<0>(*it) == rec.method && path_matches(std::get<1>(*it), rec.path)) {
+          handler = std::get<2>(*it);
+          break;
+        }
+      }
+    }
+
+    Reply reply;
+    if (handler) {
+      try {
+        handler(rec, reply);
+      } catch (const std::exception& e) {
+        reply.status = 500;
+        reply.content_type = "text/plain";
+        reply.body = std::string("test handler threw: ") + e.what();
+      }
+    } else {
+      reply.status = 404;
+      reply.content_type = "text/plain";
+      reply.body = "no test handler for " + rec.method + " " + rec.path;
+    }
+    if (fault) {
+      if (fault->status) reply.status = fault->status;
+      if (fault->body) reply.body = *fault->body;
+      reply.delay += fault->delay;
+      reply.truncate_body = reply.truncate_body || fault->truncate_body;
+    }
+
+    pause(reply.delay);
+
+    res.status = reply.status;
+    for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+    if (reply.truncate_body) {
+      auto body = std::make_shared<std::string>(reply.body.empty() ? std::string("{\"broken\":") : reply.body);
+      const std::size_t full = body->size();
+      res.set_content_provider(full, reply.content_type,
+                               [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) sink.write(body->data(), std::max<std::size_t>(1, body->size() / 2));
+                                 return false;  // abort: the connection closes before the announced length
+                               });
+    } else {
+      res.set_content(reply.body, reply.content_type);
+    }
+
+    std::lock_guard lock(mu);
+    --in_flight;
+  }
+};
+
+HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
+  auto* impl = impl_.get();
+  impl->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  impl->server.set_keep_alive_max_count(100);
+  auto h = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
+  impl->server.Get(".*", h);
+  impl->server.Post(".*", h);
+  impl->server.Put(".*", h);
+  impl->server.Patch(".*", h);
+  impl->server.Delete(".*", h);
+  impl->server.Options(".*", h);
+  impl->port = impl->server.bind_to_any_port("127.0.0.1");
+  if (impl->port <= 0) throw std::runtime_error("test HTTP server: cannot bind a loopback port");
+  impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+  // Wait for the accept loop so that stop() can never miss it.
+  for (int i = 0; i < 5000 && !impl->server.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+void HttpServer::stop() {
+  {
+    std::lock_guard lock(impl_->mu);
+    impl_->stopping = true;
+  }
+  impl_->stopping_cv.notify_all();
+  if (impl_->thread.joinable()) {
+    impl_->server.stop();
+    impl_->thread.join();
+  }
+}
+
+int HttpServer::port() const { return impl_->port; }
+
+std::string HttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+
+void HttpServer::on(const std::string& method, const std::string& path, Handler handler) {
+  std::lock_guard lock(impl_->mu);
+  impl_->handlers.emplace_back(method, path, std::move(handler));
+}
+
+void HttpServer::on(const std::string& method, const std::string& path, int status, std::string body,
+                    std::string content_type) {
+  on(method, path, [status, body = std::move(body), ct = std::move(content_type)](const RecordedRequest&, Reply& r) {
+    r.status = status;
+    r.body = body;
+    r.content_type = ct;
+  });
+}
+
+void HttpServer::fail(Fault fault) {
+  std::lock_guard lock(impl_->mu);
+  if (fault.times != 0) impl_->faults.push_back(std::move(fault));
+}
+
+void HttpServer::clear_faults() {
+  std::lock_guard lock(impl_->mu);
+  impl_->faults.clear();
+}
+
+std::vector<RecordedRequest> HttpServer::requests() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->recorded;
+}
+
+std::vector<RecordedRequest> HttpServer::requests_to(const std::string& path) const {
+  std::lock_guard lock(impl_->mu);
+  std::vector<RecordedRequest> out;
+  for (const auto& r : impl_->recorded) {
+    if (r.path == path) out.push_back(r);
+  }
+  return out;
+}
+
+std::size_t HttpServer::request_count() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->recorded.size();
+}
+
+void HttpServer::clear_requests() {
+  std::lock_guard lock(impl_->mu);
+  impl_->recorded.clear();
+}
+
+int HttpServer::max_in_flight() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->max_in_flight;
+}
+
+void HttpServer::reset_max_in_flight() {
+  std::lock_guard lock(impl_->mu);
+  impl_->max_in_flight = impl_->in_flight;
+}
+
+int HttpServer::closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("socket() failed");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    throw std::runtime_error("cannot find a free loopback port");
+  }
+  ::close(fd);  // bound but never listening: nothing accepts on it once closed
+  return ntohs(addr.sin_port);
+}
+
+std::string HttpServer::refused_base_url() { return "http://127.0.0.1:" + std::to_string(closed_port()); }
+
+}  // namespace halvo::test

@@ -1,0 +1,237 @@
+#include "support/pg.h"
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace halvo::test {
+namespace {
+
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+struct Conn {
+  PGconn* c = nullptr;
+  explicit Conn(const std::string& url) {
+    c = PQconnectdb(url.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+      std::string msg = PQerrorMessage(c);
+      PQfinish(c);
+      c = nullptr;
+      throw std::runtime_error("test database connection failed: " + msg);
+    }
+    // Notices (e.g. "table does not exist, skipping") are noise in test output.
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+  }
+  ~Conn() {
+    if (c) PQfinish(c);
+  }
+  Conn(const Conn&) = delete;
+  Conn& operator=(const Conn&) = delete;
+};
+
+struct Res {
+  PGresult* r;
+  explicit Res(PGresult* r) : r(r) {}
+  ~Res() { PQclear(r); }
+  Res(const Res&) = delete;
+  Res& operator=(const Res&) = delete;
+};
+
+void check(PGconn* c, PGresult* r, const std::string& sql) {
+  const auto st = PQresultStatus(r);
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
+    const char* m = PQresultErrorMessage(r);
+    throw std::runtime_error(fmt::format("SQL failed: {}\n  in: {}", (m && *m) ? m : PQerrorMessage(c), sql));
+  }
+}
+
+std::string quote_ident(const std::string& name) {
+  std::string out = "\"";
+  for (char ch : name) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+// The process's database: created once, dropped when the process ends.
+class ProcessDatabase {
+ public:
+  ~ProcessDatabase() { drop(); }
+
+  std::string url() {
+    std::lock_guard lock(mu_);
+    if (!url_.empty()) return url_;
+    if (!error_.empty()) throw std::runtime_error(error_);
+    try {
+      create();
+    } catch (const std::exception& e) {
+      error_ = e.what();
+      throw;
+    }
+    return url_;
+  }
+
+ private:
+  void create() {
+    const std::string admin = pg_admin_url();
+    const std::string tmpl = pg_template_name();
+    if (admin.empty() || tmpl.empty()) throw std::runtime_error("HALVO_TEST_PG_ADMIN_URL / HALVO_TEST_PG_TEMPLATE not set");
+    std::random_device rd;
+    const std::string name = fmt::format("halvo_test_{}_{:08x}", static_cast<long>(::getpid()), rd());
+    Conn conn(admin);
+    const std::string sql = fmt::format("CREATE DATABASE {} TEMPLATE {}", quote_ident(name), quote_ident(tmpl));
+    // Cloning fails while another session is connected to the template (for
+    // example a schema load finishing); that passes, so try a few times.
+    for (int attempt = 0;; ++attempt) {
+      Res r(PQexec(conn.c, sql.c_str()));
+      if (PQresultStatus(r.r) == PGRES_COMMAND_OK) break;
+      const std::string msg = PQresultErrorMessage(r.r);
+      if (attempt >= 50 || msg.find("being accessed by other users") == std::string::npos) {
+        throw std::runtime_error(fmt::format("cannot create test database from template {}: {}", tmpl, msg));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    name_ = name;
+    admin_ = admin;
+    url_ = with_database(admin, name);
+  }
+
+  void drop() {
+    std::lock_guard lock(mu_);
+    if (name_.empty()) return;
+    PGconn* c = PQconnectdb(admin_.c_str());
+    if (PQstatus(c) == CONNECTION_OK) {
+      PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+      const std::string sql = fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", quote_ident(name_));
+      PQclear(PQexec(c, sql.c_str()));
+    }
+    PQfinish(c);
+    name_.clear();
+  }
+
+  std::mutex mu_;
+  std::string url_, name_, admin_, error_;
+};
+
+ProcessDatabase& process_database() {
+  // Never destroyed before other statics that may still hold connections: the
+  // drop uses WITH (FORCE), so open sessions do not keep the database alive.
+  static ProcessDatabase db;
+  return db;
+}
+
+}  // namespace
+
+std::string pg_admin_url() { return env_or_empty("HALVO_TEST_PG_ADMIN_URL"); }
+std::string pg_template_name() { return env_or_empty("HALVO_TEST_PG_TEMPLATE"); }
+
+PgStatus pg_status() {
+  PgStatus s;
+  const std::string ci = env_or_empty("CI");
+  s.required = (ci == "true" || ci == "1");
+  if (pg_admin_url().empty()) {
+    s.reason = "HALVO_TEST_PG_ADMIN_URL is not set (run the tests through scripts/test)";
+  } else if (pg_template_name().empty()) {
+    s.reason = "HALVO_TEST_PG_TEMPLATE is not set (run the tests through scripts/test)";
+  } else {
+    s.available = true;
+  }
+  return s;
+}
+
+std::string fresh_database_url() { return process_database().url(); }
+
+std::string with_database(const std::string& url, const std::string& dbname) {
+  const auto scheme = url.find("://");
+  const std::size_t auth_start = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t q = url.find('?', auth_start);
+  const std::size_t slash = url.find('/', auth_start);
+  const std::string query = q == std::string::npos ? "" : url.substr(q);
+  const std::size_t end_of_authority = std::min(slash, q == std::string::npos ? url.size() : q);
+  return url.substr(0, std::min(end_of_authority, url.size())) + "/" + dbname + query;
+}
+
+std::size_t SqlResult::column(const std::string& name) const {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == name) return i;
+  }
+  throw std::runtime_error("no column " + name);
+}
+
+const SqlValue& SqlResult::at(std::size_t r, const std::string& name) const {
+  if (r >= rows.size()) throw std::runtime_error(fmt::format("no row {}", r));
+  return rows[r][column(name)];
+}
+
+void exec_sql(const std::string& url, const std::string& sql) {
+  Conn conn(url);
+  Res r(PQexec(conn.c, sql.c_str()));
+  check(conn.c, r.r, sql);
+}
+
+SqlResult query(const std::string& url, const std::string& sql, const std::vector<SqlValue>& params) {
+  Conn conn(url);
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  Res r(PQexecParams(conn.c, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                     nullptr, 0));
+  check(conn.c, r.r, sql);
+  SqlResult out;
+  const int nf = PQnfields(r.r);
+  const int nt = PQntuples(r.r);
+  for (int f = 0; f < nf; ++f) out.columns.emplace_back(PQfname(r.r, f));
+  for (int t = 0; t < nt; ++t) {
+    SqlRow row;
+    row.reserve(nf);
+    for (int f = 0; f < nf; ++f) {
+      if (PQgetisnull(r.r, t, f)) {
+        row.emplace_back(std::nullopt);
+      } else {
+        row.emplace_back(std::string(PQgetvalue(r.r, t, f), PQgetlength(r.r, t, f)));
+      }
+    }
+    out.rows.push_back(std::move(row));
+  }
+  const char* tuples = PQcmdTuples(r.r);
+  out.affected = (tuples && *tuples) ? std::atol(tuples) : 0;
+  return out;
+}
+
+SqlValue query_value(const std::string& url, const std::string& sql, const std::vector<SqlValue>& params) {
+  SqlResult r = query(url, sql, params);
+  if (r.rows.empty() || r.rows[0].empty()) return std::nullopt;
+  return r.rows[0][0];
+}
+
+long count_rows(const std::string& url, const std::string& table, const std::string& where,
+                const std::vector<SqlValue>& params) {
+  std::string sql = "SELECT count(*) FROM " + table;
+  if (!where.empty()) sql += " WHERE " + where;
+  const SqlValue v = query_value(url, sql, params);
+  return v ? std::atol(v->c_str()) : 0;
+}
+
+void truncate_tables(const std::string& url, const std::vector<std::string>& tables) {
+  if (tables.empty()) return;
+  std::string list;
+  for (const auto& t : tables) {
+    if (!list.empty()) list += ", ";
+    list += t;
+  }
+  exec_sql(url, "TRUNCATE " + list + " RESTART IDENTITY CASCADE");
+}
+
+}  // namespace halvo::test

@@ -1,0 +1,54 @@
+#pragma once
+// The clock seen by the whole system. Code that needs "now" takes a Clock&
+// (or uses system_clock()) so that tests can set the time and the zone.
+#include <chrono>
+#include <mutex>
+
+#include "support/time/types.h"
+#include "support/time/zone.h"
+
+namespace halvo::time {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual Instant now() const = 0;                                     // UTC wall clock
+  virtual std::chrono::steady_clock::time_point monotonic() const = 0;  // for durations
+  virtual Zone local_zone() const = 0;                                  // the machine's zone
+};
+
+// The real clock; the local zone is read from the environment once, at first use.
+class SystemClock final : public Clock {
+ public:
+  Instant now() const override;
+  std::chrono::steady_clock::time_point monotonic() const override;
+  Zone local_zone() const override;
+};
+
+// The process-wide real clock.
+Clock& system_clock();
+
+// A clock that moves only when told; safe to use from several threads.
+class TestClock final : public Clock {
+ public:
+  explicit TestClock(Instant start = Instant{}, Zone zone = Zone::utc());
+  Instant now() const override;
+  std::chrono::steady_clock::time_point monotonic() const override;
+  Zone local_zone() const override;
+
+  void set(Instant t);
+  void advance(std::chrono::nanoseconds d);  // moves both the wall and the monotonic clock
+  void set_zone(Zone zone);
+
+ private:
+  mutable std::mutex mutex_;
+  Instant now_;
+  std::chrono::nanoseconds monotonic_{0};
+  Zone zone_;
+};
+
+// Today's date in UTC and in the clock's local zone.
+Date today_utc(const Clock& clock);
+Date today_local(const Clock& clock);
+
+}  // namespace halvo::time

@@ -1,0 +1,106 @@
+#include "platform/env/env.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+extern char** environ;
+
+namespace halvo::env {
+namespace {
+
+// Name -> value; nullopt marks a hidden variable.
+struct Overlay {
+  std::shared_mutex mutex;
+  std::map<std::string, std::optional<std::string>, std::less<>> entries;
+};
+
+Overlay& overlay() {
+  static Overlay* o = new Overlay();  // never destroyed: readers may run during exit
+  return *o;
+}
+
+std::optional<std::string> real_get(std::string_view name) {
+  std::string key(name);
+  if (key.empty() || key.find('=') != std::string::npos) return std::nullopt;
+  const char* v = std::getenv(key.c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+}  // namespace
+
+std::optional<std::string> get(std::string_view name) {
+  {
+    auto& o = overlay();
+    std::shared_lock lock(o.mutex);
+    if (auto it = o.entries.find(name); it != o.entries.end()) return it->second;
+  }
+  return real_get(name);
+}
+
+std::string get_or(std::string_view name, std::string_view fallback) {
+  auto v = get(name);
+  return v ? *v : std::string(fallback);
+}
+
+std::optional<std::string> get_non_empty(std::string_view name) {
+  auto v = get(name);
+  if (v && v->empty()) return std::nullopt;
+  return v;
+}
+
+void set_overlay(std::string name, std::string value) {
+  auto& o = overlay();
+  std::unique_lock lock(o.mutex);
+  o.entries.insert_or_assign(std::move(name), std::optional<std::string>(std::move(value)));
+}
+
+void hide(std::string name) {
+  auto& o = overlay();
+  std::unique_lock lock(o.mutex);
+  o.entries.insert_or_assign(std::move(name), std::optional<std::string>());
+}
+
+void clear_overlay(std::string_view name) {
+  auto& o = overlay();
+  std::unique_lock lock(o.mutex);
+  if (auto it = o.entries.find(name); it != o.entries.end()) o.entries.erase(it);
+}
+
+std::vector<std::pair<std::string, std::string>> snapshot() {
+  std::map<std::string, std::string> merged;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    auto eq = entry.find('=');
+    if (eq == std::string_view::npos || eq == 0) continue;
+    merged.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+  }
+  {
+    auto& o = overlay();
+    std::shared_lock lock(o.mutex);
+    for (const auto& [name, value] : o.entries) {
+      if (value) merged.insert_or_assign(name, *value);
+      else merged.erase(name);
+    }
+  }
+  return {merged.begin(), merged.end()};
+}
+
+ScopedOverride::ScopedOverride(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+  auto& o = overlay();
+  std::unique_lock lock(o.mutex);
+  if (auto it = o.entries.find(name_); it != o.entries.end()) previous_ = it->second;
+  o.entries.insert_or_assign(name_, std::move(value));
+}
+
+ScopedOverride::~ScopedOverride() {
+  auto& o = overlay();
+  std::unique_lock lock(o.mutex);
+  if (previous_) o.entries.insert_or_assign(name_, *previous_);
+  else o.entries.erase(name_);
+}
+
+}  // namespace halvo::env

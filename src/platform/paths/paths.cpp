@@ -1,0 +1,258 @@
+#include "platform/paths/paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/env/env.h"
+
+namespace halvo::paths {
+namespace {
+
+std::optional<fs::path> absolute_env(std::string_view name) {
+  auto v = env::get_non_empty(name);
+  if (!v) return std::nullopt;
+  fs::path p(*v);
+  if (!p.is_absolute()) return std::nullopt;  // XDG: relative values are ignored
+  return p;
+}
+
+// HALVO_* overrides may be relative (made absolute against the working directory).
+std::optional<fs::path> override_env(std::string_view name) {
+  auto v = env::get_non_empty(name);
+  if (!v) return std::nullopt;
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(*v), ec);
+  if (ec) return fs::path(*v);
+  return p.lexically_normal();
+}
+
+Result<fs::path> xdg_data_home() {
+  if (auto p = absolute_env("XDG_DATA_HOME")) return *p;
+  auto home = home_dir();
+  if (!home) return fail(home.error());
+  return *home / ".local" / "share";
+}
+
+// Reads XDG_DOCUMENTS_DIR from user-dirs.dirs ("$HOME/Documents" style).
+std::optional<fs::path> documents_from_user_dirs(const fs::path& home) {
+  fs::path config = absolute_env("XDG_CONFIG_HOME").value_or(home / ".config");
+  std::ifstream in(config / "user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string_view l(line);
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
+    if (!l.starts_with(key)) continue;
+    l.remove_prefix(key.size());
+    if (l.size() < 2 || l.front() != '"') return std::nullopt;
+    auto close = l.find('"', 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view value = l.substr(1, close - 1);
+    std::string out;
+    if (value.starts_with("$HOME")) {
+      out = home.string();
+      value.remove_prefix(5);
+      out += value;
+    } else if (value.starts_with("/")) {
+      out = value;
+    } else {
+      return std::nullopt;
+    }
+    fs::path p(out);
+    if (p.lexically_normal() == home.lexically_normal()) return std::nullopt;  // disabled
+    return p;
+  }
+  return std::nullopt;
+}
+
+// Resolves an absolute path the way the file system would: every existing
+// component is canonicalised (symbolic links and ".." resolved for real), the
+// part that does not exist yet is appended with ".." applied lexically.
+Result<fs::path> resolve_existing_prefix(const fs::path& absolute) {
+  std::error_code ec;
+  fs::path current = absolute.root_path();
+  std::vector<fs::path> rest;
+  for (auto it = std::next(absolute.begin()); it != absolute.end(); ++it) {
+    const fs::path& comp = *it;
+    std::string c = comp.string();
+    if (c.empty() || c == ".") continue;
+    if (!rest.empty()) {
+      if (c == "..") rest.pop_back();
+      else rest.push_back(comp);
+      continue;
+    }
+    if (c == "..") {
+      current = current.parent_path();
+      continue;
+    }
+    fs::path candidate = current / comp;
+    auto st = fs::symlink_status(candidate, ec);
+    if (ec || !fs::exists(st)) {
+      if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        return fail(fmt::format("Path cannot be resolved: {}: {}", absolute.string(), ec.message()));
+      ec.clear();
+      rest.push_back(comp);
+      continue;
+    }
+    fs::path canon = fs::canonical(candidate, ec);
+    if (ec) return fail(fmt::format("Path cannot be resolved: {}: {}", absolute.string(), ec.message()));
+    current = canon;
+  }
+  for (const auto& r : rest) current /= r;
+  return current;
+}
+
+fs::path canonical_or_self(const fs::path& p) {
+  std::error_code ec;
+  fs::path abs = fs::absolute(p, ec);
+  if (ec) return p;
+  auto r = resolve_existing_prefix(abs);
+  return r ? *r : abs.lexically_normal();
+}
+
+}  // namespace
+
+Result<fs::path> home_dir() {
+  if (auto h = env::get_non_empty("HOME")) return fs::path(*h);
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* out = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &out) == 0 && out && out->pw_dir && *out->pw_dir)
+    return fs::path(out->pw_dir);
+  return fail("No home folder found");
+}
+
+Result<fs::path> app_data_dir() {
+  if (auto p = override_env("HALVO_DATA_DIR")) return *p;
+  auto base = xdg_data_home();
+  if (!base) return base;
+  return *base / std::string(kAppIdentifier);
+}
+
+Result<fs::path> local_data_dir() {
+  if (auto p = override_env("HALVO_LOCAL_DATA_DIR")) return *p;
+  return xdg_data_home();
+}
+
+Result<fs::path> roaming_data_dir() {
+  if (auto p = override_env("HALVO_ROAMING_DATA_DIR")) return *p;
+  return xdg_data_home();
+}
+
+Result<fs::path> documents_dir() {
+  if (auto p = override_env("HALVO_DOCUMENTS_DIR")) return *p;
+  if (auto p = absolute_env("XDG_DOCUMENTS_DIR")) return *p;
+  auto home = home_dir();
+  if (!home) return home;
+  if (auto p = documents_from_user_dirs(*home)) return *p;
+  return *home / "Documents";
+}
+
+Result<fs::path> cache_dir() {
+  if (auto p = override_env("HALVO_CACHE_DIR")) return *p;
+  if (auto p = absolute_env("XDG_CACHE_HOME")) return *p / std::string(kAppIdentifier);
+  auto home = home_dir();
+  if (!home) return home;
+  return *home / ".cache" / std::string(kAppIdentifier);
+}
+
+Result<fs::path> runtime_dir() {
+  if (auto p = override_env("HALVO_RUNTIME_DIR")) return *p;
+  if (auto p = absolute_env("XDG_RUNTIME_DIR")) return *p / "halvo";
+  return fs::path(fmt::format("/tmp/halvo-{}", static_cast<unsigned long>(getuid())));
+}
+
+Status ensure_private_dir(const fs::path& dir) {
+  if (dir.empty()) return fail("Folder path is empty");
+  std::error_code ec;
+  if (dir.has_parent_path() && dir.parent_path() != dir) {
+    fs::create_directories(dir.parent_path(), ec);
+    if (ec) return fail(fmt::format("Cannot create folder {}: {}", dir.parent_path().string(), ec.message()));
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return fail(fmt::format("Cannot create folder {}: {}", dir.string(), std::strerror(errno)));
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0)
+    return fail(fmt::format("Cannot inspect folder {}: {}", dir.string(), std::strerror(errno)));
+  if (S_ISLNK(st.st_mode)) {
+    // A link is acceptable when it leads to a folder of our own.
+    if (::stat(dir.c_str(), &st) != 0)
+      return fail(fmt::format("Cannot inspect folder {}: {}", dir.string(), std::strerror(errno)));
+  }
+  if (!S_ISDIR(st.st_mode)) return fail(fmt::format("Not a folder: {}", dir.string()));
+  if (st.st_uid != getuid()) return fail(fmt::format("Folder belongs to another user: {}", dir.string()));
+  if ((st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0)
+    return fail(fmt::format("Cannot restrict folder {}: {}", dir.string(), std::strerror(errno)));
+  return {};
+}
+
+bool is_within(const fs::path& path, const fs::path& root) {
+  auto p = path.lexically_normal();
+  auto r = root.lexically_normal();
+  auto pi = p.begin();
+  for (auto ri = r.begin(); ri != r.end(); ++ri) {
+    if (ri->empty()) continue;  // trailing separator
+    if (pi == p.end() || *pi != *ri) return false;
+    ++pi;
+  }
+  return true;
+}
+
+Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::path> allowed_roots) {
+  if (input.empty()) return fail("Path is empty");
+  if (input.find('\0') != std::string_view::npos) return fail("Path contains a NUL character");
+  std::error_code ec;
+  fs::path p(input);
+  if (!p.is_absolute()) {
+    fs::path cwd = fs::current_path(ec);
+    if (ec) return fail(fmt::format("Path cannot be resolved: {}: {}", std::string(input), ec.message()));
+    p = cwd / p;
+  }
+  auto resolved = resolve_existing_prefix(p);
+  if (!resolved) return resolved;
+  if (!allowed_roots.empty()) {
+    bool inside = false;
+    for (const auto& root : allowed_roots) {
+      if (!root.empty() && is_within(*resolved, canonical_or_self(root))) {
+        inside = true;
+        break;
+      }
+    }
+    if (!inside) return fail(fmt::format("Path is outside the allowed folders: {}", std::string(input)));
+  }
+  return resolved;
+}
+
+Status check_deletable(const fs::path& resolved) {
+  if (resolved.empty()) return fail("Path is empty");
+  fs::path p = resolved.lexically_normal();
+  if (p == p.root_path() || !p.has_relative_path()) return fail("Refusing to delete the file-system root");
+  if (auto home = home_dir(); home && is_within(canonical_or_self(*home), p))
+    return fail(fmt::format("Refusing to delete the home folder or a folder containing it: {}", p.string()));
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (!ec && is_within(canonical_or_self(cwd), p))
+    return fail(fmt::format("Refusing to delete the working directory or a folder containing it: {}", p.string()));
+  if (fs::is_directory(p, ec) && fs::exists(fs::symlink_status(p / ".git", ec)))
+    return fail(fmt::format("Refusing to delete a folder holding .git: {}", p.string()));
+  return {};
+}
+
+Result<fs::path> resolve_for_delete(std::string_view input, std::span<const fs::path> allowed_roots) {
+  auto resolved = resolve_for_write(input, allowed_roots);
+  if (!resolved) return resolved;
+  if (auto ok = check_deletable(*resolved); !ok) return fail(ok.error());
+  return resolved;
+}
+
+}  // namespace halvo::paths

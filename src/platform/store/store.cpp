@@ -1,0 +1,220 @@
+#include "platform/store/store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "platform/paths/paths.h"
+
+namespace halvo::store {
+namespace fs = std::filesystem;
+namespace {
+
+std::string io_error(int err, const fs::path& path) { return fmt::format("Io({}: {})", std::strerror(err), path.string()); }
+
+// The nlohmann message without its "[json.exception.x.y] " tag.
+std::string json_message(const nlohmann::json::exception& e) {
+  std::string_view m = e.what();
+  if (m.starts_with("[json.exception.")) {
+    auto close = m.find("] ");
+    if (close != std::string_view::npos) m.remove_prefix(close + 2);
+  }
+  return std::string(m);
+}
+
+// A missing file reads as an empty object; anything else that is not a JSON
+// object is an error.
+Result<nlohmann::json> read_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return nlohmann::json::object();
+    return fail(io_error(errno, path));
+  }
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return fail(io_error(err, path));
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return fail(fmt::format("Json({}: {})", json_message(e), path.string()));
+  }
+  if (!value.is_object()) return fail(fmt::format("Json(store file does not hold a JSON object: {})", path.string()));
+  return value;
+}
+
+Status write_all(int fd, std::string_view data, const fs::path& path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(io_error(errno, path));
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+Status write_atomically(const fs::path& path, std::string_view data) {
+  fs::path dir = path.parent_path();
+  if (auto ok = paths::ensure_private_dir(dir); !ok) return fail(fmt::format("Io({})", ok.error()));
+  static std::atomic<unsigned long> counter{0};
+  fs::path tmp = dir / fmt::format(".{}.tmp-{}-{}", path.filename().string(), static_cast<long>(::getpid()), counter++);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(io_error(errno, tmp));
+  auto cleanup = [&](std::string error) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return fail(std::move(error));
+  };
+  if (::fchmod(fd, 0600) != 0) return cleanup(io_error(errno, tmp));
+  if (auto ok = write_all(fd, data, tmp); !ok) return cleanup(ok.error());
+  if (::fsync(fd) != 0) return cleanup(io_error(errno, tmp));
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(io_error(err, tmp));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(io_error(err, path));
+  }
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+struct Registry {
+  std::mutex mutex;
+  std::map<fs::path, std::shared_ptr<Store>> stores;
+};
+
+Registry& registry() {
+  static Registry* r = new Registry();  // stores outlive every thread that may still save
+  return *r;
+}
+
+// One key per file, however it was named.
+fs::path registry_key(const fs::path& file) {
+  std::error_code ec;
+  fs::path abs = fs::absolute(file, ec);
+  if (ec) abs = file;
+  fs::path canon = fs::weakly_canonical(abs, ec);
+  return ec ? abs.lexically_normal() : canon;
+}
+
+}  // namespace
+
+Store::Store(Private, fs::path path, nlohmann::json entries) : path_(std::move(path)), entries_(std::move(entries)) {}
+
+Result<std::shared_ptr<Store>> Store::open(std::string_view file_name) {
+  fs::path name(file_name);
+  bool bad = file_name.empty() || name.is_absolute() || file_name.find('\0') != std::string_view::npos;
+  for (const auto& part : name)
+    if (part == "..") bad = true;
+  if (bad) return fail(fmt::format("Path(store file name must be a relative name without \"..\": {})", std::string(file_name)));
+  auto dir = paths::app_data_dir();
+  if (!dir) return fail(fmt::format("Path({})", dir.error()));
+  return open_at(*dir / name);
+}
+
+Result<std::shared_ptr<Store>> Store::open_at(const fs::path& file) {
+  fs::path key = registry_key(file);
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  if (auto it = reg.stores.find(key); it != reg.stores.end()) return it->second;
+  auto entries = read_file(key);
+  if (!entries) return fail(entries.error());
+  auto store = std::make_shared<Store>(Private{}, key, std::move(*entries));
+  reg.stores.emplace(key, store);
+  return store;
+}
+
+std::optional<nlohmann::json> Store::get(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return std::nullopt;
+  return *it;
+}
+
+bool Store::has(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  return entries_.contains(key);
+}
+
+void Store::set(std::string key, nlohmann::json value) {
+  std::lock_guard lock(mutex_);
+  entries_[std::move(key)] = std::move(value);
+}
+
+bool Store::remove(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return false;
+  entries_.erase(it);
+  return true;
+}
+
+void Store::clear() {
+  std::lock_guard lock(mutex_);
+  entries_ = nlohmann::json::object();
+}
+
+std::vector<std::string> Store::keys() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) out.push_back(it.key());
+  return out;
+}
+
+nlohmann::json Store::entries() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+Status Store::save() {
+  // Saves are ordered: the file always ends up with the state of the last save.
+  static std::mutex save_order;  // per process is enough; saves are rare
+  std::lock_guard order(save_order);
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    text = entries_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  text += '\n';
+  return write_atomically(path_, text);
+}
+
+Status Store::reload() {
+  auto entries = read_file(path_);
+  if (!entries) return fail(entries.error());
+  std::lock_guard lock(mutex_);
+  entries_ = std::move(*entries);
+  return {};
+}
+
+}  // namespace halvo::store

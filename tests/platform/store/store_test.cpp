@@ -1,0 +1,185 @@
+#include "platform/store/store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/env/env.h"
+#include "platform/paths/scratch.h"
+
+namespace halvo::store {
+namespace {
+
+namespace fs = std::filesystem;
+using platform_test::Scratch;
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  Scratch s;
+  env::ScopedOverride data{"HALVO_DATA_DIR", (s / "data").string()};
+};
+
+TEST_F(StoreTest, MissingFileReadsEmptyAndFirstSaveCreatesIt) {
+  auto store = Store::open("halvo_test_store.json");
+  ASSERT_TRUE(store.has_value()) << store.error();
+  EXPECT_TRUE((*store)->keys().empty());
+  EXPECT_EQ((*store)->get("DATABASE_URL"), std::nullopt);
+  EXPECT_FALSE(fs::exists(s / "data"));  // opening writes nothing
+
+  (*store)->set("b", "text");
+  (*store)->set("a", nlohmann::json{{"n", 1}});
+  ASSERT_TRUE((*store)->save().has_value());
+  fs::path file = s / "data/halvo_test_store.json";
+  EXPECT_EQ((*store)->path(), file);
+  EXPECT_EQ(mode_of(s / "data"), 0700u);
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), (nlohmann::json{{"a", {{"n", 1}}}, {"b", "text"}}));
+  EXPECT_EQ((*store)->keys(), (std::vector<std::string>{"a", "b"}));
+
+  // Nothing but the file is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);
+}
+
+TEST_F(StoreTest, OneStorePerFileForTheWholeProcess) {
+  auto a = Store::open("halvo_shared.json");
+  auto b = Store::open("./halvo_shared.json");
+  auto c = Store::open_at(s / "data/halvo_shared.json");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(a->get(), b->get());
+  EXPECT_EQ(a->get(), c->get());
+  (*a)->set("k", 1);
+  EXPECT_EQ((*b)->get("k"), nlohmann::json(1));
+  auto other = Store::open("halvo_other.json");
+  ASSERT_TRUE(other);
+  EXPECT_NE(a->get(), other->get());
+  EXPECT_FALSE((*other)->has("k"));
+}
+
+TEST_F(StoreTest, ExistingFileIsReadAndKeptAcrossEdits) {
+  s.write("data/user_settings.json", R"({"birthdate":"1990-05-17","other":[1,2]})");
+  auto store = Store::open("user_settings.json");
+  ASSERT_TRUE(store) << store.error();
+  EXPECT_EQ((*store)->get("birthdate"), nlohmann::json("1990-05-17"));
+  EXPECT_TRUE((*store)->remove("other"));
+  EXPECT_FALSE((*store)->remove("other"));
+  (*store)->set("birthdate", "2000-01-01");
+  ASSERT_TRUE((*store)->save());
+  EXPECT_EQ(nlohmann::json::parse(Scratch::read(s / "data/user_settings.json")),
+            (nlohmann::json{{"birthdate", "2000-01-01"}}));
+
+  s.write("data/user_settings.json", R"({"birthdate":"1985-12-24"})");  // changed behind our back
+  ASSERT_TRUE((*store)->reload());
+  EXPECT_EQ((*store)->get("birthdate"), nlohmann::json("1985-12-24"));
+}
+
+TEST_F(StoreTest, CorruptFileIsAnErrorAndLeftUntouched) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"halvo_broken.json", "{\"a\": 1,"},
+      {"halvo_array.json", "[1,2,3]"},
+      {"halvo_text.json", "\"just text\""},
+  };
+  for (const auto& [name, content] : cases) {
+    fs::path file = s.write(std::string("data/") + name, content);
+    auto store = Store::open(name);
+    ASSERT_FALSE(store.has_value()) << name;
+    EXPECT_TRUE(store.error().starts_with("Json(")) << store.error();
+    EXPECT_NE(store.error().find(file.string()), std::string::npos) << store.error();
+    EXPECT_EQ(Scratch::read(file), content);
+    // Still an error on the next try: a failed open is not remembered as empty.
+    EXPECT_FALSE(Store::open(name).has_value());
+  }
+  // Once mended, the file opens.
+  s.write("data/halvo_broken.json", R"({"a":1})");
+  auto mended = Store::open("halvo_broken.json");
+  ASSERT_TRUE(mended) << mended.error();
+  EXPECT_EQ((*mended)->get("a"), nlohmann::json(1));
+}
+
+TEST_F(StoreTest, UnreadableFileIsAnError) {
+  // A folder where the file should be cannot be read, not even by root.
+  fs::create_directories(s / "data/halvo_folder.json");
+  auto store = Store::open("halvo_folder.json");
+  ASSERT_FALSE(store.has_value());
+  EXPECT_TRUE(store.error().starts_with("Io(")) << store.error();
+  EXPECT_TRUE(fs::is_directory(s / "data/halvo_folder.json"));
+
+  if (::geteuid() == 0) return;  // root reads files whatever their mode
+  fs::path file = s.write("data/halvo_locked.json", R"({"a":1})");
+  ::chmod(file.c_str(), 0);
+  auto locked = Store::open("halvo_locked.json");
+  ASSERT_FALSE(locked.has_value());
+  EXPECT_TRUE(locked.error().starts_with("Io(")) << locked.error();
+}
+
+TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheValueInMemory) {
+  auto store = Store::open("halvo_fail.json");
+  ASSERT_TRUE(store);
+  (*store)->set("a", 1);
+  ASSERT_TRUE((*store)->save());
+  // The folder replaced by a file: the save cannot create its temporary file.
+  fs::rename(s / "data", s / "data-moved");
+  s.write("data", "not a folder");
+  (*store)->set("a", 2);
+  auto saved = (*store)->save();
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_TRUE(saved.error().starts_with("Io(")) << saved.error();
+  EXPECT_EQ((*store)->get("a"), nlohmann::json(2));
+  EXPECT_EQ(nlohmann::json::parse(Scratch::read(s / "data-moved/halvo_fail.json")), (nlohmann::json{{"a", 1}}));
+}
+
+TEST_F(StoreTest, BadFileNamesAreRefused) {
+  for (std::string name : {"", "../escape.json", "sub/../../escape.json", "/etc/passwd"}) {
+    auto store = Store::open(name);
+    ASSERT_FALSE(store.has_value()) << name;
+    EXPECT_TRUE(store.error().starts_with("Path(")) << store.error();
+  }
+}
+
+TEST_F(StoreTest, ConcurrentSetAndSaveLoseNothingAndReadersNeverSeeAHalfFile) {
+  auto opened = Store::open("halvo_concurrent.json");
+  ASSERT_TRUE(opened);
+  auto store = *opened;
+  ASSERT_TRUE(store->save());
+  fs::path file = store->path();
+
+  std::atomic<bool> done{false};
+  std::atomic<int> bad_reads{0};
+  std::thread reader([&] {
+    while (!done) {
+      std::string text = Scratch::read(file);
+      if (!nlohmann::json::accept(text)) ++bad_reads;
+    }
+  });
+  constexpr int kThreads = 8, kKeys = 40;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int k = 0; k < kKeys; ++k) {
+        store->set("t" + std::to_string(t) + "_" + std::to_string(k), std::string(200, 'x'));
+        if (k % 4 == 0) EXPECT_TRUE(store->save());
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  ASSERT_TRUE(store->save());
+  done = true;
+  reader.join();
+
+  EXPECT_EQ(bad_reads, 0);
+  auto on_disk = nlohmann::json::parse(Scratch::read(file));
+  EXPECT_EQ(on_disk.size(), size_t{kThreads * kKeys});
+  EXPECT_EQ(on_disk, store->entries());
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace halvo::store

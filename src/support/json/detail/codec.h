@@ -1,0 +1,2 @@
+#pragma once
+// Readers and writers per type (filled in step by step).

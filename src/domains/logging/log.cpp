@@ -2,25 +2,64 @@
 
 #include <atomic>
 
+#include "domains/logging/entities/log_entry.h"
+#include "domains/logging/services/log_collector.h"
+#include "domains/logging/services/log_gate.h"
+#include "domains/logging/services/log_store.h"
+#include "platform/shell/events.h"
+
 namespace halvo::log {
 namespace {
+
 std::atomic<bool> g_window_ready{false};
+
+void write_entry(LogEntry entry) {
+  auto store = clone_log_store_handle();
+  if (!store) return;  // before start-up nothing is stored or emitted
+  bool keep = true;
+  if (auto collector = clone_log_collector_handle()) keep = collector->prepare(entry);
+  auto shared = std::make_shared<const LogEntry>(std::move(entry));
+  if (keep) (void)store->add(shared);
+  if (g_window_ready.load(std::memory_order_acquire)) shell::emit("log-event", log_entry_json(*shared));
 }
 
-void write_log(std::optional<std::string_view>, std::optional<std::string_view>, Origin, std::string,
-               Context) noexcept {}
+}  // namespace
 
-void debug(std::string_view d, Origin o, std::string m, Context c) noexcept { write_log("debug", d, std::move(o), std::move(m), std::move(c)); }
-void info(std::string_view d, Origin o, std::string m, Context c) noexcept { write_log("info", d, std::move(o), std::move(m), std::move(c)); }
-void warn(std::string_view d, Origin o, std::string m, Context c) noexcept { write_log("warn", d, std::move(o), std::move(m), std::move(c)); }
-void error(std::string_view d, Origin o, std::string m, Context c) noexcept { write_log("error", d, std::move(o), std::move(m), std::move(c)); }
+void write_log(std::optional<std::string_view> level, std::optional<std::string_view> domain, Origin origin,
+               std::string message, Context context) noexcept {
+  try {
+    write_entry(create_log_entry(level, domain, std::move(origin.module), std::move(origin.file),
+                                 std::move(origin.function), std::move(message), std::move(context)));
+  } catch (...) {
+    // A log call never fails its caller.
+  }
+}
+
+void debug(std::string_view d, Origin o, std::string m, Context c) noexcept {
+  write_log("debug", d, std::move(o), std::move(m), std::move(c));
+}
+void info(std::string_view d, Origin o, std::string m, Context c) noexcept {
+  write_log("info", d, std::move(o), std::move(m), std::move(c));
+}
+void warn(std::string_view d, Origin o, std::string m, Context c) noexcept {
+  write_log("warn", d, std::move(o), std::move(m), std::move(c));
+}
+void error(std::string_view d, Origin o, std::string m, Context c) noexcept {
+  write_log("error", d, std::move(o), std::move(m), std::move(c));
+}
 void debug(std::string_view d, std::string m) noexcept { write_log("debug", d, {}, std::move(m)); }
 void info(std::string_view d, std::string m) noexcept { write_log("info", d, {}, std::move(m)); }
 void warn(std::string_view d, std::string m) noexcept { write_log("warn", d, {}, std::move(m)); }
 void error(std::string_view d, std::string m) noexcept { write_log("error", d, {}, std::move(m)); }
 
-void start_logging() {}
-void set_window_ready() noexcept { g_window_ready.store(true); }
-bool window_ready() noexcept { return g_window_ready.load(); }
+void start_logging() {
+  install_log_store(LogStore{});
+  install_log_collector(LogCollector{});
+}
+
+void set_window_ready() noexcept { g_window_ready.store(true, std::memory_order_release); }
+bool window_ready() noexcept { return g_window_ready.load(std::memory_order_acquire); }
+
+void reset_window_gate() noexcept { g_window_ready.store(false, std::memory_order_release); }
 
 }  // namespace halvo::log

@@ -1,0 +1,153 @@
+#include "domains/logging/services/log_collector.h"
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+
+#include "domains/logging/entities/casing.h"
+
+namespace halvo::log {
+namespace {
+
+struct Mask {
+  std::string pattern;
+  std::string label;
+};
+
+// The settings with the mask labels worked out once.
+struct Plan {
+  LogCollectorConfig config;
+  std::vector<Mask> masks;  // empty patterns left out: they would match everywhere
+  bool samples = false;
+  std::uint64_t keep_interval = 1;  // 0: keep nothing
+};
+
+std::shared_ptr<const Plan> make_plan(LogCollectorConfig config) {
+  auto plan = std::make_shared<Plan>();
+  for (const auto& p : config.sensitive_patterns)
+    if (!p.empty()) plan->masks.push_back({p, "[MASKED_" + upper_case(p) + "]"});
+  double rate = config.sampling_rate;
+  plan->samples = !(rate >= 1.0);  // NaN samples too
+  if (plan->samples) {
+    if (!(rate > 0.0)) {
+      plan->keep_interval = 0;
+    } else {
+      double q = std::trunc(1.0 / rate);
+      plan->keep_interval = q >= 18446744073709551616.0 ? std::numeric_limits<std::uint64_t>::max()
+                                                        : static_cast<std::uint64_t>(q);
+    }
+  }
+  plan->config = std::move(config);
+  return plan;
+}
+
+void mask_text(const std::vector<Mask>& masks, std::string& text) {
+  for (const auto& m : masks) {
+    std::size_t pos = text.find(m.pattern);
+    if (pos == std::string::npos) continue;
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t from = 0;
+    while (pos != std::string::npos) {
+      out.append(text, from, pos - from);
+      out += m.label;
+      from = pos + m.pattern.size();
+      pos = text.find(m.pattern, from);
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
+  }
+}
+
+void mask_entry(const std::vector<Mask>& masks, LogEntry& entry) {
+  mask_text(masks, entry.message);
+  if (!entry.context.is_object() || entry.context.empty()) return;
+  nlohmann::json masked = nlohmann::json::object();
+  for (auto& [key, value] : entry.context.items()) {
+    std::string new_key = key;
+    auto lower = lower_case(key);
+    for (const auto& m : masks) {
+      if (lower.find(m.pattern) != std::string::npos) {
+        new_key = m.label;
+        break;
+      }
+    }
+    nlohmann::json v = std::move(value);
+    if (v.is_string()) mask_text(masks, v.get_ref<std::string&>());
+    masked[new_key] = std::move(v);
+  }
+  entry.context = std::move(masked);
+}
+
+}  // namespace
+
+void mask_sensitive_fields(const LogCollectorConfig& config, LogEntry& entry) {
+  mask_entry(make_plan(config)->masks, entry);
+}
+
+struct LogCollector::Shared {
+  std::mutex mutex;
+  std::shared_ptr<const Plan> plan;
+  std::unordered_map<std::string, std::uint64_t> counters;
+};
+
+LogCollector::LogCollector(LogCollectorConfig config) : shared_(std::make_shared<Shared>()) {
+  shared_->plan = make_plan(std::move(config));
+}
+
+bool LogCollector::prepare(LogEntry& entry) {
+  std::shared_ptr<const Plan> plan;
+  bool keep = true;
+  {
+    std::lock_guard lock(shared_->mutex);
+    plan = shared_->plan;
+    if (plan->samples) {
+      std::string key(log_domain_name(entry.domain));
+      key += ':';
+      key += entry.component ? *entry.component : std::string("unknown");
+      auto n = ++shared_->counters[key];
+      keep = plan->keep_interval != 0 && n % plan->keep_interval == 0;
+    }
+  }
+  if (plan->config.auto_masking) mask_entry(plan->masks, entry);
+  return keep;
+}
+
+LogCollectorConfig LogCollector::config() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->plan->config;
+}
+
+void LogCollector::apply_config(LogCollectorConfig config) {
+  auto plan = make_plan(std::move(config));
+  std::lock_guard lock(shared_->mutex);
+  shared_->plan = std::move(plan);
+}
+
+namespace {
+
+struct Slot {
+  std::mutex mutex;
+  std::optional<LogCollector> collector;
+};
+
+Slot& slot() {
+  static Slot* s = new Slot;
+  return *s;
+}
+
+}  // namespace
+
+std::optional<LogCollector> clone_log_collector_handle() {
+  std::lock_guard lock(slot().mutex);
+  return slot().collector;
+}
+
+void install_log_collector(std::optional<LogCollector> collector) {
+  std::optional<LogCollector> old;
+  std::lock_guard lock(slot().mutex);
+  old = std::exchange(slot().collector, std::move(collector));
+}
+
+}  // namespace halvo::log

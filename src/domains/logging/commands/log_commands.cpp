@@ -1,0 +1,147 @@
+#include "domains/logging/commands/log_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <unordered_set>
+
+#include "domains/logging/commands/export_file.h"
+#include "domains/logging/entities/casing.h"
+#include "platform/paths/paths.h"
+
+namespace halvo::log {
+
+Result<GetLogsResponse> get_logs(const GetLogsRequest& request) {
+  auto store = get_or_install_log_store();
+  auto snap = store.snapshot();
+  if (!snap) return fail(snap.error());
+  GetLogsResponse out;
+  FilterMatcher matcher(request.filter);
+  std::uint64_t cap = request.limit.value_or(UINT64_MAX);
+  for (auto& e : *snap) {
+    if (!matcher.matches(*e)) continue;
+    ++out.total_count;
+    if (out.logs.size() < cap) out.logs.push_back(std::move(e));
+  }
+  out.returned_count = out.logs.size();
+  return out;
+}
+
+Result<LogStatsResponse> get_log_stats() { return LogStatsResponse{get_or_install_log_store().stats()}; }
+
+Result<ClearLogsResponse> clear_logs(const std::optional<ClearLogsRequest>& request) {
+  auto store = clone_log_store_handle();
+  if (!store) return fail("Log Store not available");
+  Result<std::size_t> removed =
+      (request && request->domain) ? store->clear_domain(*request->domain) : store->clear_all();
+  if (!removed) return fail(removed.error());
+  return ClearLogsResponse{*removed, true};
+}
+
+Result<ExportLogsResponse> export_logs(const ExportLogsRequest& request) {
+  static constexpr std::array<std::string_view, 4> kFormats = {"json", "csv", "text", "logstash"};
+  auto format = lower_case(request.format);
+  if (std::find(kFormats.begin(), kFormats.end(), format) == kFormats.end())
+    return fail("Unsupported format: " + request.format);
+
+  auto target = paths::resolve_for_write(request.file_path);
+  if (!target) return fail("Failed to export logs: " + target.error());
+
+  auto snap = get_or_install_log_store().snapshot();
+  if (!snap) return fail(snap.error());
+  std::vector<EntryPtr> selected;
+  FilterMatcher matcher(request.filter);
+  for (auto& e : *snap)
+    if (matcher.matches(*e)) selected.push_back(std::move(e));
+
+  auto body = render_export(format, selected, request.pretty_print.value_or(false));
+  if (auto ok = write_export_file(*target, body); !ok) return fail("Failed to export logs: " + ok.error());
+  return ExportLogsResponse{selected.size(), body.size(), true, request.file_path};
+}
+
+std::string plain_decimal(double value) {
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (r.ec != std::errc{}) return "NaN";
+  return std::string(buf, r.ptr);
+}
+
+ConfigUpdateResponse update_log_config(const UpdateConfigRequest& request) {
+  std::string store_part, collector_part;
+  if (request.store_config) {
+    const auto& c = *request.store_config;
+    get_or_install_log_store().apply_config(c);
+    store_part = "Store config updated: max_logs=" + std::to_string(c.max_logs) +
+                 ", min_level=" + std::string(log_level_name(c.min_log_level));
+  }
+  if (request.collector_config) {
+    const auto& c = *request.collector_config;
+    auto collector = clone_log_collector_handle();
+    if (collector)
+      collector->apply_config(c);
+    else
+      install_log_collector(LogCollector(c));
+    collector_part = "Collector config updated: sampling_rate=" + plain_decimal(c.sampling_rate) +
+                     ", batch_size=" + std::to_string(c.batch_size);
+  }
+  std::string message;
+  if (!store_part.empty() && !collector_part.empty())
+    message = store_part + "; " + collector_part;
+  else if (!store_part.empty())
+    message = store_part;
+  else if (!collector_part.empty())
+    message = collector_part;
+  else
+    message = "No config updates provided";
+  return ConfigUpdateResponse{true, std::move(message)};
+}
+
+namespace {
+
+// Gathers the distinct names `pick` gives (none: the entry adds nothing), sorted byte-wise.
+template <class Pick>
+Result<std::vector<std::string>> distinct(Pick pick) {
+  auto snap = get_or_install_log_store().snapshot();
+  if (!snap) return fail(snap.error());
+  std::unordered_set<std::string_view> seen;
+  for (const auto& e : *snap)
+    if (auto name = pick(*e)) seen.insert(*name);
+  std::vector<std::string> out(seen.begin(), seen.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+using Name = std::optional<std::string_view>;
+
+Name present(const std::optional<std::string>& v) { return v ? Name(*v) : std::nullopt; }
+
+}  // namespace
+
+Result<std::vector<std::string>> get_available_domains() {
+  return distinct([](const LogEntry& e) -> Name { return log_domain_name(e.domain); });
+}
+
+Result<std::vector<std::string>> get_available_modules(const std::string& domain) {
+  return distinct([&](const LogEntry& e) -> Name {
+    if (log_domain_name(e.scope.domain) != domain) return std::nullopt;
+    return present(e.scope.module);
+  });
+}
+
+Result<std::vector<std::string>> get_available_files(const std::string& domain, const std::string& module) {
+  return distinct([&](const LogEntry& e) -> Name {
+    if (log_domain_name(e.scope.domain) != domain || e.scope.module != module) return std::nullopt;
+    return present(e.scope.file);
+  });
+}
+
+Result<std::vector<std::string>> get_available_functions(const std::string& domain, const std::string& module,
+                                                         const std::string& file) {
+  return distinct([&](const LogEntry& e) -> Name {
+    if (log_domain_name(e.scope.domain) != domain || e.scope.module != module || e.scope.file != file)
+      return std::nullopt;
+    return present(e.scope.function);
+  });
+}
+
+}  // namespace halvo::log

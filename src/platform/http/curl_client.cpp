@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/env/env.h"
 #include "platform/http/http.h"
 
 namespace halvo::http {
@@ -18,6 +19,16 @@ namespace {
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+const std::string& no_proxy_list() {
+  static const std::string list = [] {
+    std::string out = env::get_non_empty("no_proxy").value_or(env::get_non_empty("NO_PROXY").value_or(""));
+    if (out == "*") return out;
+    if (!out.empty()) out += ",";
+    return out + "localhost,127.0.0.1,::1";
+  }();
+  return list;
 }
 
 bool has_header(const Headers& headers, std::string_view name) {
@@ -120,6 +131,8 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.follow_redirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    // Loopback never goes through a proxy, whatever the environment says.
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, no_proxy_list().c_str());
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // A request never runs without a time limit.

@@ -6,6 +6,7 @@
 #include "domains/logging/services/log_collector.h"
 #include "domains/logging/services/log_gate.h"
 #include "domains/logging/services/log_store.h"
+#include "domains/logging/services/slot_generation.h"
 #include "platform/shell/events.h"
 
 namespace halvo::log {
@@ -13,13 +14,31 @@ namespace {
 
 std::atomic<bool> g_window_ready{false};
 
+// The slots' handles, kept per thread until a slot changes.
+struct Handles {
+  std::uint64_t generation = 0;
+  std::optional<LogStore> store;
+  std::optional<LogCollector> collector;
+};
+
+Handles& handles() {
+  thread_local Handles h;
+  auto g = slot_generation().load(std::memory_order_acquire);
+  if (h.generation != g) {
+    h.store = clone_log_store_handle();
+    h.collector = clone_log_collector_handle();
+    h.generation = g;
+  }
+  return h;
+}
+
 void write_entry(LogEntry entry) {
-  auto store = clone_log_store_handle();
-  if (!store) return;  // before start-up nothing is stored or emitted
+  auto& h = handles();
+  if (!h.store) return;  // before start-up nothing is stored or emitted
   bool keep = true;
-  if (auto collector = clone_log_collector_handle()) keep = collector->prepare(entry);
+  if (h.collector) keep = h.collector->prepare(entry);
   auto shared = std::make_shared<const LogEntry>(std::move(entry));
-  if (keep) (void)store->add(shared);
+  if (keep) (void)h.store->add(shared);
   if (g_window_ready.load(std::memory_order_acquire)) shell::emit("log-event", log_entry_json(*shared));
 }
 

@@ -1,11 +1,13 @@
 #include "domains/logging/services/log_collector.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
 
 #include "domains/logging/entities/casing.h"
+#include "domains/logging/services/slot_generation.h"
 
 namespace halvo::log {
 namespace {
@@ -90,6 +92,31 @@ struct LogCollector::Shared {
   std::mutex mutex;
   std::shared_ptr<const Plan> plan;
   std::unordered_map<std::string, std::uint64_t> counters;
+  const std::uint64_t serial = next_serial();
+  std::atomic<std::uint64_t> version{1};
+
+  static std::uint64_t next_serial() {
+    static std::atomic<std::uint64_t> n{1};
+    return n.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  // The settings in force, kept per thread until they change.
+  std::shared_ptr<const Plan> current_plan() {
+    struct Cached {
+      std::uint64_t serial = 0;
+      std::uint64_t version = 0;
+      std::shared_ptr<const Plan> plan;
+    };
+    thread_local Cached cached;
+    auto v = version.load(std::memory_order_acquire);
+    if (cached.serial != serial || cached.version != v) {
+      std::lock_guard lock(mutex);
+      cached.plan = plan;
+      cached.version = version.load(std::memory_order_relaxed);
+      cached.serial = serial;
+    }
+    return cached.plan;
+  }
 };
 
 LogCollector::LogCollector(LogCollectorConfig config) : shared_(std::make_shared<Shared>()) {
@@ -97,18 +124,15 @@ LogCollector::LogCollector(LogCollectorConfig config) : shared_(std::make_shared
 }
 
 bool LogCollector::prepare(LogEntry& entry) {
-  std::shared_ptr<const Plan> plan;
+  auto plan = shared_->current_plan();
   bool keep = true;
-  {
+  if (plan->samples) {
+    std::string key(log_domain_name(entry.domain));
+    key += ':';
+    key += entry.component ? *entry.component : std::string("unknown");
     std::lock_guard lock(shared_->mutex);
-    plan = shared_->plan;
-    if (plan->samples) {
-      std::string key(log_domain_name(entry.domain));
-      key += ':';
-      key += entry.component ? *entry.component : std::string("unknown");
-      auto n = ++shared_->counters[key];
-      keep = plan->keep_interval != 0 && n % plan->keep_interval == 0;
-    }
+    auto n = ++shared_->counters[key];
+    keep = plan->keep_interval != 0 && n % plan->keep_interval == 0;
   }
   if (plan->config.auto_masking) mask_entry(plan->masks, entry);
   return keep;
@@ -123,6 +147,7 @@ void LogCollector::apply_config(LogCollectorConfig config) {
   auto plan = make_plan(std::move(config));
   std::lock_guard lock(shared_->mutex);
   shared_->plan = std::move(plan);
+  shared_->version.fetch_add(1, std::memory_order_acq_rel);
 }
 
 namespace {
@@ -148,6 +173,7 @@ void install_log_collector(std::optional<LogCollector> collector) {
   std::optional<LogCollector> old;
   std::lock_guard lock(slot().mutex);
   old = std::exchange(slot().collector, std::move(collector));
+  slot_generation().fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace halvo::log

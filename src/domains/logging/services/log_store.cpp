@@ -1,19 +1,105 @@
 #include "domains/logging/services/log_store.h"
 
+#include "domains/logging/services/slot_generation.h"
+
 #include <algorithm>
+#include <pthread.h>
+
+#include <array>
 #include <deque>
+#include <unordered_map>
 #include <mutex>
 #include <unordered_set>
 
 namespace halvo::log {
 
+namespace {
+
+// An id with its hash, worked out before the lock is taken.
+struct IdKey {
+  std::string_view id;
+  std::size_t hash;
+  bool operator==(const IdKey& o) const { return id == o.id; }
+};
+struct IdHash {
+  std::size_t operator()(const IdKey& k) const { return k.hash; }
+};
+
+std::size_t hash_id(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+struct Held {
+  EntryPtr entry;
+  std::size_t hash;
+};
+
+constexpr std::size_t kFixed = 11;
+
+// Running counts kept in arrays; turned into the statistics record when read.
+struct Counts {
+  std::uint64_t total = 0;
+  std::array<std::uint64_t, 4> by_level{};
+  std::array<std::uint64_t, kFixed> by_fixed_domain{};
+  std::unordered_map<std::string, std::uint64_t> by_custom_domain;
+  std::optional<Timestamp> oldest, newest;
+  std::uint64_t memory = 0;
+
+  void count(const LogEntry& e) {
+    ++total;
+    ++by_level[static_cast<std::size_t>(e.level)];
+    if (e.domain.is_custom())
+      ++by_custom_domain[e.domain.custom_text()];
+    else
+      ++by_fixed_domain[static_cast<std::size_t>(e.domain.kind())];
+    if (!oldest || e.timestamp < *oldest) oldest = e.timestamp;
+    if (!newest || e.timestamp > *newest) newest = e.timestamp;
+  }
+
+  LogStats record() const {
+    LogStats s;
+    s.total_logs = total;
+    for (std::size_t i = 0; i < by_level.size(); ++i)
+      if (by_level[i] != 0) s.logs_by_level.emplace(log_level_name(static_cast<LogLevel>(i)), by_level[i]);
+    for (std::size_t i = 0; i < kFixed; ++i)
+      if (by_fixed_domain[i] != 0)
+        s.logs_by_domain.emplace(log_domain_name(static_cast<DomainKind>(i)), by_fixed_domain[i]);
+    for (const auto& [name, n] : by_custom_domain) s.logs_by_domain[name] += n;
+    s.oldest_log = oldest;
+    s.newest_log = newest;
+    s.estimated_memory_bytes = memory;
+    return s;
+  }
+};
+
+}  // namespace
+
+// A mutual-exclusion lock that spins briefly before it sleeps: the store's lock is held for
+// well under a microsecond, so a waiter usually gets it without a trip through the kernel.
+class StoreLock {
+ public:
+  StoreLock() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&m_, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+  ~StoreLock() { pthread_mutex_destroy(&m_); }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  void lock() { pthread_mutex_lock(&m_); }
+  void unlock() { pthread_mutex_unlock(&m_); }
+
+ private:
+  pthread_mutex_t m_;
+};
+
 struct LogStore::Shared {
-  mutable std::mutex mutex;
+  mutable StoreLock mutex;
   LogStoreConfig config;
-  std::deque<EntryPtr> ring;
+  std::deque<Held> ring;
   // Ids of the held entries; the views point into the entries the ring keeps alive.
-  std::unordered_set<std::string_view> ids;
-  LogStats stats;
+  std::unordered_set<IdKey, IdHash> ids;
+  Counts counts;
 
   std::size_t capacity() const { return config.max_logs == 0 ? 1 : static_cast<std::size_t>(config.max_logs); }
 
@@ -24,16 +110,8 @@ struct LogStore::Shared {
   }
 
   void drop_oldest() {
-    ids.erase(ring.front()->id);
+    ids.erase(IdKey{ring.front().entry->id, ring.front().hash});
     ring.pop_front();
-  }
-
-  void count(const LogEntry& e) {
-    ++stats.total_logs;
-    ++stats.logs_by_level[std::string(log_level_name(e.level))];
-    ++stats.logs_by_domain[std::string(log_domain_name(e.domain))];
-    if (!stats.oldest_log || e.timestamp < *stats.oldest_log) stats.oldest_log = e.timestamp;
-    if (!stats.newest_log || e.timestamp > *stats.newest_log) stats.newest_log = e.timestamp;
   }
 };
 
@@ -46,58 +124,65 @@ Status LogStore::add(LogEntry entry) { return add(std::make_shared<const LogEntr
 Status LogStore::add(EntryPtr entry) {
   if (!entry) return {};
   auto& s = *shared_;
+  IdKey key{entry->id, hash_id(entry->id)};
+  EntryPtr trimmed;  // the last entry trimmed is released after the lock
   std::lock_guard lock(s.mutex);
   if (!s.admits(*entry)) return {};
-  if (s.ids.contains(entry->id)) return {};
-  while (s.ring.size() >= s.capacity()) s.drop_oldest();
-  s.ids.insert(entry->id);
-  s.ring.push_back(entry);
-  s.count(*entry);
-  s.stats.estimated_memory_bytes = s.stats.total_logs * 500;
+  if (!s.ids.insert(key).second) return {};
+  while (s.ring.size() >= s.capacity()) {
+    trimmed = s.ring.front().entry;
+    s.drop_oldest();
+  }
+  s.counts.count(*entry);
+  s.counts.memory = s.counts.total * 500;
+  s.ring.push_back(Held{std::move(entry), key.hash});
   return {};
 }
 
 Result<std::vector<EntryPtr>> LogStore::snapshot() const {
+  std::vector<EntryPtr> out;
   std::lock_guard lock(shared_->mutex);
-  return std::vector<EntryPtr>(shared_->ring.begin(), shared_->ring.end());
+  out.reserve(shared_->ring.size());
+  for (const auto& h : shared_->ring) out.push_back(h.entry);
+  return out;
 }
 
 Result<std::size_t> LogStore::clear_all() {
   auto& s = *shared_;
-  std::deque<EntryPtr> removed;  // released after the lock
+  std::deque<Held> removed;  // released after the lock
   std::lock_guard lock(s.mutex);
   auto n = s.ring.size();
   removed.swap(s.ring);
   s.ids.clear();
-  s.stats = LogStats{};
+  s.counts = Counts{};
   return n;
 }
 
 Result<std::size_t> LogStore::clear_domain(std::string_view domain_text) {
   auto& s = *shared_;
-  std::deque<EntryPtr> kept;  // ends up holding the removed entries, released after the lock
+  std::deque<Held> kept;  // ends up holding the removed entries, released after the lock
   std::lock_guard lock(s.mutex);
   auto before = s.ring.size();
-  for (auto& e : s.ring) {
-    if (log_domain_name(e->domain) == domain_text)
-      s.ids.erase(e->id);
+  for (auto& h : s.ring) {
+    if (log_domain_name(h.entry->domain) == domain_text)
+      s.ids.erase(IdKey{h.entry->id, h.hash});
     else
-      kept.push_back(std::move(e));
+      kept.push_back(std::move(h));
   }
   s.ring.swap(kept);
-  s.stats = LogStats{};
+  s.counts = Counts{};
   std::uint64_t bytes = 0;
-  for (const auto& e : s.ring) {
-    s.count(*e);
-    bytes += e->message.size() + e->id.size() + 100;
+  for (const auto& h : s.ring) {
+    s.counts.count(*h.entry);
+    bytes += h.entry->message.size() + h.entry->id.size() + 100;
   }
-  s.stats.estimated_memory_bytes = bytes;
+  s.counts.memory = bytes;
   return before - s.ring.size();
 }
 
 LogStats LogStore::stats() const {
   std::lock_guard lock(shared_->mutex);
-  return shared_->stats;
+  return shared_->counts.record();
 }
 
 std::size_t LogStore::size() const {
@@ -131,6 +216,11 @@ Slot& slot() {
 
 }  // namespace
 
+std::atomic<std::uint64_t>& slot_generation() {
+  static std::atomic<std::uint64_t> g{1};
+  return g;
+}
+
 std::optional<LogStore> clone_log_store_handle() {
   std::lock_guard lock(slot().mutex);
   return slot().store;
@@ -138,7 +228,10 @@ std::optional<LogStore> clone_log_store_handle() {
 
 LogStore get_or_install_log_store() {
   std::lock_guard lock(slot().mutex);
-  if (!slot().store) slot().store.emplace();
+  if (!slot().store) {
+    slot().store.emplace();
+    slot_generation().fetch_add(1, std::memory_order_acq_rel);
+  }
   return *slot().store;
 }
 
@@ -147,6 +240,7 @@ void install_log_store(std::optional<LogStore> store) {
   {
     std::lock_guard lock(slot().mutex);
     old = std::exchange(slot().store, std::move(store));
+    slot_generation().fetch_add(1, std::memory_order_acq_rel);
   }
 }
 

@@ -1,0 +1,131 @@
+#include "domains/admin/scripts/git/shared/git_commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/git/shared/git_operations.h"
+#include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
+#include "platform/shell/call.h"
+
+namespace halvo::git {
+namespace {
+
+using shell::Call;
+using ojson = nlohmann::ordered_json;
+
+Result<std::string> execute_command(Call& call) {
+  auto args = call.arg<std::vector<std::string>>("args");
+  if (!args) return fail(args.error());
+  // The job is to run the git command the caller gives, but not to let an
+  // option start some other program.
+  if (auto allowed = check_git_arguments(*args); !allowed)
+    return fail(SharedGitError::command_failed(git_command_text(*args), allowed.error()).display());
+  auto out = run_git({}, *args);
+  if (!out) return fail(out.error().display());
+  return ojson(*out).dump();
+}
+
+Result<std::string> current_branch(Call&) {
+  auto out = run_git({}, {"branch", "--show-current"});
+  if (!out) return fail(out.error().display());
+  return ojson(*out).dump();
+}
+
+Result<std::string> remote_url(Call&) {
+  auto out = run_git({}, {"config", "--get", "remote.origin.url"});
+  return out ? ojson(*out).dump() : std::string("null");
+}
+
+Result<std::string> ahead_behind(Call&) {
+  auto counts = ahead_behind_counts({});
+  if (!counts) return fail(counts.error().display());
+  return ojson::array({counts->first, counts->second}).dump();
+}
+
+Result<std::string> last_commit(Call&) {
+  auto info = last_commit_info({});
+  if (!info) return fail(info.error().display());
+  return to_json(*info).dump();
+}
+
+Result<std::string> status_full(Call&) {
+  auto status = comprehensive_status({});
+  if (!status) return fail(status.error().display());
+  return to_json(*status).dump();
+}
+
+Result<std::string> status_short(Call&) {
+  bool is_repo = is_git_repository_at({});
+  ojson data;
+  data["is_git_repository"] = is_repo;
+  data["message"] = is_repo ? "Git repository detected" : "Not a Git repository";
+  ojson answer;
+  answer["success"] = true;
+  answer["message"] = "Git status retrieved successfully";
+  answer["data"] = std::move(data);
+  return answer.dump();
+}
+
+Result<std::string> repo_info(Call& call) {
+  auto path = call.opt<std::string>("path");
+  if (!path) return fail(path.error());
+  SharedGitConfig config;
+  config.repository_path = *path;
+  auto info = repository_info(config);
+  if (!info) return fail(info.error().display());
+  return to_json(*info).dump();
+}
+
+Result<std::string> validate_repo(Call& call) {
+  auto path = call.arg<std::string>("path");
+  if (!path) return fail(path.error());
+  return ojson(validate_repository_path(*path)).dump();
+}
+
+Result<std::string> test_remote(Call& call) {
+  auto url = call.arg<std::string>("url");
+  if (!url) return fail(url.error());
+  return ojson(test_remote_url({}, *url)).dump();
+}
+
+Result<std::string> tools_info(Call&) { return tools_info_json(); }
+
+}  // namespace
+
+std::string tools_info_json() {
+  // Free-form objects: keys in ascending byte order at both levels.
+  nlohmann::json catalogue;
+  auto tool = [&](const char* id, const char* name, const char* description, const char* icon) {
+    catalogue[id] = {{"available", true}, {"description", description}, {"icon", icon}, {"name", name}};
+  };
+  tool("branch", "Branch Manager", "Git Branches verwalten", "\U0001F33F");
+  tool("build", "Build Service", "Build-Prozesse verwalten", "\U0001F528");
+  tool("cleanup", "Git Cleanup", "Repository bereinigen und optimieren", "\U0001F9F9");
+  tool("release", "Release Management", "Release-Prozesse verwalten", "\U0001F680");
+  tool("tags", "Tag Manager", "Git Tags verwalten", "\U0001F3F7\uFE0F");
+  ojson answer;
+  answer["success"] = true;
+  answer["message"] = "Git tools info retrieved";
+  answer["data"] = ojson::parse(catalogue.dump());
+  return answer.dump();
+}
+
+void bind_shared_git_commands(shell::Dispatcher& d) {
+  d.bind("shared_git_execute_command", execute_command);
+  d.bind("shared_git_get_current_branch", current_branch);
+  d.bind("shared_git_get_remote_url", remote_url);
+  d.bind("shared_git_get_ahead_behind_counts", ahead_behind);
+  d.bind("shared_git_get_last_commit", last_commit);
+  d.bind("shared_git_get_comprehensive_status", status_full);
+  d.bind("shared_git_get_status", status_short);
+  d.bind("git_get_status", status_short);
+  d.bind("shared_git_get_repository_info", repo_info);
+  d.bind("git_get_repository_info", repo_info);
+  d.bind("shared_git_validate_repository", validate_repo);
+  d.bind("git_validate_repository", validate_repo);
+  d.bind("shared_git_test_remote_url", test_remote);
+  d.bind("git_test_remote_url", test_remote);
+  d.bind("git_get_tools_info", tools_info);
+}
+
+}  // namespace halvo::git

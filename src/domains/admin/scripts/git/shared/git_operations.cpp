@@ -1,0 +1,153 @@
+#include "domains/admin/scripts/git/shared/git_operations.h"
+
+#include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/shared/git_time.h"
+
+namespace halvo::git {
+
+nlohmann::ordered_json to_json(const LastCommitInfo& info) {
+  nlohmann::ordered_json j;
+  j["hash"] = info.hash;
+  j["author"] = info.author;
+  j["email"] = info.email;
+  j["message"] = info.message;
+  j["date"] = info.date;
+  return j;
+}
+
+nlohmann::ordered_json to_json(const RepositoryInfo& info) {
+  nlohmann::ordered_json j;
+  j["path"] = info.path;
+  j["remote_url"] = info.remote_url ? nlohmann::ordered_json(*info.remote_url) : nlohmann::ordered_json(nullptr);
+  j["current_branch"] = info.current_branch;
+  j["is_git_repository"] = info.is_git_repository;
+  j["last_updated"] = info.last_updated;
+  return j;
+}
+
+nlohmann::ordered_json to_json(const GitRepositoryStatus& status) {
+  nlohmann::ordered_json j;
+  j["current_branch"] = status.current_branch;
+  j["is_clean"] = status.is_clean;
+  j["uncommitted_changes"] = status.uncommitted_changes;
+  j["untracked_files"] = status.untracked_files;
+  j["ahead_count"] = status.ahead_count;
+  j["behind_count"] = status.behind_count;
+  j["last_commit"] = status.last_commit ? to_json(*status.last_commit) : nlohmann::ordered_json(nullptr);
+  return j;
+}
+
+bool is_git_repository_at(const SharedGitConfig& config) { return run_git(config, {"rev-parse", "--git-dir"}).has_value(); }
+
+Result<std::uint64_t> parse_count(std::string_view text) {
+  if (text.empty()) return fail("cannot parse integer from empty string");
+  if (text.front() == '+' && text.size() > 1) text.remove_prefix(1);
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return fail("invalid digit found in string");
+    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return fail("number too large to fit in target type");
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config) {
+  auto branch = run_git(config, {"branch", "--show-current"});
+  if (!branch) return std::unexpected(branch.error());
+  auto counts = run_git(config, {"rev-list", "--left-right", "--count", "origin/" + *branch + "..." + *branch});
+  if (!counts) return std::unexpected(counts.error());
+  std::vector<std::string_view> pieces;
+  std::string_view rest = *counts;
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!rest.empty()) {
+    std::size_t i = 0;
+    while (i < rest.size() && is_space(rest[i])) ++i;
+    rest.remove_prefix(i);
+    std::size_t j = 0;
+    while (j < rest.size() && !is_space(rest[j])) ++j;
+    if (j) pieces.push_back(rest.substr(0, j));
+    rest.remove_prefix(j);
+  }
+  if (pieces.size() != 2) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
+  auto behind = parse_count(pieces[0]);
+  if (!behind) return std::unexpected(SharedGitError::parse(behind.error()));
+  auto ahead = parse_count(pieces[1]);
+  if (!ahead) return std::unexpected(SharedGitError::parse(ahead.error()));
+  return std::pair<std::uint64_t, std::uint64_t>{*ahead, *behind};
+}
+
+GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
+  LastCommitInfo info;
+  const std::pair<std::string*, std::vector<std::string>> runs[] = {
+      {&info.hash, {"rev-parse", "HEAD"}},
+      {&info.author, {"log", "-1", "--format=%an"}},
+      {&info.email, {"log", "-1", "--format=%ae"}},
+      {&info.message, {"log", "-1", "--format=%s"}},
+      {&info.date, {"log", "-1", "--format=%ci"}},
+  };
+  for (const auto& [field, args] : runs) {
+    auto out = run_git(config, args);
+    if (!out) return std::unexpected(out.error());
+    *field = std::move(*out);
+  }
+  return info;
+}
+
+GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config) {
+  if (!run_git(config, {"rev-parse", "--git-dir"})) return std::unexpected(SharedGitError::not_a_repository());
+  RepositoryInfo info;
+  auto top = run_git(config, {"rev-parse", "--show-toplevel"});
+  if (!top) return std::unexpected(top.error());
+  info.path = std::move(*top);
+  auto branch = run_git(config, {"branch", "--show-current"});
+  if (!branch) return std::unexpected(branch.error());
+  info.current_branch = std::move(*branch);
+  if (auto url = run_git(config, {"config", "--get", "remote.origin.url"})) info.remote_url = std::move(*url);
+  info.last_updated = rfc3339_utc(utc_now(), UtcSuffix::offset);
+  info.is_git_repository = true;
+  return info;
+}
+
+GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config) {
+  GitRepositoryStatus status;
+  auto branch = run_git(config, {"branch", "--show-current"});
+  if (!branch) return std::unexpected(branch.error());
+  status.current_branch = std::move(*branch);
+  auto porcelain = run_git(config, {"status", "--porcelain"});
+  if (!porcelain) return std::unexpected(porcelain.error());
+  auto counts = ahead_behind_counts(config);
+  if (!counts) return std::unexpected(counts.error());
+  status.ahead_count = counts->first;
+  status.behind_count = counts->second;
+  if (auto last = last_commit_info(config)) status.last_commit = std::move(*last);
+
+  std::string_view text = *porcelain;
+  while (!text.empty()) {
+    std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line.substr(0, 2) == "??")
+      status.untracked_files.emplace_back(line.size() > 3 ? line.substr(3) : std::string_view{});
+    else
+      status.uncommitted_changes.emplace_back(line);
+  }
+  status.is_clean = status.uncommitted_changes.empty() && status.untracked_files.empty();
+  return status;
+}
+
+bool test_remote_url(const SharedGitConfig& config, const std::string& url) {
+  if (url.empty() || url.front() == '-') return false;
+  return run_git(config, {"ls-remote", "--exit-code", url}).has_value();
+}
+
+bool validate_repository_path(const std::string& path, process::Runner* runner) {
+  if (path.empty()) return false;
+  auto& r = runner ? *runner : process::system_runner();
+  auto outcome = r.run(git_command({"rev-parse", "--git-dir"}, path));
+  return outcome && outcome->success();
+}
+
+}  // namespace halvo::git

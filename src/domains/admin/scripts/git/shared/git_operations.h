@@ -1,0 +1,65 @@
+#pragma once
+// Repository queries of the admin screens: a short sequence of git runs
+// through run_git each. Values read from git are the runner's trimmed output;
+// nothing is fetched, so ahead and behind compare with the remote-tracking
+// branch as last fetched.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/git/shared/git_runner.h"
+
+namespace halvo::git {
+
+struct LastCommitInfo {
+  std::string hash;
+  std::string author;
+  std::string email;
+  std::string message;
+  std::string date;
+};
+
+struct RepositoryInfo {
+  std::string path;
+  std::optional<std::string> remote_url;
+  std::string current_branch;
+  bool is_git_repository = true;
+  std::string last_updated;
+};
+
+struct GitRepositoryStatus {
+  std::string current_branch;
+  bool is_clean = true;
+  std::vector<std::string> uncommitted_changes;
+  std::vector<std::string> untracked_files;
+  std::uint64_t ahead_count = 0;
+  std::uint64_t behind_count = 0;
+  std::optional<LastCommitInfo> last_commit;
+};
+
+nlohmann::ordered_json to_json(const LastCommitInfo& info);
+nlohmann::ordered_json to_json(const RepositoryInfo& info);
+nlohmann::ordered_json to_json(const GitRepositoryStatus& status);
+
+bool is_git_repository_at(const SharedGitConfig& config);
+// (ahead, behind) of the current branch against its namesake on origin.
+GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config);
+GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config);
+GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config);
+GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config);
+// Whether `git ls-remote --exit-code URL` succeeds. A URL that would read as
+// an option (leading "-") answers false without running git.
+bool test_remote_url(const SharedGitConfig& config, const std::string& url);
+// Whether `git rev-parse --git-dir` succeeds in `path` (no runner settings).
+bool validate_repository_path(const std::string& path, process::Runner* runner = nullptr);
+
+// Unsigned 64-bit decimal: digits with one optional leading "+". Errors
+// "invalid digit found in string", "number too large to fit in target type",
+// "cannot parse integer from empty string".
+Result<std::uint64_t> parse_count(std::string_view text);
+
+}  // namespace halvo::git

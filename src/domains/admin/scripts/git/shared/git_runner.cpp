@@ -1,0 +1,100 @@
+#include "domains/admin/scripts/git/shared/git_runner.h"
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/git_process.h"
+
+namespace halvo::git {
+
+std::string SharedGitError::display() const {
+  switch (kind) {
+    case Kind::NotAGitRepository:
+      return "Not a Git repository";
+    case Kind::CommandFailed:
+      return fmt::format("Git command '{}' failed: {}", command, detail);
+    case Kind::IoError:
+      return "IO error: " + detail;
+    case Kind::ParseError:
+      return "Parse error: " + detail;
+  }
+  return {};
+}
+
+GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args) {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  if (ec) return std::unexpected(SharedGitError::io(ec.message()));
+  auto command = git_command(args, config.repository_path ? std::filesystem::path(*config.repository_path) : cwd);
+  if (config.dry_run) return "[DRY RUN] " + git_command_text(args);
+  auto& runner = config.runner ? *config.runner : process::system_runner();
+  auto outcome = runner.run(command);
+  if (!outcome) return std::unexpected(SharedGitError::command_failed(git_command_text(args), outcome.error()));
+  if (!outcome->success())
+    return std::unexpected(SharedGitError::command_failed(git_command_text(args), decode_lossy(outcome->err)));
+  return decoded_trimmed(outcome->out);
+}
+
+Result<std::filesystem::path> find_git_root() {
+  std::error_code ec;
+  auto dir = std::filesystem::current_path(ec);
+  if (ec) return fail(ec.message());
+  for (;;) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(dir / ".git", ec))) return dir;
+    auto parent = dir.parent_path();
+    if (parent == dir || parent.empty()) return fail("Not in a git repository");
+    dir = parent;
+  }
+}
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// A long option of a subcommand, also in the unambiguous abbreviations that
+// git accepts ("--upload" for "--upload-pack").
+bool is_long_option(std::string_view arg, std::string_view name) {
+  if (!starts_with(arg, "--") || arg.size() <= 2) return false;
+  std::string_view given = arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 2);
+  return !given.empty() && starts_with(name, given);
+}
+
+// git's global options that take a separate value.
+bool takes_value(std::string_view arg) {
+  return arg == "-C" || arg == "--git-dir" || arg == "--work-tree" || arg == "--namespace" ||
+         arg == "--super-prefix" || arg == "--list-cmds" || arg == "--attr-source";
+}
+
+}  // namespace
+
+Status check_git_arguments(const std::vector<std::string>& args) {
+  auto refuse = [](std::string_view a) { return fail(fmt::format("option not allowed: {}", a)); };
+  std::size_t i = 0;
+  // Global options, before the subcommand.
+  for (; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--") return {};
+    if (a.empty() || a.front() != '-') break;
+    if (starts_with(a, "-c") || starts_with(a, "--exec-path") || starts_with(a, "--config-env") ||
+        starts_with(a, "--upload-pack") || starts_with(a, "--receive-pack"))
+      return refuse(a);
+    if (takes_value(a)) ++i;
+  }
+  if (i >= args.size()) return {};
+  std::string_view sub = args[i];
+  for (++i; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--") break;
+    if (is_long_option(a, "upload-pack") || is_long_option(a, "receive-pack")) return refuse(a);
+    if ((sub == "push" || sub == "archive" || sub == "send-pack" || sub == "fetch-pack") && is_long_option(a, "exec"))
+      return refuse(a);
+    if ((sub == "clone" || sub == "ls-remote") && a.size() >= 2 && a[0] == '-' && a[1] != '-' &&
+        a.find('u') != std::string_view::npos)
+      return refuse(a);
+  }
+  return {};
+}
+
+}  // namespace halvo::git

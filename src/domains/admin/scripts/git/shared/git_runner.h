@@ -1,0 +1,56 @@
+#pragma once
+// The shared git runner: runs `git` with a list of arguments in the
+// configured repository (or the current directory) and answers its trimmed
+// standard output, or a SharedGitError. With dry_run set it answers the
+// command line instead of running anything.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process/process.h"
+#include "support/result.h"
+
+namespace halvo::git {
+
+struct SharedGitConfig {
+  std::optional<std::string> repository_path;  // absent: the current directory
+  bool dry_run = false;
+  process::Runner* runner = nullptr;  // null: the system's runner
+};
+
+struct SharedGitError {
+  enum class Kind { NotAGitRepository, CommandFailed, IoError, ParseError };
+  Kind kind;
+  std::string command;  // CommandFailed
+  std::string detail;   // CommandFailed: the cause; IoError, ParseError: the text
+
+  static SharedGitError not_a_repository() { return {Kind::NotAGitRepository, {}, {}}; }
+  static SharedGitError command_failed(std::string command, std::string detail) {
+    return {Kind::CommandFailed, std::move(command), std::move(detail)};
+  }
+  static SharedGitError io(std::string text) { return {Kind::IoError, {}, std::move(text)}; }
+  static SharedGitError parse(std::string text) { return {Kind::ParseError, {}, std::move(text)}; }
+
+  // "Not a Git repository", "Git command 'C' failed: D", "IO error: T", "Parse error: T"
+  std::string display() const;
+};
+
+template <class T>
+using GitResult = std::expected<T, SharedGitError>;
+
+GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args);
+
+// The nearest directory, from the current directory upwards, holding an entry
+// ".git". Fails with "Not in a git repository".
+Result<std::filesystem::path> find_git_root();
+
+// Refuses the git options that make git run another program: -c, --exec-path,
+// --config-env (before the subcommand), --upload-pack, --receive-pack and
+// their short forms and aliases (-u of clone and ls-remote, --exec of push and
+// archive). Arguments after "--" are paths and are not looked at.
+// Failure text: "option not allowed: ARG".
+Status check_git_arguments(const std::vector<std::string>& args);
+
+}  // namespace halvo::git

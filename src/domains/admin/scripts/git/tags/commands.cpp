@@ -1,0 +1,218 @@
+#include "domains/admin/scripts/git/tags/commands.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/tags/core/tag_manager.h"
+#include "platform/shell/call.h"
+
+namespace halvo::git::tags {
+namespace {
+
+using shell::Call;
+using ojson = nlohmann::ordered_json;
+
+struct Options {
+  std::optional<std::string> repository_path;
+  std::optional<bool> dry_run;
+  std::optional<bool> skip_confirmation;
+  std::optional<std::string> log_level;
+  std::optional<std::vector<std::string>> remotes;
+  std::optional<std::string> backup_path;
+  std::optional<bool> auto_backup;
+
+  TagManager manager(bool dry_run_default) const {
+    return build_tag_manager_config(repository_path, dry_run.value_or(dry_run_default),
+                                    skip_confirmation.value_or(false), log_level.value_or("minimal"), remotes,
+                                    backup_path, auto_backup.value_or(true));
+  }
+};
+
+// The seven tag-manager options, in their reading order; `required` makes
+// dryRun, skipConfirmation, logLevel and autoBackup required.
+Result<Options> read_options(Call& call, bool required = false) {
+  Options o;
+  auto flag = [&](std::string_view key, std::optional<bool>& into) -> Status {
+    if (required) {
+      auto v = call.arg<bool>(key);
+      if (!v) return fail(v.error());
+      into = *v;
+    } else {
+      auto v = call.opt<bool>(key);
+      if (!v) return fail(v.error());
+      into = *v;
+    }
+    return {};
+  };
+  auto path = call.opt<std::string>("repositoryPath");
+  if (!path) return fail(path.error());
+  o.repository_path = *path;
+  if (auto s = flag("dryRun", o.dry_run); !s) return fail(s.error());
+  if (auto s = flag("skipConfirmation", o.skip_confirmation); !s) return fail(s.error());
+  if (required) {
+    auto level = call.arg<std::string>("logLevel");
+    if (!level) return fail(level.error());
+    o.log_level = *level;
+  } else {
+    auto level = call.opt<std::string>("logLevel");
+    if (!level) return fail(level.error());
+    o.log_level = *level;
+  }
+  auto remotes = call.opt<std::vector<std::string>>("remotes");
+  if (!remotes) return fail(remotes.error());
+  o.remotes = *remotes;
+  auto backup = call.opt<std::string>("backupPath");
+  if (!backup) return fail(backup.error());
+  o.backup_path = *backup;
+  if (auto s = flag("autoBackup", o.auto_backup); !s) return fail(s.error());
+  return o;
+}
+
+std::string error_text(const TagManagerError& e) { return tag_manager_error_text(e); }
+
+Result<std::string> init_tag_manager(Call& call) {
+  auto o = read_options(call, true);
+  if (!o) return fail(o.error());
+  auto manager = o->manager(false);
+  if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
+  return ojson("Tag manager initialized successfully").dump();
+}
+
+Result<std::string> get_git_tags(Call& call) {
+  auto o = read_options(call);
+  if (!o) return fail(o.error());
+  auto manager = o->manager(false);
+  if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
+  ojson list = ojson::array();
+  for (const auto& t : list_git_tags(manager.config)) list.push_back(to_json(t));
+  return list.dump();
+}
+
+Result<TagManagerConfig> config_for_path(Call& call) {
+  auto path = call.opt<std::string>("path");
+  if (!path) return fail(path.error());
+  auto config = default_tag_manager_config();
+  if (*path) {
+    config.repository_path = **path;
+  } else {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    if (ec) return fail("Failed to get current directory: " + ec.message());
+    config.repository_path = cwd.string();
+  }
+  return config;
+}
+
+Result<std::string> get_git_remotes(Call& call) {
+  auto config = config_for_path(call);
+  if (!config) return fail(config.error());
+  auto remotes = list_git_remotes(*config);
+  if (!remotes) return fail(error_text(remotes.error()));
+  return ojson(*remotes).dump();
+}
+
+Result<std::string> check_git_repository(Call& call) {
+  auto config = config_for_path(call);
+  if (!config) return fail(config.error());
+  return ojson(check_tag_repository(*config)).dump();
+}
+
+Result<std::string> run_operation(Call& call, TagOperation operation, bool dry_run_default) {
+  auto o = read_options(call);
+  if (!o) return fail(o.error());
+  auto manager = o->manager(dry_run_default);
+  if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
+  auto summary = execute_tag_operation(manager, operation);
+  if (!summary) return fail(error_text(summary.error()));
+  return to_json(*summary).dump();
+}
+
+Result<std::string> backup_git_tags(Call& call) { return run_operation(call, TagOperation::backup(), false); }
+Result<std::string> delete_all_git_tags(Call& call) { return run_operation(call, TagOperation::delete_all(), false); }
+Result<std::string> preview_git_tag_operations(Call& call) { return run_operation(call, TagOperation::preview(), true); }
+
+Result<std::string> delete_git_tag(Call& call) {
+  auto name = call.arg<std::string>("tagName");
+  if (!name) return fail(name.error());
+  return run_operation(call, TagOperation::delete_one(*name), false);
+}
+
+Result<std::string> analyze_git_repository(Call& call) {
+  // Accepted for the front end's sake; the analysis needs neither.
+  for (auto key : {"supabaseUrl", "supabaseKey"}) {
+    auto v = call.opt<std::string>(key);
+    if (!v) return fail(v.error());
+  }
+  auto o = read_options(call);
+  if (!o) return fail(o.error());
+  auto manager = o->manager(false);
+  if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
+  nlohmann::json answer = nlohmann::json::object();  // keys in byte order
+  if (auto url = run_tag_git(manager.config, {"config", "--get", "remote.origin.url"})) answer["repository_url"] = *url;
+  answer["total_tags"] = list_git_tags(manager.config).size();
+  if (auto out = run_tag_git(manager.config, {"remote"})) {
+    nlohmann::json remotes = nlohmann::json::array();
+    std::string_view text = *out;
+    while (!text.empty()) {
+      auto nl = text.find('\n');
+      remotes.push_back(std::string(trim_white_space(text.substr(0, nl))));
+      if (nl == std::string_view::npos) break;
+      text.remove_prefix(nl + 1);
+    }
+    answer["remotes"] = std::move(remotes);
+  }
+  return answer.dump();
+}
+
+Result<std::string> diagnose(Call&) { return diagnose_git_environment_json(); }
+
+}  // namespace
+
+std::string diagnose_git_environment_json() {
+  nlohmann::json answer = nlohmann::json::object();  // keys in byte order
+  auto& runner = process::system_runner();
+  if (auto version = runner.run(git_command({"--version"}))) {
+    answer["git_version"] = decoded_trimmed(version->out);
+    answer["git_available"] = true;
+  } else {
+    answer["git_available"] = false;
+    answer["git_error"] = version.error();
+  }
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  if (ec)
+    answer["current_directory_error"] = ec.message();
+  else
+    answer["current_directory"] = cwd.string();
+  if (auto check = runner.run(git_command({"rev-parse", "--git-dir"}))) {
+    bool ok = check->exit_code == 0;
+    answer["is_git_repository"] = ok;
+    if (ok)
+      answer["git_directory"] = decoded_trimmed(check->out);
+    else
+      answer["git_repo_error"] = decoded_trimmed(check->err);
+  } else {
+    answer["is_git_repository"] = false;
+    answer["git_repo_check_error"] = check.error();
+  }
+  return answer.dump();
+}
+
+void bind_tag_commands(shell::Dispatcher& d) {
+  d.bind("init_tag_manager", init_tag_manager);
+  d.bind("get_git_tags", get_git_tags);
+  d.bind("get_git_remotes", get_git_remotes);
+  d.bind("check_git_repository", check_git_repository);
+  d.bind("backup_git_tags", backup_git_tags);
+  d.bind("delete_all_git_tags", delete_all_git_tags);
+  d.bind("delete_git_tag", delete_git_tag);
+  d.bind("preview_git_tag_operations", preview_git_tag_operations);
+  d.bind("analyze_git_repository", analyze_git_repository);
+  d.bind("diagnose_git_environment", diagnose);
+}
+
+}  // namespace halvo::git::tags

@@ -1,0 +1,16 @@
+#pragma once
+// The commands of the tag screens: tag manager set-up, listing, remotes and
+// repository check, the tag operations (backup, delete one, delete all,
+// preview), repository analysis and the git environment diagnosis.
+#include <string>
+
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::git::tags {
+
+void bind_tag_commands(shell::Dispatcher& dispatcher);
+
+// The answer of diagnose_git_environment (JSON object text, keys sorted).
+std::string diagnose_git_environment_json();
+
+}  // namespace halvo::git::tags

@@ -1,0 +1,180 @@
+#include "domains/admin/scripts/git/tags/core/backup_manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/shared/git_time.h"
+#include "domains/admin/scripts/git/tags/models/operation_result.h"
+#include "platform/paths/paths.h"
+
+namespace halvo::git::tags {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unexpected<TagManagerError> backup_failed(std::string_view what, std::string_view cause) {
+  return std::unexpected(TagManagerError::of(TagManagerError::Kind::BackupFailed, std::string(what) + std::string(cause)));
+}
+
+nlohmann::json time_or_null(const std::optional<TagTime>& t) {
+  return t ? nlohmann::json(rfc3339_utc(UtcTime(*t), UtcSuffix::z)) : nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+fs::path tag_backup_file_name(const TagManagerConfig& config) {
+  if (config.backup_path) return fs::path(*config.backup_path);
+  std::error_code ec;
+  fs::path dir = fs::current_path(ec);
+  if (ec) dir = ".";
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  return dir / fmt::format("git-tags-backup-{}.json", secs.count());
+}
+
+std::string strip_url_credentials(std::string_view url) {
+  auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::string(url);
+  auto authority_start = scheme + 3;
+  auto authority_end = url.find_first_of("/?#", authority_start);
+  std::string_view authority = url.substr(authority_start, authority_end == std::string_view::npos
+                                                               ? std::string_view::npos
+                                                               : authority_end - authority_start);
+  auto at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, authority_start)) + std::string(url.substr(authority_start + at + 1));
+}
+
+std::string backup_repository_url(const TagManagerConfig& config) {
+  std::error_code ec;
+  fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
+  if (ec) return "unknown";
+  auto& runner = config.runner ? *config.runner : process::system_runner();
+  auto outcome = runner.run(git_command({"remote", "get-url", "origin"}, dir));
+  if (!outcome || !outcome->success()) return "unknown";
+  return strip_url_credentials(decoded_trimmed(outcome->out));
+}
+
+nlohmann::json tag_backup_document(const TagManagerConfig& config, const std::vector<TagInfo>& tags,
+                                   const std::string& repository_url) {
+  nlohmann::json doc;
+  auto& meta = doc["backup_metadata"];
+  meta["backup_tool"] = kBackupTool;
+  meta["config"] = {{"dry_run", config.dry_run}, {"remotes", config.remotes}};
+  meta["created_at"] = rfc3339_utc(utc_now(), UtcSuffix::z);
+  meta["repository_url"] = repository_url;
+  meta["total_tags"] = tags.size();
+  meta["version"] = "1.0";
+
+  std::uint64_t annotated = 0, with_messages = 0;
+  std::optional<TagTime> earliest, latest;
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& t : tags) {
+    if (t.is_annotated) ++annotated;
+    if (t.message) ++with_messages;
+    if (t.created_at) {
+      if (!earliest || *t.created_at < *earliest) earliest = t.created_at;
+      if (!latest || *t.created_at > *latest) latest = t.created_at;
+    }
+    // Re-read into the key-sorted form.
+    list.push_back(nlohmann::json::parse(to_json(t).dump()));
+  }
+  auto& stats = doc["statistics"];
+  stats["annotated_tags"] = annotated;
+  stats["date_range"] = {{"earliest", time_or_null(earliest)}, {"latest", time_or_null(latest)}};
+  stats["lightweight_tags"] = tags.size() - annotated;
+  stats["tags_with_messages"] = with_messages;
+  doc["tags"] = std::move(list);
+  return doc;
+}
+
+TagResult<void> write_tag_backup_file(const fs::path& path, const nlohmann::json& document) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return backup_failed("Failed to create backup file: ", std::strerror(EISDIR));
+  std::string text;
+  try {
+    text = document.dump(2);
+  } catch (const std::exception& e) {
+    return backup_failed("Failed to serialize backup data: ", e.what());
+  }
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string temp = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return backup_failed("Failed to create backup file: ", std::strerror(errno));
+  ::fchmod(fd, 0644);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return backup_failed("Failed to write backup file: ", std::strerror(err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    return backup_failed("Failed to write backup file: ", std::strerror(err));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    return backup_failed("Failed to create backup file: ", std::strerror(err));
+  }
+  return {};
+}
+
+TagResult<std::string> tag_backup_checksum(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return backup_failed("Failed to read backup file for checksum: ", std::strerror(errno));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return backup_failed("Failed to read backup file for checksum: ", std::strerror(errno));
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr) != 1)
+    return backup_failed("Failed to read backup file for checksum: ", "digest failed");
+  std::string hex;
+  for (unsigned i = 0; i < len; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+TagResult<BackupInfo> BackupManager::create_backup(const std::vector<TagInfo>& tags) const {
+  auto raw = tag_backup_file_name(config_);
+  // A path from the front end: made absolute against the working directory,
+  // links of its existing part resolved, and no ".." climbing back out.
+  auto resolved = paths::resolve_for_write(raw.string());
+  if (!resolved) return backup_failed("Failed to create backup file: ", resolved.error());
+  fs::path path = *resolved;
+  if (auto parent = path.parent_path(); !parent.empty()) {
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) return backup_failed("Failed to create backup directory: ", ec.message());
+  }
+  auto url = backup_repository_url(config_);
+  auto document = tag_backup_document(config_, tags, url);
+  if (auto written = write_tag_backup_file(path, document); !written) return std::unexpected(written.error());
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (ec) return backup_failed("Failed to read backup file metadata: ", ec.message());
+  auto checksum = tag_backup_checksum(path);
+  if (!checksum) return std::unexpected(checksum.error());
+  return BackupInfo{raw.string(), tags.size(), size, *checksum};
+}
+
+}  // namespace halvo::git::tags

@@ -1,0 +1,357 @@
+#include "domains/admin/scripts/git/tags/core/git_operations.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <type_traits>
+#include <set>
+#include <system_error>
+#include <unordered_map>
+
+#include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/shared/ref_names.h"
+
+namespace halvo::git::tags {
+
+const std::string_view kTagListingFormat =
+    "%(refname:short)|%(objectname:short)|%(objectname)|%(creatordate)|%(subject)|%(authorname)|%(taggername)|"
+    "%(contents:subject)|%(contents:body)";
+
+namespace {
+
+// What git is actually asked for: the same nine fields, each ended by a NUL,
+// so that "|" or line breaks inside subjects and bodies stay inside their field.
+constexpr std::string_view kNulListingFormat =
+    "%(refname:short)%00%(objectname:short)%00%(objectname)%00%(creatordate)%00%(subject)%00%(authorname)%00"
+    "%(taggername)%00%(contents:subject)%00%(contents:body)%00";
+
+std::string trimmed(std::string_view s) { return std::string(trim_white_space(s)); }
+
+std::optional<std::string> present(std::string_view s) {
+  auto t = trim_white_space(s);
+  if (t.empty()) return std::nullopt;
+  return std::string(t);
+}
+
+TagInfo from_fields(const std::string_view (&f)[9]) {
+  TagInfo t;
+  t.name = trimmed(f[0]);
+  t.commit_hash = trimmed(f[1]);
+  t.full_commit_hash = trimmed(f[2]);
+  auto date = trim_white_space(f[3]);
+  if (!date.empty()) t.created_at = parse_creator_date(date);
+  t.creator_date = t.created_at;
+  t.subject = present(f[4]);
+  t.author = present(f[5]);
+  t.creator = present(f[6]);
+  auto contents_subject = trim_white_space(f[7]);
+  auto contents_body = trim_white_space(f[8]);
+  if (contents_subject.empty())
+    t.message = t.subject;
+  else if (!contents_body.empty())
+    t.message = std::string(contents_subject) + "\n\n" + std::string(contents_body);
+  else
+    t.message = std::string(contents_subject);
+  t.is_annotated = t.subject.has_value();
+  return t;
+}
+
+std::vector<std::string> listing_args(const TagManagerConfig& config) {
+  return {"tag", "--sort=-creatordate",
+          "--format=" + std::string(config.dry_run ? kTagListingFormat : kNulListingFormat)};
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    auto nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+// Records of a listing answer: NUL-ended fields in a real run, the "|" lines
+// of the command text in a dry run.
+std::vector<TagInfo> parse_listing(const TagManagerConfig& config, std::string_view text) {
+  std::vector<TagInfo> tags;
+  if (config.dry_run) {
+    for (auto line : lines_of(text))
+      if (auto t = parse_tag_line(line)) tags.push_back(std::move(*t));
+    return tags;
+  }
+  std::string_view fields[9];
+  int n = 0;
+  bool first = true;
+  while (!text.empty()) {
+    auto nul = text.find('\0');
+    if (nul == std::string_view::npos) break;  // an unterminated rest is no field
+    std::string_view field = text.substr(0, nul);
+    text.remove_prefix(nul + 1);
+    // git ends each record with a line break after its last field.
+    if (n == 0 && !first && !field.empty() && field.front() == '\n') field.remove_prefix(1);
+    fields[n++] = field;
+    if (n == 9) {
+      tags.push_back(from_fields(fields));
+      n = 0;
+      first = false;
+    }
+  }
+  return tags;
+}
+
+// A signed or unsigned decimal that fits in 32 bits ("+" allowed).
+template <class I>
+std::optional<I> parse_decimal(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || (std::is_signed_v<I> && s.front() == '-'))) {
+    negative = s.front() == '-';
+    if (s.size() > 1) s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+    if (v > (1LL << 33)) return std::nullopt;
+  }
+  if (negative) v = -v;
+  if (v < static_cast<long long>(std::numeric_limits<I>::min()) ||
+      v > static_cast<long long>(std::numeric_limits<I>::max()))
+    return std::nullopt;
+  return static_cast<I>(v);
+}
+
+}  // namespace
+
+TagResult<std::string> run_tag_git(const TagManagerConfig& config, const std::vector<std::string>& args) {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  if (ec) return std::unexpected(TagManagerError::of(TagManagerError::Kind::IoError, ec.message()));
+  auto command = git_command(args, config.repository_path ? std::filesystem::path(*config.repository_path) : cwd);
+  if (config.dry_run) return "[DRY RUN] " + git_command_text(args);
+  auto& runner = config.runner ? *config.runner : process::system_runner();
+  auto outcome = runner.run(command);
+  if (!outcome)
+    return std::unexpected(
+        TagManagerError::of(TagManagerError::Kind::GitCommandFailed, git_command_text(args), outcome.error()));
+  if (!outcome->success())
+    return std::unexpected(TagManagerError::of(TagManagerError::Kind::GitCommandFailed, git_command_text(args),
+                                               decode_lossy(outcome->err)));
+  return decoded_trimmed(outcome->out);
+}
+
+bool check_tag_repository(const TagManagerConfig& config) {
+  return run_tag_git(config, {"rev-parse", "--git-dir"}).has_value();
+}
+
+TagResult<std::vector<std::string>> list_git_remotes(const TagManagerConfig& config) {
+  auto out = run_tag_git(config, {"remote"});
+  if (!out) return std::unexpected(out.error());
+  if (out->empty()) return std::vector<std::string>{"origin"};
+  std::vector<std::string> names;
+  for (auto line : lines_of(*out)) {
+    auto name = trim_white_space(line);
+    if (!name.empty()) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::optional<TagInfo> parse_tag_line(std::string_view line) {
+  std::string_view f[9];
+  int n = 0;
+  while (n < 9) {
+    auto bar = line.find('|');
+    f[n++] = line.substr(0, bar);
+    if (bar == std::string_view::npos) break;
+    line.remove_prefix(bar + 1);
+  }
+  if (n < 9) return std::nullopt;
+  // The ninth field ends at the next "|"; anything after it is ignored.
+  f[8] = f[8].substr(0, f[8].find('|'));
+  return from_fields(f);
+}
+
+std::optional<TagTime> parse_creator_date(std::string_view text) {
+  std::vector<std::string_view> words;
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_space(text[i])) ++i;
+    std::size_t j = i;
+    while (j < text.size() && !is_space(text[j])) ++j;
+    if (j > i) words.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  if (words.size() != 6) return std::nullopt;
+  auto day = parse_decimal<std::uint32_t>(words[2]);
+  auto year = parse_decimal<std::int32_t>(words[4]);
+  if (!day || !year) return std::nullopt;
+  std::string_view time = words[3];
+  std::vector<std::string_view> hms;
+  while (true) {
+    auto colon = time.find(':');
+    hms.push_back(time.substr(0, colon));
+    if (colon == std::string_view::npos) break;
+    time.remove_prefix(colon + 1);
+  }
+  if (hms.size() != 3) return std::nullopt;
+  auto hour = parse_decimal<std::uint32_t>(hms[0]);
+  auto minute = parse_decimal<std::uint32_t>(hms[1]);
+  auto second = parse_decimal<std::uint32_t>(hms[2]);
+  if (!hour || !minute || !second) return std::nullopt;
+  std::string_view zone = words[5];
+  if (zone.size() < 5) return std::nullopt;
+  auto zh = parse_decimal<std::int32_t>(zone.substr(1, 2));
+  auto zm = parse_decimal<std::int32_t>(zone.substr(3, 2));
+  if (!zh || !zm) return std::nullopt;
+  long long offset = static_cast<long long>(*zh) * 3600 + static_cast<long long>(*zm) * 60;
+  if (zone.front() != '+') offset = -offset;
+  static constexpr std::string_view months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  unsigned month = 0;
+  for (unsigned m = 0; m < 12; ++m)
+    if (words[1] == months[m]) month = m + 1;
+  if (!month) return std::nullopt;
+  using namespace std::chrono;
+  if (*day > 31 || *year < -32767 || *year > 32767) return std::nullopt;
+  year_month_day ymd{std::chrono::year(*year), std::chrono::month(month), std::chrono::day(*day)};
+  if (!ymd.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  auto local = sys_days(ymd) + hours(*hour) + minutes(*minute) + seconds(*second);
+  return time_point_cast<seconds>(local - seconds(offset));
+}
+
+std::vector<TagInfo> list_git_tags(const TagManagerConfig& config) {
+  // Records keyed by name, in the order they were first put in.
+  std::vector<TagInfo> records;
+  std::unordered_map<std::string, std::size_t> index;
+  auto put = [&](TagInfo t) {
+    auto it = index.find(t.name);
+    if (it != index.end()) {
+      records[it->second] = std::move(t);
+    } else {
+      index.emplace(t.name, records.size());
+      records.push_back(std::move(t));
+    }
+  };
+
+  std::vector<TagInfo> local;
+  if (auto out = run_tag_git(config, listing_args(config))) {
+    if (!out->empty()) local = parse_listing(config, *out);
+  } else if (auto plain = run_tag_git(config, {"tag"})) {
+    for (auto line : lines_of(*plain)) {
+      auto name = trim_white_space(line);
+      if (!name.empty()) local.push_back(TagInfo::name_only(std::string(name)));
+    }
+  }
+  for (auto& t : local) {
+    t.is_local = true;
+    put(std::move(t));
+  }
+
+  std::vector<TagInfo> collected;
+  if (auto remotes = list_git_remotes(config)) {
+    for (const auto& remote : *remotes) {
+      if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
+      (void)run_tag_git(config, {"fetch", remote, "--tags"});
+      auto again = run_tag_git(config, listing_args(config));
+      if (again) {
+        // The remote's tag references, read once for the whole listing. In a
+        // dry run each tag is asked about on its own, as the command texts show.
+        std::optional<std::set<std::string>> on_remote;
+        if (!config.dry_run) {
+          on_remote.emplace();
+          if (auto refs = run_tag_git(config, {"ls-remote", "--tags", remote})) {
+            for (auto line : lines_of(*refs)) {
+              auto tab = line.find('\t');
+              if (tab == std::string_view::npos) continue;
+              auto ref = line.substr(tab + 1);
+              if (ref.substr(0, 10) != "refs/tags/") continue;
+              ref.remove_prefix(10);
+              if (ref.size() >= 3 && ref.substr(ref.size() - 3) == "^{}") ref.remove_suffix(3);
+              on_remote->emplace(ref);
+            }
+          }
+        }
+        for (auto& t : parse_listing(config, *again)) {
+          bool found;
+          if (on_remote) {
+            found = on_remote->count(t.name) > 0;
+          } else {
+            auto check = run_tag_git(config, {"ls-remote", "--tags", remote, "refs/tags/" + t.name});
+            found = check && !check->empty();
+          }
+          if (!found) continue;
+          t.is_remote = true;
+          collected.push_back(std::move(t));
+        }
+      } else if (auto refs = run_tag_git(config, {"ls-remote", "--tags", remote})) {
+        for (auto line : lines_of(*refs)) {
+          auto tab = line.find('\t');
+          if (tab == std::string_view::npos) continue;
+          auto ref = line.substr(tab + 1);
+          auto second_tab = ref.find('\t');
+          ref = ref.substr(0, second_tab);
+          if (ref.substr(0, 10) != "refs/tags/") continue;
+          ref.remove_prefix(10);
+          if (ref.size() >= 3 && ref.substr(ref.size() - 3) == "^{}") continue;
+          auto t = TagInfo::name_only(std::string(ref));
+          t.is_remote = true;
+          collected.push_back(std::move(t));
+        }
+      }
+    }
+  }
+
+  for (auto& c : collected) {
+    auto it = index.find(c.name);
+    if (it == index.end()) {
+      put(std::move(c));
+      continue;
+    }
+    auto& r = records[it->second];
+    r.is_remote = true;
+    if (!c.commit_hash.empty()) {
+      r.commit_hash = c.commit_hash;
+      r.full_commit_hash = c.full_commit_hash;
+      if (c.created_at) r.created_at = c.created_at;
+      if (c.author) r.author = c.author;
+      if (c.message) r.message = c.message;
+    }
+  }
+
+  std::stable_sort(records.begin(), records.end(), [](const TagInfo& a, const TagInfo& b) {
+    if (a.created_at && b.created_at) return *a.created_at > *b.created_at;
+    if (a.created_at != b.created_at) return a.created_at.has_value();
+    return a.name < b.name;
+  });
+  return records;
+}
+
+TagOperationResult delete_tag_everywhere(const TagManagerConfig& config, const std::string& name) {
+  TagOperationResult result;
+  result.tag_name = name;
+  result.timestamp = utc_now();
+  // A dry run starts nothing, so only real runs need the names checked.
+  if (!config.dry_run) {
+    if (auto ok = check_ref_name(name, "tag"); !ok) {
+      result.error_message = ok.error();
+      return result;
+    }
+    for (const auto& remote : config.remotes)
+      if (auto ok = check_ref_name(remote, "remote"); !ok) {
+        result.error_message = ok.error();
+        return result;
+      }
+  }
+  result.local_success = run_tag_git(config, {"tag", "-d", name}).has_value();
+  for (const auto& remote : config.remotes)
+    result.remote_results[remote] = run_tag_git(config, {"push", "--delete", remote, name}).has_value();
+  return result;
+}
+
+}  // namespace halvo::git::tags

@@ -1,0 +1,44 @@
+#pragma once
+// The tag manager's git component: its runner and the tag primitives (list
+// remotes, list tags with local and remote presence, delete a tag locally and
+// on the configured remotes).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domains/admin/scripts/git/tags/models/manager_config.h"
+#include "domains/admin/scripts/git/tags/models/operation_result.h"
+#include "domains/admin/scripts/git/tags/models/tag_info.h"
+
+namespace halvo::git::tags {
+
+// The listing format as the command line shows it in a dry run (nine fields
+// joined by "|").
+extern const std::string_view kTagListingFormat;
+
+// Runs git in the configured repository (or the current directory); dry run:
+// answers "[DRY RUN] git ARGS" without running anything.
+TagResult<std::string> run_tag_git(const TagManagerConfig& config, const std::vector<std::string>& args);
+
+// Whether `git rev-parse --git-dir` succeeds (always true in a dry run).
+bool check_tag_repository(const TagManagerConfig& config);
+
+// git's remotes, one name a line; "origin" alone when git lists none.
+TagResult<std::vector<std::string>> list_git_remotes(const TagManagerConfig& config);
+
+// One line of the "|"-joined listing; nothing when it has fewer than nine fields.
+std::optional<TagInfo> parse_tag_line(std::string_view line);
+
+// git's default date form ("Mon Jan 15 10:30:00 2024 +0100") as UTC.
+std::optional<TagTime> parse_creator_date(std::string_view text);
+
+// Every tag, local and on the remotes git lists, newest first. Never fails.
+std::vector<TagInfo> list_git_tags(const TagManagerConfig& config);
+
+// Deletes the tag locally and on each configured remote. Never fails; a name
+// git would read as an option or refuse as a reference is not run at all and
+// the result carries the reason as its error message.
+TagOperationResult delete_tag_everywhere(const TagManagerConfig& config, const std::string& name);
+
+}  // namespace halvo::git::tags

@@ -1,0 +1,85 @@
+#include "domains/admin/scripts/git/tags/core/tag_manager.h"
+
+#include <chrono>
+
+#include "domains/admin/scripts/git/shared/ref_names.h"
+
+namespace halvo::git::tags {
+
+TagManager build_tag_manager_config(std::optional<std::string> repository_path, bool dry_run,
+                                    bool skip_confirmation, const std::string& log_level,
+                                    std::optional<std::vector<std::string>> remotes,
+                                    std::optional<std::string> backup_path, bool auto_backup,
+                                    process::Runner* runner) {
+  TagManagerConfig c = default_tag_manager_config();
+  c.repository_path = std::move(repository_path);
+  c.dry_run = dry_run;
+  c.skip_confirmation = skip_confirmation;
+  c.log_level = tag_log_level_from(log_level);
+  if (remotes) c.remotes = std::move(*remotes);
+  c.backup_path = std::move(backup_path);
+  c.auto_backup = auto_backup;
+  c.runner = runner;
+  return TagManager{c, GitOperations(c), BackupManager(c)};
+}
+
+TagResult<void> ensure_tag_repository(const TagManager& manager) {
+  if (manager.git.is_repository()) return {};
+  return std::unexpected(TagManagerError::of(TagManagerError::Kind::RepositoryNotFound,
+                                             manager.config.repository_path.value_or("current directory")));
+}
+
+namespace {
+
+TagResult<void> check_remotes(const TagManagerConfig& config) {
+  for (const auto& remote : config.remotes)
+    if (auto ok = check_ref_name(remote, "remote"); !ok)
+      return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, ok.error()));
+  return {};
+}
+
+}  // namespace
+
+TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, const TagOperation& operation) {
+  using Kind = TagOperation::Kind;
+  switch (operation.kind) {
+    case Kind::DeleteAll: {
+      auto start = std::chrono::steady_clock::now();
+      if (!manager.config.dry_run)
+        if (auto ok = check_remotes(manager.config); !ok) return std::unexpected(ok.error());
+      auto tags = manager.git.list_tags();
+      auto summary = TagOperationSummary::start("delete_all", tags.size());
+      // Nothing is deleted unless its backup is safely on disk.
+      if (manager.config.auto_backup)
+        if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
+      for (const auto& tag : tags) summary.add(manager.git.delete_tag(tag.name));
+      summary.duration = std::chrono::steady_clock::now() - start;
+      return summary;
+    }
+    case Kind::DeleteOne: {
+      if (auto ok = check_ref_name(operation.tag_name, "tag"); !ok)
+        return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, ok.error()));
+      if (!manager.config.dry_run)
+        if (auto ok = check_remotes(manager.config); !ok) return std::unexpected(ok.error());
+      auto result = manager.git.delete_tag(operation.tag_name);
+      auto summary = TagOperationSummary::start("delete_one", 1);
+      summary.add(std::move(result));
+      return summary;
+    }
+    case Kind::Preview: {
+      auto tags = manager.git.list_tags();
+      return TagOperationSummary::start("preview", tags.size());
+    }
+    case Kind::Backup: {
+      auto start = std::chrono::steady_clock::now();
+      auto tags = manager.git.list_tags();
+      auto summary = TagOperationSummary::start("backup", tags.size());
+      if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
+      summary.duration = std::chrono::steady_clock::now() - start;
+      return summary;
+    }
+  }
+  return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, "unknown operation"));
+}
+
+}  // namespace halvo::git::tags

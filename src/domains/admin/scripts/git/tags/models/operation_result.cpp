@@ -1,0 +1,83 @@
+#include "domains/admin/scripts/git/tags/models/operation_result.h"
+
+#include "domains/admin/scripts/git/tags/models/tag_info.h"
+
+namespace halvo::git::tags {
+
+namespace {
+nlohmann::ordered_json opt_text(const std::optional<std::string>& v) {
+  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
+nlohmann::ordered_json opt_time(const std::optional<TagTime>& v) {
+  return v ? nlohmann::ordered_json(rfc3339_utc(UtcTime(*v), UtcSuffix::z)) : nlohmann::ordered_json(nullptr);
+}
+}  // namespace
+
+nlohmann::ordered_json to_json(const TagInfo& t) {
+  nlohmann::ordered_json j;
+  j["name"] = t.name;
+  j["commit_hash"] = t.commit_hash;
+  j["full_commit_hash"] = t.full_commit_hash;
+  j["created_at"] = opt_time(t.created_at);
+  j["creator_date"] = opt_time(t.creator_date);
+  j["message"] = opt_text(t.message);
+  j["subject"] = opt_text(t.subject);
+  j["author"] = opt_text(t.author);
+  j["creator"] = opt_text(t.creator);
+  j["is_annotated"] = t.is_annotated;
+  j["is_local"] = t.is_local;
+  j["is_remote"] = t.is_remote;
+  j["size"] = t.size ? nlohmann::ordered_json(*t.size) : nlohmann::ordered_json(nullptr);
+  return j;
+}
+
+bool TagOperationResult::successful() const {
+  if (!local_success || error_message) return false;
+  for (const auto& [remote, ok] : remote_results)
+    if (!ok) return false;
+  return true;
+}
+
+TagOperationSummary TagOperationSummary::start(std::string operation_type, std::uint64_t total_tags) {
+  TagOperationSummary s;
+  s.operation_type = std::move(operation_type);
+  s.total_tags = total_tags;
+  s.timestamp = utc_now();
+  return s;
+}
+
+void TagOperationSummary::add(TagOperationResult result) {
+  if (result.successful())
+    ++successful_operations;
+  else
+    ++failed_operations;
+  results.push_back(std::move(result));
+}
+
+nlohmann::ordered_json to_json(const TagOperationResult& r) {
+  nlohmann::ordered_json j;
+  j["tag_name"] = r.tag_name;
+  j["local_success"] = r.local_success;
+  j["remote_results"] = nlohmann::ordered_json::object();
+  for (const auto& [remote, ok] : r.remote_results) j["remote_results"][remote] = ok;
+  j["error_message"] = opt_text(r.error_message);
+  j["timestamp"] = rfc3339_utc(r.timestamp, UtcSuffix::z);
+  return j;
+}
+
+nlohmann::ordered_json to_json(const TagOperationSummary& s) {
+  nlohmann::ordered_json j;
+  j["operation_type"] = s.operation_type;
+  j["total_tags"] = s.total_tags;
+  j["successful_operations"] = s.successful_operations;
+  j["failed_operations"] = s.failed_operations;
+  j["results"] = nlohmann::ordered_json::array();
+  for (const auto& r : s.results) j["results"].push_back(to_json(r));
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(s.duration);
+  j["duration"] = {{"secs", static_cast<std::uint64_t>(secs.count())},
+                   {"nanos", static_cast<std::uint32_t>((s.duration - secs).count())}};
+  j["timestamp"] = rfc3339_utc(s.timestamp, UtcSuffix::z);
+  return j;
+}
+
+}  // namespace halvo::git::tags

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/git/shared/git_commands.h"
+#include "domains/admin/scripts/git/shared/git_operations.h"
+#include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
+#include "domains/admin/scripts/git/shared/git_time.h"
+#include "domains/admin/scripts/git/shared/ref_names.h"
+#include "domains/admin/scripts/git/shared/register.h"
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::git {
+namespace {
+
+using testing::GitSandbox;
+using testing::ScopedCwd;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+class SharedGitCommands : public ::testing::Test {
+ protected:
+  SharedGitCommands() : dispatcher(app) { register_git_commands(dispatcher); }
+  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  shell::App app;
+  shell::Dispatcher dispatcher;
+  GitSandbox repo;
+};
+
+TEST(GitRunner, DryRunAnswersTheCommandLine) {
+  process::FakeRunner fake;
+  SharedGitConfig config{.dry_run = true, .runner = &fake};
+  EXPECT_EQ(run_git(config, {"push", "origin", "main"}).value(), "[DRY RUN] git push origin main");
+  EXPECT_EQ(run_git(config, {}).value(), "[DRY RUN] git ");
+  EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST(GitRunner, OutcomesBecomeTextOrError) {
+  process::FakeRunner fake;
+  SharedGitConfig config{.runner = &fake};
+  fake.set_handler([](const process::Command& c) -> Result<process::Outcome> {
+    EXPECT_EQ(c.env_set.at("GIT_TERMINAL_PROMPT"), "0");
+    if (c.args[0] == "ok") return process::exited(0, "  main\r\n");
+    if (c.args[0] == "blank") return process::exited(0, " \n\t ");
+    if (c.args[0] == "bytes") return process::exited(0, "a\xff" "b");
+    if (c.args[0] == "quiet") return process::exited(1);
+    if (c.args[0] == "missing") return fail("Program not found: git");
+    return process::exited(128, "ignored", "fatal: bad\n");
+  });
+  EXPECT_EQ(run_git(config, {"ok"}).value(), "main");
+  EXPECT_EQ(run_git(config, {"blank"}).value(), "");
+  EXPECT_EQ(run_git(config, {"bytes"}).value(), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(run_git(config, {"commit", "-m", "a b"}).error().display(), "Git command 'git commit -m a b' failed: fatal: bad\n");
+  EXPECT_EQ(run_git(config, {"quiet"}).error().display(), "Git command 'git quiet' failed: ");
+  EXPECT_EQ(run_git(config, {"missing"}).error().display(), "Git command 'git missing' failed: Program not found: git");
+  // Arguments reach the runner one by one, blanks and all.
+  EXPECT_EQ(fake.calls()[3].args, (std::vector<std::string>{"commit", "-m", "a b"}));
+}
+
+TEST(GitRunner, UnreadableCurrentDirectoryIsAnIoError) {
+  GitSandbox repo;
+  auto doomed = repo.root() / "doomed";
+  fs::create_directories(doomed);
+  ScopedCwd cwd(doomed);
+  fs::remove(doomed);
+  process::FakeRunner fake;
+  auto r = run_git({.repository_path = repo.work().string(), .runner = &fake}, {"status"});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().display().substr(0, 10), "IO error: ");
+  EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST(GitRunner, FindsTheRepositoryRoot) {
+  GitSandbox repo;
+  fs::create_directories(repo.work() / "a/b");
+  {
+    ScopedCwd cwd(repo.work() / "a/b");
+    EXPECT_EQ(fs::canonical(find_git_root().value()), fs::canonical(repo.work()));
+  }
+  // A nested repository, and a ".git" file as in a linked working tree.
+  fs::create_directories(repo.work() / "a/inner");
+  std::ofstream(repo.work() / "a/inner/.git") << "gitdir: elsewhere\n";
+  {
+    ScopedCwd cwd(repo.work() / "a/inner");
+    EXPECT_EQ(fs::canonical(find_git_root().value()), fs::canonical(repo.work() / "a/inner"));
+  }
+  ScopedCwd cwd(repo.origin());  // a bare repository has no ".git" entry
+  EXPECT_EQ(find_git_root().error(), "Not in a git repository");
+}
+
+TEST(GitArguments, OptionsThatRunOtherProgramsAreRefused) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"-c", "core.sshCommand=touch x", "fetch"}, {"-ccore.pager=x", "log"},
+      {"--exec-path=/tmp", "status"},            {"--exec-path", "status"},
+      {"--config-env=core.pager=X", "log"},      {"fetch", "--upload-pack=x", "origin"},
+      {"fetch", "--upload-pack", "x"},           {"fetch", "--upload=x", "origin"},
+      {"push", "--receive-pack=x", "origin"},    {"push", "--exec=x", "origin"},
+      {"ls-remote", "-u", "x", "origin"},        {"clone", "-qu", "x", "a", "b"},
+      {"-C", "sub", "fetch", "--upload-pack=x"},
+  };
+  for (const auto& args : refused) {
+    auto r = check_git_arguments(args);
+    EXPECT_FALSE(r.has_value()) << git_command_text(args);
+  }
+  EXPECT_EQ(check_git_arguments({"fetch", "--upload-pack=x"}).error(), "option not allowed: --upload-pack=x");
+  const std::vector<std::vector<std::string>> allowed = {
+      {},
+      {"status", "--porcelain"},
+      {"status", "--untracked-files=no"},
+      {"log", "--", "-c", "--upload-pack=x"},
+      {"push", "-u", "origin", "main"},
+      {"-C", "-c", "status"},
+      {"commit", "-m", "--exec=this is a message"},
+  };
+  for (const auto& args : allowed) EXPECT_TRUE(check_git_arguments(args).has_value()) << git_command_text(args);
+}
+
+TEST(RefNames, FollowGitsRules) {
+  for (auto ok : {"v1", "v1.0.0", "release/2024-01", "a-b_c", "v1@x", "ünï"}) EXPECT_TRUE(is_valid_ref_name(ok)) << ok;
+  for (auto bad : {"", "-x", "--upload-pack=x", "a..b", "a b", "a~1", "a^", "a:b", "a?", "a*", "a[", "a\\b", "/a",
+                   "a/", "a//b", "a.", ".a", "a/.b", "a.lock", "a/b.lock/c", "@", "a@{1}", "a\tb", "a\x7f"})
+    EXPECT_FALSE(is_valid_ref_name(bad)) << bad;
+  EXPECT_EQ(check_ref_name("-x", "tag").error(), "Invalid tag name: -x");
+}
+
+TEST(GitOutput, DecodesLossilyAndTrimsUnicodeWhiteSpace) {
+  EXPECT_EQ(decode_lossy("ok \xC3\xA9"), "ok \xC3\xA9");
+  EXPECT_EQ(decode_lossy("\xC3"), "\xEF\xBF\xBD");
+  EXPECT_EQ(decode_lossy("a\xE2\x82z"), "a\xEF\xBF\xBDz");  // one replacement for the truncated sequence
+  EXPECT_EQ(decode_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // no surrogates
+  EXPECT_EQ(trim_white_space("\xC2\xA0\xE3\x80\x80 x y\n\r\xE2\x80\xA8"), "x y");
+  EXPECT_EQ(trim_white_space("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");  // zero width space is no white space
+}
+
+TEST(GitTime, WritesTheFewestFractionDigits) {
+  using namespace std::chrono;
+  UtcTime t = sys_days(year(2024) / 1 / 15) + hours(10) + minutes(30);
+  EXPECT_EQ(rfc3339_utc(t, UtcSuffix::z), "2024-01-15T10:30:00Z");
+  EXPECT_EQ(rfc3339_utc(t + milliseconds(120), UtcSuffix::offset), "2024-01-15T10:30:00.120+00:00");
+  EXPECT_EQ(rfc3339_utc(t + microseconds(5), UtcSuffix::z), "2024-01-15T10:30:00.000005Z");
+  EXPECT_EQ(rfc3339_utc(t + nanoseconds(7), UtcSuffix::z), "2024-01-15T10:30:00.000000007Z");
+}
+
+TEST(AheadBehind, ReadsRevListCounts) {
+  process::FakeRunner fake;
+  std::string counts;
+  fake.set_handler([&](const process::Command& c) -> Result<process::Outcome> {
+    if (c.args[0] == "branch") return process::exited(0, "main\n");
+    EXPECT_EQ(c.args, (std::vector<std::string>{"rev-list", "--left-right", "--count", "origin/main...main"}));
+    return process::exited(0, counts);
+  });
+  SharedGitConfig config{.runner = &fake};
+  struct Case {
+    std::string output;
+    std::string expected;  // "ahead,behind" or the error text
+  };
+  for (const auto& c : std::vector<Case>{
+           {"2\t5\n", "5,2"},
+           {"3", "0,0"},
+           {"1 2 3", "0,0"},
+           {"", "0,0"},
+           {"+4 0", "0,4"},
+           {"1 x", "Parse error: invalid digit found in string"},
+           {"-1 0", "Parse error: invalid digit found in string"},
+           {"18446744073709551616 0", "Parse error: number too large to fit in target type"},
+       }) {
+    counts = c.output;
+    auto r = ahead_behind_counts(config);
+    std::string got = r ? std::to_string(r->first) + "," + std::to_string(r->second) : r.error().display();
+    EXPECT_EQ(got, c.expected) << c.output;
+  }
+}
+
+TEST(ComprehensiveStatus, SortsStatusLines) {
+  process::FakeRunner fake([](const process::Command& c) -> Result<process::Outcome> {
+    if (c.args[0] == "branch") return process::exited(0, "main\n");
+    if (c.args[0] == "status") return process::exited(0, " M a.txt\n M b.txt\r\n?? docs/new file.md\n\nA  c.txt\n");
+    if (c.args[0] == "rev-list") return process::exited(0, "0\t1\n");
+    return process::exited(128, "", "fatal: no commits\n");
+  });
+  auto s = comprehensive_status({.runner = &fake});
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  EXPECT_EQ(s->uncommitted_changes, (std::vector<std::string>{"M a.txt", " M b.txt", "A  c.txt"}));
+  EXPECT_EQ(s->untracked_files, std::vector<std::string>{"docs/new file.md"});
+  EXPECT_FALSE(s->is_clean);
+  EXPECT_EQ(s->ahead_count, 1u);
+  EXPECT_FALSE(s->last_commit.has_value());
+  // rev-parse HEAD failed: the last-commit read made no further run.
+  EXPECT_EQ(fake.calls().size(), 5u);
+  EXPECT_EQ(to_json(*s).dump(),
+            R"({"current_branch":"main","is_clean":false,"uncommitted_changes":["M a.txt"," M b.txt","A  c.txt"],)"
+            R"("untracked_files":["docs/new file.md"],"ahead_count":1,"behind_count":0,"last_commit":null})");
+}
+
+TEST_F(SharedGitCommands, AheadBehindAfterTwoUnpushedCommits) {
+  repo.commit("first", 10);
+  repo.git_ok({"push", "-q", "origin", "main"});
+  repo.commit("second", 20);
+  repo.commit("third", 30);
+  ScopedCwd cwd(repo.work());
+  EXPECT_EQ(invoke("shared_git_get_ahead_behind_counts").value(), "[2,0]");
+  EXPECT_EQ(invoke("shared_git_get_current_branch").value(), "\"main\"");
+  EXPECT_EQ(invoke("shared_git_execute_command", {{"args", {"rev-parse", "--abbrev-ref", "HEAD"}}}).value(), "\"main\"");
+  EXPECT_EQ(invoke("shared_git_execute_command", {{"args", {"status", "--porcelain"}}}).value(), "\"\"");
+  auto last = json::parse(invoke("shared_git_get_last_commit").value());
+  EXPECT_EQ(last["author"], "Ada Tester");
+  EXPECT_EQ(last["email"], "ada@example.invalid");
+  EXPECT_EQ(last["message"], "third");
+  EXPECT_EQ(last["date"], "2024-01-01 00:00:30 +0000");
+  EXPECT_EQ(last["hash"].get<std::string>().size(), 40u);
+  auto status = json::parse(invoke("shared_git_get_comprehensive_status").value());
+  EXPECT_EQ(status["ahead_count"], 2);
+  EXPECT_EQ(status["is_clean"], true);
+  EXPECT_EQ(status["last_commit"]["message"], "third");
+  EXPECT_EQ(invoke("shared_git_get_remote_url").value(), json(repo.origin().string()).dump());
+}
+
+TEST_F(SharedGitCommands, FailuresCarryGitsOwnText) {
+  ScopedCwd cwd(repo.work());
+  // No commit yet: there is no origin/main to compare with.
+  auto counts = invoke("shared_git_get_ahead_behind_counts");
+  ASSERT_FALSE(counts.has_value());
+  EXPECT_EQ(counts.error().rfind("Git command 'git rev-list --left-right --count origin/main...main' failed: ", 0), 0u)
+      << counts.error();
+  auto empty = invoke("shared_git_execute_command", {{"args", json::array()}});
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error().rfind("Git command 'git ' failed: ", 0), 0u);
+  auto missing = invoke("shared_git_execute_command");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().find("args"), std::string::npos);
+}
+
+TEST_F(SharedGitCommands, ExecuteCommandRefusesProgramOptionsAndRunsNothing) {
+  repo.commit("first", 10);
+  repo.git_ok({"push", "-q", "origin", "main"});
+  ScopedCwd cwd(repo.work());
+  auto marker = repo.root() / "ran";
+  auto r = invoke("shared_git_execute_command",
+                  {{"args", {"ls-remote", "--upload-pack=touch " + marker.string() + "; git-upload-pack", "origin"}}});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().find("failed: option not allowed: --upload-pack="), std::string::npos) << r.error();
+  auto c = invoke("shared_git_execute_command", {{"args", {"-c", "core.pager=touch " + marker.string(), "log"}}});
+  ASSERT_FALSE(c.has_value());
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(SharedGitCommands, RepositoryInfoAndStatus) {
+  repo.commit("first", 10);
+  fs::create_directories(repo.work() / "sub");
+  auto info = json::parse(invoke("git_get_repository_info", {{"path", (repo.work() / "sub").string()}}).value());
+  EXPECT_EQ(fs::canonical(info["path"].get<std::string>()), fs::canonical(repo.work()));
+  EXPECT_EQ(info["remote_url"], repo.origin().string());
+  EXPECT_EQ(info["current_branch"], "main");
+  EXPECT_EQ(info["is_git_repository"], true);
+  EXPECT_TRUE(info["last_updated"].get<std::string>().ends_with("+00:00"));
+  auto keys = std::vector<std::string>{};
+  auto ordered =
+      nlohmann::ordered_json::parse(invoke("shared_git_get_repository_info", {{"path", repo.work().string()}}).value());
+  for (auto& [k, v] : ordered.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"path", "remote_url", "current_branch", "is_git_repository", "last_updated"}));
+
+  auto plain = repo.root() / "plain";
+  fs::create_directories(plain);
+  EXPECT_EQ(invoke("git_get_repository_info", {{"path", plain.string()}}).error(), "Not a Git repository");
+  EXPECT_EQ(invoke("shared_git_validate_repository", {{"path", (repo.root() / "nope").string()}}).value(), "false");
+  EXPECT_EQ(invoke("git_validate_repository", {{"path", repo.work().string()}}).value(), "true");
+  EXPECT_FALSE(invoke("git_validate_repository").has_value());
+
+  repo.git_ok({"remote", "remove", "origin"});
+  auto no_origin = json::parse(invoke("git_get_repository_info", {{"path", repo.work().string()}}).value());
+  EXPECT_TRUE(no_origin["remote_url"].is_null());
+
+  ScopedCwd cwd(plain);
+  EXPECT_EQ(invoke("shared_git_get_remote_url").value(), "null");
+  EXPECT_EQ(invoke("git_get_status").value(),
+            R"({"success":true,"message":"Git status retrieved successfully","data":{"is_git_repository":false,"message":"Not a Git repository"}})");
+  EXPECT_EQ(invoke("git_get_repository_info").error(), "Not a Git repository");
+}
+
+TEST_F(SharedGitCommands, TestRemoteUrl) {
+  repo.commit("first", 10);
+  repo.git_ok({"push", "-q", "origin", "main"});
+  ScopedCwd cwd(repo.work());
+  EXPECT_EQ(invoke("shared_git_test_remote_url", {{"url", repo.origin().string()}}).value(), "true");
+  EXPECT_EQ(invoke("git_test_remote_url", {{"url", (repo.root() / "missing.git").string()}}).value(), "false");
+  EXPECT_EQ(invoke("git_test_remote_url", {{"url", "--upload-pack=touch x"}}).value(), "false");
+}
+
+TEST_F(SharedGitCommands, ToolsCatalogue) {
+  auto a = invoke("git_get_tools_info").value();
+  EXPECT_EQ(a, invoke("git_get_tools_info").value());
+  EXPECT_EQ(a,
+            "{\"success\":true,\"message\":\"Git tools info retrieved\",\"data\":{"
+            "\"branch\":{\"available\":true,\"description\":\"Git Branches verwalten\",\"icon\":\"\xF0\x9F\x8C\xBF\",\"name\":\"Branch Manager\"},"
+            "\"build\":{\"available\":true,\"description\":\"Build-Prozesse verwalten\",\"icon\":\"\xF0\x9F\x94\xA8\",\"name\":\"Build Service\"},"
+            "\"cleanup\":{\"available\":true,\"description\":\"Repository bereinigen und optimieren\",\"icon\":\"\xF0\x9F\xA7\xB9\",\"name\":\"Git Cleanup\"},"
+            "\"release\":{\"available\":true,\"description\":\"Release-Prozesse verwalten\",\"icon\":\"\xF0\x9F\x9A\x80\",\"name\":\"Release Management\"},"
+            "\"tags\":{\"available\":true,\"description\":\"Git Tags verwalten\",\"icon\":\"\xF0\x9F\x8F\xB7\xEF\xB8\x8F\",\"name\":\"Tag Manager\"}}}");
+}
+
+}  // namespace
+}  // namespace halvo::git

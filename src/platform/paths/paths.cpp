@@ -191,7 +191,11 @@ Status ensure_private_dir(const fs::path& dir) {
   }
   if (!S_ISDIR(st.st_mode)) return fail(fmt::format("Not a folder: {}", dir.string()));
   if (st.st_uid != getuid()) return fail(fmt::format("Folder belongs to another user: {}", dir.string()));
-  if ((st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0)
+  // Shared folders (sticky ones such as /tmp, the root, the home folder and
+  // its parents) are never narrowed: only a folder of the application's own.
+  bool shared = (st.st_mode & S_ISVTX) != 0 || dir.lexically_normal() == dir.root_path();
+  if (auto home = home_dir(); home && is_within(home->lexically_normal(), dir.lexically_normal())) shared = true;
+  if (!shared && (st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0)
     return fail(fmt::format("Cannot restrict folder {}: {}", dir.string(), std::strerror(errno)));
   return {};
 }

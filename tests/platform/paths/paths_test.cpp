@@ -71,6 +71,12 @@ TEST(PathsTest, EnsurePrivateDirCreatesAndTightens) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   s.write("file", "x");
   EXPECT_FALSE(ensure_private_dir(s / "file").has_value());
+  // A shared folder is accepted as it is.
+  fs::create_directories(s / "shared");
+  ::chmod((s / "shared").c_str(), 01777);
+  ASSERT_TRUE(ensure_private_dir(s / "shared").has_value());
+  ::stat((s / "shared").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 01777u);
 }
 
 class ConfinementTest : public ::testing::Test {

@@ -210,6 +210,7 @@ Status Store::save() {
 }
 
 Status Store::reload() {
+  if (::access(path_.c_str(), F_OK) != 0) return fail(io_error(errno, path_));
   auto entries = read_file(path_);
   if (!entries) return fail(entries.error());
   std::lock_guard lock(mutex_);

@@ -49,8 +49,8 @@ class Store {
 
   // Writes the whole store to its file (temp file, fsync, rename).
   Status save();
-  // Reads the file again, replacing what is held in memory. On error the
-  // memory is left as it was.
+  // Reads the file again, replacing what is held in memory. A missing,
+  // unreadable or damaged file is an error, and the memory is left as it was.
   Status reload();
 
   const std::filesystem::path& path() const { return path_; }

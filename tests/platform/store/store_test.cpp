@@ -79,6 +79,15 @@ TEST_F(StoreTest, ExistingFileIsReadAndKeptAcrossEdits) {
   s.write("data/user_settings.json", R"({"birthdate":"1985-12-24"})");  // changed behind our back
   ASSERT_TRUE((*store)->reload());
   EXPECT_EQ((*store)->get("birthdate"), nlohmann::json("1985-12-24"));
+
+  // A file gone or damaged since: reload fails and what is held stays.
+  fs::remove(s / "data/user_settings.json");
+  auto gone = (*store)->reload();
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_TRUE(gone.error().starts_with("Io(")) << gone.error();
+  s.write("data/user_settings.json", "{");
+  EXPECT_FALSE((*store)->reload().has_value());
+  EXPECT_EQ((*store)->get("birthdate"), nlohmann::json("1985-12-24"));
 }
 
 TEST_F(StoreTest, CorruptFileIsAnErrorAndLeftUntouched) {

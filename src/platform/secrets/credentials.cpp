@@ -1,0 +1,34 @@
+#include "platform/secrets/credentials.h"
+
+#include "platform/secrets/secrets.h"
+#include "platform/store/store.h"
+
+namespace halvo::secrets {
+
+Result<std::optional<std::string>> read_credential(std::string_view name) {
+  auto store = store::Store::open(kCredentialStoreFile);
+  if (!store) return fail(store.error());
+  auto value = (*store)->get(name);
+  if (!value || !value->is_string()) return std::optional<std::string>();
+  auto clear = unprotect(value->get<std::string>());
+  if (!clear) return fail(clear.error());
+  return std::optional<std::string>(std::move(*clear));
+}
+
+Status write_credential(std::string_view name, std::string_view value) {
+  auto store = store::Store::open(kCredentialStoreFile);
+  if (!store) return fail(store.error());
+  auto sealed = protect(value);
+  if (!sealed) return fail(sealed.error());
+  (*store)->set(std::string(name), *sealed);
+  return (*store)->save();
+}
+
+Status delete_credential(std::string_view name) {
+  auto store = store::Store::open(kCredentialStoreFile);
+  if (!store) return fail(store.error());
+  if (!(*store)->remove(name)) return {};
+  return (*store)->save();
+}
+
+}  // namespace halvo::secrets

@@ -1,0 +1,22 @@
+#pragma once
+// The user's credential store: named entries (an API key, a password) kept
+// apart from the feature's own store file. Each value is protected (see
+// secrets.h) and kept in the store file "halvo_credentials.json" of the app
+// data folder, under the entry's name; the file never holds a clear value.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace halvo::secrets {
+
+inline constexpr std::string_view kCredentialStoreFile = "halvo_credentials.json";
+
+// The entry's clear value, nothing when there is no such entry.
+Result<std::optional<std::string>> read_credential(std::string_view name);
+Status write_credential(std::string_view name, std::string_view value);
+// Removing an entry that is not there is not an error.
+Status delete_credential(std::string_view name);
+
+}  // namespace halvo::secrets

@@ -90,10 +90,10 @@ inline constexpr int max_depth = 128;
 enum class Keys { as_declared, camel_case };
 
 template <class T>
-struct Record;  // specialise to describe a record (see above)
+struct Record {};  // specialise to describe a record (see above)
 
 template <class E>
-struct EnumNames;  // specialise to give an enumeration its wire names (see above)
+struct EnumNames {};  // specialise to give an enumeration its wire names (see above)
 
 template <class T, class = void>
 struct Codec;  // reader and writer of one type; specialise for a hand-written type
@@ -111,6 +111,9 @@ std::string to_text(const T& x);
 Result<Value> parse(std::string_view text);
 // Writes a Value compactly, keys in the value's own order.
 std::string write(const Value& v);
+std::string write(const nlohmann::ordered_json& v);
+// A text as a JSON string literal, with the writer's escapes.
+std::string quote(std::string_view s);
 
 }  // namespace halvo::json
 

@@ -1,2 +1,544 @@
 #pragma once
-// Readers and writers per type (filled in step by step).
+// Readers and writers per type. Every Codec<T> has
+//   static detail::Res<T> read(const detail::ValueIn&);   the value road
+//   static detail::Res<T> read(detail::TextIn&);          the text road
+//   static void write(std::string& out, const T&);       JSON text
+//   static Value to_value(const T&);                      a Value
+// A type with a hand-written reader usually derives from ValueCodec (below).
+#include <charconv>
+#include <concepts>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "support/json/detail/error.h"
+#include "support/json/detail/text_in.h"
+#include "support/json/detail/writer.h"
+#include "support/json/numbers.h"
+
+namespace halvo::json {
+namespace detail {
+
+// A parsed value being read. `content`: a value set aside by an enclosing reader (see TextIn).
+struct ValueIn {
+  const Value& v;
+  bool content = false;
+  int depth = max_depth;
+
+  ValueIn child(const Value& c) const { return ValueIn{c, content, depth - 1}; }
+};
+
+std::string found_value(const Value& v);
+inline std::unexpected<Error> value_invalid_type(const Value& v, std::string_view expected) {
+  return error(invalid_type(found_value(v), expected));
+}
+inline Ok value_enter(const ValueIn& in) {
+  if (in.depth <= 1) return error(std::string(message(Code::recursion_limit)));
+  return {};
+}
+
+// Reads the number at the reader (any JSON number), errors with position.
+Res<Number> text_number(TextIn& in, std::string_view expected);
+// The number held by a Value (integers that are not negative count as unsigned).
+bool value_number(const Value& v, Number& out);
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+template <class I>
+constexpr std::string_view integer_name() {
+  if constexpr (std::is_signed_v<I>) {
+    if constexpr (sizeof(I) == 1) return "i8";
+    else if constexpr (sizeof(I) == 2) return "i16";
+    else if constexpr (sizeof(I) == 4) return "i32";
+    else return "i64";
+  } else {
+    if constexpr (sizeof(I) == 1) return "u8";
+    else if constexpr (sizeof(I) == 2) return "u16";
+    else if constexpr (sizeof(I) == 4) return "u32";
+    else return "u64";
+  }
+}
+
+template <class I>
+Res<I> integer_from(const Number& n) {
+  constexpr auto name = integer_name<I>();
+  switch (n.kind) {
+    case Number::u64:
+      if (n.u <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) return static_cast<I>(n.u);
+      return error(invalid_value(found_integer(n.u), name));
+    case Number::i64:
+      if constexpr (std::is_signed_v<I>) {
+        if (n.i >= static_cast<std::int64_t>(std::numeric_limits<I>::min())) return static_cast<I>(n.i);
+      }
+      return error(invalid_value(found_integer(n.i), name));
+    case Number::f64: break;
+  }
+  return error(invalid_type(found_float(n.f), name));
+}
+
+inline double number_as_double(const Number& n) {
+  switch (n.kind) {
+    case Number::u64: return static_cast<double>(n.u);
+    case Number::i64: return static_cast<double>(n.i);
+    case Number::f64: return n.f;
+  }
+  return 0;
+}
+
+// Nearest float; beyond the float range an infinity.
+float narrow_to_float(double d);
+
+template <class T>
+concept Described = requires { Record<T>::fields; };
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
+
+template <class T, class R>
+Res<T> read_with_fix(TextIn& in, Res<T> r) {
+  if (!r) in.fix(r.error());
+  return r;
+}
+
+}  // namespace detail
+
+// ---- primitives -------------------------------------------------------------------------------
+
+template <>
+struct Codec<bool> {
+  static detail::Res<bool> read(const detail::ValueIn& in) {
+    if (in.v.is_boolean()) return in.v.get<bool>();
+    return detail::value_invalid_type(in.v, "a boolean");
+  }
+  static detail::Res<bool> read(detail::TextIn& in);
+  static void write(std::string& out, bool x) { out += x ? "true" : "false"; }
+  static Value to_value(bool x) { return Value(x); }
+};
+
+template <class I>
+struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char> &&
+                                 !std::is_same_v<I, wchar_t> && !std::is_same_v<I, char8_t> &&
+                                 !std::is_same_v<I, char16_t> && !std::is_same_v<I, char32_t>>> {
+  static detail::Res<I> read(const detail::ValueIn& in) {
+    detail::Number n;
+    if (!detail::value_number(in.v, n)) return detail::value_invalid_type(in.v, detail::integer_name<I>());
+    return detail::integer_from<I>(n);
+  }
+  static detail::Res<I> read(detail::TextIn& in) {
+    auto n = detail::text_number(in, detail::integer_name<I>());
+    if (!n) return std::unexpected(std::move(n.error()));
+    auto r = detail::integer_from<I>(*n);
+    if (!r) in.fix(r.error());
+    return r;
+  }
+  static void write(std::string& out, I x) {
+    char b[24];
+    auto r = std::to_chars(b, b + sizeof b, x);
+    out.append(b, r.ptr);
+  }
+  static Value to_value(I x) {
+    if constexpr (std::is_signed_v<I>) {
+      if (x < 0) return Value(static_cast<std::int64_t>(x));
+    }
+    return Value(static_cast<std::uint64_t>(x));
+  }
+};
+
+template <>
+struct Codec<double> {
+  static detail::Res<double> read(const detail::ValueIn& in) {
+    detail::Number n;
+    if (!detail::value_number(in.v, n)) return detail::value_invalid_type(in.v, "f64");
+    return detail::number_as_double(n);
+  }
+  static detail::Res<double> read(detail::TextIn& in) {
+    auto n = detail::text_number(in, "f64");
+    if (!n) return std::unexpected(std::move(n.error()));
+    return detail::number_as_double(*n);
+  }
+  static void write(std::string& out, double x) { append_f64(out, x); }
+  static Value to_value(double x);
+};
+
+template <>
+struct Codec<float> {
+  static detail::Res<float> read(const detail::ValueIn& in) {
+    detail::Number n;
+    if (!detail::value_number(in.v, n)) return detail::value_invalid_type(in.v, "f32");
+    return detail::narrow_to_float(detail::number_as_double(n));
+  }
+  static detail::Res<float> read(detail::TextIn& in) {
+    auto n = detail::text_number(in, "f32");
+    if (!n) return std::unexpected(std::move(n.error()));
+    return detail::narrow_to_float(detail::number_as_double(*n));
+  }
+  static void write(std::string& out, float x) { append_f32(out, x); }
+  static Value to_value(float x);
+};
+
+template <>
+struct Codec<std::string> {
+  static detail::Res<std::string> read(const detail::ValueIn& in) {
+    if (in.v.is_string()) return in.v.get<std::string>();
+    return detail::value_invalid_type(in.v, "a string");
+  }
+  static detail::Res<std::string> read(detail::TextIn& in);
+  static void write(std::string& out, const std::string& x) { detail::append_string(out, x); }
+  static Value to_value(const std::string& x) { return Value(x); }
+};
+
+// Any JSON value.
+template <>
+struct Codec<Value> {
+  static detail::Res<Value> read(const detail::ValueIn& in) { return in.v; }
+  static detail::Res<Value> read(detail::TextIn& in) {
+    Value v;
+    if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
+    return v;
+  }
+  static void write(std::string& out, const Value& x) { detail::append_value(out, x); }
+  static Value to_value(const Value& x) { return x; }
+};
+
+// The unit value: written as null, read from null only.
+template <>
+struct Codec<std::monostate> {
+  static detail::Res<std::monostate> read(const detail::ValueIn& in) {
+    if (in.v.is_null()) return std::monostate{};
+    return detail::value_invalid_type(in.v, "unit");
+  }
+  static detail::Res<std::monostate> read(detail::TextIn& in);
+  static void write(std::string& out, std::monostate) { out += "null"; }
+  static Value to_value(std::monostate) { return Value(); }
+};
+
+// ---- containers -------------------------------------------------------------------------------
+
+template <class T>
+struct Codec<std::optional<T>> {
+  static detail::Res<std::optional<T>> read(const detail::ValueIn& in) {
+    if (in.v.is_null()) return std::optional<T>();
+    auto r = Codec<T>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return std::optional<T>(std::move(*r));
+  }
+  static detail::Res<std::optional<T>> read(detail::TextIn& in) {
+    if (in.peek_ws() == 'n') {
+      in.eat();
+      if (auto r = in.ident("ull"); !r) return std::unexpected(std::move(r.error()));
+      return std::optional<T>();
+    }
+    auto r = Codec<T>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return std::optional<T>(std::move(*r));
+  }
+  static void write(std::string& out, const std::optional<T>& x) {
+    if (x) {
+      Codec<T>::write(out, *x);
+    } else {
+      out += "null";
+    }
+  }
+  static Value to_value(const std::optional<T>& x) { return x ? Codec<T>::to_value(*x) : Value(); }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static detail::Res<std::vector<T>> read(const detail::ValueIn& in) {
+    if (!in.v.is_array()) return detail::value_invalid_type(in.v, "a sequence");
+    if (auto d = detail::value_enter(in); !d) return std::unexpected(std::move(d.error()));
+    std::vector<T> out;
+    out.reserve(in.v.size());
+    for (const auto& e : in.v) {
+      auto r = Codec<T>::read(in.child(e));
+      if (!r) return std::unexpected(std::move(r.error()));
+      out.push_back(std::move(*r));
+    }
+    return out;
+  }
+  static detail::Res<std::vector<T>> read(detail::TextIn& in) {
+    int c = in.peek_ws();
+    if (c == -1) return in.peek_fail(detail::Code::eof_value);
+    detail::Res<std::vector<T>> r;
+    if (c == '[') {
+      if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+      in.eat();
+      bool first = true;
+      for (;;) {
+        auto more = in.seq_next(first);
+        if (!more) {
+          r = std::unexpected(std::move(more.error()));
+          break;
+        }
+        if (!*more) break;
+        auto e = Codec<T>::read(in);
+        if (!e) {
+          r = std::unexpected(std::move(e.error()));
+          break;
+        }
+        r->push_back(std::move(*e));
+      }
+      in.leave();
+      auto end = in.end_seq();
+      if (r && !end) r = std::unexpected(std::move(end.error()));
+    } else {
+      r = std::unexpected(in.invalid_type("a sequence"));
+    }
+    if (!r) in.fix(r.error());
+    return r;
+  }
+  static void write(std::string& out, const std::vector<T>& x) {
+    out += '[';
+    bool first = true;
+    for (const auto& e : x) {
+      if (!first) out += ',';
+      first = false;
+      Codec<T>::write(out, e);
+    }
+    out += ']';
+  }
+  static Value to_value(const std::vector<T>& x) {
+    Value out = Value::array();
+    for (const auto& e : x) out.push_back(Codec<T>::to_value(e));
+    return out;
+  }
+};
+
+namespace detail {
+
+// Maps from text keys; a key given twice keeps the last value.
+template <class M>
+struct MapCodec {
+  using T = typename M::mapped_type;
+  static Res<M> read(const ValueIn& in) {
+    if (!in.v.is_object()) return value_invalid_type(in.v, "a map");
+    if (auto d = value_enter(in); !d) return std::unexpected(std::move(d.error()));
+    M out;
+    for (const auto& [k, e] : in.v.template get_ref<const Value::object_t&>()) {
+      auto r = Codec<T>::read(in.child(e));
+      if (!r) return std::unexpected(std::move(r.error()));
+      out.insert_or_assign(k, std::move(*r));
+    }
+    return out;
+  }
+  static Res<M> read(TextIn& in) {
+    int c = in.peek_ws();
+    if (c == -1) return in.peek_fail(Code::eof_value);
+    Res<M> r;
+    if (c == '{') {
+      if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+      in.eat();
+      bool first = true;
+      std::string scratch;
+      for (;;) {
+        auto more = in.map_next(first);
+        if (!more) {
+          r = std::unexpected(std::move(more.error()));
+          break;
+        }
+        if (!*more) break;
+        auto k = in.map_key(scratch);
+        if (!k) {
+          r = std::unexpected(std::move(k.error()));
+          break;
+        }
+        std::string key(*k);
+        if (auto col = in.colon(); !col) {
+          r = std::unexpected(std::move(col.error()));
+          break;
+        }
+        auto e = Codec<T>::read(in);
+        if (!e) {
+          r = std::unexpected(std::move(e.error()));
+          break;
+        }
+        r->insert_or_assign(std::move(key), std::move(*e));
+      }
+      in.leave();
+      auto end = in.end_map();
+      if (r && !end) r = std::unexpected(std::move(end.error()));
+    } else {
+      r = std::unexpected(in.invalid_type("a map"));
+    }
+    if (!r) in.fix(r.error());
+    return r;
+  }
+  static void write(std::string& out, const M& x) {
+    out += '{';
+    bool first = true;
+    for (const auto& [k, e] : x) {
+      if (!first) out += ',';
+      first = false;
+      append_string(out, k);
+      out += ':';
+      Codec<T>::write(out, e);
+    }
+    out += '}';
+  }
+  static Value to_value(const M& x) {
+    Value out = Value::object();
+    auto& o = out.get_ref<Value::object_t&>();
+    for (const auto& [k, e] : x) o.insert_or_assign(k, Codec<T>::to_value(e));
+    return out;
+  }
+};
+
+}  // namespace detail
+
+template <class T>
+struct Codec<std::map<std::string, T>> : detail::MapCodec<std::map<std::string, T>> {};
+template <class T>
+struct Codec<std::unordered_map<std::string, T>> : detail::MapCodec<std::unordered_map<std::string, T>> {};
+
+// ---- hand-written readers through a Value ----------------------------------------------------
+
+// Codec for a type read and written through a Value by two plain functions; errors of the
+// reader get the position after the value on the text road.
+//   template <> struct halvo::json::Codec<Money> : halvo::json::ValueCodec<Money, read_money, money_value> {};
+template <class T, Result<T> (*Read)(const Value&), Value (*ToValue)(const T&)>
+struct ValueCodec {
+  static detail::Res<T> read(const detail::ValueIn& in) {
+    auto r = Read(in.v);
+    if (!r) return detail::error(std::move(r.error()));
+    return std::move(*r);
+  }
+  static detail::Res<T> read(detail::TextIn& in) {
+    Value v;
+    if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
+    auto r = Read(v);
+    if (!r) {
+      detail::Error e{std::move(r.error())};
+      in.fix(e);
+      return std::unexpected(std::move(e));
+    }
+    return std::move(*r);
+  }
+  static void write(std::string& out, const T& x) { detail::append_value(out, ToValue(x)); }
+  static Value to_value(const T& x) { return ToValue(x); }
+};
+
+// ---- enumerations without data ----------------------------------------------------------------
+
+template <class E>
+struct Codec<E, std::enable_if_t<detail::NamedEnum<E>>> {
+  static constexpr auto& values = EnumNames<E>::values;
+  static constexpr std::size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(EnumNames<E>::values)>>;
+
+  static std::array<std::string_view, N> names() {
+    std::array<std::string_view, N> n{};
+    for (std::size_t i = 0; i < N; ++i) n[i] = values[i].second;
+    return n;
+  }
+  static detail::Res<E> find(std::string_view s) {
+    for (const auto& [e, name] : values)
+      if (name == s) return e;
+    auto n = names();
+    return detail::error(detail::unknown_variant(s, n.data(), N));
+  }
+  static std::string_view name_of(E e) {
+    for (const auto& [v, name] : values)
+      if (v == e) return name;
+    return {};
+  }
+  static detail::Res<E> read(const detail::ValueIn& in) {
+    if (in.v.is_string()) return find(in.v.template get_ref<const std::string&>());
+    if (in.v.is_object()) {
+      if (in.v.size() != 1) return detail::error(detail::invalid_value("map", "map with a single key"));
+      auto it = in.v.begin();
+      auto r = find(it.key());
+      if (!r) return r;
+      if (!it.value().is_null()) return detail::value_invalid_type(it.value(), "unit");
+      return r;
+    }
+    return detail::value_invalid_type(in.v, "string or map");
+  }
+  static detail::Res<E> read(detail::TextIn& in) {
+    int c = in.peek_ws();
+    if (c == '"') {
+      in.eat();
+      std::string scratch;
+      auto s = in.str(scratch);
+      if (!s) return std::unexpected(std::move(s.error()));
+      auto r = find(*s);
+      if (!r) in.fix(r.error());
+      return r;
+    }
+    if (c == '{') {
+      if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+      in.eat();
+      detail::Res<E> r;
+      if (in.peek_ws() == '"') {
+        in.eat();
+        std::string scratch;
+        auto s = in.str(scratch);
+        if (!s) return std::unexpected(std::move(s.error()));
+        r = find(*s);
+        if (!r) {
+          in.fix(r.error());
+          return r;
+        }
+      } else {
+        return std::unexpected(in.invalid_type("variant identifier"));
+      }
+      if (auto col = in.colon(); !col) return std::unexpected(std::move(col.error()));
+      if (auto u = Codec<std::monostate>::read(in); !u) return std::unexpected(std::move(u.error()));
+      in.leave();
+      int e = in.peek_ws();
+      if (e == '}') {
+        in.eat();
+        return r;
+      }
+      return in.fail(e == -1 ? detail::Code::eof_object : detail::Code::expected_value);
+    }
+    if (c == -1) return in.peek_fail(detail::Code::eof_value);
+    return in.peek_fail(detail::Code::expected_value);
+  }
+  static void write(std::string& out, E x) { detail::append_string(out, name_of(x)); }
+  static Value to_value(E x) { return Value(std::string(name_of(x))); }
+};
+
+}  // namespace halvo::json
+
+#include "support/json/detail/record.h"
+
+namespace halvo::json {
+
+template <class T>
+Result<T> from_value(const Value& v) {
+  auto r = Codec<T>::read(detail::ValueIn{v});
+  if (!r) return fail(std::move(r.error().msg));
+  return std::move(*r);
+}
+
+template <class T>
+Result<T> from_text(std::string_view text) {
+  detail::TextIn in(text);
+  auto r = Codec<T>::read(in);
+  if (r) {
+    if (auto e = in.end(); !e) r = std::unexpected(std::move(e.error()));
+  }
+  if (!r) {
+    in.fix(r.error());
+    return fail(detail::with_position(r.error(), text));
+  }
+  return std::move(*r);
+}
+
+template <class T>
+Value to_value(const T& x) {
+  return Codec<T>::to_value(x);
+}
+
+template <class T>
+std::string to_text(const T& x) {
+  std::string out;
+  Codec<T>::write(out, x);
+  return out;
+}
+
+}  // namespace halvo::json

@@ -22,6 +22,9 @@ struct Field {
   Result<M> (*reader)(const Value&) = nullptr;
   Value (*writer)(const M&) = nullptr;
   bool skip_none = false;
+  bool has_default_fn = false;
+  bool has_reader = false;
+  bool has_writer = false;
 
   // Also accept `other` as this field's key when reading (written under `key` only).
   constexpr Field alias(std::string_view other) const {
@@ -40,18 +43,21 @@ struct Field {
     Field f = *this;
     f.has_default = true;
     f.make_default = fn;
+    f.has_default_fn = true;
     return f;
   }
   // Read this field through fn from the parsed value instead of its type's reader.
   constexpr Field read_with(Result<M> (*fn)(const Value&)) const {
     Field f = *this;
     f.reader = fn;
+    f.has_reader = true;
     return f;
   }
   // Write this field as fn(value) instead of through its type's writer.
   constexpr Field write_with(Value (*fn)(const M&)) const {
     Field f = *this;
     f.writer = fn;
+    f.has_writer = true;
     return f;
   }
   // An optional field holding none is left out when written (otherwise written as null).

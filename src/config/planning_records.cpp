@@ -1,0 +1,129 @@
+#include "config/planning_records.h"
+
+#include <vector>
+
+namespace halvo::config {
+
+bool is_reserved_workspace_name(std::string_view name) { return name == "settings" || name == "Settings"; }
+
+}  // namespace halvo::config
+
+namespace halvo::json {
+namespace {
+
+using halvo::config::AspectMap;
+using halvo::config::Settings;
+using halvo::config::WorkspaceConfig;
+
+constexpr std::string_view settings_key = "settings";
+
+bool is_settings_key(std::string_view k) { return k == "settings" || k == "Settings"; }
+
+}  // namespace
+
+detail::Res<WorkspaceConfig> Codec<WorkspaceConfig>::read(const detail::ValueIn& in) {
+  if (!in.v.is_object()) return detail::value_invalid_type(in.v, "struct WorkspaceConfig");
+  if (auto d = detail::value_enter(in); !d) return std::unexpected(std::move(d.error()));
+  WorkspaceConfig out;
+  bool have_settings = false;
+  std::vector<std::pair<const std::string*, const Value*>> aside;
+  for (const auto& [k, v] : in.v.get_ref<const Value::object_t&>()) {
+    if (is_settings_key(k)) {
+      if (have_settings) return detail::error(detail::duplicate_field(settings_key));
+      auto s = Codec<Settings>::read(in.child(v));
+      if (!s) return std::unexpected(std::move(s.error()));
+      out.settings = *s;
+      have_settings = true;
+    } else {
+      aside.emplace_back(&k, &v);
+    }
+  }
+  if (!have_settings) return detail::error(detail::missing_field(settings_key));
+  for (const auto& [name, v] : aside) {
+    auto aspects = Codec<AspectMap>::read(detail::ValueIn{*v, true, in.depth - 1});
+    if (!aspects) return std::unexpected(std::move(aspects.error()));
+    out.workspaces.insert_or_assign(*name, std::move(*aspects));
+  }
+  return out;
+}
+
+detail::Res<WorkspaceConfig> Codec<WorkspaceConfig>::read(detail::TextIn& in) {
+  int c = in.peek_ws();
+  if (c == -1) return in.peek_fail(detail::Code::eof_value);
+  if (c != '{') {
+    auto e = in.invalid_type("struct WorkspaceConfig");
+    return std::unexpected(std::move(e));
+  }
+  if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+  in.eat();
+  auto visit = [&]() -> detail::Res<WorkspaceConfig> {
+    WorkspaceConfig out;
+    bool have_settings = false;
+    std::vector<std::pair<std::string, std::string_view>> aside;
+    bool first = true;
+    std::string scratch;
+    for (;;) {
+      auto more = in.map_next(first);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      auto k = in.map_key(scratch);
+      if (!k) return std::unexpected(std::move(k.error()));
+      bool is_settings = is_settings_key(*k);
+      if (is_settings && have_settings) return detail::error(detail::duplicate_field(settings_key));
+      std::string key = is_settings ? std::string() : std::string(*k);
+      if (auto col = in.colon(); !col) return std::unexpected(std::move(col.error()));
+      if (is_settings) {
+        auto s = Codec<Settings>::read(in);
+        if (!s) return std::unexpected(std::move(s.error()));
+        out.settings = *s;
+        have_settings = true;
+      } else {
+        auto span = in.capture();
+        if (!span) return std::unexpected(std::move(span.error()));
+        aside.emplace_back(std::move(key), *span);
+      }
+    }
+    if (!have_settings) return detail::error(detail::missing_field(settings_key));
+    for (auto& [name, span] : aside) {
+      // The set-aside text was checked when it was captured; its reading errors carry the
+      // position of the whole configuration.
+      detail::TextIn sub(span, 1 << 20, true);
+      auto aspects = Codec<AspectMap>::read(sub);
+      if (!aspects) return detail::error(std::move(aspects.error().msg));
+      out.workspaces.insert_or_assign(std::move(name), std::move(*aspects));
+    }
+    return out;
+  };
+  auto r = visit();
+  in.leave();
+  auto e = in.end_map();
+  if (r && !e) r = std::unexpected(std::move(e.error()));
+  if (!r) in.fix(r.error());
+  return r;
+}
+
+void Codec<WorkspaceConfig>::write(std::string& out, const WorkspaceConfig& x) {
+  out += "{\"settings\":";
+  Codec<Settings>::write(out, x.settings);
+  for (const auto& [name, aspects] : x.workspaces) {
+    if (config::is_reserved_workspace_name(name)) continue;
+    out += ',';
+    detail::append_string(out, name);
+    out += ':';
+    Codec<AspectMap>::write(out, aspects);
+  }
+  out += '}';
+}
+
+Value Codec<WorkspaceConfig>::to_value(const WorkspaceConfig& x) {
+  Value v = Value::object();
+  auto& o = v.get_ref<Value::object_t&>();
+  o.insert_or_assign(std::string(settings_key), Codec<Settings>::to_value(x.settings));
+  for (const auto& [name, aspects] : x.workspaces) {
+    if (config::is_reserved_workspace_name(name)) continue;
+    o.insert_or_assign(name, Codec<AspectMap>::to_value(aspects));
+  }
+  return v;
+}
+
+}  // namespace halvo::json

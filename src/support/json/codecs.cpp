@@ -1,0 +1,122 @@
+#include <cmath>
+
+#include "support/json/json.h"
+
+namespace halvo::json {
+namespace detail {
+
+std::string found_value(const Value& v) {
+  switch (v.type()) {
+    case Value::value_t::null: return "null";
+    case Value::value_t::boolean: return found_bool(v.get<bool>());
+    case Value::value_t::number_unsigned: return found_integer(v.get<std::uint64_t>());
+    case Value::value_t::number_integer: return found_integer(v.get<std::int64_t>());
+    case Value::value_t::number_float: return found_float(v.get<double>());
+    case Value::value_t::string: return found_string(v.get_ref<const std::string&>());
+    case Value::value_t::array: return "sequence";
+    case Value::value_t::object: return "map";
+    default: return "null";
+  }
+}
+
+bool value_number(const Value& v, Number& out) {
+  switch (v.type()) {
+    case Value::value_t::number_unsigned:
+      out.kind = Number::u64;
+      out.u = v.get<std::uint64_t>();
+      return true;
+    case Value::value_t::number_integer: {
+      auto i = v.get<std::int64_t>();
+      if (i >= 0) {
+        out.kind = Number::u64;
+        out.u = static_cast<std::uint64_t>(i);
+      } else {
+        out.kind = Number::i64;
+        out.i = i;
+      }
+      return true;
+    }
+    case Value::value_t::number_float:
+      out.kind = Number::f64;
+      out.f = v.get<double>();
+      return true;
+    default: return false;
+  }
+}
+
+Res<Number> text_number(TextIn& in, std::string_view expected) {
+  int c = in.peek_ws();
+  if (c == -1) return in.peek_fail(Code::eof_value);
+  if (c == '-') {
+    in.eat();
+    return in.number(false);
+  }
+  if (c >= '0' && c <= '9') return in.number(true);
+  return std::unexpected(in.invalid_type(expected));
+}
+
+float narrow_to_float(double d) {
+  // Halfway between the largest float and the next power of two rounds up to infinity.
+  constexpr double limit = 0x1.ffffffp127;
+  if (std::isfinite(d) && std::fabs(d) >= limit) return d < 0 ? -INFINITY : INFINITY;
+  return static_cast<float>(d);
+}
+
+std::string camel_case(std::string_view snake) {
+  std::string out;
+  out.reserve(snake.size());
+  bool up = false;
+  for (char c : snake) {
+    if (c == '_') {
+      up = true;
+      continue;
+    }
+    if (up && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    up = false;
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace detail
+
+detail::Res<bool> Codec<bool>::read(detail::TextIn& in) {
+  int c = in.peek_ws();
+  if (c == -1) return in.peek_fail(detail::Code::eof_value);
+  if (c == 't' || c == 'f') {
+    in.eat();
+    if (auto r = in.ident(c == 't' ? "rue" : "alse"); !r) return std::unexpected(std::move(r.error()));
+    return c == 't';
+  }
+  return std::unexpected(in.invalid_type("a boolean"));
+}
+
+detail::Res<std::string> Codec<std::string>::read(detail::TextIn& in) {
+  int c = in.peek_ws();
+  if (c == -1) return in.peek_fail(detail::Code::eof_value);
+  if (c == '"') {
+    in.eat();
+    std::string s;
+    if (auto r = in.str_into(s); !r) return std::unexpected(std::move(r.error()));
+    return s;
+  }
+  return std::unexpected(in.invalid_type("a string"));
+}
+
+detail::Res<std::monostate> Codec<std::monostate>::read(detail::TextIn& in) {
+  int c = in.peek_ws();
+  if (c == -1) return in.peek_fail(detail::Code::eof_value);
+  if (c == 'n') {
+    in.eat();
+    if (auto r = in.ident("ull"); !r) return std::unexpected(std::move(r.error()));
+    return std::monostate{};
+  }
+  return std::unexpected(in.invalid_type("unit"));
+}
+
+Value Codec<double>::to_value(double x) { return std::isfinite(x) ? Value(x) : Value(); }
+
+// A 32-bit float becomes the 64-bit number of the same value (0.3f -> 0.30000001192092896).
+Value Codec<float>::to_value(float x) { return std::isfinite(x) ? Value(static_cast<double>(x)) : Value(); }
+
+}  // namespace halvo::json

@@ -1,0 +1,141 @@
+#pragma once
+// The text road: a cursor over JSON text from which values are read straight into their
+// types. Each step reports errors with the byte offset where the reader stood.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/json/detail/error.h"
+
+namespace halvo::json::detail {
+
+enum class Code : std::uint8_t {
+  eof_list,
+  eof_object,
+  eof_string,
+  eof_value,
+  expected_colon,
+  expected_list_comma_or_end,
+  expected_object_comma_or_end,
+  expected_ident,
+  expected_value,
+  invalid_escape,
+  invalid_number,
+  number_out_of_range,
+  invalid_unicode_code_point,
+  control_character,
+  key_must_be_a_string,
+  lone_leading_surrogate,
+  trailing_comma,
+  trailing_characters,
+  unexpected_end_of_hex_escape,
+  recursion_limit,
+};
+
+std::string_view message(Code c);
+
+// A number as the text gives it: integers and floats kept apart.
+struct Number {
+  enum Kind : std::uint8_t { u64, i64, f64 } kind = u64;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+};
+
+std::string found_number(const Number& n);
+
+class TextIn {
+ public:
+  // `content`: the text is a value set aside by an enclosing reader and read afterwards
+  // (a record given as a too-long array then reports "{N} elements in sequence").
+  explicit TextIn(std::string_view text, int depth_left = 128, bool content = false)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), depth_(depth_left), content_(content) {}
+
+  // Skips blanks; the next byte or -1 at the end.
+  int peek_ws() {
+    while (p_ < end_) {
+      char c = *p_;
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+        ++p_;
+      } else {
+        return static_cast<unsigned char>(c);
+      }
+    }
+    return -1;
+  }
+  int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
+  void eat() { ++p_; }
+  std::size_t pos() const { return static_cast<std::size_t>(p_ - begin_); }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+  std::string_view text() const { return {begin_, size()}; }
+  bool content() const { return content_; }
+  int depth_left() const { return depth_; }
+
+  Error error(Code c) const { return Error{std::string(message(c)), pos()}; }
+  Error peek_error(Code c) const { return Error{std::string(message(c)), pos() < size() ? pos() + 1 : size()}; }
+  std::unexpected<Error> fail(Code c) const { return std::unexpected<Error>(error(c)); }
+  std::unexpected<Error> peek_fail(Code c) const { return std::unexpected<Error>(peek_error(c)); }
+  // An error that arose without a position gets the reader's current one.
+  void fix(Error& e) const {
+    if (e.at == no_position) e.at = pos();
+  }
+
+  // After the first letter of true/false/null has been eaten.
+  Ok ident(std::string_view rest);
+  // After the minus sign (if any) has been eaten.
+  Res<Number> number(bool positive);
+  // After the opening quote has been eaten. The text either lies in the input or in scratch.
+  Res<std::string_view> str(std::string& scratch);
+  // Appends the string's text to out.
+  Ok str_into(std::string& out);
+
+  // The error for a value of the wrong kind at the reader's position: consumes a scalar to
+  // describe it, leaves an array or object in place.
+  Error invalid_type(std::string_view expected);
+
+  // Nesting of arrays and objects.
+  Ok enter() {
+    if (--depth_ == 0) return peek_fail(Code::recursion_limit);
+    return {};
+  }
+  void leave() { ++depth_; }
+
+  Ok end_seq();
+  Ok end_map();
+  Ok end();  // only blanks may follow
+
+  // Inside an array: true when another element follows (the reader stands at it).
+  Res<bool> seq_next(bool& first);
+  // Inside an object: true when a key follows (the reader stands at its quote).
+  Res<bool> map_next(bool& first);
+  // Reads the key at the reader's quote.
+  Res<std::string_view> map_key(std::string& scratch) {
+    eat();
+    return str(scratch);
+  }
+  Ok colon();
+
+  // Skips one value of any kind, without nesting limit.
+  Ok skip();
+  // Reads one value of any kind into out (null out: checks it only), within the nesting limit.
+  Ok any(nlohmann::json* out);
+  // Checks one value of any kind and gives its text.
+  Res<std::string_view> capture();
+
+ private:
+  Ok ignore_integer();
+  Ok ignore_str();
+  Ok hex4(std::uint16_t& out);
+  Ok escape(std::string& out);
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  int depth_;
+  bool content_;
+  std::string scratch_;
+};
+
+}  // namespace halvo::json::detail

@@ -1,0 +1,693 @@
+#include "support/json/detail/text_in.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace halvo::json::detail {
+
+std::string_view message(Code c) {
+  switch (c) {
+    case Code::eof_list: return "EOF while parsing a list";
+    case Code::eof_object: return "EOF while parsing an object";
+    case Code::eof_string: return "EOF while parsing a string";
+    case Code::eof_value: return "EOF while parsing a value";
+    case Code::expected_colon: return "expected `:`";
+    case Code::expected_list_comma_or_end: return "expected `,` or `]`";
+    case Code::expected_object_comma_or_end: return "expected `,` or `}`";
+    case Code::expected_ident: return "expected ident";
+    case Code::expected_value: return "expected value";
+    case Code::invalid_escape: return "invalid escape";
+    case Code::invalid_number: return "invalid number";
+    case Code::number_out_of_range: return "number out of range";
+    case Code::invalid_unicode_code_point: return "invalid unicode code point";
+    case Code::control_character: return "control character (\\u0000-\\u001F) found while parsing a string";
+    case Code::key_must_be_a_string: return "key must be a string";
+    case Code::lone_leading_surrogate: return "lone leading surrogate in hex escape";
+    case Code::trailing_comma: return "trailing comma";
+    case Code::trailing_characters: return "trailing characters";
+    case Code::unexpected_end_of_hex_escape: return "unexpected end of hex escape";
+    case Code::recursion_limit: return "recursion limit exceeded";
+  }
+  return "invalid JSON";
+}
+
+std::string found_number(const Number& n) {
+  switch (n.kind) {
+    case Number::u64: return found_integer(n.u);
+    case Number::i64: return found_integer(n.i);
+    case Number::f64: return found_float(n.f);
+  }
+  return {};
+}
+
+namespace {
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void push_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = p + s.size();
+  while (p < e) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int n;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (e - p <= n) return false;
+    for (int i = 1; i <= n; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    p += n + 1;
+  }
+  return true;
+}
+
+// For a float text that from_chars finds out of range: true when it is too small (reads as 0).
+bool underflows(const char* b, const char* e) {
+  const char* p = b;
+  if (p < e && *p == '-') ++p;
+  long long point_exp = 0;  // decimal exponent of the first significant digit, relative to 10^0
+  bool seen_point = false;
+  bool found = false;
+  long long int_digits = 0;
+  long long lead_zeros_after_point = 0;
+  for (; p < e && *p != 'e' && *p != 'E'; ++p) {
+    if (*p == '.') {
+      seen_point = true;
+      continue;
+    }
+    if (!found) {
+      if (*p != '0') {
+        found = true;
+        if (!seen_point) ++int_digits;
+      } else if (seen_point) {
+        ++lead_zeros_after_point;
+      }
+    } else if (!seen_point) {
+      ++int_digits;
+    }
+  }
+  if (!found) return true;
+  point_exp = int_digits > 0 ? int_digits - 1 : -(lead_zeros_after_point + 1);
+  long long exp = 0;
+  if (p < e) {
+    ++p;
+    bool neg = false;
+    if (p < e && (*p == '+' || *p == '-')) neg = *p++ == '-';
+    for (; p < e; ++p) {
+      if (exp < 100000000) exp = exp * 10 + (*p - '0');
+    }
+    if (neg) exp = -exp;
+  }
+  return point_exp + exp < 0;
+}
+
+}  // namespace
+
+Ok TextIn::ident(std::string_view rest) {
+  for (char want : rest) {
+    if (p_ == end_) return fail(Code::eof_value);
+    char c = *p_++;
+    if (c != want) return fail(Code::expected_ident);
+  }
+  return {};
+}
+
+Res<Number> TextIn::number(bool positive) {
+  const char* start = positive ? p_ : p_ - 1;
+  if (p_ == end_) return fail(Code::eof_value);
+  char first = *p_++;
+  std::uint64_t sig = 0;
+  bool overflow = false;
+  if (first == '0') {
+    if (is_digit(peek())) return peek_fail(Code::invalid_number);
+  } else if (first >= '1' && first <= '9') {
+    sig = static_cast<std::uint64_t>(first - '0');
+    while (p_ < end_ && is_digit(*p_)) {
+      auto d = static_cast<std::uint64_t>(*p_ - '0');
+      if (!overflow && (sig > (UINT64_MAX - d) / 10)) overflow = true;
+      if (!overflow) sig = sig * 10 + d;
+      ++p_;
+    }
+  } else {
+    return fail(Code::invalid_number);
+  }
+  bool is_float = overflow;
+  if (peek() == '.') {
+    ++p_;
+    bool any = false;
+    while (p_ < end_ && is_digit(*p_)) {
+      ++p_;
+      any = true;
+    }
+    if (!any) return peek_fail(p_ < end_ ? Code::invalid_number : Code::eof_value);
+    is_float = true;
+  }
+  if (peek() == 'e' || peek() == 'E') {
+    ++p_;
+    if (peek() == '+' || peek() == '-') ++p_;
+    if (p_ == end_) return fail(Code::eof_value);
+    if (!is_digit(*p_++)) return fail(Code::invalid_number);
+    while (p_ < end_ && is_digit(*p_)) ++p_;
+    is_float = true;
+  }
+  Number n;
+  if (!is_float) {
+    if (positive) {
+      n.kind = Number::u64;
+      n.u = sig;
+    } else if (sig == 0) {
+      n.kind = Number::f64;
+      n.f = -0.0;
+    } else if (sig <= (std::uint64_t{1} << 63)) {
+      n.kind = Number::i64;
+      n.i = static_cast<std::int64_t>(0 - sig);
+    } else {
+      n.kind = Number::f64;
+      n.f = -static_cast<double>(sig);
+    }
+    return n;
+  }
+  n.kind = Number::f64;
+  auto r = std::from_chars(start, p_, n.f);
+  if (r.ec == std::errc::result_out_of_range) {
+    if (!underflows(start, p_)) return fail(Code::number_out_of_range);
+    n.f = positive ? 0.0 : -0.0;
+  } else if (r.ec != std::errc()) {
+    return fail(Code::invalid_number);
+  }
+  return n;
+}
+
+Ok TextIn::hex4(std::uint16_t& out) {
+  if (end_ - p_ < 4) {
+    p_ = end_;
+    return fail(Code::eof_string);
+  }
+  int v = 0;
+  bool ok = true;
+  for (int i = 0; i < 4; ++i) {
+    int h = hex_value(static_cast<unsigned char>(p_[i]));
+    if (h < 0) ok = false;
+    v = v * 16 + (h < 0 ? 0 : h);
+  }
+  p_ += 4;
+  if (!ok) return fail(Code::invalid_escape);
+  out = static_cast<std::uint16_t>(v);
+  return {};
+}
+
+Ok TextIn::escape(std::string& out) {
+  if (p_ == end_) return fail(Code::eof_string);
+  char c = *p_++;
+  switch (c) {
+    case '"': out += '"'; return {};
+    case '\\': out += '\\'; return {};
+    case '/': out += '/'; return {};
+    case 'b': out += '\b'; return {};
+    case 'f': out += '\f'; return {};
+    case 'n': out += '\n'; return {};
+    case 'r': out += '\r'; return {};
+    case 't': out += '\t'; return {};
+    case 'u': break;
+    default: return fail(Code::invalid_escape);
+  }
+  std::uint16_t n = 0;
+  if (auto r = hex4(n); !r) return r;
+  if (n >= 0xDC00 && n <= 0xDFFF) return fail(Code::lone_leading_surrogate);
+  if (n < 0xD800 || n > 0xDBFF) {
+    push_utf8(out, n);
+    return {};
+  }
+  if (p_ == end_) return fail(Code::eof_string);
+  if (*p_++ != '\\') return fail(Code::unexpected_end_of_hex_escape);
+  if (p_ == end_) return fail(Code::eof_string);
+  if (*p_++ != 'u') return fail(Code::unexpected_end_of_hex_escape);
+  std::uint16_t n2 = 0;
+  if (auto r = hex4(n2); !r) return r;
+  if (n2 < 0xDC00 || n2 > 0xDFFF) return fail(Code::lone_leading_surrogate);
+  push_utf8(out, ((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  return {};
+}
+
+Res<std::string_view> TextIn::str(std::string& scratch) {
+  const char* start = p_;
+  bool high = false;
+  for (;;) {
+    if (p_ == end_) return fail(Code::eof_string);
+    auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      std::string_view v(start, static_cast<std::size_t>(p_ - start));
+      ++p_;
+      if (high && !valid_utf8(v)) return fail(Code::invalid_unicode_code_point);
+      return v;
+    }
+    if (c == '\\') break;
+    if (c < 0x20) {
+      ++p_;
+      return fail(Code::control_character);
+    }
+    high |= c >= 0x80;
+    ++p_;
+  }
+  scratch.assign(start, p_);
+  for (;;) {
+    if (p_ == end_) return fail(Code::eof_string);
+    auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      ++p_;
+      if (high && !valid_utf8(scratch)) return fail(Code::invalid_unicode_code_point);
+      return std::string_view(scratch);
+    }
+    if (c == '\\') {
+      ++p_;
+      if (auto r = escape(scratch); !r) return std::unexpected(std::move(r.error()));
+      continue;
+    }
+    if (c < 0x20) {
+      ++p_;
+      return fail(Code::control_character);
+    }
+    high |= c >= 0x80;
+    // Copy the plain run at once.
+    const char* run = p_++;
+    while (p_ < end_) {
+      auto d = static_cast<unsigned char>(*p_);
+      if (d == '"' || d == '\\' || d < 0x20) break;
+      high |= d >= 0x80;
+      ++p_;
+    }
+    scratch.append(run, p_);
+  }
+}
+
+Ok TextIn::str_into(std::string& out) {
+  auto s = str(scratch_);
+  if (!s) return std::unexpected(std::move(s.error()));
+  out.assign(s->data(), s->size());
+  return {};
+}
+
+Error TextIn::invalid_type(std::string_view expected) {
+  std::string found;
+  switch (peek()) {
+    case 'n':
+      eat();
+      if (auto r = ident("ull"); !r) return r.error();
+      found = "null";
+      break;
+    case 't':
+      eat();
+      if (auto r = ident("rue"); !r) return r.error();
+      found = found_bool(true);
+      break;
+    case 'f':
+      eat();
+      if (auto r = ident("alse"); !r) return r.error();
+      found = found_bool(false);
+      break;
+    case '-': {
+      eat();
+      auto n = number(false);
+      if (!n) return n.error();
+      found = found_number(*n);
+      break;
+    }
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': {
+      auto n = number(true);
+      if (!n) return n.error();
+      found = found_number(*n);
+      break;
+    }
+    case '"': {
+      eat();
+      auto s = str(scratch_);
+      if (!s) return s.error();
+      found = found_string(*s);
+      break;
+    }
+    case '[': found = "sequence"; break;
+    case '{': found = "map"; break;
+    default: return peek_error(Code::expected_value);
+  }
+  Error e{detail::invalid_type(found, expected)};
+  fix(e);
+  return e;
+}
+
+Ok TextIn::end_seq() {
+  switch (peek_ws()) {
+    case ']': eat(); return {};
+    case ',':
+      eat();
+      if (peek_ws() == ']') return peek_fail(Code::trailing_comma);
+      return peek_fail(Code::trailing_characters);
+    case -1: return peek_fail(Code::eof_list);
+    default: return peek_fail(Code::trailing_characters);
+  }
+}
+
+Ok TextIn::end_map() {
+  switch (peek_ws()) {
+    case '}': eat(); return {};
+    case ',': return peek_fail(Code::trailing_comma);
+    case -1: return peek_fail(Code::eof_object);
+    default: return peek_fail(Code::trailing_characters);
+  }
+}
+
+Ok TextIn::end() {
+  if (peek_ws() != -1) return peek_fail(Code::trailing_characters);
+  return {};
+}
+
+Res<bool> TextIn::seq_next(bool& first) {
+  int c = peek_ws();
+  if (c == -1) return peek_fail(Code::eof_list);
+  if (c == ']') return false;
+  if (first) {
+    first = false;
+    return true;
+  }
+  if (c != ',') return peek_fail(Code::expected_list_comma_or_end);
+  eat();
+  c = peek_ws();
+  if (c == ']') return peek_fail(Code::trailing_comma);
+  if (c == -1) return peek_fail(Code::eof_value);
+  return true;
+}
+
+Res<bool> TextIn::map_next(bool& first) {
+  int c = peek_ws();
+  if (c == '}') return false;
+  if (c == ',' && !first) {
+    eat();
+    c = peek_ws();
+  } else if (c == -1) {
+    return peek_fail(Code::eof_object);
+  } else if (first) {
+    first = false;
+  } else {
+    return peek_fail(Code::expected_object_comma_or_end);
+  }
+  if (c == '"') return true;
+  if (c == '}') return peek_fail(Code::trailing_comma);
+  if (c == -1) return peek_fail(Code::eof_value);
+  return peek_fail(Code::key_must_be_a_string);
+}
+
+Ok TextIn::colon() {
+  int c = peek_ws();
+  if (c == ':') {
+    eat();
+    return {};
+  }
+  if (c == -1) return peek_fail(Code::eof_object);
+  return peek_fail(Code::expected_colon);
+}
+
+Ok TextIn::ignore_integer() {
+  char c = p_ < end_ ? *p_ : '\0';
+  if (p_ < end_) ++p_;
+  if (c == '0') {
+    if (is_digit(peek())) return peek_fail(Code::invalid_number);
+  } else if (c >= '1' && c <= '9') {
+    while (is_digit(peek())) ++p_;
+  } else {
+    return fail(Code::invalid_number);
+  }
+  if (peek() == '.') {
+    ++p_;
+    bool any = false;
+    while (is_digit(peek())) {
+      ++p_;
+      any = true;
+    }
+    if (!any) return peek_fail(Code::invalid_number);
+  }
+  if (peek() == 'e' || peek() == 'E') {
+    ++p_;
+    if (peek() == '+' || peek() == '-') ++p_;
+    char d = p_ < end_ ? *p_ : '\0';
+    if (p_ < end_) ++p_;
+    if (!is_digit(d)) return fail(Code::invalid_number);
+    while (is_digit(peek())) ++p_;
+  }
+  return {};
+}
+
+Ok TextIn::ignore_str() {
+  for (;;) {
+    if (p_ == end_) return fail(Code::eof_string);
+    auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      ++p_;
+      return {};
+    }
+    ++p_;
+    if (c == '\\') {
+      if (p_ == end_) return fail(Code::eof_string);
+      char e = *p_++;
+      switch (e) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+        case 'u': {
+          std::uint16_t n;
+          if (auto r = hex4(n); !r) return r;
+          break;
+        }
+        default: return fail(Code::invalid_escape);
+      }
+    } else if (c < 0x20) {
+      return fail(Code::control_character);
+    }
+  }
+}
+
+Ok TextIn::skip() {
+  std::string stack;
+  for (;;) {
+    int c = peek_ws();
+    bool opened = false;
+    char frame = 0;
+    switch (c) {
+      case -1: return peek_fail(Code::eof_value);
+      case 'n': eat(); if (auto r = ident("ull"); !r) return r; break;
+      case 't': eat(); if (auto r = ident("rue"); !r) return r; break;
+      case 'f': eat(); if (auto r = ident("alse"); !r) return r; break;
+      case '-': eat(); if (auto r = ignore_integer(); !r) return r; break;
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9':
+        if (auto r = ignore_integer(); !r) return r;
+        break;
+      case '"': eat(); if (auto r = ignore_str(); !r) return r; break;
+      case '[': case '{':
+        eat();
+        frame = static_cast<char>(c);
+        opened = true;
+        break;
+      default: return peek_fail(Code::expected_value);
+    }
+    bool accept_comma = !opened;
+    if (!opened) {
+      if (stack.empty()) return {};
+      frame = stack.back();
+      stack.pop_back();
+    }
+    for (;;) {
+      c = peek_ws();
+      if (c == ',' && accept_comma) {
+        eat();
+        break;
+      }
+      if ((c == ']' && frame == '[') || (c == '}' && frame == '{')) {
+        eat();
+        if (stack.empty()) return {};
+        frame = stack.back();
+        stack.pop_back();
+        accept_comma = true;
+        continue;
+      }
+      if (c == -1) return peek_fail(frame == '[' ? Code::eof_list : Code::eof_object);
+      if (accept_comma)
+        return peek_fail(frame == '[' ? Code::expected_list_comma_or_end : Code::expected_object_comma_or_end);
+      break;
+    }
+    if (frame == '{') {
+      c = peek_ws();
+      if (c == -1) return peek_fail(Code::eof_object);
+      if (c != '"') return peek_fail(Code::key_must_be_a_string);
+      eat();
+      if (auto r = ignore_str(); !r) return r;
+      c = peek_ws();
+      if (c == -1) return peek_fail(Code::eof_object);
+      if (c != ':') return peek_fail(Code::expected_colon);
+      eat();
+    }
+    stack.push_back(frame);
+  }
+}
+
+Ok TextIn::any(nlohmann::json* out) {
+  int c = peek_ws();
+  Ok r;
+  switch (c) {
+    case -1: return peek_fail(Code::eof_value);
+    case 'n':
+      eat();
+      r = ident("ull");
+      if (r && out) *out = nullptr;
+      break;
+    case 't':
+      eat();
+      r = ident("rue");
+      if (r && out) *out = true;
+      break;
+    case 'f':
+      eat();
+      r = ident("alse");
+      if (r && out) *out = false;
+      break;
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': {
+      if (c == '-') eat();
+      auto n = number(c != '-');
+      if (!n) {
+        r = std::unexpected(std::move(n.error()));
+      } else if (out) {
+        switch (n->kind) {
+          case Number::u64: *out = n->u; break;
+          case Number::i64: *out = n->i; break;
+          case Number::f64: *out = n->f; break;
+        }
+      }
+      break;
+    }
+    case '"': {
+      eat();
+      auto s = str(scratch_);
+      if (!s) {
+        r = std::unexpected(std::move(s.error()));
+      } else if (out) {
+        *out = std::string(*s);
+      }
+      break;
+    }
+    case '[': {
+      if (auto d = enter(); !d) return d;
+      eat();
+      if (out) *out = nlohmann::json::array();
+      bool first = true;
+      for (;;) {
+        auto more = seq_next(first);
+        if (!more) {
+          r = std::unexpected(std::move(more.error()));
+          break;
+        }
+        if (!*more) break;
+        if (out) {
+          out->push_back(nullptr);
+          r = any(&out->back());
+        } else {
+          r = any(nullptr);
+        }
+        if (!r) break;
+      }
+      leave();
+      auto e = end_seq();
+      if (r && !e) r = e;
+      break;
+    }
+    case '{': {
+      if (auto d = enter(); !d) return d;
+      eat();
+      if (out) *out = nlohmann::json::object();
+      bool first = true;
+      std::string key;
+      for (;;) {
+        auto more = map_next(first);
+        if (!more) {
+          r = std::unexpected(std::move(more.error()));
+          break;
+        }
+        if (!*more) break;
+        auto k = map_key(scratch_);
+        if (!k) {
+          r = std::unexpected(std::move(k.error()));
+          break;
+        }
+        if (out) key.assign(k->data(), k->size());
+        if (r = colon(); !r) break;
+        if (out) {
+          nlohmann::json child;
+          r = any(&child);
+          if (!r) break;
+          out->get_ref<nlohmann::json::object_t&>().insert_or_assign(std::move(key), std::move(child));
+          key.clear();
+        } else {
+          r = any(nullptr);
+          if (!r) break;
+        }
+      }
+      leave();
+      auto e = end_map();
+      if (r && !e) r = e;
+      break;
+    }
+    default: return peek_fail(Code::expected_value);
+  }
+  if (!r) fix(r.error());
+  return r;
+}
+
+Res<std::string_view> TextIn::capture() {
+  peek_ws();
+  const char* start = p_;
+  if (auto r = any(nullptr); !r) return std::unexpected(std::move(r.error()));
+  return std::string_view(start, static_cast<std::size_t>(p_ - start));
+}
+
+}  // namespace halvo::json::detail

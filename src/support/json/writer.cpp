@@ -1,0 +1,175 @@
+#include <charconv>
+
+#include "support/json/detail/writer.h"
+#include "support/json/json.h"
+#include "support/json/numbers.h"
+
+namespace halvo::json::detail {
+namespace {
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+// Length of the valid UTF-8 sequence starting at p (0 when it is not one).
+std::size_t utf8_length(const unsigned char* p, const unsigned char* e) {
+  unsigned char c = *p;
+  std::size_t n;
+  std::uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 2;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 3;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (static_cast<std::size_t>(e - p) <= n) return 0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return n + 1;
+}
+
+template <class J>
+void append_any(std::string& out, const J& v) {
+  switch (v.type()) {
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded:
+    case nlohmann::json::value_t::binary:
+      out += "null";
+      return;
+    case nlohmann::json::value_t::boolean:
+      out += v.template get<bool>() ? "true" : "false";
+      return;
+    case nlohmann::json::value_t::number_integer: {
+      char b[24];
+      auto r = std::to_chars(b, b + sizeof b, v.template get<std::int64_t>());
+      out.append(b, r.ptr);
+      return;
+    }
+    case nlohmann::json::value_t::number_unsigned: {
+      char b[24];
+      auto r = std::to_chars(b, b + sizeof b, v.template get<std::uint64_t>());
+      out.append(b, r.ptr);
+      return;
+    }
+    case nlohmann::json::value_t::number_float:
+      append_f64(out, v.template get<double>());
+      return;
+    case nlohmann::json::value_t::string:
+      append_string(out, v.template get_ref<const typename J::string_t&>());
+      return;
+    case nlohmann::json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) out += ',';
+        first = false;
+        append_any(out, e);
+      }
+      out += ']';
+      return;
+    }
+    case nlohmann::json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [k, e] : v.template get_ref<const typename J::object_t&>()) {
+        if (!first) out += ',';
+        first = false;
+        append_string(out, k);
+        out += ':';
+        append_any(out, e);
+      }
+      out += '}';
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void append_string(std::string& out, std::string_view s) {
+  out.reserve(out.size() + s.size() + 2);
+  out += '"';
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = p + s.size();
+  const auto* run = p;
+  auto flush = [&](const unsigned char* to) { out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(to - run)); };
+  while (p < e) {
+    unsigned char c = *p;
+    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+      ++p;
+      continue;
+    }
+    if (c >= 0x80) {
+      std::size_t n = utf8_length(p, e);
+      if (n) {
+        p += n;
+        continue;
+      }
+      flush(p);
+      out += "\xEF\xBF\xBD";
+      run = ++p;
+      continue;
+    }
+    flush(p);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += hex_digits[c >> 4];
+        out += hex_digits[c & 0xF];
+    }
+    run = ++p;
+  }
+  flush(p);
+  out += '"';
+}
+
+void append_value(std::string& out, const nlohmann::json& v) { append_any(out, v); }
+void append_value(std::string& out, const nlohmann::ordered_json& v) { append_any(out, v); }
+
+}  // namespace halvo::json::detail
+
+namespace halvo::json {
+
+std::string write(const Value& v) {
+  std::string out;
+  detail::append_value(out, v);
+  return out;
+}
+
+std::string write(const nlohmann::ordered_json& v) {
+  std::string out;
+  detail::append_value(out, v);
+  return out;
+}
+
+std::string quote(std::string_view s) {
+  std::string out;
+  detail::append_string(out, s);
+  return out;
+}
+
+Result<Value> parse(std::string_view text) {
+  detail::TextIn in(text);
+  Value v;
+  auto r = in.any(&v);
+  if (r) r = in.end();
+  if (!r) return fail(detail::with_position(r.error(), text));
+  return v;
+}
+
+}  // namespace halvo::json

@@ -1,0 +1,222 @@
+// Reading and writing described records on both roads.
+#include <gtest/gtest.h>
+
+#include "support/json/json.h"
+
+namespace {
+
+using halvo::json::Value;
+
+enum class Stage { Build, Test, Release };
+
+struct Inner {
+  std::int32_t id = 0;
+  std::string label;
+  bool operator==(const Inner&) const = default;
+};
+
+struct Outer {
+  std::string name;
+  std::optional<std::int64_t> count;
+  std::vector<Inner> items;
+  std::map<std::string, double> weights;
+  Stage stage = Stage::Build;
+  std::uint8_t level = 0;
+  std::string provider;
+  Value extra;
+};
+
+halvo::Result<std::string> upper_label(const Value& v) {
+  if (!v.is_string()) return halvo::fail("label must be text");
+  std::string s = v.get<std::string>();
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct Camel {
+  std::string api_key;
+  std::uint32_t max_tokens = 0;
+  std::optional<std::string> base_url;
+};
+
+std::uint32_t default_tokens() { return 512; }
+
+struct Wide {  // more keys than the small linear lookup handles
+  int a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0, a8 = 0, a9 = 0, a10 = 0, a11 = 0, a12 = 0, a13 = 0;
+};
+
+}  // namespace
+
+template <>
+struct halvo::json::EnumNames<Stage> {
+  static constexpr std::array<std::pair<Stage, std::string_view>, 3> values{
+      {{Stage::Build, "build"}, {Stage::Test, "test"}, {Stage::Release, "release"}}};
+};
+
+template <>
+struct halvo::json::Record<Inner> {
+  static constexpr std::string_view name = "Inner";
+  static constexpr auto fields = std::make_tuple(field("id", &Inner::id), field("label", &Inner::label).read_with(upper_label));
+};
+
+template <>
+struct halvo::json::Record<Outer> {
+  static constexpr std::string_view name = "Outer";
+  static constexpr auto fields = std::make_tuple(
+      field("name", &Outer::name), field("count", &Outer::count), field("items", &Outer::items).or_default(),
+      field("weights", &Outer::weights).or_default(), field("stage", &Outer::stage).or_default(),
+      field("level", &Outer::level).or_default(),
+      field("provider_name", &Outer::provider).alias("provider").alias("providerName").or_default(),
+      field("extra", &Outer::extra).or_default());
+};
+
+template <>
+struct halvo::json::Record<Camel> {
+  static constexpr std::string_view name = "Camel";
+  static constexpr Keys keys = Keys::camel_case;
+  static constexpr auto fields = std::make_tuple(field("api_key", &Camel::api_key),
+                                                 field("max_tokens", &Camel::max_tokens).or_default(default_tokens),
+                                                 field("base_url", &Camel::base_url).skip_if_none());
+};
+
+template <>
+struct halvo::json::Record<Wide> {
+  static constexpr std::string_view name = "Wide";
+  static constexpr auto fields = std::make_tuple(
+      field("a1", &Wide::a1).or_default(), field("a2", &Wide::a2).or_default(), field("a3", &Wide::a3).or_default(),
+      field("a4", &Wide::a4).or_default(), field("a5", &Wide::a5).or_default(), field("a6", &Wide::a6).or_default(),
+      field("a7", &Wide::a7).or_default(), field("a8", &Wide::a8).or_default(), field("a9", &Wide::a9).or_default(),
+      field("a10", &Wide::a10).or_default(), field("a11", &Wide::a11).or_default(),
+      field("a12", &Wide::a12).or_default(), field("a13", &Wide::a13));
+};
+
+namespace {
+
+using namespace halvo::json;
+
+// Reads on both roads; the value road must give the text road's error without its position.
+template <class T>
+std::string read_error_text(std::string_view text) {
+  auto r = from_text<T>(text);
+  return r ? std::string("ok") : r.error();
+}
+template <class T>
+std::string read_error_value(std::string_view text) {
+  auto v = parse(text);
+  if (!v) return "parse: " + v.error();
+  auto r = from_value<T>(*v);
+  return r ? std::string("ok") : r.error();
+}
+
+TEST(Records, FullRecordReadsOnBothRoads) {
+  const char* text =
+      R"({"name":"n","count":7,"items":[{"id":1,"label":"ab"},[2,"cd"]],"weights":{"x":1,"y":2.5},)"
+      R"("stage":"test","level":255,"providerName":"withings","extra":{"b":[1,2.0],"a":null},"unknown":[[{}]]})";
+  for (int road = 0; road < 2; ++road) {
+    auto r = road == 0 ? from_text<Outer>(text) : from_value<Outer>(*parse(text));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->name, "n");
+    EXPECT_EQ(r->count, 7);
+    ASSERT_EQ(r->items.size(), 2u);
+    EXPECT_EQ(r->items[0], (Inner{1, "AB"}));
+    EXPECT_EQ(r->items[1], (Inner{2, "CD"}));
+    EXPECT_EQ(r->weights.at("y"), 2.5);
+    EXPECT_EQ(r->stage, Stage::Test);
+    EXPECT_EQ(r->level, 255);
+    EXPECT_EQ(r->provider, "withings");
+    EXPECT_EQ(write(r->extra), R"({"a":null,"b":[1,2.0]})");
+  }
+}
+
+TEST(Records, DefaultsOptionalsAndWriterOrder) {
+  auto r = from_text<Outer>(R"({"name":"x"})");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(r->count);
+  EXPECT_EQ(r->stage, Stage::Build);
+  EXPECT_TRUE(r->extra.is_null());
+  EXPECT_EQ(to_text(*r),
+            R"({"name":"x","count":null,"items":[],"weights":{},"stage":"build","level":0,"provider_name":"","extra":null})");
+  EXPECT_EQ(write(to_value(*r)),
+            R"({"count":null,"extra":null,"items":[],"level":0,"name":"x","provider_name":"","stage":"build","weights":{}})");
+}
+
+TEST(Records, CamelCaseKeysDefaultFunctionAndSkippedNone) {
+  auto r = from_text<Camel>(R"({"apiKey":"k"})");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->max_tokens, 512u);
+  EXPECT_EQ(to_text(*r), R"({"apiKey":"k","maxTokens":512})");
+  r->base_url = "http://127.0.0.1";
+  EXPECT_EQ(to_text(*r), R"({"apiKey":"k","maxTokens":512,"baseUrl":"http://127.0.0.1"})");
+  EXPECT_EQ(read_error_text<Camel>(R"({"api_key":"k"})"), "missing field `apiKey` at line 1 column 15");
+}
+
+TEST(Records, ManyKeysUseTheIndex) {
+  auto r = from_text<Wide>(R"({"a13":13,"a7":7})");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->a13, 13);
+  EXPECT_EQ(r->a7, 7);
+  EXPECT_EQ(read_error_value<Wide>(R"({"a1":1})"), "missing field `a13`");
+}
+
+struct Case {
+  const char* text;
+  const char* text_error;   // from_text
+  const char* value_error;  // from_value after parse (nullptr: same text without position)
+};
+
+TEST(Records, ReadErrors) {
+  const Case cases[] = {
+      {R"({"count":1})", "missing field `name` at line 1 column 11", "missing field `name`"},
+      {R"({"name":"a","name":"b"})", "duplicate field `name` at line 1 column 18", "ok"},
+      {R"({"name":"a","provider":"x","provider_name":"y"})", "duplicate field `provider_name` at line 1 column 42",
+       "duplicate field `provider_name`"},
+      {R"({"name":null})", "invalid type: null, expected a string at line 1 column 12",
+       "invalid type: null, expected a string"},
+      {R"({"name":"a","count":1.5})", "invalid type: floating point `1.5`, expected i64 at line 1 column 23",
+       "invalid type: floating point `1.5`, expected i64"},
+      {R"({"name":"a","count":9223372036854775808})",
+       "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 39",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"name":"a","level":256})", "invalid value: integer `256`, expected u8 at line 1 column 23",
+       "invalid value: integer `256`, expected u8"},
+      {R"({"name":"a","level":-1})", "invalid value: integer `-1`, expected u8 at line 1 column 22",
+       "invalid value: integer `-1`, expected u8"},
+      {R"({"name":"a","stage":"deploy"})",
+       "unknown variant `deploy`, expected one of `build`, `test`, `release` at line 1 column 28",
+       "unknown variant `deploy`, expected one of `build`, `test`, `release`"},
+      {R"({"name":"a","stage":3})", "expected value at line 1 column 21", "invalid type: integer `3`, expected string or map"},
+      {R"({"name":"a","items":{}})", "invalid type: map, expected a sequence at line 1 column 20",
+       "invalid type: map, expected a sequence"},
+      {R"({"name":"a","items":[{"id":1}]})", "missing field `label` at line 1 column 29", "missing field `label`"},
+      {R"({"name":"a","items":[[1]]})", "invalid length 1, expected struct Inner with 2 elements at line 1 column 24",
+       "invalid length 1, expected struct Inner with 2 elements"},
+      {R"({"name":"a","items":[[1,"a",3]]})", "trailing characters at line 1 column 29",
+       "invalid length 3, expected fewer elements in array"},
+      {R"({"name":"a","items":[{"id":1,"label":5}]})", "label must be text at line 1 column 38", "label must be text"},
+      {R"({"name":"a","weights":[]})", "invalid type: sequence, expected a map at line 1 column 22",
+       "invalid type: sequence, expected a map"},
+      {R"("x")", "invalid type: string \"x\", expected struct Outer at line 1 column 3",
+       "invalid type: string \"x\", expected struct Outer"},
+      {R"(["a"])", "invalid length 1, expected struct Outer with 8 elements at line 1 column 5",
+       "invalid length 1, expected struct Outer with 8 elements"},
+      {R"({"name":"a"} x)", "trailing characters at line 1 column 14", nullptr},
+      {"{\n  \"name\": \"a\",\n  \"count\": true\n}", "invalid type: boolean `true`, expected i64 at line 3 column 15",
+       "invalid type: boolean `true`, expected i64"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_error_text<Outer>(c.text), c.text_error) << c.text;
+    if (c.value_error) {
+      EXPECT_EQ(read_error_value<Outer>(c.text), c.value_error) << c.text;
+    }
+  }
+}
+
+TEST(Records, UnknownKeysAreSkippedWhateverTheyHold) {
+  std::string deep = std::string(300, '[') + std::string(300, ']');
+  auto r = from_text<Outer>(R"({"x":)" + deep + R"(,"name":"a","y":{"z":"\u00e9\n"}})");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->name, "a");
+  EXPECT_EQ(read_error_text<Outer>(R"({"x":[1,],"name":"a"})"), "expected value at line 1 column 9");
+}
+
+}  // namespace

@@ -31,8 +31,8 @@ bool is_blank(std::string_view s);  // empty or only white space
 // well-formed sequence, or one byte) becomes U+FFFD.
 bool is_valid_utf8(std::string_view bytes);
 std::string from_utf8_lossy(std::string_view bytes);
-// Decodes one code point at `pos` and advances it; nullopt (pos moved by one)
-// for an invalid sequence.
+// Decodes one code point at `pos` and advances past it; for an invalid
+// sequence nullopt, with `pos` moved past the invalid part (at least one byte).
 std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
 std::size_t count_chars(std::string_view s);  // code points of (lossily decoded) s

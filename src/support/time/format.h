@@ -1,5 +1,6 @@
 #pragma once
 // Writing dates and times.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,8 @@ std::string format(const NaiveDateTime& t, std::string_view pattern, int offset_
 std::string format(Instant t, std::string_view pattern);  // in UTC; %z gives +0000
 std::string format(const OffsetDateTime& t, std::string_view pattern);
 std::string format(Date d, std::string_view pattern);
+// Whole seconds since the Unix epoch written in UTC with `pattern`; nullopt
+// when the date lies beyond the years -262144..262143.
+std::optional<std::string> format_unix_seconds(long long seconds, std::string_view pattern);
 
 }  // namespace halvo::time

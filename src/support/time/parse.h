@@ -40,10 +40,10 @@ Result<Date> parse_date_strict(std::string_view text);
 Result<OffsetDateTime> parse_rfc3339(std::string_view text);
 
 // RFC 3339, lenient: as above, but white space may stand before the numbers
-// and the separators, month/day/hour/minute/second take one or two digits, the
-// offset may be "UTC" in any case, may omit the colon or the minutes, and
-// trailing white space is allowed. A bare date is "input is not enough for
-// unique date and time".
+// and around the hyphens and colons, month/day/hour/minute/second take one or
+// two digits, a signed year any number of digits, the offset may be "UTC" in
+// any letter case and its colon may be missing or replaced by blanks, and
+// trailing white space is allowed.
 Result<OffsetDateTime> parse_rfc3339_lenient(std::string_view text);
 
 }  // namespace halvo::time

@@ -1,0 +1,61 @@
+#include "support/time/clock.h"
+
+#include <mutex>
+
+namespace halvo::time {
+
+Instant SystemClock::now() const {
+  return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+}
+
+std::chrono::steady_clock::time_point SystemClock::monotonic() const { return std::chrono::steady_clock::now(); }
+
+Zone SystemClock::local_zone() const {
+  static const Zone zone = Zone::from_environment();
+  return zone;
+}
+
+Clock& system_clock() {
+  static SystemClock clock;
+  return clock;
+}
+
+TestClock::TestClock(Instant start, Zone zone) : now_(start), zone_(std::move(zone)) {}
+
+Instant TestClock::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+std::chrono::steady_clock::time_point TestClock::monotonic() const {
+  std::lock_guard lock(mutex_);
+  return std::chrono::steady_clock::time_point{
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(monotonic_)};
+}
+
+Zone TestClock::local_zone() const {
+  std::lock_guard lock(mutex_);
+  return zone_;
+}
+
+void TestClock::set(Instant t) {
+  std::lock_guard lock(mutex_);
+  now_ = t;
+}
+
+void TestClock::advance(std::chrono::nanoseconds d) {
+  std::lock_guard lock(mutex_);
+  now_ += d;
+  monotonic_ += d;
+}
+
+void TestClock::set_zone(Zone zone) {
+  std::lock_guard lock(mutex_);
+  zone_ = std::move(zone);
+}
+
+Date today_utc(const Clock& clock) { return NaiveDateTime::from_utc(clock.now()).date; }
+
+Date today_local(const Clock& clock) { return clock.local_zone().local_date(clock.now()); }
+
+}  // namespace halvo::time

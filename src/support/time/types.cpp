@@ -1,0 +1,31 @@
+#include "support/time/types.h"
+
+namespace halvo::time {
+
+TimeOfDay TimeOfDay::from_since_midnight(std::chrono::nanoseconds ns) {
+  using namespace std::chrono;
+  constexpr long long kDay = 86'400'000'000'000;
+  long long n = ns.count() % kDay;
+  if (n < 0) n += kDay;
+  TimeOfDay t;
+  t.hour = static_cast<int>(n / 3'600'000'000'000);
+  t.minute = static_cast<int>(n / 60'000'000'000 % 60);
+  t.second = static_cast<int>(n / 1'000'000'000 % 60);
+  t.nanosecond = static_cast<std::uint32_t>(n % 1'000'000'000);
+  return t;
+}
+
+Instant NaiveDateTime::as_utc() const {
+  return Instant{std::chrono::sys_days{date}} + time.since_midnight();
+}
+
+NaiveDateTime NaiveDateTime::from_utc(Instant t) {
+  const auto day = std::chrono::floor<std::chrono::days>(t);
+  return NaiveDateTime{Date{day}, TimeOfDay::from_since_midnight(t - day)};
+}
+
+NaiveDateTime OffsetDateTime::local() const {
+  return NaiveDateTime::from_utc(instant + std::chrono::seconds(offset_seconds));
+}
+
+}  // namespace halvo::time

@@ -1,0 +1,79 @@
+#include "support/uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace halvo::uuid {
+namespace {
+
+constexpr const char* kCanonical = "67e55044-10b1-426f-9247-bb680e5fe0c8";
+
+TEST(Uuid, NewV4IsRandomVersion4) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const Uuid u = new_v4();
+    const std::string s = u.to_string();
+    ASSERT_EQ(s.size(), 36u);
+    EXPECT_EQ(s[14], '4');
+    EXPECT_NE(std::string("89ab").find(s[19]), std::string::npos) << s;
+    for (char c : s) EXPECT_TRUE(c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << s;
+    EXPECT_EQ(u.version(), 4u);
+    seen.insert(s);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(Uuid, ParsesTheFourForms) {
+  const char* forms[] = {
+      "67e55044-10b1-426f-9247-bb680e5fe0c8",
+      "67E55044-10B1-426F-9247-BB680E5FE0C8",
+      "67e5504410b1426f9247bb680e5fe0c8",
+      "{67e55044-10b1-426f-9247-bb680e5fe0c8}",
+      "urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c8",
+  };
+  for (const char* f : forms) {
+    auto u = parse(f);
+    ASSERT_TRUE(u) << f << ": " << u.error();
+    EXPECT_EQ(u->to_string(), kCanonical);
+  }
+  EXPECT_EQ(parse(kCanonical)->simple(), "67e5504410b1426f9247bb680e5fe0c8");
+  EXPECT_TRUE(parse("00000000-0000-0000-0000-000000000000")->is_nil());
+  EXPECT_EQ(*canonical("{67E55044-10B1-426F-9247-BB680E5FE0C8}"), kCanonical);
+}
+
+TEST(Uuid, ParseErrorsNameTheFirstFault) {
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"", "invalid length: expected length 32 for simple format, found 0"},
+      {"abc", "invalid length: expected length 32 for simple format, found 3"},
+      {"67e5504410b1426f9247bb680e5fe0c", "invalid length: expected length 32 for simple format, found 31"},
+      {"67e5504410b1426f9247bb680e5fe0cg",
+       "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `g` at 32"},
+      {"67e55044-10b1-426f-9247-bb680e5fe0cX",
+       "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `X` at 36"},
+      {"{67e55044-10b1-426f-9247-bb680e5fe0cZ}",
+       "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `Z` at 37"},
+      {"urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c\xC3\xA9",
+       "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `\xC3\xA9` at 45"},
+      {"ab cd", "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found ` ` at 3"},
+      {"67e55044-10b1-426f-9247", "invalid group count: expected 5, found 4"},
+      {"67e55044-10b1-426f-9247-bb68-0e5fe0c8", "invalid group count: expected 5, found 6"},
+      {"{67e5504410b1426f9247bb680e5fe0c8}", "invalid group count: expected 5, found 1"},
+      {"67e5504-410b1-426f-9247-bb680e5fe0c8", "invalid group length in group 0: expected 8, found 7"},
+      {"67e55044-10b-1426f-9247-bb680e5fe0c8", "invalid group length in group 1: expected 4, found 3"},
+      {"67e55044-10b1-426f-9247-bb680e5fe0c", "invalid group length in group 4: expected 12, found 11"},
+      {"{67e55044-10b1-426f-9247-bb680e5fe0c8a}", "invalid group length in group 4: expected 12, found 13"},
+      {"\xFF", "non-UTF8 input"},
+  };
+  for (const auto& c : cases) {
+    auto u = parse(c.text);
+    ASSERT_FALSE(u) << c.text;
+    EXPECT_EQ(u.error(), c.error) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace halvo::uuid

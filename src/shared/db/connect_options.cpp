@@ -1,0 +1,112 @@
+#include "shared/db/connect_options.h"
+
+#include <libpq-fe.h>
+
+#include <mutex>
+#include <set>
+
+#include "shared/db/url.h"
+
+namespace halvo::db {
+namespace {
+
+// Keywords libpq knows, from its own table.
+const std::set<std::string>& libpq_keywords() {
+  static const std::set<std::string> keywords = [] {
+    std::set<std::string> out;
+    PQconninfoOption* opts = PQconndefaults();
+    for (PQconninfoOption* o = opts; o && o->keyword; ++o) out.insert(o->keyword);
+    PQconninfoFree(opts);
+    return out;
+  }();
+  return keywords;
+}
+
+// Query parameters in order, decoded (%XX only, as libpq's URI form does).
+std::vector<std::pair<std::string, std::string>> query_pairs(std::string_view q) {
+  std::vector<std::pair<std::string, std::string>> out;
+  while (!q.empty()) {
+    const auto amp = q.find('&');
+    const std::string_view part = q.substr(0, amp);
+    q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
+    if (part.empty()) continue;
+    const auto eq = part.find('=');
+    out.emplace_back(percent_decode(part.substr(0, eq)),
+                     eq == std::string_view::npos ? std::string() : percent_decode(part.substr(eq + 1)));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ConnectOptions::get(std::string_view keyword) const {
+  for (const auto& [k, v] : params) {
+    if (k == keyword) return v;
+  }
+  return {};
+}
+
+void ConnectOptions::set(std::string keyword, std::string value) {
+  for (auto& [k, v] : params) {
+    if (k == keyword) {
+      v = std::move(value);
+      return;
+    }
+  }
+  params.emplace_back(std::move(keyword), std::move(value));
+}
+
+std::string ConnectOptions::describe() const {
+  std::string out = get("user");
+  if (!out.empty()) out += "@";
+  const std::string host = get("host");
+  out += host.empty() ? "localhost" : host;
+  const std::string port = get("port");
+  if (!port.empty()) out += ":" + port;
+  out += "/" + get("dbname");
+  return out;
+}
+
+Result<ConnectOptions> connect_options_from_url(std::string_view text) {
+  auto url = parse_url(text);
+  if (!url) return fail("invalid database URL: " + url.error());
+  if (url->scheme != "postgres" && url->scheme != "postgresql") {
+    return fail("invalid database URL: unsupported scheme \"" + url->scheme + "\"");
+  }
+  ConnectOptions o;
+  if (url->host && !url->host->empty()) {
+    std::string host = percent_decode(*url->host);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    o.set("host", host);
+  }
+  o.set("port", url->port ? std::to_string(*url->port) : "5432");
+  if (!url->username.empty()) o.set("user", percent_decode(url->username));
+  if (!url->password.empty()) o.set("password", percent_decode(url->password));
+  std::string path = url->pathname();
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  if (!path.empty()) o.set("dbname", percent_decode(path));
+
+  std::string user_options;
+  if (url->query) {
+    const auto& known = libpq_keywords();
+    for (auto& [k, v] : query_pairs(*url->query)) {
+      if (k == "options") {
+        user_options = v;
+      } else if (known.count(k) && k != "password" && k != "dbname" && k != "user" && k != "host" && k != "port") {
+        o.set(k, v);
+      } else if (k == "host" || k == "port" || k == "user" || k == "password" || k == "dbname") {
+        // libpq's URI form lets the query name these too.
+        o.set(k, v);
+      }
+    }
+  }
+  if (o.get("connect_timeout").empty()) o.set("connect_timeout", "10");
+  o.set("client_encoding", "UTF8");
+  std::string options = user_options;
+  if (!options.empty()) options += " ";
+  options += "-c DateStyle=ISO,\\ MDY -c TimeZone=UTC";
+  o.set("options", options);
+  return o;
+}
+
+}  // namespace halvo::db

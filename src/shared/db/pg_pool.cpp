@@ -1,0 +1,95 @@
+#include "shared/db/pg_pool.h"
+
+#include <iostream>
+#include <thread>
+
+#include "platform/store/store.h"
+
+namespace halvo::db {
+
+const char* const kPoolNotInitialized = "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";
+const char* const kStoreFileName = "halvo_supabase_store.json";
+
+namespace {
+
+Result<std::optional<std::string>> read_url_from_store() {
+  auto store = store::Store::open(kStoreFileName);
+  if (!store) return fail(store.error());
+  auto v = (*store)->get("DATABASE_URL");
+  if (!v || !v->is_string()) return std::optional<std::string>();
+  return std::optional<std::string>(v->get<std::string>());
+}
+
+}  // namespace
+
+Status PoolCell::init_from_store(const PoolInitHooks& hooks) {
+  std::lock_guard init(init_lock_);
+  if (initialised_) return {};
+
+  auto url = hooks.read_url ? hooks.read_url() : read_url_from_store();
+  if (!url) return fail("Store Build Error: " + url.error());
+  if (!*url) return fail("❌ DATABASE_URL fehlt im Store");
+
+  auto connect = hooks.connect ? hooks.connect
+                               : [](const std::string& u) { return Pool::connect_url(u, PoolOptions{}); };
+  auto pause = hooks.pause ? hooks.pause : [](std::chrono::seconds s) { std::this_thread::sleep_for(s); };
+
+  std::shared_ptr<Pool> pool;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    auto p = connect(**url);
+    if (p) {
+      pool = std::move(*p);
+      break;
+    }
+    if (attempt == 3) return fail("❌ DB-Verbindung fehlgeschlagen: " + p.error());
+    pause(std::chrono::seconds(1 << attempt));
+  }
+
+  {
+    std::lock_guard cell(cell_lock_);
+    if (pool_) return fail("DB_POOL wurde bereits gesetzt");  // the new pool is dropped here
+    pool_ = std::move(pool);
+  }
+  initialised_ = true;
+  return {};
+}
+
+Status PoolCell::install(std::shared_ptr<Pool> pool) {
+  std::lock_guard cell(cell_lock_);
+  if (pool_) return fail("DB_POOL wurde bereits gesetzt");
+  pool_ = std::move(pool);
+  return {};
+}
+
+Result<std::shared_ptr<Pool>> PoolCell::get() const {
+  std::lock_guard cell(cell_lock_);
+  if (!pool_) return fail(kPoolNotInitialized);
+  return pool_;
+}
+
+bool PoolCell::initialised() const {
+  std::lock_guard cell(cell_lock_);
+  return pool_ != nullptr;
+}
+
+PoolCell& pg_pool_cell() {
+  static PoolCell* cell = new PoolCell();  // lives to the very end of the process
+  return *cell;
+}
+
+Result<std::shared_ptr<Pool>> get_pg_pool() { return pg_pool_cell().get(); }
+
+Status init_pg_pool_from_store(const PoolInitHooks& hooks) { return pg_pool_cell().init_from_store(hooks); }
+
+void init_database_at_startup(std::ostream& out, PoolCell& cell, const PoolInitHooks& hooks) {
+  auto r = cell.init_from_store(hooks);
+  if (r) {
+    out << "✅ Database connection pool initialized successfully" << std::endl;
+  } else {
+    out << "❌ Database connection pool initialization failed: " << r.error() << std::endl;
+  }
+}
+
+void init_database_at_startup() { init_database_at_startup(std::cout, pg_pool_cell()); }
+
+}  // namespace halvo::db

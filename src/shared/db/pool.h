@@ -1,0 +1,142 @@
+#pragma once
+// A pool of PostgreSQL connections on libpq. At most `max_connections` (5)
+// connections are open; a caller waits up to `acquire_timeout` (30 s) for a
+// free one, then fails with "pool timed out while waiting for an open
+// connection". Statements always carry their values as bound parameters.
+//
+//   auto rows = pool->query("SELECT id, name FROM t WHERE kind = $1", {kind});
+//   if (!rows) return fail("Load error: " + rows.error());
+//   for (const auto& row : *rows) { auto name = row.text("name"); ... }
+//
+// Each pool statement borrows a connection for that statement only; a
+// Transaction keeps one connection from begin() to commit() or rollback(), and
+// a transaction dropped before commit() is rolled back. A connection that
+// comes back broken is closed; one that comes back inside a transaction is
+// rolled back first.
+//
+// Error texts: server errors as "error returned from database: <message>",
+// connection failures as libpq's message (never containing the password).
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/db/connect_options.h"
+#include "shared/db/rows.h"
+#include "support/result.h"
+
+typedef struct pg_conn PGconn;
+
+namespace halvo::db {
+
+using namespace std::chrono_literals;
+
+class Connection {
+ public:
+  // Opens a connection; the error is libpq's message.
+  static Result<std::unique_ptr<Connection>> open(const ConnectOptions& options);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  Result<Rows> query(std::string_view sql, const Params& params = {});
+  // Runs one statement and gives the number of rows it touched.
+  Result<long> execute(std::string_view sql, const Params& params = {});
+  // Exactly one row expected: none fails with kNoRowsText.
+  Result<Row> query_one(std::string_view sql, const Params& params = {});
+  Result<std::optional<Row>> query_opt(std::string_view sql, const Params& params = {});
+
+  bool healthy() const;
+  bool in_transaction() const;
+
+ private:
+  explicit Connection(PGconn* conn) : conn_(conn) {}
+  PGconn* conn_;
+};
+
+class Pool;
+
+// A borrowed connection; goes back to its pool when dropped.
+class Lease {
+ public:
+  Lease(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn);
+  Lease(Lease&&) noexcept = default;
+  Lease& operator=(Lease&&) noexcept = default;
+  ~Lease();
+  Connection* operator->() { return conn_.get(); }
+  Connection& operator*() { return *conn_; }
+
+ private:
+  std::shared_ptr<Pool> pool_;
+  std::unique_ptr<Connection> conn_;
+};
+
+class Transaction {
+ public:
+  explicit Transaction(Lease lease) : lease_(std::move(lease)) {}
+  Transaction(Transaction&& other) noexcept : lease_(std::move(other.lease_)), done_(other.done_) {
+    other.done_ = true;
+  }
+  Transaction& operator=(Transaction&&) = delete;
+  ~Transaction();  // rolls back unless committed
+
+  Result<Rows> query(std::string_view sql, const Params& params = {}) { return lease_->query(sql, params); }
+  Result<long> execute(std::string_view sql, const Params& params = {}) { return lease_->execute(sql, params); }
+  Result<Row> query_one(std::string_view sql, const Params& params = {}) { return lease_->query_one(sql, params); }
+  Result<std::optional<Row>> query_opt(std::string_view sql, const Params& params = {}) {
+    return lease_->query_opt(sql, params);
+  }
+  Status commit();
+  Status rollback();
+
+ private:
+  Lease lease_;
+  bool done_ = false;
+};
+
+struct PoolOptions {
+  std::size_t max_connections = 5;
+  std::chrono::milliseconds acquire_timeout = 30s;
+};
+
+class Pool : public std::enable_shared_from_this<Pool> {
+ public:
+  // Creates a pool and opens its first connection (handed back to the pool)
+  // before it counts as created.
+  static Result<std::shared_ptr<Pool>> connect(const ConnectOptions& options, PoolOptions pool_options = {});
+  // connect_options_from_url, then connect.
+  static Result<std::shared_ptr<Pool>> connect_url(std::string_view url, PoolOptions pool_options = {});
+
+  Result<Lease> acquire();
+  Result<Transaction> begin();
+
+  Result<Rows> query(std::string_view sql, const Params& params = {});
+  Result<long> execute(std::string_view sql, const Params& params = {});
+  Result<Row> query_one(std::string_view sql, const Params& params = {});
+  Result<std::optional<Row>> query_opt(std::string_view sql, const Params& params = {});
+
+  std::size_t open_connections() const;
+  std::size_t idle_connections() const;
+  const PoolOptions& options() const { return pool_options_; }
+
+  // Use Pool::connect; public for make_shared.
+  struct Private {};
+  Pool(Private, ConnectOptions options, PoolOptions pool_options);
+
+ private:
+  friend class Lease;
+  void give_back(std::unique_ptr<Connection> conn);
+
+  ConnectOptions options_;
+  PoolOptions pool_options_;
+  mutable std::mutex mutex_;
+  std::condition_variable available_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  std::size_t open_ = 0;  // idle + lent + being opened
+};
+
+}  // namespace halvo::db

@@ -1,0 +1,177 @@
+#include "shared/db/pg_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "platform/store/store.h"
+#include "support/pg.h"
+#include "support/temp.h"
+
+namespace halvo::db {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Recorder {
+  std::vector<std::chrono::seconds> pauses;
+  int attempts = 0;
+  PoolInitHooks hooks(std::optional<std::string> url, int fail_first = 99, std::string store_error = "") {
+    PoolInitHooks h;
+    h.read_url = [url, store_error]() -> Result<std::optional<std::string>> {
+      if (!store_error.empty()) return fail(store_error);
+      return url;
+    };
+    h.connect = [this, fail_first](const std::string& u) -> Result<std::shared_ptr<Pool>> {
+      ++attempts;
+      if (attempts <= fail_first) return fail("connection refused #" + std::to_string(attempts));
+      return Pool::connect_url(u);
+    };
+    h.pause = [this](std::chrono::seconds s) { pauses.push_back(s); };
+    return h;
+  }
+};
+
+TEST(PgPoolCell, EmptyCellAnswersNotInitialised) {
+  PoolCell cell;
+  auto p = cell.get();
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error(), "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.");
+}
+
+TEST(PgPoolCell, MissingUrlFailsAtOnceWithoutAttempts) {
+  PoolCell cell;
+  Recorder rec;
+  auto r = cell.init_from_store(rec.hooks(std::nullopt));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "❌ DATABASE_URL fehlt im Store");
+  EXPECT_EQ(rec.attempts, 0);
+  EXPECT_TRUE(rec.pauses.empty());
+  auto store_err = Recorder().hooks(std::nullopt, 99, "Io(Permission denied: x)");
+  EXPECT_EQ(cell.init_from_store(store_err).error(), "Store Build Error: Io(Permission denied: x)");
+}
+
+TEST(PgPoolCell, ThreeAttemptsWithTwoAndFourSecondPauses) {
+  PoolCell cell;
+  Recorder rec;
+  auto r = cell.init_from_store(rec.hooks("postgres://u@127.0.0.1:1/db"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "❌ DB-Verbindung fehlgeschlagen: connection refused #3");
+  EXPECT_EQ(rec.attempts, 3);
+  EXPECT_EQ(rec.pauses, (std::vector<std::chrono::seconds>{2s, 4s}));
+  EXPECT_FALSE(cell.get());
+}
+
+TEST(PgPoolCell, RealClosedPortFailsAfterThreeAttempts) {
+  PoolCell cell;
+  std::vector<std::chrono::seconds> pauses;
+  PoolInitHooks h;
+  h.read_url = []() -> Result<std::optional<std::string>> {
+    return std::optional<std::string>("postgres://u:hidden-pw@127.0.0.1:1/db");
+  };
+  h.pause = [&](std::chrono::seconds s) { pauses.push_back(s); };
+  auto r = cell.init_from_store(h);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("❌ DB-Verbindung fehlgeschlagen: ", 0), 0u) << r.error();
+  EXPECT_NE(r.error().find("Connection refused"), std::string::npos) << r.error();
+  EXPECT_EQ(r.error().find("hidden-pw"), std::string::npos);
+  EXPECT_EQ(pauses.size(), 2u);
+  // An empty or unparsable URL is tried three times as well.
+  pauses.clear();
+  h.read_url = []() -> Result<std::optional<std::string>> { return std::optional<std::string>(""); };
+  EXPECT_FALSE(cell.init_from_store(h));
+  EXPECT_EQ(pauses.size(), 2u);
+}
+
+TEST(PgPoolCell, LaterAttemptSucceedsAndSecondCallIsANoOp) {
+  HALVO_REQUIRE_PG();
+  PoolCell cell;
+  Recorder rec;
+  ASSERT_TRUE(cell.init_from_store(rec.hooks(halvo::test::fresh_database_url(), 2)));
+  EXPECT_EQ(rec.attempts, 3);
+  EXPECT_EQ(rec.pauses, (std::vector<std::chrono::seconds>{2s, 4s}));
+  auto pool = cell.get();
+  ASSERT_TRUE(pool);
+  EXPECT_EQ((*pool)->query_one("SELECT 7 AS n")->i64("n"), 7);
+
+  Recorder second;
+  ASSERT_TRUE(cell.init_from_store(second.hooks(std::nullopt)));
+  EXPECT_EQ(second.attempts, 0) << "initialised: nothing read, nothing connected";
+  EXPECT_EQ(cell.get()->get(), pool->get());
+}
+
+TEST(PgPoolCell, AnInstalledPoolIsNeverReplaced) {
+  HALVO_REQUIRE_PG();
+  PoolCell cell;
+  auto first = Pool::connect_url(halvo::test::fresh_database_url());
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(cell.install(*first));
+  EXPECT_EQ(cell.install(*first).error(), "DB_POOL wurde bereits gesetzt");
+  Recorder rec;
+  auto r = cell.init_from_store(rec.hooks(halvo::test::fresh_database_url(), 0));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "DB_POOL wurde bereits gesetzt");
+  EXPECT_EQ(rec.attempts, 1);
+  EXPECT_EQ(cell.get()->get(), first->get());
+}
+
+TEST(PgPoolCell, ConcurrentCallsConnectOnce) {
+  HALVO_REQUIRE_PG();
+  PoolCell cell;
+  Recorder rec;
+  auto hooks = rec.hooks(halvo::test::fresh_database_url(), 0);
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      if (cell.init_from_store(hooks)) ++ok;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 4);
+  EXPECT_EQ(rec.attempts, 1);
+}
+
+// The start-up step against the real store file.
+class PgPoolStartup : public ::testing::Test {
+ protected:
+  halvo::test::ScopedDataDirs dirs_;
+};
+
+TEST_F(PgPoolStartup, NoStoredUrlPrintsOneFailureLineWithoutDelay) {
+  PoolCell cell;
+  std::ostringstream out;
+  const auto t0 = std::chrono::steady_clock::now();
+  init_database_at_startup(out, cell);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_EQ(out.str(), "❌ Database connection pool initialization failed: ❌ DATABASE_URL fehlt im Store\n");
+  EXPECT_FALSE(cell.get());
+}
+
+TEST_F(PgPoolStartup, NonStringUrlCountsAsMissing) {
+  auto store = store::Store::open(kStoreFileName);
+  ASSERT_TRUE(store) << store.error();
+  (*store)->set("DATABASE_URL", 5432);
+  ASSERT_TRUE((*store)->save());
+  PoolCell cell;
+  EXPECT_EQ(cell.init_from_store().error(), "❌ DATABASE_URL fehlt im Store");
+}
+
+TEST_F(PgPoolStartup, StoredUrlConnectsAndSqlWorks) {
+  HALVO_REQUIRE_PG();
+  auto store = store::Store::open(kStoreFileName);
+  ASSERT_TRUE(store) << store.error();
+  (*store)->set("DATABASE_URL", halvo::test::fresh_database_url());
+  ASSERT_TRUE((*store)->save());
+  PoolCell cell;
+  std::ostringstream out;
+  init_database_at_startup(out, cell);
+  EXPECT_EQ(out.str(), "✅ Database connection pool initialized successfully\n");
+  auto pool = cell.get();
+  ASSERT_TRUE(pool);
+  EXPECT_EQ((*pool)->query_one("SELECT $1::text AS v", {"ok"})->text("v"), "ok");
+}
+
+}  // namespace
+}  // namespace halvo::db

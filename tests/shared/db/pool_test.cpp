@@ -1,0 +1,205 @@
+#include "shared/db/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "shared/db/connect_options.h"
+#include "support/pg.h"
+
+namespace halvo::db {
+namespace {
+
+using halvo::test::fresh_database_url;
+
+class PoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_PG();
+    url_ = fresh_database_url();
+    auto p = Pool::connect_url(url_);
+    ASSERT_TRUE(p) << p.error();
+    pool_ = *p;
+  }
+  std::string url_;
+  std::shared_ptr<Pool> pool_;
+};
+
+TEST_F(PoolTest, SessionSettingsHold) {
+  auto row = pool_->query_one(
+      "SELECT current_setting('DateStyle') AS ds, current_setting('TimeZone') AS tz, "
+      "current_setting('client_encoding') AS enc, '2024-03-01 08:15:00.25+02'::timestamptz::text AS ts");
+  ASSERT_TRUE(row) << row.error();
+  EXPECT_EQ(row->text("ds"), "ISO, MDY");
+  EXPECT_EQ(row->text("tz"), "UTC");
+  EXPECT_EQ(row->text("enc"), "UTF8");
+  EXPECT_EQ(row->text("ts"), "2024-03-01 06:15:00.25+00");
+}
+
+TEST_F(PoolTest, BoundParametersAndTypedReaders) {
+  auto rows = pool_->query(
+      "SELECT $1::text AS t, $2::int8 AS n, $3::float8 AS f, $4::bool AS b, $5::jsonb AS j, $6::text AS nothing",
+      {"Robert'); DROP TABLE x;--", 42L, 2.5, true, Param::json(nlohmann::json{{"k", {1, 2}}}), std::nullopt});
+  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_EQ(rows->size(), 1u);
+  const Row& r = (*rows)[0];
+  EXPECT_EQ(r.text("t"), "Robert'); DROP TABLE x;--");
+  EXPECT_EQ(r.i64("n"), 42);
+  EXPECT_EQ(r.f64("f"), 2.5);
+  EXPECT_EQ(r.boolean("b"), true);
+  EXPECT_EQ(r.json("j"), (nlohmann::json{{"k", {1, 2}}}));
+  EXPECT_EQ(r.opt_text("nothing").value(), std::nullopt);
+  EXPECT_EQ(r.text("nothing").error(),
+            "error occurred while decoding column \"nothing\": unexpected null; try decoding as an `Option`");
+  EXPECT_EQ(r.text("missing").error(), "no column found for name: missing");
+  EXPECT_FALSE(r.i64("t"));
+}
+
+TEST_F(PoolTest, ErrorsAndNoRow) {
+  auto bad = pool_->query("SELECT * FROM no_such_table");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "error returned from database: relation \"no_such_table\" does not exist");
+  auto none = pool_->query_one("SELECT 1 WHERE false");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), kNoRowsText);
+  auto opt = pool_->query_opt("SELECT 1 WHERE false");
+  ASSERT_TRUE(opt);
+  EXPECT_FALSE(*opt);
+  EXPECT_TRUE(pool_->query("SELECT 1")) << "the pool still works after errors";
+}
+
+TEST_F(PoolTest, TransactionsCommitAndAbandonedOnesRollBack) {
+  ASSERT_TRUE(pool_->execute("DROP TABLE IF EXISTS pool_tx"));
+  ASSERT_TRUE(pool_->execute("CREATE TABLE pool_tx (v int)"));
+  {
+    auto tx = pool_->begin();
+    ASSERT_TRUE(tx) << tx.error();
+    ASSERT_TRUE(tx->execute("INSERT INTO pool_tx VALUES ($1)", {1}));
+    ASSERT_TRUE(tx->commit());
+  }
+  {
+    auto tx = pool_->begin();
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(tx->execute("INSERT INTO pool_tx VALUES ($1)", {2}));
+    // dropped without commit
+  }
+  {
+    // A statement error inside a transaction; the lease goes back mid-transaction.
+    auto lease = pool_->acquire();
+    ASSERT_TRUE(lease);
+    ASSERT_TRUE((*lease)->execute("BEGIN"));
+    ASSERT_TRUE((*lease)->execute("INSERT INTO pool_tx VALUES (3)"));
+  }
+  auto n = pool_->query_one("SELECT count(*) AS n, max(v) AS m FROM pool_tx");
+  ASSERT_TRUE(n) << n.error();
+  EXPECT_EQ(n->i64("n"), 1);
+  EXPECT_EQ(n->i64("m"), 1);
+  ASSERT_TRUE(pool_->execute("DROP TABLE pool_tx"));
+}
+
+TEST_F(PoolTest, AtMostFiveConnectionsAndWaitersTimeOut) {
+  auto p = Pool::connect_url(url_, PoolOptions{.max_connections = 5, .acquire_timeout = std::chrono::milliseconds(200)});
+  ASSERT_TRUE(p) << p.error();
+  auto pool = *p;
+  EXPECT_EQ(pool->open_connections(), 1u) << "one connection opened eagerly";
+  std::vector<Lease> held;
+  for (int i = 0; i < 5; ++i) {
+    auto l = pool->acquire();
+    ASSERT_TRUE(l) << l.error();
+    held.push_back(std::move(*l));
+  }
+  EXPECT_EQ(pool->open_connections(), 5u);
+  auto sixth = pool->acquire();
+  ASSERT_FALSE(sixth);
+  EXPECT_EQ(sixth.error(), "pool timed out while waiting for an open connection");
+
+  // A waiter gets the connection that is given back.
+  std::atomic<bool> got{false};
+  std::thread waiter([&] {
+    auto l = pool->acquire();
+    got = l.has_value();
+  });
+  held.pop_back();
+  waiter.join();
+  EXPECT_TRUE(got);
+  EXPECT_LE(pool->open_connections(), 5u);
+}
+
+TEST_F(PoolTest, ManyThreadsShareFiveConnections) {
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 16; ++i) {
+    threads.emplace_back([&, i] {
+      for (int k = 0; k < 5; ++k) {
+        auto r = pool_->query_one("SELECT $1::int + $2::int AS s", {i, k});
+        if (r && r->i64("s") == i + k) ++ok;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 80);
+  EXPECT_LE(pool_->open_connections(), 5u);
+  auto sessions = pool_->query_one(
+      "SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+  ASSERT_TRUE(sessions);
+  EXPECT_LE(sessions->i64("n").value_or(99), 4);
+}
+
+TEST_F(PoolTest, PasswordWithReservedCharactersConnectsFromParsedParts) {
+  // A role whose password libpq's own URI parser could not take unencoded. (The
+  // test server trusts loopback logins, so this shows the parts reach libpq;
+  // the decoded password itself is checked on the options.)
+  const std::string password = "p#w/?@:%ü";
+  halvo::test::exec_sql(url_, "DROP ROLE IF EXISTS halvo_pool_pw_user");
+  halvo::test::exec_sql(url_, "CREATE ROLE halvo_pool_pw_user LOGIN PASSWORD 'p#w/?@:%ü'");
+  auto admin = connect_options_from_url(url_);
+  ASSERT_TRUE(admin);
+  const std::string url = "postgres://halvo_pool_pw_user:p%23w%2F%3F%40%3A%25%C3%BC@" + admin->get("host") + ":" +
+                          admin->get("port") + "/" + admin->get("dbname");
+  auto o = connect_options_from_url(url);
+  ASSERT_TRUE(o) << o.error();
+  EXPECT_EQ(o->get("password"), password);
+  EXPECT_EQ(o->describe().find("p#w"), std::string::npos) << "describe never shows the password";
+  auto p = Pool::connect(*o);
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ((*p)->query_one("SELECT current_user AS u")->text("u"), "halvo_pool_pw_user");
+  p->reset();
+  halvo::test::exec_sql(url_, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'halvo_pool_pw_user'");
+  halvo::test::exec_sql(url_, "DROP ROLE IF EXISTS halvo_pool_pw_user");
+}
+
+TEST(PoolConnect, RefusedPortFailsWithTheClientText) {
+  auto p = Pool::connect_url("postgres://u:secret-pass@127.0.0.1:1/db");
+  ASSERT_FALSE(p);
+  EXPECT_NE(p.error().find("Connection refused"), std::string::npos) << p.error();
+  EXPECT_EQ(p.error().find("secret-pass"), std::string::npos);
+  EXPECT_EQ(p.error().find('\n'), std::string::npos) << "one line";
+}
+
+TEST(ConnectOptions, BuiltFromParsedParts) {
+  auto o = connect_options_from_url("postgresql://us%65r:p%40ss@[::1]:6543/my%20db?sslmode=disable&bogus=1&connect_timeout=3");
+  ASSERT_TRUE(o) << o.error();
+  EXPECT_EQ(o->get("host"), "::1");
+  EXPECT_EQ(o->get("port"), "6543");
+  EXPECT_EQ(o->get("user"), "user");
+  EXPECT_EQ(o->get("password"), "p@ss");
+  EXPECT_EQ(o->get("dbname"), "my db");
+  EXPECT_EQ(o->get("sslmode"), "disable");
+  EXPECT_EQ(o->get("bogus"), "");
+  EXPECT_EQ(o->get("connect_timeout"), "3");
+  EXPECT_EQ(o->get("client_encoding"), "UTF8");
+  EXPECT_EQ(o->describe(), "user@::1:6543/my db");
+
+  auto d = connect_options_from_url("postgres://h/db");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->get("connect_timeout"), "10");
+  EXPECT_EQ(d->get("port"), "5432");
+
+  EXPECT_FALSE(connect_options_from_url("mysql://h/db"));
+  EXPECT_FALSE(connect_options_from_url(""));
+  EXPECT_FALSE(connect_options_from_url("postgres://u:p#w@h:5432/db"));
+}
+
+}  // namespace
+}  // namespace halvo::db

@@ -1,0 +1,36 @@
+#pragma once
+// Puts a pool on this test process's own database into the process-wide
+// DB_POOL, once per process, so code that calls db::get_pg_pool() runs against
+// the test server. Header-only: include it only in test binaries that link
+// halvo_shared (every area from shared upwards).
+//
+//   TEST(Settings, Loads) {
+//     HALVO_REQUIRE_PG();
+//     auto pool = halvo::test::use_test_pg_pool();
+//     ...
+//   }
+#include <memory>
+#include <stdexcept>
+
+#include "shared/db/pg_pool.h"
+#include "support/pg.h"
+
+namespace halvo::test {
+
+inline std::shared_ptr<db::Pool> use_test_pg_pool() {
+  static std::shared_ptr<db::Pool> pool = [] {
+    auto p = db::Pool::connect_url(fresh_database_url());
+    if (!p) throw std::runtime_error("test pool: " + p.error());
+    auto installed = db::pg_pool_cell().install(*p);
+    if (!installed) {
+      // Someone set DB_POOL already (the start-up ran in this process): use it.
+      auto existing = db::get_pg_pool();
+      if (!existing) throw std::runtime_error("test pool: " + installed.error());
+      return *existing;
+    }
+    return *p;
+  }();
+  return pool;
+}
+
+}  // namespace halvo::test

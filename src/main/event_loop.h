@@ -1,0 +1,25 @@
+#pragma once
+// The event loop of the process's first thread: second starts, deep links and
+// exit requests are posted here and run one at a time, in order.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace halvo::app {
+
+class EventLoop {
+ public:
+  void post(std::function<void()> task);
+  // Runs posted tasks until the process ends.
+  [[noreturn]] void run();
+  // Runs the tasks posted so far (tests).
+  void run_pending();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace halvo::app

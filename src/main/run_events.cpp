@@ -1,0 +1,50 @@
+#include "main/run_events.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "domains/logging/log.h"
+#include "main/panic.h"
+
+namespace halvo::app {
+namespace {
+
+// Close-down steps of the subsystems, in order. Time tracking adds its
+// `end_session_on_app_close` here.
+constexpr ExitStep kExitSteps[] = {
+    {"none", nullptr},
+};
+
+std::atomic<ExitAction> exit_action{&exit_process};
+
+void init_log_event_handler(const Console& console) {
+  log::set_window_ready();
+  console.out("✅ Log Event Handler initialized");
+}
+
+void exit_request_thread(Application& app, int code) {
+  for (const auto& step : exit_steps())
+    if (step.run) step.run(app);
+  exit_action.load()(code);
+}
+
+}  // namespace
+
+std::span<const ExitStep> exit_steps() { return kExitSteps; }
+
+void set_exit_action(ExitAction action) { exit_action = action ? action : &exit_process; }
+
+void run_event_handler(Application& app, const RunEvent& event, const Console& console) {
+  static std::once_flag once;
+  std::call_once(once, [&] { init_log_event_handler(console); });
+  if (event.kind == RunEventKind::ExitRequested) {
+    try {
+      std::thread(exit_request_thread, std::ref(app), event.exit_code).detach();
+    } catch (const std::system_error&) {
+      exit_action.load()(event.exit_code);  // no thread to spare: end from here
+    }
+  }
+}
+
+}  // namespace halvo::app

@@ -1,0 +1,107 @@
+#include "main/setup_hook.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "main/deep_links.h"
+#include "platform/env/env.h"
+#include "platform/paths/paths.h"
+#include "platform/shell/app_config.h"
+#include "platform/store/store.h"
+
+namespace halvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string executable_path() {
+  std::error_code ec;
+  auto p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("halvo") : p.string();
+}
+
+// The desktop entry that makes the desktop hand URLs of our schemes to this program.
+Status write_scheme_handler() {
+  auto data = paths::local_data_dir();
+  if (!data) return fail(data.error());
+  fs::path dir = *data / "applications";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return fail("Io(" + ec.message() + ": " + dir.string() + ")");
+  std::string mime;
+  for (auto scheme : shell::app_config().deep_link_schemes) mime += "x-scheme-handler/" + std::string(scheme) + ";";
+  std::string entry = "[Desktop Entry]\nType=Application\nName=" + std::string(shell::app_config().product_name) +
+                      "\nExec=\"" + executable_path() + "\" %u\nTerminal=false\nNoDisplay=true\nMimeType=" + mime +
+                      "\n";
+  fs::path file = dir / (std::string(shell::app_config().identifier) + ".url-handler.desktop");
+  fs::path temp = file;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << entry;
+    out.flush();
+    if (!out) return fail("Io(" + std::string(std::strerror(errno)) + ": " + temp.string() + ")");
+  }
+  fs::rename(temp, file, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return fail("Io(" + ec.message() + ": " + file.string() + ")");
+  }
+  return {};
+}
+
+void deep_links_step(Application& app, const Console& console) {
+  register_deep_link_schemes(app, console);
+  listen_for_deep_links(console);
+}
+
+// In the order in which the hook runs them. Later subsystems add theirs here:
+// release management first, the database pool after the deep links, then the
+// states of git clean-up, smart home, buzzer, routine sessions and
+// affirmations, and the buzzer system after the environment.
+constexpr SetupStep kSteps[] = {
+    {"deep_links", &deep_links_step},
+    {"supabase_environment", &copy_supabase_environment},
+};
+
+}  // namespace
+
+std::span<const SetupStep> setup_steps() { return kSteps; }
+
+void register_deep_link_schemes(Application&, const Console& console) {
+  console.out("🔗 Registering deep links...");
+  if (auto s = write_scheme_handler(); !s)
+    console.out("❌ Deep link registration failed: " + s.error());
+  else
+    console.out("✅ Deep links registered successfully");
+}
+
+void copy_supabase_environment(Application&, const Console& console) {
+  console.out("🔑 Setting up Supabase environment variables...");
+  auto store = store::Store::open("halvo_supabase_store.json");
+  if (!store) {
+    console.out("❌ Failed to load Supabase store: " + store.error());
+    return;
+  }
+  console.out("✅ Supabase store loaded successfully");
+  for (std::string key : {"SUPABASE_URL", "SUPABASE_KEY"}) {
+    auto v = (*store)->get(key);
+    if (v && v->is_string()) {
+      env::set_overlay(key, v->get<std::string>());
+      console.out("✅ " + key + " environment variable set");
+    } else {
+      console.out("⚠️ " + key + " not found in store");
+    }
+  }
+}
+
+void app_setup_hook(Application& app, const Console& console) {
+  for (const auto& step : setup_steps()) step.run(app, console);
+  console.out("🎉 Halvo application setup completed successfully!");
+}
+
+}  // namespace halvo::app

@@ -1,0 +1,94 @@
+#pragma once
+// The IPC bridge of the running application: a Unix-domain socket in a
+// private (0700) runtime folder. Only peers of the owner's uid are served
+// (checked with SO_PEERCRED). One JSON frame per line:
+//
+//   {"op":"invoke","command":"name","payload":<json>}       -> {"ok":true,"value":"<json text>"}
+//   {"op":"invoke","command":"name","bytes_hex":"00ff"}        | {"ok":false,"error":"text"}
+//   {"op":"second_start","args":["halvo","url"],"cwd":"/x"}  -> {"ok":true}
+//   {"op":"events"}   -> {"ok":true}, then {"event":"name","payload":"<json text>"} per event
+//   {"op":"window","label":"main"}  -> {"ok":true,"window":{"label","title","width","height","actions"}}
+//   {"op":"exit","code":0}  -> {"ok":true}, then the application exits with that code
+//
+// A refused peer gets {"ok":false,"error":...} and the connection is closed.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/shell/dispatcher.h"
+#include "platform/shell/events.h"
+#include "platform/shell/payload.h"
+#include "support/result.h"
+
+namespace halvo::shell::bridge {
+
+namespace fs = std::filesystem;
+
+// paths::runtime_dir() / "halvo.sock".
+Result<fs::path> default_socket_path();
+
+struct ServerHooks {
+  // Called before each request is handled; may block (the application holds
+  // calls back until its set-up has run).
+  std::function<void()> before_request;
+  // A second start's command line (argv[0] first) and working folder.
+  std::function<void(std::vector<std::string> args, std::string cwd)> on_second_start;
+  // An exit request with its code.
+  std::function<void(int code)> on_exit;
+};
+
+class Server {
+ public:
+  // Creates the socket's folder (0700), replaces a stale socket file and
+  // listens. Fails when another instance is listening on it.
+  static Result<std::unique_ptr<Server>> start(fs::path socket, Dispatcher& dispatcher, ServerHooks hooks,
+                                               uid_t allowed_uid);
+  static Result<std::unique_ptr<Server>> start(fs::path socket, Dispatcher& dispatcher, ServerHooks hooks);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  const fs::path& socket_path() const;
+  // Stops accepting, closes every connection and waits for their threads.
+  void stop();
+
+  struct Impl;
+
+ private:
+  explicit Server(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+class Client {
+ public:
+  // Fails when nothing listens on the socket.
+  static Result<Client> connect(const fs::path& socket);
+  Client(Client&&) noexcept;
+  Client& operator=(Client&&) noexcept;
+  ~Client();
+
+  // The answer of one call: JSON text or the error text.
+  Result<std::string> invoke(std::string_view command, const Payload& payload);
+  Status second_start(const std::vector<std::string>& args, const std::string& cwd);
+  Status request_exit(int code);
+  // The record of a window: label, title, width, height, actions.
+  Result<nlohmann::json> window(std::string_view label);
+  // Receives every event emitted after `on_following` was called, until the
+  // connection ends or `on_event` returns false.
+  Status follow_events(const std::function<bool(const Event&)>& on_event,
+                       const std::function<void()>& on_following = {});
+
+ private:
+  explicit Client(int fd) : fd_(fd) {}
+  Result<nlohmann::json> round_trip(const nlohmann::json& request);
+  Status send(const nlohmann::json& frame);
+  Result<nlohmann::json> receive();
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace halvo::shell::bridge

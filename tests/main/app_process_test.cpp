@@ -1,0 +1,194 @@
+// The `halvo` program as the user runs it: start-up lines, the bridge socket,
+// `halvo invoke`, `halvo events`, a second start with a deep link, exit codes.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/temp.h"
+#include "testkit_paths.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path kBinary = fs::path(HALVO_BINARY_DIR) / "bin" / "halvo";
+
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+    std::vector<char*> argv;
+    std::string program = kBinary.string();
+    argv.push_back(program.data());
+    std::vector<std::string> copy(args);
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The exit code, or none when the child is still running after `limit`.
+  std::optional<int> wait(std::chrono::milliseconds limit = 30s) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!status_) {
+      int st = 0;
+      pid_t r = ::waitpid(pid_, &st, WNOHANG);
+      if (r == pid_) {
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > until) return std::nullopt;
+      std::this_thread::sleep_for(5ms);
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+std::vector<std::string> lines_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class AppProcess : public ::testing::Test {
+ protected:
+  halvo::test::ScopedDataDirs dirs;
+  halvo::test::TempDir out{"halvo-out"};
+  int runs = 0;
+
+  void SetUp() override {
+    if (!fs::exists(kBinary)) GTEST_SKIP() << "build the halvo binary first";
+  }
+
+  struct Run {
+    int code;
+    std::vector<std::string> out, err;
+  };
+  Run run(const std::vector<std::string>& args) {
+    auto o = out / ("run" + std::to_string(++runs) + ".out"), e = out / ("run" + std::to_string(runs) + ".err");
+    Child c(args, o, e);
+    auto code = c.wait();
+    return {code.value_or(-1), lines_of(o), lines_of(e)};
+  }
+  // Waits until `file` holds a line equal to `line`.
+  static bool wait_for_line(const fs::path& file, const std::string& line) {
+    auto until = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < until) {
+      for (auto& l : lines_of(file))
+        if (l == line) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+};
+
+TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
+  auto r = run({"invoke", "is_tracking_active"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, (std::vector<std::string>{"false"}));
+  r = run({"invoke", "no_such_command", "{}"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, (std::vector<std::string>{"command no_such_command not found"}));
+  r = run({"invoke", "is_tracking_active", "{not json"});
+  EXPECT_EQ(r.code, 2);
+  r = run({"commands", "--json"});
+  EXPECT_EQ(r.code, 0);
+  ASSERT_EQ(r.out.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(r.out[0]).size(), 398u);
+  r = run({"--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_FALSE(r.out.empty());
+}
+
+TEST_F(AppProcess, RunsServesDeepLinksAndExitsWithTheRequestedCode) {
+  halvo::test::TempDir store_dir;
+  fs::create_directories(dirs.data());
+  std::ofstream(dirs.data() / "halvo_withings_oauth_store.json") << R"({"oauth_state":"S"})";
+
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app({}, app_out, app_err);
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+
+  auto ev_out = out / "events.out", ev_err = out / "events.err";
+  Child events({"events"}, ev_out, ev_err);
+  ASSERT_TRUE(wait_for_line(ev_err, "Following the events of the running instance"));
+
+  EXPECT_EQ(run({"halvo://oauth/withings/callback?code=a%20b&state=S"}).code, 0);
+  EXPECT_EQ(run({"halvo://oauth/withings/callback?code=wrong&state=T"}).code, 0);
+  EXPECT_EQ(run({"halvo://oauth/withings/callback?code=missing"}).code, 0);
+
+  auto r = run({"invoke", "is_tracking_active", "{}"});
+  EXPECT_EQ(r.out, (std::vector<std::string>{"false"}));
+  r = run({"invoke", "is_tracking_active", "--bytes", "raw"});
+  EXPECT_EQ(r.out, (std::vector<std::string>{"false"}));
+  r = run({"invoke", "get_workspace_names_cmd "});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, (std::vector<std::string>{"command get_workspace_names_cmd  not found"}));
+
+  r = run({"window"});
+  ASSERT_EQ(r.code, 0);
+  auto window = nlohmann::json::parse(r.out.at(0));
+  EXPECT_EQ(window["title"], "Halvo | Your Data - Simplified");
+  auto actions = window["actions"].get<std::vector<std::string>>();
+  ASSERT_EQ(actions.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(actions.begin(), actions.begin() + 3),
+            (std::vector<std::string>{"focus", "show", "unminimize"}));
+
+  EXPECT_EQ(run({"exit", "3"}).code, 0);
+  EXPECT_EQ(app.wait(), 3);
+  EXPECT_EQ(events.wait(), 0);
+
+  std::vector<nlohmann::json> callbacks;
+  for (auto& l : lines_of(ev_out)) {
+    auto e = nlohmann::json::parse(l);
+    if (e["event"] == "withings-oauth-callback") callbacks.push_back(e["payload"]);
+  }
+  EXPECT_EQ(callbacks, std::vector<nlohmann::json>{"a b"});
+
+  auto lines = lines_of(app_out);
+  auto log_dir = (dirs.local() / "Halvo" / "debug").string();
+  std::vector<std::string> expected_start{
+      "🚀 Starting Halvo application...", "📁 Log directory: \"" + log_dir + "\"", "✅ Created log directory",
+      "✅ Halvo app built successfully",  "🔧 Initializing Debug Logging System...",
+      "✅ Debug Logging System initialized"};
+  ASSERT_GE(lines.size(), expected_start.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected_start.size()), expected_start);
+  auto done = std::find(lines.begin(), lines.end(), "🎉 Halvo application setup completed successfully!");
+  ASSERT_NE(done, lines.end());
+  EXPECT_EQ(*(done + 1), "✅ Log Event Handler initialized");
+  EXPECT_EQ(lines[expected_start.size()], "🔗 Registering deep links...");
+}
+
+TEST_F(AppProcess, ExitsWithZeroByDefault) {
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app({}, app_out, app_err);
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized"));
+  EXPECT_EQ(run({"exit"}).code, 0);
+  EXPECT_EQ(app.wait(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Every bound command, called with payloads it does not expect, answers a
+// value or an error text: none crashes or hangs. Commands are picked up from
+// the dispatcher, so each one is covered as soon as its subsystem binds it.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <regex>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "domains/logging/log.h"
+#include "main/application.h"
+#include "main/cli.h"
+#include "main/setup_hook.h"
+#include "platform/env/env.h"
+#include "support/temp.h"
+#include "testkit_paths.h"
+
+using namespace halvo;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kTimeLimit = std::chrono::seconds(20);
+
+// A loopback port on which nothing listens.
+int closed_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Every HALVO_<SERVICE>_BASE_URL named in the sources.
+std::set<std::string> base_url_variables() {
+  std::set<std::string> names;
+  const std::regex pattern("HALVO_[A-Z0-9_]+_BASE_URL");
+  for (auto& entry : fs::recursive_directory_iterator(fs::path(HALVO_SOURCE_DIR) / "src")) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path());
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) names.insert(it->str());
+  }
+  return names;
+}
+
+struct Sandbox {
+  test::ScopedDataDirs dirs;
+  test::TempDir home{"halvo-home"};
+  test::TempDir work{"halvo-cwd"};
+  fs::path old_cwd = fs::current_path();
+  std::vector<std::unique_ptr<env::ScopedOverride>> overrides;
+
+  Sandbox() {
+    const std::string dead = "http://127.0.0.1:" + std::to_string(closed_port());
+    overrides.push_back(std::make_unique<env::ScopedOverride>("HOME", home.str()));
+    overrides.push_back(std::make_unique<env::ScopedOverride>("XDG_DATA_HOME", home.str() + "/.local/share"));
+    overrides.push_back(std::make_unique<env::ScopedOverride>("XDG_CONFIG_HOME", home.str() + "/.config"));
+    overrides.push_back(std::make_unique<env::ScopedOverride>("SUPABASE_URL", dead));
+    overrides.push_back(std::make_unique<env::ScopedOverride>("SUPABASE_KEY", "sandbox-key"));
+    for (const auto& name : base_url_variables()) overrides.push_back(std::make_unique<env::ScopedOverride>(name, dead));
+    fs::current_path(work.path());
+  }
+  ~Sandbox() { fs::current_path(old_cwd); }
+};
+
+TEST(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
+  Sandbox sandbox;
+  auto* application = new app::Application;  // outlives tasks that might still run
+  log::start_logging();
+  app::app_setup_hook(*application, app::Console::silent());
+
+  const std::vector<std::pair<std::string, shell::Payload>> payloads{
+      {"{}", shell::Payload::json(nlohmann::json::object())},
+      {"[]", shell::Payload::json(nlohmann::json::array())},
+      {"\"x\"", shell::Payload::json("x")},
+      {"bytes", shell::Payload::bytes(std::string("\x00\xff{", 3))},
+  };
+  auto names = application->dispatcher.bound_names();
+  ASSERT_FALSE(names.empty());
+  for (auto name : names) {
+    for (const auto& [label, payload] : payloads) {
+      auto promise = std::make_shared<std::promise<Result<std::string>>>();
+      auto answer = promise->get_future();
+      bool handled = application->dispatcher.dispatch(
+          name, payload, [promise](Result<std::string> r) { promise->set_value(std::move(r)); });
+      ASSERT_TRUE(handled) << name;
+      if (answer.wait_for(kTimeLimit) != std::future_status::ready) {
+        ADD_FAILURE() << name << " with " << label << " did not answer within the time limit";
+        continue;
+      }
+      auto r = answer.get();
+      if (r) {
+        EXPECT_FALSE(nlohmann::json::parse(*r, nullptr, false).is_discarded())
+            << name << " with " << label << " answered no JSON text: " << *r;
+      } else {
+        EXPECT_FALSE(r.error().empty()) << name << " with " << label;
+      }
+    }
+  }
+}
+
+TEST(CommandListing, ListsTheWholeRegistryAndEveryBoundHandler) {
+  auto listing = nlohmann::json::parse(app::commands_listing(true));
+  ASSERT_EQ(listing.size(), 398u);
+  int async = 0, sync = 0;
+  std::set<std::string> listed_bound;
+  for (const auto& c : listing) {
+    (c["mode"] == "async" ? async : sync)++;
+    EXPECT_FALSE(c["owner"].get<std::string>().empty());
+    if (c["bound"].get<bool>()) listed_bound.insert(c["name"].get<std::string>());
+  }
+  EXPECT_EQ(async, 374);
+  EXPECT_EQ(sync, 24);
+  app::Application application;
+  std::set<std::string> bound;
+  for (auto n : application.dispatcher.bound_names()) bound.emplace(n);
+  EXPECT_EQ(listed_bound, bound);
+  EXPECT_TRUE(bound.contains("is_tracking_active"));
+  auto text = app::commands_listing(false);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 397);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "console_capture.h"
+#include "main/application.h"
+#include "main/panic.h"
+#include "main/setup_hook.h"
+#include "main/startup.h"
+#include "platform/env/env.h"
+#include "platform/store/store.h"
+#include "support/temp.h"
+
+using namespace halvo;
+using namespace halvo::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Startup, PreparesTheLogDirectoryOnce) {
+  test::ScopedDataDirs dirs;
+  test::CapturedConsole first, second;
+  auto dir = prepare_log_directory(first.console());
+  EXPECT_EQ(dir, dirs.local() / "Halvo" / "debug");
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_EQ(first.out(), (std::vector<std::string>{"📁 Log directory: \"" + dir.string() + "\"", "✅ Created log directory"}));
+  prepare_log_directory(second.console());
+  EXPECT_EQ(second.out().size(), 1u);  // exists: no creation line
+}
+
+TEST(Startup, ReportsALogDirectoryThatCannotBeCreated) {
+  test::ScopedDataDirs dirs;
+  fs::create_directories(dirs.local());
+  std::ofstream(dirs.local() / "Halvo") << "a file in the way";
+  test::CapturedConsole captured;
+  prepare_log_directory(captured.console());
+  ASSERT_EQ(captured.err().size(), 1u);
+  EXPECT_TRUE(captured.err()[0].starts_with("❌ Failed to create log directory: Os { code: ")) << captured.err()[0];
+  EXPECT_EQ(os_error_text(13), "Os { code: 13, kind: PermissionDenied, message: \"Permission denied\" }");
+}
+
+TEST(Panic, ReportsTheMessageOfWhatWasThrown) {
+  auto msg = [](auto thrown) {
+    try {
+      throw thrown;
+    } catch (...) {
+      return panic_message(std::current_exception());
+    }
+  };
+  EXPECT_EQ(msg(std::runtime_error("formatted 42")), "formatted 42");
+  EXPECT_EQ(msg("a literal"), "a literal");
+  EXPECT_EQ(msg(std::string("a text")), "a text");
+  EXPECT_EQ(msg(7), "<nicht interpretierbar>");
+  EXPECT_EQ(panic_message(nullptr), "<nicht interpretierbar>");
+  EXPECT_EQ(panic_report(nullptr, false), "💥 PANIC: <nicht interpretierbar>\n📍 BACKTRACE: disabled backtrace");
+}
+
+class SetupHookTest : public ::testing::Test {
+ protected:
+  test::ScopedDataDirs dirs;
+  test::CapturedConsole captured;
+  Application application;
+
+  void store(const nlohmann::json& entries) {
+    auto s = store::Store::open("halvo_supabase_store.json");
+    ASSERT_TRUE(s);
+    for (auto& [k, v] : entries.items()) (*s)->set(k, v);
+  }
+  std::vector<std::string> env_lines() {
+    std::vector<std::string> out;
+    bool on = false;
+    for (auto& l : captured.out()) {
+      if (l.starts_with("🔑")) on = true;
+      if (on && !l.starts_with("🎉")) out.push_back(l);
+    }
+    return out;
+  }
+};
+
+TEST_F(SetupHookTest, RunsItsStepsInOrderAndEndsWithTheCompletionLine) {
+  env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
+  app_setup_hook(application, captured.console());
+  auto out = captured.out();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front(), "🔗 Registering deep links...");
+  EXPECT_EQ(out[1], "✅ Deep links registered successfully");
+  EXPECT_EQ(out.back(), "🎉 Halvo application setup completed successfully!");
+  EXPECT_EQ(env_lines(), (std::vector<std::string>{"🔑 Setting up Supabase environment variables...",
+                                                   "✅ Supabase store loaded successfully",
+                                                   "⚠️ SUPABASE_URL not found in store",
+                                                   "⚠️ SUPABASE_KEY not found in store"}));
+  EXPECT_FALSE(env::get("SUPABASE_URL"));
+  auto entry = test::read_file(dirs.local() / "applications" / "com.halvo.app.url-handler.desktop");
+  EXPECT_NE(entry.find("MimeType=x-scheme-handler/halvo;"), std::string::npos);
+}
+
+TEST_F(SetupHookTest, CopiesTextValuesOfTheSupabaseStore) {
+  env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
+  store({{"SUPABASE_URL", 5}, {"SUPABASE_KEY", "k e y"}});
+  copy_supabase_environment(application, captured.console());
+  EXPECT_EQ(env_lines(), (std::vector<std::string>{"🔑 Setting up Supabase environment variables...",
+                                                   "✅ Supabase store loaded successfully",
+                                                   "⚠️ SUPABASE_URL not found in store",
+                                                   "✅ SUPABASE_KEY environment variable set"}));
+  EXPECT_FALSE(env::get("SUPABASE_URL"));
+  EXPECT_EQ(env::get("SUPABASE_KEY"), "k e y");
+}
+
+TEST_F(SetupHookTest, AnUnreadableStoreIsReportedAndTheHookGoesOn) {
+  env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
+  fs::create_directories(dirs.data());
+  std::ofstream(dirs.data() / "halvo_supabase_store.json") << "{broken";
+  fs::create_directories(dirs.local());
+  std::ofstream(dirs.local() / "applications") << "in the way";
+  app_setup_hook(application, captured.console());
+  auto out = captured.out();
+  EXPECT_TRUE(out[1].starts_with("❌ Deep link registration failed: ")) << out[1];
+  auto lines = env_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[1].starts_with("❌ Failed to load Supabase store: ")) << lines[1];
+  EXPECT_EQ(out.back(), "🎉 Halvo application setup completed successfully!");
+}
+
+}  // namespace

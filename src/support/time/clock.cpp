@@ -54,6 +54,11 @@ void TestClock::set_zone(Zone zone) {
   zone_ = std::move(zone);
 }
 
+Result<std::chrono::nanoseconds> since_unix_epoch(Instant t) {
+  if (t.time_since_epoch().count() < 0) return fail("second time provided was later than self");
+  return t.time_since_epoch();
+}
+
 Date today_utc(const Clock& clock) { return NaiveDateTime::from_utc(clock.now()).date; }
 
 Date today_local(const Clock& clock) { return clock.local_zone().local_date(clock.now()); }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "support/result.h"
 #include "support/time/types.h"
 #include "support/time/zone.h"
 
@@ -46,6 +47,10 @@ class TestClock final : public Clock {
   std::chrono::nanoseconds monotonic_{0};
   Zone zone_;
 };
+
+// The distance of `t` from the Unix epoch; a time before the epoch fails with
+// "second time provided was later than self".
+Result<std::chrono::nanoseconds> since_unix_epoch(Instant t);
 
 // Today's date in UTC and in the clock's local zone.
 Date today_utc(const Clock& clock);

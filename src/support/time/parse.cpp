@@ -523,10 +523,80 @@ Result<OffsetDateTime> finish(Fault fault, const Parsed& p) {
 
 }  // namespace
 
+// The database's ISO forms: date, blank or T, hh:mm:ss, optional fraction.
+Fault read_db_datetime(std::string_view& s, Parsed& p) {
+  if (s == "infinity" || s == "-infinity") return E::OutOfRange;
+  if (s.ends_with(" BC")) return E::OutOfRange;
+  HALVO_TRY(read_field(s, p, 4, &Parsed::set_year));
+  HALVO_TRY(expect_char(s, '-'));
+  HALVO_TRY(read_field(s, p, 2, &Parsed::set_month));
+  HALVO_TRY(expect_char(s, '-'));
+  HALVO_TRY(read_field(s, p, 2, &Parsed::set_day));
+  if (s.empty()) return E::TooShort;
+  if (s.front() != 'T' && s.front() != ' ') return E::Invalid;
+  s.remove_prefix(1);
+  HALVO_TRY(read_field(s, p, 2, &Parsed::set_hour));
+  HALVO_TRY(expect_char(s, ':'));
+  HALVO_TRY(read_field(s, p, 2, &Parsed::set_minute));
+  HALVO_TRY(expect_char(s, ':'));
+  HALVO_TRY(read_field(s, p, 2, &Parsed::set_second));
+  if (s.starts_with('.')) {
+    s.remove_prefix(1);
+    auto v = fraction(s);
+    if (!v) return v.error();
+    HALVO_TRY(p.set_nanosecond(*v));
+  }
+  return std::nullopt;
+}
+
+Fault read_db_timestamptz(std::string_view s, Parsed& p) {
+  HALVO_TRY(read_db_datetime(s, p));
+  if (s.empty()) return E::TooShort;
+  bool negative = false;
+  if (s.front() == '+' || s.front() == '-') {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  } else {
+    return E::Invalid;
+  }
+  long long secs = 0;
+  for (int part = 0; part < 3; ++part) {
+    if (part > 0) {
+      if (s.empty()) break;
+      HALVO_TRY(expect_char(s, ':'));
+    }
+    auto v = number(s, 2, 2);
+    if (!v) return v.error();
+    if (part > 0 && *v > 59) return E::OutOfRange;
+    secs += *v * (part == 0 ? 3600 : part == 1 ? 60 : 1);
+  }
+  if (!s.empty()) return E::TooLong;
+  return p.set_offset(negative ? -secs : secs);
+}
+
 Result<OffsetDateTime> parse_rfc3339(std::string_view text) {
   Parsed p;
   const Fault f = read_rfc3339_strict(text, p);
   return finish(f, p);
+}
+
+Result<OffsetDateTime> parse_db_timestamptz(std::string_view text) {
+  Parsed p;
+  const Fault f = read_db_timestamptz(text, p);
+  return finish(f, p);
+}
+
+Result<NaiveDateTime> parse_db_timestamp(std::string_view text) {
+  Parsed p;
+  std::string_view s = text;
+  Fault f = read_db_datetime(s, p);
+  if (!f && !s.empty()) f = E::TooLong;
+  if (f) return fail(std::string(reason_text(*f)));
+  auto d = to_date(p);
+  auto t = to_time(p);
+  if (!d) return fail(std::string(reason_text(d.error())));
+  if (!t) return fail(std::string(reason_text(t.error())));
+  return NaiveDateTime{*d, *t};
 }
 
 Result<OffsetDateTime> parse_rfc3339_lenient(std::string_view text) {

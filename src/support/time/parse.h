@@ -46,4 +46,12 @@ Result<OffsetDateTime> parse_rfc3339(std::string_view text);
 // trailing white space is allowed.
 Result<OffsetDateTime> parse_rfc3339_lenient(std::string_view text);
 
+// The text forms of the database (DateStyle ISO): "2024-05-01 09:00:00+00",
+// "2024-05-01 09:00:00.123456+05:30", a "T" in place of the blank, offsets
+// +hh, +hh:mm or +hh:mm:ss. Dates before the common era and infinities are
+// "input is out of range".
+Result<OffsetDateTime> parse_db_timestamptz(std::string_view text);
+// "2024-05-01 09:00:00[.ffffff]" without an offset.
+Result<NaiveDateTime> parse_db_timestamp(std::string_view text);
+
 }  // namespace halvo::time

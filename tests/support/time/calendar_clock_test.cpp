@@ -112,3 +112,14 @@ TEST(Clock, SystemClockIsNearTheRealTime) {
 
 }  // namespace
 }  // namespace halvo::time
+
+namespace halvo::time {
+namespace {
+
+TEST(Clock, SinceUnixEpoch) {
+  EXPECT_EQ(*since_unix_epoch(from_unix_millis(1500)), std::chrono::milliseconds(1500));
+  EXPECT_EQ(since_unix_epoch(from_unix_seconds(-1)).error(), "second time provided was later than self");
+}
+
+}  // namespace
+}  // namespace halvo::time

@@ -220,3 +220,31 @@ TEST(ParseRfc3339, LenientForms) {
 
 }  // namespace
 }  // namespace halvo::time
+
+namespace halvo::time {
+namespace {
+
+TEST(ParseDbText, TimestampsAsTheDatabaseWritesThem) {
+  using std::chrono::day;
+  using std::chrono::month;
+  using std::chrono::year;
+  const Instant nine = NaiveDateTime{Date{year{2024}, month{5}, day{1}}, TimeOfDay{9, 0}}.as_utc();
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00+00")->instant, nine);
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01 11:00:00+02")->instant, nine);
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01 14:30:00.5+05:30")->instant, nine + std::chrono::milliseconds(500));
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01 08:00:00-01:00:00")->offset_seconds, -3600);
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01T09:00:00+00")->instant, nine);
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00").error(), "premature end of input");
+  EXPECT_EQ(parse_db_timestamptz("infinity").error(), "input is out of range");
+  EXPECT_EQ(parse_db_timestamptz("0044-03-15 12:00:00+00 BC").error(), "input is out of range");
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00+00x").error(), "input contains invalid characters");
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00+00:00:00x").error(), "trailing input");
+
+  auto naive = parse_db_timestamp("2024-05-01 14:00:00.123456");
+  ASSERT_TRUE(naive);
+  EXPECT_EQ(naive->time, (TimeOfDay{14, 0, 0, 123'456'000}));
+  EXPECT_EQ(parse_db_timestamp("2024-05-01 14:00:00+00").error(), "trailing input");
+}
+
+}  // namespace
+}  // namespace halvo::time

@@ -95,11 +95,12 @@ struct RecordCodec {
       }
       obj.*(f.member) = std::move(*m);
       return {};
+    } else {
+      auto r = Codec<M>::read(in);
+      if (!r) return std::unexpected(std::move(r.error()));
+      obj.*(f.member) = std::move(*r);
+      return {};
     }
-    auto r = Codec<M>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    obj.*(f.member) = std::move(*r);
-    return {};
   }
 
   template <std::size_t I>
@@ -111,11 +112,12 @@ struct RecordCodec {
       if (!m) return error(std::move(m.error()));
       obj.*(f.member) = std::move(*m);
       return {};
+    } else {
+      auto r = Codec<M>::read(in);
+      if (!r) return std::unexpected(std::move(r.error()));
+      obj.*(f.member) = std::move(*r);
+      return {};
     }
-    auto r = Codec<M>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    obj.*(f.member) = std::move(*r);
-    return {};
   }
 
   template <std::size_t I>

@@ -270,14 +270,6 @@ TEST_F(LogCommands, UpdateConfigAppliesAndSays) {
   EXPECT_EQ(clone_log_collector_handle()->config().batch_size, 7u);
 }
 
-TEST(PlainDecimal, Forms) {
-  EXPECT_EQ(plain_decimal(1.0), "1");
-  EXPECT_EQ(plain_decimal(0.25), "0.25");
-  EXPECT_EQ(plain_decimal(0.1), "0.1");
-  EXPECT_EQ(plain_decimal(1e16), "10000000000000000");
-  EXPECT_EQ(plain_decimal(1e-7), "0.0000001");
-}
-
 TEST_F(LogCommands, Lookups) {
   add({
       {LogLevel::Info, DomainKind::Productivity, "timehalvo", "buzzer", "start", "1", std::nullopt},

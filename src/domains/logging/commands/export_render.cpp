@@ -1,10 +1,40 @@
 // The layouts of an export file:
-//   json      an array of entries in their JSON form (indented by two blanks with pretty_print)
+//   json      an array of entries in their JSON form (one entry per line with pretty_print)
 //   csv       a header line, then one line per entry (RFC 4180 quoting), context as JSON text
 //   text      one line per entry: timestamp, level, domain and origin, message
 //   logstash  one JSON object per line with @timestamp and @version, as log shippers read it
 #include "domains/logging/commands/log_commands.h"
-#include "domains/logging/entities/casing.h"
+#include "domains/logging/entities/log_entry_json.h"
+#include "support/text/text.h"
+
+namespace halvo::log {
+namespace {
+
+struct LogstashLine {
+  std::string timestamp;
+  std::string version = "1";
+  std::string message;
+  LogLevel level;
+  std::string domain;
+  std::optional<std::string> module, file, function;
+  std::string id;
+  std::string source;
+  json::Value context;
+};
+
+}  // namespace
+}  // namespace halvo::log
+
+template <>
+struct halvo::json::Record<halvo::log::LogstashLine> {
+  using L = halvo::log::LogstashLine;
+  static constexpr std::string_view name = "LogstashLine";
+  static constexpr auto fields =
+      std::make_tuple(field("@timestamp", &L::timestamp), field("@version", &L::version), field("message", &L::message),
+                      field("level", &L::level), field("domain", &L::domain), field("module", &L::module),
+                      field("file", &L::file), field("function", &L::function), field("id", &L::id),
+                      field("source", &L::source), field("context", &L::context));
+};
 
 namespace halvo::log {
 namespace {
@@ -23,9 +53,14 @@ std::string csv_field(std::string_view s) {
 std::string_view or_empty(const std::optional<std::string>& s) { return s ? std::string_view(*s) : ""; }
 
 std::string render_json(const std::vector<EntryPtr>& entries, bool pretty) {
-  nlohmann::ordered_json all = nlohmann::ordered_json::array();
-  for (const auto& e : entries) all.push_back(log_entry_value(*e));
-  return all.dump(pretty ? 2 : -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  if (!pretty) return json::to_text(entries) + "\n";
+  std::string out = "[";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    out += i == 0 ? "\n  " : ",\n  ";
+    out += log_entry_json(*entries[i]);
+  }
+  out += entries.empty() ? "]\n" : "\n]\n";
+  return out;
 }
 
 std::string render_csv(const std::vector<EntryPtr>& entries) {
@@ -34,7 +69,7 @@ std::string render_csv(const std::vector<EntryPtr>& entries) {
     out += csv_field(e->id) + ',' + timestamp_text(e->timestamp) + ',' + std::string(log_level_name(e->level)) + ',' +
            csv_field(log_domain_name(e->domain)) + ',' + csv_field(or_empty(e->scope.module)) + ',' +
            csv_field(or_empty(e->scope.file)) + ',' + csv_field(or_empty(e->scope.function)) + ',' +
-           csv_field(e->message) + ',' + csv_field(e->context.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
+           csv_field(e->message) + ',' + csv_field(json::write(e->context)) +
            "\r\n";
   }
   return out;
@@ -45,7 +80,7 @@ std::string render_text(const std::vector<EntryPtr>& entries) {
   for (const auto& e : entries) {
     out += timestamp_text(e->timestamp);
     out += " [";
-    out += upper_case(log_level_name(e->level));
+    out += text::to_upper(log_level_name(e->level));
     out += "] ";
     out += log_domain_name(e->domain);
     for (const auto* part : {&e->scope.module, &e->scope.file, &e->scope.function})
@@ -60,19 +95,9 @@ std::string render_text(const std::vector<EntryPtr>& entries) {
 std::string render_logstash(const std::vector<EntryPtr>& entries) {
   std::string out;
   for (const auto& e : entries) {
-    nlohmann::ordered_json line = nlohmann::ordered_json::object();
-    line["@timestamp"] = timestamp_text(e->timestamp);
-    line["@version"] = "1";
-    line["message"] = e->message;
-    line["level"] = std::string(log_level_name(e->level));
-    line["domain"] = std::string(log_domain_name(e->domain));
-    line["module"] = e->scope.module ? nlohmann::ordered_json(*e->scope.module) : nullptr;
-    line["file"] = e->scope.file ? nlohmann::ordered_json(*e->scope.file) : nullptr;
-    line["function"] = e->scope.function ? nlohmann::ordered_json(*e->scope.function) : nullptr;
-    line["id"] = e->id;
-    line["source"] = e->source;
-    line["context"] = nlohmann::ordered_json::parse(e->context.dump());
-    out += line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    LogstashLine line{timestamp_text(e->timestamp), "1", e->message, e->level, std::string(log_domain_name(e->domain)),
+                      e->scope.module, e->scope.file, e->scope.function, e->id, e->source, e->context};
+    out += json::to_text(line);
     out += '\n';
   }
   return out;

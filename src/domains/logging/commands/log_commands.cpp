@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <unordered_set>
 
 #include "domains/logging/commands/export_file.h"
-#include "domains/logging/entities/casing.h"
+#include "support/text/text.h"
 #include "platform/paths/paths.h"
+#include "support/json/numbers.h"
 
 namespace halvo::log {
 
@@ -40,7 +40,7 @@ Result<ClearLogsResponse> clear_logs(const std::optional<ClearLogsRequest>& requ
 
 Result<ExportLogsResponse> export_logs(const ExportLogsRequest& request) {
   static constexpr std::array<std::string_view, 4> kFormats = {"json", "csv", "text", "logstash"};
-  auto format = lower_case(request.format);
+  auto format = text::to_lower(request.format);
   if (std::find(kFormats.begin(), kFormats.end(), format) == kFormats.end())
     return fail("Unsupported format: " + request.format);
 
@@ -59,13 +59,6 @@ Result<ExportLogsResponse> export_logs(const ExportLogsRequest& request) {
   return ExportLogsResponse{selected.size(), body.size(), true, request.file_path};
 }
 
-std::string plain_decimal(double value) {
-  char buf[512];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  if (r.ec != std::errc{}) return "NaN";
-  return std::string(buf, r.ptr);
-}
-
 ConfigUpdateResponse update_log_config(const UpdateConfigRequest& request) {
   std::string store_part, collector_part;
   if (request.store_config) {
@@ -81,7 +74,7 @@ ConfigUpdateResponse update_log_config(const UpdateConfigRequest& request) {
       collector->apply_config(c);
     else
       install_log_collector(LogCollector(c));
-    collector_part = "Collector config updated: sampling_rate=" + plain_decimal(c.sampling_rate) +
+    collector_part = "Collector config updated: sampling_rate=" + json::display_f64(c.sampling_rate) +
                      ", batch_size=" + std::to_string(c.batch_size);
   }
   std::string message;

@@ -32,7 +32,4 @@ Result<std::vector<std::string>> get_available_functions(const std::string& doma
 // "logstash").
 std::string render_export(std::string_view format, const std::vector<EntryPtr>& entries, bool pretty);
 
-// Shortest decimal that reads back as the same number, without exponent ("1", "0.25").
-std::string plain_decimal(double value);
-
 }  // namespace halvo::log

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "domains/logging/entities/casing.h"
+#include "support/text/text.h"
 
 namespace halvo::log {
 namespace {
@@ -19,7 +19,7 @@ bool holds(const std::optional<std::string>& value, const std::optional<std::str
 }  // namespace
 
 FilterMatcher::FilterMatcher(const LogFilter& filter) : filter_(filter) {
-  if (filter.message) message_lower_ = lower_case(*filter.message);
+  if (filter.message) message_lower_ = text::to_lower(*filter.message);
 }
 
 bool FilterMatcher::matches(const LogEntry& e) const {
@@ -27,7 +27,7 @@ bool FilterMatcher::matches(const LogEntry& e) const {
   if (f.min_level && e.level < *f.min_level) return false;
   if (!in(f.domains, e.domain)) return false;
   if (!holds(e.component, f.component)) return false;
-  if (message_lower_ && !message_lower_->empty() && lower_case(e.message).find(*message_lower_) == std::string::npos)
+  if (message_lower_ && !message_lower_->empty() && text::to_lower(e.message).find(*message_lower_) == std::string::npos)
     return false;
   if (f.start_time && e.timestamp < *f.start_time) return false;
   if (f.end_time && e.timestamp > *f.end_time) return false;

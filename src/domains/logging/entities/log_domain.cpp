@@ -1,6 +1,6 @@
 #include "domains/logging/entities/log_domain.h"
 
-#include "domains/logging/entities/casing.h"
+#include "support/text/text.h"
 
 namespace halvo::log {
 namespace {
@@ -38,7 +38,7 @@ std::optional<LogDomain> fixed_log_domain_from_name(std::string_view name) {
 }
 
 LogDomain parse_log_domain(std::string_view text) {
-  auto lower = lower_case(text);
+  auto lower = text::to_lower(text);
   if (auto fixed = fixed_log_domain_from_name(lower)) return *fixed;
   return LogDomain::custom(std::move(lower));
 }

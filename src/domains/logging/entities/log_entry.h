@@ -54,14 +54,10 @@ LogEntry create_log_entry(std::optional<std::string_view> level, std::optional<s
                           std::optional<std::string> function, std::string message,
                           nlohmann::json context = nullptr);
 
-// The entry's JSON form: keys id, timestamp, level, domain, scope, message, context, source,
+// The entry's JSON text: keys id, timestamp, level, domain, scope, message, context, source,
 // session_id, request_id, component, duration_ms, stack_trace, in this order; absent values
-// as null; a custom domain as {"custom": text}.
-nlohmann::ordered_json log_entry_value(const LogEntry& entry);
+// as null; a custom domain as {"custom": text}. (Its record description: log_entry_json.h.)
 std::string log_entry_json(const LogEntry& entry);
-
-// A domain in its JSON form: "api" ... "system", or {"custom": text}.
-nlohmann::ordered_json log_domain_value(const LogDomain& domain);
 
 // RFC 3339 UTC text with "Z" and 0, 3, 6 or 9 fraction digits, the fewest that hold the time.
 std::string timestamp_text(Timestamp t);

@@ -1,65 +1,71 @@
-#include <date/date.h>
+#include "domains/logging/entities/log_entry_json.h"
 
-#include "domains/logging/entities/log_entry.h"
+#include "support/time/format.h"
+#include "support/time/parse.h"
 
 namespace halvo::log {
 namespace {
 
-template <class T>
-nlohmann::ordered_json opt(const std::optional<T>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+constexpr std::array<std::string_view, 12> kVariants = {"api",   "ui",   "database",  "auth",     "health", "productivity",
+                                                        "admin", "core", "smarthome", "settings", "system", "custom"};
+
+std::string unknown_domain(std::string_view given) {
+  return json::detail::unknown_variant(given, kVariants.data(), kVariants.size());
 }
 
 }  // namespace
 
-std::string timestamp_text(Timestamp t) {
-  auto secs = std::chrono::floor<std::chrono::seconds>(t);
-  auto ns = (t - secs).count();
-  std::string out = date::format("%Y-%m-%dT%H:%M:%S", secs);
-  if (ns != 0) {
-    char digits[10];
-    std::snprintf(digits, sizeof digits, "%09lld", static_cast<long long>(ns));
-    int len = 9;
-    if (ns % 1000000 == 0) len = 3;
-    else if (ns % 1000 == 0) len = 6;
-    out += '.';
-    out.append(digits, static_cast<std::size_t>(len));
+Result<LogDomain> read_log_domain(const json::Value& v) {
+  if (v.is_string()) {
+    const auto& s = v.get_ref<const std::string&>();
+    if (auto fixed = fixed_log_domain_from_name(s)) return *fixed;
+    return fail(unknown_domain(s));
   }
-  out += 'Z';
-  return out;
+  if (v.is_object()) {
+    if (v.size() != 1) return fail(json::detail::invalid_value("map", "map with a single key"));
+    auto it = v.begin();
+    if (it.key() == "custom") {
+      if (!it.value().is_string()) return fail(json::detail::invalid_type(json::detail::found_value(it.value()), "a string"));
+      return LogDomain::custom(it.value().get<std::string>());
+    }
+    auto fixed = fixed_log_domain_from_name(it.key());
+    if (!fixed) return fail(unknown_domain(it.key()));
+    if (!it.value().is_null()) return fail(json::detail::invalid_type(json::detail::found_value(it.value()), "unit"));
+    return *fixed;
+  }
+  return fail(json::detail::invalid_type(json::detail::found_value(v), "string or map"));
 }
 
-nlohmann::ordered_json log_domain_value(const LogDomain& domain) {
-  if (domain.is_custom()) return nlohmann::ordered_json{{"custom", domain.custom_text()}};
-  return std::string(log_domain_name(domain));
+json::Value log_domain_json(const LogDomain& d) {
+  if (d.is_custom()) return json::Value{{"custom", d.custom_text()}};
+  return json::Value(std::string(log_domain_name(d)));
 }
 
-nlohmann::ordered_json log_entry_value(const LogEntry& e) {
-  nlohmann::ordered_json scope = nlohmann::ordered_json::object();
-  scope["domain"] = log_domain_value(e.scope.domain);
-  scope["module"] = opt(e.scope.module);
-  scope["file"] = opt(e.scope.file);
-  scope["function"] = opt(e.scope.function);
-  scope["line"] = opt(e.scope.line);
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["id"] = e.id;
-  j["timestamp"] = timestamp_text(e.timestamp);
-  j["level"] = std::string(log_level_name(e.level));
-  j["domain"] = log_domain_value(e.domain);
-  j["scope"] = std::move(scope);
-  j["message"] = e.message;
-  j["context"] = nlohmann::ordered_json::parse(e.context.dump());
-  j["source"] = e.source;
-  j["session_id"] = opt(e.session_id);
-  j["request_id"] = opt(e.request_id);
-  j["component"] = opt(e.component);
-  j["duration_ms"] = opt(e.duration_ms);
-  j["stack_trace"] = opt(e.stack_trace);
-  return j;
+std::string timestamp_text(Timestamp t) { return time::to_rfc3339_z(t); }
+
+json::Value timestamp_json(const Timestamp& t) { return json::Value(timestamp_text(t)); }
+
+json::Value optional_timestamp_json(const std::optional<Timestamp>& t) {
+  return t ? timestamp_json(*t) : json::Value();
 }
 
-std::string log_entry_json(const LogEntry& entry) {
-  return log_entry_value(entry).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+Result<Timestamp> read_timestamp(const json::Value& v) {
+  auto t = read_optional_timestamp(v);
+  if (!t) return fail(t.error());
+  if (!*t) return fail(json::detail::invalid_type("null", "a formatted date and time string or a unix timestamp"));
+  return **t;
 }
+
+Result<std::optional<Timestamp>> read_optional_timestamp(const json::Value& v) {
+  if (v.is_null()) return std::optional<Timestamp>{};
+  if (!v.is_string())
+    return fail(json::detail::invalid_type(json::detail::found_value(v),
+                                           "a formatted date and time string or a unix timestamp"));
+  auto t = time::parse_rfc3339_lenient(v.get_ref<const std::string&>());
+  if (!t) return fail(t.error());
+  return std::optional<Timestamp>(t->instant);
+}
+
+std::string log_entry_json(const LogEntry& entry) { return json::to_text(entry); }
 
 }  // namespace halvo::log

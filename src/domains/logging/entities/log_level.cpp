@@ -1,6 +1,6 @@
 #include "domains/logging/entities/log_level.h"
 
-#include "domains/logging/entities/casing.h"
+#include "support/text/text.h"
 
 namespace halvo::log {
 
@@ -23,7 +23,7 @@ std::optional<LogLevel> log_level_from_name(std::string_view name) {
 }
 
 std::optional<LogLevel> parse_log_level(std::string_view text) {
-  auto lower = lower_case(text);
+  auto lower = text::to_lower(text);
   if (lower == "warning") return LogLevel::Warn;
   return log_level_from_name(lower);
 }

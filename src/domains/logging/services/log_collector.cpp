@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "domains/logging/entities/casing.h"
+#include "support/text/text.h"
 #include "domains/logging/services/slot_generation.h"
 
 namespace halvo::log {
@@ -28,7 +28,7 @@ struct Plan {
 std::shared_ptr<const Plan> make_plan(LogCollectorConfig config) {
   auto plan = std::make_shared<Plan>();
   for (const auto& p : config.sensitive_patterns)
-    if (!p.empty()) plan->masks.push_back({p, "[MASKED_" + upper_case(p) + "]"});
+    if (!p.empty()) plan->masks.push_back({p, "[MASKED_" + text::to_upper(p) + "]"});
   double rate = config.sampling_rate;
   plan->samples = !(rate >= 1.0);  // NaN samples too
   if (plan->samples) {
@@ -68,7 +68,7 @@ void mask_entry(const std::vector<Mask>& masks, LogEntry& entry) {
   nlohmann::json masked = nlohmann::json::object();
   for (auto& [key, value] : entry.context.items()) {
     std::string new_key = key;
-    auto lower = lower_case(key);
+    auto lower = text::to_lower(key);
     for (const auto& m : masks) {
       if (lower.find(m.pattern) != std::string::npos) {
         new_key = m.label;

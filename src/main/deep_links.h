@@ -16,26 +16,15 @@
 
 namespace halvo::app {
 
-struct ParsedUrl {
-  std::string scheme;
-  std::string host;
-  std::string path;
-  std::optional<std::string> query;
-};
-
-// Generic URL syntax: scheme ":" ["//" authority] path ["?" query] ["#" fragment].
-// Fails on a missing or malformed scheme, a forbidden character in the host
-// or a port that is not a number.
-Result<ParsedUrl> parse_url(std::string_view text);
-
 struct OAuthCallback {
   std::string code;                  // first `code`, form-decoded
   std::optional<std::string> state;  // first `state`, form-decoded
 };
 
-// Scheme `halvo`, host `oauth`, path `/withings/callback` (exactly), and a
-// `code` in the query; otherwise none.
-std::optional<OAuthCallback> match_withings_callback(const ParsedUrl& url);
+// Parses `url` by the WHATWG URL rules and matches scheme `halvo`, host
+// `oauth`, path `/withings/callback` (exactly) with a `code` in the query.
+// Fails when the text is no URL; none when it does not match.
+Result<std::optional<OAuthCallback>> match_withings_callback(std::string_view url);
 
 // The state kept by the Withings sign-in (`oauth_state` of
 // halvo_withings_oauth_store.json), or none.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "main/deep_links.h"
@@ -12,6 +13,7 @@
 #include "platform/paths/paths.h"
 #include "platform/shell/app_config.h"
 #include "platform/store/store.h"
+#include "shared/db/pg_pool.h"
 
 namespace halvo::app {
 namespace {
@@ -59,12 +61,23 @@ void deep_links_step(Application& app, const Console& console) {
   listen_for_deep_links(console);
 }
 
+// Waits for the pool; the initialisation reports its own outcome and never fails.
+void database_step(Application&, const Console& console) {
+  console.out("🔗 Initializing database connection...");
+  std::ostringstream report;
+  db::init_database_at_startup(report, db::pg_pool_cell());
+  std::istringstream lines(report.str());
+  for (std::string line; std::getline(lines, line);) console.out(line);
+  console.out("✅ Database initialization completed");
+}
+
 // In the order in which the hook runs them. Later subsystems add theirs here:
-// release management first, the database pool after the deep links, then the
+// release management first, then the
 // states of git clean-up, smart home, buzzer, routine sessions and
 // affirmations, and the buzzer system after the environment.
 constexpr SetupStep kSteps[] = {
     {"deep_links", &deep_links_step},
+    {"database", &database_step},
     {"supabase_environment", &copy_supabase_environment},
 };
 

@@ -33,15 +33,15 @@ TEST(DeepLinks, MatchesOnlyTheWithingsCallback) {
       {"https://oauth/withings/callback?code=c", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto url = parse_url(c.url);
-    ASSERT_TRUE(url) << c.url;
-    auto m = match_withings_callback(*url);
+    auto r = match_withings_callback(c.url);
+    ASSERT_TRUE(r) << c.url << ": " << r.error();
+    auto& m = *r;
     ASSERT_EQ(m.has_value(), c.code.has_value()) << c.url;
     if (m) EXPECT_EQ(m->code, *c.code) << c.url;
   }
-  EXPECT_EQ(match_withings_callback(*parse_url("halvo://oauth/withings/callback?code=c&state=a%26b"))->state, "a&b");
+  EXPECT_EQ((*match_withings_callback("halvo://oauth/withings/callback?code=c&state=a%26b"))->state, "a&b");
   for (std::string bad : {"halvo://bad host/x", "halvo://oauth:12a/x", "no-scheme", "1x://y"})
-    EXPECT_FALSE(parse_url(bad)) << bad;
+    EXPECT_FALSE(match_withings_callback(bad)) << bad;
 }
 
 class DeliveryTest : public ::testing::Test {

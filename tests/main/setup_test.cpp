@@ -86,6 +86,11 @@ TEST_F(SetupHookTest, RunsItsStepsInOrderAndEndsWithTheCompletionLine) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.front(), "🔗 Registering deep links...");
   EXPECT_EQ(out[1], "✅ Deep links registered successfully");
+  ASSERT_GE(out.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(out.begin() + 2, out.begin() + 5),
+            (std::vector<std::string>{"🔗 Initializing database connection...",
+                                      "❌ Database connection pool initialization failed: ❌ DATABASE_URL fehlt im Store",
+                                      "✅ Database initialization completed"}));
   EXPECT_EQ(out.back(), "🎉 Halvo application setup completed successfully!");
   EXPECT_EQ(env_lines(), (std::vector<std::string>{"🔑 Setting up Supabase environment variables...",
                                                    "✅ Supabase store loaded successfully",

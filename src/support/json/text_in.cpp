@@ -144,6 +144,13 @@ bool underflows(const char* b, const char* e) {
   return point_exp + exp < 0;
 }
 
+// Whether the mantissa of the number text [b, e) has a digit other than 0.
+bool nonzero_digit(const char* b, const char* e) {
+  for (const char* p = b; p < e && *p != 'e' && *p != 'E'; ++p)
+    if (*p >= '1' && *p <= '9') return true;
+  return false;
+}
+
 }  // namespace
 
 Ok TextIn::ident(std::string_view rest) {
@@ -187,10 +194,24 @@ Res<Number> TextIn::number(bool positive) {
   }
   if (peek() == 'e' || peek() == 'E') {
     ++p_;
-    if (peek() == '+' || peek() == '-') ++p_;
+    bool positive_exp = true;
+    if (peek() == '+' || peek() == '-') positive_exp = *p_++ == '+';
     if (p_ == end_) return fail(Code::eof_value);
-    if (!is_digit(*p_++)) return fail(Code::invalid_number);
-    while (p_ < end_ && is_digit(*p_)) ++p_;
+    char d0 = *p_++;
+    if (!is_digit(d0)) return fail(Code::invalid_number);
+    std::int64_t exp = d0 - '0';
+    while (p_ < end_ && is_digit(*p_)) {
+      exp = exp * 10 + (*p_++ - '0');
+      if (exp > INT32_MAX) {
+        // An exponent beyond 32 bits: infinite is an error, anything else reads as zero.
+        if (positive_exp && nonzero_digit(start, p_)) return fail(Code::number_out_of_range);
+        while (p_ < end_ && is_digit(*p_)) ++p_;
+        Number z;
+        z.kind = Number::f64;
+        z.f = positive ? 0.0 : -0.0;
+        return z;
+      }
+    }
     is_float = true;
   }
   Number n;

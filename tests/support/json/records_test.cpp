@@ -108,7 +108,7 @@ std::string read_error_value(std::string_view text) {
   return r ? std::string("ok") : r.error();
 }
 
-TEST(Records, FullRecordReadsOnBothRoads) {
+TEST(JsonRecords, FullRecordReadsOnBothRoads) {
   const char* text =
       R"({"name":"n","count":7,"items":[{"id":1,"label":"ab"},[2,"cd"]],"weights":{"x":1,"y":2.5},)"
       R"("stage":"test","level":255,"providerName":"withings","extra":{"b":[1,2.0],"a":null},"unknown":[[{}]]})";
@@ -128,7 +128,7 @@ TEST(Records, FullRecordReadsOnBothRoads) {
   }
 }
 
-TEST(Records, DefaultsOptionalsAndWriterOrder) {
+TEST(JsonRecords, DefaultsOptionalsAndWriterOrder) {
   auto r = from_text<Outer>(R"({"name":"x"})");
   ASSERT_TRUE(r) << r.error();
   EXPECT_FALSE(r->count);
@@ -140,7 +140,7 @@ TEST(Records, DefaultsOptionalsAndWriterOrder) {
             R"({"count":null,"extra":null,"items":[],"level":0,"name":"x","provider_name":"","stage":"build","weights":{}})");
 }
 
-TEST(Records, CamelCaseKeysDefaultFunctionAndSkippedNone) {
+TEST(JsonRecords, CamelCaseKeysDefaultFunctionAndSkippedNone) {
   auto r = from_text<Camel>(R"({"apiKey":"k"})");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->max_tokens, 512u);
@@ -150,7 +150,7 @@ TEST(Records, CamelCaseKeysDefaultFunctionAndSkippedNone) {
   EXPECT_EQ(read_error_text<Camel>(R"({"api_key":"k"})"), "missing field `apiKey` at line 1 column 15");
 }
 
-TEST(Records, ManyKeysUseTheIndex) {
+TEST(JsonRecords, ManyKeysUseTheIndex) {
   auto r = from_text<Wide>(R"({"a13":13,"a7":7})");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->a13, 13);
@@ -164,7 +164,7 @@ struct Case {
   const char* value_error;  // from_value after parse (nullptr: same text without position)
 };
 
-TEST(Records, ReadErrors) {
+TEST(JsonRecords, ReadErrors) {
   const Case cases[] = {
       {R"({"count":1})", "missing field `name` at line 1 column 11", "missing field `name`"},
       {R"({"name":"a","name":"b"})", "duplicate field `name` at line 1 column 18", "ok"},
@@ -211,7 +211,7 @@ TEST(Records, ReadErrors) {
   }
 }
 
-TEST(Records, UnknownKeysAreSkippedWhateverTheyHold) {
+TEST(JsonRecords, UnknownKeysAreSkippedWhateverTheyHold) {
   std::string deep = std::string(300, '[') + std::string(300, ']');
   auto r = from_text<Outer>(R"({"x":)" + deep + R"(,"name":"a","y":{"z":"\u00e9\n"}})");
   ASSERT_TRUE(r) << r.error();

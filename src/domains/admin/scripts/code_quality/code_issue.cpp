@@ -1,0 +1,15 @@
+#include "domains/admin/scripts/code_quality/code_issue.h"
+
+#include <algorithm>
+
+namespace halvo::admin::code_quality {
+
+void sort_tabs(std::vector<IssueTab>& tabs) {
+  std::stable_sort(tabs.begin(), tabs.end(), [](const IssueTab& a, const IssueTab& b) {
+    if (a.count != b.count) return a.count > b.count;
+    // std::string compares as unsigned bytes through char_traits<char>::compare (memcmp).
+    return a.title < b.title;
+  });
+}
+
+}  // namespace halvo::admin::code_quality

@@ -1,0 +1,98 @@
+#pragma once
+// One finding of the code-quality runs, and the tabs that group findings of one kind.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/json/json.h"
+
+namespace halvo::admin::code_quality {
+
+enum class CodeIssueSeverity { Error, Warning, Suggestion, Info };
+
+// A machine-applicable edit: the span from range[0] to range[1] replaced by text.
+// `range` always holds exactly the two numbers, start first.
+struct CodeFix {
+  std::vector<std::uint32_t> range{0, 0};
+  std::string text;
+};
+
+struct CodeIssue {
+  std::string id;
+  std::string issue_type;
+  std::string category;
+  std::string code;
+  std::optional<std::string> message;
+  std::optional<std::string> file;
+  std::optional<std::uint32_t> line_number;
+  std::optional<std::uint32_t> line;
+  std::optional<std::uint32_t> column;
+  CodeIssueSeverity severity = CodeIssueSeverity::Warning;
+  std::optional<std::string> actual_code;
+  std::vector<std::string> suggestions;
+  std::optional<std::string> full_text;
+  std::optional<std::string> rule;
+  std::optional<CodeFix> fix;
+  std::optional<std::string> full_path;
+  std::optional<std::string> directory;
+  std::optional<std::string> file_extension;
+  std::optional<std::string> location;
+  std::optional<std::string> raw_line;
+  // Kind-specific details; an object keeps its keys in ascending byte order.
+  std::optional<json::Value> metadata;
+};
+
+struct IssueTab {
+  std::string id;
+  std::string title;
+  std::string icon;
+  std::uint32_t count = 0;
+  std::vector<CodeIssue> issues;
+};
+
+// Presentation order of tabs: more issues first, then by title byte by byte; stable.
+void sort_tabs(std::vector<IssueTab>& tabs);
+
+}  // namespace halvo::admin::code_quality
+
+template <>
+struct halvo::json::EnumNames<halvo::admin::code_quality::CodeIssueSeverity> {
+  using S = halvo::admin::code_quality::CodeIssueSeverity;
+  static constexpr std::array<std::pair<S, std::string_view>, 4> values{
+      {{S::Error, "Error"}, {S::Warning, "Warning"}, {S::Suggestion, "Suggestion"}, {S::Info, "Info"}}};
+};
+
+template <>
+struct halvo::json::Record<halvo::admin::code_quality::CodeFix> {
+  using T = halvo::admin::code_quality::CodeFix;
+  static constexpr std::string_view name = "CodeFix";
+  static constexpr auto fields = std::make_tuple(field("range", &T::range), field("text", &T::text));
+};
+
+template <>
+struct halvo::json::Record<halvo::admin::code_quality::CodeIssue> {
+  using T = halvo::admin::code_quality::CodeIssue;
+  static constexpr std::string_view name = "CodeIssue";
+  static constexpr Keys keys = Keys::camel_case;
+  static constexpr auto fields = std::make_tuple(
+      field("id", &T::id), field("issue_type", &T::issue_type), field("category", &T::category),
+      field("code", &T::code), field("message", &T::message), field("file", &T::file),
+      field("line_number", &T::line_number), field("line", &T::line), field("column", &T::column),
+      field("severity", &T::severity), field("actual_code", &T::actual_code),
+      field("suggestions", &T::suggestions), field("full_text", &T::full_text), field("rule", &T::rule),
+      field("fix", &T::fix), field("full_path", &T::full_path), field("directory", &T::directory),
+      field("file_extension", &T::file_extension), field("location", &T::location),
+      field("raw_line", &T::raw_line), field("metadata", &T::metadata));
+};
+
+template <>
+struct halvo::json::Record<halvo::admin::code_quality::IssueTab> {
+  using T = halvo::admin::code_quality::IssueTab;
+  static constexpr std::string_view name = "IssueTab";
+  static constexpr auto fields =
+      std::make_tuple(field("id", &T::id), field("title", &T::title), field("icon", &T::icon),
+                      field("count", &T::count), field("issues", &T::issues));
+};

@@ -1,0 +1,41 @@
+#pragma once
+// Finds where a tool message points to: "path:line:column" after "--> ", "at ", "in ",
+// or on its own, and derives the pieces of a location that issues carry.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/regex.h"
+
+namespace halvo::admin::code_quality {
+
+// Either every part is present or none is.
+struct FileLocation {
+  std::optional<std::string> file;       // bare file name
+  std::optional<std::string> full_path;  // the path as matched, trimmed
+  std::optional<std::string> raw_line;   // the line the location was found in, trimmed
+  std::optional<std::uint32_t> line;
+  std::optional<std::uint32_t> column;
+};
+
+class FileExtractor {
+ public:
+  FileExtractor();  // compiles the four patterns
+  // The first line of the text that holds a usable location decides; never fails.
+  FileLocation extract_location(std::string_view text) const;
+
+ private:
+  std::array<regex::Regex, 4> patterns_;  // arrow, "at", "in", bare
+};
+
+inline FileExtractor new_file_extractor() { return FileExtractor(); }
+
+std::string file_name_of(std::string_view path);
+std::optional<std::string> file_extension_of(const std::optional<std::string>& file_name);
+std::optional<std::string> directory_of(std::string_view path);
+// "unknown location", or [directory/]file[:line[:column]].
+std::string format_location(const FileLocation& location);
+
+}  // namespace halvo::admin::code_quality

@@ -1,0 +1,154 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+
+#include <algorithm>
+
+#include "support/text/text.h"
+#include "support/uuid.h"
+
+namespace halvo::admin::code_quality {
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    std::size_t stop = nl == std::string_view::npos ? text.size() : nl;
+    std::string_view line = text.substr(start, stop - start);
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out.push_back(line);
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+std::string trimmed(std::string_view text) { return std::string(text::trim(text)); }
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::vector<regex::Regex> compile_all(std::initializer_list<std::string_view> patterns) {
+  std::vector<regex::Regex> out;
+  out.reserve(patterns.size());
+  for (auto p : patterns) out.push_back(regex::Regex::must(p));
+  return out;
+}
+
+std::optional<regex::Match> match_rule_a(const std::vector<regex::Regex>& patterns, std::string_view line) {
+  for (const auto& p : patterns) {
+    auto m = p.find(line);
+    if (m && m->has(1)) return m;
+  }
+  return std::nullopt;
+}
+
+std::optional<RuleBMatch> match_rule_b(const std::vector<regex::Regex>& patterns, std::string_view line) {
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (auto m = patterns[i].find(line)) return RuleBMatch{i, std::move(*m)};
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> backticked_names(std::string_view captured) {
+  static const auto pattern = regex::Regex::must("`([^`]+)`");
+  std::vector<std::string> out;
+  for (const auto& m : pattern.find_all(captured)) {
+    std::string_view whole = m.str();
+    out.emplace_back(whole.substr(1, whole.size() - 2));
+  }
+  return out;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+std::optional<std::string> find_source_line(std::string_view text, std::optional<std::uint32_t> n,
+                                            const std::vector<std::string_view>& keywords) {
+  if (text.empty() || !n) return std::nullopt;
+  const std::string number = std::to_string(*n);
+  auto lines = lines_of(text);
+  auto gutter = regex::Regex::must("^\\s*" + number + "\\s*\\|\\s*(.+)$");
+  for (auto line : lines) {
+    if (auto m = gutter.find(line)) return trimmed(*m->group(1));
+  }
+  for (auto line : lines) {
+    bool keyword = keywords.empty();
+    for (auto k : keywords) keyword = keyword || contains(line, k);
+    if (!keyword || !contains(line, number)) continue;
+    auto bar = line.find('|');
+    if (bar == std::string_view::npos) continue;
+    return trimmed(line.substr(bar + 1));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> find_numbered_line(std::string_view text, std::optional<std::uint32_t> n) {
+  if (text.empty() || !n) return std::nullopt;
+  auto gutter = regex::Regex::must("^\\s*" + std::to_string(*n) + "\\s*\\|");
+  for (auto line : lines_of(text)) {
+    if (gutter.is_match(line)) return trimmed(line);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> first_line_with(std::string_view text, std::string_view a, std::string_view b) {
+  for (auto line : lines_of(text)) {
+    if (contains(line, a) && (b.empty() || contains(line, b))) return trimmed(line);
+  }
+  return std::nullopt;
+}
+
+HintRule fixed_hint(std::string_view first, std::string_view second, std::string_view text) {
+  return HintRule{first, second, [text](std::string_view) { return std::optional<std::string>(std::string(text)); }};
+}
+
+std::vector<std::string> collect_hint_suggestions(std::string_view text, const std::vector<HintRule>& rules) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  for (auto line : lines_of(text)) {
+    for (const auto& rule : rules) {
+      if (!contains(line, rule.first) || (!rule.second.empty() && !contains(line, rule.second))) continue;
+      if (auto s = rule.make(line)) out.push_back(std::move(*s));
+      break;
+    }
+  }
+  return out;
+}
+
+void sort_unique(std::vector<std::string>& list) {
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+std::string number_or_unknown(const FileLocation& loc) {
+  return loc.line ? std::to_string(*loc.line) : std::string("unknown");
+}
+
+CodeIssue full_location_issue(std::string_view kind, std::string_view lint, const FileLocation& loc) {
+  CodeIssue issue;
+  issue.id = new_issue_id();
+  issue.issue_type = std::string(kind);
+  issue.category = std::string(kind);
+  issue.code = std::string(lint);
+  issue.rule = std::string(lint);
+  issue.file = loc.file;
+  issue.line_number = loc.line;
+  issue.line = loc.line;
+  issue.column = loc.column;
+  issue.severity = CodeIssueSeverity::Warning;
+  issue.full_path = loc.full_path;
+  if (loc.full_path) issue.directory = directory_of(*loc.full_path);
+  issue.file_extension = file_extension_of(loc.file);
+  issue.location = format_location(loc);
+  issue.raw_line = number_or_unknown(loc);
+  return issue;
+}
+
+std::string new_issue_id() { return uuid::new_v4().to_string(); }
+
+}  // namespace halvo::admin::code_quality

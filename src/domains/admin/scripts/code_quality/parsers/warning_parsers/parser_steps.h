@@ -1,0 +1,73 @@
+#pragma once
+// Steps shared by the compiler-warning parsers: line splitting, pattern rules, the
+// source-line lookup, hint collection and the usual issue fields.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domains/admin/scripts/code_quality/code_issue.h"
+#include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
+#include "support/regex.h"
+
+namespace halvo::admin::code_quality {
+
+// Lines of a text: cut at "\n", a "\r" right before it dropped, no line after a final break.
+std::vector<std::string_view> lines_of(std::string_view text);
+// Leading and trailing Unicode White_Space removed.
+std::string trimmed(std::string_view text);
+bool contains(std::string_view text, std::string_view part);
+
+std::vector<regex::Regex> compile_all(std::initializer_list<std::string_view> patterns);
+
+// Rule A: the first pattern that matches with group 1 taking part.
+std::optional<regex::Match> match_rule_a(const std::vector<regex::Regex>& patterns, std::string_view line);
+// Rule B: the first pattern that matches; `index` tells which.
+struct RuleBMatch {
+  std::size_t index;
+  regex::Match match;
+};
+std::optional<RuleBMatch> match_rule_b(const std::vector<regex::Regex>& patterns, std::string_view line);
+
+// The texts between backticks, in order, duplicates kept.
+std::vector<std::string> backticked_names(std::string_view captured);
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+
+// The quoted source line numbered `n`: pass 1 the gutter line "N | code" (code trimmed);
+// pass 2 the first line holding one keyword (any when none given), the number and "|".
+std::optional<std::string> find_source_line(std::string_view text, std::optional<std::uint32_t> n,
+                                            const std::vector<std::string_view>& keywords);
+// The whole quoted line whose gutter carries the number `n`, trimmed.
+std::optional<std::string> find_numbered_line(std::string_view text, std::optional<std::uint32_t> n);
+// The first line holding `a` and, when given, `b`, trimmed.
+std::optional<std::string> first_line_with(std::string_view text, std::string_view a, std::string_view b = {});
+
+// One hint rule: the line must contain `first` and (when not empty) `second`; then
+// `make` gives the suggestion, or nothing. The first fitting rule ends the line's turn.
+struct HintRule {
+  std::string_view first;
+  std::string_view second;
+  std::function<std::optional<std::string>(std::string_view line)> make;
+};
+HintRule fixed_hint(std::string_view first, std::string_view second, std::string_view text);
+std::vector<std::string> collect_hint_suggestions(std::string_view text, const std::vector<HintRule>& rules);
+void sort_unique(std::vector<std::string>& list);
+
+// The text the parsers read: the context when there is one, else the line.
+inline std::string_view text_of(std::string_view line, std::optional<std::string_view> context) {
+  return context ? *context : line;
+}
+
+// The decimal line number, or "unknown".
+std::string number_or_unknown(const FileLocation& loc);
+
+// An issue with the usual fields of a full-location parser filled from the location:
+// id, kind, lint, file, line numbers, Warning, full path, directory, extension, label,
+// and rawLine as the decimal line number or "unknown".
+CodeIssue full_location_issue(std::string_view kind, std::string_view lint, const FileLocation& loc);
+
+// A fresh random version-4 UUID, lower-case hyphenated.
+std::string new_issue_id();
+
+}  // namespace halvo::admin::code_quality

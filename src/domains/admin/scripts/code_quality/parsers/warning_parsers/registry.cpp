@@ -1,0 +1,232 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
+#include "support/text/text.h"
+
+namespace halvo::admin::code_quality {
+namespace {
+
+struct TabLook {
+  std::string_view kind;
+  std::string_view title;  // empty: the title made from the kind id
+  std::string_view icon;
+};
+
+constexpr TabLook kTabs[] = {
+    {"unused_import", "Unused Imports", "📦"},
+    {"unused_struct_fields", "Unused Struct Fields", "🏗️"},
+    {"deprecated_function", "Deprecated Functions", "⚠️"},
+    {"unused_associated_items", "Unused Associated Items", "🔗"},
+    {"unused_methods", "Unused Methods", "⚙️"},
+    {"unused_associated_functions", "Unused Associated Functions", "🔧"},
+    {"unused_enum", "Unused Enums", "🎲"},
+    {"unused_variable", "Unused Variables", "📝"},
+    {"unused_function", "Unused Functions", "⚙️"},
+    {"snake_case", "Naming Conventions", "🐍"},
+    {"unused_trait", "Unused Traits", "🎭"},
+    {"unused_static", "Unused Statics", "🔒"},
+    {"multiple_unused_methods", "Multiple Unused Methods", "🔢"},
+    {"multiple_unused_associated_items", "Multiple Unused Associated Items", "📊"},
+    {"unused_type_alias", "Unused Type Aliases", "🏷️"},
+    {"unreachable_pattern", "Unreachable Patterns", "🚫"},
+    {"overlapping_range", "Overlapping Ranges", "🔀"},
+    {"unused_assignment", "Unused Assignments", "📋"},
+    {"unnecessary_parens", "Unnecessary Parentheses", "🔒"},
+    {"unused_struct", "Unused Structs", "🏛️"},
+    {"ambiguous_glob_imports", "Ambiguous Glob Imports", "🌐"},
+    {"unused_macro", "Unused Macros", "🔮"},
+    {"unnecessary_mut", "Unnecessary Mut", "🔄"},
+    {"unexpected_cfg", "Unexpected Cfg", "⚙️"},
+    {"constant_never_used", "Constants Never Used", "🔢"},
+    {"function_never_used", "Functions Never Used", "⚙️"},
+    {"needless_borrow", "Needless Borrow", "🔗"},
+    {"mutable_static_ref", "Mutable Static Ref", "🔒"},
+    {"typescript_unused_imports", "TypeScript Unused Imports", "📦"},
+    {"typescript_unused_variables", "", "❓"},
+    {"typescript_type_errors", "TypeScript Type Errors", "🔧"},
+    {"typescript_module_errors", "TypeScript Module Errors", "🏗️"},
+    {"typescript_implicit_any", "TypeScript Implicit Any", "❓"},
+    {"typescript_object_property", "", "❓"},
+    {"typescript_property_access", "TypeScript Property Access", "🔗"},
+    {"typescript_argument_type", "", "❓"},
+    {"typescript_module_resolution", "", "❓"},
+    {"typescript_export_conflicts", "TypeScript Export Conflicts", "🔄"},
+    {"typescript_name_resolution_errors", "TypeScript Name Resolution Errors", "🔗"},
+    {"typescript_comparison_errors", "TypeScript Comparison Errors", "⚖️"},
+    {"typescript_conversion_errors", "TypeScript Conversion Errors", "🔄"},
+    {"typescript_unused_destructuring_errors", "TypeScript Unused Destructuring", "🗑️"},
+    {"typescript_duplicate_property", "TypeScript Duplicate Properties", "🔄"},
+    {"typescript_shorthand_property", "TypeScript Shorthand Properties", "🔗"},
+    {"typescript_unknown_type_errors", "TypeScript Unknown Types", "❓"},
+    {"typescript_import_type_errors", "TypeScript Import Types", "📥"},
+    {"typescript_possibly_undefined_errors", "TypeScript Possibly Undefined", "❓"},
+    {"typescript_spread_type_errors", "TypeScript Spread Types", "📤"},
+    {"typescript_export_member_errors", "TypeScript Export Members", "📤"},
+    {"others", "Other Warnings", "⚠️"},
+};
+
+const TabLook* look_of(std::string_view kind) {
+  for (const auto& t : kTabs)
+    if (t.kind == kind) return &t;
+  return nullptr;
+}
+
+// "_" as blanks, words split at white space, each word's first character upper-cased.
+std::string default_title(std::string_view kind) {
+  std::vector<std::string> words;
+  for (auto& word : text::split_whitespace(text::replace_all(kind, "_", " "))) {
+    std::size_t pos = 0;
+    text::decode_utf8(word, pos);
+    words.push_back(text::to_upper(std::string_view(word).substr(0, pos)) + word.substr(pos));
+  }
+  return text::join(words, " ");
+}
+
+CodeIssue catch_all_issue(const FileExtractor& extractor, const std::vector<std::string>& block,
+                          const std::string& block_text) {
+  const auto loc = extractor.extract_location(block_text);
+  CodeIssue issue;
+  issue.id = new_issue_id();
+  issue.issue_type = "other_warning";
+  issue.category = "others";
+  issue.code = "other";
+  issue.rule = "other";
+  issue.message = block.empty() ? std::string("Uncategorized warning") : block.front();
+  issue.file = loc.file ? *loc.file : std::string("unknown");
+  issue.line_number = loc.line;
+  issue.line = loc.line;
+  issue.column = loc.column;
+  issue.severity = CodeIssueSeverity::Warning;
+  issue.suggestions = {"Review the warning details"};
+  issue.full_text = block_text;
+  return issue;
+}
+
+}  // namespace
+
+WarningParserRegistry::WarningParserRegistry(std::vector<std::unique_ptr<WarningParser>> parsers)
+    : parsers_(std::move(parsers)) {}
+
+std::vector<std::unique_ptr<WarningParser>> rust_warning_parsers() {
+  std::vector<std::unique_ptr<WarningParser>> p;
+  p.push_back(std::make_unique<UnusedImportParser>());
+  p.push_back(std::make_unique<UnusedStructFieldsParser>());
+  p.push_back(std::make_unique<DeprecatedFunctionParser>());
+  p.push_back(std::make_unique<UnusedAssociatedItemsParser>());
+  p.push_back(std::make_unique<UnusedMethodsParser>());
+  p.push_back(std::make_unique<UnusedAssociatedFunctionsParser>());
+  p.push_back(std::make_unique<UnusedEnumParser>());
+  p.push_back(std::make_unique<UnusedVariableParser>());
+  p.push_back(std::make_unique<UnusedFunctionParser>());
+  p.push_back(std::make_unique<SnakeCaseParser>());
+  p.push_back(std::make_unique<UnusedTraitParser>());
+  p.push_back(std::make_unique<UnusedStaticParser>());
+  p.push_back(std::make_unique<MultipleUnusedMethodsParser>());
+  p.push_back(std::make_unique<MultipleUnusedAssociatedItemsParser>());
+  p.push_back(std::make_unique<UnusedTypeAliasParser>());
+  p.push_back(std::make_unique<UnreachablePatternParser>());
+  p.push_back(std::make_unique<OverlappingRangeParser>());
+  p.push_back(std::make_unique<UnusedAssignmentParser>());
+  p.push_back(std::make_unique<UnnecessaryParensParser>());
+  p.push_back(std::make_unique<UnusedStructParser>());
+  p.push_back(std::make_unique<AmbiguousGlobImportsParser>());
+  p.push_back(std::make_unique<UnusedMacroParser>());
+  p.push_back(std::make_unique<UnnecessaryMutParser>());
+  p.push_back(std::make_unique<UnexpectedCfgParser>());
+  p.push_back(std::make_unique<ConstantNeverUsedParser>());
+  p.push_back(std::make_unique<FunctionNeverUsedParser>());
+  p.push_back(std::make_unique<NeedlessBorrowParser>());
+  p.push_back(std::make_unique<MutableStaticRefParser>());
+  p.push_back(std::make_unique<CargoSummaryParser>());
+  return p;
+}
+
+WarningParserRegistry register_warning_parsers() {
+  // The type-checker parsers join after the Rust ones once they exist.
+  return WarningParserRegistry(rust_warning_parsers());
+}
+
+std::string tab_title(std::string_view kind) {
+  if (const auto* t = look_of(kind); t && !t->title.empty()) return std::string(t->title);
+  return default_title(kind);
+}
+
+std::string tab_icon(std::string_view kind) {
+  if (const auto* t = look_of(kind)) return std::string(t->icon);
+  return "❓";
+}
+
+WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& registry,
+                                             const std::vector<std::string>& lines) {
+  const CargoSummaryParser summary;
+  WarningDispatchResult result;
+
+  // Warning blocks: runs of lines ended by a blank line; a type-checker head opens its own.
+  std::vector<std::vector<std::string>> blocks;
+  std::vector<std::string> current;
+  for (const auto& line : lines) {
+    const std::string t = trimmed(line);
+    if (contains(t, ": error TS") || contains(t, ": warning TS")) {
+      if (!current.empty()) blocks.push_back(std::move(current));
+      current = {line};
+    } else if (t.empty()) {
+      if (!current.empty()) blocks.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(line);
+    }
+  }
+  if (!current.empty()) blocks.push_back(std::move(current));
+
+  // Groups in the order their kinds first appear.
+  std::vector<std::pair<std::string, std::vector<CodeIssue>>> groups;
+  std::unordered_map<std::string, std::size_t> group_index;
+  auto add = [&](std::string_view kind, CodeIssue issue) {
+    auto [it, fresh] = group_index.try_emplace(std::string(kind), groups.size());
+    if (fresh) groups.emplace_back(std::string(kind), std::vector<CodeIssue>{});
+    groups[it->second].second.push_back(std::move(issue));
+    ++result.issue_count;
+  };
+
+  for (const auto& block : blocks) {
+    const std::string block_text = join(block, "\n");
+    bool handled = false;
+    for (const auto& line : block) {
+      if (auto count = summary.auto_fixable_count(line)) {
+        result.fixable_count = *count;
+        handled = true;
+        continue;
+      }
+      if (auto seconds = summary.extract_build_duration(line)) {
+        result.build_duration = *seconds;
+        handled = true;
+        continue;
+      }
+      for (const auto& parser : registry.parsers()) {
+        if (auto issue = parser->parse(line, std::string_view(block_text))) {
+          add(parser->name(), std::move(*issue));
+          handled = true;
+          break;
+        }
+      }
+    }
+    if (!handled) add("others", catch_all_issue(registry.file_extractor(), block, block_text));
+  }
+
+  for (auto& [kind, issues] : groups) {
+    IssueTab tab;
+    tab.id = kind;
+    tab.title = tab_title(kind);
+    tab.icon = tab_icon(kind);
+    tab.count = static_cast<std::uint32_t>(issues.size());
+    tab.issues = std::move(issues);
+    result.tabs.push_back(std::move(tab));
+  }
+  return result;
+}
+
+}  // namespace halvo::admin::code_quality

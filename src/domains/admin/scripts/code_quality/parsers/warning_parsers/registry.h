@@ -1,0 +1,49 @@
+#pragma once
+// The ordered list of warning parsers and the dispatcher that cuts tool output into
+// warning blocks, offers every line to the parsers and groups the issues into tabs.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domains/admin/scripts/code_quality/code_issue.h"
+#include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parser.h"
+
+namespace halvo::admin::code_quality {
+
+class WarningParserRegistry {
+ public:
+  explicit WarningParserRegistry(std::vector<std::unique_ptr<WarningParser>> parsers);
+  const std::vector<std::unique_ptr<WarningParser>>& parsers() const { return parsers_; }
+  const FileExtractor& file_extractor() const { return file_extractor_; }
+
+ private:
+  std::vector<std::unique_ptr<WarningParser>> parsers_;
+  FileExtractor file_extractor_;
+};
+
+// The Rust compiler and clippy parsers in registry order, the cargo summary parser last.
+std::vector<std::unique_ptr<WarningParser>> rust_warning_parsers();
+
+// Every warning parser in registry order.
+WarningParserRegistry register_warning_parsers();
+
+struct WarningDispatchResult {
+  std::optional<double> build_duration;  // seconds, from the last build-finished line
+  std::vector<IssueTab> tabs;            // one per kind that yielded issues; not sorted
+  std::uint32_t issue_count = 0;
+  std::uint32_t fixable_count = 0;  // from the last summary line that names suggestions to apply
+};
+
+// `lines` are the tool's output lines in order, without line terminators.
+WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& registry,
+                                             const std::vector<std::string>& lines);
+
+// Tab heading and icon of a kind id; unknown kinds get a title made from the id and "❓".
+std::string tab_title(std::string_view kind);
+std::string tab_icon(std::string_view kind);
+
+}  // namespace halvo::admin::code_quality

@@ -1,0 +1,35 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
+
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+
+namespace halvo::admin::code_quality {
+
+RustWarningParser::RustWarningParser(std::initializer_list<std::string_view> patterns)
+    : patterns_(compile_all(patterns)) {}
+
+std::optional<std::string> find_first_fn_line(std::string_view text) {
+  for (auto line : lines_of(text)) {
+    if (contains(line, "pub fn") || contains(line, "fn ")) return trimmed(line);
+  }
+  return std::nullopt;
+}
+
+std::string collect_pub_fn_names(std::string_view text) {
+  static const auto pattern = regex::Regex::must(R"(pub fn (\w+))");
+  std::vector<std::string> names;
+  for (auto line : lines_of(text)) {
+    if (!contains(line, "pub fn") || !contains(line, "(")) continue;
+    if (auto m = pattern.find(line)) names.push_back(m->get(1));
+  }
+  if (names.empty()) return "unknown";
+  if (names.size() == 1) return names[0];
+  if (names.size() == 2) return names[0] + " and " + names[1];
+  std::string out;
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    if (i) out += ", ";
+    out += names[i];
+  }
+  return out + ", and " + names.back();
+}
+
+}  // namespace halvo::admin::code_quality

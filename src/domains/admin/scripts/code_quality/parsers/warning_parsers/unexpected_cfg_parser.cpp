@@ -1,0 +1,48 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
+
+namespace halvo::admin::code_quality {
+
+UnexpectedCfgParser::UnexpectedCfgParser()
+    : RustWarningParser({
+          R"(warning:\s*unexpected `cfg` condition value: `([^`]+)`)",
+          R"(warning\[unexpected_cfgs\]:\s*unexpected `cfg` condition value: `([^`]+)`)",
+          R"(warning:\s*unexpected cfg condition value: `([^`]+)`)",
+          R"(warning\[unexpected_cfgs\]:\s*unexpected cfg condition value: `([^`]+)`)",
+          R"(WARNING\s+unexpected `cfg` condition value: `([^`]+)`)",
+          R"(WARNING\s+unexpected cfg condition value: `([^`]+)`)",
+      }) {}
+
+std::optional<CodeIssue> UnexpectedCfgParser::parse(std::string_view line,
+                                                    std::optional<std::string_view> context) const {
+  auto m = match_rule_a(patterns_, line);
+  if (!m) return std::nullopt;
+  const std::string value = m->get(1);
+  const auto text = text_of(line, context);
+  const auto loc = file_extractor_.extract_location(text);
+  const auto source = find_source_line(text, loc.line, {"cfg!"});
+
+  // Help lines in the order of the block, without their "= help:" marker.
+  std::vector<std::string> suggestions;
+  for (auto l : lines_of(text)) {
+    if (!contains(l, "help:") || contains(l, "^^^^")) continue;
+    std::string rest(l);
+    for (auto at = rest.find("= help:"); at != std::string::npos; at = rest.find("= help:", at))
+      rest.erase(at, 7);
+    rest = trimmed(rest);
+    if (!rest.empty() && !contains(rest, "^^^^")) suggestions.push_back(std::move(rest));
+  }
+  if (suggestions.empty()) {
+    suggestions.push_back("Remove the condition: `" + value + "`");
+    suggestions.push_back("Add `" + value + "` as a feature in `Cargo.toml`");
+  }
+
+  CodeIssue issue = full_location_issue("unexpected_cfg", "unexpected_cfgs", loc);
+  issue.message = "Unexpected `cfg` condition value: `" + value + "`";
+  issue.suggestions = std::move(suggestions);
+  issue.actual_code = source ? *source : number_or_unknown(loc);
+  issue.metadata = json::Value{{"cfg_value", value}};
+  return issue;
+}
+
+}  // namespace halvo::admin::code_quality

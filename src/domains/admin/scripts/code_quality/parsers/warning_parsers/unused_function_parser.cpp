@@ -1,0 +1,36 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
+
+namespace halvo::admin::code_quality {
+
+UnusedFunctionParser::UnusedFunctionParser()
+    : RustWarningParser({
+          R"(warning\[dead_code\]:\s*function `([^`]+)` is never used)",
+          R"(warning\[dead_code\]:\s*function is never used: `([^`]+)`)",
+          R"(warning:\s*function `([^`]+)` is never used)",
+          R"(warning:\s*function is never used: `([^`]+)`)",
+          R"(warning\[dead_code\]:\s*unused function: `([^`]+)`)",
+          R"(warning:\s*unused function: `([^`]+)`)",
+          R"(WARNING\s+function `([^`]+)` is never used)",
+          R"(WARNING\s+function is never used: `([^`]+)`)",
+          R"(WARNING\s+unused function: `([^`]+)`)",
+      }) {}
+
+std::optional<CodeIssue> UnusedFunctionParser::parse(std::string_view line,
+                                                     std::optional<std::string_view> context) const {
+  auto m = match_rule_a(patterns_, line);
+  if (!m) return std::nullopt;
+  const std::string name = m->get(1);
+  const auto text = text_of(line, context);
+  const auto loc = file_extractor_.extract_location(text);
+  const auto source = find_source_line(text, loc.line, {"fn"});
+
+  CodeIssue issue = full_location_issue("unused_function", "dead_code", loc);
+  issue.message = "Unused function: " + name;
+  issue.suggestions = {"Remove the unused function: " + name + " or mark as #[allow(dead_code)]"};
+  issue.actual_code = source ? *source : number_or_unknown(loc);
+  issue.metadata = json::Value{{"function_name", name}};
+  return issue;
+}
+
+}  // namespace halvo::admin::code_quality

@@ -1,0 +1,50 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
+
+namespace halvo::admin::code_quality {
+
+UnusedImportParser::UnusedImportParser()
+    : RustWarningParser({
+          R"(warning\[unused_imports\]:\s*unused import: `([^`]+)`)",
+          R"(warning\[unused_imports\]:\s*unused import `([^`]+)`)",
+          R"(warning:\s*unused import: `([^`]+)`)",
+          R"(warning:\s*unused import `([^`]+)`)",
+          R"(warning\[unused_imports\]:\s*unused `use ([^`]+)`)",
+          R"(warning:\s*unused `use ([^`]+)`)",
+          R"(WARNING\s+unused import: `([^`]+)`)",
+          R"(WARNING\s+unused import `([^`]+)`)",
+          R"(WARNING\s+unused `use ([^`]+)`)",
+          R"((?i)warning(?:\[unused_imports\])?:\s*unused imports?:\s*(.+))",
+      }) {}
+
+std::optional<CodeIssue> UnusedImportParser::parse(std::string_view line,
+                                                   std::optional<std::string_view> context) const {
+  auto m = match_rule_a(patterns_, line);
+  if (!m) return std::nullopt;
+  const std::string captured = m->get(1);
+  const auto names = backticked_names(captured);
+  const std::string imports = names.empty() ? captured : join(names, ", ");
+  const bool plural = names.size() >= 2;
+
+  const auto text = text_of(line, context);
+  const auto loc = file_extractor_.extract_location(text);
+  const auto source = find_source_line(text, loc.line, {"use"});
+
+  CodeIssue issue;
+  issue.id = new_issue_id();
+  issue.issue_type = issue.category = "unused_import";
+  issue.code = "unused_imports";
+  issue.rule = "unused_imports";
+  issue.message = std::string(plural ? "Unused imports: " : "Unused import: ") + imports;
+  issue.file = loc.file ? *loc.file : std::string("unknown");
+  issue.line_number = loc.line;
+  issue.line = loc.line;
+  issue.column = loc.column;
+  issue.severity = CodeIssueSeverity::Warning;
+  issue.actual_code = source ? *source : std::string(line);
+  issue.suggestions = {std::string(plural ? "Remove the unused imports: " : "Remove the unused import: ") + imports};
+  if (context) issue.full_text = std::string(*context);
+  return issue;
+}
+
+}  // namespace halvo::admin::code_quality

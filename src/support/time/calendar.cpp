@@ -8,9 +8,9 @@ Date add_days(Date d, long long n) { return Date{sys_days{d} + days{n}}; }
 
 long long days_between(Date from, Date to) { return (sys_days{to} - sys_days{from}).count(); }
 
-Date utc_date(Instant t) { return Date{floor<days>(t)}; }
+Date utc_date(Instant t) { return NaiveDateTime::from_utc(t).date; }
 
-TimeOfDay utc_time(Instant t) { return TimeOfDay::from_since_midnight(t - floor<days>(t)); }
+TimeOfDay utc_time(Instant t) { return NaiveDateTime::from_utc(t).time; }
 
 Instant start_of_day_utc(Date d) { return Instant{sys_days{d}}; }
 

@@ -523,6 +523,20 @@ Result<OffsetDateTime> finish(Fault fault, const Parsed& p) {
 
 }  // namespace
 
+Result<TimeOfDay> parse_time_strict(std::string_view text) {
+  Parsed p;
+  auto run = [&]() -> Fault {
+    std::string_view s = text;
+    HALVO_TRY(read_field(s, p, 2, &Parsed::set_hour));
+    HALVO_TRY(expect_char(s, ':'));
+    HALVO_TRY(read_field(s, p, 2, &Parsed::set_minute));
+    if (!s.empty()) return E::TooLong;
+    return std::nullopt;
+  };
+  if (Fault f = run()) return fail(std::string(reason_text(*f)));
+  return done(to_time(p));
+}
+
 // The database's ISO forms: date, blank or T, hh:mm:ss, optional fraction.
 Fault read_db_datetime(std::string_view& s, Parsed& p) {
   if (s == "infinity" || s == "-infinity") return E::OutOfRange;

@@ -33,6 +33,8 @@ Result<NaiveDateTime> parse_naive_datetime(std::string_view text, std::string_vi
 
 // "%Y-%m-%d" with exactly four, two and two digits and nothing else.
 Result<Date> parse_date_strict(std::string_view text);
+// "%H:%M" with exactly two and two digits and nothing else.
+Result<TimeOfDay> parse_time_strict(std::string_view text);
 
 // RFC 3339, strict: YYYY-MM-DD, "T"/"t"/blank, hh:mm:ss, optional "." and
 // digits (kept to the nanosecond), then "Z"/"z" or +hh:mm / -hh:mm / U+2212hh:mm

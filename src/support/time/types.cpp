@@ -20,8 +20,17 @@ Instant NaiveDateTime::as_utc() const {
 }
 
 NaiveDateTime NaiveDateTime::from_utc(Instant t) {
-  const auto day = std::chrono::floor<std::chrono::days>(t);
-  return NaiveDateTime{Date{day}, TimeOfDay::from_since_midnight(t - day)};
+  // Integer steps: the start of the first day lies before the first instant.
+  constexpr long long kDay = 86'400'000'000'000;
+  const long long ns = t.time_since_epoch().count();
+  long long rem = ns % kDay;
+  long long days = ns / kDay;
+  if (rem < 0) {
+    rem += kDay;
+    --days;
+  }
+  return NaiveDateTime{Date{std::chrono::sys_days{std::chrono::days{days}}},
+                       TimeOfDay::from_since_midnight(std::chrono::nanoseconds{rem})};
 }
 
 NaiveDateTime OffsetDateTime::local() const {

@@ -33,7 +33,8 @@ struct NaiveDateTime {
   Date date;
   TimeOfDay time;
 
-  // The instant this date and time names when read as UTC.
+  // The instant this date and time names when read as UTC (the years 1677 to
+  // 2262 fit an Instant).
   Instant as_utc() const;
   static NaiveDateTime from_utc(Instant t);
   friend bool operator==(const NaiveDateTime&, const NaiveDateTime&) = default;

@@ -75,6 +75,14 @@ TEST(ParseDate, StrictFormNeedsAllDigits) {
   EXPECT_EQ(parse_date_strict("2024-03-05x").error(), kTooLong);
 }
 
+TEST(ParseTime, StrictFormNeedsAllDigits) {
+  EXPECT_EQ(*parse_time_strict("09:05"), (TimeOfDay{9, 5}));
+  EXPECT_EQ(parse_time_strict("9:05").error(), kInvalid);
+  EXPECT_EQ(parse_time_strict("09:5").error(), kTooShort);
+  EXPECT_EQ(parse_time_strict("24:00").error(), kOutOfRange);
+  EXPECT_EQ(parse_time_strict("09:05:00").error(), kTooLong);
+}
+
 TEST(ParseTime, ReadsHoursAndMinutes) {
   EXPECT_EQ(*parse_time("09:00"), (TimeOfDay{9, 0}));
   EXPECT_EQ(*parse_time("9:5"), (TimeOfDay{9, 5}));

@@ -147,9 +147,10 @@ std::string commands_listing(bool as_json) {
     std::string params;
     for (const auto& p : c.params) {
       if (!params.empty()) params += ", ";
-      params += p.key;
-      if (p.kind == shell::ParamKind::OptionalJson) params += "?";
-      else if (p.kind != shell::ParamKind::Json) params += fmt::format(" ({})", kind_name(p.kind));
+      // JSON arguments by key ("notes?" when optional), handle-like ones in angle brackets.
+      if (p.kind == shell::ParamKind::Json) params += p.key;
+      else if (p.kind == shell::ParamKind::OptionalJson) params += fmt::format("{}?", p.key);
+      else params += fmt::format("<{}>", p.key);
     }
     out += fmt::format("{:<45} {:>2} {:<45} {:<5} {:<7} {}\n", c.name, c.subsystem, shell::subsystem_name(c.subsystem),
                        shell::mode_name(c.mode), d.is_bound(c.name) ? "bound" : "unbound", params);
@@ -162,6 +163,7 @@ std::string commands_listing(bool as_json) {
 
 int halvo_main(int argc, char** argv) {
   using namespace halvo::app;
+  install_panic_report();
   CLI::App cli{"Halvo: your data, simplified. Without a subcommand, runs the application; a URL of the scheme "
                "halvo:// is handed to the running instance.",
                "halvo"};

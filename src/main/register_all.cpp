@@ -1,12 +1,13 @@
 #include "main/register_all.h"
 
+#include "domains/admin/scripts/git/shared/register.h"
 #include "platform/shell/dispatcher.h"
 
 namespace halvo::app {
 
 void register_all_commands(shell::Dispatcher& dispatcher) {
-  (void)dispatcher;
-  // One line per subsystem, e.g. register_logging_commands(dispatcher);
+  // One line per subsystem.
+  git::register_git_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -1,5 +1,6 @@
 #include "main/run_events.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -12,9 +13,7 @@ namespace {
 
 // Close-down steps of the subsystems, in order. Time tracking adds its
 // `end_session_on_app_close` here.
-constexpr ExitStep kExitSteps[] = {
-    {"none", nullptr},
-};
+constexpr std::array<ExitStep, 0> kExitSteps{};
 
 std::atomic<ExitAction> exit_action{&exit_process};
 

@@ -1,28 +1,26 @@
 #pragma once
-// Turns a handler's success value into the JSON text of the answer.
-#include <optional>
+// Turns a handler's success value into the JSON text of the answer, through
+// the JSON record layer: records in field order, values held in memory in
+// their own (byte) key order, compact.
 #include <string>
+#include <string_view>
 #include <type_traits>
 
-#include <nlohmann/json.hpp>
+#include "support/json/json.h"
 
 namespace halvo::shell {
 
-// Compact JSON text; nothing escaped beyond quote, backslash and control characters.
-std::string json_text(const nlohmann::json& value);
-
-// "null" for a result without content.
+// "null": the answer of a command whose result has no content.
 inline std::string answer() { return "null"; }
 
 template <class T>
 std::string answer(const T& value) {
-  if constexpr (std::is_same_v<T, nlohmann::json> || std::is_same_v<T, nlohmann::ordered_json>) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-    return json_text(nlohmann::json(std::string(std::string_view(value))));
-  } else {
-    return json_text(nlohmann::json(value));
-  }
+  if constexpr (std::is_same_v<T, nlohmann::ordered_json>)
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  else if constexpr (std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, json::Value>)
+    return json::to_text(std::string(std::string_view(value)));
+  else
+    return json::to_text(value);
 }
 
 }  // namespace halvo::shell

@@ -21,7 +21,7 @@ struct AppConfig {
   std::string_view authors;
   WindowConfig window;
   std::span<const std::string_view> deep_link_schemes;
-  // Release manifest address; overridable by HALVO_UPDATER_BASE_URL.
+  // Default address of the release manifest.
   std::string_view updater_endpoint;
 };
 

@@ -13,7 +13,7 @@
 
 using namespace halvo;
 using namespace halvo::shell;
-using nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -86,7 +86,7 @@ class DispatcherTest : public ::testing::Test {
   std::atomic<int> body_runs{0};
 
   Result<std::string> call(std::string_view name, Payload p) { return d.invoke(name, std::move(p)); }
-  static Payload obj(json v) { return Payload::json(std::move(v)); }
+  static Payload obj(Json v) { return Payload::json(std::move(v)); }
 };
 
 TEST_F(DispatcherTest, UnboundAndUnknownNamesAreNotFound) {
@@ -142,29 +142,29 @@ TEST_F(DispatcherTest, ArgumentFailuresEndTheCallBeforeTheBody) {
     std::string error;
   };
   const std::vector<Case> cases{
-      {"save_birthdate", obj(json::object()),
+      {"save_birthdate", obj(Json::object()),
        "invalid args `date` for command `save_birthdate`: command save_birthdate missing required key date"},
-      {"save_birthdate", obj(json::array({"1990-01-01"})),
+      {"save_birthdate", obj(Json::array({"1990-01-01"})),
        "invalid args `date` for command `save_birthdate`: command save_birthdate missing required key date"},
-      {"save_birthdate", obj(json::object({{"date", nullptr}})),
+      {"save_birthdate", obj(Json::object({{"date", nullptr}})),
        "invalid args `date` for command `save_birthdate`: invalid type: null, expected a string"},
-      {"save_birthdate", obj(json::object({{"date", 19900101}})),
+      {"save_birthdate", obj(Json::object({{"date", 19900101}})),
        "invalid args `date` for command `save_birthdate`: invalid type: integer `19900101`, expected a string"},
       {"save_birthdate", Payload::bytes("raw"),
        "invalid args `date` for command `save_birthdate`: command save_birthdate expected a value for key date but "
        "the IPC call used a bytes payload"},
-      {"insert_tracking_session", obj(json::object({{"durationMinutes", 5}})),
+      {"insert_tracking_session", obj(Json::object({{"durationMinutes", 5}})),
        "invalid args `workspace` for command `insert_tracking_session`: command insert_tracking_session missing "
        "required key workspace"},
-      {"insert_tracking_session", obj(json::object({{"workspace", "w"}, {"durationMinutes", -1}})),
+      {"insert_tracking_session", obj(Json::object({{"workspace", "w"}, {"durationMinutes", -1}})),
        "invalid args `durationMinutes` for command `insert_tracking_session`: invalid value: integer `-1`, expected "
        "u32"},
-      {"insert_tracking_session", obj(json::object({{"workspace", "w"}, {"durationMinutes", 3.5}})),
+      {"insert_tracking_session", obj(Json::object({{"workspace", "w"}, {"durationMinutes", 3.5}})),
        "invalid args `durationMinutes` for command `insert_tracking_session`: invalid type: floating point `3.5`, "
        "expected u32"},
-      {"insert_tracking_session", obj(json::object({{"workspace", "w"}, {"durationMinutes", 5}, {"notes", true}})),
+      {"insert_tracking_session", obj(Json::object({{"workspace", "w"}, {"durationMinutes", 5}, {"notes", true}})),
        "invalid args `notes` for command `insert_tracking_session`: invalid type: boolean `true`, expected a string"},
-      {"set_buzzer_color", obj(json::object({{"color", 7}})),
+      {"set_buzzer_color", obj(Json::object({{"color", 7}})),
        "invalid args `color` for command `set_buzzer_color`: invalid type: integer `7`, expected a string"},
       {"set_buzzer_color", Payload::bytes(""),
        "invalid args `color` for command `set_buzzer_color`: command set_buzzer_color expected a value for key color "
@@ -178,11 +178,11 @@ TEST_F(DispatcherTest, ArgumentFailuresEndTheCallBeforeTheBody) {
   EXPECT_EQ(body_runs, 0);
 
   // Optional arguments: absent or null is none; unknown keys are ignored; an array payload has no keys.
-  EXPECT_EQ(*call("set_buzzer_color", obj(json::object())), "\"none\"");
-  EXPECT_EQ(*call("set_buzzer_color", obj(json::object({{"color", nullptr}, {"other", 1}}))), "\"none\"");
-  EXPECT_EQ(*call("set_buzzer_color", obj(json::array({"red"}))), "\"none\"");
-  EXPECT_EQ(*call("set_buzzer_color", obj(json::object({{"color", "red"}}))), "\"red\"");
-  EXPECT_EQ(*call("insert_tracking_session", obj(json::object({{"workspace", "w"}, {"durationMinutes", 5}}))),
+  EXPECT_EQ(*call("set_buzzer_color", obj(Json::object())), "\"none\"");
+  EXPECT_EQ(*call("set_buzzer_color", obj(Json::object({{"color", nullptr}, {"other", 1}}))), "\"none\"");
+  EXPECT_EQ(*call("set_buzzer_color", obj(Json::array({"red"}))), "\"none\"");
+  EXPECT_EQ(*call("set_buzzer_color", obj(Json::object({{"color", "red"}}))), "\"red\"");
+  EXPECT_EQ(*call("insert_tracking_session", obj(Json::object({{"workspace", "w"}, {"durationMinutes", 5}}))),
             "\"none\"");
   EXPECT_EQ(body_runs, 5);
 }
@@ -190,10 +190,10 @@ TEST_F(DispatcherTest, ArgumentFailuresEndTheCallBeforeTheBody) {
 TEST_F(DispatcherTest, CommandsWithoutJsonArgumentsIgnoreThePayload) {
   d.bind("get_log_stats", [](Call& c) -> Result<std::string> {
     EXPECT_FALSE(c.payload().is_bytes());
-    return answer(json::object({{"total", 0}}));
+    return answer(Json::object({{"total", 0}}));
   });
   EXPECT_EQ(*call("get_log_stats", Payload::bytes("\xff\xfe")), R"({"total":0})");
-  EXPECT_EQ(*call("get_log_stats", obj(json::object({{"extra", 1}}))), R"({"total":0})");
+  EXPECT_EQ(*call("get_log_stats", obj(Json::object({{"extra", 1}}))), R"({"total":0})");
 }
 
 TEST_F(DispatcherTest, AnyTakesNullButNotAMissingKey) {
@@ -202,10 +202,10 @@ TEST_F(DispatcherTest, AnyTakesNullButNotAMissingKey) {
     if (!v) return fail(v.error());
     return answer(*v);
   });
-  EXPECT_EQ(*call("save_workspace_config", obj(json::object({{"config", nullptr}}))), "null");
-  EXPECT_EQ(*call("save_workspace_config", obj(json::object({{"config", {{"b", 1}, {"a", 2}}}}))),
+  EXPECT_EQ(*call("save_workspace_config", obj(Json::object({{"config", nullptr}}))), "null");
+  EXPECT_EQ(*call("save_workspace_config", obj(Json::object({{"config", {{"b", 1}, {"a", 2}}}}))),
             R"({"a":2,"b":1})");
-  EXPECT_EQ(call("save_workspace_config", obj(json::object())).error(),
+  EXPECT_EQ(call("save_workspace_config", obj(Json::object())).error(),
             "invalid args `config` for command `save_workspace_config`: command save_workspace_config missing "
             "required key config");
 }
@@ -228,10 +228,12 @@ TEST_F(DispatcherTest, StateIsTakenByTypeAndFirstRegistrationWins) {
 TEST_F(DispatcherTest, ExceptionsBecomeErrorAnswers) {
   d.bind("get_log_stats", [](Call&) -> Result<std::string> { throw std::runtime_error("boom"); });
   d.bind("list_midi_ports", [](Call&) -> Result<std::string> { throw 42; });
-  d.bind("get_logs", [](Call&) -> Result<std::string> { return answer(json("\xff")); });
+  d.bind("get_logs", [](Call&) -> Result<std::string> {
+    throw nlohmann::json::type_error::create(316, "invalid UTF-8 byte", nullptr);
+  });
   EXPECT_EQ(call("get_log_stats", {}).error(), "command get_log_stats failed: boom");
   EXPECT_EQ(call("list_midi_ports", {}).error(), "command list_midi_ports failed");
-  EXPECT_TRUE(call("get_logs", obj(json::object())).error().starts_with("failed to serialize the answer"));
+  EXPECT_TRUE(call("get_logs", obj(Json::object())).error().starts_with("failed to serialize the answer"));
 }
 
 TEST_F(DispatcherTest, AsyncCallsOverlapAndAreAnsweredSeparately) {
@@ -258,7 +260,7 @@ TEST_F(DispatcherTest, SyncCommandsAnswerOnTheCallingThread) {
   auto caller = std::this_thread::get_id();
   d.bind("list_midi_ports", [&](Call&) -> Result<std::string> {
     EXPECT_TRUE(std::this_thread::get_id() == caller);
-    return answer(json::array());
+    return answer(Json::array());
   });
   bool answered = false;
   EXPECT_TRUE(d.dispatch("list_midi_ports", {}, [&](Result<std::string> r) { answered = r.has_value(); }));

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "domains/admin/scripts/git/shared/register.h"
+#include "domains/admin/scripts/git/tags/commands.h"
+#include "domains/admin/scripts/git/tags/core/backup_manager.h"
+#include "domains/admin/scripts/git/tags/core/git_operations.h"
+#include "domains/admin/scripts/git/tags/core/tag_manager.h"
+#include "platform/env/env.h"
+#include "platform/shell/dispatcher.h"
+#include "support/temp.h"
+
+namespace halvo::git::tags {
+namespace {
+
+using testing::GitSandbox;
+using testing::ScopedCwd;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+class TagCommands : public ::testing::Test {
+ protected:
+  TagCommands() : dispatcher(app) { register_git_commands(dispatcher); }
+  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  json invoke_json(std::string_view name, json args = json::object()) {
+    auto r = invoke(name, std::move(args));
+    EXPECT_TRUE(r.has_value()) << name << ": " << (r ? "" : r.error());
+    return r ? json::parse(*r) : json();
+  }
+  // v1 on the first commit, pushed; v2 on a later commit, local only.
+  void two_tags() {
+    repo.commit("first", 100);
+    repo.tag("v1", 100, "Release one");
+    repo.git_ok({"push", "-q", "origin", "main", "v1"});
+    repo.commit("second", 200);
+    repo.tag("v2", 200);
+  }
+  shell::App app;
+  shell::Dispatcher dispatcher;
+  GitSandbox repo;
+};
+
+TEST(TagParsing, ParsesPipeLinesAsGitPrintsThem) {
+  auto t = parse_tag_line("v1|abc1234|abc1234full|Mon Jan 15 10:30:00 2024 +0100|Subj|Ann|Tagger|CSub|Body");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->name, "v1");
+  EXPECT_EQ(t->commit_hash, "abc1234");
+  EXPECT_EQ(to_json(*t)["created_at"], "2024-01-15T09:30:00Z");
+  EXPECT_EQ(t->message, "CSub\n\nBody");
+  EXPECT_TRUE(t->is_annotated);
+  EXPECT_FALSE(t->is_local);
+  // Empty contents subject: the message is the subject; no subject: not annotated.
+  auto l = parse_tag_line("v2|a|b||Commit subject||||");
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->message, "Commit subject");
+  EXPECT_FALSE(l->created_at);
+  auto bare = parse_tag_line("v3|a|b|||||| ");
+  EXPECT_FALSE(bare->is_annotated);
+  EXPECT_FALSE(bare->message);
+  EXPECT_FALSE(parse_tag_line("v1|a|b|c|d|e|f|g"));
+  // Every "|" splits: a subject holding one shifts the later fields.
+  auto shifted = parse_tag_line("v4|a|b||left|right|Ann|Tagger|CSub|Body");
+  EXPECT_EQ(shifted->author, "right");
+  EXPECT_EQ(shifted->creator, "Ann");
+}
+
+TEST(TagParsing, ReadsCreatorDates) {
+  struct Case {
+    const char* text;
+    const char* expected;  // "" = no date
+  };
+  for (auto c : std::vector<Case>{
+           {"Mon Jan 15 10:30:00 2024 +0100", "2024-01-15T09:30:00Z"},
+           {"Mon Jan 15 10:30:00 2024 -0230", "2024-01-15T13:00:00Z"},
+           {"Thu Feb 29 23:59:59 2024 +0000", "2024-02-29T23:59:59Z"},
+           {"Fri Dec 31 23:30:00 1999 -0100", "2000-01-01T00:30:00Z"},
+           {"Mon Jan +5 1:2:3 2024 +0000", "2024-01-05T01:02:03Z"},
+           {"Mon Jan 15 24:00:00 2024 +0000", ""},
+           {"Mon Feb 30 10:00:00 2024 +0000", ""},
+           {"Mon jan 15 10:30:00 2024 +0100", ""},
+           {"Mon Jan 15 10:30:00 2024 +010", ""},
+           {"Mon Jan 15 10:30 2024 +0100", ""},
+           {"Jan 15 10:30:00 2024 +0100", ""},
+           {"%(creatordate)", ""},
+       }) {
+    auto t = parse_creator_date(c.text);
+    std::string got = t ? rfc3339_utc(UtcTime(*t), UtcSuffix::z) : "";
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
+}
+
+TEST(TagConfig, OptionsAndErrorTexts) {
+  auto m = build_tag_manager_config(std::nullopt, false, false, "VERBOSE", std::nullopt, std::nullopt, false);
+  EXPECT_EQ(m.config.log_level, TagLogLevel::Minimal);
+  EXPECT_EQ(m.config.remotes, std::vector<std::string>{"origin"});
+  EXPECT_EQ(build_tag_manager_config({}, false, false, "verbose", {}, {}, false).config.log_level, TagLogLevel::Verbose);
+  EXPECT_EQ(build_tag_manager_config({}, false, false, "silent", std::vector<std::string>{}, {}, false).config.remotes,
+            std::vector<std::string>{});
+  using K = TagManagerError::Kind;
+  EXPECT_EQ(tag_manager_error_text(TagManagerError::of(K::GitCommandFailed, "git tag -d beta", "error: x\n")),
+            "Git command failed: git tag -d beta - error: x\n");
+  EXPECT_EQ(tag_manager_error_text(TagManagerError::of(K::UserCancelled, "")), "User cancelled operation");
+  EXPECT_EQ(tag_manager_error_text(TagManagerError::of(K::RemoteOperationFailed, "origin", "e")),
+            "Remote operation failed: origin - e");
+}
+
+TEST(TagDryRun, FollowsTheCommandTexts) {
+  process::FakeRunner fake;
+  auto m = build_tag_manager_config(std::string("/nowhere"), true, false, "minimal", std::nullopt, std::nullopt,
+                                    false, &fake);
+  EXPECT_TRUE(check_tag_repository(m.config));
+  EXPECT_EQ(run_tag_git(m.config, {}).value(), "[DRY RUN] git ");
+  auto tags = list_git_tags(m.config);
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0].name, "[DRY RUN] git tag --sort=-creatordate --format=%(refname:short)");
+  EXPECT_EQ(tags[0].commit_hash, "%(objectname:short)");
+  EXPECT_EQ(tags[0].subject, "%(subject)");
+  EXPECT_TRUE(tags[0].is_local);
+  EXPECT_TRUE(tags[0].is_remote);
+  EXPECT_FALSE(tags[0].created_at);
+  auto all = execute_tag_operation(m, TagOperation::delete_all());
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->total_tags, 1u);
+  EXPECT_EQ(all->successful_operations, 1u);
+  EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST(TagBackup, StripsCredentialsFromUrls) {
+  EXPECT_EQ(strip_url_credentials("https://user:s3cret@example.invalid/a/b.git"), "https://example.invalid/a/b.git");
+  EXPECT_EQ(strip_url_credentials("https://ghp_token@example.invalid"), "https://example.invalid");
+  EXPECT_EQ(strip_url_credentials("ssh://git@example.invalid:22/x.git"), "ssh://example.invalid:22/x.git");
+  EXPECT_EQ(strip_url_credentials("https://example.invalid/a@b"), "https://example.invalid/a@b");
+  EXPECT_EQ(strip_url_credentials("git@example.invalid:x/y.git"), "git@example.invalid:x/y.git");
+  EXPECT_EQ(strip_url_credentials("/srv/repo.git"), "/srv/repo.git");
+}
+
+TEST(TagBackup, ReadsTheUrlInTheRepositoryItself) {
+  GitSandbox repo;
+  repo.git_ok({"remote", "set-url", "origin", "https://ada:s3cret@example.invalid/halvo.git"});
+  TagManagerConfig config;
+  config.repository_path = repo.work().string();
+  ScopedCwd cwd(repo.root());  // not a repository
+  EXPECT_EQ(backup_repository_url(config), "https://example.invalid/halvo.git");
+  config.repository_path.reset();
+  EXPECT_EQ(backup_repository_url(config), "unknown");
+}
+
+TEST_F(TagCommands, ListsLocalAndRemoteTagsNewestFirst) {
+  two_tags();
+  ScopedCwd cwd(repo.work());
+  auto tags = invoke_json("get_git_tags");
+  ASSERT_EQ(tags.size(), 2u) << tags.dump();
+  EXPECT_EQ(tags[0]["name"], "v2");
+  EXPECT_EQ(tags[0]["is_local"], true);
+  EXPECT_EQ(tags[0]["is_remote"], false);
+  EXPECT_EQ(tags[0]["created_at"], "2024-01-01T00:03:20Z");
+  EXPECT_EQ(tags[1]["name"], "v1");
+  EXPECT_EQ(tags[1]["is_local"], true);
+  EXPECT_EQ(tags[1]["is_remote"], true);
+  EXPECT_EQ(tags[1]["creator"], "Ada Tester");
+  EXPECT_EQ(tags[1]["message"], "Release one");
+  EXPECT_EQ(tags[1]["size"], nullptr);
+  std::vector<std::string> keys;
+  auto ordered = nlohmann::ordered_json::parse(invoke("get_git_tags").value());
+  for (auto& [k, v] : ordered[0].items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "commit_hash", "full_commit_hash", "created_at", "creator_date",
+                                            "message", "subject", "author", "creator", "is_annotated", "is_local",
+                                            "is_remote", "size"}));
+}
+
+TEST_F(TagCommands, SubjectsAndBodiesStayInTheirFields) {
+  repo.commit("first", 100);
+  repo.tag("odd", 100, "Subject | with bar\n\nBody line one\nBody | line two");
+  ScopedCwd cwd(repo.work());
+  auto tags = invoke_json("get_git_tags", {{"remotes", json::array()}});
+  ASSERT_EQ(tags.size(), 1u) << tags.dump();
+  EXPECT_EQ(tags[0]["name"], "odd");
+  EXPECT_EQ(tags[0]["subject"], "Subject | with bar");
+  EXPECT_EQ(tags[0]["creator"], "Ada Tester");
+  EXPECT_EQ(tags[0]["message"], "Subject | with bar\n\nBody line one\nBody | line two");
+}
+
+TEST_F(TagCommands, DeletesATagLocallyAndOnTheOrigin) {
+  two_tags();
+  ASSERT_TRUE(repo.origin_has_tag("v1"));
+  ScopedCwd cwd(repo.work());
+  auto summary = invoke_json("delete_git_tag", {{"tagName", "v1"}});
+  EXPECT_EQ(summary["operation_type"], "delete_one");
+  EXPECT_EQ(summary["total_tags"], 1);
+  EXPECT_EQ(summary["successful_operations"], 1);
+  EXPECT_EQ(summary["failed_operations"], 0);
+  EXPECT_EQ(summary["results"][0]["tag_name"], "v1");
+  EXPECT_EQ(summary["results"][0]["remote_results"], json({{"origin", true}}));
+  EXPECT_EQ(summary["duration"], json({{"secs", 0}, {"nanos", 0}}));
+  EXPECT_FALSE(repo.local_has_tag("v1"));
+  EXPECT_FALSE(repo.origin_has_tag("v1"));
+  EXPECT_TRUE(repo.local_has_tag("v2"));
+
+  // Not a tag: answered, counted as failed; the remotes are still tried.
+  auto again = invoke_json("delete_git_tag", {{"tagName", "v1"}});
+  EXPECT_EQ(again["failed_operations"], 1);
+  EXPECT_EQ(again["results"][0]["local_success"], false);
+  EXPECT_TRUE(again["results"][0]["remote_results"].contains("origin"));
+  // An unreachable remote fails on its own.
+  repo.git_ok({"remote", "add", "gone", (repo.root() / "does-not-exist").string()});
+  auto unreachable = invoke_json("delete_git_tag", {{"tagName", "v2"}, {"remotes", {"gone"}}});
+  EXPECT_EQ(unreachable["results"][0]["local_success"], true);
+  EXPECT_EQ(unreachable["results"][0]["remote_results"]["gone"], false);
+}
+
+TEST_F(TagCommands, RefusesNamesThatReadAsOptionsAndRunsNothing) {
+  two_tags();
+  ScopedCwd cwd(repo.work());
+  auto r = invoke("delete_git_tag", {{"tagName", "--upload-pack=x"}});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "Invalid configuration: Invalid tag name: --upload-pack=x");
+  auto remote = invoke("delete_git_tag", {{"tagName", "v1"}, {"remotes", {"--receive-pack=x"}}});
+  EXPECT_EQ(remote.error(), "Invalid configuration: Invalid remote name: --receive-pack=x");
+  EXPECT_TRUE(repo.local_has_tag("v1"));
+  EXPECT_FALSE(invoke("delete_git_tag").has_value());
+  EXPECT_FALSE(invoke("delete_git_tag", {{"tagName", 5}}).has_value());
+
+  process::FakeRunner fake;
+  auto m = build_tag_manager_config({}, false, false, "minimal", {}, {}, false, &fake);
+  EXPECT_FALSE(execute_tag_operation(m, TagOperation::delete_one("--upload-pack=x")).has_value());
+  EXPECT_FALSE(execute_tag_operation(m, TagOperation::delete_one("-d")).has_value());
+  EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST_F(TagCommands, BacksUpEveryTag) {
+  two_tags();
+  ScopedCwd cwd(repo.work());
+  auto summary = invoke_json("backup_git_tags", {{"backupPath", "b/t.json"}});
+  EXPECT_EQ(summary["operation_type"], "backup");
+  EXPECT_EQ(summary["total_tags"], 2);
+  EXPECT_EQ(summary["results"], json::array());
+  auto text = test::read_file(repo.work() / "b/t.json");
+  auto doc = json::parse(text);
+  EXPECT_EQ(doc["backup_metadata"]["backup_tool"], "halvo-git-tag-manager");
+  EXPECT_EQ(doc["backup_metadata"]["config"], json({{"dry_run", false}, {"remotes", {"origin"}}}));
+  EXPECT_EQ(doc["backup_metadata"]["repository_url"], repo.origin().string());
+  EXPECT_EQ(doc["backup_metadata"]["total_tags"], 2);
+  EXPECT_EQ(doc["backup_metadata"]["version"], "1.0");
+  EXPECT_EQ(doc["statistics"]["annotated_tags"], 2);  // a lightweight tag shows its commit's subject
+  EXPECT_EQ(doc["statistics"]["lightweight_tags"], 0);
+  EXPECT_EQ(doc["statistics"]["tags_with_messages"], 2);
+  EXPECT_EQ(doc["statistics"]["date_range"],
+            json({{"earliest", "2024-01-01T00:01:40Z"}, {"latest", "2024-01-01T00:03:20Z"}}));
+  ASSERT_EQ(doc["tags"].size(), 2u);
+  EXPECT_EQ(doc["tags"][0]["name"], "v2");
+  EXPECT_EQ(doc["tags"][1]["name"], "v1");
+  // Pretty, keys sorted at every depth, no final line break.
+  EXPECT_EQ(text.substr(0, 43), "{\n  \"backup_metadata\": {\n    \"backup_tool\":");
+  EXPECT_NE(text.find("\n      \"author\": \"Ada Tester\",\n      \"commit_hash\": "), std::string::npos);
+  EXPECT_EQ(text.back(), '}');
+  EXPECT_EQ(doc.dump(2), text);
+  // Nothing but the backup is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(repo.work() / "b"), fs::directory_iterator{}), 1);
+
+  // Without a backup path: a time-stamped file in the working directory.
+  invoke_json("backup_git_tags", {{"remotes", json::array()}});
+  bool found = false;
+  for (auto& e : fs::directory_iterator(repo.work()))
+    found |= e.path().filename().string().starts_with("git-tags-backup-") && e.path().extension() == ".json";
+  EXPECT_TRUE(found);
+
+  auto into_dir = invoke("backup_git_tags", {{"backupPath", "b"}});
+  EXPECT_EQ(into_dir.error(), "Backup operation failed: Failed to create backup file: Is a directory");
+}
+
+TEST_F(TagCommands, BackupOfNoTags) {
+  repo.commit("first", 100);
+  ScopedCwd cwd(repo.work());
+  invoke_json("backup_git_tags", {{"backupPath", (repo.root() / "empty.json").string()}});
+  auto doc = json::parse(test::read_file(repo.root() / "empty.json"));
+  EXPECT_EQ(doc["tags"], json::array());
+  EXPECT_EQ(doc["statistics"]["date_range"], json({{"earliest", nullptr}, {"latest", nullptr}}));
+  EXPECT_EQ(doc["statistics"]["annotated_tags"], 0);
+  EXPECT_NE(test::read_file(repo.root() / "empty.json").find("\"tags\": []"), std::string::npos);
+}
+
+TEST_F(TagCommands, DeleteAllBacksUpFirstAndStopsWhenItCannot) {
+  two_tags();
+  ScopedCwd cwd(repo.work());
+  fs::create_directories(repo.work() / "taken");
+  auto refused = invoke("delete_all_git_tags", {{"backupPath", "taken"}});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "Backup operation failed: Failed to create backup file: Is a directory");
+  EXPECT_TRUE(repo.local_has_tag("v1"));
+  EXPECT_TRUE(repo.local_has_tag("v2"));
+  EXPECT_TRUE(repo.origin_has_tag("v1"));
+
+  auto summary = invoke_json("delete_all_git_tags", {{"backupPath", "saved.json"}});
+  EXPECT_EQ(summary["operation_type"], "delete_all");
+  EXPECT_EQ(summary["total_tags"], 2);
+  // v2 never was on origin, so its remote deletion fails.
+  EXPECT_EQ(summary["successful_operations"], 1);
+  EXPECT_EQ(summary["failed_operations"], 1);
+  EXPECT_FALSE(repo.local_has_tag("v1"));
+  EXPECT_FALSE(repo.local_has_tag("v2"));
+  EXPECT_FALSE(repo.origin_has_tag("v1"));
+  auto doc = json::parse(test::read_file(repo.work() / "saved.json"));
+  EXPECT_EQ(doc["tags"].size(), 2u);
+}
+
+TEST_F(TagCommands, PreviewAndRepositoryChecks) {
+  two_tags();
+  ScopedCwd cwd(repo.work());
+  EXPECT_EQ(invoke_json("preview_git_tag_operations")["total_tags"], 1);  // dry run unless told otherwise
+  EXPECT_EQ(invoke_json("preview_git_tag_operations", {{"dryRun", nullptr}})["total_tags"], 1);
+  auto real = invoke_json("preview_git_tag_operations", {{"dryRun", false}});
+  EXPECT_EQ(real["total_tags"], 2);
+  EXPECT_EQ(real["operation_type"], "preview");
+
+  auto plain = repo.root() / "plain";
+  fs::create_directories(plain);
+  EXPECT_EQ(invoke("get_git_tags", {{"repositoryPath", plain.string()}}).error(),
+            "Git repository not found or invalid: " + plain.string());
+  EXPECT_EQ(invoke("init_tag_manager", {{"repositoryPath", plain.string()}, {"dryRun", false},
+                                        {"skipConfirmation", false}, {"logLevel", "x"}, {"autoBackup", true}})
+                .error(),
+            "Git repository not found or invalid: " + plain.string());
+  EXPECT_EQ(invoke("init_tag_manager", {{"dryRun", false}, {"skipConfirmation", false}, {"logLevel", "x"},
+                                        {"autoBackup", true}})
+                .value(),
+            "\"Tag manager initialized successfully\"");
+  EXPECT_FALSE(invoke("init_tag_manager", {{"dryRun", false}}).has_value());  // required options missing
+  EXPECT_EQ(invoke("check_git_repository").value(), "true");
+  EXPECT_EQ(invoke("check_git_repository", {{"path", (repo.root() / "nope").string()}}).value(), "false");
+  EXPECT_EQ(invoke("get_git_remotes").value(), "[\"origin\"]");
+  repo.git_ok({"remote", "add", "backup", (repo.root() / "nope").string()});
+  EXPECT_EQ(invoke("get_git_remotes").value(), "[\"backup\",\"origin\"]");
+  EXPECT_EQ(invoke("get_git_remotes", {{"path", plain.string()}}).error().rfind("Git command failed: git remote - ", 0),
+            0u);
+  {
+    ScopedCwd elsewhere(plain);
+    EXPECT_EQ(invoke("init_tag_manager", {{"dryRun", false}, {"skipConfirmation", false}, {"logLevel", "x"},
+                                          {"autoBackup", true}})
+                  .error(),
+              "Git repository not found or invalid: current directory");
+  }
+}
+
+TEST_F(TagCommands, AnalyzesTheRepository) {
+  two_tags();
+  repo.git_ok({"remote", "add", "mirror", (repo.root() / "missing.git").string()});
+  ScopedCwd cwd(repo.work());
+  EXPECT_EQ(invoke("analyze_git_repository", {{"supabaseKey", "anything"}}).value(),
+            json({{"remotes", {"mirror", "origin"}}, {"repository_url", repo.origin().string()}, {"total_tags", 2}})
+                .dump());
+  EXPECT_EQ(invoke("analyze_git_repository", {{"dryRun", true}}).value(),
+            R"({"remotes":["[DRY RUN] git remote"],"repository_url":"[DRY RUN] git config --get remote.origin.url","total_tags":1})");
+  repo.git_ok({"remote", "remove", "origin"});
+  repo.git_ok({"remote", "remove", "mirror"});
+  EXPECT_EQ(invoke("analyze_git_repository").value(), R"({"remotes":[],"total_tags":2})");
+}
+
+TEST_F(TagCommands, DiagnosesTheGitEnvironment) {
+  fs::create_directories(repo.work() / "sub");
+  {
+    ScopedCwd cwd(repo.work());
+    auto d = invoke_json("diagnose_git_environment");
+    EXPECT_EQ(d["git_directory"], ".git");
+    EXPECT_EQ(d["is_git_repository"], true);
+    EXPECT_TRUE(d["git_version"].get<std::string>().starts_with("git version"));
+  }
+  {
+    ScopedCwd cwd(repo.root());
+    auto d = invoke_json("diagnose_git_environment");
+    EXPECT_EQ(d["is_git_repository"], false);
+    EXPECT_TRUE(d["git_repo_error"].get<std::string>().starts_with("fatal: not a git repository")) << d.dump();
+  }
+  ScopedCwd cwd(repo.work());
+  env::ScopedOverride path("PATH", (repo.root() / "no-programs-here").string());
+  auto text = invoke("diagnose_git_environment").value();
+  auto ordered = nlohmann::ordered_json::parse(text);
+  std::vector<std::string> keys;
+  for (auto& [k, v] : ordered.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"current_directory", "git_available", "git_error", "git_repo_check_error",
+                                            "is_git_repository"}));
+  EXPECT_EQ(ordered["git_available"], false);
+  EXPECT_EQ(ordered["is_git_repository"], false);
+  EXPECT_EQ(ordered["git_error"], "Program not found: git");
+}
+
+}  // namespace
+}  // namespace halvo::git::tags

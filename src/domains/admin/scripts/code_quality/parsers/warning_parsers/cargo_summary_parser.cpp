@@ -14,7 +14,7 @@ CargoSummaryParser::CargoSummaryParser()
       duration_(regex::Regex::must(R"(Finished.*in\s+(\d+\.?\d*)s)")) {}
 
 std::optional<std::uint32_t> CargoSummaryParser::auto_fixable_count(std::string_view text) const {
-  for (const auto& p : patterns_) {
+  for (const auto& p : patterns_.list) {
     auto m = p.find(text);
     if (!m || !m->has(1)) continue;
     std::string_view digits = *m->group(1);

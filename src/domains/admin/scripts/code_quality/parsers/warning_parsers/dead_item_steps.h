@@ -18,7 +18,7 @@ struct DeadItemKind {
 
 // Rule-A match, location, code line and sorted hints; `rules` are the kind's hint rules.
 std::optional<CodeIssue> parse_dead_item(const DeadItemKind& kind, const std::vector<HintRule>& rules,
-                                         const std::vector<regex::Regex>& patterns, const FileExtractor& extractor,
+                                         const PatternList& patterns, const FileExtractor& extractor,
                                          std::string_view line, std::optional<std::string_view> context);
 
 }  // namespace halvo::admin::code_quality

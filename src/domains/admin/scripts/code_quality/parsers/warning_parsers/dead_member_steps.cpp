@@ -4,7 +4,7 @@
 
 namespace halvo::admin::code_quality {
 
-std::optional<CodeIssue> parse_dead_members(const DeadMemberKind& kind, const std::vector<regex::Regex>& patterns,
+std::optional<CodeIssue> parse_dead_members(const DeadMemberKind& kind, const PatternList& patterns,
                                             const FileExtractor& extractor, std::string_view line,
                                             std::optional<std::string_view> context) {
   auto m = match_rule_b(patterns, line);

@@ -20,7 +20,7 @@ struct DeadMemberKind {
   std::string_view prefix_text;
 };
 
-std::optional<CodeIssue> parse_dead_members(const DeadMemberKind& kind, const std::vector<regex::Regex>& patterns,
+std::optional<CodeIssue> parse_dead_members(const DeadMemberKind& kind, const PatternList& patterns,
                                             const FileExtractor& extractor, std::string_view line,
                                             std::optional<std::string_view> context);
 

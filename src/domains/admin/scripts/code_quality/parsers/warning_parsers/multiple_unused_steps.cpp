@@ -5,7 +5,7 @@
 namespace halvo::admin::code_quality {
 
 std::optional<CodeIssue> parse_multiple_unused(const MultipleUnusedKind& kind, const std::vector<HintRule>& rules,
-                                               const std::vector<regex::Regex>& patterns,
+                                               const PatternList& patterns,
                                                const FileExtractor& extractor, std::string_view line,
                                                std::optional<std::string_view> context) {
   if (!match_rule_b(patterns, line)) return std::nullopt;

@@ -16,7 +16,7 @@ struct MultipleUnusedKind {
 };
 
 std::optional<CodeIssue> parse_multiple_unused(const MultipleUnusedKind& kind, const std::vector<HintRule>& rules,
-                                               const std::vector<regex::Regex>& patterns,
+                                               const PatternList& patterns,
                                                const FileExtractor& extractor, std::string_view line,
                                                std::optional<std::string_view> context);
 

@@ -16,7 +16,7 @@ struct NeverUsedKind {
 };
 
 std::optional<CodeIssue> parse_never_used(const NeverUsedKind& kind, const std::vector<HintRule>& rules,
-                                          const std::vector<regex::Regex>& patterns, const FileExtractor& extractor,
+                                          const PatternList& patterns, const FileExtractor& extractor,
                                           std::string_view line, std::optional<std::string_view> context);
 
 }  // namespace halvo::admin::code_quality

@@ -26,24 +26,31 @@ std::string trimmed(std::string_view text) { return std::string(text::trim(text)
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::vector<regex::Regex> compile_all(std::initializer_list<std::string_view> patterns) {
-  std::vector<regex::Regex> out;
-  out.reserve(patterns.size());
-  for (auto p : patterns) out.push_back(regex::Regex::must(p));
-  return out;
+PatternList compile_all(std::initializer_list<std::string_view> patterns) {
+  std::vector<regex::Regex> list;
+  list.reserve(patterns.size());
+  std::string any;
+  for (auto p : patterns) {
+    list.push_back(regex::Regex::must(p));
+    if (!any.empty()) any += '|';
+    any += "(?:" + std::string(p) + ")";  // inline flags stay inside their group
+  }
+  return PatternList{std::move(list), regex::Regex::must(any)};
 }
 
-std::optional<regex::Match> match_rule_a(const std::vector<regex::Regex>& patterns, std::string_view line) {
-  for (const auto& p : patterns) {
+std::optional<regex::Match> match_rule_a(const PatternList& patterns, std::string_view line) {
+  if (!patterns.any.is_match(line)) return std::nullopt;
+  for (const auto& p : patterns.list) {
     auto m = p.find(line);
     if (m && m->has(1)) return m;
   }
   return std::nullopt;
 }
 
-std::optional<RuleBMatch> match_rule_b(const std::vector<regex::Regex>& patterns, std::string_view line) {
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    if (auto m = patterns[i].find(line)) return RuleBMatch{i, std::move(*m)};
+std::optional<RuleBMatch> match_rule_b(const PatternList& patterns, std::string_view line) {
+  if (!patterns.any.is_match(line)) return std::nullopt;
+  for (std::size_t i = 0; i < patterns.list.size(); ++i) {
+    if (auto m = patterns.list[i].find(line)) return RuleBMatch{i, std::move(*m)};
   }
   return std::nullopt;
 }

@@ -19,16 +19,22 @@ std::vector<std::string_view> lines_of(std::string_view text);
 std::string trimmed(std::string_view text);
 bool contains(std::string_view text, std::string_view part);
 
-std::vector<regex::Regex> compile_all(std::initializer_list<std::string_view> patterns);
+// A parser's ordered patterns, and all of them as one alternation so that a line that
+// none of them matches is turned away with a single search.
+struct PatternList {
+  std::vector<regex::Regex> list;
+  regex::Regex any;
+};
+PatternList compile_all(std::initializer_list<std::string_view> patterns);
 
 // Rule A: the first pattern that matches with group 1 taking part.
-std::optional<regex::Match> match_rule_a(const std::vector<regex::Regex>& patterns, std::string_view line);
+std::optional<regex::Match> match_rule_a(const PatternList& patterns, std::string_view line);
 // Rule B: the first pattern that matches; `index` tells which.
 struct RuleBMatch {
   std::size_t index;
   regex::Match match;
 };
-std::optional<RuleBMatch> match_rule_b(const std::vector<regex::Regex>& patterns, std::string_view line);
+std::optional<RuleBMatch> match_rule_b(const PatternList& patterns, std::string_view line);
 
 // The texts between backticks, in order, duplicates kept.
 std::vector<std::string> backticked_names(std::string_view captured);

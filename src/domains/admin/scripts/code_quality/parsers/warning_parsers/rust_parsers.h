@@ -8,6 +8,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parser.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "support/regex.h"
 
 namespace halvo::admin::code_quality {
@@ -16,7 +17,7 @@ namespace halvo::admin::code_quality {
 class RustWarningParser : public WarningParser {
  protected:
   explicit RustWarningParser(std::initializer_list<std::string_view> patterns);
-  std::vector<regex::Regex> patterns_;
+  PatternList patterns_;
   FileExtractor file_extractor_;
 };
 
@@ -73,7 +74,7 @@ class CargoSummaryParser final : public WarningParser {
   std::optional<double> extract_build_duration(std::string_view text) const;
 
  private:
-  std::vector<regex::Regex> patterns_;
+  PatternList patterns_;
   regex::Regex duration_;
 };
 

@@ -1,0 +1,165 @@
+#include <algorithm>
+#include <mutex>
+
+#include "exchange.h"
+#include "pg_conn.h"
+#include "rest_server/http_core.h"
+#include "rest_server/rest_server.h"
+#include "routes.h"
+
+namespace halvo::rest_server {
+
+std::string RecordedRequest::header(const std::string& name) const {
+  for (const auto& [k, v] : headers) {
+    if (iequals(k, name)) return v;
+  }
+  return {};
+}
+
+struct RestServer::Impl {
+  Options options;
+  std::unique_ptr<PgLink> db;
+  std::unique_ptr<HttpCore> http;
+  int port = 0;
+
+  mutable std::mutex mu;
+  std::vector<RecordedRequest> recorded;
+  std::vector<Fault> faults;
+
+  Answer authenticate(const Exchange& ex) const {
+    const std::string key = ex.header("apikey");
+    if (!ex.has_header("apikey")) {
+      Answer a;
+      a.status = 401;
+      a.body = R"({"message":"No API key found in request","hint":"No `apikey` request header or url param was found."})";
+      return a;
+    }
+    const std::string auth = ex.header("Authorization");
+    if (key != options.api_key || (ex.has_header("Authorization") && auth != "Bearer " + options.api_key)) {
+      Answer a;
+      a.status = 401;
+      a.body = R"({"message":"Invalid API key","hint":"Double check your Supabase `anon` or `service_role` API key."})";
+      return a;
+    }
+    Answer ok;
+    ok.status = 0;
+    return ok;
+  }
+
+  Answer route(const Exchange& ex) {
+    static const std::string kRest = "/rest/v1/";
+    static const std::string kStorage = "/storage/v1/object/";
+    const bool is_public = ex.path.rfind(kStorage + "public/", 0) == 0;
+    if (!is_public) {
+      Answer auth = authenticate(ex);
+      if (auth.status != 0) return auth;
+    }
+    if (ex.path.rfind(kRest, 0) == 0) return handle_table(*db, ex, ex.path.substr(kRest.size()));
+    if (ex.path.rfind(kStorage, 0) == 0) return handle_storage(*db, ex, ex.path.substr(kStorage.size()));
+    return api_error(404, "PGRST125", "Invalid path specified in request URL");
+  }
+
+  void handle(const HttpRequest& req, HttpResponse& res) {
+    Exchange ex;
+    ex.method = req.method;
+    ex.path = req.path;
+    ex.raw_query = req.raw_query;
+    ex.headers = req.headers;
+    ex.body = req.body;
+
+    std::optional<Fault> fault;
+    {
+      std::lock_guard lock(mu);
+      for (auto it = faults.begin(); it != faults.end(); ++it) {
+        if ((it->method.empty() || it->method == ex.method) && ex.path.rfind(it->path_prefix, 0) == 0) {
+          fault = *it;
+          if (it->times > 0 && --it->times == 0) faults.erase(it);
+          break;
+        }
+      }
+    }
+    Answer answer;
+    if (fault) {
+      if (fault->delay.count() > 0) http->pause(fault->delay);
+      answer.status = fault->status;
+      answer.body = fault->body;
+    } else {
+      try {
+        answer = route(ex);
+      } catch (const std::exception& e) {
+        answer = api_error(500, "XX000", std::string("server fault: ") + e.what());
+      }
+    }
+
+    res.status = answer.status;
+    res.headers = answer.headers;
+    if (!answer.content_type.empty()) {
+      res.headers.emplace_back("Content-Type", answer.content_type);
+    } else if (!answer.body.empty()) {
+      res.headers.emplace_back("Content-Type", "application/octet-stream");
+    }
+    res.body = answer.body;
+
+    RecordedRequest rec;
+    rec.method = ex.method;
+    rec.path = ex.path;
+    rec.raw_query = ex.raw_query;
+    rec.headers = ex.headers;
+    rec.body = ex.body;
+    rec.status = answer.status;
+    std::lock_guard lock(mu);
+    recorded.push_back(std::move(rec));
+  }
+};
+
+RestServer::RestServer(Options options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+
+RestServer::~RestServer() { stop(); }
+
+std::string RestServer::start() {
+  auto* impl = impl_.get();
+  impl->db = std::make_unique<PgLink>(impl->options.database_url, impl->options.max_connections);
+  if (auto e = impl->db->check(); !e.empty()) return "database: " + e;
+  if (auto e = prepare_storage(*impl->db); !e.empty()) return "storage: " + e;
+
+  impl->http = std::make_unique<HttpCore>([impl](const HttpRequest& req, HttpResponse& res) { impl->handle(req, res); });
+  if (auto e = impl->http->listen(impl->options.host, impl->options.port); !e.empty()) {
+    return "cannot listen on " + impl->options.host + ":" + std::to_string(impl->options.port) + ": " + e;
+  }
+  impl->port = impl->http->port();
+  return {};
+}
+
+void RestServer::stop() {
+  if (impl_->http) impl_->http->stop();
+}
+
+int RestServer::port() const { return impl_->port; }
+
+std::string RestServer::base_url() const {
+  return "http://" + impl_->options.host + ":" + std::to_string(impl_->port);
+}
+
+const std::string& RestServer::api_key() const { return impl_->options.api_key; }
+
+std::vector<RecordedRequest> RestServer::requests() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->recorded;
+}
+
+void RestServer::clear_requests() {
+  std::lock_guard lock(impl_->mu);
+  impl_->recorded.clear();
+}
+
+void RestServer::fail(Fault fault) {
+  std::lock_guard lock(impl_->mu);
+  if (fault.times != 0) impl_->faults.push_back(std::move(fault));
+}
+
+void RestServer::clear_faults() {
+  std::lock_guard lock(impl_->mu);
+  impl_->faults.clear();
+}
+
+}  // namespace halvo::rest_server

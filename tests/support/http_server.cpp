@@ -1,13 +1,13 @@
 #include "support/http_server.h"
 
-#include <httplib.h>
+#include "rest_server/http_core.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -34,6 +34,43 @@ std::string RecordedRequest::param(const std::string& name) const {
 
 namespace {
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form decoding: '+' is a blank, %XX a byte.
+std::string form_decode(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 && hex_digit(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> decode_query(std::string_view q) {
+  std::vector<std::pair<std::string, std::string>> out;
+  while (!q.empty()) {
+    const auto amp = q.find('&');
+    const std::string_view part = q.substr(0, amp);
+    q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
+    if (part.empty()) continue;
+    const auto eq = part.find('=');
+    out.emplace_back(form_decode(part.substr(0, eq)),
+                     eq == std::string_view::npos ? std::string() : form_decode(part.substr(eq + 1)));
+  }
+  return out;
+}
+
 bool path_matches(const std::string& pattern, const std::string& path) {
   if (pattern.empty()) return true;
   if (pattern.back() == '*') return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
@@ -43,36 +80,25 @@ bool path_matches(const std::string& pattern, const std::string& path) {
 }  // namespace
 
 struct HttpServer::Impl {
-  httplib::Server server;
-  std::thread thread;
+  std::unique_ptr<rest_server::HttpCore> core;
   int port = 0;
 
   mutable std::mutex mu;
-  std::condition_variable stopping_cv;
-  bool stopping = false;
   std::vector<std::tuple<std::string, std::string, Handler>> handlers;  // method, path, handler
   std::vector<Fault> faults;
   std::vector<RecordedRequest> recorded;
   int in_flight = 0;
   int max_in_flight = 0;
 
-  // Sleeps, but wakes when the server stops so a stalled answer never holds up a test's end.
-  void pause(std::chrono::milliseconds d) {
-    if (d.count() <= 0) return;
-    std::unique_lock lock(mu);
-    stopping_cv.wait_for(lock, d, [&] { return stopping; });
-  }
-
-  void handle(const httplib::Request& req, httplib::Response& res) {
+  void handle(const rest_server::HttpRequest& req, rest_server::HttpResponse& res) {
     RecordedRequest rec;
     rec.arrived = std::chrono::system_clock::now();
     rec.arrived_steady = std::chrono::steady_clock::now();
     rec.method = req.method;
     rec.path = req.path;
-    const auto q = req.target.find('?');
-    if (q != std::string::npos) rec.raw_query = req.target.substr(q + 1);
+    rec.raw_query = req.raw_query;
     for (const auto& [k, v] : req.headers) rec.headers.emplace(k, v);
-    for (const auto& [k, v] : req.params) rec.params.emplace(k, v);
+    for (const auto& [k, v] : decode_query(rec.raw_query)) rec.params.emplace(k, v);
     rec.body = req.body;
 
     Handler handler;
@@ -119,20 +145,15 @@ struct HttpServer::Impl {
       reply.truncate_body = reply.truncate_body || fault->truncate_body;
     }
 
-    pause(reply.delay);
+    if (reply.delay.count() > 0) core->pause(reply.delay);
 
     res.status = reply.status;
-    for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+    res.headers = reply.headers;
+    if (!reply.content_type.empty()) res.headers.emplace_back("Content-Type", reply.content_type);
+    res.body = reply.body;
     if (reply.truncate_body) {
-      auto body = std::make_shared<std::string>(reply.body.empty() ? std::string("{\"broken\":") : reply.body);
-      const std::size_t full = body->size();
-      res.set_content_provider(full, reply.content_type,
-                               [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset == 0) sink.write(body->data(), std::max<std::size_t>(1, body->size() / 2));
-                                 return false;  // abort: the connection closes before the announced length
-                               });
-    } else {
-      res.set_content(reply.body, reply.content_type);
+      if (res.body.size() < 2) res.body = "{\"broken\":";
+      res.truncate_body = true;
     }
 
     std::lock_guard lock(mu);
@@ -142,37 +163,17 @@ struct HttpServer::Impl {
 
 HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
   auto* impl = impl_.get();
-  impl->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-  impl->server.set_keep_alive_max_count(100);
-  auto h = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
-  impl->server.Get(".*", h);
-  impl->server.Post(".*", h);
-  impl->server.Put(".*", h);
-  impl->server.Patch(".*", h);
-  impl->server.Delete(".*", h);
-  impl->server.Options(".*", h);
-  impl->port = impl->server.bind_to_any_port("127.0.0.1");
-  if (impl->port <= 0) throw std::runtime_error("test HTTP server: cannot bind a loopback port");
-  impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
-  // Wait for the accept loop so that stop() can never miss it.
-  for (int i = 0; i < 5000 && !impl->server.is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl->core = std::make_unique<rest_server::HttpCore>(
+      [impl](const rest_server::HttpRequest& req, rest_server::HttpResponse& res) { impl->handle(req, res); });
+  if (auto e = impl->core->listen("127.0.0.1", 0); !e.empty()) {
+    throw std::runtime_error("test HTTP server: cannot listen on loopback: " + e);
   }
+  impl->port = impl->core->port();
 }
 
 HttpServer::~HttpServer() { stop(); }
 
-void HttpServer::stop() {
-  {
-    std::lock_guard lock(impl_->mu);
-    impl_->stopping = true;
-  }
-  impl_->stopping_cv.notify_all();
-  if (impl_->thread.joinable()) {
-    impl_->server.stop();
-    impl_->thread.join();
-  }
-}
+void HttpServer::stop() { impl_->core->stop(); }
 
 int HttpServer::port() const { return impl_->port; }
 

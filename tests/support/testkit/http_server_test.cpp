@@ -142,3 +142,29 @@ TEST(TestHttpServer, ReportsLargestNumberInFlight) {
 
 }  // namespace
 }  // namespace halvo::test
+
+namespace halvo::test {
+namespace {
+
+TEST(TestHttpServer, HeadersReachTheHandlerUnchanged) {
+  HttpServer server;
+  server.on("GET", "/rest/v1/t", [](const RecordedRequest& req, Reply& reply) {
+    reply.status = 206;
+    reply.body = req.header("Range");
+  });
+  httplib::Client c("127.0.0.1", server.port());
+  c.set_url_encode(false);
+  auto r = c.Get("/rest/v1/t?a=b+c&d=%2B", httplib::Headers{{"Range", "0-999"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 206);
+  EXPECT_EQ(r->body, "0-999");
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].raw_query, "a=b+c&d=%2B");
+  EXPECT_EQ(seen[0].param("a"), "b c");
+  EXPECT_EQ(seen[0].param("d"), "+");
+  EXPECT_FALSE(seen[0].has_header("REMOTE_ADDR"));
+}
+
+}  // namespace
+}  // namespace halvo::test

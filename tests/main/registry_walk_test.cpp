@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "domains/logging/log.h"
@@ -74,6 +75,35 @@ struct Sandbox {
   ~Sandbox() { fs::current_path(old_cwd); }
 };
 
+// What the first parameter that can fail must answer for a payload without
+// the command's keys (`bytes`: a bytes payload), read in declared order.
+// Handle-like parameters cannot fail; a state parameter fails only when its
+// type is not registered, which `answer` tells. None: the command may succeed.
+std::optional<std::string> expected_argument_error(const shell::CommandSpec& spec, bool bytes,
+                                                   const Result<std::string>& answer) {
+  for (const auto& p : spec.params) {
+    switch (p.kind) {
+      case shell::ParamKind::AppHandle:
+      case shell::ParamKind::Window:
+        break;
+      case shell::ParamKind::State:
+        if (!answer && answer.error().starts_with("state not managed for field `" + std::string(p.key) + "`"))
+          return answer.error();
+        break;
+      case shell::ParamKind::OptionalJson:
+        if (!bytes) break;
+        [[fallthrough]];
+      case shell::ParamKind::Json:
+        return shell::invalid_args_text(
+            spec.name, p.key,
+            bytes ? fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                spec.name, p.key)
+                  : fmt::format("command {} missing required key {}", spec.name, p.key));
+    }
+  }
+  return std::nullopt;
+}
+
 TEST(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
   Sandbox sandbox;
   auto* application = new app::Application;  // outlives tasks that might still run
@@ -100,6 +130,11 @@ TEST(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
         continue;
       }
       auto r = answer.get();
+      // {}, [] and "x" hold none of the keys: the first required argument is missing.
+      if (auto expected = expected_argument_error(*shell::find_command(name), label == "bytes", r)) {
+        EXPECT_EQ(r ? "success " + *r : r.error(), *expected) << name << " with " << label;
+        continue;
+      }
       if (r) {
         EXPECT_FALSE(nlohmann::json::parse(*r, nullptr, false).is_discarded())
             << name << " with " << label << " answered no JSON text: " << *r;

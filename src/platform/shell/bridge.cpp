@@ -33,11 +33,17 @@ Result<sockaddr_un> address_of(const fs::path& socket) {
   return addr;
 }
 
-bool write_all(int fd, std::string_view data) {
+// With a time limit, a peer that stops reading fails the write instead of
+// holding the writer (an event follower must not stall the emitters).
+bool write_all(int fd, std::string_view data, int timeout_ms = -1) {
   while (!data.empty()) {
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | (timeout_ms >= 0 ? MSG_DONTWAIT : 0));
     if (n < 0) {
       if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && timeout_ms >= 0) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, timeout_ms) == 1) continue;
+      }
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(n));
@@ -45,10 +51,12 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-bool write_frame(int fd, const nlohmann::json& frame) {
+constexpr int kEventWriteLimitMs = 2000;
+
+bool write_frame(int fd, const nlohmann::json& frame, int timeout_ms = -1) {
   std::string text = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   text += '\n';
-  return write_all(fd, text);
+  return write_all(fd, text, timeout_ms);
 }
 
 // One line without its '\n'; none at the end of the stream or on an error.
@@ -206,7 +214,7 @@ void Server::Impl::handle_events(int fd, std::string& buffer) {
       if (!*alive) return;
       std::lock_guard lock(*write_mutex);
       if (!*alive) return;
-      if (!write_frame(fd, {{"event", e.name}, {"payload", e.payload}})) {
+      if (!write_frame(fd, {{"event", e.name}, {"payload", e.payload}}, kEventWriteLimitMs)) {
         *alive = false;
         ::shutdown(fd, SHUT_RDWR);
       }

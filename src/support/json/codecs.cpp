@@ -80,6 +80,11 @@ std::string camel_case(std::string_view snake) {
 
 }  // namespace detail
 
+std::string describe(const Value& v) { return detail::found_value(v); }
+std::string invalid_type_text(const Value& v, std::string_view expected) {
+  return detail::invalid_type(detail::found_value(v), expected);
+}
+
 detail::Res<bool> Codec<bool>::read(detail::TextIn& in) {
   int c = in.peek_ws();
   if (c == -1) return in.peek_fail(detail::Code::eof_value);

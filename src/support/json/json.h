@@ -4,7 +4,7 @@
 // Two roads lead into a record:
 //   from_value<T>(v)   reads an already parsed Value; error texts carry no position.
 //   from_text<T>(txt)  reads straight from JSON text; error texts end in
-//                      " at line L column C" (both counted from 1).
+//                      " at line L column C" (line from 1; column = bytes read on that line).
 // and two lead out:
 //   to_value(x)        a Value; objects keep their keys in ascending byte order at every depth.
 //   to_text(x)         compact JSON text; records in field order, maps in their own order.
@@ -17,40 +17,60 @@
 //   invalid length N, expected {exp}
 //   unknown variant `v`, expected {list}
 // where {found} is "null", "boolean `true`", "integer `-1`", "floating point `3.5`",
-// "string \"x\"", "sequence" or "map".
+// "string \"x\"", "sequence" or "map", and {exp} "a boolean", "a string", "f64", "f32",
+// "u8".."u64", "i8".."i64", "a sequence", "a map", "struct Name".
 //
-// Supported types: bool, the fixed-width integers, float, double, std::string, Value,
-// std::optional<T>, std::vector<T>, std::map<std::string, T>, std::unordered_map<std::string, T>,
-// enumerations described with EnumNames<E>, and records described with Record<T>.
+// Supported types: bool, the fixed-width integers, float, double, std::string, Value (any JSON
+// value), std::monostate (null), std::optional<T>, std::vector<T>, std::map<std::string, T>,
+// std::unordered_map<std::string, T>, enumerations described with EnumNames<E>, and records
+// described with Record<T>. An integer field refuses 3.0 and 1e2 (float tokens); a float field
+// takes integers too.
 //
 // ---------------------------------------------------------------------------------------------
-// Describing a record (once, next to the struct, in the domain's own header):
+// Describing a record (once, next to the struct, in the domain's own header; the struct must be
+// default-constructible):
 //
 //   struct AspectConfig {
 //     double hours = 0;
 //     std::string status;
 //     std::optional<std::string> note;
 //     std::vector<std::string> tags;
+//     std::string provider_name;
 //   };
 //
 //   template <>
 //   struct halvo::json::Record<AspectConfig> {
-//     static constexpr std::string_view name = "AspectConfig";      // used in "struct AspectConfig"
-//     static constexpr auto fields = std::make_tuple(
-//         field("hours", &AspectConfig::hours),                        // required
-//         field("status", &AspectConfig::status).alias("Status"),      // also read under "Status"
-//         field("note", &AspectConfig::note),                          // std::optional: none when absent
-//         field("tags", &AspectConfig::tags).or_default());            // absent -> T{}
+//     static constexpr std::string_view name = "AspectConfig";   // for "struct AspectConfig"
+//     static constexpr auto fields = std::make_tuple(              // declared order = written order
+//         field("hours", &AspectConfig::hours),                     // required
+//         field("status", &AspectConfig::status),
+//         field("note", &AspectConfig::note),                       // std::optional: none when absent
+//         field("tags", &AspectConfig::tags).or_default(),          // absent -> empty
+//         field("provider_name", &AspectConfig::provider_name)
+//             .alias("provider").alias("providerName"));            // also read under these keys
 //   };
 //
-// Further options on a field:
-//   .or_default(fn)      absent -> fn() (fn is a plain function or captureless lambda returning M)
-//   .read_with(fn)       special reader for this field: Result<M> fn(const Value&)
+// Field options (chain them):
+//   .or_default()        absent key, or an array that ends before the field -> M{}
+//   .or_default(fn)      ... -> fn() (a plain function or captureless lambda returning M)
+//   .alias("k")          also read under "k" (up to four); always written under the field's key
+//   .read_with(fn)       special reader for this field: Result<M> fn(const Value&); its error text
+//                        is passed on as it is (on the text road with the record's position)
 //   .write_with(fn)      special writer for this field: Value fn(const M&)
-//   .skip_if_none()      an optional field holding none is left out when written
-// A record whose keys are all camelCase says so once, giving the fields their declared
-// (snake_case) names:
-//     static constexpr Keys keys = Keys::camel_case;   // "max_tokens" -> "maxTokens"
+//   .skip_if_none()      an optional field holding none is left out when written (default: null)
+// A required std::optional field (present, maybe null) is not expressible on purpose: optional
+// fields read as none when absent, as the system's records expect.
+//
+// A record whose keys are all camelCase says so once and keeps the declared snake_case names:
+//     static constexpr Keys keys = Keys::camel_case;   // field("max_tokens", ...) -> "maxTokens"
+//
+// Reading rules: keys that name no field are skipped whatever they hold; a field given twice
+// (also through an alias) fails with "duplicate field `key`"; after the object, the first
+// missing required field in declared order fails with "missing field `key`". The array form
+// fills the fields in declared order ("invalid length N, expected struct X with M elements"
+// when it ends early, "fewer elements in array" / "trailing characters" when too long).
+// Nesting: 127 levels of arrays and objects read, the 128th fails with "recursion limit
+// exceeded" (both roads); values skipped as unknown keys are not limited.
 //
 // Enumerations without data:
 //
@@ -60,9 +80,15 @@
 //     static constexpr std::array<std::pair<Stage, std::string_view>, 2> values{
 //         {{Stage::Build, "build"}, {Stage::Test, "test"}}};
 //   };
+//   unknown names fail with "unknown variant `x`, expected `build` or `test`".
 //
-// A type that needs a reader of its own (a record read in a non-standard way) specialises
-// Codec<T> instead; see detail/codec.h for the shape.
+// A type with a reader of its own: either derive its Codec from ValueCodec (reads through a
+// parsed Value, see detail/codec.h)
+//   template <> struct halvo::json::Codec<Money> : halvo::json::ValueCodec<Money, read_money, money_value> {};
+// or write Codec<T> with both roads by hand (config/planning_records.cpp shows one).
+//
+// Numbers as text (shortest forms, fixed precision, display form): support/json/numbers.h.
+// Result envelopes CommandResponse<T> and MessageResponse: support/json/envelope.h.
 // ---------------------------------------------------------------------------------------------
 #include <nlohmann/json.hpp>
 
@@ -114,6 +140,12 @@ std::string write(const Value& v);
 std::string write(const nlohmann::ordered_json& v);
 // A text as a JSON string literal, with the writer's escapes.
 std::string quote(std::string_view s);
+
+// For hand-written readers: how an offending value is named in error texts ("null",
+// "boolean `true`", "integer `-1`", "floating point `3.5`", "string \"x\"", "sequence", "map"),
+// and the whole "invalid type: {found}, expected {expected}" text.
+std::string describe(const Value& v);
+std::string invalid_type_text(const Value& v, std::string_view expected);
 
 }  // namespace halvo::json
 

@@ -192,7 +192,7 @@ TEST(JsonRecords, ReadErrors) {
        "invalid length 1, expected struct Inner with 2 elements"},
       {R"({"name":"a","items":[[1,"a",3]]})", "trailing characters at line 1 column 29",
        "invalid length 3, expected fewer elements in array"},
-      {R"({"name":"a","items":[{"id":1,"label":5}]})", "label must be text at line 1 column 38", "label must be text"},
+      {R"({"name":"a","items":[{"id":1,"label":5}]})", "label must be text at line 1 column 39", "label must be text"},
       {R"({"name":"a","weights":[]})", "invalid type: sequence, expected a map at line 1 column 22",
        "invalid type: sequence, expected a map"},
       {R"("x")", "invalid type: string \"x\", expected struct Outer at line 1 column 3",

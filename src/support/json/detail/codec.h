@@ -397,8 +397,8 @@ struct Codec<std::unordered_map<std::string, T>> : detail::MapCodec<std::unorder
 
 // ---- hand-written readers through a Value ----------------------------------------------------
 
-// Codec for a type read and written through a Value by two plain functions; errors of the
-// reader get the position after the value on the text road.
+// Codec for a type read and written through a Value by two plain functions; on the text road
+// the reader's errors take the position of the enclosing array, object or record.
 //   template <> struct halvo::json::Codec<Money> : halvo::json::ValueCodec<Money, read_money, money_value> {};
 template <class T, Result<T> (*Read)(const Value&), Value (*ToValue)(const T&)>
 struct ValueCodec {
@@ -411,11 +411,7 @@ struct ValueCodec {
     Value v;
     if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
     auto r = Read(v);
-    if (!r) {
-      detail::Error e{std::move(r.error())};
-      in.fix(e);
-      return std::unexpected(std::move(e));
-    }
+    if (!r) return detail::error(std::move(r.error()));
     return std::move(*r);
   }
   static void write(std::string& out, const T& x) { detail::append_value(out, ToValue(x)); }

@@ -87,12 +87,9 @@ struct RecordCodec {
     if constexpr (f.has_reader) {
       Value v;
       if (auto r = in.any(&v); !r) return r;
+      // Its error takes the position of the enclosing record.
       auto m = f.reader(v);
-      if (!m) {
-        Error e{std::move(m.error())};
-        in.fix(e);
-        return std::unexpected(std::move(e));
-      }
+      if (!m) return error(std::move(m.error()));
       obj.*(f.member) = std::move(*m);
       return {};
     } else {

@@ -1,0 +1,185 @@
+#include "shared/token_commands/token_commands.h"
+
+#include <fmt/format.h>
+
+#include "shared/token_manager/token_events.h"
+#include "shared/token_manager/token_manager.h"
+
+namespace halvo::oauth {
+namespace {
+
+std::string unsupported(std::string_view provider) { return "Unsupported provider: " + std::string(provider); }
+
+// The frame every provider command shares: refuse other providers in the
+// answer, build the manager, run `body` on it, answer its value. The manager is
+// dropped before the answer's timestamp is taken.
+template <class T, class Body>
+TokenAnswer<T> with_manager(std::string_view provider, Body&& body) {
+  if (provider != kWithings) return TokenCommandResponse<T>::refused(unsupported(provider));
+  Result<T> data = [&]() -> Result<T> {
+    auto manager = get_token_manager();
+    if (!manager) return fail("Failed to create WithingsService: " + manager.error());
+    return body(*manager);
+  }();
+  if (!data) return fail(std::move(data.error()));
+  return TokenCommandResponse<T>::ok(std::move(*data));
+}
+
+Result<std::int64_t> add_seconds(std::int64_t now, std::int64_t seconds, std::string_view key) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(now, seconds, &sum)) {
+    return fail(fmt::format("Failed to store tokens: {} {} is out of range for an expiry time", key, seconds));
+  }
+  return sum;
+}
+
+}  // namespace
+
+TokenAnswer<bool> is_authenticated(const ProviderParam& params) {
+  return with_manager<bool>(params.provider_name,
+                            [](TokenManager& m) -> Result<bool> { return m.has_stored_tokens(); });
+}
+
+TokenAnswer<bool> is_refreshing(const ProviderParam& params) {
+  return with_manager<bool>(params.provider_name,
+                            [](TokenManager& m) -> Result<bool> { return m.refresh_in_progress(); });
+}
+
+TokenAnswer<> get_provider_info(const ProviderParam& params) {
+  return with_manager<std::monostate>(params.provider_name, [&](TokenManager&) -> Result<std::monostate> {
+    return fail("get_provider_info not yet implemented for provider: " + params.provider_name);
+  });
+}
+
+TokenAnswer<TokenStatusResponse> get_token_status(const ProviderParam& params) {
+  return with_manager<TokenStatusResponse>(params.provider_name, [](TokenManager& m) -> Result<TokenStatusResponse> {
+    auto status = m.compute_token_status();
+    if (!status) return fail("Failed to get token status: " + status.error());
+    TokenStatusResponse r;
+    r.status = std::string(short_text(*status));
+    r.message = "Token status retrieved successfully";
+    r.requires_reauth = false;
+    r.is_refreshing = m.refresh_in_progress();
+    return r;
+  });
+}
+
+TokenAnswer<> clear_tokens(const ProviderParam& params) {
+  return with_manager<std::monostate>(params.provider_name, [](TokenManager& m) -> Result<std::monostate> {
+    if (auto s = m.clear_stored_tokens(); !s) return fail("Failed to clear tokens: " + s.error());
+    return std::monostate{};
+  });
+}
+
+TokenAnswer<std::string> test_token_manager(const ProviderParam& params) {
+  return with_manager<std::string>(params.provider_name, [](TokenManager& m) -> Result<std::string> {
+    auto status = m.compute_token_status();
+    if (!status) return fail("Failed to get token status: " + status.error());
+    return fmt::format("Status: {}, Refreshing: {}", variant_name(*status), m.refresh_in_progress());
+  });
+}
+
+TokenCommandResponse<json::Value> get_provider_status_overview() {
+  json::Value overview = json::Value::object();
+  overview["providers"] = json::Value::array({std::string(kWithings)});
+  overview["timestamp"] = unix_now();
+  overview["total_providers"] = 1;
+  return TokenCommandResponse<json::Value>::ok(std::move(overview));
+}
+
+TokenAnswer<std::string> wait_for_refresh_completion(const ProviderParam& params) {
+  return with_manager<std::string>(params.provider_name, [&](TokenManager& m) -> Result<std::string> {
+    m.await_refresh_task();
+    return params.provider_name + " refresh completed";
+  });
+}
+
+TokenAnswer<OAuthTokens> get_stored_tokens(const std::string& provider) {
+  return with_manager<OAuthTokens>(provider, [](TokenManager& m) -> Result<OAuthTokens> {
+    auto tokens = m.load_stored_tokens();
+    if (!tokens) return fail("Failed to get stored tokens: " + tokens.error());
+    return tokens;
+  });
+}
+
+TokenAnswer<> update_provider_config(const UpdateProviderConfigRequest& request) {
+  return with_manager<std::monostate>(request.provider_name, [&](TokenManager& m) -> Result<std::monostate> {
+    // Only the client credentials change; name, token_url, scope and storage_key stay.
+    ProviderConfig updated = m.current_provider_config();
+    updated.client_id = request.client_id;
+    updated.client_secret = request.client_secret;
+    if (auto s = m.replace_provider_config(std::move(updated)); !s) {
+      return fail("Failed to update provider config: " + s.error());
+    }
+    return std::monostate{};
+  });
+}
+
+TokenAnswer<ProviderConfig> get_provider_config(const ProviderParam& params) {
+  return with_manager<ProviderConfig>(params.provider_name,
+                                      [](TokenManager& m) -> Result<ProviderConfig> { return m.current_provider_config(); });
+}
+
+TokenAnswer<> store_tokens(const StoreTokensRequest& request) {
+  return with_manager<std::monostate>(request.provider_name, [&](TokenManager& m) -> Result<std::monostate> {
+    const std::int64_t now = unix_now();
+    OAuthTokens tokens;
+    tokens.access_token = request.access_token;
+    tokens.refresh_token = request.refresh_token;
+    tokens.expires_in = request.expires_in;
+    if (request.expires_at) {
+      tokens.expires_at = *request.expires_at;
+    } else {
+      auto at = add_seconds(now, request.expires_in, "expires_in");
+      if (!at) return fail(std::move(at.error()));
+      tokens.expires_at = *at;
+    }
+    if (request.refresh_expires_at) {
+      tokens.refresh_expires_at = request.refresh_expires_at;
+    } else if (request.refresh_expires_in) {
+      auto at = add_seconds(now, *request.refresh_expires_in, "refresh_expires_in");
+      if (!at) return fail(std::move(at.error()));
+      tokens.refresh_expires_at = *at;
+    }
+    if (auto s = m.save_tokens(tokens); !s) return fail("Failed to store tokens: " + s.error());
+    return std::monostate{};
+  });
+}
+
+TokenAnswer<std::string> start_event_listener(const ProviderParam& params) {
+  return with_manager<std::string>(params.provider_name, [&](TokenManager& m) -> Result<std::string> {
+    start_forwarding(params.provider_name, std::move(m));
+    return params.provider_name + " event listener started";
+  });
+}
+
+TokenAnswer<> execute_provider_action(const ProviderParam& params, const std::string&, const json::Value&) {
+  return with_manager<std::monostate>(params.provider_name, [&](TokenManager&) -> Result<std::monostate> {
+    return fail("execute_provider_action not yet implemented for provider: " + params.provider_name);
+  });
+}
+
+TokenAnswer<> fetch_measurements(const ProviderParam& params, const std::string&, const std::string&) {
+  if (params.provider_name != kWithings) return TokenCommandResponse<>::refused(unsupported(params.provider_name));
+  {
+    auto manager = get_token_manager();
+    if (!manager) return fail("Failed to create WithingsService: " + manager.error());
+  }
+  return TokenCommandResponse<>::refused("fetch_measurements not yet implemented for provider: " +
+                                         params.provider_name);
+}
+
+TokenCommandResponse<json::Value> debug_parameter_structure(const std::string& provider,
+                                                            const std::optional<std::string>& provider_name) {
+  json::Value echo = json::Value::object();
+  echo["provider"] = provider;
+  echo["provider_length"] = provider.size();
+  echo["provider_name"] = provider_name ? json::Value(*provider_name) : json::Value();
+  echo["provider_name_length"] = provider_name ? json::Value(provider_name->size()) : json::Value();
+  echo["provider_name_type"] = "Option<String>";
+  echo["provider_type"] = "String";
+  echo["timestamp"] = unix_now();
+  return TokenCommandResponse<json::Value>::ok(std::move(echo));
+}
+
+}  // namespace halvo::oauth

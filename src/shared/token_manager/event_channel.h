@@ -1,0 +1,154 @@
+#pragma once
+// A bounded broadcast channel: every receiver gets, in order, each value sent
+// after it subscribed. The channel keeps the last `capacity` values; a
+// receiver that falls further behind is told it lagged (and how many values it
+// lost) and goes on with the oldest value still kept. When the last sender is
+// gone, receivers drain what is left and are then told the channel is closed.
+//
+//   auto [tx, rx] = EventChannel<int>::open(100);
+//   tx.send(1);
+//   auto v = rx.recv();          // blocks; 1
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace halvo::oauth {
+
+enum class RecvError { Closed, Lagged };
+
+template <class T>
+class EventChannel {
+  struct Shared {
+    explicit Shared(std::size_t cap) : capacity(cap == 0 ? 1 : cap), ring(capacity) {}
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::size_t capacity;
+    std::vector<std::optional<T>> ring;  // value of sequence number n at ring[n % capacity]
+    std::uint64_t tail = 0;              // sequence number of the next value sent
+    std::size_t senders = 0;
+    std::size_t receivers = 0;
+  };
+
+ public:
+  class Receiver;
+
+  class Sender {
+   public:
+    Sender() = default;
+    Sender(const Sender& o) : shared_(o.shared_) { attach(); }
+    Sender(Sender&& o) noexcept : shared_(std::move(o.shared_)) {}
+    Sender& operator=(Sender o) noexcept {
+      std::swap(shared_, o.shared_);
+      return *this;
+    }
+    ~Sender() { detach(); }
+
+    // Sends to every receiver; answers how many there are. With none the
+    // value is dropped and nullopt answered.
+    std::optional<std::size_t> send(T value) const {
+      if (!shared_) return std::nullopt;
+      std::lock_guard lock(shared_->mutex);
+      if (shared_->receivers == 0) return std::nullopt;
+      shared_->ring[shared_->tail % shared_->capacity] = std::move(value);
+      ++shared_->tail;
+      shared_->ready.notify_all();
+      return shared_->receivers;
+    }
+
+    // A new receiver that gets the values sent from now on.
+    Receiver subscribe() const { return Receiver(shared_); }
+
+   private:
+    friend class EventChannel;
+    explicit Sender(std::shared_ptr<Shared> s) : shared_(std::move(s)) { attach(); }
+    void attach() {
+      if (!shared_) return;
+      std::lock_guard lock(shared_->mutex);
+      ++shared_->senders;
+    }
+    void detach() {
+      if (!shared_) return;
+      std::lock_guard lock(shared_->mutex);
+      if (--shared_->senders == 0) shared_->ready.notify_all();
+      shared_.reset();
+    }
+    std::shared_ptr<Shared> shared_;
+  };
+
+  class Receiver {
+   public:
+    Receiver(Receiver&& o) noexcept : shared_(std::move(o.shared_)), next_(o.next_) {}
+    Receiver& operator=(Receiver&& o) noexcept {
+      if (this != &o) {
+        detach();
+        shared_ = std::move(o.shared_);
+        next_ = o.next_;
+      }
+      return *this;
+    }
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+    ~Receiver() { detach(); }
+
+    // Waits for the next value. Lagged: values were lost (lagged_by() tells
+    // how many); the next recv() goes on with the oldest value still kept.
+    std::expected<T, RecvError> recv() {
+      std::unique_lock lock(shared_->mutex);
+      shared_->ready.wait(lock, [&] { return next_ < shared_->tail || shared_->senders == 0; });
+      return take();
+    }
+
+    // Like recv() but never waits; nullopt when nothing is there yet.
+    std::optional<std::expected<T, RecvError>> try_recv() {
+      std::lock_guard lock(shared_->mutex);
+      if (next_ >= shared_->tail && shared_->senders != 0) return std::nullopt;
+      return take();
+    }
+
+    std::uint64_t lagged_by() const { return lagged_; }
+
+   private:
+    friend class EventChannel;
+    explicit Receiver(std::shared_ptr<Shared> s) : shared_(std::move(s)) {
+      std::lock_guard lock(shared_->mutex);
+      ++shared_->receivers;
+      next_ = shared_->tail;
+    }
+    // With the lock held.
+    std::expected<T, RecvError> take() {
+      if (next_ >= shared_->tail) return std::unexpected(RecvError::Closed);
+      std::uint64_t oldest = shared_->tail > shared_->capacity ? shared_->tail - shared_->capacity : 0;
+      if (next_ < oldest) {
+        lagged_ = oldest - next_;
+        next_ = oldest;
+        return std::unexpected(RecvError::Lagged);
+      }
+      return *shared_->ring[next_++ % shared_->capacity];
+    }
+    void detach() {
+      if (!shared_) return;
+      std::lock_guard lock(shared_->mutex);
+      --shared_->receivers;
+      shared_.reset();
+    }
+    std::shared_ptr<Shared> shared_;
+    std::uint64_t next_ = 0;
+    std::uint64_t lagged_ = 0;
+  };
+
+  // A sender and one receiver subscribed to it.
+  static std::pair<Sender, Receiver> open(std::size_t capacity) {
+    auto shared = std::make_shared<Shared>(capacity);
+    Sender tx(shared);
+    Receiver rx(shared);
+    return {std::move(tx), std::move(rx)};
+  }
+};
+
+}  // namespace halvo::oauth

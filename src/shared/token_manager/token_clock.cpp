@@ -1,0 +1,22 @@
+#include "shared/token_manager/token_clock.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace halvo::oauth {
+namespace {
+std::atomic<const time::Clock*> g_clock{nullptr};
+}
+
+const time::Clock& token_clock() {
+  const time::Clock* c = g_clock.load();
+  return c ? *c : time::system_clock();
+}
+
+void set_token_clock(const time::Clock* clock) { g_clock.store(clock); }
+
+std::int64_t unix_now() {
+  return std::chrono::floor<std::chrono::seconds>(token_clock().now().time_since_epoch()).count();
+}
+
+}  // namespace halvo::oauth

@@ -1,0 +1,38 @@
+#pragma once
+// Token events to the window: each TokenEvent of a forwarded manager becomes
+// the event "token-event" with the payload
+//   {"event":<the event's JSON form>,"provider":"withings","timestamp":<Unix seconds>}
+// (keys in ascending byte order).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shared/token_manager/token_manager.h"
+#include "shared/token_manager/token_status.h"
+
+namespace halvo::oauth {
+
+inline constexpr std::string_view kTokenEventName = "token-event";
+
+std::string token_event_payload(std::string_view provider, const TokenEvent& event, std::int64_t timestamp);
+
+// Emits one event as "token-event", stamped with the provider and the current time.
+// Never fails; an emit that goes nowhere is dropped.
+void forward_token_event(std::string_view provider, TokenEvent event);
+
+// The process keeps at most one forwarding per provider. When none runs for
+// `provider`, one is started on a thread of its own: it owns `manager` and runs
+// its listen_token_events with forward_token_event until the manager's channel
+// closes or its receiver falls behind; answers true. When one runs already,
+// `manager` is dropped and false answered.
+bool start_forwarding(std::string provider, TokenManager manager);
+
+// Sends `event` on the channel of the manager held by the running forwarding of
+// `provider`, so that it reaches the window. False when no forwarding runs.
+bool publish_token_event(std::string_view provider, TokenEvent event);
+
+// How many forwardings run.
+std::size_t running_forwardings();
+
+}  // namespace halvo::oauth

@@ -1,0 +1,193 @@
+#include "shared/token_manager/token_manager.h"
+
+#include <utility>
+
+#include "domains/logging/log.h"
+#include "shared/token_manager/token_clock.h"
+
+namespace halvo::oauth {
+namespace {
+
+enum class LoadFault { StoreUnreadable, Missing, RecordUnreadable };
+
+struct LoadFailure {
+  LoadFault fault;
+  std::string text;
+};
+
+std::expected<ProviderConfig, LoadFailure> try_load(std::string_view name) {
+  auto store = store::Store::open(kConfigStoreFile);
+  if (!store) return std::unexpected(LoadFailure{LoadFault::StoreUnreadable, "Store Build Error: " + store.error()});
+  auto value = (*store)->get(config_key(name));
+  if (!value) {
+    return std::unexpected(LoadFailure{LoadFault::Missing, "Provider config not found for: " + std::string(name)});
+  }
+  auto config = json::from_value<ProviderConfig>(*value);
+  if (!config) {
+    return std::unexpected(
+        LoadFailure{LoadFault::RecordUnreadable, "Failed to deserialize provider config: " + config.error()});
+  }
+  return std::move(*config);
+}
+
+}  // namespace
+
+// ---- settings -------------------------------------------------------------
+
+Result<ProviderConfig> load_provider_config(std::string_view name) {
+  auto r = try_load(name);
+  if (!r) return fail(std::move(r.error().text));
+  return std::move(*r);
+}
+
+Status save_provider_config(const ProviderConfig& config) {
+  auto store = store::Store::open(kConfigStoreFile);
+  if (!store) return fail("Store Build Error: " + store.error());
+  (*store)->set(config_key(config.name), json::to_value(config));
+  if (auto s = (*store)->save(); !s) return fail("Store Save Error: " + s.error());
+  return {};
+}
+
+Result<TokenManager> create_token_manager(ProviderConfig config) {
+  auto tokens = store::Store::open(kTokenStoreFile);
+  if (!tokens) return fail("Token Store Build Error: " + tokens.error());
+  auto settings = store::Store::open(kConfigStoreFile);
+  if (!settings) return fail("Config Store Build Error: " + settings.error());
+  return TokenManager(std::move(config), std::move(*tokens), std::move(*settings));
+}
+
+Result<TokenManager> get_token_manager() {
+  const std::string_view name = kWithings;
+  auto loaded = try_load(name);
+  if (loaded) return create_token_manager(std::move(*loaded));
+
+  ProviderConfig fallback = default_provider_config();
+  if (loaded.error().fault == LoadFault::Missing) {
+    // A fresh installation: write the default so that it can be edited later.
+    if (auto s = save_provider_config(fallback); !s) return fail(std::move(s.error()));
+  } else {
+    // Keep what the user has in the file; the reader's message may quote values, so it stays out of the log.
+    log::warn("auth", log::Origin{"oauth", "token_manager", "get_token_manager"},
+              loaded.error().fault == LoadFault::StoreUnreadable
+                  ? "Provider settings file cannot be read; using the built-in settings and leaving the file as it is"
+                  : "Stored provider settings are invalid; using the built-in settings and leaving the stored entry "
+                    "as it is",
+              {{"provider", std::string(name)}});
+  }
+  return create_token_manager(std::move(fallback));
+}
+
+// ---- the manager -----------------------------------------------------------
+
+TokenManager::TokenManager(ProviderConfig config, store::StoreHandle tokens, store::StoreHandle settings)
+    : config_(std::move(config)),
+      http_(http::default_client()),
+      token_store_(std::move(tokens)),
+      config_store_(std::move(settings)),
+      slot_(std::make_unique<Slot>()) {
+  auto [tx, rx] = TokenEvents::open(kEventCapacity);
+  sender_ = std::move(tx);
+  // The receiver that came with the channel is dropped; the manager subscribes its own.
+  { auto discarded = std::move(rx); }
+  receiver_.emplace(sender_.subscribe());
+}
+
+TokenManager& TokenManager::operator=(TokenManager&& other) noexcept {
+  if (this != &other) {
+    stop_refresh_task();
+    config_ = std::move(other.config_);
+    http_ = std::move(other.http_);
+    token_store_ = std::move(other.token_store_);
+    config_store_ = std::move(other.config_store_);
+    sender_ = std::move(other.sender_);
+    slot_ = std::move(other.slot_);
+    receiver_ = std::move(other.receiver_);
+  }
+  return *this;
+}
+
+TokenManager::~TokenManager() { stop_refresh_task(); }
+
+Result<OAuthTokens> TokenManager::load_stored_tokens() const {
+  auto value = token_store_->get(config_.storage_key);
+  if (!value) return fail("No tokens found for provider: " + config_.name);
+  auto tokens = json::from_value<OAuthTokens>(*value);
+  if (!tokens) return fail("Failed to deserialize tokens: " + tokens.error());
+  return std::move(*tokens);
+}
+
+Status TokenManager::save_tokens(const OAuthTokens& tokens) {
+  token_store_->set(config_.storage_key, json::to_value(tokens));
+  if (auto s = token_store_->save(); !s) return fail("Token Store Save Error: " + s.error());
+  return {};
+}
+
+Status TokenManager::clear_stored_tokens() {
+  token_store_->remove(config_.storage_key);
+  if (auto s = token_store_->save(); !s) return fail("Token Store Save Error: " + s.error());
+  return {};
+}
+
+bool TokenManager::has_stored_tokens() const { return token_store_->has(config_.storage_key); }
+
+Status TokenManager::replace_provider_config(ProviderConfig config) {
+  if (auto s = save_provider_config(config); !s) return s;
+  config_ = std::move(config);
+  return {};
+}
+
+Result<TokenStatus> TokenManager::compute_token_status() const {
+  if (!has_stored_tokens()) return TokenStatus{Expired{}};
+  auto tokens = load_stored_tokens();
+  if (!tokens) return fail(std::move(tokens.error()));
+  const std::int64_t now = unix_now();
+  // An Instant spans about 292 years either side of the epoch, so now + 60 cannot overflow.
+  if (tokens->expires_at > now + kExpiryMarginSeconds) {
+    return TokenStatus{Valid{std::move(tokens->access_token)}};
+  }
+  return TokenStatus{Expired{}};
+}
+
+std::optional<RefreshTask> TokenManager::take_refresh_task() {
+  if (!slot_) return std::nullopt;
+  std::lock_guard lock(slot_->mutex);
+  return std::exchange(slot_->task, std::nullopt);
+}
+
+bool TokenManager::refresh_in_progress() const {
+  if (!slot_) return false;
+  std::lock_guard lock(slot_->mutex);
+  return slot_->task.has_value();
+}
+
+void TokenManager::await_refresh_task() {
+  if (auto task = take_refresh_task()) task->wait();
+}
+
+void TokenManager::stop_refresh_task() {
+  if (auto task = take_refresh_task()) task->cancel();
+}
+
+void TokenManager::set_refresh_task(RefreshTask task) {
+  std::optional<RefreshTask> previous;
+  {
+    std::lock_guard lock(slot_->mutex);
+    previous = std::exchange(slot_->task, std::move(task));
+  }
+  if (previous) previous->cancel();
+}
+
+bool TokenManager::send_event(TokenEvent event) const { return sender_.send(std::move(event)).has_value(); }
+
+void TokenManager::listen_token_events(std::function<void(TokenEvent)> callback) {
+  if (receiver_) {
+    for (;;) {
+      auto event = receiver_->recv();
+      if (!event) break;  // closed, or fell behind and lost events
+      callback(std::move(*event));
+    }
+  }
+  callback = nullptr;
+}
+
+}  // namespace halvo::oauth

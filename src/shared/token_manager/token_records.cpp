@@ -1,0 +1,30 @@
+#include "shared/token_manager/token_records.h"
+
+#include "platform/http/http.h"
+
+namespace halvo::oauth {
+
+std::string config_key(std::string_view provider_name) {
+  std::string key = "provider:";
+  key += provider_name;
+  return key;
+}
+
+std::string default_token_url() {
+  std::string base = http::base_url("withings", "https://wbsapi.withings.net");
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + "/v2/oauth2";
+}
+
+ProviderConfig default_provider_config() {
+  return ProviderConfig{
+      .name = std::string(kWithings),
+      .client_id = "your_withings_client_id",
+      .client_secret = "your_withings_client_secret",
+      .token_url = default_token_url(),
+      .scope = "user.metrics",
+      .storage_key = "tokens:withings",
+  };
+}
+
+}  // namespace halvo::oauth

@@ -1,0 +1,74 @@
+#pragma once
+// The OAuth settings of a provider and the tokens stored for it, as they are
+// kept in the store files and answered to the front end.
+//
+//   halvo_oauth_config.json   "provider:<name>"  -> ProviderConfig
+//   halvo_oauth_tokens.json   <storage_key>      -> OAuthTokens
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/json/json.h"
+
+namespace halvo::oauth {
+
+// The only provider the system serves.
+inline constexpr std::string_view kWithings = "withings";
+
+inline constexpr std::string_view kConfigStoreFile = "halvo_oauth_config.json";
+inline constexpr std::string_view kTokenStoreFile = "halvo_oauth_tokens.json";
+
+struct ProviderConfig {
+  std::string name;
+  std::string client_id;
+  std::string client_secret;
+  std::string token_url;
+  std::optional<std::string> scope;
+  std::string storage_key;
+
+  bool operator==(const ProviderConfig&) const = default;
+};
+
+struct OAuthTokens {
+  std::string access_token;
+  std::string refresh_token;
+  std::int64_t expires_in = 0;  // seconds, as issued
+  std::int64_t expires_at = 0;  // Unix seconds
+  std::optional<std::int64_t> refresh_expires_at;
+
+  bool operator==(const OAuthTokens&) const = default;
+};
+
+// "provider:" + name: the key of a configuration in the config store file.
+std::string config_key(std::string_view provider_name);
+
+// The token endpoint of the scale service: base address (setting "withings",
+// env HALVO_WITHINGS_BASE_URL) followed by /v2/oauth2.
+std::string default_token_url();
+
+// The built-in configuration of "withings", with placeholder client credentials.
+ProviderConfig default_provider_config();
+
+}  // namespace halvo::oauth
+
+template <>
+struct halvo::json::Record<halvo::oauth::ProviderConfig> {
+  using C = halvo::oauth::ProviderConfig;
+  static constexpr std::string_view name = "ProviderConfig";
+  static constexpr auto fields = std::make_tuple(field("name", &C::name), field("client_id", &C::client_id),
+                                                 field("client_secret", &C::client_secret),
+                                                 field("token_url", &C::token_url), field("scope", &C::scope),
+                                                 field("storage_key", &C::storage_key));
+};
+
+template <>
+struct halvo::json::Record<halvo::oauth::OAuthTokens> {
+  using C = halvo::oauth::OAuthTokens;
+  static constexpr std::string_view name = "OAuthTokens";
+  static constexpr auto fields = std::make_tuple(field("access_token", &C::access_token),
+                                                 field("refresh_token", &C::refresh_token),
+                                                 field("expires_in", &C::expires_in),
+                                                 field("expires_at", &C::expires_at),
+                                                 field("refresh_expires_at", &C::refresh_expires_at));
+};

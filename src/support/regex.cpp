@@ -14,7 +14,7 @@ namespace {
 // so that they can be spliced into an enclosing class as well.
 constexpr std::string_view kDigit = "\\p{Nd}";
 constexpr std::string_view kSpace = "\\t\\n\\x{0B}\\f\\r \\x{85}\\p{Z}";
-constexpr std::string_view kWord = "\\p{L}\\p{M}\\p{Nd}\\p{Pc}\\x{200C}\\x{200D}";
+constexpr std::string_view kWord = "\\p{L}\\p{M}\\p{Nd}\\p{Nl}\\p{Pc}\\x{200C}\\x{200D}";
 
 // Rewrites the pattern into RE2's dialect: Unicode `\d \s \w`, `(?<name>` as
 // `(?P<name>`. Everything else passes through; RE2 itself rejects what it cannot run.

@@ -20,6 +20,7 @@ TEST(Regex, PerlClassesAreUnicodeAware) {
       {R"(^\d+$)", "12a", false},
       {R"(^\w+$)", "Größe_ÉCOLE", true},
       {R"(^\w+$)", "naïve-x", false},
+      {R"(^\w+$)", "Ⅻ", true},            // a letter number
       {R"(^\s$)", "\u00A0", true},        // no-break space
       {R"(^\s$)", "\u3000", true},        // ideographic space
       {R"(^\S+$)", "äb", true},

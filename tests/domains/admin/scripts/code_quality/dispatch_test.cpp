@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -118,11 +119,27 @@ void expect_fixture_issues(const cq::WarningDispatchResult& r) {
   EXPECT_EQ(tabs.at("unused_static")->issues.at(0).actual_code, "42 | static GREETING: &str = \"hello\";");
   EXPECT_TRUE(r.build_duration.has_value());
 
+  // Every issue is written with the record's keys in order and its metadata keys sorted.
+  const std::vector<std::string> keys = {"id", "issueType", "category", "code", "message", "file", "lineNumber",
+                                         "line", "column", "severity", "actualCode", "suggestions", "fullText",
+                                         "rule", "fix", "fullPath", "directory", "fileExtension", "location",
+                                         "rawLine", "metadata"};
   std::uint32_t total = 0;
   for (const auto& t : r.tabs) {
     EXPECT_EQ(t.count, t.issues.size());
     EXPECT_EQ(t.title, cq::tab_title(t.id));
     total += t.count;
+    for (const auto& issue : t.issues) {
+      auto written = nlohmann::ordered_json::parse(halvo::json::to_text(issue));
+      std::vector<std::string> got;
+      for (const auto& [k, v] : written.items()) got.push_back(k);
+      EXPECT_EQ(got, keys);
+      if (written["metadata"].is_object()) {
+        std::vector<std::string> meta;
+        for (const auto& [k, v] : written["metadata"].items()) meta.push_back(k);
+        EXPECT_TRUE(std::is_sorted(meta.begin(), meta.end())) << written["metadata"].dump();
+      }
+    }
   }
   EXPECT_EQ(r.issue_count, total);
 }
@@ -131,6 +148,7 @@ TEST(DispatchRecordedOutput, CargoCheck) {
   auto r = cq::dispatch_tool_warnings(registry(), lines(halvo::test::read_file(kFixtures / "cargo_check.txt")));
   EXPECT_EQ(counts(r), kCheckTabs);
   EXPECT_EQ(r.fixable_count, 6u);
+  EXPECT_EQ(r.build_duration, 0.16);
   expect_fixture_issues(r);
 }
 

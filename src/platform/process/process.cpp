@@ -147,6 +147,12 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   if (auto it = command.env_set.find("PATH"); it != command.env_set.end()) path_list = it->second;
   auto program = find_program(command.program, path_list);
   if (!program) return fail(fmt::format("Program not found: {}", command.program));
+  // The child changes folder before it starts the program.
+  {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(*program, ec);
+    if (!ec) program = absolute;
+  }
   if (!command.cwd.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_directory(command.cwd, ec))
@@ -178,8 +184,10 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   sigaddset(&defaults, SIGCHLD);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setpgroup(&attr, 0);  // own process group, so a time-out can end it all
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A session of its own: its own process group, so a time-out can end it
+  // all, and no controlling terminal, so nothing in it can stop the
+  // application by waiting for terminal input.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<std::string> argv_text;
   argv_text.reserve(command.args.size() + 1);

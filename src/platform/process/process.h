@@ -3,7 +3,8 @@
 // shell line); it runs in a chosen folder with stdin from /dev/null, both
 // output pipes drained together, an optional time limit that kills the whole
 // process group, and an environment from which the service keys are removed
-// unless the caller passes them on purpose.
+// unless the caller passes them on purpose. Each child starts a session of
+// its own (own process group, no controlling terminal).
 #include <chrono>
 #include <filesystem>
 #include <functional>

@@ -221,3 +221,22 @@ TEST(Process, OverlayReachesTheChildAndItsLookup) {
   auto e = run_ok(Command{.program = "env"});
   EXPECT_EQ(e.out.find("overlay-secret"), std::string::npos);
 }
+
+TEST(Process, ChildHasNoTerminalAndARelativeProgramStillRuns) {
+  TempDir dir;
+  fs::create_directories(dir.path / "elsewhere");
+  {
+    std::ofstream f(dir.path / "tool.sh");
+    f << "#!/bin/sh\necho ran in \"$(pwd)\"\n";
+  }
+  fs::permissions(dir.path / "tool.sh", fs::perms::owner_all);
+  auto old = fs::current_path();
+  fs::current_path(dir.path);
+  auto o = system_runner().run(Command{.program = "./tool.sh", .cwd = dir.path / "elsewhere"});
+  fs::current_path(old);
+  ASSERT_TRUE(o.has_value()) << o.error();
+  EXPECT_EQ(o->out, "ran in " + fs::canonical(dir.path / "elsewhere").string() + "\n");
+  // Opening the terminal fails: the child is in a session of its own.
+  auto tty = run_ok(shell_command("(exec 3</dev/tty) 2>/dev/null && echo has-tty || echo no-tty"));
+  EXPECT_EQ(tty.out, "no-tty\n");
+}

@@ -274,6 +274,7 @@ struct HttpCore::State {
       pollfd p{listen_fd, POLLIN, 0};
       const int r = ::poll(&p, 1, 100);
       if (r <= 0) continue;
+      if (stopping) break;
       const int fd = ::accept(listen_fd, nullptr, nullptr);
       if (fd < 0) continue;
       int one = 1;
@@ -341,6 +342,8 @@ void HttpCore::stop() {
   auto& s = *state_;
   s.stopping = true;
   s.cv.notify_all();
+  // Wakes the accept loop's poll at once (Linux answers it on a listening socket).
+  if (s.listen_fd >= 0) ::shutdown(s.listen_fd, SHUT_RDWR);
   if (s.acceptor.joinable()) s.acceptor.join();
   if (s.listen_fd >= 0) {
     ::close(s.listen_fd);

@@ -140,3 +140,15 @@ TEST(JsonCodec, DamagedTextNeverCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonCodec, InsertionOrderedValues) {
+  nlohmann::ordered_json o;
+  o["z"] = 1e16;
+  o["a"] = {{"y", 1}, {"b", 2}};
+  EXPECT_EQ(halvo::json::to_text(o), R"({"z":1e16,"a":{"y":1,"b":2}})");
+  EXPECT_EQ(halvo::json::write(halvo::json::to_value(o)), R"({"a":{"b":2,"y":1},"z":1e16})");
+}
+
+}  // namespace

@@ -205,6 +205,19 @@ struct Codec<Value> {
   static Value to_value(const Value& x) { return x; }
 };
 
+// A JSON value in insertion order: written in that order; read values take byte order.
+template <>
+struct Codec<nlohmann::ordered_json> {
+  static detail::Res<nlohmann::ordered_json> read(const detail::ValueIn& in) { return nlohmann::ordered_json(in.v); }
+  static detail::Res<nlohmann::ordered_json> read(detail::TextIn& in) {
+    Value v;
+    if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
+    return nlohmann::ordered_json(v);
+  }
+  static void write(std::string& out, const nlohmann::ordered_json& x) { detail::append_value(out, x); }
+  static Value to_value(const nlohmann::ordered_json& x) { return Value(x); }
+};
+
 // The unit value: written as null, read from null only.
 template <>
 struct Codec<std::monostate> {

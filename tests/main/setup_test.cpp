@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,16 @@ TEST(Panic, ReportsTheMessageOfWhatWasThrown) {
   EXPECT_EQ(msg(7), "<nicht interpretierbar>");
   EXPECT_EQ(panic_message(nullptr), "<nicht interpretierbar>");
   EXPECT_EQ(panic_report(nullptr, false), "💥 PANIC: <nicht interpretierbar>\n📍 BACKTRACE: disabled backtrace");
+}
+
+TEST(PanicDeathTest, AnUncaughtExceptionInAnyThreadIsReportedAndEndsWith101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        install_panic_report();
+        std::thread([] { throw std::runtime_error("boom in thread"); }).join();
+      },
+      ::testing::ExitedWithCode(101), "PANIC: boom in thread\n.*BACKTRACE: disabled backtrace");
 }
 
 class SetupHookTest : public ::testing::Test {

@@ -131,6 +131,48 @@ TEST(TagDryRun, FollowsTheCommandTexts) {
   EXPECT_TRUE(fake.calls().empty());
 }
 
+TEST(TagListing, SortsAndMergesWhatGitAnswers) {
+  // Local listing with NUL-ended fields, the last tag without a readable date.
+  std::string nul(1, '\0');
+  auto record = [&](std::string name, std::string date, std::string subject) {
+    return name + nul + "abc" + nul + "abcdef" + nul + date + nul + subject + nul + nul + nul + nul + nul;
+  };
+  std::string listing = record("old", "Mon Jan 15 10:30:00 2024 +0000", "s") + "\n" +
+                        record("new", "Tue Jan 16 10:30:00 2024 +0000", "s") + "\n" + record("a", "", "") + "\n" +
+                        record("B", "", "") + "\n";
+  bool listing_fails = false;
+  process::FakeRunner fake([&](const process::Command& c) -> Result<process::Outcome> {
+    const auto& a = c.args;
+    if (a[0] == "tag" && a.size() == 3) {
+      if (listing_fails) return process::exited(1, "", "error\n");
+      return process::exited(0, listing);
+    }
+    if (a[0] == "tag") return process::exited(0, "plain1\nplain2\n");
+    if (a[0] == "remote") return process::exited(0, "up\n");
+    if (a[0] == "fetch") return process::exited(1, "", "fatal: unreachable\n");
+    if (a[0] == "ls-remote")
+      return process::exited(0, "111\trefs/tags/new\n222\trefs/tags/new^{}\n333\trefs/tags/only-remote\n"
+                                "444\trefs/heads/main\nno tab here\n");
+    return process::exited(1);
+  });
+  TagManagerConfig config;
+  config.runner = &fake;
+  auto tags = list_git_tags(config);
+  std::vector<std::string> names;
+  for (auto& t : tags) names.push_back(t.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"new", "old", "B", "a"}));
+  EXPECT_TRUE(tags[0].is_remote);
+  EXPECT_FALSE(tags[1].is_remote);
+  EXPECT_TRUE(tags[0].is_local);
+
+  // Both listings fail: plain names locally, the remote's reference list for it.
+  listing_fails = true;
+  tags = list_git_tags(config);
+  names.clear();
+  for (auto& t : tags) names.push_back(t.name + (t.is_local ? "+L" : "") + (t.is_remote ? "+R" : ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"new+R", "only-remote+R", "plain1+L", "plain2+L"}));
+}
+
 TEST(TagBackup, StripsCredentialsFromUrls) {
   EXPECT_EQ(strip_url_credentials("https://user:s3cret@example.invalid/a/b.git"), "https://example.invalid/a/b.git");
   EXPECT_EQ(strip_url_credentials("https://ghp_token@example.invalid"), "https://example.invalid");
@@ -166,6 +208,17 @@ TEST_F(TagCommands, ListsLocalAndRemoteTagsNewestFirst) {
   EXPECT_EQ(tags[1]["creator"], "Ada Tester");
   EXPECT_EQ(tags[1]["message"], "Release one");
   EXPECT_EQ(tags[1]["size"], nullptr);
+
+  // A tag that only the origin has: fetched for the listing, but not local before it.
+  repo.git_ok({"push", "-q", "origin", "HEAD:refs/tags/v3"});
+  auto with_remote_only = invoke_json("get_git_tags");
+  ASSERT_EQ(with_remote_only.size(), 3u);
+  EXPECT_EQ(with_remote_only[2]["name"], "v1");
+  // v3 shares its commit's date with v2, so the two may come in either order.
+  auto v3 = with_remote_only[0]["name"] == "v3" ? with_remote_only[0] : with_remote_only[1];
+  EXPECT_EQ(v3["name"], "v3");
+  EXPECT_EQ(v3["is_local"], false);
+  EXPECT_EQ(v3["is_remote"], true);
   std::vector<std::string> keys;
   auto ordered = nlohmann::ordered_json::parse(invoke("get_git_tags").value());
   for (auto& [k, v] : ordered[0].items()) keys.push_back(k);

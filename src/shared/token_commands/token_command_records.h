@@ -82,11 +82,11 @@ template <>
 struct halvo::json::Record<halvo::oauth::StoreTokensRequest> {
   using C = halvo::oauth::StoreTokensRequest;
   static constexpr std::string_view name = "StoreTokensRequest";
-  static constexpr auto fields = std::make_tuple(
-      field("provider_name", &C::provider_name).alias("provider").alias("providerName"),
-      field("access_token", &C::access_token), field("refresh_token", &C::refresh_token),
-      field("expires_in", &C::expires_in), field("refresh_expires_in", &C::refresh_expires_in),
-      field("expires_at", &C::expires_at), field("refresh_expires_at", &C::refresh_expires_at));
+  static constexpr auto fields =
+      std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"),
+                      field("access_token", &C::access_token), field("refresh_token", &C::refresh_token),
+                      field("expires_in", &C::expires_in), field("refresh_expires_in", &C::refresh_expires_in),
+                      field("expires_at", &C::expires_at), field("refresh_expires_at", &C::refresh_expires_at));
 };
 
 template <>

@@ -116,8 +116,8 @@ TokenAnswer<> update_provider_config(const UpdateProviderConfigRequest& request)
 }
 
 TokenAnswer<ProviderConfig> get_provider_config(const ProviderParam& params) {
-  return with_manager<ProviderConfig>(params.provider_name,
-                                      [](TokenManager& m) -> Result<ProviderConfig> { return m.current_provider_config(); });
+  return with_manager<ProviderConfig>(
+      params.provider_name, [](TokenManager& m) -> Result<ProviderConfig> { return m.current_provider_config(); });
 }
 
 TokenAnswer<> store_tokens(const StoreTokensRequest& request) {

@@ -96,9 +96,10 @@ class EventChannel {
     Receiver& operator=(const Receiver&) = delete;
     ~Receiver() { detach(); }
 
-    // Waits for the next value. Lagged: values were lost (lagged_by() tells
+    // Waits for the next value (a moved-from receiver reads as closed). Lagged: values were lost (lagged_by() tells
     // how many); the next recv() goes on with the oldest value still kept.
     std::expected<T, RecvError> recv() {
+      if (!shared_) return std::unexpected(RecvError::Closed);
       std::unique_lock lock(shared_->mutex);
       shared_->ready.wait(lock, [&] { return next_ < shared_->tail || shared_->senders == 0; });
       return take();
@@ -106,6 +107,7 @@ class EventChannel {
 
     // Like recv() but never waits; nullopt when nothing is there yet.
     std::optional<std::expected<T, RecvError>> try_recv() {
+      if (!shared_) return std::unexpected(RecvError::Closed);
       std::lock_guard lock(shared_->mutex);
       if (next_ >= shared_->tail && shared_->senders != 0) return std::nullopt;
       return take();

@@ -56,19 +56,17 @@ template <>
 struct halvo::json::Record<halvo::oauth::ProviderConfig> {
   using C = halvo::oauth::ProviderConfig;
   static constexpr std::string_view name = "ProviderConfig";
-  static constexpr auto fields = std::make_tuple(field("name", &C::name), field("client_id", &C::client_id),
-                                                 field("client_secret", &C::client_secret),
-                                                 field("token_url", &C::token_url), field("scope", &C::scope),
-                                                 field("storage_key", &C::storage_key));
+  static constexpr auto fields = std::make_tuple(
+      field("name", &C::name), field("client_id", &C::client_id), field("client_secret", &C::client_secret),
+      field("token_url", &C::token_url), field("scope", &C::scope), field("storage_key", &C::storage_key));
 };
 
 template <>
 struct halvo::json::Record<halvo::oauth::OAuthTokens> {
   using C = halvo::oauth::OAuthTokens;
   static constexpr std::string_view name = "OAuthTokens";
-  static constexpr auto fields = std::make_tuple(field("access_token", &C::access_token),
-                                                 field("refresh_token", &C::refresh_token),
-                                                 field("expires_in", &C::expires_in),
-                                                 field("expires_at", &C::expires_at),
-                                                 field("refresh_expires_at", &C::refresh_expires_at));
+  static constexpr auto fields =
+      std::make_tuple(field("access_token", &C::access_token), field("refresh_token", &C::refresh_token),
+                      field("expires_in", &C::expires_in), field("expires_at", &C::expires_at),
+                      field("refresh_expires_at", &C::refresh_expires_at));
 };

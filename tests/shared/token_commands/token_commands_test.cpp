@@ -1,14 +1,15 @@
+#include "shared/token_commands/token_commands.h"
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/events.h"
-#include "shared/token_commands/token_commands.h"
 #include "shared/token_manager/token_events.h"
 #include "shared/token_manager/token_fixture.h"
 
@@ -66,8 +67,9 @@ TEST_F(TokenCommands, OtherProvidersAreRefusedInTheAnswer) {
     EXPECT_TRUE(a["data"].is_null()) << name;
   }
   EXPECT_EQ(ok("get_stored_tokens", J{{"provider", ""}})["error"], "Unsupported provider: ");
-  EXPECT_EQ(ok("store_tokens", J{{"request", {{"provider", "x"}, {"access_token", "a"}, {"refresh_token", "r"},
-                                              {"expires_in", 1}}}})["error"],
+  EXPECT_EQ(ok("store_tokens",
+               J{{"request",
+                  {{"provider", "x"}, {"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 1}}}})["error"],
             "Unsupported provider: x");
   // Nothing was touched.
   EXPECT_FALSE(std::filesystem::exists(config_file()));
@@ -79,9 +81,11 @@ TEST_F(TokenCommands, ProviderArgumentErrorsNameProviderName) {
             "invalid args `params` for command `is_authenticated`: missing field `provider_name`");
   EXPECT_EQ(call("is_authenticated", J{{"params", {{"provider", "withings"}, {"provider_name", "withings"}}}}).error(),
             "invalid args `params` for command `is_authenticated`: duplicate field `provider_name`");
-  EXPECT_TRUE(call("get_token_status", J{{"params", {{"provider", 1}}}}).error().starts_with(
-      "invalid args `params` for command `get_token_status`: invalid type: integer `1`"));
-  EXPECT_TRUE(call("clear_tokens", J::object()).error().starts_with("invalid args `params` for command `clear_tokens`"));
+  EXPECT_TRUE(call("get_token_status", J{{"params", {{"provider", 1}}}})
+                  .error()
+                  .starts_with("invalid args `params` for command `get_token_status`: invalid type: integer `1`"));
+  EXPECT_TRUE(
+      call("clear_tokens", J::object()).error().starts_with("invalid args `params` for command `clear_tokens`"));
   EXPECT_FALSE(std::filesystem::exists(config_file()));
 }
 
@@ -92,11 +96,13 @@ TEST_F(TokenCommands, StoredTokensAndTheirStatus) {
   };
   for (const Case& c : {Case{600, "valid"}, Case{30, "expired"}, Case{-1, "expired"}}) {
     EXPECT_TRUE(ok("store_tokens", store_request({{"expires_in", c.expires_in}}))["data"].is_null());
-    EXPECT_EQ(*call("get_token_status", withings()),
-              std::string(R"({"success":true,"data":{"status":")") + c.status +
-                  R"(","message":"Token status retrieved successfully","requires_reauth":false,"is_refreshing":false,)"
-                  R"("expires_at":null,"expires_in_seconds":null,"expires_in_days":null,"user_id":null,"last_refresh":null},)"
-                  R"("error":null,"timestamp":)" + kStamp + "}");
+    EXPECT_EQ(
+        *call("get_token_status", withings()),
+        std::string(R"({"success":true,"data":{"status":")") + c.status +
+            R"(","message":"Token status retrieved successfully","requires_reauth":false,"is_refreshing":false,)"
+            R"("expires_at":null,"expires_in_seconds":null,"expires_in_days":null,"user_id":null,"last_refresh":null},)"
+            R"("error":null,"timestamp":)" +
+            kStamp + "}");
   }
   EXPECT_EQ(ok("is_authenticated", withings())["data"], true);
 }
@@ -113,8 +119,9 @@ TEST_F(TokenCommands, StoreTokensComputesExpiriesFromTheClock) {
   EXPECT_EQ(t["expires_at"], 42);
   EXPECT_EQ(t["refresh_expires_at"], test::kNow + 100);
 
-  ok("store_tokens", store_request({{"expires_in", 1}, {"expires_at", nullptr}, {"refresh_expires_in", 100},
-                                    {"refresh_expires_at", 7}}));
+  ok("store_tokens",
+     store_request(
+         {{"expires_in", 1}, {"expires_at", nullptr}, {"refresh_expires_in", 100}, {"refresh_expires_at", 7}}));
   t = ok("get_stored_tokens", J{{"provider", "withings"}})["data"];
   EXPECT_EQ(t["expires_at"], test::kNow + 1);
   EXPECT_EQ(t["refresh_expires_at"], 7);
@@ -131,8 +138,9 @@ TEST_F(TokenCommands, StoreTokensRefusesWhatItCannotRead) {
         << bad;
   EXPECT_EQ(call("store_tokens", J{{"request", J::array({"withings", "a", "r", 1, nullptr, nullptr})}}).error(),
             prefix + "invalid length 6, expected struct StoreTokensRequest with 7 elements");
-  EXPECT_EQ(call("store_tokens", J{{"request", J::array({"withings", "a", "r", 1, nullptr, nullptr, nullptr, 1})}}).error(),
-            prefix + "invalid length 8, expected fewer elements in array");
+  EXPECT_EQ(
+      call("store_tokens", J{{"request", J::array({"withings", "a", "r", 1, nullptr, nullptr, nullptr, 1})}}).error(),
+      prefix + "invalid length 8, expected fewer elements in array");
   EXPECT_EQ(call("store_tokens", J{{"request", {{"provider", "withings"}, {"provider_name", "withings"}}}}).error(),
             prefix + "duplicate field `provider_name`");
   EXPECT_FALSE(std::filesystem::exists(token_file()));
@@ -154,10 +162,12 @@ TEST_F(TokenCommands, UnreadableTokenRecord) {
   EXPECT_EQ(ok("is_authenticated", withings())["data"], true);
   EXPECT_EQ(call("get_stored_tokens", J{{"provider", "withings"}}).error(),
             "Failed to get stored tokens: Failed to deserialize tokens: invalid type: string \"soon\", expected i64");
-  EXPECT_TRUE(call("get_token_status", withings()).error().starts_with(
-      "Failed to get token status: Failed to deserialize tokens: "));
-  EXPECT_TRUE(call("test_token_manager", withings()).error().starts_with(
-      "Failed to get token status: Failed to deserialize tokens: "));
+  EXPECT_TRUE(call("get_token_status", withings())
+                  .error()
+                  .starts_with("Failed to get token status: Failed to deserialize tokens: "));
+  EXPECT_TRUE(call("test_token_manager", withings())
+                  .error()
+                  .starts_with("Failed to get token status: Failed to deserialize tokens: "));
 }
 
 TEST_F(TokenCommands, MissingTokensAndClearing) {
@@ -185,8 +195,11 @@ TEST_F(TokenCommands, ProviderConfiguration) {
   EXPECT_EQ(config, J::parse(json::to_text(default_provider_config())));
   EXPECT_EQ(config["client_secret"], "your_withings_client_secret");
 
-  J request{{"provider", "withings"}, {"client_id", "id2"}, {"client_secret", "secret2"},
-            {"token_url", "https://elsewhere/token"}, {"scope", "other"}};
+  J request{{"provider", "withings"},
+            {"client_id", "id2"},
+            {"client_secret", "secret2"},
+            {"token_url", "https://elsewhere/token"},
+            {"scope", "other"}};
   EXPECT_TRUE(ok("update_provider_config", J{{"request", request}})["data"].is_null());
   J stored = read_json(config_file())["provider:withings"];
   EXPECT_EQ(stored["client_id"], "id2");
@@ -232,14 +245,17 @@ TEST_F(TokenCommands, ProviderActions) {
   args["params"] = J::array({"Withings"});
   EXPECT_EQ(ok("execute_provider_action", args)["error"], "Unsupported provider: Withings");
   args.erase("paramsValue");
-  EXPECT_TRUE(call("execute_provider_action", args).error().starts_with(
-      "invalid args `paramsValue` for command `execute_provider_action`"));
+  EXPECT_TRUE(call("execute_provider_action", args)
+                  .error()
+                  .starts_with("invalid args `paramsValue` for command `execute_provider_action`"));
 
   for (J dates : {J{{"startDate", "2024-01-01"}, {"endDate", "2024-01-31"}}, J{{"startDate", "no"}, {"endDate", ""}}}) {
     dates["params"] = {{"providerName", "withings"}};
-    EXPECT_EQ(*call("fetch_measurements", dates),
-              std::string(R"({"success":false,"data":null,"error":"fetch_measurements not yet implemented for provider: withings","timestamp":)") +
-                  kStamp + "}");
+    EXPECT_EQ(
+        *call("fetch_measurements", dates),
+        std::string(
+            R"({"success":false,"data":null,"error":"fetch_measurements not yet implemented for provider: withings","timestamp":)") +
+            kStamp + "}");
   }
   EXPECT_TRUE(call("fetch_measurements", J{{"params", {{"provider", "x"}}}, {"startDate", "a"}})
                   .error()
@@ -250,12 +266,14 @@ TEST_F(TokenCommands, DebugParameterStructureEchoesItsArguments) {
   EXPECT_EQ(*call("debug_parameter_structure", J{{"provider", "Withings"}}),
             std::string(R"({"success":true,"data":{"provider":"Withings","provider_length":8,"provider_name":null,)"
                         R"("provider_name_length":null,"provider_name_type":"Option<String>","provider_type":"String",)"
-                        R"("timestamp":)") + kStamp + R"(},"error":null,"timestamp":)" + kStamp + "}");
+                        R"("timestamp":)") +
+                kStamp + R"(},"error":null,"timestamp":)" + kStamp + "}");
   J d = ok("debug_parameter_structure", J{{"provider", "\u00e4"}, {"providerName", "ab"}})["data"];
   EXPECT_EQ(d["provider_length"], 2);
   EXPECT_EQ(d["provider_name_length"], 2);
-  EXPECT_TRUE(call("debug_parameter_structure", J{{"provider", "a"}, {"providerName", 3}}).error().starts_with(
-      "invalid args `providerName` for command `debug_parameter_structure`"));
+  EXPECT_TRUE(call("debug_parameter_structure", J{{"provider", "a"}, {"providerName", 3}})
+                  .error()
+                  .starts_with("invalid args `providerName` for command `debug_parameter_structure`"));
   EXPECT_FALSE(std::filesystem::exists(config_file()));
 }
 
@@ -305,8 +323,8 @@ TEST_F(TokenCommands, EventListenerForwardsEventsWithOneTaskPerProvider) {
   ASSERT_TRUE(publish_token_event("withings", StatusUpdate{Expired{}}));
   got = tap.wait_for(2);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[1], std::string(R"({"event":{"StatusUpdate":"Expired"},"provider":"withings","timestamp":)") +
-                        kStamp + "}");
+  EXPECT_EQ(got[1],
+            std::string(R"({"event":{"StatusUpdate":"Expired"},"provider":"withings","timestamp":)") + kStamp + "}");
 }
 
 }  // namespace

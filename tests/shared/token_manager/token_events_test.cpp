@@ -1,14 +1,15 @@
+#include "shared/token_manager/token_events.h"
+
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/shell/events.h"
 #include "shared/token_manager/event_channel.h"
-#include "shared/token_manager/token_events.h"
 #include "shared/token_manager/token_fixture.h"
 
 using namespace halvo;
@@ -70,9 +71,11 @@ TEST(TokenEventPayload, FormsOfEachEvent) {
   };
   for (const Case& c : std::vector<Case>{
            {RefreshStarted{}, R"({"event":"RefreshStarted","provider":"withings","timestamp":5})"},
-           {RefreshFailed{"network down"}, R"({"event":{"RefreshFailed":"network down"},"provider":"withings","timestamp":5})"},
+           {RefreshFailed{"network down"},
+            R"({"event":{"RefreshFailed":"network down"},"provider":"withings","timestamp":5})"},
            {StatusUpdate{Expired{}}, R"({"event":{"StatusUpdate":"Expired"},"provider":"withings","timestamp":5})"},
-           {StatusUpdate{OfflineFailed{}}, R"({"event":{"StatusUpdate":"OfflineFailed"},"provider":"withings","timestamp":5})"},
+           {StatusUpdate{OfflineFailed{}},
+            R"({"event":{"StatusUpdate":"OfflineFailed"},"provider":"withings","timestamp":5})"},
        })
     EXPECT_EQ(token_event_payload("withings", c.event, 5), c.json);
 }
@@ -103,11 +106,14 @@ TEST_F(TokenListen, ListenerForwardsInOrderAndStopsWhenItFallsBehind) {
   sender.send(RefreshFailed{"x"});
   // Overflow the channel so that the listener stops after what it could take.
   std::vector<TokenEvent> got;
-  std::thread listener([&] { other->listen_token_events([&](TokenEvent e) {
-    forward_token_event("withings", e);
-    got.push_back(std::move(e));
-    if (got.size() == 2) for (int i = 0; i < 101; ++i) sender.send(RefreshCompleted{});
-  }); });
+  std::thread listener([&] {
+    other->listen_token_events([&](TokenEvent e) {
+      forward_token_event("withings", e);
+      got.push_back(std::move(e));
+      if (got.size() == 2)
+        for (int i = 0; i < 101; ++i) sender.send(RefreshCompleted{});
+    });
+  });
   listener.join();
   shell::unsubscribe(sub);
   ASSERT_EQ(got.size(), 2u);

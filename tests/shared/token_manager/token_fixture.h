@@ -1,11 +1,11 @@
 #pragma once
 // A fresh data folder (HALVO_DATA_DIR) and a fixed clock for token tests.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
-#include <string>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/env/env.h"
 #include "shared/token_manager/token_clock.h"

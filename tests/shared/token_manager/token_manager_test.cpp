@@ -1,13 +1,14 @@
+#include "shared/token_manager/token_manager.h"
+
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "domains/logging/log.h"
 #include "domains/logging/services/log_store.h"
 #include "shared/token_manager/token_fixture.h"
-#include "shared/token_manager/token_manager.h"
 
 using namespace halvo;
 using namespace halvo::oauth;
@@ -27,8 +28,8 @@ class TokenManagerTest : public test::TokenTest {
     dir_.write("halvo_oauth_config.json", J{{"provider:withings", entry}}.dump());
   }
   static J stored_entry(std::string storage_key = "tokens:withings") {
-    return J{{"name", "withings"},       {"client_id", "cid"},  {"client_secret", "s3cr3t-value"},
-                {"token_url", "https://x/t"}, {"scope", nullptr}, {"storage_key", std::move(storage_key)}};
+    return J{{"name", "withings"},         {"client_id", "cid"}, {"client_secret", "s3cr3t-value"},
+             {"token_url", "https://x/t"}, {"scope", nullptr},   {"storage_key", std::move(storage_key)}};
   }
   static OAuthTokens tokens(std::int64_t expires_at, std::optional<std::int64_t> refresh_at = std::nullopt) {
     return OAuthTokens{"acc", "ref", 3600, expires_at, refresh_at};
@@ -79,7 +80,8 @@ TEST_F(TokenManagerTest, UnreadableEntryIsKeptAndDefaultsAreUsedInMemory) {
   write_config(broken);
   const std::string before = test::read_file(config_file());
 
-  EXPECT_EQ(load_provider_config("withings").error(), "Failed to deserialize provider config: missing field `token_url`");
+  EXPECT_EQ(load_provider_config("withings").error(),
+            "Failed to deserialize provider config: missing field `token_url`");
   auto m = manager();
   EXPECT_EQ(m.config(), default_provider_config());
   EXPECT_EQ(test::read_file(config_file()), before);
@@ -118,18 +120,21 @@ TEST_F(TokenManagerTest, TokensRoundTripAndReadingErrors) {
   EXPECT_EQ(m.load_stored_tokens().error(), "No tokens found for provider: withings");
 
   ASSERT_TRUE(m.save_tokens(tokens(kNow + 600)));
-  EXPECT_EQ(read_json(token_file())["tokens:withings"].dump(),
-            R"({"access_token":"acc","expires_at":1700000600,"expires_in":3600,"refresh_expires_at":null,"refresh_token":"ref"})");
+  EXPECT_EQ(
+      read_json(token_file())["tokens:withings"].dump(),
+      R"({"access_token":"acc","expires_at":1700000600,"expires_in":3600,"refresh_expires_at":null,"refresh_token":"ref"})");
   EXPECT_EQ(*m.load_stored_tokens(), tokens(kNow + 600));
   EXPECT_EQ(json::to_text(tokens(5, 7)),
             R"({"access_token":"acc","refresh_token":"ref","expires_in":3600,"expires_at":5,"refresh_expires_at":7})");
 
   // A record written by hand: without refresh_expires_at it reads as none; a text expiry is refused.
   auto store = store::Store::open("halvo_oauth_tokens.json");
-  (*store)->set("tokens:withings", J{{"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 1}, {"expires_at", 9}});
+  (*store)->set("tokens:withings",
+                J{{"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 1}, {"expires_at", 9}});
   EXPECT_EQ(m.load_stored_tokens()->refresh_expires_at, std::nullopt);
   for (J bad : {J("9"), J(9.0)}) {
-    (*store)->set("tokens:withings", J{{"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 1}, {"expires_at", bad}});
+    (*store)->set("tokens:withings",
+                  J{{"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 1}, {"expires_at", bad}});
     EXPECT_TRUE(m.has_stored_tokens());
     auto r = m.load_stored_tokens();
     ASSERT_FALSE(r);
@@ -185,10 +190,10 @@ TEST_F(TokenManagerTest, StatusFollowsExpiryWithAOneMinuteMargin) {
     std::optional<std::int64_t> refresh_at;
     TokenStatus expected;
   };
-  for (const Case& c : {Case{kNow + 60, std::nullopt, Expired{}}, Case{kNow + 61, std::nullopt, Valid{"acc"}},
-                        Case{0, std::nullopt, Expired{}}, Case{-5, std::nullopt, Expired{}},
-                        Case{kNow + 3600, kNow - 10, Valid{"acc"}},
-                        Case{INT64_MAX, std::nullopt, Valid{"acc"}}, Case{INT64_MIN, std::nullopt, Expired{}}}) {
+  for (const Case& c :
+       {Case{kNow + 60, std::nullopt, Expired{}}, Case{kNow + 61, std::nullopt, Valid{"acc"}},
+        Case{0, std::nullopt, Expired{}}, Case{-5, std::nullopt, Expired{}}, Case{kNow + 3600, kNow - 10, Valid{"acc"}},
+        Case{INT64_MAX, std::nullopt, Valid{"acc"}}, Case{INT64_MIN, std::nullopt, Expired{}}}) {
     ASSERT_TRUE(m.save_tokens(tokens(c.expires_at, c.refresh_at)));
     EXPECT_EQ(*m.compute_token_status(), c.expected) << c.expires_at;
   }

@@ -303,9 +303,11 @@ class TokenEventTap {
 };
 
 TEST_F(TokenCommands, EventListenerForwardsEventsWithOneTaskPerProvider) {
+  // The forwarding lives for the process; this is the only test that starts one.
+  const std::size_t before = running_forwardings();
   EXPECT_EQ(ok("start_event_listener", J{{"params", {{"provider", "other"}}}})["success"], false);
-  EXPECT_EQ(running_forwardings(), 0u);
-  EXPECT_FALSE(publish_token_event("withings", RefreshStarted{}));
+  EXPECT_EQ(running_forwardings(), before);
+  if (before == 0) EXPECT_FALSE(publish_token_event("withings", RefreshStarted{}));
 
   TokenEventTap tap;
   EXPECT_EQ(*call("start_event_listener", withings()),

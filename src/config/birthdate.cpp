@@ -1,0 +1,51 @@
+#include "config/birthdate.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+#include "platform/store/store.h"
+#include "support/time/format.h"
+#include "support/time/parse.h"
+
+namespace halvo::config {
+
+Status save_birthdate(const std::string& date) {
+  auto s = store::Store::open(kUserSettingsFile);
+  if (!s) return fail(s.error());
+  (*s)->set("birthdate", date);
+  return (*s)->save();
+}
+
+Result<std::optional<time::Date>> read_birthdate() {
+  auto s = store::Store::open(kUserSettingsFile);
+  if (!s) return fail(s.error());
+  auto v = (*s)->get("birthdate");
+  if (!v || !v->is_string()) return std::optional<time::Date>();
+  auto d = time::parse_date(v->get_ref<const std::string&>(), "%Y-%m-%d");
+  if (!d) return fail("Invalid date format: " + d.error());
+  return std::optional<time::Date>(*d);
+}
+
+Result<std::string> save_birthdate_cmd(const std::string& date) {
+  if (auto r = save_birthdate(date); !r) return fail(r.error());
+  return std::string("null");
+}
+
+Result<std::string> get_birthdate_cmd() {
+  auto d = read_birthdate();
+  if (!d) return fail(d.error());
+  if (!*d) return std::string("null");
+  return nlohmann::json(time::format_date(**d)).dump();
+}
+
+void register_birthdate_commands(shell::Dispatcher& d) {
+  d.bind("save_birthdate", [](shell::Call& call) -> Result<std::string> {
+    auto date = call.arg<std::string>("date");
+    if (!date) return fail(std::move(date.error()));
+    return save_birthdate_cmd(*date);
+  });
+  d.bind("get_birthdate", [](shell::Call&) { return get_birthdate_cmd(); });
+}
+
+}  // namespace halvo::config

@@ -1,0 +1,82 @@
+#include "config/birthdate.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/shell/app.h"
+#include "platform/shell/dispatcher.h"
+#include "platform/store/store.h"
+#include "support/temp.h"
+
+namespace halvo::config {
+namespace {
+
+using Json = nlohmann::json;
+
+class Birthdate : public ::testing::Test {
+ protected:
+  Birthdate() { register_birthdate_commands(dispatcher_); }
+  Result<std::string> call(std::string_view name, Json args = Json::object()) {
+    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  halvo::test::ScopedDataDirs dirs_;
+  shell::App app_;
+  shell::Dispatcher dispatcher_{app_};
+};
+
+TEST_F(Birthdate, AbsentOrNonTextReadsAsNull) {
+  EXPECT_EQ(call("get_birthdate").value(), "null");
+  auto s = store::Store::open(kUserSettingsFile);
+  ASSERT_TRUE(s);
+  (*s)->set("birthdate", 19900517);
+  (*s)->set("other", "kept");
+  EXPECT_EQ(call("get_birthdate").value(), "null");
+}
+
+TEST_F(Birthdate, SavedTextIsReadWithThePattern) {
+  struct Case {
+    const char* saved;
+    const char* answer;  // JSON text, or the error
+    bool ok;
+  } cases[] = {
+      {"1990-05-17", "\"1990-05-17\"", true},
+      {"1990-5-7", "\"1990-05-07\"", true},
+      {"2024-02-29", "\"2024-02-29\"", true},
+      {"", "Invalid date format: premature end of input", false},
+      {"1990-05", "Invalid date format: premature end of input", false},
+      {"17.05.1990", "Invalid date format: input contains invalid characters", false},
+      {"1990/05/17", "Invalid date format: input contains invalid characters", false},
+      {"1990-02-30", "Invalid date format: input is out of range", false},
+      {"1990-13-01", "Invalid date format: input is out of range", false},
+      {"1990-05-17T00:00:00", "Invalid date format: trailing input", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(call("save_birthdate", {{"date", c.saved}}).value(), "null") << c.saved;
+    auto r = call("get_birthdate");
+    if (c.ok) {
+      ASSERT_TRUE(r) << c.saved << ": " << r.error();
+      EXPECT_EQ(*r, c.answer) << c.saved;
+    } else {
+      ASSERT_FALSE(r) << c.saved << " -> " << *r;
+      EXPECT_EQ(r.error(), c.answer) << c.saved;
+    }
+  }
+  auto stored = halvo::test::read_file(dirs_.data() / "user_settings.json");
+  EXPECT_EQ(Json::parse(stored).at("birthdate"), "1990-05-17T00:00:00") << "stored unchanged";
+}
+
+TEST_F(Birthdate, OtherKeysSurviveAndArgumentsAreChecked) {
+  auto s = store::Store::open(kUserSettingsFile);
+  ASSERT_TRUE(s);
+  (*s)->set("theme", "dark");
+  ASSERT_TRUE((*s)->save());
+  ASSERT_TRUE(call("save_birthdate", {{"date", "2000-01-01"}}));
+  EXPECT_EQ(Json::parse(halvo::test::read_file(dirs_.data() / "user_settings.json")).at("theme"), "dark");
+  EXPECT_FALSE(call("save_birthdate", {{"date", 5}}));
+  EXPECT_FALSE(call("save_birthdate"));
+  EXPECT_EQ(call("get_birthdate").value(), "\"2000-01-01\"");
+}
+
+}  // namespace
+}  // namespace halvo::config

@@ -1,0 +1,173 @@
+#include "config/connection_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/shell/app.h"
+#include "platform/shell/dispatcher.h"
+#include "platform/store/store.h"
+#include "shared/db/pool.h"
+#include "support/pg.h"
+#include "support/temp.h"
+
+namespace halvo::config {
+namespace {
+
+using Json = nlohmann::json;
+
+class ConnectionStore : public ::testing::Test {
+ protected:
+  ConnectionStore() { register_connection_store_commands(dispatcher_); }
+
+  Result<std::string> call(std::string_view name, Json args = Json::object()) {
+    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
+  }
+
+  std::shared_ptr<store::Store> store() {
+    auto s = store::Store::open(kConnectionStoreFile);
+    EXPECT_TRUE(s) << s.error();
+    return *s;
+  }
+
+  std::filesystem::path file() const { return dirs_.data() / "halvo_supabase_store.json"; }
+
+  halvo::test::ScopedDataDirs dirs_;
+  shell::App app_;
+  shell::Dispatcher dispatcher_{app_};
+};
+
+TEST_F(ConnectionStore, FirstStartReportsEverythingMissing) {
+  EXPECT_EQ(call("get_supabase_config_cmd").error(), "SUPABASE_URL fehlt");
+  EXPECT_EQ(call("get_database_url_cmd").error(), "DATABASE_URL fehlt");
+  EXPECT_EQ(call("debug_store_status").value(),
+            R"({"DATABASE_URL":"[FEHLT]","SUPABASE_KEY":"[FEHLT]","SUPABASE_URL":"[FEHLT]"})");
+  EXPECT_FALSE(std::filesystem::exists(file())) << "reading creates no file";
+}
+
+TEST_F(ConnectionStore, LoaderChecksUrlThenKeyAndOnlyStringsCount) {
+  store()->set("SUPABASE_URL", "http://x");
+  EXPECT_EQ(load_supabase_config().error(), "SUPABASE_KEY fehlt");
+  for (const Json& odd : {Json(5), Json(true), Json(nullptr), Json::array(), Json::object()}) {
+    store()->set("SUPABASE_KEY", odd);
+    EXPECT_EQ(load_supabase_config().error(), "SUPABASE_KEY fehlt") << odd.dump();
+    store()->set("DATABASE_URL", odd);
+    EXPECT_EQ(read_database_url().error(), "DATABASE_URL fehlt") << odd.dump();
+  }
+  store()->set("SUPABASE_URL", 1);
+  EXPECT_EQ(load_supabase_config().error(), "SUPABASE_URL fehlt");
+}
+
+TEST_F(ConnectionStore, SupabaseConfigRoundTripsByteForByte) {
+  ASSERT_EQ(call("set_supabase_config", {{"url", "https://x.example/ "}, {"key", "K\xC3\xBC"}}).value(), "null");
+  EXPECT_EQ(call("get_supabase_config_cmd").value(), "[\"https://x.example/ \",\"K\xC3\xBC\"]");
+  ASSERT_EQ(call("set_supabase_config", {{"url", ""}, {"key", ""}}).value(), "null");
+  EXPECT_EQ(call("get_supabase_config_cmd").value(), R"(["",""])");
+  EXPECT_EQ(call("set_supabase_config", {{"url", "x"}}).error().rfind("invalid args `key` for command `set_supabase_config`", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ConnectionStore, DebugStatusShowsPresenceAndLengthOnly) {
+  store()->set("DATABASE_URL", "postgres://u:p\xC3\xBC@h/db");  // 20 characters, 21 bytes
+  store()->set("SUPABASE_KEY", std::string(40, 'k'));
+  store()->set("SUPABASE_URL", "https://proj.example");
+  const std::string status = call("debug_store_status").value();
+  EXPECT_EQ(status,
+            R"({"DATABASE_URL":"[VORHANDEN - 21 Zeichen]","SUPABASE_KEY":"[VORHANDEN - 40 Zeichen]","SUPABASE_URL":"https://proj.example"})");
+  EXPECT_EQ(status.find("kkkk"), std::string::npos);
+  store()->set("DATABASE_URL", 1);
+  store()->set("SUPABASE_KEY", 2);
+  store()->set("SUPABASE_URL", 3);
+  EXPECT_EQ(call("debug_store_status").value(),
+            R"({"DATABASE_URL":"[NICHT-STRING]","SUPABASE_KEY":"[VORHANDEN]","SUPABASE_URL":"[NICHT-STRING]"})");
+}
+
+TEST_F(ConnectionStore, NormalizeEncodesOnlyThePassword) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgres://u:p#w@h:5432/db", "postgres://u:p%23w@h:5432/db"},
+      {"postgres://u:a/b?c%d@h/db", "postgres://u:a%2Fb%3Fc%25d@h/db"},
+      {"postgres://us er:p@ss:x@h/db", "postgres://us er:p%40ss%3Ax@h/db"},
+      {"postgres://u:\xC3\xBC@h", "postgres://u:%C3%BC@h"},
+      {"postgres://u:-._~@h", "postgres://u:-._~@h"},
+      {"postgres://:p@h", "postgres://:p@h"},
+      {"no-scheme:p@h", nullptr},
+      {"postgres://u@h/db", nullptr},
+      {"postgres://u@h:99999/db", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& [in, want] : cases) {
+    const auto got = normalize_database_url(in);
+    if (want == nullptr) {
+      EXPECT_FALSE(got) << in << " -> " << *got;
+    } else {
+      EXPECT_EQ(got, want) << in;
+    }
+  }
+}
+
+TEST_F(ConnectionStore, SetDatabaseUrlStoresAcceptedTextOrTheRewrittenOne) {
+  struct Case {
+    const char* in;
+    const char* stored;  // nullptr: refused with `error`
+    const char* error;
+  } cases[] = {
+      {"  postgres://u:p@h:5432/db ", "  postgres://u:p@h:5432/db ", ""},
+      {"postgres://u:p\xC3\xA4ss w@h/db", "postgres://u:p\xC3\xA4ss w@h/db", ""},
+      {"mysql://u:p@h/db", "mysql://u:p@h/db", ""},
+      {"postgres://u:p#w@127.0.0.1:5432/db", "postgres://u:p%23w@127.0.0.1:5432/db", ""},
+      {"postgres://u:a/b@h/db", "postgres://u:a%2Fb@h/db", ""},
+      {"postgres://u:a?b%@h/db", "postgres://u:a%3Fb%25@h/db", ""},
+      {"", nullptr, "Konnte Passwort nicht encodieren"},
+      {"db.example.com", nullptr, "Konnte Passwort nicht encodieren"},
+      {"postgres://u@h:99999/db", nullptr, "Konnte Passwort nicht encodieren"},
+      {"postgres://u:p@h:99999/db", nullptr, "URL nach Encoding immer noch ungültig"},
+  };
+  for (const auto& c : cases) {
+    store()->set("DATABASE_URL", "before");
+    auto r = call("set_database_url", {{"url", c.in}});
+    if (c.stored) {
+      ASSERT_TRUE(r) << c.in << ": " << r.error();
+      EXPECT_EQ(*r, "null");
+      EXPECT_EQ(call("get_database_url_cmd").value(), Json(c.stored).dump()) << c.in;
+    } else {
+      ASSERT_FALSE(r) << c.in;
+      EXPECT_EQ(r.error(), c.error) << c.in;
+      EXPECT_EQ(read_database_url().value(), "before") << "a refused URL leaves the value";
+    }
+  }
+}
+
+TEST_F(ConnectionStore, StoredUrlWithReservedPasswordConnects) {
+  HALVO_REQUIRE_PG();
+  auto admin = db::connect_options_from_url(halvo::test::fresh_database_url());
+  ASSERT_TRUE(admin);
+  const std::string url = "postgres://postgres:p#w@" + admin->get("host") + ":" + admin->get("port") + "/" +
+                          admin->get("dbname");
+  ASSERT_EQ(call("set_database_url", {{"url", url}}).value(), "null");
+  const std::string stored = read_database_url().value();
+  EXPECT_NE(stored.find("p%23w"), std::string::npos);
+  auto pool = db::Pool::connect_url(stored);
+  ASSERT_TRUE(pool) << pool.error();
+  EXPECT_EQ((*pool)->query_one("SELECT 1 AS one")->i64("one"), 1);
+}
+
+TEST_F(ConnectionStore, UnreadableStoreFileIsAnError) {
+  std::filesystem::create_directories(file().parent_path());
+  {
+    std::ofstream(file()) << "{not json";
+  }
+  const auto status = call("debug_store_status");
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().rfind("Store Build Error: ", 0), 0u) << status.error();
+  EXPECT_EQ(load_supabase_config().error().rfind("Store-Fehler: ", 0), 0u);
+  EXPECT_EQ(call("set_database_url", {{"url", "postgres://u:p@h/db"}}).error().rfind("Store Build Error: ", 0), 0u);
+  EXPECT_EQ(halvo::test::read_file(file()), "{not json") << "never replaced";
+}
+
+}  // namespace
+}  // namespace halvo::config

@@ -2,6 +2,7 @@
 
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
+#include "shared/token_commands/token_commands.h"
 #include "platform/shell/dispatcher.h"
 
 namespace halvo::app {
@@ -10,6 +11,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   // One line per subsystem.
   log::register_logging_commands(dispatcher);
   git::register_git_commands(dispatcher);
+  oauth::register_token_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -150,6 +150,7 @@ void app_main(const std::vector<std::string>& args) {
   auto ready_gate = ready->get_future().share();
   shell::bridge::ServerHooks hooks;
   hooks.before_request = [ready_gate] { ready_gate.wait(); };
+  hooks.deliver = [loop](std::function<void()> dispatch) { loop->post(std::move(dispatch)); };
   hooks.on_second_start = [loop, application, console](std::vector<std::string> argv, std::string) {
     auto done = std::make_shared<std::promise<void>>();
     auto handled = done->get_future();

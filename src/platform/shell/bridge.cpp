@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -246,7 +247,19 @@ nlohmann::json Server::Impl::handle(const nlohmann::json& request) {
     } else if (auto p = request.find("payload"); p != request.end()) {
       payload = Payload::json(*p);
     }
-    auto answer = dispatcher->invoke(name->get<std::string>(), std::move(payload));
+    auto promise = std::make_shared<std::promise<Result<std::string>>>();
+    auto answered = promise->get_future();
+    std::function<void()> dispatch = [d = dispatcher, command = name->get<std::string>(),
+                                      payload = std::move(payload), promise]() mutable {
+      bool handled =
+          d->dispatch(command, std::move(payload), [promise](Result<std::string> r) { promise->set_value(std::move(r)); });
+      if (!handled) promise->set_value(fail(not_found_text(command)));
+    };
+    if (hooks.deliver)
+      hooks.deliver(std::move(dispatch));
+    else
+      dispatch();
+    auto answer = answered.get();
     if (!answer) return failure(std::move(answer.error()));
     return {{"ok", true}, {"value", std::move(*answer)}};
   }

@@ -35,6 +35,10 @@ struct ServerHooks {
   // Called before each request is handled; may block (the application holds
   // calls back until its set-up has run).
   std::function<void()> before_request;
+  // Runs the dispatch of one call; the application hands it to its event
+  // loop, so synchronous commands run on that thread. Default: the
+  // connection's own thread.
+  std::function<void(std::function<void()> dispatch)> deliver;
   // A second start's command line (argv[0] first) and working folder.
   std::function<void(std::vector<std::string> args, std::string cwd)> on_second_start;
   // An exit request with its code.

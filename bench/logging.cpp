@@ -8,7 +8,9 @@
 
 #include "domains/logging/commands/log_commands.h"
 #include "domains/logging/log.h"
+#include "domains/logging/services/log_gate.h"
 #include "domains/logging/services/log_store.h"
+#include "platform/shell/events.h"
 
 namespace {
 
@@ -73,5 +75,21 @@ void BM_GetLogsWithWriters(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetLogsWithWriters)->UseRealTime();
+
+// With the window ready every line is also written as JSON and emitted as `log-event`.
+void BM_LogCallToWindow(benchmark::State& state) {
+  if (state.thread_index() == 0) {
+    fill_ring();
+    log::set_window_ready();
+  }
+  auto token = shell::subscribe([](const shell::Event& e) { benchmark::DoNotOptimize(e.payload.size()); });
+  for (auto _ : state)
+    log::info("health", {.module = "oura", .file = "sync_day", .function = "sync_oura_day"}, "Fetched 15 endpoints",
+              {{"day", "2025-03-14"}, {"records", 15}, {"ratio", 0.25}});
+  shell::unsubscribe(token);
+  if (state.thread_index() == 0) log::reset_window_gate();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LogCallToWindow)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace

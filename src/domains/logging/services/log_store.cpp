@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <unordered_map>
 #include <mutex>
@@ -97,6 +98,7 @@ struct LogStore::Shared {
   mutable StoreLock mutex;
   LogStoreConfig config;
   std::deque<Held> ring;
+  std::atomic<std::size_t> size_hint{0};  // the ring's length, read without the lock
   // Ids of the held entries; the views point into the entries the ring keeps alive.
   std::unordered_set<IdKey, IdHash> ids;
   Counts counts;
@@ -136,14 +138,20 @@ Status LogStore::add(EntryPtr entry) {
   s.counts.count(*entry);
   s.counts.memory = s.counts.total * 500;
   s.ring.push_back(Held{std::move(entry), key.hash});
+  s.size_hint.store(s.ring.size(), std::memory_order_relaxed);
   return {};
 }
 
 Result<std::vector<EntryPtr>> LogStore::snapshot() const {
-  std::vector<EntryPtr> out;
+  // The vector is sized (and its memory touched) before the lock, from the last known length,
+  // so the lock covers nothing but the pointer copies.
+  std::vector<EntryPtr> out(shared_->size_hint.load(std::memory_order_relaxed));
   std::lock_guard lock(shared_->mutex);
-  out.reserve(shared_->ring.size());
-  for (const auto& h : shared_->ring) out.push_back(h.entry);
+  const auto& ring = shared_->ring;
+  if (out.size() < ring.size()) out.resize(ring.size());
+  std::size_t i = 0;
+  for (const auto& h : ring) out[i++] = h.entry;
+  out.resize(ring.size());
   return out;
 }
 
@@ -153,6 +161,7 @@ Result<std::size_t> LogStore::clear_all() {
   std::lock_guard lock(s.mutex);
   auto n = s.ring.size();
   removed.swap(s.ring);
+  s.size_hint.store(0, std::memory_order_relaxed);
   s.ids.clear();
   s.counts = Counts{};
   return n;
@@ -170,6 +179,7 @@ Result<std::size_t> LogStore::clear_domain(std::string_view domain_text) {
       kept.push_back(std::move(h));
   }
   s.ring.swap(kept);
+  s.size_hint.store(s.ring.size(), std::memory_order_relaxed);
   s.counts = Counts{};
   std::uint64_t bytes = 0;
   for (const auto& h : s.ring) {
@@ -200,6 +210,7 @@ void LogStore::apply_config(LogStoreConfig config) {
   std::lock_guard lock(s.mutex);
   s.config = std::move(config);
   while (s.ring.size() > s.capacity()) s.drop_oldest();
+  s.size_hint.store(s.ring.size(), std::memory_order_relaxed);
 }
 
 namespace {

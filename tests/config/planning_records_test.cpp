@@ -1,6 +1,8 @@
 // The planning configuration records: reading rules on both roads and the writers' key order.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "config/planning_records.h"
 
 namespace {
@@ -180,6 +182,36 @@ TEST(PlanningRecords, WorkspaceNamedLikeTheSettingsIsNotWritten) {
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->settings.chunk_size, 2.0);
   EXPECT_EQ(write(to_value(c)), R"({"settings":{"chunk_size":2.0,"daily_capacity_weekday":0.0,"daily_capacity_weekend":0.0,"max_chunk_per_task":0,"minimum_chunk_hours":0.0}})");
+}
+
+// Damaged configurations fail with a text (with position) on the text road and never crash;
+// the two roads agree on whether a parsed text reads.
+TEST(PlanningRecords, DamagedConfigurations) {
+  const std::string base =
+      R"({"settings":{"daily_capacity_weekday":5.0,"max_chunk_per_task":3},"Work":{"Deep":[1,"Include",true,true,false,"red"],"Mail":{"hours":2,"status":"x","carryover":false,"count_hours":true,"count_plan":true,"color":""}},"Home":{}})";
+  ASSERT_TRUE(from_text<WorkspaceConfig>(base));
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = base;
+    for (int k = static_cast<int>(rng() % 3) + 1; k > 0; --k) {
+      std::size_t at = rng() % t.size();
+      switch (rng() % 3) {
+        case 0: t.erase(at, 1); break;
+        case 1: t.insert(at, 1, "{}[]\",:0-.e"[rng() % 12]); break;
+        default: t[at] = static_cast<char>(rng() % 128);
+      }
+    }
+    auto text = from_text<WorkspaceConfig>(t);
+    if (!text) {
+      EXPECT_NE(text.error().find(" at line "), std::string::npos) << t;
+    }
+    if (auto v = parse(t)) {
+      auto value = from_value<WorkspaceConfig>(*v);
+      if (value && text) {
+        EXPECT_EQ(*value, *text) << t;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -63,6 +63,9 @@
 //
 // A record whose keys are all camelCase says so once and keeps the declared snake_case names:
 //     static constexpr Keys keys = Keys::camel_case;   // field("max_tokens", ...) -> "maxTokens"
+// A record whose absent fields all keep the values of a default-constructed struct (its member
+// initialisers) says so once:
+//     static constexpr bool defaults = true;
 //
 // Reading rules: keys that name no field are skipped whatever they hold; a field given twice
 // (also through an alias) fails with "duplicate field `key`"; after the object, the first

@@ -41,6 +41,12 @@ struct Camel {
 
 std::uint32_t default_tokens() { return 512; }
 
+struct Defaults {
+  std::string unit = "kg";
+  double weight = 70.5;
+  std::optional<int> age;
+};
+
 struct Wide {  // more keys than the small linear lookup handles
   int a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0, a8 = 0, a9 = 0, a10 = 0, a11 = 0, a12 = 0, a13 = 0;
 };
@@ -77,6 +83,14 @@ struct halvo::json::Record<Camel> {
   static constexpr auto fields = std::make_tuple(field("api_key", &Camel::api_key),
                                                  field("max_tokens", &Camel::max_tokens).or_default(default_tokens),
                                                  field("base_url", &Camel::base_url).skip_if_none());
+};
+
+template <>
+struct halvo::json::Record<Defaults> {
+  static constexpr std::string_view name = "Defaults";
+  static constexpr bool defaults = true;
+  static constexpr auto fields = std::make_tuple(field("unit", &Defaults::unit), field("weight", &Defaults::weight),
+                                                 field("age", &Defaults::age));
 };
 
 template <>
@@ -148,6 +162,19 @@ TEST(JsonRecords, CamelCaseKeysDefaultFunctionAndSkippedNone) {
   r->base_url = "http://127.0.0.1";
   EXPECT_EQ(to_text(*r), R"({"apiKey":"k","maxTokens":512,"baseUrl":"http://127.0.0.1"})");
   EXPECT_EQ(read_error_text<Camel>(R"({"api_key":"k"})"), "missing field `apiKey` at line 1 column 15");
+}
+
+TEST(JsonRecords, RecordWideDefaultsKeepMemberInitialisers) {
+  auto r = from_text<Defaults>(R"({"age":3})");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->unit, "kg");
+  EXPECT_EQ(r->weight, 70.5);
+  EXPECT_EQ(r->age, 3);
+  auto a = from_value<Defaults>(Value::array({"lb"}));
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->unit, "lb");
+  EXPECT_EQ(a->weight, 70.5);
+  EXPECT_FALSE(a->age);
 }
 
 TEST(JsonRecords, ManyKeysUseTheIndex) {

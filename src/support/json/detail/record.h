@@ -128,11 +128,23 @@ struct RecordCodec {
     }
   }
 
+  // Whether the whole record takes the values of a default-constructed T for absent fields.
+  static constexpr bool record_defaults() {
+    if constexpr (requires { D::defaults; }) {
+      return D::defaults;
+    } else {
+      return false;
+    }
+  }
+
   // An object ended without the field.
   template <std::size_t I>
   static Ok missing(T& obj) {
     constexpr const auto& f = std::get<I>(D::fields);
     using M = MemberAt<I>;
+    if constexpr (record_defaults()) {
+      if (!f.has_default) return {};  // keeps the value of T{}
+    }
     if (f.has_default) {
       set_default<I>(obj);
       return {};
@@ -148,6 +160,9 @@ struct RecordCodec {
   // An array ended before the field (`count` elements read).
   template <std::size_t I>
   static Ok short_array(T& obj, std::size_t count) {
+    if constexpr (record_defaults()) {
+      if (!std::get<I>(D::fields).has_default) return {};
+    }
     if (std::get<I>(D::fields).has_default) {
       set_default<I>(obj);
       return {};
@@ -212,8 +227,9 @@ struct RecordCodec {
       auto more = in.seq_next(first);
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) {
+        // The count named is the index of the first missing field without a default.
         for (std::size_t j = i; j < N; ++j) {
-          if (auto r = short_fns[j](obj, i); !r) return std::unexpected(std::move(r.error()));
+          if (auto r = short_fns[j](obj, j); !r) return std::unexpected(std::move(r.error()));
         }
         return obj;
       }
@@ -295,7 +311,7 @@ struct RecordCodec {
       const auto& a = in.v.template get_ref<const Value::array_t&>();
       for (std::size_t i = 0; i < N; ++i) {
         if (i >= a.size()) {
-          if (auto r = short_fns[i](obj, a.size()); !r) return std::unexpected(std::move(r.error()));
+          if (auto r = short_fns[i](obj, i); !r) return std::unexpected(std::move(r.error()));
           continue;
         }
         if (auto r = value_fns[i](obj, in.child(a[i])); !r) return std::unexpected(std::move(r.error()));

@@ -199,7 +199,8 @@ std::string diagnose_git_environment_json() {
     answer["is_git_repository"] = false;
     answer["git_repo_check_error"] = check.error();
   }
-  return answer.dump();
+  // The folder name need not be UTF-8.
+  return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void bind_tag_commands(shell::Dispatcher& d) {

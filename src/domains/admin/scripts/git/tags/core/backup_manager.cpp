@@ -105,7 +105,7 @@ TagResult<void> write_tag_backup_file(const fs::path& path, const nlohmann::json
   if (fs::is_directory(path, ec)) return backup_failed("Failed to create backup file: ", std::strerror(EISDIR));
   std::string text;
   try {
-    text = document.dump(2);
+    text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
   } catch (const std::exception& e) {
     return backup_failed("Failed to serialize backup data: ", e.what());
   }

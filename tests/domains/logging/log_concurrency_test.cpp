@@ -35,7 +35,7 @@ TEST(LogConcurrency, WritersReadersAndClearing) {
     }
   });
   for (auto& t : threads) t.join();
-  for (int i = 0; i < 10; ++i) info("core", {"after"}, std::to_string(i));
+  for (int i = 0; i < 10; ++i) info("health", {"after"}, std::to_string(i) + " token");
 
   auto store = *clone_log_store_handle();
   auto snap = *store.snapshot();

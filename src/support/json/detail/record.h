@@ -50,29 +50,35 @@ struct RecordCodec {
     return std::string(declared);
   }
 
+  static Info build() {
+    Info in;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((in.keys[I] = wire(std::get<I>(D::fields).key)), ...);
+      ((in.has_default[I] = std::get<I>(D::fields).has_default), ...);
+      (
+          [&] {
+            const auto& f = std::get<I>(D::fields);
+            in.lookup.emplace_back(in.keys[I], static_cast<int>(I));
+            for (std::size_t a = 0; a < f.alias_count; ++a) in.lookup.emplace_back(std::string(f.aliases[a]), static_cast<int>(I));
+          }(),
+          ...);
+    }(std::make_index_sequence<N>{});
+    for (std::size_t k = 0; k < N; ++k) {
+      append_string(in.prefix[k], in.keys[k]);
+      in.prefix[k] += ':';
+    }
+    in.expect_struct = struct_expectation(D::name);
+    in.expect_length = struct_length_expectation(D::name, N);
+    return in;
+  }
+
   static const Info& info() {
-    static const Info i = [] {
-      Info in;
-      [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((in.keys[I] = wire(std::get<I>(D::fields).key)), ...);
-        ((in.has_default[I] = std::get<I>(D::fields).has_default), ...);
-        (
-            [&] {
-              const auto& f = std::get<I>(D::fields);
-              in.lookup.emplace_back(in.keys[I], static_cast<int>(I));
-              for (std::size_t a = 0; a < f.alias_count; ++a) in.lookup.emplace_back(std::string(f.aliases[a]), static_cast<int>(I));
-            }(),
-            ...);
-      }(std::make_index_sequence<N>{});
-      for (std::size_t k = 0; k < N; ++k) {
-        append_string(in.prefix[k], in.keys[k]);
-        in.prefix[k] += ':';
-      }
+    static const Info& i = []() -> const Info& {
+      static Info in = build();
+      // The index points into the strings of the kept Info, so it is made in place.
       if (in.lookup.size() > 12) {
-        for (const auto& [k, idx] : in.lookup) in.index.emplace(k, idx);
+        for (const auto& [k, idx] : in.lookup) in.index.emplace(std::string_view(k), idx);
       }
-      in.expect_struct = struct_expectation(D::name);
-      in.expect_length = struct_length_expectation(D::name, N);
       return in;
     }();
     return i;

@@ -2,7 +2,9 @@
 // while writers keep logging.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -75,6 +77,34 @@ void BM_GetLogsWithWriters(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetLogsWithWriters)->UseRealTime();
+
+// How long a log call can be held up by a reader: one thread keeps calling get_logs while this
+// one logs; the upper percentiles of the call's time show the reader's lock time as the writer
+// sees it (the maximum also holds any preemption of a busy machine).
+void BM_LogCallWhileReading(benchmark::State& state) {
+  fill_ring();
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    log::GetLogsRequest req;
+    while (!stop.load(std::memory_order_relaxed)) benchmark::DoNotOptimize(log::get_logs(req));
+  });
+  std::vector<std::int64_t> ns;
+  ns.reserve(1 << 22);
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    log::info("api", {.module = "http"}, "request done");
+    if (ns.size() < ns.capacity()) ns.push_back((std::chrono::steady_clock::now() - t0).count());
+  }
+  stop = true;
+  reader.join();
+  std::sort(ns.begin(), ns.end());
+  auto at = [&](double q) { return ns.empty() ? 0.0 : static_cast<double>(ns[static_cast<std::size_t>(q * (ns.size() - 1))]) / 1000; };
+  state.counters["p50_us"] = at(0.5);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["p999_us"] = at(0.999);
+  state.counters["max_us"] = at(1.0);
+}
+BENCHMARK(BM_LogCallWhileReading)->UseRealTime();
 
 // With the window ready every line is also written as JSON and emitted as `log-event`.
 void BM_LogCallToWindow(benchmark::State& state) {

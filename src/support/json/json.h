@@ -18,7 +18,7 @@
 //   unknown variant `v`, expected {list}
 // where {found} is "null", "boolean `true`", "integer `-1`", "floating point `3.5`",
 // "string \"x\"", "sequence" or "map", and {exp} "a boolean", "a string", "f64", "f32",
-// "u8".."u64", "i8".."i64", "a sequence", "a map", "struct Name".
+// "u8".."u64", "i8".."i64", "usize", "isize", "a sequence", "a map", "struct Name".
 //
 // Supported types: bool, the fixed-width integers, float, double, std::string, Value (any JSON
 // value), std::monostate (null), std::optional<T>, std::vector<T>, std::map<std::string, T>,
@@ -102,6 +102,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -114,6 +115,12 @@ using Value = nlohmann::json;
 
 // Deepest nesting of arrays and objects accepted on both roads.
 inline constexpr int max_depth = 128;
+
+// Pointer-sized integers whose error texts say "usize" / "isize" (declare such fields with
+// these types; std::size_t and std::uint64_t say "u64").
+using usize = unsigned long long;
+using isize = long long;
+static_assert(!std::is_same_v<usize, std::uint64_t> && sizeof(usize) == 8, "usize must be a type of its own");
 
 // Key spelling of a whole record.
 enum class Keys { as_declared, camel_case };

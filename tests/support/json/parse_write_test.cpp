@@ -182,6 +182,10 @@ TEST(JsonRead, PrimitiveMismatchTexts) {
   EXPECT_EQ(from_text<std::uint32_t>("4294967296").error(),
             "invalid value: integer `4294967296`, expected u32 at line 1 column 10");
   EXPECT_EQ(from_text<std::int16_t>("-32769").error(), "invalid value: integer `-32769`, expected i16 at line 1 column 6");
+  EXPECT_EQ(from_text<usize>("-2").error(), "invalid value: integer `-2`, expected usize at line 1 column 2");
+  EXPECT_EQ(from_value<usize>(Value(2.5)).error(), "invalid type: floating point `2.5`, expected usize");
+  EXPECT_EQ(from_value<isize>(Value(2.5)).error(), "invalid type: floating point `2.5`, expected isize");
+  EXPECT_EQ(from_value<std::size_t>(Value(-1)).error(), "invalid value: integer `-1`, expected u64");
   EXPECT_EQ(from_text<std::uint32_t>("3.0").error(), "invalid type: floating point `3.0`, expected u32 at line 1 column 3");
   EXPECT_EQ(from_text<std::uint32_t>("1e16").error(), "invalid type: floating point `1e16`, expected u32 at line 1 column 4");
   EXPECT_EQ(from_text<double>("3").value(), 3.0);

@@ -52,7 +52,11 @@ struct is_optional<std::optional<T>> : std::true_type {};
 
 template <class I>
 constexpr std::string_view integer_name() {
-  if constexpr (std::is_signed_v<I>) {
+  if constexpr (std::is_same_v<I, usize>) {
+    return "usize";
+  } else if constexpr (std::is_same_v<I, isize>) {
+    return "isize";
+  } else if constexpr (std::is_signed_v<I>) {
     if constexpr (sizeof(I) == 1) return "i8";
     else if constexpr (sizeof(I) == 2) return "i16";
     else if constexpr (sizeof(I) == 4) return "i32";
@@ -98,12 +102,6 @@ template <class T>
 concept Described = requires { Record<T>::fields; };
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
-
-template <class T, class R>
-Res<T> read_with_fix(TextIn& in, Res<T> r) {
-  if (!r) in.fix(r.error());
-  return r;
-}
 
 }  // namespace detail
 

@@ -39,7 +39,17 @@ void write_entry(LogEntry entry) {
   if (h.collector) keep = h.collector->prepare(entry);
   auto shared = std::make_shared<const LogEntry>(std::move(entry));
   if (keep) (void)h.store->add(shared);
-  if (g_window_ready.load(std::memory_order_acquire)) shell::emit("log-event", log_entry_json(*shared));
+  if (!g_window_ready.load(std::memory_order_acquire)) return;
+  // A listener that logs while it handles `log-event` gets its lines stored but not emitted
+  // again, so the two cannot feed each other without end.
+  thread_local bool emitting = false;
+  if (emitting) return;
+  emitting = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{emitting};
+  shell::emit("log-event", log_entry_json(*shared));
 }
 
 }  // namespace

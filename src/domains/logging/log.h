@@ -11,7 +11,11 @@
 // words in it, adds it to the process-wide log store (subject to the store's level and domain
 // filter) and, once the window is ready, emits the same masked entry as `log-event`.
 // A log call never throws, never fails its caller and never waits for anything but the store's
-// short in-memory locks. Before start_logging() nothing is stored or emitted.
+// short in-memory locks. Before start_logging() nothing is stored or emitted. The emit runs on
+// the caller's thread, so one thread's lines reach the window in the order of its calls; a line
+// logged by a `log-event` listener while it handles that event is stored but not emitted.
+// Tests and other subsystems can read what was kept through clone_log_store_handle()
+// (services/log_store.h).
 #include <optional>
 #include <string>
 #include <string_view>

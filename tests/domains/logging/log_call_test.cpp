@@ -139,5 +139,17 @@ TEST_F(LogCall, ALoggingListenerDoesNotBreakTheCall) {
   EXPECT_EQ(store().size(), 1u);
 }
 
+TEST_F(LogCall, ListenerThatLogsDoesNotLoop) {
+  set_window_ready();
+  EventTap tap;
+  auto token = shell::subscribe([](const shell::Event& e) {
+    if (e.name == "log-event") info("ui", "seen by the listener");
+  });
+  info("ui", "first");
+  shell::unsubscribe(token);
+  EXPECT_EQ(tap.payloads().size(), 1u);
+  EXPECT_EQ(store().size(), 2u);
+}
+
 }  // namespace
 }  // namespace halvo::log

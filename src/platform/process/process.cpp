@@ -215,15 +215,36 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   Fd* fds[2] = {&out_r, &err_r};
 
   using clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
   std::optional<clock::time_point> deadline;
   if (command.timeout) deadline = clock::now() + *command.timeout;
   bool killed = false;
-  // After the group was killed, a descendant that left the group may still
-  // hold a pipe open; give it a moment, then stop reading.
+  bool reaped = false;
+  int status = 0;
+  // Once the child has ended (or its group was killed), a descendant that
+  // outlives it may still hold a pipe open (a daemon it started, an ssh
+  // connection master): read what is there for a moment, then stop.
   std::optional<clock::time_point> drain_until;
+  auto ms_until = [](clock::time_point from, clock::time_point to) {
+    return static_cast<int>(std::max<long long>(0, std::chrono::ceil<milliseconds>(to - from).count()));
+  };
 
   char buffer[65536];
   while (out_r.fd >= 0 || err_r.fd >= 0) {
+    auto now = clock::now();
+    if (deadline && !killed && !reaped && now >= *deadline) {
+      ::kill(-pid, SIGKILL);
+      killed = true;
+      outcome.timed_out = true;
+      drain_until = now + milliseconds(500);
+    }
+    if (drain_until && now >= *drain_until) break;
+    int wait_ms = -1;
+    auto nearer = [&](int ms) { wait_ms = wait_ms < 0 ? ms : std::min(wait_ms, ms); };
+    if (deadline && !killed && !reaped) nearer(ms_until(now, *deadline));
+    if (drain_until) nearer(ms_until(now, *drain_until));
+    if (!reaped) nearer(50);  // look now and then whether the child has ended
+
     pollfd pfds[2];
     int n = 0;
     int which[2];
@@ -232,28 +253,9 @@ Result<Outcome> SystemRunner::run(const Command& command) {
         pfds[n] = {fds[i]->fd, POLLIN, 0};
         which[n++] = i;
       }
-    int wait_ms = -1;
-    auto now = clock::now();
-    if (deadline && !killed) {
-      if (now >= *deadline) {
-        ::kill(-pid, SIGKILL);
-        killed = true;
-        outcome.timed_out = true;
-        drain_until = now + std::chrono::milliseconds(500);
-        continue;
-      }
-      wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count());
-    }
-    if (drain_until) {
-      if (now >= *drain_until) break;
-      wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*drain_until - now).count());
-    }
     int ready = ::poll(pfds, n, wait_ms);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int k = 0; k < n; ++k) {
+    if (ready < 0 && errno != EINTR) break;
+    for (int k = 0; k < n && ready > 0; ++k) {
       if (!(pfds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       int i = which[k];
       ssize_t got = ::read(fds[i]->fd, buffer, sizeof buffer);
@@ -263,6 +265,10 @@ Result<Outcome> SystemRunner::run(const Command& command) {
         fds[i]->reset();
       }
     }
+    if (!reaped && (out_r.fd >= 0 || err_r.fd >= 0) && ::waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = true;
+      if (!drain_until) drain_until = clock::now() + milliseconds(250);
+    }
   }
   sinks[0].finish();
   sinks[1].finish();
@@ -271,8 +277,7 @@ Result<Outcome> SystemRunner::run(const Command& command) {
 
   // The pipes are closed; the child may still run (it closed its output or
   // handed it on). Keep to the time limit while waiting for it.
-  int status = 0;
-  for (;;) {
+  while (!reaped) {
     pid_t r = ::waitpid(pid, &status, (deadline && !killed) ? WNOHANG : 0);
     if (r == pid) break;
     if (r < 0) {
@@ -286,7 +291,7 @@ Result<Outcome> SystemRunner::run(const Command& command) {
       outcome.timed_out = true;
       continue;
     }
-    auto step = std::min<clock::duration>(*deadline - now, std::chrono::milliseconds(5));
+    auto step = std::min<clock::duration>(*deadline - now, milliseconds(5));
     ::usleep(static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(step).count()));
   }
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);

@@ -60,6 +60,9 @@ struct Outcome {
 // Runs commands. An error result means the child never ran (program not
 // found: "Program not found: NAME", folder missing, spawn failed); a child
 // that ran and failed is a successful result with a non-zero exit code.
+// The call returns when the child has ended and both pipes are closed; a
+// descendant that outlives the child and keeps a pipe open is read from for
+// a quarter of a second more, then left alone.
 class Runner {
  public:
   virtual ~Runner() = default;

@@ -240,3 +240,16 @@ TEST(Process, ChildHasNoTerminalAndARelativeProgramStillRuns) {
   auto tty = run_ok(shell_command("(exec 3</dev/tty) 2>/dev/null && echo has-tty || echo no-tty"));
   EXPECT_EQ(tty.out, "no-tty\n");
 }
+
+TEST(Process, ADescendantHoldingThePipeDoesNotKeepTheCallWaiting) {
+  // The shell ends at once; the sleep it leaves behind keeps both pipes open.
+  auto started = std::chrono::steady_clock::now();
+  auto o = run_ok(shell_command("sleep 30 & echo $!"));
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_TRUE(o.success());
+  EXPECT_LT(took, std::chrono::seconds(10));
+  ASSERT_FALSE(o.out.empty());
+  pid_t orphan = std::stoi(o.out);
+  ::kill(orphan, SIGKILL);
+  EXPECT_TRUE(process_gone(orphan));
+}

@@ -231,6 +231,30 @@ TEST_F(LogCommands, ExportFormats) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);  // no temporary left
 }
 
+TEST_F(LogCommands, ExportPrettyJsonReplacesTheFile) {
+  add({{LogLevel::Info, DomainKind::Api, std::nullopt, std::nullopt, std::nullopt, "a", std::nullopt},
+       {LogLevel::Info, DomainKind::Api, std::nullopt, std::nullopt, std::nullopt, "b", std::nullopt}});
+  test::TempDir dir;
+  auto path = dir.write("old.json", "previous contents that are much longer than nothing");
+  ExportLogsRequest req;
+  req.format = "json";
+  req.file_path = path.string();
+  req.pretty_print = true;
+  auto pretty = export_logs(req);
+  ASSERT_TRUE(pretty) << pretty.error();
+  auto pretty_text = test::read_file(path);
+  EXPECT_EQ(std::count(pretty_text.begin(), pretty_text.end(), '\n'), 4);
+  req.pretty_print = false;
+  ASSERT_TRUE(export_logs(req));
+  auto compact_text = test::read_file(path);
+  EXPECT_EQ(nlohmann::json::parse(pretty_text), nlohmann::json::parse(compact_text));
+  EXPECT_LT(compact_text.size(), pretty_text.size());
+
+  clear_logs(std::nullopt);
+  ASSERT_TRUE(export_logs(req));
+  EXPECT_EQ(test::read_file(path), "[]\n");
+}
+
 TEST_F(LogCommands, ExportRefusals) {
   test::TempDir dir;
   ExportLogsRequest req;

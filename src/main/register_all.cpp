@@ -1,9 +1,11 @@
 #include "main/register_all.h"
 
+#include "config/birthdate.h"
+#include "config/connection_store.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
-#include "shared/token_commands/token_commands.h"
 #include "platform/shell/dispatcher.h"
+#include "shared/token_commands/token_commands.h"
 
 namespace halvo::app {
 
@@ -12,6 +14,8 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   log::register_logging_commands(dispatcher);
   git::register_git_commands(dispatcher);
   oauth::register_token_commands(dispatcher);
+  config::register_connection_store_commands(dispatcher);
+  config::register_birthdate_commands(dispatcher);
 }
 
 }  // namespace halvo::app

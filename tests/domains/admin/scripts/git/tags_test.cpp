@@ -276,6 +276,12 @@ TEST_F(TagCommands, RefusesNamesThatReadAsOptionsAndRunsNothing) {
   auto remote = invoke("delete_git_tag", {{"tagName", "v1"}, {"remotes", {"--receive-pack=x"}}});
   EXPECT_EQ(remote.error(), "Invalid configuration: Invalid remote name: --receive-pack=x");
   EXPECT_TRUE(repo.local_has_tag("v1"));
+  {
+    // Refused before the repository check: outside any repository the answer is the same.
+    ScopedCwd outside(repo.root());
+    EXPECT_EQ(invoke("delete_git_tag", {{"tagName", "--upload-pack=x"}}).error(),
+              "Invalid configuration: Invalid tag name: --upload-pack=x");
+  }
   EXPECT_FALSE(invoke("delete_git_tag").has_value());
   EXPECT_FALSE(invoke("delete_git_tag", {{"tagName", 5}}).has_value());
 

@@ -125,6 +125,8 @@ Result<std::string> run_operation(Call& call, TagOperation operation, bool dry_r
   auto o = read_options(call);
   if (!o) return fail(o.error());
   auto manager = o->manager(dry_run_default);
+  // Refused names end the call before any git command runs.
+  if (auto ok = check_operation_names(manager, operation); !ok) return fail(error_text(ok.error()));
   if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
   auto summary = execute_tag_operation(manager, operation);
   if (!summary) return fail(error_text(summary.error()));

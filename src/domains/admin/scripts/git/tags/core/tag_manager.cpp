@@ -40,13 +40,22 @@ TagResult<void> check_remotes(const TagManagerConfig& config) {
 
 }  // namespace
 
+TagResult<void> check_operation_names(const TagManager& manager, const TagOperation& operation) {
+  using Kind = TagOperation::Kind;
+  if (operation.kind == Kind::DeleteOne)
+    if (auto ok = check_ref_name(operation.tag_name, "tag"); !ok)
+      return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, ok.error()));
+  if ((operation.kind == Kind::DeleteOne || operation.kind == Kind::DeleteAll) && !manager.config.dry_run)
+    return check_remotes(manager.config);
+  return {};
+}
+
 TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, const TagOperation& operation) {
   using Kind = TagOperation::Kind;
+  if (auto ok = check_operation_names(manager, operation); !ok) return std::unexpected(ok.error());
   switch (operation.kind) {
     case Kind::DeleteAll: {
       auto start = std::chrono::steady_clock::now();
-      if (!manager.config.dry_run)
-        if (auto ok = check_remotes(manager.config); !ok) return std::unexpected(ok.error());
       auto tags = manager.git.list_tags();
       auto summary = TagOperationSummary::start("delete_all", tags.size());
       // Nothing is deleted unless its backup is safely on disk.
@@ -57,10 +66,6 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
       return summary;
     }
     case Kind::DeleteOne: {
-      if (auto ok = check_ref_name(operation.tag_name, "tag"); !ok)
-        return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, ok.error()));
-      if (!manager.config.dry_run)
-        if (auto ok = check_remotes(manager.config); !ok) return std::unexpected(ok.error());
       auto result = manager.git.delete_tag(operation.tag_name);
       auto summary = TagOperationSummary::start("delete_one", 1);
       summary.add(std::move(result));

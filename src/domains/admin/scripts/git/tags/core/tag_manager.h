@@ -50,6 +50,11 @@ struct TagOperation {
 // the configured directory is inside a repository.
 TagResult<void> ensure_tag_repository(const TagManager& manager);
 
+// The names an operation would hand to git (the tag to delete, the configured
+// remotes of a real deletion), checked before anything runs: refused ones are
+// an InvalidConfiguration error ("Invalid tag name: NAME", "Invalid remote name: NAME").
+TagResult<void> check_operation_names(const TagManager& manager, const TagOperation& operation);
+
 // Runs one operation. Deleting all tags with auto_backup set writes the
 // backup of the listed tags first and deletes nothing when it fails. Names
 // that would reach git as options or invalid references (the tag to delete,

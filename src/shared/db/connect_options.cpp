@@ -101,6 +101,15 @@ Result<ConnectOptions> connect_options_from_url(std::string_view text) {
     }
   }
   if (o.get("connect_timeout").empty()) o.set("connect_timeout", "10");
+  // A server that vanishes mid-statement is noticed within about a minute
+  // instead of leaving the statement waiting forever.
+  if (o.get("keepalives").empty()) {
+    o.set("keepalives", "1");
+    o.set("keepalives_idle", "30");
+    o.set("keepalives_interval", "10");
+    o.set("keepalives_count", "3");
+  }
+  if (o.get("tcp_user_timeout").empty()) o.set("tcp_user_timeout", "60000");
   o.set("client_encoding", "UTF8");
   std::string options = user_options;
   if (!options.empty()) options += " ";

@@ -24,7 +24,8 @@ struct ConnectOptions {
 };
 
 // Session settings every connection gets: DateStyle "ISO, MDY", TimeZone UTC,
-// client encoding UTF8, connect_timeout 10 s unless the URL names one.
+// client encoding UTF8, connect_timeout 10 s unless the URL names one, and TCP
+// keepalives with a 60 s user time-out so a vanished server ends a statement.
 Result<ConnectOptions> connect_options_from_url(std::string_view url);
 
 }  // namespace halvo::db

@@ -67,7 +67,7 @@ Result<std::shared_ptr<Pool>> PoolCell::get() const {
   return pool_;
 }
 
-bool PoolCell::initialised() const {
+bool PoolCell::is_set() const {
   std::lock_guard cell(cell_lock_);
   return pool_ != nullptr;
 }

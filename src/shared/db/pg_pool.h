@@ -51,7 +51,7 @@ class PoolCell {
   Status install(std::shared_ptr<Pool> pool);
 
   Result<std::shared_ptr<Pool>> get() const;
-  bool initialised() const;
+  bool is_set() const;
 
  private:
   std::mutex init_lock_;       // DB_INIT_LOCK

@@ -90,6 +90,9 @@ TEST_F(RestServerTest, SelectWithFiltersAndOrder) {
       {"select=name&or=(name.ilike.%25APP%25,name.ilike.*ERR*)&order=name", {"apple", "cherry"}},
       {"select=name&or=(qty.eq.1,and(done.is.true,qty.gt.5))&order=name", {"Banana", "date fruit"}},
       {"select=name&name=like.*fruit", {"date fruit"}},
+      {"select=name&not.or=(qty.is.null,qty.gt.2)", {"Banana"}},
+      {"select=name&or=(name.eq.apple,name.eq.\"date fruit\")&order=name", {"apple", "date fruit"}},
+      {"select=name&name=not.in.(apple,Banana,cherry)", {"date fruit"}},
       {"select=name&data->>level=eq.low", {"Banana"}},
       {"select=name&data->>day=gte.2024-03-05&order=data->>day.desc", {"date fruit", "apple"}},
       {"select=name&order=qty.desc.nullslast&limit=2", {"date fruit", "apple"}},
@@ -311,6 +314,8 @@ TEST_F(RestServerTest, ObjectStorageUploadPublicUrlDelete) {
   EXPECT_EQ(anon.Get("/storage/v1/object/public/visualizations/sky%20blue.png")->body, "x");
 
   EXPECT_EQ(anon.Delete("/storage/v1/object/visualizations/sky%20blue.png")->status, 401);
+  EXPECT_EQ(anon.Get("/storage/v1/object/visualizations/sky%20blue.png")->status, 401);
+  EXPECT_EQ(get("/storage/v1/object/visualizations/sky%20blue.png")->body, "x");
   auto del = client_->Delete("/storage/v1/object/visualizations/sky%20blue.png", auth());
   EXPECT_EQ(del->status, 200);
   EXPECT_EQ(anon.Get("/storage/v1/object/public/visualizations/sky%20blue.png")->status, 404);

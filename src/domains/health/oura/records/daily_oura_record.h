@@ -1,0 +1,85 @@
+#pragma once
+// The stored day: everything known about one calendar day, one member per kind of data, as one
+// row of the table `oura_data`. Twelve members hold at most one record; `tag`, `session` and
+// `workout` hold lists that must be given (possibly empty, never null).
+#include <vector>
+
+#include "domains/health/oura/records/activity_record.h"
+#include "domains/health/oura/records/full_sleep_record.h"
+#include "domains/health/oura/records/heart_rate_records.h"
+#include "domains/health/oura/records/resilience_stress_records.h"
+#include "domains/health/oura/records/rest_mode_record.h"
+#include "domains/health/oura/records/score_records.h"
+#include "domains/health/oura/records/session_record.h"
+#include "domains/health/oura/records/sleep_time_record.h"
+#include "domains/health/oura/records/tag_record.h"
+#include "domains/health/oura/records/workout_record.h"
+
+namespace halvo::oura {
+
+// The day's heart-rate summary, kept in place of the single samples.
+struct AggregatedHeartRate {
+  Single average_awake_bpm;
+  Single average_rest_bpm;
+  friend bool operator==(const AggregatedHeartRate&, const AggregatedHeartRate&) = default;
+};
+
+struct DailyOuraRecord {
+  Date date{};
+  std::optional<DailyActivityRecord> activity;
+  std::optional<DailyCardiovascularAgeRecord> cardiovascular_age;
+  std::optional<DailyReadinessRecord> readiness;
+  std::optional<DailyResilienceRecord> resilience;
+  std::optional<DailySleepRecord> sleep;
+  std::optional<FullSleepRecord> full_sleep;
+  std::optional<Spo2Percentage> spo2;
+  std::optional<DailyStressRecord> stress;
+  std::vector<EnhancedTagRecord> tag;
+  std::optional<AggregatedHeartRate> heartrate;
+  std::optional<RestModePeriodRecord> rest_mode;
+  std::vector<SessionRecord> session;
+  std::optional<SleepTimeRecord> sleep_time;
+  std::optional<Vo2MaxRecord> vo2;
+  std::vector<WorkoutRecord> workout;
+  Instant created_at{};
+  Instant synced_at{};
+  friend bool operator==(const DailyOuraRecord&, const DailyOuraRecord&) = default;
+};
+
+// A required calendar date of the stored rows: "%Y-%m-%d" text; null or any other kind is
+// "invalid type: ..., expected a formatted date string".
+Result<Date> read_row_date(const json::Value& v);
+json::Value row_date_value(const Date& d);
+// A required instant of the stored day: RFC 3339 in its lenient form, offset applied and
+// dropped; null or any other kind is "invalid type: ..., expected an RFC 3339 formatted date
+// and time string". Written in UTC with "Z".
+Result<Instant> read_row_instant(const json::Value& v);
+json::Value row_instant_value(const Instant& t);
+
+}  // namespace halvo::oura
+
+template <>
+struct halvo::json::Record<halvo::oura::AggregatedHeartRate> {
+  using T = halvo::oura::AggregatedHeartRate;
+  static constexpr std::string_view name = "AggregatedHeartRate";
+  static constexpr auto fields =
+      std::make_tuple(field("average_awake_bpm", &T::average_awake_bpm), field("average_rest_bpm", &T::average_rest_bpm));
+};
+
+template <>
+struct halvo::json::Record<halvo::oura::DailyOuraRecord> {
+  using T = halvo::oura::DailyOuraRecord;
+  static constexpr std::string_view name = "DailyOuraRecord";
+  static constexpr auto fields = std::make_tuple(
+      field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
+      field("activity", &T::activity), field("cardiovascular_age", &T::cardiovascular_age),
+      field("readiness", &T::readiness), field("resilience", &T::resilience), field("sleep", &T::sleep),
+      field("full_sleep", &T::full_sleep), field("spo2", &T::spo2), field("stress", &T::stress),
+      field("tag", &T::tag),  // required list
+      field("heartrate", &T::heartrate), field("rest_mode", &T::rest_mode),
+      field("session", &T::session),  // required list
+      field("sleep_time", &T::sleep_time), field("vo2", &T::vo2),
+      field("workout", &T::workout),  // required list
+      field("created_at", &T::created_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value),
+      field("synced_at", &T::synced_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value));
+};

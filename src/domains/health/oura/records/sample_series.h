@@ -1,0 +1,66 @@
+#pragma once
+// The sample series carried inside sleep periods, daily activity and sessions: a sampling
+// interval, the samples and the start as text (held exactly as received, never parsed).
+//
+// The three differ in their samples:
+//   MeasurementSet   single precision, a null sample kept as an absent entry
+//   ActivityMetData  single precision, every sample a number; one beyond the single-precision
+//                    range is refused ("invalid value"), so a held series always writes back
+//                    into a readable one
+//   SessionDataSet   double precision, a null sample kept as an absent entry
+#include <vector>
+
+#include "domains/health/oura/records/time_forms.h"
+
+namespace halvo::oura {
+
+struct MeasurementSet {
+  Single interval;
+  std::optional<std::vector<std::optional<float>>> items;
+  Text timestamp;
+  friend bool operator==(const MeasurementSet&, const MeasurementSet&) = default;
+};
+
+struct ActivityMetData {
+  Single interval;
+  std::optional<std::vector<float>> items;
+  Text timestamp;
+  friend bool operator==(const ActivityMetData&, const ActivityMetData&) = default;
+};
+
+struct SessionDataSet {
+  Double interval;
+  std::optional<std::vector<std::optional<double>>> items;
+  Text timestamp;
+  friend bool operator==(const SessionDataSet&, const SessionDataSet&) = default;
+};
+
+// The samples of an ActivityMetData.
+Result<std::optional<std::vector<float>>> read_met_items(const json::Value& v);
+
+}  // namespace halvo::oura
+
+template <>
+struct halvo::json::Record<halvo::oura::MeasurementSet> {
+  using T = halvo::oura::MeasurementSet;
+  static constexpr std::string_view name = "MeasurementSet";
+  static constexpr auto fields =
+      std::make_tuple(field("interval", &T::interval), field("items", &T::items), field("timestamp", &T::timestamp));
+};
+
+template <>
+struct halvo::json::Record<halvo::oura::ActivityMetData> {
+  using T = halvo::oura::ActivityMetData;
+  static constexpr std::string_view name = "ActivityMetData";
+  static constexpr auto fields = std::make_tuple(field("interval", &T::interval),
+                                                 field("items", &T::items).read_with(&halvo::oura::read_met_items),
+                                                 field("timestamp", &T::timestamp));
+};
+
+template <>
+struct halvo::json::Record<halvo::oura::SessionDataSet> {
+  using T = halvo::oura::SessionDataSet;
+  static constexpr std::string_view name = "SessionDataSet";
+  static constexpr auto fields =
+      std::make_tuple(field("interval", &T::interval), field("items", &T::items), field("timestamp", &T::timestamp));
+};

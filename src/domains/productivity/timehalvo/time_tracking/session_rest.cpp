@@ -1,0 +1,17 @@
+#include "domains/productivity/timehalvo/time_tracking/session_rest.h"
+
+#include "config/connection_store.h"
+
+namespace halvo::tracking {
+
+Result<rest::RestClient> session_client() {
+  auto settings = config::load_supabase_config();
+  if (!settings) return fail(std::move(settings.error()));
+  return rest::RestClient(std::move(settings->url), std::move(settings->key));
+}
+
+log::Origin origin(std::string_view operation) {
+  return log::Origin{.module = "timehalvo", .file = std::string(operation), .function = std::string(operation)};
+}
+
+}  // namespace halvo::tracking

@@ -1,0 +1,62 @@
+#include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
+#include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/productivity/timehalvo/time_tracking/session_rest.h"
+#include "platform/shell/events.h"
+
+namespace halvo::tracking {
+namespace {
+
+// The id of the newest open row, or none when there is no open row.
+Result<std::optional<std::string>> newest_open_row(const rest::RestClient& client) {
+  auto request = client.get(std::string(kTablePath) + "?end_time=" + rest::query_value("is.null") +
+                            "&order=" + rest::query_value("created_at.desc") + "&limit=" + rest::query_value("1"));
+  auto response = client.send_checked(request);
+  if (!response) return fail(std::move(response.error()));
+  auto rows = json::parse(response->text());
+  if (!rows) return fail("Failed to parse response: " + rows.error());
+  if (!rows->is_array() || rows->empty() || !rows->front().is_object()) return std::optional<std::string>{};
+  const auto& first = rows->front();
+  auto id = first.find("id");
+  if (id == first.end()) return std::optional<std::string>{};
+  if (id->is_string()) return std::optional<std::string>(id->get<std::string>());
+  // A numeric key is named by its text; anything else names no row.
+  if (id->is_number()) return std::optional<std::string>(json::write(*id));
+  return std::optional<std::string>{};
+}
+
+}  // namespace
+
+Result<std::string> update_tracking_session(std::optional<std::string> id, std::string end_time,
+                                            std::optional<std::string> notes) {
+  auto client = session_client();
+  if (!client) return fail(std::move(client.error()));
+
+  std::string row_id;
+  if (id) {
+    row_id = std::move(*id);
+  } else {
+    auto found = newest_open_row(*client);
+    if (!found) return fail(std::move(found.error()));
+    if (!*found) return fail("No active session found");
+    row_id = std::move(**found);
+  }
+
+  nlohmann::ordered_json body = nlohmann::ordered_json::object();
+  body["end_time"] = std::move(end_time);
+  body["notes"] = notes ? nlohmann::ordered_json(std::move(*notes)) : nlohmann::ordered_json(nullptr);
+  auto request = client->patch(std::string(kTablePath) + "?id=" + rest::query_value("eq." + row_id), json::write(body));
+  // The changed rows come back, so an id that names no row is not taken for success.
+  request.header("Prefer", "return=representation");
+  auto response = client->send_checked(request);
+  if (!response) return fail(std::move(response.error()));
+  auto rows = json::parse(response->text());
+  if (!rows) return fail("Failed to parse response: " + rows.error());
+  if (!rows->is_array()) return fail("Failed to parse response: expected the updated rows, got " + json::describe(*rows));
+  if (rows->empty()) return fail("No session found");
+
+  shell::emit("tracking_stopped", json::quote(row_id));
+  (void)buzzer_leds()->switch_off();  // the dial may be absent; the session is stopped all the same
+  return std::string("Session updated successfully");
+}
+
+}  // namespace halvo::tracking

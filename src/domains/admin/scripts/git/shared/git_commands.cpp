@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "platform/shell/call.h"
+#include "support/json/json.h"
 
 namespace halvo::git {
 namespace {
@@ -22,36 +23,36 @@ Result<std::string> execute_command(Call& call) {
     return fail(SharedGitError::command_failed(git_command_text(*args), allowed.error()).display());
   auto out = run_git({}, *args);
   if (!out) return fail(out.error().display());
-  return ojson(*out).dump();
+  return json::write(ojson(*out));
 }
 
 Result<std::string> current_branch(Call&) {
   auto out = run_git({}, {"branch", "--show-current"});
   if (!out) return fail(out.error().display());
-  return ojson(*out).dump();
+  return json::write(ojson(*out));
 }
 
 Result<std::string> remote_url(Call&) {
   auto out = run_git({}, {"config", "--get", "remote.origin.url"});
-  return out ? ojson(*out).dump() : std::string("null");
+  return out ? json::write(ojson(*out)) : std::string("null");
 }
 
 Result<std::string> ahead_behind(Call&) {
   auto counts = ahead_behind_counts({});
   if (!counts) return fail(counts.error().display());
-  return ojson::array({counts->first, counts->second}).dump();
+  return json::write(ojson::array({counts->first, counts->second}));
 }
 
 Result<std::string> last_commit(Call&) {
   auto info = last_commit_info({});
   if (!info) return fail(info.error().display());
-  return to_json(*info).dump();
+  return json::write(to_json(*info));
 }
 
 Result<std::string> status_full(Call&) {
   auto status = comprehensive_status({});
   if (!status) return fail(status.error().display());
-  return to_json(*status).dump();
+  return json::write(to_json(*status));
 }
 
 Result<std::string> status_short(Call&) {
@@ -63,7 +64,7 @@ Result<std::string> status_short(Call&) {
   answer["success"] = true;
   answer["message"] = "Git status retrieved successfully";
   answer["data"] = std::move(data);
-  return answer.dump();
+  return json::write(answer);
 }
 
 Result<std::string> repo_info(Call& call) {
@@ -73,19 +74,19 @@ Result<std::string> repo_info(Call& call) {
   config.repository_path = *path;
   auto info = repository_info(config);
   if (!info) return fail(info.error().display());
-  return to_json(*info).dump();
+  return json::write(to_json(*info));
 }
 
 Result<std::string> validate_repo(Call& call) {
   auto path = call.arg<std::string>("path");
   if (!path) return fail(path.error());
-  return ojson(validate_repository_path(*path)).dump();
+  return json::write(ojson(validate_repository_path(*path)));
 }
 
 Result<std::string> test_remote(Call& call) {
   auto url = call.arg<std::string>("url");
   if (!url) return fail(url.error());
-  return ojson(test_remote_url({}, *url)).dump();
+  return json::write(ojson(test_remote_url({}, *url)));
 }
 
 Result<std::string> tools_info(Call&) { return tools_info_json(); }
@@ -107,7 +108,7 @@ std::string tools_info_json() {
   answer["success"] = true;
   answer["message"] = "Git tools info retrieved";
   answer["data"] = ojson::parse(catalogue.dump());
-  return answer.dump();
+  return json::write(answer);
 }
 
 void bind_shared_git_commands(shell::Dispatcher& d) {

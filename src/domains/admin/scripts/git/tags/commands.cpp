@@ -9,6 +9,7 @@
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/tags/core/tag_manager.h"
 #include "platform/shell/call.h"
+#include "support/json/json.h"
 
 namespace halvo::git::tags {
 namespace {
@@ -79,7 +80,7 @@ Result<std::string> init_tag_manager(Call& call) {
   if (!o) return fail(o.error());
   auto manager = o->manager(false);
   if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
-  return ojson("Tag manager initialized successfully").dump();
+  return json::write(ojson("Tag manager initialized successfully"));
 }
 
 Result<std::string> get_git_tags(Call& call) {
@@ -89,7 +90,7 @@ Result<std::string> get_git_tags(Call& call) {
   if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
   ojson list = ojson::array();
   for (const auto& t : list_git_tags(manager.config)) list.push_back(to_json(t));
-  return list.dump();
+  return json::write(list);
 }
 
 Result<TagManagerConfig> config_for_path(Call& call) {
@@ -112,13 +113,13 @@ Result<std::string> get_git_remotes(Call& call) {
   if (!config) return fail(config.error());
   auto remotes = list_git_remotes(*config);
   if (!remotes) return fail(error_text(remotes.error()));
-  return ojson(*remotes).dump();
+  return json::write(ojson(*remotes));
 }
 
 Result<std::string> check_git_repository(Call& call) {
   auto config = config_for_path(call);
   if (!config) return fail(config.error());
-  return ojson(check_tag_repository(*config)).dump();
+  return json::write(ojson(check_tag_repository(*config)));
 }
 
 Result<std::string> run_operation(Call& call, TagOperation operation, bool dry_run_default) {
@@ -130,7 +131,7 @@ Result<std::string> run_operation(Call& call, TagOperation operation, bool dry_r
   if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
   auto summary = execute_tag_operation(manager, operation);
   if (!summary) return fail(error_text(summary.error()));
-  return to_json(*summary).dump();
+  return json::write(to_json(*summary));
 }
 
 Result<std::string> backup_git_tags(Call& call) { return run_operation(call, TagOperation::backup(), false); }
@@ -167,7 +168,7 @@ Result<std::string> analyze_git_repository(Call& call) {
     }
     answer["remotes"] = std::move(remotes);
   }
-  return answer.dump();
+  return json::write(answer);
 }
 
 Result<std::string> diagnose(Call&) { return diagnose_git_environment_json(); }
@@ -202,7 +203,7 @@ std::string diagnose_git_environment_json() {
     answer["git_repo_check_error"] = check.error();
   }
   // The folder name need not be UTF-8.
-  return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json::write(answer);
 }
 
 void bind_tag_commands(shell::Dispatcher& d) {

@@ -1,0 +1,291 @@
+// The session commands against the local REST server on this process's own database.
+#include <set>
+
+#include "session_fixture.h"
+#include "support/local_rest.h"
+#include "support/pg.h"
+
+namespace halvo::tracking::test {
+namespace {
+
+using Json = nlohmann::json;
+using halvo::test::count_rows;
+using halvo::test::exec_sql;
+using halvo::test::query;
+using halvo::test::query_value;
+
+constexpr const char* kId = "2f1c7a52-7e0b-4c62-9d55-3a0d6f2b9e11";
+
+// The headers the command chose (not those the HTTP library adds), in the order sent.
+std::vector<std::string> chosen_headers(const rest_server::RecordedRequest& r) {
+  static const std::set<std::string> names = {"apikey", "authorization", "content-type", "prefer"};
+  std::vector<std::string> out;
+  for (const auto& [name, value] : r.headers) {
+    std::string lower = name;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (names.contains(lower)) out.push_back(lower + ": " + value);
+  }
+  return out;
+}
+
+class RestSessions : public SessionCommands {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_PG();
+    rest_ = std::make_unique<halvo::test::LocalRest>();
+    rest_->write_supabase_store();
+    db_ = rest_->database_url();
+    exec_sql(db_, "TRUNCATE timehalvo");
+  }
+
+  std::vector<rest_server::RecordedRequest> seen() const { return rest_->server().requests(); }
+
+  Json start(const std::string& id, const std::string& created_at) {
+    auto r = call("start_tracking", {{"id", id},
+                                     {"workspace", "Work"},
+                                     {"aspect", "Code"},
+                                     {"startTime", "2024-05-01T09:00:00Z"},
+                                     {"createdAt", created_at}});
+    EXPECT_TRUE(r) << r.error();
+    return r ? Json::parse(*r) : Json();
+  }
+
+  std::unique_ptr<halvo::test::LocalRest> rest_;
+  std::string db_;
+};
+
+TEST_F(RestSessions, StartingSendsOnePostWithTheCompactRowAndStoresIt) {
+  auto r = call("start_tracking", {{"id", kId},
+                                   {"workspace", "Wörk \"A\""},
+                                   {"aspect", "Code"},
+                                   {"startTime", "2024-05-01T09:00:00+02:00"},
+                                   {"createdAt", "2024-05-01T07:00:01.250Z"},
+                                   {"ignored", 1}});
+  ASSERT_TRUE(r) << r.error();
+  const std::string row = std::string(R"({"id":")") + kId +
+                          R"(","workspace":"Wörk \"A\"","aspect":"Code","start_time":"2024-05-01T09:00:00+02:00",)"
+                          R"("end_time":null,"notes":null,"created_at":"2024-05-01T07:00:01.250Z"})";
+  EXPECT_EQ(*r, row);
+
+  auto requests = seen();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].path, "/rest/v1/timehalvo");
+  EXPECT_EQ(requests[0].raw_query, "");
+  EXPECT_EQ(requests[0].body, row);
+  EXPECT_EQ(requests[0].status, 201);
+  const std::string key = rest_->api_key();
+  EXPECT_EQ(chosen_headers(requests[0]),
+            (std::vector<std::string>{"apikey: " + key, "authorization: Bearer " + key, "content-type: application/json"}));
+
+  auto stored = query(db_, "SELECT workspace, start_time = '2024-05-01T07:00:00Z', end_time IS NULL, notes IS NULL, "
+                           "created_at = '2024-05-01T07:00:01.25Z' FROM timehalvo WHERE id = $1",
+                      {kId});
+  ASSERT_EQ(stored.rows.size(), 1u);
+  EXPECT_EQ(stored.rows[0], (halvo::test::SqlRow{"Wörk \"A\"", "t", "t", "t", "t"}));
+}
+
+TEST_F(RestSessions, RefusedInsertsAndMissingSettingsAreReportedBehindThePrefix) {
+  start(kId, "2024-05-01T07:00:00Z");
+  auto dup = call("start_tracking", {{"id", kId},
+                                     {"workspace", "w"},
+                                     {"aspect", "a"},
+                                     {"startTime", "2024-05-01T09:00:00Z"},
+                                     {"createdAt", "2024-05-01T09:00:00Z"}});
+  ASSERT_FALSE(dup);
+  EXPECT_TRUE(dup.error().starts_with("Failed to insert session: Supabase error 409 Conflict: {")) << dup.error();
+  EXPECT_NE(dup.error().find("duplicate key"), std::string::npos) << dup.error();
+
+  rest_->server().fail({.method = "POST", .status = 409, .body = "B", .times = 1});
+  const Json args = {{"id", "x"}, {"workspace", "w"}, {"aspect", "a"}, {"startTime", "s"}, {"createdAt", "c"}};
+  EXPECT_EQ(call("start_tracking", args).error(), "Failed to insert session: Supabase error 409 Conflict: B");
+
+  rest_->server().fail({.method = "POST", .status = 599, .body = "B", .times = 1});
+  EXPECT_EQ(call("start_tracking", args).error(),
+            "Failed to insert session: Supabase error 599 <unknown status code>: B");
+
+  auto numeric = call("start_tracking", {{"id", 7}, {"workspace", "w"}});
+  EXPECT_TRUE(numeric.error().starts_with("invalid args `id` for command `start_tracking`")) << numeric.error();
+
+  const std::size_t sent = seen().size();
+  halvo::test::ScopedDataDirs empty;  // no connection settings here
+  EXPECT_EQ(call("start_tracking", args).error(), "Failed to insert session: SUPABASE_URL fehlt");
+  EXPECT_EQ(call("fetch_tracking_sessions").error(), "SUPABASE_URL fehlt");
+  EXPECT_EQ(call("update_tracking_session", {{"endTime", "e"}}).error(), "SUPABASE_URL fehlt");
+  EXPECT_EQ(seen().size(), sent);
+  EXPECT_EQ(count_rows(db_, "timehalvo"), 1);
+}
+
+TEST_F(RestSessions, ManualEntrySendsTheComputedEndAndAnswersTheStoredRow) {
+  auto r = call("insert_tracking_session", {{"workspace", "Work"},
+                                            {"aspect", "Code"},
+                                            {"startTime", "2024-05-01 23:30:00+02:00"},
+                                            {"durationMinutes", 45}});
+  ASSERT_TRUE(r) << r.error();
+  auto requests = seen();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].path, "/rest/v1/timehalvo");
+  EXPECT_EQ(requests[0].body,
+            R"({"aspect":"Code","end_time":"2024-05-02T00:15:00+02:00","notes":null,)"
+            R"("start_time":"2024-05-01 23:30:00+02:00","workspace":"Work"})");
+  const std::string key = rest_->api_key();
+  EXPECT_EQ(chosen_headers(requests[0]),
+            (std::vector<std::string>{"apikey: " + key, "authorization: Bearer " + key,
+                                      "content-type: application/json", "prefer: return=representation"}));
+
+  // The answer is the row as the table holds it, with the id and creation time it assigned.
+  auto stored = query(db_, "SELECT id::text, duration_seconds, end_time = '2024-05-01T22:15:00Z', "
+                           "start_time = '2024-05-01T21:30:00Z' FROM timehalvo");
+  ASSERT_EQ(stored.rows.size(), 1u);
+  EXPECT_EQ(stored.rows[0][1], "2700");
+  EXPECT_EQ(stored.rows[0][2], "t");
+  EXPECT_EQ(stored.rows[0][3], "t");
+  const Json answer = Json::parse(*r);
+  EXPECT_EQ(answer["id"], *stored.rows[0][0]);
+  EXPECT_EQ(*r, write_tracking_session(*read_tracking_session(answer)));
+  EXPECT_TRUE(answer["notes"].is_null());
+  EXPECT_TRUE(answer["created_at"].is_string());
+  EXPECT_TRUE(r->starts_with(R"({"id":")")) << *r;
+
+  auto with_notes = call("insert_tracking_session", {{"workspace", "W"},
+                                                     {"aspect", "A"},
+                                                     {"startTime", "2024-05-01T09:00:00Z"},
+                                                     {"durationMinutes", -30},
+                                                     {"notes", ""}});
+  ASSERT_TRUE(with_notes) << with_notes.error();
+  EXPECT_EQ(Json::parse(*with_notes)["notes"], "");
+  EXPECT_EQ(seen().back().body,
+            R"({"aspect":"A","end_time":"2024-05-01T08:30:00+00:00","notes":"","start_time":"2024-05-01T09:00:00Z","workspace":"W"})");
+  EXPECT_EQ(query_value(db_, "SELECT duration_seconds FROM timehalvo WHERE workspace = 'W'"), "-1800");
+}
+
+TEST_F(RestSessions, ManualEntryRefusalsSendNothing) {
+  const std::pair<Json, std::string> refused[] = {
+      {{{"workspace", "w"}, {"aspect", "a"}, {"startTime", "2024-05-01T09:00:00"}, {"durationMinutes", 5}},
+       "invalid startTime: premature end of input"},
+      {{{"workspace", "w"}, {"aspect", "a"}, {"startTime", "2024-05-01T09:00:00Z"}, {"durationMinutes", 1.5}},
+       "invalid args `durationMinutes` for command `insert_tracking_session`: "},
+      {{{"workspace", "w"}, {"aspect", "a"}, {"startTime", "2024-05-01T09:00:00Z"}, {"durationMinutes", "90"}},
+       "invalid args `durationMinutes` for command `insert_tracking_session`: "},
+      {{{"workspace", "w"}, {"aspect", "a"}, {"startTime", "2024-05-01T09:00:00Z"}, {"durationMinutes", INT64_MAX}},
+       "invalid durationMinutes: "},
+  };
+  for (const auto& [args, error] : refused) {
+    auto r = call("insert_tracking_session", args);
+    ASSERT_FALSE(r) << args.dump();
+    EXPECT_TRUE(r.error().starts_with(error)) << r.error();
+  }
+  EXPECT_TRUE(seen().empty());
+
+  rest_->server().fail({.method = "POST", .status = 201, .body = "[]", .times = 1});
+  const Json ok = {{"workspace", "w"}, {"aspect", "a"}, {"startTime", "2024-05-01T09:00:00Z"}, {"durationMinutes", 5}};
+  EXPECT_EQ(call("insert_tracking_session", ok).error(), "Failed to insert session: Supabase returned no rows");
+  rest_->server().fail({.method = "POST", .status = 201, .body = R"([{"id":"1"}])", .times = 1});
+  EXPECT_EQ(call("insert_tracking_session", ok).error(),
+            "Failed to insert session: Failed to deserialize response rows: missing field `workspace`");
+  rest_->server().fail({.method = "POST", .status = 409, .body = "B", .times = 1});
+  EXPECT_EQ(call("insert_tracking_session", ok).error(),
+            "Failed to insert session: Supabase error 409 Conflict: B");
+}
+
+TEST_F(RestSessions, StoppingWithoutAnOpenSessionSendsNoUpdate) {
+  exec_sql(db_, "INSERT INTO timehalvo (workspace, aspect, start_time, end_time) VALUES ('w','a',now(),now())");
+  EXPECT_EQ(call("update_tracking_session", {{"endTime", "2024-05-01T10:00:00Z"}}).error(), "No active session found");
+  auto requests = seen();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].raw_query, "end_time=is.null&order=created_at.desc&limit=1");
+  EXPECT_TRUE(stopped_.payloads().empty());
+  EXPECT_EQ(leds_->calls, 0);
+}
+
+TEST_F(RestSessions, StoppingTheNewestOpenSessionWritesItAndTellsTheWindowOnce) {
+  const std::string older = "00000000-0000-4000-8000-000000000001";
+  start(older, "2024-05-01T07:00:00Z");
+  start(kId, "2024-05-01T08:00:00Z");
+  rest_->server().clear_requests();
+
+  auto r = call("update_tracking_session", {{"endTime", "2024-05-01T10:00:00Z"}, {"notes", "done & dusted"}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, "\"Session updated successfully\"");
+  auto requests = seen();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].method, "PATCH");
+  EXPECT_EQ(requests[1].raw_query, std::string("id=eq.") + kId);
+  EXPECT_EQ(requests[1].body, R"({"end_time":"2024-05-01T10:00:00Z","notes":"done & dusted"})");
+  const std::string key = rest_->api_key();
+  EXPECT_EQ(chosen_headers(requests[1]),
+            (std::vector<std::string>{"apikey: " + key, "authorization: Bearer " + key,
+                                      "content-type: application/json", "prefer: return=representation"}));
+  EXPECT_EQ(stopped_.payloads(), std::vector<std::string>{std::string("\"") + kId + "\""});
+  EXPECT_EQ(leds_->calls, 1);
+  EXPECT_EQ(query_value(db_, "SELECT notes || ' ' || duration_seconds FROM timehalvo WHERE id = $1", {kId}),
+            "done & dusted 3600");
+  EXPECT_EQ(query_value(db_, "SELECT count(*) FROM timehalvo WHERE end_time IS NULL"), "1");
+
+  // A named row is rewritten whatever its state; absent notes clear the stored ones.
+  ASSERT_TRUE(call("update_tracking_session", {{"id", kId}, {"endTime", "2024-05-01T11:00:00Z"}, {"notes", nullptr}}));
+  EXPECT_EQ(seen().size(), 3u);
+  EXPECT_EQ(query_value(db_, "SELECT coalesce(notes, 'none') || ' ' || duration_seconds FROM timehalvo WHERE id = $1",
+                        {kId}),
+            "none 7200");
+  EXPECT_EQ(stopped_.payloads().size(), 2u);
+}
+
+TEST_F(RestSessions, StoppingARowThatDoesNotExistIsNotASuccess) {
+  start(kId, "2024-05-01T07:00:00Z");
+  EXPECT_EQ(call("update_tracking_session", {{"id", "00000000-0000-4000-8000-0000000000ff"}, {"endTime", "2024-05-01T10:00:00Z"}})
+                .error(),
+            "No session found");
+  EXPECT_TRUE(stopped_.payloads().empty());
+  EXPECT_EQ(leds_->calls, 0);
+  EXPECT_EQ(query_value(db_, "SELECT count(*) FROM timehalvo WHERE end_time IS NULL"), "1");
+
+  rest_->server().fail({.method = "GET", .status = 401, .body = "B", .times = 1});
+  EXPECT_EQ(call("update_tracking_session", {{"endTime", "e"}}).error(), "Supabase error 401 Unauthorized: B");
+  rest_->server().fail({.method = "PATCH", .status = 599, .body = "B", .times = 1});
+  EXPECT_EQ(call("update_tracking_session", {{"id", kId}, {"endTime", "e"}}).error(),
+            "Supabase error 599 <unknown status code>: B");
+  EXPECT_TRUE(stopped_.payloads().empty());
+  auto bad = call("update_tracking_session", {{"id", 5}, {"endTime", "e"}});
+  EXPECT_TRUE(bad.error().starts_with("invalid args `id` for command `update_tracking_session`")) << bad.error();
+}
+
+TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
+  auto empty = call("fetch_tracking_sessions");
+  ASSERT_TRUE(empty) << empty.error();
+  EXPECT_EQ(*empty, "\"[]\"");
+
+  exec_sql(db_,
+           "INSERT INTO timehalvo (workspace, aspect, start_time, end_time, notes, created_at) "
+           "SELECT 'w' || (i % 7), 'a', timestamptz '2024-01-01' + i * interval '1 hour', "
+           "timestamptz '2024-01-01' + i * interval '1 hour' + interval '30 minutes', "
+           "CASE WHEN i % 2 = 0 THEN 'n' || i END, timestamptz '2024-01-01' + (i % 10) * interval '1 second' "
+           "FROM generate_series(1, 2500) AS i");
+  rest_->server().clear_requests();
+  auto r = call("fetch_tracking_sessions");
+  ASSERT_TRUE(r) << r.error().substr(0, 300);
+  const Json rows = Json::parse(Json::parse(*r).get<std::string>());
+  ASSERT_TRUE(rows.is_array());
+  EXPECT_EQ(rows.size(), 2500u);
+  std::set<std::string> ids;
+  for (const auto& row : rows) ids.insert(row["id"].get<std::string>());
+  EXPECT_EQ(ids.size(), 2500u);
+  EXPECT_EQ(rows[0].size(), 8u) << "every column";
+  EXPECT_TRUE(rows[0].contains("duration_seconds"));
+
+  auto requests = seen();
+  ASSERT_EQ(requests.size(), 3u);
+  const char* ranges[] = {"0-999", "1000-1999", "2000-2999"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(requests[i].method, "GET");
+    EXPECT_EQ(requests[i].path, "/rest/v1/timehalvo");
+    EXPECT_EQ(requests[i].header("Range"), ranges[i]);
+    EXPECT_EQ(requests[i].header("Accept"), "application/json");
+    EXPECT_EQ(requests[i].header("Prefer"), "");
+  }
+}
+
+}  // namespace
+}  // namespace halvo::tracking::test

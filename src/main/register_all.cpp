@@ -4,6 +4,7 @@
 #include "config/connection_store.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
+#include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "platform/shell/dispatcher.h"
 #include "shared/token_commands/token_commands.h"
 
@@ -16,6 +17,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   oauth::register_token_commands(dispatcher);
   config::register_connection_store_commands(dispatcher);
   config::register_birthdate_commands(dispatcher);
+  tracking::register_tracking_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -24,8 +24,11 @@ struct AggregatedHeartRate {
   friend bool operator==(const AggregatedHeartRate&, const AggregatedHeartRate&) = default;
 };
 
+// The first day of the Unix epoch: a default record still writes a readable date.
+inline constexpr Date epoch_day{std::chrono::year(1970), std::chrono::month(1), std::chrono::day(1)};
+
 struct DailyOuraRecord {
-  Date date{};
+  Date date = epoch_day;
   std::optional<DailyActivityRecord> activity;
   std::optional<DailyCardiovascularAgeRecord> cardiovascular_age;
   std::optional<DailyReadinessRecord> readiness;

@@ -16,8 +16,8 @@ enum class SessionState { Active, Paused, Completed, Cancelled };
 
 // The range of a history sync: first and last day, days imported.
 struct HistorySyncedData {
-  Date start{};
-  Date end{};
+  Date start = epoch_day;
+  Date end = epoch_day;
   std::uint32_t imported_days = 0;
   friend bool operator==(const HistorySyncedData&, const HistorySyncedData&) = default;
 };
@@ -25,7 +25,7 @@ struct HistorySyncedData {
 namespace stored_dates {
 // A stored day reduced to its date, as the smart sync asks for it (select=date).
 struct Row {
-  Date date{};
+  Date date = epoch_day;
   friend bool operator==(const Row&, const Row&) = default;
 };
 }  // namespace stored_dates

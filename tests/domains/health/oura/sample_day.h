@@ -1,0 +1,60 @@
+#pragma once
+// A stored day with every member and every nested record filled, as JSON text.
+#include <string_view>
+
+namespace halvo::oura::test {
+
+inline constexpr std::string_view full_day_json = R"({
+  "date": "2024-03-05",
+  "activity": {"id": "act-1", "class_5_min": "0001112223", "score": 82, "active_calories": 512,
+    "average_met_minutes": 1.25, "contributors": [90, 80, 70, 60, 50, 40],
+    "equivalent_walking_distance": 1234.56789, "high_activity_met_minutes": 1, "high_activity_time": 2,
+    "inactivity_alerts": 3, "low_activity_met_minutes": 4, "low_activity_time": 5,
+    "medium_activity_met_minutes": 6, "medium_activity_time": 7,
+    "met": {"interval": 60, "items": [0.9, 1.1, 3.5], "timestamp": "2024-03-05T04:00:00.000+01:00"},
+    "meters_to_target": -200, "non_wear_time": 8, "resting_time": 9, "sedentary_met_minutes": 10,
+    "sedentary_time": 11, "steps": 8500, "target_calories": 500, "target_meters": 9000, "total_calories": 2400,
+    "day": "2024-03-05", "timestamp": "2024-03-05T04:00:00+02:00"},
+  "cardiovascular_age": {"day": "2024-03-05", "vascular_age": 35},
+  "readiness": {"id": "rd-1", "contributors": {"activity_balance": 1, "body_temperature": 2, "hrv_balance": 3,
+    "previous_day_activity": 4, "previous_night": 5, "recovery_index": 6, "resting_heart_rate": 7, "sleep_balance": 8},
+    "day": "2024-03-05", "score": 85, "temperature_deviation": -0.25, "temperature_trend_deviation": 36.6,
+    "timestamp": "2024-03-05T07:30:00.123456789+02:00"},
+  "resilience": {"id": "rs-1", "day": "2024-03-05", "contributors": {"sleep_recovery": 85, "daytime_recovery": 85.25,
+    "stress": 12.5}, "level": "solid"},
+  "sleep": {"id": "sl-1", "contributors": [1, 2, 3, 4, 5, 6, 7], "day": "2024-03-05", "score": 77,
+    "timestamp": "2024-03-05T00:00:00Z"},
+  "full_sleep": {"id": "fs-1", "average_breath": 14.625, "average_heart_rate": 52.5, "average_hrv": 45,
+    "awake_time": 1800, "bedtime_end": "2024-03-05T07:00:00+01:00", "bedtime_start": "not a time",
+    "day": "2024-03-05", "deep_sleep_duration": 3600, "efficiency": 101,
+    "heart_rate": {"interval": 300, "items": [55, null, 57.5], "timestamp": "2024-03-04T23:00:00+01:00"},
+    "hrv": [300, [], ""], "latency": 600, "light_sleep_duration": 12000, "low_battery_alert": true,
+    "lowest_heart_rate": 48, "movement_30_sec": "1112223334", "period": 0,
+    "readiness": {"contributors": null, "score": 82, "temperature_deviation": 0.1, "temperature_trend_deviation": -0.2},
+    "readiness_score_delta": -2, "rem_sleep_duration": 5400, "restless_periods": 11, "sleep_phase_5_min": "4433221",
+    "sleep_score_delta": 3, "sleep_algorithm_version": "v2", "time_in_bed": 30000, "total_sleep_duration": -30,
+    "sleep_type": "long_sleep"},
+  "spo2": {"average": 97.5},
+  "stress": {"id": "st-1", "day": "2024-03-05", "stress_high": 3600, "recovery_high": 1800,
+    "day_summary": "quote \" and\nline", "timestamp": "2024-03-05T10:11:12-05:30"},
+  "tag": [{"id": "t-1", "tag_type_code": "coffee", "start_time": "08:00", "end_time": "", "start_day": "2024-03-05",
+    "end_day": "2024-03-04", "comment": "é and \u0001", "custom_name": "Kaffee"},
+    ["t-2", null, null, null, null, null, null, null]],
+  "heartrate": {"average_awake_bpm": 61, "average_rest_bpm": 52.25},
+  "rest_mode": {"id": "rm-1", "end_day": null, "end_time": null,
+    "episodes": [{"tags": ["sick", ""], "timestamp": "2024-03-05T07:30:00.5+02:00"}, [[]]],
+    "start_day": "2024-03-04", "start_time": "2024-03-04T20:00:00+01:00"},
+  "session": [{"id": "se-1", "day": "2024-03-05", "start_datetime": "a", "end_datetime": "b", "session_type": "breathing",
+    "heart_rate": {"interval": 5, "items": [60, null, 1234.56789], "timestamp": "t"},
+    "heart_rate_variability": null, "mood": "good", "motion_count": [1, [0, 1], ""]}],
+  "sleep_time": {"id": "sp-1", "day": "2024-03-05", "optimal_bedtime": [-7200, 3600, 7200],
+    "recommendation": "earlier_bedtime", "status": "optimal_found"},
+  "vo2": ["vo-1", "2024-03-05", "2024-03-05T06:00:00Z", 41.5],
+  "workout": [{"id": "w-1", "activity": "running", "calories": 350.123456789, "day": "2024-03-05", "distance": 5000.5,
+    "end_datetime": "x", "intensity": "hard", "label": null, "source": "manual", "start_datetime": "y"}, {}],
+  "created_at": "2024-03-05T10:11:12+02:00",
+  "synced_at": "2024-03-05 08:11:12.5z",
+  "day_finalized": true
+})";
+
+}  // namespace halvo::oura::test

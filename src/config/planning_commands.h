@@ -1,0 +1,17 @@
+#pragma once
+// Registration of the planning configuration's commands.
+#include "shared/db/pg_pool.h"
+
+namespace halvo::shell {
+class Dispatcher;
+}
+
+namespace halvo::config {
+
+// Binds add_workspace_cmd, add_aspect_cmd, get_workspace_names_cmd,
+// load_workspace_config, get_json_config_cmd, save_workspace_config,
+// save_json_config_cmd, debug_settings_table, debug_workspaces_table,
+// debug_database_content and debug_workspace_loading, all on the pool of `cell`.
+void register_planning_commands(shell::Dispatcher& dispatcher, const db::PoolCell& cell = db::pg_pool_cell());
+
+}  // namespace halvo::config

@@ -1,0 +1,37 @@
+#pragma once
+// The capacity settings of the planning configuration, stored as five rows of
+// timehalvo_settings (category, key, value as JSON):
+//
+//   capacity / daily_capacity_weekday   default 5.0   any JSON number
+//   capacity / daily_capacity_weekend   default 8.0   any JSON number
+//   chunks   / minimum_chunk_hours      default 0.5   any JSON number
+//   chunks   / chunk_size               default 1.0   any JSON number
+//   chunks   / max_chunk_per_task       default 3     a JSON whole number 0..4294967295
+//
+// A missing row, a soft-deleted one or a value that does not count gives the
+// default. Values are written with floats in float form (5.0, not 5), so a
+// saved record reads back unchanged. Nothing here prints or logs.
+#include "config/planning_records.h"
+#include "shared/db/pg_pool.h"
+#include "support/json/json.h"
+#include "support/result.h"
+
+namespace halvo::config {
+
+// 5.0, 8.0, 0.5, 1.0, 3: what the table gives for settings it does not hold.
+Settings default_settings();
+
+// Errors: "DB Pool error: " + the pool's text, "Query error: " + the
+// database's text (never a record of defaults in place of stored settings).
+Result<Settings> load_settings(const db::PoolCell& cell = db::pg_pool_cell());
+
+// Puts one stored row into `s` when (category, key) names a setting: the value
+// when it counts, else that field's default. Other rows leave `s` as it is.
+void apply_setting_row(Settings& s, std::string_view category, std::string_view key, const json::Value* value);
+
+// The five upserts, in field order, on the caller's transaction. A row that was
+// soft-deleted is live again afterwards. Error: "Save settings error: " + the
+// database's text.
+Status save_settings(db::Transaction& tx, const Settings& s);
+
+}  // namespace halvo::config

@@ -1,0 +1,156 @@
+#include "config/workspace_tree.h"
+
+#include <unordered_map>
+
+namespace halvo::config {
+namespace {
+
+constexpr const char* kLoadSql =
+    "SELECT id, kind::text as kind, parent_id, name, settings FROM workspace_items WHERE deleted_at IS NULL "
+    "ORDER BY kind, name";
+
+constexpr const char* kInsertWorkspaceSql =
+    "INSERT INTO workspace_items (kind, name, settings)\n"
+    "             VALUES ('workspace', $1, '{}')\n"
+    "             ON CONFLICT DO NOTHING\n"
+    "             RETURNING id";
+
+constexpr const char* kFindWorkspaceSql = "SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1";
+
+// A workspace found by name may have been soft-deleted: saving into it makes it live again, so
+// what was saved is what the next load shows.
+constexpr const char* kReviveWorkspaceSql =
+    "UPDATE workspace_items SET deleted_at = NULL, updated_at = NOW() WHERE id = $1 AND deleted_at IS NOT NULL";
+
+constexpr const char* kFindAspectSql =
+    "SELECT id FROM workspace_items WHERE kind = 'aspect' AND parent_id = $1 AND name = $2";
+
+constexpr const char* kUpdateAspectSql =
+    "UPDATE workspace_items\n"
+    "                     SET settings = $1, updated_at = NOW(), deleted_at = NULL\n"
+    "                     WHERE kind = 'aspect' AND parent_id = $2 AND name = $3";
+
+constexpr const char* kInsertAspectSql =
+    "INSERT INTO workspace_items (kind, parent_id, name, settings)\n"
+    "                     VALUES ('aspect', $1, $2, $3)";
+
+constexpr unsigned kJsonbOid = 3802;
+
+db::Param jsonb(const json::Value& v) {
+  db::Param p(json::write(v));
+  p.type_oid = kJsonbOid;
+  return p;
+}
+
+Result<std::string> workspace_id(db::Transaction& tx, const std::string& name) {
+  auto inserted = tx.query_opt(kInsertWorkspaceSql, {name});
+  if (!inserted) return fail("Save workspace error: " + inserted.error());
+  if (*inserted) {
+    auto id = (*inserted)->text("id");
+    if (!id) return fail("Save workspace error: " + id.error());
+    return *id;
+  }
+  auto found = tx.query_opt(kFindWorkspaceSql, {name});
+  if (!found) return fail("Get workspace ID error: " + found.error());
+  if (!*found) return fail(std::string("Get workspace ID error: ") + db::kNoRowsText);
+  auto id = (*found)->text("id");
+  if (!id) return fail("Get workspace ID error: " + id.error());
+  auto revived = tx.execute(kReviveWorkspaceSql, {*id});
+  if (!revived) return fail("Save workspace error: " + revived.error());
+  return *id;
+}
+
+}  // namespace
+
+Result<WorkspaceTree> load_workspace_items(const db::PoolCell& cell) {
+  auto pool = cell.get();
+  if (!pool) return fail("DB Pool error: " + pool.error());
+  auto rows = (*pool)->query(kLoadSql);
+  if (!rows) return fail("Query error: " + rows.error());
+
+  WorkspaceTree tree;
+  std::unordered_map<std::string, std::string> names_by_id;
+  for (const auto& row : *rows) {
+    auto kind = row.text("kind");
+    if (!kind) return fail("Query error: " + kind.error());
+    if (*kind != "workspace") continue;
+    auto id = row.text("id");
+    if (!id) return fail("Query error: " + id.error());
+    auto name = row.text("name");
+    if (!name) return fail("Query error: " + name.error());
+    names_by_id.insert_or_assign(*id, *name);
+    tree.try_emplace(*name);
+  }
+  for (const auto& row : *rows) {
+    auto kind = row.text("kind");
+    if (!kind) return fail("Query error: " + kind.error());
+    if (*kind != "aspect") continue;
+    auto parent = row.opt_text("parent_id");
+    if (!parent) return fail("Query error: " + parent.error());
+    if (!*parent) continue;
+    auto owner = names_by_id.find(**parent);
+    if (owner == names_by_id.end()) continue;
+    auto name = row.text("name");
+    if (!name) return fail("Query error: " + name.error());
+    auto settings = row.opt_json("settings");
+    if (!settings) return fail("Query error: " + settings.error());
+    auto aspect = json::from_value<AspectConfig>(*settings ? **settings : json::Value());
+    if (!aspect) return fail("Parse aspect config error: " + aspect.error());
+    tree[owner->second].insert_or_assign(*name, std::move(*aspect));
+  }
+  return tree;
+}
+
+Status save_workspace_tree(db::Transaction& tx, const WorkspaceTree& tree) {
+  for (const auto& [workspace, aspects] : tree) {
+    auto id = workspace_id(tx, workspace);
+    if (!id) return fail(std::move(id.error()));
+    for (const auto& [name, aspect] : aspects) {
+      const json::Value settings = json::to_value(aspect);
+      auto existing = tx.query_opt(kFindAspectSql, {*id, name});
+      if (!existing) return fail("Check aspect error: " + existing.error());
+      if (*existing) {
+        auto r = tx.execute(kUpdateAspectSql, {jsonb(settings), *id, name});
+        if (!r) return fail("Update aspect error: " + r.error());
+      } else {
+        auto r = tx.execute(kInsertAspectSql, {*id, name, jsonb(settings)});
+        if (!r) return fail("Insert aspect error: " + r.error());
+      }
+    }
+  }
+  return {};
+}
+
+Status save_workspace_tree(const WorkspaceTree& tree, const db::PoolCell& cell) {
+  auto pool = cell.get();
+  if (!pool) return fail("DB Pool error: " + pool.error());
+  auto tx = (*pool)->begin();
+  if (!tx) return fail("Transaction error: " + tx.error());
+  if (auto saved = save_workspace_tree(*tx, tree); !saved) return saved;  // dropping tx rolls back
+  if (auto done = tx->commit(); !done) return fail("Commit error: " + done.error());
+  return {};
+}
+
+Result<std::vector<std::string>> collect_name_column(const db::Rows& rows) {
+  std::vector<std::string> names;
+  names.reserve(rows.size());
+  for (const auto& row : rows) {
+    auto name = row.text("name");
+    if (!name) return fail(std::move(name.error()));
+    names.push_back(std::move(*name));
+  }
+  return names;
+}
+
+std::vector<std::string> collect_name_fields(std::vector<json::Value> values) {
+  std::vector<std::string> names;
+  for (auto& v : values) {
+    if (!v.is_object()) continue;
+    auto it = v.find("name");
+    if (it == v.end() || !it->is_string()) continue;
+    names.push_back(std::move(it->get_ref<std::string&>()));
+  }
+  return names;
+}
+
+}  // namespace halvo::config

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
@@ -8,8 +10,8 @@ namespace {
 
 // The id of the newest open row, or none when there is no open row.
 Result<std::optional<std::string>> newest_open_row(const rest::RestClient& client) {
-  auto request = client.get(std::string(kTablePath) + "?end_time=" + rest::query_value("is.null") +
-                            "&order=" + rest::query_value("created_at.desc") + "&limit=" + rest::query_value("1"));
+  auto request = client.get(fmt::format("{}?end_time={}&order={}&limit={}", kTablePath, rest::query_value("is.null"),
+                                        rest::query_value("created_at.desc"), rest::query_value("1")));
   auto response = client.send_checked(request);
   if (!response) return fail(std::move(response.error()));
   auto rows = json::parse(response->text());
@@ -44,7 +46,8 @@ Result<std::string> update_tracking_session(std::optional<std::string> id, std::
   nlohmann::ordered_json body = nlohmann::ordered_json::object();
   body["end_time"] = std::move(end_time);
   body["notes"] = notes ? nlohmann::ordered_json(std::move(*notes)) : nlohmann::ordered_json(nullptr);
-  auto request = client->patch(std::string(kTablePath) + "?id=" + rest::query_value("eq." + row_id), json::write(body));
+  auto request = client->patch(fmt::format("{}?id={}", kTablePath, rest::query_value(fmt::format("eq.{}", row_id))),
+                               json::write(body));
   // The changed rows come back, so an id that names no row is not taken for success.
   request.header("Prefer", "return=representation");
   auto response = client->send_checked(request);

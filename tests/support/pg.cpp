@@ -105,12 +105,14 @@ class ProcessDatabase {
     }
     name_ = name;
     admin_ = admin;
+    owner_pid_ = ::getpid();
     url_ = with_database(admin, name);
   }
 
   void drop() {
     std::lock_guard lock(mu_);
-    if (name_.empty()) return;
+    // A forked child that exits normally must not drop its parent's database.
+    if (name_.empty() || ::getpid() != owner_pid_) return;
     PGconn* c = PQconnectdb(admin_.c_str());
     if (PQstatus(c) == CONNECTION_OK) {
       PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
@@ -123,6 +125,7 @@ class ProcessDatabase {
 
   std::mutex mu_;
   std::string url_, name_, admin_, error_;
+  pid_t owner_pid_ = 0;
 };
 
 ProcessDatabase& process_database() {

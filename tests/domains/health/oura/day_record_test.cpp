@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono;
 
 DailyOuraRecord full_day() {
-  auto d = json::from_text<DailyOuraRecord>(test::full_day_json);
+  auto d = json::from_text<DailyOuraRecord>(samples::full_day_json);
   if (!d) throw std::runtime_error(d.error());
   return *d;
 }

@@ -2,7 +2,7 @@
 // A stored day with every member and every nested record filled, as JSON text.
 #include <string_view>
 
-namespace halvo::oura::test {
+namespace halvo::oura::samples {
 
 inline constexpr std::string_view full_day_json = R"({
   "date": "2024-03-05",
@@ -57,4 +57,4 @@ inline constexpr std::string_view full_day_json = R"({
   "day_finalized": true
 })";
 
-}  // namespace halvo::oura::test
+}  // namespace halvo::oura::samples

@@ -62,7 +62,7 @@ void expect_stable(const DailyOuraRecord& d, const std::string& input) {
 
 TEST(OuraTextReaderFuzz, DamagedDaysNeverCrash) {
   const std::vector<std::string> seeds = {
-      std::string(test::full_day_json),
+      std::string(samples::full_day_json),
       R"({"date":"2024-03-05","tag":[],"session":[],"workout":[],"created_at":"2024-03-05T10:11:12+02:00","synced_at":"2024-03-05T08:11:12Z"})",
       R"(["2024-03-05",null,null,null,null,null,null,null,null,[],[1,2],null,[],null,null,[{"calories":1e308}],"2024-03-05T08:00:00Z","2024-03-05T08:00:00Z"])",
   };

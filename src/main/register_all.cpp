@@ -2,6 +2,7 @@
 
 #include "config/birthdate.h"
 #include "config/connection_store.h"
+#include "config/planning_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
@@ -17,6 +18,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   oauth::register_token_commands(dispatcher);
   config::register_connection_store_commands(dispatcher);
   config::register_birthdate_commands(dispatcher);
+  config::register_planning_commands(dispatcher);
   tracking::register_tracking_commands(dispatcher);
 }
 

@@ -53,10 +53,8 @@ db::Param jsonb(const json::Value& v) {
   return p;
 }
 
-}  // namespace
-
-Settings default_settings() { return Settings{5.0, 8.0, 0.5, 1.0, 3}; }
-
+// Puts one stored row into `s` when (category, key) names a setting: the value when it counts,
+// else that field's default. Other rows leave `s` as it is.
 void apply_setting_row(Settings& s, std::string_view category, std::string_view key, const json::Value* value) {
   Settings defaults = default_settings();
   for (const Entry& e : kEntries) {
@@ -75,6 +73,10 @@ void apply_setting_row(Settings& s, std::string_view category, std::string_view 
     return;
   }
 }
+
+}  // namespace
+
+Settings default_settings() { return Settings{5.0, 8.0, 0.5, 1.0, 3}; }
 
 Result<Settings> load_settings(const db::PoolCell& cell) {
   auto pool = cell.get();

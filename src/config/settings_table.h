@@ -10,7 +10,9 @@
 //
 // A missing row, a soft-deleted one or a value that does not count gives the
 // default. Values are written with floats in float form (5.0, not 5), so a
-// saved record reads back unchanged. Nothing here prints or logs.
+// saved record reads back unchanged (a non-finite float, which no record read
+// from JSON holds, is stored as null and reads back as the default). Nothing
+// here prints or logs.
 #include "config/planning_records.h"
 #include "shared/db/pg_pool.h"
 #include "support/json/json.h"
@@ -24,10 +26,6 @@ Settings default_settings();
 // Errors: "DB Pool error: " + the pool's text, "Query error: " + the
 // database's text (never a record of defaults in place of stored settings).
 Result<Settings> load_settings(const db::PoolCell& cell = db::pg_pool_cell());
-
-// Puts one stored row into `s` when (category, key) names a setting: the value
-// when it counts, else that field's default. Other rows leave `s` as it is.
-void apply_setting_row(Settings& s, std::string_view category, std::string_view key, const json::Value* value);
 
 // The five upserts, in field order, on the caller's transaction. A row that was
 // soft-deleted is live again afterwards. Error: "Save settings error: " + the

@@ -36,4 +36,32 @@ class LocalRest {
   rest_server::RestServer server_;
 };
 
+// The same server as a child process (the program halvo-rest-server of this
+// build), for tests that need it outside the test process. Stopped (SIGTERM)
+// by the destructor.
+class LocalRestProcess {
+ public:
+  // Throws std::runtime_error when the program is missing or does not start.
+  explicit LocalRestProcess(std::string database_url, std::string api_key = "local-test-key");
+  ~LocalRestProcess();
+  LocalRestProcess(const LocalRestProcess&) = delete;
+  LocalRestProcess& operator=(const LocalRestProcess&) = delete;
+
+  int port() const { return port_; }
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  const std::string& api_key() const { return api_key_; }
+  int pid() const { return pid_; }
+  // SIGTERM and wait; the exit status (0 after a clean stop), -1 when already stopped.
+  int stop();
+
+  // Where the program lies in this build.
+  static std::string program();
+
+ private:
+  std::string api_key_;
+  std::string folder_;
+  int pid_ = -1;
+  int port_ = 0;
+};
+
 }  // namespace halvo::test

@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/local_rest.h"
 #include "support/pg.h"
+
+#include <unistd.h>
 
 namespace halvo::rest_server {
 namespace {
@@ -343,51 +346,21 @@ TEST_F(RestServerTest, RecordsRequestsAndInjectsFaults) {
 }  // namespace
 }  // namespace halvo::rest_server
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fstream>
-#include <thread>
-
-#include "support/temp.h"
-#include "testkit_paths.h"
-
-extern char** environ;
-
 namespace halvo::rest_server {
 namespace {
 
 TEST(RestServerProgram, ServesAsAChildProcess) {
   HALVO_REQUIRE_PG();
-  const std::string program = std::string(HALVO_BINARY_DIR) + "/bin/halvo-rest-server";
-  if (!std::ifstream(program)) GTEST_SKIP() << "not built: " << program;
-  halvo::test::TempDir dir;
-  const std::string port_file = (dir / "port").string();
-  halvo::test::ScopedEnv key("HALVO_REST_API_KEY", "child-key");
-  const std::string url = halvo::test::fresh_database_url();
-  std::vector<std::string> args = {program, "--database-url", url, "--port", "0", "--port-file", port_file};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-  int port = 0;
-  for (int i = 0; i < 200 && port == 0; ++i) {
-    std::ifstream in(port_file);
-    if (!(in >> port)) port = 0;
-    if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (::access(halvo::test::LocalRestProcess::program().c_str(), X_OK) != 0) {
+    GTEST_SKIP() << "not built: " << halvo::test::LocalRestProcess::program();
   }
-  ASSERT_NE(port, 0) << "the program did not report its port";
-  httplib::Client c("127.0.0.1", port);
+  halvo::test::LocalRestProcess child(halvo::test::fresh_database_url(), "child-key");
+  httplib::Client c("127.0.0.1", child.port());
   auto r = c.Get("/rest/v1/pg_no_such_table", httplib::Headers{{"apikey", "child-key"}});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 404);
   EXPECT_EQ(c.Get("/rest/v1/x", httplib::Headers{{"apikey", "wrong"}})->status, 401);
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(child.stop(), 0) << "a clean stop on SIGTERM";
 }
 
 }  // namespace

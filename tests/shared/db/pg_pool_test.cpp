@@ -142,10 +142,13 @@ class PgPoolStartup : public ::testing::Test {
 TEST_F(PgPoolStartup, NoStoredUrlPrintsOneFailureLineWithoutDelay) {
   PoolCell cell;
   std::ostringstream out;
-  const auto t0 = std::chrono::steady_clock::now();
-  init_database_at_startup(out, cell);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  // The real store and the real connector; only the pauses are watched.
+  std::vector<std::chrono::seconds> pauses;
+  PoolInitHooks hooks;
+  hooks.pause = [&](std::chrono::seconds s) { pauses.push_back(s); };
+  init_database_at_startup(out, cell, hooks);
   EXPECT_EQ(out.str(), "❌ Database connection pool initialization failed: ❌ DATABASE_URL fehlt im Store\n");
+  EXPECT_TRUE(pauses.empty()) << "no attempt, no pause";
   EXPECT_FALSE(cell.get());
 }
 

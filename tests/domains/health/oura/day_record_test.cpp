@@ -198,6 +198,8 @@ TEST(DailyOuraRecord, StoredRowMembers) {
       {row_with("heartrate", R"("x")"), R"(invalid type: string "x", expected struct AggregatedHeartRate)"},
       {row_with("date", "null"), "invalid type: null, expected a formatted date string"},
       {row_with("date", R"("2024-3-5x")"), "trailing input"},
+      {row_with("date", R"("2024- 3- 5 ")"), ""},
+      {row_with("date", R"("")"), "premature end of input"},
       {row_with("created_at", "null"), "invalid type: null, expected an RFC 3339 formatted date and time string"},
       {row_with("created_at", R"("")"), "premature end of input"},
       {row_with("synced_at", R"("2024-03-05 08:11:12 UTC")"), ""},

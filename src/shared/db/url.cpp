@@ -15,10 +15,10 @@ bool in_c0(unsigned char c) { return c < 0x20 || c > 0x7E; }
 bool in_fragment(unsigned char c) { return in_c0(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`'; }
 bool in_query(unsigned char c) { return in_c0(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>'; }
 bool in_special_query(unsigned char c) { return in_query(c) || c == '\''; }
-bool in_path(unsigned char c) { return in_query(c) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}'; }
+bool in_path(unsigned char c) { return in_query(c) || c == '?' || c == '`' || c == '{' || c == '}'; }
 bool in_userinfo(unsigned char c) {
   return in_path(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || c == '[' || c == '\\' ||
-         c == ']' || c == '|';
+         c == ']' || c == '^' || c == '|';
 }
 
 void encode_into(std::string& out, unsigned char c, Pred set) {

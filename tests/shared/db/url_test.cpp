@@ -52,6 +52,7 @@ const Conformance kCases[] = {
     {"http://user:@h/", "http://user@h/"},
     {"http://h/\xC3\xA4?\xC3\xA4#\xC3\xA4", "http://h/%C3%A4?%C3%A4#%C3%A4"},
     {"http://h/a b?c d'e#f g", "http://h/a%20b?c%20d%27e#f%20g"},
+    {"http://u^|:p;=@h/^{}", "http://u%5E%7C:p%3B%3D@h/^%7B%7D"},
     {"sc://h/a b?c d'e", "sc://h/a%20b?c%20d'e"},
     {"http://h:/p", "http://h/p"},
     {"http://h:x/", nullptr},

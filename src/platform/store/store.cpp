@@ -1,16 +1,15 @@
 #include "platform/store/store.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
 
 #include <fmt/format.h>
 
+#include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
 
 namespace halvo::store {
@@ -62,48 +61,10 @@ Result<nlohmann::json> read_file(const fs::path& path) {
   return value;
 }
 
-Status write_all(int fd, std::string_view data, const fs::path& path) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(io_error(errno, path));
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
 Status write_atomically(const fs::path& path, std::string_view data) {
-  fs::path dir = path.parent_path();
-  if (auto ok = paths::ensure_private_dir(dir); !ok) return fail(fmt::format("Io({})", ok.error()));
-  static std::atomic<unsigned long> counter{0};
-  fs::path tmp = dir / fmt::format(".{}.tmp-{}-{}", path.filename().string(), static_cast<long>(::getpid()), counter++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(io_error(errno, tmp));
-  auto cleanup = [&](std::string error) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail(std::move(error));
-  };
-  if (::fchmod(fd, 0600) != 0) return cleanup(io_error(errno, tmp));
-  if (auto ok = write_all(fd, data, tmp); !ok) return cleanup(ok.error());
-  if (::fsync(fd) != 0) return cleanup(io_error(errno, tmp));
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(io_error(err, tmp));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(io_error(err, path));
-  }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if (auto ok = paths::ensure_private_dir(path.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
+  auto written = files::write_file_atomic_detailed(path, data, fs::perms::owner_read | fs::perms::owner_write);
+  if (!written) return fail(io_error(written.error().error, written.error().path));
   return {};
 }
 

@@ -1,9 +1,5 @@
 #include "domains/admin/scripts/git/tags/core/backup_manager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,6 +13,7 @@
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_time.h"
 #include "domains/admin/scripts/git/tags/models/operation_result.h"
+#include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
 
 namespace halvo::git::tags {
@@ -101,41 +98,19 @@ nlohmann::json tag_backup_document(const TagManagerConfig& config, const std::ve
 }
 
 TagResult<void> write_tag_backup_file(const fs::path& path, const nlohmann::json& document) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return backup_failed("Failed to create backup file: ", std::strerror(EISDIR));
   std::string text;
   try {
     text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
   } catch (const std::exception& e) {
     return backup_failed("Failed to serialize backup data: ", e.what());
   }
-  fs::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string temp = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return backup_failed("Failed to create backup file: ", std::strerror(errno));
-  ::fchmod(fd, 0644);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return backup_failed("Failed to write backup file: ", std::strerror(err));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    return backup_failed("Failed to write backup file: ", std::strerror(err));
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    return backup_failed("Failed to create backup file: ", std::strerror(err));
+  auto written = files::write_file_atomic_detailed(path, text, fs::perms(0644));
+  if (!written) {
+    using Step = files::WriteFailure::Step;
+    auto step = written.error().step;
+    bool creating = step == Step::open || step == Step::rename;
+    return backup_failed(creating ? "Failed to create backup file: " : "Failed to write backup file: ",
+                         std::strerror(written.error().error));
   }
   return {};
 }

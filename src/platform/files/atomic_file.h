@@ -1,0 +1,47 @@
+#pragma once
+// Rewriting a file so that a reader sees either the old contents or the new
+// ones, never half of them, and a failure leaves the old file as it was: the
+// bytes go to a temporary file in the same folder, which is flushed to disk and
+// then renamed over the target (the folder is flushed too).
+//
+// Mode: given, the file gets exactly that mode (the umask does not apply);
+// not given, a rewritten file keeps the mode it had and a new file gets the
+// usual 0666 minus the umask. The folder must exist. A target that is (or
+// links to) a folder is refused; a symbolic link at the target is replaced by
+// the file, not written through.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace halvo::files {
+
+// Where a write failed, for callers that word their own error texts.
+struct WriteFailure {
+  enum class Step {
+    open,    // the target is a folder, or the temporary file could not be created or given its mode
+    write,   // writing the bytes
+    sync,    // flushing or closing the temporary file
+    rename,  // putting the temporary file in the target's place
+  };
+  Step step = Step::open;
+  int error = 0;               // the errno of the failed call
+  std::filesystem::path path;  // the file that call worked on: the temporary file, or the target
+  std::filesystem::path target;
+
+  // "Cannot write /x/a.json: No space left on device" and the like.
+  std::string text() const;
+};
+
+std::expected<void, WriteFailure> write_file_atomic_detailed(const std::filesystem::path& target,
+                                                             std::string_view bytes,
+                                                             std::optional<std::filesystem::perms> mode = {});
+
+// As above, with the failure as its text.
+Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
+                         std::optional<std::filesystem::perms> mode = {});
+
+}  // namespace halvo::files

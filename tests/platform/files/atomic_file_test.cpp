@@ -1,0 +1,139 @@
+#include "platform/files/atomic_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "platform/paths/scratch.h"
+
+namespace halvo::files {
+namespace {
+
+namespace fs = std::filesystem;
+using platform_test::Scratch;
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+std::size_t entries_in(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// Sets the umask for one test and puts the old one back.
+struct ScopedUmask {
+  explicit ScopedUmask(mode_t m) : old(::umask(m)) {}
+  ~ScopedUmask() { ::umask(old); }
+  mode_t old;
+};
+
+TEST(AtomicFile, CreatesAndReplacesLeavingNothingBeside) {
+  Scratch s;
+  fs::path file = s / "a.json";
+  ASSERT_TRUE(write_file_atomic(file, "first")) << "new file";
+  EXPECT_EQ(Scratch::read(file), "first");
+  ASSERT_TRUE(write_file_atomic(file, "second, longer than the first"));
+  EXPECT_EQ(Scratch::read(file), "second, longer than the first");
+  ASSERT_TRUE(write_file_atomic(file, ""));
+  EXPECT_EQ(Scratch::read(file), "");
+  EXPECT_EQ(entries_in(s.path()), 1u);
+
+  // Bytes go through unchanged, NUL and invalid UTF-8 included; large ones too.
+  std::string bytes("a\0b\xff\r\n", 6);
+  bytes += std::string(3 << 20, 'x');
+  ASSERT_TRUE(write_file_atomic(file, bytes));
+  EXPECT_EQ(Scratch::read(file), bytes);
+}
+
+TEST(AtomicFile, ModeGivenOrKeptOrFromTheUmask) {
+  Scratch s;
+  ScopedUmask umask(022);
+  fs::path file = s / "f";
+  ASSERT_TRUE(write_file_atomic(file, "x"));
+  EXPECT_EQ(mode_of(file), 0644u);  // new: 0666 minus the umask
+
+  ASSERT_TRUE(write_file_atomic(file, "x", fs::perms::owner_read | fs::perms::owner_write));
+  EXPECT_EQ(mode_of(file), 0600u);
+  ASSERT_TRUE(write_file_atomic(file, "y"));
+  EXPECT_EQ(mode_of(file), 0600u);  // a rewrite keeps the mode it had
+
+  ::chmod(file.c_str(), 0755);
+  ASSERT_TRUE(write_file_atomic(file, "#!/bin/sh\n"));
+  EXPECT_EQ(mode_of(file), 0755u);
+
+  // A given mode is exact, whatever the umask says.
+  ScopedUmask strict(077);
+  ASSERT_TRUE(write_file_atomic(file, "z", fs::perms(0644)));
+  EXPECT_EQ(mode_of(file), 0644u);
+}
+
+TEST(AtomicFile, FailuresNameTheStepAndKeepTheOldFile) {
+  Scratch s;
+  // The target is a folder (or a link to one): refused before anything is written.
+  fs::create_directories(s / "dir");
+  fs::create_directory_symlink(s / "dir", s / "link");
+  for (const char* name : {"dir", "link"}) {
+    auto refused = write_file_atomic_detailed(s / name, "x");
+    ASSERT_FALSE(refused.has_value()) << name;
+    EXPECT_EQ(refused.error().step, WriteFailure::Step::open);
+    EXPECT_EQ(refused.error().error, EISDIR);
+    EXPECT_EQ(refused.error().path, s / name);
+    EXPECT_EQ(refused.error().text(), "Cannot write " + (s / name).string() + ": Is a directory");
+  }
+  EXPECT_TRUE(fs::is_directory(s / "dir"));
+  EXPECT_EQ(entries_in(s / "dir"), 0u);
+
+  // No folder to hold the temporary file.
+  auto missing = write_file_atomic(s / "none/a.json", "x");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(),
+            "Cannot create a temporary file beside " + (s / "none/a.json").string() + ": No such file or directory");
+
+  // A read-only folder: the old file stays as it was (root writes anyway).
+  fs::path file = s.write("ro/a.json", "old");
+  if (::geteuid() != 0) {
+    ::chmod((s / "ro").c_str(), 0555);
+    auto denied = write_file_atomic_detailed(file, "new");
+    ::chmod((s / "ro").c_str(), 0755);
+    ASSERT_FALSE(denied.has_value());
+    EXPECT_EQ(denied.error().step, WriteFailure::Step::open);
+    EXPECT_EQ(denied.error().error, EACCES);
+    EXPECT_EQ(Scratch::read(file), "old");
+    EXPECT_EQ(entries_in(s / "ro"), 1u);
+  }
+}
+
+TEST(AtomicFile, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+  Scratch s;
+  fs::path real = s.write("real.txt", "real");
+  fs::create_symlink(real, s / "link.txt");
+  ASSERT_TRUE(write_file_atomic(s / "link.txt", "new"));
+  EXPECT_FALSE(fs::is_symlink(s / "link.txt"));
+  EXPECT_EQ(Scratch::read(s / "link.txt"), "new");
+  EXPECT_EQ(Scratch::read(real), "real");
+}
+
+TEST(AtomicFile, ConcurrentWritersNeverLeaveAMixedFile) {
+  Scratch s;
+  fs::path file = s / "shared.txt";
+  std::vector<std::string> versions;
+  for (char c : std::string("abcdefgh")) versions.push_back(std::string(64 << 10, c));
+  std::vector<std::thread> writers;
+  for (const auto& v : versions)
+    writers.emplace_back([&file, &v] {
+      for (int i = 0; i < 10; ++i) EXPECT_TRUE(write_file_atomic(file, v));
+    });
+  for (auto& t : writers) t.join();
+  std::string last = Scratch::read(file);
+  EXPECT_NE(std::find(versions.begin(), versions.end(), last), versions.end());
+  EXPECT_EQ(entries_in(s.path()), 1u);
+}
+
+}  // namespace
+}  // namespace halvo::files

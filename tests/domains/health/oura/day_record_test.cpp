@@ -153,6 +153,19 @@ TEST(DailyOuraRecord, NonFiniteNumbersAreWrittenAsNull) {
   EXPECT_TRUE(json::from_text<DailyOuraRecord>(text));
 }
 
+TEST(DailyOuraRecord, NamedWritersAppend) {
+  std::string out = "[";
+  write_vo2_max_record(out, Vo2MaxRecord{});
+  out += ',';
+  write_spo2_percentage(out, Spo2Percentage{});
+  out += ',';
+  write_workout_record(out, WorkoutRecord{.calories = 350.0, .distance = 5000.0f});
+  out += ']';
+  EXPECT_EQ(out, R"([{"id":null,"day":null,"timestamp":null,"vo2_max":null},{"average":null},)"
+                 R"({"id":null,"activity":null,"calories":350.0,"day":null,"distance":5000.0,"end_datetime":null,)"
+                 R"("intensity":null,"label":null,"source":null,"start_datetime":null}])");
+}
+
 TEST(DailyOuraRecord, EmptyDayWritesAllKeysInOrder) {
   DailyOuraRecord d;
   d.date = year(2024) / 3 / 5;

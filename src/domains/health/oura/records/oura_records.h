@@ -64,6 +64,33 @@ inline auto deserialize_rest_mode_period_record(const json::Value& d) { return d
 inline auto deserialize_workout_record(const json::Value& d) { return deserialize_list<WorkoutRecord>(d); }
 inline auto deserialize_sleep_time_record(const json::Value& d) { return deserialize_list<SleepTimeRecord>(d); }
 
+// Writers of the records the stored day embeds (each appends one compact object).
+inline void write_daily_activity_record(std::string& o, const DailyActivityRecord& x) { append_record(o, x); }
+inline void write_activity_contributors(std::string& o, const ActivityContributors& x) { append_record(o, x); }
+inline void write_activity_met_data(std::string& o, const ActivityMetData& x) { append_record(o, x); }
+inline void write_daily_cardiovascular_age_record(std::string& o, const DailyCardiovascularAgeRecord& x) {
+  append_record(o, x);
+}
+inline void write_daily_readiness_record(std::string& o, const DailyReadinessRecord& x) { append_record(o, x); }
+inline void write_readiness_contributors(std::string& o, const ReadinessContributors& x) { append_record(o, x); }
+inline void write_readiness_snapshot(std::string& o, const ReadinessSnapshot& x) { append_record(o, x); }
+inline void write_daily_resilience_record(std::string& o, const DailyResilienceRecord& x) { append_record(o, x); }
+inline void write_resilience_contributors(std::string& o, const ResilienceContributors& x) { append_record(o, x); }
+inline void write_daily_sleep_record(std::string& o, const DailySleepRecord& x) { append_record(o, x); }
+inline void write_sleep_contributors(std::string& o, const SleepContributors& x) { append_record(o, x); }
+inline void write_full_sleep_record(std::string& o, const FullSleepRecord& x) { append_record(o, x); }
+inline void write_measurement_set(std::string& o, const MeasurementSet& x) { append_record(o, x); }
+inline void write_spo2_percentage(std::string& o, const Spo2Percentage& x) { append_record(o, x); }
+inline void write_daily_stress_record(std::string& o, const DailyStressRecord& x) { append_record(o, x); }
+inline void write_enhanced_tag_record(std::string& o, const EnhancedTagRecord& x) { append_record(o, x); }
+inline void write_rest_mode_period_record(std::string& o, const RestModePeriodRecord& x) { append_record(o, x); }
+inline void write_session_record(std::string& o, const SessionRecord& x) { append_record(o, x); }
+inline void write_session_data_set(std::string& o, const SessionDataSet& x) { append_record(o, x); }
+inline void write_sleep_time_record(std::string& o, const SleepTimeRecord& x) { append_record(o, x); }
+inline void write_optimal_bedtime(std::string& o, const OptimalBedtime& x) { append_record(o, x); }
+inline void write_vo2_max_record(std::string& o, const Vo2MaxRecord& x) { append_record(o, x); }
+inline void write_workout_record(std::string& o, const WorkoutRecord& x) { append_record(o, x); }
+
 // The stored day.
 std::string write_daily_oura_record(const DailyOuraRecord& day);
 // The rows of a database answer (a JSON array of row objects).

@@ -1,7 +1,8 @@
 #include "shared/token_manager/token_clock.h"
 
 #include <atomic>
-#include <chrono>
+
+#include "support/time/calendar.h"
 
 namespace halvo::oauth {
 namespace {
@@ -15,8 +16,6 @@ const time::Clock& token_clock() {
 
 void set_token_clock(const time::Clock* clock) { g_clock.store(clock); }
 
-std::int64_t unix_now() {
-  return std::chrono::floor<std::chrono::seconds>(token_clock().now().time_since_epoch()).count();
-}
+std::int64_t unix_now() { return time::unix_seconds(token_clock().now()); }
 
 }  // namespace halvo::oauth

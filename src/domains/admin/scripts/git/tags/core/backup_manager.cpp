@@ -1,7 +1,6 @@
 #include "domains/admin/scripts/git/tags/core/backup_manager.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -15,6 +14,7 @@
 #include "domains/admin/scripts/git/tags/models/operation_result.h"
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
+#include "support/time/calendar.h"
 
 namespace halvo::git::tags {
 
@@ -37,8 +37,7 @@ fs::path tag_backup_file_name(const TagManagerConfig& config) {
   std::error_code ec;
   fs::path dir = fs::current_path(ec);
   if (ec) dir = ".";
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-  return dir / fmt::format("git-tags-backup-{}.json", secs.count());
+  return dir / fmt::format("git-tags-backup-{}.json", time::unix_seconds(utc_now()));
 }
 
 std::string strip_url_credentials(std::string_view url) {

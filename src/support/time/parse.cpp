@@ -410,10 +410,43 @@ Fault read_field(std::string_view& s, Parsed& p, std::size_t digits, Fault (Pars
   return (p.*set)(*v);
 }
 
+// yyyy-mm-dd
+Fault read_iso_date(std::string_view& s, Parsed& p) {
+  HALVO_TRY(read_field(s, p, 4, &Parsed::set_year));
+  HALVO_TRY(expect_char(s, '-'));
+  HALVO_TRY(read_field(s, p, 2, &Parsed::set_month));
+  HALVO_TRY(expect_char(s, '-'));
+  return read_field(s, p, 2, &Parsed::set_day);
+}
+
+// hh:mm:ss, then a fraction of a second where a dot follows.
+Fault read_iso_time(std::string_view& s, Parsed& p) {
+  HALVO_TRY(read_field(s, p, 2, &Parsed::set_hour));
+  HALVO_TRY(expect_char(s, ':'));
+  HALVO_TRY(read_field(s, p, 2, &Parsed::set_minute));
+  HALVO_TRY(expect_char(s, ':'));
+  HALVO_TRY(read_field(s, p, 2, &Parsed::set_second));
+  if (s.starts_with('.')) {
+    s.remove_prefix(1);
+    auto v = fraction(s);
+    if (!v) return v.error();
+    HALVO_TRY(p.set_nanosecond(*v));
+  }
+  return std::nullopt;
+}
+
 template <class T>
 Result<T> done(std::expected<T, E> v) {
   if (!v) return fail(std::string(reason_text(v.error())));
   return *v;
+}
+
+Result<NaiveDateTime> naive_datetime(const Parsed& p) {
+  auto d = to_date(p);
+  auto t = to_time(p);
+  if (!d) return fail(std::string(reason_text(d.error())));
+  if (!t) return fail(std::string(reason_text(t.error())));
+  return NaiveDateTime{*d, *t};
 }
 
 }  // namespace
@@ -433,22 +466,14 @@ Result<TimeOfDay> parse_time(std::string_view text, std::string_view pattern) {
 Result<NaiveDateTime> parse_naive_datetime(std::string_view text, std::string_view pattern) {
   auto p = read_pattern(text, pattern);
   if (!p) return fail(std::string(reason_text(p.error())));
-  auto d = to_date(*p);
-  auto t = to_time(*p);
-  if (!d) return fail(std::string(reason_text(d.error())));
-  if (!t) return fail(std::string(reason_text(t.error())));
-  return NaiveDateTime{*d, *t};
+  return naive_datetime(*p);
 }
 
 Result<Date> parse_date_strict(std::string_view text) {
   Parsed p;
   auto run = [&]() -> Fault {
     std::string_view s = text;
-    HALVO_TRY(read_field(s, p, 4, &Parsed::set_year));
-    HALVO_TRY(expect_char(s, '-'));
-    HALVO_TRY(read_field(s, p, 2, &Parsed::set_month));
-    HALVO_TRY(expect_char(s, '-'));
-    HALVO_TRY(read_field(s, p, 2, &Parsed::set_day));
+    HALVO_TRY(read_iso_date(s, p));
     if (!s.empty()) return E::TooLong;
     return std::nullopt;
   };
@@ -459,25 +484,11 @@ Result<Date> parse_date_strict(std::string_view text) {
 namespace {
 
 Fault read_rfc3339_strict(std::string_view s, Parsed& p) {
-  HALVO_TRY(read_field(s, p, 4, &Parsed::set_year));
-  HALVO_TRY(expect_char(s, '-'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_month));
-  HALVO_TRY(expect_char(s, '-'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_day));
+  HALVO_TRY(read_iso_date(s, p));
   if (s.empty()) return E::TooShort;
   if (s.front() != 'T' && s.front() != 't' && s.front() != ' ') return E::Invalid;
   s.remove_prefix(1);
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_hour));
-  HALVO_TRY(expect_char(s, ':'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_minute));
-  HALVO_TRY(expect_char(s, ':'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_second));
-  if (s.starts_with('.')) {
-    s.remove_prefix(1);
-    auto v = fraction(s);
-    if (!v) return v.error();
-    HALVO_TRY(p.set_nanosecond(*v));
-  }
+  HALVO_TRY(read_iso_time(s, p));
   auto off = offset(s, Colon::Required, true, false);
   if (!off) return off.error();
   constexpr long long kMax = (23 * 60 + 59) * 60;
@@ -541,26 +552,11 @@ Result<TimeOfDay> parse_time_strict(std::string_view text) {
 Fault read_db_datetime(std::string_view& s, Parsed& p) {
   if (s == "infinity" || s == "-infinity") return E::OutOfRange;
   if (s.ends_with(" BC")) return E::OutOfRange;
-  HALVO_TRY(read_field(s, p, 4, &Parsed::set_year));
-  HALVO_TRY(expect_char(s, '-'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_month));
-  HALVO_TRY(expect_char(s, '-'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_day));
+  HALVO_TRY(read_iso_date(s, p));
   if (s.empty()) return E::TooShort;
   if (s.front() != 'T' && s.front() != ' ') return E::Invalid;
   s.remove_prefix(1);
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_hour));
-  HALVO_TRY(expect_char(s, ':'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_minute));
-  HALVO_TRY(expect_char(s, ':'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_second));
-  if (s.starts_with('.')) {
-    s.remove_prefix(1);
-    auto v = fraction(s);
-    if (!v) return v.error();
-    HALVO_TRY(p.set_nanosecond(*v));
-  }
-  return std::nullopt;
+  return read_iso_time(s, p);
 }
 
 Fault read_db_timestamptz(std::string_view s, Parsed& p) {
@@ -606,11 +602,7 @@ Result<NaiveDateTime> parse_db_timestamp(std::string_view text) {
   Fault f = read_db_datetime(s, p);
   if (!f && !s.empty()) f = E::TooLong;
   if (f) return fail(std::string(reason_text(*f)));
-  auto d = to_date(p);
-  auto t = to_time(p);
-  if (!d) return fail(std::string(reason_text(d.error())));
-  if (!t) return fail(std::string(reason_text(t.error())));
-  return NaiveDateTime{*d, *t};
+  return naive_datetime(p);
 }
 
 Result<OffsetDateTime> parse_rfc3339_lenient(std::string_view text) {

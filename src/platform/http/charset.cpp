@@ -1,56 +1,21 @@
 // Decoding of response bodies by the charset their Content-Type names.
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/http/http.h"
+#include "support/text/text.h"
 
 namespace halvo::http {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-// UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-  int32_t length = static_cast<int32_t>(bytes.size());
-  int32_t i = 0;
-  while (i < length) {
-    int32_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) out += "\xEF\xBF\xBD";
-    else out.append(bytes.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
-  }
-  return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-  int32_t length = static_cast<int32_t>(bytes.size());
-  int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
 }
 
 // Labels that the web platform reads as another encoding than their name.
@@ -71,19 +36,19 @@ std::string charset_of(std::string_view content_type) {
     auto param = trim(content_type.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
     auto eq = param.find('=');
     if (eq == std::string_view::npos) continue;
-    if (lower(trim(param.substr(0, eq))) != "charset") continue;
+    if (text::to_ascii_lower(trim(param.substr(0, eq))) != "charset") continue;
     auto value = trim(param.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    return lower(value);
+    return text::to_ascii_lower(value);
   }
   return {};
 }
 
 std::string decode_text(std::string_view bytes, std::string_view charset) {
-  std::string label = lower(trim(charset));
+  std::string label = text::to_ascii_lower(trim(charset));
   if (label.empty() || label == "utf-8" || label == "utf8") {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    return is_valid_utf8(bytes) ? std::string(bytes) : utf8_lossy(bytes);
+    return text::is_valid_utf8(bytes) ? std::string(bytes) : text::from_utf8_lossy(bytes);
   }
   UErrorCode status = U_ZERO_ERROR;
   UConverter* conv = ucnv_open(converter_name(label).c_str(), &status);
@@ -99,12 +64,12 @@ std::string decode_text(std::string_view bytes, std::string_view charset) {
                       static_cast<int32_t>(bytes.size()), &status);
   }
   ucnv_close(conv);
-  if (U_FAILURE(status)) return utf8_lossy(bytes);
+  if (U_FAILURE(status)) return text::from_utf8_lossy(bytes);
   std::string out(static_cast<size_t>(n) * 3 + 4, '\0');
   int32_t out_len = 0;
   status = U_ZERO_ERROR;
   u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &out_len, wide.data(), n, 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) return utf8_lossy(bytes);
+  if (U_FAILURE(status)) return text::from_utf8_lossy(bytes);
   out.resize(static_cast<size_t>(out_len));
   if (out.starts_with("\xEF\xBB\xBF")) out.erase(0, 3);
   return out;
@@ -112,10 +77,7 @@ std::string decode_text(std::string_view bytes, std::string_view charset) {
 
 std::optional<std::string> Response::header(std::string_view name) const {
   for (const auto& [n, v] : headers)
-    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        }))
-      return v;
+    if (text::equals_ignore_ascii_case(n, name)) return v;
   return std::nullopt;
 }
 

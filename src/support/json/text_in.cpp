@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "support/text/text.h"
+
 namespace halvo::json::detail {
 
 std::string_view message(Code c) {
@@ -49,59 +51,6 @@ int hex_value(unsigned char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* e = p + s.size();
-  while (p < e) {
-    unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int n;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (e - p <= n) return false;
-    for (int i = 1; i <= n; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    p += n + 1;
-  }
-  return true;
 }
 
 // For a float text that from_chars finds out of range: true when it is too small (reads as 0).
@@ -279,7 +228,7 @@ Ok TextIn::escape(std::string& out) {
   if (auto r = hex4(n); !r) return r;
   if (n >= 0xDC00 && n <= 0xDFFF) return fail(Code::lone_leading_surrogate);
   if (n < 0xD800 || n > 0xDBFF) {
-    push_utf8(out, n);
+    text::append_utf8(out, n);
     return {};
   }
   if (p_ == end_) return fail(Code::eof_string);
@@ -289,7 +238,7 @@ Ok TextIn::escape(std::string& out) {
   std::uint16_t n2 = 0;
   if (auto r = hex4(n2); !r) return r;
   if (n2 < 0xDC00 || n2 > 0xDFFF) return fail(Code::lone_leading_surrogate);
-  push_utf8(out, ((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  text::append_utf8(out, ((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
   return {};
 }
 
@@ -302,7 +251,7 @@ Res<std::string_view> TextIn::str(std::string& scratch) {
     if (c == '"') {
       std::string_view v(start, static_cast<std::size_t>(p_ - start));
       ++p_;
-      if (high && !valid_utf8(v)) return fail(Code::invalid_unicode_code_point);
+      if (high && !text::is_valid_utf8(v)) return fail(Code::invalid_unicode_code_point);
       return v;
     }
     if (c == '\\') break;
@@ -319,7 +268,7 @@ Res<std::string_view> TextIn::str(std::string& scratch) {
     auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {
       ++p_;
-      if (high && !valid_utf8(scratch)) return fail(Code::invalid_unicode_code_point);
+      if (high && !text::is_valid_utf8(scratch)) return fail(Code::invalid_unicode_code_point);
       return std::string_view(scratch);
     }
     if (c == '\\') {

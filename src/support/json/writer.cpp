@@ -3,38 +3,12 @@
 #include "support/json/detail/writer.h"
 #include "support/json/json.h"
 #include "support/json/numbers.h"
+#include "support/text/text.h"
 
 namespace halvo::json::detail {
 namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
-
-// Length of the valid UTF-8 sequence starting at p (0 when it is not one).
-std::size_t utf8_length(const unsigned char* p, const unsigned char* e) {
-  unsigned char c = *p;
-  std::size_t n;
-  std::uint32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 1;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 2;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 3;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (static_cast<std::size_t>(e - p) <= n) return 0;
-  for (std::size_t i = 1; i <= n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return n + 1;
-}
 
 template <class J>
 void append_any(std::string& out, const J& v) {
@@ -97,7 +71,8 @@ void append_any(std::string& out, const J& v) {
 void append_string(std::string& out, std::string_view s) {
   out.reserve(out.size() + s.size() + 2);
   out += '"';
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* begin = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* p = begin;
   const auto* e = p + s.size();
   const auto* run = p;
   auto flush = [&](const unsigned char* to) { out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(to - run)); };
@@ -108,9 +83,9 @@ void append_string(std::string& out, std::string_view s) {
       continue;
     }
     if (c >= 0x80) {
-      std::size_t n = utf8_length(p, e);
-      if (n) {
-        p += n;
+      auto pos = static_cast<std::size_t>(p - begin);
+      if (text::decode_utf8(s, pos)) {
+        p = begin + pos;
         continue;
       }
       flush(p);

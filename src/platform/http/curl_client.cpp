@@ -243,10 +243,8 @@ class CurlClient final : public Client {
       }
       transfers.push_back(std::move(t));
     }
-    int running = 0;
-    do {
-      CURLMcode mc = curl_multi_perform(multi, &running);
-      if (mc != CURLM_OK) break;
+    // Takes the result of every transfer the multi handle reports as done.
+    auto collect_finished = [&] {
       int queued = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
@@ -256,18 +254,16 @@ class CurlClient final : public Client {
         results[i] = transfers[i]->finish(msg->data.result);
         curl_multi_remove_handle(multi, msg->easy_handle);
       }
+    };
+    int running = 0;
+    do {
+      CURLMcode mc = curl_multi_perform(multi, &running);
+      if (mc != CURLM_OK) break;
+      collect_finished();
       if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     } while (running > 0);
-    // Collect what finished in the last round, and anything the multi handle lost.
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      char* priv = nullptr;
-      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
-      size_t i = reinterpret_cast<size_t>(priv);
-      results[i] = transfers[i]->finish(msg->data.result);
-      curl_multi_remove_handle(multi, msg->easy_handle);
-    }
+    // What finished in the last round; anything the multi handle lost fails below.
+    collect_finished();
     for (size_t i = 0; i < transfers.size(); ++i) {
       if (!results[i]) {
         if (transfers[i]->easy) curl_multi_remove_handle(multi, transfers[i]->easy);

@@ -10,9 +10,8 @@ std::optional<CodeIssue> parse_dead_item(const DeadItemKind& kind, const std::ve
   const std::string name = m->get(1);
   const auto text = text_of(line, context);
   const auto loc = extractor.extract_location(text);
-  const auto code_line = first_line_with(text, kind.keyword);
+  const auto code_line = first_line_with(text, kind.keyword, kind.also);
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue(kind.kind, "dead_code", loc);
   issue.message = std::string(kind.message);

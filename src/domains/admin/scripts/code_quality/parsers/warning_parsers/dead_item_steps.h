@@ -1,6 +1,6 @@
 #pragma once
 // The steps shared by the parsers of one unused item named in backticks (trait, type
-// alias, struct): the name, the first line with the item's keyword, and hints.
+// alias, struct, static): the name, the first line with the item's keyword, and hints.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,6 +14,7 @@ struct DeadItemKind {
   std::string_view keyword;       // code line: first line holding it
   std::string_view message;       // fixed message
   std::string_view metadata_key;  // "trait_name"
+  std::string_view also = {};     // when given, the code line must hold this too
 };
 
 // Rule-A match, location, code line and sorted hints; `rules` are the kind's hint rules.

@@ -32,7 +32,6 @@ std::optional<CodeIssue> parse_dead_members(const DeadMemberKind& kind, const Pa
         fixed_hint("help:", "prefix with underscore", kind.prefix_text),
     };
     suggestions = collect_hint_suggestions(text, rules);
-    sort_unique(suggestions);
     if (!joined.empty()) suggestions.push_back(std::string(kind.name_suggestion) + joined);
   }
 

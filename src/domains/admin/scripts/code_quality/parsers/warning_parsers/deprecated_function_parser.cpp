@@ -54,7 +54,6 @@ std::optional<CodeIssue> DeprecatedFunctionParser::parse(std::string_view line,
       fixed_hint("help:", "", "Update to the new API"),
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue("deprecated_function", "deprecated", loc);
   issue.message = "Use of deprecated function";

@@ -14,7 +14,6 @@ std::optional<CodeIssue> parse_multiple_unused(const MultipleUnusedKind& kind, c
   const auto code_line = find_first_fn_line(text);
   const auto names = collect_pub_fn_names(text);
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue(kind.kind, "dead_code", loc);
   issue.message = std::string(kind.message);

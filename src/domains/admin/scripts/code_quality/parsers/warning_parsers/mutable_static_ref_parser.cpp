@@ -50,7 +50,6 @@ std::optional<CodeIssue> MutableStaticRefParser::parse(std::string_view line,
       fixed_hint("raw const", "", "Use raw const access instead of shared references for mutable statics"),
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue("mutable_static_ref", "static_mut_refs", loc);
   issue.message = "Creating a shared reference to mutable static";

@@ -51,7 +51,6 @@ std::optional<CodeIssue> NeedlessBorrowParser::parse(std::string_view line,
       fixed_hint("to_string", "", "Remove unnecessary to_string() call"),
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
   if (suggestions.empty()) suggestions.push_back("Remove unnecessary borrow or to_string call");
 
   CodeIssue issue = full_location_issue("needless_borrow", "needless_borrow", loc);

@@ -12,7 +12,6 @@ std::optional<CodeIssue> parse_never_used(const NeverUsedKind& kind, const std::
   const auto loc = extractor.extract_location(text);
   const auto source = find_source_line(text, loc.line, {kind.keyword});
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue(kind.kind, "dead_code", loc);
   issue.message = std::string(kind.noun) + " `" + name + "` is never used";

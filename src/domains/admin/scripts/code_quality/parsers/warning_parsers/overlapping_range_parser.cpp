@@ -30,7 +30,6 @@ std::optional<CodeIssue> OverlappingRangeParser::parse(std::string_view line,
       fixed_hint("this range overlaps on", "", "Fix the overlapping range endpoints"),
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue("overlapping_range", "overlapping_range_endpoints", loc);
   issue.message = "Multiple patterns overlap on their endpoints";

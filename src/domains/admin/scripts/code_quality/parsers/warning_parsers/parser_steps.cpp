@@ -124,6 +124,7 @@ std::vector<std::string> collect_hint_suggestions(std::string_view text, const s
       break;
     }
   }
+  sort_unique(out);
   return out;
 }
 

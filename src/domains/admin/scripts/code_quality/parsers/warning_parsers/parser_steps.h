@@ -51,6 +51,7 @@ std::optional<std::string> first_line_with(std::string_view text, std::string_vi
 
 // One hint rule: the line must contain `first` and (when not empty) `second`; then
 // `make` gives the suggestion, or nothing. The first fitting rule ends the line's turn.
+// The suggestions come sorted, each once.
 struct HintRule {
   std::string_view first;
   std::string_view second;

@@ -24,7 +24,6 @@ std::optional<CodeIssue> UnnecessaryMutParser::parse(std::string_view line,
   const auto code_line = first_line_with(text, "let mut", "=");
   static const std::vector<HintRule> rules = {fixed_hint("help:", "remove this `mut`", "Remove the `mut` keyword")};
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue("unnecessary_mut", "unnecessary_mut", loc);
   issue.message = "Variable does not need to be mutable";

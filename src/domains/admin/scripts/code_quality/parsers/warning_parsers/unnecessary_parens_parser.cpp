@@ -31,7 +31,6 @@ std::optional<CodeIssue> UnnecessaryParensParser::parse(std::string_view line,
       fixed_hint("note:", "unused_parens", "Consider removing unnecessary parentheses"),
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue("unnecessary_parens", "unused_parens", loc);
   issue.message = "Unnecessary parentheses around condition";

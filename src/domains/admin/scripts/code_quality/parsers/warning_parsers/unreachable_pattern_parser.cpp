@@ -24,7 +24,6 @@ std::optional<CodeIssue> UnreachablePatternParser::parse(std::string_view line,
       fixed_hint("no value can reach this", "", "This pattern will never be matched"),
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue("unreachable_pattern", "unreachable_patterns", loc);
   issue.message = "Unreachable pattern detected";

@@ -35,7 +35,6 @@ std::optional<CodeIssue> UnusedAssignmentParser::parse(std::string_view line,
                }},
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue("unused_assignment", "unused_assignments", loc);
   issue.message = "Value assigned but never read";

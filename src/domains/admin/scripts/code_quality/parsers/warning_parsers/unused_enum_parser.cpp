@@ -30,7 +30,6 @@ std::optional<CodeIssue> UnusedEnumParser::parse(std::string_view line,
       fixed_hint("help:", "prefix with underscore", "Prefix the enum name with underscore to suppress the warning"),
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
   suggestions.push_back((variant ? "Consider removing unused variant: " : "Consider removing unused enum: ") + name);
 
   CodeIssue issue = full_location_issue("unused_enum", "dead_code", loc);

@@ -26,7 +26,6 @@ std::optional<CodeIssue> UnusedMacroParser::parse(std::string_view line,
   static const std::vector<HintRule> rules = {
       fixed_hint("help:", "remove this macro", "Remove the unused macro definition")};
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
 
   CodeIssue issue = full_location_issue("unused_macro", "unused_macros", loc);
   issue.message = "Unused macro definition";

@@ -33,7 +33,6 @@ std::optional<CodeIssue> UnusedStructFieldsParser::parse(std::string_view line,
                  "These fields are intentionally ignored - consider if they are truly needed"),
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  sort_unique(suggestions);
   suggestions.push_back("Consider removing unused field(s): " + fields);
 
   CodeIssue issue = full_location_issue("unused_struct_fields", "dead_code", loc);

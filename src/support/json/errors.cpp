@@ -2,6 +2,7 @@
 
 #include "support/json/detail/error.h"
 #include "support/json/numbers.h"
+#include "support/text/text.h"
 
 namespace halvo::json::detail {
 
@@ -40,33 +41,7 @@ std::string found_integer(std::int64_t v) { return fmt::format("integer `{}`", v
 std::string found_float(double v) { return fmt::format("floating point `{}`", format_f64(v)); }
 std::string found_bool(bool b) { return b ? "boolean `true`" : "boolean `false`"; }
 
-std::string found_string(std::string_view s) {
-  std::string out = "string \"";
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(s[i + 1]) <= 0x9f) {
-          // C1 control characters (U+0080..U+009F)
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(s[i + 1]));
-          ++i;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string found_string(std::string_view s) { return "string " + text::debug_quote(s); }
 
 std::string struct_expectation(std::string_view name) { return fmt::format("struct {}", name); }
 std::string struct_length_expectation(std::string_view name, std::size_t fields) {

@@ -198,6 +198,9 @@ TEST(JsonRead, PrimitiveMismatchTexts) {
   EXPECT_EQ((from_text<std::map<std::string, int>>("5").error()), "invalid type: integer `5`, expected a map at line 1 column 1");
   EXPECT_EQ(from_text<std::vector<int>>(R"("a\"b")").error(),
             "invalid type: string \"a\\\"b\", expected a sequence at line 1 column 6");
+  // The found text in its debug form: controls, format characters and combining marks escaped.
+  EXPECT_EQ(from_value<double>(Value("a\u200b\x01" "e\u0301\u00e9")).error(),
+            "invalid type: string \"a\\u{200b}\\u{1}e\\u{301}\u00e9\", expected f64");
 
   EXPECT_EQ(from_value<std::uint32_t>(Value(3.5)).error(), "invalid type: floating point `3.5`, expected u32");
   EXPECT_EQ(from_value<std::uint32_t>(Value(-1)).error(), "invalid value: integer `-1`, expected u32");

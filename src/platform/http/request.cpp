@@ -1,5 +1,4 @@
 // Request builders, header masking, base addresses and the process-wide client.
-#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <string>
@@ -8,15 +7,10 @@
 
 #include "platform/env/env.h"
 #include "platform/http/http.h"
+#include "support/text/text.h"
 
 namespace halvo::http {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 struct DefaultClient {
   std::mutex mutex;
@@ -58,7 +52,7 @@ Request& Request::json_body(std::string json_text) {
 }
 
 bool is_sensitive_header(std::string_view name) {
-  std::string n = lower(name);
+  std::string n = text::to_ascii_lower(name);
   for (std::string_view word : {"auth", "token", "secret", "key", "sign", "password", "cookie", "session", "credential"})
     if (n.find(word) != std::string::npos) return true;
   return false;

@@ -51,14 +51,12 @@ Result<std::filesystem::path> find_git_root() {
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 // A long option of a subcommand, also in the unambiguous abbreviations that
 // git accepts ("--upload" for "--upload-pack").
 bool is_long_option(std::string_view arg, std::string_view name) {
-  if (!starts_with(arg, "--") || arg.size() <= 2) return false;
+  if (!arg.starts_with("--") || arg.size() <= 2) return false;
   std::string_view given = arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 2);
-  return !given.empty() && starts_with(name, given);
+  return !given.empty() && name.starts_with(given);
 }
 
 // git's global options that take a separate value.
@@ -77,8 +75,8 @@ Status check_git_arguments(const std::vector<std::string>& args) {
     std::string_view a = args[i];
     if (a == "--") return {};
     if (a.empty() || a.front() != '-') break;
-    if (starts_with(a, "-c") || starts_with(a, "--exec-path") || starts_with(a, "--config-env") ||
-        starts_with(a, "--upload-pack") || starts_with(a, "--receive-pack"))
+    if (a.starts_with("-c") || a.starts_with("--exec-path") || a.starts_with("--config-env") ||
+        a.starts_with("--upload-pack") || a.starts_with("--receive-pack"))
       return refuse(a);
     if (takes_value(a)) ++i;
   }

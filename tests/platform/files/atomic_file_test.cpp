@@ -16,11 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform_test::Scratch;
-
-unsigned mode_of(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
+using platform_test::mode_of;
 
 std::size_t entries_in(const fs::path& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));

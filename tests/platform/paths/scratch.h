@@ -1,6 +1,7 @@
 #pragma once
 // A temporary folder for the platform tests, removed with its contents.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,12 @@
 #include <system_error>
 
 namespace halvo::platform_test {
+
+// The permission bits of a file (setuid, setgid and sticky included); 0 when it cannot be read.
+inline unsigned mode_of(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
 
 class Scratch {
  public:

@@ -1,6 +1,5 @@
 #include "platform/secrets/secrets.h"
 
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -11,11 +10,7 @@ namespace halvo::secrets {
 namespace {
 
 using platform_test::Scratch;
-
-unsigned mode_of(const std::filesystem::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
+using platform_test::mode_of;
 
 TEST(SecretsTest, RoundTripWithAKeyFileMadeOnFirstUse) {
   Scratch s;

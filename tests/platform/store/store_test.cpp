@@ -16,11 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform_test::Scratch;
-
-unsigned mode_of(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
+using platform_test::mode_of;
 
 class StoreTest : public ::testing::Test {
  protected:

@@ -1,6 +1,5 @@
 #include "platform/secrets/secrets.h"
 
-
 #include <gtest/gtest.h>
 
 #include "platform/env/env.h"

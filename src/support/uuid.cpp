@@ -16,14 +16,7 @@ namespace {
 
 constexpr char kHexLower[] = "0123456789abcdef";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool is_hex(char c) { return hex_value(c) >= 0; }
+bool is_hex(char c) { return text::hex_digit_value(c) >= 0; }
 
 void fill_random(std::uint8_t* out, std::size_t n) {
   std::size_t done = 0;
@@ -40,7 +33,7 @@ void fill_random(std::uint8_t* out, std::size_t n) {
 // Reads 32 hex digits (hyphens already removed by the caller's layout check).
 bool read_hex(std::string_view digits, std::array<std::uint8_t, 16>& out) {
   for (std::size_t i = 0; i < 16; ++i) {
-    const int h = hex_value(digits[2 * i]), l = hex_value(digits[2 * i + 1]);
+    const int h = text::hex_digit_value(digits[2 * i]), l = text::hex_digit_value(digits[2 * i + 1]);
     if (h < 0 || l < 0) return false;
     out[i] = static_cast<std::uint8_t>(h * 16 + l);
   }

@@ -46,13 +46,6 @@ namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // For a float text that from_chars finds out of range: true when it is too small (reads as 0).
 bool underflows(const char* b, const char* e) {
   const char* p = b;
@@ -199,7 +192,7 @@ Ok TextIn::hex4(std::uint16_t& out) {
   int v = 0;
   bool ok = true;
   for (int i = 0; i < 4; ++i) {
-    int h = hex_value(static_cast<unsigned char>(p_[i]));
+    int h = text::hex_digit_value(p_[i]);
     if (h < 0) ok = false;
     v = v * 16 + (h < 0 ? 0 : h);
   }

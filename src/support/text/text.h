@@ -46,6 +46,14 @@ std::string debug_quote(std::string_view s);
 std::string debug_optional(const std::optional<std::string>& s);
 std::string debug_optional(const std::optional<std::string_view>& s);
 
+// The value of one hexadecimal digit, either case; -1 for any other byte.
+constexpr int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // RFC 3986: A-Z a-z 0-9 - . _ ~ stay, every other byte becomes %XX (upper-case hex).
 std::string percent_encode(std::string_view s);
 // %XX sequences decoded to bytes; a '%' without two hex digits stays as it is.

@@ -7,26 +7,6 @@
 namespace halvo::log {
 namespace {
 
-// A record argument, read by the record's own reader; failures name the key and the command.
-template <class T>
-Result<T> record_arg(shell::Call& call, std::string_view key) {
-  auto v = call.arg<nlohmann::json>(key);
-  if (!v) return fail(std::move(v.error()));
-  auto r = json::from_value<T>(*v);
-  if (!r) return fail(shell::invalid_args_text(call.command(), key, r.error()));
-  return r;
-}
-
-template <class T>
-Result<std::optional<T>> optional_record_arg(shell::Call& call, std::string_view key) {
-  auto v = call.opt<nlohmann::json>(key);
-  if (!v) return fail(std::move(v.error()));
-  if (!*v) return std::optional<T>{};
-  auto r = json::from_value<T>(**v);
-  if (!r) return fail(shell::invalid_args_text(call.command(), key, r.error()));
-  return std::optional<T>(std::move(*r));
-}
-
 template <class T>
 Result<std::string> answer(Result<T> r) {
   if (!r) return fail(std::move(r.error()));
@@ -37,23 +17,23 @@ Result<std::string> answer(Result<T> r) {
 
 void register_logging_commands(shell::Dispatcher& d) {
   d.bind("get_logs", [](shell::Call& call) -> Result<std::string> {
-    auto request = record_arg<GetLogsRequest>(call, "request");
+    auto request = call.arg<GetLogsRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return answer(get_logs(*request));
   });
   d.bind("get_log_stats", [](shell::Call&) -> Result<std::string> { return answer(get_log_stats()); });
   d.bind("clear_logs", [](shell::Call& call) -> Result<std::string> {
-    auto request = optional_record_arg<ClearLogsRequest>(call, "request");
+    auto request = call.opt<ClearLogsRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return answer(clear_logs(*request));
   });
   d.bind("export_logs", [](shell::Call& call) -> Result<std::string> {
-    auto request = record_arg<ExportLogsRequest>(call, "request");
+    auto request = call.arg<ExportLogsRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return answer(export_logs(*request));
   });
   d.bind("update_log_config", [](shell::Call& call) -> Result<std::string> {
-    auto request = record_arg<UpdateConfigRequest>(call, "request");
+    auto request = call.arg<UpdateConfigRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return json::to_text(update_log_config(*request));
   });

@@ -1,10 +1,5 @@
 #include "platform/http/http.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +9,7 @@
 
 #include "platform/env/env.h"
 #include "platform/http/fake_client.h"
+#include "support/http_server.h"
 
 namespace halvo::http {
 namespace {
@@ -118,19 +114,6 @@ class LoopbackServer {
   int expected_ = 0, arrived_ = 0;
 };
 
-// A loopback port with nothing listening.
-int closed_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
 TEST(HttpStatusTest, ReasonPhrases) {
   const std::pair<int, const char*> cases[] = {
       {200, "200 OK"},
@@ -213,7 +196,7 @@ TEST(HttpClientTest, StalledServerEndsInATimeoutError) {
 }
 
 TEST(HttpClientTest, TransportAndBuilderErrors) {
-  int port = closed_port();
+  int port = test::HttpServer::closed_port();
   std::string url = "http://127.0.0.1:" + std::to_string(port);
   auto r = curl_client()->send(Request::get(url));
   ASSERT_FALSE(r.has_value());
@@ -264,7 +247,7 @@ TEST(HttpClientTest, SendAllRunsRequestsTogetherAndKeepsTheirOrder) {
   server.expect_together(kParallel);
   std::vector<Request> requests;
   for (int i = 0; i < kParallel; ++i) requests.push_back(Request::get(server.url("/gather/" + std::to_string(i))));
-  requests.insert(requests.begin() + 2, Request::get("http://127.0.0.1:" + std::to_string(closed_port()) + "/x"));
+  requests.insert(requests.begin() + 2, Request::get(test::HttpServer::refused_base_url() + "/x"));
   auto results = curl_client()->send_all(requests);
   ASSERT_EQ(results.size(), requests.size());
   int n = 0;

@@ -1,12 +1,13 @@
 #pragma once
-// A temporary folder for the platform tests, removed with its contents.
-#include <stdlib.h>
+// A temporary folder for the platform tests (the testkit's TempDir under its
+// canonical name), removed with its contents.
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
+
+#include "support/temp.h"
 
 namespace halvo::platform_test {
 
@@ -18,34 +19,23 @@ inline unsigned mode_of(const std::filesystem::path& p) {
 
 class Scratch {
  public:
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "halvo-platform-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = std::filesystem::canonical(tmpl);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+  Scratch() : dir_("halvo-platform"), path_(std::filesystem::canonical(dir_.path())) {}
 
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
 
   std::filesystem::path write(const std::string& rel, const std::string& content) const {
-    auto p = path_ / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
+    dir_.write(rel, content);
+    return path_ / rel;
   }
+  // The whole file; empty when it cannot be read.
   static std::string read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
  private:
+  test::TempDir dir_;  // removed with its contents, read-only folders included
   std::filesystem::path path_;
 };
 

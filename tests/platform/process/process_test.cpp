@@ -1,6 +1,7 @@
 #include "platform/process/process.h"
 
 #include "platform/env/env.h"
+#include "support/temp.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,17 +17,7 @@ using namespace halvo::process;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "halvo-process-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using halvo::test::TempDir;
 
 Outcome run_ok(const Command& c) {
   auto r = system_runner().run(c);
@@ -120,9 +111,9 @@ TEST(Process, StdinIsEmptyAndCwdIsUsed) {
   auto o = run_ok(Command{.program = "cat"});
   EXPECT_TRUE(o.success());
   EXPECT_EQ(o.out, "");
-  auto p = run_ok(Command{.program = "pwd", .cwd = dir.path});
-  EXPECT_EQ(p.out, fs::canonical(dir.path).string() + "\n");
-  auto missing = system_runner().run(Command{.program = "pwd", .cwd = dir.path / "nope"});
+  auto p = run_ok(Command{.program = "pwd", .cwd = dir.path()});
+  EXPECT_EQ(p.out, fs::canonical(dir.path()).string() + "\n");
+  auto missing = system_runner().run(Command{.program = "pwd", .cwd = dir.path() / "nope"});
   ASSERT_FALSE(missing.has_value());
   EXPECT_NE(missing.error().find("Folder not found"), std::string::npos);
 }
@@ -154,17 +145,17 @@ TEST(Process, ServiceKeysAreScrubbedUnlessPassed) {
 
 TEST(Process, ProgramLookupOnPath) {
   TempDir dir;
-  auto tool = dir.path / "halvo-probe";
+  auto tool = dir.path() / "halvo-probe";
   {
     std::ofstream f(tool);
     f << "#!/bin/sh\necho probe \"$@\"\n";
   }
   fs::permissions(tool, fs::perms::owner_all);
   {
-    std::ofstream f(dir.path / "not-executable");
+    std::ofstream f(dir.path() / "not-executable");
     f << "#!/bin/sh\n";
   }
-  std::string path_list = "/nonexistent:" + dir.path.string();
+  std::string path_list = "/nonexistent:" + dir.path().string();
   EXPECT_EQ(find_program("halvo-probe", path_list), tool);
   EXPECT_EQ(find_program("not-executable", path_list), std::nullopt);
   EXPECT_EQ(find_program("halvo-probe", "/usr/bin"), std::nullopt);
@@ -207,14 +198,14 @@ TEST(Process, FakeRunnerRecordsAndAnswers) {
 
 TEST(Process, OverlayReachesTheChildAndItsLookup) {
   TempDir dir;
-  auto tool = dir.path / "halvo-overlay-probe";
+  auto tool = dir.path() / "halvo-overlay-probe";
   {
     std::ofstream f(tool);
     f << "#!/bin/sh\necho \"$HALVO_OVERLAY_VALUE\"\n";
   }
   fs::permissions(tool, fs::perms::owner_all);
   halvo::env::ScopedOverride value("HALVO_OVERLAY_VALUE", "from-overlay");
-  halvo::env::ScopedOverride path("PATH", dir.path.string() + ":/usr/bin:/bin");
+  halvo::env::ScopedOverride path("PATH", dir.path().string() + ":/usr/bin:/bin");
   auto o = run_ok(Command{.program = "halvo-overlay-probe"});
   EXPECT_EQ(o.out, "from-overlay\n");
   halvo::env::ScopedOverride hidden("SUPABASE_KEY", "overlay-secret");
@@ -224,18 +215,18 @@ TEST(Process, OverlayReachesTheChildAndItsLookup) {
 
 TEST(Process, ChildHasNoTerminalAndARelativeProgramStillRuns) {
   TempDir dir;
-  fs::create_directories(dir.path / "elsewhere");
+  fs::create_directories(dir.path() / "elsewhere");
   {
-    std::ofstream f(dir.path / "tool.sh");
+    std::ofstream f(dir.path() / "tool.sh");
     f << "#!/bin/sh\necho ran in \"$(pwd)\"\n";
   }
-  fs::permissions(dir.path / "tool.sh", fs::perms::owner_all);
+  fs::permissions(dir.path() / "tool.sh", fs::perms::owner_all);
   auto old = fs::current_path();
-  fs::current_path(dir.path);
-  auto o = system_runner().run(Command{.program = "./tool.sh", .cwd = dir.path / "elsewhere"});
+  fs::current_path(dir.path());
+  auto o = system_runner().run(Command{.program = "./tool.sh", .cwd = dir.path() / "elsewhere"});
   fs::current_path(old);
   ASSERT_TRUE(o.has_value()) << o.error();
-  EXPECT_EQ(o->out, "ran in " + fs::canonical(dir.path / "elsewhere").string() + "\n");
+  EXPECT_EQ(o->out, "ran in " + fs::canonical(dir.path() / "elsewhere").string() + "\n");
   // Opening the terminal fails: the child is in a session of its own.
   auto tty = run_ok(shell_command("(exec 3</dev/tty) 2>/dev/null && echo has-tty || echo no-tty"));
   EXPECT_EQ(tty.out, "no-tty\n");

@@ -5,6 +5,7 @@
 #include "support/time/format.h"
 #include "support/time/parse.h"
 #include "support/time/zone.h"
+#include "support/time/test_instants.h"
 
 namespace halvo::time {
 namespace {
@@ -13,7 +14,7 @@ using std::chrono::day;
 using std::chrono::month;
 using std::chrono::year;
 
-Date ymd(int y, unsigned m, unsigned d) { return Date{year{y}, month{m}, day{d}}; }
+using test::ymd;
 
 TEST(Calendar, DayArithmetic) {
   EXPECT_EQ(add_days(ymd(2024, 2, 28), 1), ymd(2024, 2, 29));

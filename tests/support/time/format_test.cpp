@@ -4,6 +4,7 @@
 
 #include "support/time/calendar.h"
 #include "support/time/parse.h"
+#include "support/time/test_instants.h"
 
 namespace halvo::time {
 namespace {
@@ -12,9 +13,7 @@ using std::chrono::day;
 using std::chrono::month;
 using std::chrono::year;
 
-Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, std::uint32_t ns = 0) {
-  return NaiveDateTime{Date{year{y}, month{mo}, day{d}}, TimeOfDay{h, mi, s, ns}}.as_utc();
-}
+using test::utc;
 
 TEST(FormatRfc3339, FractionDigits) {
   struct Case {

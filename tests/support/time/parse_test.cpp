@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/time/format.h"
+#include "support/time/test_instants.h"
 
 namespace halvo::time {
 namespace {
@@ -117,10 +118,7 @@ TEST(ParsePattern, OtherPatterns) {
   EXPECT_EQ(parse_date("2024-05-01 2023", "%Y-%m-%d %Y").error(), "no possible date and time matching input");
 }
 
-// Instant of a UTC date and time, for expectations.
-Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, std::uint32_t ns = 0) {
-  return NaiveDateTime{Date{year{y}, month{mo}, day{d}}, TimeOfDay{h, mi, s, ns}}.as_utc();
-}
+using test::utc;
 
 TEST(ParseRfc3339, StrictAcceptsTheStandardForms) {
   struct Case {

@@ -10,9 +10,6 @@
 namespace halvo::time {
 namespace {
 
-using std::chrono::day;
-using std::chrono::month;
-using std::chrono::year;
 
 using test::ymd;
 

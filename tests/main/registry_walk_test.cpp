@@ -106,7 +106,7 @@ std::optional<std::string> expected_argument_error(const shell::CommandSpec& spe
 
 TEST(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
   Sandbox sandbox;
-  auto* application = new app::Application;  // outlives tasks that might still run
+  static auto* application = new app::Application;  // outlives tasks that might still run
   log::start_logging();
   app::app_setup_hook(*application, app::Console::silent());
 

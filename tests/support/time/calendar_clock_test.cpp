@@ -10,7 +10,6 @@
 namespace halvo::time {
 namespace {
 
-
 using test::ymd;
 
 TEST(Calendar, DayArithmetic) {

@@ -71,6 +71,8 @@ std::string form_encode_pairs(const std::vector<std::pair<std::string, std::stri
 // Small helpers.
 std::vector<std::string> split(std::string_view s, std::string_view sep);  // sep non-empty; keeps empty pieces
 std::vector<std::string> split_whitespace(std::string_view s);              // pieces between white space runs
+// Lines cut at "\n", a "\r" right before it dropped; no line after a final break ("" has none).
+std::vector<std::string_view> lines(std::string_view s);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);  // from non-empty
 bool contains(std::string_view s, std::string_view part);

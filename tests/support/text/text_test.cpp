@@ -125,6 +125,11 @@ TEST(Strings, SplitJoinReplace) {
   EXPECT_EQ(split("a - b - c", " - "), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(split_whitespace("  a \u3000b\tc  "), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_TRUE(split_whitespace(" \t ").empty());
+  using Lines = std::vector<std::string_view>;
+  EXPECT_EQ(lines("a\r\n\nb\n"), (Lines{"a", "", "b"}));
+  EXPECT_EQ(lines("a\nb\r"), (Lines{"a", "b\r"}));  // a lone "\r" at the end is text
+  EXPECT_EQ(lines("\n"), (Lines{""}));
+  EXPECT_TRUE(lines("").empty());
   EXPECT_EQ(join({"a", "b", "c"}, ", "), "a, b, c");
   EXPECT_EQ(join({}, ", "), "");
   EXPECT_EQ(replace_all("a.b.c", ".", "::"), "a::b::c");

@@ -23,7 +23,7 @@ const fs::path kFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/rust_war
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
-  for (auto l : cq::lines_of(text)) out.emplace_back(l);
+  for (auto l : halvo::text::lines(text)) out.emplace_back(l);
   return out;
 }
 

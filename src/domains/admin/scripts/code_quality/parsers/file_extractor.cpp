@@ -33,7 +33,7 @@ FileExtractor::FileExtractor()
 
 FileLocation FileExtractor::extract_location(std::string_view text) const {
   if (text.empty()) return {};
-  for (std::string_view line : lines_of(text)) {
+  for (std::string_view line : text::lines(text)) {
     for (const auto& pattern : patterns_) {
       auto m = pattern.find(line);
       if (!m) continue;

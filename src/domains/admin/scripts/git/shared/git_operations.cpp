@@ -2,6 +2,7 @@
 
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_time.h"
+#include "support/text/text.h"
 
 namespace halvo::git {
 
@@ -57,18 +58,7 @@ GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const Sha
   if (!branch) return std::unexpected(branch.error());
   auto counts = run_git(config, {"rev-list", "--left-right", "--count", "origin/" + *branch + "..." + *branch});
   if (!counts) return std::unexpected(counts.error());
-  std::vector<std::string_view> pieces;
-  std::string_view rest = *counts;
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!rest.empty()) {
-    std::size_t i = 0;
-    while (i < rest.size() && is_space(rest[i])) ++i;
-    rest.remove_prefix(i);
-    std::size_t j = 0;
-    while (j < rest.size() && !is_space(rest[j])) ++j;
-    if (j) pieces.push_back(rest.substr(0, j));
-    rest.remove_prefix(j);
-  }
+  const auto pieces = text::split_whitespace(*counts);
   if (pieces.size() != 2) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
   auto behind = parse_count(pieces[0]);
   if (!behind) return std::unexpected(SharedGitError::parse(behind.error()));
@@ -122,12 +112,7 @@ GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& confi
   status.behind_count = counts->second;
   if (auto last = last_commit_info(config)) status.last_commit = std::move(*last);
 
-  std::string_view text = *porcelain;
-  while (!text.empty()) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (std::string_view line : text::lines(*porcelain)) {
     if (line.empty()) continue;
     if (line.substr(0, 2) == "??")
       status.untracked_files.emplace_back(line.size() > 3 ? line.substr(3) : std::string_view{});

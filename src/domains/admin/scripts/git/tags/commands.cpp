@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/tags/core/tag_manager.h"
 #include "platform/shell/call.h"
 #include "support/json/json.h"
+#include "support/text/text.h"
 
 namespace halvo::git::tags {
 namespace {
@@ -159,13 +160,7 @@ Result<std::string> analyze_git_repository(Call& call) {
   answer["total_tags"] = list_git_tags(manager.config).size();
   if (auto out = run_tag_git(manager.config, {"remote"})) {
     nlohmann::json remotes = nlohmann::json::array();
-    std::string_view text = *out;
-    while (!text.empty()) {
-      auto nl = text.find('\n');
-      remotes.push_back(std::string(trim_white_space(text.substr(0, nl))));
-      if (nl == std::string_view::npos) break;
-      text.remove_prefix(nl + 1);
-    }
+    for (auto line : text::lines(*out)) remotes.push_back(std::string(trim_white_space(line)));
     answer["remotes"] = std::move(remotes);
   }
   return json::write(answer);

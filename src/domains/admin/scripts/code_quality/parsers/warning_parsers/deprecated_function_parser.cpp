@@ -9,7 +9,7 @@ namespace {
 std::optional<std::string> find_deprecated_line(std::string_view text, std::optional<std::uint32_t> n) {
   std::optional<regex::Regex> gutter;
   if (n) gutter = regex::Regex::must("^\\s*" + std::to_string(*n) + "\\s*\\|");
-  for (auto line : lines_of(text)) {
+  for (auto line : text::lines(text)) {
     if (contains(line, "deprecated function") || (gutter && gutter->is_match(line))) return trimmed(line);
   }
   return std::nullopt;

@@ -17,7 +17,7 @@ std::optional<CodeIssue> OverlappingRangeParser::parse(std::string_view line,
   const auto text = text_of(line, context);
   const auto loc = file_extractor_.extract_location(text);
   std::optional<std::string> code_line;
-  for (auto l : lines_of(text)) {
+  for (auto l : text::lines(text)) {
     if (contains(l, "..=") || contains(l, "=>")) {
       code_line = trimmed(l);
       break;

@@ -7,24 +7,7 @@
 
 namespace halvo::admin::code_quality {
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    std::size_t stop = nl == std::string_view::npos ? text.size() : nl;
-    std::string_view line = text.substr(start, stop - start);
-    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.push_back(line);
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
-  }
-  return out;
-}
-
 std::string trimmed(std::string_view text) { return std::string(text::trim(text)); }
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 PatternList compile_all(std::initializer_list<std::string_view> patterns) {
   std::vector<regex::Regex> list;
@@ -65,20 +48,11 @@ std::vector<std::string> backticked_names(std::string_view captured) {
   return out;
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 std::optional<std::string> find_source_line(std::string_view text, std::optional<std::uint32_t> n,
                                             const std::vector<std::string_view>& keywords) {
   if (text.empty() || !n) return std::nullopt;
   const std::string number = std::to_string(*n);
-  auto lines = lines_of(text);
+  auto lines = text::lines(text);
   auto gutter = regex::Regex::must("^\\s*" + number + "\\s*\\|\\s*(.+)$");
   for (auto line : lines) {
     if (auto m = gutter.find(line)) return trimmed(*m->group(1));
@@ -97,14 +71,14 @@ std::optional<std::string> find_source_line(std::string_view text, std::optional
 std::optional<std::string> find_numbered_line(std::string_view text, std::optional<std::uint32_t> n) {
   if (text.empty() || !n) return std::nullopt;
   auto gutter = regex::Regex::must("^\\s*" + std::to_string(*n) + "\\s*\\|");
-  for (auto line : lines_of(text)) {
+  for (auto line : text::lines(text)) {
     if (gutter.is_match(line)) return trimmed(line);
   }
   return std::nullopt;
 }
 
 std::optional<std::string> first_line_with(std::string_view text, std::string_view a, std::string_view b) {
-  for (auto line : lines_of(text)) {
+  for (auto line : text::lines(text)) {
     if (contains(line, a) && (b.empty() || contains(line, b))) return trimmed(line);
   }
   return std::nullopt;
@@ -117,7 +91,7 @@ HintRule fixed_hint(std::string_view first, std::string_view second, std::string
 std::vector<std::string> collect_hint_suggestions(std::string_view text, const std::vector<HintRule>& rules) {
   std::vector<std::string> out;
   if (text.empty()) return out;
-  for (auto line : lines_of(text)) {
+  for (auto line : text::lines(text)) {
     for (const auto& rule : rules) {
       if (!contains(line, rule.first) || (!rule.second.empty() && !contains(line, rule.second))) continue;
       if (auto s = rule.make(line)) out.push_back(std::move(*s));

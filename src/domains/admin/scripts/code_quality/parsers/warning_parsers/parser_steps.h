@@ -1,5 +1,5 @@
 #pragma once
-// Steps shared by the compiler-warning parsers: line splitting, pattern rules, the
+// Steps shared by the compiler-warning parsers: pattern rules, the
 // source-line lookup, hint collection and the usual issue fields.
 #include <functional>
 #include <optional>
@@ -10,14 +10,13 @@
 #include "domains/admin/scripts/code_quality/code_issue.h"
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 #include "support/regex.h"
+#include "support/text/text.h"
 
 namespace halvo::admin::code_quality {
 
-// Lines of a text: cut at "\n", a "\r" right before it dropped, no line after a final break.
-std::vector<std::string_view> lines_of(std::string_view text);
 // Leading and trailing Unicode White_Space removed.
 std::string trimmed(std::string_view text);
-bool contains(std::string_view text, std::string_view part);
+using text::contains;
 
 // A parser's ordered patterns, and all of them as one alternation so that a line that
 // none of them matches is turned away with a single search.
@@ -38,7 +37,7 @@ std::optional<RuleBMatch> match_rule_b(const PatternList& patterns, std::string_
 
 // The texts between backticks, in order, duplicates kept.
 std::vector<std::string> backticked_names(std::string_view captured);
-std::string join(const std::vector<std::string>& parts, std::string_view separator);
+using text::join;
 
 // The quoted source line numbered `n`: pass 1 the gutter line "N | code" (code trimmed);
 // pass 2 the first line holding one keyword (any when none given), the number and "|".

@@ -8,7 +8,7 @@ RustWarningParser::RustWarningParser(std::initializer_list<std::string_view> pat
     : patterns_(compile_all(patterns)) {}
 
 std::optional<std::string> find_first_fn_line(std::string_view text) {
-  for (auto line : lines_of(text)) {
+  for (auto line : text::lines(text)) {
     if (contains(line, "pub fn") || contains(line, "fn ")) return trimmed(line);
   }
   return std::nullopt;
@@ -17,7 +17,7 @@ std::optional<std::string> find_first_fn_line(std::string_view text) {
 std::string collect_pub_fn_names(std::string_view text) {
   static const auto pattern = regex::Regex::must(R"(pub fn (\w+))");
   std::vector<std::string> names;
-  for (auto line : lines_of(text)) {
+  for (auto line : text::lines(text)) {
     if (!contains(line, "pub fn") || !contains(line, "(")) continue;
     if (auto m = pattern.find(line)) names.push_back(m->get(1));
   }

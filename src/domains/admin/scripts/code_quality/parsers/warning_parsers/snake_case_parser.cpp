@@ -44,7 +44,7 @@ std::optional<CodeIssue> SnakeCaseParser::parse(std::string_view line, std::opti
   std::vector<std::string> suggestions;
   if (!text.empty()) {
     static const auto backticked = regex::Regex::must("`([^`]+)`");
-    for (auto l : lines_of(text)) {
+    for (auto l : text::lines(text)) {
       if (!contains(l, "help:") || !contains(l, "snake case")) continue;
       if (auto b = backticked.find(l)) {
         suggestions.push_back("Convert to snake case: `" + b->get(1) + "`");

@@ -24,7 +24,7 @@ std::optional<CodeIssue> UnexpectedCfgParser::parse(std::string_view line,
 
   // Help lines in the order of the block, without their "= help:" marker.
   std::vector<std::string> suggestions;
-  for (auto l : lines_of(text)) {
+  for (auto l : text::lines(text)) {
     if (!contains(l, "help:") || contains(l, "^^^^")) continue;
     std::string rest(l);
     for (auto at = rest.find("= help:"); at != std::string::npos; at = rest.find("= help:", at))

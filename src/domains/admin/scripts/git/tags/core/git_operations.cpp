@@ -1,16 +1,15 @@
 #include "domains/admin/scripts/git/tags/core/git_operations.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <type_traits>
 #include <set>
-#include <system_error>
 #include <unordered_map>
 
 #include "domains/admin/scripts/git/shared/git_output.h"
-#include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
+#include "support/text/text.h"
 
 namespace halvo::git::tags {
 
@@ -62,25 +61,12 @@ std::vector<std::string> listing_args(const TagManagerConfig& config) {
           "--format=" + std::string(config.dry_run ? kTagListingFormat : kNulListingFormat)};
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    auto nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
-  return lines;
-}
-
 // Records of a listing answer: NUL-ended fields in a real run, the "|" lines
 // of the command text in a dry run.
 std::vector<TagInfo> parse_listing(const TagManagerConfig& config, std::string_view text) {
   std::vector<TagInfo> tags;
   if (config.dry_run) {
-    for (auto line : lines_of(text))
+    for (auto line : text::lines(text))
       if (auto t = parse_tag_line(line)) tags.push_back(std::move(*t));
     return tags;
   }
@@ -129,20 +115,12 @@ std::optional<I> parse_decimal(std::string_view s) {
 }  // namespace
 
 TagResult<std::string> run_tag_git(const TagManagerConfig& config, const std::vector<std::string>& args) {
-  std::error_code ec;
-  auto cwd = std::filesystem::current_path(ec);
-  if (ec) return std::unexpected(TagManagerError::of(TagManagerError::Kind::IoError, ec.message()));
-  auto command = git_command(args, config.repository_path ? std::filesystem::path(*config.repository_path) : cwd);
-  if (config.dry_run) return "[DRY RUN] " + git_command_text(args);
-  auto& runner = config.runner ? *config.runner : process::system_runner();
-  auto outcome = runner.run(command);
-  if (!outcome)
-    return std::unexpected(
-        TagManagerError::of(TagManagerError::Kind::GitCommandFailed, git_command_text(args), outcome.error()));
-  if (!outcome->success())
-    return std::unexpected(TagManagerError::of(TagManagerError::Kind::GitCommandFailed, git_command_text(args),
-                                               decode_lossy(outcome->err)));
-  return decoded_trimmed(outcome->out);
+  auto out = run_git(SharedGitConfig{config.repository_path, config.dry_run, config.runner}, args);
+  if (out) return std::move(*out);
+  const auto& e = out.error();
+  using Kind = TagManagerError::Kind;
+  if (e.kind == SharedGitError::Kind::IoError) return std::unexpected(TagManagerError::of(Kind::IoError, e.detail));
+  return std::unexpected(TagManagerError::of(Kind::GitCommandFailed, e.command, e.detail));
 }
 
 bool check_tag_repository(const TagManagerConfig& config) {
@@ -154,7 +132,7 @@ TagResult<std::vector<std::string>> list_git_remotes(const TagManagerConfig& con
   if (!out) return std::unexpected(out.error());
   if (out->empty()) return std::vector<std::string>{"origin"};
   std::vector<std::string> names;
-  for (auto line : lines_of(*out)) {
+  for (auto line : text::lines(*out)) {
     auto name = trim_white_space(line);
     if (!name.empty()) names.emplace_back(name);
   }
@@ -243,7 +221,7 @@ std::vector<TagInfo> list_git_tags(const TagManagerConfig& config) {
   if (auto out = run_tag_git(config, listing_args(config))) {
     if (!out->empty()) local = parse_listing(config, *out);
   } else if (auto plain = run_tag_git(config, {"tag"})) {
-    for (auto line : lines_of(*plain)) {
+    for (auto line : text::lines(*plain)) {
       auto name = trim_white_space(line);
       if (!name.empty()) local.push_back(TagInfo::name_only(std::string(name)));
     }
@@ -266,7 +244,7 @@ std::vector<TagInfo> list_git_tags(const TagManagerConfig& config) {
         if (!config.dry_run) {
           on_remote.emplace();
           if (auto refs = run_tag_git(config, {"ls-remote", "--tags", remote})) {
-            for (auto line : lines_of(*refs)) {
+            for (auto line : text::lines(*refs)) {
               auto tab = line.find('\t');
               if (tab == std::string_view::npos) continue;
               auto ref = line.substr(tab + 1);
@@ -290,7 +268,7 @@ std::vector<TagInfo> list_git_tags(const TagManagerConfig& config) {
           collected.push_back(std::move(t));
         }
       } else if (auto refs = run_tag_git(config, {"ls-remote", "--tags", remote})) {
-        for (auto line : lines_of(*refs)) {
+        for (auto line : text::lines(*refs)) {
           auto tab = line.find('\t');
           if (tab == std::string_view::npos) continue;
           auto ref = line.substr(tab + 1);

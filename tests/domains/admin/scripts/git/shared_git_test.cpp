@@ -187,7 +187,8 @@ TEST(ComprehensiveStatus, SortsStatusLines) {
   });
   auto s = comprehensive_status({.runner = &fake});
   ASSERT_TRUE(s.has_value()) << s.error().display();
-  EXPECT_EQ(s->uncommitted_changes, (std::vector<std::string>{"M a.txt", " M b.txt", "A  c.txt"}));
+  // The first line keeps its leading blank like the others.
+  EXPECT_EQ(s->uncommitted_changes, (std::vector<std::string>{" M a.txt", " M b.txt", "A  c.txt"}));
   EXPECT_EQ(s->untracked_files, std::vector<std::string>{"docs/new file.md"});
   EXPECT_FALSE(s->is_clean);
   EXPECT_EQ(s->ahead_count, 1u);
@@ -195,7 +196,7 @@ TEST(ComprehensiveStatus, SortsStatusLines) {
   // rev-parse HEAD failed: the last-commit read made no further run.
   EXPECT_EQ(fake.calls().size(), 5u);
   EXPECT_EQ(to_json(*s).dump(),
-            R"({"current_branch":"main","is_clean":false,"uncommitted_changes":["M a.txt"," M b.txt","A  c.txt"],)"
+            R"({"current_branch":"main","is_clean":false,"uncommitted_changes":[" M a.txt"," M b.txt","A  c.txt"],)"
             R"("untracked_files":["docs/new file.md"],"ahead_count":1,"behind_count":0,"last_commit":null})");
 }
 
@@ -220,6 +221,21 @@ TEST_F(SharedGitCommands, AheadBehindAfterTwoUnpushedCommits) {
   EXPECT_EQ(status["is_clean"], true);
   EXPECT_EQ(status["last_commit"]["message"], "third");
   EXPECT_EQ(invoke("shared_git_get_remote_url").value(), json(repo.origin().string()).dump());
+}
+
+TEST_F(SharedGitCommands, StatusKeepsTheCodeOfAFileChangedOnlyInTheWorkingTree) {
+  repo.commit("first", 10);
+  repo.git_ok({"push", "-q", "origin", "main"});
+  std::ofstream(repo.work() / "file.txt") << "changed\n";  // modified, not staged
+  std::ofstream(repo.work() / "new.txt") << "new\n";
+  ScopedCwd cwd(repo.work());
+  auto status = json::parse(invoke("shared_git_get_comprehensive_status").value());
+  EXPECT_EQ(status["uncommitted_changes"], json::array({" M file.txt"}));
+  EXPECT_EQ(status["untracked_files"], json::array({"new.txt"}));
+  EXPECT_EQ(status["is_clean"], false);
+  // The plain runner still answers the trimmed text.
+  EXPECT_EQ(run_git({}, {"status", "--porcelain"}).value(), "M file.txt\n?? new.txt");
+  EXPECT_EQ(run_git_untrimmed({}, {"status", "--porcelain"}).value(), " M file.txt\n?? new.txt\n");
 }
 
 TEST_F(SharedGitCommands, FailuresCarryGitsOwnText) {

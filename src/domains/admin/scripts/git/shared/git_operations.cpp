@@ -104,7 +104,8 @@ GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& confi
   auto branch = run_git(config, {"branch", "--show-current"});
   if (!branch) return std::unexpected(branch.error());
   status.current_branch = std::move(*branch);
-  auto porcelain = run_git(config, {"status", "--porcelain"});
+  // Untrimmed: the first status line may begin with a blank (" M a.txt").
+  auto porcelain = run_git_untrimmed(config, {"status", "--porcelain"});
   if (!porcelain) return std::unexpected(porcelain.error());
   auto counts = ahead_behind_counts(config);
   if (!counts) return std::unexpected(counts.error());

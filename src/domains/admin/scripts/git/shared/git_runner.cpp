@@ -23,7 +23,7 @@ std::string SharedGitError::display() const {
   return {};
 }
 
-GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args) {
+GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const std::vector<std::string>& args) {
   std::error_code ec;
   auto cwd = std::filesystem::current_path(ec);
   if (ec) return std::unexpected(SharedGitError::io(ec.message()));
@@ -34,7 +34,13 @@ GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<
   if (!outcome) return std::unexpected(SharedGitError::command_failed(git_command_text(args), outcome.error()));
   if (!outcome->success())
     return std::unexpected(SharedGitError::command_failed(git_command_text(args), decode_lossy(outcome->err)));
-  return decoded_trimmed(outcome->out);
+  return decode_lossy(outcome->out);
+}
+
+GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args) {
+  auto out = run_git_untrimmed(config, args);
+  if (out && !config.dry_run) return std::string(trim_white_space(*out));
+  return out;
 }
 
 Result<std::filesystem::path> find_git_root() {

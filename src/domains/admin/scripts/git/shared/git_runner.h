@@ -41,6 +41,11 @@ template <class T>
 using GitResult = std::expected<T, SharedGitError>;
 
 GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args);
+// The same run, answering the decoded standard output as git wrote it. For
+// line-oriented output whose lines may begin with a blank ("status
+// --porcelain" writes " M path" for a file changed only in the working tree),
+// which trimming the whole text would cut from the first line.
+GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const std::vector<std::string>& args);
 
 // The nearest directory, from the current directory upwards, holding an entry
 // ".git". Fails with "Not in a git repository".

@@ -1,6 +1,7 @@
 #include "support/http_server.h"
 
 #include "rest_server/http_core.h"
+#include "support/text/text.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -34,43 +35,6 @@ std::string RecordedRequest::param(const std::string& name) const {
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding: '+' is a blank, %XX a byte.
-std::string form_decode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 && hex_digit(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-std::vector<std::pair<std::string, std::string>> decode_query(std::string_view q) {
-  std::vector<std::pair<std::string, std::string>> out;
-  while (!q.empty()) {
-    const auto amp = q.find('&');
-    const std::string_view part = q.substr(0, amp);
-    q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
-    if (part.empty()) continue;
-    const auto eq = part.find('=');
-    out.emplace_back(form_decode(part.substr(0, eq)),
-                     eq == std::string_view::npos ? std::string() : form_decode(part.substr(eq + 1)));
-  }
-  return out;
-}
-
 bool path_matches(const std::string& pattern, const std::string& path) {
   if (pattern.empty()) return true;
   if (pattern.back() == '*') return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
@@ -98,7 +62,7 @@ struct HttpServer::Impl {
     rec.path = req.path;
     rec.raw_query = req.raw_query;
     for (const auto& [k, v] : req.headers) rec.headers.emplace(k, v);
-    for (const auto& [k, v] : decode_query(rec.raw_query)) rec.params.emplace(k, v);
+    for (const auto& [k, v] : text::decode_pairs(rec.raw_query, text::form_decode_bytes)) rec.params.emplace(k, v);
     rec.body = req.body;
 
     Handler handler;

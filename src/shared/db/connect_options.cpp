@@ -6,6 +6,7 @@
 #include <set>
 
 #include "shared/db/url.h"
+#include "support/text/text.h"
 
 namespace halvo::db {
 namespace {
@@ -20,21 +21,6 @@ const std::set<std::string>& libpq_keywords() {
     return out;
   }();
   return keywords;
-}
-
-// Query parameters in order, decoded (%XX only, as libpq's URI form does).
-std::vector<std::pair<std::string, std::string>> query_pairs(std::string_view q) {
-  std::vector<std::pair<std::string, std::string>> out;
-  while (!q.empty()) {
-    const auto amp = q.find('&');
-    const std::string_view part = q.substr(0, amp);
-    q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
-    if (part.empty()) continue;
-    const auto eq = part.find('=');
-    out.emplace_back(percent_decode(part.substr(0, eq)),
-                     eq == std::string_view::npos ? std::string() : percent_decode(part.substr(eq + 1)));
-  }
-  return out;
 }
 
 }  // namespace
@@ -75,21 +61,22 @@ Result<ConnectOptions> connect_options_from_url(std::string_view text) {
   }
   ConnectOptions o;
   if (url->host && !url->host->empty()) {
-    std::string host = percent_decode(*url->host);
+    std::string host = text::percent_decode(*url->host);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     o.set("host", host);
   }
   o.set("port", url->port ? std::to_string(*url->port) : "5432");
-  if (!url->username.empty()) o.set("user", percent_decode(url->username));
-  if (!url->password.empty()) o.set("password", percent_decode(url->password));
+  if (!url->username.empty()) o.set("user", text::percent_decode(url->username));
+  if (!url->password.empty()) o.set("password", text::percent_decode(url->password));
   std::string path = url->pathname();
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
-  if (!path.empty()) o.set("dbname", percent_decode(path));
+  if (!path.empty()) o.set("dbname", text::percent_decode(path));
 
   std::string user_options;
   if (url->query) {
     const auto& known = libpq_keywords();
-    for (auto& [k, v] : query_pairs(*url->query)) {
+    // Decoded as libpq's URI form does: %XX only, a '+' stays a '+'.
+    for (auto& [k, v] : text::decode_pairs(*url->query, text::percent_decode)) {
       if (k == "options") {
         user_options = v;
       } else if (known.count(k) && k != "password" && k != "dbname" && k != "user" && k != "host" && k != "port") {

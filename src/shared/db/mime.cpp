@@ -3,29 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "support/text/text.h"
+
 namespace halvo::db {
-namespace {
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = s[i];
-    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      const unsigned char d = s[i + k];
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string> mime_type_for_extension(std::string_view path) {
   // The final component; trailing separators and "." components do not count.
@@ -43,7 +23,7 @@ std::optional<std::string> mime_type_for_extension(std::string_view path) {
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   const std::string_view ext = name.substr(dot + 1);
-  if (!valid_utf8(ext)) return std::nullopt;
+  if (!text::is_valid_utf8(ext)) return std::nullopt;
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTable{{
       {"png", "image/png"},
       {"jpg", "image/jpeg"},

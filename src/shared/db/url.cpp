@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "support/text/text.h"
+
 namespace halvo::db {
 namespace {
 
@@ -97,13 +99,6 @@ std::string scrub_utf8(std::string_view in) {
   return out;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // ---- hosts -------------------------------------------------------------------
 
 Result<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view in) {
@@ -126,8 +121,8 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view in) {
       continue;
     }
     int value = 0, length = 0;
-    while (length < 4 && at(p) != -1 && hex_value(static_cast<char>(at(p))) >= 0) {
-      value = value * 16 + hex_value(static_cast<char>(at(p)));
+    while (length < 4 && at(p) != -1 && text::hex_digit_value(static_cast<char>(at(p))) >= 0) {
+      value = value * 16 + text::hex_digit_value(static_cast<char>(at(p)));
       ++p;
       ++length;
     }
@@ -236,7 +231,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view in) {
   if (in.empty()) return 0;
   std::uint64_t v = 0;
   for (char c : in) {
-    const int d = hex_value(c);
+    const int d = text::hex_digit_value(c);
     if (d < 0 || d >= radix) return std::nullopt;
     v = v * radix + d;
     if (v > (1ull << 40)) v = 1ull << 40;
@@ -339,7 +334,7 @@ Result<std::string> parse_host(std::string_view input, bool opaque) {
     }
     return encode(input, in_c0);
   }
-  const std::string domain = percent_decode(input);
+  const std::string domain = text::percent_decode(input);
   auto ascii = domain_to_ascii(scrub_utf8(domain));
   if (!ascii) return ascii;
   if (ends_in_number(*ascii)) return parse_ipv4(*ascii);
@@ -370,20 +365,6 @@ enum class State {
 };
 
 }  // namespace
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 bool Url::special() const { return special_scheme(scheme); }
 
@@ -431,8 +412,18 @@ Result<Url> parse_url(std::string_view raw) {
   bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
   const long n = static_cast<long>(in.size());
   constexpr int kEof = -1;
+  long p = 0;
+  // A slash of either kind moves on to `next`; anything else is read again in the path state.
+  auto slash_or_path = [&](int c, State next) {
+    if (c == '/' || c == '\\') {
+      state = next;
+    } else {
+      state = State::Path;
+      --p;
+    }
+  };
 
-  for (long p = 0; p <= n; ++p) {
+  for (; p <= n; ++p) {
     const int c = p < n ? static_cast<unsigned char>(in[p]) : kEof;
     const std::string_view remaining = p + 1 <= n ? std::string_view(in).substr(p + 1) : std::string_view();
     switch (state) {
@@ -557,20 +548,10 @@ Result<Url> parse_url(std::string_view raw) {
         break;
       case State::File:
         url.host = std::string();
-        if (c == '/' || c == '\\') {
-          state = State::FileSlash;
-        } else {
-          state = State::Path;
-          --p;
-        }
+        slash_or_path(c, State::FileSlash);
         break;
       case State::FileSlash:
-        if (c == '/' || c == '\\') {
-          state = State::FileHost;
-        } else {
-          state = State::Path;
-          --p;
-        }
+        slash_or_path(c, State::FileHost);
         break;
       case State::FileHost:
         if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {

@@ -35,7 +35,4 @@ struct Url {
 // Parses `input`; the error text names the first validation failure that ends parsing.
 Result<Url> parse_url(std::string_view input);
 
-// Decodes %XX sequences (others are kept as they are); no "+" handling.
-std::string percent_decode(std::string_view text);
-
 }  // namespace halvo::db

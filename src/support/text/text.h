@@ -64,8 +64,15 @@ std::string percent_decode(std::string_view s);
 // decodes %XX and decodes the bytes as UTF-8 lossily.
 std::string form_encode(std::string_view s);
 std::string form_decode(std::string_view s);
+// The same without the UTF-8 step: '+' as a blank, %XX as the byte it names.
+std::string form_decode_bytes(std::string_view s);
 // "a=1&b=x+y&c" -> {a,1} {b,"x y"} {c,""}; empty pieces are skipped.
 std::vector<std::pair<std::string, std::string>> form_decode_pairs(std::string_view query);
+// The pieces of "a=1&b=2&c" in order, name and value each decoded with
+// `decode` (form_decode_bytes, percent_decode for forms that keep '+', ...);
+// empty pieces are skipped, a piece without '=' has the empty value.
+std::vector<std::pair<std::string, std::string>> decode_pairs(std::string_view query,
+                                                              std::string (*decode)(std::string_view));
 std::string form_encode_pairs(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // Small helpers.

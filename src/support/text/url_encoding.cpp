@@ -60,14 +60,17 @@ std::string form_encode(std::string_view s) {
   return out;
 }
 
-std::string form_decode(std::string_view s) {
+std::string form_decode_bytes(std::string_view s) {
   std::string plus_replaced(s);
   for (char& c : plus_replaced)
     if (c == '+') c = ' ';
-  return from_utf8_lossy(percent_decode(plus_replaced));
+  return percent_decode(plus_replaced);
 }
 
-std::vector<std::pair<std::string, std::string>> form_decode_pairs(std::string_view query) {
+std::string form_decode(std::string_view s) { return from_utf8_lossy(form_decode_bytes(s)); }
+
+std::vector<std::pair<std::string, std::string>> decode_pairs(std::string_view query,
+                                                              std::string (*decode)(std::string_view)) {
   std::vector<std::pair<std::string, std::string>> pairs;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
@@ -76,11 +79,15 @@ std::vector<std::pair<std::string, std::string>> form_decode_pairs(std::string_v
     if (piece.empty()) continue;
     const std::size_t eq = piece.find('=');
     if (eq == std::string_view::npos)
-      pairs.emplace_back(form_decode(piece), std::string());
+      pairs.emplace_back(decode(piece), std::string());
     else
-      pairs.emplace_back(form_decode(piece.substr(0, eq)), form_decode(piece.substr(eq + 1)));
+      pairs.emplace_back(decode(piece.substr(0, eq)), decode(piece.substr(eq + 1)));
   }
   return pairs;
+}
+
+std::vector<std::pair<std::string, std::string>> form_decode_pairs(std::string_view query) {
+  return decode_pairs(query, form_decode);
 }
 
 std::string form_encode_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {

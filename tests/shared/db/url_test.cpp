@@ -1,4 +1,5 @@
 #include "shared/db/url.h"
+#include "support/text/text.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(WhatwgUrl, ComponentsOfADatabaseUrl) {
   EXPECT_EQ(url->pathname(), "/my%20db");
   EXPECT_EQ(url->query, "sslmode=require&application_name=x");
   EXPECT_FALSE(url->fragment);
-  EXPECT_EQ(percent_decode(url->password), "p@ss");
+  EXPECT_EQ(text::percent_decode(url->password), "p@ss");
 }
 
 }  // namespace

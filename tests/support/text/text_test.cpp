@@ -117,6 +117,12 @@ TEST(FormEncoding, BlanksPlusesAndPairs) {
   EXPECT_EQ(pairs[3], (std::pair<std::string, std::string>{"flag", ""}));
   EXPECT_EQ(pairs[4], (std::pair<std::string, std::string>{"", "v"}));
   EXPECT_EQ(form_encode_pairs({{"id", "eq.a b"}, {"x", "1"}}), "id=eq.a+b&x=1");
+
+  // Byte decoding keeps what is not UTF-8; percent-decoded pairs keep '+'.
+  EXPECT_EQ(form_decode_bytes("a+b%FF%2B"), "a b\xFF+");
+  auto kept = decode_pairs("sslmode=require&application_name=a+b%20c&&x", percent_decode);
+  EXPECT_EQ(kept, (std::vector<std::pair<std::string, std::string>>{
+                      {"sslmode", "require"}, {"application_name", "a+b c"}, {"x", ""}}));
 }
 
 TEST(Strings, SplitJoinReplace) {

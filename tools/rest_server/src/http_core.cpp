@@ -17,32 +17,14 @@
 #include <set>
 #include <thread>
 
+#include "support/text/text.h"
+
 namespace halvo::rest_server {
 
 namespace {
 
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::size_t kMaxBodyBytes = 64u * 1024u * 1024u;
-
-int hexv(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexv(s[i + 1]) >= 0 && hexv(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexv(s[i + 1]) * 16 + hexv(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 std::string trim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
@@ -206,7 +188,7 @@ struct HttpCore::State {
         req.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
       }
       const auto q = req.target.find('?');
-      req.path = percent_decode(req.target.substr(0, q));
+      req.path = text::percent_decode(req.target.substr(0, q));
       if (q != std::string::npos) req.raw_query = req.target.substr(q + 1);
 
       // Body.

@@ -5,30 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "support/text/text.h"
+
 namespace halvo::rest_server {
 namespace {
-
-int hexv(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string form_decode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hexv(s[i + 1]) >= 0 && hexv(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexv(s[i + 1]) * 16 + hexv(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 Answer parse_error(const std::string& message, const std::string& details = "") {
   return api_error(400, "PGRST100", message, details.empty() ? std::nullopt : std::optional<std::string>(details));
@@ -192,17 +172,7 @@ std::string quote_ident(std::string_view name) {
 }
 
 std::vector<std::pair<std::string, std::string>> parse_query(std::string_view raw) {
-  std::vector<std::pair<std::string, std::string>> out;
-  while (!raw.empty()) {
-    const auto amp = raw.find('&');
-    const std::string_view part = raw.substr(0, amp);
-    raw = amp == std::string_view::npos ? std::string_view() : raw.substr(amp + 1);
-    if (part.empty()) continue;
-    const auto eq = part.find('=');
-    out.emplace_back(form_decode(part.substr(0, eq)),
-                     eq == std::string_view::npos ? std::string() : form_decode(part.substr(eq + 1)));
-  }
-  return out;
+  return text::decode_pairs(raw, text::form_decode_bytes);
 }
 
 std::vector<std::string> split_top_level(std::string_view text) {

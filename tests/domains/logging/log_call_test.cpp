@@ -1,36 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "domains/logging/log.h"
 #include "domains/logging/services/log_collector.h"
 #include "domains/logging/services/log_gate.h"
 #include "domains/logging/services/log_store.h"
 #include "platform/shell/events.h"
+#include "support/event_recorder.h"
 
 namespace halvo::log {
 namespace {
 
-// Collects the `log-event` payloads emitted while it lives.
+// The `log-event` payloads emitted while it lives, parsed.
 class EventTap {
  public:
-  EventTap() {
-    token_ = shell::subscribe([this](const shell::Event& e) {
-      if (e.name != "log-event") return;
-      std::lock_guard lock(mutex_);
-      payloads_.push_back(nlohmann::ordered_json::parse(e.payload));
-    });
-  }
-  ~EventTap() { shell::unsubscribe(token_); }
-  std::vector<nlohmann::ordered_json> payloads() {
-    std::lock_guard lock(mutex_);
-    return payloads_;
+  std::vector<nlohmann::ordered_json> payloads() const {
+    std::vector<nlohmann::ordered_json> parsed;
+    for (const auto& p : recorder_.payloads()) parsed.push_back(nlohmann::ordered_json::parse(p));
+    return parsed;
   }
 
  private:
-  std::uint64_t token_;
-  std::mutex mutex_;
-  std::vector<nlohmann::ordered_json> payloads_;
+  halvo::test::EventRecorder recorder_{"log-event"};
 };
 
 class LogCall : public ::testing::Test {

@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/shell/dispatcher.h"
-#include "platform/shell/events.h"
 #include "shared/token_manager/token_events.h"
 #include "shared/token_manager/token_fixture.h"
+#include "support/event_recorder.h"
 
 using namespace halvo;
 using namespace halvo::oauth;
@@ -277,31 +274,6 @@ TEST_F(TokenCommands, DebugParameterStructureEchoesItsArguments) {
   EXPECT_FALSE(std::filesystem::exists(config_file()));
 }
 
-// Collects "token-event" payloads.
-class TokenEventTap {
- public:
-  TokenEventTap()
-      : token_(shell::subscribe([this](const shell::Event& e) {
-          if (e.name != "token-event") return;
-          std::lock_guard lock(mutex_);
-          payloads_.push_back(e.payload);
-          cv_.notify_all();
-        })) {}
-  ~TokenEventTap() { shell::unsubscribe(token_); }
-  // Waits (up to a generous bound) until `n` events arrived; answers what arrived.
-  std::vector<std::string> wait_for(std::size_t n) {
-    std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, std::chrono::seconds(10), [&] { return payloads_.size() >= n; });
-    return payloads_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<std::string> payloads_;
-  std::uint64_t token_;
-};
-
 TEST_F(TokenCommands, EventListenerForwardsEventsWithOneTaskPerProvider) {
   // The forwarding lives for the process; this is the only test that starts one.
   const std::size_t before = running_forwardings();
@@ -309,7 +281,7 @@ TEST_F(TokenCommands, EventListenerForwardsEventsWithOneTaskPerProvider) {
   EXPECT_EQ(running_forwardings(), before);
   if (before == 0) EXPECT_FALSE(publish_token_event("withings", RefreshStarted{}));
 
-  TokenEventTap tap;
+  halvo::test::EventRecorder tap("token-event");
   EXPECT_EQ(*call("start_event_listener", withings()),
             std::string(R"({"success":true,"data":"withings event listener started","error":null,"timestamp":)") +
                 kStamp + "}");

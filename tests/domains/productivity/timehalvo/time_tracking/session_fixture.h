@@ -4,9 +4,7 @@
 // stand-in for the buzzer LEDs.
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,7 +13,7 @@
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
-#include "platform/shell/events.h"
+#include "support/event_recorder.h"
 #include "support/temp.h"
 
 namespace halvo::tracking::test {
@@ -27,26 +25,6 @@ class CountingLeds : public BuzzerLeds {
     return fail("No MIDI output");  // the command goes on all the same
   }
   std::atomic<int> calls{0};
-};
-
-class StoppedTap {
- public:
-  StoppedTap()
-      : token_(shell::subscribe([this](const shell::Event& e) {
-          if (e.name != "tracking_stopped") return;
-          std::lock_guard lock(mutex_);
-          payloads_.push_back(e.payload);
-        })) {}
-  ~StoppedTap() { shell::unsubscribe(token_); }
-  std::vector<std::string> payloads() const {
-    std::lock_guard lock(mutex_);
-    return payloads_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> payloads_;
-  std::uint64_t token_;
 };
 
 class SessionCommands : public ::testing::Test {
@@ -65,7 +43,7 @@ class SessionCommands : public ::testing::Test {
   shell::App app_;
   shell::Dispatcher dispatcher_{app_};
   std::shared_ptr<CountingLeds> leds_ = std::make_shared<CountingLeds>();
-  StoppedTap stopped_;
+  halvo::test::EventRecorder stopped_{"tracking_stopped"};
 };
 
 }  // namespace halvo::tracking::test

@@ -5,6 +5,7 @@
 #include "platform/http/fake_client.h"
 #include "platform/store/store.h"
 #include "session_fixture.h"
+#include "support/event_recorder.h"
 #include "support/http_server.h"
 
 namespace halvo::tracking::test {
@@ -15,28 +16,22 @@ using halvo::test::HttpServer;
 using halvo::test::RecordedRequest;
 using halvo::test::Reply;
 
-// Collects the messages of `log-event` entries of module "timehalvo".
+// The `log-event` entries of module "timehalvo" as "file|level|message".
 class LogTap {
  public:
-  LogTap()
-      : token_(shell::subscribe([this](const shell::Event& e) {
-          if (e.name != "log-event") return;
-          auto entry = Json::parse(e.payload, nullptr, false);
-          if (!entry.is_object() || entry["scope"]["module"] != "timehalvo") return;
-          std::lock_guard lock(mutex_);
-          lines_.push_back(entry["scope"]["file"].get<std::string>() + "|" + entry["level"].get<std::string>() + "|" +
-                           entry["message"].get<std::string>());
-        })) {}
-  ~LogTap() { shell::unsubscribe(token_); }
   std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
+    std::vector<std::string> out;
+    for (const auto& payload : recorder_.payloads()) {
+      auto entry = Json::parse(payload, nullptr, false);
+      if (!entry.is_object() || entry["scope"]["module"] != "timehalvo") continue;
+      out.push_back(entry["scope"]["file"].get<std::string>() + "|" + entry["level"].get<std::string>() + "|" +
+                    entry["message"].get<std::string>());
+    }
+    return out;
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  std::uint64_t token_;
+  halvo::test::EventRecorder recorder_{"log-event"};
 };
 
 class LoopbackSessions : public SessionCommands {

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
@@ -68,16 +69,18 @@ bool all_digits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+Answer unknown_body_column(const Table& t, const std::string& column) {
+  return api_error(400, "PGRST204",
+                   fmt::format("Could not find the '{}' column of '{}' in the schema cache", column, t.name));
+}
+
 std::expected<std::vector<std::string>, Answer> column_list(const Table& t, const std::string& text) {
   std::vector<std::string> out;
   for (auto c : split_top_level(text)) {
     while (!c.empty() && c.front() == ' ') c.erase(0, 1);
     while (!c.empty() && c.back() == ' ') c.pop_back();
     if (c.size() >= 2 && c.front() == '"' && c.back() == '"') c = c.substr(1, c.size() - 2);
-    if (!t.has(c)) {
-      return std::unexpected(api_error(
-          400, "PGRST204", fmt::format("Could not find the '{}' column of '{}' in the schema cache", c, t.name)));
-    }
+    if (!t.has(c)) return std::unexpected(unknown_body_column(t, c));
     out.push_back(c);
   }
   return out;
@@ -88,6 +91,16 @@ std::string joined_idents(const std::vector<std::string>& cols, const std::strin
   for (std::size_t i = 0; i < cols.size(); ++i) {
     if (i) out += ", ";
     out += prefix + quote_ident(cols[i]);
+  }
+  return out;
+}
+
+// "a" = source."a", "b" = source."b"
+std::string assignments(const std::vector<std::string>& cols, const std::string& source) {
+  std::string out;
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (i) out += ", ";
+    out += quote_ident(cols[i]) + " = " + source + "." + quote_ident(cols[i]);
   }
   return out;
 }
@@ -178,14 +191,20 @@ Answer do_get(PgLink& db, const Exchange& ex, const Table& t, const std::vector<
 
 Answer invalid_body(const std::string& why) { return api_error(400, "PGRST102", why); }
 
+// The request body as JSON; none when it is empty or no JSON.
+std::optional<Json> json_body(const Exchange& ex) {
+  try {
+    return Json::parse(ex.body);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 Answer do_post(PgLink& db, const Exchange& ex, const Table& t, const std::vector<std::pair<std::string, std::string>>& q,
                const Prefer& prefer) {
-  Json body;
-  try {
-    body = Json::parse(ex.body);
-  } catch (const std::exception&) {
-    return invalid_body("Empty or invalid json");
-  }
+  auto parsed = json_body(ex);
+  if (!parsed) return invalid_body("Empty or invalid json");
+  Json body = std::move(*parsed);
   if (body.is_object()) body = Json::array({body});
   if (!body.is_array()) return invalid_body("Empty or invalid json");
   for (const auto& row : body) {
@@ -207,10 +226,7 @@ Answer do_post(PgLink& db, const Exchange& ex, const Table& t, const std::vector
       if (keys != first) return invalid_body("All object keys must match");
     }
     for (const auto& k : first) {
-      if (!t.has(k)) {
-        return api_error(400, "PGRST204",
-                         fmt::format("Could not find the '{}' column of '{}' in the schema cache", k, t.name));
-      }
+      if (!t.has(k)) return unknown_body_column(t, k);
       cols.push_back(k);
     }
   }
@@ -246,16 +262,12 @@ Answer do_post(PgLink& db, const Exchange& ex, const Table& t, const std::vector
     target = t.primary_key;
   }
   if (prefer.merge_duplicates && !target.empty() && !cols.empty()) {
-    std::vector<std::string> updates;
+    std::vector<std::string> updated;
     for (const auto& c : cols) {
-      if (std::find(target.begin(), target.end(), c) == target.end()) {
-        updates.push_back(quote_ident(c) + " = EXCLUDED." + quote_ident(c));
-      }
+      if (std::find(target.begin(), target.end(), c) == target.end()) updated.push_back(c);
     }
-    if (updates.empty()) updates.push_back(quote_ident(target[0]) + " = EXCLUDED." + quote_ident(target[0]));
-    std::string set;
-    for (std::size_t i = 0; i < updates.size(); ++i) set += (i ? ", " : "") + updates[i];
-    insert += fmt::format(" ON CONFLICT ({}) DO UPDATE SET {}", joined_idents(target), set);
+    if (updated.empty()) updated.push_back(target[0]);
+    insert += fmt::format(" ON CONFLICT ({}) DO UPDATE SET {}", joined_idents(target), assignments(updated, "EXCLUDED"));
   } else if (prefer.ignore_duplicates) {
     insert += target.empty() ? std::string(" ON CONFLICT DO NOTHING")
                              : fmt::format(" ON CONFLICT ({}) DO NOTHING", joined_idents(target));
@@ -270,19 +282,11 @@ Answer do_post(PgLink& db, const Exchange& ex, const Table& t, const std::vector
 
 Answer do_patch(PgLink& db, const Exchange& ex, const Table& t, const std::vector<std::pair<std::string, std::string>>& q,
                 const Prefer& prefer) {
-  Json body;
-  try {
-    body = Json::parse(ex.body);
-  } catch (const std::exception&) {
-    return invalid_body("Empty or invalid json");
-  }
-  if (!body.is_object()) return invalid_body("Empty or invalid json");
+  auto body = json_body(ex);
+  if (!body || !body->is_object()) return invalid_body("Empty or invalid json");
   std::vector<std::string> cols;
-  for (auto it = body.begin(); it != body.end(); ++it) {
-    if (!t.has(it.key())) {
-      return api_error(400, "PGRST204",
-                       fmt::format("Could not find the '{}' column of '{}' in the schema cache", it.key(), t.name));
-    }
+  for (auto it = body->begin(); it != body->end(); ++it) {
+    if (!t.has(it.key())) return unknown_body_column(t, it.key());
     cols.push_back(it.key());
   }
   SqlBuilder b;
@@ -295,13 +299,9 @@ Answer do_patch(PgLink& db, const Exchange& ex, const Table& t, const std::vecto
     if (!prefer.representation) a.content_type.clear();
     return a;
   }
-  const std::string ph = b.bind(body.dump());
-  std::string set;
-  for (std::size_t i = 0; i < cols.size(); ++i) {
-    set += (i ? ", " : "") + quote_ident(cols[i]) + " = _s." + quote_ident(cols[i]);
-  }
+  const std::string ph = b.bind(body->dump());
   std::string update = fmt::format("UPDATE {} AS _t SET {} FROM json_populate_record(NULL::{}, {}::json) AS _s",
-                                   t.qualified(), set, t.qualified(), ph);
+                                   t.qualified(), assignments(cols, "_s"), t.qualified(), ph);
   if (!where->empty()) update += " WHERE " + *where;
   update += " RETURNING _t.*";
   auto sel = select_list(t, param(q, "select"), b);

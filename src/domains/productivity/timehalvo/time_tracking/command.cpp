@@ -1,5 +1,7 @@
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 
+#include <array>
+
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 
@@ -16,35 +18,38 @@ Result<std::string> text_answer(Result<std::string> r) {
   return json::quote(*r);
 }
 
+// The required text arguments under `keys`, read in that order; the first
+// failure ends the reading.
+template <std::size_t N>
+Result<std::array<std::string, N>> texts(shell::Call& call, const char* const (&keys)[N]) {
+  std::array<std::string, N> out;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto v = call.arg<std::string>(keys[i]);
+    if (!v) return fail(std::move(v.error()));
+    out[i] = std::move(*v);
+  }
+  return out;
+}
+
 }  // namespace
 
 void register_tracking_commands(shell::Dispatcher& d) {
   d.bind("start_tracking", [](shell::Call& call) -> Result<std::string> {
-    auto id = call.arg<std::string>("id");
-    if (!id) return fail(std::move(id.error()));
-    auto workspace = call.arg<std::string>("workspace");
-    if (!workspace) return fail(std::move(workspace.error()));
-    auto aspect = call.arg<std::string>("aspect");
-    if (!aspect) return fail(std::move(aspect.error()));
-    auto start_time = call.arg<std::string>("startTime");
-    if (!start_time) return fail(std::move(start_time.error()));
-    auto created_at = call.arg<std::string>("createdAt");
-    if (!created_at) return fail(std::move(created_at.error()));
-    return session_answer(start_tracking(std::move(*id), std::move(*workspace), std::move(*aspect),
-                                         std::move(*start_time), std::move(*created_at)));
+    auto a = texts(call, {"id", "workspace", "aspect", "startTime", "createdAt"});
+    if (!a) return fail(std::move(a.error()));
+    auto& [id, workspace, aspect, start_time, created_at] = *a;
+    return session_answer(start_tracking(std::move(id), std::move(workspace), std::move(aspect), std::move(start_time),
+                                         std::move(created_at)));
   });
   d.bind("insert_tracking_session", [](shell::Call& call) -> Result<std::string> {
-    auto workspace = call.arg<std::string>("workspace");
-    if (!workspace) return fail(std::move(workspace.error()));
-    auto aspect = call.arg<std::string>("aspect");
-    if (!aspect) return fail(std::move(aspect.error()));
-    auto start_time = call.arg<std::string>("startTime");
-    if (!start_time) return fail(std::move(start_time.error()));
+    auto a = texts(call, {"workspace", "aspect", "startTime"});
+    if (!a) return fail(std::move(a.error()));
+    auto& [workspace, aspect, start_time] = *a;
     auto minutes = call.arg<std::int64_t>("durationMinutes");
     if (!minutes) return fail(std::move(minutes.error()));
     auto notes = call.opt<std::string>("notes");
     if (!notes) return fail(std::move(notes.error()));
-    return session_answer(insert_tracking_session(std::move(*workspace), std::move(*aspect), std::move(*start_time),
+    return session_answer(insert_tracking_session(std::move(workspace), std::move(aspect), std::move(start_time),
                                                   *minutes, std::move(*notes)));
   });
   d.bind("update_tracking_session", [](shell::Call& call) -> Result<std::string> {

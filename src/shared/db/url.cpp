@@ -240,36 +240,22 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view in) {
 }
 
 bool ends_in_number(std::string_view s) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto dot = s.find('.', start);
-    parts.push_back(s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
+  auto parts = text::split(s, ".");  // empty parts kept
   if (parts.back().empty()) {
     if (parts.size() == 1) return false;
     parts.pop_back();
   }
-  const auto last = parts.back();
-  if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) return true;
+  const std::string& last = parts.back();
+  if (!last.empty() && last.find_first_not_of("0123456789") == std::string::npos) return true;
   return parse_ipv4_number(last).has_value();
 }
 
 Result<std::string> parse_ipv4(std::string_view s) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto dot = s.find('.', start);
-    parts.push_back(s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
+  auto parts = text::split(s, ".");  // empty parts kept
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   if (parts.size() > 4) return fail("IPv4 address has too many parts");
   std::vector<std::uint64_t> numbers;
-  for (auto part : parts) {
+  for (const auto& part : parts) {
     auto n = parse_ipv4_number(part);
     if (!n) return fail("invalid IPv4 address part");
     numbers.push_back(*n);

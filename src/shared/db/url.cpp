@@ -409,6 +409,16 @@ Result<Url> parse_url(std::string_view raw) {
     }
   };
 
+  // The buffer parsed as the host; the buffer is emptied and parsing goes on in `next`.
+  auto take_host = [&](bool opaque, State next) -> Status {
+    auto host = parse_host(buffer, opaque);
+    if (!host) return fail(host.error());
+    url.host = std::move(*host);
+    buffer.clear();
+    state = next;
+    return {};
+  };
+
   for (; p <= n; ++p) {
     const int c = p < n ? static_cast<unsigned char>(in[p]) : kEof;
     const std::string_view remaining = p + 1 <= n ? std::string_view(in).substr(p + 1) : std::string_view();
@@ -489,19 +499,11 @@ Result<Url> parse_url(std::string_view raw) {
       case State::Host:
         if (c == ':' && !inside_brackets) {
           if (buffer.empty()) return fail("host missing");
-          auto host = parse_host(buffer, !url.special());
-          if (!host) return fail(host.error());
-          url.host = *host;
-          buffer.clear();
-          state = State::Port;
+          if (auto taken = take_host(!url.special(), State::Port); !taken) return fail(taken.error());
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
           --p;
           if (url.special() && buffer.empty()) return fail("host missing");
-          auto host = parse_host(buffer, !url.special());
-          if (!host) return fail(host.error());
-          url.host = *host;
-          buffer.clear();
-          state = State::PathStart;
+          if (auto taken = take_host(!url.special(), State::PathStart); !taken) return fail(taken.error());
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
@@ -549,11 +551,8 @@ Result<Url> parse_url(std::string_view raw) {
             url.host = std::string();
             state = State::PathStart;
           } else {
-            auto host = parse_host(buffer, false);
-            if (!host) return fail(host.error());
-            url.host = *host == "localhost" ? std::string() : *host;
-            buffer.clear();
-            state = State::PathStart;
+            if (auto taken = take_host(false, State::PathStart); !taken) return fail(taken.error());
+            if (url.host == "localhost") url.host = std::string();
           }
         } else {
           buffer += static_cast<char>(c);

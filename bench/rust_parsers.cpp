@@ -7,6 +7,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 #include "support/temp.h"
+#include "support/text/text.h"
 #include "testkit_paths.h"
 
 namespace cq = halvo::admin::code_quality;
@@ -16,7 +17,7 @@ namespace {
 std::vector<std::string> compiler_output(std::size_t count) {
   const auto text = halvo::test::read_file(std::filesystem::path(HALVO_SOURCE_DIR) /
                                            "tests/fixtures/rust_warnings/cargo_clippy.txt");
-  const auto recorded = cq::lines_of(text);
+  const auto recorded = halvo::text::lines(text);
   std::vector<std::string> lines;
   lines.reserve(count);
   while (lines.size() < count)

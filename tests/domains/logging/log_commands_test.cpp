@@ -14,7 +14,7 @@ Timestamp at_second(int s) {
                    std::chrono::seconds(s));
 }
 
-struct Spec {
+struct LogLine {
   LogLevel level;
   LogDomain domain;
   std::optional<std::string> module, file, function;
@@ -34,9 +34,9 @@ class LogCommands : public ::testing::Test {
   }
 
   // Adds entries one second apart, in the given order.
-  void add(const std::vector<Spec>& specs) {
+  void add(const std::vector<LogLine>& lines) {
     auto store = *clone_log_store_handle();
-    for (const auto& s : specs) {
+    for (const auto& s : lines) {
       LogScope scope{s.domain, s.module, s.file, s.function, std::nullopt};
       auto e = new_log_entry(s.level, scope, s.message);
       e.timestamp = at_second(next_second_++);

@@ -16,6 +16,7 @@
 #include "main/startup.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/registry.h"
+#include "support/json/json.h"
 
 namespace halvo::app {
 namespace {
@@ -72,9 +73,10 @@ int follow_events() {
     return 1;
   }
   auto s = client->follow_events([](const shell::Event& e) {
-    auto payload = nlohmann::json::parse(e.payload, nullptr, false);
-    nlohmann::ordered_json line{{"event", e.name}, {"payload", payload.is_discarded() ? nlohmann::json(e.payload) : payload}};
-    print_line(stdout, line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    // The payload is shown as it was emitted, so its keys keep their order.
+    const bool is_json = nlohmann::json::accept(e.payload);
+    print_line(stdout, "{\"event\":" + json::quote(e.name) + ",\"payload\":" +
+                           (is_json ? e.payload : json::quote(e.payload)) + "}");
     return true;
   }, [] { print_line(stderr, "Following the events of the running instance"); });
   if (!s) {

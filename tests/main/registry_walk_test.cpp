@@ -79,9 +79,9 @@ struct Sandbox {
 // the command's keys (`bytes`: a bytes payload), read in declared order.
 // Handle-like parameters cannot fail; a state parameter fails only when its
 // type is not registered, which `answer` tells. None: the command may succeed.
-std::optional<std::string> expected_argument_error(const shell::CommandSpec& spec, bool bytes,
+std::optional<std::string> expected_argument_error(const shell::CommandEntry& command, bool bytes,
                                                    const Result<std::string>& answer) {
-  for (const auto& p : spec.params) {
+  for (const auto& p : command.params) {
     switch (p.kind) {
       case shell::ParamKind::AppHandle:
       case shell::ParamKind::Window:
@@ -95,10 +95,10 @@ std::optional<std::string> expected_argument_error(const shell::CommandSpec& spe
         [[fallthrough]];
       case shell::ParamKind::Json:
         return shell::invalid_args_text(
-            spec.name, p.key,
+            command.name, p.key,
             bytes ? fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                                spec.name, p.key)
-                  : fmt::format("command {} missing required key {}", spec.name, p.key));
+                                command.name, p.key)
+                  : fmt::format("command {} missing required key {}", command.name, p.key));
     }
   }
   return std::nullopt;

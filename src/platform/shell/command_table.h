@@ -8,7 +8,7 @@
 namespace halvo::shell::table {
 
 inline constexpr std::size_t kCommandCount = 398;
-extern const CommandSpec kCommands[kCommandCount];
+extern const CommandEntry kCommands[kCommandCount];
 extern const std::string_view kSubsystemNames[30];
 
 }  // namespace halvo::shell::table

@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::string_view kTrackingActive = "is_tracking_active";
 
-std::size_t index_of(const CommandSpec* spec) {
-  return static_cast<std::size_t>(spec - command_registry().data());
+std::size_t index_of(const CommandEntry* command) {
+  return static_cast<std::size_t>(command - command_registry().data());
 }
 
 // Runs the handler; nothing escapes it.
@@ -37,48 +37,48 @@ std::string not_found_text(std::string_view name) { return fmt::format("command 
 Dispatcher::Dispatcher(App& app) : app_(app), handlers_(command_registry().size()) {}
 
 void Dispatcher::bind(std::string_view name, Handler handler) {
-  const CommandSpec* spec = find_command(name);
-  if (!spec) throw std::logic_error(fmt::format("command {} is not in the command registry", name));
+  const CommandEntry* command = find_command(name);
+  if (!command) throw std::logic_error(fmt::format("command {} is not in the command registry", name));
   if (name == kTrackingActive) throw std::logic_error("is_tracking_active is answered by the dispatcher");
-  auto& slot = handlers_[index_of(spec)];
+  auto& slot = handlers_[index_of(command)];
   if (slot) throw std::logic_error(fmt::format("command {} is bound twice", name));
   if (!handler) throw std::logic_error(fmt::format("command {} bound to an empty handler", name));
   slot = std::move(handler);
 }
 
 bool Dispatcher::is_bound(std::string_view name) const {
-  const CommandSpec* spec = find_command(name);
-  if (!spec) return false;
-  return name == kTrackingActive || static_cast<bool>(handlers_[index_of(spec)]);
+  const CommandEntry* command = find_command(name);
+  if (!command) return false;
+  return name == kTrackingActive || static_cast<bool>(handlers_[index_of(command)]);
 }
 
 std::vector<std::string_view> Dispatcher::bound_names() const {
   std::vector<std::string_view> out;
-  for (const auto& spec : command_registry())
-    if (spec.name == kTrackingActive || handlers_[index_of(&spec)]) out.push_back(spec.name);
+  for (const auto& command : command_registry())
+    if (command.name == kTrackingActive || handlers_[index_of(&command)]) out.push_back(command.name);
   return out;
 }
 
 bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder respond, Window* window) {
-  const CommandSpec* spec = find_command(name);
-  if (!spec) return false;
-  if (spec->name == kTrackingActive) {
+  const CommandEntry* command = find_command(name);
+  if (!command) return false;
+  if (command->name == kTrackingActive) {
     respond(std::string("false"));
     return true;
   }
-  const Handler& handler = handlers_[index_of(spec)];
+  const Handler& handler = handlers_[index_of(command)];
   if (!handler) return false;
   Window& win = window ? *window : app_.main_window();
   // The call names the command by the registry's own text, which outlives it.
-  if (spec->mode == Mode::Sync) {
-    Call call(spec->name, std::move(payload), app_, win);
+  if (command->mode == Mode::Sync) {
+    Call call(command->name, std::move(payload), app_, win);
     respond(run_guarded(handler, call));
     return true;
   }
   // A command without JSON arguments never looks at the payload.
-  if (!spec->takes_json()) payload = Payload();
-  spawn([&handler, spec, &app = app_, &win, payload = std::move(payload), respond = std::move(respond)]() mutable {
-    Call call(spec->name, std::move(payload), app, win);
+  if (!command->takes_json()) payload = Payload();
+  spawn([&handler, command, &app = app_, &win, payload = std::move(payload), respond = std::move(respond)]() mutable {
+    Call call(command->name, std::move(payload), app, win);
     auto result = run_guarded(handler, call);
     try {
       respond(std::move(result));

@@ -17,11 +17,11 @@ bool shorter(std::string_view a, std::string_view b) {
 }
 
 struct Index {
-  std::array<const CommandSpec*, table::kCommandCount> by_length;
+  std::array<const CommandEntry*, table::kCommandCount> by_length;
   Index() {
     for (std::size_t i = 0; i < table::kCommandCount; ++i) by_length[i] = &table::kCommands[i];
     std::sort(by_length.begin(), by_length.end(),
-              [](const CommandSpec* a, const CommandSpec* b) { return shorter(a->name, b->name); });
+              [](const CommandEntry* a, const CommandEntry* b) { return shorter(a->name, b->name); });
   }
 };
 
@@ -32,22 +32,22 @@ const Index& index() {
 
 }  // namespace
 
-bool CommandSpec::takes_json() const {
+bool CommandEntry::takes_json() const {
   return std::any_of(params.begin(), params.end(),
-                     [](const ParamSpec& p) { return p.kind == ParamKind::Json || p.kind == ParamKind::OptionalJson; });
+                     [](const ParamEntry& p) { return p.kind == ParamKind::Json || p.kind == ParamKind::OptionalJson; });
 }
 
-std::span<const CommandSpec> command_registry() { return {table::kCommands, table::kCommandCount}; }
+std::span<const CommandEntry> command_registry() { return {table::kCommands, table::kCommandCount}; }
 
-const CommandSpec* find_command(std::string_view name) {
+const CommandEntry* find_command(std::string_view name) {
   const auto& idx = index().by_length;
   auto it = std::lower_bound(idx.begin(), idx.end(), name,
-                             [](const CommandSpec* spec, std::string_view n) { return shorter(spec->name, n); });
+                             [](const CommandEntry* command, std::string_view n) { return shorter(command->name, n); });
   if (it == idx.end()) return nullptr;
-  const CommandSpec* spec = *it;
-  if (spec->name.size() != name.size() || std::memcmp(spec->name.data(), name.data(), name.size()) != 0)
+  const CommandEntry* command = *it;
+  if (command->name.size() != name.size() || std::memcmp(command->name.data(), name.data(), name.size()) != 0)
     return nullptr;
-  return spec;
+  return command;
 }
 
 std::string_view subsystem_name(int subsystem) {

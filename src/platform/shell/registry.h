@@ -17,25 +17,25 @@ enum class ParamKind : std::uint8_t {
   State,         // a value of the state registry
 };
 
-struct ParamSpec {
+struct ParamEntry {
   std::string_view key;  // camelCase argument key, or the handle-like parameter's name
   ParamKind kind;
 };
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   int subsystem;  // owning subsystem number
   Mode mode;
-  std::span<const ParamSpec> params;
+  std::span<const ParamEntry> params;
 
   bool takes_json() const;
 };
 
 // All commands, ordered by name.
-std::span<const CommandSpec> command_registry();
+std::span<const CommandEntry> command_registry();
 
 // The entry of exactly that name, or null. Allocates nothing.
-const CommandSpec* find_command(std::string_view name);
+const CommandEntry* find_command(std::string_view name);
 
 // "App shell and command dispatch", "Logging", ... for a subsystem number.
 std::string_view subsystem_name(int subsystem);

@@ -61,10 +61,10 @@ TEST(CommandRegistry, KeepsDeclaredParameterOrder) {
            {"is_tracking_active", {}},
            {"save_birthdate", {"app", "date"}},
        }) {
-    auto* spec = find_command(c.name);
-    ASSERT_NE(spec, nullptr) << c.name;
+    auto* command = find_command(c.name);
+    ASSERT_NE(command, nullptr) << c.name;
     std::vector<std::string_view> keys;
-    for (auto& p : spec->params) keys.push_back(p.key);
+    for (auto& p : command->params) keys.push_back(p.key);
     EXPECT_EQ(keys, c.keys) << c.name;
   }
   auto* scal = find_command("analyze_code_scalability_command");

@@ -62,7 +62,7 @@ const Conformance kCases[] = {
     {"file://localhost/etc", "file:///etc"},
     {"mailto:someone@example.com", "mailto:someone@example.com"},
     {"sc:\\../", "sc:\\../"},
-    {"non-spec:/.//p", "non-spec:/.//p"},
+    {"nonspecial:/.//p", "nonspecial:/.//p"},
 };
 
 TEST(WhatwgUrl, ConformanceTable) {

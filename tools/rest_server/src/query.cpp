@@ -205,14 +205,14 @@ std::vector<std::string> split_top_level(std::string_view text) {
   return out;
 }
 
-Fragment column_expr(const Table& table, std::string_view spec, SqlBuilder& sql, std::string* alias) {
-  const auto arrow = spec.find("->");
-  const std::string_view column = spec.substr(0, arrow);
-  if (column.empty()) return std::unexpected(parse_error("\"failed to parse column (" + std::string(spec) + ")\""));
+Fragment column_expr(const Table& table, std::string_view column_text, SqlBuilder& sql, std::string* alias) {
+  const auto arrow = column_text.find("->");
+  const std::string_view column = column_text.substr(0, arrow);
+  if (column.empty()) return std::unexpected(parse_error("\"failed to parse column (" + std::string(column_text) + ")\""));
   if (!table.has(column)) return std::unexpected(unknown_column(table, column));
   std::string expr = "_t." + quote_ident(column);
   std::string name(column);
-  std::string_view rest = arrow == std::string_view::npos ? std::string_view() : spec.substr(arrow);
+  std::string_view rest = arrow == std::string_view::npos ? std::string_view() : column_text.substr(arrow);
   while (!rest.empty()) {
     std::string op;
     if (rest.rfind("->>", 0) == 0) {
@@ -220,13 +220,13 @@ Fragment column_expr(const Table& table, std::string_view spec, SqlBuilder& sql,
     } else if (rest.rfind("->", 0) == 0) {
       op = "->";
     } else {
-      return std::unexpected(parse_error("\"failed to parse json path (" + std::string(spec) + ")\""));
+      return std::unexpected(parse_error("\"failed to parse json path (" + std::string(column_text) + ")\""));
     }
     rest.remove_prefix(op.size());
     const auto next = rest.find("->");
     const std::string key(rest.substr(0, next));
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
-    if (key.empty()) return std::unexpected(parse_error("\"failed to parse json path (" + std::string(spec) + ")\""));
+    if (key.empty()) return std::unexpected(parse_error("\"failed to parse json path (" + std::string(column_text) + ")\""));
     const bool index = key.find_first_not_of("0123456789") == std::string::npos ||
                        (key[0] == '-' && key.size() > 1 && key.find_first_not_of("0123456789", 1) == std::string::npos);
     expr = fmt::format("({}{}{}::{})", expr, op, sql.bind(key), index ? "int" : "text");

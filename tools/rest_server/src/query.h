@@ -34,7 +34,7 @@ std::string quote_ident(std::string_view name);
 
 // A column, or a JSON path into one (col->key->>key), as an expression on _t.
 // `alias` receives the name the value goes by in answers.
-Fragment column_expr(const Table& table, std::string_view spec, SqlBuilder& sql, std::string* alias = nullptr);
+Fragment column_expr(const Table& table, std::string_view column_text, SqlBuilder& sql, std::string* alias = nullptr);
 
 // The filters and or=/and= groups of the query, joined with AND; "" when none.
 Fragment where_conditions(const Table& table, const std::vector<std::pair<std::string, std::string>>& query,

@@ -125,8 +125,8 @@ std::string format_fields(const Fields& f, std::string_view pattern) {
       continue;
     }
     const std::size_t start = i;
-    const char spec = pattern[++i];
-    switch (spec) {
+    const char specifier = pattern[++i];
+    switch (specifier) {
       case 'Y': write_year(out, f.year); break;
       case 'C': out += fmt::format("{:02}", (f.year >= 0 ? f.year : f.year - 99) / 100); break;
       case 'y': out += fmt::format("{:02}", ((f.year % 100) + 100) % 100); break;
@@ -181,7 +181,7 @@ std::string format_fields(const Fields& f, std::string_view pattern) {
         if (i + 1 < pattern.size() && pattern[i + 1] == 'f') {
           ++i;
           std::string dotted;
-          write_fraction(dotted, f.nano, spec == '3' ? Fraction::Millis : spec == '6' ? Fraction::Micros : Fraction::Nanos);
+          write_fraction(dotted, f.nano, specifier == '3' ? Fraction::Millis : specifier == '6' ? Fraction::Micros : Fraction::Nanos);
           out += dotted.substr(1);
         } else {
           out.append(pattern.substr(start, i - start + 1));

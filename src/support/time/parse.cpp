@@ -269,8 +269,8 @@ std::vector<Item> items_of(std::string_view pattern) {
         push(Kind::Error);
         break;
       }
-      const char spec = pattern[i++];
-      switch (spec) {
+      const char specifier = pattern[i++];
+      switch (specifier) {
         case 'Y': push(Kind::Year); break;
         case 'm': push(Kind::Month); break;
         case 'd': case 'e': push(Kind::Day); break;

@@ -4,12 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "main/deep_links.h"
 #include "platform/env/env.h"
+#include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
 #include "platform/shell/app_config.h"
 #include "platform/store/store.h"
@@ -40,19 +40,8 @@ Status write_scheme_handler() {
                       "\nExec=\"" + executable_path() + "\" %u\nTerminal=false\nNoDisplay=true\nMimeType=" + mime +
                       "\n";
   fs::path file = dir / (std::string(shell::app_config().identifier) + ".url-handler.desktop");
-  fs::path temp = file;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << entry;
-    out.flush();
-    if (!out) return fail("Io(" + std::string(std::strerror(errno)) + ": " + temp.string() + ")");
-  }
-  fs::rename(temp, file, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return fail("Io(" + ec.message() + ": " + file.string() + ")");
-  }
+  if (auto w = files::write_file_atomic_detailed(file, entry); !w)
+    return fail("Io(" + std::string(std::strerror(w.error().error)) + ": " + w.error().path.string() + ")");
   return {};
 }
 

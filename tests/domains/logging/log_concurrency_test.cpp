@@ -35,7 +35,8 @@ TEST(LogConcurrency, WritersReadersAndClearing) {
     }
   });
   for (auto& t : threads) t.join();
-  for (int i = 0; i < 10; ++i) info("health", {"after"}, std::to_string(i) + " token");
+  constexpr int kAfter = 10;
+  for (int i = 0; i < kAfter; ++i) info("health", {"after"}, std::to_string(i) + " token");
 
   auto store = *clone_log_store_handle();
   auto snap = *store.snapshot();
@@ -59,7 +60,7 @@ TEST(LogConcurrency, WritersReadersAndClearing) {
   }
   auto stats = store.stats();
   EXPECT_GE(stats.total_logs, snap.size());
-  EXPECT_LE(stats.total_logs, static_cast<std::uint64_t>(kWriters * kLines));
+  EXPECT_LE(stats.total_logs, static_cast<std::uint64_t>(kWriters * kLines + kAfter));
   // Once the writers are done, clearing and re-adding keep ring and index in step.
   EXPECT_EQ(*store.clear_domain("health") + *store.clear_domain("api"), snap.size());
   for (const auto& e : snap) ASSERT_TRUE(store.add(e));

@@ -195,7 +195,7 @@ TEST(ComprehensiveStatus, SortsStatusLines) {
   EXPECT_FALSE(s->last_commit.has_value());
   // rev-parse HEAD failed: the last-commit read made no further run.
   EXPECT_EQ(fake.calls().size(), 5u);
-  EXPECT_EQ(to_json(*s).dump(),
+  EXPECT_EQ(halvo::json::to_text(*s),
             R"({"current_branch":"main","is_clean":false,"uncommitted_changes":[" M a.txt"," M b.txt","A  c.txt"],)"
             R"("untracked_files":["docs/new file.md"],"ahead_count":1,"behind_count":0,"last_commit":null})");
 }

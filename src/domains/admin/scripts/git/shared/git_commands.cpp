@@ -46,13 +46,13 @@ Result<std::string> ahead_behind(Call&) {
 Result<std::string> last_commit(Call&) {
   auto info = last_commit_info({});
   if (!info) return fail(info.error().display());
-  return json::write(to_json(*info));
+  return json::to_text(*info);
 }
 
 Result<std::string> status_full(Call&) {
   auto status = comprehensive_status({});
   if (!status) return fail(status.error().display());
-  return json::write(to_json(*status));
+  return json::to_text(*status);
 }
 
 Result<std::string> status_short(Call&) {
@@ -74,7 +74,7 @@ Result<std::string> repo_info(Call& call) {
   config.repository_path = *path;
   auto info = repository_info(config);
   if (!info) return fail(info.error().display());
-  return json::write(to_json(*info));
+  return json::to_text(*info);
 }
 
 Result<std::string> validate_repo(Call& call) {

@@ -6,38 +6,6 @@
 
 namespace halvo::git {
 
-nlohmann::ordered_json to_json(const LastCommitInfo& info) {
-  nlohmann::ordered_json j;
-  j["hash"] = info.hash;
-  j["author"] = info.author;
-  j["email"] = info.email;
-  j["message"] = info.message;
-  j["date"] = info.date;
-  return j;
-}
-
-nlohmann::ordered_json to_json(const RepositoryInfo& info) {
-  nlohmann::ordered_json j;
-  j["path"] = info.path;
-  j["remote_url"] = info.remote_url ? nlohmann::ordered_json(*info.remote_url) : nlohmann::ordered_json(nullptr);
-  j["current_branch"] = info.current_branch;
-  j["is_git_repository"] = info.is_git_repository;
-  j["last_updated"] = info.last_updated;
-  return j;
-}
-
-nlohmann::ordered_json to_json(const GitRepositoryStatus& status) {
-  nlohmann::ordered_json j;
-  j["current_branch"] = status.current_branch;
-  j["is_clean"] = status.is_clean;
-  j["uncommitted_changes"] = status.uncommitted_changes;
-  j["untracked_files"] = status.untracked_files;
-  j["ahead_count"] = status.ahead_count;
-  j["behind_count"] = status.behind_count;
-  j["last_commit"] = status.last_commit ? to_json(*status.last_commit) : nlohmann::ordered_json(nullptr);
-  return j;
-}
-
 bool is_git_repository_at(const SharedGitConfig& config) { return run_git(config, {"rev-parse", "--git-dir"}).has_value(); }
 
 Result<std::uint64_t> parse_count(std::string_view text) {

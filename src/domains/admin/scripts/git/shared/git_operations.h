@@ -9,9 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/shared/git_runner.h"
+#include "support/json/json.h"
 
 namespace halvo::git {
 
@@ -41,10 +40,6 @@ struct GitRepositoryStatus {
   std::optional<LastCommitInfo> last_commit;
 };
 
-nlohmann::ordered_json to_json(const LastCommitInfo& info);
-nlohmann::ordered_json to_json(const RepositoryInfo& info);
-nlohmann::ordered_json to_json(const GitRepositoryStatus& status);
-
 bool is_git_repository_at(const SharedGitConfig& config);
 // (ahead, behind) of the current branch against its namesake on origin.
 GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config);
@@ -63,3 +58,33 @@ bool validate_repository_path(const std::string& path, process::Runner* runner =
 Result<std::uint64_t> parse_count(std::string_view text);
 
 }  // namespace halvo::git
+
+template <>
+struct halvo::json::Record<halvo::git::LastCommitInfo> {
+  using R = halvo::git::LastCommitInfo;
+  static constexpr std::string_view name = "LastCommitInfo";
+  static constexpr auto fields = std::make_tuple(field("hash", &R::hash), field("author", &R::author),
+                                                 field("email", &R::email), field("message", &R::message),
+                                                 field("date", &R::date));
+};
+
+template <>
+struct halvo::json::Record<halvo::git::RepositoryInfo> {
+  using R = halvo::git::RepositoryInfo;
+  static constexpr std::string_view name = "RepositoryInfo";
+  static constexpr auto fields =
+      std::make_tuple(field("path", &R::path), field("remote_url", &R::remote_url),
+                      field("current_branch", &R::current_branch),
+                      field("is_git_repository", &R::is_git_repository), field("last_updated", &R::last_updated));
+};
+
+template <>
+struct halvo::json::Record<halvo::git::GitRepositoryStatus> {
+  using R = halvo::git::GitRepositoryStatus;
+  static constexpr std::string_view name = "GitRepositoryStatus";
+  static constexpr auto fields = std::make_tuple(
+      field("current_branch", &R::current_branch), field("is_clean", &R::is_clean),
+      field("uncommitted_changes", &R::uncommitted_changes), field("untracked_files", &R::untracked_files),
+      field("ahead_count", &R::ahead_count), field("behind_count", &R::behind_count),
+      field("last_commit", &R::last_commit));
+};

@@ -5,6 +5,8 @@
 #include "config/planning_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
+#include "domains/productivity/timehalvo/dashboard/command.h"
+#include "domains/productivity/timehalvo/kanban/command.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "platform/shell/dispatcher.h"
 #include "shared/token_commands/token_commands.h"
@@ -20,6 +22,8 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   config::register_birthdate_commands(dispatcher);
   config::register_planning_commands(dispatcher);
   tracking::register_tracking_commands(dispatcher);
+  dashboard::register_dashboard_commands(dispatcher);
+  kanban::register_kanban_commands(dispatcher);
 }
 
 }  // namespace halvo::app

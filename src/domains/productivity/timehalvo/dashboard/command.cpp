@@ -1,0 +1,56 @@
+#include "domains/productivity/timehalvo/dashboard/command.h"
+
+#include "config/planning_config.h"
+#include "domains/logging/log.h"
+#include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
+#include "domains/productivity/timehalvo/dashboard/on_track_factor.h"
+#include "domains/productivity/timehalvo/dashboard/plan_today_chunks.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::dashboard {
+namespace {
+
+Result<std::string> value_answer(Result<json::Value> r) {
+  if (!r) return fail(std::move(r.error()));
+  return json::write(*r);
+}
+
+}  // namespace
+
+Result<json::Value> fetch_config_settings(const db::PoolCell& cell) {
+  const log::Origin at{.module = "timehalvo", .file = "fetch_config_settings", .function = "fetch_config_settings"};
+  log::info("productivity", at, "Loading workspace configuration");
+  auto config = config::load_app_config(cell);
+  if (!config) {
+    log::error("productivity", at, "Failed to load configuration - Error: " + config.error());
+    return fail(std::move(config.error()));
+  }
+  json::Value value = json::to_value(*config);
+  log::info("productivity", at, "Configuration loaded successfully - Keys: " + std::to_string(value.size()));
+  return value;
+}
+
+void register_dashboard_commands(shell::Dispatcher& d, const time::Clock& clock, const db::PoolCell& cell) {
+  const time::Clock* k = &clock;
+  const db::PoolCell* c = &cell;
+  d.bind("calculate_shortfalls",
+         [k, c](shell::Call&) { return value_answer(compute_shortfalls(*k, *c)); });
+  d.bind("calculate_annual_on_track_factor",
+         [k, c](shell::Call&) { return value_answer(compute_annual_on_track_factor(*k, *c)); });
+  d.bind("fetch_config_settings", [c](shell::Call&) { return value_answer(fetch_config_settings(*c)); });
+  d.bind("plan_for_today_chunks", [c](shell::Call& call) -> Result<std::string> {
+    auto entries = call.arg<std::vector<chunks::ShortfallEntry>>("chunks");
+    if (!entries) return fail(std::move(entries.error()));
+    auto is_weekend = call.arg<bool>("isweekend");
+    if (!is_weekend) return fail(std::move(is_weekend.error()));
+    auto worked_today = call.arg<double>("workedToday");
+    if (!worked_today) return fail(std::move(worked_today.error()));
+    auto config = config::load_app_config(*c);
+    if (!config) return fail(std::move(config.error()));
+    return chunks::chunk_plan_text(
+        chunks::plan_today_chunks(std::move(*entries), *is_weekend, config->settings, *worked_today));
+  });
+}
+
+}  // namespace halvo::dashboard

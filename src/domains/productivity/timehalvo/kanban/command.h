@@ -1,0 +1,16 @@
+#pragma once
+// The task views of the dashboard's board: get_top_tasks_by_aspect,
+// get_grouped_aspect_tasks and get_matched_chunk_tasks. The tasks live in the
+// front end; these commands only compute views of the list they are sent.
+#include "support/time/clock.h"
+
+namespace halvo::shell {
+class Dispatcher;
+}
+
+namespace halvo::kanban {
+
+// Deadlines count against today's date in the clock's local zone.
+void register_kanban_commands(shell::Dispatcher& dispatcher, const time::Clock& clock = time::system_clock());
+
+}  // namespace halvo::kanban

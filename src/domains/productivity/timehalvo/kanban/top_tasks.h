@@ -1,0 +1,43 @@
+#pragma once
+// The top task of every aspect, ranked: per aspect key the task with the
+// highest score (the nearer deadline on a tie, then the first sent); the rows
+// ordered by the score × 100 truncated (descending), then by days to the
+// deadline (ascending).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domains/productivity/timehalvo/kanban/task.h"
+#include "support/time/types.h"
+
+namespace halvo::kanban {
+
+// deadline_days of a task without deadline.
+inline constexpr std::int64_t kNoDeadlineDays = 9999999;
+
+struct TopTask {
+  std::string aspect;
+  std::string task;
+  double score = 0;
+  std::int64_t deadline_days = kNoDeadlineDays;
+  std::string id;
+  std::optional<std::string> status;
+};
+
+// `today` is the local date against which deadlines are counted.
+std::vector<TopTask> top_tasks_by_aspect(const std::vector<TopTaskInput>& tasks, time::Date today);
+
+// The ranking key of a score: score × 100 truncated toward zero, saturating.
+std::int64_t score_rank(double score);
+
+}  // namespace halvo::kanban
+
+template <>
+struct halvo::json::Record<halvo::kanban::TopTask> {
+  using T = halvo::kanban::TopTask;
+  static constexpr std::string_view name = "TopTask";
+  static constexpr auto fields =
+      std::make_tuple(field("aspect", &T::aspect), field("task", &T::task), field("score", &T::score),
+                      field("deadline_days", &T::deadline_days), field("id", &T::id), field("status", &T::status));
+};

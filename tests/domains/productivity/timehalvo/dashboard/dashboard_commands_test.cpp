@@ -1,0 +1,312 @@
+// The dashboard commands against the local REST server and the test database,
+// and against loopback services that misbehave.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "config/planning_config.h"
+#include "domains/logging/log.h"
+#include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
+#include "domains/productivity/timehalvo/dashboard/command.h"
+#include "platform/env/env.h"
+#include "platform/shell/app.h"
+#include "platform/shell/dispatcher.h"
+#include "support/event_recorder.h"
+#include "support/http_server.h"
+#include "support/local_rest.h"
+#include "support/pg.h"
+#include "support/time/calendar.h"
+
+namespace halvo::dashboard {
+namespace {
+
+using namespace std::chrono;
+using Json = nlohmann::json;
+using halvo::test::exec_sql;
+using halvo::test::HttpServer;
+
+const std::string kNoPool = "DB Pool error: DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";
+
+const config::Settings kDefaults{.daily_capacity_weekday = 5,
+                                 .daily_capacity_weekend = 8,
+                                 .minimum_chunk_hours = 0.5,
+                                 .chunk_size = 1,
+                                 .max_chunk_per_task = 3};
+
+std::shared_ptr<db::Pool> shared_pool() {
+  static std::shared_ptr<db::Pool> pool = [] {
+    auto p = db::Pool::connect_url(halvo::test::fresh_database_url());
+    if (!p) throw std::runtime_error("test pool: " + p.error());
+    return *p;
+  }();
+  return pool;
+}
+
+// The `log-event` lines of fetch_config_settings as "level|message".
+class LogTap {
+ public:
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (const auto& payload : recorder_.payloads()) {
+      auto e = Json::parse(payload, nullptr, false);
+      if (!e.is_object() || e["scope"]["file"] != "fetch_config_settings") continue;
+      EXPECT_EQ(e["domain"], "productivity");
+      EXPECT_EQ(e["scope"]["module"], "timehalvo");
+      EXPECT_EQ(e["scope"]["function"], "fetch_config_settings");
+      out.push_back(e["level"].get<std::string>() + "|" + e["message"].get<std::string>());
+    }
+    return out;
+  }
+
+ private:
+  halvo::test::EventRecorder recorder_{"log-event"};
+};
+
+// Commands over a pool cell of the test's own (empty until a test installs the pool), a
+// clock at 2025-05-10 12:00 UTC and SUPABASE_URL / SUPABASE_KEY pointed where a test says.
+class DashboardCommands : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    log::start_logging();
+    log::set_window_ready();
+  }
+  DashboardCommands() { register_dashboard_commands(dispatcher_, clock_, cell_); }
+
+  void point_at(const std::string& url, const std::string& key = "k") {
+    url_.emplace("SUPABASE_URL", url);
+    key_.emplace("SUPABASE_KEY", key);
+  }
+  Result<std::string> call(std::string_view name, Json args = Json::object()) {
+    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  Json ok(std::string_view name, Json args = Json::object()) {
+    auto r = call(name, std::move(args));
+    EXPECT_TRUE(r) << r.error();
+    return r ? Json::parse(*r) : Json();
+  }
+
+  time::TestClock clock_{time::at_utc(2025y / May / 10, {12, 0, 0, 0})};
+  db::PoolCell cell_;
+  shell::App app_;
+  shell::Dispatcher dispatcher_{app_};
+  std::optional<env::ScopedOverride> url_, key_;
+};
+
+// The same with the pool, empty planning and tracking tables and the local REST server.
+class DashboardDb : public DashboardCommands {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_PG();
+    ASSERT_TRUE(cell_.install(shared_pool()));
+    rest_ = std::make_unique<halvo::test::LocalRest>();
+    db_ = rest_->database_url();
+    halvo::test::truncate_tables(db_, {"timehalvo", "timehalvo_settings", "workspace_items"});
+    point_at(rest_->base_url(), rest_->api_key());
+  }
+
+  void save(const config::WorkspaceConfig& cfg) { ASSERT_TRUE(config::save_app_config_record(cfg, cell_)); }
+  void save_aspect(double hours, std::string status, bool carryover, bool count_plan, bool count_hours) {
+    config::WorkspaceConfig cfg;
+    cfg.settings = kDefaults;
+    cfg.workspaces["Work"]["Code"] = {.hours = hours, .status = std::move(status), .carryover = carryover,
+                                      .count_hours = count_hours, .count_plan = count_plan, .color = "#fff"};
+    save(cfg);
+  }
+  // `n` rows of Work/Code, one a minute from `first`, each `seconds` long.
+  void add_rows(int n, const std::string& first, int seconds, const std::string& aspect = "Code") {
+    exec_sql(db_, fmt::format("INSERT INTO timehalvo (workspace, aspect, start_time, end_time) "
+                              "SELECT 'Work', '{}', t, t + interval '{} seconds' FROM "
+                              "(SELECT timestamptz '{}' + (i * interval '1 minute') AS t "
+                              "FROM generate_series(0, {}) AS i) AS s",
+                              aspect, seconds, first, n - 1));
+  }
+  std::vector<rest_server::RecordedRequest> seen() const { return rest_->server().requests(); }
+
+  std::unique_ptr<halvo::test::LocalRest> rest_;
+  std::string db_;
+};
+
+TEST_F(DashboardDb, ShortfallsOfTheMonth) {
+  save_aspect(31, "Include", true, false, false);
+  add_rows(1, "2025-05-02T08:00:00Z", 35856);  // 9.96 h
+  add_rows(1, "2025-04-30T23:59:59Z", 3600);   // April
+  add_rows(1, "2025-06-01T00:00:00Z", 3600);   // June
+  add_rows(2, "2025-05-10T08:00:00Z", 900, "Elsewhere");  // today, not configured
+  const Json answer = ok("calculate_shortfalls");
+  EXPECT_EQ(answer["worked_today"], 0.5);
+  ASSERT_EQ(answer["shortfalls"].size(), 1u);
+  const Json& e = answer["shortfalls"][0];
+  EXPECT_EQ(e["workspace"], "Work");
+  EXPECT_EQ(e["aspect"], "Code");
+  EXPECT_DOUBLE_EQ(e["total_hours_worked"].get<double>(), 9.96);
+  EXPECT_EQ(e["planned_hours_monthly"], 31.0);
+  EXPECT_EQ(e["planned_until_today"], 10.0);
+  EXPECT_EQ(e["shortfall_until_today"], 0.0);
+  EXPECT_EQ(e["shortfall_full_month"], 21.04);
+
+  const auto requests = seen();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].raw_query.find("&start_time=gte.2025-05-01T00:00:00Z&start_time=lt.2025-06-01T00:00:00Z"),
+            std::string::npos)
+      << requests[0].raw_query;
+  EXPECT_EQ(requests[0].header("apikey"), rest_->api_key());
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + rest_->api_key());
+  EXPECT_EQ(requests[0].header("Range"), "0-999");
+
+  // The name the gap tools use gives the same answer.
+  EXPECT_EQ(compute_shortfalls_with_config(clock_, cell_).value(), compute_shortfalls(clock_, cell_).value());
+}
+
+TEST_F(DashboardDb, TheMonthIsReadInPagesUntilAShortOne) {
+  save_aspect(31, "include", true, false, false);
+  add_rows(2500, "2025-05-01T00:00:00Z", 36);  // 25 h
+  const Json answer = ok("calculate_shortfalls");
+  EXPECT_NEAR(answer["shortfalls"][0]["total_hours_worked"].get<double>(), 25.0, 1e-9);
+  const auto requests = seen();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].header("Range"), "1000-1999");
+  EXPECT_EQ(requests[2].header("Range"), "2000-2999");
+}
+
+TEST_F(DashboardDb, OnTrackFactorOfTheYear) {
+  clock_.set(time::at_utc(2025y / March / 14, {9, 0, 0, 0}));  // day 73 of 365
+  save_aspect(10, "Include", false, true, true);
+  add_rows(1000, "2025-01-02T00:00:00Z", 108);  // exactly 1000 rows, 30 h
+  add_rows(1, "2024-12-31T10:00:00Z", 3600);    // last year
+  exec_sql(db_, "INSERT INTO timehalvo (workspace, aspect, start_time) VALUES ('Work', 'Code', '2025-03-14T08:00:00Z')");
+  EXPECT_EQ(ok("calculate_annual_on_track_factor"), Json::parse(R"({"expected":24,"factor":1.25,"worked":30})"));
+  const auto requests = seen();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].header("Range"), "0-999");
+  EXPECT_EQ(requests[1].header("Range"), "1000-1999");
+  EXPECT_NE(requests[0].raw_query.find("start_time=gte.2025-01-01T00:00:00Z&end_time=lte.2025-12-31T23:59:59Z"),
+            std::string::npos);
+
+  // A plan without a qualifying aspect answers zeros.
+  save_aspect(10, "include", false, true, true);
+  EXPECT_EQ(call("calculate_annual_on_track_factor").value(), R"({"expected":0.0,"factor":0.0,"worked":0.0})");
+}
+
+TEST_F(DashboardDb, PlanForTodayChunksOnTheStoredSettings) {
+  const Json chunks = {{{"child", "A"}, {"parent", "P"}, {"shortfall", 3}, {"status", "Include"}},
+                       Json::array({"B", "P", 1.5, "include"}),
+                       {{"child", "C"}, {"parent", "Q"}, {"shortfall", 0.25}, {"status", "Include"}, {"x", 1}},
+                       {{"child", "D"}, {"parent", "Q"}, {"shortfall", 5}, {"status", "Exclude"}}};
+  auto r = call("plan_for_today_chunks", {{"chunks", chunks}, {"isweekend", false}, {"workedToday", 1}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, R"([[{"parent":"P","child":"A","use_hours":1.0,"shortfall_before":3.0},)"
+                R"({"parent":"P","child":"B","use_hours":1.0,"shortfall_before":1.5},)"
+                R"({"parent":"P","child":"A","use_hours":1.0,"shortfall_before":2.0},)"
+                R"({"parent":"P","child":"A","use_hours":1.0,"shortfall_before":1.0}],5.0])");
+
+  // Settings that would make empty chunks end the planning instead of looping.
+  exec_sql(db_, "INSERT INTO timehalvo_settings (category, key, value) VALUES ('chunks', 'chunk_size', '0'), "
+                "('chunks', 'minimum_chunk_hours', '0'), ('chunks', 'max_chunk_per_task', '4294967295')");
+  r = call("plan_for_today_chunks", {{"chunks", chunks}, {"isweekend", true}, {"workedToday", 0}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, R"([[{"parent":"P","child":"A","use_hours":0.5,"shortfall_before":3.0},)"
+                R"({"parent":"P","child":"B","use_hours":0.5,"shortfall_before":1.5},)"
+                R"({"parent":"Q","child":"C","use_hours":0.5,"shortfall_before":0.25}],8.0])");
+}
+
+TEST_F(DashboardDb, FetchConfigSettingsAnswersTheWholeConfiguration) {
+  LogTap logs;
+  EXPECT_EQ(call("fetch_config_settings").value(),
+            R"({"settings":{"chunk_size":1.0,"daily_capacity_weekday":5.0,"daily_capacity_weekend":8.0,)"
+            R"("max_chunk_per_task":3,"minimum_chunk_hours":0.5}})");
+  config::WorkspaceConfig cfg;
+  cfg.settings = kDefaults;
+  cfg.workspaces["Work"]["Code"] = {.hours = 10, .status = "Include", .color = "#000"};
+  cfg.workspaces["work"] = {};
+  cfg.workspaces["Idle"] = {};
+  save(cfg);
+  const Json answer = ok("fetch_config_settings");
+  EXPECT_EQ(answer.size(), 4u);
+  EXPECT_EQ(answer["work"], Json::object());
+  EXPECT_EQ(answer["Work"]["Code"]["hours"], 10.0);
+  EXPECT_EQ(logs.lines(), (std::vector<std::string>{"info|Loading workspace configuration",
+                                                    "info|Configuration loaded successfully - Keys: 1",
+                                                    "info|Loading workspace configuration",
+                                                    "info|Configuration loaded successfully - Keys: 4"}));
+}
+
+TEST_F(DashboardCommands, WithoutThePoolEveryConfigurationReaderFails) {
+  HttpServer server;
+  server.on("GET", "/rest/v1/timehalvo", 200, "[]");
+  point_at(server.base_url());
+  LogTap logs;
+  EXPECT_EQ(call("fetch_config_settings").error(), kNoPool);
+  EXPECT_EQ(logs.lines(), (std::vector<std::string>{"info|Loading workspace configuration",
+                                                    "error|Failed to load configuration - Error: " + kNoPool}));
+  EXPECT_EQ(call("calculate_shortfalls").error(), kNoPool);
+  EXPECT_EQ(call("calculate_annual_on_track_factor").error(), "Fehler beim Laden der Config: " + kNoPool);
+  EXPECT_EQ(call("plan_for_today_chunks", {{"chunks", Json::array()}, {"isweekend", false}, {"workedToday", 0}})
+                .error(),
+            kNoPool);
+}
+
+TEST_F(DashboardCommands, ArgumentsOfTheChunkPlanAreCheckedBeforeAnythingLoads) {
+  const struct {
+    Json args;
+    const char* error;
+  } cases[] = {
+      {{{"chunks", Json::array()}, {"isWeekend", false}, {"workedToday", 0}},
+       "invalid args `isweekend` for command `plan_for_today_chunks`: command plan_for_today_chunks missing required "
+       "key isweekend"},
+      {{{"chunks", {{{"child", "A"}, {"parent", "P"}, {"shortfall", 1}}}}, {"isweekend", false}, {"workedToday", 0}},
+       "invalid args `chunks` for command `plan_for_today_chunks`: missing field `status`"},
+      {{{"chunks", Json::array()}, {"isweekend", "no"}, {"workedToday", 0}},
+       "invalid args `isweekend` for command `plan_for_today_chunks`: invalid type: string \"no\", expected a boolean"},
+      {{{"chunks", Json::array()}, {"isweekend", true}, {"workedToday", nullptr}},
+       "invalid args `workedToday` for command `plan_for_today_chunks`: invalid type: null, expected f64"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call("plan_for_today_chunks", c.args).error(), c.error);
+  // A repeated key is refused too (the object comes as text, where keys can repeat).
+  auto r = dispatcher_.invoke(
+      "plan_for_today_chunks",
+      shell::Payload::json(Json::parse(R"({"chunks":[{"child":"A","parent":"P","shortfall":1,"status":"x","child":"B"}],)"
+                                       R"("isweekend":false,"workedToday":0})")));
+  EXPECT_FALSE(r);
+}
+
+TEST_F(DashboardCommands, ReadErrorsOfTheTable) {
+  HttpServer server;
+  point_at(server.base_url());
+  server.on("GET", "/rest/v1/timehalvo", 503, "busy");
+  EXPECT_EQ(call("calculate_shortfalls").error(), "Fehlerhafte Antwort von Supabase: 503 Service Unavailable");
+  EXPECT_EQ(call("calculate_annual_on_track_factor").error(),
+            "Fehlerhafte Antwort von Supabase: 503 Service Unavailable - busy");
+  server.on("GET", "/rest/v1/timehalvo", 299, "");
+  EXPECT_TRUE(call("calculate_shortfalls").error().starts_with("Fehler beim Parsen der Aktivitäten: "));
+  server.on("GET", "/rest/v1/timehalvo", 200, R"({"rows":[]})");
+  EXPECT_TRUE(call("calculate_annual_on_track_factor").error().starts_with("Fehler beim Parsen der Aktivitäten: "));
+
+  const std::string nobody = HttpServer::refused_base_url();
+  point_at(nobody);
+  const std::string refused = call("calculate_shortfalls").error();
+  EXPECT_TRUE(refused.starts_with("Fehler bei der Anfrage: error sending request for url (" + nobody +
+                                  "/rest/v1/timehalvo?select="))
+      << refused;
+  point_at("");
+  const std::string no_base = call("calculate_annual_on_track_factor").error();
+  EXPECT_TRUE(no_base.starts_with("Fehler bei der Anfrage: ")) << no_base;
+}
+
+TEST_F(DashboardCommands, AServiceThatIgnoresTheRangeIsReadOnce) {
+  HttpServer server;
+  point_at(server.base_url(), "");
+  Json rows = Json::array();
+  for (int i = 0; i < 1000; ++i) rows.push_back({{"id", std::to_string(i)}, {"workspace", "W"}, {"aspect", "A"},
+                                                  {"start_time", "2025-05-10T08:00:00Z"}, {"duration_seconds", 36}});
+  server.on("GET", "/rest/v1/timehalvo", 200, rows.dump());
+  // The configuration cannot be read here; what matters is how often the table was asked.
+  EXPECT_EQ(call("calculate_shortfalls").error(), kNoPool);
+  EXPECT_EQ(server.request_count(), 2u);
+  server.clear_requests();
+  EXPECT_EQ(call("calculate_annual_on_track_factor").error(), "Fehler beim Laden der Config: " + kNoPool);
+  EXPECT_EQ(server.request_count(), 2u);
+  EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer");  // the empty key as it is
+}
+
+}  // namespace
+}  // namespace halvo::dashboard

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "main/deep_links.h"
+#include "platform/env/dotenv.h"
 #include "platform/env/env.h"
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
@@ -60,6 +61,15 @@ void database_step(Application&, const Console& console) {
   console.out("✅ Database initialization completed");
 }
 
+// The `.env` file of the working directory (or its nearest parent), read once
+// after the stored connection settings, which it does not override. A missing
+// or unreadable file is no fault and prints nothing.
+void dotenv_step(Application&, const Console&) {
+  std::error_code ec;
+  const auto cwd = fs::current_path(ec);
+  if (!ec) (void)env::load_dotenv(cwd);
+}
+
 // In the order in which the hook runs them. Later subsystems add theirs here:
 // release management first, then the
 // states of git clean-up, smart home, buzzer, routine sessions and
@@ -68,6 +78,7 @@ constexpr SetupStep kSteps[] = {
     {"deep_links", &deep_links_step},
     {"database", &database_step},
     {"supabase_environment", &copy_supabase_environment},
+    {"dotenv", &dotenv_step},
 };
 
 }  // namespace

@@ -139,4 +139,24 @@ TEST_F(SetupHookTest, AnUnreadableStoreIsReportedAndTheHookGoesOn) {
   EXPECT_EQ(out.back(), "🎉 Halvo application setup completed successfully!");
 }
 
+// The `.env` file of the working directory is read once by the hook, after the store, and
+// fills only what is not set; the step prints nothing.
+TEST_F(SetupHookTest, DotenvFillsWhatTheStoreLeftUnset) {
+  env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
+  store({{"SUPABASE_URL", "https://stored.example"}});
+  test::TempDir project;
+  project.write(".env", "SUPABASE_URL=https://file.example\nSUPABASE_KEY=file-key\n");
+  fs::create_directories(project / "bin");
+  const auto before = fs::current_path();
+  fs::current_path(project / "bin");
+  app_setup_hook(application, captured.console());
+  fs::current_path(before);
+  EXPECT_EQ(env::get("SUPABASE_URL"), "https://stored.example");
+  EXPECT_EQ(env::get("SUPABASE_KEY"), "file-key");
+  EXPECT_EQ(env_lines(), (std::vector<std::string>{"🔑 Setting up Supabase environment variables...",
+                                                   "✅ Supabase store loaded successfully",
+                                                   "✅ SUPABASE_URL environment variable set",
+                                                   "⚠️ SUPABASE_KEY not found in store"}));
+}
+
 }  // namespace

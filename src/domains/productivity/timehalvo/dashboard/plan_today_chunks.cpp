@@ -11,8 +11,12 @@ namespace {
 class Planner {
  public:
   Planner(std::vector<ShortfallEntry> entries, const config::Settings& settings, double remaining)
-      : entries_(std::move(entries)), settings_(settings), remaining_(remaining) {
-    included_.reserve(entries_.size());
+      : settings_(settings), remaining_(remaining) {
+    slots_.reserve(entries.size());
+    for (auto& e : entries) {
+      const bool included = text::to_lower(e.status) == "include";
+      slots_.push_back({std::move(e), included});
+    }
     sort_by_shortfall();
   }
 
@@ -24,24 +28,21 @@ class Planner {
   }
 
  private:
+  struct Slot {
+    ShortfallEntry entry;
+    bool included = false;  // status "include" in any letter case
+  };
+
   // Largest open hours first; equal ones keep their present order.
   void sort_by_shortfall() {
-    std::vector<std::size_t> order(entries_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return entries_[a].shortfall > entries_[b].shortfall; });
-    std::vector<ShortfallEntry> sorted;
-    sorted.reserve(entries_.size());
-    for (auto i : order) sorted.push_back(std::move(entries_[i]));
-    entries_ = std::move(sorted);
-    included_.clear();
-    for (const auto& e : entries_) included_.push_back(text::to_lower(e.status) == "include");
+    std::stable_sort(slots_.begin(), slots_.end(),
+                     [](const Slot& a, const Slot& b) { return a.entry.shortfall > b.entry.shortfall; });
   }
 
   // Included, enough open hours, and chunks left under its child's cap; tested in this order.
-  bool eligible(std::size_t i) const {
-    return included_[i] && entries_[i].shortfall >= settings_.minimum_chunk_hours &&
-           count_of(entries_[i].child) < settings_.max_chunk_per_task;
+  bool eligible(const Slot& s) const {
+    return s.included && s.entry.shortfall >= settings_.minimum_chunk_hours &&
+           count_of(s.entry.child) < settings_.max_chunk_per_task;
   }
 
   unsigned long long count_of(const std::string& child) const {
@@ -62,10 +63,10 @@ class Planner {
 
   // One chunk for each eligible entry, front to back, at least half an hour each.
   void first_pass() {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (!eligible(i)) continue;
+    for (auto& s : slots_) {
+      if (!eligible(s)) continue;
       if (remaining_ - allocated_ <= 0) return;
-      take(entries_[i], std::max(use_for(entries_[i]), kFirstPassFloor));
+      take(s.entry, std::max(use_for(s.entry), kFirstPassFloor));
     }
   }
 
@@ -73,18 +74,17 @@ class Planner {
   // A chunk of no hours (a setting at or below zero) is never taken.
   bool top_up() {
     sort_by_shortfall();
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (!eligible(i)) continue;
-      const double use = use_for(entries_[i]);
+    for (auto& s : slots_) {
+      if (!eligible(s)) continue;
+      const double use = use_for(s.entry);
       if (use < settings_.minimum_chunk_hours || !(use > 0)) continue;
-      take(entries_[i], use);
+      take(s.entry, use);
       return true;
     }
     return false;
   }
 
-  std::vector<ShortfallEntry> entries_;
-  std::vector<bool> included_;
+  std::vector<Slot> slots_;
   const config::Settings& settings_;
   double remaining_;
   double allocated_ = 0;

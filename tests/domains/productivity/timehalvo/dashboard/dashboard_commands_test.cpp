@@ -308,5 +308,34 @@ TEST_F(DashboardCommands, AServiceThatIgnoresTheRangeIsReadOnce) {
   EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer");  // the empty key as it is
 }
 
+TEST_F(DashboardCommands, TheYearStopsAfterElevenPagesAndARefusedRangeEndsTheRows) {
+  HttpServer server;
+  point_at(server.base_url());
+  // Full pages of distinct rows for every range, up to `total` rows; past them "416".
+  long total = -1;  // -1: no end
+  server.on("GET", "/rest/v1/timehalvo", [&total](const halvo::test::RecordedRequest& req, halvo::test::Reply& reply) {
+    const long from = std::stol(req.header("Range"));
+    if (total >= 0 && from >= total) {
+      reply.status = 416;
+      reply.body = R"({"message":"Requested range not satisfiable"})";
+      return;
+    }
+    Json rows = Json::array();
+    for (long i = from; i < from + 1000; ++i)
+      rows.push_back({{"id", std::to_string(i)}, {"workspace", "W"}, {"aspect", "A"},
+                      {"start_time", "2025-05-10T08:00:00Z"}, {"duration_seconds", 36}});
+    reply.body = rows.dump();
+  });
+  EXPECT_EQ(call("calculate_annual_on_track_factor").error(), "Fehler beim Laden der Config: " + kNoPool);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 11u);
+  EXPECT_EQ(requests.back().header("Range"), "10000-10999");
+
+  total = 2000;
+  server.clear_requests();
+  EXPECT_EQ(call("calculate_shortfalls").error(), kNoPool);  // the rows were read; the configuration was not
+  EXPECT_EQ(server.request_count(), 3u);
+}
+
 }  // namespace
 }  // namespace halvo::dashboard

@@ -3,6 +3,7 @@
 #include "config/birthdate.h"
 #include "config/connection_store.h"
 #include "config/planning_commands.h"
+#include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
@@ -20,6 +21,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   config::register_birthdate_commands(dispatcher);
   config::register_planning_commands(dispatcher);
   tracking::register_tracking_commands(dispatcher);
+  commit::register_commit_type_commands(dispatcher);
 }
 
 }  // namespace halvo::app

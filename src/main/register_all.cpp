@@ -3,6 +3,7 @@
 #include "config/birthdate.h"
 #include "config/connection_store.h"
 #include "config/planning_commands.h"
+#include "domains/admin/roadmap/commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
@@ -22,6 +23,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   config::register_planning_commands(dispatcher);
   tracking::register_tracking_commands(dispatcher);
   commit::register_commit_type_commands(dispatcher);
+  roadmap::register_roadmap_commands(dispatcher);
 }
 
 }  // namespace halvo::app

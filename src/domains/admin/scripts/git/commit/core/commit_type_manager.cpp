@@ -80,6 +80,19 @@ CommitTypeResult<Catalogue> read_for_change(const fs::path& file) {
   return Catalogue(std::move(*stored));
 }
 
+// Under the edit lock: the change applied to the first listed type with `key`
+// (NotFound when none is listed).
+template <class Change>
+auto change_listed(const fs::path& file, std::string_view key, Change change)
+    -> decltype(change(std::declval<Catalogue&>(), std::size_t{})) {
+  std::lock_guard lock(edit_mutex());
+  auto catalogue = read_for_change(file);
+  if (!catalogue) return std::unexpected(std::move(catalogue.error()));
+  auto at = catalogue->find(key);
+  if (!at) return error(Kind::NotFound, std::string(key));
+  return change(*catalogue, *at);
+}
+
 }  // namespace
 
 std::string commit_type_error_text(const CommitTypeError& e) {
@@ -142,40 +155,31 @@ CommitTypeResult<CommitType> add_commit_type(std::string key, std::string name, 
 }
 
 CommitTypeResult<CommitType> update_commit_type_entry(CommitType updated, const fs::path& file) {
-  std::lock_guard lock(edit_mutex());
-  auto catalogue = read_for_change(file);
-  if (!catalogue) return std::unexpected(std::move(catalogue.error()));
-  auto at = catalogue->find(updated.key);
-  if (!at) return error(Kind::NotFound, updated.key);
-  catalogue->listing[*at] = updated;
-  if (auto saved = save_custom_commit_types(catalogue->to_store(), file); !saved)
-    return std::unexpected(std::move(saved.error()));
-  return updated;
+  return change_listed(file, updated.key, [&](Catalogue& c, std::size_t at) -> CommitTypeResult<CommitType> {
+    c.listing[at] = updated;
+    if (auto saved = save_custom_commit_types(c.to_store(), file); !saved)
+      return std::unexpected(std::move(saved.error()));
+    return updated;
+  });
 }
 
 CommitTypeResult<void> delete_custom_commit_type(std::string_view key, const fs::path& file) {
-  std::lock_guard lock(edit_mutex());
-  auto catalogue = read_for_change(file);
-  if (!catalogue) return std::unexpected(std::move(catalogue.error()));
-  auto at = catalogue->find(key);
-  if (!at) return error(Kind::NotFound, std::string(key));
-  if (!catalogue->listing[*at].is_custom) return error(Kind::CannotDeleteDefault, std::string(key));
-  catalogue->remove(*at);
-  return save_custom_commit_types(catalogue->to_store(), file);
+  return change_listed(file, key, [&](Catalogue& c, std::size_t at) -> CommitTypeResult<void> {
+    if (!c.listing[at].is_custom) return error(Kind::CannotDeleteDefault, std::string(key));
+    c.remove(at);
+    return save_custom_commit_types(c.to_store(), file);
+  });
 }
 
 CommitTypeResult<CommitType> toggle_commit_type_active(std::string_view key, const fs::path& file) {
-  std::lock_guard lock(edit_mutex());
-  auto catalogue = read_for_change(file);
-  if (!catalogue) return std::unexpected(std::move(catalogue.error()));
-  auto at = catalogue->find(key);
-  if (!at) return error(Kind::NotFound, std::string(key));
-  auto& type = catalogue->listing[*at];
-  type.is_active = !type.is_active;
-  CommitType changed = type;
-  if (auto saved = save_custom_commit_types(catalogue->to_store(), file); !saved)
-    return std::unexpected(std::move(saved.error()));
-  return changed;
+  return change_listed(file, key, [&](Catalogue& c, std::size_t at) -> CommitTypeResult<CommitType> {
+    auto& type = c.listing[at];
+    type.is_active = !type.is_active;
+    CommitType changed = type;
+    if (auto saved = save_custom_commit_types(c.to_store(), file); !saved)
+      return std::unexpected(std::move(saved.error()));
+    return changed;
+  });
 }
 
 CommitTypeResult<void> reset_commit_types(const fs::path& file) {

@@ -76,3 +76,36 @@ CREATE TABLE IF NOT EXISTS workspace_items (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS workspace_items_workspace_name_idx ON workspace_items (name) WHERE kind = 'workspace';
 CREATE UNIQUE INDEX IF NOT EXISTS workspace_items_aspect_name_idx ON workspace_items (parent_id, name) WHERE kind = 'aspect';
+
+-- Roadmap: modules are plain names that group items; an item names its module as text (not a
+-- reference, so an item outlives its module). type, status and the three score levels are kept as
+-- text and read case-insensitively where the reader allows it. updated_at follows every change.
+CREATE TABLE IF NOT EXISTS roadmap_modules (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  name text NOT NULL UNIQUE,
+  created_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE TABLE IF NOT EXISTS roadmap_items (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  type text NOT NULL,
+  module text NOT NULL,
+  title text NOT NULL,
+  description text NOT NULL DEFAULT '',
+  status text NOT NULL DEFAULT 'open',
+  priority text NULL,
+  effort_estimate text NULL,
+  impact_score text NULL,
+  tags text[] NULL,
+  linked_to text[] NULL,
+  progress smallint NULL,
+  created_at timestamptz NOT NULL DEFAULT now(),
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE OR REPLACE FUNCTION roadmap_items_touch() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.updated_at := now();
+  RETURN NEW;
+END
+$$;
+CREATE OR REPLACE TRIGGER roadmap_items_touch BEFORE UPDATE ON roadmap_items
+  FOR EACH ROW EXECUTE FUNCTION roadmap_items_touch();

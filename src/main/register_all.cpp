@@ -3,6 +3,8 @@
 #include "config/birthdate.h"
 #include "config/connection_store.h"
 #include "config/planning_commands.h"
+#include "domains/admin/roadmap/commands.h"
+#include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/dashboard/command.h"
@@ -24,6 +26,8 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   tracking::register_tracking_commands(dispatcher);
   dashboard::register_dashboard_commands(dispatcher);
   kanban::register_kanban_commands(dispatcher);
+  commit::register_commit_type_commands(dispatcher);
+  roadmap::register_roadmap_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -1,8 +1,5 @@
 #include "platform/store/store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -10,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/files/atomic_file.h"
+#include "platform/files/read_file.h"
 #include "platform/paths/paths.h"
 
 namespace halvo::store {
@@ -31,25 +29,12 @@ std::string json_message(const nlohmann::json::exception& e) {
 // A missing file reads as an empty object; anything else that is not a JSON
 // object is an error.
 Result<nlohmann::json> read_file(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return nlohmann::json::object();
-    return fail(io_error(errno, path));
+  auto bytes = files::read_file_bytes(path);
+  if (!bytes) {
+    if (bytes.error() == ENOENT) return nlohmann::json::object();
+    return fail(io_error(bytes.error(), path));
   }
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(io_error(err, path));
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
+  const std::string& text = *bytes;
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
   nlohmann::json value;
   try {

@@ -8,6 +8,7 @@
 // and two lead out:
 //   to_value(x)        a Value; objects keep their keys in ascending byte order at every depth.
 //   to_text(x)         compact JSON text; records in field order, maps in their own order.
+//   to_pretty_text(x)  the same, indented by two blanks per level.
 // parse() and write() move between text and Value.
 //
 // Error texts (the front end sees them verbatim):
@@ -142,12 +143,18 @@ template <class T>
 Value to_value(const T& x);
 template <class T>
 std::string to_text(const T& x);
+// to_text laid out for people: two blanks of indent per level, ": " after each key, no line
+// break at the end; empty arrays and objects stay "[]" and "{}".
+template <class T>
+std::string to_pretty_text(const T& x);
 
 // Parses JSON text into a Value (duplicate keys: the last one wins).
 Result<Value> parse(std::string_view text);
 // Writes a Value compactly, keys in the value's own order.
 std::string write(const Value& v);
 std::string write(const nlohmann::ordered_json& v);
+// Lays out compact JSON text (as the writers above give it) in the to_pretty_text shape.
+std::string indent(std::string_view compact);
 // A text as a JSON string literal, with the writer's escapes.
 std::string quote(std::string_view s);
 

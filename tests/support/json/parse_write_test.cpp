@@ -219,4 +219,15 @@ TEST(JsonWrite, ContainersAndOrderedValues) {
   EXPECT_EQ(write(o), R"({"z":1,"a":2.0})");
 }
 
+TEST(JsonWrite, PrettyLayout) {
+  std::map<std::string, std::vector<std::optional<int>>> m{{"b", {1, std::nullopt}}, {"a", {}}};
+  EXPECT_EQ(to_pretty_text(m), "{\n  \"a\": [],\n  \"b\": [\n    1,\n    null\n  ]\n}");
+  EXPECT_EQ(to_pretty_text(std::vector<int>{}), "[]");
+  EXPECT_EQ(to_pretty_text(std::map<std::string, int>{}), "{}");
+  // Structure characters inside strings, and escaped quotes, are left alone.
+  std::vector<std::string> tricky{"a,b:{[\"]}", "\\"};
+  EXPECT_EQ(to_pretty_text(tricky), "[\n  \"a,b:{[\\\"]}\",\n  \"\\\\\"\n]");
+  EXPECT_EQ(from_text<std::vector<std::string>>(to_pretty_text(tricky)).value(), tricky);
+}
+
 }  // namespace

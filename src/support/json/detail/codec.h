@@ -548,4 +548,9 @@ std::string to_text(const T& x) {
   return out;
 }
 
+template <class T>
+std::string to_pretty_text(const T& x) {
+  return indent(to_text(x));
+}
+
 }  // namespace halvo::json

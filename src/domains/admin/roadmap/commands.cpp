@@ -1,0 +1,139 @@
+#include "domains/admin/roadmap/commands.h"
+
+#include "config/connection_store.h"
+#include "config/workspace_tree.h"
+#include "domains/admin/roadmap/roadmap_item.h"
+#include "domains/admin/roadmap/stored_row.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "shared/rest/rest_client.h"
+#include "support/text/text.h"
+
+namespace halvo::roadmap {
+namespace {
+
+using shell::Call;
+
+constexpr std::string_view kModules = "/rest/v1/roadmap_modules";
+constexpr std::string_view kItems = "/rest/v1/roadmap_items";
+
+Result<rest::RestClient> client() {
+  auto settings = config::load_supabase_config();
+  if (!settings) return fail(std::move(settings.error()));
+  return rest::RestClient(std::move(settings->url), std::move(settings->key));
+}
+
+// "?column=eq.<value>", the value percent-encoded.
+std::string equals_filter(std::string_view column, std::string_view value) {
+  return "?" + std::string(column) + "=eq." + text::percent_encode(value);
+}
+
+Result<http::Response> send(const rest::RestClient& rest, const http::Request& request) {
+  auto response = rest.send(request);
+  if (!response) return fail("HTTP-Fehler: " + response.error());
+  return response;
+}
+
+bool succeeded(const http::Response& r) { return r.status >= 200 && r.status <= 299; }
+
+// The rows of a fetch: the body as a JSON array of any values.
+Result<std::vector<json::Value>> fetched_rows(const rest::RestClient& rest, std::string path) {
+  auto response = send(rest, rest.get(path));
+  if (!response) return fail(response.error());
+  auto body = response->text();
+  if (!succeeded(*response)) return fail("Abruf fehlgeschlagen: " + body);
+  auto rows = json::from_text<std::vector<json::Value>>(body);
+  if (!rows) return fail("JSON-Parse-Fehler: " + http::decode_error_text(rows.error()));
+  return std::move(*rows);
+}
+
+// A write whose answer body is read only on failure.
+Result<std::string> write(const rest::RestClient& rest, const http::Request& request, std::string_view failed) {
+  auto response = send(rest, request);
+  if (!response) return fail(response.error());
+  if (!succeeded(*response)) return fail(std::string(failed) + response->text());
+  return shell::answer();
+}
+
+Result<std::string> fetch_roadmap_modules(Call&) {
+  auto rest = client();
+  if (!rest) return fail(rest.error());
+  auto rows = fetched_rows(*rest, std::string(kModules) + "?select=name");
+  if (!rows) return fail(rows.error());
+  return shell::answer(config::collect_name_fields(std::move(*rows)));
+}
+
+Result<std::string> insert_roadmap_module(Call& call) {
+  auto name = call.arg<std::string>("name");
+  if (!name) return fail(name.error());
+  auto rest = client();
+  if (!rest) return fail(rest.error());
+  std::vector<RoadmapModuleInsertRow> body{{std::move(*name)}};
+  return write(*rest, rest->post(kModules, json::to_text(body)), "Insert fehlgeschlagen: ");
+}
+
+Result<std::string> delete_roadmap_module(Call& call) {
+  auto name = call.arg<std::string>("name");
+  if (!name) return fail(name.error());
+  auto rest = client();
+  if (!rest) return fail(rest.error());
+  return write(*rest, rest->del(std::string(kModules) + equals_filter("name", *name)), "Löschen fehlgeschlagen: ");
+}
+
+Result<std::string> fetch_roadmap_items(Call&) {
+  auto rest = client();
+  if (!rest) return fail(rest.error());
+  auto rows = fetched_rows(*rest, std::string(kItems));
+  if (!rows) return fail(rows.error());
+  auto items = parse_roadmap_item_rows(*rows);
+  if (!items) return fail(items.error());
+  return write_roadmap_items(*items);
+}
+
+Result<std::string> insert_roadmap_item(Call& call) {
+  auto item = call.arg<RoadmapItem>("item");
+  if (!item) return fail(item.error());
+  auto rest = client();
+  if (!rest) return fail(rest.error());
+  return write(*rest, rest->post(kItems, "[" + insert_row_text(*item) + "]"), "Insert fehlgeschlagen: ");
+}
+
+Result<std::string> update_roadmap_item(Call& call) {
+  auto item = call.arg<RoadmapItem>("item");
+  if (!item) return fail(item.error());
+  auto rest = client();
+  if (!rest) return fail(rest.error());
+  auto path = std::string(kItems) + equals_filter("id", item->id.to_string());
+  return write(*rest, rest->patch(path, update_row_text(*item)), "Update fehlgeschlagen: ");
+}
+
+// The only command that checks a row was affected: the service answers the
+// deleted rows, and none means the row is missing or refused to this key.
+Result<std::string> delete_roadmap_item(Call& call) {
+  auto id = call.arg<std::string>("id");
+  if (!id) return fail(id.error());
+  auto rest = client();
+  if (!rest) return fail(rest.error());
+  auto request = rest->del(std::string(kItems) + equals_filter("id", *id));
+  request.header("Prefer", "return=representation");
+  auto response = send(*rest, request);
+  if (!response) return fail(response.error());
+  auto body = response->text();
+  if (!succeeded(*response)) return fail("Löschen fehlgeschlagen: " + body);
+  if (text::trim(body) == "[]") return fail("Kein Datensatz gefunden oder RLS verweigert");
+  return shell::answer();
+}
+
+}  // namespace
+
+void register_roadmap_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("fetch_roadmap_modules", fetch_roadmap_modules);
+  dispatcher.bind("insert_roadmap_module", insert_roadmap_module);
+  dispatcher.bind("delete_roadmap_module", delete_roadmap_module);
+  dispatcher.bind("fetch_roadmap_items", fetch_roadmap_items);
+  dispatcher.bind("insert_roadmap_item", insert_roadmap_item);
+  dispatcher.bind("update_roadmap_item", update_roadmap_item);
+  dispatcher.bind("delete_roadmap_item", delete_roadmap_item);
+}
+
+}  // namespace halvo::roadmap

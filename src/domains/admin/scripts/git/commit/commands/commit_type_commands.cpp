@@ -1,0 +1,132 @@
+#include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
+
+#include <array>
+#include <utility>
+
+#include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "support/json/envelope.h"
+
+namespace halvo::commit {
+namespace {
+
+using shell::Call;
+using C = CommitCategory;
+
+constexpr std::array<std::pair<std::string_view, C>, 10> kCategoryWords{{
+    {"feature", C::Feature},
+    {"bugfix", C::Bugfix},
+    {"documentation", C::Documentation},
+    {"style", C::Style},
+    {"performance", C::Performance},
+    {"testing", C::Testing},
+    {"build", C::Build},
+    {"maintenance", C::Maintenance},
+    {"security", C::Security},
+    {"custom", C::Custom},
+}};
+
+Result<C> category_argument(const std::string& word) {
+  if (auto c = category_from_word(word)) return *c;
+  return fail("Unknown category: " + word);
+}
+
+Result<std::vector<CommitType>> listing() {
+  auto all = load_all_commit_types();
+  if (!all) return fail(commit_type_error_text(all.error()));
+  return std::move(*all);
+}
+
+// The envelope of an editing command; a type in `data` as a generic value (keys in byte order).
+template <class T>
+std::string envelope(const CommitTypeResult<T>& r, std::string success_text) {
+  if (!r) return shell::answer(json::MessageResponse::refused(commit_type_error_text(r.error())));
+  if constexpr (std::is_same_v<T, void>)
+    return shell::answer(json::MessageResponse::ok(std::move(success_text)));
+  else
+    return shell::answer(json::MessageResponse::ok(std::move(success_text), json::to_value(*r)));
+}
+
+Result<std::string> get_all_commit_types(Call&) {
+  auto all = listing();
+  if (!all) return fail(all.error());
+  return shell::answer(*all);
+}
+
+Result<std::string> get_commit_type_categories(Call&) {
+  std::vector<std::string> words;
+  for (const auto& [word, _] : kCategoryWords) words.emplace_back(word);
+  return shell::answer(words);
+}
+
+Result<std::string> get_commit_types_by_category(Call& call) {
+  auto word = call.arg<std::string>("category");
+  if (!word) return fail(word.error());
+  auto category = category_argument(*word);
+  if (!category) return fail(category.error());
+  auto all = listing();
+  if (!all) return fail(all.error());
+  std::vector<CommitType> matching;
+  for (auto& t : *all)
+    if (t.category == *category) matching.push_back(std::move(t));
+  return shell::answer(matching);
+}
+
+Result<std::string> add_custom_commit_type(Call& call) {
+  std::array<std::string, 5> args;
+  constexpr std::array<std::string_view, 5> keys{"key", "name", "emoji", "description", "category"};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    auto v = call.arg<std::string>(keys[i]);
+    if (!v) return fail(v.error());
+    args[i] = std::move(*v);
+  }
+  auto category = category_argument(args[4]);
+  if (!category) return fail(category.error());
+  return envelope(add_commit_type(std::move(args[0]), std::move(args[1]), std::move(args[2]), std::move(args[3]),
+                                  *category),
+                  "Custom commit type added successfully");
+}
+
+Result<std::string> update_commit_type(Call& call) {
+  auto updated = call.arg<CommitType>("updatedType");
+  if (!updated) return fail(updated.error());
+  return envelope(update_commit_type_entry(std::move(*updated)), "Commit type updated successfully");
+}
+
+Result<std::string> delete_commit_type(Call& call) {
+  auto key = call.arg<std::string>("key");
+  if (!key) return fail(key.error());
+  return envelope(delete_custom_commit_type(*key), "Commit type '" + *key + "' deleted successfully");
+}
+
+Result<std::string> toggle_commit_type(Call& call) {
+  auto key = call.arg<std::string>("key");
+  if (!key) return fail(key.error());
+  return envelope(toggle_commit_type_active(*key), "Commit type '" + *key + "' toggled successfully");
+}
+
+Result<std::string> reset_commit_types_to_defaults(Call&) {
+  return envelope(reset_commit_types(), "Reset to default commit types successfully");
+}
+
+}  // namespace
+
+std::optional<CommitCategory> category_from_word(std::string_view word) {
+  for (const auto& [w, c] : kCategoryWords)
+    if (w == word) return c;
+  return std::nullopt;
+}
+
+void register_commit_type_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("get_all_commit_types", get_all_commit_types);
+  dispatcher.bind("get_commit_type_categories", get_commit_type_categories);
+  dispatcher.bind("get_commit_types_by_category", get_commit_types_by_category);
+  dispatcher.bind("add_custom_commit_type", add_custom_commit_type);
+  dispatcher.bind("update_commit_type", update_commit_type);
+  dispatcher.bind("delete_commit_type", delete_commit_type);
+  dispatcher.bind("toggle_commit_type", toggle_commit_type);
+  dispatcher.bind("reset_commit_types_to_defaults", reset_commit_types_to_defaults);
+}
+
+}  // namespace halvo::commit

@@ -1,0 +1,33 @@
+#pragma once
+// A described record written without some of its fields, for bodies that
+// leave out what the receiver sets itself (timestamps, the row's own key):
+//
+//   json::to_text_without(item, {"created_at", "updated_at"})
+//
+// The other fields keep their order and writers; keys are the wire keys.
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "support/json/json.h"
+
+namespace halvo::json {
+
+template <class T>
+  requires detail::Described<T>
+std::string to_text_without(const T& x, std::initializer_list<std::string_view> left_out) {
+  using C = detail::RecordCodec<T>;
+  const auto& keys = C::info().keys;
+  auto kept = [&](std::size_t i) { return std::find(left_out.begin(), left_out.end(), keys[i]) == left_out.end(); };
+  std::string out = "{";
+  bool first = true;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((kept(I) ? C::template write_field<I>(out, x, first) : void()), ...);
+  }(std::make_index_sequence<C::N>{});
+  out += '}';
+  return out;
+}
+
+}  // namespace halvo::json

@@ -1,11 +1,13 @@
 #include "platform/store/store.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "platform/env/env.h"
@@ -187,4 +189,33 @@ TEST_F(StoreTest, ConcurrentSetAndSaveLoseNothingAndReadersNeverSeeAHalfFile) {
 }
 
 }  // namespace
+// The pid of a process that has ended.
+pid_t ended_pid() {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST_F(StoreTest, OpeningRemovesTemporariesThatInterruptedSavesLeft) {
+  fs::create_directories(s / "data");
+  const std::string tokens = ".halvo_oauth_tokens.json.tmp-";
+  const auto dead = std::to_string(ended_pid()), mine = std::to_string(::getpid());
+  const std::vector<std::string> stale{tokens + dead + "-0", tokens + dead + "-17"};
+  const std::vector<std::string> kept{
+      tokens + mine + "-3",                       // a save of this process may be going on
+      tokens + "1-0",                             // a live process
+      ".halvo_other.json.tmp-" + dead + "-0",     // another file's
+      tokens + dead + "-x",                       // not a name the writer makes
+      "halvo_oauth_tokens.json.tmp-" + dead + "-0",
+  };
+  for (const auto& name : stale) std::ofstream(s / "data" / name) << R"({"access_token":"SECRET"})";
+  for (const auto& name : kept) std::ofstream(s / "data" / name) << "{}";
+
+  auto store = Store::open("halvo_oauth_tokens.json");
+  ASSERT_TRUE(store) << store.error();
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(s / "data" / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(s / "data" / name)) << name;
+}
+
 }  // namespace halvo::store

@@ -44,7 +44,7 @@ Status read_invoke(const json::Value& frame, Request& r) {
   if (const json::Value* hex = find(frame, "bytes_hex")) {
     if (!hex->is_string()) return fail(wrong_type("bytes_hex", *hex, "a string"));
     r.bytes = from_hex(hex->get_ref<const std::string&>());
-    if (!r.bytes) return fail(malformed("`bytes_hex` is not an even number of hex digits"));
+    if (!r.bytes) return fail(malformed("`bytes_hex` is not pairs of hex digits"));
   } else if (const json::Value* p = find(frame, "payload")) {
     r.payload = *p;
   }

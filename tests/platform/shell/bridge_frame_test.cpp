@@ -68,7 +68,7 @@ TEST(BridgeRequest, WrongTypesAndBadFramesAreErrorTexts) {
       {R"({"op":"invoke","command":"x","bytes_hex":7})",
        "malformed request: `bytes_hex`: invalid type: integer `7`, expected a string"},
       {R"({"op":"invoke","command":"x","bytes_hex":"abc"})",
-       "malformed request: `bytes_hex` is not an even number of hex digits"},
+       "malformed request: `bytes_hex` is not pairs of hex digits"},
       {R"({"op":"exit","code":"3"})", "malformed request: `code`: invalid type: string \"3\", expected an exit code"},
       {R"({"op":"exit","code":3.0})",
        "malformed request: `code`: invalid type: floating point `3.0`, expected an exit code"},

@@ -13,6 +13,7 @@
 
 #include "platform/shell/answer.h"
 #include "platform/shell/bridge.h"
+#include "platform/shell/bridge_frame.h"
 #include "platform/shell/events.h"
 #include "support/json/json.h"
 #include "support/temp.h"
@@ -192,20 +193,15 @@ TEST_F(BridgeTest, AnswersHostileFramesWithErrorsAndKeepsServing) {
   ASSERT_TRUE(raw.connected());
   const std::string deep = R"({"op":"invoke","command":"get_logs","payload":)" + std::string(100'000, '[') +
                            std::string(100'000, ']') + "}";
-  struct Case {
-    std::string frame, error;
-  };
-  const std::vector<Case> cases{
-      {R"({"op":1})", "malformed request: `op`: invalid type: integer `1`, expected a string"},
-      {R"({"op":"window","label":1})", "malformed request: `label`: invalid type: integer `1`, expected a string"},
-      {R"({"op":"second_start","args":["halvo"],"cwd":1})",
-       "malformed request: `cwd`: invalid type: integer `1`, expected a string"},
-      {R"({"op":"exit","code":300})", "malformed request: exit code must be between 0 and 255, not 300"},
-      {R"({"op":"exit","code":256})", "malformed request: exit code must be between 0 and 255, not 256"},
-      {deep, "malformed frame: recursion limit exceeded at line 1 column 173"},
-      {"not json", "malformed frame: expected ident at line 1 column 2"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(raw.ask(c.frame), error_frame(c.error)) << c.frame.substr(0, 60);
+  // The answers are the request reader's error texts (their wording is tested with the reader).
+  for (const std::string frame : {std::string(R"({"op":1})"), std::string(R"({"op":"window","label":1})"),
+                                  std::string(R"({"op":"second_start","args":["halvo"],"cwd":1})"),
+                                  std::string(R"({"op":"exit","code":300})"), std::string(R"({"op":"exit","code":256})"),
+                                  deep, std::string("not json")}) {
+    auto expected = read_request_text(frame);
+    ASSERT_FALSE(expected);
+    EXPECT_EQ(raw.ask(frame), error_frame(expected.error())) << frame.substr(0, 60);
+  }
   EXPECT_EQ(exits, 0);
   // The same connection, and new ones, are still served.
   EXPECT_EQ(raw.ask(R"({"op":"invoke","command":"get_logs","payload":{"request":"x"}})"),

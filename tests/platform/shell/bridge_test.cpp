@@ -65,9 +65,10 @@ class Raw {
     }
   }
   nlohmann::json ask(std::string_view frame) {
-    if (!send(std::string(frame) + "\n")) return "send failed";
-    auto l = line();
-    return l ? nlohmann::json::parse(*l) : nlohmann::json("closed");
+    const bool sent = send(std::string(frame) + "\n");
+    auto l = line();  // a refusal may come without the frame having been read
+    if (l) return nlohmann::json::parse(*l);
+    return sent ? "closed" : "send failed";
   }
   int fd() const { return fd_; }
 
@@ -254,7 +255,7 @@ TEST_F(BridgeTest, RefusesConnectionsBeyondTheLimitAndFreesClosedOnes) {
   for (int i = 0; i < 500 && !served; ++i) {
     Raw next(socket);
     auto reply = next.ask(R"({"op":"window"})");
-    served = reply.value("ok", false);
+    served = reply.is_object() && reply.value("ok", false);
     if (!served) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(served);

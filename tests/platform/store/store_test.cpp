@@ -1,7 +1,6 @@
 #include "platform/store/store.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform_test::Scratch;
 using platform_test::mode_of;
+using platform_test::ended_pid;
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -189,14 +189,6 @@ TEST_F(StoreTest, ConcurrentSetAndSaveLoseNothingAndReadersNeverSeeAHalfFile) {
 }
 
 }  // namespace
-// The pid of a process that has ended.
-pid_t ended_pid() {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
-}
-
 TEST_F(StoreTest, OpeningRemovesTemporariesThatInterruptedSavesLeft) {
   fs::create_directories(s / "data");
   const std::string tokens = ".halvo_oauth_tokens.json.tmp-";

@@ -23,18 +23,23 @@ namespace {
 
 namespace bridge = shell::bridge;
 
-std::optional<bridge::Client> running_instance() {
-  auto socket = bridge::default_socket_path();
-  if (!socket) return std::nullopt;
-  auto client = bridge::Client::connect(*socket);
-  if (!client) return std::nullopt;
-  return std::move(*client);
-}
-
 void print_line(std::FILE* f, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), f);
   std::fputc('\n', f);
   std::fflush(f);
+}
+
+// The running instance, if one listens. A socket folder or a server that fails
+// the bridge's checks ends this process with the reason: nothing is sent to it.
+std::optional<bridge::Client> running_instance() {
+  auto socket = bridge::default_socket_path();
+  if (!socket) return std::nullopt;
+  auto client = bridge::Client::find(*socket);
+  if (!client) {
+    print_line(stderr, client.error());
+    exit_process(1);
+  }
+  return std::move(*client);
 }
 
 int print_answer(const Result<std::string>& answer) {
@@ -51,12 +56,12 @@ int invoke(const std::string& name, const std::optional<std::string>& argument, 
   if (as_bytes) {
     payload = shell::Payload::bytes(argument.value_or(""));
   } else if (argument) {
-    auto v = nlohmann::json::parse(*argument, nullptr, false);
-    if (v.is_discarded()) {
-      print_line(stderr, "the argument of `halvo invoke` is not JSON text: " + *argument);
+    auto v = json::parse(*argument);
+    if (!v) {
+      print_line(stderr, "the argument of `halvo invoke` is not JSON text: " + *argument + " (" + v.error() + ")");
       return 2;
     }
-    payload = shell::Payload::json(std::move(v));
+    payload = shell::Payload::json(std::move(*v));
   }
   if (auto client = running_instance()) return print_answer(client->invoke(name, payload));
   // No instance runs: answer in this process, with the set-up done quietly.
@@ -74,7 +79,7 @@ int follow_events() {
   }
   auto s = client->follow_events([](const shell::Event& e) {
     // The payload is shown as it was emitted, so its keys keep their order.
-    const bool is_json = nlohmann::json::accept(e.payload);
+    const bool is_json = json::parse(e.payload).has_value();
     print_line(stdout, "{\"event\":" + json::quote(e.name) + ",\"payload\":" +
                            (is_json ? e.payload : json::quote(e.payload)) + "}");
     return true;
@@ -196,7 +201,7 @@ int halvo_main(int argc, char** argv) {
 
   auto* exit_cmd = cli.add_subcommand("exit", "Ask the running instance to exit with CODE (default 0)");
   int code = 0;
-  exit_cmd->add_option("code", code, "exit code");
+  exit_cmd->add_option("code", code, "exit code (0 to 255)")->check(CLI::Range(0, 255));
 
   try {
     cli.parse(argc, argv);

@@ -5,7 +5,7 @@
 //   halvo events                   follow the events of the running instance
 //   halvo commands [--json]        list the command registry
 //   halvo window [LABEL]           show a window record of the running instance
-//   halvo exit [CODE]              ask the running instance to exit with CODE
+//   halvo exit [CODE]              ask the running instance to exit with CODE (0 to 255)
 #include <string>
 #include <vector>
 

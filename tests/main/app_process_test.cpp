@@ -2,10 +2,13 @@
 // `halvo invoke`, `halvo events`, a second start with a deep link, exit codes.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -187,6 +190,75 @@ TEST_F(AppProcess, ExitsWithZeroByDefault) {
   auto app_out = out / "app.out", app_err = out / "app.err";
   Child app({}, app_out, app_err);
   ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized"));
+  EXPECT_EQ(run({"exit"}).code, 0);
+  EXPECT_EQ(app.wait(), 0);
+}
+
+// Sends one frame on the running instance's socket and returns the answer line.
+std::string ask_raw(const fs::path& socket, const std::string& frame) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+  timeval tv{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    std::string text = frame + "\n";
+    for (std::string_view rest = text; !rest.empty();) {
+      ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    char c;
+    while (::recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
+  }
+  ::close(fd);
+  return answer;
+}
+
+TEST_F(AppProcess, SurvivesHostileFramesAndRefusesExitCodesOutOfRange) {
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app({}, app_out, app_err);
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+  const fs::path socket = dirs.runtime() / "halvo.sock";
+
+  const std::string deep = R"({"op":"invoke","command":"is_tracking_active","payload":)" +
+                           std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  for (const std::string frame : {std::string(R"({"op":1})"), std::string(R"({"op":"window","label":1})"),
+                                  std::string(R"({"op":"second_start","args":["halvo"],"cwd":1})"), deep}) {
+    auto answer = nlohmann::json::parse(ask_raw(socket, frame));
+    EXPECT_EQ(answer["ok"], false) << frame.substr(0, 60);
+    EXPECT_TRUE(answer["error"].is_string()) << frame.substr(0, 60);
+  }
+  EXPECT_EQ(app.wait(100ms), std::nullopt) << "the instance still runs";
+
+  for (const std::string code : {"300", "256", "-1"}) {
+    auto r = run({"exit", code});
+    EXPECT_NE(r.code, 0) << code;
+    ASSERT_FALSE(r.err.empty()) << code;
+  }
+  EXPECT_EQ(nlohmann::json::parse(ask_raw(socket, R"({"op":"exit","code":300})")),
+            (nlohmann::json{{"ok", false}, {"error", "malformed request: exit code must be between 0 and 255, not 300"}}));
+  EXPECT_EQ(app.wait(100ms), std::nullopt) << "the instance still runs";
+
+  auto r = run({"invoke", "is_tracking_active"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, (std::vector<std::string>{"false"}));
+  EXPECT_EQ(run({"exit", "255"}).code, 0);
+  EXPECT_EQ(app.wait(), 255);
+}
+
+TEST_F(AppProcess, InvokeSendsNothingThroughASocketFolderOthersCanEnter) {
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app({}, app_out, app_err);
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+  fs::permissions(dirs.runtime(), fs::perms(0777));
+  auto r = run({"invoke", "is_tracking_active"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, (std::vector<std::string>{"refusing the socket folder " + dirs.runtime().string() +
+                                             ": its mode is 0777, not 0700"}));
+  fs::permissions(dirs.runtime(), fs::perms(0700));
   EXPECT_EQ(run({"exit"}).code, 0);
   EXPECT_EQ(app.wait(), 0);
 }

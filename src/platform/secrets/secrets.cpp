@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/files/stale_temporaries.h"
 #include "platform/paths/paths.h"
 
 namespace halvo::secrets {
@@ -94,6 +95,7 @@ Result<Key> key_for(const fs::path& file) {
   static auto* cache = new std::map<fs::path, Key>();
   std::lock_guard lock(mutex);
   if (auto it = cache->find(file); it != cache->end()) return it->second;
+  files::remove_stale_temporaries(file);  // a creation interrupted earlier may have left the key in one
   auto key = load_or_create_key(file);
   if (key) cache->emplace(file, *key);
   return key;

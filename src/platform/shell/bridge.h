@@ -11,14 +11,27 @@
 //   {"op":"exit","code":0}  -> {"ok":true}, then the application exits with that code
 //
 // A refused peer gets {"ok":false,"error":...} and the connection is closed.
+// A frame that is not JSON, or whose fields have the wrong types, gets an
+// error answer and the connection goes on. A frame longer than the limit, a
+// connection beyond the limit and one idle for longer than the time-out get an
+// error answer and are closed. Event followers get their events through a
+// queue of their own: emitting never waits for one, and a follower whose
+// queue overflows is dropped.
+//
+// The socket's folder must be a real folder of this user with mode 0700, and
+// a client sends nothing before it has checked that and the server's uid.
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/shell/bridge_frame.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/events.h"
 #include "platform/shell/payload.h"
@@ -45,12 +58,24 @@ struct ServerHooks {
   std::function<void(int code)> on_exit;
 };
 
+struct ServerLimits {
+  // Connections served at once (event followers count); more are refused.
+  std::size_t max_connections = 32;
+  // A connection that sends no whole request for this long is closed, and so
+  // is one that does not take an answer for this long.
+  std::chrono::milliseconds idle_timeout{60'000};
+  std::size_t max_frame = kMaxFrameBytes;
+  // Event frames waiting for one follower; beyond this the follower is dropped.
+  std::size_t follower_queue_bytes = 16u << 20;
+};
+
 class Server {
  public:
-  // Creates the socket's folder (0700), replaces a stale socket file and
-  // listens. Fails when another instance is listening on it.
+  // Creates the socket's folder (0700; an existing one must already be a
+  // private folder of this user), replaces a stale socket file and listens.
+  // Fails when another instance is listening on it.
   static Result<std::unique_ptr<Server>> start(fs::path socket, Dispatcher& dispatcher, ServerHooks hooks,
-                                               uid_t allowed_uid);
+                                               uid_t allowed_uid, ServerLimits limits = {});
   static Result<std::unique_ptr<Server>> start(fs::path socket, Dispatcher& dispatcher, ServerHooks hooks);
   ~Server();
   Server(const Server&) = delete;
@@ -69,8 +94,15 @@ class Server {
 
 class Client {
  public:
-  // Fails when nothing listens on the socket.
+  // Fails when nothing listens on the socket, when its folder is not a
+  // private folder of this user, or when the server runs as another uid than
+  // `server_uid` (default: this process's effective uid).
   static Result<Client> connect(const fs::path& socket);
+  static Result<Client> connect(const fs::path& socket, uid_t server_uid);
+  // The running instance on `socket`: none when nothing listens there (no
+  // folder, no socket, nobody accepting), an error when the folder or the
+  // server fails the checks above.
+  static Result<std::optional<Client>> find(const fs::path& socket);
   Client(Client&&) noexcept;
   Client& operator=(Client&&) noexcept;
   ~Client();
@@ -92,7 +124,7 @@ class Client {
   Status send(const nlohmann::json& frame);
   Result<nlohmann::json> receive();
   int fd_ = -1;
-  std::string buffer_;
+  FrameReader reader_;
 };
 
 }  // namespace halvo::shell::bridge

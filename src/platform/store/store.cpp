@@ -8,6 +8,7 @@
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
+#include "platform/files/stale_temporaries.h"
 #include "platform/paths/paths.h"
 
 namespace halvo::store {
@@ -94,6 +95,8 @@ Result<std::shared_ptr<Store>> Store::open_at(const fs::path& file) {
   if (auto it = reg.stores.find(key); it != reg.stores.end()) return it->second;
   auto entries = read_file(key);
   if (!entries) return fail(entries.error());
+  // Saves interrupted earlier (a crash, a kill) left their temporary files.
+  files::remove_stale_temporaries(key);
   auto store = std::make_shared<Store>(Private{}, key, std::move(*entries));
   reg.stores.emplace(key, store);
   return store;

@@ -6,7 +6,8 @@
 // reads as empty and is created by the first save. A file that exists but
 // cannot be read or parsed (or is not a JSON object) is an error and is left
 // untouched. save() writes a temporary file in the same folder, fsyncs it and
-// renames it over the file; files are 0600 in a 0700 folder.
+// renames it over the file; files are 0600 in a 0700 folder. Opening a store
+// removes the temporary files that interrupted saves of other processes left.
 //
 // Error texts have the form Kind(details), e.g.
 //   Io(Permission denied: /home/u/.local/share/com.halvo.app/x.json)

@@ -2,6 +2,8 @@
 // A temporary folder for the platform tests (the testkit's TempDir under its
 // canonical name), removed with its contents.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,14 @@ namespace halvo::platform_test {
 inline unsigned mode_of(const std::filesystem::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The pid of a process that has ended (to name files an ended process left).
+inline pid_t ended_pid() {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
 }
 
 class Scratch {

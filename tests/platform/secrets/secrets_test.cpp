@@ -81,5 +81,14 @@ TEST(SecretsTest, DefaultKeyLivesInTheAppDataFolder) {
   EXPECT_EQ(unprotect("clear").value(), "clear");
 }
 
+TEST(SecretsTest, KeyTemporariesOfEndedProcessesAreRemoved) {
+  Scratch s;
+  const auto key = s / "data/halvo_secret.key";
+  const auto stale = s.write("data/.halvo_secret.key.tmp-" + std::to_string(platform_test::ended_pid()) + "-0", "KEYBYTES");
+  std::filesystem::permissions(s / "data", std::filesystem::perms::owner_all);
+  ASSERT_TRUE(Protector(key).protect("x"));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
 }  // namespace
 }  // namespace halvo::secrets

@@ -1,6 +1,10 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -9,7 +13,9 @@
 
 #include "platform/shell/answer.h"
 #include "platform/shell/bridge.h"
+#include "platform/shell/bridge_frame.h"
 #include "platform/shell/events.h"
+#include "support/json/json.h"
 #include "support/temp.h"
 
 using namespace halvo;
@@ -18,6 +24,61 @@ using namespace halvo::shell::bridge;
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// A connection that speaks frames by hand: what a hostile or stalled peer sends.
+class Raw {
+ public:
+  explicit Raw(const fs::path& socket) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    timeval tv{10, 0};  // a test that would hang fails instead
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  }
+  ~Raw() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  bool send(std::string_view text) {
+    while (!text.empty()) {
+      ssize_t n = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // The next line, none at the end of the stream.
+  std::optional<std::string> line() {
+    for (;;) {
+      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        auto l = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return l;
+      }
+      char chunk[65536];
+      ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  nlohmann::json ask(std::string_view frame) {
+    const bool sent = send(std::string(frame) + "\n");
+    auto l = line();  // a refusal may come without the frame having been read
+    if (l) return nlohmann::json::parse(*l);
+    return sent ? "closed" : "send failed";
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string buffer_;
+};
+
+nlohmann::json error_frame(std::string text) { return {{"ok", false}, {"error", std::move(text)}}; }
 
 class BridgeTest : public ::testing::Test {
  protected:
@@ -120,6 +181,281 @@ TEST_F(BridgeTest, CarriesSecondStartsExitRequestsAndEvents) {
   auto w = c->window("main");
   ASSERT_TRUE(w);
   EXPECT_EQ((*w)["title"], "Halvo | Your Data - Simplified");
+}
+
+TEST_F(BridgeTest, AnswersHostileFramesWithErrorsAndKeepsServing) {
+  int exits = 0;
+  ServerHooks hooks;
+  hooks.on_exit = [&](int) { ++exits; };
+  hooks.on_second_start = [](std::vector<std::string>, std::string) {};
+  auto server = Server::start(socket, d, std::move(hooks));
+  ASSERT_TRUE(server) << server.error();
+  Raw raw(socket);
+  ASSERT_TRUE(raw.connected());
+  const std::string deep = R"({"op":"invoke","command":"get_logs","payload":)" + std::string(100'000, '[') +
+                           std::string(100'000, ']') + "}";
+  // The answers are the request reader's error texts (their wording is tested with the reader).
+  for (const std::string frame : {std::string(R"({"op":1})"), std::string(R"({"op":"window","label":1})"),
+                                  std::string(R"({"op":"second_start","args":["halvo"],"cwd":1})"),
+                                  std::string(R"({"op":"exit","code":300})"), std::string(R"({"op":"exit","code":256})"),
+                                  deep, std::string("not json")}) {
+    auto expected = read_request_text(frame);
+    ASSERT_FALSE(expected);
+    EXPECT_EQ(raw.ask(frame), error_frame(expected.error())) << frame.substr(0, 60);
+  }
+  EXPECT_EQ(exits, 0);
+  // The same connection, and new ones, are still served.
+  EXPECT_EQ(raw.ask(R"({"op":"invoke","command":"get_logs","payload":{"request":"x"}})"),
+            (nlohmann::json{{"ok", true}, {"value", "\"got x\""}}));
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client) << client.error();
+  EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
+}
+
+TEST_F(BridgeTest, ClosesAFrameBeyondTheLimitAndAnIdleConnection) {
+  ServerLimits limits;
+  limits.max_frame = 1000;
+  limits.idle_timeout = 300ms;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+
+  Raw big(socket);
+  ASSERT_TRUE(big.send(std::string(5000, ' ')));
+  EXPECT_EQ(nlohmann::json::parse(big.line().value()),
+            error_frame("frame too long: more than 1000 bytes without a line break"));
+  EXPECT_FALSE(big.line()) << "closed";
+
+  Raw idle(socket);
+  ASSERT_TRUE(idle.send("{\"op\":"));  // half a frame, then nothing
+  EXPECT_EQ(nlohmann::json::parse(idle.line().value()), error_frame("connection closed: no request for 300 ms"));
+  EXPECT_FALSE(idle.line()) << "closed";
+
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client);
+  EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
+}
+
+TEST_F(BridgeTest, RefusesConnectionsBeyondTheLimitAndFreesClosedOnes) {
+  ServerLimits limits;
+  limits.max_connections = 2;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  auto first = std::make_unique<Raw>(socket);
+  Raw second(socket);
+  EXPECT_EQ(first->ask(R"({"op":"window"})").value("ok", false), true);
+  EXPECT_EQ(second.ask(R"({"op":"window"})").value("ok", false), true);
+  Raw third(socket);
+  EXPECT_EQ(nlohmann::json::parse(third.line().value()),
+            error_frame("too many connections to the running instance (at most 2)"));
+  EXPECT_FALSE(third.line());
+
+  // A connection that ends frees its place without waiting for another one to arrive.
+  first.reset();
+  bool served = false;
+  for (int i = 0; i < 500 && !served; ++i) {
+    Raw next(socket);
+    auto reply = next.ask(R"({"op":"window"})");
+    served = reply.is_object() && reply.value("ok", false);
+    if (!served) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(served);
+}
+
+// A follower connected by hand: asks for events, then reads only when told.
+struct StalledFollower {
+  Raw raw;
+  explicit StalledFollower(const fs::path& socket) : raw(socket) {
+    EXPECT_EQ(raw.ask(R"({"op":"events"})"), (nlohmann::json{{"ok", true}}));
+  }
+  // The payloads of the events named `name` until the stream ends or `count` arrived.
+  std::vector<std::string> read(std::size_t count) {
+    std::vector<std::string> payloads;
+    while (payloads.size() < count) {
+      auto l = raw.line();
+      if (!l) break;
+      auto e = nlohmann::json::parse(*l);
+      if (e["event"] == "bulk") payloads.push_back(e["payload"]);
+    }
+    return payloads;
+  }
+};
+
+std::string bulk_payload(int i) { return json::quote(std::to_string(i) + std::string(64 * 1024, 'x')); }
+
+TEST_F(BridgeTest, EmittingNeverWaitsForFollowersThatDoNotRead) {
+  auto server = Server::start(socket, d, {});
+  ASSERT_TRUE(server) << server.error();
+  std::vector<std::unique_ptr<StalledFollower>> followers;
+  for (int i = 0; i < 5; ++i) followers.push_back(std::make_unique<StalledFollower>(socket));
+
+  // Far more than a socket buffer takes, while nobody reads: every event is kept for every follower.
+  constexpr int kEvents = 100;
+  for (int i = 0; i < kEvents; ++i) emit("bulk", bulk_payload(i));
+  for (auto& f : followers) {
+    auto got = f->read(kEvents);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kEvents));
+    for (int i = 0; i < kEvents; ++i) EXPECT_EQ(got[i], bulk_payload(i));
+  }
+}
+
+TEST_F(BridgeTest, DropsAFollowerWhoseQueueOverflows) {
+  ServerLimits limits;
+  limits.follower_queue_bytes = 1u << 20;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  StalledFollower stalled(socket);
+  for (int i = 0; i < 100; ++i) emit("bulk", bulk_payload(i));
+  auto got = stalled.read(100);
+  EXPECT_LT(got.size(), 100u) << "dropped once more than 1 MiB waited";
+  EXPECT_FALSE(stalled.raw.line()) << "its connection ended";
+
+  StalledFollower fresh(socket);
+  emit("bulk", bulk_payload(7));
+  EXPECT_EQ(fresh.read(1), std::vector<std::string>{bulk_payload(7)});
+}
+
+// A server that answers every frame with the next of `answers`, as a broken
+// or hostile instance might.
+class FakeInstance {
+ public:
+  FakeInstance(const fs::path& socket, std::vector<std::string> answers) : answers_(std::move(answers)) {
+    fs::create_directories(socket.parent_path());
+    fs::permissions(socket.parent_path(), fs::perms::owner_all);
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 8);
+    thread_ = std::thread([this] {
+      for (const auto& a : answers_) {
+        int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        char buf[4096];
+        (void)::recv(c, buf, sizeof buf, 0);
+        std::string text = a + "\n";
+        (void)::send(c, text.data(), text.size(), MSG_NOSIGNAL);
+        ::shutdown(c, SHUT_WR);
+        while (::recv(c, buf, sizeof buf, 0) > 0) {
+        }
+        ::close(c);
+      }
+    });
+  }
+  ~FakeInstance() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+
+ private:
+  std::vector<std::string> answers_;
+  int fd_ = -1;
+  std::thread thread_;
+};
+
+TEST_F(BridgeTest, ClientReadsOfBrokenAnswersAreErrors) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  struct Case {
+    std::string answer, error;
+  };
+  const std::vector<Case> invokes{
+      {R"({"ok":"yes","value":"1"})", "request refused"},
+      {R"({"ok":false,"error":5})", "request refused"},
+      {R"({"ok":true,"value":1})", "malformed answer from the running instance"},
+      {R"({"ok":true})", "malformed answer from the running instance"},
+      {R"([1])", "malformed answer from the running instance: malformed frame: invalid type: sequence, expected a map"},
+      {deep, "malformed answer from the running instance: malformed frame: recursion limit exceeded at line 1 column 128"},
+  };
+  std::vector<std::string> answers;
+  for (const auto& c : invokes) answers.push_back(c.answer);
+  answers.push_back(R"({"ok":true,"window":"main"})");
+  answers.push_back(R"({"ok":true})");  // then an event of the wrong shape
+  FakeInstance fake(socket, answers);
+  for (const auto& c : invokes) {
+    auto client = Client::connect(socket);
+    ASSERT_TRUE(client) << client.error();
+    auto r = client->invoke("x", {});
+    ASSERT_FALSE(r) << c.answer.substr(0, 40);
+    EXPECT_EQ(r.error(), c.error) << c.answer.substr(0, 40);
+  }
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->window("main").error(), "malformed answer from the running instance");
+}
+
+TEST_F(BridgeTest, ClientFollowingEventsOfTheWrongShapeGetsAnError) {
+  FakeInstance fake(socket, {"{\"ok\":true}\n{\"event\":1,\"payload\":\"x\"}"});
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client) << client.error();
+  int seen = 0;
+  auto s = client->follow_events([&](const Event&) { return ++seen < 10; });
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error(), "malformed event from the running instance");
+  EXPECT_EQ(seen, 0);
+}
+
+TEST_F(BridgeTest, SocketFolderMustBeAPrivateFolderOfOurOwn) {
+  // A link in its place, to a folder of ours: refused, and the folder is left as it was.
+  fs::path target = dir / "target";
+  fs::create_directories(target);
+  fs::permissions(target, fs::perms(0755));
+  fs::create_directories(socket.parent_path().parent_path());
+  fs::create_directory_symlink(target, socket.parent_path());
+  auto linked = Server::start(socket, d, {});
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error(), "refusing the socket folder " + socket.parent_path().string() + ": it is a symbolic link");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
+  EXPECT_FALSE(fs::exists(target / "halvo.sock"));
+  fs::remove(socket.parent_path());
+
+  // A folder open to others: the server refuses it, and so does a client.
+  auto server = Server::start(socket, d, {});
+  ASSERT_TRUE(server) << server.error();
+  fs::permissions(socket.parent_path(), fs::perms(0755));
+  auto client = Client::connect(socket);
+  ASSERT_FALSE(client);
+  EXPECT_EQ(client.error(), "refusing the socket folder " + socket.parent_path().string() + ": its mode is 0755, not 0700");
+  auto found = Client::find(socket);
+  ASSERT_FALSE(found) << "an unsafe folder is an error, not 'nobody listens'";
+  server->reset();
+  EXPECT_NE(Server::start(socket, d, {}).error().find("its mode is 0755, not 0700"), std::string::npos);
+  fs::permissions(socket.parent_path(), fs::perms(0700));
+
+  // A folder of another user (needs root to make one).
+  if (::geteuid() == 0) {
+    auto mine = Server::start(socket, d, {});
+    ASSERT_TRUE(mine);
+    ASSERT_EQ(::chown(socket.parent_path().c_str(), 12345, 12345), 0);
+    auto c = Client::connect(socket);
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error(), "refusing the socket folder " + socket.parent_path().string() +
+                             ": it belongs to uid 12345, not to uid 0");
+    mine->reset();
+    EXPECT_FALSE(Server::start(socket, d, {}));
+    ASSERT_EQ(::chown(socket.parent_path().c_str(), 0, 0), 0);
+  }
+
+  // Nothing there at all: nobody listens.
+  fs::remove_all(socket.parent_path());
+  auto none = Client::find(socket);
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_FALSE(*none);
+}
+
+TEST_F(BridgeTest, ClientRefusesAServerOfAnotherUidBeforeSendingAnything) {
+  std::atomic<int> calls{0};
+  d.bind("set_database_url", [&](Call&) -> Result<std::string> {
+    ++calls;
+    return answer("stored");
+  });
+  auto server = Server::start(socket, d, {});
+  ASSERT_TRUE(server);
+  auto client = Client::connect(socket, ::geteuid() + 1);
+  ASSERT_FALSE(client);
+  EXPECT_EQ(client.error(), fmt::format("refusing the instance on {}: it runs as uid {}, not as uid {}",
+                                        socket.string(), ::geteuid(), ::geteuid() + 1));
+  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "platform/env/env.h"
@@ -17,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform_test::Scratch;
 using platform_test::mode_of;
+using platform_test::ended_pid;
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -187,4 +189,25 @@ TEST_F(StoreTest, ConcurrentSetAndSaveLoseNothingAndReadersNeverSeeAHalfFile) {
 }
 
 }  // namespace
+TEST_F(StoreTest, OpeningRemovesTemporariesThatInterruptedSavesLeft) {
+  fs::create_directories(s / "data");
+  const std::string tokens = ".halvo_oauth_tokens.json.tmp-";
+  const auto dead = std::to_string(ended_pid()), mine = std::to_string(::getpid());
+  const std::vector<std::string> stale{tokens + dead + "-0", tokens + dead + "-17"};
+  const std::vector<std::string> kept{
+      tokens + mine + "-3",                       // a save of this process may be going on
+      tokens + "1-0",                             // a live process
+      ".halvo_other.json.tmp-" + dead + "-0",     // another file's
+      tokens + dead + "-x",                       // not a name the writer makes
+      "halvo_oauth_tokens.json.tmp-" + dead + "-0",
+  };
+  for (const auto& name : stale) std::ofstream(s / "data" / name) << R"({"access_token":"SECRET"})";
+  for (const auto& name : kept) std::ofstream(s / "data" / name) << "{}";
+
+  auto store = Store::open("halvo_oauth_tokens.json");
+  ASSERT_TRUE(store) << store.error();
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(s / "data" / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(s / "data" / name)) << name;
+}
+
 }  // namespace halvo::store

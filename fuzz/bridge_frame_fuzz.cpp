@@ -1,0 +1,33 @@
+// The bridge's frame reader and request reader on arbitrary bytes: the input
+// is fed in pieces (the first byte picks their size), every frame cut out is
+// parsed and read as a request. Nothing may crash, throw or take unbounded
+// memory; every frame respects the reader's limit.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/shell/bridge_frame.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace halvo::shell::bridge;
+  if (size == 0) return 0;
+  const std::size_t piece = 1 + data[0] % 64;
+  std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  constexpr std::size_t kLimit = 4096;
+  FrameReader reader(kLimit);
+  while (!bytes.empty()) {
+    reader.feed(bytes.substr(0, piece));
+    bytes.remove_prefix(std::min(piece, bytes.size()));
+    while (auto frame = reader.next()) {
+      if (!*frame) return 0;  // too long: the connection would end here
+      if ((*frame)->size() > kLimit) __builtin_trap();
+      auto request = read_request_text(**frame);
+      if (request && request->op == Request::Op::exit && (request->code < 0 || request->code > 255)) __builtin_trap();
+      if (auto parsed = parse_frame(**frame)) {
+        (void)string_field(*parsed, "error");
+        (void)bool_field(*parsed, "ok");
+      }
+    }
+  }
+  return 0;
+}

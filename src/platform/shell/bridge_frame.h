@@ -1,0 +1,79 @@
+#pragma once
+// The frames of the IPC bridge, apart from any socket: lines of JSON text cut
+// from a byte stream, parsed through the JSON layer (with its nesting limit),
+// and a request's fields read with their types checked. Nothing here throws.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json/json.h"
+#include "support/result.h"
+
+namespace halvo::shell::bridge {
+
+// The longest frame accepted by default (its line break not counted).
+inline constexpr std::size_t kMaxFrameBytes = 64u << 20;
+
+// Cuts frames out of the bytes that arrive. Each byte is looked at once, so a
+// frame that arrives in many pieces costs no more than one that arrives whole.
+class FrameReader {
+ public:
+  explicit FrameReader(std::size_t max_frame = kMaxFrameBytes) : max_frame_(max_frame) {}
+
+  void feed(std::string_view bytes) { buffer_.append(bytes); }
+
+  // The next whole frame (without its '\n'), none when more bytes are needed,
+  // or an error once a frame grows beyond the limit (the reader stays failed).
+  std::optional<Result<std::string>> next();
+
+  // Bytes held that belong to no whole frame yet.
+  std::size_t pending() const { return buffer_.size() - start_; }
+
+ private:
+  std::size_t max_frame_;
+  std::string buffer_;
+  std::size_t start_ = 0;    // where the next frame begins
+  std::size_t scanned_ = 0;  // bytes from start_ on known to hold no '\n'
+  bool failed_ = false;
+};
+
+// "frame too long: more than N bytes without a line break".
+std::string frame_too_long_text(std::size_t max_frame);
+
+// A frame's JSON object, or "malformed frame: <the JSON layer's error>".
+Result<json::Value> parse_frame(std::string_view line);
+
+// A request as the server reads it (see bridge.h for the frames).
+struct Request {
+  enum class Op { invoke, second_start, events, window, exit };
+  Op op = Op::invoke;
+  // invoke
+  std::string command;
+  std::optional<json::Value> payload;   // absent: an empty object
+  std::optional<std::string> bytes;     // from "bytes_hex"
+  // second_start
+  std::vector<std::string> args;
+  std::string cwd;
+  // window
+  std::string label = "main";
+  // exit: 0..255
+  int code = 0;
+};
+
+// Checks every field the operation uses; error texts start with
+// "malformed request: " (or "unknown request: " for an unknown "op").
+Result<Request> read_request(const json::Value& frame);
+
+// Reads one frame from text as the server does: parse_frame, then read_request.
+Result<Request> read_request_text(std::string_view line);
+
+// A server frame's field of the given kind; none when absent or of another type.
+std::optional<std::string> string_field(const json::Value& frame, std::string_view key);
+std::optional<bool> bool_field(const json::Value& frame, std::string_view key);
+
+std::string to_hex(std::string_view bytes);
+std::optional<std::string> from_hex(std::string_view hex);
+
+}  // namespace halvo::shell::bridge

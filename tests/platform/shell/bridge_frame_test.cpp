@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "platform/shell/bridge_frame.h"
+
+using namespace halvo;
+using namespace halvo::shell::bridge;
+
+namespace {
+
+std::string deep_payload(std::size_t depth) {
+  return R"({"op":"invoke","command":"x","payload":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+TEST(FrameReader, CutsFramesWhateverPiecesTheyArriveIn) {
+  FrameReader r;
+  EXPECT_FALSE(r.next());
+  r.feed("{\"a\"");
+  EXPECT_FALSE(r.next());
+  r.feed(":1}\n{}\n\n{\"b\"");
+  EXPECT_EQ(r.next().value().value(), "{\"a\":1}");
+  EXPECT_EQ(r.next().value().value(), "{}");
+  EXPECT_EQ(r.next().value().value(), "");
+  EXPECT_FALSE(r.next());
+  EXPECT_EQ(r.pending(), 4u);
+  r.feed(":2}\n");
+  EXPECT_EQ(r.next().value().value(), "{\"b\":2}");
+  EXPECT_FALSE(r.next());
+  EXPECT_EQ(r.pending(), 0u);
+
+  // A large frame in many small pieces arrives whole.
+  std::string big(1 << 20, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 1000) r.feed(std::string_view(big).substr(i, 1000));
+  EXPECT_FALSE(r.next());
+  r.feed("\n");
+  EXPECT_EQ(r.next().value().value(), big);
+}
+
+TEST(FrameReader, RefusesAFrameBeyondTheLimitAndStaysFailed) {
+  const std::string too_long = "frame too long: more than 8 bytes without a line break";
+  for (std::string input : {"123456789", "123456789\n", "12345678\n123456789"}) {
+    FrameReader r(8);
+    r.feed(input);
+    if (input.starts_with("12345678\n")) EXPECT_EQ(r.next().value().value(), "12345678");
+    auto f = r.next();
+    ASSERT_TRUE(f) << input;
+    ASSERT_FALSE(*f) << input;
+    EXPECT_EQ(f->error(), too_long);
+    r.feed("{}\n");
+    EXPECT_EQ(r.next().value().error(), too_long) << "no resynchronising inside a frame";
+  }
+}
+
+TEST(BridgeRequest, WrongTypesAndBadFramesAreErrorTexts) {
+  struct Case {
+    std::string frame, error;
+  };
+  const std::vector<Case> cases{
+      {R"({"op":1})", "malformed request: `op`: invalid type: integer `1`, expected a string"},
+      {R"({"op":"window","label":1})", "malformed request: `label`: invalid type: integer `1`, expected a string"},
+      {R"({"op":"second_start","args":["halvo"],"cwd":1})",
+       "malformed request: `cwd`: invalid type: integer `1`, expected a string"},
+      {R"({"op":"second_start","args":"halvo"})",
+       "malformed request: `args`: invalid type: string \"halvo\", expected a sequence"},
+      {R"({"op":"second_start","args":["halvo",2]})",
+       "malformed request: `args`: invalid type: integer `2`, expected a string"},
+      {R"({"op":"invoke"})", "malformed request: missing field `command`"},
+      {R"({"op":"invoke","command":["x"]})", "malformed request: `command`: invalid type: sequence, expected a string"},
+      {R"({"op":"invoke","command":"x","bytes_hex":7})",
+       "malformed request: `bytes_hex`: invalid type: integer `7`, expected a string"},
+      {R"({"op":"invoke","command":"x","bytes_hex":"abc"})",
+       "malformed request: `bytes_hex` is not pairs of hex digits"},
+      {R"({"op":"exit","code":"3"})", "malformed request: `code`: invalid type: string \"3\", expected an exit code"},
+      {R"({"op":"exit","code":3.0})",
+       "malformed request: `code`: invalid type: floating point `3.0`, expected an exit code"},
+      {R"({"op":"exit","code":300})", "malformed request: exit code must be between 0 and 255, not 300"},
+      {R"({"op":"exit","code":256})", "malformed request: exit code must be between 0 and 255, not 256"},
+      {R"({"op":"exit","code":-1})", "malformed request: exit code must be between 0 and 255, not -1"},
+      {R"({"op":"exit","code":18446744073709551615})",
+       "malformed request: exit code must be between 0 and 255, not 18446744073709551615"},
+      {R"({"op":"dance"})", "unknown request: dance"},
+      {R"({})", "malformed request: missing field `op`"},
+      {R"([1,2])", "malformed frame: invalid type: sequence, expected a map"},
+      {R"("op")", "malformed frame: invalid type: string \"op\", expected a map"},
+      {R"({"op":)", "malformed frame: EOF while parsing a value at line 1 column 6"},
+      {"", "malformed frame: EOF while parsing a value at line 1 column 0"},
+      {deep_payload(100'000), "malformed frame: recursion limit exceeded at line 1 column 166"},
+  };
+  for (const auto& c : cases) {
+    auto r = read_request_text(c.frame);
+    ASSERT_FALSE(r) << c.frame.substr(0, 80);
+    EXPECT_EQ(r.error(), c.error) << c.frame.substr(0, 80);
+  }
+}
+
+TEST(BridgeRequest, ReadsEachOperation) {
+  auto invoke = read_request_text(R"({"op":"invoke","command":"get_logs","payload":{"request":"x"}})");
+  ASSERT_TRUE(invoke) << invoke.error();
+  EXPECT_EQ(invoke->op, Request::Op::invoke);
+  EXPECT_EQ(invoke->command, "get_logs");
+  EXPECT_EQ(invoke->payload, (nlohmann::json{{"request", "x"}}));
+  EXPECT_FALSE(invoke->bytes);
+
+  auto bytes = read_request_text(R"({"op":"invoke","command":"m","bytes_hex":"00fF"})");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->bytes, std::string("\0\xff", 2));
+
+  auto nested = read_request_text(deep_payload(120));
+  ASSERT_TRUE(nested) << "nesting within the limit is read: " << nested.error();
+
+  auto start = read_request_text(R"({"op":"second_start","args":["halvo","halvo://x"],"cwd":"/tmp"})");
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->args, (std::vector<std::string>{"halvo", "halvo://x"}));
+  EXPECT_EQ(start->cwd, "/tmp");
+
+  auto window = read_request_text(R"({"op":"window"})");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->label, "main");
+
+  for (int code : {0, 3, 255}) {
+    auto exit = read_request_text(R"({"op":"exit","code":)" + std::to_string(code) + "}");
+    ASSERT_TRUE(exit) << exit.error();
+    EXPECT_EQ(exit->code, code);
+  }
+  EXPECT_EQ(read_request_text(R"({"op":"exit"})")->code, 0);
+  EXPECT_EQ(read_request_text(R"({"op":"events"})")->op, Request::Op::events);
+}
+
+TEST(BridgeRequest, ServerFrameFieldsOfAnotherTypeReadAsAbsent) {
+  auto frame = nlohmann::json::parse(R"({"ok":"yes","error":5,"value":"v"})");
+  EXPECT_FALSE(bool_field(frame, "ok"));
+  EXPECT_FALSE(string_field(frame, "error"));
+  EXPECT_FALSE(string_field(frame, "missing"));
+  EXPECT_EQ(string_field(frame, "value"), "v");
+  EXPECT_FALSE(string_field(nlohmann::json::array(), "value"));
+}
+
+}  // namespace

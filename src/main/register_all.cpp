@@ -6,6 +6,8 @@
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/smarthome/switchbot/command/switchbot_commands.h"
+#include "domains/smarthome/tuya/commands/tuya_commands.h"
 #include "platform/shell/dispatcher.h"
 #include "shared/token_commands/token_commands.h"
 
@@ -20,6 +22,8 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   config::register_birthdate_commands(dispatcher);
   config::register_planning_commands(dispatcher);
   tracking::register_tracking_commands(dispatcher);
+  tuya::register_tuya_commands(dispatcher);
+  switchbot::register_switchbot_commands(dispatcher);
 }
 
 }  // namespace halvo::app

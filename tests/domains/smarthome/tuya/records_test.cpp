@@ -63,6 +63,18 @@ TEST(TuyaRecords, ArgumentsReadAsObjectsOrArrays) {
   }
 }
 
+TEST(TuyaRecords, ACommandValueNestedBeyondTheReadersLimitIsRefused) {
+  auto nested = [](int n) {
+    json::Value x = 1;
+    for (int i = 0; i < n; ++i) x = json::Value::array({x});
+    return x;
+  };
+  EXPECT_TRUE(json::from_value<TuyaCommand>(json::Value::array({"c", nested(127)})));
+  EXPECT_EQ(json::from_value<std::vector<TuyaCommand>>(json::Value::array({json::Value::array({"c", nested(5000)})}))
+                .error(),
+            "recursion limit exceeded");
+}
+
 TEST(TuyaRecords, AutoRefreshConfigNeedsAllFiveFields) {
   auto ok = json::from_value<AutoRefreshConfig>(v(
       R"({"enabled":true,"interval_seconds":0,"min_interval_seconds":9,"recommended_interval_seconds":1,"rate_limit_per_second":4294967295,"foo":1})"));

@@ -25,6 +25,18 @@ RateLimitInfo rate_limit_advice(std::uint32_t online_devices, std::uint64_t curr
   return info;
 }
 
+Result<json::Value> read_command_value(const json::Value& v) {
+  std::vector<std::pair<const json::Value*, int>> open{{&v, 1}};
+  while (!open.empty()) {
+    auto [at, level] = open.back();
+    open.pop_back();
+    if (!at->is_structured()) continue;
+    if (level >= json::max_depth) return fail("recursion limit exceeded");
+    for (const auto& child : *at) open.emplace_back(&child, level + 1);
+  }
+  return v;
+}
+
 std::int64_t add_interval(std::int64_t last, std::uint64_t interval) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   if (last >= 0 && interval > static_cast<std::uint64_t>(kMax - last)) return kMax;

@@ -66,6 +66,11 @@ struct AutoRefreshStatus {
   RateLimitInfo rate_limit_info = rate_limit_advice(0, 30);
 };
 
+// A command's value as given, refused ("recursion limit exceeded") when its
+// arrays and objects nest deeper than the JSON reader's limit: the value is
+// written into the request body.
+Result<json::Value> read_command_value(const json::Value& v);
+
 // last + interval, held at the largest signed 64-bit value when it does not fit.
 std::int64_t add_interval(std::int64_t last, std::uint64_t interval);
 
@@ -96,7 +101,8 @@ template <>
 struct halvo::json::Record<halvo::tuya::TuyaCommand> {
   using T = halvo::tuya::TuyaCommand;
   static constexpr std::string_view name = "TuyaCommand";
-  static constexpr auto fields = std::make_tuple(field("code", &T::code), field("value", &T::value));
+  static constexpr auto fields = std::make_tuple(field("code", &T::code),
+                                                 field("value", &T::value).read_with(&halvo::tuya::read_command_value));
 };
 
 template <>

@@ -32,17 +32,12 @@ void register_switchbot_commands(shell::Dispatcher& d) {
   bind_getter(d, "get_switchbot_token", kTokenKey);
   bind_setter(d, "set_switchbot_secret", "secret", kSecretKey);
   bind_getter(d, "get_switchbot_secret", kSecretKey);
-  d.bind("fetch_switchbot_devices", [](shell::Call&) -> Result<std::string> {
-    auto devices = fetch_switchbot_devices();
-    if (!devices) return fail(std::move(devices.error()));
-    return shell::answer(*devices);
-  });
+  d.bind("fetch_switchbot_devices",
+         [](shell::Call&) -> Result<std::string> { return shell::answer_result(fetch_switchbot_devices()); });
   d.bind("fetch_switchbot_device_status", [](shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
     if (!id) return fail(std::move(id.error()));
-    auto status = fetch_switchbot_device_status(*id);
-    if (!status) return fail(std::move(status.error()));
-    return shell::answer(*status);
+    return shell::answer_result(fetch_switchbot_device_status(*id));
   });
 }
 

@@ -23,12 +23,6 @@ struct SwitchBotDevicesBody {
   std::vector<SwitchBotDevice> infrared_remote_list;
 };
 
-struct SwitchBotDevicesResponse {
-  std::int32_t status_code = 0;
-  std::optional<std::string> message;
-  SwitchBotDevicesBody body;
-};
-
 struct SwitchBotDeviceStatus {
   std::string device_id;
   std::string device_type;
@@ -39,11 +33,24 @@ struct SwitchBotDeviceStatus {
   std::optional<std::int32_t> humidity;
 };
 
-struct SwitchBotDeviceStatusResponse {
+// The envelope of every answer; Body is the endpoint's body record.
+template <class Body>
+struct SwitchBotResponse {
   std::int32_t status_code = 0;
   std::optional<std::string> message;
-  SwitchBotDeviceStatus body;
+  Body body;
 };
+
+using SwitchBotDevicesResponse = SwitchBotResponse<SwitchBotDevicesBody>;
+using SwitchBotDeviceStatusResponse = SwitchBotResponse<SwitchBotDeviceStatus>;
+
+// The record names of the envelopes in reader errors.
+template <class Body>
+inline constexpr std::string_view response_name = "";
+template <>
+inline constexpr std::string_view response_name<SwitchBotDevicesBody> = "SwitchBotDevicesResponse";
+template <>
+inline constexpr std::string_view response_name<SwitchBotDeviceStatus> = "SwitchBotDeviceStatusResponse";
 
 }  // namespace halvo::switchbot
 
@@ -66,10 +73,10 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotDevicesBody> {
       std::make_tuple(field("device_list", &T::device_list), field("infrared_remote_list", &T::infrared_remote_list));
 };
 
-template <>
-struct halvo::json::Record<halvo::switchbot::SwitchBotDevicesResponse> {
-  using T = halvo::switchbot::SwitchBotDevicesResponse;
-  static constexpr std::string_view name = "SwitchBotDevicesResponse";
+template <class Body>
+struct halvo::json::Record<halvo::switchbot::SwitchBotResponse<Body>> {
+  using T = halvo::switchbot::SwitchBotResponse<Body>;
+  static constexpr std::string_view name = halvo::switchbot::response_name<Body>;
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(field("status_code", &T::status_code), field("message", &T::message),
                                                  field("body", &T::body));
@@ -84,13 +91,4 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotDeviceStatus> {
       field("device_id", &T::device_id), field("device_type", &T::device_type), field("hub_device_id", &T::hub_device_id),
       field("battery", &T::battery), field("version", &T::version), field("temperature", &T::temperature),
       field("humidity", &T::humidity));
-};
-
-template <>
-struct halvo::json::Record<halvo::switchbot::SwitchBotDeviceStatusResponse> {
-  using T = halvo::switchbot::SwitchBotDeviceStatusResponse;
-  static constexpr std::string_view name = "SwitchBotDeviceStatusResponse";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(field("status_code", &T::status_code), field("message", &T::message),
-                                                 field("body", &T::body));
 };

@@ -1,17 +1,12 @@
 #include "domains/smarthome/tuya/api/device_endpoints.h"
 
-#include <map>
+#include <algorithm>
 
+#include "domains/smarthome/tuya/api/tuya_signing.h"
 #include "support/text/text.h"
 
 namespace halvo::tuya {
 namespace {
-
-std::uint64_t unix_seconds(const time::Clock& clock) {
-  auto since = time::since_unix_epoch(clock.now());
-  if (!since) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(*since).count());
-}
 
 std::optional<std::string> text_member(const json::Value& object, const char* key) {
   auto it = object.find(key);
@@ -70,7 +65,7 @@ Result<TuyaDeviceProperties> get_device_properties(const TuyaClient& client, std
   if (!answer) return fail(std::move(answer.error()));
   if (!answer->success) return fail("Failed to get device properties: " + answer->error_msg.value_or(""));
   return read_device_properties(answer->result.value_or(json::Value()), std::string(device_id),
-                                unix_seconds(client.clock()));
+                                static_cast<std::uint64_t>(std::max<std::int64_t>(0, unix_seconds(client.clock()))));
 }
 
 std::optional<TuyaDevice> map_cloud_device(const json::Value& element) {

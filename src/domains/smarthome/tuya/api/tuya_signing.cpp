@@ -33,4 +33,8 @@ Result<std::string> millis_text(const time::Clock& clock) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*since).count());
 }
 
+std::int64_t unix_seconds(const time::Clock& clock) {
+  return std::chrono::floor<std::chrono::seconds>(clock.now().time_since_epoch()).count();
+}
+
 }  // namespace halvo::tuya

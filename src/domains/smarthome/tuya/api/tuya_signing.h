@@ -4,6 +4,7 @@
 //   access id + access token (business requests only) + t + string to sign
 // where the string to sign is
 //   method "\n" sha256-hex(body) "\n" "\n" path-with-query
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,5 +27,9 @@ std::string request_sign(std::string_view access_id, std::string_view access_key
 // Whole milliseconds since the Unix epoch as decimal text (the `t` header);
 // a clock before the epoch fails with "second time provided was later than self".
 Result<std::string> millis_text(const time::Clock& clock);
+
+// Whole seconds since the Unix epoch (the fraction dropped), for the time
+// stamps of answers and refreshes.
+std::int64_t unix_seconds(const time::Clock& clock);
 
 }  // namespace halvo::tuya

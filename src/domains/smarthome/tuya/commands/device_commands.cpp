@@ -1,13 +1,11 @@
 #include "domains/smarthome/tuya/commands/tuya_commands.h"
 
+#include "domains/smarthome/tuya/api/tuya_signing.h"
+
 namespace halvo::tuya {
 namespace {
 
 constexpr std::string_view kNotInitialized = "Tuya client not initialized";
-
-std::int64_t unix_seconds(const time::Clock& clock) {
-  return std::chrono::floor<std::chrono::seconds>(clock.now().time_since_epoch()).count();
-}
 
 }  // namespace
 

@@ -8,12 +8,6 @@
 namespace halvo::tuya {
 namespace {
 
-template <class T>
-Result<std::string> reply(Result<T> r) {
-  if (!r) return fail(std::move(r.error()));
-  return shell::answer(*r);
-}
-
 // Binds `name` to fn(state, call), with the state taken from the registry first.
 template <class F>
 void bind_with_state(shell::Dispatcher& d, std::string_view name, F fn) {
@@ -30,34 +24,34 @@ void register_tuya_commands(shell::Dispatcher& d) {
   bind_with_state(d, "tuya_init", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto config = call.arg<TuyaConfig>("config");
     if (!config) return fail(std::move(config.error()));
-    return reply(tuya_init(s, std::move(*config)));
+    return shell::answer_result(tuya_init(s, std::move(*config)));
   });
   bind_with_state(d, "tuya_is_connected",
                   [](TuyaState& s, shell::Call&) -> Result<std::string> { return shell::answer(tuya_is_connected(s)); });
   bind_with_state(d, "tuya_get_devices",
-                  [](TuyaState& s, shell::Call&) { return reply(get_tuya_devices(s)); });
+                  [](TuyaState& s, shell::Call&) { return shell::answer_result(get_tuya_devices(s)); });
   bind_with_state(d, "tuya_get_overview",
-                  [](TuyaState& s, shell::Call&) { return reply(tuya_get_overview(s)); });
+                  [](TuyaState& s, shell::Call&) { return shell::answer_result(tuya_get_overview(s)); });
   bind_with_state(d, "tuya_refresh_online_devices",
-                  [](TuyaState& s, shell::Call&) { return reply(tuya_refresh_online_devices(s)); });
+                  [](TuyaState& s, shell::Call&) { return shell::answer_result(tuya_refresh_online_devices(s)); });
   bind_with_state(d, "tuya_get_device_properties", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
     if (!id) return fail(std::move(id.error()));
-    return reply(tuya_get_device_properties(s, *id));
+    return shell::answer_result(tuya_get_device_properties(s, *id));
   });
   bind_with_state(d, "tuya_control_device", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
     if (!id) return fail(std::move(id.error()));
     auto commands = call.arg<std::vector<TuyaCommand>>("commands");
     if (!commands) return fail(std::move(commands.error()));
-    return reply(send_device_commands(s, *id, *commands));
+    return shell::answer_result(send_device_commands(s, *id, *commands));
   });
   bind_with_state(d, "tuya_toggle_device", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
     if (!id) return fail(std::move(id.error()));
     auto on = call.arg<bool>("turnOn");
     if (!on) return fail(std::move(on.error()));
-    return reply(tuya_toggle_device(s, *id, *on));
+    return shell::answer_result(tuya_toggle_device(s, *id, *on));
   });
   bind_with_state(d, "tuya_update_auto_refresh_config", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto config = call.arg<AutoRefreshConfig>("config");
@@ -83,7 +77,7 @@ void register_tuya_commands(shell::Dispatcher& d) {
     if (!devices) return fail(std::move(devices.error()));
     auto interval = call.arg<std::uint64_t>("currentInterval");
     if (!interval) return fail(std::move(interval.error()));
-    return reply(tuya_get_rate_limit_info(s, *devices, *interval));
+    return shell::answer_result(tuya_get_rate_limit_info(s, *devices, *interval));
   });
 }
 

@@ -215,6 +215,23 @@ TEST_F(TuyaCommands, DeviceListOverviewAndRefresh) {
   EXPECT_TRUE(cloud_.refusals().empty());
 }
 
+TEST_F(TuyaCommands, DevicesBeyondThePropertiesLimitStayInTheListUnfilled) {
+  connect();
+  Json list = Json::array();
+  for (int i = 0; i < 51; ++i) {
+    std::string id = "d" + std::to_string(i);
+    list.push_back({{"id", id}, {"category", "dj"}, {"isOnline", true}});
+    cloud_.properties_answer(id, R"({"success":true,"result":{"properties":[{"code":"switch_led","value":true}]}})");
+  }
+  cloud_.devices_answer(Json{{"success", true}, {"result", list}}.dump());
+  auto devices = call_ok("tuya_get_devices");
+  ASSERT_EQ(devices.size(), 51u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(devices[i]["state"], true) << i;
+  EXPECT_EQ(devices[50]["state"], false);
+  EXPECT_EQ(devices[50]["status"], "Online");
+  EXPECT_EQ(cloud_.server.request_count(), 1u + 1u + 50u);  // token, list, 50 properties
+}
+
 TEST_F(TuyaCommands, PropertiesOfOneDeviceWithAnIdThatStaysInItsSegment) {
   connect();
   const std::string id = "a/b?c#d";

@@ -10,6 +10,8 @@
 #include "domains/productivity/timehalvo/dashboard/command.h"
 #include "domains/productivity/timehalvo/kanban/command.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/smarthome/switchbot/command/switchbot_commands.h"
+#include "domains/smarthome/tuya/commands/tuya_commands.h"
 #include "platform/shell/dispatcher.h"
 #include "shared/token_commands/token_commands.h"
 
@@ -28,6 +30,8 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   kanban::register_kanban_commands(dispatcher);
   commit::register_commit_type_commands(dispatcher);
   roadmap::register_roadmap_commands(dispatcher);
+  tuya::register_tuya_commands(dispatcher);
+  switchbot::register_switchbot_commands(dispatcher);
 }
 
 }  // namespace halvo::app

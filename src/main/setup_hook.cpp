@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "domains/smarthome/tuya/models/tuya_state.h"
 #include "main/deep_links.h"
 #include "platform/env/dotenv.h"
 #include "platform/env/env.h"
@@ -70,6 +71,13 @@ void dotenv_step(Application&, const Console&) {
   if (!ec) (void)env::load_dotenv(cwd);
 }
 
+// The one smart-home state of the process; it cannot fail.
+void tuya_state_step(Application& app, const Console& console) {
+  console.out("🏠 Initializing Tuya Smart Home State...");
+  app.app.manage(std::make_shared<tuya::TuyaState>());
+  console.out("✅ Tuya Smart Home State initialized");
+}
+
 // In the order in which the hook runs them. Later subsystems add theirs here:
 // release management first, then the
 // states of git clean-up, smart home, buzzer, routine sessions and
@@ -77,6 +85,7 @@ void dotenv_step(Application&, const Console&) {
 constexpr SetupStep kSteps[] = {
     {"deep_links", &deep_links_step},
     {"database", &database_step},
+    {"tuya_state", &tuya_state_step},
     {"supabase_environment", &copy_supabase_environment},
     {"dotenv", &dotenv_step},
 };

@@ -10,6 +10,7 @@
 #include "main/panic.h"
 #include "main/setup_hook.h"
 #include "main/startup.h"
+#include "domains/smarthome/tuya/models/tuya_state.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"
 #include "support/temp.h"
@@ -157,6 +158,21 @@ TEST_F(SetupHookTest, DotenvFillsWhatTheStoreLeftUnset) {
                                                    "✅ Supabase store loaded successfully",
                                                    "✅ SUPABASE_URL environment variable set",
                                                    "⚠️ SUPABASE_KEY not found in store"}));
+}
+
+TEST_F(SetupHookTest, CreatesTheTuyaStateAfterTheDatabaseStep) {
+  env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
+  app_setup_hook(application, captured.console());
+  auto out = captured.out();
+  auto at = std::find(out.begin(), out.end(), "🏠 Initializing Tuya Smart Home State...");
+  ASSERT_NE(at, out.end());
+  EXPECT_EQ(*(at - 1), "✅ Database initialization completed");
+  EXPECT_EQ(*(at + 1), "✅ Tuya Smart Home State initialized");
+  auto state = application.app.states().get<tuya::TuyaState>();
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(state->client.snapshot());
+  EXPECT_EQ(json::to_text(state->auto_refresh_config.snapshot()), json::to_text(tuya::AutoRefreshConfig{}));
+  EXPECT_EQ(application.dispatcher.invoke("tuya_is_connected", shell::Payload::json(nlohmann::json::object())), "false");
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ struct HttpServer::Impl {
     rec.method = req.method;
     rec.path = req.path;
     rec.raw_query = req.raw_query;
+    rec.target = req.target;
     for (const auto& [k, v] : req.headers) rec.headers.emplace(k, v);
     for (const auto& [k, v] : text::decode_pairs(rec.raw_query, text::form_decode_bytes)) rec.params.emplace(k, v);
     rec.body = req.body;

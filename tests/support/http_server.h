@@ -35,6 +35,7 @@ struct RecordedRequest {
   std::string method;
   std::string path;       // without the query
   std::string raw_query;  // the text after '?', exactly as sent (empty when none)
+  std::string target;     // path and query exactly as sent (not decoded)
   HeaderMap headers;      // names compared without regard to case
   std::multimap<std::string, std::string> params;  // query parameters, decoded
   std::string body;

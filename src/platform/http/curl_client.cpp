@@ -162,6 +162,14 @@ struct Transfer {
     }
 
     for (const auto& [name, value] : r.headers) {
+      // A value holding a line break or NUL would end the header early and
+      // let the rest stand as headers of their own.
+      if (name.empty() || name.find_first_of(":\r\n \t", 0) != std::string::npos ||
+          name.find('\0') != std::string::npos || value.find_first_of("\r\n") != std::string::npos ||
+          value.find('\0') != std::string::npos) {
+        build_error = "invalid HTTP header `" + (name.find_first_of("\r\n") == std::string::npos ? name : "?") + "`";
+        return false;
+      }
       std::string line = value.empty() ? name + ";" : name + ": " + value;
       header_list = curl_slist_append(header_list, line.c_str());
     }

@@ -118,4 +118,9 @@ std::vector<Result<Response>> send_all(const std::vector<Request>& requests);
 std::string base_url(std::string_view service, std::string_view public_default);
 std::string base_url_env_name(std::string_view service);
 
+// Time limit of a whole exchange with an outside service: env
+// HALVO_<SERVICE>_TIMEOUT_MS (a positive number of milliseconds) when set,
+// else `fallback`.
+std::chrono::milliseconds timeout_setting(std::string_view service, std::chrono::milliseconds fallback = kDefaultTimeout);
+
 }  // namespace halvo::http

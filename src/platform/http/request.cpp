@@ -1,5 +1,6 @@
 // Request builders, header masking, base addresses and the process-wide client.
 #include <cctype>
+#include <charconv>
 #include <mutex>
 #include <string>
 
@@ -104,6 +105,17 @@ std::string base_url_env_name(std::string_view service) {
     name += std::isalnum(u) ? static_cast<char>(std::toupper(u)) : '_';
   }
   return name + "_BASE_URL";
+}
+
+std::chrono::milliseconds timeout_setting(std::string_view service, std::chrono::milliseconds fallback) {
+  std::string name = base_url_env_name(service);
+  name.replace(name.size() - std::string_view("BASE_URL").size(), std::string::npos, "TIMEOUT_MS");
+  auto v = env::get_non_empty(name);
+  if (!v) return fallback;
+  long long ms = 0;
+  auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), ms);
+  if (ec != std::errc() || end != v->data() + v->size() || ms <= 0) return fallback;
+  return std::chrono::milliseconds(ms);
 }
 
 std::string base_url(std::string_view service, std::string_view public_default) {

@@ -19,6 +19,7 @@
 
 #include "platform/files/stale_temporaries.h"
 #include "platform/paths/paths.h"
+#include "support/crypto.h"
 
 namespace halvo::secrets {
 namespace fs = std::filesystem;
@@ -28,27 +29,6 @@ constexpr size_t kKeySize = 32, kNonceSize = 12, kTagSize = 16;
 using Key = std::array<unsigned char, kKeySize>;
 
 constexpr std::string_view kUndecryptable = "protected value cannot be decrypted";
-
-std::string base64_encode(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-std::optional<std::string> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out(text.size() / 4 * 3 + 1, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
-  size_t pad = 0;
-  if (!text.empty() && text.back() == '=') ++pad;
-  if (text.size() > 1 && text[text.size() - 2] == '=') ++pad;
-  out.resize(static_cast<size_t>(n) - pad);
-  return out;
-}
 
 Result<Key> read_key(const fs::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -134,12 +114,12 @@ Result<std::string> Protector::protect(std::string_view clear) const {
             EVP_EncryptFinal_ex(ctx.get(), cipher + len, &len) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, cipher + clear.size()) == 1;
   if (!ok) return fail("The value cannot be protected");
-  return std::string(kProtectedPrefix) + base64_encode(out);
+  return std::string(kProtectedPrefix) + crypto::base64_encode(out);
 }
 
 Result<std::string> Protector::unprotect(std::string_view stored) const {
   if (!is_protected(stored)) return std::string(stored);  // written before protection, or never protected
-  auto raw = base64_decode(stored.substr(kProtectedPrefix.size()));
+  auto raw = crypto::base64_decode(stored.substr(kProtectedPrefix.size()));
   if (!raw || raw->size() < kNonceSize + kTagSize) return fail(std::string(kUndecryptable));
   auto key = key_for(key_file_);
   if (!key) return fail(key.error());

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::shell {
 
@@ -21,6 +22,13 @@ std::string answer(const T& value) {
     return json::to_text(std::string(std::string_view(value)));
   else
     return json::to_text(value);
+}
+
+// A handler's result: the answer of its value, or its error text unchanged.
+template <class T>
+Result<std::string> answer_result(Result<T> r) {
+  if (!r) return fail(std::move(r.error()));
+  return answer(*r);
 }
 
 }  // namespace halvo::shell

@@ -275,6 +275,31 @@ TEST(HttpClientTest, BaseUrlsComeFromTheEnvironmentOverlay) {
   EXPECT_EQ(base_url("oura", "https://api.ouraring.com"), "https://api.ouraring.com");
 }
 
+TEST(HttpClientTest, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
+  test::HttpServer server;
+  for (std::string value : {std::string("tok\r\nX-Injected: 1"), std::string("tok\n"), std::string("a\0b", 3)}) {
+    auto r = curl_client()->send(Request::get(server.base_url() + "/x").header("Authorization", value));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "builder error for url (" + server.base_url() + "/x): invalid HTTP header `Authorization`");
+    EXPECT_EQ(r.error().find("tok"), std::string::npos);
+  }
+  EXPECT_FALSE(curl_client()->send(Request::get(server.base_url() + "/x").header("a b", "v")));
+  EXPECT_EQ(server.request_count(), 0u);
+  ASSERT_TRUE(curl_client()->send(Request::get(server.base_url() + "/x").header("Authorization", "")));
+  EXPECT_EQ(server.request_count(), 1u);
+}
+
+TEST(HttpClientTest, TimeLimitsComeFromTheEnvironmentOverlay) {
+  env::ScopedOverride none("HALVO_TUYA_TIMEOUT_MS", std::nullopt);
+  EXPECT_EQ(timeout_setting("tuya"), kDefaultTimeout);
+  for (std::string bad : {"", "0", "-5", "12x", "x"}) {
+    env::ScopedOverride set("HALVO_TUYA_TIMEOUT_MS", bad);
+    EXPECT_EQ(timeout_setting("tuya", 7s), 7s) << bad;
+  }
+  env::ScopedOverride set("HALVO_TUYA_TIMEOUT_MS", "250");
+  EXPECT_EQ(timeout_setting("tuya"), 250ms);
+}
+
 TEST(HttpClientTest, SensitiveHeadersAreMasked) {
   Request r = Request::get("https://example.invalid/x").bearer("s3cret");
   r.header("apikey", "k").header("Accept", "application/json").header("sign", "abc").header("client_id", "id");

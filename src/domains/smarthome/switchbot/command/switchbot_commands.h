@@ -1,0 +1,47 @@
+#pragma once
+// The SwitchBot commands: credentials in their store file, and the device list
+// and one device's status through the API v1.1. Nothing is kept between
+// calls: each request reads the credentials anew and signs afresh.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domains/smarthome/switchbot/command/switchbot_records.h"
+#include "platform/http/http.h"
+#include "support/result.h"
+#include "support/time/clock.h"
+
+namespace halvo::shell {
+class Dispatcher;
+}
+
+namespace halvo::switchbot {
+
+inline constexpr std::string_view kDefaultBaseUrl = "https://api.switch-bot.com";
+
+struct SwitchBotOptions {
+  std::string base_url;
+  std::chrono::milliseconds timeout = http::kDefaultTimeout;
+  std::shared_ptr<http::Client> http;
+  const time::Clock* clock = nullptr;
+};
+
+// Base address HALVO_SWITCHBOT_BASE_URL, time limit HALVO_SWITCHBOT_TIMEOUT_MS,
+// the process-wide HTTP client and clock.
+SwitchBotOptions switchbot_options();
+
+// Errors, in the order the steps meet them: "Store Build Error: ",
+// "SwitchBot Token nicht gefunden", "SwitchBot Secret nicht gefunden",
+// "Time error: ", "HTTP Error: ", "API Error: <status> - <body>",
+// "JSON Parse Error: <reason> - Response: <first 200 bytes>",
+// "SwitchBot API Error: <statusCode> - <message in debug form>".
+Result<std::vector<SwitchBotDevice>> fetch_switchbot_devices(const SwitchBotOptions& options = switchbot_options());
+Result<SwitchBotDeviceStatus> fetch_switchbot_device_status(std::string_view device_id,
+                                                            const SwitchBotOptions& options = switchbot_options());
+
+// Binds set/get_switchbot_token, set/get_switchbot_secret and the two fetch commands.
+void register_switchbot_commands(shell::Dispatcher& dispatcher);
+
+}  // namespace halvo::switchbot

@@ -1,0 +1,28 @@
+#include "domains/smarthome/switchbot/command/switchbot_credentials.h"
+
+#include "platform/secrets/secrets.h"
+#include "platform/store/store.h"
+
+namespace halvo::switchbot {
+
+Status set_credential(std::string_view key, std::string_view value) {
+  auto store = store::Store::open(kStoreFile);
+  if (!store) return fail("Store Build Error: " + store.error());
+  auto protected_value = secrets::protect(value);
+  if (!protected_value) return fail("Save Error: " + protected_value.error());
+  (*store)->set(std::string(key), std::move(*protected_value));
+  if (auto saved = (*store)->save(); !saved) return fail("Save Error: " + saved.error());
+  return {};
+}
+
+Result<std::optional<std::string>> get_credential(std::string_view key) {
+  auto store = store::Store::open(kStoreFile);
+  if (!store) return fail("Store Build Error: " + store.error());
+  auto stored = (*store)->get(key);
+  if (!stored || !stored->is_string()) return std::optional<std::string>{};
+  auto clear = secrets::unprotect(stored->get_ref<const std::string&>());
+  if (!clear) return fail("Cannot read " + std::string(key) + ": " + clear.error());
+  return std::optional<std::string>(std::move(*clear));
+}
+
+}  // namespace halvo::switchbot

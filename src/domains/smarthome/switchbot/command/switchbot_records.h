@@ -1,0 +1,94 @@
+#pragma once
+// The answers of the SwitchBot API v1.1 that the commands read: the device
+// list and the status of one device. SwitchBotDevice and SwitchBotDeviceStatus
+// are also written back to the front end under the same keys.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/json/json.h"
+
+namespace halvo::switchbot {
+
+struct SwitchBotDevice {
+  std::string device_id;
+  std::string device_name;
+  std::string device_type;
+  std::string hub_device_id;
+};
+
+struct SwitchBotDevicesBody {
+  std::vector<SwitchBotDevice> device_list;
+  std::vector<SwitchBotDevice> infrared_remote_list;
+};
+
+struct SwitchBotDeviceStatus {
+  std::string device_id;
+  std::string device_type;
+  std::string hub_device_id;
+  std::optional<std::int32_t> battery;
+  std::optional<std::string> version;
+  std::optional<double> temperature;
+  std::optional<std::int32_t> humidity;
+};
+
+// The envelope of every answer; Body is the endpoint's body record.
+template <class Body>
+struct SwitchBotResponse {
+  std::int32_t status_code = 0;
+  std::optional<std::string> message;
+  Body body;
+};
+
+using SwitchBotDevicesResponse = SwitchBotResponse<SwitchBotDevicesBody>;
+using SwitchBotDeviceStatusResponse = SwitchBotResponse<SwitchBotDeviceStatus>;
+
+// The record names of the envelopes in reader errors.
+template <class Body>
+inline constexpr std::string_view response_name = "";
+template <>
+inline constexpr std::string_view response_name<SwitchBotDevicesBody> = "SwitchBotDevicesResponse";
+template <>
+inline constexpr std::string_view response_name<SwitchBotDeviceStatus> = "SwitchBotDeviceStatusResponse";
+
+}  // namespace halvo::switchbot
+
+template <>
+struct halvo::json::Record<halvo::switchbot::SwitchBotDevice> {
+  using T = halvo::switchbot::SwitchBotDevice;
+  static constexpr std::string_view name = "SwitchBotDevice";
+  static constexpr Keys keys = Keys::camel_case;
+  static constexpr auto fields =
+      std::make_tuple(field("device_id", &T::device_id), field("device_name", &T::device_name),
+                      field("device_type", &T::device_type), field("hub_device_id", &T::hub_device_id));
+};
+
+template <>
+struct halvo::json::Record<halvo::switchbot::SwitchBotDevicesBody> {
+  using T = halvo::switchbot::SwitchBotDevicesBody;
+  static constexpr std::string_view name = "SwitchBotDevicesBody";
+  static constexpr Keys keys = Keys::camel_case;
+  static constexpr auto fields =
+      std::make_tuple(field("device_list", &T::device_list), field("infrared_remote_list", &T::infrared_remote_list));
+};
+
+template <class Body>
+struct halvo::json::Record<halvo::switchbot::SwitchBotResponse<Body>> {
+  using T = halvo::switchbot::SwitchBotResponse<Body>;
+  static constexpr std::string_view name = halvo::switchbot::response_name<Body>;
+  static constexpr Keys keys = Keys::camel_case;
+  static constexpr auto fields = std::make_tuple(field("status_code", &T::status_code), field("message", &T::message),
+                                                 field("body", &T::body));
+};
+
+template <>
+struct halvo::json::Record<halvo::switchbot::SwitchBotDeviceStatus> {
+  using T = halvo::switchbot::SwitchBotDeviceStatus;
+  static constexpr std::string_view name = "SwitchBotDeviceStatus";
+  static constexpr Keys keys = Keys::camel_case;
+  static constexpr auto fields = std::make_tuple(
+      field("device_id", &T::device_id), field("device_type", &T::device_type), field("hub_device_id", &T::hub_device_id),
+      field("battery", &T::battery), field("version", &T::version), field("temperature", &T::temperature),
+      field("humidity", &T::humidity));
+};

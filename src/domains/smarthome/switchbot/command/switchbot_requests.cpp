@@ -1,0 +1,81 @@
+#include "domains/smarthome/switchbot/command/switchbot_commands.h"
+#include "domains/smarthome/switchbot/command/switchbot_credentials.h"
+#include "domains/smarthome/switchbot/command/switchbot_signing.h"
+#include "support/json/json.h"
+#include "support/text/text.h"
+
+namespace halvo::switchbot {
+namespace {
+
+constexpr std::size_t kExcerptBytes = 200;
+
+// The first 200 bytes of a UTF-8 text, cut back to the last whole character.
+std::string_view excerpt(std::string_view text) {
+  if (text.size() <= kExcerptBytes) return text;
+  std::size_t cut = kExcerptBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+// One signed GET of `path`, checked on the HTTP status and the answer's statusCode.
+template <class Answer>
+Result<Answer> device_request(const std::string& path, const SwitchBotOptions& options) {
+  auto token = get_credential(kTokenKey);
+  if (!token) return fail(std::move(token.error()));
+  if (!*token) return fail("SwitchBot Token nicht gefunden");
+  auto secret = get_credential(kSecretKey);
+  if (!secret) return fail(std::move(secret.error()));
+  if (!*secret) return fail("SwitchBot Secret nicht gefunden");
+  auto signature = sign_switchbot_request(**token, **secret, options.clock ? *options.clock : time::system_clock());
+  if (!signature) return fail(std::move(signature.error()));
+
+  http::Request request = http::Request::get(options.base_url + path);
+  request.timeout = options.timeout;
+  request.header("Authorization", **token)
+      .header("sign", signature->sign)
+      .header("nonce", signature->nonce)
+      .header("t", signature->t)
+      .header("Content-Type", "application/json");
+  auto client = options.http ? options.http : http::default_client();
+  auto response = client->send(request);
+  if (!response) return fail("HTTP Error: " + response.error());
+  if (!response->success()) return fail("API Error: " + response->status_text() + " - " + response->text());
+
+  const std::string text = response->text();
+  auto answer = json::from_text<Answer>(text);
+  if (!answer) return fail("JSON Parse Error: " + answer.error() + " - Response: " + std::string(excerpt(text)));
+  if (answer->status_code != 100)
+    return fail("SwitchBot API Error: " + std::to_string(answer->status_code) + " - " +
+                text::debug_optional(answer->message));
+  return answer;
+}
+
+}  // namespace
+
+SwitchBotOptions switchbot_options() {
+  SwitchBotOptions o;
+  o.base_url = http::base_url("switchbot", kDefaultBaseUrl);
+  while (o.base_url.ends_with('/')) o.base_url.pop_back();
+  o.timeout = http::timeout_setting("switchbot");
+  o.http = http::default_client();
+  o.clock = &time::system_clock();
+  return o;
+}
+
+Result<std::vector<SwitchBotDevice>> fetch_switchbot_devices(const SwitchBotOptions& options) {
+  auto answer = device_request<SwitchBotDevicesResponse>("/v1.1/devices", options);
+  if (!answer) return fail(std::move(answer.error()));
+  auto devices = std::move(answer->body.device_list);
+  for (auto& remote : answer->body.infrared_remote_list) devices.push_back(std::move(remote));
+  return devices;
+}
+
+Result<SwitchBotDeviceStatus> fetch_switchbot_device_status(std::string_view device_id,
+                                                            const SwitchBotOptions& options) {
+  auto answer = device_request<SwitchBotDeviceStatusResponse>(
+      "/v1.1/devices/" + text::percent_encode(device_id) + "/status", options);
+  if (!answer) return fail(std::move(answer.error()));
+  return std::move(answer->body);
+}
+
+}  // namespace halvo::switchbot

@@ -1,0 +1,134 @@
+#include "domains/smarthome/tuya/api/device_endpoints.h"
+
+#include <algorithm>
+
+#include "domains/smarthome/tuya/api/tuya_signing.h"
+#include "support/text/text.h"
+
+namespace halvo::tuya {
+namespace {
+
+std::optional<std::string> text_member(const json::Value& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+TuyaDeviceType type_of_category(std::string_view c) {
+  using T = TuyaDeviceType;
+  static const std::pair<std::string_view, T> table[] = {
+      {"dj", T::Light},   {"dd", T::Light},    {"fwl", T::Light},      {"cz", T::Switch}, {"kg", T::Switch},
+      {"wsdcg", T::Sensor}, {"hjjcy", T::Sensor}, {"sp", T::Camera},   {"ms", T::Lock},   {"wk", T::Thermostat},
+      {"cl", T::Curtain}, {"fs", T::Fan}};
+  for (const auto& [code, type] : table)
+    if (code == c) return type;
+  return T::Other;
+}
+
+}  // namespace
+
+std::string properties_path(std::string_view device_id) {
+  return "/v2.0/cloud/thing/" + text::percent_encode(device_id) + "/shadow/properties";
+}
+
+std::string issue_path(std::string_view device_id) { return properties_path(device_id) + "/issue"; }
+
+TuyaDeviceProperties read_device_properties(const json::Value& result, std::string device_id,
+                                            std::uint64_t now_seconds) {
+  TuyaDeviceProperties p;
+  p.device_id = std::move(device_id);
+  p.last_update = now_seconds;
+  if (!result.is_object()) return p;
+  auto list = result.find("properties");
+  if (list == result.end() || !list->is_array()) return p;
+  for (const auto& element : *list) {
+    if (!element.is_object()) continue;
+    auto code = text_member(element, "code");
+    if (!code) continue;
+    auto value = element.find("value");
+    bool has = value != element.end();
+    if (*code == "bright_value") {
+      p.value = has && value->is_number() ? std::optional<double>(value->get<double>()) : std::nullopt;
+    } else if (*code == "switch_led") {
+      p.state = has && value->is_boolean() && value->get<bool>();
+    }
+  }
+  return p;
+}
+
+Result<TuyaDeviceProperties> get_device_properties(const TuyaClient& client, std::string_view device_id) {
+  if (!client.check_properties_rate_limit()) return fail("Rate limit exceeded for properties API calls");
+  if (!client.access_token()) return fail("No access token available");
+  auto text = client.send_signed("GET", properties_path(device_id), "", true);
+  if (!text) return fail(std::move(text.error()));
+  auto answer = json::from_text<TuyaApiResponse<json::Value>>(*text);
+  if (!answer) return fail(std::move(answer.error()));
+  if (!answer->success) return fail("Failed to get device properties: " + answer->error_msg.value_or(""));
+  return read_device_properties(answer->result.value_or(json::Value()), std::string(device_id),
+                                static_cast<std::uint64_t>(std::max<std::int64_t>(0, unix_seconds(client.clock()))));
+}
+
+std::optional<TuyaDevice> map_cloud_device(const json::Value& element) {
+  if (!element.is_object()) return std::nullopt;
+  auto id = text_member(element, "id");
+  auto category = text_member(element, "category");
+  if (!id || !category) return std::nullopt;
+  TuyaDevice d;
+  d.id = std::move(*id);
+  d.name = text_member(element, "customName").value_or(text_member(element, "name").value_or("Unknown Device"));
+  d.device_type = type_of_category(*category);
+  auto online = element.find("isOnline");
+  d.status = online != element.end() && online->is_boolean() && online->get<bool>() ? TuyaDeviceStatus::Online
+                                                                                     : TuyaDeviceStatus::Offline;
+  d.room = text_member(element, "room_id");
+  d.ip = text_member(element, "ip");
+  d.mac = text_member(element, "mac");
+  d.version = text_member(element, "version");
+  return d;
+}
+
+Result<std::vector<TuyaDevice>> list_devices(const TuyaClient& client) {
+  if (!client.check_devices_rate_limit()) return fail("Rate limit exceeded for devices API calls");
+  if (!client.access_token()) return fail("No access token available");
+  auto text = client.send_signed("GET", kDeviceListPath, "", true);
+  if (!text) return fail(std::move(text.error()));
+  auto answer = json::from_text<TuyaApiResponse<std::vector<json::Value>>>(*text);
+  if (!answer) return fail(std::move(answer.error()));
+  if (!answer->success) {
+    std::optional<std::string> code = answer->error_code;
+    if (!code && answer->numeric_code) code = std::to_string(*answer->numeric_code);
+    std::optional<std::string> msg = answer->error_msg ? answer->error_msg : answer->message;
+    return fail("Failed to get devices: code=" + text::debug_optional(code) + " msg=" + text::debug_optional(msg));
+  }
+  std::vector<TuyaDevice> devices;
+  for (const auto& element : answer->result.value_or(std::vector<json::Value>{}))
+    if (auto d = map_cloud_device(element)) devices.push_back(std::move(*d));
+  for (auto& d : devices) {
+    if (d.status != TuyaDeviceStatus::Online) continue;
+    if (auto p = get_device_properties(client, d.id)) {
+      d.state = p->state;
+      d.value = p->value;
+    }
+  }
+  return devices;
+}
+
+std::string command_body(const std::vector<TuyaCommand>& commands) {
+  json::Value inner = json::Value::object();  // keys in ascending byte order
+  for (const auto& c : commands) inner[c.code] = c.value;
+  return "{\"properties\":" + json::quote(json::write(inner)) + "}";
+}
+
+Status issue_device_commands(const TuyaClient& client, std::string_view device_id,
+                             const std::vector<TuyaCommand>& commands) {
+  if (!client.check_control_rate_limit()) return fail("Rate limit exceeded for control API calls");
+  if (!client.access_token()) return fail("No access token available");
+  auto text = client.send_signed("POST", issue_path(device_id), command_body(commands), true);
+  if (!text) return fail(std::move(text.error()));
+  auto answer = json::from_text<TuyaApiResponse<json::Value>>(*text);
+  if (!answer) return fail(std::move(answer.error()));
+  if (!answer->success) return fail("Failed to control device: " + answer->error_msg.value_or(""));
+  return {};
+}
+
+}  // namespace halvo::tuya

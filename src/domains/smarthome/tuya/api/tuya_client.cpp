@@ -1,0 +1,63 @@
+#include "domains/smarthome/tuya/api/tuya_client.h"
+
+#include "domains/smarthome/tuya/api/tuya_signing.h"
+
+namespace halvo::tuya {
+
+TuyaClientOptions tuya_client_options(const time::Clock& clock) {
+  TuyaClientOptions o;
+  o.base_url = http::base_url("tuya", kDefaultBaseUrl);
+  o.timeout = http::timeout_setting("tuya");
+  o.http = http::default_client();
+  o.clock = &clock;
+  return o;
+}
+
+TuyaClient::TuyaClient(TuyaConfig config, TuyaClientOptions options)
+    : access_id_(std::move(config.access_id)),
+      access_key_(std::move(config.access_key)),
+      base_url_(std::move(options.base_url)),
+      timeout_(options.timeout),
+      http_(options.http ? std::move(options.http) : http::default_client()),
+      clock_(options.clock ? options.clock : &time::system_clock()),
+      devices_(std::make_shared<ApiRateLimiter>(kDevicesLimit, *clock_)),
+      properties_(std::make_shared<ApiRateLimiter>(kPropertiesLimit, *clock_)),
+      control_(std::make_shared<ApiRateLimiter>(kControlLimit, *clock_)) {
+  while (base_url_.ends_with('/')) base_url_.pop_back();
+}
+
+Result<std::string> TuyaClient::send_signed(std::string_view method, std::string_view path, std::string_view body,
+                                            bool business) const {
+  auto t = millis_text(*clock_);
+  if (!t) return fail(std::move(t.error()));
+  const std::optional<std::string> no_token;
+  const auto& token = business ? access_token_ : no_token;
+  http::Request request;
+  request.method = std::string(method);
+  request.url = base_url_ + std::string(path);
+  request.body = std::string(body);
+  request.timeout = timeout_;
+  request.header("client_id", access_id_);
+  if (business) request.header("access_token", access_token_.value_or(""));
+  request.header("sign", request_sign(access_id_, access_key_, token, *t, method, path, body));
+  request.header("t", *t);
+  request.header("sign_method", "HMAC-SHA256");
+  request.header("Content-Type", "application/json");
+  if (!business) request.header("User-Agent", "Halvo/1.0");
+  auto response = http_->send(request);
+  if (!response) return fail(std::move(response.error()));
+  return response->text();
+}
+
+Result<TuyaTokenResponse> TuyaClient::request_access_token() {
+  auto text = send_signed("GET", "/v1.0/token?grant_type=1", "", false);
+  if (!text) return fail(std::move(text.error()));
+  auto answer = json::from_text<TuyaApiResponse<TuyaTokenResponse>>(*text);
+  if (!answer) return fail(std::move(answer.error()));
+  if (!answer->success) return fail("Authentication failed: " + answer->error_msg.value_or(""));
+  if (!answer->result) return fail("No token result received");
+  access_token_ = answer->result->access_token;
+  return std::move(*answer->result);
+}
+
+}  // namespace halvo::tuya

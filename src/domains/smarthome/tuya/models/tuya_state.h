@@ -1,0 +1,46 @@
+#pragma once
+// The one smart-home state of the process, registered by the setup hook: the
+// connected client and the two auto-refresh records, each behind a plain lock
+// held only while fields are copied or assigned. An operation that needs both
+// auto-refresh records locks the status first and the settings second.
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "domains/smarthome/tuya/api/tuya_client.h"
+#include "domains/smarthome/tuya/models/tuya_records.h"
+#include "support/time/clock.h"
+
+namespace halvo::tuya {
+
+// A value behind its own lock.
+template <class T>
+class Guarded {
+ public:
+  template <class F>
+  decltype(auto) with(F&& f) {
+    std::lock_guard lock(mutex_);
+    return std::forward<F>(f)(value_);
+  }
+  T snapshot() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  T value_{};
+};
+
+struct TuyaState {
+  explicit TuyaState(const time::Clock& clock = time::system_clock()) : clock(&clock) {}
+
+  // Empty until the first successful tuya_init; replaced by every later one.
+  Guarded<std::optional<TuyaClient>> client;
+  Guarded<AutoRefreshStatus> auto_refresh_status;
+  Guarded<AutoRefreshConfig> auto_refresh_config;
+  // Wall clock of the refresh stamps; the clients made by tuya_init use it too.
+  const time::Clock* clock;
+};
+
+}  // namespace halvo::tuya

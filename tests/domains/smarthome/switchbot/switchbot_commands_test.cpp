@@ -1,0 +1,247 @@
+// The SwitchBot commands through the dispatcher against a loopback service
+// that recomputes each request's signature from its headers and refuses a
+// wrong one, with the credentials in a private data folder.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <fstream>
+
+#include "domains/smarthome/switchbot/command/switchbot_commands.h"
+#include "domains/smarthome/switchbot/command/switchbot_signing.h"
+#include "platform/env/env.h"
+#include "platform/shell/app.h"
+#include "platform/shell/dispatcher.h"
+#include "platform/store/store.h"
+#include "support/http_server.h"
+#include "support/temp.h"
+
+using namespace halvo;
+using namespace halvo::switchbot;
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+namespace {
+
+// Base64 of HMAC-SHA256(secret, token + t + nonce), computed here on its own.
+std::string expected_sign(const std::string& token, const std::string& secret, const std::string& t,
+                          const std::string& nonce) {
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned n = 0;
+  std::string message = token + t + nonce;
+  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &n);
+  std::string out(4 * ((n + 2) / 3) + 1, '\0');
+  out.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), mac, static_cast<int>(n))));
+  return out;
+}
+
+const char* kDevices = R"({"statusCode":100,"message":"success","body":{
+  "deviceList":[{"deviceId":"A1","deviceName":"Bot","deviceType":"Bot","hubDeviceId":"H","enableCloudService":true},
+                {"deviceId":"B2","deviceName":"Meter","deviceType":"Meter","hubDeviceId":"H"}],
+  "infraredRemoteList":[{"deviceId":"IR","deviceName":"TV","deviceType":"TV","hubDeviceId":"H","remoteType":"TV"}]}})";
+
+class SwitchBotCommands : public ::testing::Test {
+ protected:
+  SwitchBotCommands() {
+    register_switchbot_commands(dispatcher_);
+    auto checked = [this](std::string body) {
+      return [this, body](const test::RecordedRequest& req, test::Reply& reply) {
+        if (req.header("sign") != expected_sign(req.header("Authorization"), secret_, req.header("t"), req.header("nonce"))) {
+          reply.status = 401;
+          reply.body = R"({"message":"Unauthorized"})";
+          return;
+        }
+        reply.body = body;
+      };
+    };
+    server_.on("GET", "/v1.1/devices", checked(kDevices));
+    server_.on("GET", "/v1.1/devices/*",
+               checked(R"({"statusCode":100,"body":{"deviceId":"B2","deviceType":"Meter","hubDeviceId":"H","temperature":21,"humidity":40}})"));
+  }
+
+  Result<std::string> call(std::string_view name, Json args = Json::object()) {
+    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  void credentials(const std::string& token, const std::string& secret) {
+    ASSERT_EQ(call("set_switchbot_token", {{"token", token}}), "null");
+    ASSERT_EQ(call("set_switchbot_secret", {{"secret", secret}}), "null");
+    secret_ = secret;
+  }
+  std::string store_text() const { return test::read_file(dirs_.data() / "halvo_switchbot_store.json"); }
+
+  test::ScopedDataDirs dirs_;
+  std::string secret_ = "sec";
+  test::HttpServer server_;
+  env::ScopedOverride base_{"HALVO_SWITCHBOT_BASE_URL", server_.base_url()};
+  shell::App app_;
+  shell::Dispatcher dispatcher_{app_};
+};
+
+TEST(SwitchBotSigning, MatchesTheCrossCheckVectorAndItsForm) {
+  EXPECT_EQ(switchbot_sign("tok", "sec", "1700000000000", "00000000-0000-4000-8000-000000000000"),
+            "+MB1P2ZdFnznaoBEO12HjnIyLjenG6g6Mtfk40+73H0=");
+  time::TestClock clock(time::Instant(1700000000123456789ns));
+  auto a = sign_switchbot_request("tok", std::string(100, 's'), clock);
+  auto b = sign_switchbot_request("tok", std::string(100, 's'), clock);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->t, "1700000000123");
+  EXPECT_NE(a->nonce, b->nonce);  // same millisecond, fresh nonce
+  EXPECT_EQ(a->sign.size(), 44u);
+  EXPECT_EQ(a->sign.back(), '=');
+  EXPECT_EQ(a->sign, expected_sign("tok", std::string(100, 's'), a->t, a->nonce));
+  ASSERT_EQ(a->nonce.size(), 36u);
+  for (std::size_t i : {8u, 13u, 18u, 23u}) EXPECT_EQ(a->nonce[i], '-');
+  EXPECT_EQ(a->nonce[14], '4');
+  EXPECT_NE(std::string("89ab").find(a->nonce[19]), std::string::npos);
+  time::TestClock before(time::Instant(-5s));
+  EXPECT_EQ(sign_switchbot_request("t", "s", before).error(), "Time error: second time provided was later than self");
+}
+
+TEST_F(SwitchBotCommands, CredentialsAreKeptProtectedAndReadBack) {
+  EXPECT_EQ(call("get_switchbot_token"), "null");
+  EXPECT_EQ(call("get_switchbot_secret"), "null");
+  EXPECT_EQ(call("fetch_switchbot_devices").error(), "SwitchBot Token nicht gefunden");
+  EXPECT_EQ(call("set_switchbot_token", {{"token", " my token "}}), "null");
+  EXPECT_EQ(call("fetch_switchbot_device_status", {{"deviceId", "x"}}).error(), "SwitchBot Secret nicht gefunden");
+  EXPECT_EQ(server_.request_count(), 0u);
+
+  const std::string secret = "s3cr\"et ünïcode";
+  EXPECT_EQ(call("set_switchbot_secret", {{"secret", secret}}), "null");
+  EXPECT_EQ(call("get_switchbot_token"), R"(" my token ")");
+  EXPECT_EQ(call("get_switchbot_secret"), Json(secret).dump());
+  auto text = store_text();
+  EXPECT_EQ(text.find("s3cr"), std::string::npos) << text;
+  EXPECT_EQ(text.find("my token"), std::string::npos) << text;
+  auto stored = Json::parse(text);
+  EXPECT_TRUE(stored["switchbot_secret"].get<std::string>().starts_with("halvo-protected:v1:"));
+  EXPECT_TRUE(stored["switchbot_token"].get<std::string>().starts_with("halvo-protected:v1:"));
+
+  // An empty token is a value, sent as an empty Authorization header.
+  secret_ = secret;
+  EXPECT_EQ(call("set_switchbot_token", {{"token", ""}}), "null");
+  EXPECT_EQ(call("get_switchbot_token"), R"("")");
+  ASSERT_TRUE(call("fetch_switchbot_devices"));
+  EXPECT_TRUE(server_.requests().back().has_header("Authorization"));
+  EXPECT_EQ(server_.requests().back().header("Authorization"), "");
+
+  EXPECT_EQ(call("set_switchbot_token", {{"token", 5}}).error(),
+            "invalid args `token` for command `set_switchbot_token`: invalid type: integer `5`, expected a string");
+}
+
+TEST_F(SwitchBotCommands, ClearValuesWrittenEarlierAreStillRead) {
+  std::filesystem::create_directories(dirs_.data());
+  std::ofstream(dirs_.data() / "halvo_switchbot_store.json")
+      << R"({"switchbot_token":"old-token","switchbot_secret":"old-secret"})";
+  secret_ = "old-secret";
+  EXPECT_EQ(call("get_switchbot_secret"), R"("old-secret")");
+  auto devices = call("fetch_switchbot_devices");
+  ASSERT_TRUE(devices) << devices.error();
+  EXPECT_EQ(server_.requests().back().header("Authorization"), "old-token");
+}
+
+TEST_F(SwitchBotCommands, ValuesThatAreNoTextCountAsMissing) {
+  std::filesystem::create_directories(dirs_.data());
+  std::ofstream(dirs_.data() / "halvo_switchbot_store.json") << R"({"switchbot_token":5,"switchbot_secret":null})";
+  EXPECT_EQ(call("get_switchbot_token"), "null");
+  EXPECT_EQ(call("fetch_switchbot_devices").error(), "SwitchBot Token nicht gefunden");
+}
+
+TEST_F(SwitchBotCommands, AProtectedValueThatNoLongerDecryptsIsAnErrorWithoutTheValue) {
+  credentials("tok", "sec");
+  // A protected value under a key it was not made with (or damaged).
+  auto store = store::Store::open("halvo_switchbot_store.json");
+  ASSERT_TRUE(store);
+  (*store)->set("switchbot_token", "halvo-protected:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+  EXPECT_EQ(call("get_switchbot_token").error(), "Cannot read switchbot_token: protected value cannot be decrypted");
+  auto r = call("fetch_switchbot_devices");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Cannot read switchbot_token: ")) << r.error();
+}
+
+TEST_F(SwitchBotCommands, DevicesAndStatusWithSignedHeaders) {
+  credentials("tok", "sec");
+  auto devices = call("fetch_switchbot_devices");
+  ASSERT_TRUE(devices) << devices.error();
+  EXPECT_EQ(*devices,
+            R"([{"deviceId":"A1","deviceName":"Bot","deviceType":"Bot","hubDeviceId":"H"},)"
+            R"({"deviceId":"B2","deviceName":"Meter","deviceType":"Meter","hubDeviceId":"H"},)"
+            R"({"deviceId":"IR","deviceName":"TV","deviceType":"TV","hubDeviceId":"H"}])");
+  auto sent = server_.requests().back();
+  EXPECT_EQ(sent.target, "/v1.1/devices");
+  EXPECT_EQ(sent.header("Authorization"), "tok");
+  EXPECT_EQ(sent.header("Content-Type"), "application/json");
+  EXPECT_EQ(sent.header("t").size(), 13u);
+  EXPECT_EQ(sent.header("sign"), expected_sign("tok", "sec", sent.header("t"), sent.header("nonce")));
+
+  auto status = call("fetch_switchbot_device_status", {{"deviceId", "a/b?c#d%e"}});
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(*status,
+            R"({"deviceId":"B2","deviceType":"Meter","hubDeviceId":"H","battery":null,"version":null,"temperature":21.0,"humidity":40})");
+  EXPECT_EQ(server_.requests().back().target, "/v1.1/devices/a%2Fb%3Fc%23d%25e/status");
+  ASSERT_TRUE(call("fetch_switchbot_device_status", {{"deviceId", ""}}));
+  EXPECT_EQ(server_.requests().back().target, "/v1.1/devices//status");
+
+  // A wrong secret: the service refuses the signature.
+  EXPECT_EQ(call("set_switchbot_secret", {{"secret", "other"}}), "null");
+  EXPECT_EQ(call("fetch_switchbot_devices").error(), R"(API Error: 401 Unauthorized - {"message":"Unauthorized"})");
+}
+
+TEST_F(SwitchBotCommands, FailuresOfTheServiceAndItsAnswers) {
+  credentials("tok", "sec");
+  const std::string big(5000, 'x');
+  struct Case {
+    int status;
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {200, R"({"statusCode":190,"body":{"deviceList":[],"infraredRemoteList":[]}})", "SwitchBot API Error: 190 - None"},
+      {200, R"({"statusCode":-5,"message":"a\"b\\c\nd\u0001","body":{"deviceList":[],"infraredRemoteList":[]}})",
+       R"(SwitchBot API Error: -5 - Some("a\"b\\c\nd\u{1}"))"},
+      {401, "no entry", "API Error: 401 Unauthorized - no entry"},
+      {599, "odd", "API Error: 599 <unknown status code> - odd"},
+      {200, R"({"statusCode":100,"body":{}})", ""},
+      {200, big, "JSON Parse Error: "},
+      {200, R"({"statusCode":100,"body":{"deviceList":[],"infraredRemoteList":[]}}{})", "JSON Parse Error: trailing characters"},
+  };
+  for (const auto& c : cases) {
+    server_.fail({.path = "/v1.1/devices", .status = c.status, .body = c.body, .times = 1});
+    auto r = call("fetch_switchbot_devices");
+    ASSERT_FALSE(r) << c.body.substr(0, 80);
+    if (!c.error.empty()) EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+  }
+  server_.fail({.path = "/v1.1/devices", .body = big, .times = 1});
+  auto parse = call("fetch_switchbot_devices").error();
+  EXPECT_TRUE(parse.ends_with(" - Response: " + std::string(200, 'x'))) << parse.substr(0, 300);
+  // The excerpt ends on a whole character.
+  server_.fail({.path = "/v1.1/devices", .body = std::string(199, 'x') + "é" + big, .times = 1});
+  parse = call("fetch_switchbot_devices").error();
+  EXPECT_TRUE(parse.ends_with(" - Response: " + std::string(199, 'x'))) << parse.substr(parse.size() - 220);
+  server_.fail({.path = "/v1.1/devices", .body = R"({"statusCode":100,"body":{}})", .times = 1});
+  EXPECT_EQ(call("fetch_switchbot_devices").error(),
+            R"(JSON Parse Error: missing field `deviceList` at line 1 column 27 - Response: {"statusCode":100,"body":{}})");
+}
+
+TEST_F(SwitchBotCommands, TransportFailuresAndAStalledServiceEndInAnHttpError) {
+  credentials("tok", "sec");
+  {
+    env::ScopedOverride limit("HALVO_SWITCHBOT_TIMEOUT_MS", "300");
+    server_.fail({.path = "/v1.1/devices", .delay = 10s, .times = 1});
+    EXPECT_EQ(call("fetch_switchbot_devices").error(),
+              "HTTP Error: error sending request for url (" + server_.base_url() + "/v1.1/devices): operation timed out");
+  }
+  EXPECT_EQ(call("set_switchbot_token", {{"token", "tok\r\nX-Injected: 1"}}), "null");
+  auto injected = call("fetch_switchbot_devices");
+  ASSERT_FALSE(injected);
+  EXPECT_TRUE(injected.error().starts_with("HTTP Error: builder error for url (")) << injected.error();
+  EXPECT_EQ(injected.error().find("tok"), std::string::npos);
+  EXPECT_EQ(call("set_switchbot_token", {{"token", "tok"}}), "null");
+  env::ScopedOverride refused("HALVO_SWITCHBOT_BASE_URL", test::HttpServer::refused_base_url());
+  auto r = call("fetch_switchbot_devices");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("HTTP Error: error sending request for url (")) << r.error();
+}
+
+}  // namespace

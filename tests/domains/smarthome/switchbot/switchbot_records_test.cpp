@@ -1,0 +1,93 @@
+// Reading the SwitchBot answers and writing the two records the front end gets.
+#include <gtest/gtest.h>
+
+#include "domains/smarthome/switchbot/command/switchbot_records.h"
+
+using namespace halvo;
+using namespace halvo::switchbot;
+
+namespace {
+
+constexpr const char* kDevice = R"({"deviceId":"a","deviceName":"n","deviceType":"Hub","hubDeviceId":"h","x":[1]})";
+
+TEST(SwitchBotRecords, DeviceListsReadIntoOneRecordKind) {
+  auto r = json::from_text<SwitchBotDevicesResponse>(
+      std::string(R"({"statusCode":100,"message":"success","body":{"deviceList":[)") + kDevice + "," + kDevice +
+      R"(],"infraredRemoteList":[{"deviceId":"ir","deviceName":"TV","deviceType":"TV","hubDeviceId":"h"}]}} )" "\n\t");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status_code, 100);
+  EXPECT_EQ(r->message, "success");
+  EXPECT_EQ(r->body.device_list.size(), 2u);
+  ASSERT_EQ(r->body.infrared_remote_list.size(), 1u);
+  EXPECT_EQ(json::to_text(r->body.infrared_remote_list[0]),
+            R"({"deviceId":"ir","deviceName":"TV","deviceType":"TV","hubDeviceId":"h"})");
+  EXPECT_EQ(json::to_text(SwitchBotDevice{}), R"({"deviceId":"","deviceName":"","deviceType":"","hubDeviceId":""})");
+  auto empty = json::from_text<SwitchBotDevicesResponse>(
+      R"({"statusCode":-1,"message":null,"body":{"deviceList":[],"infraredRemoteList":[]}})");
+  ASSERT_TRUE(empty) << empty.error();
+  EXPECT_EQ(empty->status_code, -1);
+  EXPECT_FALSE(empty->message);
+}
+
+TEST(SwitchBotRecords, StatusIsWrittenWithEveryKey) {
+  auto r = json::from_text<SwitchBotDeviceStatusResponse>(
+      R"({"statusCode":100,"body":{"deviceId":"d","deviceType":"Meter","hubDeviceId":"h","temperature":21,"humidity":40}})");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(json::to_text(r->body),
+            R"({"deviceId":"d","deviceType":"Meter","hubDeviceId":"h","battery":null,"version":null,"temperature":21.0,"humidity":40})");
+  auto bare = json::from_text<SwitchBotDeviceStatusResponse>(
+      R"({"statusCode":100,"body":{"deviceId":"d","deviceType":"T","hubDeviceId":"h"}})");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(json::to_text(bare->body),
+            R"({"deviceId":"d","deviceType":"T","hubDeviceId":"h","battery":null,"version":null,"temperature":null,"humidity":null})");
+  auto negative = json::from_text<SwitchBotDeviceStatusResponse>(
+      R"({"statusCode":100,"body":{"deviceId":"d","deviceType":"T","hubDeviceId":"h","battery":90,"version":"V1","temperature":-3.25}})");
+  ASSERT_TRUE(negative);
+  EXPECT_EQ(negative->body.temperature, -3.25);
+  EXPECT_EQ(negative->body.battery, 90);
+}
+
+TEST(SwitchBotRecords, UnreadableAnswers) {
+  const std::pair<const char*, const char*> lists[] = {
+      {R"({"statusCode":100,"body":{"deviceList":[],"infraredRemoteList":[{"deviceId":"a","deviceName":"n","hubDeviceId":"h"}]}})",
+       "missing field `deviceType`"},
+      {R"({"statusCode":100,"body":{}})", "missing field `deviceList`"},
+      {R"({"statusCode":100,"message":5,"body":{"deviceList":[],"infraredRemoteList":[]}})",
+       "invalid type: integer `5`, expected a string"},
+      {R"({"statusCode":2147483648,"body":{"deviceList":[],"infraredRemoteList":[]}})",
+       "invalid value: integer `2147483648`, expected i32"},
+      {R"({"statusCode":100.0,"body":{"deviceList":[],"infraredRemoteList":[]}})",
+       "invalid type: floating point `100.0`, expected i32"},
+      {R"({"statusCode":100,"body":{"deviceList":[],"infraredRemoteList":[]}} {})", "trailing characters"},
+      {R"({"statusCode":100,"body":{"deviceList":[],"infraredRemoteList":[]}}x)", "trailing characters"},
+      {R"([100,null])", "invalid length 2, expected struct SwitchBotDevicesResponse with 3 elements"},
+      {R"({"statusCode":100,"body":[[]]})", "invalid length 1, expected struct SwitchBotDevicesBody with 2 elements"},
+      {R"({"statusCode":100,"body":{"deviceList":[["a","b","c"]],"infraredRemoteList":[]}})",
+       "invalid length 3, expected struct SwitchBotDevice with 4 elements"},
+      {R"("x")", "invalid type: string \"x\", expected struct SwitchBotDevicesResponse"},
+  };
+  for (const auto& [text, error] : lists) {
+    auto r = json::from_text<SwitchBotDevicesResponse>(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_TRUE(r.error().starts_with(error)) << text << " -> " << r.error();
+  }
+  const std::pair<const char*, const char*> statuses[] = {
+      {R"({"statusCode":100,"body":{"deviceId":"d","deviceType":"T","hubDeviceId":"h","humidity":40.5}})",
+       "invalid type: floating point `40.5`, expected i32"},
+      {R"({"statusCode":100,"body":{"deviceId":"d","deviceType":"T","hubDeviceId":"h","battery":45.5}})",
+       "invalid type: floating point `45.5`, expected i32"},
+      {R"({"statusCode":100,"body":{"deviceId":"d","deviceType":"T","hubDeviceId":"h","battery":1,"battery":1}})",
+       "duplicate field `battery`"},
+      {R"({"statusCode":100,"body":{"deviceId":"d","deviceType":null,"hubDeviceId":"h"}})",
+       "invalid type: null, expected a string"},
+      {R"({"statusCode":100,"body":["d","T","h"]})", "invalid length 3, expected struct SwitchBotDeviceStatus with 7 elements"},
+      {R"([100])", "invalid length 1, expected struct SwitchBotDeviceStatusResponse with 3 elements"},
+  };
+  for (const auto& [text, error] : statuses) {
+    auto r = json::from_text<SwitchBotDeviceStatusResponse>(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_TRUE(r.error().starts_with(error)) << text << " -> " << r.error();
+  }
+}
+
+}  // namespace

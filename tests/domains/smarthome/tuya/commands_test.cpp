@@ -1,0 +1,358 @@
+// The tuya_* commands through the dispatcher, against the loopback cloud that
+// checks every signature. Time is a test clock: the rate-limit windows and
+// the refresh stamps move only when a test says so.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "domains/smarthome/tuya/commands/tuya_commands.h"
+#include "fake_tuya_cloud.h"
+#include "platform/env/env.h"
+#include "platform/shell/app.h"
+#include "platform/shell/dispatcher.h"
+
+using namespace halvo;
+using namespace halvo::tuya;
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr std::int64_t kT0 = 1700000000;  // Unix seconds of the test clock's start
+
+const char* kDevices = R"({"success":true,"result":[
+  {"id":"lamp","name":"Lamp","category":"dj","isOnline":true,"room_id":"r1"},
+  {"id":"plug","customName":"Plug","name":"x","category":"cz","isOnline":false},
+  {"id":"th","category":"wsdcg","isOnline":true},
+  {"category":"dj","isOnline":true}]})";
+
+class TuyaCommands : public ::testing::Test {
+ protected:
+  TuyaCommands() {
+    app_.manage(state_);
+    register_tuya_commands(dispatcher_);
+  }
+
+  Result<std::string> call(std::string_view name, Json args = Json::object()) {
+    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  Json call_ok(std::string_view name, Json args = Json::object()) {
+    auto r = call(name, std::move(args));
+    EXPECT_TRUE(r) << name << ": " << r.error();
+    return r ? Json::parse(*r) : Json();
+  }
+  Result<std::string> init(const std::string& key = "testaccesskey") {
+    return call("tuya_init", {{"config", {{"access_id", "testaccessid"}, {"access_key", key}}}});
+  }
+  void connect() { ASSERT_TRUE(init()) << init().error(); }
+  Result<std::string> toggle(const std::string& id, bool on) {
+    return call("tuya_toggle_device", {{"deviceId", id}, {"turnOn", on}});
+  }
+
+  test::FakeTuyaCloud cloud_;
+  env::ScopedOverride base_{"HALVO_TUYA_BASE_URL", cloud_.base_url()};
+  time::TestClock clock_{time::Instant(std::chrono::seconds(kT0))};
+  std::shared_ptr<TuyaState> state_ = std::make_shared<TuyaState>(clock_);
+  shell::App app_;
+  shell::Dispatcher dispatcher_{app_};
+};
+
+TEST_F(TuyaCommands, ConnectKeepsTheClientOnlyAfterATokenCame) {
+  EXPECT_EQ(call("tuya_is_connected"), "false");
+  for (auto name : {"tuya_get_devices", "tuya_get_overview", "tuya_refresh_online_devices"})
+    EXPECT_EQ(call(name).error(), "Tuya client not initialized") << name;
+  EXPECT_EQ(call("tuya_get_device_properties", {{"deviceId", "d"}}).error(), "Tuya client not initialized");
+  EXPECT_EQ(toggle("d", true).error(), "Tuya client not initialized");
+  EXPECT_EQ(call("tuya_get_rate_limit_info", {{"onlineDevices", 1}, {"currentInterval", 9}}).error(),
+            "Tuya client not initialized");
+
+  const std::pair<std::string, std::string> refused[] = {
+      {R"({"success":false,"msg":"M","code":1010})", "Failed to authenticate: Authentication failed: M"},
+      {R"({"success":false,"code":1010})", "Failed to authenticate: Authentication failed: "},
+      {R"({"success":true})", "Failed to authenticate: No token result received"},
+  };
+  for (const auto& [answer, error] : refused) {
+    cloud_.token_answer(answer);
+    EXPECT_EQ(init().error(), error) << answer;
+    EXPECT_EQ(call("tuya_is_connected"), "false");
+  }
+  cloud_.token_answer("<html>", 502);
+  auto garbled = init();
+  ASSERT_FALSE(garbled);
+  EXPECT_TRUE(garbled.error().starts_with("Failed to authenticate: ")) << garbled.error();
+  EXPECT_NE(garbled.error().find(" at line 1 column "), std::string::npos) << garbled.error();
+
+  // A 500 with a good envelope is judged by `success` like any other answer.
+  cloud_.token_answer(
+      R"({"success":true,"result":{"access_token":"tok123","refresh_token":"ref","uid":"u1","expire_time":7200,"x":1}})",
+      500);
+  EXPECT_EQ(init(), R"({"access_token":"tok123","refresh_token":"ref","uid":"u1","expire_time":7200})");
+  EXPECT_EQ(call("tuya_is_connected"), "true");
+  EXPECT_TRUE(cloud_.refusals().empty());
+  auto token_request = cloud_.server.requests_to("/v1.0/token").back();
+  EXPECT_EQ(token_request.target, "/v1.0/token?grant_type=1");
+  EXPECT_EQ(token_request.header("t"), "1700000000000");
+
+  // A later refused connect leaves the earlier connection in use.
+  EXPECT_EQ(init("wrong key").error(), "Failed to authenticate: Authentication failed: sign invalid");
+  EXPECT_EQ(cloud_.refusals(), std::vector<std::string>{"sign"});
+  EXPECT_EQ(call("tuya_is_connected"), "true");
+  EXPECT_EQ(call("tuya_get_devices"), "[]");
+}
+
+TEST_F(TuyaCommands, ToggleSendsTheSignedPropertiesBodyWithinTheControlLimit) {
+  connect();
+  EXPECT_EQ(toggle("dev1", true), "true");
+  ASSERT_EQ(cloud_.issued().size(), 1u);
+  EXPECT_EQ(cloud_.issued()[0], (std::pair<std::string, std::string>{"dev1", R"({"properties":"{\"switch_led\":true}"})"}));
+  EXPECT_EQ(call("tuya_control_device", {{"deviceId", "dev1"}, {"commands", Json::array()}}), "true");
+  EXPECT_EQ(call("tuya_control_device",
+                 {{"deviceId", "dev1"}, {"commands", {{{"code", "switch_led"}, {"value", true}}, {"bright_value", 10}}}}),
+            "true");
+  EXPECT_EQ(toggle("dev1", false), "true");
+  EXPECT_EQ(toggle("dev1", true).error(), "Failed to control device: Rate limit exceeded for control API calls");
+  auto issued = cloud_.issued();
+  ASSERT_EQ(issued.size(), 4u);  // the fifth sent nothing
+  EXPECT_EQ(issued[1].second, R"({"properties":"{}"})");
+  EXPECT_EQ(issued[2].second, R"({"properties":"{\"bright_value\":10,\"switch_led\":true}"})");
+  EXPECT_EQ(issued[3].second, R"({"properties":"{\"switch_led\":false}"})");
+  EXPECT_TRUE(cloud_.refusals().empty());
+  auto sent = cloud_.server.requests_to("/v2.0/cloud/thing/dev1/shadow/properties/issue").front();
+  EXPECT_EQ(sent.header("sign"), test::FakeTuyaCloud::expected_sign("testaccessid", "testaccesskey", "tok123",
+                                                                    "1700000000000", "POST", sent.target, sent.body));
+  EXPECT_EQ(sent.header("sign"), "CB50AD76821190F72E80DDBF5B2BD73D7D851A1DB487728FD5619EFDBC4F56BA");
+
+  clock_.advance(1s);
+  EXPECT_EQ(toggle("dev1", true), "true");
+
+  cloud_.issue_answer(R"({"success":false,"msg":"device offline"})");
+  EXPECT_EQ(toggle("dev1", true).error(), "Failed to control device: Failed to control device: device offline");
+}
+
+TEST_F(TuyaCommands, ConcurrentCommandsShareOneLimitAcrossClientCopies) {
+  connect();
+  constexpr int kThreads = 16;
+  std::vector<std::future<Result<std::string>>> answers;
+  for (int i = 0; i < kThreads; ++i)
+    answers.push_back(std::async(std::launch::async, [this, i] { return toggle("dev" + std::to_string(i), true); }));
+  int passed = 0, limited = 0;
+  for (auto& a : answers) {
+    auto r = a.get();
+    if (r) {
+      EXPECT_EQ(*r, "true");
+      ++passed;
+    } else {
+      EXPECT_EQ(r.error(), "Failed to control device: Rate limit exceeded for control API calls");
+      ++limited;
+    }
+  }
+  EXPECT_EQ(passed, 4);
+  EXPECT_EQ(limited, kThreads - 4);
+  EXPECT_EQ(cloud_.issued().size(), 4u);
+}
+
+TEST_F(TuyaCommands, DeviceListOverviewAndRefresh) {
+  connect();
+  cloud_.devices_answer(kDevices);
+  cloud_.properties_answer("lamp", R"({"success":true,"result":{"properties":[
+      {"code":"switch_led","value":true},{"code":"bright_value","value":500}]}})");
+  cloud_.properties_answer("th", R"({"success":false,"msg":"no"})");
+  const Json expected = Json::parse(R"([
+    {"id":"lamp","name":"Lamp","device_type":"Light","status":"Online","state":true,"value":500.0,"room":"r1","ip":null,"mac":null,"version":null},
+    {"id":"plug","name":"Plug","device_type":"Switch","status":"Offline","state":false,"value":null,"room":null,"ip":null,"mac":null,"version":null},
+    {"id":"th","name":"Unknown Device","device_type":"Sensor","status":"Online","state":false,"value":null,"room":null,"ip":null,"mac":null,"version":null}])");
+  auto list = call("tuya_get_devices");
+  ASSERT_TRUE(list) << list.error();
+  EXPECT_NE(list->find(R"("value":500.0)"), std::string::npos);
+  EXPECT_EQ(Json::parse(*list), expected);
+  auto list_request = cloud_.server.requests_to("/v2.0/cloud/thing/device").back();
+  EXPECT_EQ(list_request.target, "/v2.0/cloud/thing/device?page_size=20");
+  // Properties asked for the online devices only, in list order.
+  std::vector<std::string> asked;
+  for (const auto& r : cloud_.server.requests())
+    if (r.path.ends_with("/shadow/properties")) asked.push_back(r.path);
+  EXPECT_EQ(asked, (std::vector<std::string>{"/v2.0/cloud/thing/lamp/shadow/properties",
+                                             "/v2.0/cloud/thing/th/shadow/properties"}));
+
+  auto overview = call_ok("tuya_get_overview");
+  EXPECT_EQ(overview, (Json{{"home_id", "default"}, {"name", "My Smart Home"}, {"devices", expected}}));
+  EXPECT_TRUE(call("tuya_get_overview")->starts_with(R"({"home_id":"default","name":"My Smart Home","devices":[{)"));
+
+  clock_.advance(5s);
+  auto online = call_ok("tuya_refresh_online_devices");
+  EXPECT_EQ(online, (Json{expected[0], expected[2]}));
+  auto status = call_ok("tuya_get_auto_refresh_status");
+  EXPECT_EQ(status["total_refreshes"], 1);
+  EXPECT_EQ(status["last_refresh"], kT0 + 5);
+  EXPECT_EQ(status["next_refresh"], kT0 + 35);
+  EXPECT_EQ(status["is_active"], false);
+
+  cloud_.devices_answer(R"({"success":true,"result":[{"id":"plug","category":"cz","isOnline":false}]})");
+  EXPECT_EQ(call("tuya_refresh_online_devices"), "[]");
+  cloud_.devices_answer(R"({"success":true,"result":null})");
+  EXPECT_EQ(call("tuya_refresh_online_devices"), "[]");
+  EXPECT_EQ(call_ok("tuya_get_auto_refresh_status")["total_refreshes"], 3);
+
+  const std::pair<std::string, std::string> failing[] = {
+      {R"({"success":false,"code":1010,"msg":"token invalid"})",
+       R"(Failed to get devices: Failed to get devices: code=Some("1010") msg=Some("token invalid"))"},
+      {R"({"success":false,"error_code":"E\"1","code":5,"message":"m"})",
+       R"(Failed to get devices: Failed to get devices: code=Some("E\"1") msg=Some("m"))"},
+      {R"({"success":false})", "Failed to get devices: Failed to get devices: code=None msg=None"},
+  };
+  for (const auto& [answer, error] : failing) {
+    cloud_.devices_answer(answer);
+    EXPECT_EQ(call("tuya_refresh_online_devices").error(), error);
+    EXPECT_EQ(call("tuya_get_devices").error(), error);
+  }
+  cloud_.devices_answer(R"({"success":true,"result":{"list":[]}})");
+  auto unreadable = call("tuya_get_devices");
+  ASSERT_FALSE(unreadable);
+  EXPECT_TRUE(unreadable.error().starts_with("Failed to get devices: invalid type: map, expected a sequence at line 1"))
+      << unreadable.error();
+  EXPECT_EQ(call_ok("tuya_get_auto_refresh_status")["total_refreshes"], 3);  // failures count nothing
+  EXPECT_TRUE(cloud_.refusals().empty());
+}
+
+TEST_F(TuyaCommands, DevicesBeyondThePropertiesLimitStayInTheListUnfilled) {
+  connect();
+  Json list = Json::array();
+  for (int i = 0; i < 51; ++i) {
+    std::string id = "d" + std::to_string(i);
+    list.push_back({{"id", id}, {"category", "dj"}, {"isOnline", true}});
+    cloud_.properties_answer(id, R"({"success":true,"result":{"properties":[{"code":"switch_led","value":true}]}})");
+  }
+  cloud_.devices_answer(Json{{"success", true}, {"result", list}}.dump());
+  auto devices = call_ok("tuya_get_devices");
+  ASSERT_EQ(devices.size(), 51u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(devices[i]["state"], true) << i;
+  EXPECT_EQ(devices[50]["state"], false);
+  EXPECT_EQ(devices[50]["status"], "Online");
+  EXPECT_EQ(cloud_.server.request_count(), 1u + 1u + 50u);  // token, list, 50 properties
+}
+
+TEST_F(TuyaCommands, PropertiesOfOneDeviceWithAnIdThatStaysInItsSegment) {
+  connect();
+  const std::string id = "a/b?c#d";
+  cloud_.properties_answer(id, R"({"success":true,"result":{"properties":[{"code":"bright_value","value":12}]}})");
+  clock_.advance(3s);
+  EXPECT_EQ(call_ok("tuya_get_device_properties", {{"deviceId", id}}),
+            (Json{{"device_id", id}, {"status", "Online"}, {"state", false}, {"value", 12.0}, {"last_update", kT0 + 3}}));
+  auto sent = cloud_.server.requests().back();
+  EXPECT_EQ(sent.target, "/v2.0/cloud/thing/a%2Fb%3Fc%23d/shadow/properties");
+  EXPECT_TRUE(cloud_.refusals().empty());  // signed over the encoded path
+
+  EXPECT_EQ(call("tuya_get_device_properties", {{"deviceId", "gone"}}).error(),
+            "Failed to get device properties: Failed to get device properties: device not found");
+}
+
+TEST_F(TuyaCommands, RateLimitAdviceAfterConnecting) {
+  connect();
+  auto info = call_ok("tuya_get_rate_limit_info", {{"onlineDevices", 120}, {"currentInterval", 2}});
+  EXPECT_EQ(info["min_interval_seconds"], 4);
+  EXPECT_EQ(info["recommended_interval_seconds"], 8);
+  EXPECT_EQ(info["is_valid"], false);
+  EXPECT_TRUE(info["warning_message"].get<std::string>().starts_with("Intervall zu niedrig! Minimum: 4 Sekunden\n"));
+  EXPECT_EQ(call_ok("tuya_get_rate_limit_info", {{"onlineDevices", 50}, {"currentInterval", 2}})["warning_message"],
+            nullptr);
+  // Advice is never stored.
+  EXPECT_EQ(call_ok("tuya_get_auto_refresh_status")["rate_limit_info"]["current_interval_seconds"], 30);
+
+  const std::pair<Json, std::string> bad[] = {
+      {-1, "invalid value: integer `-1`, expected u32"},
+      {1.5, "invalid type: floating point `1.5`, expected u32"},
+      {4294967296, "invalid value: integer `4294967296`, expected u32"},
+  };
+  for (const auto& [n, why] : bad)
+    EXPECT_EQ(call("tuya_get_rate_limit_info", {{"onlineDevices", n}, {"currentInterval", 2}}).error(),
+              "invalid args `onlineDevices` for command `tuya_get_rate_limit_info`: " + why);
+}
+
+TEST_F(TuyaCommands, AutoRefreshSettingsStartAndStop) {
+  EXPECT_EQ(call("tuya_get_auto_refresh_config"),
+            R"({"enabled":false,"interval_seconds":30,"min_interval_seconds":1,"recommended_interval_seconds":2,"rate_limit_per_second":50})");
+  const Json config = {{"enabled", false},
+                       {"interval_seconds", 45},
+                       {"min_interval_seconds", 100},
+                       {"recommended_interval_seconds", 0},
+                       {"rate_limit_per_second", 7},
+                       {"foo", 1}};
+  auto stored = call_ok("tuya_update_auto_refresh_config", {{"config", config}});
+  Json without_foo = config;
+  without_foo.erase("foo");
+  EXPECT_EQ(stored, without_foo);
+  EXPECT_EQ(call_ok("tuya_get_auto_refresh_config"), without_foo);
+
+  Json partial = without_foo;
+  partial.erase("rate_limit_per_second");
+  EXPECT_EQ(call("tuya_update_auto_refresh_config", {{"config", partial}}).error(),
+            "invalid args `config` for command `tuya_update_auto_refresh_config`: missing field `rate_limit_per_second`");
+  EXPECT_EQ(call_ok("tuya_get_auto_refresh_config"), without_foo);
+
+  EXPECT_EQ(call("tuya_start_auto_refresh"), "true");
+  auto status = call_ok("tuya_get_auto_refresh_status");
+  EXPECT_EQ(status["is_active"], true);
+  EXPECT_EQ(status["last_refresh"], kT0);
+  EXPECT_EQ(status["next_refresh"], kT0 + 45);
+  EXPECT_EQ(status["total_refreshes"], 0);
+  EXPECT_EQ(call_ok("tuya_get_auto_refresh_config")["enabled"], true);
+
+  // An update leaves the stamps; the next start uses the new interval.
+  without_foo["interval_seconds"] = 10;
+  call_ok("tuya_update_auto_refresh_config", {{"config", without_foo}});
+  EXPECT_EQ(call_ok("tuya_get_auto_refresh_status")["next_refresh"], kT0 + 45);
+  EXPECT_EQ(call("tuya_stop_auto_refresh"), "true");
+  status = call_ok("tuya_get_auto_refresh_status");
+  EXPECT_EQ(status["is_active"], false);
+  EXPECT_EQ(status["last_refresh"], kT0);
+  EXPECT_EQ(call_ok("tuya_get_auto_refresh_config")["enabled"], false);  // the update set it back
+  clock_.advance(100s);
+  call_ok("tuya_start_auto_refresh");
+  EXPECT_EQ(call_ok("tuya_get_auto_refresh_status")["next_refresh"], kT0 + 110);
+}
+
+TEST_F(TuyaCommands, AStalledCloudEndsInAnErrorWithinTheTimeLimit) {
+  env::ScopedOverride limit("HALVO_TUYA_TIMEOUT_MS", "300");
+  cloud_.server.fail({.path = "/v1.0/token", .delay = 10s, .times = 1});
+  auto r = init();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Failed to authenticate: error sending request for url (" + cloud_.base_url() +
+                           "/v1.0/token?grant_type=1): operation timed out");
+  connect();
+  cloud_.server.fail({.path = "/v2.0/cloud/thing/*", .delay = 10s, .times = 1});
+  auto t = toggle("dev1", true);
+  ASSERT_FALSE(t);
+  EXPECT_TRUE(t.error().starts_with("Failed to control device: error sending request for url (")) << t.error();
+  EXPECT_TRUE(t.error().ends_with("operation timed out")) << t.error();
+}
+
+TEST_F(TuyaCommands, ArgumentsAreCheckedBeforeTheBodyRuns) {
+  connect();
+  const std::pair<Json, std::string> bad[] = {
+      {{{"deviceId", "d"}, {"commands", {{{"value", 1}}}}},
+       "invalid args `commands` for command `tuya_control_device`: missing field `code`"},
+      {{{"deviceId", "d"}, {"commands", {{"switch_led"}}}},
+       "invalid args `commands` for command `tuya_control_device`: invalid length 1, expected struct TuyaCommand with 2 elements"},
+      {{{"deviceId", 5}, {"commands", Json::array()}},
+       "invalid args `deviceId` for command `tuya_control_device`: invalid type: integer `5`, expected a string"},
+  };
+  for (const auto& [args, error] : bad) EXPECT_EQ(call("tuya_control_device", args).error(), error);
+  EXPECT_EQ(call("tuya_toggle_device", {{"deviceId", "d"}, {"turnOn", "yes"}}).error(),
+            "invalid args `turnOn` for command `tuya_toggle_device`: invalid type: string \"yes\", expected a boolean");
+  EXPECT_EQ(call("tuya_init", {{"config", {{"access_id", "i"}}}}).error(),
+            "invalid args `config` for command `tuya_init`: missing field `access_key`");
+  EXPECT_TRUE(cloud_.issued().empty());
+}
+
+TEST(TuyaClientAlone, ACallWithoutATokenStillUsesALimiterSlot) {
+  time::TestClock clock(time::Instant(1s));
+  TuyaClient client({"id", "key"}, {.base_url = "http://127.0.0.1:9", .clock = &clock});
+  EXPECT_EQ(list_devices(client).error(), "No access token available");
+  EXPECT_EQ(get_device_properties(client, "d").error(), "No access token available");
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(issue_device_commands(client, "d", {}).error(), i < 4 ? "No access token available"
+                                                                    : "Rate limit exceeded for control API calls");
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// A loopback stand-in for the Tuya cloud. It recomputes the signature of
+// every request from its headers, path and body and refuses a wrong one (as
+// the cloud does, with a success-false envelope), checks the header sets of
+// the token and the business requests, serves fixture answers and records
+// what it received.
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/http_server.h"
+
+namespace halvo::test {
+
+class FakeTuyaCloud {
+ public:
+  FakeTuyaCloud(std::string access_id = "testaccessid", std::string access_key = "testaccesskey",
+                std::string token = "tok123");
+
+  std::string base_url() const { return server.base_url(); }
+
+  // Fixture answers (the body of the envelope, status 200 unless given).
+  void token_answer(std::string body, int status = 200);
+  void devices_answer(std::string body);
+  void properties_answer(const std::string& device_id, std::string body);
+  void issue_answer(std::string body);
+
+  // Requests the cloud refused for a bad signature or header set, with the reason.
+  std::vector<std::string> refusals() const;
+  // Bodies of the accepted command issues, by device id (decoded).
+  std::vector<std::pair<std::string, std::string>> issued() const;
+
+  // The signature as the cloud computes it (independently of the client).
+  static std::string expected_sign(const std::string& access_id, const std::string& access_key,
+                                   const std::string& token, const std::string& t, const std::string& method,
+                                   const std::string& target, const std::string& body);
+
+ private:
+  // Empty when the request is signed right, else the reason.
+  std::string check(const RecordedRequest& req, bool business) const;
+  void refuse(const std::string& why, Reply& reply);
+
+  std::string access_id_, access_key_, token_;
+  mutable std::mutex mutex_;
+  std::string token_body_;
+  int token_status_ = 200;
+  std::string devices_body_ = R"({"success":true,"result":[]})";
+  std::map<std::string, std::string> properties_;
+  std::string issue_body_ = R"({"success":true,"result":true})";
+  std::vector<std::string> refusals_;
+  std::vector<std::pair<std::string, std::string>> issued_;
+
+ public:
+  // Last, so that it stops before the state its handlers use goes away.
+  HttpServer server;
+};
+
+}  // namespace halvo::test

@@ -1,0 +1,133 @@
+// Request signing, the rate limiters and the reading of the cloud's envelope.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "domains/smarthome/tuya/api/tuya_client.h"
+#include "domains/smarthome/tuya/api/tuya_signing.h"
+#include "domains/smarthome/tuya/api/device_endpoints.h"
+
+using namespace halvo;
+using namespace halvo::tuya;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::string_view kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+TEST(TuyaSigning, MatchesTheCrossCheckVectors) {
+  // Token request: access id + t + string to sign, no token.
+  EXPECT_EQ(request_sign("testaccessid", "testaccesskey", std::nullopt, "1700000000000", "GET",
+                         "/v1.0/token?grant_type=1", ""),
+            "5D8BD41C19ACC8E2CE5A14A93BB3DC4EF4A903B5EAE61C972175F715932F7596");
+  // A command: the token takes part, the body is hashed.
+  const std::string body = R"({"properties":"{\"switch_led\":true}"})";
+  EXPECT_EQ(body.size(), 38u);
+  EXPECT_EQ(command_body({TuyaCommand{"switch_led", true}}), body);
+  EXPECT_EQ(request_sign("testaccessid", "testaccesskey", std::string("tok123"), "1700000000000", "POST",
+                         "/v2.0/cloud/thing/dev1/shadow/properties/issue", body),
+            "CB50AD76821190F72E80DDBF5B2BD73D7D851A1DB487728FD5619EFDBC4F56BA");
+}
+
+TEST(TuyaSigning, StringToSignHasALowerCaseBodyHashAndAnEmptyLine) {
+  EXPECT_EQ(build_string_to_sign("GET", "/v1.0/token?grant_type=1", ""),
+            "GET\n" + std::string(kEmptyDigest) + "\n\n/v1.0/token?grant_type=1");
+  EXPECT_EQ(build_string_to_sign("GET", kDeviceListPath, ""),
+            "GET\n" + std::string(kEmptyDigest) + "\n\n/v2.0/cloud/thing/device?page_size=20");
+  EXPECT_EQ(build_string_to_sign("POST", "/p", "abc"),
+            "POST\nba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n\n/p");
+  auto sign = hmac_sha256_hex("m", "k");
+  EXPECT_EQ(sign.size(), 64u);
+  EXPECT_EQ(sign.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+}
+
+TEST(TuyaSigning, TimestampIsWholeMillisecondsSinceTheEpoch) {
+  time::TestClock clock(time::Instant(1700000000123456789ns));
+  EXPECT_EQ(millis_text(clock), "1700000000123");
+  time::TestClock before(time::Instant(-1s));
+  EXPECT_EQ(millis_text(before).error(), "second time provided was later than self");
+}
+
+TEST(TuyaRateLimiter, CountsWithinAWindowThatStartsAtTheFirstCall) {
+  time::TestClock clock(time::Instant(100s));
+  ApiRateLimiter limiter(50, clock);
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(limiter.check()) << i;
+  EXPECT_FALSE(limiter.check());  // the 51st is refused and not counted
+  clock.advance(999ms);
+  EXPECT_FALSE(limiter.check());
+  clock.advance(1ms);  // one second after the window began: a new window
+  EXPECT_TRUE(limiter.check());
+  for (int i = 0; i < 49; ++i) ASSERT_TRUE(limiter.check());
+  EXPECT_FALSE(limiter.check());
+
+  ApiRateLimiter control(kControlLimit, clock);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(control.check());
+  EXPECT_FALSE(control.check());
+}
+
+TEST(TuyaRateLimiter, CopiesOfOneClientShareTheLimiters) {
+  time::TestClock clock(time::Instant(100s));
+  TuyaClient client({"id", "key"}, {.base_url = "http://127.0.0.1:9", .clock = &clock});
+  TuyaClient copy = client;
+  int allowed = 0;
+  for (int i = 0; i < 3; ++i) allowed += client.check_control_rate_limit();
+  for (int i = 0; i < 2; ++i) allowed += copy.check_control_rate_limit();
+  EXPECT_EQ(allowed, 4);
+  // A new client starts with fresh limiters.
+  TuyaClient other({"id", "key"}, {.base_url = "http://127.0.0.1:9", .clock = &clock});
+  EXPECT_TRUE(other.check_control_rate_limit());
+
+  // Many threads at once within one window: exactly the limit gets through.
+  std::atomic<int> passed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 16; ++i)
+    threads.emplace_back([&, c = client] {
+      for (int k = 0; k < 10; ++k) passed += c.check_properties_rate_limit();
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(passed.load(), 50);
+}
+
+using TokenAnswer = TuyaApiResponse<TuyaTokenResponse>;
+using ListAnswer = TuyaApiResponse<std::vector<json::Value>>;
+
+TEST(TuyaEnvelope, ReadsAliasesAndRefusesDuplicatesAndBadTypes) {
+  auto a = json::from_text<ListAnswer>(R"({"success":false,"msg":"M","code":1010,"t":5})");
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->error_msg, "M");
+  EXPECT_EQ(a->numeric_code, 1010);
+  EXPECT_FALSE(a->result);
+
+  struct Bad {
+    const char* text;
+    const char* error_start;
+  };
+  const Bad cases[] = {
+      {R"({"success":true,"msg":"a","error_msg":"b"})", "duplicate field `error_msg`"},
+      {R"({"success":true,"code":1,"numeric_code":2})", "duplicate field `numeric_code`"},
+      {R"({"msg":"a"})", "missing field `success`"},
+      {R"({"success":true,"code":"1010"})", "invalid type: string \"1010\", expected i64"},
+      {R"({"success":true,"result":{}})", "invalid type: map, expected a sequence"},
+      {R"([true])", "invalid length 1, expected struct TuyaApiResponse with 6 elements"},
+      {"not json", ""},
+  };
+  for (const auto& c : cases) {
+    auto r = json::from_text<ListAnswer>(c.text);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_TRUE(r.error().starts_with(c.error_start)) << c.text << " -> " << r.error();
+    EXPECT_NE(r.error().find(" at line "), std::string::npos) << r.error();
+  }
+  auto token = json::from_text<TokenAnswer>(R"({"success":true,"result":{"access_token":"a","refresh_token":"r","uid":"u"}})");
+  ASSERT_FALSE(token);
+  EXPECT_TRUE(token.error().starts_with("missing field `expire_time`")) << token.error();
+  auto frac = json::from_text<TokenAnswer>(
+      R"({"success":true,"result":{"access_token":"a","refresh_token":"r","uid":"u","expire_time":1.5}})");
+  ASSERT_FALSE(frac);
+  EXPECT_TRUE(frac.error().starts_with("invalid type: floating point `1.5`, expected i64")) << frac.error();
+  auto short_token = json::from_text<TokenAnswer>(R"({"success":true,"result":["a","r","u"]})");
+  ASSERT_FALSE(short_token);
+  EXPECT_TRUE(short_token.error().starts_with("invalid length 3, expected struct TuyaTokenResponse with 4 elements"))
+      << short_token.error();
+}
+
+}  // namespace

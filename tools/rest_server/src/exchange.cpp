@@ -29,7 +29,8 @@ Answer api_error(int status, const std::string& code, const std::string& message
   j["message"] = message;
   Answer a;
   a.status = status;
-  a.body = j.dump();
+  // Names from the request may hold invalid UTF-8: replaced, never a fault.
+  a.body = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   return a;
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "query.h"
+#include "support/json/json.h"
 #include "routes.h"
 
 namespace halvo::rest_server {
@@ -191,13 +192,12 @@ Answer do_get(PgLink& db, const Exchange& ex, const Table& t, const std::vector<
 
 Answer invalid_body(const std::string& why) { return api_error(400, "PGRST102", why); }
 
-// The request body as JSON; none when it is empty or no JSON.
+// The request body as JSON, read through the JSON layer with its nesting
+// limit; none when it is empty, no JSON or nested too deeply.
 std::optional<Json> json_body(const Exchange& ex) {
-  try {
-    return Json::parse(ex.body);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  auto v = json::parse(ex.body);
+  if (!v) return std::nullopt;
+  return std::move(*v);
 }
 
 Answer do_post(PgLink& db, const Exchange& ex, const Table& t, const std::vector<std::pair<std::string, std::string>>& q,

@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "rest_server/http_core.h"
+
 namespace halvo::rest_server {
 
 struct Options {
@@ -34,7 +36,8 @@ struct Options {
   std::string api_key;
   std::string host = "127.0.0.1";
   int port = 0;  // 0: a free port
-  std::size_t max_connections = 8;
+  std::size_t max_connections = 8;  // to the database
+  HttpLimits limits;                // of the HTTP side
 };
 
 struct RecordedRequest {

@@ -84,8 +84,12 @@ ssize_t read_broken_body(void* cls, uint64_t pos, char* buf, size_t max) {
   return static_cast<ssize_t>(n);
 }
 
+// Header values without the optional blanks around them (RFC 9110 5.5).
 MHD_Result collect_header(void* cls, MHD_ValueKind, const char* key, const char* value) {
-  static_cast<HttpRequest*>(cls)->headers.emplace_back(key ? key : "", value ? value : "");
+  std::string_view v = value ? value : "";
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  static_cast<HttpRequest*>(cls)->headers.emplace_back(key ? key : "", std::string(v));
   return MHD_YES;
 }
 

@@ -70,7 +70,7 @@ struct RestServer::Impl {
     return ex;
   }
 
-  static void fill(HttpResponse& res, const Answer& answer) {
+  static void fill(HttpResponse& res, Answer&& answer) {
     res.status = answer.status;
     res.headers = answer.headers;
     if (!answer.content_type.empty()) {
@@ -78,7 +78,7 @@ struct RestServer::Impl {
     } else if (!answer.body.empty()) {
       res.headers.emplace_back("Content-Type", "application/octet-stream");
     }
-    res.body = answer.body;
+    res.body = std::move(answer.body);
   }
 
   void record(const Exchange& ex, int status) {
@@ -99,8 +99,9 @@ struct RestServer::Impl {
     const Exchange ex = exchange_of(req);
     Answer auth = authenticate(ex);
     if (auth.status == 0) return false;
-    fill(res, auth);
-    record(ex, auth.status);
+    const int status = auth.status;
+    fill(res, std::move(auth));
+    record(ex, status);
     return true;
   }
 
@@ -129,8 +130,9 @@ struct RestServer::Impl {
         answer = api_error(500, "XX000", std::string("server fault: ") + e.what());
       }
     }
-    fill(res, answer);
-    record(ex, answer.status);
+    const int status = answer.status;
+    fill(res, std::move(answer));
+    record(ex, status);
   }
 };
 

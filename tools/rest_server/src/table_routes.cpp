@@ -149,7 +149,7 @@ Answer rows_answer(PgLink& db, const std::string& sql, const SqlBuilder& b, cons
     a.content_type.clear();
     return a;
   }
-  std::string rows = r.rows.empty() ? "[]" : r.rows[0][0].value_or("[]");
+  std::string rows = r.rows.empty() || !r.rows[0][0] ? std::string("[]") : std::move(*r.rows[0][0]);
   if (shape.single_object) {
     a.body = rows.substr(1, rows.size() - 2);  // the one element of "[...]"
     a.content_type = "application/vnd.pgrst.object+json; charset=utf-8";
@@ -240,7 +240,7 @@ Answer do_get(PgLink& db, const Exchange& ex, const Table& t, const std::vector<
   }
   Answer a;
   a.status = total && n < *total ? 206 : 200;
-  std::string rows = r.rows.empty() ? "[]" : r.rows[0][0].value_or("[]");
+  std::string rows = r.rows.empty() || !r.rows[0][0] ? std::string("[]") : std::move(*r.rows[0][0]);
   if (single) {
     a.body = rows.substr(1, rows.size() - 2);
     a.content_type = "application/vnd.pgrst.object+json; charset=utf-8";

@@ -190,6 +190,27 @@ TEST_F(HostileInput, IdleConnectionsAreClosed) {
   expect_still_serving();
 }
 
+TEST_F(HostileInput, SlowAnswerOutlastsTheIdleTimeOut) {
+  server_->fail({.method = "GET", .status = 503, .delay = 2500ms, .times = 1});
+  Wire w(server_->port());
+  ASSERT_TRUE(w.ok());
+  w.send(head("GET", ""));
+  EXPECT_EQ(status_line(w.receive_until("\r\n\r\n", 10000ms)), "HTTP/1.1 503 Service Unavailable")
+      << "the time the handler takes is no idle time";
+}
+
+TEST_F(HostileInput, ChunkedBodyWithoutKeyIsNeverRead) {
+  Wire w(server_->port());
+  ASSERT_TRUE(w.ok());
+  w.send("POST /rest/v1/hi_items HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n[\r\n"
+         "ffffffffffffffff\r\n");
+  EXPECT_EQ(status_line(w.receive_until("\r\n\r\n", 3000ms)), "HTTP/1.1 401 Unauthorized");
+  bool closed = false;
+  w.receive(3000ms, &closed);
+  EXPECT_TRUE(closed);
+  expect_still_serving();
+}
+
 TEST_F(HostileInput, DeeplyNestedBodyIsABadRequest) {
   for (const std::string open : {"[", "{\"a\":"}) {
     std::string body;

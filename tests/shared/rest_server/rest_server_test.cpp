@@ -456,7 +456,8 @@ TEST_F(RestServerTest, StorageFormUploadsBulkRemoveAndBucketNames) {
   EXPECT_EQ(query_value(url_, "SELECT count(*)::text FROM storage.objects WHERE bucket_id = 'docs'"), "0");
   EXPECT_EQ(client_->Delete("/storage/v1/object/docs", auth(), R"({"prefix":"a"})", "application/json")->status, 400);
 
-  for (const std::string bad : {"/storage/v1/object/../x.txt", "/storage/v1/object/./x.txt", "/storage/v1/object/%2E%2E/x.txt"}) {
+  for (const std::string bad : {"/storage/v1/object/../x.txt", "/storage/v1/object/./x.txt", "/storage/v1/object/%2E%2E/x.txt",
+                            "/storage/v1/object/%FF"}) {
     auto r = client_->Post(bad, auth(), "x", "text/plain");
     ASSERT_TRUE(r) << bad;
     EXPECT_EQ(r->status, 400) << bad;

@@ -16,7 +16,7 @@ Answer storage_error(int status, const std::string& error, const std::string& me
   j["message"] = message;
   Answer a;
   a.status = status;
-  a.body = j.dump();
+  a.body = json::write(j);
   return a;
 }
 
@@ -208,7 +208,7 @@ Answer handle_storage(PgLink& db, const Exchange& ex, const std::string& rest) {
     nlohmann::ordered_json j;
     j["Key"] = bucket + "/" + name;
     Answer a;
-    a.body = j.dump();
+    a.body = json::write(j);
     return a;
   }
 

@@ -312,7 +312,7 @@ Answer do_post(PgLink& db, const Exchange& ex, const Table& t, const std::vector
     insert = fmt::format("INSERT INTO {} AS _t DEFAULT VALUES", t.qualified());
   } else if (prefer.missing_default) {
     // Each row on its own: a key it leaves out takes the column's default.
-    const std::string ph = b.bind(body.dump());
+    const std::string ph = b.bind(json::write(body));
     std::string values;
     for (const auto& c : cols) {
       if (!values.empty()) values += ", ";
@@ -325,7 +325,7 @@ Answer do_post(PgLink& db, const Exchange& ex, const Table& t, const std::vector
         "CROSS JOIN LATERAL json_populate_record(NULL::{}, _e.v) AS _s",
         t.qualified(), joined_idents(cols), values, ph, t.qualified());
   } else {
-    const std::string ph = b.bind(body.dump());
+    const std::string ph = b.bind(json::write(body));
     insert = fmt::format("INSERT INTO {} AS _t ({}) SELECT {} FROM json_populate_recordset(NULL::{}, {}::json) _s",
                          t.qualified(), joined_idents(cols), joined_idents(cols, "_s."), t.qualified(), ph);
   }
@@ -380,7 +380,7 @@ Answer do_patch(PgLink& db, const Exchange& ex, const Table& t, const std::vecto
     if (!prefer.representation) a.content_type.clear();
     return a;
   }
-  const std::string ph = b.bind(body->dump());
+  const std::string ph = b.bind(json::write(*body));
   std::string update = fmt::format("UPDATE {} AS _t SET {} FROM json_populate_record(NULL::{}, {}::json) AS _s",
                                    t.qualified(), assignments(cols, "_s"), t.qualified(), ph);
   if (!where->empty()) update += " WHERE " + *where;

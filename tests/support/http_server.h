@@ -1,5 +1,5 @@
 #pragma once
-// A loopback HTTP server for tests (the small HTTP/1.1 core of tools/rest_server,
+// A loopback HTTP server for tests (the libmicrohttpd side of tools/rest_server,
 // which hands every header, Range included, to the handler unchanged).
 //
 //   halvo::test::HttpServer server;                  // listening on 127.0.0.1:<free port>

@@ -326,6 +326,146 @@ TEST_F(RestServerTest, ObjectStorageUploadPublicUrlDelete) {
   EXPECT_EQ(client_->Post("/storage/v1/object/visualizations/..%2F..%2Fetc", auth(), "x", "text/plain")->status, 400);
 }
 
+TEST_F(RestServerTest, ExactCountInContentRange) {
+  const httplib::Headers count = {{"Prefer", "count=exact"}};
+  struct Case {
+    std::string target, range;
+    int status;
+    std::string content_range;
+  } cases[] = {
+      {"/rest/v1/rs_items?select=name&order=name", "0-1", 206, "0-1/4"},
+      {"/rest/v1/rs_items?select=name&order=name", "", 200, "0-3/4"},
+      {"/rest/v1/rs_items?select=name&order=name&limit=1&offset=3", "", 206, "3-3/4"},
+      {"/rest/v1/rs_items?select=name&done=eq.true", "", 200, "0-1/2"},
+      {"/rest/v1/rs_items?select=name&name=eq.none", "", 200, "*/0"},
+      {"/rest/v1/rs_items?select=name&order=name", "4-9", 206, "*/4"},
+      {"/rest/v1/rs_items?select=name&order=name", "10-19", 416, "*/4"},
+  };
+  for (const auto& c : cases) {
+    httplib::Headers h = count;
+    if (!c.range.empty()) h.emplace("Range", c.range);
+    auto r = get(c.target, h);
+    ASSERT_TRUE(r) << c.target;
+    EXPECT_EQ(r->status, c.status) << c.target << " " << c.range << ": " << r->body;
+    EXPECT_EQ(r->get_header_value("Content-Range"), c.content_range) << c.target << " " << c.range;
+    auto head = client_->Head(c.target, auth(h));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->get_header_value("Content-Range"), c.content_range) << "HEAD " << c.target;
+    EXPECT_EQ(head->body, "");
+  }
+  EXPECT_EQ(get("/rest/v1/rs_items?select=name", {{"Range", "0-1"}})->get_header_value("Content-Range"), "0-1/*")
+      << "no count asked for";
+}
+
+TEST_F(RestServerTest, SingleObjectOnInsertAndUpdateRollsBackOnManyRows) {
+  const httplib::Headers object = {{"Accept", "application/vnd.pgrst.object+json"},
+                                   {"Prefer", "return=representation"}};
+  auto one = client_->Post("/rest/v1/rs_items?select=name,qty", auth(object), R"({"name":"fig","qty":2})",
+                           "application/json");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->status, 201);
+  EXPECT_EQ(one->body, R"({"name":"fig","qty":2})");
+  auto two = client_->Post("/rest/v1/rs_items", auth(object), R"([{"name":"x1"},{"name":"x2"}])", "application/json");
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->status, 406);
+  EXPECT_EQ(Json::parse(two->body).at("code"), "PGRST116");
+  EXPECT_EQ(Json::parse(two->body).at("details"), "The result contains 2 rows");
+  EXPECT_EQ(count_rows(url_, "rs_items", "name LIKE 'x%'"), 0) << "rolled back";
+
+  auto upd = client_->Patch("/rest/v1/rs_items?name=eq.apple&select=qty", auth(object), R"({"qty":9})",
+                            "application/json");
+  EXPECT_EQ(upd->status, 200);
+  EXPECT_EQ(upd->body, R"({"qty":9})");
+  auto many = client_->Patch("/rest/v1/rs_items?done=eq.false", auth(object), R"({"qty":100})", "application/json");
+  EXPECT_EQ(many->status, 406);
+  EXPECT_EQ(count_rows(url_, "rs_items", "qty = 100"), 0) << "rolled back";
+  auto none = client_->Delete("/rest/v1/rs_items?name=eq.nobody", auth(object));
+  EXPECT_EQ(none->status, 406);
+}
+
+TEST_F(RestServerTest, MissingKeysTakeTheDefaultWhenAsked) {
+  const std::string rows = R"([{"name":"m1"},{"name":"m2","done":true}])";
+  auto nulls = client_->Post("/rest/v1/rs_items?columns=name,done", auth(), rows, "application/json");
+  ASSERT_TRUE(nulls);
+  EXPECT_EQ(nulls->status, 400) << "a missing key is NULL by default: " << nulls->body;
+  EXPECT_EQ(Json::parse(nulls->body).at("code"), "23502");
+
+  auto defaults = client_->Post("/rest/v1/rs_items?columns=%22name%22,%22done%22,%22created_at%22&select=name,done",
+                                auth({{"Prefer", "missing=default,return=representation"}}), rows, "application/json");
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->status, 201) << defaults->body;
+  EXPECT_EQ(Json::parse(defaults->body), Json::parse(R"([{"name":"m1","done":false},{"name":"m2","done":true}])"));
+  EXPECT_EQ(query_value(url_, "SELECT created_at::text FROM rs_items WHERE name = 'm1'"), "2024-01-01 00:00:00+00");
+}
+
+TEST_F(RestServerTest, InComparesByTheColumnType) {
+  struct Case {
+    std::string query;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"select=name&created_at=in.(2024-01-01T00:00:00Z)&order=name", {"Banana", "apple", "cherry", "date fruit"}},
+      {"select=name&created_at=eq.2024-01-01T00:00:00Z&qty=in.(3,7)&order=name", {"apple", "date fruit"}},
+      {"select=name&day=in.(2024-03-01,\"2024-03-03\")&order=name", {"apple", "cherry"}},
+      {"select=name&data->>level=in.(low,none)", {"Banana"}},
+  };
+  for (const auto& c : cases) {
+    auto r = get("/rest/v1/rs_items?" + c.query);
+    ASSERT_TRUE(r) << c.query;
+    ASSERT_EQ(r->status, 200) << c.query << ": " << r->body;
+    EXPECT_EQ(names(r->body), c.names) << c.query;
+  }
+}
+
+TEST_F(RestServerTest, NulAndInvalidUtf8AreBadRequests) {
+  for (const std::string target : {"/rest/v1/rs_items?name=eq.apple%00x", "/rest/v1/rs_items?or=(name.eq.a%00,qty.eq.1)",
+                                   "/rest/v1/rs_items?na%FFme=eq.apple", "/rest/v1/rs_items?select=na%C3me",
+                                   "/rest/v1/rs_items?order=%FF.asc"}) {
+    auto r = get(target);
+    ASSERT_TRUE(r) << target;
+    EXPECT_EQ(r->status, 400) << target << ": " << r->body;
+    EXPECT_TRUE(Json::parse(r->body).contains("message")) << r->body;
+  }
+}
+
+TEST_F(RestServerTest, StorageFormUploadsBulkRemoveAndBucketNames) {
+  const std::string boundary = "----halvo7MA4YWxk";
+  const std::string form = "--" + boundary +
+                           "\r\nContent-Disposition: form-data; name=\"cacheControl\"\r\n\r\n3600\r\n--" + boundary +
+                           "\r\nContent-Disposition: form-data; name=\"\"; filename=\"a.txt\"\r\n"
+                           "Content-Type: text/plain\r\n\r\nfile body\r\n--" +
+                           boundary + "--\r\n";
+  auto up = client_->Post("/storage/v1/object/docs/a.txt", auth(), form, "multipart/form-data; boundary=" + boundary);
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->status, 200) << up->body;
+  auto down = get("/storage/v1/object/docs/a.txt");
+  EXPECT_EQ(down->body, "file body");
+  EXPECT_EQ(down->get_header_value("Content-Type"), "text/plain");
+  EXPECT_EQ(client_->Post("/storage/v1/object/docs/b.txt", auth(), "b", "text/plain")->status, 200);
+  EXPECT_EQ(client_->Post("/storage/v1/object/docs/empty.txt", auth(), "--x--\r\n", "multipart/form-data; boundary=x")
+                ->status,
+            400);
+
+  auto removed = client_->Delete("/storage/v1/object/docs", auth(), R"({"prefixes":["a.txt","b.txt","nope.txt"]})",
+                                 "application/json");
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->status, 200) << removed->body;
+  const Json list = Json::parse(removed->body);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].at("name"), "a.txt");
+  EXPECT_EQ(list[1].at("name"), "b.txt");
+  EXPECT_EQ(query_value(url_, "SELECT count(*)::text FROM storage.objects WHERE bucket_id = 'docs'"), "0");
+  EXPECT_EQ(client_->Delete("/storage/v1/object/docs", auth(), R"({"prefix":"a"})", "application/json")->status, 400);
+
+  for (const std::string bad : {"/storage/v1/object/../x.txt", "/storage/v1/object/./x.txt", "/storage/v1/object/%2E%2E/x.txt",
+                            "/storage/v1/object/%FF"}) {
+    auto r = client_->Post(bad, auth(), "x", "text/plain");
+    ASSERT_TRUE(r) << bad;
+    EXPECT_EQ(r->status, 400) << bad;
+  }
+  EXPECT_EQ(client_->Delete("/storage/v1/object/..", auth(), R"({"prefixes":["x"]})", "application/json")->status, 400);
+  EXPECT_EQ(query_value(url_, "SELECT count(*)::text FROM storage.objects WHERE bucket_id = 'docs'"), "0");
+}
+
 TEST_F(RestServerTest, RecordsRequestsAndInjectsFaults) {
   server_->clear_requests();
   get("/rest/v1/rs_items?select=name&qty=eq.3");

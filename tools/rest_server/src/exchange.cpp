@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "support/json/json.h"
+
 namespace halvo::rest_server {
 
 bool iequals(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
@@ -29,7 +31,8 @@ Answer api_error(int status, const std::string& code, const std::string& message
   j["message"] = message;
   Answer a;
   a.status = status;
-  a.body = j.dump();
+  // Names from the request may hold invalid UTF-8: the writer replaces it, never a fault.
+  a.body = json::write(j);
   return a;
 }
 

@@ -1,39 +1,18 @@
 #include "rest_server/http_core.h"
 
 #include <arpa/inet.h>
+#include <microhttpd.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <list>
 #include <mutex>
-#include <set>
-#include <thread>
 
 #include "support/text/text.h"
 
 namespace halvo::rest_server {
-
-namespace {
-
-constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
-constexpr std::size_t kMaxBodyBytes = 64u * 1024u * 1024u;
-
-std::string trim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
-  std::size_t b = 0;
-  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
-  return s.substr(b);
-}
-
-}  // namespace
 
 const char* reason_phrase(int status) {
   switch (status) {
@@ -83,238 +62,190 @@ bool HttpRequest::has_header(const std::string& name) const {
   return false;
 }
 
-struct HttpCore::State {
-  Handler handler;
-  int listen_fd = -1;
-  int port = 0;
-  std::atomic<bool> stopping{false};
-  std::thread acceptor;
+namespace {
 
-  std::mutex mu;
-  std::condition_variable cv;
-  std::set<int> client_fds;
-  std::list<std::thread> workers;
-  std::vector<std::thread::id> finished;
-
-  // Reads more bytes into buf; false on close, error or stop.
-  bool fill(int fd, std::string& buf) {
-    char chunk[16384];
-    while (!stopping) {
-      pollfd p{fd, POLLIN, 0};
-      const int r = ::poll(&p, 1, 100);
-      if (r < 0 && errno != EINTR) return false;
-      if (r <= 0) continue;
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) return false;
-      buf.append(chunk, static_cast<std::size_t>(n));
-      return true;
-    }
-    return false;
-  }
-
-  bool send_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
-  void send_simple(int fd, int status) {
-    std::string msg = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) +
-                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    send_all(fd, msg);
-  }
-
-  // Reads a body of exactly n bytes from buf (+ socket).
-  bool read_exact(int fd, std::string& buf, std::size_t n, std::string& out) {
-    while (buf.size() < n) {
-      if (!fill(fd, buf)) return false;
-    }
-    out = buf.substr(0, n);
-    buf.erase(0, n);
-    return true;
-  }
-
-  bool read_line(int fd, std::string& buf, std::string& line) {
-    while (true) {
-      const auto eol = buf.find("\r\n");
-      if (eol != std::string::npos) {
-        line = buf.substr(0, eol);
-        buf.erase(0, eol + 2);
-        return true;
-      }
-      if (buf.size() > kMaxHeaderBytes || !fill(fd, buf)) return false;
-    }
-  }
-
-  void serve(int fd) {
-    std::string buf;
-    while (!stopping) {
-      // Head.
-      std::size_t end;
-      while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
-        if (buf.size() > kMaxHeaderBytes) {
-          send_simple(fd, 431);
-          return;
-        }
-        if (!fill(fd, buf)) return;
-      }
-      const std::string head = buf.substr(0, end);
-      buf.erase(0, end + 4);
-
-      HttpRequest req;
-      std::size_t pos = head.find("\r\n");
-      const std::string request_line = head.substr(0, pos);
-      {
-        const auto s1 = request_line.find(' ');
-        const auto s2 = request_line.rfind(' ');
-        if (s1 == std::string::npos || s2 == s1) {
-          send_simple(fd, 400);
-          return;
-        }
-        req.method = request_line.substr(0, s1);
-        req.target = request_line.substr(s1 + 1, s2 - s1 - 1);
-      }
-      const bool http10 = request_line.size() >= 8 && request_line.compare(request_line.size() - 8, 8, "HTTP/1.0") == 0;
-      while (pos != std::string::npos) {
-        const std::size_t next = head.find("\r\n", pos + 2);
-        const std::string line = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-        pos = next;
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        req.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
-      }
-      const auto q = req.target.find('?');
-      req.path = text::percent_decode(req.target.substr(0, q));
-      if (q != std::string::npos) req.raw_query = req.target.substr(q + 1);
-
-      // Body.
-      const std::string te = req.header("Transfer-Encoding");
-      const std::string cl = req.header("Content-Length");
-      if (::strcasecmp(req.header("Expect").c_str(), "100-continue") == 0) {
-        if (!send_all(fd, "HTTP/1.1 100 Continue\r\n\r\n")) return;
-      }
-      if (!te.empty() && ::strcasecmp(te.c_str(), "identity") != 0) {
-        while (true) {
-          std::string size_line;
-          if (!read_line(fd, buf, size_line)) return;
-          const std::size_t size = std::strtoul(size_line.c_str(), nullptr, 16);
-          if (size == 0) {
-            std::string trailer;
-            do {
-              if (!read_line(fd, buf, trailer)) return;
-            } while (!trailer.empty());
-            break;
-          }
-          if (req.body.size() + size > kMaxBodyBytes) {
-            send_simple(fd, 413);
-            return;
-          }
-          std::string chunk, crlf;
-          if (!read_exact(fd, buf, size, chunk) || !read_exact(fd, buf, 2, crlf)) return;
-          req.body += chunk;
-        }
-      } else if (!cl.empty()) {
-        const unsigned long long n = std::strtoull(cl.c_str(), nullptr, 10);
-        if (n > kMaxBodyBytes) {
-          send_simple(fd, 413);
-          return;
-        }
-        if (!read_exact(fd, buf, static_cast<std::size_t>(n), req.body)) return;
-      }
-
-      HttpResponse res;
-      try {
-        handler(req, res);
-      } catch (const std::exception& e) {
-        res = HttpResponse{};
-        res.status = 500;
-        res.body = std::string("handler fault: ") + e.what();
-        res.headers.emplace_back("Content-Type", "text/plain");
-      }
-      if (res.drop_connection || stopping) return;
-
-      const bool close = http10 || ::strcasecmp(req.header("Connection").c_str(), "close") == 0 || res.truncate_body;
-      std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + reason_phrase(res.status) + "\r\n";
-      for (const auto& [k, v] : res.headers) out += k + ": " + v + "\r\n";
-      const bool no_body = res.status == 204 || res.status == 304 || (res.status >= 100 && res.status < 200);
-      if (!no_body) out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
-      if (close) out += "Connection: close\r\n";
-      out += "\r\n";
-      if (!no_body && req.method != "HEAD") {
-        out += res.truncate_body ? res.body.substr(0, res.body.size() / 2) : res.body;
-      }
-      if (!send_all(fd, out) || close) return;
-    }
-  }
-
-  void accept_loop() {
-    while (!stopping) {
-      pollfd p{listen_fd, POLLIN, 0};
-      const int r = ::poll(&p, 1, 100);
-      if (r <= 0) continue;
-      if (stopping) break;
-      const int fd = ::accept(listen_fd, nullptr, nullptr);
-      if (fd < 0) continue;
-      int one = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      std::lock_guard lock(mu);
-      reap_locked();
-      client_fds.insert(fd);
-      workers.emplace_back([this, fd] {
-        serve(fd);
-        std::lock_guard l(mu);
-        client_fds.erase(fd);
-        ::close(fd);
-        finished.push_back(std::this_thread::get_id());
-      });
-    }
-  }
-
-  void reap_locked() {
-    for (auto id : finished) {
-      for (auto it = workers.begin(); it != workers.end(); ++it) {
-        if (it->get_id() == id) {
-          it->join();
-          workers.erase(it);
-          break;
-        }
-      }
-    }
-    finished.clear();
-  }
+// One request from its first line to the end of its answer.
+struct Exchange {
+  HttpRequest request;
+  HttpResponse response;
+  bool started = false;    // the head was seen
+  bool too_large = false;  // the body outgrew the limit while arriving
+  std::size_t sent = 0;    // bytes of a broken body handed out so far
 };
 
-HttpCore::HttpCore(Handler handler) : state_(std::make_shared<State>()) { state_->handler = std::move(handler); }
+// Hands out the first half of the body, then breaks the connection.
+ssize_t read_broken_body(void* cls, uint64_t pos, char* buf, size_t max) {
+  auto* ex = static_cast<Exchange*>(cls);
+  const std::string& body = ex->response.body;
+  const std::size_t half = body.size() / 2;
+  if (pos >= half) return MHD_CONTENT_READER_END_WITH_ERROR;
+  const std::size_t n = std::min<std::size_t>(max, half - pos);
+  std::memcpy(buf, body.data() + pos, n);
+  return static_cast<ssize_t>(n);
+}
+
+// Header values without the optional blanks around them (RFC 9110 5.5).
+MHD_Result collect_header(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  std::string_view v = value ? value : "";
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  static_cast<HttpRequest*>(cls)->headers.emplace_back(key ? key : "", std::string(v));
+  return MHD_YES;
+}
+
+bool all_digits(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+struct HttpCore::State {
+  Handler handler;
+  HeadCheck head_check;
+  HttpLimits limits;
+  MHD_Daemon* daemon = nullptr;
+  int port = 0;
+  std::atomic<bool> stopping{false};
+  std::mutex mu;
+  std::condition_variable cv;
+
+  MHD_Result answer(MHD_Connection* con, Exchange& ex) {
+    HttpResponse& res = ex.response;
+    if (res.drop_connection || stopping) return MHD_NO;
+    MHD_Response* r = res.truncate_body
+                          ? MHD_create_response_from_callback(res.body.size(), 16 * 1024, read_broken_body, &ex, nullptr)
+                          : MHD_create_response_from_buffer(res.body.size(), res.body.data(), MHD_RESPMEM_PERSISTENT);
+    if (!r) return MHD_NO;
+    for (const auto& [k, v] : res.headers) {
+      if (::strcasecmp(k.c_str(), "Content-Length") == 0) continue;  // the library counts
+      MHD_add_response_header(r, k.c_str(), v.c_str());
+    }
+    if (res.truncate_body) MHD_add_response_header(r, "Connection", "close");
+    const MHD_Result ok = MHD_queue_response(con, static_cast<unsigned>(res.status), r);
+    MHD_destroy_response(r);
+    return ok;
+  }
+
+  // Refuses the request before its body: the answer is sent and the
+  // connection closed, so no unread body is mistaken for a next request.
+  MHD_Result refuse(MHD_Connection* con, Exchange& ex, int status) {
+    ex.response = HttpResponse{};
+    ex.response.status = status;
+    ex.response.headers.emplace_back("Connection", "close");
+    return answer(con, ex);
+  }
+
+  MHD_Result access(MHD_Connection* con, const char* method, const char* upload_data, size_t* upload_size,
+                    void** req_cls) {
+    auto* ex = static_cast<Exchange*>(*req_cls);
+    if (!ex) return MHD_NO;  // the target was never seen
+    HttpRequest& req = ex->request;
+    if (!ex->started) {
+      ex->started = true;
+      req.method = method;
+      MHD_get_connection_values(con, MHD_HEADER_KIND, collect_header, &req);
+      const std::string length = req.header("Content-Length");
+      if (!length.empty()) {
+        if (!all_digits(length)) return refuse(con, *ex, 400);
+        if (length.size() > 19 || std::stoull(length) > limits.max_body_bytes) return refuse(con, *ex, 413);
+      }
+      if (head_check) {
+        HttpResponse early;
+        bool answered = false;
+        try {
+          answered = head_check(req, early);
+        } catch (const std::exception&) {
+          early = HttpResponse{};
+          early.status = 500;
+          answered = true;
+        }
+        if (answered) {
+          ex->response = std::move(early);
+          ex->response.headers.emplace_back("Connection", "close");
+          return answer(con, *ex);
+        }
+      }
+      return MHD_YES;  // the library now sends "100 Continue" when asked for and reads the body
+    }
+    if (*upload_size > 0) {
+      if (req.body.size() + *upload_size > limits.max_body_bytes) {
+        // Chunked bodies announce no length: stop at the limit and close.
+        ex->too_large = true;
+        *upload_size = 0;
+        return refuse(con, *ex, 413);
+      }
+      req.body.append(upload_data, *upload_size);
+      *upload_size = 0;
+      return MHD_YES;
+    }
+    if (ex->too_large) return MHD_YES;
+    try {
+      handler(req, ex->response);
+    } catch (const std::exception& e) {
+      ex->response = HttpResponse{};
+      ex->response.status = 500;
+      ex->response.body = std::string("handler fault: ") + e.what();
+      ex->response.headers.emplace_back("Content-Type", "text/plain");
+    }
+    return answer(con, *ex);
+  }
+
+  // Called with the target exactly as sent, before the library parses it.
+  static void* begin(void* cls, const char* uri, MHD_Connection*) {
+    (void)cls;
+    auto* ex = new Exchange;
+    HttpRequest& req = ex->request;
+    req.target = uri ? uri : "";
+    const auto q = req.target.find('?');
+    req.path = text::percent_decode(req.target.substr(0, q));
+    if (q != std::string::npos) req.raw_query = req.target.substr(q + 1);
+    return ex;
+  }
+
+  static void end(void*, MHD_Connection*, void** req_cls, MHD_RequestTerminationCode) {
+    delete static_cast<Exchange*>(*req_cls);
+    *req_cls = nullptr;
+  }
+
+  static MHD_Result on_request(void* cls, MHD_Connection* con, const char*, const char* method, const char*,
+                               const char* upload_data, size_t* upload_size, void** req_cls) {
+    return static_cast<State*>(cls)->access(con, method, upload_data, upload_size, req_cls);
+  }
+
+  // The library rewrites the target in place while parsing; the raw copy
+  // lives in the exchange, so nothing needs unescaping here.
+  static size_t keep_escaped(void*, MHD_Connection*, char* s) { return std::strlen(s); }
+};
+
+HttpCore::HttpCore(Handler handler, HttpLimits limits) : state_(std::make_shared<State>()) {
+  state_->handler = std::move(handler);
+  state_->limits = limits;
+}
 
 HttpCore::~HttpCore() { stop(); }
 
+void HttpCore::set_head_check(HeadCheck check) { state_->head_check = std::move(check); }
+
 std::string HttpCore::listen(const std::string& host, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return std::strerror(errno);
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
-    ::close(fd);
-    return "not an IPv4 address: " + host;
-  }
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 128) != 0) {
-    std::string e = std::strerror(errno);
-    ::close(fd);
-    return e;
-  }
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  state_->listen_fd = fd;
-  state_->port = ntohs(addr.sin_port);
+  if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) return "not an IPv4 address: " + host;
   auto* s = state_.get();
-  state_->acceptor = std::thread([s] { s->accept_loop(); });
+  s->daemon = MHD_start_daemon(
+      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0, nullptr, nullptr, &State::on_request, s,
+      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(s->limits.max_head_bytes + 4096),
+      MHD_OPTION_CONNECTION_TIMEOUT, s->limits.idle_timeout_seconds,
+      MHD_OPTION_CONNECTION_LIMIT, s->limits.max_connections,
+      MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
+      MHD_OPTION_URI_LOG_CALLBACK, &State::begin, s,
+      MHD_OPTION_NOTIFY_COMPLETED, &State::end, s,
+      MHD_OPTION_UNESCAPE_CALLBACK, &State::keep_escaped, s,
+      MHD_OPTION_END);
+  if (!s->daemon) return "the HTTP library could not listen (port taken?)";
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(s->daemon, MHD_DAEMON_INFO_BIND_PORT);
+  s->port = info ? info->port : port;
   return {};
 }
 
@@ -324,22 +255,9 @@ void HttpCore::stop() {
   auto& s = *state_;
   s.stopping = true;
   s.cv.notify_all();
-  // Wakes the accept loop's poll at once (Linux answers it on a listening socket).
-  if (s.listen_fd >= 0) ::shutdown(s.listen_fd, SHUT_RDWR);
-  if (s.acceptor.joinable()) s.acceptor.join();
-  if (s.listen_fd >= 0) {
-    ::close(s.listen_fd);
-    s.listen_fd = -1;
-  }
-  std::list<std::thread> workers;
-  {
-    std::lock_guard lock(s.mu);
-    for (int fd : s.client_fds) ::shutdown(fd, SHUT_RDWR);
-    workers.swap(s.workers);
-    s.finished.clear();
-  }
-  for (auto& t : workers) {
-    if (t.joinable()) t.join();
+  if (s.daemon) {
+    MHD_stop_daemon(s.daemon);
+    s.daemon = nullptr;
   }
 }
 

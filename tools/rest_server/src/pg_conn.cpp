@@ -93,15 +93,11 @@ std::string PgLink::check() {
   return {};
 }
 
-PgRows PgLink::run(const std::string& sql, const SqlParams& params, const std::vector<bool>& binary_params,
-                   bool binary_result) {
+namespace {
+
+PgRows exec_on(PGconn* c, const std::string& sql, const SqlParams& params, const std::vector<bool>& binary_params,
+               bool binary_result) {
   PgRows out;
-  std::string error;
-  PGconn* c = take(error);
-  if (!c) {
-    out.error = PgError{"08006", error, std::nullopt, std::nullopt};
-    return out;
-  }
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -138,7 +134,42 @@ PgRows PgLink::run(const std::string& sql, const SqlParams& params, const std::v
     out.affected = (tuples && *tuples) ? std::atol(tuples) : 0;
   }
   PQclear(r);
+  return out;
+}
+
+PgRows no_connection(const std::string& error) {
+  PgRows out;
+  out.error = PgError{"08006", error, std::nullopt, std::nullopt};
+  return out;
+}
+
+}  // namespace
+
+PgRows PgLink::run(const std::string& sql, const SqlParams& params, const std::vector<bool>& binary_params,
+                   bool binary_result) {
+  std::string error;
+  PGconn* c = take(error);
+  if (!c) return no_connection(error);
+  PgRows out = exec_on(c, sql, params, binary_params, binary_result);
   give(c);
+  return out;
+}
+
+PgRows PgLink::run_kept(const std::string& sql, const SqlParams& params,
+                        const std::function<bool(const PgRows&)>& keep) {
+  std::string error;
+  PGconn* c = take(error);
+  if (!c) return no_connection(error);
+  PgRows begin = exec_on(c, "BEGIN", {}, {}, false);
+  if (!begin.ok()) {
+    give(c);
+    return begin;
+  }
+  PgRows out = exec_on(c, sql, params, {}, false);
+  const bool commit = out.ok() && keep(out);
+  PgRows end = exec_on(c, commit ? "COMMIT" : "ROLLBACK", {}, {}, false);
+  give(c);
+  if (commit && !end.ok()) return end;
   return out;
 }
 

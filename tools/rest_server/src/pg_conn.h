@@ -2,6 +2,7 @@
 // The server's own small pool of libpq connections and a statement runner that
 // keeps the server's error fields (SQLSTATE, message, detail, hint).
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,10 @@ class PgLink {
   // binary column values.
   PgRows run(const std::string& sql, const SqlParams& params = {}, const std::vector<bool>& binary_params = {},
              bool binary_result = false);
+
+  // Runs one statement in a transaction of its own, committed only when
+  // `keep` accepts its rows (else rolled back; the rows are still returned).
+  PgRows run_kept(const std::string& sql, const SqlParams& params, const std::function<bool(const PgRows&)>& keep);
 
  private:
   PGconn* take(std::string& error);

@@ -45,8 +45,18 @@ std::string array_literal(const std::vector<std::string>& items) {
   return out + "}";
 }
 
+// Text PostgreSQL cannot take as text: a NUL byte or invalid UTF-8. Refused
+// up front, so a bound value is never cut short at a NUL.
+std::optional<Answer> not_text(std::string_view value) {
+  if (value.find('\0') == std::string_view::npos && text::is_valid_utf8(value)) return std::nullopt;
+  return api_error(400, "22021", "invalid byte sequence for encoding \"UTF8\"",
+                   std::string(value.find('\0') != std::string_view::npos ? "the value holds a NUL byte (0x00)"
+                                                                           : "the value is not valid UTF-8"));
+}
+
 // One condition "op.value" (optionally "not.op.value") on `expr`.
 Fragment condition(const std::string& expr, std::string_view opvalue, SqlBuilder& sql) {
+  if (auto bad = not_text(opvalue)) return std::unexpected(*bad);
   bool negate = false;
   if (opvalue.rfind("not.", 0) == 0) {
     negate = true;
@@ -92,7 +102,8 @@ Fragment condition(const std::string& expr, std::string_view opvalue, SqlBuilder
     for (const auto& item : split_top_level(std::string_view(value).substr(1, value.size() - 2))) {
       items.push_back(unquote(item));
     }
-    cond = fmt::format("({})::text = ANY({}::text[])", expr, sql.bind(array_literal(items)));
+    // An array of the expression's own type, as eq compares (timestamptz, numeric, ...).
+    cond = fmt::format("{} = ANY({})", expr, sql.bind(array_literal(items)));
   } else {
     return std::unexpected(parse_error("\"failed to parse filter (" + std::string(opvalue) + ")\"",
                                        "unknown operator \"" + op + "\""));
@@ -155,6 +166,13 @@ bool Table::has(std::string_view column) const {
   return std::find(columns.begin(), columns.end(), column) != columns.end();
 }
 
+std::optional<std::string> Table::default_of(std::string_view column) const {
+  for (std::size_t i = 0; i < columns.size() && i < defaults.size(); ++i) {
+    if (columns[i] == column) return defaults[i];
+  }
+  return std::nullopt;
+}
+
 std::string Table::qualified() const { return "public." + quote_ident(name); }
 
 std::string SqlBuilder::bind(std::string value) {
@@ -208,6 +226,7 @@ std::vector<std::string> split_top_level(std::string_view text) {
 Fragment column_expr(const Table& table, std::string_view column_text, SqlBuilder& sql, std::string* alias) {
   const auto arrow = column_text.find("->");
   const std::string_view column = column_text.substr(0, arrow);
+  if (auto bad = not_text(column_text)) return std::unexpected(*bad);
   if (column.empty()) return std::unexpected(parse_error("\"failed to parse column (" + std::string(column_text) + ")\""));
   if (!table.has(column)) return std::unexpected(unknown_column(table, column));
   std::string expr = "_t." + quote_ident(column);

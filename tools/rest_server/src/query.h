@@ -2,6 +2,7 @@
 // The REST interface's query grammar, turned into SQL fragments whose values
 // are bound parameters and whose names were checked against the table.
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,7 +16,13 @@ struct Table {
   std::string name;
   std::vector<std::string> columns;
   std::vector<std::string> primary_key;
+  // Beside `columns` when known (empty otherwise): the type as format_type
+  // writes it and the default expression as the catalog holds it.
+  std::vector<std::string> types;
+  std::vector<std::optional<std::string>> defaults;
   bool has(std::string_view column) const;
+  // The catalog's default of a column; none when it has none or is unknown.
+  std::optional<std::string> default_of(std::string_view column) const;
   std::string qualified() const;  // public."name"
 };
 

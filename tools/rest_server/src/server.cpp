@@ -46,11 +46,12 @@ struct RestServer::Impl {
     return ok;
   }
 
+  static bool is_public(const std::string& path) { return path.rfind("/storage/v1/object/public/", 0) == 0; }
+
   Answer route(const Exchange& ex) {
     static const std::string kRest = "/rest/v1/";
     static const std::string kStorage = "/storage/v1/object/";
-    const bool is_public = ex.path.rfind(kStorage + "public/", 0) == 0;
-    if (!is_public) {
+    if (!is_public(ex.path)) {
       Answer auth = authenticate(ex);
       if (auth.status != 0) return auth;
     }
@@ -59,14 +60,53 @@ struct RestServer::Impl {
     return api_error(404, "PGRST125", "Invalid path specified in request URL");
   }
 
-  void handle(const HttpRequest& req, HttpResponse& res) {
+  static Exchange exchange_of(const HttpRequest& req) {
     Exchange ex;
     ex.method = req.method;
     ex.path = req.path;
     ex.raw_query = req.raw_query;
     ex.headers = req.headers;
     ex.body = req.body;
+    return ex;
+  }
 
+  static void fill(HttpResponse& res, Answer&& answer) {
+    res.status = answer.status;
+    res.headers = answer.headers;
+    if (!answer.content_type.empty()) {
+      res.headers.emplace_back("Content-Type", answer.content_type);
+    } else if (!answer.body.empty()) {
+      res.headers.emplace_back("Content-Type", "application/octet-stream");
+    }
+    res.body = std::move(answer.body);
+  }
+
+  void record(const Exchange& ex, int status) {
+    RecordedRequest rec;
+    rec.method = ex.method;
+    rec.path = ex.path;
+    rec.raw_query = ex.raw_query;
+    rec.headers = ex.headers;
+    rec.body = ex.body;
+    rec.status = status;
+    std::lock_guard lock(mu);
+    recorded.push_back(std::move(rec));
+  }
+
+  // A request without the key is answered before its body is read.
+  bool check_head(const HttpRequest& req, HttpResponse& res) {
+    if (is_public(req.path)) return false;
+    const Exchange ex = exchange_of(req);
+    Answer auth = authenticate(ex);
+    if (auth.status == 0) return false;
+    const int status = auth.status;
+    fill(res, std::move(auth));
+    record(ex, status);
+    return true;
+  }
+
+  void handle(const HttpRequest& req, HttpResponse& res) {
+    const Exchange ex = exchange_of(req);
     std::optional<Fault> fault;
     {
       std::lock_guard lock(mu);
@@ -90,25 +130,9 @@ struct RestServer::Impl {
         answer = api_error(500, "XX000", std::string("server fault: ") + e.what());
       }
     }
-
-    res.status = answer.status;
-    res.headers = answer.headers;
-    if (!answer.content_type.empty()) {
-      res.headers.emplace_back("Content-Type", answer.content_type);
-    } else if (!answer.body.empty()) {
-      res.headers.emplace_back("Content-Type", "application/octet-stream");
-    }
-    res.body = answer.body;
-
-    RecordedRequest rec;
-    rec.method = ex.method;
-    rec.path = ex.path;
-    rec.raw_query = ex.raw_query;
-    rec.headers = ex.headers;
-    rec.body = ex.body;
-    rec.status = answer.status;
-    std::lock_guard lock(mu);
-    recorded.push_back(std::move(rec));
+    const int status = answer.status;
+    fill(res, std::move(answer));
+    record(ex, status);
   }
 };
 
@@ -122,7 +146,9 @@ std::string RestServer::start() {
   if (auto e = impl->db->check(); !e.empty()) return "database: " + e;
   if (auto e = prepare_storage(*impl->db); !e.empty()) return "storage: " + e;
 
-  impl->http = std::make_unique<HttpCore>([impl](const HttpRequest& req, HttpResponse& res) { impl->handle(req, res); });
+  impl->http = std::make_unique<HttpCore>([impl](const HttpRequest& req, HttpResponse& res) { impl->handle(req, res); },
+                                          impl->options.limits);
+  impl->http->set_head_check([impl](const HttpRequest& req, HttpResponse& res) { return impl->check_head(req, res); });
   if (auto e = impl->http->listen(impl->options.host, impl->options.port); !e.empty()) {
     return "cannot listen on " + impl->options.host + ":" + std::to_string(impl->options.port) + ": " + e;
   }

@@ -1,6 +1,10 @@
 #include <fmt/format.h>
 
 #include "routes.h"
+#include "support/json/json.h"
+
+#include <cctype>
+#include <optional>
 
 namespace halvo::rest_server {
 namespace {
@@ -12,11 +16,17 @@ Answer storage_error(int status, const std::string& error, const std::string& me
   j["message"] = message;
   Answer a;
   a.status = status;
-  a.body = j.dump();
+  a.body = json::write(j);
   return a;
 }
 
 Answer not_found() { return storage_error(404, "not_found", "Object not found"); }
+
+// A bucket name that cannot climb out of the store: not "." or "..", no NUL.
+bool valid_bucket(const std::string& bucket) {
+  return !bucket.empty() && bucket != "." && bucket != ".." && bucket.find('\0') == std::string::npos &&
+         bucket.find('/') == std::string::npos;
+}
 
 // "<bucket>/<name>" split at the first slash; both parts must be present and
 // the name may not climb with "." or ".." segments.
@@ -25,6 +35,7 @@ bool split_object(const std::string& rest, std::string& bucket, std::string& nam
   if (slash == std::string::npos || slash == 0 || slash + 1 >= rest.size()) return false;
   bucket = rest.substr(0, slash);
   name = rest.substr(slash + 1);
+  if (!valid_bucket(bucket)) return false;
   std::size_t start = 0;
   while (start <= name.size()) {
     const auto end = name.find('/', start);
@@ -36,6 +47,76 @@ bool split_object(const std::string& rest, std::string& bucket, std::string& nam
   return name.find('\0') == std::string::npos;
 }
 
+// The file of a multipart/form-data upload: the part that carries a file
+// name, else the unnamed part the published storage client sends ("");
+// its bytes and its own Content-Type. None when the form holds no file.
+struct FilePart {
+  std::string content;
+  std::string content_type;
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The value of `name=` in a header's parameters (quotes removed).
+std::string header_param(const std::string& value, const std::string& name) {
+  const std::string low = lower(value);
+  std::size_t at = 0;
+  while ((at = low.find(name + "=", at)) != std::string::npos) {
+    if (at == 0 || low[at - 1] == ';' || low[at - 1] == ' ') break;
+    at += name.size();
+  }
+  if (at == std::string::npos) return {};
+  std::size_t v = at + name.size() + 1;
+  if (v < value.size() && value[v] == '"') {
+    const auto close = value.find('"', v + 1);
+    return value.substr(v + 1, close == std::string::npos ? std::string::npos : close - v - 1);
+  }
+  const auto end = value.find(';', v);
+  std::string out = value.substr(v, end == std::string::npos ? std::string::npos : end - v);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::optional<FilePart> form_file(const std::string& body, const std::string& boundary) {
+  const std::string delimiter = "--" + boundary;
+  std::optional<FilePart> unnamed;
+  std::size_t pos = body.find(delimiter);
+  while (pos != std::string::npos) {
+    pos += delimiter.size();
+    if (body.compare(pos, 2, "--") == 0) break;  // the closing delimiter
+    if (body.compare(pos, 2, "\r\n") != 0) break;
+    pos += 2;
+    const auto head_end = body.find("\r\n\r\n", pos);
+    if (head_end == std::string::npos) break;
+    const auto next = body.find("\r\n" + delimiter, head_end + 4);
+    if (next == std::string::npos) break;
+    std::string disposition, type;
+    std::size_t line = pos;
+    while (line < head_end) {
+      auto eol = body.find("\r\n", line);
+      if (eol == std::string::npos || eol > head_end) eol = head_end;
+      const std::string h = body.substr(line, eol - line);
+      const auto colon = h.find(':');
+      if (colon != std::string::npos) {
+        std::string v = h.substr(colon + 1);
+        while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+        const std::string k = lower(h.substr(0, colon));
+        if (k == "content-disposition") disposition = v;
+        if (k == "content-type") type = v;
+      }
+      line = eol + 2;
+    }
+    FilePart part{body.substr(head_end + 4, next - head_end - 4), type};
+    if (disposition.find("filename") != std::string::npos) return part;
+    if (header_param(disposition, "name").empty() && !unnamed) unnamed = std::move(part);
+    pos = next + 2;
+  }
+  return unnamed;
+}
+
 Answer download(PgLink& db, const std::string& bucket, const std::string& name) {
   auto r = db.run("SELECT content, content_type FROM storage.objects WHERE bucket_id = $1 AND name = $2",
                   {bucket, name}, {}, true);
@@ -44,6 +125,33 @@ Answer download(PgLink& db, const std::string& bucket, const std::string& name) 
   Answer a;
   a.body = r.rows[0][0].value_or("");
   a.content_type = r.rows[0][1].value_or("application/octet-stream");
+  return a;
+}
+
+// DELETE /storage/v1/object/<bucket> with {"prefixes":[names...]}: removes
+// those objects and answers them as a list (missing names are left out).
+Answer remove_many(PgLink& db, const Exchange& ex, const std::string& bucket) {
+  if (!valid_bucket(bucket)) return storage_error(400, "Invalid Key", "Invalid bucket name: " + bucket);
+  auto body = json::parse(ex.body);
+  if (!body || !body->is_object() || !body->contains("prefixes") || !(*body)["prefixes"].is_array()) {
+    return storage_error(400, "Invalid Request", "body must have required property 'prefixes'");
+  }
+  std::vector<std::string> names;
+  for (const auto& p : (*body)["prefixes"]) {
+    if (!p.is_string()) return storage_error(400, "Invalid Request", "body/prefixes must be an array of texts");
+    names.push_back(p.get<std::string>());
+  }
+  if (names.empty()) return storage_error(400, "Invalid Request", "body/prefixes must NOT have fewer than 1 items");
+  auto r = db.run(
+      "WITH _d AS (DELETE FROM storage.objects WHERE bucket_id = $1 AND name = ANY(SELECT json_array_elements_text($2::json)) "
+      "RETURNING bucket_id, name, content_type, length(content) AS size, created_at, updated_at) "
+      "SELECT coalesce(json_agg(json_build_object('name', name, 'bucket_id', bucket_id, 'created_at', created_at, "
+      "'updated_at', updated_at, 'last_accessed_at', updated_at, 'metadata', json_build_object('mimetype', content_type, "
+      "'size', size)) ORDER BY name), '[]'::json)::text FROM _d",
+      {bucket, json::write(json::Value(names))});
+  if (!r.ok()) return db_error(*r.error);
+  Answer a;
+  a.body = r.rows.empty() ? "[]" : r.rows[0][0].value_or("[]");
   return a;
 }
 
@@ -69,12 +177,21 @@ Answer handle_storage(PgLink& db, const Exchange& ex, const std::string& rest) {
     if (!split_object(rest.substr(7), bucket, name)) return not_found();
     return download(db, bucket, name);
   }
+  if (rest.find('/') == std::string::npos && ex.method == "DELETE") return remove_many(db, ex, rest);
   if (!split_object(rest, bucket, name)) return storage_error(400, "Invalid Key", "Invalid key: " + rest);
 
   if (ex.method == "GET" || ex.method == "HEAD") return download(db, bucket, name);
 
   if (ex.method == "POST" || ex.method == "PUT") {
     std::string type = ex.header("Content-Type");
+    std::string content = ex.body;
+    if (lower(type).rfind("multipart/form-data", 0) == 0) {
+      const std::string boundary = header_param(type, "boundary");
+      auto file = boundary.empty() ? std::nullopt : form_file(ex.body, boundary);
+      if (!file) return storage_error(400, "Invalid Request", "The form holds no file");
+      content = std::move(file->content);
+      type = file->content_type;
+    }
     if (type.empty()) type = "application/octet-stream";
     const bool upsert = ex.method == "PUT" || iequals(ex.header("x-upsert"), "true");
     std::string sql =
@@ -83,7 +200,7 @@ Answer handle_storage(PgLink& db, const Exchange& ex, const std::string& rest) {
       sql += " ON CONFLICT (bucket_id, name) DO UPDATE SET content = EXCLUDED.content, "
              "content_type = EXCLUDED.content_type, updated_at = now()";
     }
-    auto r = db.run(sql, {bucket, name, ex.body, type}, {false, false, true, false});
+    auto r = db.run(sql, {bucket, name, content, type}, {false, false, true, false});
     if (!r.ok()) {
       if (r.error->sqlstate == "23505") return storage_error(409, "Duplicate", "The resource already exists");
       return db_error(*r.error);
@@ -91,7 +208,7 @@ Answer handle_storage(PgLink& db, const Exchange& ex, const std::string& rest) {
     nlohmann::ordered_json j;
     j["Key"] = bucket + "/" + name;
     Answer a;
-    a.body = j.dump();
+    a.body = json::write(j);
     return a;
   }
 

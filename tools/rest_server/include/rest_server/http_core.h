@@ -1,10 +1,14 @@
 #pragma once
-// A small HTTP/1.1 server for loopback use: one thread per connection,
-// keep-alive, Content-Length and chunked request bodies, "Expect:
-// 100-continue". Requests reach the handler exactly as sent: headers such as
-// Range are the handler's business (general-purpose servers answer a
-// PostgREST-style "Range: 0-9" with 416 on their own).
+// The HTTP/1.1 side of the loopback servers, on libmicrohttpd (one thread per
+// connection, so a handler may block or sleep). Requests reach the handler
+// exactly as sent: headers such as Range are the handler's business
+// (general-purpose routers answer a PostgREST-style "Range: 0-9" with 416 on
+// their own). The library keeps the wire honest: the header block must fit
+// the connection's memory, chunk sizes are checked, idle connections are
+// closed, and "100 Continue" goes out only after the head check accepted the
+// request (Content-Length within the limit, key checked by the caller).
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,14 +39,26 @@ struct HttpResponse {
   bool drop_connection = false;
 };
 
+struct HttpLimits {
+  std::size_t max_head_bytes = 48 * 1024;         // request line and headers together
+  std::size_t max_body_bytes = 64u * 1024u * 1024u;
+  unsigned idle_timeout_seconds = 30;              // a connection silent this long is closed
+  unsigned max_connections = 64;
+};
+
 class HttpCore {
  public:
   using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
+  // Sees the request before its body is read (body empty); returning true
+  // answers `res` at once and the body is never read.
+  using HeadCheck = std::function<bool(const HttpRequest&, HttpResponse&)>;
 
-  explicit HttpCore(Handler handler);
+  explicit HttpCore(Handler handler, HttpLimits limits = {});
   ~HttpCore();  // stops
   HttpCore(const HttpCore&) = delete;
   HttpCore& operator=(const HttpCore&) = delete;
+
+  void set_head_check(HeadCheck check);  // before listen()
 
   // Binds and starts accepting; "" on success, else the reason. Port 0 picks a free port.
   std::string listen(const std::string& host, int port);

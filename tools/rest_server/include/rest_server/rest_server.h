@@ -3,29 +3,41 @@
 // object storage on top of a PostgreSQL database of our own.
 //
 // REST (tables and views of schema public, /rest/v1/<table>):
-//   GET     select=..., filters col=op.value (eq neq gt gte lt lte like ilike is in,
-//           with not.), or=(...)/and=(...) groups, JSON paths col->key->>key,
-//           order=col.asc|desc[.nullsfirst|.nullslast], limit, offset, Range header
+//   GET|HEAD select=..., filters col=op.value (eq neq gt gte lt lte like ilike is in,
+//           with not.; in compares by the column's type as eq does), or=(...)/and=(...)
+//           groups, JSON paths col->key->>key, order=col.asc|desc[.nullsfirst|.nullslast],
+//           limit, offset, Range header; Content-Range a-b/* or, with
+//           Prefer count=exact, a-b/N (206 for a part of the rows, 416 past the end)
 //   POST    one object or an array (bulk insert), columns=..., on_conflict=...,
-//           Prefer resolution=merge-duplicates|ignore-duplicates
+//           Prefer resolution=merge-duplicates|ignore-duplicates, missing=default
 //   PATCH   one object, filters as for GET
 //   DELETE  filters as for GET
 //   Prefer return=representation answers the rows; otherwise 201 / 204 empty.
+//   Accept application/vnd.pgrst.object+json answers one object; any other
+//   number of rows answers 406 (and a write is rolled back).
 //   Errors answer a JSON body {"code","details","hint","message"} with the
-//   status the hosted service gives (400, 401, 404, 406, 409, ...).
+//   status the hosted service gives (400, 401, 404, 406, 409, 416, ...); a NUL
+//   byte or invalid UTF-8 in a filter or column name is a 400.
 // Storage (rows of storage.objects, created on start):
-//   POST|PUT /storage/v1/object/<bucket>/<name>     upload (POST refuses an existing name)
-//   GET      /storage/v1/object/<bucket>/<name>     download (key required)
+//   POST|PUT /storage/v1/object/<bucket>/<name>     upload (POST refuses an existing name
+//            unless x-upsert: true); a multipart/form-data body stores its file part
+//   GET|HEAD /storage/v1/object/<bucket>/<name>     download (key required)
 //   GET      /storage/v1/object/public/<bucket>/<name>  public download
 //   DELETE   /storage/v1/object/<bucket>/<name>
+//   DELETE   /storage/v1/object/<bucket> with {"prefixes":[names...]}: the removed objects
+//   Bucket names "." and ".." and names with "." or ".." segments are refused.
 // Every request except public downloads must carry `apikey: <key>`; an
-// `Authorization` header, when sent, must be "Bearer <key>". Values reach SQL
-// only as bound parameters; names only after checking them against the catalog.
+// `Authorization` header, when sent, must be "Bearer <key>". Both are checked
+// before a request body is read. Request bodies are read through the JSON
+// layer (nesting limit). Values reach SQL only as bound parameters; names only
+// after checking them against the catalog.
 #include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "rest_server/http_core.h"
 
 namespace halvo::rest_server {
 
@@ -34,7 +46,8 @@ struct Options {
   std::string api_key;
   std::string host = "127.0.0.1";
   int port = 0;  // 0: a free port
-  std::size_t max_connections = 8;
+  std::size_t max_connections = 8;  // to the database
+  HttpLimits limits;                // of the HTTP side
 };
 
 struct RecordedRequest {

@@ -88,6 +88,20 @@ TEST_F(LoopbackSessions, ListingIsNotCutByTheServicesRowCap) {
   EXPECT_EQ(server_.request_count(), 2u);
 }
 
+TEST_F(LoopbackSessions, ListingFromAServiceThatIgnoresRangeEndsWithAnError) {
+  use(server_.base_url());
+  server_.on("GET", "/rest/v1/timehalvo", [](const RecordedRequest&, Reply& reply) {
+    Json rows = Json::array();
+    for (int i = 0; i < 1000; ++i) rows.push_back({{"id", std::to_string(i)}});
+    reply.body = rows.dump();
+  });
+  auto r = call("fetch_tracking_sessions");
+  ASSERT_FALSE(r) << "pages forever";
+  EXPECT_EQ(r.error(),
+            "Paging stopped: asked for rows 1000-1999, the service answered the previous page again (Range ignored)");
+  EXPECT_EQ(server_.request_count(), 2u);
+}
+
 TEST_F(LoopbackSessions, ListingFailuresAreErrorsNotAnEmptyList) {
   use(server_.base_url());
   server_.on("GET", "/rest/v1/timehalvo", 200, R"([{"id":"1"},{"id":"2"}])");

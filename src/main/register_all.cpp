@@ -5,7 +5,9 @@
 #include "config/planning_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
+#include "domains/productivity/timehalvo/aggregated/command.h"
 #include "domains/productivity/timehalvo/dashboard/command.h"
+#include "domains/productivity/timehalvo/gaps/command.h"
 #include "domains/productivity/timehalvo/kanban/command.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "platform/shell/dispatcher.h"
@@ -24,6 +26,8 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   tracking::register_tracking_commands(dispatcher);
   dashboard::register_dashboard_commands(dispatcher);
   kanban::register_kanban_commands(dispatcher);
+  gaps::register_gap_commands(dispatcher);
+  aggregated::register_aggregated_commands(dispatcher);
 }
 
 }  // namespace halvo::app

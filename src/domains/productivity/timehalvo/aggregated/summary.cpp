@@ -62,6 +62,7 @@ AggregatedSummary summarise(const std::vector<TrackedRow>& rows, const Window& w
   std::map<std::pair<std::string, std::string>, std::int64_t> by_pair;
   std::map<std::string, std::int64_t> by_month;
   std::map<std::string, std::int64_t> by_aspect;
+  s.period_sessions.reserve(rows.size());
   for (const auto& row : rows) {
     // A running session (no end) or a row missing its names or start counts nothing.
     if (!row.workspace || !row.aspect || !row.start || !row.end) continue;

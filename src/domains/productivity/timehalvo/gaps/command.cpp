@@ -5,6 +5,7 @@
 #include "domains/productivity/timehalvo/gaps/gap_previews.h"
 #include "domains/productivity/timehalvo/gaps/gap_storage.h"
 #include "domains/productivity/timehalvo/gaps/shortfall_impact.h"
+#include "domains/productivity/timehalvo/gaps/tracking_status.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 

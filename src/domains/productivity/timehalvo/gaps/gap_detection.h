@@ -1,13 +1,9 @@
 #pragma once
 // The untracked days since the last day a session started (UTC dates), with
-// proposed hours for each, in the shape of a gap-fill request; and the
-// diagnostic view of the tracking table that the detection works from.
+// proposed hours for each, in the shape of a gap-fill request.
 //
-// Errors of detect_tracking_gap: "DB Pool Fehler: " + the pool's text;
-// "Fehler beim Ermitteln des letzten Tracking-Tages: " + the database's text.
-// Errors of debug_tracking_status: "DB Pool Fehler: ", "Fehler beim Zählen der
-// Records: ", "Fehler beim Ermitteln des Datumsbereichs: ", "Fehler beim
-// Ermitteln der letzten Aktivität: ", each + the cause.
+// Errors: "DB Pool Fehler: " + the pool's text; "Fehler beim Ermitteln des
+// letzten Tracking-Tages: " + the database's text.
 #include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
@@ -20,6 +16,5 @@ namespace halvo::gaps {
 double default_day_hours(time::Date day);
 
 Result<json::Value> detect_tracking_gap(const db::PoolCell& cell, const time::Clock& clock);
-Result<json::Value> debug_tracking_status(const db::PoolCell& cell, const time::Clock& clock);
 
 }  // namespace halvo::gaps

@@ -12,6 +12,7 @@
 #include "config/planning_config.h"
 #include "domains/productivity/timehalvo/gaps/command.h"
 #include "domains/productivity/timehalvo/gaps/gap_detection.h"
+#include "domains/productivity/timehalvo/gaps/tracking_status.h"
 #include "domains/productivity/timehalvo/gaps/gap_storage.h"
 #include "platform/env/env.h"
 #include "platform/shell/app.h"

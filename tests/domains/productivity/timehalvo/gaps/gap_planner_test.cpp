@@ -287,6 +287,23 @@ TEST(GapPlannerSurplus, ShortfallsFirstThenTheRotation) {
   EXPECT_DOUBLE_EQ(plan->efficiency_metrics.total_shortfall_reduction, 1.0);
 }
 
+TEST(GapPlannerSurplus, TheRotationKeepsToTheDayLimits) {
+  {  // 0.3 h left still gets a session of 0.5 h
+    auto plan = distribute_gap_hours_with_surplus({}, days({{"2025-03-03", 0.3}}), source_of({}));
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(lines(*plan), (std::vector<std::string>{"14:00-14:30 Halvo/Programming Surplus: 0.5h Programming"}));
+  }
+  {  // twelve shortfall sessions use up the day's count: no surplus session follows
+    std::vector<Short> open;
+    for (int i = 0; i < 12; ++i) open.push_back({"W" + std::to_string(i), "A", 0.25});
+    auto plan = distribute_gap_hours_with_surplus({}, days({{"2025-03-03", 20.0}}), source_of(open));
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->entries.size(), 12u);
+    for (const auto& e : plan->entries) EXPECT_EQ(e.notes->rfind("🤖 Backfill: ", 0), 0u);
+    EXPECT_DOUBLE_EQ(plan->efficiency_metrics.total_shortfall_reduction, 3.0);
+  }
+}
+
 TEST(GapPlannerSurplus, ASessionWhoseEndAndPauseReachMidnightEndsTheDay) {
   // A window that lets sessions start up to midnight: the 21:50 session ends at 23:50 and
   // its pause reaches 00:00, so the day ends instead of starting again at 00:00.

@@ -7,7 +7,9 @@
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
+#include "domains/productivity/timehalvo/aggregated/command.h"
 #include "domains/productivity/timehalvo/dashboard/command.h"
+#include "domains/productivity/timehalvo/gaps/command.h"
 #include "domains/productivity/timehalvo/kanban/command.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "domains/smarthome/switchbot/command/switchbot_commands.h"
@@ -32,6 +34,8 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   roadmap::register_roadmap_commands(dispatcher);
   tuya::register_tuya_commands(dispatcher);
   switchbot::register_switchbot_commands(dispatcher);
+  gaps::register_gap_commands(dispatcher);
+  aggregated::register_aggregated_commands(dispatcher);
 }
 
 }  // namespace halvo::app

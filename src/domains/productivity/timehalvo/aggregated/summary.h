@@ -1,0 +1,121 @@
+#pragma once
+// The aggregated summary of tracked time within an optional window: total
+// minutes, the workspace and aspect with the most minutes, minutes per month
+// and per aspect, and the sessions with their durations inside the window.
+//
+//   auto filter = json::from_value<aggregated::SessionFilter>(args["filter"]);
+//   auto text = aggregated::get_aggregated_summary(*filter);   // JSON text, members in order
+//
+// Rows still running, or lacking a workspace, aspect or start, are left out.
+// Errors: the pool's text; a bound's RFC 3339 reason; the database's text.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/db/pg_pool.h"
+#include "support/json/json.h"
+#include "support/result.h"
+#include "support/time/types.h"
+
+namespace halvo::aggregated {
+
+struct SessionFilter {
+  std::optional<std::string> start_date;  // RFC 3339
+  std::optional<std::string> end_date;
+};
+
+struct ChartRow {
+  std::string label;
+  std::int64_t minutes = 0;
+};
+
+struct CategoryTotal {
+  std::string workspace;
+  std::string aspect;
+  std::int64_t minutes = 0;
+};
+
+struct PeriodSession {
+  std::string workspace;
+  std::string aspect;
+  std::string start_time;
+  std::string end_time;
+  std::int32_t duration_seconds = 0;
+  std::optional<std::string> notes;
+};
+
+struct AggregatedSummary {
+  std::int64_t total_minutes = 0;
+  std::optional<CategoryTotal> top_category;
+  std::vector<ChartRow> monthly_chart;
+  std::vector<ChartRow> category_chart;
+  std::vector<PeriodSession> period_sessions;
+};
+
+// One row as read from the table; absent members make the row count nothing.
+struct TrackedRow {
+  std::optional<std::string> workspace;
+  std::optional<std::string> aspect;
+  std::optional<time::Instant> start;
+  std::optional<time::Instant> end;
+  std::optional<std::string> notes;
+};
+
+// The bounds as instants; errors: the parser's reason (startDate first).
+struct Window {
+  std::optional<time::Instant> lower;
+  std::optional<time::Instant> upper;
+};
+Result<Window> read_window(const SessionFilter& filter);
+
+// The counting over rows in the order fetched (newest start first).
+AggregatedSummary summarise(const std::vector<TrackedRow>& rows, const Window& window);
+
+std::string write_aggregated_summary(const AggregatedSummary& s);
+
+Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db::PoolCell& cell = db::pg_pool_cell());
+
+}  // namespace halvo::aggregated
+
+template <>
+struct halvo::json::Record<halvo::aggregated::SessionFilter> {
+  using T = halvo::aggregated::SessionFilter;
+  static constexpr std::string_view name = "SessionFilter";
+  static constexpr Keys keys = Keys::camel_case;
+  static constexpr auto fields = std::make_tuple(field("start_date", &T::start_date), field("end_date", &T::end_date));
+};
+
+template <>
+struct halvo::json::Record<halvo::aggregated::ChartRow> {
+  using T = halvo::aggregated::ChartRow;
+  static constexpr std::string_view name = "ChartRow";
+  static constexpr auto fields = std::make_tuple(field("label", &T::label), field("minutes", &T::minutes));
+};
+
+template <>
+struct halvo::json::Record<halvo::aggregated::CategoryTotal> {
+  using T = halvo::aggregated::CategoryTotal;
+  static constexpr std::string_view name = "CategoryTotal";
+  static constexpr auto fields =
+      std::make_tuple(field("workspace", &T::workspace), field("aspect", &T::aspect), field("minutes", &T::minutes));
+};
+
+template <>
+struct halvo::json::Record<halvo::aggregated::PeriodSession> {
+  using T = halvo::aggregated::PeriodSession;
+  static constexpr std::string_view name = "PeriodSession";
+  static constexpr auto fields = std::make_tuple(
+      field("workspace", &T::workspace), field("aspect", &T::aspect), field("start_time", &T::start_time),
+      field("end_time", &T::end_time), field("duration_seconds", &T::duration_seconds), field("notes", &T::notes));
+};
+
+template <>
+struct halvo::json::Record<halvo::aggregated::AggregatedSummary> {
+  using T = halvo::aggregated::AggregatedSummary;
+  static constexpr std::string_view name = "AggregatedSummary";
+  static constexpr auto fields = std::make_tuple(
+      field("total_minutes", &T::total_minutes), field("top_category", &T::top_category),
+      field("monthly_chart", &T::monthly_chart), field("category_chart", &T::category_chart),
+      field("period_sessions", &T::period_sessions));
+};

@@ -1,0 +1,59 @@
+#include "domains/productivity/timehalvo/gaps/command.h"
+
+#include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
+#include "domains/productivity/timehalvo/gaps/gap_detection.h"
+#include "domains/productivity/timehalvo/gaps/gap_previews.h"
+#include "domains/productivity/timehalvo/gaps/gap_storage.h"
+#include "domains/productivity/timehalvo/gaps/shortfall_impact.h"
+#include "domains/productivity/timehalvo/gaps/tracking_status.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::gaps {
+namespace {
+
+Result<std::string> value_answer(Result<json::Value> r) {
+  if (!r) return fail(std::move(r.error()));
+  return json::write(*r);
+}
+
+// Reads `request` as T and answers body(request).
+template <class T, class Body>
+auto with_request(Body body) {
+  return [body](shell::Call& call) -> Result<std::string> {
+    auto request = call.arg<T>("request");
+    if (!request) return fail(std::move(request.error()));
+    return value_answer(body(*request));
+  };
+}
+
+}  // namespace
+
+void register_gap_commands(shell::Dispatcher& d, const time::Clock& clock, const db::PoolCell& cell) {
+  const time::Clock* k = &clock;
+  const db::PoolCell* c = &cell;
+  // The gap tools plan against the shortfalls as computed with the configuration over SQL;
+  // the dashboard's impact preview against its own computation.
+  const ShortfallSource with_config = [k, c] { return dashboard::compute_shortfalls_with_config(*k, *c); };
+  const ShortfallSource dashboard_source = [k, c] { return dashboard::compute_shortfalls(*k, *c); };
+
+  d.bind("auto_detect_tracking_gaps", [k, c](shell::Call&) { return value_answer(detect_tracking_gap(*c, *k)); });
+  d.bind("debug_tracking_status", [k, c](shell::Call&) { return value_answer(debug_tracking_status(*c, *k)); });
+  d.bind("preview_tracking_gaps", with_request<FillGapsRequest>([with_config](const FillGapsRequest& r) {
+           return preview_tracking_gaps(r, with_config);
+         }));
+  d.bind("execute_tracking_gaps", with_request<FillGapsRequest>([c, with_config](const FillGapsRequest& r) {
+           return execute_tracking_gaps(*c, r, with_config);
+         }));
+  d.bind("preview_tracking_gaps_with_suggestions",
+         with_request<EnhancedGapsRequest>(
+             [with_config](const EnhancedGapsRequest& r) { return compute_tracking_gaps(r, with_config); }));
+  d.bind("preview_detailed_tracking_gaps", with_request<DetailedGapsRequest>([](const DetailedGapsRequest& r) {
+           return build_detailed_gap_preview(r);
+         }));
+  d.bind("preview_shortfall_impact", with_request<FillGapsRequest>([dashboard_source](const FillGapsRequest& r) {
+           return compute_shortfall_impact(r, dashboard_source);
+         }));
+}
+
+}  // namespace halvo::gaps

@@ -1,0 +1,19 @@
+#pragma once
+// The tracking-gap commands: auto_detect_tracking_gaps, preview_tracking_gaps,
+// execute_tracking_gaps, preview_tracking_gaps_with_suggestions,
+// preview_detailed_tracking_gaps, debug_tracking_status, and the dashboard's
+// preview_shortfall_impact, whose body is the gap planner's impact preview.
+#include "shared/db/pg_pool.h"
+#include "support/time/clock.h"
+
+namespace halvo::shell {
+class Dispatcher;
+}
+
+namespace halvo::gaps {
+
+// The clock and the database are the process's own unless a test hands in others.
+void register_gap_commands(shell::Dispatcher& dispatcher, const time::Clock& clock = time::system_clock(),
+                           const db::PoolCell& cell = db::pg_pool_cell());
+
+}  // namespace halvo::gaps

@@ -1,0 +1,22 @@
+#include "domains/productivity/timehalvo/gaps/date_columns.h"
+
+#include "support/time/format.h"
+#include "support/time/parse.h"
+
+namespace halvo::gaps {
+
+// A date column that may be NULL.
+Result<std::optional<time::Date>> opt_date(const db::Row& row, std::string_view column) {
+  auto text = row.opt_text(column);
+  if (!text) return fail(std::move(text.error()));
+  if (!*text) return std::optional<time::Date>{};
+  auto d = time::parse_date(**text, "%Y-%m-%d");
+  if (!d) return fail("error occurred while decoding column \"" + std::string(column) + "\": " + d.error());
+  return std::optional<time::Date>(*d);
+}
+
+json::Value date_or_null(const std::optional<time::Date>& d) {
+  return d ? json::Value(time::format_date(*d)) : json::Value(nullptr);
+}
+
+}  // namespace halvo::gaps

@@ -1,0 +1,89 @@
+#include "domains/productivity/timehalvo/gaps/tracking_status.h"
+
+#include "domains/productivity/timehalvo/gaps/date_columns.h"
+#include "domains/productivity/timehalvo/gaps/gap_records.h"
+#include "support/time/calendar.h"
+#include "support/time/format.h"
+
+namespace halvo::gaps {
+namespace {
+
+constexpr const char* kCountSql = "\n        SELECT COUNT(*) as total_records\n        FROM public.timehalvo\n    ";
+
+constexpr const char* kRangeSql =
+    "\n        SELECT\n            MIN(start_time::date) AS earliest_date,\n"
+    "            MAX(start_time::date) AS latest_date,\n"
+    "            COUNT(DISTINCT start_time::date) AS unique_days\n        FROM public.timehalvo\n    ";
+
+constexpr const char* kRecentSql =
+    "\n        SELECT\n            start_time::date as tracking_date,\n            COUNT(*) as sessions,\n"
+    "            SUM(EXTRACT(EPOCH FROM (end_time - start_time))/3600) as total_hours\n"
+    "        FROM public.timehalvo\n        WHERE start_time::date >= CURRENT_DATE - INTERVAL '7 days'\n"
+    "        GROUP BY start_time::date\n        ORDER BY start_time::date DESC\n    ";
+
+}  // namespace
+
+Result<json::Value> debug_tracking_status(const db::PoolCell& cell, const time::Clock& clock) {
+  auto pool = cell.get();
+  if (!pool) return fail("DB Pool Fehler: " + pool.error());
+
+  constexpr const char* kCountFailed = "Fehler beim Zählen der Records: ";
+  auto counted = (*pool)->query_one(kCountSql);
+  if (!counted) return fail(kCountFailed + counted.error());
+  auto total_records = counted->i64("total_records");
+  if (!total_records) return fail(kCountFailed + total_records.error());
+
+  constexpr const char* kRangeFailed = "Fehler beim Ermitteln des Datumsbereichs: ";
+  auto range = (*pool)->query_one(kRangeSql);
+  if (!range) return fail(kRangeFailed + range.error());
+  auto earliest = opt_date(*range, "earliest_date");
+  if (!earliest) return fail(kRangeFailed + earliest.error());
+  auto latest = opt_date(*range, "latest_date");
+  if (!latest) return fail(kRangeFailed + latest.error());
+  auto unique_days = range->i64("unique_days");
+  if (!unique_days) return fail(kRangeFailed + unique_days.error());
+
+  constexpr const char* kRecentFailed = "Fehler beim Ermitteln der letzten Aktivität: ";
+  auto recent = (*pool)->query(kRecentSql);
+  if (!recent) return fail(kRecentFailed + recent.error());
+  json::Value activity = json::Value::array();
+  for (const auto& row : *recent) {
+    auto day = opt_date(row, "tracking_date");
+    auto sessions = row.i64("sessions");
+    // A day whose sessions all still run has no summed hours: it shows 0.0.
+    auto hours = row.opt_f64("total_hours");
+    if (!day || !*day) return fail(kRecentFailed + (day ? std::string("no tracking date") : day.error()));
+    if (!sessions) return fail(kRecentFailed + sessions.error());
+    if (!hours) return fail(kRecentFailed + hours.error());
+    json::Value r = json::Value::object();
+    r["date"] = time::format_date(**day);
+    r["sessions"] = *sessions;
+    r["total_hours"] = number(hours->value_or(0.0));
+    activity.push_back(std::move(r));
+  }
+
+  const time::Date today = time::today_utc(clock);
+  json::Value dates = json::Value::object();
+  dates["today"] = time::format_date(today);
+  dates["yesterday"] = time::format_date(time::add_days(today, -1));
+
+  json::Value status = json::Value::object();
+  status["earliest_date"] = date_or_null(*earliest);
+  status["latest_date"] = date_or_null(*latest);
+  status["total_records"] = *total_records;
+  status["unique_days"] = *unique_days;
+
+  json::Value gap = json::Value::object();
+  gap["days_since_last_tracking"] = *latest ? time::days_between(**latest, today) : -1LL;
+  gap["has_data"] = *total_records > 0;
+  gap["last_tracked_date"] = date_or_null(*latest);
+
+  json::Value o = json::Value::object();
+  o["current_dates"] = std::move(dates);
+  o["database_status"] = std::move(status);
+  o["gap_analysis"] = std::move(gap);
+  o["recent_activity"] = std::move(activity);
+  return o;
+}
+
+}  // namespace halvo::gaps

@@ -1,0 +1,156 @@
+// The aggregated summary: the counting over rows, and the command over the test database.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/productivity/timehalvo/aggregated/command.h"
+#include "domains/productivity/timehalvo/aggregated/summary.h"
+#include "platform/shell/app.h"
+#include "platform/shell/dispatcher.h"
+#include "support/pg.h"
+#include "support/time/parse.h"
+
+namespace halvo::aggregated {
+namespace {
+
+using Json = nlohmann::json;
+
+time::Instant at(const char* rfc3339) { return time::parse_rfc3339(rfc3339).value().instant; }
+
+TrackedRow row(const char* start, std::optional<const char*> end, std::string ws = "W", std::string aspect = "A") {
+  return {ws, aspect, at(start), end ? std::optional(at(*end)) : std::nullopt, std::nullopt};
+}
+
+Json summary_of(const std::vector<TrackedRow>& rows, const SessionFilter& filter = {}) {
+  return Json::parse(write_aggregated_summary(summarise(rows, read_window(filter).value())));
+}
+
+TEST(AggregatedSummary, CountsWholeSecondsAndMinutesPerSession) {
+  struct Case {
+    std::vector<TrackedRow> rows;
+    SessionFilter filter;
+    std::int64_t total;
+    std::size_t sessions;
+  };
+  const std::vector<Case> cases{
+      {{}, {}, 0, 0},
+      {{row("2024-05-01T09:00:00Z", "2024-05-01T09:01:30Z"), row("2024-05-01T10:00:00Z", "2024-05-01T10:01:30.9Z")},
+       {},
+       2,
+       2},
+      {{row("2024-05-01T09:00:00Z", "2024-05-01T09:00:30Z")}, {}, 0, 1},
+      {{row("2024-05-01T09:00:00Z", "2024-05-01T09:00:00Z"), row("2024-05-01T09:00:00Z", "2024-05-01T08:00:00Z")}, {}, 0, 0},
+      {{row("2024-05-01T09:00:00Z", "2024-05-01T10:00:00Z")}, {"2024-05-02T00:00:00Z", "2024-05-01T00:00:00Z"}, 0, 0},
+      // still running, or missing its names or start: left out, not a failure
+      {{row("2024-05-01T09:00:00Z", std::nullopt), TrackedRow{}, row("2024-05-01T09:00:00Z", "2024-05-01T09:10:00Z")},
+       {},
+       10,
+       1},
+  };
+  for (const auto& c : cases) {
+    const Json s = summary_of(c.rows, c.filter);
+    EXPECT_EQ(s["total_minutes"], c.total);
+    EXPECT_EQ(s["period_sessions"].size(), c.sessions);
+  }
+  const Json half = summary_of({row("2024-05-01T09:00:00Z", "2024-05-01T09:00:30Z")});
+  EXPECT_EQ(half["period_sessions"][0]["duration_seconds"], 30);
+  EXPECT_EQ(half["monthly_chart"], Json::parse(R"([{"label":"2024-05","minutes":0}])"));
+  EXPECT_EQ(half["top_category"], Json::parse(R"({"workspace":"W","aspect":"A","minutes":0})"));
+  EXPECT_EQ(summary_of({})["top_category"], nullptr);
+}
+
+TEST(AggregatedSummary, ClipsToTheWindowAndLabelsByTheOwnStart) {
+  const Json s = summary_of({row("2024-04-30T23:00:00Z", "2024-05-01T01:00:00Z"),
+                             row("2024-05-02T10:00:00Z", "2024-05-02T11:00:00Z", "V", "A"),
+                             row("2024-05-02T12:00:00Z", "2024-05-02T12:30:00Z", "V", "A")},
+                            {"2024-05-01T02:00:00+02:00", std::nullopt});
+  EXPECT_EQ(s["total_minutes"], 150);
+  EXPECT_EQ(s["period_sessions"][0]["start_time"], "2024-04-30T23:00:00+00:00");
+  EXPECT_EQ(s["period_sessions"][0]["end_time"], "2024-05-01T01:00:00+00:00");
+  EXPECT_EQ(s["period_sessions"][0]["duration_seconds"], 3600);
+  EXPECT_EQ(s["monthly_chart"], Json::parse(R"([{"label":"2024-04","minutes":60},{"label":"2024-05","minutes":90}])"));
+  EXPECT_EQ(s["category_chart"], Json::parse(R"([{"label":"A","minutes":150}])"));
+  EXPECT_EQ(s["top_category"], Json::parse(R"({"workspace":"V","aspect":"A","minutes":90})"));
+  // Decades inside the window saturate the 32-bit seconds instead of wrapping.
+  const Json long_one = summary_of({row("1990-01-01T00:00:00Z", "2100-01-01T00:00:00Z")});
+  EXPECT_EQ(long_one["period_sessions"][0]["duration_seconds"], 2147483647);
+  EXPECT_EQ(long_one["total_minutes"], 2147483647 / 60);
+}
+
+TEST(AggregatedSummary, FilterReading) {
+  EXPECT_TRUE(json::from_text<SessionFilter>(R"({"startDate":null,"other":1})"));
+  EXPECT_TRUE(json::from_text<SessionFilter>(R"(["2024-05-01T00:00:00Z",null])"));
+  EXPECT_FALSE(json::from_text<SessionFilter>(R"({"startDate":5})"));
+  EXPECT_FALSE(json::from_text<SessionFilter>(R"({"startDate":"a","startDate":"b"})"));
+  struct Case {
+    SessionFilter filter;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {{"2024-05-01", "x"}, "premature end of input"},
+      {{"2024-13-01T00:00:00Z", std::nullopt}, "input is out of range"},
+      {{"2024-05-01T00:00:00Zx", std::nullopt}, "trailing input"},
+      {{std::nullopt, "2024-05-01X00:00:00Z"}, "input contains invalid characters"},
+  };
+  for (const auto& c : cases) {
+    auto w = read_window(c.filter);
+    ASSERT_FALSE(w);
+    EXPECT_EQ(w.error(), c.error);
+  }
+}
+
+class SummaryDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_PG();
+    url_ = halvo::test::fresh_database_url();
+    auto pool = db::Pool::connect_url(url_);
+    ASSERT_TRUE(pool) << pool.error();
+    ASSERT_TRUE(cell_.install(*pool));
+    halvo::test::truncate_tables(url_, {"timehalvo"});
+    register_aggregated_commands(dispatcher_, cell_);
+  }
+  Result<std::string> call(Json args) { return dispatcher_.invoke("get_aggregated_summary", shell::Payload::json(std::move(args))); }
+
+  std::string url_;
+  db::PoolCell cell_;
+  shell::App app_;
+  shell::Dispatcher dispatcher_{app_};
+};
+
+TEST_F(SummaryDb, OverTheTable) {
+  halvo::test::exec_sql(url_, "INSERT INTO timehalvo (workspace, aspect, start_time, end_time, notes) VALUES "
+                              "('Pavix', 'Programming', '2024-05-01 09:00:00+00', '2024-05-01 10:30:45+00', 'n'),"
+                              "('Pavix', 'Programming', '2024-05-02 09:00:00.25+00', NULL, NULL)");
+  auto r = call({{"filter", Json::object()}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, R"({"total_minutes":90,"top_category":{"workspace":"Pavix","aspect":"Programming","minutes":90},)"
+                R"("monthly_chart":[{"label":"2024-05","minutes":90}],"category_chart":[{"label":"Programming","minutes":90}],)"
+                R"("period_sessions":[{"workspace":"Pavix","aspect":"Programming","start_time":"2024-05-01T09:00:00+00:00",)"
+                R"("end_time":"2024-05-01T10:30:45+00:00","duration_seconds":5445,"notes":"n"}]})");
+
+  auto windowed = call({{"filter", {{"startDate", "2024-05-01T10:00:00Z"}, {"endDate", "2024-05-01T10:10:00.5Z"}}}});
+  ASSERT_TRUE(windowed) << windowed.error();
+  EXPECT_EQ(Json::parse(*windowed)["period_sessions"][0]["duration_seconds"], 600);
+
+  auto bad = call({{"filter", {{"startDate", "2024-02-30T00:00:00Z"}}}});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "input is out of range");
+  auto missing = call(Json::object());
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("invalid args `filter` for command `get_aggregated_summary`"), std::string::npos);
+  auto null_filter = call({{"filter", nullptr}});
+  EXPECT_FALSE(null_filter);
+}
+
+TEST(SummaryNoPool, FailsWithThePoolText) {
+  db::PoolCell cell;
+  auto r = get_aggregated_summary({}, cell);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.");
+}
+
+}  // namespace
+}  // namespace halvo::aggregated

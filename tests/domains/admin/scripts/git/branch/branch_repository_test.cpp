@@ -242,6 +242,10 @@ TEST_F(BranchRepo, DeleteAcceptsABranchItsUpstreamHolds) {
 }
 
 TEST_F(BranchRepo, DeleteKeepsGoingWhenOriginCannotBeReached) {
+  repo.git_ok({"branch", "never-pushed"});
+  auto absent = delete_branch_everywhere("never-pushed", false, true);
+  ASSERT_TRUE(absent) << error_of(absent);
+  EXPECT_EQ(absent->message, "Lokaler Branch 'never-pushed' gelöscht! (Remote konnte nicht gelöscht werden)");
   repo.git_ok({"branch", "x"});
   repo.git_ok({"remote", "set-url", "origin", (repo.root() / "missing.git").string()});
   auto a = delete_branch_everywhere("x", false, true);
@@ -303,6 +307,7 @@ TEST_F(BranchRepo, MergeFastForwardsAndTakesInOriginsMainFirst) {
 
   auto same = merge_branch_into_main("up-to-date");
   ASSERT_TRUE(same) << error_of(same);
+  EXPECT_EQ(same->message, "Branch 'up-to-date' ist bereits in main enthalten");  // nothing to merge
   EXPECT_TRUE(fs::exists(repo.work() / "upstream.txt"));  // origin's main was merged in (fast-forward)
   EXPECT_EQ(rev("main"), rev("origin/main"));
 

@@ -447,6 +447,16 @@ BranchResult<void> delete_remote_branch(const std::string& name) {
     git_strarray refspecs{specs, 1};
     git_push_options opts = GIT_PUSH_OPTIONS_INIT;
     opts.callbacks = transfer_callbacks(t);
+    // A deletion of a branch origin does not have "succeeds" without doing
+    // anything: look first, on the connection the push then uses.
+    TRY_GIT(git_remote_connect(remote->get(), GIT_DIRECTION_PUSH, &opts.callbacks, nullptr, nullptr));
+    const git_remote_head** heads = nullptr;
+    std::size_t count = 0;
+    TRY_GIT(git_remote_ls(&heads, &count, remote->get()));
+    const std::string wanted = "refs/heads/" + name;
+    bool present = false;
+    for (std::size_t i = 0; i < count && !present; ++i) present = heads[i]->name && wanted == heads[i]->name;
+    if (!present) return std::unexpected(BranchError::git("origin hat keinen Branch " + name));
     opts.callbacks.push_update_reference = [](const char* ref, const char* status, void*) -> int {
       if (status) git_error_set_str(GIT_ERROR_NET, fmt::format("{}: {}", ref ? ref : "", status).c_str());
       return status ? -1 : 0;

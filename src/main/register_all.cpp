@@ -4,6 +4,7 @@
 #include "config/connection_store.h"
 #include "config/planning_commands.h"
 #include "domains/admin/roadmap/commands.h"
+#include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
@@ -31,6 +32,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   dashboard::register_dashboard_commands(dispatcher);
   kanban::register_kanban_commands(dispatcher);
   commit::register_commit_type_commands(dispatcher);
+  git::branch::register_branch_commands(dispatcher);
   roadmap::register_roadmap_commands(dispatcher);
   tuya::register_tuya_commands(dispatcher);
   switchbot::register_switchbot_commands(dispatcher);

@@ -1,0 +1,80 @@
+#include "domains/admin/scripts/git/branch/commands.h"
+
+#include "domains/admin/scripts/git/branch/core/branch_operations.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+
+namespace halvo::git::branch {
+namespace {
+
+using shell::Call;
+
+template <class T>
+Result<std::string> answer(BranchResult<T> r) {
+  if (!r) return fail(branch_error_text(r.error()));
+  return shell::answer(*r);
+}
+
+Result<std::string> get_branch_status(Call&) { return answer(read_branch_status()); }
+Result<std::string> get_all_branches(Call&) { return answer(list_branches()); }
+Result<std::string> get_branch_types(Call&) { return shell::answer(default_branch_types()); }
+
+Result<std::string> create_branch(Call& call) {
+  auto type = call.arg<std::string>("branchType");
+  if (!type) return fail(type.error());
+  auto description = call.arg<std::string>("description");
+  if (!description) return fail(description.error());
+  auto and_switch = call.arg<bool>("createAndSwitch");
+  if (!and_switch) return fail(and_switch.error());
+  return answer(create_typed_branch(*type, *description, *and_switch, clipboard::system_clipboard()));
+}
+
+Result<std::string> switch_branch(Call& call) {
+  auto target = call.arg<std::string>("targetBranch");
+  if (!target) return fail(target.error());
+  auto stash = call.arg<bool>("stashChanges");
+  if (!stash) return fail(stash.error());
+  return answer(switch_to_branch(*target, *stash));
+}
+
+Result<std::string> merge_branch(Call& call) {
+  auto name = call.arg<std::string>("branchName");
+  if (!name) return fail(name.error());
+  return answer(merge_branch_into_main(*name));
+}
+
+Result<std::string> delete_branch(Call& call) {
+  auto name = call.arg<std::string>("branchName");
+  if (!name) return fail(name.error());
+  auto force = call.arg<bool>("force");
+  if (!force) return fail(force.error());
+  auto remote = call.arg<bool>("deleteRemote");
+  if (!remote) return fail(remote.error());
+  return answer(delete_branch_everywhere(*name, *force, *remote));
+}
+
+Result<std::string> manual_commit(Call& call) {
+  auto message = call.arg<std::string>("message");
+  if (!message) return fail(message.error());
+  return answer(commit_all_changes(*message));
+}
+
+Result<std::string> run_commit_helper(Call&) {
+  return shell::answer(json::MessageResponse::ok("Commit-Helper Platzhalter - noch nicht implementiert"));
+}
+
+}  // namespace
+
+void register_branch_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("get_branch_status", get_branch_status);
+  dispatcher.bind("get_all_branches", get_all_branches);
+  dispatcher.bind("get_branch_types", get_branch_types);
+  dispatcher.bind("create_branch", create_branch);
+  dispatcher.bind("switch_branch", switch_branch);
+  dispatcher.bind("merge_branch", merge_branch);
+  dispatcher.bind("delete_branch", delete_branch);
+  dispatcher.bind("manual_commit", manual_commit);
+  dispatcher.bind("run_commit_helper", run_commit_helper);
+}
+
+}  // namespace halvo::git::branch

@@ -1,0 +1,11 @@
+#pragma once
+// The nine branch commands: repository status, branch list, branch types,
+// create, switch, merge into main, delete, manual commit and the commit-helper
+// placeholder.
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::git::branch {
+
+void register_branch_commands(shell::Dispatcher& dispatcher);
+
+}  // namespace halvo::git::branch

@@ -1,0 +1,134 @@
+#include "domains/admin/scripts/git/branch/core/branch_operations.h"
+
+#include <algorithm>
+
+#include "domains/admin/scripts/git/shared/ref_names.h"
+#include "support/text/text.h"
+
+namespace halvo::git::branch {
+namespace {
+
+using json::MessageResponse;
+
+// Names from the front end pass git's reference rules before they reach the repository.
+BranchResult<void> check_name(const std::string& name) {
+  if (!is_valid_ref_name(name) || name == "HEAD")
+    return std::unexpected(BranchError{BranchError::Kind::InvalidName, name});
+  return {};
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+bool is_kebab_description(std::string_view d) {
+  if (d.empty() || d.front() == '-' || d.back() == '-') return false;
+  char previous = 0;
+  for (char c : d) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!word && c != '-') return false;
+    if (c == '-' && previous == '-') return false;
+    previous = c;
+  }
+  return true;
+}
+
+Answer create_typed_branch(const std::string& key, const std::string& description, bool create_and_switch,
+                           clipboard::Clipboard& clipboard) {
+  if (!is_kebab_description(description)) return MessageResponse::refused("Ungültige kebab-case-Beschreibung");
+  const std::string name = key + "/" + description;
+  if (auto ok = check_name(name); !ok) return std::unexpected(ok.error());
+  auto status = read_branch_status();
+  if (!status) return std::unexpected(status.error());
+  if (contains(status->local_branches, name))
+    return std::unexpected(BranchError{BranchError::Kind::AlreadyExists, name});
+  if (status->has_uncommitted_changes) return std::unexpected(BranchError{BranchError::Kind::UncommittedChanges, {}});
+  if (auto done = create_branch_at_head(name); !done) return std::unexpected(done.error());
+  if (create_and_switch)
+    if (auto done = checkout_branch(name); !done) return std::unexpected(done.error());
+  const bool copied = clipboard.copy(name);
+  std::string message = "Branch '" + name + (create_and_switch ? "' erstellt und gewechselt!" : "' erstellt!");
+  if (copied) message += " (In Zwischenablage kopiert)";
+  return MessageResponse::ok(std::move(message));
+}
+
+Answer switch_to_branch(const std::string& target, bool stash_changes_first) {
+  auto status = read_branch_status();
+  if (!status) return std::unexpected(status.error());
+  if (target == status->current_branch) return MessageResponse::refused("Du bist bereits auf diesem Branch");
+  if (auto ok = check_name(target); !ok) return std::unexpected(ok.error());
+  if (status->has_uncommitted_changes) {
+    if (!stash_changes_first) return std::unexpected(BranchError{BranchError::Kind::UncommittedChanges, {}});
+    if (auto done = stash_changes(); !done) return std::unexpected(done.error());
+  }
+  // A local branch is checked out (its failure, such as files in the way, is
+  // the answer); otherwise origin's branch of that name becomes a local one.
+  if (contains(status->local_branches, target)) {
+    if (auto done = checkout_branch(target); !done) return std::unexpected(done.error());
+    return MessageResponse::ok("Zu Branch '" + target + "' gewechselt!");
+  }
+  if (auto done = create_tracking_branch(target); !done) return std::unexpected(done.error());
+  return MessageResponse::ok("Zu Remote-Branch '" + target + "' gewechselt!");
+}
+
+Answer delete_branch_everywhere(const std::string& name, bool force, bool delete_remote) {
+  auto status = read_branch_status();
+  if (!status) return std::unexpected(status.error());
+  if (name == status->current_branch)
+    return std::unexpected(BranchError{BranchError::Kind::CannotDeleteCurrent, name});
+  if (auto ok = check_name(name); !ok) return std::unexpected(ok.error());
+  if (!force) {
+    auto merged = branch_is_merged(name);
+    if (!merged) return std::unexpected(merged.error());
+    if (!*merged)
+      return MessageResponse::refused("Branch '" + name +
+                                      "' ist nicht gemergt: Löschen nur mit force (die Commits gingen sonst verloren)");
+  }
+  if (auto done = delete_local_branch(name); !done) return std::unexpected(done.error());
+  std::string message = "Lokaler Branch '" + name + "' gelöscht!";
+  if (delete_remote) {
+    if (delete_remote_branch(name))
+      message += " Remote-Branch '" + name + "' gelöscht!";
+    else
+      message += " (Remote konnte nicht gelöscht werden)";
+  }
+  return MessageResponse::ok(std::move(message));
+}
+
+Answer merge_branch_into_main(const std::string& name) {
+  if (auto ok = check_name(name); !ok) return std::unexpected(ok.error());
+  auto status = read_branch_status();
+  if (!status) return std::unexpected(status.error());
+  if (status->has_uncommitted_changes) return std::unexpected(BranchError{BranchError::Kind::UncommittedChanges, {}});
+  if (auto done = checkout_branch("main"); !done) return std::unexpected(done.error());
+  auto unmerged = list_unmerged_main_commits();
+  if (!unmerged) return std::unexpected(unmerged.error());
+  if (!text::trim(*unmerged).empty())
+    return MessageResponse::refused("Dein lokaler main enthält ungemergte Commits: " + *unmerged);
+  if (auto updated = update_main_from_origin(); !updated) return std::unexpected(updated.error());
+  auto merged = merge_into_current(name);
+  if (!merged) return std::unexpected(merged.error());
+  if (*merged == MergeOutcome::UpToDate)
+    return MessageResponse::ok("Branch '" + name + "' ist bereits in main enthalten");
+  return MessageResponse::ok("Branch '" + name + "' erfolgreich in main gemergt!");
+}
+
+BranchResult<std::vector<BranchInfo>> list_branches() {
+  auto status = read_branch_status();
+  if (!status) return std::unexpected(status.error());
+  std::vector<BranchInfo> out;
+  for (const auto& name : status->local_branches)
+    out.push_back(BranchInfo{name, false, name == status->current_branch, false});
+  return out;
+}
+
+Answer commit_all_changes(const std::string& message) {
+  if (text::trim(message).empty()) return MessageResponse::refused("Commit-Nachricht leer!");
+  if (auto done = stage_all_changes(); !done) return std::unexpected(done.error());
+  if (auto done = commit_index(message); !done) return std::unexpected(done.error());
+  return MessageResponse::ok("Manueller Commit erfolgreich!");
+}
+
+}  // namespace halvo::git::branch

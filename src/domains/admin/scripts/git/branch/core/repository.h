@@ -1,0 +1,65 @@
+#pragma once
+// The local repository layer of the branch tools: every repository access of
+// the branch operations, in-process through libgit2 and nowhere else. Each
+// operation opens the repository that contains the current directory, does
+// its work, releases everything it obtained and answers a value or a
+// BranchError. The remote is always "origin", the integration branch "main".
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "domains/admin/scripts/git/branch/models/branch_records.h"
+
+namespace halvo::git::branch {
+
+template <class T>
+using BranchResult = std::expected<T, BranchError>;
+
+BranchResult<BranchStatus> read_branch_status();
+
+// A local branch NAME at HEAD's commit; HEAD is not moved.
+BranchResult<void> create_branch_at_head(const std::string& name);
+
+// Checks the local branch out without overwriting anything: when files of the
+// working tree would be overwritten, nothing changes and the error names them.
+BranchResult<void> checkout_branch(const std::string& name);
+
+// True when the branch's commit is reachable from HEAD or from the branch's upstream.
+BranchResult<bool> branch_is_merged(const std::string& name);
+BranchResult<void> delete_local_branch(const std::string& name);
+BranchResult<void> delete_remote_branch(const std::string& name);
+BranchResult<void> stash_changes();
+// A local branch NAME at origin's branch of that name (as known locally), checked out.
+BranchResult<void> create_tracking_branch(const std::string& name);
+
+// What a merge did.
+enum class MergeOutcome { UpToDate, FastForward, MergeCommit };
+
+// Fetches origin's "main" and merges it into the checked-out branch.
+BranchResult<MergeOutcome> update_main_from_origin();
+// Merges the local branch NAME into the checked-out branch: a fast-forward
+// where possible, otherwise a merge commit with two parents. On a conflict the
+// index and working tree are reset to HEAD, the merge state is removed and the
+// error (MergeConflict) names the paths in conflict.
+BranchResult<MergeOutcome> merge_into_current(const std::string& name);
+
+// Stages every change of the working tree: new, modified and deleted files
+// (ignored files left out).
+BranchResult<void> stage_all_changes();
+BranchResult<void> commit_index(const std::string& message);
+
+// One line "abcdef1 summary" per commit that local main has and origin's main lacks.
+BranchResult<std::string> list_unmerged_main_commits();
+
+// The time limit of a fetch or push (default 120 s).
+void set_network_time_limit(std::chrono::milliseconds limit);
+
+// The credential callback of fetch and push, as libgit2 calls it: asks the
+// SSH agent for a key for the user named in the remote URL; fails for a URL
+// without a user name, for a remote that accepts no SSH key, and once the
+// agent's key has been refused. `attempts` counts the calls of one transfer.
+int ssh_agent_credentials(void** out, const char* url, const char* username_from_url, unsigned int allowed_types,
+                          int& attempts);
+
+}  // namespace halvo::git::branch

@@ -1,0 +1,73 @@
+#include "domains/admin/scripts/git/branch/models/branch_records.h"
+
+namespace halvo::git::branch {
+
+std::vector<BranchType> default_branch_types() {
+  return {
+      {"feature", "Feature", "\u2728", "Neues Feature"},
+      {"fix", "Fix", "\U0001F41B", "Bugfix"},
+      {"chore", "Chore", "\U0001F527", "Maintenance"},
+      {"docs", "Docs", "\U0001F4DA", "Dokumentation"},
+      {"style", "Style", "\U0001F3A8", "Styling"},
+      {"perf", "Perf", "\u26A1", "Performance"},
+      {"test", "Test", "\U0001F9EA", "Tests"},
+      {"hotfix", "Hotfix", "\U0001F6A8", "Kritischer Bugfix"},
+      {"refactor", "Refactor", "\u267B\uFE0F", "Code-Refactoring"},
+      {"release", "Release", "\U0001F680", "Release-Vorbereitung"},
+  };
+}
+
+FileChangeStatus classify_status_code(std::string_view code) {
+  using S = FileChangeStatus;
+  if (code.empty()) return S::Modified;
+  switch (code[0]) {
+    case '?': return S::Untracked;
+    case 'A': return S::Added;
+    case 'D': return S::Deleted;
+    case 'M': return S::Modified;
+    case 'R': return S::Renamed;
+    default: break;
+  }
+  if (code.size() == 1) return S::Modified;
+  switch (code[1]) {
+    case 'D': return S::Deleted;
+    case 'A': return S::Added;
+    default: return S::Modified;
+  }
+}
+
+std::string status_icon_for(FileChangeStatus status) {
+  switch (status) {
+    case FileChangeStatus::Modified: return "\U0001F4DD";
+    case FileChangeStatus::Added: return "\u2795";
+    case FileChangeStatus::Deleted: return "\U0001F5D1\uFE0F";
+    case FileChangeStatus::Renamed: return "\U0001F504";
+    case FileChangeStatus::Untracked: return "\u2753";
+    case FileChangeStatus::Staged: return "\u2705";
+  }
+  return {};
+}
+
+FileChange file_change(std::string path, std::string_view code) {
+  auto status = classify_status_code(code);
+  return FileChange{std::move(path), status, status_icon_for(status)};
+}
+
+std::string branch_error_text(const BranchError& error) {
+  using K = BranchError::Kind;
+  switch (error.kind) {
+    case K::GitCommand: return "Git-Befehl fehlgeschlagen: " + error.payload;
+    case K::AlreadyExists: return "Branch existiert bereits: " + error.payload;
+    case K::NotFound: return "Branch nicht gefunden: " + error.payload;
+    case K::CannotDeleteCurrent: return "Aktueller Branch kann nicht gelöscht werden: " + error.payload;
+    case K::UncommittedChanges: return "Branch enthält uncommitted Changes";
+    case K::MergeConflict:
+      return error.payload.empty() ? "Merge-Konflikt aufgetreten" : "Merge-Konflikt aufgetreten: " + error.payload;
+    case K::InvalidName: return "Ungültiger Branch-Name: " + error.payload;
+    case K::NotARepository: return "Kein Git-Repository";
+    case K::Io: return "IO-Fehler: " + error.payload;
+  }
+  return {};
+}
+
+}  // namespace halvo::git::branch

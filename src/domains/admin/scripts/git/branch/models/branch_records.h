@@ -1,0 +1,144 @@
+#pragma once
+// The records of the branch tools: the branch types offered for new branches,
+// the repository status with its uncommitted files, the branch list entry and
+// the error of every branch operation with its display texts.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/json/json.h"
+
+namespace halvo::git::branch {
+
+struct BranchType {
+  std::string key;
+  std::string name;
+  std::string emoji;
+  std::string description;
+  bool operator==(const BranchType&) const = default;
+};
+
+// The ten types of new branches, "feature" first and "release" last.
+std::vector<BranchType> default_branch_types();
+
+enum class FileChangeStatus { Modified, Added, Deleted, Renamed, Untracked, Staged };
+
+// The status of a two-letter short status code ("??", "A ", " M", ...).
+FileChangeStatus classify_status_code(std::string_view code);
+std::string status_icon_for(FileChangeStatus status);
+
+struct FileChange {
+  std::string path;
+  FileChangeStatus status = FileChangeStatus::Modified;
+  std::string status_icon;
+  bool operator==(const FileChange&) const = default;
+};
+
+// A FileChange for a path and its short status code.
+FileChange file_change(std::string path, std::string_view code);
+
+struct AheadBehind {
+  std::uint32_t ahead = 0;
+  std::uint32_t behind = 0;
+  bool operator==(const AheadBehind&) const = default;
+};
+
+struct BranchStatus {
+  std::string current_branch;
+  std::vector<std::string> local_branches;
+  bool has_uncommitted_changes = false;
+  std::vector<FileChange> uncommitted_files;
+  std::optional<AheadBehind> ahead_behind;
+};
+
+struct BranchInfo {
+  std::string name;
+  bool is_remote = false;
+  bool is_current = false;
+  bool has_unmerged_changes = false;
+  bool operator==(const BranchInfo&) const = default;
+};
+
+struct BranchError {
+  enum class Kind {
+    GitCommand,
+    AlreadyExists,
+    NotFound,
+    CannotDeleteCurrent,
+    UncommittedChanges,
+    MergeConflict,
+    InvalidName,
+    NotARepository,
+    Io
+  };
+  Kind kind;
+  // Empty for the variants without one; MergeConflict carries the paths in
+  // conflict when a merge found some.
+  std::string payload;
+
+  static BranchError git(std::string message) { return {Kind::GitCommand, std::move(message)}; }
+  static BranchError io(std::string message) { return {Kind::Io, std::move(message)}; }
+  bool operator==(const BranchError&) const = default;
+};
+
+// "Git-Befehl fehlgeschlagen: ...", "Branch enthält uncommitted Changes", ...
+std::string branch_error_text(const BranchError& error);
+
+}  // namespace halvo::git::branch
+
+template <>
+struct halvo::json::Record<halvo::git::branch::BranchType> {
+  using T = halvo::git::branch::BranchType;
+  static constexpr std::string_view name = "BranchType";
+  static constexpr auto fields = std::make_tuple(field("key", &T::key), field("name", &T::name),
+                                                 field("emoji", &T::emoji), field("description", &T::description));
+};
+
+template <>
+struct halvo::json::EnumNames<halvo::git::branch::FileChangeStatus> {
+  using S = halvo::git::branch::FileChangeStatus;
+  static constexpr std::array<std::pair<S, std::string_view>, 6> values{{{S::Modified, "Modified"},
+                                                                         {S::Added, "Added"},
+                                                                         {S::Deleted, "Deleted"},
+                                                                         {S::Renamed, "Renamed"},
+                                                                         {S::Untracked, "Untracked"},
+                                                                         {S::Staged, "Staged"}}};
+};
+
+template <>
+struct halvo::json::Record<halvo::git::branch::FileChange> {
+  using T = halvo::git::branch::FileChange;
+  static constexpr std::string_view name = "FileChange";
+  static constexpr auto fields = std::make_tuple(field("path", &T::path), field("status", &T::status),
+                                                 field("status_icon", &T::status_icon));
+};
+
+template <>
+struct halvo::json::Record<halvo::git::branch::AheadBehind> {
+  using T = halvo::git::branch::AheadBehind;
+  static constexpr std::string_view name = "AheadBehind";
+  static constexpr auto fields = std::make_tuple(field("ahead", &T::ahead), field("behind", &T::behind));
+};
+
+template <>
+struct halvo::json::Record<halvo::git::branch::BranchStatus> {
+  using T = halvo::git::branch::BranchStatus;
+  static constexpr std::string_view name = "BranchStatus";
+  static constexpr auto fields =
+      std::make_tuple(field("current_branch", &T::current_branch), field("local_branches", &T::local_branches),
+                      field("has_uncommitted_changes", &T::has_uncommitted_changes),
+                      field("uncommitted_files", &T::uncommitted_files), field("ahead_behind", &T::ahead_behind));
+};
+
+template <>
+struct halvo::json::Record<halvo::git::branch::BranchInfo> {
+  using T = halvo::git::branch::BranchInfo;
+  static constexpr std::string_view name = "BranchInfo";
+  static constexpr auto fields =
+      std::make_tuple(field("name", &T::name), field("is_remote", &T::is_remote), field("is_current", &T::is_current),
+                      field("has_unmerged_changes", &T::has_unmerged_changes));
+};

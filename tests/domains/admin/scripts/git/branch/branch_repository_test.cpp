@@ -1,0 +1,467 @@
+// The branch operations and the repository layer on real repositories: a
+// working repository with a local bare origin, driven from its folder.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <git2.h>
+
+#include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/git/branch/commands.h"
+#include "domains/admin/scripts/git/branch/core/branch_operations.h"
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "platform/shell/dispatcher.h"
+#include "support/text/text.h"
+
+namespace halvo::git::branch {
+namespace {
+
+using testing::GitSandbox;
+using testing::ScopedCwd;
+namespace fs = std::filesystem;
+
+std::string error_of(const Answer& a) { return a ? "success: " + a->message : branch_error_text(a.error()); }
+
+class BranchRepo : public ::testing::Test {
+ protected:
+  BranchRepo() : cwd(repo.work()) {
+    repo.git_ok({"config", "user.name", "Ada Tester"});
+    repo.git_ok({"config", "user.email", "ada@example.invalid"});
+    write("README.md", "hello\n");
+    repo.git_ok({"add", "README.md"});
+    repo.git_ok({"commit", "-q", "-m", "initial"});
+    repo.git_ok({"push", "-q", "-u", "origin", "main"});
+  }
+  void write(const std::string& rel, const std::string& content) const {
+    auto path = repo.work() / rel;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << content;
+  }
+  void commit_file(const std::string& rel, const std::string& content, const std::string& message) {
+    write(rel, content);
+    repo.git_ok({"add", rel});
+    repo.git_ok({"commit", "-q", "-m", message});
+  }
+  std::string head() const { return std::string(text::trim(repo.git_ok({"symbolic-ref", "--short", "HEAD"}))); }
+  std::string rev(const std::string& what) const { return std::string(text::trim(repo.git_ok({"rev-parse", what}))); }
+  bool has_branch(const std::string& name) const {
+    return repo.git({"rev-parse", "--verify", "-q", "refs/heads/" + name}).success();
+  }
+  std::string porcelain() const { return repo.git_ok({"status", "--porcelain"}); }
+
+  GitSandbox repo;
+  ScopedCwd cwd;
+  clipboard::RecordingClipboard clipboard;
+};
+
+TEST_F(BranchRepo, StatusListsChangesWithTheirCodes) {
+  commit_file("a", "a\n", "add a");
+  commit_file("gone", "g\n", "add gone");
+  commit_file("changed", "1\n", "add changed");
+  repo.git_ok({"mv", "a", "b"});
+  write("new-staged", "n\n");
+  repo.git_ok({"add", "new-staged"});
+  write("changed", "2\n");
+  fs::remove(repo.work() / "gone");
+  write("dir/one", "1");
+  write("dir/two", "2");
+  write(".gitignore", "*.log\n");
+  write("skip.log", "x");
+
+  auto status = read_branch_status();
+  ASSERT_TRUE(status) << branch_error_text(status.error());
+  EXPECT_EQ(status->current_branch, "main");
+  EXPECT_EQ(status->local_branches, std::vector<std::string>{"main"});
+  EXPECT_TRUE(status->has_uncommitted_changes);
+  EXPECT_EQ(status->ahead_behind, (AheadBehind{3, 0}));
+  std::map<std::string, std::string> seen;
+  for (const auto& f : status->uncommitted_files) seen[f.path] = json::to_text(f.status);
+  const std::map<std::string, std::string> expected{
+      {"a", "\"Renamed\""},         {"new-staged", "\"Added\""},   {"changed", "\"Modified\""},
+      {"gone", "\"Deleted\""},      {"dir/one", "\"Untracked\""},  {"dir/two", "\"Untracked\""},
+      {".gitignore", "\"Untracked\""}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(BranchRepo, StatusCountsAheadAndBehindAndWorksFromASubfolder) {
+  commit_file("x", "1", "remote one");
+  repo.git_ok({"push", "-q", "origin", "main"});
+  repo.git_ok({"reset", "-q", "--hard", "HEAD~1"});
+  commit_file("y", "1", "local one");
+  commit_file("z", "1", "local two");
+  fs::create_directories(repo.work() / "sub/deeper");
+  ScopedCwd inside(repo.work() / "sub/deeper");
+  auto status = read_branch_status();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->ahead_behind, (AheadBehind{2, 1}));
+  EXPECT_FALSE(status->has_uncommitted_changes);
+  EXPECT_EQ(json::to_value(*status)["uncommitted_files"], nlohmann::json::array());
+}
+
+TEST_F(BranchRepo, StatusFailuresOutsideARepositoryAndOnADetachedHead) {
+  {
+    test::TempDir elsewhere{"halvo-norepo"};
+    ScopedCwd outside(elsewhere.path());
+    auto status = read_branch_status();
+    ASSERT_FALSE(status);
+    EXPECT_TRUE(branch_error_text(status.error()).starts_with("IO-Fehler: ")) << branch_error_text(status.error());
+  }
+  repo.git_ok({"checkout", "-q", "--detach"});
+  auto status = read_branch_status();
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().kind, BranchError::Kind::GitCommand);
+}
+
+TEST_F(BranchRepo, CreateRefusesBadDescriptionsWithoutTouchingTheRepository) {
+  for (std::string bad : {"Login-Form", "login_form", "login--form", "-login", "login-", "login form", "login\n", ""}) {
+    auto a = create_typed_branch("feature", bad, false, clipboard);
+    ASSERT_TRUE(a) << bad;
+    EXPECT_FALSE(a->success);
+    EXPECT_EQ(a->message, "Ungültige kebab-case-Beschreibung");
+  }
+  EXPECT_EQ(repo.git_ok({"branch", "--format=%(refname:short)"}), "main\n");
+  EXPECT_TRUE(clipboard.copied().empty());
+  EXPECT_EQ(error_of(create_typed_branch("-x", "login", false, clipboard)), "Ungültiger Branch-Name: -x/login");
+  EXPECT_EQ(error_of(create_typed_branch("a..b", "login", false, clipboard)), "Ungültiger Branch-Name: a..b/login");
+}
+
+TEST_F(BranchRepo, CreateWithoutSwitchingLeavesHeadAndCopiesTheName) {
+  auto a = create_typed_branch("feature", "login-form", false, clipboard);
+  ASSERT_TRUE(a) << error_of(a);
+  EXPECT_TRUE(a->success);
+  EXPECT_EQ(a->message, "Branch 'feature/login-form' erstellt! (In Zwischenablage kopiert)");
+  EXPECT_EQ(head(), "main");
+  EXPECT_EQ(rev("feature/login-form"), rev("main"));
+  EXPECT_EQ(clipboard.copied(), std::vector<std::string>{"feature/login-form"});
+
+  EXPECT_EQ(error_of(create_typed_branch("feature", "login-form", false, clipboard)),
+            "Branch existiert bereits: feature/login-form");
+
+  clipboard.set_available(false);
+  auto switched = create_typed_branch("fix", "null-check", true, clipboard);
+  ASSERT_TRUE(switched);
+  EXPECT_EQ(switched->message, "Branch 'fix/null-check' erstellt und gewechselt!");
+  EXPECT_EQ(head(), "fix/null-check");
+}
+
+TEST_F(BranchRepo, CreateRefusesADirtyTreeEvenWithoutSwitching) {
+  write("untracked.txt", "x");
+  EXPECT_EQ(error_of(create_typed_branch("feature", "login-form", false, clipboard)),
+            "Branch enthält uncommitted Changes");
+  fs::remove(repo.work() / "untracked.txt");
+  write("README.md", "changed\n");
+  EXPECT_EQ(error_of(create_typed_branch("feature", "login-form", false, clipboard)),
+            "Branch enthält uncommitted Changes");
+  EXPECT_FALSE(has_branch("feature/login-form"));
+}
+
+TEST_F(BranchRepo, SwitchRefusesTheCurrentBranchAndADirtyTree) {
+  repo.git_ok({"branch", "dev"});
+  write("README.md", "changed\n");
+  auto same = switch_to_branch("main", false);
+  ASSERT_TRUE(same);
+  EXPECT_FALSE(same->success);
+  EXPECT_EQ(same->message, "Du bist bereits auf diesem Branch");
+  EXPECT_EQ(error_of(switch_to_branch("dev", false)), "Branch enthält uncommitted Changes");
+  EXPECT_EQ(head(), "main");
+
+  auto stashed = switch_to_branch("dev", true);
+  ASSERT_TRUE(stashed) << error_of(stashed);
+  EXPECT_EQ(stashed->message, "Zu Branch 'dev' gewechselt!");
+  EXPECT_EQ(head(), "dev");
+  EXPECT_EQ(porcelain(), "");
+  EXPECT_FALSE(repo.git_ok({"stash", "list"}).empty());
+  EXPECT_EQ(error_of(switch_to_branch("--force", false)), "Ungültiger Branch-Name: --force");
+}
+
+TEST_F(BranchRepo, SwitchNeverOverwritesFilesAndReportsThem) {
+  repo.git_ok({"checkout", "-q", "-b", "dev"});
+  commit_file("notes.txt", "from dev\n", "dev notes");
+  repo.git_ok({"checkout", "-q", "main"});
+  write("README.md", "local edit\n");
+  write("notes.txt", "my own notes\n");  // untracked here, tracked on dev: a stash keeps it
+  auto a = switch_to_branch("dev", true);
+  ASSERT_FALSE(a);
+  EXPECT_NE(branch_error_text(a.error()).find("notes.txt"), std::string::npos) << branch_error_text(a.error());
+  EXPECT_EQ(head(), "main");
+  std::ifstream in(repo.work() / "notes.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "my own notes\n");
+}
+
+TEST_F(BranchRepo, SwitchToABranchOnlyOriginHas) {
+  repo.git_ok({"checkout", "-q", "-b", "dev"});
+  commit_file("d", "1", "dev work");
+  repo.git_ok({"push", "-q", "origin", "dev"});
+  repo.git_ok({"checkout", "-q", "main"});
+  repo.git_ok({"branch", "-q", "-D", "dev"});
+  auto a = switch_to_branch("dev", false);
+  ASSERT_TRUE(a) << error_of(a);
+  EXPECT_EQ(a->message, "Zu Remote-Branch 'dev' gewechselt!");
+  EXPECT_EQ(head(), "dev");
+  EXPECT_EQ(rev("dev"), rev("origin/dev"));
+  EXPECT_TRUE(fs::exists(repo.work() / "d"));
+  EXPECT_FALSE(switch_to_branch("nowhere", false));
+}
+
+TEST_F(BranchRepo, DeleteRefusesTheCurrentAndUnmergedBranches) {
+  EXPECT_EQ(error_of(delete_branch_everywhere("main", true, false)),
+            "Aktueller Branch kann nicht gelöscht werden: main");
+  repo.git_ok({"checkout", "-q", "-b", "x"});
+  commit_file("x", "1", "only on x");
+  repo.git_ok({"checkout", "-q", "main"});
+  auto refused = delete_branch_everywhere("x", false, false);
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(refused->success);
+  EXPECT_TRUE(refused->message.starts_with("Branch 'x' ist nicht gemergt")) << refused->message;
+  EXPECT_TRUE(has_branch("x"));
+
+  auto forced = delete_branch_everywhere("x", true, false);
+  ASSERT_TRUE(forced);
+  EXPECT_EQ(forced->message, "Lokaler Branch 'x' gelöscht!");
+  EXPECT_FALSE(has_branch("x"));
+  EXPECT_EQ(error_of(delete_branch_everywhere("-d", true, false)), "Ungültiger Branch-Name: -d");
+}
+
+TEST_F(BranchRepo, DeleteAcceptsABranchItsUpstreamHolds) {
+  repo.git_ok({"checkout", "-q", "-b", "x"});
+  commit_file("x", "1", "pushed x");
+  repo.git_ok({"push", "-q", "-u", "origin", "x"});
+  repo.git_ok({"checkout", "-q", "main"});
+  write("dirty", "a dirty tree does not stop a deletion");
+  auto a = delete_branch_everywhere("x", false, true);
+  ASSERT_TRUE(a) << error_of(a);
+  EXPECT_EQ(a->message, "Lokaler Branch 'x' gelöscht! Remote-Branch 'x' gelöscht!");
+  EXPECT_FALSE(has_branch("x"));
+  EXPECT_EQ(repo.git_ok({"ls-remote", "--heads", repo.origin().string(), "x"}), "");
+}
+
+TEST_F(BranchRepo, DeleteKeepsGoingWhenOriginCannotBeReached) {
+  repo.git_ok({"branch", "never-pushed"});
+  auto absent = delete_branch_everywhere("never-pushed", false, true);
+  ASSERT_TRUE(absent) << error_of(absent);
+  EXPECT_EQ(absent->message, "Lokaler Branch 'never-pushed' gelöscht! (Remote konnte nicht gelöscht werden)");
+  repo.git_ok({"branch", "x"});
+  repo.git_ok({"remote", "set-url", "origin", (repo.root() / "missing.git").string()});
+  auto a = delete_branch_everywhere("x", false, true);
+  ASSERT_TRUE(a) << error_of(a);
+  EXPECT_EQ(a->message, "Lokaler Branch 'x' gelöscht! (Remote konnte nicht gelöscht werden)");
+}
+
+TEST_F(BranchRepo, AStalledOriginEndsAtTheTimeLimit) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);  // accepts connections and never answers
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  repo.git_ok({"branch", "x"});
+  repo.git_ok({"remote", "set-url", "origin", "git://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/r.git"});
+  set_network_time_limit(std::chrono::milliseconds(500));
+  auto started = std::chrono::steady_clock::now();
+  auto a = delete_branch_everywhere("x", false, true);
+  auto took = std::chrono::steady_clock::now() - started;
+  set_network_time_limit(std::chrono::seconds(120));
+  ::close(fd);
+  ASSERT_TRUE(a) << error_of(a);
+  EXPECT_EQ(a->message, "Lokaler Branch 'x' gelöscht! (Remote konnte nicht gelöscht werden)");
+  EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+TEST_F(BranchRepo, MergeCreatesATwoParentCommitAndPushesNothing) {
+  repo.git_ok({"checkout", "-q", "-b", "feature/x"});
+  commit_file("feature.txt", "f\n", "feature work");
+  repo.git_ok({"checkout", "-q", "main"});
+  commit_file("main.txt", "m\n", "main work");
+  repo.git_ok({"push", "-q", "origin", "main"});
+  repo.git_ok({"checkout", "-q", "feature/x"});
+
+  auto a = merge_branch_into_main("feature/x");
+  ASSERT_TRUE(a) << error_of(a);
+  EXPECT_EQ(a->message, "Branch 'feature/x' erfolgreich in main gemergt!");
+  EXPECT_EQ(head(), "main");
+  EXPECT_EQ(rev("HEAD^1"), rev("origin/main"));
+  EXPECT_EQ(rev("HEAD^2"), rev("feature/x"));
+  EXPECT_EQ(porcelain(), "");
+  EXPECT_FALSE(fs::exists(repo.work() / ".git/MERGE_HEAD"));
+  EXPECT_TRUE(fs::exists(repo.work() / "feature.txt"));
+  EXPECT_NE(rev("main"), text::trim(repo.git_ok({"ls-remote", repo.origin().string(), "refs/heads/main"})).substr(0, 40));
+}
+
+TEST_F(BranchRepo, MergeFastForwardsAndTakesInOriginsMainFirst) {
+  // origin's main moves on from another clone; the feature branch starts at the old main
+  auto other = repo.root() / "other";
+  repo.git_ok({"clone", "-q", repo.origin().string(), other.string()}, repo.root());
+  std::ofstream(other / "upstream.txt") << "u\n";
+  repo.git_ok({"add", "upstream.txt"}, other);
+  repo.git_ok({"-c", "user.name=O", "-c", "user.email=o@x.invalid", "commit", "-q", "-m", "upstream"}, other);
+  repo.git_ok({"push", "-q", "origin", "main"}, other);
+  repo.git_ok({"branch", "up-to-date"});
+
+  auto same = merge_branch_into_main("up-to-date");
+  ASSERT_TRUE(same) << error_of(same);
+  EXPECT_EQ(same->message, "Branch 'up-to-date' ist bereits in main enthalten");  // nothing to merge
+  EXPECT_TRUE(fs::exists(repo.work() / "upstream.txt"));  // origin's main was merged in (fast-forward)
+  EXPECT_EQ(rev("main"), rev("origin/main"));
+
+  repo.git_ok({"checkout", "-q", "-b", "ff"});
+  commit_file("ff.txt", "1", "ff work");
+  repo.git_ok({"checkout", "-q", "main"});
+  auto a = merge_branch_into_main("ff");
+  ASSERT_TRUE(a) << error_of(a);
+  EXPECT_EQ(a->message, "Branch 'ff' erfolgreich in main gemergt!");
+  EXPECT_EQ(rev("main"), rev("ff"));
+  EXPECT_EQ(porcelain(), "");
+}
+
+TEST_F(BranchRepo, AConflictIsReportedAndLeavesACleanRepository) {
+  repo.git_ok({"checkout", "-q", "-b", "feature/x"});
+  commit_file("README.md", "feature side\n", "feature edit");
+  commit_file("extra.txt", "new\n", "feature file");
+  repo.git_ok({"checkout", "-q", "main"});
+  commit_file("README.md", "main side\n", "main edit");
+  repo.git_ok({"push", "-q", "origin", "main"});
+  const auto before = rev("main");
+
+  auto a = merge_branch_into_main("feature/x");
+  ASSERT_FALSE(a);
+  EXPECT_EQ(branch_error_text(a.error()), "Merge-Konflikt aufgetreten: README.md");
+  EXPECT_EQ(rev("main"), before);
+  EXPECT_EQ(porcelain(), "");
+  EXPECT_FALSE(fs::exists(repo.work() / ".git/MERGE_HEAD"));
+  EXPECT_FALSE(fs::exists(repo.work() / "extra.txt"));
+  std::ifstream in(repo.work() / "README.md");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "main side\n");
+}
+
+TEST_F(BranchRepo, MergeRefusesUnpushedMainCommitsAndADirtyTree) {
+  repo.git_ok({"branch", "feature/x"});
+  commit_file("one", "1", "first unpushed");
+  commit_file("two", "2", "second unpushed");
+  repo.git_ok({"checkout", "-q", "feature/x"});
+  auto a = merge_branch_into_main("feature/x");
+  ASSERT_TRUE(a) << error_of(a);
+  EXPECT_FALSE(a->success);
+  auto lines = list_unmerged_main_commits();
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(a->message, "Dein lokaler main enthält ungemergte Commits: " + *lines);
+  auto split = text::split(*lines, "\n");
+  ASSERT_EQ(split.size(), 2u);
+  EXPECT_EQ(split[0], rev("main").substr(0, 7) + " second unpushed");
+  EXPECT_EQ(split[1], rev("main~1").substr(0, 7) + " first unpushed");
+  EXPECT_EQ(head(), "main");
+
+  write("README.md", "dirty\n");
+  EXPECT_EQ(error_of(merge_branch_into_main("feature/x")), "Branch enthält uncommitted Changes");
+}
+
+TEST_F(BranchRepo, UnmergedMainCommitsWithoutTrackingOrLocalMain) {
+  repo.git_ok({"update-ref", "-d", "refs/remotes/origin/main"});
+  EXPECT_EQ(list_unmerged_main_commits().value(), "");
+  repo.git_ok({"checkout", "-q", "-b", "dev"});
+  repo.git_ok({"branch", "-q", "-D", "main"});
+  EXPECT_FALSE(list_unmerged_main_commits());
+}
+
+TEST_F(BranchRepo, CommitStagesEverythingAndKeepsTheMessage) {
+  auto empty = commit_all_changes(" \n\t ");
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(empty->success);
+  EXPECT_EQ(empty->message, "Commit-Nachricht leer!");
+
+  commit_file("old.txt", "o", "add old");
+  fs::remove(repo.work() / "old.txt");
+  write("new/file.txt", "n");
+  write("README.md", "edited\n");
+  write(".gitignore", "*.log\n");
+  write("debug.log", "never committed");
+  auto a = commit_all_changes("  manual work  ");
+  ASSERT_TRUE(a) << error_of(a);
+  EXPECT_EQ(a->message, "Manueller Commit erfolgreich!");
+  EXPECT_EQ(repo.git_ok({"log", "-1", "--format=%B"}), "  manual work  \n");
+  EXPECT_EQ(repo.git_ok({"show", "--name-status", "--format=", "HEAD"}),
+            "A\t.gitignore\nM\tREADME.md\nA\tnew/file.txt\nD\told.txt\n");
+  EXPECT_EQ(porcelain(), "");
+}
+
+TEST_F(BranchRepo, ListBranchesMarksTheCurrentOne) {
+  repo.git_ok({"checkout", "-q", "-b", "dev"});
+  auto list = list_branches();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(*list, (std::vector<BranchInfo>{{"dev", false, true, false}, {"main", false, false, false}}));
+}
+
+TEST_F(BranchRepo, StashWithOnlyUntrackedFilesFails) {
+  write("only-untracked", "x");
+  EXPECT_FALSE(stash_changes());
+  EXPECT_TRUE(fs::exists(repo.work() / "only-untracked"));
+}
+
+class BranchCommands : public BranchRepo {
+ protected:
+  BranchCommands() : dispatcher(app) { register_branch_commands(dispatcher); }
+  Result<std::string> invoke(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  shell::App app;
+  shell::Dispatcher dispatcher;
+};
+
+TEST_F(BranchCommands, AnswersAndRejections) {
+  EXPECT_EQ(nlohmann::json::parse(invoke("get_branch_types").value()).size(), 10u);
+  EXPECT_EQ(invoke("run_commit_helper").value(),
+            R"({"success":true,"message":"Commit-Helper Platzhalter - noch nicht implementiert","data":null})");
+  EXPECT_EQ(invoke("manual_commit", {{"message", "   "}}).value(),
+            R"({"success":false,"message":"Commit-Nachricht leer!","data":null})");
+  auto missing = invoke("create_branch", {{"branchType", "feature"}, {"description", "x"}});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("createAndSwitch"), std::string::npos) << missing.error();
+  EXPECT_FALSE(invoke("delete_branch", {{"branchName", "x"}, {"force", "yes"}, {"deleteRemote", false}}));
+  auto created = invoke("create_branch", {{"branchType", "fix"}, {"description", "null-check"}, {"createAndSwitch", true}});
+  ASSERT_TRUE(created) << created.error();
+  EXPECT_TRUE(nlohmann::json::parse(*created)["message"].get<std::string>().starts_with(
+      "Branch 'fix/null-check' erstellt und gewechselt!"));
+  EXPECT_EQ(nlohmann::json::parse(invoke("get_all_branches").value())[0]["name"], "fix/null-check");
+  auto status = nlohmann::json::parse(invoke("get_branch_status").value());
+  EXPECT_EQ(status["current_branch"], "fix/null-check");
+  EXPECT_EQ(invoke("switch_branch", {{"targetBranch", "fix/null-check"}, {"stashChanges", false}}).value(),
+            R"({"success":false,"message":"Du bist bereits auf diesem Branch","data":null})");
+  EXPECT_EQ(invoke("merge_branch", {{"branchName", "nope"}}).error().substr(0, 27), "Git-Befehl fehlgeschlagen: ");
+
+  repo.git_ok({"mv", "README.md", "READ.md"});
+  auto renamed = nlohmann::json::parse(invoke("get_branch_status").value());
+  EXPECT_EQ(renamed["uncommitted_files"][0],
+            (nlohmann::json{{"path", "README.md"}, {"status", "Renamed"}, {"status_icon", "🔄"}}));
+
+  test::TempDir elsewhere{"halvo-norepo"};
+  ScopedCwd outside(elsewhere.path());
+  auto rejected = invoke("get_branch_status");
+  ASSERT_FALSE(rejected);
+  EXPECT_TRUE(rejected.error().starts_with("IO-Fehler: ")) << rejected.error();
+}
+
+TEST(SshAgentCredentials, FailsWithoutUserAndAfterOneRefusal) {
+  git_libgit2_init();
+  void* cred = nullptr;
+  int attempts = 0;
+  EXPECT_LT(ssh_agent_credentials(&cred, "ssh://host/repo.git", nullptr, GIT_CREDENTIAL_SSH_KEY, attempts), 0);
+  attempts = 0;
+  EXPECT_LT(ssh_agent_credentials(&cred, "https://host/r.git", "git", GIT_CREDENTIAL_USERPASS_PLAINTEXT, attempts), 0);
+  attempts = 0;
+  ASSERT_EQ(ssh_agent_credentials(&cred, "ssh://git@host/r.git", "git", GIT_CREDENTIAL_SSH_KEY, attempts), 0);
+  git_credential_free(static_cast<git_credential*>(cred));
+  cred = nullptr;
+  EXPECT_LT(ssh_agent_credentials(&cred, "ssh://git@host/r.git", "git", GIT_CREDENTIAL_SSH_KEY, attempts), 0);
+  EXPECT_EQ(cred, nullptr);
+  git_libgit2_shutdown();
+}
+
+}  // namespace
+}  // namespace halvo::git::branch

@@ -7,6 +7,7 @@
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
+#include "domains/productivity/lumen_day/commands/register.h"
 #include "domains/productivity/timehalvo/dashboard/command.h"
 #include "domains/productivity/timehalvo/kanban/command.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
@@ -32,6 +33,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   roadmap::register_roadmap_commands(dispatcher);
   tuya::register_tuya_commands(dispatcher);
   switchbot::register_switchbot_commands(dispatcher);
+  lumen_day::register_routine_commands(dispatcher);
 }
 
 }  // namespace halvo::app

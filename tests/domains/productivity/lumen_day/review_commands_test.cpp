@@ -32,6 +32,10 @@ TEST_F(RoutineCommands, InputsAreSavedWithTheCanonicalSessionIdAndListed) {
   EXPECT_EQ(listed[1]["meta"]["question"], "Welche?");
   EXPECT_EQ(ok("get_session_inputs_cmd", {{"sessionId", "7B0C0F8E2F7A4B539D1E0C8F6A1B2C3D"}}), json::array());
   EXPECT_EQ(rest->server().requests().back().raw_query, "session_id=eq.7B0C0F8E2F7A4B539D1E0C8F6A1B2C3D");
+  for (std::string id : {std::string("{") + kSession + "}", std::string("urn:uuid:") + kSession}) {
+    EXPECT_EQ(ok("get_session_inputs_cmd", {{"sessionId", id}}), json::array()) << id;
+    EXPECT_EQ(rest->server().requests().back().raw_query, "session_id=eq." + id);
+  }
 
   struct Case {
     std::string id;

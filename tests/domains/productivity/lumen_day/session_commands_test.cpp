@@ -1,4 +1,6 @@
 // The commands on the running session, mirrored to the sessions table.
+#include <future>
+
 #include "routine_fixture.h"
 
 namespace halvo::lumen_day::test {
@@ -69,6 +71,20 @@ TEST_F(RoutineCommands, AFailedInsertTakesTheSessionBackOut) {
   EXPECT_EQ(call("start_evening_session").error(), "Failed to save session: 503 Service Unavailable - down");
   EXPECT_EQ(ok("get_current_session"), json());
   EXPECT_TRUE(ok("start_evening_session").contains("id"));  // nothing left behind to refuse it
+}
+
+TEST_F(RoutineCommands, ConcurrentStartsLetExactlyOneThrough) {
+  std::vector<std::future<Result<std::string>>> calls;
+  for (int i = 0; i < 4; ++i)
+    calls.push_back(std::async(std::launch::async, [this] { return call("start_evening_session"); }));
+  int started = 0;
+  for (auto& c : calls) {
+    auto r = c.get();
+    if (r) ++started;
+    else EXPECT_TRUE(r.error().starts_with("A session is already")) << r.error();
+  }
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(halvo::test::count_rows(db, "sessions"), 1);
 }
 
 TEST_F(RoutineCommands, AnInsertAnswerWithoutRowsKeepsTheSessionsOwnId) {

@@ -2,11 +2,6 @@
 
 namespace halvo::lumen_day {
 
-Result<Session> SessionManager::Held::copy() const {
-  if (!manager_->slot_) return fail("No active session");
-  return *manager_->slot_;
-}
-
 Result<Session> SessionManager::Held::start_session(SessionType type) {
   auto& slot = manager_->slot_;
   if (slot) return fail("A session is already in progress. Please complete or stop the current session first.");

@@ -43,8 +43,6 @@ class SessionManager {
    public:
     // The held session, if any.
     std::optional<Session>& slot() { return manager_->slot_; }
-    // A copy of the held session, or "No active session".
-    Result<Session> copy() const;
 
     // "A session is already in progress. Please complete or stop the current session first."
     // while one is held; otherwise holds a new session with its first step's timer open.

@@ -109,3 +109,31 @@ END
 $$;
 CREATE OR REPLACE TRIGGER roadmap_items_touch BEFORE UPDATE ON roadmap_items
   FOR EACH ROW EXECUTE FUNCTION roadmap_items_touch();
+
+-- Routine sessions (morning and evening), one row per session: the row is
+-- rewritten after every change and deleted when a session is stopped; the
+-- clean-up of duplicate active rows sets completed_at.
+CREATE TABLE IF NOT EXISTS sessions (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  session_type text NOT NULL,
+  state text NOT NULL,
+  current_step text NULL,
+  completed_steps jsonb NOT NULL DEFAULT '[]'::jsonb,
+  start_time timestamptz NOT NULL,
+  end_time timestamptz NULL,
+  duration_seconds integer NULL,
+  completed_at timestamptz NULL
+);
+CREATE INDEX IF NOT EXISTS sessions_state_start ON sessions (state, start_time DESC);
+-- What the user gave during a step; session_id is the session's id as text,
+-- without a key to sessions, since inputs outlive a stopped session's row.
+CREATE TABLE IF NOT EXISTS session_inputs (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  session_id text NOT NULL,
+  step text NOT NULL,
+  input_type text NOT NULL,
+  value text NOT NULL,
+  meta jsonb NULL,
+  created_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX IF NOT EXISTS session_inputs_session ON session_inputs (session_id, created_at);

@@ -9,6 +9,7 @@
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/aggregated/command.h"
+#include "domains/productivity/lumen_day/commands/register.h"
 #include "domains/productivity/timehalvo/dashboard/command.h"
 #include "domains/productivity/timehalvo/gaps/command.h"
 #include "domains/productivity/timehalvo/kanban/command.h"
@@ -38,6 +39,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   switchbot::register_switchbot_commands(dispatcher);
   gaps::register_gap_commands(dispatcher);
   aggregated::register_aggregated_commands(dispatcher);
+  lumen_day::register_routine_commands(dispatcher);
 }
 
 }  // namespace halvo::app

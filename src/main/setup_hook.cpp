@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "domains/productivity/lumen_day/core/session_manager.h"
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "main/deep_links.h"
 #include "platform/env/dotenv.h"
@@ -78,6 +79,13 @@ void tuya_state_step(Application& app, const Console& console) {
   console.out("✅ Tuya Smart Home State initialized");
 }
 
+// The one routine session manager of the process, empty; it cannot fail.
+void lumen_day_step(Application& app, const Console& console) {
+  console.out("✨ Initializing LumenDay Services...");
+  app.app.manage(std::make_shared<lumen_day::SessionManager>());
+  console.out("✅ SessionManager initialized");
+}
+
 // In the order in which the hook runs them. Later subsystems add theirs here:
 // release management first, then the
 // states of git clean-up, smart home, buzzer, routine sessions and
@@ -86,6 +94,7 @@ constexpr SetupStep kSteps[] = {
     {"deep_links", &deep_links_step},
     {"database", &database_step},
     {"tuya_state", &tuya_state_step},
+    {"lumen_day", &lumen_day_step},
     {"supabase_environment", &copy_supabase_environment},
     {"dotenv", &dotenv_step},
 };

@@ -10,6 +10,7 @@
 #include "main/panic.h"
 #include "main/setup_hook.h"
 #include "main/startup.h"
+#include "domains/productivity/lumen_day/core/session_manager.h"
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"
@@ -173,6 +174,19 @@ TEST_F(SetupHookTest, CreatesTheTuyaStateAfterTheDatabaseStep) {
   EXPECT_FALSE(state->client.snapshot());
   EXPECT_EQ(json::to_text(state->auto_refresh_config.snapshot()), json::to_text(tuya::AutoRefreshConfig{}));
   EXPECT_EQ(application.dispatcher.invoke("tuya_is_connected", shell::Payload::json(nlohmann::json::object())), "false");
+}
+
+TEST_F(SetupHookTest, CreatesTheEmptySessionManagerAfterTheTuyaState) {
+  env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
+  app_setup_hook(application, captured.console());
+  auto out = captured.out();
+  auto at = std::find(out.begin(), out.end(), "✨ Initializing LumenDay Services...");
+  ASSERT_NE(at, out.end());
+  EXPECT_EQ(*(at - 1), "✅ Tuya Smart Home State initialized");
+  EXPECT_EQ(*(at + 1), "✅ SessionManager initialized");
+  ASSERT_TRUE(application.app.states().get<lumen_day::SessionManager>());
+  EXPECT_EQ(application.dispatcher.invoke("get_current_session", shell::Payload::json(nlohmann::json::object())),
+            "null");
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "domains/productivity/lumen_day/backend/session_inputs.h"
+
+namespace halvo::lumen_day {
+namespace {
+
+constexpr std::string_view kInputs = "/session_inputs";
+
+}  // namespace
+
+Result<SessionInput> read_session_input_argument(const json::Value& v) {
+  if (v.is_array() && !v.empty() && !v.front().is_string())
+    if (auto id = read_uuid_field(v.front()); !id) return fail(std::move(id.error()));
+  return json::from_value<SessionInput>(v);
+}
+
+Status insert_session_input(const SupabaseClient& client, const SessionInput& input) {
+  auto response = client.rest.send(client.rest.post(kInputs, json::to_text(input)));
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_body_failure("Failed to save session input: ", *response));
+  return {};
+}
+
+Result<std::vector<SessionInput>> get_session_inputs(const SupabaseClient& client, std::string_view session_id) {
+  auto response = client.rest.send(client.rest.get(std::string(kInputs) + "?session_id=eq." + std::string(session_id)));
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_failure("Failed to get session inputs: ", *response));
+  auto inputs = json::from_text<std::vector<SessionInput>>(response->text());
+  if (!inputs) return fail(http::decode_error_text(inputs.error()));
+  return std::move(*inputs);
+}
+
+Result<std::vector<SessionInput>> get_ordered_session_inputs(const SupabaseClient& client, const uuid::Uuid& id) {
+  auto response = client.rest.send(
+      client.rest.get(std::string(kInputs) + "?session_id=eq." + id.to_string() + "&order=created_at.asc"));
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_body_failure("Failed to get session inputs: ", *response));
+  auto rows = json::from_text<std::vector<json::Value>>(response->text());
+  if (!rows) return fail(http::decode_error_text(rows.error()));
+  std::vector<SessionInput> inputs;
+  for (const auto& row : *rows)
+    if (auto input = json::from_value<SessionInput>(row)) inputs.push_back(std::move(*input));
+  return inputs;
+}
+
+}  // namespace halvo::lumen_day

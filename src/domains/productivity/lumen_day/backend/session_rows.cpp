@@ -1,0 +1,174 @@
+#include "domains/productivity/lumen_day/backend/session_rows.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "support/text/text.h"
+#include "support/time/format.h"
+#include "support/time/parse.h"
+
+namespace halvo::lumen_day {
+namespace {
+
+constexpr std::string_view kSessions = "/sessions";
+constexpr auto kYear = std::chrono::seconds(31'536'000);
+
+std::string id_filter(const uuid::Uuid& id) { return std::string(kSessions) + "?id=eq." + id.to_string(); }
+
+std::int32_t clamp_i32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+Result<time::Instant> instant(std::string_view text) {
+  auto t = time::parse_rfc3339(text);
+  if (!t) return fail(std::move(t.error()));
+  return t->instant;
+}
+
+}  // namespace
+
+std::string session_row_body(const Session& s, const time::Clock& clock) {
+  nlohmann::ordered_json body;
+  body["session_type"] = type_text(s.session_type);
+  body["state"] = state_text(s.state);
+  body["start_time"] = time::to_rfc3339_z(s.start_time);
+  body["end_time"] = s.end_time ? nlohmann::ordered_json(time::to_rfc3339_z(*s.end_time)) : nullptr;
+  body["duration_seconds"] = clamp_i32(session_elapsed_seconds(s, clock));
+  auto steps = nlohmann::ordered_json::array();
+  for (auto step : s.completed_steps) steps.push_back(step_text(step));
+  body["completed_steps"] = std::move(steps);
+  return json::write(body);
+}
+
+Result<uuid::Uuid> insert_session_row(const SupabaseClient& client, const Session& session,
+                                      const time::Clock& clock) {
+  auto request = client.rest.post(kSessions, session_row_body(session, clock));
+  request.header("Prefer", "return=representation");
+  auto response = client.rest.send(request);
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_body_failure("Failed to save session: ", *response));
+  if (auto rows = json::from_text<std::vector<json::Value>>(response->text()); rows && !rows->empty()) {
+    const auto& first = rows->front();
+    if (first.is_object()) {
+      auto it = first.find("id");
+      if (it != first.end() && it->is_string())
+        if (auto id = uuid::parse(it->get_ref<const std::string&>())) return *id;
+    }
+  }
+  if (session.id) return *session.id;
+  return fail("Failed to get session ID from response");
+}
+
+Status update_session_row(const SupabaseClient& client, const Session& session, const time::Clock& clock) {
+  if (!session.id) return fail("Session has no ID");
+  auto response = client.rest.send(client.rest.patch(id_filter(*session.id), session_row_body(session, clock)));
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_failure("Failed to update session: ", *response));
+  return {};
+}
+
+Result<Session> session_from_active_row(const SupabaseSession& row) {
+  Session s;
+  auto type = type_from_text(row.session_type);
+  if (!type) return fail("Invalid session type: " + row.session_type);
+  auto state = state_from_text(row.state);
+  if (!state) return fail("Invalid session state: " + row.state);
+  auto id = uuid::parse(row.id);
+  if (!id) return fail("Invalid session ID: " + id.error());
+  auto start = instant(row.start_time);
+  if (!start) return fail("Invalid start_time: " + start.error());
+  if (row.end_time) {
+    auto end = instant(*row.end_time);
+    if (!end) return fail("Invalid end_time: " + end.error());
+    s.end_time = *end;
+  }
+  s.id = *id;
+  s.session_type = *type;
+  s.state = *state;
+  s.start_time = *start;
+  for (const auto& text : row.completed_steps)
+    if (auto step = step_from_text(text)) s.completed_steps.push_back(*step);
+  auto current = row.current_step ? step_from_text(*row.current_step) : std::nullopt;
+  s.current_step = current ? *current : flow_of(*type).front();
+  return s;
+}
+
+Result<std::optional<Session>> get_active_session_row(const SupabaseClient& client) {
+  auto response = client.rest.send(client.rest.get(std::string(kSessions) + "?state=eq.active"));
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_body_failure("Failed to get active session: ", *response));
+  const std::string body = response->text();
+  if (text::trim(body).empty()) return std::optional<Session>{};
+  auto rows = json::from_text<std::vector<SupabaseSession>>(body);
+  if (!rows) return fail("Failed to parse Supabase response: " + rows.error());
+  if (rows->empty()) return std::optional<Session>{};
+  auto s = session_from_active_row(rows->front());
+  if (!s) return fail(std::move(s.error()));
+  return std::optional<Session>(std::move(*s));
+}
+
+Result<Session> parse_supabase_session(const json::Value& value) {
+  auto row = json::from_value<SupabaseSession>(value);
+  if (!row) return fail(std::move(row.error()));
+  Session s;
+  auto type = type_from_text(row->session_type);
+  if (!type) return fail("Invalid session type: " + row->session_type);
+  auto state = state_from_text(row->state);
+  if (!state) return fail("Invalid session state: " + row->state);
+  s.session_type = *type;
+  s.state = *state;
+  s.current_step = flow_of(*type).front();
+  if (row->current_step) {
+    auto step = step_from_text(*row->current_step);
+    if (!step) return fail("Invalid current step: " + *row->current_step);
+    s.current_step = *step;
+  }
+  auto start = instant(row->start_time);
+  if (!start) return fail(std::move(start.error()));
+  s.start_time = *start;
+  if (row->end_time) {
+    auto end = instant(*row->end_time);
+    if (!end) return fail(std::move(end.error()));
+    s.end_time = *end;
+  }
+  auto id = uuid::parse(row->id);
+  if (!id) return fail(std::move(id.error()));
+  s.id = *id;
+  for (const auto& text : row->completed_steps) {
+    auto step = step_from_text(text);
+    if (!step) return fail("Invalid step: " + text);
+    s.completed_steps.push_back(*step);
+  }
+  return s;
+}
+
+std::string completed_since_text(const time::Clock& clock) {
+  return time::format(clock.now() - kYear, "%Y-%m-%dT%H:%M:%S%.3fZ");
+}
+
+Result<std::vector<Session>> get_completed_sessions_since(const SupabaseClient& client, const time::Clock& clock) {
+  auto path = std::string(kSessions) + "?state=eq.completed&start_time=gte." + completed_since_text(clock) +
+              "&order=start_time.desc";
+  auto response = client.rest.send(client.rest.get(path));
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_body_failure("Failed to get completed sessions: ", *response));
+  auto rows = json::from_text<std::vector<json::Value>>(response->text());
+  if (!rows) return fail(http::decode_error_text(rows.error()));
+  std::vector<Session> sessions;
+  for (const auto& row : *rows)
+    if (auto s = parse_supabase_session(row)) sessions.push_back(std::move(*s));
+  return sessions;
+}
+
+Status delete_session_row(const SupabaseClient& client, const uuid::Uuid& id) {
+  auto request = client.rest.del(id_filter(id));
+  request.header("Prefer", "return=representation");
+  auto response = client.rest.send(request);
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_body_failure("Failed to delete session: ", *response));
+  return {};
+}
+
+}  // namespace halvo::lumen_day

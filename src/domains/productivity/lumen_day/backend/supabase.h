@@ -1,0 +1,31 @@
+#pragma once
+// The routine module's client of the hosted database's REST interface: the
+// stored SUPABASE_URL followed by "/rest/v1", the stored SUPABASE_KEY, and the
+// HTTP client. Each routine command builds its own, so changed settings take
+// effect with the next command.
+//
+// Error texts of its operations: a context ("Failed to save session: "), then
+// "<code> <reason>" (or "<code> <unknown status code>"), some with " - " and
+// the answer's body; a request without an answer fails with the HTTP
+// client's own text.
+#include <string>
+#include <string_view>
+
+#include "shared/rest/rest_client.h"
+#include "support/result.h"
+
+namespace halvo::lumen_day {
+
+struct SupabaseClient {
+  rest::RestClient rest;
+};
+
+// "Failed to get Supabase config: " + the settings error.
+Result<SupabaseClient> new_supabase_client();
+
+// "<context><code> <reason>"
+std::string status_failure(std::string_view context, const http::Response& response);
+// "<context><code> <reason> - <body>"
+std::string status_body_failure(std::string_view context, const http::Response& response);
+
+}  // namespace halvo::lumen_day

@@ -1,0 +1,52 @@
+// Inputs go straight to the table: the session manager is neither asked nor
+// changed, and the session itself is not looked up.
+#include "domains/productivity/lumen_day/backend/session_inputs.h"
+#include "domains/productivity/lumen_day/commands/register.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::lumen_day {
+namespace {
+
+using shell::Call;
+
+Result<uuid::Uuid> checked_session_id(std::string_view text) {
+  auto id = uuid::parse(text);
+  if (!id) return fail("Invalid session_id format: " + id.error());
+  return *id;
+}
+
+// Stored with the session id in its canonical text.
+Result<std::string> save_session_input_cmd(Call& call) {
+  auto input = call.arg<SessionInput>("input");
+  if (!input) return fail(input.error());
+  auto id = checked_session_id(input->session_id);
+  if (!id) return fail(id.error());
+  input->session_id = id->to_string();
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  if (auto saved = insert_session_input(*client, *input); !saved) return fail(saved.error());
+  return shell::answer();
+}
+
+// The filter carries the id as the caller wrote it.
+Result<std::string> get_session_inputs_cmd(Call& call) {
+  auto session_id = call.arg<std::string>("sessionId");
+  if (!session_id) return fail(session_id.error());
+  if (auto id = checked_session_id(*session_id); !id) return fail(id.error());
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  auto inputs = get_session_inputs(*client, *session_id);
+  if (!inputs) return fail(inputs.error());
+  return json::to_text(*inputs);
+}
+
+}  // namespace
+
+void register_input_commands(shell::Dispatcher& d) {
+  d.bind("save_session_input_cmd", save_session_input_cmd);
+  d.bind("get_session_inputs_cmd", get_session_inputs_cmd);
+}
+
+}  // namespace halvo::lumen_day

@@ -1,0 +1,127 @@
+// The commands that look back over the stored sessions (summaries, streak,
+// dashboard figures) and the clean-up of duplicate active rows. None of them
+// asks the session manager.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "domains/productivity/lumen_day/backend/session_inputs.h"
+#include "domains/productivity/lumen_day/backend/session_rows.h"
+#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/core/session_review.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+#include "support/time/calendar.h"
+#include "support/time/format.h"
+
+namespace halvo::lumen_day {
+namespace {
+
+using shell::Call;
+using OJson = nlohmann::ordered_json;
+
+Result<std::vector<Session>> completed_sessions(const time::Clock& clock, std::optional<SupabaseClient>* keep = nullptr) {
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  auto sessions = get_completed_sessions_since(*client, clock);
+  if (!sessions) return fail(sessions.error());
+  if (keep) *keep = std::move(*client);
+  return sessions;
+}
+
+// The question the front end stored with an input, if it did.
+OJson question_of(const SessionInput& input) {
+  if (input.meta && input.meta->is_object()) {
+    auto it = input.meta->find("question");
+    if (it != input.meta->end() && it->is_string()) return it->get<std::string>();
+  }
+  return nullptr;
+}
+
+// A session's summary; inputs that cannot be fetched leave the list empty.
+OJson session_summary(const SupabaseClient& client, const Session& s) {
+  auto inputs = OJson::array();
+  if (s.id) {
+    if (auto fetched = get_ordered_session_inputs(client, *s.id)) {
+      for (const auto& in : *fetched)
+        inputs.push_back(
+            OJson{{"step", in.step}, {"input_type", in.input_type}, {"value", in.value}, {"question", question_of(in)}});
+    }
+  }
+  return OJson{{"session_id", s.id ? OJson(s.id->to_string()) : OJson(nullptr)},
+               {"session_type", type_text(s.session_type)},
+               {"completed_at", time::to_rfc3339(*s.end_time)},
+               {"inputs", std::move(inputs)}};
+}
+
+// The ten most recent days with a finished session; inputs are fetched only
+// for the days shown.
+Result<std::string> get_daily_session_summaries(const time::Clock& clock) {
+  std::optional<SupabaseClient> client;
+  auto sessions = completed_sessions(clock, &client);
+  if (!sessions) return fail(sessions.error());
+  const auto today = time::today_utc(clock);
+  auto out = OJson::array();
+  for (const auto& day : summary_days(*sessions)) {
+    OJson morning = nullptr, evening = nullptr;
+    for (const Session* s : day.sessions)
+      (s->session_type == SessionType::Evening ? evening : morning) = session_summary(*client, *s);
+    const bool both = !morning.is_null() && !evening.is_null();
+    out.push_back(OJson{{"date", time::format_date(day.date)},
+                        {"date_display", date_display(day.date, today)},
+                        {"morning_session", std::move(morning)},
+                        {"evening_session", std::move(evening)},
+                        {"has_both_sessions", both}});
+  }
+  return json::write(out);
+}
+
+constexpr std::uint32_t kStreakDays = 365;
+
+Result<std::string> get_session_streak(const time::Clock& clock) {
+  auto sessions = completed_sessions(clock);
+  if (!sessions) return fail(sessions.error());
+  return std::to_string(session_streak(*sessions, time::today_utc(clock), kStreakDays));
+}
+
+Result<std::string> get_dashboard_stats(const time::Clock& clock) {
+  auto sessions = completed_sessions(clock);
+  if (!sessions) return fail(sessions.error());
+  return json::to_text(session_stats(*sessions, time::today_utc(clock)));
+}
+
+// Keeps the newest active row and cancels the others, one request at a time.
+// A cancel the service refuses does not stop the others; the call then fails
+// naming every row that stayed active.
+Result<std::string> cleanup_duplicate_sessions(const time::Clock& clock) {
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  auto response = client->rest.send(client->rest.get("/sessions?state=eq.active&order=start_time.desc"));
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_failure("Failed to get active sessions: ", *response));
+  auto rows = json::from_text<std::vector<SupabaseSession>>(response->text());
+  if (!rows) return fail(http::decode_error_text(rows.error()));
+  std::vector<std::string> refused;
+  for (std::size_t i = 1; i < rows->size(); ++i) {
+    auto id = uuid::parse((*rows)[i].id);
+    if (!id) continue;
+    OJson update{{"state", "cancelled"}, {"completed_at", time::to_rfc3339_z(clock.now())}};
+    auto cancel = client->rest.send(client->rest.patch("/sessions?id=eq." + id->to_string(), json::write(update)));
+    if (!cancel) return fail(std::move(cancel.error()));
+    if (!cancel->success()) refused.push_back(fmt::format("{} ({})", id->to_string(), http::status_text(cancel->status)));
+  }
+  if (!refused.empty()) return fail("Failed to cancel duplicate sessions: " + fmt::format("{}", fmt::join(refused, ", ")));
+  return shell::answer();
+}
+
+}  // namespace
+
+void register_review_commands(shell::Dispatcher& d, const time::Clock& clock) {
+  const time::Clock* k = &clock;
+  d.bind("get_daily_session_summaries", [k](Call&) { return get_daily_session_summaries(*k); });
+  d.bind("get_session_streak", [k](Call&) { return get_session_streak(*k); });
+  d.bind("get_dashboard_stats", [k](Call&) { return get_dashboard_stats(*k); });
+  d.bind("cleanup_duplicate_sessions", [k](Call&) { return cleanup_duplicate_sessions(*k); });
+}
+
+}  // namespace halvo::lumen_day

@@ -1,0 +1,217 @@
+// The commands on the running session. Each does its in-memory part under
+// the manager's lock first and its database part after releasing it; a
+// failure of the database part leaves the in-memory part done.
+#include <array>
+
+#include "domains/productivity/lumen_day/backend/session_rows.h"
+#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/core/session_manager.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::lumen_day {
+namespace {
+
+using shell::Call;
+using Manager = std::shared_ptr<SessionManager>;
+
+Result<Manager> manager_of(Call& call) { return call.state<SessionManager>("sessionManager"); }
+
+// The names the front end completes a step with; the step completed is
+// always the session's current one. "evening_meditation" names the evening
+// flow's last step, which has no name of its own otherwise.
+constexpr std::array<std::string_view, 10> kStepNames{
+    "meditation",          "affirmations",         "visualization",     "exercise",          "reading",
+    "scribing",            "evening_reflection",   "evening_affirmations", "journal_questions", "evening_meditation"};
+
+std::string session_answer(const std::optional<Session>& s) { return s ? write_session(*s) : shell::answer(); }
+
+Result<std::string> start(Call& call, SessionType type) {
+  auto manager = manager_of(call);
+  if (!manager) return fail(manager.error());
+  const auto& clock = (*manager)->clock();
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  auto active = get_active_session_row(*client);
+  if (!active) return fail("Failed to check for active sessions in database: " + active.error());
+  if (*active) {
+    Session found = **active;
+    if (found.session_type == type)
+      return fail("A session is already active in the database (ID: " + (found.id ? found.id->to_string() : "") +
+                  "). Please complete or stop the current session first.");
+    mark_session_completed(found, clock);
+    if (auto closed = update_session_row(*client, found, clock); !closed) return fail(closed.error());
+  }
+  Session copy;
+  {
+    auto held = (*manager)->hold();
+    auto started = held.start_session(type);
+    if (!started) return fail(started.error());
+    copy = std::move(*started);
+  }
+  const uuid::Uuid provisional = *copy.id;
+  // A session whose row could not be stored is taken back out, so that later
+  // steps are not written to a row that does not exist.
+  auto withdraw = [&](std::string error) -> Result<std::string> {
+    auto held = (*manager)->hold();
+    if (held.holds(provisional)) held.slot().reset();
+    return fail(std::move(error));
+  };
+  auto second = new_supabase_client();
+  if (!second) return withdraw(second.error());
+  auto id = insert_session_row(*second, copy, clock);
+  if (!id) return withdraw(id.error());
+  copy.id = *id;
+  {
+    auto held = (*manager)->hold();
+    if (held.holds(provisional)) held.slot()->id = *id;
+  }
+  return write_session(copy);
+}
+
+Result<std::string> complete_step(Call& call) {
+  auto manager = manager_of(call);
+  if (!manager) return fail(manager.error());
+  auto step = call.arg<std::string>("step");
+  if (!step) return fail(step.error());
+  if (std::find(kStepNames.begin(), kStepNames.end(), *step) == kStepNames.end()) return fail("Invalid step");
+  const auto& clock = (*manager)->clock();
+  Session copy;
+  {
+    auto held = (*manager)->hold();
+    auto& slot = held.slot();
+    if (!slot) return fail("No active session");
+    complete_session_step(*slot, slot->current_step, clock);
+    copy = *slot;
+  }
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  if (auto w = update_session_row(*client, copy, clock); !w) return fail(w.error());
+  return shell::answer();
+}
+
+Result<std::string> finish_session(Call& call) {
+  auto manager = manager_of(call);
+  if (!manager) return fail(manager.error());
+  auto done = (*manager)->hold().complete_session();
+  if (!done) return fail(done.error());
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  if (auto w = update_session_row(*client, *done, (*manager)->clock()); !w) return fail(w.error());
+  return write_session(*done);
+}
+
+// A stopped session leaves no row behind.
+Result<std::string> stop_session(Call& call) {
+  auto manager = manager_of(call);
+  if (!manager) return fail(manager.error());
+  auto cancelled = (*manager)->hold().cancel_session();
+  if (!cancelled) return fail(cancelled.error());
+  if (!cancelled->id) return write_session(*cancelled);
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  if (auto d = delete_session_row(*client, *cancelled->id); !d) return fail(d.error());
+  return write_session(*cancelled);
+}
+
+Result<std::string> set_state(Call& call, SessionState state) {
+  auto manager = manager_of(call);
+  if (!manager) return fail(manager.error());
+  Session copy;
+  {
+    auto held = (*manager)->hold();
+    auto& slot = held.slot();
+    if (!slot) return fail("No active session");
+    slot->state = state;
+    copy = *slot;
+  }
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  if (auto w = update_session_row(*client, copy, (*manager)->clock()); !w) return fail(w.error());
+  return shell::answer();
+}
+
+Result<std::string> get_current_session(Call& call) {
+  auto manager = manager_of(call);
+  if (!manager) return fail(manager.error());
+  return session_answer((*manager)->hold().slot());
+}
+
+// The copy, the progress and the duration of one moment.
+Result<std::string> get_session_status(Call& call) {
+  auto manager = manager_of(call);
+  if (!manager) return fail(manager.error());
+  auto held = (*manager)->hold();
+  const auto& slot = held.slot();
+  if (!slot)
+    return std::string(R"({"has_active_session":false,"session":null,"progress":null,"duration_seconds":null})");
+  auto progress = held.progress();
+  return R"({"has_active_session":true,"session":)" + write_session(*slot) +
+         R"(,"progress":)" + (progress ? json::to_text(*progress) : shell::answer()) +
+         R"(,"duration_seconds":)" + std::to_string(session_elapsed_seconds(*slot, (*manager)->clock())) + "}";
+}
+
+Result<std::string> get_session_progress(Call& call) {
+  auto manager = manager_of(call);
+  if (!manager) return fail(manager.error());
+  return shell::answer_result((*manager)->hold().progress());
+}
+
+Result<std::string> get_session_duration(Call& call) {
+  auto manager = manager_of(call);
+  if (!manager) return fail(manager.error());
+  auto held = (*manager)->hold();
+  if (!held.slot()) return shell::answer();
+  return std::to_string(session_elapsed_seconds(*held.slot(), (*manager)->clock()));
+}
+
+// The table is asked; the manager is not. A failed query answers false.
+Result<std::string> has_active_session(Call&) {
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  auto active = get_active_session_row(*client);
+  return std::string(active && *active ? "true" : "false");
+}
+
+// Fills an empty manager with the table's active session; a session the
+// manager already holds stays. Answers the table's session either way.
+Result<std::string> load_active_session(Call& call) {
+  auto manager = manager_of(call);
+  if (!manager) return fail(manager.error());
+  auto client = new_supabase_client();
+  if (!client) return fail(client.error());
+  auto active = get_active_session_row(*client);
+  if (!active) return fail(active.error());
+  if (!*active) return shell::answer();
+  {
+    auto held = (*manager)->hold();
+    if (!held.slot()) held.slot() = **active;
+  }
+  return write_session(**active);
+}
+
+}  // namespace
+
+void register_session_commands(shell::Dispatcher& d, const time::Clock& clock) {
+  const time::Clock* k = &clock;
+  d.bind("start_morning_session", [](Call& c) { return start(c, SessionType::Morning); });
+  d.bind("start_evening_session", [](Call& c) { return start(c, SessionType::Evening); });
+  d.bind("complete_step", complete_step);
+  d.bind("finish_session", finish_session);
+  d.bind("stop_session", stop_session);
+  d.bind("pause_session", [](Call& c) { return set_state(c, SessionState::Paused); });
+  d.bind("resume_session", [](Call& c) { return set_state(c, SessionState::Active); });
+  d.bind("get_current_session", get_current_session);
+  d.bind("get_session_status", get_session_status);
+  d.bind("get_session_progress", get_session_progress);
+  d.bind("get_session_duration", get_session_duration);
+  d.bind("has_active_session", has_active_session);
+  d.bind("load_active_session", load_active_session);
+  // A fresh evening session's written form, as a JSON string; neither held nor stored.
+  d.bind("debug_session_type", [k](Call&) -> Result<std::string> {
+    return json::quote(write_session(new_session(SessionType::Evening, *k)));
+  });
+}
+
+}  // namespace halvo::lumen_day

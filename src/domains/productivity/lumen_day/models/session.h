@@ -1,0 +1,173 @@
+#pragma once
+// A routine session: one run of the morning or the evening routine, a fixed
+// flow of steps worked through one after another with a timer per step.
+//
+// Written form (every answer that carries a session): {"id" (left out when
+// none), "session_type", "state", "completed_steps", "start_time", "end_time"
+// (null when none)}; timestamps in UTC ending in "Z" with 0, 3, 6 or 9
+// fraction digits. The current step and the timers are not written.
+// Read form: all eight fields, "id" and "end_time" optional, or an array of
+// the eight values in field order.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json/json.h"
+#include "support/time/clock.h"
+#include "support/time/types.h"
+#include "support/uuid.h"
+
+namespace halvo::lumen_day {
+
+enum class SessionType { Morning, Evening };
+enum class SessionState { Active, Paused, Completed, Cancelled };
+enum class FlowStep {
+  Meditation,
+  Affirmations,
+  Visualization,
+  Exercise,
+  Reading,
+  Scribing,
+  EveningReflection,
+  EveningAffirmations,
+  JournalQuestions,
+  EveningMeditation,
+};
+
+struct StepTimer {
+  FlowStep step = FlowStep::Meditation;
+  time::Instant start_time{};
+  std::optional<time::Instant> end_time;
+  std::optional<std::int64_t> duration_seconds;
+
+  bool operator==(const StepTimer&) const = default;
+};
+
+struct Session {
+  std::optional<uuid::Uuid> id;
+  SessionType session_type = SessionType::Morning;
+  SessionState state = SessionState::Active;
+  FlowStep current_step = FlowStep::Meditation;
+  std::vector<FlowStep> completed_steps;
+  time::Instant start_time{};
+  std::optional<time::Instant> end_time;
+  std::vector<StepTimer> step_timers;
+
+  bool operator==(const Session&) const = default;
+};
+
+// The ordered steps of a routine: six in the morning, four in the evening.
+std::span<const FlowStep> flow_of(SessionType type);
+
+// Text forms: "morning"/"evening", "active".."cancelled", the step's name.
+std::string_view type_text(SessionType type);
+std::string_view state_text(SessionState state);
+std::string_view step_text(FlowStep step);
+std::optional<SessionType> type_from_text(std::string_view text);
+std::optional<SessionState> state_from_text(std::string_view text);
+std::optional<FlowStep> step_from_text(std::string_view text);
+
+// Active, on the first step of the flow, with a new random id, started now; no timer.
+Session new_session(SessionType type, const time::Clock& clock);
+
+// Closes the first open timer of `step`, appends `step` to the completed
+// steps and moves the current step one place along the flow (opening its
+// timer), unless the current step is the flow's last or not in it.
+void complete_session_step(Session& session, FlowStep step, const time::Clock& clock);
+
+// Completed, ended now, and the first open timer of the current step closed.
+void mark_session_completed(Session& session, const time::Clock& clock);
+
+// Whole seconds from the start to the end, or to now while there is none,
+// truncated toward zero.
+std::int64_t session_elapsed_seconds(const Session& session, const time::Clock& clock);
+
+// Whole seconds from `from` to `to`, truncated toward zero.
+std::int64_t whole_seconds(time::Instant from, time::Instant to);
+
+// The written form.
+std::string write_session(const Session& session);
+
+// Field readers and writers shared by the routine records: UUID text
+// ("UUID parsing failed: ..."; other kinds "expected a UUID string") and
+// RFC 3339 instants with any offset, held in UTC and written with "Z".
+Result<uuid::Uuid> read_uuid_field(const json::Value& v);
+Result<std::optional<uuid::Uuid>> read_optional_uuid_field(const json::Value& v);
+json::Value uuid_field_value(const uuid::Uuid& id);
+json::Value optional_uuid_field_value(const std::optional<uuid::Uuid>& id);
+Result<time::Instant> read_instant_field(const json::Value& v);
+Result<std::optional<time::Instant>> read_optional_instant_field(const json::Value& v);
+json::Value instant_field_value(const time::Instant& t);
+json::Value optional_instant_field_value(const std::optional<time::Instant>& t);
+
+}  // namespace halvo::lumen_day
+
+template <>
+struct halvo::json::EnumNames<halvo::lumen_day::SessionType> {
+  using E = halvo::lumen_day::SessionType;
+  static constexpr std::array<std::pair<E, std::string_view>, 2> values{
+      {{E::Morning, "morning"}, {E::Evening, "evening"}}};
+};
+
+template <>
+struct halvo::json::EnumNames<halvo::lumen_day::SessionState> {
+  using E = halvo::lumen_day::SessionState;
+  static constexpr std::array<std::pair<E, std::string_view>, 4> values{
+      {{E::Active, "active"}, {E::Paused, "paused"}, {E::Completed, "completed"}, {E::Cancelled, "cancelled"}}};
+};
+
+template <>
+struct halvo::json::EnumNames<halvo::lumen_day::FlowStep> {
+  using E = halvo::lumen_day::FlowStep;
+  static constexpr std::array<std::pair<E, std::string_view>, 10> values{{
+      {E::Meditation, "Meditation"},
+      {E::Affirmations, "Affirmations"},
+      {E::Visualization, "Visualization"},
+      {E::Exercise, "Exercise"},
+      {E::Reading, "Reading"},
+      {E::Scribing, "Scribing"},
+      {E::EveningReflection, "EveningReflection"},
+      {E::EveningAffirmations, "EveningAffirmations"},
+      {E::JournalQuestions, "JournalQuestions"},
+      {E::EveningMeditation, "EveningMeditation"},
+  }};
+};
+
+template <>
+struct halvo::json::Record<halvo::lumen_day::StepTimer> {
+  using T = halvo::lumen_day::StepTimer;
+  static constexpr std::string_view name = "StepTimer";
+  static constexpr auto fields = std::make_tuple(
+      field("step", &T::step),
+      field("start_time", &T::start_time)
+          .read_with(&halvo::lumen_day::read_instant_field)
+          .write_with(&halvo::lumen_day::instant_field_value),
+      field("end_time", &T::end_time)
+          .read_with(&halvo::lumen_day::read_optional_instant_field)
+          .write_with(&halvo::lumen_day::optional_instant_field_value),
+      field("duration_seconds", &T::duration_seconds));
+};
+
+template <>
+struct halvo::json::Record<halvo::lumen_day::Session> {
+  using T = halvo::lumen_day::Session;
+  static constexpr std::string_view name = "Session";
+  static constexpr auto fields = std::make_tuple(
+      field("id", &T::id)
+          .read_with(&halvo::lumen_day::read_optional_uuid_field)
+          .write_with(&halvo::lumen_day::optional_uuid_field_value)
+          .skip_if_none(),
+      field("session_type", &T::session_type), field("state", &T::state), field("current_step", &T::current_step),
+      field("completed_steps", &T::completed_steps),
+      field("start_time", &T::start_time)
+          .read_with(&halvo::lumen_day::read_instant_field)
+          .write_with(&halvo::lumen_day::instant_field_value),
+      field("end_time", &T::end_time)
+          .read_with(&halvo::lumen_day::read_optional_instant_field)
+          .write_with(&halvo::lumen_day::optional_instant_field_value),
+      field("step_timers", &T::step_timers));
+};

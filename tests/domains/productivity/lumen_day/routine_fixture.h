@@ -1,0 +1,64 @@
+#pragma once
+// The routine commands bound to a dispatcher of their own, with a session
+// manager and a clock the test moves, against the local REST server on this
+// process's database.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/core/session_manager.h"
+#include "platform/shell/dispatcher.h"
+#include "support/local_rest.h"
+#include "support/pg.h"
+#include "support/temp.h"
+#include "support/time/test_instants.h"
+
+namespace halvo::lumen_day::test {
+
+class RoutineCommands : public ::testing::Test {
+ protected:
+  RoutineCommands() {
+    app.manage(manager);
+    register_routine_commands(dispatcher, clock);
+  }
+  void SetUp() override {
+    HALVO_REQUIRE_PG();
+    rest = std::make_unique<halvo::test::LocalRest>();
+    rest->write_supabase_store();
+    db = rest->database_url();
+    halvo::test::truncate_tables(db, {"sessions", "session_inputs"});
+  }
+  Result<std::string> call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  nlohmann::json ok(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+    auto r = call(name, std::move(args));
+    EXPECT_TRUE(r) << name << ": " << r.error();
+    return r ? nlohmann::json::parse(*r) : nlohmann::json();
+  }
+  // Inserts a row and answers its id.
+  std::string seed(const std::string& type, const std::string& state, const std::string& start,
+                   const std::string& end = "", const std::string& steps = "[]") {
+    return *halvo::test::query_value(
+        db,
+        "INSERT INTO sessions (session_type, state, start_time, end_time, completed_steps) "
+        "VALUES ($1, $2, $3::timestamptz, NULLIF($4, '')::timestamptz, $5::jsonb) RETURNING id::text",
+        {type, state, start, end, steps});
+  }
+  std::string column(const std::string& id, const std::string& expr) {
+    return halvo::test::query_value(db, "SELECT " + expr + " FROM sessions WHERE id = $1::uuid", {id})
+        .value_or("<null>");
+  }
+
+  time::TestClock clock{halvo::test::utc(2025, 6, 11, 7, 0, 0)};
+  std::shared_ptr<SessionManager> manager = std::make_shared<SessionManager>(clock);
+  halvo::test::ScopedDataDirs dirs;
+  shell::App app;
+  shell::Dispatcher dispatcher{app};
+  std::unique_ptr<halvo::test::LocalRest> rest;
+  std::string db;
+};
+
+}  // namespace halvo::lumen_day::test

@@ -14,7 +14,9 @@ namespace halvo::time {
 
 // Nanoseconds counted in 128 bits: wide enough for any instant of the years a Date holds and for
 // the distance between any two of them. Durations kept elsewhere stay std::chrono::nanoseconds
-// (64 bits, about 292 years); narrow with checked_nanoseconds() (clock.h).
+// (64 bits, about 292 years); narrow with checked_nanoseconds() (clock.h). Build instants on
+// the wide count (Instant{sys_days{d}} + 5h, or NaiveDateTime::as_utc()): sys_days{d} + 5h
+// counts in 64 bits and wraps past 2262 before it becomes an Instant.
 using WideNanoseconds = std::chrono::duration<__int128, std::nano>;
 using Instant = std::chrono::time_point<std::chrono::system_clock, WideNanoseconds>;
 using Date = std::chrono::year_month_day;

@@ -80,13 +80,16 @@ BENCHMARK(BM_GetLogsWithWriters)->UseRealTime();
 
 // How long a log call can be held up by a reader: one thread keeps calling get_logs while this
 // one logs; the upper percentiles of the call's time show the reader's lock time as the writer
-// sees it (the maximum also holds any preemption of a busy machine).
+// sees it (the maximum also holds any preemption of a busy machine). With the argument 1 the
+// second thread only spins, which shows what the machine alone adds to the percentiles.
 void BM_LogCallWhileReading(benchmark::State& state) {
   fill_ring();
   std::atomic<bool> stop{false};
+  const bool reads = state.range(0) == 0;
   std::thread reader([&] {
     log::GetLogsRequest req;
-    while (!stop.load(std::memory_order_relaxed)) benchmark::DoNotOptimize(log::get_logs(req));
+    while (!stop.load(std::memory_order_relaxed))
+      if (reads) benchmark::DoNotOptimize(log::get_logs(req));
   });
   std::vector<std::int64_t> ns;
   ns.reserve(1 << 22);
@@ -104,7 +107,7 @@ void BM_LogCallWhileReading(benchmark::State& state) {
   state.counters["p999_us"] = at(0.999);
   state.counters["max_us"] = at(1.0);
 }
-BENCHMARK(BM_LogCallWhileReading)->UseRealTime();
+BENCHMARK(BM_LogCallWhileReading)->Arg(0)->Arg(1)->UseRealTime();
 
 // With the window ready every line is also written as JSON and emitted as `log-event`.
 void BM_LogCallToWindow(benchmark::State& state) {

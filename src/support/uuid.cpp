@@ -1,8 +1,11 @@
 // UUID generation and the text forms.
 #include "support/uuid.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
+#include <bit>
 #include <cerrno>
 #include <stdexcept>
 
@@ -28,6 +31,43 @@ void fill_random(std::uint8_t* out, std::size_t n) {
     }
     done += static_cast<std::size_t>(got);
   }
+}
+
+// Bumped in a forked child, so the child's threads do not repeat the parent's identifiers.
+std::atomic<std::uint64_t> g_fork_epoch{0};
+
+// xoshiro256**: 256 bits of state, seeded from the random source; never all zero.
+struct ThreadGenerator {
+  std::uint64_t s[4]{};
+  std::uint64_t epoch = ~std::uint64_t{0};
+
+  void seed() {
+    static const bool registered = [] {
+      ::pthread_atfork(nullptr, nullptr, [] { g_fork_epoch.fetch_add(1, std::memory_order_relaxed); });
+      return true;
+    }();
+    (void)registered;
+    do fill_random(reinterpret_cast<std::uint8_t*>(s), sizeof s);
+    while ((s[0] | s[1] | s[2] | s[3]) == 0);
+  }
+
+  std::uint64_t next() {
+    const std::uint64_t result = std::rotl(s[1] * 5, 7) * 9;
+    const std::uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = std::rotl(s[3], 45);
+    return result;
+  }
+};
+
+Uuid v4_from(std::array<std::uint8_t, 16> b) {
+  b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  return Uuid(b);
 }
 
 // Reads 32 hex digits (hyphens already removed by the caller's layout check).
@@ -119,20 +159,36 @@ std::string Uuid::simple() const {
 }
 
 std::string Uuid::to_string() const {
-  const std::string s = simple();
-  std::string out;
-  out.reserve(36);
-  out.append(s, 0, 8).append("-").append(s, 8, 4).append("-").append(s, 12, 4).append("-").append(s, 16, 4)
-      .append("-").append(s, 20, 12);
+  std::string out(36, '-');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < bytes_.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) ++at;  // the hyphen stays
+    out[at++] = kHexLower[bytes_[i] >> 4];
+    out[at++] = kHexLower[bytes_[i] & 0x0F];
+  }
   return out;
 }
 
 Uuid new_v4() {
   std::array<std::uint8_t, 16> b{};
   fill_random(b.data(), b.size());
-  b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
-  b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  return Uuid(b);
+  return v4_from(b);
+}
+
+Uuid new_v4_fast() {
+  thread_local ThreadGenerator gen;
+  const auto epoch = g_fork_epoch.load(std::memory_order_relaxed);
+  if (gen.epoch != epoch) {
+    gen.seed();
+    gen.epoch = epoch;
+  }
+  const std::uint64_t hi = gen.next(), lo = gen.next();
+  std::array<std::uint8_t, 16> b{};
+  for (int i = 0; i < 8; ++i) {
+    b[i] = static_cast<std::uint8_t>(hi >> (56 - 8 * i));
+    b[8 + i] = static_cast<std::uint8_t>(lo >> (56 - 8 * i));
+  }
+  return v4_from(b);
 }
 
 Result<Uuid> parse(std::string_view text) {

@@ -31,6 +31,12 @@ class Uuid {
 // A random version-4 UUID from the operating system's random source.
 Uuid new_v4();
 
+// A version-4 UUID from a generator kept per thread and seeded once from the operating
+// system's random source (reseeded in a forked child). As unlikely to repeat as new_v4(), but
+// predictable to anyone who learns the generator's state: for identifiers that must be unique,
+// not secret (log entries), where one system call per identifier costs too much.
+Uuid new_v4_fast();
+
 // Reads a UUID in one of the forms: 32 hex digits; 36 characters hyphenated
 // 8-4-4-4-12; that form in braces; that form after "urn:uuid:". Hex digits in
 // either case. The error texts name the first fault:

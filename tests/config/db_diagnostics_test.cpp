@@ -43,6 +43,21 @@ TEST_F(DbDiagnostics, WorkspaceDumpShowsEveryRowInTextOrderOfKind) {
   EXPECT_EQ(call("debug_workspace_loading").value(), R"("Workspaces geladen: 1 Workspaces")");
 }
 
+// Times of the years 0000 to 9999 are dumped as the table holds them; a later year is reported.
+TEST_F(DbDiagnostics, FarTimesAreDumped) {
+  sql("INSERT INTO timehalvo_settings (id, category, key, value, created_at, updated_at, deleted_at) VALUES "
+      "('f0000000-0000-4000-8000-00000000000f', 'chunks', 'chunk_size', '2', '0001-01-01 00:00:00+00', "
+      "'1600-02-29 12:00:00.5+01', '9999-12-31 00:00:00+00')");
+  EXPECT_EQ(call("debug_settings_table").value(),
+            R"({"row_count":1,"rows":[)"
+            R"({"category":"chunks","created_at":"0001-01-01T00:00:00+00:00","deleted_at":"9999-12-31T00:00:00+00:00",)"
+            R"("id":"f0000000-0000-4000-8000-00000000000f","key":"chunk_size",)"
+            R"("updated_at":"1600-02-29T11:00:00.500+00:00","value":2}],"table_exists":true})");
+  sql("UPDATE timehalvo_settings SET deleted_at = '10000-01-01 00:00:00+00'");
+  EXPECT_EQ(call("debug_settings_table").error(),
+            "Query error: error occurred while decoding column \"deleted_at\": input is out of range");
+}
+
 TEST_F(DbDiagnostics, SettingsDumpAndLoaderView) {
   sql("INSERT INTO timehalvo_settings (id, category, key, value, created_at, updated_at, deleted_at) VALUES "
       "('d0000000-0000-4000-8000-00000000000d', 'chunks', 'chunk_size', '2', '2024-03-01 08:15:00+00', "

@@ -1,5 +1,7 @@
 #include "support/time/clock.h"
 
+#include <cstdint>
+#include <limits>
 #include <mutex>
 
 namespace halvo::time {
@@ -54,9 +56,15 @@ void TestClock::set_zone(Zone zone) {
   zone_ = std::move(zone);
 }
 
+Result<std::chrono::nanoseconds> checked_nanoseconds(WideNanoseconds d) {
+  if (d.count() < std::numeric_limits<std::int64_t>::min() || d.count() > std::numeric_limits<std::int64_t>::max())
+    return fail("duration out of range");
+  return std::chrono::nanoseconds{static_cast<std::int64_t>(d.count())};
+}
+
 Result<std::chrono::nanoseconds> since_unix_epoch(Instant t) {
   if (t.time_since_epoch().count() < 0) return fail("second time provided was later than self");
-  return t.time_since_epoch();
+  return checked_nanoseconds(t.time_since_epoch());
 }
 
 Date today_utc(const Clock& clock) { return NaiveDateTime::from_utc(clock.now()).date; }

@@ -48,8 +48,12 @@ class TestClock final : public Clock {
   Zone zone_;
 };
 
+// A wide count of nanoseconds as a 64-bit one (about 292 years either way); beyond that fails
+// with "duration out of range".
+Result<std::chrono::nanoseconds> checked_nanoseconds(WideNanoseconds d);
+
 // The distance of `t` from the Unix epoch; a time before the epoch fails with
-// "second time provided was later than self".
+// "second time provided was later than self", one after 2262-04-11 with "duration out of range".
 Result<std::chrono::nanoseconds> since_unix_epoch(Instant t);
 
 // Today's date in UTC and in the clock's local zone.

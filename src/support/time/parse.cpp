@@ -124,14 +124,11 @@ std::expected<OffsetDateTime, E> to_offset_datetime(const Parsed& p) {
   if (!d) return std::unexpected(d.error());
   if (!t) return std::unexpected(t.error());
   if (*p.offset <= -86400 || *p.offset >= 86400) return std::unexpected(E::OutOfRange);
-  // The instant must fit the nanosecond time line.
-  const __int128 days = std::chrono::sys_days{*d}.time_since_epoch().count();
-  const __int128 ns = days * 86'400'000'000'000 + t->since_midnight().count() -
-                      static_cast<__int128>(*p.offset) * 1'000'000'000;
-  if (ns < std::numeric_limits<std::int64_t>::min() || ns > std::numeric_limits<std::int64_t>::max())
-    return std::unexpected(E::OutOfRange);
-  return OffsetDateTime{Instant{std::chrono::nanoseconds{static_cast<std::int64_t>(ns)}},
-                        static_cast<int>(*p.offset)};
+  // Date-times are read for the years 0000 to 9999 of their own offset.
+  const int year = static_cast<int>(d->year());
+  if (year < kFirstSupportedYear || year > kLastSupportedYear) return std::unexpected(E::OutOfRange);
+  const Instant local = NaiveDateTime{*d, *t}.as_utc();
+  return OffsetDateTime{local - std::chrono::seconds(*p.offset), static_cast<int>(*p.offset)};
 }
 
 // ---- scanners; each takes the rest of the text and advances it ----
@@ -552,6 +549,9 @@ Result<TimeOfDay> parse_time_strict(std::string_view text) {
 Fault read_db_datetime(std::string_view& s, Parsed& p) {
   if (s == "infinity" || s == "-infinity") return E::OutOfRange;
   if (s.ends_with(" BC")) return E::OutOfRange;
+  // Years past 9999 are written with five and more digits.
+  if (s.size() > 4 && is_digit(s[0]) && is_digit(s[1]) && is_digit(s[2]) && is_digit(s[3]) && is_digit(s[4]))
+    return E::OutOfRange;
   HALVO_TRY(read_iso_date(s, p));
   if (s.empty()) return E::TooShort;
   if (s.front() != 'T' && s.front() != ' ') return E::Invalid;

@@ -38,7 +38,8 @@ Result<TimeOfDay> parse_time_strict(std::string_view text);
 
 // RFC 3339, strict: YYYY-MM-DD, "T"/"t"/blank, hh:mm:ss, optional "." and
 // digits (kept to the nanosecond), then "Z"/"z" or +hh:mm / -hh:mm / U+2212hh:mm
-// (at most 23:59). Nothing may follow.
+// (at most 23:59). Nothing may follow. The date-time readers take the years 0000 to 9999 as
+// written (in the text's own offset); others are "input is out of range".
 Result<OffsetDateTime> parse_rfc3339(std::string_view text);
 
 // RFC 3339, lenient: as above, but white space may stand before the numbers
@@ -50,8 +51,8 @@ Result<OffsetDateTime> parse_rfc3339_lenient(std::string_view text);
 
 // The text forms of the database (DateStyle ISO): "2024-05-01 09:00:00+00",
 // "2024-05-01 09:00:00.123456+05:30", a "T" in place of the blank, offsets
-// +hh, +hh:mm or +hh:mm:ss. Dates before the common era and infinities are
-// "input is out of range".
+// +hh, +hh:mm or +hh:mm:ss. Dates before the common era, years past 9999 and
+// infinities are "input is out of range".
 Result<OffsetDateTime> parse_db_timestamptz(std::string_view text);
 // "2024-05-01 09:00:00[.ffffff]" without an offset.
 Result<NaiveDateTime> parse_db_timestamp(std::string_view text);

@@ -1,7 +1,7 @@
 #pragma once
 // The value types of dates and times used across the system.
 //
-//   Instant         a point on the UTC time line, nanosecond resolution
+//   Instant         a point on the UTC time line, nanosecond resolution, counted in 128 bits
 //   Date            a calendar date without a time zone (proleptic Gregorian)
 //   TimeOfDay       a wall-clock time without a date or zone
 //   NaiveDateTime   a date and a time of day without a zone
@@ -12,8 +12,25 @@
 
 namespace halvo::time {
 
-using Instant = std::chrono::time_point<std::chrono::system_clock, std::chrono::nanoseconds>;
+// Nanoseconds counted in 128 bits: wide enough for any instant of the years a Date holds and for
+// the distance between any two of them. Durations kept elsewhere stay std::chrono::nanoseconds
+// (64 bits, about 292 years); narrow with checked_nanoseconds() (clock.h). Build instants on
+// the wide count (Instant{sys_days{d}} + 5h, or NaiveDateTime::as_utc()): sys_days{d} + 5h
+// counts in 64 bits and wraps past 2262 before it becomes an Instant.
+using WideNanoseconds = std::chrono::duration<__int128, std::nano>;
+using Instant = std::chrono::time_point<std::chrono::system_clock, WideNanoseconds>;
 using Date = std::chrono::year_month_day;
+
+// The years the readers of date-times accept and the writers show in four digits: an instant is
+// supported when its UTC date lies in them (0000-01-01T00:00:00Z to 9999-12-31T23:59:59.999999999Z).
+inline constexpr int kFirstSupportedYear = 0;
+inline constexpr int kLastSupportedYear = 9999;
+inline constexpr Instant kFirstSupportedInstant{
+    std::chrono::sys_days{std::chrono::year{kFirstSupportedYear} / std::chrono::January / 1}};
+inline constexpr Instant kLastSupportedInstant{
+    Instant{std::chrono::sys_days{std::chrono::year{kLastSupportedYear + 1} / std::chrono::January / 1}} -
+    WideNanoseconds{1}};
+constexpr bool is_supported(Instant t) { return t >= kFirstSupportedInstant && t <= kLastSupportedInstant; }
 
 struct TimeOfDay {
   int hour = 0;
@@ -33,8 +50,7 @@ struct NaiveDateTime {
   Date date;
   TimeOfDay time;
 
-  // The instant this date and time names when read as UTC (the years 1677 to
-  // 2262 fit an Instant).
+  // The instant this date and time names when read as UTC.
   Instant as_utc() const;
   static NaiveDateTime from_utc(Instant t);
   friend bool operator==(const NaiveDateTime&, const NaiveDateTime&) = default;

@@ -77,7 +77,7 @@ TEST_F(LogCall, EmittedEntryIsTheStoredEntryWithKeysInOrder) {
   EXPECT_EQ(ev["domain"], "productivity");
   EXPECT_EQ(ev["scope"]["module"], "timehalvo");
   EXPECT_EQ(ev["message"], "[MASKED_AUTH]_[MASKED_TOKEN] expired");
-  EXPECT_EQ(ev["context"], nlohmann::ordered_json({{"[MASKED_PASSWORD]", "[MASKED_SECRET] value"}}));
+  EXPECT_EQ(ev["context"], nlohmann::ordered_json({{"[MASKED_PASSWORD]", "[MASKED_PASSWORD]"}}));
 
   auto snap = *store().snapshot();
   ASSERT_EQ(snap.size(), 1u);

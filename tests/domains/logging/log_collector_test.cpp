@@ -37,8 +37,8 @@ TEST(Masking, ContextKeysAndValues) {
                               {"list", {"token"}},
                               {"plain", "ok"}});
   mask_sensitive_fields(LogCollectorConfig{}, e);
-  nlohmann::json want = {{"[MASKED_KEY]", 1},
-                         {"[MASKED_TOKEN]", 2},
+  nlohmann::json want = {{"[MASKED_KEY]", "[MASKED_KEY]"},
+                         {"[MASKED_TOKEN]", "[MASKED_TOKEN]"},
                          {"header", "Bearer [MASKED_TOKEN] x"},
                          {"nested", {{"v", "Bearer token x"}}},
                          {"list", {"token"}},
@@ -47,8 +47,15 @@ TEST(Masking, ContextKeysAndValues) {
 
   auto f = with_message("m", {{"token", "a"}, {"access_token", "b"}});
   mask_sensitive_fields(LogCollectorConfig{}, f);
-  ASSERT_EQ(f.context.size(), 1u);
-  EXPECT_TRUE(f.context.contains("[MASKED_TOKEN]"));
+  EXPECT_EQ(f.context, (nlohmann::json{{"[MASKED_TOKEN]", "[MASKED_TOKEN]"}}));
+
+  // The value under a sensitive key never stays in clear, whatever its type.
+  auto g = with_message("m", {{"password", "hunter2"}, {"db", {{"host", "h"}}}, {"Secret", {"a", "b"}}});
+  mask_sensitive_fields(LogCollectorConfig{}, g);
+  EXPECT_EQ(g.context, (nlohmann::json{{"[MASKED_PASSWORD]", "[MASKED_PASSWORD]"},
+                                       {"[MASKED_SECRET]", "[MASKED_SECRET]"},
+                                       {"db", {{"host", "h"}}}}));
+  EXPECT_EQ(log_entry_json(g).find("hunter2"), std::string::npos);
 }
 
 TEST(Masking, EmptyPatternIsIgnoredAndUnicodeLabel) {

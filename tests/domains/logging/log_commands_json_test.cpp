@@ -89,6 +89,12 @@ TEST_F(LogCommandsJson, GetLogsReadsItsFilter) {
       {{{"domains", json::array()}, {"end_time", "2000-01-01T00:00:00+02:00"}}, {}},
       {{{"domains", json::array()}, {"start_time", "2000-01-01T00:00:00Z"}, {"end_time", "2200-01-01T00:00:00-05:00"}},
        {"plain", "Request timeout after 30s", "tracking lost"}},
+      // Bounds far from today are held as they are written.
+      {{{"domains", json::array()}, {"start_time", "2300-01-01T00:00:00Z"}}, {}},
+      {{{"domains", json::array()}, {"start_time", "0001-01-01T00:00:00Z"}, {"end_time", "9999-12-31T23:59:59.999999999Z"}},
+       {"plain", "Request timeout after 30s", "tracking lost"}},
+      {{{"domains", json::array()}, {"start_time", "1600-02-29T12:00:00+01:00"}, {"end_time", "2262-04-12T00:00:00Z"}},
+       {"plain", "Request timeout after 30s", "tracking lost"}},
       {{{"domains", json::array()}, {"scope_filter", {{"domains", json::array()}, {"module", "time"}, {"level", "Module"}}}},
        {"tracking lost"}},
       {{{"domains", json::array()}, {"limit", 1}}, {"plain", "Request timeout after 30s", "tracking lost"}},
@@ -131,6 +137,8 @@ TEST_F(LogCommandsJson, RefusedArguments) {
        pre + "unknown variant `module`, expected one of `Domain`, `Module`, `File`, `Function`"},
       {{{"request", {{"filter", {{"domains", json::array()}, {"start_time", "yesterday"}}}}}},
        pre + "input contains invalid characters"},
+      {{{"request", {{"filter", {{"domains", json::array()}, {"end_time", "+10000-01-01T00:00:00Z"}}}}}},
+       pre + "input is out of range"},
   };
   for (const auto& c : cases) EXPECT_EQ(err("get_logs", c.args), c.want) << c.args.dump();
 }

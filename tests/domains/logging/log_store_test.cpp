@@ -45,6 +45,26 @@ TEST(LogStore, FullRingDropsOldestButStatisticsKeepCounting) {
   EXPECT_EQ(store.snapshot()->back()->message, "again");
 }
 
+// A snapshot is a copy as of its moment: entries trimmed afterwards stay in it, and the ring keeps
+// its order across the chunks it is stored in.
+TEST(LogStore, SnapshotOutlivesTrimmingAcrossChunks) {
+  LogStoreConfig cfg;
+  cfg.max_logs = 300;
+  LogStore store(cfg);
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(store.add(entry(DomainKind::Core, std::to_string(i))));
+  auto before = *store.snapshot();
+  for (int i = 300; i < 1000; ++i) ASSERT_TRUE(store.add(entry(DomainKind::Core, std::to_string(i))));
+  ASSERT_EQ(before.size(), 300u);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(before[i]->message, std::to_string(i));
+  auto after = *store.snapshot();
+  ASSERT_EQ(after.size(), 300u);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(after[i]->message, std::to_string(700 + i));
+  EXPECT_EQ(*store.clear_domain("core"), 300u);
+  EXPECT_TRUE(store.snapshot()->empty());
+  ASSERT_TRUE(store.add(entry(DomainKind::Core, "fresh")));
+  EXPECT_EQ(store.snapshot()->front()->message, "fresh");
+}
+
 TEST(LogStore, FilterByLevelAndDomain) {
   LogStoreConfig cfg;
   cfg.min_log_level = LogLevel::Warn;

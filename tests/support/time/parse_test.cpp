@@ -169,7 +169,6 @@ TEST(ParseRfc3339, StrictRefusesWithTheReason) {
       {"2024-05-01T09:00:61Z", kOutOfRange},
       {"2024-05-01T09:00:00+24:00", kOutOfRange},
       {"2024-05-01T09:00:00+01:60", kOutOfRange},
-      {"1500-01-01T00:00:00Z", kOutOfRange},  // before the nanosecond time line
   };
   for (const auto& c : cases) {
     auto t = parse_rfc3339(c.text);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace halvo::uuid {
 namespace {
@@ -10,18 +15,47 @@ namespace {
 constexpr const char* kCanonical = "67e55044-10b1-426f-9247-bb680e5fe0c8";
 
 TEST(Uuid, NewV4IsRandomVersion4) {
-  std::set<std::string> seen;
-  for (int i = 0; i < 200; ++i) {
-    const Uuid u = new_v4();
-    const std::string s = u.to_string();
-    ASSERT_EQ(s.size(), 36u);
-    EXPECT_EQ(s[14], '4');
-    EXPECT_NE(std::string("89ab").find(s[19]), std::string::npos) << s;
-    for (char c : s) EXPECT_TRUE(c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << s;
-    EXPECT_EQ(u.version(), 4u);
-    seen.insert(s);
+  for (auto make : {&new_v4, &new_v4_fast}) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+      const Uuid u = make();
+      const std::string s = u.to_string();
+      ASSERT_EQ(s.size(), 36u);
+      EXPECT_EQ(s[14], '4');
+      EXPECT_NE(std::string("89ab").find(s[19]), std::string::npos) << s;
+      for (char c : s) EXPECT_TRUE(c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << s;
+      EXPECT_EQ(u.version(), 4u);
+      EXPECT_EQ(parse(s).value(), u);
+      seen.insert(s);
+    }
+    EXPECT_EQ(seen.size(), 200u);
   }
-  EXPECT_EQ(seen.size(), 200u);
+}
+
+// Every thread, and a forked child, draws from a generator of its own.
+TEST(Uuid, FastIdsDoNotRepeatAcrossThreadsOrFork) {
+  std::vector<std::string> ids(4);
+  std::vector<std::thread> threads;
+  for (auto& id : ids) threads.emplace_back([&id] { id = new_v4_fast().to_string(); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+
+  (void)new_v4_fast();  // this thread's generator is seeded before the fork
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string child = new_v4_fast().to_string();
+    (void)!::write(fds[1], child.data(), child.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  char buf[36];
+  ASSERT_EQ(::read(fds[0], buf, sizeof buf), 36);
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_NE(std::string(buf, 36), new_v4_fast().to_string());
 }
 
 TEST(Uuid, ParsesTheFourForms) {

@@ -5,7 +5,7 @@
 
 namespace halvo::log {
 
-std::string new_entry_id() { return uuid::new_v4().to_string(); }
+std::string new_entry_id() { return uuid::new_v4_fast().to_string(); }
 
 Timestamp entry_clock_now() { return time::system_clock().now(); }
 

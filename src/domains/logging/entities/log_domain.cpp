@@ -38,6 +38,7 @@ std::optional<LogDomain> fixed_log_domain_from_name(std::string_view name) {
 }
 
 LogDomain parse_log_domain(std::string_view text) {
+  if (auto exact = fixed_log_domain_from_name(text)) return *exact;  // the usual case, without case mapping
   auto lower = text::to_lower(text);
   if (auto fixed = fixed_log_domain_from_name(lower)) return *fixed;
   return LogDomain::custom(std::move(lower));

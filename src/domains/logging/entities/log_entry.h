@@ -12,10 +12,12 @@
 
 #include "domains/logging/entities/log_domain.h"
 #include "domains/logging/entities/log_level.h"
+#include "support/time/types.h"
 
 namespace halvo::log {
 
-using Timestamp = std::chrono::sys_time<std::chrono::nanoseconds>;
+// The shared instant, so that any time the readers take (a filter's 2300-01-01 too) is held.
+using Timestamp = time::Instant;
 
 // Where an entry comes from; `domain` always equals the entry's own domain.
 struct LogScope {

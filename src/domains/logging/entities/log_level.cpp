@@ -23,6 +23,7 @@ std::optional<LogLevel> log_level_from_name(std::string_view name) {
 }
 
 std::optional<LogLevel> parse_log_level(std::string_view text) {
+  if (auto exact = log_level_from_name(text)) return exact;  // the usual case, without case mapping
   auto lower = text::to_lower(text);
   if (lower == "warning") return LogLevel::Warn;
   return log_level_from_name(lower);

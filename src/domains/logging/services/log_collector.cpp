@@ -67,17 +67,22 @@ void mask_entry(const std::vector<Mask>& masks, LogEntry& entry) {
   if (!entry.context.is_object() || entry.context.empty()) return;
   nlohmann::json masked = nlohmann::json::object();
   for (auto& [key, value] : entry.context.items()) {
-    std::string new_key = key;
+    const Mask* hit = nullptr;
     auto lower = text::to_lower(key);
     for (const auto& m : masks) {
       if (lower.find(m.pattern) != std::string::npos) {
-        new_key = m.label;
+        hit = &m;
         break;
       }
     }
+    if (hit) {
+      // A value under a sensitive key is a secret whatever it looks like.
+      masked[hit->label] = hit->label;
+      continue;
+    }
     nlohmann::json v = std::move(value);
     if (v.is_string()) mask_text(masks, v.get_ref<std::string&>());
-    masked[new_key] = std::move(v);
+    masked[key] = std::move(v);
   }
   entry.context = std::move(masked);
 }

@@ -23,8 +23,9 @@ struct LogCollectorConfig {
 
 // Rewrites the entry's message and context: every occurrence of a pattern (exact bytes,
 // case-sensitive, in list order) becomes "[MASKED_" + upper-cased pattern + "]"; a context key
-// whose lower-cased form contains a pattern becomes the mask of the first such pattern; string
-// context values are masked like the message, other values are kept as they are.
+// whose lower-cased form contains a pattern becomes the mask of the first such pattern, and so
+// does its value (of any type); other string context values are masked like the message, other
+// values are kept as they are.
 void mask_sensitive_fields(const LogCollectorConfig& config, LogEntry& entry);
 
 class LogCollector {

@@ -1,5 +1,7 @@
 #include "domains/logging/services/log_store.h"
 
+#include "domains/logging/services/entry_ring.h"
+#include "domains/logging/services/id_index.h"
 #include "domains/logging/services/slot_generation.h"
 
 #include <algorithm>
@@ -8,30 +10,15 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <vector>
 #include <unordered_map>
 #include <mutex>
-#include <unordered_set>
 
 namespace halvo::log {
 
 namespace {
 
-// An id with its hash, worked out before the lock is taken.
-struct IdKey {
-  std::string_view id;
-  std::size_t hash;
-  bool operator==(const IdKey& o) const { return id == o.id; }
-};
-struct IdHash {
-  std::size_t operator()(const IdKey& k) const { return k.hash; }
-};
-
-std::size_t hash_id(std::string_view id) { return std::hash<std::string_view>{}(id); }
-
-struct Held {
-  EntryPtr entry;
-  std::size_t hash;
-};
+using Held = EntryRing::Held;
 
 constexpr std::size_t kFixed = 11;
 
@@ -97,28 +84,39 @@ class StoreLock {
 struct LogStore::Shared {
   mutable StoreLock mutex;
   LogStoreConfig config;
-  std::deque<Held> ring;
-  std::atomic<std::size_t> size_hint{0};  // the ring's length, read without the lock
+  EntryRing ring;
+  std::atomic<std::size_t> chunks_hint{0};  // the ring's chunk count, read without the lock
   // Ids of the held entries; the views point into the entries the ring keeps alive.
-  std::unordered_set<IdKey, IdHash> ids;
+  IdIndex ids;
   Counts counts;
 
   std::size_t capacity() const { return config.max_logs == 0 ? 1 : static_cast<std::size_t>(config.max_logs); }
 
+  std::array<bool, kFixed> fixed_enabled{};  // from config.enabled_domains
+  void set_config(LogStoreConfig c) {
+    config = std::move(c);
+    fixed_enabled.fill(false);
+    for (const auto& d : config.enabled_domains)
+      if (!d.is_custom()) fixed_enabled[static_cast<std::size_t>(d.kind())] = true;
+  }
+
   bool admits(const LogEntry& e) const {
     if (e.level < config.min_log_level) return false;
+    if (!e.domain.is_custom()) return fixed_enabled[static_cast<std::size_t>(e.domain.kind())];
     return std::find(config.enabled_domains.begin(), config.enabled_domains.end(), e.domain) !=
            config.enabled_domains.end();
   }
 
-  void drop_oldest() {
-    ids.erase(IdKey{ring.front().entry->id, ring.front().hash});
-    ring.pop_front();
+  void drop_oldest(EntryRing::Released& released) {
+    ids.erase(ring.front().entry->id, ring.front().id_hash);
+    ring.pop_front(released);
   }
+
+  void note_size() { chunks_hint.store(ring.chunk_count(), std::memory_order_relaxed); }
 };
 
 LogStore::LogStore(LogStoreConfig config) : shared_(std::make_shared<Shared>()) {
-  shared_->config = std::move(config);
+  shared_->set_config(std::move(config));
 }
 
 Status LogStore::add(LogEntry entry) { return add(std::make_shared<const LogEntry>(std::move(entry))); }
@@ -126,42 +124,38 @@ Status LogStore::add(LogEntry entry) { return add(std::make_shared<const LogEntr
 Status LogStore::add(EntryPtr entry) {
   if (!entry) return {};
   auto& s = *shared_;
-  IdKey key{entry->id, hash_id(entry->id)};
-  EntryPtr trimmed;  // the last entry trimmed is released after the lock
+  const std::size_t hash = IdIndex::hash_of(entry->id);  // worked out before the lock
+  EntryRing::Released trimmed;  // what trimming frees is released after the lock
   std::lock_guard lock(s.mutex);
   if (!s.admits(*entry)) return {};
-  if (!s.ids.insert(key).second) return {};
-  while (s.ring.size() >= s.capacity()) {
-    trimmed = s.ring.front().entry;
-    s.drop_oldest();
-  }
+  if (!s.ids.insert(entry->id, hash)) return {};
+  while (s.ring.size() >= s.capacity()) s.drop_oldest(trimmed);
   s.counts.count(*entry);
   s.counts.memory = s.counts.total * 500;
-  s.ring.push_back(Held{std::move(entry), key.hash});
-  s.size_hint.store(s.ring.size(), std::memory_order_relaxed);
+  s.ring.push_back(Held{std::move(entry), hash});
+  s.note_size();
   return {};
 }
 
 Result<std::vector<EntryPtr>> LogStore::snapshot() const {
-  // The vector is sized (and its memory touched) before the lock, from the last known length,
-  // so the lock covers nothing but the pointer copies.
-  std::vector<EntryPtr> out(shared_->size_hint.load(std::memory_order_relaxed));
-  std::lock_guard lock(shared_->mutex);
-  const auto& ring = shared_->ring;
-  if (out.size() < ring.size()) out.resize(ring.size());
-  std::size_t i = 0;
-  for (const auto& h : ring) out[i++] = h.entry;
-  out.resize(ring.size());
-  return out;
+  // The lock covers only the copy of the chunk pointers (a few dozen); the entries are copied
+  // after it. The vector is reserved before the lock from the last known chunk count.
+  EntryRing::View view;
+  view.chunks.reserve(shared_->chunks_hint.load(std::memory_order_relaxed) + 2);
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->ring.view(view);
+  }
+  return EntryRing::copy_entries(view);
 }
 
 Result<std::size_t> LogStore::clear_all() {
   auto& s = *shared_;
-  std::deque<Held> removed;  // released after the lock
+  std::deque<EntryRing::ChunkPtr> removed;  // released after the lock
   std::lock_guard lock(s.mutex);
   auto n = s.ring.size();
-  removed.swap(s.ring);
-  s.size_hint.store(0, std::memory_order_relaxed);
+  s.ring.take_all(removed);
+  s.note_size();
   s.ids.clear();
   s.counts = Counts{};
   return n;
@@ -169,23 +163,26 @@ Result<std::size_t> LogStore::clear_all() {
 
 Result<std::size_t> LogStore::clear_domain(std::string_view domain_text) {
   auto& s = *shared_;
-  std::deque<Held> kept;  // ends up holding the removed entries, released after the lock
+  std::deque<EntryRing::ChunkPtr> old;  // the old chunks, released after the lock
   std::lock_guard lock(s.mutex);
   auto before = s.ring.size();
-  for (auto& h : s.ring) {
+  // The kept entries go into fresh chunks: a reader may still be copying the old ones.
+  EntryRing kept;
+  s.ring.for_each([&](const Held& h) {
     if (log_domain_name(h.entry->domain) == domain_text)
-      s.ids.erase(IdKey{h.entry->id, h.hash});
+      s.ids.erase(h.entry->id, h.id_hash);
     else
-      kept.push_back(std::move(h));
-  }
-  s.ring.swap(kept);
-  s.size_hint.store(s.ring.size(), std::memory_order_relaxed);
+      kept.push_back(h);
+  });
+  s.ring.take_all(old);
+  s.ring = std::move(kept);
+  s.note_size();
   s.counts = Counts{};
   std::uint64_t bytes = 0;
-  for (const auto& h : s.ring) {
+  s.ring.for_each([&](const Held& h) {
     s.counts.count(*h.entry);
     bytes += h.entry->message.size() + h.entry->id.size() + 100;
-  }
+  });
   s.counts.memory = bytes;
   return before - s.ring.size();
 }
@@ -207,10 +204,12 @@ LogStoreConfig LogStore::config() const {
 
 void LogStore::apply_config(LogStoreConfig config) {
   auto& s = *shared_;
+  std::vector<EntryRing::Released> trimmed;  // released after the lock
   std::lock_guard lock(s.mutex);
-  s.config = std::move(config);
-  while (s.ring.size() > s.capacity()) s.drop_oldest();
-  s.size_hint.store(s.ring.size(), std::memory_order_relaxed);
+  s.set_config(std::move(config));
+  if (s.ring.size() > s.capacity()) trimmed.reserve(s.ring.size() - s.capacity());
+  while (s.ring.size() > s.capacity()) s.drop_oldest(trimmed.emplace_back());
+  s.note_size();
 }
 
 namespace {

@@ -5,7 +5,8 @@
 //
 // A LogStore is a handle: copies share the ring, the id index, the statistics and the settings.
 // One lock guards all of them, so statistics and ring always agree; it is held only for
-// in-memory work. Stored entries are immutable and shared, so a snapshot copies pointers only.
+// in-memory work. Stored entries are immutable and shared, so a snapshot copies pointers only,
+// and the lock covers only the ring's chunk pointers (services/entry_ring.h), not every entry.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -47,7 +48,8 @@ class LogStore {
   Status add(LogEntry entry);
   Status add(EntryPtr entry);
 
-  // Every held entry, oldest first. The lock is held only while the pointers are copied.
+  // Every held entry, oldest first, as they stood at one moment. The lock is held only while
+  // the chunk pointers are copied.
   Result<std::vector<EntryPtr>> snapshot() const;
 
   // Removes everything and resets the statistics; answers how many entries were held.

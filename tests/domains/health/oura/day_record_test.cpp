@@ -142,6 +142,23 @@ TEST(DailyOuraRecord, EveryWritableTypeRoundTrips) {
   expect_round_trip(d);
 }
 
+// A stored day with times far from today reads and writes back the same.
+TEST(DailyOuraRecord, FarTimesRoundTrip) {
+  DailyOuraRecord d;
+  d.date = year(2300) / 1 / 1;
+  d.created_at = sys_days(year(2300) / 1 / 1);
+  // Built on the wide instant: sys_days + nanoseconds would be a 64-bit count, which ends in 2262.
+  d.synced_at = Instant{sys_days(year(9999) / 12 / 31)} + 23h + 59min + 59s + 999999999ns;
+  const std::string text = write_daily_oura_record(d);
+  EXPECT_NE(text.find(R"("created_at":"2300-01-01T00:00:00Z","synced_at":"9999-12-31T23:59:59.999999999Z")"),
+            std::string::npos)
+      << text;
+  auto back = json::from_text<DailyOuraRecord>(text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, d);
+  EXPECT_EQ(write_daily_oura_record(*back), text);
+}
+
 TEST(DailyOuraRecord, NonFiniteNumbersAreWrittenAsNull) {
   DailyOuraRecord d;
   d.heartrate = AggregatedHeartRate{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};

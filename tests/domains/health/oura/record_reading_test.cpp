@@ -56,6 +56,17 @@ const Case cases[] = {
     // --- heart rate, SpO2, cardiovascular age
     {"heart-rate event", OURA(HeartRateEvent), R"({"bpm":61,"source":"rest","timestamp":"2024-03-01T04:15:00+01:00"})",
      R"(ok {"bpm":61,"source":"rest","timestamp":"2024-03-01T03:15:00Z"})", ""},
+    // Date-times of the years 0000 to 9999 are held to the nanosecond; past 9999 they are refused.
+    {"event in 2300", OURA(HeartRateEvent), R"({"bpm":61,"source":"rest","timestamp":"2300-01-01T00:00:00Z"})",
+     R"(ok {"bpm":61,"source":"rest","timestamp":"2300-01-01T00:00:00Z"})", ""},
+    {"event in 1600", OURA(HeartRateEvent), R"([61,"rest","1600-02-29T12:00:00+01:00"])",
+     R"(ok {"bpm":61,"source":"rest","timestamp":"1600-02-29T11:00:00Z"})", ""},
+    {"event at the last instant", OURA(HeartRateEvent), R"({"timestamp":"9999-12-31T23:59:59.999999999+00:00"})",
+     R"(ok {"bpm":null,"source":null,"timestamp":"9999-12-31T23:59:59.999999999Z"})", ""},
+    {"event in year 1", OURA(HeartRateEvent), R"({"timestamp":"0001-01-01T00:00:00Z"})",
+     R"(ok {"bpm":null,"source":null,"timestamp":"0001-01-01T00:00:00Z"})", ""},
+    {"event past 9999", OURA(HeartRateEvent), R"({"timestamp":"10000-01-01T00:00:00Z"})",
+     "error input contains invalid characters", ""},
     {"bpm as a float", OURA(HeartRateEvent), R"({"bpm":61.0})", "error invalid type: floating point `61.0`, expected i32", ""},
     {"bpm as a string", OURA(HeartRateEvent), R"({"bpm":"61"})", R"(error invalid type: string "61", expected i32)", ""},
     {"bpm beyond i32", OURA(HeartRateEvent), R"({"bpm":2147483648})", "error invalid value: integer `2147483648`, expected i32",
@@ -332,6 +343,11 @@ TEST(RecordReading, ListReaderFailsAsAWhole) {
   auto r = deserialize_heart_rate_event(*data);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), R"(invalid type: string "x", expected struct HeartRateEvent)");
+
+  // One far date no longer fails the whole list.
+  auto far = deserialize_heart_rate_event(*json::parse(R"([{"bpm":60},{"timestamp":"2300-01-01T00:00:00Z"}])"));
+  ASSERT_TRUE(far) << far.error();
+  EXPECT_EQ(json::to_text((*far)[1]), R"({"bpm":null,"source":null,"timestamp":"2300-01-01T00:00:00Z"})");
 
   auto ok = deserialize_heart_rate_event(*json::parse(R"([{"bpm":60},[61,"rest"]])"));
   ASSERT_TRUE(ok);

@@ -1,5 +1,5 @@
+#include <chrono>
 #include <cstdint>
-#include <limits>
 
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "domains/productivity/timehalvo/time_tracking/session_insert.h"
@@ -11,17 +11,11 @@ namespace halvo::tracking {
 Result<std::string> manual_end_time(std::string_view start_time, std::int64_t duration_minutes) {
   auto start = time::parse_rfc3339(start_time);
   if (!start) return fail("invalid startTime: " + start.error());
-  // The end and its wall-clock reading in the start's offset must both fit the time line.
-  constexpr __int128 kNanosPerMinute = 60'000'000'000;
-  const __int128 end = static_cast<__int128>(start->instant.time_since_epoch().count()) +
-                       static_cast<__int128>(duration_minutes) * kNanosPerMinute;
-  const __int128 local = end + static_cast<__int128>(start->offset_seconds) * 1'000'000'000;
-  constexpr __int128 lo = std::numeric_limits<std::int64_t>::min();
-  constexpr __int128 hi = std::numeric_limits<std::int64_t>::max();
-  if (end < lo || end > hi || local < lo || local > hi)
+  // The end's wall-clock reading in the start's offset must lie in the years the readers take.
+  // A 64-bit count of minutes is at most about 1.8e13 years: the sum cannot overflow.
+  const time::OffsetDateTime finish{start->instant + std::chrono::minutes(duration_minutes), start->offset_seconds};
+  if (!time::is_supported(finish.instant + std::chrono::seconds(finish.offset_seconds)))
     return fail("invalid durationMinutes: the end of the session lies beyond the supported time range");
-  const time::OffsetDateTime finish{time::Instant{std::chrono::nanoseconds{static_cast<std::int64_t>(end)}},
-                                    start->offset_seconds};
   return time::to_rfc3339(finish);
 }
 

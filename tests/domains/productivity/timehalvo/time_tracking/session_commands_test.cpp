@@ -160,6 +160,39 @@ TEST_F(RestSessions, ManualEntrySendsTheComputedEndAndAnswersTheStoredRow) {
   EXPECT_EQ(query_value(db_, "SELECT duration_seconds FROM timehalvo WHERE workspace = 'W'"), "-1800");
 }
 
+// Times far from today travel through the commands and the table unchanged.
+TEST_F(RestSessions, SessionsIn2300AreEnteredStoppedAndListed) {
+  auto entered = call("insert_tracking_session", {{"workspace", "Far"},
+                                                  {"aspect", "Code"},
+                                                  {"startTime", "2300-01-01T00:00:00Z"},
+                                                  {"durationMinutes", 90}});
+  ASSERT_TRUE(entered) << entered.error();
+  EXPECT_EQ(seen().back().body, R"({"aspect":"Code","end_time":"2300-01-01T01:30:00+00:00","notes":null,)"
+                                R"("start_time":"2300-01-01T00:00:00Z","workspace":"Far"})");
+  EXPECT_EQ(query_value(db_, "SELECT duration_seconds FROM timehalvo WHERE workspace = 'Far'"), "5400");
+
+  auto started = call("start_tracking", {{"id", kId},
+                                         {"workspace", "Far"},
+                                         {"aspect", "Open"},
+                                         {"startTime", "2300-01-01T00:00:00Z"},
+                                         {"createdAt", "2300-01-01T00:00:00Z"}});
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(Json::parse(*started)["start_time"], "2300-01-01T00:00:00Z");
+  auto stopped = call("update_tracking_session", {{"id", kId}, {"endTime", "9999-12-31T23:59:59.999999Z"}});
+  ASSERT_TRUE(stopped) << stopped.error();
+  EXPECT_EQ(query_value(db_, "SELECT end_time = '9999-12-31T23:59:59.999999Z' FROM timehalvo WHERE id = '" +
+                                 std::string(kId) + "'"),
+            "t");
+
+  auto listed = call("fetch_tracking_sessions");
+  ASSERT_TRUE(listed) << listed.error();
+  const Json rows = Json::parse(Json::parse(*listed).get<std::string>());
+  ASSERT_EQ(rows.size(), 2u);
+  std::set<std::string> starts;
+  for (const auto& row : rows) starts.insert(row["start_time"].get<std::string>());
+  EXPECT_EQ(starts, (std::set<std::string>{"2300-01-01T00:00:00+00:00"}));
+}
+
 TEST_F(RestSessions, ManualEntryRefusalsSendNothing) {
   const std::pair<Json, std::string> refused[] = {
       {{{"workspace", "w"}, {"aspect", "a"}, {"startTime", "2024-05-01T09:00:00"}, {"durationMinutes", 5}},

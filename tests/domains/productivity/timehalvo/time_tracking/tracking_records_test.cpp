@@ -101,6 +101,11 @@ TEST(ManualEndTime, AddsTheMinutesInTheStartsOffset) {
       {"2024-05-01T09:00:00z", 0, "2024-05-01T09:00:00+00:00"},
       {"2024-05-01T09:00:00Z", -30, "2024-05-01T08:30:00+00:00"},
       {"2024-02-28t23:59:59+00:00", 1, "2024-02-29T00:00:59+00:00"},
+      // Far from today: the years 0000 to 9999 of the start's offset.
+      {"2300-01-01T00:00:00Z", 90, "2300-01-01T01:30:00+00:00"},
+      {"1600-02-29T12:00:00+01:00", 24 * 60, "1600-03-01T12:00:00+01:00"},
+      {"9999-12-31T23:00:00-01:00", 59, "9999-12-31T23:59:00-01:00"},
+      {"0000-01-01T00:30:00+01:00", -30, "0000-01-01T00:00:00+01:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(manual_end_time(c.start, c.minutes).value(), c.end) << c.start;
 }
@@ -113,11 +118,19 @@ TEST(ManualEndTime, RefusesBadStartsAndEndsBeyondTheTimeLine) {
       {"2024-05-01X09:00:00Z", "invalid startTime: input contains invalid characters"},
   };
   for (const auto& [start, error] : bad) EXPECT_EQ(manual_end_time(start, 1).error(), error) << start;
-  for (std::int64_t minutes : {INT64_MAX, INT64_MIN, std::int64_t{400} * 366 * 24 * 60}) {
+  for (std::int64_t minutes : {INT64_MAX, INT64_MIN, std::int64_t{8000} * 366 * 24 * 60}) {
     auto r = manual_end_time("2024-05-01T09:00:00Z", minutes);
     ASSERT_FALSE(r) << minutes;
     EXPECT_TRUE(r.error().starts_with("invalid durationMinutes: ")) << r.error();
   }
+  // The end is read in the start's offset: one minute past 9999 there is refused, also where
+  // the start lies before the end of 9999 in UTC.
+  const std::pair<const char*, std::int64_t> past_the_end[] = {
+      {"9999-12-31T23:59:00Z", 1}, {"9999-12-31T23:59:00+05:00", 1}, {"0000-01-01T00:00:00-01:00", -1}};
+  for (const auto& [start, minutes] : past_the_end)
+    EXPECT_EQ(manual_end_time(start, minutes).error(),
+              "invalid durationMinutes: the end of the session lies beyond the supported time range")
+        << start;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "config/planning_commands.h"
 #include "domains/admin/roadmap/commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
+#include "domains/admin/scripts/git/release/commands/register.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
@@ -24,6 +25,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   tracking::register_tracking_commands(dispatcher);
   commit::register_commit_type_commands(dispatcher);
   roadmap::register_roadmap_commands(dispatcher);
+  release::register_release_commands(dispatcher);
 }
 
 }  // namespace halvo::app

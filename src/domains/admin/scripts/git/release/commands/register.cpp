@@ -1,0 +1,11 @@
+#include "domains/admin/scripts/git/release/commands/register.h"
+
+#include "domains/admin/scripts/git/release/commands/version_commands.h"
+
+namespace halvo::release {
+
+void register_release_commands(shell::Dispatcher& dispatcher) {
+  bind_version_commands(dispatcher);
+}
+
+}  // namespace halvo::release

@@ -1,0 +1,21 @@
+#include "domains/admin/scripts/git/release/models/change_type.h"
+
+namespace halvo::release {
+
+namespace {
+constexpr std::array<std::string_view, 11> kWords{"feat", "fix",  "BREAKING", "docs", "style", "refactor",
+                                                  "test", "chore", "perf",    "ci",   "build"};
+}
+
+std::string_view short_word(ChangeType type) { return kWords[static_cast<std::size_t>(type)]; }
+
+Result<ChangeType> read_commit_type(const json::Value& value) {
+  if (value.is_string()) {
+    const auto& word = value.get_ref<const std::string&>();
+    for (auto type : kAllChangeTypes)
+      if (type != ChangeType::Breaking && short_word(type) == word) return type;
+  }
+  return json::from_value<ChangeType>(value);
+}
+
+}  // namespace halvo::release

@@ -3,6 +3,7 @@
 // configured repository (or the current directory) and answers its trimmed
 // standard output, or a SharedGitError. With dry_run set it answers the
 // command line instead of running anything.
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -46,6 +47,15 @@ GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<
 // --porcelain" writes " M path" for a file changed only in the working tree),
 // which trimming the whole text would cut from the first line.
 GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const std::vector<std::string>& args);
+
+// The same run for callers that judge git's exit themselves: the finished
+// process (exit status, both outputs as bytes) whatever its exit code. Fails
+// only when git could not be started (the runner's text), when the current
+// directory cannot be read, or when check_git_arguments refuses an argument.
+// `timeout` ends a git that talks to a remote and hangs; the outcome then says
+// timed_out. In dry-run mode the outcome holds the command line.
+Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args,
+                                         std::optional<std::chrono::milliseconds> timeout = {});
 
 // The nearest directory, from the current directory upwards, holding an entry
 // ".git". Fails with "Not in a git repository".

@@ -1,11 +1,14 @@
 #include "domains/admin/scripts/git/release/commands/register.h"
 
+#include "domains/admin/scripts/git/release/commands/git_commands.h"
 #include "domains/admin/scripts/git/release/commands/version_commands.h"
 
 namespace halvo::release {
 
 void register_release_commands(shell::Dispatcher& dispatcher) {
   bind_version_commands(dispatcher);
+  bind_git_commands(dispatcher);
+  bind_changed_file_commands(dispatcher);
 }
 
 }  // namespace halvo::release

@@ -37,8 +37,7 @@ GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const st
   return decode_lossy(outcome->out);
 }
 
-Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args,
-                                         std::optional<std::chrono::milliseconds> timeout) {
+Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args) {
   if (auto allowed = check_git_arguments(args); !allowed) return fail(allowed.error());
   std::filesystem::path cwd;
   if (config.repository_path) {
@@ -50,7 +49,6 @@ Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const st
   }
   if (config.dry_run) return process::exited(0, "[DRY RUN] " + git_command_text(args));
   auto command = git_command(args, cwd);
-  if (timeout) command.timeout = timeout;
   auto& runner = config.runner ? *config.runner : process::system_runner();
   return runner.run(command);
 }

@@ -3,7 +3,6 @@
 // configured repository (or the current directory) and answers its trimmed
 // standard output, or a SharedGitError. With dry_run set it answers the
 // command line instead of running anything.
-#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -52,10 +51,9 @@ GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const st
 // process (exit status, both outputs as bytes) whatever its exit code. Fails
 // only when git could not be started (the runner's text), when the current
 // directory cannot be read, or when check_git_arguments refuses an argument.
-// `timeout` ends a git that talks to a remote and hangs; the outcome then says
-// timed_out. In dry-run mode the outcome holds the command line.
-Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args,
-                                         std::optional<std::chrono::milliseconds> timeout = {});
+// A git ended at its time limit says timed_out. In dry-run mode the outcome
+// holds the command line.
+Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args);
 
 // The nearest directory, from the current directory upwards, holding an entry
 // ".git". Fails with "Not in a git repository".

@@ -6,8 +6,6 @@
 #include "domains/admin/scripts/git/release/commands/envelope.h"
 #include "domains/admin/scripts/git/release/models/commit_config.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
-#include "domains/admin/scripts/git/shared/git_process.h"
-#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "platform/shell/call.h"
 
@@ -17,9 +15,6 @@ namespace {
 
 using shell::Call;
 using Clock = std::chrono::steady_clock;
-
-// A push talks to a remote: it may not hang the command.
-constexpr std::chrono::minutes kPushTimeLimit{5};
 
 std::uint64_t elapsed_ms(Clock::time_point start) {
   return static_cast<std::uint64_t>(
@@ -132,8 +127,7 @@ Result<GitOperationResult> push(const std::optional<std::string>& branch, bool t
   if (tags) args.push_back("--tags");
   args.insert(args.end(), {"--", "origin"});
   if (branch) args.push_back(*branch);
-  git::SharedGitConfig config;
-  auto o = git::run_git_outcome(config, args, kPushTimeLimit);
+  auto o = run_release_git(args);
   if (!o) return fail(o.error());
   return operation_result(*o, "git push", start);
 }

@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/git/release/commands/register.h"
 
+#include "domains/admin/scripts/git/release/commands/changelog_commands.h"
 #include "domains/admin/scripts/git/release/commands/git_commands.h"
 #include "domains/admin/scripts/git/release/commands/version_commands.h"
 
@@ -9,6 +10,8 @@ void register_release_commands(shell::Dispatcher& dispatcher) {
   bind_version_commands(dispatcher);
   bind_git_commands(dispatcher);
   bind_changed_file_commands(dispatcher);
+  bind_changelog_commands(dispatcher);
+  bind_release_settings_commands(dispatcher);
 }
 
 }  // namespace halvo::release

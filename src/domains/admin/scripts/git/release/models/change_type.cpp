@@ -9,12 +9,15 @@ constexpr std::array<std::string_view, 11> kWords{"feat", "fix",  "BREAKING", "d
 
 std::string_view short_word(ChangeType type) { return kWords[static_cast<std::size_t>(type)]; }
 
+std::optional<ChangeType> from_short_word(std::string_view word) {
+  for (auto type : kAllChangeTypes)
+    if (type != ChangeType::Breaking && short_word(type) == word) return type;
+  return std::nullopt;
+}
+
 Result<ChangeType> read_commit_type(const json::Value& value) {
-  if (value.is_string()) {
-    const auto& word = value.get_ref<const std::string&>();
-    for (auto type : kAllChangeTypes)
-      if (type != ChangeType::Breaking && short_word(type) == word) return type;
-  }
+  if (value.is_string())
+    if (auto type = from_short_word(value.get_ref<const std::string&>())) return *type;
   return json::from_value<ChangeType>(value);
 }
 

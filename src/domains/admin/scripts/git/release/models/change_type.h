@@ -19,6 +19,10 @@ inline constexpr std::array<ChangeType, 11> kAllChangeTypes{
 // "feat", "fix", "BREAKING", "docs", "style", "refactor", "test", "chore", "perf", "ci", "build".
 std::string_view short_word(ChangeType type);
 
+// The type of an exact short word, "BREAKING" excepted (the prompts and the
+// change-type word list do not offer it).
+std::optional<ChangeType> from_short_word(std::string_view word);
+
 // The `commit_type` of a chat model's commit analysis: the short words of the
 // prompt ("feat" ... "build", exact case; "BREAKING" is not offered there) and
 // the JSON names ("Feature", also {"Feature": null}). Anything else fails with

@@ -27,7 +27,8 @@ ChangeType type_of_word(std::string_view word) {
 }  // namespace
 
 Result<ChangeEntry> parse_conventional_commit(std::string_view subject, const CommitInfo& commit) {
-  auto pattern = regex::Regex::compile(R"(^(\w+)(?:\(([^)]+)\))?:\s*(.+)$)");
+  // Compiled once: a changelog parses every commit of the history.
+  static const auto pattern = regex::Regex::compile(R"(^(\w+)(?:\(([^)]+)\))?:\s*(.+)$)");
   if (!pattern) return fail(pattern.error());
   ChangeEntry entry{commit.hash, commit.message, ChangeType::Chore, std::nullopt, std::string(subject),
                     commit.author, commit.date};

@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/release/services/commit_parser.h"
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "platform/env/env.h"
+#include "support/text/text.h"
 #include "release_fixture.h"
 
 namespace halvo::release {
@@ -79,6 +80,35 @@ TEST_F(ChangedFiles, DiffListingWithCounts) {
   ScopedCwd deeper(repo.root());
   EXPECT_EQ(error("get_changed_files_for_diff"), "Could not find git repository root");
   EXPECT_EQ(error("get_auto_selected_files"), "Could not find git repository root");
+}
+
+TEST_F(ChangedFiles, DiffContextCutByCharacters) {
+  put("notes.md", "old\n");
+  put("lib.rs", "fn a() {}\n");
+  repo.git_ok({"add", "."});
+  repo.git_ok({"commit", "-q", "-m", "base"});
+  std::string wide;
+  for (int i = 0; i < 3000; ++i) wide += "\xC3\xA4";  // "ä", two bytes each
+  put("notes.md", wide + "\n");
+  repo.git_ok({"add", "notes.md"});
+  put("notes.md", wide + "\nmore\n");
+  put("lib.rs", "fn b() {}\n");
+  put("other.md", "untracked");
+  auto context = get_diff_context_for_prompt({"notes.md", "-x", "notes.md"});
+  ASSERT_TRUE(context) << context.error();
+  ASSERT_EQ(context->relevant_files.size(), 2u);
+  EXPECT_EQ(context->relevant_files[0].path, "notes.md");
+  EXPECT_EQ(context->relevant_files[1].path, "lib.rs");
+  ASSERT_EQ(context->file_diffs.size(), 2u);
+  const auto& diff = context->file_diffs.at("notes.md");
+  EXPECT_TRUE(diff.ends_with("\n... (truncated)"));
+  EXPECT_EQ(text::count_chars(diff), 2000u + 16u);
+  EXPECT_TRUE(text::is_valid_utf8(diff)) << "cut between characters, never inside one";
+  EXPECT_EQ(context->file_diffs.at("-x"), "") << "a path, never an option";
+
+  auto none = get_diff_context_for_prompt({});
+  EXPECT_TRUE(none->file_diffs.empty());
+  EXPECT_EQ(none->relevant_files.size(), 1u);
 }
 
 TEST(ChangedFileRules, CodeFiles) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "release_fixture.h"
 
 namespace halvo::release {
@@ -200,6 +201,23 @@ TEST(ReleaseGitOperations, HashesAndProjectFolder) {
   fs::create_directories(project.backend() / "deeper");
   ScopedCwd below(project.backend() / "deeper");
   EXPECT_EQ(*project_folder(), fs::canonical(project.backend() / "deeper"));
+}
+
+TEST(ReleaseGitOperations, SharedRunnerChecksAndAnswersTheOutcome) {
+  git::SharedGitConfig config;
+  auto refused = git::run_git_outcome(config, {"-c", "core.pager=sh", "log"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "option not allowed: -c");
+  config.dry_run = true;
+  auto dry = git::run_git_outcome(config, {"tag", "--", "v1"});
+  ASSERT_TRUE(dry);
+  EXPECT_EQ(dry->out, "[DRY RUN] git tag -- v1");
+  test::TempDir outside;
+  auto failed = run_release_git({"status"}, outside.str());
+  ASSERT_TRUE(failed) << "a git that fails still answers";
+  EXPECT_FALSE(failed->success());
+  EXPECT_FALSE(err_text(*failed).empty());
+  EXPECT_FALSE(run_release_git({"status"}, outside.str() + "/missing"));
 }
 
 TEST(ReleaseGitOperations, TodayInUtc) {

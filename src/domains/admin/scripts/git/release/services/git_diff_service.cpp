@@ -121,6 +121,37 @@ Result<std::vector<ChangedFile>> list_changed_files_with_stats() {
   return files;
 }
 
+Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::string>& selected) {
+  constexpr std::size_t kMaxChars = 2000;
+  auto files = list_changed_files_with_stats();
+  if (!files) return fail(files.error());
+  PromptDiffContext context;
+  for (auto& f : *files)
+    if (f.is_code_file || std::find(selected.begin(), selected.end(), f.path) != selected.end())
+      context.relevant_files.push_back(std::move(f));
+  for (const auto& path : selected) {
+    std::error_code ec;
+    auto cwd = fs::current_path(ec);
+    if (ec) continue;
+    auto root = find_git_dir(cwd);
+    if (!root) continue;
+    auto staged = git_text({"diff", "--cached", "--unified=1", "--", path}, *root);
+    if (!staged) continue;
+    auto unstaged = git_text({"diff", "--unified=1", "--", path}, *root);
+    if (!unstaged) continue;
+    std::string diff;
+    if (!text::is_blank(*staged)) diff = *staged;
+    if (!text::is_blank(*unstaged)) diff += (diff.empty() ? "" : "\n") + *unstaged;
+    if (text::count_chars(diff) > kMaxChars) {
+      std::size_t pos = 0;
+      for (std::size_t n = 0; n < kMaxChars; ++n) text::decode_utf8(diff, pos);
+      diff = diff.substr(0, pos) + "\n... (truncated)";
+    }
+    context.file_diffs[path] = std::move(diff);
+  }
+  return context;
+}
+
 Result<std::vector<std::string>> get_auto_selected_paths() {
   auto files = list_changed_files_with_stats();
   if (!files) return fail(files.error());

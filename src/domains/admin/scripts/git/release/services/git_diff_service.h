@@ -4,6 +4,7 @@
 // status, its added and deleted line counts and whether it is a code file;
 // and the few code files the commit screen selects by itself.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,17 @@ bool is_code_file_path(std::string_view path);
 // formats when asked for both). NUL-separated fields keep paths whole, blanks
 // and unusual characters included; a binary file has no counts.
 Result<std::vector<ChangedFile>> list_changed_files_with_stats();
+
+// What the commit-message prompt quotes: the changed files that were
+// selected or are code files (listing order), and the diff text of each
+// selected path (staged, then unstaged, one line of context), cut after 2000
+// characters with "\n... (truncated)". A path whose diff cannot be made is
+// left out.
+struct PromptDiffContext {
+  std::vector<ChangedFile> relevant_files;
+  std::map<std::string, std::string> file_diffs;
+};
+Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::string>& selected);
 
 // Up to three changed code files, fewest changed lines first.
 Result<std::vector<std::string>> get_auto_selected_paths();

@@ -36,7 +36,7 @@ Result<std::string> get_changed_files(Call&) {
 Result<std::string> get_changed_files_for_path(Call& call) {
   auto folder = call.arg<std::string>("repoPath");
   if (!folder) return fail(folder.error());
-  if (folder->empty()) return envelope(Result<std::vector<std::string>>(fail("Failed to execute git status: empty path")));
+  if (folder->empty()) return envelope(Result<std::vector<std::string>>(fail("Failed to execute git status: Folder not found: ")));
   return envelope(porcelain_paths(*folder));
 }
 

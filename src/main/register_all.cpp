@@ -6,6 +6,7 @@
 #include "domains/admin/roadmap/commands.h"
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
+#include "domains/admin/scripts/git/release/commands/register.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/aggregated/command.h"
@@ -40,6 +41,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   gaps::register_gap_commands(dispatcher);
   aggregated::register_aggregated_commands(dispatcher);
   lumen_day::register_routine_commands(dispatcher);
+  release::register_release_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -144,6 +144,12 @@ Result<fs::path> local_data_dir() {
   return xdg_data_home();
 }
 
+Result<fs::path> log_dir() {
+  auto base = local_data_dir();
+  if (!base) return base;
+  return *base / "Halvo" / "debug";
+}
+
 Result<fs::path> roaming_data_dir() {
   if (auto p = override_env("HALVO_ROAMING_DATA_DIR")) return *p;
   return xdg_data_home();

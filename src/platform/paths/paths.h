@@ -25,6 +25,8 @@ inline constexpr std::string_view kAppIdentifier = "com.halvo.app";
 Result<fs::path> home_dir();
 Result<fs::path> app_data_dir();
 Result<fs::path> local_data_dir();
+// The application's log folder: "Halvo/debug" in the local data folder.
+Result<fs::path> log_dir();
 Result<fs::path> roaming_data_dir();
 Result<fs::path> documents_dir();
 Result<fs::path> cache_dir();

@@ -8,14 +8,14 @@ namespace halvo::git {
 
 bool is_git_repository_at(const SharedGitConfig& config) { return run_git(config, {"rev-parse", "--git-dir"}).has_value(); }
 
-Result<std::uint64_t> parse_count(std::string_view text) {
+Result<std::uint64_t> parse_count(std::string_view text, std::uint64_t max) {
   if (text.empty()) return fail("cannot parse integer from empty string");
   if (text.front() == '+' && text.size() > 1) text.remove_prefix(1);
   std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return fail("invalid digit found in string");
     std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return fail("number too large to fit in target type");
+    if (value > (max - digit) / 10) return fail("number too large to fit in target type");
     value = value * 10 + digit;
   }
   return value;

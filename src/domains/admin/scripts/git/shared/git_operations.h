@@ -52,10 +52,11 @@ bool test_remote_url(const SharedGitConfig& config, const std::string& url);
 // Whether `git rev-parse --git-dir` succeeds in `path` (no runner settings).
 bool validate_repository_path(const std::string& path, process::Runner* runner = nullptr);
 
-// Unsigned 64-bit decimal: digits with one optional leading "+". Errors
-// "invalid digit found in string", "number too large to fit in target type",
-// "cannot parse integer from empty string".
-Result<std::uint64_t> parse_count(std::string_view text);
+// Unsigned decimal of at most `max` (the 64-bit range unless given): digits
+// with one optional leading "+". Errors "invalid digit found in string",
+// "number too large to fit in target type", "cannot parse integer from empty
+// string".
+Result<std::uint64_t> parse_count(std::string_view text, std::uint64_t max = UINT64_MAX);
 
 }  // namespace halvo::git
 

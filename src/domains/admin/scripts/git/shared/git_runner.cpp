@@ -37,6 +37,22 @@ GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const st
   return decode_lossy(outcome->out);
 }
 
+Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args) {
+  if (auto allowed = check_git_arguments(args); !allowed) return fail(allowed.error());
+  std::filesystem::path cwd;
+  if (config.repository_path) {
+    cwd = *config.repository_path;
+  } else {
+    std::error_code ec;
+    cwd = std::filesystem::current_path(ec);
+    if (ec) return fail(ec.message());
+  }
+  if (config.dry_run) return process::exited(0, "[DRY RUN] " + git_command_text(args));
+  auto command = git_command(args, cwd);
+  auto& runner = config.runner ? *config.runner : process::system_runner();
+  return runner.run(command);
+}
+
 GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args) {
   auto out = run_git_untrimmed(config, args);
   if (out && !config.dry_run) return std::string(trim_white_space(*out));

@@ -47,6 +47,14 @@ GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<
 // which trimming the whole text would cut from the first line.
 GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const std::vector<std::string>& args);
 
+// The same run for callers that judge git's exit themselves: the finished
+// process (exit status, both outputs as bytes) whatever its exit code. Fails
+// only when git could not be started (the runner's text), when the current
+// directory cannot be read, or when check_git_arguments refuses an argument.
+// A git ended at its time limit says timed_out. In dry-run mode the outcome
+// holds the command line.
+Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args);
+
 // The nearest directory, from the current directory upwards, holding an entry
 // ".git". Fails with "Not in a git repository".
 Result<std::filesystem::path> find_git_root();

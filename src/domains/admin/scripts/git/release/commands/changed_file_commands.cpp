@@ -1,0 +1,64 @@
+#include <string>
+#include <vector>
+
+#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "domains/admin/scripts/git/release/commands/git_commands.h"
+#include "domains/admin/scripts/git/release/services/git_diff_service.h"
+#include "domains/admin/scripts/git/release/services/git_service.h"
+#include "platform/env/env.h"
+#include "platform/shell/call.h"
+#include "support/text/text.h"
+
+namespace halvo::release {
+
+namespace {
+
+using shell::Call;
+
+// The paths of `git status --porcelain` in `folder`, status letters dropped.
+Result<std::vector<std::string>> porcelain_paths(const std::string& folder) {
+  auto o = run_release_git({"status", "--porcelain"}, folder);
+  if (!o) return fail("Failed to execute git status: " + o.error());
+  if (!o->success()) return fail("Failed to get git status: " + err_text(*o));
+  std::vector<std::string> paths;
+  const auto out = out_text(*o);
+  for (auto line : text::lines(out))
+    if (line.size() >= 4) paths.emplace_back(line.substr(3));
+  return paths;
+}
+
+Result<std::string> get_changed_files(Call&) {
+  auto configured = env::get("GIT_REPOSITORY_PATH");
+  std::string folder = configured && text::is_valid_utf8(*configured) ? *configured : ".";
+  return envelope(porcelain_paths(folder));
+}
+
+Result<std::string> get_changed_files_for_path(Call& call) {
+  auto folder = call.arg<std::string>("repoPath");
+  if (!folder) return fail(folder.error());
+  if (folder->empty()) return envelope(Result<std::vector<std::string>>(fail("Failed to execute git status: Folder not found: ")));
+  return envelope(porcelain_paths(*folder));
+}
+
+Result<std::string> get_changed_files_for_diff(Call&) {
+  auto files = list_changed_files_with_stats();
+  if (!files) return fail(files.error());
+  return shell::answer(*files);
+}
+
+Result<std::string> get_auto_selected_files(Call&) {
+  auto paths = get_auto_selected_paths();
+  if (!paths) return fail(paths.error());
+  return shell::answer(*paths);
+}
+
+}  // namespace
+
+void bind_changed_file_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("get_changed_files", get_changed_files);
+  dispatcher.bind("get_changed_files_for_path", get_changed_files_for_path);
+  dispatcher.bind("get_changed_files_for_diff", get_changed_files_for_diff);
+  dispatcher.bind("get_auto_selected_files", get_auto_selected_files);
+}
+
+}  // namespace halvo::release

@@ -1,0 +1,82 @@
+#include "domains/admin/scripts/git/release/commands/changelog_commands.h"
+
+#include <array>
+#include <utility>
+
+#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "domains/admin/scripts/git/release/models/release_records.h"
+#include "domains/admin/scripts/git/release/services/changelog_service.h"
+#include "platform/shell/call.h"
+
+namespace halvo::release {
+
+namespace {
+
+using shell::Call;
+
+std::string_view title_of(ChangeType type) {
+  static constexpr std::array<std::string_view, 11> kTitles{
+      "Features", "Bug Fixes", "Breaking Changes",         "Documentation",          "Styles", "Code Refactoring",
+      "Tests",    "Chores",    "Performance Improvements", "Continuous Integration", "Build System"};
+  return kTitles[static_cast<std::size_t>(type)];
+}
+
+Result<std::string> parse_change_type(Call& call) {
+  auto word = call.arg<std::string>("commitType");
+  if (!word) return fail(word.error());
+  // The exact words of the list; every other word is a chore.
+  return envelope_ok(from_short_word(*word).value_or(ChangeType::Chore));
+}
+
+Result<std::string> get_change_type_title(Call& call) {
+  auto type = call.arg<ChangeType>("changeType");
+  if (!type) return fail(type.error());
+  return envelope_ok(std::string(title_of(*type)));
+}
+
+// The commit texts are not read: each entry carries the front end's
+// placeholder values and the text as its message.
+Result<std::string> parse_commits_to_changes(Call& call) {
+  auto commits = call.arg<std::vector<std::string>>("commits");
+  if (!commits) return fail(commits.error());
+  std::vector<ChangeEntry> entries;
+  for (auto& message : *commits)
+    entries.push_back({"abc123", std::move(message), ChangeType::Chore, std::nullopt, "Change", "Developer", "2024-01-01"});
+  return envelope_ok(std::move(entries));
+}
+
+Result<std::string> generate_version_changelog(Call& call) {
+  auto version = call.arg<std::string>("version");
+  if (!version) return fail(version.error());
+  auto changes = call.arg<std::vector<ChangeEntry>>("changes");
+  if (!changes) return fail(changes.error());
+  return envelope_ok("## [" + *version + "] - 2024-01-01\n\n");
+}
+
+Result<std::string> generate_changelog(Call& call) {
+  auto from = call.opt<std::string>("fromVersion");
+  if (!from) return fail(from.error());
+  auto to = call.opt<std::string>("toVersion");
+  if (!to) return fail(to.error());
+  return envelope(render_changelog(*from, *to));
+}
+
+// Acknowledges only: CHANGELOG.md is written by the release run.
+Result<std::string> update_changelog_file_command(Call& call) {
+  auto changelog = call.arg<std::string>("changelog");
+  if (!changelog) return fail(changelog.error());
+  return envelope_done();
+}
+
+}  // namespace
+
+void bind_changelog_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("parse_change_type", parse_change_type);
+  dispatcher.bind("get_change_type_title", get_change_type_title);
+  dispatcher.bind("parse_commits_to_changes", parse_commits_to_changes);
+  dispatcher.bind("generate_version_changelog", generate_version_changelog);
+  dispatcher.bind("generate_changelog", generate_changelog);
+  dispatcher.bind("update_changelog_file", update_changelog_file_command);
+}
+
+}  // namespace halvo::release

@@ -1,0 +1,17 @@
+#include "domains/admin/scripts/git/release/commands/register.h"
+
+#include "domains/admin/scripts/git/release/commands/changelog_commands.h"
+#include "domains/admin/scripts/git/release/commands/git_commands.h"
+#include "domains/admin/scripts/git/release/commands/version_commands.h"
+
+namespace halvo::release {
+
+void register_release_commands(shell::Dispatcher& dispatcher) {
+  bind_version_commands(dispatcher);
+  bind_git_commands(dispatcher);
+  bind_changed_file_commands(dispatcher);
+  bind_changelog_commands(dispatcher);
+  bind_release_settings_commands(dispatcher);
+}
+
+}  // namespace halvo::release

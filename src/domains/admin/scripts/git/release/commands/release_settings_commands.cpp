@@ -1,0 +1,109 @@
+#include <filesystem>
+#include <string>
+
+#include "domains/admin/scripts/git/release/commands/changelog_commands.h"
+#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "domains/admin/scripts/git/release/models/release_records.h"
+#include "domains/admin/scripts/git/release/services/release_stats.h"
+#include "platform/files/atomic_file.h"
+#include "platform/paths/paths.h"
+#include "platform/shell/call.h"
+
+namespace halvo::release {
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::Call;
+
+// The settings are not kept: every release starts from these.
+Result<std::string> get_release_config(Call&) { return envelope_ok(ReleaseConfig{}); }
+
+Result<std::string> save_release_config(Call& call) {
+  auto config = call.arg<ReleaseConfig>("config");
+  if (!config) return fail(config.error());
+  return envelope_done();
+}
+
+Result<std::string> abort_release(Call&) {
+  return envelope_ok(std::string("No release was stopped: a running release always runs to its end"));
+}
+
+Result<std::string> get_release_stats(Call& call) {
+  auto since = call.opt<std::string>("fromVersion");
+  if (!since) return fail(since.error());
+  return envelope(release_stats(*since));
+}
+
+// Not sent: this application has no mail, chat or release notification service.
+template <const char* What>
+std::string not_sent() {
+  return envelope_ok("Nothing was sent: " + std::string(What) + " notifications are not set up");
+}
+
+constexpr char kEmail[] = "email";
+constexpr char kSlack[] = "Slack";
+constexpr char kRelease[] = "release";
+
+Result<std::string> send_email_notification(Call& call) {
+  auto subject = call.arg<std::string>("subject");
+  if (!subject) return fail(subject.error());
+  auto body = call.arg<std::string>("body");
+  if (!body) return fail(body.error());
+  return not_sent<kEmail>();
+}
+
+Result<std::string> send_slack_notification(Call& call) {
+  auto message = call.arg<std::string>("message");
+  if (!message) return fail(message.error());
+  return not_sent<kSlack>();
+}
+
+Result<std::string> send_release_notification(Call& call) {
+  auto result = call.arg<ReleaseResult>("releaseResult");
+  if (!result) return fail(result.error());
+  return not_sent<kRelease>();
+}
+
+Result<std::string> log_to_console(Call& call) {
+  auto message = call.arg<std::string>("message");
+  if (!message) return fail(message.error());
+  return envelope_done();
+}
+
+// The message as the file's whole content. Only files inside the
+// application's log folder are written; a relative path is taken there.
+Status write_log_file(const std::string& message, const std::string& file_path) {
+  auto folder = paths::log_dir();
+  if (!folder) return fail(folder.error());
+  fs::path path = file_path;
+  if (!file_path.empty() && path.is_relative()) path = *folder / path;
+  const fs::path roots[] = {*folder};
+  auto target = paths::resolve_for_write(path.string(), roots);
+  if (!target) return fail(target.error());
+  return files::write_file_atomic(*target, message);
+}
+
+Result<std::string> log_to_file(Call& call) {
+  auto message = call.arg<std::string>("message");
+  if (!message) return fail(message.error());
+  auto file_path = call.arg<std::string>("filePath");
+  if (!file_path) return fail(file_path.error());
+  return envelope(write_log_file(*message, *file_path));
+}
+
+}  // namespace
+
+void bind_release_settings_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("get_release_config", get_release_config);
+  dispatcher.bind("save_release_config", save_release_config);
+  dispatcher.bind("abort_release", abort_release);
+  dispatcher.bind("get_release_stats", get_release_stats);
+  dispatcher.bind("send_email_notification", send_email_notification);
+  dispatcher.bind("send_slack_notification", send_slack_notification);
+  dispatcher.bind("send_release_notification", send_release_notification);
+  dispatcher.bind("log_to_console", log_to_console);
+  dispatcher.bind("log_to_file", log_to_file);
+}
+
+}  // namespace halvo::release

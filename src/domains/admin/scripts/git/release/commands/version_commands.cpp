@@ -1,0 +1,98 @@
+#include "domains/admin/scripts/git/release/commands/version_commands.h"
+
+#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "domains/admin/scripts/git/release/services/version_files.h"
+#include "domains/admin/scripts/git/release/services/version_service.h"
+#include "platform/shell/call.h"
+
+namespace halvo::release {
+
+namespace {
+
+using shell::Call;
+
+Result<std::string> get_version_info(Call&) { return envelope(read_current_version()); }
+
+Result<std::string> get_version_file_types(Call&) {
+  std::vector<VersionFileType> types{VersionFileType::PackageJson, VersionFileType::CargoToml,
+                                     VersionFileType::VersionTxt, VersionFileType::Custom};
+  return envelope_ok(std::move(types));
+}
+
+Result<std::string> validate_version(Call& call) {
+  auto version = call.arg<std::string>("version");
+  if (!version) return fail(version.error());
+  return envelope(is_valid_semver(*version));
+}
+
+Result<std::string> calculate_new_version_command(Call& call) {
+  auto type = call.arg<ReleaseType>("releaseType");
+  if (!type) return fail(type.error());
+  auto current = call.arg<std::string>("currentVersion");
+  if (!current) return fail(current.error());
+  return envelope(calculate_new_version(*type, *current));
+}
+
+template <BumpPart part>
+Result<std::string> bump_command(Call& call) {
+  auto current = call.arg<std::string>("currentVersion");
+  if (!current) return fail(current.error());
+  return envelope(bump_version_text(*current, part));
+}
+
+Result<std::string> add_pre_release_suffix(Call& call) {
+  auto version = call.arg<std::string>("version");
+  if (!version) return fail(version.error());
+  auto suffix = call.arg<std::string>("suffix");
+  if (!suffix) return fail(suffix.error());
+  return envelope_ok(*version + "-" + *suffix);
+}
+
+Result<std::string> update_version_files_command(Call& call) {
+  auto version = call.arg<std::string>("version");
+  if (!version) return fail(version.error());
+  auto files = call.arg<std::vector<VersionFile>>("files");
+  if (!files) return fail(files.error());
+  return envelope(update_version_files(*version, *files));
+}
+
+// The commands below read and write no file: the version screen serves
+// these fixed values.
+Result<std::string> discover_version_files(Call&) {
+  std::vector<VersionFile> files{
+      {"package.json", "1.0.0", "1.0.0", VersionFileType::PackageJson, false},
+      {"src-vessa/Cargo.toml", "1.0.0", "1.0.0", VersionFileType::CargoToml, false},
+  };
+  return envelope_ok(std::move(files));
+}
+
+Result<std::string> fixed_version(Call&) { return envelope_ok(std::string("1.0.0")); }
+
+Result<std::string> version_not_written(Call& call) {
+  auto version = call.arg<std::string>("version");
+  if (!version) return fail(version.error());
+  return envelope_done();
+}
+
+}  // namespace
+
+void bind_version_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("get_version_info", get_version_info);
+  dispatcher.bind("get_version_file_types", get_version_file_types);
+  dispatcher.bind("validate_version", validate_version);
+  dispatcher.bind("calculate_new_version", calculate_new_version_command);
+  dispatcher.bind("bump_major_version", bump_command<BumpPart::major>);
+  dispatcher.bind("bump_minor_version", bump_command<BumpPart::minor>);
+  dispatcher.bind("bump_patch_version", bump_command<BumpPart::patch>);
+  dispatcher.bind("add_pre_release_suffix", add_pre_release_suffix);
+  dispatcher.bind("update_version_files", update_version_files_command);
+  dispatcher.bind("discover_version_files", discover_version_files);
+  dispatcher.bind("get_package_json_version", fixed_version);
+  dispatcher.bind("get_cargo_toml_version", fixed_version);
+  dispatcher.bind("get_version_txt_version", fixed_version);
+  dispatcher.bind("update_package_json_version", version_not_written);
+  dispatcher.bind("update_cargo_toml_version", version_not_written);
+  dispatcher.bind("update_version_txt_version", version_not_written);
+}
+
+}  // namespace halvo::release

@@ -1,0 +1,157 @@
+#include "domains/admin/scripts/git/release/services/changelog_service.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+#include "domains/admin/scripts/git/release/services/commit_parser.h"
+#include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/release/services/version_service.h"
+#include "domains/admin/scripts/git/shared/git_output.h"
+#include "platform/files/atomic_file.h"
+#include "platform/paths/paths.h"
+#include "support/text/text.h"
+
+namespace halvo::release {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Section {
+  ChangeType type;
+  std::string_view heading;
+};
+
+constexpr std::array<Section, 10> kSections{{
+    {ChangeType::Feature, "✨ Features"},
+    {ChangeType::Fix, "🐛 Bug Fixes"},
+    {ChangeType::Perf, "⚡ Performance"},
+    {ChangeType::Refactor, "♻️ Refactoring"},
+    {ChangeType::Docs, "📚 Documentation"},
+    {ChangeType::Style, "💄 Styles"},
+    {ChangeType::Test, "🧪 Tests"},
+    {ChangeType::Ci, "👷 CI/CD"},
+    {ChangeType::Build, "📦 Build"},
+    {ChangeType::Chore, "🔧 Chores"},
+}};
+
+// A canonical path as text with "/" separators.
+std::string normalised(const fs::path& p) {
+  auto s = text::from_utf8_lossy(p.string());
+  if (s.starts_with("\\\\?\\")) s.erase(0, 4);
+  return text::replace_all(s, "\\", "/");
+}
+
+void say(const std::string& line) { std::cout << line << "\n" << std::flush; }
+
+// Whether an existing candidate lies inside the repository git names here.
+Result<bool> inside_repository(const fs::path& candidate) {
+  std::error_code ec;
+  auto canonical = fs::canonical(candidate, ec);
+  if (ec) return fail(ec.message());
+  auto top = run_release_git({"rev-parse", "--show-toplevel"});
+  if (!top) return fail(top.error());
+  if (!top->success()) return fail("Failed to get Git repository root");
+  const auto root = git::decoded_trimmed(top->out);
+  const auto path = normalised(canonical);
+  const bool inside = !root.empty() && paths::is_within(fs::path(path), fs::path(normalised(root)));
+  say("🔍 Path check: '" + path + "' starts with '" + normalised(root) + "' = " + (inside ? "true" : "false"));
+  return inside;
+}
+
+}  // namespace
+
+Result<std::string> render_changelog_text(const std::vector<CommitInfo>& commits,
+                                          const std::optional<std::string>& to_version, const std::string& date) {
+  std::vector<std::string> contributors;
+  std::vector<std::string> breaking;
+  std::map<ChangeType, std::vector<ChangeEntry>> by_type;
+  for (const auto& commit : commits) {
+    auto entry = parse_conventional_commit(commit.message, commit);
+    if (!entry) return fail(entry.error());
+    if (std::find(contributors.begin(), contributors.end(), entry->author) == contributors.end())
+      contributors.push_back(entry->author);
+    if (entry->change_type == ChangeType::Breaking)
+      breaking.push_back(std::move(entry->description));
+    else
+      by_type[entry->change_type].push_back(std::move(*entry));
+  }
+  std::string out = to_version ? "# Changelog for v" + *to_version + "\n\n" : "# Changelog\n\n";
+  out += "**Release Date:** " + date + "\n\n";
+  if (!breaking.empty()) {
+    out += "## ⚠️ Breaking Changes\n\n";
+    for (const auto& d : breaking) out += "- " + d + "\n";
+    out += "\n";
+  }
+  for (const auto& section : kSections) {
+    auto it = by_type.find(section.type);
+    if (it == by_type.end()) continue;
+    out += "## " + std::string(section.heading) + "\n\n";
+    for (const auto& e : it->second) {
+      out += "- ";
+      out += short_word(e.change_type);
+      if (e.scope) out += "(" + *e.scope + ")";
+      out += ": " + e.description + "\n";
+    }
+    out += "\n";
+  }
+  if (!contributors.empty()) {
+    out += "## Contributors\n\n";
+    for (const auto& name : contributors) out += "- " + name + "\n";
+    out += "\n";
+  }
+  out += "---\n*This changelog was automatically generated.*\n";
+  return out;
+}
+
+Result<std::string> render_changelog(const std::optional<std::string>&, const std::optional<std::string>& to_version,
+                                     const time::Clock& clock) {
+  auto commits = read_commit_log(std::nullopt, std::nullopt);
+  if (!commits) return fail(commits.error());
+  return render_changelog_text(*commits, to_version, today_string(clock));
+}
+
+Status update_changelog_file(const std::string& entry) {
+  std::optional<std::string> target;
+  std::string existing;
+  for (std::string candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
+    std::error_code ec;
+    if (!fs::exists(candidate, ec)) continue;
+    auto inside = inside_repository(candidate);
+    if (!inside) return fail(inside.error());
+    if (!*inside) {
+      say("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping");
+      continue;
+    }
+    auto content = read_text_file(candidate);
+    if (!content) return fail("Failed to read existing CHANGELOG.md at " + candidate + ": " + content.error());
+    target = candidate;
+    existing = std::move(*content);
+    break;
+  }
+  if (target) {
+    say("📝 Updating existing CHANGELOG.md at: " + *target);
+  } else {
+    target = "CHANGELOG.md";
+    // A file here that was passed over as lying outside the repository is not replaced.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(*target, ec)))
+      return fail("CHANGELOG.md at " + *target + " lies outside the Git repository and was not changed");
+    say("📝 Creating new CHANGELOG.md at: " + *target);
+  }
+  const std::string content = existing.empty() ? entry : entry + "\n\n" + existing;
+  if (auto parent = fs::path(*target).parent_path(); !parent.empty()) {
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) return fail("Failed to create directory for CHANGELOG.md: " + ec.message());
+  }
+  if (auto written = files::write_file_atomic(*target, content); !written)
+    return fail("Failed to write CHANGELOG.md to " + *target + ": " + written.error());
+  say("✅ CHANGELOG.md successfully written to: " + *target);
+  return {};
+}
+
+}  // namespace halvo::release

@@ -1,0 +1,34 @@
+#pragma once
+// The changelog of the developed project: one Markdown block rendered from
+// the whole commit history, and that block put on top of CHANGELOG.md.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domains/admin/scripts/git/release/models/git_records.h"
+#include "support/result.h"
+#include "support/time/clock.h"
+
+namespace halvo::release {
+
+// The block for commits (newest first) on `date`: title, date line, the
+// breaking changes, one section per change type in a fixed order, the
+// contributors (in order of first appearance) and the footer.
+Result<std::string> render_changelog_text(const std::vector<CommitInfo>& commits,
+                                          const std::optional<std::string>& to_version, const std::string& date);
+
+// The block for the current directory's whole history, dated today (UTC).
+// `from_version` does not narrow the history.
+Result<std::string> render_changelog(const std::optional<std::string>& from_version,
+                                     const std::optional<std::string>& to_version,
+                                     const time::Clock& clock = time::system_clock());
+
+// Puts `entry` on top of "CHANGELOG.md" or else "../CHANGELOG.md", the first
+// of them that exists and lies inside the repository's working tree (its
+// canonical path below the root git names, compared folder by folder); with
+// neither, a new "CHANGELOG.md" here (a file there that lies outside the
+// repository is refused, not replaced). The old content follows after a
+// blank line. Written through a temporary file.
+Status update_changelog_file(const std::string& entry);
+
+}  // namespace halvo::release

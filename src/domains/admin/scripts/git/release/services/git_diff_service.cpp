@@ -1,0 +1,168 @@
+#include "domains/admin/scripts/git/release/services/git_diff_service.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/shared/git_operations.h"
+#include "support/text/text.h"
+
+namespace halvo::release {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Counts = std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>;
+
+std::optional<std::uint64_t> count(std::string_view field) {
+  auto n = git::parse_count(field);
+  return n ? std::optional<std::uint64_t>(*n) : std::nullopt;
+}
+
+// One git run's standard output as UTF-8; invalid bytes fail.
+Result<std::string> git_text(const std::vector<std::string>& args, const fs::path& root) {
+  auto o = run_release_git(args, root.string());
+  if (!o) return fail(o.error());
+  if (!text::is_valid_utf8(o->out)) return fail("invalid utf-8 sequence in the output of git " + args.front());
+  return std::move(o->out);
+}
+
+// "STATUS\0PATH\0" (renames and copies: "R100\0OLD\0NEW\0"), the old path kept.
+std::vector<std::pair<std::string, std::string>> name_status(std::string_view z) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto fields = text::split(z, std::string_view("\0", 1));
+  for (std::size_t i = 0; i + 1 < fields.size();) {
+    const auto& status = fields[i];
+    if (status.empty()) {
+      ++i;
+      continue;
+    }
+    out.emplace_back(fields[i + 1], status);
+    i += (status[0] == 'R' || status[0] == 'C') ? 3 : 2;
+  }
+  return out;
+}
+
+// "ADDED\tDELETED\tPATH\0" (renames: "ADDED\tDELETED\t\0OLD\0NEW\0"), by old path.
+std::map<std::string, Counts> numstat(std::string_view z) {
+  std::map<std::string, Counts> out;
+  auto fields = text::split(z, std::string_view("\0", 1));
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    auto parts = text::split(fields[i], "\t");
+    if (parts.size() < 3) continue;
+    std::string path = parts[2];
+    if (path.empty() && i + 2 < fields.size()) {
+      path = fields[i + 1];
+      i += 2;
+    }
+    out.emplace(std::move(path), Counts{count(parts[0]), count(parts[1])});
+  }
+  return out;
+}
+
+// The files of one side (staged with "--cached", else the working tree).
+Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
+  std::vector<std::string> base{"diff"};
+  if (staged) base.push_back("--cached");
+  auto with = [&](std::initializer_list<std::string> more) {
+    auto args = base;
+    args.insert(args.end(), more);
+    return args;
+  };
+  auto names = git_text(with({"--name-status", "-z"}), root);
+  if (!names) return fail(names.error());
+  auto numbers = git_text(with({"--numstat", "-z"}), root);
+  if (!numbers) return fail(numbers.error());
+  const auto counts = numstat(*numbers);
+  std::vector<ChangedFile> files;
+  for (auto& [path, status] : name_status(*names)) {
+    ChangedFile f{path, status, std::nullopt, std::nullopt, std::nullopt, is_code_file_path(path)};
+    if (auto it = counts.find(path); it != counts.end()) std::tie(f.lines_added, f.lines_deleted) = it->second;
+    files.push_back(std::move(f));
+  }
+  return files;
+}
+
+}  // namespace
+
+Result<fs::path> find_git_dir(const fs::path& start) {
+  std::error_code ec;
+  for (fs::path dir = start;; dir = dir.parent_path()) {
+    if (fs::exists(fs::symlink_status(dir / ".git", ec))) return dir;
+    if (dir.parent_path() == dir || dir.parent_path().empty()) return fail("Could not find git repository root");
+  }
+}
+
+bool is_code_file_path(std::string_view path) {
+  static constexpr std::string_view kEndings[] = {".rs", ".ts", ".tsx", ".js", ".jsx", ".py", ".go", ".java"};
+  if (path.ends_with(".min.js")) return false;
+  for (auto folder : {"dist/", "node_modules/", "target/"})
+    if (text::contains(path, folder)) return false;
+  return std::any_of(std::begin(kEndings), std::end(kEndings), [&](auto e) { return path.ends_with(e); });
+}
+
+Result<std::vector<ChangedFile>> list_changed_files_with_stats() {
+  std::error_code ec;
+  auto cwd = fs::current_path(ec);
+  if (ec) return fail(ec.message());
+  auto root = find_git_dir(cwd);
+  if (!root) return fail(root.error());
+  auto files = side(*root, true);
+  if (!files) return fail(files.error());
+  auto unstaged = side(*root, false);
+  if (!unstaged) return fail(unstaged.error());
+  for (auto& f : *unstaged) {
+    bool listed = std::any_of(files->begin(), files->end(), [&](const ChangedFile& s) { return s.path == f.path; });
+    if (!listed) files->push_back(std::move(f));
+  }
+  return files;
+}
+
+Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::string>& selected) {
+  constexpr std::size_t kMaxChars = 2000;
+  auto files = list_changed_files_with_stats();
+  if (!files) return fail(files.error());
+  PromptDiffContext context;
+  for (auto& f : *files)
+    if (f.is_code_file || std::find(selected.begin(), selected.end(), f.path) != selected.end())
+      context.relevant_files.push_back(std::move(f));
+  for (const auto& path : selected) {
+    std::error_code ec;
+    auto cwd = fs::current_path(ec);
+    if (ec) continue;
+    auto root = find_git_dir(cwd);
+    if (!root) continue;
+    auto staged = git_text({"diff", "--cached", "--unified=1", "--", path}, *root);
+    if (!staged) continue;
+    auto unstaged = git_text({"diff", "--unified=1", "--", path}, *root);
+    if (!unstaged) continue;
+    std::string diff;
+    if (!text::is_blank(*staged)) diff = *staged;
+    if (!text::is_blank(*unstaged)) diff += (diff.empty() ? "" : "\n") + *unstaged;
+    if (text::count_chars(diff) > kMaxChars) {
+      std::size_t pos = 0;
+      for (std::size_t n = 0; n < kMaxChars; ++n) text::decode_utf8(diff, pos);
+      diff = diff.substr(0, pos) + "\n... (truncated)";
+    }
+    context.file_diffs[path] = std::move(diff);
+  }
+  return context;
+}
+
+Result<std::vector<std::string>> get_auto_selected_paths() {
+  auto files = list_changed_files_with_stats();
+  if (!files) return fail(files.error());
+  std::vector<ChangedFile> code;
+  for (auto& f : *files)
+    if (f.is_code_file) code.push_back(std::move(f));
+  auto total = [](const ChangedFile& f) { return f.lines_added.value_or(0) + f.lines_deleted.value_or(0); };
+  std::stable_sort(code.begin(), code.end(), [&](const auto& a, const auto& b) { return total(a) < total(b); });
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < code.size() && i < 3; ++i) paths.push_back(code[i].path);
+  return paths;
+}
+
+}  // namespace halvo::release

@@ -1,0 +1,45 @@
+#pragma once
+// The changed files of the repository around the working folder: staged
+// files first, then files changed only in the working tree, each with its
+// status, its added and deleted line counts and whether it is a code file;
+// and the few code files the commit screen selects by itself.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domains/admin/scripts/git/release/models/git_records.h"
+#include "support/result.h"
+
+namespace halvo::release {
+
+// The nearest folder at or above `start` holding a ".git" entry; fails with
+// "Could not find git repository root".
+Result<std::filesystem::path> find_git_dir(const std::filesystem::path& start);
+
+// ".rs" ".ts" ".tsx" ".js" ".jsx" ".py" ".go" ".java", not ".min.js", and
+// nothing under "dist/", "node_modules/" or "target/".
+bool is_code_file_path(std::string_view path);
+
+// Status and paths come from `git diff --name-status -z`, the counts from a
+// second `--numstat -z` run merged by path (git prints one of the two
+// formats when asked for both). NUL-separated fields keep paths whole, blanks
+// and unusual characters included; a binary file has no counts.
+Result<std::vector<ChangedFile>> list_changed_files_with_stats();
+
+// What the commit-message prompt quotes: the changed files that were
+// selected or are code files (listing order), and the diff text of each
+// selected path (staged, then unstaged, one line of context), cut after 2000
+// characters with "\n... (truncated)". A path whose diff cannot be made is
+// left out.
+struct PromptDiffContext {
+  std::vector<ChangedFile> relevant_files;
+  std::map<std::string, std::string> file_diffs;
+};
+Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::string>& selected);
+
+// Up to three changed code files, fewest changed lines first.
+Result<std::vector<std::string>> get_auto_selected_paths();
+
+}  // namespace halvo::release

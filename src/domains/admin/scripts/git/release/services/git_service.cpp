@@ -1,0 +1,155 @@
+#include "domains/admin/scripts/git/release/services/git_service.h"
+
+#include "domains/admin/scripts/git/shared/git_operations.h"
+#include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
+#include "support/text/text.h"
+#include "support/time/format.h"
+
+namespace halvo::release {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint64_t count_or_zero(std::string_view token) {
+  auto n = git::parse_count(token);
+  return n ? *n : 0;
+}
+
+bool is_full_hash(std::string_view s) {
+  if (s.size() != 40) return false;
+  for (char c : s)
+    if (text::hex_digit_value(c) < 0) return false;
+  return true;
+}
+
+// hash|subject|author|date: none when the line has fewer than four pieces.
+std::optional<CommitInfo> commit_from_line(std::string_view line) {
+  auto pieces = text::split(line, "|");
+  if (pieces.size() < 4) return std::nullopt;
+  return CommitInfo{pieces[0], pieces[1], pieces[2], pieces[3], {}};
+}
+
+}  // namespace
+
+Result<process::Outcome> run_release_git(const std::vector<std::string>& args, const std::string& folder) {
+  git::SharedGitConfig config;
+  if (!folder.empty()) config.repository_path = folder;
+  return git::run_git_outcome(config, args);
+}
+
+std::string out_text(const process::Outcome& o) { return git::decode_lossy(o.out); }
+std::string err_text(const process::Outcome& o) { return git::decode_lossy(o.err); }
+
+bool git_dir_present(const std::string& folder) {
+  auto o = run_release_git({"rev-parse", "--git-dir"}, folder);
+  return o && o->success();
+}
+
+Result<std::string> get_current_branch_name(const std::string& folder) {
+  auto o = run_release_git({"branch", "--show-current"}, folder);
+  if (!o) return fail(o.error());
+  if (!o->success()) return fail("Failed to get current branch");
+  return git::decoded_trimmed(o->out);
+}
+
+Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
+                                                std::optional<std::string> since) {
+  std::vector<std::string> args{"log", "--pretty=format:%H|%s|%an|%ad", "--date=short"};
+  if (limit) args.insert(args.end(), {"-n", std::to_string(*limit)});
+  if (since) args.insert(args.end(), {"--since", *since});
+  auto o = run_release_git(args);
+  if (!o) return fail(o.error());
+  std::vector<CommitInfo> commits;
+  const auto out = out_text(*o);
+  for (auto line : text::lines(out))
+    if (auto commit = commit_from_line(line)) commits.push_back(std::move(*commit));
+  return commits;
+}
+
+Result<GitStatus> get_repository_status() {
+  auto root = git::find_git_root();
+  if (!root) return fail(root.error());
+  const std::string folder = root->string();
+  if (!git_dir_present(folder)) return fail("Not a git repository: " + folder);
+  GitStatus status;
+  auto branch = get_current_branch_name(folder);
+  if (!branch) return fail(branch.error());
+  status.current_branch = std::move(*branch);
+
+  auto porcelain = run_release_git({"status", "--porcelain"}, folder);
+  if (!porcelain) return fail(porcelain.error());
+  const auto listing = out_text(*porcelain);
+  for (auto line : text::lines(listing)) {
+    if (line.empty()) continue;
+    if (line.starts_with("??"))
+      status.untracked_files.emplace_back(line.size() > 3 ? line.substr(3) : std::string_view{});
+    else
+      status.uncommitted_changes.emplace_back(line);
+  }
+  status.is_clean = status.uncommitted_changes.empty() && status.untracked_files.empty();
+
+  const auto& b = status.current_branch;
+  auto counts = run_release_git({"rev-list", "--left-right", "--count", "origin/" + b + "..." + b});
+  if (!counts) return fail(counts.error());
+  if (counts->success()) {
+    auto tokens = text::split_whitespace(out_text(*counts));
+    if (tokens.size() >= 2) {
+      status.behind_count = count_or_zero(tokens[0]);
+      status.ahead_count = count_or_zero(tokens[1]);
+    }
+  }
+
+  // The format ends the first line after the date, so a commit without a
+  // body gives that one line and is read the same way.
+  auto last = run_release_git({"log", "-1", "--pretty=format:%H|%s|%an|%ad|%n%b", "--date=short"});
+  if (!last) return fail(last.error());
+  if (last->success()) {
+    const auto out = out_text(*last);
+    auto lines = text::lines(out);
+    if (!lines.empty()) status.last_commit = commit_from_line(lines.front());
+  }
+  if (status.last_commit) {
+    auto files = run_release_git({"show", "--name-only", "--pretty=format:", status.last_commit->hash});
+    if (!files) return fail(files.error());
+    const auto names = out_text(*files);
+    for (auto line : text::lines(names))
+      if (!line.empty()) status.last_commit->files_changed.emplace_back(line);
+  }
+  return status;
+}
+
+Result<fs::path> project_folder() {
+  std::error_code ec;
+  auto cwd = fs::current_path(ec);
+  if (ec) return fail(ec.message());
+  if (!text::from_utf8_lossy(cwd.string()).ends_with("src-vessa")) return cwd;
+  auto parent = cwd.parent_path();
+  if (parent.empty() || parent == cwd) return fail("Cannot get parent directory");
+  return parent;
+}
+
+Result<process::Outcome> run_git_in_repo_root(const std::vector<std::string>& args) {
+  auto folder = project_folder();
+  if (!folder) return fail(folder.error());
+  return run_release_git(args, folder->string());
+}
+
+std::optional<std::string> get_head_commit_hash() {
+  auto o = run_release_git({"rev-parse", "HEAD"}, "..");
+  if (!o || !o->success()) return std::nullopt;
+  auto hash = git::decoded_trimmed(o->out);
+  if (!is_full_hash(hash)) return std::nullopt;
+  return hash;
+}
+
+std::optional<std::string> find_full_commit_hash(std::string_view text) {
+  for (auto line : text::lines(text))
+    if (is_full_hash(line)) return std::string(line);
+  return std::nullopt;
+}
+
+std::string today_string(const time::Clock& clock) { return time::format_date(time::today_utc(clock)); }
+
+}  // namespace halvo::release

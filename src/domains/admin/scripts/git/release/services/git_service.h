@@ -1,0 +1,55 @@
+#pragma once
+// The release tools' view of the developed repository: the status record,
+// the current branch, whether a folder is a repository, the commit log, and
+// the runner of the release's own git commands in the project folder. Every
+// call starts git anew (through the shared git runner) and keeps nothing.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domains/admin/scripts/git/release/models/git_records.h"
+#include "platform/process/process.h"
+#include "support/result.h"
+#include "support/time/clock.h"
+
+namespace halvo::release {
+
+// git in `folder` (empty: the current directory); fails only when git cannot
+// be started.
+Result<process::Outcome> run_release_git(const std::vector<std::string>& args, const std::string& folder = {});
+
+// Standard output and standard error as text (invalid UTF-8 replaced).
+std::string out_text(const process::Outcome& o);
+std::string err_text(const process::Outcome& o);
+
+// Whether `git rev-parse --git-dir` succeeds in `folder`; never fails.
+bool git_dir_present(const std::string& folder);
+// The trimmed output of `git branch --show-current` in `folder`; a non-zero
+// exit fails with "Failed to get current branch".
+Result<std::string> get_current_branch_name(const std::string& folder);
+// The commit log of the current directory's repository, newest first. git
+// failing (outside a repository, a bad date) gives an empty list.
+Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
+                                                std::optional<std::string> since);
+// The repository status from the repository around the current directory.
+Result<GitStatus> get_repository_status();
+
+// The folder the release commits in: the current directory, or its parent
+// when the current directory's path ends with "src-vessa". Fails with the
+// system's text or "Cannot get parent directory".
+Result<std::filesystem::path> project_folder();
+// git in the project folder, whatever its exit code.
+Result<process::Outcome> run_git_in_repo_root(const std::vector<std::string>& args);
+
+// `git rev-parse HEAD` in "..": the hash when it is 40 hexadecimal digits.
+std::optional<std::string> get_head_commit_hash();
+// The first line of `text` that is exactly 40 hexadecimal digits.
+std::optional<std::string> find_full_commit_hash(std::string_view text);
+
+// Today's date in UTC, "%Y-%m-%d".
+std::string today_string(const time::Clock& clock = time::system_clock());
+
+}  // namespace halvo::release

@@ -1,0 +1,21 @@
+#pragma once
+// Figures of the commits since a date: how many, how many files and lines
+// they changed (from git's change summary of each commit) and who wrote them.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "domains/admin/scripts/git/release/models/release_records.h"
+#include "support/result.h"
+
+namespace halvo::release {
+
+// Adds the figures of git's summary lines in `stat` ("2 files changed, 10
+// insertions(+), 3 deletions(-)") to `stats`.
+void add_change_summary(std::string_view stat, ReleaseStats& stats);
+
+// The current directory's history since `since` (git's --since), all of it
+// when none; fails only when git cannot be started.
+Result<ReleaseStats> release_stats(const std::optional<std::string>& since);
+
+}  // namespace halvo::release

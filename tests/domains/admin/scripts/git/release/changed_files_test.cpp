@@ -1,0 +1,179 @@
+// The changed-file commands and the conventional-commit parser.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "domains/admin/scripts/git/release/services/commit_parser.h"
+#include "domains/admin/scripts/git/release/services/git_diff_service.h"
+#include "platform/env/env.h"
+#include "support/text/text.h"
+#include "release_fixture.h"
+
+namespace halvo::release {
+namespace {
+
+using git::testing::GitSandbox;
+using git::testing::ScopedCwd;
+using testing::json;
+namespace fs = std::filesystem;
+
+class ChangedFiles : public ::testing::Test, public testing::ReleaseCommands {
+ protected:
+  void put(const std::string& path, const std::string& content) {
+    fs::create_directories((repo.work() / path).parent_path());
+    std::ofstream(repo.work() / path, std::ios::binary) << content;
+  }
+  std::string lines(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "line " + std::to_string(i) + "\n";
+    return s;
+  }
+  GitSandbox repo;
+  ScopedCwd cwd{repo.work()};
+};
+
+TEST_F(ChangedFiles, PorcelainPaths) {
+  EXPECT_EQ(ok("get_changed_files"), R"({"success":true,"data":[],"error":null})");
+  put("a.txt", "x");
+  put("dir/b c.rs", "y");
+  auto listed = json::parse(ok("get_changed_files"))["data"];
+  EXPECT_EQ(listed, json::array({"a.txt", "dir/"}));
+  {
+    env::ScopedOverride configured("GIT_REPOSITORY_PATH", (repo.work() / "dir").string());
+    EXPECT_EQ(json::parse(ok("get_changed_files"))["data"], listed) << "porcelain paths are relative to the root";
+  }
+  EXPECT_EQ(json::parse(ok("get_changed_files_for_path", {{"repoPath", repo.work().string()}}))["data"], listed);
+
+  test::TempDir outside;
+  auto e = envelope("get_changed_files_for_path", {{"repoPath", outside.str()}});
+  EXPECT_FALSE(e["success"].get<bool>());
+  EXPECT_TRUE(e["error"].get<std::string>().starts_with("Failed to get git status: fatal: not a git repository"))
+      << e;
+  auto missing = envelope("get_changed_files_for_path", {{"repoPath", outside.str() + "/missing"}});
+  EXPECT_TRUE(missing["error"].get<std::string>().starts_with("Failed to execute git status: ")) << missing;
+}
+
+TEST_F(ChangedFiles, DiffListingWithCounts) {
+  put("keep.rs", lines(10));
+  put("both.ts", lines(3));
+  put("bin.py", std::string("\0\1\2", 3));
+  repo.git_ok({"add", "."});
+  repo.git_ok({"commit", "-q", "-m", "base"});
+  put("a b.rs", lines(2));           // staged, a path with a blank
+  put("both.ts", lines(5));          // staged and changed again
+  put("bin.py", std::string("\0\3", 2));
+  repo.git_ok({"add", "a b.rs", "both.ts", "bin.py"});
+  put("both.ts", lines(6));
+  put("keep.rs", lines(4));          // unstaged only: 6 lines deleted
+  put("README.md", "untracked, not listed");
+
+  auto files = json::parse(ok("get_changed_files_for_diff"));
+  ASSERT_EQ(files.size(), 4u) << files;
+  EXPECT_EQ(files[0], json::parse(R"({"path":"a b.rs","status":"A","lines_added":2,"lines_deleted":0,"size":null,"is_code_file":true})"));
+  EXPECT_EQ(files[1]["path"], "bin.py");
+  EXPECT_TRUE(files[1]["lines_added"].is_null()) << "a binary file has no counts";
+  EXPECT_EQ(files[2], json::parse(R"({"path":"both.ts","status":"M","lines_added":2,"lines_deleted":0,"size":null,"is_code_file":true})"))
+      << "the staged line wins";
+  EXPECT_EQ(files[3], json::parse(R"({"path":"keep.rs","status":"M","lines_added":0,"lines_deleted":6,"size":null,"is_code_file":true})"));
+
+  EXPECT_EQ(ok("get_auto_selected_files"), R"(["bin.py","a b.rs","both.ts"])");
+  ScopedCwd deeper(repo.root());
+  EXPECT_EQ(error("get_changed_files_for_diff"), "Could not find git repository root");
+  EXPECT_EQ(error("get_auto_selected_files"), "Could not find git repository root");
+}
+
+TEST_F(ChangedFiles, DiffContextCutByCharacters) {
+  put("notes.md", "old\n");
+  put("lib.rs", "fn a() {}\n");
+  repo.git_ok({"add", "."});
+  repo.git_ok({"commit", "-q", "-m", "base"});
+  std::string wide;
+  for (int i = 0; i < 3000; ++i) wide += "\xC3\xA4";  // "ä", two bytes each
+  put("notes.md", wide + "\n");
+  repo.git_ok({"add", "notes.md"});
+  put("notes.md", wide + "\nmore\n");
+  put("lib.rs", "fn b() {}\n");
+  put("other.md", "untracked");
+  auto context = get_diff_context_for_prompt({"notes.md", "-x", "notes.md"});
+  ASSERT_TRUE(context) << context.error();
+  ASSERT_EQ(context->relevant_files.size(), 2u);
+  EXPECT_EQ(context->relevant_files[0].path, "notes.md");
+  EXPECT_EQ(context->relevant_files[1].path, "lib.rs");
+  ASSERT_EQ(context->file_diffs.size(), 2u);
+  const auto& diff = context->file_diffs.at("notes.md");
+  EXPECT_TRUE(diff.ends_with("\n... (truncated)"));
+  EXPECT_EQ(text::count_chars(diff), 2000u + 16u);
+  EXPECT_TRUE(text::is_valid_utf8(diff)) << "cut between characters, never inside one";
+  EXPECT_EQ(context->file_diffs.at("-x"), "") << "a path, never an option";
+
+  auto none = get_diff_context_for_prompt({});
+  EXPECT_TRUE(none->file_diffs.empty());
+  EXPECT_EQ(none->relevant_files.size(), 1u);
+}
+
+TEST(ChangedFileRules, CodeFiles) {
+  for (std::string_view yes : {"a.rs", "src/x.tsx", "b.py", "m.go", "K.java", "app.js"}) EXPECT_TRUE(is_code_file_path(yes)) << yes;
+  for (std::string_view no : {"a.RS", "x.min.js", "dist/a.ts", "mydist/a.ts", "web/node_modules/x.js", "target/a.rs",
+                              "README.md", "rs"})
+    EXPECT_FALSE(is_code_file_path(no)) << no;
+}
+
+TEST(CommitParser, ConventionalSubjects) {
+  struct Case {
+    std::string subject;
+    ChangeType type;
+    std::optional<std::string> scope;
+    std::string description;
+  };
+  using C = ChangeType;
+  const Case cases[] = {
+      {"feat(ui): add dark mode", C::Feature, "ui", "add dark mode"},
+      {"Fix: crash on start", C::Fix, {}, "crash on start"},
+      {"FIX: crash on start", C::Fix, {}, "crash on start"},
+      {"bugfix: x", C::Fix, {}, "x"},
+      {"feature: x", C::Feature, {}, "x"},
+      {"documentation: x", C::Docs, {}, "x"},
+      {"tests: x", C::Test, {}, "x"},
+      {"performance: x", C::Perf, {}, "x"},
+      {"wip: x", C::Chore, {}, "x"},
+      {"breaking: x", C::Breaking, {}, "x"},
+      {"Breaking: x", C::Breaking, {}, "x"},
+      {"BREAKING: remove legacy export", C::Breaking, {}, "remove legacy export"},
+      {"refactor: remove BREAKING CHANGE marker", C::Breaking, {}, "remove BREAKING CHANGE marker"},
+      {"fix: breaking change in api", C::Fix, {}, "breaking change in api"},
+      {"feat!: new api", C::Chore, {}, "feat!: new api"},
+      {"feat(api)!: new api BREAKING CHANGE", C::Chore, {}, "feat(api)!: new api BREAKING CHANGE"},
+      {"feat(): x", C::Chore, {}, "feat(): x"},
+      {"feat(ui kit): x", C::Feature, "ui kit", "x"},
+      {"feat:x", C::Feature, {}, "x"},
+      {"feat:", C::Chore, {}, "feat:"},
+      {"feat:   ", C::Feature, {}, " "},
+      {"fix: trailing  ", C::Fix, {}, "trailing  "},
+      {"Update README", C::Chore, {}, "Update README"},
+      {"BREAKING CHANGE: x", C::Chore, {}, "BREAKING CHANGE: x"},
+  };
+  const CommitInfo commit{"h", "the message", "dev", "2024-01-01", {}};
+  for (const auto& c : cases) {
+    auto e = parse_conventional_commit(c.subject, commit);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->change_type, c.type) << c.subject;
+    EXPECT_EQ(e->scope, c.scope) << c.subject;
+    EXPECT_EQ(e->description, c.description) << c.subject;
+    EXPECT_EQ(e->commit_message, "the message");
+    EXPECT_EQ(e->author, "dev");
+  }
+}
+
+TEST(CommitTypeReader, ShortWordsAndVariantNames) {
+  EXPECT_EQ(*read_commit_type("feat"), ChangeType::Feature);
+  EXPECT_EQ(*read_commit_type("Feature"), ChangeType::Feature);
+  EXPECT_EQ(*read_commit_type(json::parse(R"({"Ci":null})")), ChangeType::Ci);
+  EXPECT_EQ(*read_commit_type("build"), ChangeType::Build);
+  EXPECT_EQ(read_commit_type("FEAT").error(),
+            "unknown variant `FEAT`, expected one of `Feature`, `Fix`, `Breaking`, `Docs`, `Style`, `Refactor`, "
+            "`Test`, `Chore`, `Perf`, `Ci`, `Build`");
+  EXPECT_FALSE(read_commit_type("BREAKING"));
+}
+
+}  // namespace
+}  // namespace halvo::release

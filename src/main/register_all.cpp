@@ -6,6 +6,7 @@
 #include "domains/admin/roadmap/commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
+#include "domains/health/withings/commands.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/dashboard/command.h"
 #include "domains/productivity/timehalvo/kanban/command.h"
@@ -32,6 +33,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   roadmap::register_roadmap_commands(dispatcher);
   tuya::register_tuya_commands(dispatcher);
   switchbot::register_switchbot_commands(dispatcher);
+  withings::register_withings_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "domains/health/withings/oauth_store.h"
 #include "domains/logging/log.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/events.h"
-#include "platform/store/store.h"
 #include "shared/db/url.h"
 #include "support/text/text.h"
 
@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view kCallbackEvent = "withings-oauth-callback";
 constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
-constexpr std::string_view kOAuthStore = "halvo_withings_oauth_store.json";
 
 std::optional<std::string> first_value(const std::string& query, std::string_view key) {
   for (auto& [k, v] : text::form_decode_pairs(query))
@@ -35,11 +34,8 @@ Result<std::optional<OAuthCallback>> match_withings_callback(std::string_view te
 }
 
 std::optional<std::string> kept_withings_oauth_state() {
-  auto store = store::Store::open(kOAuthStore);
-  if (!store) return std::nullopt;
-  auto v = (*store)->get("oauth_state");
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
+  auto kept = withings::load_withings_oauth_state();
+  return kept ? std::move(*kept) : std::nullopt;
 }
 
 bool deliver_withings_callback(const OAuthCallback& callback, const Console& console) {

@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/release/commands/register.h"
 #include "domains/admin/scripts/git/shared/register.h"
+#include "domains/health/withings/commands.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/aggregated/command.h"
 #include "domains/productivity/lumen_day/commands/register.h"
@@ -42,6 +43,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   aggregated::register_aggregated_commands(dispatcher);
   lumen_day::register_routine_commands(dispatcher);
   release::register_release_commands(dispatcher);
+  withings::register_withings_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -42,7 +42,7 @@ Status write_scheme_handler() {
   std::string entry = "[Desktop Entry]\nType=Application\nName=" + std::string(shell::app_config().product_name) +
                       "\nExec=\"" + executable_path() + "\" %u\nTerminal=false\nNoDisplay=true\nMimeType=" + mime +
                       "\n";
-  fs::path file = dir / (std::string(shell::app_config().identifier) + ".url-handler.desktop");
+  fs::path file = dir / shell::url_handler_desktop_file();
   if (auto w = files::write_file_atomic_detailed(file, entry); !w)
     return fail("Io(" + std::string(std::strerror(w.error().error)) + ": " + w.error().path.string() + ")");
   return {};

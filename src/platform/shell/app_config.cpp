@@ -23,4 +23,6 @@ const AppConfig& app_config() {
   return config;
 }
 
+std::string url_handler_desktop_file() { return std::string(app_config().identifier) + ".url-handler.desktop"; }
+
 }  // namespace halvo::shell

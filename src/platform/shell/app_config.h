@@ -2,6 +2,7 @@
 // The packaged configuration of the application, as far as the back end uses
 // it: identity, the window, the deep-link schemes and the updater settings.
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace halvo::shell {
@@ -26,5 +27,9 @@ struct AppConfig {
 };
 
 const AppConfig& app_config();
+
+// The name of the desktop entry that hands URLs of the deep-link schemes to
+// this program ("com.halvo.app.url-handler.desktop").
+std::string url_handler_desktop_file();
 
 }  // namespace halvo::shell

@@ -47,6 +47,14 @@ class Store {
   std::vector<std::string> keys() const;
   // The whole store as one JSON object.
   nlohmann::json entries() const;
+  // Runs `change` on the entries (a JSON object) under the store's lock, so a
+  // check and the change made from it are one step that no other call splits.
+  // `change` must leave an object and must not call back into this store.
+  template <class F>
+  auto update(F&& change) {
+    std::lock_guard lock(mutex_);
+    return change(entries_);
+  }
 
   // Writes the whole store to its file (temp file, fsync, rename).
   Status save();

@@ -1,0 +1,164 @@
+// Binding of the Withings commands.
+#include "domains/health/withings/auth_config.h"
+#include "domains/health/withings/commands.h"
+#include "domains/health/withings/deep_link_helpers.h"
+#include "domains/health/withings/oauth_store.h"
+#include "domains/health/withings/requests.h"
+#include "domains/health/withings/sync_date.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "support/time/format.h"
+#include "support/time/parse.h"
+
+namespace halvo::withings {
+namespace {
+
+using shell::Call;
+using Answer = Result<std::string>;
+
+Answer null_or_error(Status s) {
+  if (!s) return fail(std::move(s.error()));
+  return shell::answer();
+}
+
+Answer text_or_null(Result<std::optional<std::string>> r) {
+  if (!r) return fail(std::move(r.error()));
+  return *r ? json::quote(**r) : shell::answer();
+}
+
+// A date bound of the list: a text that is no "%Y-%m-%d" date counts as none.
+std::optional<time::Date> date_bound(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  auto d = time::parse_date(*text, "%Y-%m-%d");
+  return d ? std::optional<time::Date>(*d) : std::nullopt;
+}
+
+Result<std::shared_ptr<db::Pool>> pool_for_command() {
+  auto pool = get_withings_pool();
+  if (!pool) return fail("Failed to create Supabase client: " + pool.error());
+  return pool;
+}
+
+void bind_link_commands(shell::Dispatcher& d) {
+  d.bind("set_withings_oauth_state", [](Call& call) -> Answer {
+    auto request = call.arg<OAuthStateRequest>("request");
+    if (!request) return fail(std::move(request.error()));
+    return null_or_error(save_withings_oauth_state(request->state));
+  });
+  d.bind("get_withings_oauth_state", [](Call&) -> Answer { return text_or_null(load_withings_oauth_state()); });
+  d.bind("clear_withings_oauth_state", [](Call&) -> Answer { return null_or_error(remove_withings_oauth_state()); });
+  d.bind("handle_oauth_callback", [](Call& call) -> Answer {
+    auto code = call.arg<std::string>("code");
+    if (!code) return fail(std::move(code.error()));
+    auto state = call.arg<std::string>("state");
+    if (!state) return fail(std::move(state.error()));
+    return null_or_error(accept_oauth_code(*code, *state));
+  });
+  d.bind("register_oauth_callback", [](Call& call) -> Answer {
+    auto request = call.arg<RegisterOAuthCallbackRequest>("request");
+    if (!request) return fail(std::move(request.error()));
+    return null_or_error(register_oauth_callback(request->scheme, request->handler));
+  });
+  d.bind("check_deep_link_registry", [](Call&) -> Answer {
+    return check_deep_link_registry(process::system_runner()) ? "true" : "false";
+  });
+  d.bind("test_deep_link", [](Call&) -> Answer { return null_or_error(test_deep_link()); });
+  d.bind("shell_open", [](Call& call) -> Answer {
+    auto request = call.arg<ShellOpenRequest>("request");
+    if (!request) return fail(std::move(request.error()));
+    return null_or_error(shell_open(opener::process_opener(), request->url));
+  });
+}
+
+void bind_settings_commands(shell::Dispatcher& d) {
+  d.bind("set_withings_config", [](Call& call) -> Answer {
+    auto config = call.arg<WithingsAuthConfig>("config");
+    if (!config) return fail(std::move(config.error()));
+    return null_or_error(set_withings_config(*config));
+  });
+  d.bind("get_withings_config", [](Call&) -> Answer {
+    auto config = get_withings_config();
+    if (!config) return fail(std::move(config.error()));
+    return *config ? json::to_text(**config) : shell::answer();
+  });
+  d.bind("set_withings_last_sync_date", [](Call& call) -> Answer {
+    auto request = call.arg<SyncDateRequest>("request");
+    if (!request) return fail(std::move(request.error()));
+    return null_or_error(set_withings_last_sync_date(request->date));
+  });
+  d.bind("get_withings_last_sync_date", [](Call&) -> Answer { return text_or_null(get_withings_last_sync_date()); });
+}
+
+void bind_measurement_commands(shell::Dispatcher& d) {
+  d.bind("withings_sync_to_supabase", [](Call& call) -> Answer {
+    auto request = call.arg<WithingsSyncRequest>("request");
+    if (!request) return fail(std::move(request.error()));
+    auto pool = pool_for_command();
+    if (!pool) return fail(std::move(pool.error()));
+    std::vector<WithingsMeasurement> list;
+    list.reserve(request->measurements.size());
+    for (const auto& r : request->measurements) {
+      auto m = to_measurement(r);
+      if (!m) return fail(std::move(m.error()));
+      list.push_back(std::move(*m));
+    }
+    return json::write(sync_answer(upsert_withings_measurements(**pool, list)));
+  });
+  d.bind("get_withings_measurements", [](Call& call) -> Answer {
+    auto start = call.opt<std::string>("startDate");
+    if (!start) return fail(std::move(start.error()));
+    auto end = call.opt<std::string>("endDate");
+    if (!end) return fail(std::move(end.error()));
+    auto limit = call.opt<std::int64_t>("limit");
+    if (!limit) return fail(std::move(limit.error()));
+    auto pool = pool_for_command();
+    if (!pool) return fail(std::move(pool.error()));
+    auto list = fetch_withings_measurements(**pool, date_bound(*start), date_bound(*end), *limit);
+    if (!list) return fail("Failed to get measurements: " + list.error());
+    return json::to_text(*list);
+  });
+  d.bind("get_withings_measurement_count", [](Call&) -> Answer {
+    auto pool = pool_for_command();
+    if (!pool) return fail(std::move(pool.error()));
+    auto n = count_withings_measurements(**pool);
+    if (!n) return fail("Failed to get measurement count: " + n.error());
+    return std::to_string(*n);
+  });
+  d.bind("get_withings_last_measurement_date", [](Call&) -> Answer {
+    auto pool = pool_for_command();
+    if (!pool) return fail(std::move(pool.error()));
+    auto date = fetch_last_measurement_date(**pool);
+    if (!date) return fail("Failed to get latest measurement date: " + date.error());
+    return *date ? json::quote(time::format_date(**date)) : shell::answer();
+  });
+  d.bind("get_withings_statistics", [](Call& call) -> Answer {
+    auto days = call.arg<std::int64_t>("days");
+    if (!days) return fail(std::move(days.error()));
+    auto pool = pool_for_command();
+    if (!pool) return fail(std::move(pool.error()));
+    auto stats = fetch_withings_statistics(**pool, *days);
+    if (!stats) return fail("Failed to get statistics: " + stats.error());
+    return json::to_text(*stats);
+  });
+}
+
+}  // namespace
+
+nlohmann::ordered_json sync_answer(const WithingsSyncSummary& s) {
+  nlohmann::ordered_json out;
+  out["errors"] = s.errors;
+  out["last_sync_date"] = s.last_written ? nlohmann::ordered_json(time::format_date(*s.last_written)) : nullptr;
+  out["new_measurements"] = s.inserted;
+  out["success"] = s.errors.empty();
+  out["total_measurements"] = s.total;
+  out["updated_measurements"] = s.updated;
+  return out;
+}
+
+void register_withings_commands(shell::Dispatcher& d) {
+  bind_link_commands(d);
+  bind_settings_commands(d);
+  bind_measurement_commands(d);
+}
+
+}  // namespace halvo::withings

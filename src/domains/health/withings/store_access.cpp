@@ -1,0 +1,19 @@
+#include "domains/health/withings/store_access.h"
+
+namespace halvo::withings {
+
+Result<std::optional<std::string>> read_text_value(const nlohmann::json* value) {
+  if (!value) return std::optional<std::string>{};
+  auto text = json::from_value<std::string>(*value);
+  if (!text) return fail("Deserialize Error: " + text.error());
+  return std::optional<std::string>(std::move(*text));
+}
+
+Result<std::optional<std::string>> load_text(std::string_view file, std::string_view key) {
+  auto store = open_store(file);
+  if (!store) return fail(std::move(store.error()));
+  auto value = (*store)->get(key);
+  return read_text_value(value ? &*value : nullptr);
+}
+
+}  // namespace halvo::withings

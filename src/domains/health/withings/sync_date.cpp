@@ -1,0 +1,21 @@
+#include "domains/health/withings/sync_date.h"
+
+#include "domains/health/withings/store_access.h"
+
+namespace halvo::withings {
+namespace {
+
+constexpr std::string_view kSyncKey = "last_sync_date";
+
+}  // namespace
+
+Status set_withings_last_sync_date(std::string_view date) {
+  auto store = open_store(kSyncStore);
+  if (!store) return fail(std::move(store.error()));
+  (*store)->set(std::string(kSyncKey), std::string(date));
+  return save_store(**store);
+}
+
+Result<std::optional<std::string>> get_withings_last_sync_date() { return load_text(kSyncStore, kSyncKey); }
+
+}  // namespace halvo::withings

@@ -58,8 +58,9 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
       auto start = std::chrono::steady_clock::now();
       auto tags = manager.git.list_tags();
       auto summary = TagOperationSummary::start("delete_all", tags.size());
-      // Nothing is deleted unless its backup is safely on disk.
-      if (manager.config.auto_backup)
+      // Nothing is deleted unless its backup is safely on disk; a dry run
+      // deletes nothing and so writes nothing either.
+      if (manager.config.auto_backup && !manager.config.dry_run)
         if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
       for (const auto& tag : tags) summary.add(manager.git.delete_tag(tag.name));
       summary.duration = std::chrono::steady_clock::now() - start;
@@ -79,7 +80,8 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
       auto start = std::chrono::steady_clock::now();
       auto tags = manager.git.list_tags();
       auto summary = TagOperationSummary::start("backup", tags.size());
-      if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
+      if (!manager.config.dry_run)
+        if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
       summary.duration = std::chrono::steady_clock::now() - start;
       return summary;
     }

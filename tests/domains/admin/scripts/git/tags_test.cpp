@@ -116,7 +116,7 @@ TEST(TagDryRun, FollowsTheCommandTexts) {
                                     false, &fake);
   EXPECT_TRUE(check_tag_repository(m.config));
   EXPECT_EQ(run_tag_git(m.config, {}).value(), "[DRY RUN] git ");
-  auto tags = list_git_tags(m.config);
+  auto tags = list_git_tags(m.config).value();
   ASSERT_EQ(tags.size(), 1u);
   EXPECT_EQ(tags[0].name, "[DRY RUN] git tag --sort=-creatordate --format=%(refname:short)");
   EXPECT_EQ(tags[0].commit_hash, "%(objectname:short)");
@@ -157,7 +157,7 @@ TEST(TagListing, SortsAndMergesWhatGitAnswers) {
   });
   TagManagerConfig config;
   config.runner = &fake;
-  auto tags = list_git_tags(config);
+  auto tags = list_git_tags(config).value();
   std::vector<std::string> names;
   for (auto& t : tags) names.push_back(t.name);
   EXPECT_EQ(names, (std::vector<std::string>{"new", "old", "B", "a"}));
@@ -167,7 +167,7 @@ TEST(TagListing, SortsAndMergesWhatGitAnswers) {
 
   // Both listings fail: plain names locally, the remote's reference list for it.
   listing_fails = true;
-  tags = list_git_tags(config);
+  tags = list_git_tags(config).value();
   names.clear();
   for (auto& t : tags) names.push_back(t.name + (t.is_local ? "+L" : "") + (t.is_remote ? "+R" : ""));
   EXPECT_EQ(names, (std::vector<std::string>{"new+R", "only-remote+R", "plain1+L", "plain2+L"}));
@@ -265,6 +265,45 @@ TEST_F(TagCommands, DeletesATagLocallyAndOnTheOrigin) {
   auto unreachable = invoke_json("delete_git_tag", {{"tagName", "v2"}, {"remotes", {"gone"}}});
   EXPECT_EQ(unreachable["results"][0]["local_success"], true);
   EXPECT_EQ(unreachable["results"][0]["remote_results"]["gone"], false);
+}
+
+TEST_F(TagCommands, DeletesOnlyTheTagNeverABranchOfTheSameName) {
+  two_tags();
+  // The origin has a branch named like each tag; v2 is a branch there only.
+  repo.git_ok({"push", "-q", "origin", "main:refs/heads/v1", "main:refs/heads/v2"});
+  ScopedCwd cwd(repo.work());
+  auto one = invoke_json("delete_git_tag", {{"tagName", "v1"}});
+  EXPECT_EQ(one["results"][0]["remote_results"], json({{"origin", true}}));
+  EXPECT_FALSE(repo.origin_has_tag("v1"));
+  auto branches = repo.git_ok({"ls-remote", "--heads", repo.origin().string()});
+  EXPECT_NE(branches.find("refs/heads/v1"), std::string::npos) << branches;
+  auto two = invoke_json("delete_git_tag", {{"tagName", "v2"}});
+  EXPECT_EQ(two["results"][0]["local_success"], true);
+  EXPECT_EQ(two["results"][0]["remote_results"], json({{"origin", false}}));  // no such tag there, and the branch stays
+  branches = repo.git_ok({"ls-remote", "--heads", repo.origin().string()});
+  EXPECT_NE(branches.find("refs/heads/v2"), std::string::npos) << branches;
+
+  for (std::string name : {"refs/heads/main", "refs/tags/v1"}) {
+    auto r = invoke("delete_git_tag", {{"tagName", name}});
+    ASSERT_FALSE(r.has_value()) << name;
+    EXPECT_EQ(r.error(), "Invalid configuration: Invalid tag name: " + name);
+  }
+  EXPECT_NE(repo.git_ok({"ls-remote", "--heads", repo.origin().string()}).find("refs/heads/main"), std::string::npos);
+}
+
+TEST_F(TagCommands, AStalledRemoteEndsTheListingAtTheTimeLimit) {
+  two_tags();
+  testing::SilentServer stalled;
+  env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "1");
+  repo.git_ok({"remote", "set-url", "origin", stalled.url()});
+  ScopedCwd cwd(repo.work());
+  auto begun = std::chrono::steady_clock::now();
+  auto r = invoke("get_git_tags");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "Git command failed: git fetch origin --tags - timed out after 1 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+  repo.git_ok({"remote", "set-url", "origin", repo.origin().string()});
+  EXPECT_EQ(invoke_json("get_git_tags").size(), 2u);
 }
 
 TEST_F(TagCommands, RefusesNamesThatReadAsOptionsAndRunsNothing) {

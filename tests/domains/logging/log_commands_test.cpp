@@ -238,6 +238,22 @@ TEST_F(LogCommands, ExportFormats) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);  // no temporary left
 }
 
+TEST_F(LogCommands, TextExportKeepsEachEntryOnItsOwnLine) {
+  add({{LogLevel::Info, DomainKind::Api, "mod\nule", std::nullopt, std::nullopt,
+        "real\n2025-01-01T00:00:09Z [ERROR] api: forged\r\nbell\x07 esc\x1b[31m del\x7f sep\u2028 tab\t end",
+        std::nullopt},
+       {LogLevel::Warn, DomainKind::Api, std::nullopt, std::nullopt, std::nullopt,
+        "C:\\temp\\new \\n is not a break \\u{a} \\\\ \\x \u00e9", std::nullopt}});
+  ExportLogsRequest req;
+  req.format = "text";
+  req.file_path = (dir / "out.txt").string();
+  ASSERT_TRUE(export_logs(req));
+  EXPECT_EQ(test::read_file(dir / "out.txt"),
+            "2025-01-01T00:00:00Z [INFO] api/mod\\nule: real\\n2025-01-01T00:00:09Z [ERROR] api: forged\\r\\nbell\\u{7} "
+            "esc\\u{1b}[31m del\\u{7f} sep\\u{2028} tab\\t end\n"
+            "2025-01-01T00:00:01Z [WARN] api: C:\\\\temp\\\\new \\\\n is not a break \\\\u{a} \\\\\\ \\x \u00e9\n");
+}
+
 TEST_F(LogCommands, ExportPrettyJsonReplacesTheFile) {
   add({{LogLevel::Info, DomainKind::Api, std::nullopt, std::nullopt, std::nullopt, "a", std::nullopt},
        {LogLevel::Info, DomainKind::Api, std::nullopt, std::nullopt, std::nullopt, "b", std::nullopt}});

@@ -18,8 +18,6 @@ constexpr const char* kUpsertSql =
     "             ON CONFLICT (category, key)\n"
     "             DO UPDATE SET value = EXCLUDED.value, updated_at = NOW(), deleted_at = NULL";
 
-constexpr unsigned kJsonbOid = 3802;
-
 enum class Field { weekday, weekend, minimum_chunk, chunk_size, max_chunks };
 
 struct Entry {
@@ -45,12 +43,6 @@ double* float_field(Settings& s, Field f) {
     case Field::max_chunks: return nullptr;
   }
   return nullptr;
-}
-
-db::Param jsonb(const json::Value& v) {
-  db::Param p(json::write(v));
-  p.type_oid = kJsonbOid;
-  return p;
 }
 
 // Puts one stored row into `s` when (category, key) names a setting: the value when it counts,
@@ -104,7 +96,7 @@ Status save_settings(db::Transaction& tx, const Settings& s) {
       {&kEntries[4], json::Value(s.max_chunk_per_task)},
   }};
   for (const auto& [entry, value] : rows) {
-    auto r = tx.execute(kUpsertSql, {entry->category, entry->key, jsonb(value)});
+    auto r = tx.execute(kUpsertSql, {entry->category, entry->key, db::Param::json(value)});
     if (!r) return fail("Save settings error: " + r.error());
   }
   return {};

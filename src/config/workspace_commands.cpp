@@ -17,8 +17,6 @@ constexpr const char* kInsertAspectSql =
     "INSERT INTO workspace_items (kind, parent_id, name, settings) VALUES ('aspect', $1, $2, $3)";
 constexpr const char* kNamesSql = "SELECT DISTINCT name FROM workspace_items WHERE kind = 'workspace' ORDER BY name";
 
-constexpr unsigned kJsonbOid = 3802;
-
 }  // namespace
 
 Result<std::string> add_workspace_cmd(std::string_view name, const db::PoolCell& cell) {
@@ -52,8 +50,7 @@ Result<std::string> add_aspect_cmd(std::string_view workspace_name, std::string_
     return fail("Aspect '" + std::string(aspect_name) + "' existiert bereits im Workspace '" +
                 std::string(workspace_name) + "'");
 
-  db::Param settings(json::write(json::to_value(aspect)));
-  settings.type_oid = kJsonbOid;
+  auto settings = db::Param::json(json::to_value(aspect));
   auto inserted = (*pool)->execute(kInsertAspectSql, {workspace_id, aspect_name, settings});
   if (!inserted) return fail("Insert aspect error: " + inserted.error());
   return shell::answer();

@@ -34,14 +34,6 @@ constexpr const char* kInsertAspectSql =
     "INSERT INTO workspace_items (kind, parent_id, name, settings)\n"
     "                     VALUES ('aspect', $1, $2, $3)";
 
-constexpr unsigned kJsonbOid = 3802;
-
-db::Param jsonb(const json::Value& v) {
-  db::Param p(json::write(v));
-  p.type_oid = kJsonbOid;
-  return p;
-}
-
 Result<std::string> workspace_id(db::Transaction& tx, const std::string& name) {
   auto inserted = tx.query_opt(kInsertWorkspaceSql, {name});
   if (!inserted) return fail("Save workspace error: " + inserted.error());
@@ -110,10 +102,10 @@ Status save_workspace_tree(db::Transaction& tx, const WorkspaceTree& tree) {
       auto existing = tx.query_opt(kFindAspectSql, {*id, name});
       if (!existing) return fail("Check aspect error: " + existing.error());
       if (*existing) {
-        auto r = tx.execute(kUpdateAspectSql, {jsonb(settings), *id, name});
+        auto r = tx.execute(kUpdateAspectSql, {db::Param::json(settings), *id, name});
         if (!r) return fail("Update aspect error: " + r.error());
       } else {
-        auto r = tx.execute(kInsertAspectSql, {*id, name, jsonb(settings)});
+        auto r = tx.execute(kInsertAspectSql, {*id, name, db::Param::json(settings)});
         if (!r) return fail("Insert aspect error: " + r.error());
       }
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -218,9 +219,22 @@ bool is_within(const fs::path& path, const fs::path& root) {
   return true;
 }
 
+namespace {
+
+bool inside_any(const fs::path& resolved, std::span<const fs::path> roots) {
+  for (const auto& root : roots)
+    if (!root.empty() && is_within(resolved, canonical_or_self(root))) return true;
+  return false;
+}
+
+}  // namespace
+
 Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::path> allowed_roots) {
   if (input.empty()) return fail("Path is empty");
   if (input.find('\0') != std::string_view::npos) return fail("Path contains a NUL character");
+  bool any_root = false;
+  for (const auto& root : allowed_roots) any_root |= !root.empty();
+  if (!any_root) return fail(fmt::format("No folder is allowed for writing: {}", std::string(input)));
   std::error_code ec;
   fs::path p(input);
   if (!p.is_absolute()) {
@@ -228,19 +242,30 @@ Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::p
     if (ec) return fail(fmt::format("Path cannot be resolved: {}: {}", std::string(input), ec.message()));
     p = cwd / p;
   }
-  auto resolved = resolve_existing_prefix(p);
-  if (!resolved) return resolved;
-  if (!allowed_roots.empty()) {
-    bool inside = false;
-    for (const auto& root : allowed_roots) {
-      if (!root.empty() && is_within(*resolved, canonical_or_self(root))) {
-        inside = true;
-        break;
-      }
-    }
-    if (!inside) return fail(fmt::format("Path is outside the allowed folders: {}", std::string(input)));
+  // A link as the last component is replaced by the writer, never written
+  // through: its folder is resolved, the link keeps its own name.
+  std::optional<fs::path> link_target;
+  if (p.has_filename() && p.filename() != "." && p.filename() != ".." && fs::is_symlink(fs::symlink_status(p, ec))) {
+    auto parent = resolve_existing_prefix(p.parent_path());
+    if (!parent) return parent;
+    auto target = resolve_existing_prefix(fs::absolute(*parent / fs::read_symlink(p, ec), ec).lexically_normal());
+    if (!target) return target;
+    link_target = *target;
+    p = *parent / p.filename();
   }
+  auto resolved = link_target ? Result<fs::path>(p) : resolve_existing_prefix(p);
+  if (!resolved) return resolved;
+  if (!inside_any(*resolved, allowed_roots) || (link_target && !inside_any(*link_target, allowed_roots)))
+    return fail(fmt::format("Path is outside the allowed folders: {}", std::string(input)));
   return resolved;
+}
+
+Result<std::vector<fs::path>> export_roots() {
+  auto docs = documents_dir();
+  if (!docs) return fail(docs.error());
+  auto data = app_data_dir();
+  if (!data) return fail(data.error());
+  return std::vector<fs::path>{*docs, *data};
 }
 
 Status check_deletable(const fs::path& resolved) {

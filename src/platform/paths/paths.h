@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "support/result.h"
 
@@ -38,18 +39,25 @@ Status ensure_private_dir(const fs::path& dir);
 
 // ---- Confinement of paths that come from the front end ----------------------
 
-// Resolves `input` for writing: refuses an empty text or one holding a NUL;
-// makes it absolute (relative to the working directory); finds the deepest
-// existing ancestor, canonicalises it (symbolic links resolved) and appends
-// the rest, in which ".." may not climb back out. When `allowed_roots` is not
-// empty the result must lie inside one of them (each canonicalised too).
-// Returns the resolved path.
-Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::path> allowed_roots = {});
+// Resolves `input` for writing inside `allowed_roots`: refuses an empty text
+// or one holding a NUL; makes it absolute (relative to the working
+// directory); finds the deepest existing ancestor, canonicalises it (symbolic
+// links resolved) and appends the rest, in which ".." may not climb back out.
+// The result must lie inside one of the roots (each canonicalised too); no
+// roots at all confines to nothing and is refused. A final component that is
+// a symbolic link is not followed: the result names the link itself (the
+// atomic writer replaces it), and a link whose target lies outside the roots
+// is refused. Returns the resolved path.
+Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::path> allowed_roots);
 
 // resolve_for_write, then refuses what must never be deleted: the file-system
 // root, the home folder and its ancestors, the working directory and its
 // ancestors, and any folder holding a `.git` entry.
-Result<fs::path> resolve_for_delete(std::string_view input, std::span<const fs::path> allowed_roots = {});
+Result<fs::path> resolve_for_delete(std::string_view input, std::span<const fs::path> allowed_roots);
+
+// The folders an export from the front end may write to: Documents and the
+// application data folder.
+Result<std::vector<fs::path>> export_roots();
 
 // The deletion check alone, for a path already resolved by resolve_for_write.
 Status check_deletable(const fs::path& resolved);

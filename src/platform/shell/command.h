@@ -22,6 +22,11 @@ using Handler = std::function<Result<std::string>(Call&)>;
 
 enum class Mode { Async, Sync };
 
+// Where an asynchronous command runs: on the shared workers, or, for a
+// handler that waits on long children (network git and the like), on the
+// blocking workers, so that slow children never hold up the other commands.
+enum class Lane { shared, blocking };
+
 class Dispatcher;
 
 }  // namespace halvo::shell

@@ -34,9 +34,10 @@ Result<std::string> run_guarded(const Handler& handler, Call& call) {
 
 std::string not_found_text(std::string_view name) { return fmt::format("command {} not found", name); }
 
-Dispatcher::Dispatcher(App& app) : app_(app), handlers_(command_registry().size()) {}
+Dispatcher::Dispatcher(App& app)
+    : app_(app), handlers_(command_registry().size()), lanes_(command_registry().size(), Lane::shared) {}
 
-void Dispatcher::bind(std::string_view name, Handler handler) {
+void Dispatcher::bind(std::string_view name, Handler handler, Lane lane) {
   const CommandEntry* command = find_command(name);
   if (!command) throw std::logic_error(fmt::format("command {} is not in the command registry", name));
   if (name == kTrackingActive) throw std::logic_error("is_tracking_active is answered by the dispatcher");
@@ -44,6 +45,7 @@ void Dispatcher::bind(std::string_view name, Handler handler) {
   if (slot) throw std::logic_error(fmt::format("command {} is bound twice", name));
   if (!handler) throw std::logic_error(fmt::format("command {} bound to an empty handler", name));
   slot = std::move(handler);
+  lanes_[index_of(command)] = lane;
 }
 
 bool Dispatcher::is_bound(std::string_view name) const {
@@ -77,7 +79,8 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder resp
   }
   // A command without JSON arguments never looks at the payload.
   if (!command->takes_json()) payload = Payload();
-  spawn([&handler, command, &app = app_, &win, payload = std::move(payload), respond = std::move(respond)]() mutable {
+  auto start = lanes_[index_of(command)] == Lane::blocking ? spawn_blocking : spawn;
+  start([&handler, command, &app = app_, &win, payload = std::move(payload), respond = std::move(respond)]() mutable {
     Call call(command->name, std::move(payload), app, win);
     auto result = run_guarded(handler, call);
     try {

@@ -32,7 +32,8 @@ class Dispatcher {
   // Binds the handler of a registered command. Bind every handler before the
   // first call. Throws std::logic_error for a name outside the registry or a
   // name bound twice (both are faults of the program, found by its tests).
-  void bind(std::string_view name, Handler handler);
+  // `lane` says where an asynchronous command runs (see Lane).
+  void bind(std::string_view name, Handler handler, Lane lane = Lane::shared);
 
   bool is_bound(std::string_view name) const;
   // Names with a bound handler, `is_tracking_active` included, in registry order.
@@ -54,6 +55,7 @@ class Dispatcher {
  private:
   App& app_;
   std::vector<Handler> handlers_;  // by registry index
+  std::vector<Lane> lanes_;        // by registry index
 };
 
 }  // namespace halvo::shell

@@ -15,8 +15,15 @@ asio::thread_pool& shared_runtime() {
   return *pool;
 }
 
-void spawn(std::function<void()> task) {
-  asio::post(shared_runtime(), [task = std::move(task)]() {
+namespace {
+
+asio::thread_pool& blocking_runtime() {
+  static auto* pool = new asio::thread_pool(64);
+  return *pool;
+}
+
+void post_guarded(asio::thread_pool& pool, std::function<void()> task) {
+  asio::post(pool, [task = std::move(task)]() {
     try {
       task();
     } catch (const std::exception& e) {
@@ -26,5 +33,11 @@ void spawn(std::function<void()> task) {
     }
   });
 }
+
+}  // namespace
+
+void spawn(std::function<void()> task) { post_guarded(shared_runtime(), std::move(task)); }
+
+void spawn_blocking(std::function<void()> task) { post_guarded(blocking_runtime(), std::move(task)); }
 
 }  // namespace halvo::shell

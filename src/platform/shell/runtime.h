@@ -13,4 +13,9 @@ asio::thread_pool& shared_runtime();
 // task is reported on standard error and ends only that task.
 void spawn(std::function<void()> task);
 
+// The same on the blocking workers: a pool of its own (64 threads, started
+// on first use) for tasks that mostly wait on a child process, kept apart so
+// that they cannot take every shared worker.
+void spawn_blocking(std::function<void()> task);
+
 }  // namespace halvo::shell

@@ -167,4 +167,17 @@ Status Store::reload() {
   return {};
 }
 
+bool is_application_file(const fs::path& resolved) {
+  fs::path key = registry_key(resolved);
+  {
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    if (reg.stores.contains(key)) return true;
+  }
+  auto dir = paths::app_data_dir();
+  if (!dir || registry_key(*dir) != key.parent_path()) return false;
+  std::string name = key.filename().string();
+  return name.starts_with("halvo_") || name.starts_with(".");
+}
+
 }  // namespace halvo::store

@@ -76,4 +76,11 @@ class Store {
 
 using StoreHandle = std::shared_ptr<Store>;
 
+// True for a file that holds the application's own state, which no export or
+// other write from the front end may replace: a store file opened in this
+// process, or a file directly in the app data folder named like one
+// ("halvo_*", the key file, the ".*" temporary files of saves). `resolved` is
+// a path from paths::resolve_for_write.
+bool is_application_file(const std::filesystem::path& resolved);
+
 }  // namespace halvo::store

@@ -1,8 +1,15 @@
 #include "shared/db/pool.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <charconv>
 
 #include <fmt/format.h>
+
+#include "platform/env/env.h"
+#include "support/json/numbers.h"
 
 namespace halvo::db {
 namespace {
@@ -38,7 +45,40 @@ std::string error_text(PGconn* conn, PGresult* res) {
   return m;
 }
 
-Result<Rows> run(PGconn* conn, std::string_view sql, const Params& params) {
+std::chrono::milliseconds seconds_setting(std::string_view name, std::chrono::milliseconds fallback) {
+  auto text = env::get_non_empty(name);
+  if (!text) return fallback;
+  double v = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+  if (ec != std::errc() || end != text->data() + text->size() || !(v > 0) || v > 1e7) return fallback;
+  return std::chrono::milliseconds(static_cast<long long>(v * 1000));
+}
+
+// Waits until the connection has the whole answer, or the deadline passes.
+bool await_answer(PGconn* conn, std::optional<std::chrono::steady_clock::time_point> deadline) {
+  while (PQisBusy(conn)) {
+    int wait_ms = -1;
+    if (deadline) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      wait_ms = static_cast<int>(std::min<long long>(left.count(), 60'000));
+    }
+    pollfd p{PQsocket(conn), POLLIN, 0};
+    int n = ::poll(&p, 1, wait_ms);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return true;  // PQgetResult reports the broken connection
+    if (n == 0) continue;
+    if (!PQconsumeInput(conn)) return true;
+  }
+  return true;
+}
+
+std::string seconds_text(std::chrono::milliseconds d) {
+  return json::display_f64(static_cast<double>(d.count()) / 1000);
+}
+
+Result<Rows> run(PGconn* conn, std::string_view sql, const Params& params,
+                 std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
   std::vector<const char*> values;
   std::vector<unsigned> types;
   values.reserve(params.size());
@@ -48,8 +88,26 @@ Result<Rows> run(PGconn* conn, std::string_view sql, const Params& params) {
     types.push_back(p.type_oid);
   }
   const std::string statement(sql);
-  ResultGuard g{PQexecParams(conn, statement.c_str(), static_cast<int>(params.size()),
-                             reinterpret_cast<const Oid*>(types.data()), values.data(), nullptr, nullptr, 0)};
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (limit) deadline = std::chrono::steady_clock::now() + *limit;
+  if (!PQsendQueryParams(conn, statement.c_str(), static_cast<int>(params.size()),
+                         reinterpret_cast<const Oid*>(types.data()), values.data(), nullptr, nullptr, 0))
+    return fail(error_text(conn, nullptr));
+  if (!await_answer(conn, deadline)) {
+    // The server is stuck; the session is given up (closed when it goes back to the pool).
+    abandoned = true;
+    return fail(fmt::format("database did not answer within {} s", seconds_text(*limit)));
+  }
+  // One statement gives one result; should more come, the first error wins.
+  ResultGuard g{nullptr};
+  while (PGresult* next = PQgetResult(conn)) {
+    if (g.r && PQresultStatus(g.r) == PGRES_FATAL_ERROR) {
+      PQclear(next);
+    } else {
+      PQclear(g.r);
+      g.r = next;
+    }
+  }
   const auto status = PQresultStatus(g.r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return fail(error_text(conn, g.r));
   Rows out;
@@ -83,7 +141,8 @@ Result<Rows> run(PGconn* conn, std::string_view sql, const Params& params) {
 
 // ---- Connection ---------------------------------------------------------------
 
-Result<std::unique_ptr<Connection>> Connection::open(const ConnectOptions& options) {
+Result<std::unique_ptr<Connection>> Connection::open(const ConnectOptions& options,
+                                                     std::optional<std::chrono::milliseconds> response_timeout) {
   std::vector<const char*> keys, values;
   for (const auto& [k, v] : options.params) {
     keys.push_back(k.c_str());
@@ -100,32 +159,50 @@ Result<std::unique_ptr<Connection>> Connection::open(const ConnectOptions& optio
   }
   // Server notices are not shown anywhere.
   PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-  return std::unique_ptr<Connection>(new Connection(conn));
+  return std::unique_ptr<Connection>(new Connection(conn, response_timeout));
 }
 
 Connection::~Connection() { PQfinish(conn_); }
 
-bool Connection::healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
+bool Connection::healthy() const { return !abandoned_ && PQstatus(conn_) == CONNECTION_OK; }
 
 bool Connection::in_transaction() const { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
 
-Result<Rows> Connection::query(std::string_view sql, const Params& params) { return run(conn_, sql, params); }
+bool Connection::usable() {
+  if (!healthy()) return false;
+  int fd = PQsocket(conn_);
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  int n = ::poll(&p, 1, 0);
+  // Nothing is due on an idle session: whatever arrived is the server ending
+  // it (a FATAL message, then the end of the stream), or an error.
+  return n == 0;
+}
+
+int Connection::backend_pid() const { return PQbackendPID(conn_); }
+
+Result<Rows> Connection::run(std::string_view sql, const Params& params) {
+  if (abandoned_) return fail("database connection was given up");
+  return db::run(conn_, sql, params, limit_, abandoned_);
+}
+
+Result<Rows> Connection::query(std::string_view sql, const Params& params) { return run(sql, params); }
 
 Result<long> Connection::execute(std::string_view sql, const Params& params) {
-  auto r = run(conn_, sql, params);
+  auto r = run(sql, params);
   if (!r) return fail(r.error());
   return r->affected;
 }
 
 Result<Row> Connection::query_one(std::string_view sql, const Params& params) {
-  auto r = run(conn_, sql, params);
+  auto r = run(sql, params);
   if (!r) return fail(r.error());
   if (r->rows.empty()) return fail(kNoRowsText);
   return std::move(r->rows.front());
 }
 
 Result<std::optional<Row>> Connection::query_opt(std::string_view sql, const Params& params) {
-  auto r = run(conn_, sql, params);
+  auto r = run(sql, params);
   if (!r) return fail(r.error());
   if (r->rows.empty()) return std::optional<Row>();
   return std::optional<Row>(std::move(r->rows.front()));
@@ -160,14 +237,37 @@ Status Transaction::rollback() {
 
 // ---- Pool -------------------------------------------------------------------------
 
+std::chrono::milliseconds default_statement_timeout() {
+  return seconds_setting("HALVO_DB_STATEMENT_TIMEOUT_SECS", std::chrono::seconds(60));
+}
+
+std::chrono::milliseconds default_response_timeout() {
+  return seconds_setting("HALVO_DB_RESPONSE_TIMEOUT_SECS", default_statement_timeout() + std::chrono::seconds(10));
+}
+
+namespace {
+
+// The session's statement_timeout joins the options, unless the URL's options name one.
+ConnectOptions with_statement_timeout(ConnectOptions options, std::chrono::milliseconds limit) {
+  std::string current = options.get("options");
+  if (current.find("statement_timeout") != std::string::npos) return options;
+  if (!current.empty()) current += ' ';
+  current += fmt::format("-c statement_timeout={}", limit.count());
+  options.set("options", current);
+  return options;
+}
+
+}  // namespace
+
 Pool::Pool(Private, ConnectOptions options, PoolOptions pool_options)
-    : options_(std::move(options)), pool_options_(pool_options) {
+    : options_(with_statement_timeout(std::move(options), pool_options.statement_timeout)),
+      pool_options_(pool_options) {
   if (pool_options_.max_connections == 0) pool_options_.max_connections = 1;
 }
 
 Result<std::shared_ptr<Pool>> Pool::connect(const ConnectOptions& options, PoolOptions pool_options) {
   auto pool = std::make_shared<Pool>(Private{}, options, pool_options);
-  auto first = Connection::open(options);
+  auto first = Connection::open(pool->options_, pool->pool_options_.response_timeout);
   if (!first) return fail(first.error());
   std::lock_guard lock(pool->mutex_);
   pool->open_ = 1;
@@ -188,14 +288,14 @@ Result<Lease> Pool::acquire() {
     if (!idle_.empty()) {
       auto conn = std::move(idle_.back());
       idle_.pop_back();
-      if (conn->healthy()) return Lease(shared_from_this(), std::move(conn));
-      --open_;  // broken while idle: drop it and look again
+      if (conn->usable()) return Lease(shared_from_this(), std::move(conn));
+      --open_;  // closed by the server while idle: drop it and look again (a fresh one is opened)
       continue;
     }
     if (open_ < pool_options_.max_connections) {
       ++open_;
       lock.unlock();
-      auto conn = Connection::open(options_);
+      auto conn = Connection::open(options_, pool_options_.response_timeout);
       if (!conn) {
         lock.lock();
         --open_;

@@ -14,8 +14,20 @@
 // comes back broken is closed; one that comes back inside a transaction is
 // rolled back first.
 //
+// Only live connections are handed out: an idle connection that the server
+// has closed meanwhile (a restart, idle_session_timeout, a pooler) is noticed
+// before use (its socket has something to read) and replaced by a fresh one,
+// so a restarted server costs no failed call.
+//
+// Every statement has a time limit, on both sides: each session runs with
+// statement_timeout (the server ends a statement that runs or waits too
+// long, behind another session's lock for instance), and the pool waits for
+// the server's answer only so long (a frozen server); a connection whose
+// answer did not come is closed.
+//
 // Error texts: server errors as "error returned from database: <message>",
-// connection failures as libpq's message (never containing the password).
+// connection failures as libpq's message (never containing the password), a
+// missing answer as "database did not answer within N s".
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -37,8 +49,10 @@ using namespace std::chrono_literals;
 
 class Connection {
  public:
-  // Opens a connection; the error is libpq's message.
-  static Result<std::unique_ptr<Connection>> open(const ConnectOptions& options);
+  // Opens a connection; the error is libpq's message. `response_timeout`:
+  // how long each statement waits for the server's answer (none: no limit).
+  static Result<std::unique_ptr<Connection>> open(const ConnectOptions& options,
+                                                  std::optional<std::chrono::milliseconds> response_timeout = {});
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -52,10 +66,18 @@ class Connection {
 
   bool healthy() const;
   bool in_transaction() const;
+  // healthy(), and nothing arrived while the connection was idle: a server
+  // that ends a session says so (or just closes it) before anything is sent.
+  bool usable();
+  // The server process of this session.
+  int backend_pid() const;
 
  private:
-  explicit Connection(PGconn* conn) : conn_(conn) {}
+  Connection(PGconn* conn, std::optional<std::chrono::milliseconds> limit) : conn_(conn), limit_(limit) {}
+  Result<Rows> run(std::string_view sql, const Params& params);
   PGconn* conn_;
+  std::optional<std::chrono::milliseconds> limit_;
+  bool abandoned_ = false;  // its answer did not come in time: never used again
 };
 
 class Pool;
@@ -98,9 +120,19 @@ class Transaction {
   bool done_ = false;
 };
 
+// The settings HALVO_DB_STATEMENT_TIMEOUT_SECS (default 60) and
+// HALVO_DB_RESPONSE_TIMEOUT_SECS (default: the statement limit and 10 s more),
+// in decimal seconds.
+std::chrono::milliseconds default_statement_timeout();
+std::chrono::milliseconds default_response_timeout();
+
 struct PoolOptions {
   std::size_t max_connections = 5;
   std::chrono::milliseconds acquire_timeout = 30s;
+  // Each session's statement_timeout, unless the URL's options set one.
+  std::chrono::milliseconds statement_timeout = default_statement_timeout();
+  // How long a statement waits for the server's answer.
+  std::chrono::milliseconds response_timeout = default_response_timeout();
 };
 
 class Pool : public std::enable_shared_from_this<Pool> {

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "support/json/json.h"
+
 namespace halvo::db {
 
 const char* const kNoRowsText = "no rows returned by a query that expected to return at least one row";
@@ -22,14 +24,14 @@ Param::Param(double v) : type_oid(701) {
 }
 
 Param Param::json(const nlohmann::json& value) {
-  Param p(value.dump());
-  p.type_oid = 3802;
+  Param p(halvo::json::write(value));
+  p.type_oid = kJsonbOid;
   return p;
 }
 
 Param Param::json(const nlohmann::ordered_json& value) {
-  Param p(value.dump());
-  p.type_oid = 3802;
+  Param p(halvo::json::write(value));
+  p.type_oid = kJsonbOid;
   return p;
 }
 
@@ -145,11 +147,10 @@ Result<std::optional<nlohmann::json>> Row::opt_json(std::string_view column) con
   auto c = cell(column);
   if (!c) return fail(c.error());
   if (!*c) return std::optional<nlohmann::json>();
-  try {
-    return std::optional<nlohmann::json>(nlohmann::json::parse(**c));
-  } catch (const std::exception& e) {
-    return fail(decode_error(column, e.what()));
-  }
+  // Through the JSON layer: its nesting limit and its error texts.
+  auto value = halvo::json::parse(**c);
+  if (!value) return fail(decode_error(column, value.error()));
+  return std::optional<nlohmann::json>(std::move(*value));
 }
 
 Result<nlohmann::json> Row::json(std::string_view column) const {

@@ -19,6 +19,9 @@ namespace halvo::db {
 // "no rows returned by a query that expected to return at least one row"
 extern const char* const kNoRowsText;
 
+// The type of a jsonb parameter.
+inline constexpr unsigned kJsonbOid = 3802;
+
 // One bound parameter ($1, $2, ...): its text form or NULL, and optionally a
 // type (0 lets the server infer it from the statement).
 struct Param {
@@ -36,7 +39,7 @@ struct Param {
   Param(long v) : text(std::to_string(v)), type_oid(20) {}
   Param(long long v) : text(std::to_string(v)), type_oid(20) {}
   Param(double v);  // float8, shortest round-trip text
-  // jsonb, written compactly.
+  // jsonb, written compactly by the JSON layer.
   static Param json(const nlohmann::json& value);
   static Param json(const nlohmann::ordered_json& value);
   // For other types, pass the text and cast in the statement ($1::date).

@@ -1,5 +1,6 @@
 #include "shared/token_manager/token_manager.h"
 
+#include <string>
 #include <utility>
 
 #include "domains/logging/log.h"
@@ -10,6 +11,25 @@ namespace {
 
 enum class LoadFault { StoreUnreadable, Missing, RecordUnreadable };
 
+// A reader's message about a stored file, without the stored text the parser
+// quotes: a damaged token or settings file would otherwise put the secret it
+// holds into the answer ("...; last read: '\"SECRET'"). The record layer's
+// texts quote only a value of the wrong kind, never a secret's text field.
+std::string without_stored_text(std::string_view message) {
+  std::string out(message);
+  // The parser's "; last read: '<what it read>'", before "; expected ..." or the end.
+  if (auto at = out.find("; last read: '"); at != std::string::npos) {
+    std::size_t end = out.rfind("'; expected ");
+    if (end == std::string::npos || end < at) end = out.rfind("': ");
+    if (end == std::string::npos || end < at) end = out.rfind('\'');
+    if (end != std::string::npos && end > at + 13)
+      out.erase(at, end + 1 - at);
+    else
+      out.erase(at);
+  }
+  return out;
+}
+
 struct LoadFailure {
   LoadFault fault;
   std::string text;
@@ -17,7 +37,8 @@ struct LoadFailure {
 
 std::expected<ProviderConfig, LoadFailure> try_load(std::string_view name) {
   auto store = store::Store::open(kConfigStoreFile);
-  if (!store) return std::unexpected(LoadFailure{LoadFault::StoreUnreadable, "Store Build Error: " + store.error()});
+  if (!store)
+    return std::unexpected(LoadFailure{LoadFault::StoreUnreadable, "Store Build Error: " + without_stored_text(store.error())});
   auto value = (*store)->get(config_key(name));
   if (!value) {
     return std::unexpected(LoadFailure{LoadFault::Missing, "Provider config not found for: " + std::string(name)});
@@ -25,7 +46,7 @@ std::expected<ProviderConfig, LoadFailure> try_load(std::string_view name) {
   auto config = json::from_value<ProviderConfig>(*value);
   if (!config) {
     return std::unexpected(
-        LoadFailure{LoadFault::RecordUnreadable, "Failed to deserialize provider config: " + config.error()});
+        LoadFailure{LoadFault::RecordUnreadable, "Failed to deserialize provider config: " + without_stored_text(config.error())});
   }
   return std::move(*config);
 }
@@ -42,7 +63,7 @@ Result<ProviderConfig> load_provider_config(std::string_view name) {
 
 Status save_provider_config(const ProviderConfig& config) {
   auto store = store::Store::open(kConfigStoreFile);
-  if (!store) return fail("Store Build Error: " + store.error());
+  if (!store) return fail("Store Build Error: " + without_stored_text(store.error()));
   (*store)->set(config_key(config.name), json::to_value(config));
   if (auto s = (*store)->save(); !s) return fail("Store Save Error: " + s.error());
   return {};
@@ -50,9 +71,9 @@ Status save_provider_config(const ProviderConfig& config) {
 
 Result<TokenManager> create_token_manager(ProviderConfig config) {
   auto tokens = store::Store::open(kTokenStoreFile);
-  if (!tokens) return fail("Token Store Build Error: " + tokens.error());
+  if (!tokens) return fail("Token Store Build Error: " + without_stored_text(tokens.error()));
   auto settings = store::Store::open(kConfigStoreFile);
-  if (!settings) return fail("Config Store Build Error: " + settings.error());
+  if (!settings) return fail("Config Store Build Error: " + without_stored_text(settings.error()));
   return TokenManager(std::move(config), std::move(*tokens), std::move(*settings));
 }
 
@@ -65,16 +86,20 @@ Result<TokenManager> get_token_manager() {
   if (loaded.error().fault == LoadFault::Missing) {
     // A fresh installation: write the default so that it can be edited later.
     if (auto s = save_provider_config(fallback); !s) return fail(std::move(s.error()));
-  } else {
-    // Keep what the user has in the file; the reader's message may quote values, so it stays out of the log.
+  }
+  auto manager = create_token_manager(std::move(fallback));
+  // Said only when the built-in settings are really in use: a settings file
+  // that cannot be read fails the manager above, and nothing is said then.
+  // What the user has is kept; the reader's message may quote values, so it
+  // stays out of the log.
+  if (manager && loaded.error().fault != LoadFault::Missing)
     log::warn("auth", log::Origin{"oauth", "token_manager", "get_token_manager"},
               loaded.error().fault == LoadFault::StoreUnreadable
                   ? "Provider settings file cannot be read; using the built-in settings and leaving the file as it is"
                   : "Stored provider settings are invalid; using the built-in settings and leaving the stored entry "
                     "as it is",
               {{"provider", std::string(name)}});
-  }
-  return create_token_manager(std::move(fallback));
+  return manager;
 }
 
 // ---- the manager -----------------------------------------------------------
@@ -112,7 +137,7 @@ Result<OAuthTokens> TokenManager::load_stored_tokens() const {
   auto value = token_store_->get(config_.storage_key);
   if (!value) return fail("No tokens found for provider: " + config_.name);
   auto tokens = json::from_value<OAuthTokens>(*value);
-  if (!tokens) return fail("Failed to deserialize tokens: " + tokens.error());
+  if (!tokens) return fail("Failed to deserialize tokens: " + without_stored_text(tokens.error()));
   return std::move(*tokens);
 }
 

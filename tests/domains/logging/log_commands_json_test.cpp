@@ -6,6 +6,7 @@
 #include "domains/logging/services/log_collector.h"
 #include "domains/logging/services/log_gate.h"
 #include "domains/logging/services/log_store.h"
+#include "platform/env/env.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "support/temp.h"
@@ -159,6 +160,7 @@ TEST_F(LogCommandsJson, ClearLogs) {
 TEST_F(LogCommandsJson, ExportAndConfig) {
   info("api", "exported");
   test::TempDir dir;
+  env::ScopedOverride documents{"HALVO_DOCUMENTS_DIR", dir.str()};
   auto path = (dir.path() / "logs.csv").string();
   auto r = ok("export_logs", {{"request", {{"format", "CSV"}, {"filter", {{"domains", json::array()}}}, {"file_path", path}}}});
   EXPECT_EQ(keys(r), (std::vector<std::string>{"exported_count", "file_size_bytes", "success", "file_path"}));

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "domains/logging/commands/log_commands.h"
+#include "platform/env/env.h"
+#include "platform/store/store.h"
 #include "support/temp.h"
 
 namespace halvo::log {
@@ -32,6 +36,10 @@ class LogCommands : public ::testing::Test {
     install_log_store(std::nullopt);
     install_log_collector(std::nullopt);
   }
+  // Exports may go to Documents and the app data folder: both in a temporary folder.
+  test::TempDir dir;
+  env::ScopedOverride documents{"HALVO_DOCUMENTS_DIR", dir.str()};
+  env::ScopedOverride app_data{"HALVO_DATA_DIR", (dir / "appdata").string()};
 
   // Adds entries one second apart, in the given order.
   void add(const std::vector<LogLine>& lines) {
@@ -190,7 +198,6 @@ TEST_F(LogCommands, ExportFormats) {
   add({{LogLevel::Warn, DomainKind::Api, "http", "client", "get", "one, \"quoted\"", std::nullopt},
        {LogLevel::Info, DomainKind::Ui, std::nullopt, std::nullopt, std::nullopt, "two", std::nullopt},
        {LogLevel::Error, DomainKind::Api, std::nullopt, std::nullopt, std::nullopt, "three", std::nullopt}});
-  test::TempDir dir;
   struct Case {
     std::string format;
     std::string first_line;
@@ -231,10 +238,25 @@ TEST_F(LogCommands, ExportFormats) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);  // no temporary left
 }
 
+TEST_F(LogCommands, TextExportKeepsEachEntryOnItsOwnLine) {
+  add({{LogLevel::Info, DomainKind::Api, "mod\nule", std::nullopt, std::nullopt,
+        "real\n2025-01-01T00:00:09Z [ERROR] api: forged\r\nbell\x07 esc\x1b[31m del\x7f sep\u2028 tab\t end",
+        std::nullopt},
+       {LogLevel::Warn, DomainKind::Api, std::nullopt, std::nullopt, std::nullopt,
+        "C:\\temp\\new \\n is not a break \\u{a} \\\\ \\x \u00e9", std::nullopt}});
+  ExportLogsRequest req;
+  req.format = "text";
+  req.file_path = (dir / "out.txt").string();
+  ASSERT_TRUE(export_logs(req));
+  EXPECT_EQ(test::read_file(dir / "out.txt"),
+            "2025-01-01T00:00:00Z [INFO] api/mod\\nule: real\\n2025-01-01T00:00:09Z [ERROR] api: forged\\r\\nbell\\u{7} "
+            "esc\\u{1b}[31m del\\u{7f} sep\\u{2028} tab\\t end\n"
+            "2025-01-01T00:00:01Z [WARN] api: C:\\\\temp\\\\new \\\\n is not a break \\\\u{a} \\\\\\ \\x \u00e9\n");
+}
+
 TEST_F(LogCommands, ExportPrettyJsonReplacesTheFile) {
   add({{LogLevel::Info, DomainKind::Api, std::nullopt, std::nullopt, std::nullopt, "a", std::nullopt},
        {LogLevel::Info, DomainKind::Api, std::nullopt, std::nullopt, std::nullopt, "b", std::nullopt}});
-  test::TempDir dir;
   auto path = dir.write("old.json", "previous contents that are much longer than nothing");
   ExportLogsRequest req;
   req.format = "json";
@@ -256,7 +278,6 @@ TEST_F(LogCommands, ExportPrettyJsonReplacesTheFile) {
 }
 
 TEST_F(LogCommands, ExportRefusals) {
-  test::TempDir dir;
   ExportLogsRequest req;
   req.format = "XML";
   req.file_path = (dir.path() / "x").string();
@@ -270,6 +291,61 @@ TEST_F(LogCommands, ExportRefusals) {
     auto e = export_logs(req);
     EXPECT_FALSE(e) << bad;
   }
+}
+
+TEST_F(LogCommands, ExportStaysInItsFoldersAndOffTheApplicationsFiles) {
+  add({{LogLevel::Info, DomainKind::Api, std::nullopt, std::nullopt, std::nullopt, "entry", std::nullopt}});
+  test::TempDir elsewhere;
+  env::ScopedOverride home{"HOME", elsewhere.str()};
+  auto bashrc = elsewhere.write(".bashrc", "export PATH\n");
+  auto outside = elsewhere.write("outside/file.txt", "kept\n");
+  auto tokens = dir.write("appdata/halvo_oauth_tokens.json", "{\"google\":{\"access_token\":\"a\"}}");
+  auto opened = store::Store::open("halvo_oauth_tokens.json");
+  ASSERT_TRUE(opened) << opened.error();
+  std::filesystem::create_directory_symlink(elsewhere / "outside", dir / "out-dir");
+  std::filesystem::create_symlink(outside, dir / "out-link.json");
+
+  struct Case {
+    std::string path;
+    std::string error;  // empty: written
+  };
+  const Case cases[] = {
+      {tokens.string(), "Failed to export logs: Refusing to write over a file of the application: " + tokens.string()},
+      {(dir / "appdata/.halvo_oauth_tokens.json.tmp-1-0").string(), "Refusing to write over a file of the application"},
+      {bashrc.string(), "Failed to export logs: Path is outside the allowed folders: " + bashrc.string()},
+      {"../../../../tmp/x", "Failed to export logs: Path is outside the allowed folders: ../../../../tmp/x"},
+      {(dir / "../x.json").string(), "Path is outside the allowed folders"},
+      {(dir / "out-dir/file.txt").string(), "Path is outside the allowed folders"},
+      {(dir / "out-dir/new.txt").string(), "Path is outside the allowed folders"},
+      {(dir / "out-link.json").string(), "Path is outside the allowed folders"},
+      {(dir / "logs.json").string(), ""},
+      {(dir / "appdata/exports/logs.json").string(), "No such file or directory"},  // folders are not created
+  };
+  std::filesystem::create_directories(dir / "appdata/exported");
+  for (const auto& c : cases) {
+    ExportLogsRequest req;
+    req.format = "json";
+    req.file_path = c.path;
+    auto r = export_logs(req);
+    if (c.error.empty()) {
+      ASSERT_TRUE(r) << c.path << ": " << r.error();
+      struct stat st {};
+      ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << "an export is the user's alone";
+    } else {
+      ASSERT_FALSE(r) << c.path;
+      EXPECT_NE(r.error().find(c.error), std::string::npos) << c.path << ": " << r.error();
+    }
+  }
+  EXPECT_EQ(test::read_file(tokens), "{\"google\":{\"access_token\":\"a\"}}");
+  EXPECT_EQ((*opened)->keys(), std::vector<std::string>{"google"});
+  EXPECT_EQ(test::read_file(bashrc), "export PATH\n");
+  EXPECT_EQ(test::read_file(outside), "kept\n");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "outside/new.txt"));
+  ExportLogsRequest into_data;
+  into_data.format = "text";
+  into_data.file_path = (dir / "appdata/exported/logs.txt").string();
+  EXPECT_TRUE(export_logs(into_data));
 }
 
 TEST_F(LogCommands, UpdateConfigAppliesAndSays) {

@@ -89,6 +89,9 @@ class ConfinementTest : public ::testing::Test {
     fs::create_directories(s / "home/user/projects");
     fs::create_symlink(s / "outside", s / "allowed/escape");
     fs::create_symlink(s / "allowed/repo", s / "allowed/inner-link");
+    fs::create_symlink(s / "outside/secret.txt", s / "allowed/out-file");
+    fs::create_symlink(s / "allowed/existing.txt", s / "allowed/in-file");
+    fs::create_symlink(s / "allowed/gone.txt", s / "allowed/dangling");
   }
   Scratch s;
   ScopedOverride home{"HOME", (s / "home/user").string()};
@@ -110,6 +113,13 @@ TEST_F(ConfinementTest, WritesStayInsideAllowedRoots) {
       {(s / "allowed/escape/secret.txt").string(), std::nullopt},  // link leads out
       {(s / "allowed/escape/new.txt").string(), std::nullopt},
       {(s / "allowedness/x").string(), std::nullopt},  // prefix of a name is not containment
+      // A link as the last component names itself (the writer replaces it),
+      // and only while what it leads to is inside too.
+      {(s / "allowed/in-file").string(), "allowed/in-file"},
+      {(s / "allowed/inner-link/../in-file").string(), "allowed/in-file"},
+      {(s / "allowed/dangling").string(), "allowed/dangling"},
+      {(s / "allowed/out-file").string(), std::nullopt},
+      {(s / "allowed/escape/../allowed/out-file").string(), std::nullopt},
       {"", std::nullopt},
       {std::string("a\0b", 3), std::nullopt},
   };
@@ -122,12 +132,19 @@ TEST_F(ConfinementTest, WritesStayInsideAllowedRoots) {
       EXPECT_FALSE(r.has_value()) << c.input << " -> " << r.value_or("");
     }
   }
-  // Without roots, a path is only resolved.
-  EXPECT_EQ(resolve_for_write((s / "allowed/escape/secret.txt").string()).value(), s / "outside/secret.txt");
+  // Without roots nothing is confined, so nothing is allowed.
+  for (auto none : {std::vector<fs::path>{}, std::vector<fs::path>{fs::path()}}) {
+    auto r = resolve_for_write((s / "allowed/existing.txt").string(), none);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "No folder is allowed for writing: " + (s / "allowed/existing.txt").string());
+  }
+  EXPECT_EQ(resolve_for_write((s / "outside/secret.txt").string(), roots).error(),
+            "Path is outside the allowed folders: " + (s / "outside/secret.txt").string());
 }
 
 TEST_F(ConfinementTest, DeletionRefusesWhatMustNeverGo) {
   fs::path cwd = fs::current_path();
+  const std::vector<fs::path> everywhere{"/"};
   struct Case {
     std::string input;
     bool allowed;
@@ -149,7 +166,7 @@ TEST_F(ConfinementTest, DeletionRefusesWhatMustNeverGo) {
       {".", false},
   };
   for (const auto& c : cases) {
-    auto r = resolve_for_delete(c.input);
+    auto r = resolve_for_delete(c.input, everywhere);
     EXPECT_EQ(r.has_value(), c.allowed) << "'" << c.input << "': " << (r ? r->string() : r.error());
   }
   EXPECT_FALSE(check_deletable(fs::path()).has_value());

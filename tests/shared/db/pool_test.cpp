@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <thread>
 
@@ -124,6 +126,134 @@ TEST_F(PoolTest, AtMostFiveConnectionsAndWaitersTimeOut) {
   waiter.join();
   EXPECT_TRUE(got);
   EXPECT_LE(pool->open_connections(), 5u);
+}
+
+// Holds `n` connections of the pool at once and gives them back: the pool then
+// keeps that many idle. Answers their server processes.
+std::vector<int> fill_idle(Pool& pool, int n, const std::string& setup = "") {
+  std::vector<Lease> held;
+  std::vector<int> pids;
+  for (int i = 0; i < n; ++i) {
+    auto l = pool.acquire();
+    EXPECT_TRUE(l) << l.error();
+    if (!l) break;
+    if (!setup.empty()) EXPECT_TRUE((*l)->execute(setup));
+    pids.push_back((*l)->backend_pid());
+    held.push_back(std::move(*l));
+  }
+  return pids;
+}
+
+void wait_until_gone(const std::string& url, const std::vector<int>& pids) {
+  for (int round = 0; round < 200; ++round) {
+    bool any = false;
+    for (int pid : pids)
+      any |= !halvo::test::query(url, "SELECT 1 FROM pg_stat_activity WHERE pid = " + std::to_string(pid)).rows.empty();
+    if (!any) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  FAIL() << "the server processes did not end";
+}
+
+TEST_F(PoolTest, ConnectionsTheServerClosedWhileIdleAreReplacedUnnoticed) {
+  ASSERT_TRUE(pool_->execute("DROP TABLE IF EXISTS pool_saved"));
+  ASSERT_TRUE(pool_->execute("CREATE TABLE pool_saved (v int)"));
+  struct Case {
+    std::string name;
+    std::string setup;  // run on each pooled connection before it goes idle
+    bool terminate;     // pg_terminate_backend on the pooled sessions
+  };
+  const Case cases[] = {
+      {"terminated", "", true},
+      {"idle_session_timeout", "SET idle_session_timeout = '500ms'", false},
+  };
+  for (const auto& c : cases) {
+    auto pids = fill_idle(*pool_, 5, c.setup);
+    ASSERT_EQ(pool_->idle_connections(), 5u) << c.name;
+    if (c.terminate)
+      for (int pid : pids) halvo::test::exec_sql(url_, "SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+    wait_until_gone(url_, pids);
+    for (int i = 0; i < 5; ++i) {
+      auto r = pool_->query_one("SELECT pg_backend_pid() AS pid");
+      ASSERT_TRUE(r) << c.name << " call " << i << ": " << r.error();
+    }
+    {
+      auto tx = pool_->begin();
+      ASSERT_TRUE(tx) << c.name << ": " << tx.error();
+      ASSERT_TRUE(tx->execute("INSERT INTO pool_saved VALUES (1)"));
+      ASSERT_TRUE(tx->commit());
+    }
+    // Sessions without the short idle limit from here on.
+    (void)fill_idle(*pool_, 5, "SET idle_session_timeout = 0");
+  }
+  EXPECT_EQ(pool_->query_one("SELECT count(*) AS n FROM pool_saved")->i64("n"), 2);
+  ASSERT_TRUE(pool_->execute("DROP TABLE pool_saved"));
+}
+
+TEST_F(PoolTest, StatementsEndAtTheirTimeLimit) {
+  auto p = Pool::connect_url(url_, PoolOptions{.statement_timeout = std::chrono::milliseconds(300),
+                                               .response_timeout = std::chrono::seconds(20)});
+  ASSERT_TRUE(p) << p.error();
+  auto pool = *p;
+  EXPECT_EQ(pool->query_one("SELECT current_setting('statement_timeout') AS t")->text("t"), "300ms");
+  ASSERT_TRUE(pool->execute("DROP TABLE IF EXISTS pool_locked"));
+  ASSERT_TRUE(pool->execute("CREATE TABLE pool_locked (v int)"));
+
+  // Another session holds a lock the statement waits for.
+  auto other = pool_->begin();
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->execute("LOCK TABLE pool_locked IN ACCESS EXCLUSIVE MODE"));
+  auto waited = pool->query("SELECT * FROM pool_locked");
+  ASSERT_FALSE(waited);
+  EXPECT_EQ(waited.error(), "error returned from database: canceling statement due to statement timeout");
+  auto slow = pool->query("SELECT pg_sleep(10)");
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(slow.error(), "error returned from database: canceling statement due to statement timeout");
+  ASSERT_TRUE(other->rollback());
+  EXPECT_TRUE(pool->query("SELECT * FROM pool_locked")) << "the pool goes on";
+  ASSERT_TRUE(pool->execute("DROP TABLE pool_locked"));
+}
+
+TEST_F(PoolTest, AFrozenServerIsGivenUpAtTheResponseLimit) {
+  auto p = Pool::connect_url(url_, PoolOptions{.statement_timeout = std::chrono::seconds(60),
+                                               .response_timeout = std::chrono::milliseconds(500)});
+  ASSERT_TRUE(p) << p.error();
+  auto pool = *p;
+  int pid = 0;
+  {
+    auto lease = pool->acquire();
+    ASSERT_TRUE(lease);
+    pid = (*lease)->backend_pid();
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0) << "the test server runs as this user";
+    auto r = (*lease)->query("SELECT 1");
+    ::kill(pid, SIGCONT);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "database did not answer within 0.5 s");
+    EXPECT_FALSE((*lease)->healthy());
+    EXPECT_EQ((*lease)->query("SELECT 1").error(), "database connection was given up");
+  }
+  EXPECT_EQ(pool->open_connections(), 0u) << "the stuck session is closed, not pooled";
+  auto again = pool->query_one("SELECT pg_backend_pid() AS pid");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_NE(again->i64("pid").value(), pid);
+}
+
+TEST_F(PoolTest, JsonColumnsAreReadThroughTheJsonLayer) {
+  std::string deep = std::string(200, '[') + std::string(200, ']');
+  auto rows = pool_->query("SELECT $1::jsonb AS deep, ('1' || repeat('0', 400))::jsonb AS big, "
+                           "'{\"a\": 1e400}'::json AS huge, '{\"k\": [1, 2.5, null]}'::jsonb AS fine",
+                           {deep});
+  ASSERT_TRUE(rows) << rows.error();
+  const Row& r = (*rows)[0];
+  for (auto column : {"deep", "big", "huge"}) {
+    auto v = r.opt_json(column);
+    ASSERT_FALSE(v) << column;
+    EXPECT_EQ(v.error().rfind("error occurred while decoding column \"" + std::string(column) + "\": ", 0), 0u)
+        << v.error();
+    EXPECT_EQ(v.error().find("json.exception"), std::string::npos) << v.error();
+    EXPECT_LT(v.error().size(), 200u) << v.error();
+  }
+  EXPECT_EQ(r.json("fine").value(), nlohmann::json::parse(R"({"k":[1,2.5,null]})"));
 }
 
 TEST_F(PoolTest, ManyThreadsShareFiveConnections) {

@@ -114,6 +114,41 @@ TEST_F(TokenManagerTest, DamagedTokenFileFailsTheManager) {
   EXPECT_TRUE(m.error().starts_with("Token Store Build Error: ")) << m.error();
 }
 
+TEST_F(TokenManagerTest, DamagedFilesNeverQuoteTheSecretTheyHold) {
+  log::start_logging();
+  auto warned = [] {
+    int n = 0;
+    for (const auto& e : *log::clone_log_store_handle()->snapshot())
+      n += e->message.find("using the built-in settings") != std::string::npos;
+    return n;
+  };
+  struct Case {
+    std::string file;
+    std::string content;
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {"halvo_oauth_tokens.json", R"({"tokens:withings":{"access_token":"SECRETACCESS)", "Token Store Build Error: Json("},
+      {"halvo_oauth_tokens.json", R"({"tokens:withings":{"access_token":"SECRETACCESS' x)", "Token Store Build Error: Json("},
+      {"halvo_oauth_tokens.json", "{\"a\": SECRETACCESS}", "Token Store Build Error: Json("},
+      {"halvo_oauth_config.json", R"({"oauth_config:withings":{"client_secret":"SECRETACCESS)", "Config Store Build Error: Json("},
+  };
+  for (const auto& c : cases) {
+    // A data folder of its own: a store file is read once per process.
+    test::TempDir data;
+    env::ScopedOverride data_env("HALVO_DATA_DIR", data.str());
+    data.write(c.file, c.content);
+    auto m = get_token_manager();
+    ASSERT_FALSE(m) << c.content;
+    EXPECT_TRUE(m.error().starts_with(c.error_start)) << m.error();
+    EXPECT_EQ(m.error().find("SECRETACCESS"), std::string::npos) << m.error();
+    EXPECT_NE(m.error().find(c.file), std::string::npos) << "the file is still named: " << m.error();
+    EXPECT_EQ(test::read_file(data / c.file), c.content);
+  }
+  // The manager failed each time: nothing claimed that the built-in settings were in use.
+  EXPECT_EQ(warned(), 0);
+}
+
 TEST_F(TokenManagerTest, TokensRoundTripAndReadingErrors) {
   auto m = manager();
   EXPECT_FALSE(m.has_stored_tokens());

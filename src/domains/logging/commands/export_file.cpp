@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 Status write_export_file(const fs::path& target, std::string_view body) {
   std::error_code ec;
   if (fs::is_directory(target, ec)) return fail(target.string() + " is a directory");
-  auto written = files::write_file_atomic_detailed(target, body);
+  auto written = files::write_file_atomic_detailed(target, body, fs::perms::owner_read | fs::perms::owner_write);
   if (!written) return fail("cannot write " + target.string() + ": " + std::strerror(written.error().error));
   return {};
 }

@@ -1,11 +1,15 @@
 // The layouts of an export file:
 //   json      an array of entries in their JSON form (one entry per line with pretty_print)
 //   csv       a header line, then one line per entry (RFC 4180 quoting), context as JSON text
-//   text      one line per entry: timestamp, level, domain and origin, message
+//   text      one line per entry: timestamp, level, domain and origin, message; line breaks and
+//             other control characters inside them written as \n, \r, \t or \u{hex}, so no
+//             entry can make a line that reads as another entry
 //   logstash  one JSON object per line with @timestamp and @version, as log shippers read it
 #include "domains/logging/commands/log_commands.h"
 #include "domains/logging/entities/log_entry_json.h"
 #include "support/text/text.h"
+
+#include <fmt/format.h>
 
 namespace halvo::log {
 namespace {
@@ -75,6 +79,36 @@ std::string render_csv(const std::vector<EntryPtr>& entries) {
   return out;
 }
 
+// `s` on one line: control characters (C0, DEL, C1) and the Unicode line and
+// paragraph separators escaped; a backslash before "n", "r", "t" or "u" is
+// doubled so that an escape can never be faked.
+void append_one_line(std::string& out, std::string_view s) {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    std::size_t start = pos;
+    auto c = text::decode_utf8(s, pos);
+    if (!c) {
+      out.append(s.substr(start, pos - start));  // left as it was
+      continue;
+    }
+    switch (*c) {
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\\':
+        out += pos < s.size() && (s[pos] == 'n' || s[pos] == 'r' || s[pos] == 't' || s[pos] == 'u' || s[pos] == '\\')
+                   ? "\\\\"
+                   : "\\";
+        continue;
+      default: break;
+    }
+    if (*c < 0x20 || (*c >= 0x7F && *c < 0xA0) || *c == 0x2028 || *c == 0x2029)
+      out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(*c));
+    else
+      out.append(s.substr(start, pos - start));
+  }
+}
+
 std::string render_text(const std::vector<EntryPtr>& entries) {
   std::string out;
   for (const auto& e : entries) {
@@ -84,9 +118,12 @@ std::string render_text(const std::vector<EntryPtr>& entries) {
     out += "] ";
     out += log_domain_name(e->domain);
     for (const auto* part : {&e->scope.module, &e->scope.file, &e->scope.function})
-      if (*part) out += "/" + **part;
+      if (*part) {
+        out += '/';
+        append_one_line(out, **part);
+      }
     out += ": ";
-    out += e->message;
+    append_one_line(out, e->message);
     out += '\n';
   }
   return out;

@@ -7,6 +7,7 @@
 #include "domains/logging/commands/export_file.h"
 #include "support/text/text.h"
 #include "platform/paths/paths.h"
+#include "platform/store/store.h"
 #include "support/json/numbers.h"
 
 namespace halvo::log {
@@ -44,8 +45,14 @@ Result<ExportLogsResponse> export_logs(const ExportLogsRequest& request) {
   if (std::find(kFormats.begin(), kFormats.end(), format) == kFormats.end())
     return fail("Unsupported format: " + request.format);
 
-  auto target = paths::resolve_for_write(request.file_path);
+  // Exports go to the user's Documents or the application's data folder, and
+  // never over a file the application keeps its own state in.
+  auto roots = paths::export_roots();
+  if (!roots) return fail("Failed to export logs: " + roots.error());
+  auto target = paths::resolve_for_write(request.file_path, *roots);
   if (!target) return fail("Failed to export logs: " + target.error());
+  if (store::is_application_file(*target))
+    return fail("Failed to export logs: Refusing to write over a file of the application: " + request.file_path);
 
   auto snap = get_or_install_log_store().snapshot();
   if (!snap) return fail(snap.error());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +15,11 @@
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
+#include "support/http_server.h"
+#include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/runtime.h"
+#include "support/temp.h"
 
 namespace halvo::git {
 namespace {
@@ -104,12 +110,37 @@ TEST(GitArguments, OptionsThatRunOtherProgramsAreRefused) {
       {"push", "--receive-pack=x", "origin"},    {"push", "--exec=x", "origin"},
       {"ls-remote", "-u", "x", "origin"},        {"clone", "-qu", "x", "a", "b"},
       {"-C", "sub", "fetch", "--upload-pack=x"},
+      // Options and configuration that name a program.
+      {"rebase", "--exec", "touch x", "main"},   {"rebase", "--exec=touch x"},
+      {"rebase", "-x", "touch x"},               {"rebase", "-ix", "touch x"},
+      {"rebase", "--exe=touch x"},
+      {"clone", "--config=core.sshCommand=touch x", "a", "b"},
+      {"clone", "--config", "core.sshCommand=touch x", "a", "b"},
+      {"clone", "-c", "core.SSHCOMMAND=touch x", "a", "b"},
+      {"clone", "-ccore.hooksPath=/tmp/hooks", "a", "b"},
+      {"clone", "-qc", "filter.lfs.smudge=touch x", "a", "b"},
+      {"clone", "--template=/tmp/evil", "a", "b"}, {"init", "--template", "/tmp/evil"},
+      {"config", "alias.x", "!touch x"},         {"config", "--add", "alias.x", "!touch x"},
+      {"config", "core.fsmonitor", "touch x"},   {"config", "set", "core.pager", "touch x"},
+      {"config", "--global", "core.editor", "x"}, {"config", "diff.pdf.textconv", "x"},
+      {"config", "include.path", "/tmp/evil"},   {"config", "includeIf.gitdir:/.path", "x"},
+      {"config", "credential.helper", "x"},      {"config", "--rename-section", "foo", "alias"},
+      {"config", "--edit"},                      {"config", "-e"},
+      {"config", "edit"},                        {"config", "--file", "/tmp/x", "a.b", "c"},
+      {"difftool", "-x", "touch x"},             {"mergetool"},
+      {"grep", "--open-files-in-pager=touch x", "foo"}, {"grep", "-O", "foo"}, {"grep", "-Otouch", "foo"},
+      {"status", "--help"},                      {"--help", "status"},
+      {"bisect", "run", "touch", "x"},           {"submodule", "foreach", "touch x"},
+      {"filter-branch", "--tree-filter", "touch x"}, {"send-email", "x"},
   };
   for (const auto& args : refused) {
     auto r = check_git_arguments(args);
     EXPECT_FALSE(r.has_value()) << git_command_text(args);
   }
   EXPECT_EQ(check_git_arguments({"fetch", "--upload-pack=x"}).error(), "option not allowed: --upload-pack=x");
+  EXPECT_EQ(check_git_arguments({"difftool", "-x", "x"}).error(), "subcommand not allowed: difftool");
+  EXPECT_EQ(check_git_arguments({"config", "alias.x", "!x"}).error(), "configuration not allowed: alias.x names a program");
+  EXPECT_EQ(check_git_arguments({"rebase", "-x", "x"}).error(), "option not allowed: -x");
   const std::vector<std::vector<std::string>> allowed = {
       {},
       {"status", "--porcelain"},
@@ -118,6 +149,15 @@ TEST(GitArguments, OptionsThatRunOtherProgramsAreRefused) {
       {"push", "-u", "origin", "main"},
       {"-C", "-c", "status"},
       {"commit", "-m", "--exec=this is a message"},
+      {"config", "user.name", "Ada"},
+      {"config", "--get", "alias.x"},
+      {"config", "get", "core.editor"},
+      {"config", "--list"},
+      {"config", "user.email", "core.editor@example.invalid"},
+      {"clone", "-c", "user.name=Ada", "a", "b"},
+      {"rebase", "--empty=drop", "main"},
+      {"grep", "-n", "foo"},
+      {"tag", "-l"},
   };
   for (const auto& args : allowed) EXPECT_TRUE(check_git_arguments(args).has_value()) << git_command_text(args);
 }
@@ -264,6 +304,81 @@ TEST_F(SharedGitCommands, ExecuteCommandRefusesProgramOptionsAndRunsNothing) {
   EXPECT_NE(r.error().find("failed: option not allowed: --upload-pack="), std::string::npos) << r.error();
   auto c = invoke("shared_git_execute_command", {{"args", {"-c", "core.pager=touch " + marker.string(), "log"}}});
   ASSERT_FALSE(c.has_value());
+  EXPECT_FALSE(fs::exists(marker));
+
+  // Each of these would run `touch` through git; none runs, and the
+  // configuration is left as it was.
+  repo.commit("second", 20);
+  std::string touch = "touch " + marker.string();
+  auto config_before = test::read_file(repo.work() / ".git/config");
+  const std::vector<std::vector<std::string>> runs = {
+      {"rebase", "--exec", touch, "HEAD~1"},
+      {"rebase", "-x", touch, "HEAD~1"},
+      {"clone", "--config=core.sshCommand=" + touch, "ssh://example.invalid/x", (repo.root() / "c1").string()},
+      {"clone", "--template=" + (repo.root() / "tpl").string(), repo.origin().string(), (repo.root() / "c2").string()},
+      {"config", "alias.x", "!" + touch},
+      {"config", "core.fsmonitor", touch},
+      {"difftool", "-y", "-x", touch, "HEAD~1"},
+      {"grep", "--open-files-in-pager=" + touch, "second"},
+  };
+  for (const auto& args : runs) {
+    auto r = invoke("shared_git_execute_command", {{"args", args}});
+    EXPECT_FALSE(r.has_value()) << git_command_text(args);
+    EXPECT_FALSE(fs::exists(marker)) << git_command_text(args);
+  }
+  EXPECT_EQ(test::read_file(repo.work() / ".git/config"), config_before);
+  EXPECT_FALSE(fs::exists(repo.root() / "c2"));
+  // What the command is for still works.
+  EXPECT_EQ(invoke("shared_git_execute_command", {{"args", {"config", "user.name", "Ada"}}}).value(), "\"\"");
+  EXPECT_EQ(invoke("shared_git_execute_command", {{"args", {"config", "--get", "user.name"}}}).value(), "\"Ada\"");
+}
+
+TEST_F(SharedGitCommands, StalledRemotesEndAtTheTimeLimitOffTheSharedWorkers) {
+  testing::SilentServer stalled;
+  env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "3");
+  repo.commit("first", 10);
+  ScopedCwd cwd(repo.work());
+  auto begun = std::chrono::steady_clock::now();
+  auto r = invoke("git_test_remote_url", {{"url", stalled.url()}});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "Git command 'git ls-remote --exit-code " + stalled.url() + "' failed: timed out after 3 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+
+  // More stalled calls than there are shared workers: other work still runs at once.
+  std::vector<std::future<Result<std::string>>> calls;
+  for (unsigned i = 0; i < std::max(4u, std::thread::hardware_concurrency() * 2) + 2; ++i) {
+    auto done = std::make_shared<std::promise<Result<std::string>>>();
+    calls.push_back(done->get_future());
+    dispatcher.dispatch("git_test_remote_url", shell::Payload::json({{"url", stalled.url()}}),
+                        [done](Result<std::string> a) { done->set_value(std::move(a)); });
+  }
+  std::promise<void> ran;
+  auto other = ran.get_future();
+  shell::spawn([&ran] { ran.set_value(); });
+  EXPECT_EQ(other.wait_for(std::chrono::milliseconds(1500)), std::future_status::ready);
+  for (auto& call : calls) {
+    auto answer = call.get();
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_NE(answer.error().find("timed out after 3 s"), std::string::npos) << answer.error();
+  }
+}
+
+TEST_F(SharedGitCommands, AskpassProgramsAreNotRun) {
+  test::HttpServer server;
+  server.on("GET", "/repo.git/info/refs", [](const test::RecordedRequest&, test::Reply& reply) {
+    reply.status = 401;
+    reply.headers.emplace_back("WWW-Authenticate", "Basic realm=\"x\"");
+  });
+  auto marker = repo.root() / "asked";
+  auto script = repo.root() / "askpass.sh";
+  std::ofstream(script) << "#!/bin/sh\ntouch " << marker.string() << "\necho secret\n";
+  fs::permissions(script, fs::perms::owner_all);
+  env::ScopedOverride git_askpass("GIT_ASKPASS", script.string());
+  env::ScopedOverride ssh_askpass("SSH_ASKPASS", script.string());
+  env::ScopedOverride require("SSH_ASKPASS_REQUIRE", "force");
+  ScopedCwd cwd(repo.work());
+  EXPECT_EQ(invoke("git_test_remote_url", {{"url", server.base_url() + "/repo.git"}}).value(), "false");
+  EXPECT_FALSE(server.requests().empty());
   EXPECT_FALSE(fs::exists(marker));
 }
 

@@ -116,7 +116,7 @@ TEST(TagDryRun, FollowsTheCommandTexts) {
                                     false, &fake);
   EXPECT_TRUE(check_tag_repository(m.config));
   EXPECT_EQ(run_tag_git(m.config, {}).value(), "[DRY RUN] git ");
-  auto tags = list_git_tags(m.config);
+  auto tags = list_git_tags(m.config).value();
   ASSERT_EQ(tags.size(), 1u);
   EXPECT_EQ(tags[0].name, "[DRY RUN] git tag --sort=-creatordate --format=%(refname:short)");
   EXPECT_EQ(tags[0].commit_hash, "%(objectname:short)");
@@ -157,7 +157,7 @@ TEST(TagListing, SortsAndMergesWhatGitAnswers) {
   });
   TagManagerConfig config;
   config.runner = &fake;
-  auto tags = list_git_tags(config);
+  auto tags = list_git_tags(config).value();
   std::vector<std::string> names;
   for (auto& t : tags) names.push_back(t.name);
   EXPECT_EQ(names, (std::vector<std::string>{"new", "old", "B", "a"}));
@@ -167,7 +167,7 @@ TEST(TagListing, SortsAndMergesWhatGitAnswers) {
 
   // Both listings fail: plain names locally, the remote's reference list for it.
   listing_fails = true;
-  tags = list_git_tags(config);
+  tags = list_git_tags(config).value();
   names.clear();
   for (auto& t : tags) names.push_back(t.name + (t.is_local ? "+L" : "") + (t.is_remote ? "+R" : ""));
   EXPECT_EQ(names, (std::vector<std::string>{"new+R", "only-remote+R", "plain1+L", "plain2+L"}));
@@ -267,6 +267,45 @@ TEST_F(TagCommands, DeletesATagLocallyAndOnTheOrigin) {
   EXPECT_EQ(unreachable["results"][0]["remote_results"]["gone"], false);
 }
 
+TEST_F(TagCommands, DeletesOnlyTheTagNeverABranchOfTheSameName) {
+  two_tags();
+  // The origin has a branch named like each tag; v2 is a branch there only.
+  repo.git_ok({"push", "-q", "origin", "main:refs/heads/v1", "main:refs/heads/v2"});
+  ScopedCwd cwd(repo.work());
+  auto one = invoke_json("delete_git_tag", {{"tagName", "v1"}});
+  EXPECT_EQ(one["results"][0]["remote_results"], json({{"origin", true}}));
+  EXPECT_FALSE(repo.origin_has_tag("v1"));
+  auto branches = repo.git_ok({"ls-remote", "--heads", repo.origin().string()});
+  EXPECT_NE(branches.find("refs/heads/v1"), std::string::npos) << branches;
+  auto two = invoke_json("delete_git_tag", {{"tagName", "v2"}});
+  EXPECT_EQ(two["results"][0]["local_success"], true);
+  EXPECT_EQ(two["results"][0]["remote_results"], json({{"origin", false}}));  // no such tag there, and the branch stays
+  branches = repo.git_ok({"ls-remote", "--heads", repo.origin().string()});
+  EXPECT_NE(branches.find("refs/heads/v2"), std::string::npos) << branches;
+
+  for (std::string name : {"refs/heads/main", "refs/tags/v1"}) {
+    auto r = invoke("delete_git_tag", {{"tagName", name}});
+    ASSERT_FALSE(r.has_value()) << name;
+    EXPECT_EQ(r.error(), "Invalid configuration: Invalid tag name: " + name);
+  }
+  EXPECT_NE(repo.git_ok({"ls-remote", "--heads", repo.origin().string()}).find("refs/heads/main"), std::string::npos);
+}
+
+TEST_F(TagCommands, AStalledRemoteEndsTheListingAtTheTimeLimit) {
+  two_tags();
+  testing::SilentServer stalled;
+  env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "1");
+  repo.git_ok({"remote", "set-url", "origin", stalled.url()});
+  ScopedCwd cwd(repo.work());
+  auto begun = std::chrono::steady_clock::now();
+  auto r = invoke("get_git_tags");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "Git command failed: git fetch origin --tags - timed out after 1 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+  repo.git_ok({"remote", "set-url", "origin", repo.origin().string()});
+  EXPECT_EQ(invoke_json("get_git_tags").size(), 2u);
+}
+
 TEST_F(TagCommands, RefusesNamesThatReadAsOptionsAndRunsNothing) {
   two_tags();
   ScopedCwd cwd(repo.work());
@@ -336,12 +375,87 @@ TEST_F(TagCommands, BacksUpEveryTag) {
 TEST_F(TagCommands, BackupOfNoTags) {
   repo.commit("first", 100);
   ScopedCwd cwd(repo.work());
-  invoke_json("backup_git_tags", {{"backupPath", (repo.root() / "empty.json").string()}});
-  auto doc = json::parse(test::read_file(repo.root() / "empty.json"));
+  invoke_json("backup_git_tags", {{"backupPath", (repo.work() / "empty.json").string()}});
+  auto doc = json::parse(test::read_file(repo.work() / "empty.json"));
   EXPECT_EQ(doc["tags"], json::array());
   EXPECT_EQ(doc["statistics"]["date_range"], json({{"earliest", nullptr}, {"latest", nullptr}}));
   EXPECT_EQ(doc["statistics"]["annotated_tags"], 0);
-  EXPECT_NE(test::read_file(repo.root() / "empty.json").find("\"tags\": []"), std::string::npos);
+  EXPECT_NE(test::read_file(repo.work() / "empty.json").find("\"tags\": []"), std::string::npos);
+}
+
+TEST_F(TagCommands, BackupsStayInTheWorkingTreeOutsideGit) {
+  two_tags();
+  test::TempDir elsewhere;
+  env::ScopedOverride documents{"HALVO_DOCUMENTS_DIR", (elsewhere / "docs").string()};
+  env::ScopedOverride data{"HALVO_DATA_DIR", (elsewhere / "data").string()};
+  ScopedCwd cwd(repo.work());
+  auto head = test::read_file(repo.work() / ".git/HEAD");
+  auto config = test::read_file(repo.work() / ".git/config");
+  auto outside = elsewhere.write("outside.txt", "kept\n");
+  fs::create_directories(repo.work() / "sub");
+  const std::pair<std::string, std::string> refused[] = {
+      {".git/HEAD", "Refusing to write into the repository's .git folder: .git/HEAD"},
+      {".git/config", "Refusing to write into the repository's .git folder: .git/config"},
+      {"sub/../.git/hooks/pre-commit", "Refusing to write into the repository's .git folder"},
+      {(repo.work() / ".git").string(), "Refusing to write into the repository's .git folder"},
+      {"../origin.git/config", "Path is outside the allowed folders"},
+      {outside.string(), "Path is outside the allowed folders"},
+      {"../../../../../../../../tmp/backup.json", "Path is outside the allowed folders"},
+  };
+  for (const auto& [path, error] : refused) {
+    auto r = invoke("backup_git_tags", {{"backupPath", path}});
+    ASSERT_FALSE(r.has_value()) << path;
+    EXPECT_EQ(r.error().rfind("Backup operation failed: Failed to create backup file: ", 0), 0u) << r.error();
+    EXPECT_NE(r.error().find(error), std::string::npos) << path << ": " << r.error();
+  }
+  EXPECT_EQ(test::read_file(repo.work() / ".git/HEAD"), head);
+  EXPECT_EQ(test::read_file(repo.work() / ".git/config"), config);
+  EXPECT_EQ(test::read_file(outside), "kept\n");
+  EXPECT_EQ(invoke("delete_all_git_tags", {{"backupPath", ".git/config"}}).error(),
+            "Backup operation failed: Failed to create backup file: Refusing to write into the repository's .git "
+            "folder: .git/config");
+  EXPECT_TRUE(repo.local_has_tag("v1"));
+
+  // A link at the backup path is replaced by the backup; what it led to stays.
+  auto inside = repo.work() / "file.txt";
+  auto before = test::read_file(inside);
+  fs::create_symlink(inside, repo.work() / "link.json");
+  fs::create_symlink(repo.work() / ".git/config", repo.work() / "config-link.json");
+  for (auto link : {"link.json", "config-link.json"}) {
+    invoke_json("backup_git_tags", {{"backupPath", link}});
+    EXPECT_FALSE(fs::is_symlink(repo.work() / link)) << link;
+    EXPECT_EQ(json::parse(test::read_file(repo.work() / link))["tags"].size(), 2u) << link;
+  }
+  EXPECT_EQ(test::read_file(inside), before);
+  EXPECT_EQ(test::read_file(repo.work() / ".git/config"), config);
+
+  // Documents is allowed too, and a repository path that is not the working directory.
+  ScopedCwd away(repo.root());
+  fs::create_directories(elsewhere / "docs");
+  invoke_json("backup_git_tags", {{"repositoryPath", repo.work().string()},
+                                  {"backupPath", (elsewhere / "docs/tags.json").string()}});
+  EXPECT_TRUE(fs::exists(elsewhere / "docs/tags.json"));
+  auto summary = invoke_json("backup_git_tags", {{"repositoryPath", repo.work().string()}, {"remotes", json::array()}});
+  EXPECT_EQ(summary["total_tags"], 2);
+  bool in_repo = false;
+  for (auto& e : fs::directory_iterator(repo.work()))
+    in_repo |= e.path().filename().string().starts_with("git-tags-backup-");
+  EXPECT_TRUE(in_repo) << "the default backup goes to the repository folder";
+}
+
+TEST_F(TagCommands, DryRunsWriteNoBackup) {
+  two_tags();
+  ScopedCwd cwd(repo.work());
+  for (auto command : {"delete_all_git_tags", "backup_git_tags"}) {
+    auto summary = invoke_json(command, {{"dryRun", true}, {"backupPath", "dry.json"}});
+    EXPECT_FALSE(summary.is_null()) << command;
+    EXPECT_FALSE(fs::exists(repo.work() / "dry.json")) << command;
+  }
+  EXPECT_EQ(invoke_json("delete_all_git_tags", {{"dryRun", true}})["operation_type"], "delete_all");
+  for (auto& e : fs::directory_iterator(repo.work()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("git-tags-backup-")) << e.path();
+  EXPECT_TRUE(repo.local_has_tag("v1"));
+  EXPECT_TRUE(repo.origin_has_tag("v1"));
 }
 
 TEST_F(TagCommands, DeleteAllBacksUpFirstAndStopsWhenItCannot) {

@@ -86,7 +86,9 @@ Result<std::string> validate_repo(Call& call) {
 Result<std::string> test_remote(Call& call) {
   auto url = call.arg<std::string>("url");
   if (!url) return fail(url.error());
-  return json::write(ojson(test_remote_url({}, *url)));
+  auto reachable = test_remote_url({}, *url);
+  if (!reachable) return fail(reachable.error().display());
+  return json::write(ojson(*reachable));
 }
 
 Result<std::string> tools_info(Call&) { return tools_info_json(); }
@@ -111,21 +113,23 @@ std::string tools_info_json() {
   return json::write(answer);
 }
 
+// Each of these waits on git children (some on a remote): they run on the
+// blocking workers.
 void bind_shared_git_commands(shell::Dispatcher& d) {
-  d.bind("shared_git_execute_command", execute_command);
-  d.bind("shared_git_get_current_branch", current_branch);
-  d.bind("shared_git_get_remote_url", remote_url);
-  d.bind("shared_git_get_ahead_behind_counts", ahead_behind);
-  d.bind("shared_git_get_last_commit", last_commit);
-  d.bind("shared_git_get_comprehensive_status", status_full);
-  d.bind("shared_git_get_status", status_short);
-  d.bind("git_get_status", status_short);
-  d.bind("shared_git_get_repository_info", repo_info);
-  d.bind("git_get_repository_info", repo_info);
-  d.bind("shared_git_validate_repository", validate_repo);
-  d.bind("git_validate_repository", validate_repo);
-  d.bind("shared_git_test_remote_url", test_remote);
-  d.bind("git_test_remote_url", test_remote);
+  d.bind("shared_git_execute_command", execute_command, shell::Lane::blocking);
+  d.bind("shared_git_get_current_branch", current_branch, shell::Lane::blocking);
+  d.bind("shared_git_get_remote_url", remote_url, shell::Lane::blocking);
+  d.bind("shared_git_get_ahead_behind_counts", ahead_behind, shell::Lane::blocking);
+  d.bind("shared_git_get_last_commit", last_commit, shell::Lane::blocking);
+  d.bind("shared_git_get_comprehensive_status", status_full, shell::Lane::blocking);
+  d.bind("shared_git_get_status", status_short, shell::Lane::blocking);
+  d.bind("git_get_status", status_short, shell::Lane::blocking);
+  d.bind("shared_git_get_repository_info", repo_info, shell::Lane::blocking);
+  d.bind("git_get_repository_info", repo_info, shell::Lane::blocking);
+  d.bind("shared_git_validate_repository", validate_repo, shell::Lane::blocking);
+  d.bind("git_validate_repository", validate_repo, shell::Lane::blocking);
+  d.bind("shared_git_test_remote_url", test_remote, shell::Lane::blocking);
+  d.bind("git_test_remote_url", test_remote, shell::Lane::blocking);
   d.bind("git_get_tools_info", tools_info);
 }
 

@@ -92,9 +92,11 @@ GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& confi
   return status;
 }
 
-bool test_remote_url(const SharedGitConfig& config, const std::string& url) {
+GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string& url) {
   if (url.empty() || url.front() == '-') return false;
-  return run_git(config, {"ls-remote", "--exit-code", url}).has_value();
+  auto out = run_git(config, {"ls-remote", "--exit-code", url});
+  if (!out && out.error().timed_out) return std::unexpected(out.error());
+  return out.has_value();
 }
 
 bool validate_repository_path(const std::string& path, process::Runner* runner) {

@@ -48,7 +48,9 @@ GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config);
 GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config);
 // Whether `git ls-remote --exit-code URL` succeeds. A URL that would read as
 // an option (leading "-") answers false without running git.
-bool test_remote_url(const SharedGitConfig& config, const std::string& url);
+// A remote that does not answer within git's network time limit is an error,
+// not a "no".
+GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string& url);
 // Whether `git rev-parse --git-dir` succeeds in `path` (no runner settings).
 bool validate_repository_path(const std::string& path, process::Runner* runner = nullptr);
 

@@ -1,9 +1,20 @@
 #pragma once
 // How the git tools start `git`: argv only, stdin empty, both outputs
-// captured, and GIT_TERMINAL_PROMPT=0 so a remote that wants a password fails
-// instead of waiting for a terminal that is not there.
+// captured, and no way to ask for a password: GIT_TERMINAL_PROMPT=0, and the
+// askpass programs (GIT_ASKPASS, SSH_ASKPASS, SSH_ASKPASS_REQUIRE) cleared, so
+// a remote that wants one fails instead of waiting.
+//
+// Every git child has a time limit that ends its whole process group. Git
+// that talks to a remote (fetch, pull, push, ls-remote, clone, remote,
+// submodule) gets the network limit, a setting (HALVO_GIT_NETWORK_TIMEOUT_SECS,
+// default 300 s), and git's own low-speed limits (under 1000 bytes a second
+// for 60 s, or the network limit when shorter, ends a transfer); the rest gets
+// HALVO_GIT_TIMEOUT_SECS (default 600 s). Both settings take decimal seconds.
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/process/process.h"
@@ -14,5 +25,16 @@ process::Command git_command(std::vector<std::string> args, std::filesystem::pat
 
 // "git " followed by the arguments joined with single blanks (unquoted).
 std::string git_command_text(const std::vector<std::string>& args);
+
+// Where the subcommand is: the first argument after git's own options (and
+// the values those take). nullopt when there is none.
+std::optional<std::size_t> git_subcommand_index(const std::vector<std::string>& args);
+
+// True for the subcommands that talk to a remote.
+bool is_network_subcommand(std::string_view subcommand);
+
+// The two time limits, read from their settings on each call.
+std::chrono::milliseconds git_network_time_limit();
+std::chrono::milliseconds git_local_time_limit();
 
 }  // namespace halvo::git

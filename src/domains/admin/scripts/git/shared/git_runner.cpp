@@ -1,11 +1,15 @@
 #include "domains/admin/scripts/git/shared/git_runner.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
+#include "support/json/numbers.h"
 
 namespace halvo::git {
 
@@ -32,6 +36,13 @@ GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const st
   auto& runner = config.runner ? *config.runner : process::system_runner();
   auto outcome = runner.run(command);
   if (!outcome) return std::unexpected(SharedGitError::command_failed(git_command_text(args), outcome.error()));
+  if (outcome->timed_out) {
+    auto limit = command.timeout ? command.timeout->count() : 0;
+    auto error = SharedGitError::command_failed(
+        git_command_text(args), fmt::format("timed out after {} s", json::display_f64(static_cast<double>(limit) / 1000)));
+    error.timed_out = true;
+    return std::unexpected(std::move(error));
+  }
   if (!outcome->success())
     return std::unexpected(SharedGitError::command_failed(git_command_text(args), decode_lossy(outcome->err)));
   return decode_lossy(outcome->out);
@@ -81,13 +92,101 @@ bool is_long_option(std::string_view arg, std::string_view name) {
   return !given.empty() && name.starts_with(given);
 }
 
-// git's global options that take a separate value.
-bool takes_value(std::string_view arg) {
-  return arg == "-C" || arg == "--git-dir" || arg == "--work-tree" || arg == "--namespace" ||
-         arg == "--super-prefix" || arg == "--list-cmds" || arg == "--attr-source";
+// A cluster of short options ("-qu", "-ix") holding `letter`. Short options
+// that take a value end the cluster with it, so this may also refuse a value
+// that only looks like one: the safe side.
+bool short_cluster_has(std::string_view arg, char letter) {
+  return arg.size() >= 2 && arg[0] == '-' && arg[1] != '-' && arg.find(letter, 1) != std::string_view::npos;
+}
+
+// The subcommands the front end may run.
+constexpr std::string_view kAllowedSubcommands[] = {
+    "add",       "blame",    "branch",  "cat-file",    "checkout",     "cherry-pick", "clean",       "clone",
+    "commit",    "config",   "count-objects", "describe", "diff",      "fetch",       "for-each-ref", "fsck",
+    "gc",        "grep",     "init",    "log",         "ls-files",     "ls-remote",   "ls-tree",     "merge",
+    "merge-base", "mv",      "name-rev", "notes",      "prune",        "pull",        "push",        "range-diff",
+    "rebase",    "reflog",   "remote",  "reset",       "restore",      "rev-list",    "rev-parse",   "revert",
+    "rm",        "shortlog", "show",    "show-branch", "show-ref",     "stash",       "status",      "switch",
+    "symbolic-ref", "tag",   "var",     "verify-commit", "verify-tag", "version",     "whatchanged", "worktree",
+};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The key of "key=value" (or the whole text).
+std::string_view config_key(std::string_view assignment) { return assignment.substr(0, assignment.find('=')); }
+
+Status check_config_subcommand(const std::vector<std::string>& args, std::size_t first) {
+  auto refuse = [](std::string_view a) { return fail(fmt::format("option not allowed: {}", a)); };
+  bool reading = false, renaming = false;
+  std::vector<std::string_view> words;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--") break;
+    if (!a.empty() && a.front() == '-') {
+      if (is_long_option(a, "edit") || is_long_option(a, "file") || short_cluster_has(a, 'e') ||
+          short_cluster_has(a, 'f'))
+        return refuse(a);
+      if (a.starts_with("--get") || is_long_option(a, "list") || a == "-l") reading = true;
+      if (a == "--rename-section") renaming = true;
+      continue;
+    }
+    words.push_back(a);
+  }
+  if (words.empty()) return {};
+  // The subcommand forms: "git config get|list|set|unset|rename-section|remove-section|edit ...".
+  std::string_view action = words.front();
+  if (action == "edit") return refuse("edit");
+  if (reading || action == "get" || action == "list") return {};
+  std::size_t key = 0;
+  if (action == "set" || action == "unset" || action == "remove-section" || action == "rename-section") {
+    key = 1;
+    renaming = action == "rename-section";
+  }
+  for (std::size_t i = key; i < words.size() && i <= key + (renaming ? 1 : 0); ++i)
+    if (names_program_config(words[i]))
+      return fail(fmt::format("configuration not allowed: {} names a program", words[i]));
+  return {};
 }
 
 }  // namespace
+
+bool names_program_config(std::string_view key) {
+  std::string k = lower(key);
+  auto dot = k.find('.');
+  std::string section = k.substr(0, dot);
+  std::string name = dot == std::string::npos ? std::string() : k.substr(k.rfind('.') + 1);
+  // Sections whose entries are programs, command lines or further files.
+  static constexpr std::string_view whole[] = {"alias", "include", "includeif", "filter", "pager", "credential",
+                                               "difftool", "mergetool", "man", "browser", "gpg", "sendemail",
+                                               "protocol", "uploadpack", "tar"};
+  for (auto w : whole)
+    if (section == w) return true;
+  // Sections that hold such keys among others: a bare section name (renamed or removed as a whole) counts too.
+  static constexpr std::string_view mixed[] = {"core", "diff", "merge", "remote", "submodule", "sequence",
+                                               "init", "interactive", "web"};
+  if (dot == std::string::npos) {
+    for (auto m : mixed)
+      if (section == m) return true;
+    return false;
+  }
+  static constexpr std::string_view exact[] = {
+      "core.sshcommand", "core.editor",   "core.pager",         "core.fsmonitor",       "core.hookspath",
+      "core.askpass",    "core.gitproxy", "core.alternaterefscommand", "sequence.editor", "diff.external",
+      "init.templatedir", "interactive.difffilter", "web.browser"};
+  for (auto e : exact)
+    if (k == e) return true;
+  static constexpr std::string_view named[] = {"textconv", "command", "cmd", "driver", "program", "uploadpack",
+                                               "receivepack", "vcs", "update"};
+  if (k.rfind('.') != dot)  // a subsection: section.<sub>.name
+    for (auto n : named)
+      if (name == n) return true;
+  return false;
+}
 
 Status check_git_arguments(const std::vector<std::string>& args) {
   auto refuse = [](std::string_view a) { return fail(fmt::format("option not allowed: {}", a)); };
@@ -98,21 +197,42 @@ Status check_git_arguments(const std::vector<std::string>& args) {
     if (a == "--") return {};
     if (a.empty() || a.front() != '-') break;
     if (a.starts_with("-c") || a.starts_with("--exec-path") || a.starts_with("--config-env") ||
-        a.starts_with("--upload-pack") || a.starts_with("--receive-pack"))
+        a.starts_with("--upload-pack") || a.starts_with("--receive-pack") || a == "--help")
       return refuse(a);
-    if (takes_value(a)) ++i;
+    if (a == "-C" || a == "--git-dir" || a == "--work-tree" || a == "--namespace" || a == "--super-prefix" ||
+        a == "--list-cmds" || a == "--attr-source")
+      ++i;
   }
   if (i >= args.size()) return {};
   std::string_view sub = args[i];
+  if (std::find(std::begin(kAllowedSubcommands), std::end(kAllowedSubcommands), sub) == std::end(kAllowedSubcommands))
+    return fail(fmt::format("subcommand not allowed: {}", sub));
+  if (sub == "config")
+    if (auto ok = check_config_subcommand(args, i + 1); !ok) return ok;
   for (++i; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a == "--") break;
-    if (is_long_option(a, "upload-pack") || is_long_option(a, "receive-pack")) return refuse(a);
-    if ((sub == "push" || sub == "archive" || sub == "send-pack" || sub == "fetch-pack") && is_long_option(a, "exec"))
-      return refuse(a);
-    if ((sub == "clone" || sub == "ls-remote") && a.size() >= 2 && a[0] == '-' && a[1] != '-' &&
-        a.find('u') != std::string_view::npos)
-      return refuse(a);
+    if (is_long_option(a, "upload-pack") || is_long_option(a, "receive-pack") || a == "--help") return refuse(a);
+    if ((sub == "push" || sub == "fetch-pack" || sub == "send-pack") && is_long_option(a, "exec")) return refuse(a);
+    if ((sub == "clone" || sub == "ls-remote") && short_cluster_has(a, 'u')) return refuse(a);
+    if ((sub == "clone" || sub == "init") && is_long_option(a, "template")) return refuse(a);
+    if (sub == "rebase" && (is_long_option(a, "exec") || short_cluster_has(a, 'x'))) return refuse(a);
+    if (sub == "grep" && (is_long_option(a, "open-files-in-pager") || short_cluster_has(a, 'O'))) return refuse(a);
+    if (sub == "clone") {
+      // -c key=value, -ckey=value, --config key=value, --config=key=value
+      std::optional<std::string_view> assignment;
+      if (a == "-c" || a == "--config" || (is_long_option(a, "config") && a.find('=') == std::string_view::npos)) {
+        if (i + 1 < args.size()) assignment = args[i + 1];
+      } else if (a.starts_with("--") && is_long_option(a, "config")) {
+        assignment = a.substr(a.find('=') + 1);
+      } else if (a.size() > 2 && a[0] == '-' && a[1] != '-' && a.find('c') != std::string_view::npos) {
+        // A cluster ending in c takes the next argument; "c" inside takes the rest.
+        auto c = a.find('c');
+        assignment = c + 1 < a.size() ? a.substr(c + 1) : (i + 1 < args.size() ? std::string_view(args[i + 1]) : "");
+      }
+      if (assignment && names_program_config(config_key(*assignment)))
+        return fail(fmt::format("configuration not allowed: {} names a program", config_key(*assignment)));
+    }
   }
   return {};
 }

@@ -25,6 +25,7 @@ struct SharedGitError {
   Kind kind;
   std::string command;  // CommandFailed
   std::string detail;   // CommandFailed: the cause; IoError, ParseError: the text
+  bool timed_out = false;  // CommandFailed: git was ended at its time limit
 
   static SharedGitError not_a_repository() { return {Kind::NotAGitRepository, {}, {}}; }
   static SharedGitError command_failed(std::string command, std::string detail) {
@@ -59,11 +60,24 @@ Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const st
 // ".git". Fails with "Not in a git repository".
 Result<std::filesystem::path> find_git_root();
 
-// Refuses the git options that make git run another program: -c, --exec-path,
-// --config-env (before the subcommand), --upload-pack, --receive-pack and
-// their short forms and aliases (-u of clone and ls-remote, --exec of push and
-// archive). Arguments after "--" are paths and are not looked at.
-// Failure text: "option not allowed: ARG".
+// The check of a git command line the front end gives: only the subcommands
+// of a list of allowed ones run ("subcommand not allowed: NAME"), and none of
+// the options that make git run another program ("option not allowed: ARG"):
+//   before the subcommand: -c, --config-env, --exec-path;
+//   anywhere: --upload-pack, --receive-pack (and their abbreviations), --help;
+//   push, fetch-pack, send-pack: --exec; clone, ls-remote: -u;
+//   clone, init: --template; clone: -c/--config with a key that names a program;
+//   rebase: --exec, -x; grep: --open-files-in-pager, -O;
+//   config: --edit/-e, --file/-f, and any write of a key that names a program
+//   (see names_program_config).
+// Arguments after "--" are paths and are not looked at.
 Status check_git_arguments(const std::vector<std::string>& args);
+
+// True for a configuration key (or a bare section name) whose value git runs
+// as a program or which brings such values in: alias.*, include*, core.editor,
+// core.pager, core.sshCommand, core.fsmonitor, core.hooksPath, filter.*,
+// diff.*.textconv, *.cmd, credential.*, gpg.*, and the like. Case as git
+// compares it (section and key names without case).
+bool names_program_config(std::string_view key);
 
 }  // namespace halvo::git

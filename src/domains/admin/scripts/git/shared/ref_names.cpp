@@ -38,4 +38,9 @@ Status check_ref_name(std::string_view name, std::string_view what) {
   return fail(fmt::format("Invalid {} name: {}", what, name));
 }
 
+Status check_tag_name(std::string_view name) {
+  if (name.starts_with("refs/")) return fail(fmt::format("Invalid tag name: {}", name));
+  return check_ref_name(name, "tag");
+}
+
 }  // namespace halvo::git

@@ -16,4 +16,9 @@ bool is_valid_ref_name(std::string_view name);
 // ("tag", "remote", "branch") when the name is refused.
 Status check_ref_name(std::string_view name, std::string_view what);
 
+// A tag's short name, as the tag commands take it: check_ref_name, and not a
+// full reference ("refs/heads/x" would read as a branch to a peer).
+// "Invalid tag name: NAME".
+Status check_tag_name(std::string_view name);
+
 }  // namespace halvo::git

@@ -90,7 +90,9 @@ Result<std::string> get_git_tags(Call& call) {
   auto manager = o->manager(false);
   if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
   ojson list = ojson::array();
-  for (const auto& t : list_git_tags(manager.config)) list.push_back(to_json(t));
+  auto tags = list_git_tags(manager.config);
+  if (!tags) return fail(error_text(tags.error()));
+  for (const auto& t : *tags) list.push_back(to_json(t));
   return json::write(list);
 }
 
@@ -157,7 +159,9 @@ Result<std::string> analyze_git_repository(Call& call) {
   if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
   nlohmann::json answer = nlohmann::json::object();  // keys in byte order
   if (auto url = run_tag_git(manager.config, {"config", "--get", "remote.origin.url"})) answer["repository_url"] = *url;
-  answer["total_tags"] = list_git_tags(manager.config).size();
+  auto tags = list_git_tags(manager.config);
+  if (!tags) return fail(error_text(tags.error()));
+  answer["total_tags"] = tags->size();
   if (auto out = run_tag_git(manager.config, {"remote"})) {
     nlohmann::json remotes = nlohmann::json::array();
     for (auto line : text::lines(*out)) remotes.push_back(std::string(trim_white_space(line)));
@@ -201,17 +205,19 @@ std::string diagnose_git_environment_json() {
   return json::write(answer);
 }
 
+// Each of these waits on git children (some on a remote): they run on the
+// blocking workers.
 void bind_tag_commands(shell::Dispatcher& d) {
-  d.bind("init_tag_manager", init_tag_manager);
-  d.bind("get_git_tags", get_git_tags);
-  d.bind("get_git_remotes", get_git_remotes);
-  d.bind("check_git_repository", check_git_repository);
-  d.bind("backup_git_tags", backup_git_tags);
-  d.bind("delete_all_git_tags", delete_all_git_tags);
-  d.bind("delete_git_tag", delete_git_tag);
-  d.bind("preview_git_tag_operations", preview_git_tag_operations);
-  d.bind("analyze_git_repository", analyze_git_repository);
-  d.bind("diagnose_git_environment", diagnose);
+  d.bind("init_tag_manager", init_tag_manager, shell::Lane::blocking);
+  d.bind("get_git_tags", get_git_tags, shell::Lane::blocking);
+  d.bind("get_git_remotes", get_git_remotes, shell::Lane::blocking);
+  d.bind("check_git_repository", check_git_repository, shell::Lane::blocking);
+  d.bind("backup_git_tags", backup_git_tags, shell::Lane::blocking);
+  d.bind("delete_all_git_tags", delete_all_git_tags, shell::Lane::blocking);
+  d.bind("delete_git_tag", delete_git_tag, shell::Lane::blocking);
+  d.bind("preview_git_tag_operations", preview_git_tag_operations, shell::Lane::blocking);
+  d.bind("analyze_git_repository", analyze_git_repository, shell::Lane::blocking);
+  d.bind("diagnose_git_environment", diagnose, shell::Lane::blocking);
 }
 
 }  // namespace halvo::git::tags

@@ -14,6 +14,7 @@
 #include "domains/admin/scripts/git/tags/models/operation_result.h"
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
+#include "support/text/text.h"
 #include "support/time/calendar.h"
 
 namespace halvo::git::tags {
@@ -35,7 +36,7 @@ nlohmann::json time_or_null(const std::optional<TagTime>& t) {
 fs::path tag_backup_file_name(const TagManagerConfig& config) {
   if (config.backup_path) return fs::path(*config.backup_path);
   std::error_code ec;
-  fs::path dir = fs::current_path(ec);
+  fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
   if (ec) dir = ".";
   return dir / fmt::format("git-tags-backup-{}.json", time::unix_seconds(utc_now()));
 }
@@ -128,11 +129,40 @@ TagResult<std::string> tag_backup_checksum(const fs::path& path) {
   return hex;
 }
 
+Result<fs::path> resolve_backup_path(const TagManagerConfig& config, const fs::path& raw) {
+  std::error_code ec;
+  fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
+  if (ec) return fail(ec.message());
+  auto& runner = config.runner ? *config.runner : process::system_runner();
+  // The working tree and the repository's own folder as git sees them (a
+  // bare repository has no working tree).
+  std::vector<fs::path> roots;
+  std::optional<fs::path> git_dir;
+  auto outcome = runner.run(git_command({"rev-parse", "--absolute-git-dir", "--show-toplevel"}, dir));
+  if (outcome && outcome->success()) {
+    std::string answer = decoded_trimmed(outcome->out);
+    auto lines = text::lines(answer);
+    if (!lines.empty() && !lines[0].empty()) {
+      git_dir = fs::weakly_canonical(fs::path(std::string(lines[0])), ec);
+      if (ec) git_dir = fs::path(std::string(lines[0]));
+    }
+    if (lines.size() > 1 && !lines[1].empty()) roots.emplace_back(std::string(lines[1]));
+  }
+  if (auto more = paths::export_roots()) roots.insert(roots.end(), more->begin(), more->end());
+  auto resolved = paths::resolve_for_write(raw.string(), roots);
+  if (!resolved) return resolved;
+  bool in_git = git_dir && paths::is_within(*resolved, *git_dir);
+  for (const auto& part : *resolved) in_git |= part == ".git";
+  if (in_git) return fail(fmt::format("Refusing to write into the repository's .git folder: {}", raw.string()));
+  return resolved;
+}
+
 TagResult<BackupInfo> BackupManager::create_backup(const std::vector<TagInfo>& tags) const {
   auto raw = tag_backup_file_name(config_);
   // A path from the front end: made absolute against the working directory,
-  // links of its existing part resolved, and no ".." climbing back out.
-  auto resolved = paths::resolve_for_write(raw.string());
+  // links of its existing part resolved, no ".." climbing back out, and kept
+  // to the working tree (outside .git), Documents or the app data folder.
+  auto resolved = resolve_backup_path(config_, raw);
   if (!resolved) return backup_failed("Failed to create backup file: ", resolved.error());
   fs::path path = *resolved;
   if (auto parent = path.parent_path(); !parent.empty()) {

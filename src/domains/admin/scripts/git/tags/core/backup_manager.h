@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/result.h"
+
 #include "domains/admin/scripts/git/tags/models/manager_config.h"
 #include "domains/admin/scripts/git/tags/models/tag_info.h"
 
@@ -24,8 +26,14 @@ struct BackupInfo {
 };
 
 // backup_path when set, else "git-tags-backup-<unix seconds>.json" in the
-// current directory ("." when it cannot be read).
+// repository folder, or the current directory when none is configured ("."
+// when it cannot be read).
 std::filesystem::path tag_backup_file_name(const TagManagerConfig& config);
+
+// Where a backup may be written: inside the repository's working tree but not
+// in its .git folder, or in Documents or the app data folder. A relative path
+// is taken from the current directory; a link at the path is replaced.
+Result<std::filesystem::path> resolve_backup_path(const TagManagerConfig& config, const std::filesystem::path& raw);
 
 // The document: backup_metadata, statistics, tags; keys in byte order everywhere.
 nlohmann::json tag_backup_document(const TagManagerConfig& config, const std::vector<TagInfo>& tags,

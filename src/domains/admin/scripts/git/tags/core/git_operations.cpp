@@ -120,7 +120,9 @@ TagResult<std::string> run_tag_git(const TagManagerConfig& config, const std::ve
   const auto& e = out.error();
   using Kind = TagManagerError::Kind;
   if (e.kind == SharedGitError::Kind::IoError) return std::unexpected(TagManagerError::of(Kind::IoError, e.detail));
-  return std::unexpected(TagManagerError::of(Kind::GitCommandFailed, e.command, e.detail));
+  auto error = TagManagerError::of(Kind::GitCommandFailed, e.command, e.detail);
+  error.timed_out = e.timed_out;
+  return std::unexpected(std::move(error));
 }
 
 bool check_tag_repository(const TagManagerConfig& config) {
@@ -203,7 +205,7 @@ std::optional<TagTime> parse_creator_date(std::string_view text) {
   return time_point_cast<seconds>(local - seconds(offset));
 }
 
-std::vector<TagInfo> list_git_tags(const TagManagerConfig& config) {
+TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
   // Records keyed by name, in the order they were first put in.
   std::vector<TagInfo> records;
   std::unordered_map<std::string, std::size_t> index;
@@ -231,11 +233,21 @@ std::vector<TagInfo> list_git_tags(const TagManagerConfig& config) {
     put(std::move(t));
   }
 
+  // A remote that does not answer within the time limit ends the listing
+  // with that error; one that fails otherwise only adds nothing.
+  std::optional<TagManagerError> stalled;
+  auto remote_git = [&](const std::vector<std::string>& args) {
+    auto out = run_tag_git(config, args);
+    if (!out && out.error().timed_out && !stalled) stalled = out.error();
+    return out;
+  };
+
   std::vector<TagInfo> collected;
   if (auto remotes = list_git_remotes(config)) {
     for (const auto& remote : *remotes) {
       if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
-      (void)run_tag_git(config, {"fetch", remote, "--tags"});
+      (void)remote_git({"fetch", remote, "--tags"});
+      if (stalled) return std::unexpected(*stalled);
       auto again = run_tag_git(config, listing_args(config));
       if (again) {
         // The remote's tag references, read once for the whole listing. In a
@@ -243,7 +255,7 @@ std::vector<TagInfo> list_git_tags(const TagManagerConfig& config) {
         std::optional<std::set<std::string>> on_remote;
         if (!config.dry_run) {
           on_remote.emplace();
-          if (auto refs = run_tag_git(config, {"ls-remote", "--tags", remote})) {
+          if (auto refs = remote_git({"ls-remote", "--tags", remote})) {
             for (auto line : text::lines(*refs)) {
               auto tab = line.find('\t');
               if (tab == std::string_view::npos) continue;
@@ -260,14 +272,14 @@ std::vector<TagInfo> list_git_tags(const TagManagerConfig& config) {
           if (on_remote) {
             found = on_remote->count(t.name) > 0;
           } else {
-            auto check = run_tag_git(config, {"ls-remote", "--tags", remote, "refs/tags/" + t.name});
+            auto check = remote_git({"ls-remote", "--tags", remote, "refs/tags/" + t.name});
             found = check && !check->empty();
           }
           if (!found) continue;
           t.is_remote = true;
           collected.push_back(std::move(t));
         }
-      } else if (auto refs = run_tag_git(config, {"ls-remote", "--tags", remote})) {
+      } else if (auto refs = remote_git({"ls-remote", "--tags", remote})) {
         for (auto line : text::lines(*refs)) {
           auto tab = line.find('\t');
           if (tab == std::string_view::npos) continue;
@@ -282,6 +294,7 @@ std::vector<TagInfo> list_git_tags(const TagManagerConfig& config) {
           collected.push_back(std::move(t));
         }
       }
+      if (stalled) return std::unexpected(*stalled);
     }
   }
 
@@ -316,7 +329,7 @@ TagOperationResult delete_tag_everywhere(const TagManagerConfig& config, const s
   result.timestamp = utc_now();
   // A dry run starts nothing, so only real runs need the names checked.
   if (!config.dry_run) {
-    if (auto ok = check_ref_name(name, "tag"); !ok) {
+    if (auto ok = check_tag_name(name); !ok) {
       result.error_message = ok.error();
       return result;
     }
@@ -327,8 +340,15 @@ TagOperationResult delete_tag_everywhere(const TagManagerConfig& config, const s
       }
   }
   result.local_success = run_tag_git(config, {"tag", "-d", name}).has_value();
-  for (const auto& remote : config.remotes)
-    result.remote_results[remote] = run_tag_git(config, {"push", "--delete", remote, name}).has_value();
+  // The full name, so a branch of the same name on the remote is never
+  // touched. git deletes a full name the remote does not have without
+  // complaint, so the remote is asked first: a tag it does not hold fails.
+  const std::string ref = "refs/tags/" + name;
+  for (const auto& remote : config.remotes) {
+    auto held = run_tag_git(config, {"ls-remote", "--tags", remote, ref});
+    result.remote_results[remote] =
+        held && !held->empty() && run_tag_git(config, {"push", "--delete", remote, ref}).has_value();
+  }
   return result;
 }
 

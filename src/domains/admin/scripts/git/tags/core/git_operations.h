@@ -33,8 +33,10 @@ std::optional<TagInfo> parse_tag_line(std::string_view line);
 // git's default date form ("Mon Jan 15 10:30:00 2024 +0100") as UTC.
 std::optional<TagTime> parse_creator_date(std::string_view text);
 
-// Every tag, local and on the remotes git lists, newest first. Never fails.
-std::vector<TagInfo> list_git_tags(const TagManagerConfig& config);
+// Every tag, local and on the remotes git lists, newest first. A remote that
+// cannot be reached adds nothing; one that does not answer within git's
+// network time limit fails the listing with that error.
+TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config);
 
 // Deletes the tag locally and on each configured remote. Never fails; a name
 // git would read as an option or refuse as a reference is not run at all and

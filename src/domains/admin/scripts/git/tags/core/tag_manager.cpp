@@ -43,7 +43,7 @@ TagResult<void> check_remotes(const TagManagerConfig& config) {
 TagResult<void> check_operation_names(const TagManager& manager, const TagOperation& operation) {
   using Kind = TagOperation::Kind;
   if (operation.kind == Kind::DeleteOne)
-    if (auto ok = check_ref_name(operation.tag_name, "tag"); !ok)
+    if (auto ok = check_tag_name(operation.tag_name); !ok)
       return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, ok.error()));
   if ((operation.kind == Kind::DeleteOne || operation.kind == Kind::DeleteAll) && !manager.config.dry_run)
     return check_remotes(manager.config);
@@ -56,10 +56,13 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
   switch (operation.kind) {
     case Kind::DeleteAll: {
       auto start = std::chrono::steady_clock::now();
-      auto tags = manager.git.list_tags();
+      auto listed = manager.git.list_tags();
+      if (!listed) return std::unexpected(listed.error());
+      const auto& tags = *listed;
       auto summary = TagOperationSummary::start("delete_all", tags.size());
-      // Nothing is deleted unless its backup is safely on disk.
-      if (manager.config.auto_backup)
+      // Nothing is deleted unless its backup is safely on disk; a dry run
+      // deletes nothing and so writes nothing either.
+      if (manager.config.auto_backup && !manager.config.dry_run)
         if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
       for (const auto& tag : tags) summary.add(manager.git.delete_tag(tag.name));
       summary.duration = std::chrono::steady_clock::now() - start;
@@ -73,13 +76,17 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
     }
     case Kind::Preview: {
       auto tags = manager.git.list_tags();
-      return TagOperationSummary::start("preview", tags.size());
+      if (!tags) return std::unexpected(tags.error());
+      return TagOperationSummary::start("preview", tags->size());
     }
     case Kind::Backup: {
       auto start = std::chrono::steady_clock::now();
-      auto tags = manager.git.list_tags();
+      auto listed = manager.git.list_tags();
+      if (!listed) return std::unexpected(listed.error());
+      const auto& tags = *listed;
       auto summary = TagOperationSummary::start("backup", tags.size());
-      if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
+      if (!manager.config.dry_run)
+        if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
       summary.duration = std::chrono::steady_clock::now() - start;
       return summary;
     }

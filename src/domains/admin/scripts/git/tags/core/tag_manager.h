@@ -15,7 +15,7 @@ class GitOperations {
  public:
   explicit GitOperations(TagManagerConfig config) : config_(std::move(config)) {}
   const TagManagerConfig& config() const { return config_; }
-  std::vector<TagInfo> list_tags() const { return list_git_tags(config_); }
+  TagResult<std::vector<TagInfo>> list_tags() const { return list_git_tags(config_); }
   TagOperationResult delete_tag(const std::string& name) const { return delete_tag_everywhere(config_, name); }
   bool is_repository() const { return check_tag_repository(config_); }
 

@@ -43,6 +43,7 @@ struct TagManagerError {
   Kind kind;
   std::string first;   // the text, the command or the remote
   std::string second;  // the error of GitCommandFailed and RemoteOperationFailed
+  bool timed_out = false;  // GitCommandFailed: git was ended at its time limit
 
   static TagManagerError of(Kind kind, std::string first, std::string second = {}) {
     return {kind, std::move(first), std::move(second)};

@@ -66,15 +66,15 @@ Result<std::string> run_commit_helper(Call&) {
 }  // namespace
 
 void register_branch_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("get_branch_status", get_branch_status);
-  dispatcher.bind("get_all_branches", get_all_branches);
-  dispatcher.bind("get_branch_types", get_branch_types);
-  dispatcher.bind("create_branch", create_branch);
-  dispatcher.bind("switch_branch", switch_branch);
-  dispatcher.bind("merge_branch", merge_branch);
-  dispatcher.bind("delete_branch", delete_branch);
-  dispatcher.bind("manual_commit", manual_commit);
-  dispatcher.bind("run_commit_helper", run_commit_helper);
+  dispatcher.bind("get_branch_status", get_branch_status, shell::Lane::blocking);
+  dispatcher.bind("get_all_branches", get_all_branches, shell::Lane::blocking);
+  dispatcher.bind("get_branch_types", get_branch_types, shell::Lane::blocking);
+  dispatcher.bind("create_branch", create_branch, shell::Lane::blocking);
+  dispatcher.bind("switch_branch", switch_branch, shell::Lane::blocking);
+  dispatcher.bind("merge_branch", merge_branch, shell::Lane::blocking);
+  dispatcher.bind("delete_branch", delete_branch, shell::Lane::blocking);
+  dispatcher.bind("manual_commit", manual_commit, shell::Lane::blocking);
+  dispatcher.bind("run_commit_helper", run_commit_helper, shell::Lane::blocking);
 }
 
 }  // namespace halvo::git::branch

@@ -55,10 +55,10 @@ Result<std::string> get_auto_selected_files(Call&) {
 }  // namespace
 
 void bind_changed_file_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("get_changed_files", get_changed_files);
-  dispatcher.bind("get_changed_files_for_path", get_changed_files_for_path);
-  dispatcher.bind("get_changed_files_for_diff", get_changed_files_for_diff);
-  dispatcher.bind("get_auto_selected_files", get_auto_selected_files);
+  dispatcher.bind("get_changed_files", get_changed_files, shell::Lane::blocking);
+  dispatcher.bind("get_changed_files_for_path", get_changed_files_for_path, shell::Lane::blocking);
+  dispatcher.bind("get_changed_files_for_diff", get_changed_files_for_diff, shell::Lane::blocking);
+  dispatcher.bind("get_auto_selected_files", get_auto_selected_files, shell::Lane::blocking);
 }
 
 }  // namespace halvo::release

@@ -143,17 +143,17 @@ Result<std::string> push_to_remote(Call& call) {
 }  // namespace
 
 void bind_git_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("get_git_status", get_git_status);
-  dispatcher.bind("get_current_branch", get_current_branch);
-  dispatcher.bind("release_is_git_repository", release_is_git_repository);
-  dispatcher.bind("get_commit_history", get_commit_history);
-  dispatcher.bind("get_ahead_behind_counts", get_ahead_behind_counts);
-  dispatcher.bind("get_last_commit", get_last_commit);
-  dispatcher.bind("get_git_diff", get_git_diff);
-  dispatcher.bind("extract_commit_hash", extract_commit_hash);
-  dispatcher.bind("create_commit", create_commit);
-  dispatcher.bind("create_tag", create_tag);
-  dispatcher.bind("push_to_remote", push_to_remote);
+  dispatcher.bind("get_git_status", get_git_status, shell::Lane::blocking);
+  dispatcher.bind("get_current_branch", get_current_branch, shell::Lane::blocking);
+  dispatcher.bind("release_is_git_repository", release_is_git_repository, shell::Lane::blocking);
+  dispatcher.bind("get_commit_history", get_commit_history, shell::Lane::blocking);
+  dispatcher.bind("get_ahead_behind_counts", get_ahead_behind_counts, shell::Lane::blocking);
+  dispatcher.bind("get_last_commit", get_last_commit, shell::Lane::blocking);
+  dispatcher.bind("get_git_diff", get_git_diff, shell::Lane::blocking);
+  dispatcher.bind("extract_commit_hash", extract_commit_hash, shell::Lane::blocking);
+  dispatcher.bind("create_commit", create_commit, shell::Lane::blocking);
+  dispatcher.bind("create_tag", create_tag, shell::Lane::blocking);
+  dispatcher.bind("push_to_remote", push_to_remote, shell::Lane::blocking);
 }
 
 }  // namespace halvo::release

@@ -4,6 +4,7 @@
 #include "config/connection_store.h"
 #include "config/planning_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
+#include "domains/health/oura/sync/commands.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/aggregated/command.h"
 #include "domains/productivity/timehalvo/dashboard/command.h"
@@ -28,6 +29,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   kanban::register_kanban_commands(dispatcher);
   gaps::register_gap_commands(dispatcher);
   aggregated::register_aggregated_commands(dispatcher);
+  oura::register_oura_sync_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -139,7 +139,9 @@ TEST_F(OuraDaySync, FifteenRequestsTogetherThenAlreadySynced) {
   EXPECT_EQ(dates["vO2_max"], std::make_pair(std::string("2024-03-01"), std::string("2024-03-02")));
   EXPECT_EQ(dates["sleep"], std::make_pair(std::string("2024-02-29"), std::string("2024-03-01")));
   EXPECT_EQ(dates["sleep_time"], std::make_pair(std::string("2024-03-08"), std::string("2024-03-09")));
-  EXPECT_EQ(seen[0].raw_query, "start_date=2024-03-01&end_date=2024-03-02");
+  auto readiness = oura_.server().requests_to(test::FakeOura::path("daily_readiness"));
+  ASSERT_EQ(readiness.size(), 1u);
+  EXPECT_EQ(readiness[0].raw_query, "start_date=2024-03-01&end_date=2024-03-02");
 
   const auto& saved = *first->status.saved;
   EXPECT_EQ(saved.readiness->score, 80);

@@ -104,6 +104,39 @@ TEST(OuraUpsertBody, WholeDayOrWithoutTheFailedKeys) {
   EXPECT_TRUE(body->contains("sleep"));
 }
 
+TEST(OuraDayFetch, FailedMembersAreToldApartFromEmptyOnes) {
+  test::FakeOura oura;
+  env::ScopedOverride base("HALVO_OURA_BASE_URL", oura.base_url());
+  oura.answer_data("daily_readiness", "", R"({"id":"a","score":1},{"id":"b","score":2})");
+  oura.answer_data("workout", "", R"({"id":"a","activity":"x"},{"id":"b","distance":0},{"id":"c","activity":"y"})");
+  oura.answer("daily_sleep", "", R"([{"score":1}])");         // no data object
+  oura.answer("daily_stress", "", R"({"data":{"id":"x"}})");  // data not a list
+  oura.answer_data("vO2_max", "", R"({"vo2_max":"high"})");    // an element that does not read
+  oura.force("session", 401, R"({"data":[{"session_type":"rest"}]})");
+  oura.force("rest_mode_period", 0, std::string("\xff not json"));
+  const DayWindow w{"2024-03-01", "2024-03-02", "2024-02-29", "2024-03-08", "2024-03-09"};
+  auto f = fetch_oura_day(oura.token(), w, *http::default_client());
+  EXPECT_EQ(f.readiness.kept.size(), 1u);
+  EXPECT_EQ(f.readiness.kept[0].id, "a");
+  ASSERT_EQ(f.workout.kept.size(), 2u);
+  EXPECT_EQ(f.workout.kept[1].id, "c");
+  EXPECT_FALSE(f.activity.failed());  // {"data":[]}: nothing found
+  EXPECT_TRUE(f.activity.kept.empty());
+  EXPECT_EQ(f.failed_members(),
+            (std::vector<std::string_view>{"sleep", "stress", "rest_mode", "session", "vo2"}));
+  EXPECT_EQ(*f.session.error, "Fehlerhafte Antwort: 401 Unauthorized");
+  EXPECT_TRUE(f.rest_mode.error->starts_with("JSON Parsing Fehler: ")) << *f.rest_mode.error;
+  EXPECT_TRUE(f.vo2.error->starts_with("invalid type: string \"high\", expected f32")) << *f.vo2.error;
+}
+
+TEST(OuraDayFetch, UnreachableApiFailsEveryMember) {
+  env::ScopedOverride base("HALVO_OURA_BASE_URL", test::HttpServer::refused_base_url());
+  const DayWindow w{"2024-03-01", "2024-03-02", "2024-02-29", "2024-03-08", "2024-03-09"};
+  auto f = fetch_oura_day("t", w, *http::default_client());
+  EXPECT_EQ(f.failed_members().size(), kDayMembers);
+  EXPECT_TRUE(f.tag.error->starts_with("HTTP Fehler: error sending request for url (")) << *f.tag.error;
+}
+
 class OuraDaySync : public OuraSyncTest {
  protected:
   Result<DaySyncOutcome> run(Date day) { return sync_oura_day_outcome(day, clock_, *http::default_client()); }

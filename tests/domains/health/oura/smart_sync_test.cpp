@@ -2,6 +2,10 @@
 // runs against the loopback Oura API, the local REST server and the test database.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "domains/health/oura/sync/rest_mode.h"
 #include "domains/health/oura/sync/smart_start.h"
 #include "domains/health/oura/sync/smart_sync.h"
@@ -186,6 +190,49 @@ TEST_F(OuraSmartSync, RestModeFailuresEndTheRun) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("error decoding response body: ")) << r.error();
   EXPECT_TRUE(events_.payloads().empty());
+}
+
+TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
+  clock_.set(time::start_of_day_utc(year(2023) / 2 / 11) + 12h);
+  oura_.answer_data("daily_activity", "2023-01-03", R"({"day":"2023-01-03"})");
+  env::ScopedOverride lookback("OURA_SYNC_LOOKBACK_DAYS", "9");
+  const Date failing = year(2023) / 2 / 10;
+  // A runner that saves nothing: it notes how many days run at once, and yesterday fails.
+  struct Seen {
+    std::atomic<int> running{0}, most{0};
+    std::mutex m;
+    std::vector<Date> days;
+  };
+  auto runner = [&](Seen& seen) {
+    return [&](Date d) -> Result<DaySyncOutcome> {
+      int now = ++seen.running;
+      for (int top = seen.most; now > top && !seen.most.compare_exchange_weak(top, now);) {
+      }
+      std::this_thread::sleep_for(20ms);
+      --seen.running;
+      std::lock_guard lock(seen.m);
+      seen.days.push_back(d);
+      if (d == failing) return fail("day failed");
+      DailyOuraRecord saved;
+      saved.date = d;
+      return DaySyncOutcome{SyncStatus::new_entry_saved(saved), 0};
+    };
+  };
+  Seen full;
+  auto r = run_smart_oura_sync("full", clock_, *http::default_client(), runner(full));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(full.most, 4);
+  EXPECT_EQ(full.days.size(), 40u);
+  EXPECT_EQ(*r, "Sync beendet: 39 neue Tage verarbeitet");
+  EXPECT_EQ(events_.payloads().back(), R"({"imported":39,"mode":"full","total_processed":40})");
+  EXPECT_EQ(rest_requests("PATCH"), 38u);  // every saved day but today
+
+  Seen recent;
+  r = run_smart_oura_sync("recent", clock_, *http::default_client(), runner(recent));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(recent.most, 2);
+  EXPECT_EQ(recent.days.size(), 10u);
+  EXPECT_EQ(events_.payloads().back(), R"({"imported":9,"mode":"recent","total_processed":10})");
 }
 
 TEST_F(OuraSmartSync, MissingTokenOrSettings) {

@@ -5,6 +5,8 @@
 // A member whose request failed does not count as one that found nothing: when every member
 // failed the sync fails and writes nothing; when some failed their keys are left out of the
 // upsert, so the stored values of those kinds stay, and the outcome says the day is incomplete.
+// When the newest stored row is the same day, its values of the failed kinds stand in for them
+// in the comparison and in the record answered.
 #include <optional>
 
 #include "domains/health/oura/sync/sync_status.h"

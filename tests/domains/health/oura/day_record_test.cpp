@@ -282,7 +282,12 @@ TEST(NeighbourRecords, SessionStateNames) {
             "unknown variant `Active`, expected one of `active`, `paused`, `completed`, `cancelled` at line 1 column 8");
   EXPECT_TRUE(identify_session_state(R"({"paused":true})").error().starts_with("invalid type: boolean `true`"));
   EXPECT_TRUE(identify_session_state(R"({"paused":null,"x":null})").error().starts_with("expected value"));
-  EXPECT_TRUE(identify_session_state("null").error().starts_with("expected value"));
+  // A value of another kind where the name belongs is named, with the position after it.
+  EXPECT_EQ(identify_session_state("null").error(), "invalid type: null, expected variant identifier at line 1 column 4");
+  EXPECT_EQ(identify_session_state("5").error(), "invalid type: integer `5`, expected variant identifier at line 1 column 1");
+  EXPECT_EQ(identify_session_state(" true").error(),
+            "invalid type: boolean `true`, expected variant identifier at line 1 column 5");
+  EXPECT_TRUE(identify_session_state("").error().starts_with("EOF while parsing a value")) << identify_session_state("").error();
   EXPECT_TRUE(identify_session_state("{1:null}").error().starts_with("invalid type"));
   EXPECT_EQ(json::to_text(SessionState::Cancelled), R"("cancelled")");
 }
@@ -329,6 +334,23 @@ TEST(NeighbourRecords, AggregatedHeartRateValue) {
             "invalid length 3, expected fewer elements in array");
   EXPECT_EQ(read_aggregated_heart_rate_value(*json::parse(R"({"average_awake_bpm":"x"})")).error(),
             R"(invalid type: string "x", expected f32)");
+}
+
+TEST(NeighbourRecords, StoredDatesTolerateBlanksBeforeDashesAndAtTheEnd) {
+  const Date want = std::chrono::year(2024) / 3 / 5;
+  auto from_value = read_row_date(json::Value("2024 -03 -05 "));
+  ASSERT_TRUE(from_value) << from_value.error();
+  EXPECT_EQ(*from_value, want);
+  auto rows = read_row_list_text(R"([{"date":"2024 -03 - 05"}])");
+  ASSERT_TRUE(rows) << rows.error();
+  EXPECT_EQ(rows->front().date, want);
+  auto day = json::from_text<DailyOuraRecord>(
+      R"({"date":"2024 -03 -05","tag":[],"session":[],"workout":[],"created_at":"2024-03-05T00:00:00Z",)"
+      R"("synced_at":"2024-03-05T00:00:00Z"})");
+  ASSERT_TRUE(day) << day.error();
+  EXPECT_EQ(day->date, want);
+  EXPECT_EQ(read_row_date(json::Value("2024-03-05x")).error(), "trailing input");
+  EXPECT_EQ(read_row_date(json::Value("2024_03-05")).error(), "input contains invalid characters");
 }
 
 }  // namespace

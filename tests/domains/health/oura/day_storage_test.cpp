@@ -70,8 +70,14 @@ TEST_F(OuraDayStorage, DayComesBackEqual) {
 
 TEST_F(OuraDayStorage, RowsWithoutTheirListsFailToRead) {
   const std::string url = rest_->database_url();
-  halvo::test::exec_sql(url, "INSERT INTO oura_data (date, tag, session, workout) VALUES ('2024-03-06', NULL, '[]', '[]')");
-  auto rows = stored("2024-03-06");
+  // The table keeps the lists from being null; a row that holds one anyway fails to read.
+  EXPECT_ANY_THROW(halvo::test::exec_sql(
+      url, "INSERT INTO oura_data (date, tag, session, workout) VALUES ('2024-03-06', NULL, '[]', '[]')"));
+  halvo::test::exec_sql(url, "INSERT INTO oura_data (date) VALUES ('2024-03-06')");
+  EXPECT_EQ(halvo::test::query_value(url, "SELECT tag::text FROM oura_data WHERE date = '2024-03-06'"), "[]");
+  auto rows = read_daily_oura_records_text(
+      R"([{"date":"2024-03-06","tag":null,"session":[],"workout":[],"created_at":"2024-03-06T00:00:00Z",)"
+      R"("synced_at":"2024-03-06T00:00:00Z"}])");
   ASSERT_FALSE(rows);
   EXPECT_TRUE(rows.error().starts_with("invalid type: null, expected a sequence at line ")) << rows.error();
 

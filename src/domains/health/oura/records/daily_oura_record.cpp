@@ -7,10 +7,9 @@ namespace halvo::oura {
 
 Result<Date> read_row_date(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a formatted date string"));
-  // Blanks after the date are tolerated; the date parser already skips those before each number.
-  std::string_view s = v.get_ref<const std::string&>();
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-  return time::parse_date(s, "%Y-%m-%d");
+  // Blanks are tolerated before each number (the date parser skips them), before each dash
+  // and at the end (the blanks of the pattern take any run of blanks, none included).
+  return time::parse_date(v.get_ref<const std::string&>(), "%Y -%m -%d ");
 }
 
 json::Value row_date_value(const Date& d) { return json::Value(time::format_date(d)); }

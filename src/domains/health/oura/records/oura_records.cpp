@@ -14,7 +14,14 @@ Result<std::optional<AggregatedHeartRate>> read_aggregated_heart_rate_value(cons
   return json::from_value<std::optional<AggregatedHeartRate>>(v);
 }
 
-Result<SessionState> identify_session_state(std::string_view text) { return json::from_text<SessionState>(text); }
+Result<SessionState> identify_session_state(std::string_view text) {
+  // A name is a string (or the one-entry object of the session record); a value of any other
+  // kind stands where a name belongs and is named as such.
+  json::detail::TextIn in(text);
+  int c = in.peek_ws();
+  if (c == '"' || c == '{' || c == -1) return json::from_text<SessionState>(text);
+  return fail(json::detail::with_position(in.invalid_type("variant identifier"), text));
+}
 
 std::string write_history_synced_data(const HistorySyncedData& d) { return json::to_text(d); }
 

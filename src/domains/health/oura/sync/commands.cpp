@@ -1,0 +1,45 @@
+#include "domains/health/oura/sync/commands.h"
+
+#include "domains/health/oura/sync/day_store.h"
+#include "domains/health/oura/sync/history_sync.h"
+#include "domains/health/oura/sync/smart_sync.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::oura {
+
+void register_oura_sync_commands(shell::Dispatcher& d, const time::Clock& clock) {
+  const time::Clock* c = &clock;
+  d.bind("sync_oura_data", [c](shell::Call&) -> Result<std::string> {
+    auto status = sync_oura_day(time::today_utc(*c), *c);
+    if (!status) return fail(std::move(status.error()));
+    return sync_status_json(*status);
+  });
+  d.bind("sync_oura_history", [c](shell::Call& call) -> Result<std::string> {
+    auto start = call.opt<std::string>("start");
+    if (!start) return fail(std::move(start.error()));
+    auto end = call.opt<std::string>("end");
+    if (!end) return fail(std::move(end.error()));
+    auto status = sync_oura_history(*start, *end, *c, *http::default_client(),
+                                    [c](Date day) { return sync_oura_day(day, *c); });
+    if (!status) return fail(std::move(status.error()));
+    return sync_status_json(*status);
+  });
+  d.bind("sync_oura_smart", [c](shell::Call& call) -> Result<std::string> {
+    auto mode = call.opt<std::string>("mode");
+    if (!mode) return fail(std::move(mode.error()));
+    auto client = http::default_client();
+    auto text = run_smart_oura_sync(*mode, *c, *client,
+                                    [c, client](Date day) { return sync_oura_day_outcome(day, *c, *client); });
+    if (!text) return fail(std::move(text.error()));
+    return json::quote(*text);
+  });
+  d.bind("save_oura_entry", [](shell::Call& call) -> Result<std::string> {
+    auto entry = call.arg<DailyOuraRecord>("entry");
+    if (!entry) return fail(std::move(entry.error()));
+    if (auto saved = upsert_oura_entry(*entry, *http::default_client()); !saved) return fail(std::move(saved.error()));
+    return std::string("null");
+  });
+}
+
+}  // namespace halvo::oura

@@ -1,0 +1,81 @@
+#include "domains/health/oura/sync/day_sync.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "domains/health/oura/sync/day_assembly.h"
+#include "domains/health/oura/sync/day_store.h"
+#include "domains/health/oura/sync/oura_api.h"
+#include "domains/logging/log.h"
+#include "support/time/calendar.h"
+#include "support/time/format.h"
+
+namespace halvo::oura {
+namespace {
+
+const log::Origin& origin() {
+  static const log::Origin o{"oura", "sync_day", "sync_oura_day"};
+  return o;
+}
+
+}  // namespace
+
+Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const time::Clock& clock, http::Client& client) {
+  const std::string d = time::format_date(day);
+  log::info("health", origin(), "Starting Oura sync for day: " + d);
+  DayWindow window{d, time::format_date(time::add_days(day, 1)), time::format_date(time::add_days(day, -1)), {}, {}};
+
+  auto token = read_oura_token();
+  if (!token) {
+    log::error("health", origin(), "Store-Fehler: " + token.error());
+    return fail("Store-Fehler: " + token.error());
+  }
+  if (!*token) {
+    log::error("health", origin(), "Kein Oura Token gefunden");
+    return fail("Kein Oura Token gefunden");
+  }
+  log::debug("health", origin(), "Oura token successfully retrieved");
+
+  const Date today = time::today_local(clock);
+  window.recent_start = time::format_date(time::add_days(today, -2));
+  window.recent_end = time::format_date(time::add_days(today, -1));
+
+  log::info("health", origin(), "Starting parallel data fetching from Oura API");
+  DayFetches fetches = fetch_oura_day(**token, window, client);
+  const std::vector<std::string_view> failed = fetches.failed_members();
+  if (failed.size() == kDayMembers) {
+    log::error("health", origin(), std::string(kAllFetchesFailedText));
+    return fail(std::string(kAllFetchesFailedText));
+  }
+  if (failed.empty())
+    log::info("health", origin(), "Successfully fetched all Oura data");
+  else
+    log::warn("health", origin(),
+              fmt::format("Fetched Oura data for {} with {} failed endpoints, their stored values stay: {}", d,
+                          failed.size(), fmt::join(failed, ", ")));
+
+  DailyOuraRecord fresh = build_daily_oura_record(day, std::move(fetches), clock);
+
+  auto latest = fetch_latest_oura_entry(client);
+  if (latest && latest->date == day) keep_stored_members(fresh, *latest, failed);
+  if (latest && oura_days_equal(*latest, fresh)) {
+    log::info("health", origin(), "Data for " + d + " already synced, skipping save");
+    return DaySyncOutcome{SyncStatus::already_synced(), failed.size()};
+  }
+
+  log::info("health", origin(), "Saving new Oura entry for " + d);
+  if (auto saved = upsert_oura_entry(fresh, client, failed); !saved) {
+    log::error("health", origin(), "Failed to save Oura entry: " + saved.error());
+    return fail("Speicherfehler: " + saved.error());
+  }
+  log::info("health", origin(), "Successfully saved Oura entry for " + d);
+  return DaySyncOutcome{SyncStatus::new_entry_saved(std::move(fresh)), failed.size()};
+}
+
+Result<SyncStatus> sync_oura_day(Date day, const time::Clock& clock) {
+  auto outcome = sync_oura_day_outcome(day, clock, *http::default_client());
+  if (!outcome) return fail(std::move(outcome.error()));
+  return std::move(outcome->status);
+}
+
+}  // namespace halvo::oura

@@ -1,0 +1,31 @@
+#pragma once
+// One calendar day brought into `oura_data`: the token, the fifteen endpoint fetches sent
+// together, the fresh day, the comparison with the newest stored row and the upsert.
+//
+// A member whose request failed does not count as one that found nothing: when every member
+// failed the sync fails and writes nothing; when some failed their keys are left out of the
+// upsert, so the stored values of those kinds stay, and the outcome says the day is incomplete.
+// When the newest stored row is the same day, its values of the failed kinds stand in for them
+// in the comparison and in the record answered.
+#include <optional>
+
+#include "domains/health/oura/sync/sync_status.h"
+#include "platform/http/http.h"
+#include "support/time/clock.h"
+
+namespace halvo::oura {
+
+inline constexpr std::string_view kAllFetchesFailedText = "Oura-Abruf fehlgeschlagen: keine der 15 Abfragen kam an";
+
+struct DaySyncOutcome {
+  SyncStatus status;
+  std::size_t failed_members = 0;  // members whose request failed; the day is then incomplete
+};
+
+// Errors: "Store-Fehler: ...", "Kein Oura Token gefunden", kAllFetchesFailedText,
+// "Speicherfehler: " + the upsert's text.
+Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const time::Clock& clock, http::Client& client);
+
+Result<SyncStatus> sync_oura_day(Date day, const time::Clock& clock = time::system_clock());
+
+}  // namespace halvo::oura

@@ -1,0 +1,68 @@
+#include "domains/health/oura/sync/history_sync.h"
+
+#include "domains/health/oura/sync/oura_api.h"
+#include "support/time/calendar.h"
+#include "support/time/parse.h"
+
+namespace halvo::oura {
+// A stored row reduced to its day, as the first-day lookup asks for it.
+struct DateRow {
+  Date date = epoch_day;
+};
+}  // namespace halvo::oura
+
+template <>
+struct halvo::json::Record<halvo::oura::DateRow> {
+  using T = halvo::oura::DateRow;
+  static constexpr std::string_view name = "DateRow";
+  static constexpr auto fields =
+      std::make_tuple(field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value));
+};
+
+namespace halvo::oura {
+
+Result<Date> fetch_first_oura_date(http::Client& client) {
+  auto target = rest_target_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
+  if (!target) return fail(std::move(target.error()));
+  auto reply = client.send(oura_data_request(*target, "GET", "?select=date&order=date.asc&limit=1"));
+  if (!reply) return fail(std::move(reply.error()));
+  if (!reply->success()) return fail(reply->status_text());
+  auto rows = json::from_text<std::vector<DateRow>>(reply->body);
+  if (!rows) return fail(std::move(rows.error()));
+  if (rows->empty()) return fail("Keine Daten gefunden");
+  return rows->front().date;
+}
+
+Date first_oura_day_or_default(http::Client& client) {
+  auto first = fetch_first_oura_date(client);
+  return first ? *first : kFallbackFirstDay;
+}
+
+Result<SyncStatus> sync_oura_history(const std::optional<std::string>& start, const std::optional<std::string>& end,
+                                     const time::Clock& clock, http::Client& client, const DaySync& sync_day) {
+  Date last = time::today_utc(clock);
+  if (end) {
+    auto d = time::parse_date(*end, "%Y-%m-%d");
+    if (!d) return fail("Ungültiges end-Datum");
+    last = *d;
+  }
+  Date first{};
+  if (start) {
+    auto d = time::parse_date(*start, "%Y-%m-%d");
+    if (!d) return fail("Ungültiges start-Datum");
+    first = *d;
+  } else {
+    first = first_oura_day_or_default(client);
+  }
+  if (time::days_between(first, last) < 0) return fail("start darf nicht nach end liegen");
+
+  HistorySyncedData range{first, last, 0};
+  const long long days = time::days_between(first, last);
+  for (long long i = 0; i <= days; ++i) {
+    auto status = sync_day(time::add_days(first, i));
+    if (status && status->kind != SyncStatus::Kind::AlreadySynced) ++range.imported_days;
+  }
+  return SyncStatus::history_synced(range);
+}
+
+}  // namespace halvo::oura

@@ -1,0 +1,68 @@
+#include "domains/health/oura/sync/rest_mode.h"
+
+#include "domains/health/oura/sync/oura_api.h"
+#include "shared/db/pg_pool.h"
+#include "support/time/format.h"
+#include "support/time/parse.h"
+
+namespace halvo::oura {
+namespace {
+
+constexpr std::string_view kOpenRestModeSql = R"(
+SELECT date
+FROM   public.oura_data
+WHERE  rest_mode IS NOT NULL
+AND (rest_mode ->> 'end_time') IS NULL
+ORDER  BY date DESC
+LIMIT 1)";
+
+constexpr std::string_view kRestModeUpsertSql = R"(
+INSERT INTO public.oura_data (date, rest_mode, synced_at, day_finalized)
+VALUES ($1, $2::jsonb, NOW(), FALSE)
+ON CONFLICT (date) DO UPDATE
+SET rest_mode   = EXCLUDED.rest_mode,
+synced_at   = NOW(),
+day_finalized = FALSE)";
+
+}  // namespace
+
+Result<std::optional<Date>> find_open_rest_mode_day() {
+  auto pool = db::get_pg_pool();
+  if (!pool) return fail(std::move(pool.error()));
+  auto row = (*pool)->query_opt(kOpenRestModeSql);
+  if (!row) return fail(std::move(row.error()));
+  if (!*row) return std::optional<Date>();
+  auto text = (*row)->text("date");
+  if (!text) return fail(std::move(text.error()));
+  auto day = time::parse_date_strict(*text);
+  if (!day) return fail(std::move(day.error()));
+  return std::optional<Date>(*day);
+}
+
+Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token, Date first, Date last,
+                                                         http::Client& client) {
+  auto reply = client.send(oura_collection_request("rest_mode", token, time::format_date(first), time::format_date(last)));
+  if (!reply) return fail(std::move(reply.error()));
+  auto doc = json::parse(reply->body);
+  if (!doc) return fail(http::decode_error_text(doc.error()));
+  std::vector<json::Value> periods;
+  if (doc->is_object() && doc->contains("data") && (*doc)["data"].is_array())
+    for (const auto& p : (*doc)["data"]) periods.push_back(p);
+  return periods;
+}
+
+Status upsert_rest_mode_periods(const std::vector<json::Value>& periods) {
+  auto pool = db::get_pg_pool();
+  if (!pool) return fail(std::move(pool.error()));
+  for (const auto& period : periods) {
+    const json::Value* start = period.is_object() && period.contains("start_day") ? &period["start_day"] : nullptr;
+    if (!start || !start->is_string()) return fail("start_day missing");
+    auto day = time::parse_date(start->get<std::string>(), "%Y-%m-%d");
+    if (!day) return fail(std::move(day.error()));
+    auto done = (*pool)->execute(kRestModeUpsertSql, {time::format_date(*day), db::Param::json(period)});
+    if (!done) return fail(std::move(done.error()));
+  }
+  return {};
+}
+
+}  // namespace halvo::oura

@@ -1,0 +1,26 @@
+#pragma once
+// Upkeep of open rest-mode periods: the newest stored day whose period has not ended, the
+// periods the API gives from that day on, and their upsert into the rows of their start days
+// (which makes those rows not final and just written).
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "domains/health/oura/records/oura_records.h"
+#include "platform/http/http.h"
+
+namespace halvo::oura {
+
+// Errors: the pool's "not initialised" text or the database driver's text.
+Result<std::optional<Date>> find_open_rest_mode_day();
+
+// GET /v2/usercollection/rest_mode; the elements of `data` unread, or none when the reply has
+// no `data` list (whatever its status). Errors: the transport's text, a body that is no JSON.
+Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token, Date first, Date last,
+                                                         http::Client& client);
+
+// One upsert per period, in order; a failure stops there and leaves the earlier ones written.
+// Errors: the pool's text, "start_day missing", the date parser's text, the driver's text.
+Status upsert_rest_mode_periods(const std::vector<json::Value>& periods);
+
+}  // namespace halvo::oura

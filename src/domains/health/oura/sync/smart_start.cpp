@@ -1,0 +1,103 @@
+#include "domains/health/oura/sync/smart_start.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+#include "platform/env/env.h"
+#include "support/time/calendar.h"
+#include "support/time/format.h"
+#include "support/time/parse.h"
+
+namespace halvo::oura {
+namespace {
+
+constexpr long long kLookbackBound = 366'000;  // about a thousand years
+
+Result<std::vector<stored_dates::Row>> stored_rows(const RestTarget& target, std::string_view query,
+                                                   http::Client& client) {
+  auto reply = client.send(oura_data_request(target, "GET", query));
+  if (!reply) return fail(std::move(reply.error()));
+  auto rows = read_row_list_text(reply->body);
+  if (!rows) return fail(http::decode_error_text(rows.error()));
+  return rows;
+}
+
+}  // namespace
+
+long long lookback_days() {
+  auto text = env::get("OURA_SYNC_LOOKBACK_DAYS");
+  if (!text || text->empty()) return kDefaultLookbackDays;
+  std::string_view s = *text;
+  if (s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || s.front() == '+') return kDefaultLookbackDays;
+  long long n = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc() || end != s.data() + s.size()) return kDefaultLookbackDays;
+  return std::clamp(n, -kLookbackBound, kLookbackBound);
+}
+
+Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, http::Client& client) {
+  auto reply = client.send(
+      oura_collection_request("daily_activity", token, time::format_date(first), time::format_date(last)));
+  if (!reply) return fail("HTTP Fehler: " + reply.error());
+  if (!reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());
+  auto doc = json::parse(reply->body);
+  if (!doc) return fail("JSON Parsing Fehler: " + doc.error());
+  return doc;
+}
+
+std::optional<Date> find_first_activity_day(std::string_view token, Date first, Date last, http::Client& client) {
+  for (Date cursor = first; time::days_between(cursor, last) >= 0;) {
+    Date window_end = std::min(time::add_days(cursor, 30), last, [](Date a, Date b) { return a < b; });
+    auto doc = fetch_daily_activity(token, cursor, window_end, client);
+    if (doc && doc->is_object() && doc->contains("data")) {
+      const auto& data = (*doc)["data"];
+      if (data.is_array() && !data.empty() && data[0].is_object() && data[0].contains("day") &&
+          data[0]["day"].is_string())
+        if (auto day = time::parse_date(data[0]["day"].get<std::string>(), "%Y-%m-%d")) return *day;
+    }
+    cursor = time::add_days(window_end, 1);
+  }
+  return std::nullopt;
+}
+
+Result<std::optional<Date>> find_first_missing_day(const RestTarget& target, Date first, Date last,
+                                                   http::Client& client) {
+  auto rows = stored_rows(target,
+                          "?select=date&date=gte." + time::format_date(first) + "&date=lte." + time::format_date(last),
+                          client);
+  if (!rows) return fail(std::move(rows.error()));
+  std::set<Date> stored;
+  for (const auto& r : *rows) stored.insert(r.date);
+  for (Date d = first; time::days_between(d, last) >= 0; d = time::add_days(d, 1))
+    if (!stored.contains(d)) return std::optional<Date>(d);
+  return std::optional<Date>();
+}
+
+Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client) {
+  auto target = rest_target_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
+  if (!target) return fail(std::move(target.error()));
+  auto rows = stored_rows(*target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1", client);
+  if (!rows) return fail(std::move(rows.error()));
+  if (rows->empty()) return std::optional<Date>();
+  return std::optional<Date>(rows->front().date);
+}
+
+Result<Date> choose_smart_sync_start(std::string_view token, Date today, bool full, const RestTarget& target,
+                                     http::Client& client) {
+  if (full) {
+    auto first = find_first_activity_day(token, kFirstProbeDay, today, client);
+    if (!first) return fail("Oura lieferte gar keine Activity-Daten");
+    return *first;
+  }
+  const Date window_start = time::add_days(today, -lookback_days());
+  auto gap = find_first_missing_day(target, window_start, today, client);
+  if (!gap) return fail(std::move(gap.error()));
+  auto last_final = fetch_last_finalized_day(client);
+  if (!last_final) return fail(std::move(last_final.error()));
+  if (*gap) return **gap;
+  return time::add_days(last_final->value_or(time::add_days(today, -7)), -1);
+}
+
+}  // namespace halvo::oura

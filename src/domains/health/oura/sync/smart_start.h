@@ -1,0 +1,33 @@
+#pragma once
+// The first day of the smart sync's window. A full run starts at the first day with activity
+// data (probed in windows of 31 days from 2023-01-03); a recent run at the first day without a
+// stored row within the look-back, else one day before the newest final day (or eight days
+// before today when no day is final).
+#include <optional>
+#include <string_view>
+
+#include "domains/health/oura/records/oura_records.h"
+#include "domains/health/oura/sync/oura_api.h"
+
+namespace halvo::oura {
+
+inline constexpr Date kFirstProbeDay{std::chrono::year(2023), std::chrono::month(1), std::chrono::day(3)};
+inline constexpr long long kDefaultLookbackDays = 90;
+
+// OURA_SYNC_LOOKBACK_DAYS as a signed decimal number ("+" allowed); 90 when unset, empty or not
+// a number. Kept within a thousand years either way so that the window stays a calendar range.
+long long lookback_days();
+
+// Errors: "Oura lieferte gar keine Activity-Daten", and the texts of the stored-day lookups.
+Result<Date> choose_smart_sync_start(std::string_view token, Date today, bool full, const RestTarget& target,
+                                     http::Client& client);
+
+std::optional<Date> find_first_activity_day(std::string_view token, Date first, Date last, http::Client& client);
+// Errors: "HTTP Fehler: ", "Fehlerhafte Antwort: ", "JSON Parsing Fehler: " with the cause.
+Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, http::Client& client);
+Result<std::optional<Date>> find_first_missing_day(const RestTarget& target, Date first, Date last,
+                                                   http::Client& client);
+// SUPABASE_URL / SUPABASE_KEY read from the environment ("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt").
+Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client);
+
+}  // namespace halvo::oura

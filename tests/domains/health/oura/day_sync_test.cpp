@@ -1,0 +1,330 @@
+// The day sync against the loopback Oura API and the local REST server: the fifteen requests,
+// their dates and token, the fresh day, the comparison and the upsert, and the failed members.
+#include <gtest/gtest.h>
+
+#include "domains/health/oura/sync/day_assembly.h"
+#include "domains/health/oura/sync/day_store.h"
+#include "domains/health/oura/sync/day_sync.h"
+#include "domains/health/oura/sync/keep_tests.h"
+#include "oura_sync_fixture.h"
+#include "platform/shell/app.h"
+#include "platform/shell/dispatcher.h"
+#include "platform/shell/payload.h"
+#include "sample_day.h"
+#include "support/time/calendar.h"
+
+#include "domains/health/oura/sync/commands.h"
+
+namespace halvo::oura {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::year;
+
+template <class T>
+T rec(std::string_view text) {
+  auto r = json::from_text<T>(text);
+  EXPECT_TRUE(r) << r.error();
+  return r.value_or(T{});
+}
+
+TEST(OuraKeepTests, EachKindByItsOwnRule) {
+  EXPECT_TRUE(oura_record_has_data(rec<DailySleepRecord>(R"({"score":0})")));
+  EXPECT_FALSE(oura_record_has_data(rec<DailyReadinessRecord>(R"({"score":0})")));
+  EXPECT_FALSE(oura_record_has_data(rec<DailyActivityRecord>(R"({"steps":0,"active_calories":0,"score":0})")));
+  EXPECT_TRUE(oura_record_has_data(rec<DailySpo2Record>(R"({"spo2_percentage":{"average":0},"breathing_disturbance_index":1.5})")));
+  EXPECT_FALSE(oura_record_has_data(rec<SessionRecord>(R"({"heart_rate":{"items":[]}})")));
+  EXPECT_TRUE(oura_record_has_data(rec<SessionRecord>(R"({"heart_rate":{"items":[null]}})")));
+  EXPECT_FALSE(oura_record_has_data(rec<WorkoutRecord>(R"({"distance":0})")));
+  EXPECT_TRUE(oura_record_has_data(rec<WorkoutRecord>(R"({"activity":""})")));
+  EXPECT_FALSE(oura_record_has_data(rec<EnhancedTagRecord>(R"({"start_day":"2024-03-05"})")));
+  EXPECT_FALSE(oura_record_has_data(rec<RestModePeriodRecord>(R"({"episodes":[]})")));
+  EXPECT_FALSE(oura_record_has_data(rec<SleepTimeRecord>(R"({"optimal_bedtime":{"day_tz":3600}})")));
+  EXPECT_FALSE(oura_record_has_data(rec<HeartRateEvent>(R"({"bpm":58})")));
+  EXPECT_FALSE(oura_record_has_data(rec<DailyCardiovascularAgeRecord>(R"({"vascular_age":0})")));
+}
+
+TEST(OuraDayAssembly, HeartRateFromTheFirstKeptSampleAndTheSpo2Part) {
+  Result<json::Value> samples = json::parse(
+      R"({"data":[{"bpm":0,"timestamp":"2024-03-05T01:00:00Z"},{"bpm":58},)"
+      R"({"bpm":61,"timestamp":"2024-03-05T02:00:00Z"},{"bpm":70,"timestamp":"2024-03-05T03:00:00Z"}]})");
+  ASSERT_TRUE(samples);
+  DayFetches f;
+  f.heartrate.kept = {rec<HeartRateEvent>(R"({"bpm":61,"timestamp":"2024-03-05T02:00:00Z"})")};
+  f.spo2.kept = {rec<DailySpo2Record>(R"({"breathing_disturbance_index":2})")};
+  time::TestClock clock(time::start_of_day_utc(year(2024) / 3 / 6));
+  auto day = build_daily_oura_record(year(2024) / 3 / 5, f, clock);
+  ASSERT_TRUE(day.heartrate);
+  EXPECT_EQ(day.heartrate->average_awake_bpm, 61.0f);
+  EXPECT_EQ(day.heartrate->average_rest_bpm, 61.0f);
+  EXPECT_FALSE(day.spo2);
+  EXPECT_EQ(day.synced_at, clock.now());
+}
+
+TEST(OuraDaysEqual, EveryMemberButTheTimestamps) {
+  auto base = rec<DailyOuraRecord>(samples::full_day_json);
+  auto other = base;
+  other.synced_at += 5s;
+  other.created_at -= 1h;
+  EXPECT_TRUE(oura_days_equal(base, other));
+  other.date = time::add_days(base.date, -1);
+  EXPECT_FALSE(oura_days_equal(base, other));
+
+  other = base;
+  ASSERT_TRUE(other.readiness && other.readiness->temperature_deviation);
+  base.readiness->temperature_deviation = 0.0f;
+  other.readiness->temperature_deviation = -0.0f;
+  EXPECT_TRUE(oura_days_equal(base, other));
+
+  other = base;
+  other.spo2 = Spo2Percentage{};
+  base.spo2.reset();
+  EXPECT_FALSE(oura_days_equal(base, other));
+
+  other = base;
+  base.workout = {rec<WorkoutRecord>(R"({"id":"a"})"), rec<WorkoutRecord>(R"({"id":"b"})")};
+  other.workout = {base.workout[1], base.workout[0]};
+  EXPECT_FALSE(oura_days_equal(base, other));
+
+  other = base;
+  base.rest_mode = rec<RestModePeriodRecord>(R"({"id":"r"})");
+  other.rest_mode = rec<RestModePeriodRecord>(R"({"id":"r","episodes":[]})");
+  EXPECT_FALSE(oura_days_equal(base, other));
+}
+
+TEST(OuraUpsertBody, WholeDayOrWithoutTheFailedKeys) {
+  auto day = rec<DailyOuraRecord>(samples::full_day_json);
+  EXPECT_EQ(upsert_body(day), write_daily_oura_record(day));
+  const std::vector<std::string_view> left_out{"activity", "workout"};
+  auto body = json::parse(upsert_body(day, left_out));
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->size(), 16u);
+  EXPECT_FALSE(body->contains("activity"));
+  EXPECT_FALSE(body->contains("workout"));
+  EXPECT_TRUE(body->contains("sleep"));
+}
+
+TEST(OuraDayFetch, FailedMembersAreToldApartFromEmptyOnes) {
+  test::FakeOura oura;
+  env::ScopedOverride base("HALVO_OURA_BASE_URL", oura.base_url());
+  oura.answer_data("daily_readiness", "", R"({"id":"a","score":1},{"id":"b","score":2})");
+  oura.answer_data("workout", "", R"({"id":"a","activity":"x"},{"id":"b","distance":0},{"id":"c","activity":"y"})");
+  oura.answer("daily_sleep", "", R"([{"score":1}])");         // no data object
+  oura.answer("daily_stress", "", R"({"data":{"id":"x"}})");  // data not a list
+  oura.answer_data("vO2_max", "", R"({"vo2_max":"high"})");    // an element that does not read
+  oura.force("session", 401, R"({"data":[{"session_type":"rest"}]})");
+  oura.force("rest_mode_period", 0, std::string("\xff not json"));
+  const DayWindow w{"2024-03-01", "2024-03-02", "2024-02-29", "2024-03-08", "2024-03-09"};
+  auto f = fetch_oura_day(oura.token(), w, *http::default_client());
+  EXPECT_EQ(f.readiness.kept.size(), 1u);
+  EXPECT_EQ(f.readiness.kept[0].id, "a");
+  ASSERT_EQ(f.workout.kept.size(), 2u);
+  EXPECT_EQ(f.workout.kept[1].id, "c");
+  EXPECT_FALSE(f.activity.failed());  // {"data":[]}: nothing found
+  EXPECT_TRUE(f.activity.kept.empty());
+  EXPECT_EQ(f.failed_members(),
+            (std::vector<std::string_view>{"sleep", "stress", "rest_mode", "session", "vo2"}));
+  EXPECT_EQ(*f.session.error, "Fehlerhafte Antwort: 401 Unauthorized");
+  EXPECT_TRUE(f.rest_mode.error->starts_with("JSON Parsing Fehler: ")) << *f.rest_mode.error;
+  EXPECT_TRUE(f.vo2.error->starts_with("invalid type: string \"high\", expected f32")) << *f.vo2.error;
+}
+
+TEST(OuraDayFetch, UnreachableApiFailsEveryMember) {
+  env::ScopedOverride base("HALVO_OURA_BASE_URL", test::HttpServer::refused_base_url());
+  const DayWindow w{"2024-03-01", "2024-03-02", "2024-02-29", "2024-03-08", "2024-03-09"};
+  auto f = fetch_oura_day("t", w, *http::default_client());
+  EXPECT_EQ(f.failed_members().size(), kDayMembers);
+  EXPECT_TRUE(f.tag.error->starts_with("HTTP Fehler: error sending request for url (")) << *f.tag.error;
+}
+
+class OuraDaySync : public OuraSyncTest {
+ protected:
+  Result<DaySyncOutcome> run(Date day) { return sync_oura_day_outcome(day, clock_, *http::default_client()); }
+
+  // A day with readiness, sleep and a workout for 2024-03-01.
+  void fixtures() {
+    oura_.answer_data("daily_readiness", "2024-03-01", R"({"id":"r1","day":"2024-03-01","score":80})");
+    oura_.answer_data("daily_sleep", "2024-03-01", R"({"id":"s1","day":"2024-03-01","score":71})");
+    oura_.answer_data("workout", "2024-03-01", R"({"id":"w1","activity":"running"},{"id":"w2","distance":0})");
+  }
+
+  time::TestClock clock_{time::start_of_day_utc(std::chrono::year(2024) / 3 / 10) + 12h};
+};
+
+TEST_F(OuraDaySync, FifteenRequestsTogetherThenAlreadySynced) {
+  fixtures();
+  oura_.force("*", 0, std::nullopt, 150ms);
+  auto first = run(year(2024) / 3 / 1);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_EQ(first->status.kind, SyncStatus::Kind::NewEntrySaved);
+  EXPECT_EQ(first->failed_members, 0u);
+
+  auto seen = oura_.server().requests();
+  ASSERT_EQ(seen.size(), 15u);
+  EXPECT_EQ(oura_.server().max_in_flight(), 15);
+  std::map<std::string, std::pair<std::string, std::string>> dates;
+  for (const auto& r : seen) {
+    EXPECT_EQ(r.header("Authorization"), "Bearer " + oura_.token());
+    dates[r.path.substr(19)] = {r.param("start_date"), r.param("end_date")};
+  }
+  EXPECT_EQ(dates.size(), 15u);
+  EXPECT_EQ(dates["daily_readiness"], std::make_pair(std::string("2024-03-01"), std::string("2024-03-02")));
+  EXPECT_EQ(dates["vO2_max"], std::make_pair(std::string("2024-03-01"), std::string("2024-03-02")));
+  EXPECT_EQ(dates["sleep"], std::make_pair(std::string("2024-02-29"), std::string("2024-03-01")));
+  EXPECT_EQ(dates["sleep_time"], std::make_pair(std::string("2024-03-08"), std::string("2024-03-09")));
+  auto readiness = oura_.server().requests_to(test::FakeOura::path("daily_readiness"));
+  ASSERT_EQ(readiness.size(), 1u);
+  EXPECT_EQ(readiness[0].raw_query, "start_date=2024-03-01&end_date=2024-03-02");
+
+  const auto& saved = *first->status.saved;
+  EXPECT_EQ(saved.readiness->score, 80);
+  ASSERT_EQ(saved.workout.size(), 1u);  // the second fails its keep test
+  EXPECT_EQ(sql("SELECT readiness->>'id' FROM oura_data WHERE date = '2024-03-01'"), "r1");
+  EXPECT_EQ(sql("SELECT jsonb_array_length(workout) FROM oura_data"), "1");
+  EXPECT_EQ(sync_status_json(first->status).substr(0, 40), R"({"status":"NewEntrySaved","data":{"date")");
+
+  oura_.server().clear_faults();
+  rest_->server().clear_requests();
+  auto second = run(year(2024) / 3 / 1);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->status.kind, SyncStatus::Kind::AlreadySynced);
+  EXPECT_EQ(rest_requests("POST"), 0u);
+}
+
+TEST_F(OuraDaySync, TokenMissingOrNotTextSendsNothing) {
+  for (auto value : {nlohmann::json(5), nlohmann::json(nullptr)}) {
+    set_token(value);
+    auto r = run(year(2024) / 3 / 1);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Kein Oura Token gefunden");
+  }
+  remove_token();
+  EXPECT_EQ(run(year(2024) / 3 / 1).error(), "Kein Oura Token gefunden");
+  EXPECT_EQ(oura_.server().request_count(), 0u);
+}
+
+TEST_F(OuraDaySync, EveryMemberFailingWritesNothing) {
+  fixtures();
+  set_token("rejected");  // every endpoint answers 401
+  auto r = run(year(2024) / 3 / 1);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), kAllFetchesFailedText);
+  EXPECT_EQ(oura_.server().request_count(), 15u);
+  EXPECT_EQ(rest_requests("POST"), 0u);
+  EXPECT_EQ(sql("SELECT count(*) FROM oura_data"), "0");
+}
+
+TEST_F(OuraDaySync, FailedMembersKeepTheirStoredValues) {
+  fixtures();
+  ASSERT_TRUE(run(year(2024) / 3 / 1));
+  // The same day again: sleep fails (status, then a body that is no JSON), workout's data
+  // holds an element that does not read, readiness changed.
+  oura_.answer_data("daily_readiness", "2024-03-01", R"({"id":"r2","day":"2024-03-01","score":90})");
+  oura_.answer_data("workout", "2024-03-01", R"({"id":"w1","activity":"running"},{"distance":"far"})");
+  for (auto [status, body] : {std::pair<int, std::optional<std::string>>{503, std::nullopt}, {200, "<html>"}}) {
+    oura_.server().clear_faults();
+    oura_.force("daily_sleep", status, body);
+    auto r = run(year(2024) / 3 / 1);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->failed_members, 2u);
+    EXPECT_EQ(sql("SELECT sleep->>'id' FROM oura_data WHERE date = '2024-03-01'"), "s1");
+    EXPECT_EQ(sql("SELECT workout->0->>'id' FROM oura_data WHERE date = '2024-03-01'"), "w1");
+    EXPECT_EQ(sql("SELECT readiness->>'id' FROM oura_data WHERE date = '2024-03-01'"), "r2");
+  }
+  // An empty reply is no failure: the stored value goes.
+  oura_.server().clear_faults();
+  oura_.answer_data("daily_sleep", "2024-03-01", "");
+  oura_.answer_data("workout", "2024-03-01", "");
+  auto r = run(year(2024) / 3 / 1);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->failed_members, 0u);
+  EXPECT_EQ(sql("SELECT sleep IS NULL FROM oura_data WHERE date = '2024-03-01'"), "t");
+  EXPECT_EQ(sql("SELECT jsonb_array_length(workout) FROM oura_data"), "0");
+}
+
+TEST_F(OuraDaySync, NewestRowOfAnotherDateIsNoMatchAndWriteErrorsAreWrapped) {
+  fixtures();
+  ASSERT_TRUE(run(year(2024) / 3 / 5));
+  auto r = run(year(2024) / 3 / 1);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status.kind, SyncStatus::Kind::NewEntrySaved);
+
+  rest_->server().fail({.method = "POST", .status = 409, .body = "dup"});
+  auto refused = run(year(2024) / 3 / 2);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Speicherfehler: Fehler beim Speichern: 409 Conflict \u2013 dup");
+}
+
+class OuraSyncCommands : public OuraDaySync {
+ protected:
+  void SetUp() override {
+    OuraDaySync::SetUp();
+    register_oura_sync_commands(dispatcher_, clock_);
+  }
+  Result<std::string> invoke(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
+    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  shell::App app_;
+  shell::Dispatcher dispatcher_{app_};
+};
+
+TEST_F(OuraSyncCommands, HistoryRunsEachDayOnce) {
+  auto r = invoke("sync_oura_history", {{"start", "2024-03-01"}, {"end", "2024-03-03"}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, R"({"status":"HistorySynced","data":{"start":"2024-03-01","end":"2024-03-03","imported_days":3}})");
+  EXPECT_EQ(oura_.server().request_count(), 45u);
+  EXPECT_EQ(sql("SELECT count(*) FROM oura_data"), "3");
+
+  // Again: nothing changed, nothing imported.
+  r = invoke("sync_oura_history", {{"start", "2024-03-03"}, {"end", "2024-03-03"}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_NE(r->find(R"("imported_days":0)"), std::string::npos);
+}
+
+TEST_F(OuraSyncCommands, HistoryRefusesBadRangesBeforeAnyRequest) {
+  struct Case {
+    nlohmann::json args;
+    std::string error;
+  } cases[] = {
+      {{{"start", "2024-03-04"}, {"end", "2024-03-03"}}, "start darf nicht nach end liegen"},
+      {{{"start", "x"}, {"end", "y"}}, "Ungültiges end-Datum"},
+      {{{"start", ""}}, "Ungültiges start-Datum"},
+      {{{"end", "2024-02-30"}}, "Ungültiges end-Datum"},
+  };
+  for (const auto& c : cases) {
+    auto r = invoke("sync_oura_history", c.args);
+    ASSERT_FALSE(r) << c.args.dump();
+    EXPECT_EQ(r.error(), c.error);
+  }
+  auto wrong = invoke("sync_oura_history", {{"start", 5}});
+  ASSERT_FALSE(wrong);
+  EXPECT_TRUE(wrong.error().starts_with("invalid args `start` for command `sync_oura_history`: ")) << wrong.error();
+  EXPECT_EQ(oura_.server().request_count(), 0u);
+}
+
+TEST_F(OuraSyncCommands, HistoryStartsAtTheFirstStoredDay) {
+  exec("INSERT INTO oura_data (date) VALUES ('2024-03-08')");  // an empty day: found equal, not counted
+  auto r = invoke("sync_oura_history", {{"start", nullptr}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, R"({"status":"HistorySynced","data":{"start":"2024-03-08","end":"2024-03-10","imported_days":2}})");
+}
+
+TEST_F(OuraSyncCommands, TodayAndTheSavedEntry) {
+  auto today = invoke("sync_oura_data", {{"date", "2020-01-01"}});
+  ASSERT_TRUE(today) << today.error();
+  EXPECT_TRUE(today->starts_with(R"({"status":"NewEntrySaved","data":{"date":"2024-03-10")")) << *today;
+
+  auto entry = json::parse(samples::full_day_json);
+  ASSERT_TRUE(entry);
+  auto saved = invoke("save_oura_entry", {{"entry", *entry}});
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(*saved, "null");
+  EXPECT_EQ(sql("SELECT readiness->>'id' FROM oura_data WHERE date = '2024-03-05'"), "rd-1");
+
+  auto bad = invoke("save_oura_entry", {{"entry", {{"date", "2024-03-05"}}}});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "invalid args `entry` for command `save_oura_entry`: missing field `tag`");
+}
+
+}  // namespace
+}  // namespace halvo::oura

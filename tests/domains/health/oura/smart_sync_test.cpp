@@ -1,0 +1,248 @@
+// The smart sync: the choice of days, the finalising rule, the window's start day, and whole
+// runs against the loopback Oura API, the local REST server and the test database.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "domains/health/oura/sync/rest_mode.h"
+#include "domains/health/oura/sync/smart_start.h"
+#include "domains/health/oura/sync/smart_sync.h"
+#include "oura_sync_fixture.h"
+#include "support/event_recorder.h"
+#include "support/time/calendar.h"
+#include "support/time/format.h"
+
+namespace halvo::oura {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::year;
+
+constexpr Date kToday = year(2024) / 3 / 10;
+
+SyncStateRow row(Date d, Instant synced, bool final = false) {
+  return {d, time::to_rfc3339(synced), final};
+}
+
+TEST(OuraSmartDays, ChosenByAgeAndFinalState) {
+  const Instant now = time::start_of_day_utc(kToday) + 10h;
+  const Date yesterday = year(2024) / 3 / 9;
+  struct Case {
+    std::vector<SyncStateRow> rows;
+    std::optional<Date> rest_day;
+    std::vector<Date> want;
+  } cases[] = {
+      {{row(yesterday, now), row(kToday, now - 899s)}, {}, {}},
+      {{row(yesterday, now), row(kToday, now - 900s)}, {}, {kToday}},
+      {{row(yesterday, now - 21599s), row(kToday, now)}, {}, {}},
+      {{row(yesterday, now - 21600s), row(kToday, now)}, {}, {yesterday}},
+      {{row(yesterday, now - 100h, true), row(kToday, now - 100h, true)}, {}, {}},
+      {{row(yesterday, now), row(kToday, now + 1h)}, {}, {}},  // synced in the future
+      {{row(yesterday, now), row(kToday, now)}, year(2024) / 3 / 1, {year(2024) / 3 / 1}},  // no row for R
+      {{row(year(2024) / 3 / 1, now - 7199s, true), row(yesterday, now), row(kToday, now)}, year(2024) / 3 / 1, {}},
+      {{row(year(2024) / 3 / 1, now - 7200s, true), row(yesterday, now - 21600s), row(kToday, now)},
+       year(2024) / 3 / 1,
+       {yesterday, year(2024) / 3 / 1}},
+      {{row(yesterday, now), row(kToday, now)}, kToday, {kToday}},  // fresh, but R and not final
+  };
+  for (const auto& c : cases) {
+    std::map<Date, SyncStateRow> rows;
+    for (const auto& r : c.rows) rows[r.date] = r;
+    EXPECT_EQ(choose_smart_sync_days(rows, yesterday, kToday, now, c.rest_day), c.want) << c.rows.front().synced_at;
+  }
+  // A synced_at that does not read counts as today 00:00 UTC.
+  std::map<Date, SyncStateRow> odd{{kToday, {kToday, "yesterday-ish", false}}};
+  EXPECT_TRUE(choose_smart_sync_days(odd, kToday, kToday, time::start_of_day_utc(kToday) + 899s, {}).empty());
+  EXPECT_EQ(choose_smart_sync_days(odd, kToday, kToday, time::start_of_day_utc(kToday) + 900s, {}).size(), 1u);
+}
+
+TEST(OuraSmartDays, FinalOnlyWhenCompleteAndTwentyEightHoursOld) {
+  const Date d = year(2024) / 3 / 9;
+  EXPECT_FALSE(may_finalize(d, true, time::start_of_day_utc(kToday) + 4h - 1s));
+  EXPECT_TRUE(may_finalize(d, true, time::start_of_day_utc(kToday) + 4h));
+  EXPECT_FALSE(may_finalize(d, false, time::start_of_day_utc(kToday) + 100h));
+}
+
+TEST(OuraSmartStart, LookbackDays) {
+  struct Case {
+    std::optional<std::string> value;
+    long long want;
+  } cases[] = {{std::nullopt, 90}, {"", 90}, {"abc", 90}, {"+30", 30}, {"0", 0}, {"-5", -5},
+               {"++3", 90},        {"99999999999999999999", 90}, {"7 ", 90}, {"9000000000", 366000}};
+  for (const auto& c : cases) {
+    env::ScopedOverride e("OURA_SYNC_LOOKBACK_DAYS", c.value);
+    EXPECT_EQ(lookback_days(), c.want) << c.value.value_or("<unset>");
+  }
+}
+
+class OuraSmartSync : public OuraSyncTest {
+ protected:
+  Result<std::string> run(std::optional<std::string> mode) {
+    return run_smart_oura_sync(mode, clock_, *http::default_client(), [this](Date d) {
+      return sync_oura_day_outcome(d, clock_, *http::default_client());
+    });
+  }
+  std::size_t requests_to(const std::string& endpoint) { return oura_.server().requests_to(test::FakeOura::path(endpoint)).size(); }
+
+  time::TestClock clock_{time::start_of_day_utc(kToday) + 12h};
+  test::EventRecorder events_{"oura_data_updated"};
+};
+
+TEST_F(OuraSmartSync, RecentRunSyncsTheGapTwoDaysAtATimeAndFinalisesPastDays) {
+  env::ScopedOverride lookback("OURA_SYNC_LOOKBACK_DAYS", "2");
+  oura_.force("*", 0, std::nullopt, 100ms);
+  auto r = run(std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, "Sync beendet: 3 neue Tage verarbeitet");
+  EXPECT_EQ(oura_.server().request_count(), 45u);
+  EXPECT_GT(oura_.server().max_in_flight(), 15);
+  EXPECT_LE(oura_.server().max_in_flight(), 30);
+  EXPECT_EQ(events_.payloads(), std::vector<std::string>{R"({"imported":3,"mode":"recent","total_processed":3})"});
+  EXPECT_EQ(sql("SELECT string_agg(date::text || '=' || day_finalized::text, ',' ORDER BY date) FROM oura_data"),
+            "2024-03-08=true,2024-03-09=true,2024-03-10=false");
+
+  // At once again: every day fresh or final.
+  oura_.server().clear_faults();
+  r = run("recent");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, "Keine Updates erforderlich");
+  EXPECT_EQ(events_.payloads().size(), 1u);
+}
+
+TEST_F(OuraSmartSync, IncompleteDaysAndRefusedFinalisingStayOpen) {
+  env::ScopedOverride lookback("OURA_SYNC_LOOKBACK_DAYS", "1");
+  oura_.force("daily_stress", 500);
+  rest_->server().fail({.method = "PATCH", .status = 403, .body = "no"});
+  auto r = run("FULL");  // not "full": a recent run
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, "Sync beendet: 2 neue Tage verarbeitet");
+  EXPECT_EQ(rest_requests("PATCH"), 0u);  // nothing complete to finalise
+  EXPECT_EQ(events_.payloads(), std::vector<std::string>{R"({"imported":2,"mode":"recent","total_processed":2})"});
+
+  oura_.server().clear_faults();
+  clock_.advance(7h);
+  r = run("recent");
+  ASSERT_TRUE(r) << r.error();
+  // No day is final yet, so the window starts eight days back: 03-02 to 03-08 have no row and
+  // 03-09 is old enough; each of the eight complete past days is refused by the database.
+  EXPECT_EQ(*r, "Sync beendet: 8 neue Tage verarbeitet");
+  EXPECT_EQ(rest_requests("PATCH"), 8u);
+  EXPECT_EQ(sql("SELECT count(*) FROM oura_data WHERE day_finalized"), "0");
+}
+
+TEST_F(OuraSmartSync, FullRunProbesFromTheFixedDayInWindowsOf31Days) {
+  clock_.set(time::start_of_day_utc(year(2023) / 2 / 12) + 12h);
+  oura_.answer_data("daily_activity", "2023-02-03", R"({"day":"2023-02-10","steps":100},{"day":"2023-02-11"})");
+  auto r = run("full");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, "Sync beendet: 3 neue Tage verarbeitet");
+  auto probes = oura_.server().requests_to(test::FakeOura::path("daily_activity"));
+  ASSERT_GE(probes.size(), 2u);
+  EXPECT_EQ(probes[0].raw_query, "start_date=2023-01-03&end_date=2023-02-02");
+  EXPECT_EQ(probes[1].raw_query, "start_date=2023-02-03&end_date=2023-02-12");
+  EXPECT_EQ(probes.size(), 5u);  // two probes, then one per synced day
+  EXPECT_EQ(events_.payloads().back(), R"({"imported":3,"mode":"full","total_processed":3})");
+
+  clock_.set(time::start_of_day_utc(year(2023) / 3 / 10));
+  oura_.answer_data("daily_activity", "2023-02-03", "");
+  oura_.server().clear_requests();
+  r = run("full");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Oura lieferte gar keine Activity-Daten");
+  EXPECT_EQ(requests_to("daily_activity"), 3u);
+}
+
+TEST_F(OuraSmartSync, OpenRestModePeriodIsRefreshedAndSyncedAgain) {
+  env::ScopedOverride lookback("OURA_SYNC_LOOKBACK_DAYS", "0");
+  exec("INSERT INTO oura_data (date, rest_mode, day_finalized) VALUES "
+       "('2024-03-01', '{\"id\":\"old\"}', true), "
+       "('2024-03-05', '{\"id\":\"open\",\"end_time\":null}', true), "
+       "('2024-03-10', NULL, false)");
+  oura_.answer_data("rest_mode", "2024-03-05",
+                    R"({"id":"p1","start_day":"2024-03-05","start_time":"x","end_time":"2024-03-07T08:00:00Z"})");
+  oura_.answer_data("rest_mode_period", "2024-03-05", R"({"id":"p1","start_day":"2024-03-05","start_time":"x"})");
+  auto r = run("recent");
+  ASSERT_TRUE(r) << r.error();
+  auto refresh = oura_.server().requests_to(test::FakeOura::path("rest_mode"));
+  ASSERT_EQ(refresh.size(), 1u);
+  EXPECT_EQ(refresh[0].raw_query, "start_date=2024-03-05&end_date=2024-03-10");
+  // The window starts a day before the last final day (03-04); the rows written by the
+  // database's clock are fresh, the days without rows and the reopened rest-mode day are synced.
+  EXPECT_EQ(*r, "Sync beendet: 6 neue Tage verarbeitet");
+  EXPECT_EQ(events_.payloads().back(), R"({"imported":6,"mode":"recent","total_processed":6})");
+  EXPECT_EQ(sql("SELECT rest_mode->>'id' FROM oura_data WHERE date = '2024-03-05'"), "p1");
+  EXPECT_EQ(sql("SELECT day_finalized::text FROM oura_data WHERE date = '2024-03-05'"), "true");  // finalised anew
+}
+
+TEST_F(OuraSmartSync, RestModeFailuresEndTheRun) {
+  exec("INSERT INTO oura_data (date, rest_mode) VALUES ('2024-03-05', '{\"id\":\"open\"}')");
+  oura_.answer_data("rest_mode", "",
+                    R"({"start_day":"2024-03-06"},{"id":"no-start"},{"start_day":"2024-03-08"})");
+  auto r = run("recent");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "start_day missing");
+  EXPECT_EQ(sql("SELECT string_agg(date::text, ',' ORDER BY date) FROM oura_data"), "2024-03-05,2024-03-06");
+
+  oura_.answer("rest_mode", "", "not json");
+  r = run("recent");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("error decoding response body: ")) << r.error();
+  EXPECT_TRUE(events_.payloads().empty());
+}
+
+TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
+  clock_.set(time::start_of_day_utc(year(2023) / 2 / 11) + 12h);
+  oura_.answer_data("daily_activity", "2023-01-03", R"({"day":"2023-01-03"})");
+  env::ScopedOverride lookback("OURA_SYNC_LOOKBACK_DAYS", "9");
+  const Date failing = year(2023) / 2 / 10;
+  // A runner that saves nothing: it notes how many days run at once, and yesterday fails.
+  struct Seen {
+    std::atomic<int> running{0}, most{0};
+    std::mutex m;
+    std::vector<Date> days;
+  };
+  auto runner = [&](Seen& seen) {
+    return [&](Date d) -> Result<DaySyncOutcome> {
+      int now = ++seen.running;
+      for (int top = seen.most; now > top && !seen.most.compare_exchange_weak(top, now);) {
+      }
+      std::this_thread::sleep_for(20ms);
+      --seen.running;
+      std::lock_guard lock(seen.m);
+      seen.days.push_back(d);
+      if (d == failing) return fail("day failed");
+      DailyOuraRecord saved;
+      saved.date = d;
+      return DaySyncOutcome{SyncStatus::new_entry_saved(saved), 0};
+    };
+  };
+  Seen full;
+  auto r = run_smart_oura_sync("full", clock_, *http::default_client(), runner(full));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(full.most, 4);
+  EXPECT_EQ(full.days.size(), 40u);
+  EXPECT_EQ(*r, "Sync beendet: 39 neue Tage verarbeitet");
+  EXPECT_EQ(events_.payloads().back(), R"({"imported":39,"mode":"full","total_processed":40})");
+  EXPECT_EQ(rest_requests("PATCH"), 38u);  // every saved day but today
+
+  Seen recent;
+  r = run_smart_oura_sync("recent", clock_, *http::default_client(), runner(recent));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(recent.most, 2);
+  EXPECT_EQ(recent.days.size(), 10u);
+  EXPECT_EQ(events_.payloads().back(), R"({"imported":9,"mode":"recent","total_processed":10})");
+}
+
+TEST_F(OuraSmartSync, MissingTokenOrSettings) {
+  remove_token();
+  EXPECT_EQ(run("recent").error(), "Kein Oura-Token im Store");
+  set_token("t");
+  env::ScopedOverride no_url("SUPABASE_URL", std::nullopt);
+  EXPECT_EQ(run("recent").error(), "SUPABASE_URL environment variable not set");
+  EXPECT_EQ(oura_.server().request_count(), 0u);
+}
+
+}  // namespace
+}  // namespace halvo::oura

@@ -72,11 +72,13 @@ class EventChannel {
       std::lock_guard lock(shared_->mutex);
       ++shared_->senders;
     }
+    // The last handle frees the shared state: it is let go only after the
+    // lock on its own mutex is released (`shared` outlives `lock`).
     void detach() {
       if (!shared_) return;
-      std::lock_guard lock(shared_->mutex);
-      if (--shared_->senders == 0) shared_->ready.notify_all();
-      shared_.reset();
+      std::shared_ptr<Shared> shared = std::move(shared_);
+      std::lock_guard lock(shared->mutex);
+      if (--shared->senders == 0) shared->ready.notify_all();
     }
     std::shared_ptr<Shared> shared_;
   };
@@ -133,11 +135,11 @@ class EventChannel {
       }
       return *shared_->ring[next_++ % shared_->capacity];
     }
-    void detach() {
+    void detach() {  // as Sender::detach: the state outlives the lock
       if (!shared_) return;
-      std::lock_guard lock(shared_->mutex);
-      --shared_->receivers;
-      shared_.reset();
+      std::shared_ptr<Shared> shared = std::move(shared_);
+      std::lock_guard lock(shared->mutex);
+      --shared->receivers;
     }
     std::shared_ptr<Shared> shared_;
     std::uint64_t next_ = 0;

@@ -57,6 +57,31 @@ TEST(EventChannel, SendWithoutReceiversIsDropped) {
   EXPECT_EQ(*late.recv(), 2);
 }
 
+// Whichever handle goes last frees the channel's state, its mutex included; it
+// must not unlock that mutex afterwards (ThreadSanitizer reports the unlock of
+// freed memory). Both orders, and the last two handles dropped by two threads.
+TEST(EventChannel, LastHandleGoneFreesTheStateAfterUnlocking) {
+  {
+    auto [tx, rx] = EventChannel<int>::open(2);
+    { auto gone = std::move(rx); }
+    { auto gone = std::move(tx); }  // the sender is last
+  }
+  {
+    auto [tx, rx] = EventChannel<int>::open(2);
+    { auto gone = std::move(tx); }
+    EXPECT_EQ(rx.recv().error(), RecvError::Closed);
+    { auto gone = std::move(rx); }  // the receiver is last
+  }
+  for (int round = 0; round < 200; ++round) {
+    auto [tx, rx] = EventChannel<int>::open(2);
+    // Each thread's captured handle is destroyed in that thread.
+    std::thread sender([s = std::move(tx)] { s.send(1); });
+    std::thread receiver([r = std::move(rx)]() mutable { (void)r.try_recv(); });
+    sender.join();
+    receiver.join();
+  }
+}
+
 TEST(EventChannel, WaitingReceiverWakesForASend) {
   auto [tx, rx] = EventChannel<std::string>::open(2);
   std::thread t([&, sender = tx] { sender.send("hi"); });

@@ -109,3 +109,15 @@ END
 $$;
 CREATE OR REPLACE TRIGGER roadmap_items_touch BEFORE UPDATE ON roadmap_items
   FOR EACH ROW EXECUTE FUNCTION roadmap_items_touch();
+
+-- Yazio nutrition: one row of daily totals per calendar date (the upsert's conflict target).
+CREATE TABLE IF NOT EXISTS yazio_nutrition (
+  id             uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  date           date NOT NULL UNIQUE,
+  total_calories numeric NOT NULL,
+  protein        numeric NOT NULL,
+  fat            numeric NOT NULL,
+  carbs          numeric NOT NULL,
+  created_at     timestamptz NOT NULL DEFAULT now(),
+  updated_at     timestamptz NOT NULL DEFAULT now()
+);

@@ -7,6 +7,7 @@
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
+#include "domains/health/yazio/commands/yazio_commands.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/aggregated/command.h"
 #include "domains/productivity/timehalvo/dashboard/command.h"
@@ -38,6 +39,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   switchbot::register_switchbot_commands(dispatcher);
   gaps::register_gap_commands(dispatcher);
   aggregated::register_aggregated_commands(dispatcher);
+  yazio::register_yazio_commands(dispatcher);
 }
 
 }  // namespace halvo::app

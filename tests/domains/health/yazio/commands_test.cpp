@@ -101,6 +101,15 @@ TEST_F(YazioCommands, StoredFilesWrittenByHandAreReadByTheRule) {
   EXPECT_EQ(ok("test_yazio_connection")["message"], "No credentials stored");
 }
 
+TEST_F(YazioCommands, ADamagedStoreFileIsAnErrorAndStaysAsItWas) {
+  write_store("not json");
+  for (std::string_view name : {"get_yazio_settings", "test_yazio_connection", "clear_yazio_credentials", "get_yazio_goals"})
+    EXPECT_TRUE(call(name).error().starts_with("Failed to create store: ")) << name << ": " << call(name).error();
+  EXPECT_TRUE(call("store_yazio_credentials", {{"username", "u"}, {"password", "p"}}).error().starts_with("Failed to create store: "));
+  EXPECT_EQ(test::read_file(store_file()), "not json");
+  EXPECT_EQ(fake_.server.request_count(), 0u);
+}
+
 TEST_F(YazioCommands, DailyCaloriesAddUpTheMeals) {
   store();
   EXPECT_EQ(call("get_yazio_daily_calories", {{"date", "2024-01-15"}}),

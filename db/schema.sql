@@ -169,3 +169,14 @@ SELECT id, measurement_date, measurement_timestamp, weight_kg, body_fat_percent,
        NULL::double precision AS bmi,
        device_id, withings_user_id, raw_data, created_at, updated_at
 FROM withings_measurements;
+-- Yazio nutrition: one row of daily totals per calendar date (the upsert's conflict target).
+CREATE TABLE IF NOT EXISTS yazio_nutrition (
+  id             uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  date           date NOT NULL UNIQUE,
+  total_calories numeric NOT NULL,
+  protein        numeric NOT NULL,
+  fat            numeric NOT NULL,
+  carbs          numeric NOT NULL,
+  created_at     timestamptz NOT NULL DEFAULT now(),
+  updated_at     timestamptz NOT NULL DEFAULT now()
+);

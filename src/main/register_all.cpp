@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/health/withings/commands.h"
 #include "domains/health/oura/sync/commands.h"
+#include "domains/health/yazio/commands/yazio_commands.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/aggregated/command.h"
 #include "domains/productivity/lumen_day/commands/register.h"
@@ -46,6 +47,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   release::register_release_commands(dispatcher);
   withings::register_withings_commands(dispatcher);
   oura::register_oura_sync_commands(dispatcher);
+  yazio::register_yazio_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -1,0 +1,36 @@
+#pragma once
+// The settings of the Yazio client. Each comes from the environment (also as
+// set by the .env file) or else from the settings store file
+// "halvo_yazio_settings.json" in the app data folder:
+//   api base       HALVO_YAZIO_BASE_URL      / key "yazio_api_base"  (default: the public API, /v15)
+//   client id      HALVO_YAZIO_CLIENT_ID     / key "yazio_client_id"
+//   client secret  HALVO_YAZIO_CLIENT_SECRET / key "yazio_client_secret" (clear or protected form)
+//   time limit     HALVO_YAZIO_TIMEOUT_MS (else the HTTP client's 120 s)
+// No client identifier or secret is built in: without them a login fails
+// before anything is sent.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/http/http.h"
+#include "support/time/clock.h"
+
+namespace halvo::yazio {
+
+inline constexpr std::string_view kDefaultApiBase = "https://yzapi.yazio.com/v15";
+inline constexpr std::string_view kSettingsFile = "halvo_yazio_settings.json";
+
+struct YazioOptions {
+  std::string api_base;  // scheme, host and /v15, no slash at the end
+  std::string client_id;
+  std::string client_secret;
+  std::chrono::milliseconds timeout = http::kDefaultTimeout;
+  std::shared_ptr<http::Client> http;
+  const time::Clock* clock = nullptr;
+};
+
+// The settings as they stand now, with the process-wide HTTP client and clock.
+YazioOptions yazio_options();
+
+}  // namespace halvo::yazio

@@ -1,0 +1,91 @@
+#include "domains/health/yazio/commands/yazio_credentials.h"
+
+#include "platform/secrets/secrets.h"
+#include "support/json/json.h"
+
+namespace halvo::yazio {
+namespace {
+
+struct YazioSettingsResponse {
+  bool has_credentials = false;
+  std::optional<std::string> username;
+};
+
+std::optional<std::string> stored_username(const store::Store& store) {
+  auto value = store.get(kUsernameKey);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<std::string> stored_password(const store::Store& store) {
+  auto value = store.get(kPasswordKey);
+  if (!value) return std::nullopt;
+  if (value->is_string()) return value->get<std::string>();
+  if (!value->is_object() || !value->contains("protected") || !(*value)["protected"].is_string()) return std::nullopt;
+  const auto& text = (*value)["protected"].get_ref<const std::string&>();
+  if (!secrets::is_protected(text)) return std::nullopt;
+  auto clear = secrets::unprotect(text);
+  if (!clear) return std::nullopt;
+  return *clear;
+}
+
+}  // namespace
+}  // namespace halvo::yazio
+
+template <>
+struct halvo::json::Record<halvo::yazio::YazioSettingsResponse> {
+  using T = halvo::yazio::YazioSettingsResponse;
+  static constexpr std::string_view name = "YazioSettingsResponse";
+  static constexpr auto fields = std::make_tuple(field("hasCredentials", &T::has_credentials), field("username", &T::username));
+};
+
+namespace halvo::yazio {
+
+Result<store::StoreHandle> open_credentials_store(bool reload) {
+  auto store = store::Store::open(kCredentialsFile);
+  if (!store) return fail("Failed to create store: " + store.error());
+  if (reload) (void)(*store)->reload();
+  return *store;
+}
+
+std::optional<YazioCredentials> read_credentials(const store::Store& store) {
+  auto username = stored_username(store);
+  auto password = stored_password(store);
+  if (!username || !password) return std::nullopt;
+  return YazioCredentials{std::move(*username), std::move(*password)};
+}
+
+Result<std::optional<YazioCredentials>> load_yazio_credentials(bool reload) {
+  auto store = open_credentials_store(reload);
+  if (!store) return fail(std::move(store.error()));
+  return read_credentials(**store);
+}
+
+Result<std::string> store_yazio_credentials(const std::string& username, const std::string& password) {
+  auto store = open_credentials_store();
+  if (!store) return fail(std::move(store.error()));
+  auto protected_password = secrets::protect(password);
+  if (!protected_password) return fail("Failed to save credentials: " + protected_password.error());
+  (*store)->set(std::string(kUsernameKey), username);
+  (*store)->set(std::string(kPasswordKey), nlohmann::json{{"protected", std::move(*protected_password)}});
+  if (auto saved = (*store)->save(); !saved) return fail("Failed to save credentials: " + saved.error());
+  return std::string("null");
+}
+
+Result<std::string> clear_yazio_credentials() {
+  auto store = open_credentials_store();
+  if (!store) return fail(std::move(store.error()));
+  (*store)->remove(kUsernameKey);
+  (*store)->remove(kPasswordKey);
+  if (auto saved = (*store)->save(); !saved) return fail("Failed to save changes: " + saved.error());
+  return std::string("null");
+}
+
+Result<std::string> get_yazio_settings() {
+  auto store = open_credentials_store();
+  if (!store) return fail(std::move(store.error()));
+  auto username = stored_username(**store);
+  return json::to_text(YazioSettingsResponse{username.has_value(), username});
+}
+
+}  // namespace halvo::yazio

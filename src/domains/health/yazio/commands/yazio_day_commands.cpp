@@ -1,0 +1,207 @@
+// The commands that read one day from the service: the connection test, the
+// daily calories, the goals and the consumed items.
+#include <vector>
+
+#include "domains/health/yazio/api/yazio_reads.h"
+#include "domains/health/yazio/commands/yazio_commands.h"
+#include "domains/health/yazio/commands/yazio_credentials.h"
+#include "domains/health/yazio/commands/yazio_dates.h"
+#include "support/json/json.h"
+
+namespace halvo::yazio {
+namespace {
+
+struct ConnectionTestResponse {
+  bool success = false;
+  std::string message;
+};
+
+struct MealCalories {
+  double calories = 0;
+  double goal = 0;
+};
+
+struct MealsCalories {
+  MealCalories breakfast, lunch, dinner, snack;
+};
+
+struct DailyCaloriesResponse {
+  std::string date;
+  double total_calories = 0;
+  double calories_goal = 0;
+  double calories_remaining = 0;
+  MealsCalories meals;
+  double water_intake = 0;
+  double steps = 0;
+};
+
+struct GoalsResponse {
+  std::string date;
+  double energy_goal = 0, protein_goal = 0, fat_goal = 0, carb_goal = 0, water_goal = 0, steps_goal = 0,
+         weight_goal = 0;
+};
+
+struct ConsumedItemDetails {
+  std::string id;
+  std::string product_id;
+  std::string name;
+  double amount = 0;
+  std::optional<std::string> serving;
+  std::optional<double> serving_quantity;
+  Daytime daytime = Daytime::Breakfast;
+  std::string type;
+  double calories = 0;
+};
+
+struct ConsumedItemsResult {
+  std::string date;
+  std::vector<ConsumedItemDetails> items;
+};
+
+}  // namespace
+}  // namespace halvo::yazio
+
+namespace halvo::json {
+using namespace halvo::yazio;
+template <>
+struct Record<ConnectionTestResponse> {
+  using T = ConnectionTestResponse;
+  static constexpr std::string_view name = "ConnectionTestResponse";
+  static constexpr auto fields = std::make_tuple(field("success", &T::success), field("message", &T::message));
+};
+template <>
+struct Record<MealCalories> {
+  using T = MealCalories;
+  static constexpr std::string_view name = "MealCalories";
+  static constexpr auto fields = std::make_tuple(field("calories", &T::calories), field("goal", &T::goal));
+};
+template <>
+struct Record<MealsCalories> {
+  using T = MealsCalories;
+  static constexpr std::string_view name = "MealsCalories";
+  static constexpr auto fields = std::make_tuple(field("breakfast", &T::breakfast), field("lunch", &T::lunch),
+                                                 field("dinner", &T::dinner), field("snack", &T::snack));
+};
+template <>
+struct Record<DailyCaloriesResponse> {
+  using T = DailyCaloriesResponse;
+  static constexpr std::string_view name = "DailyCaloriesResponse";
+  static constexpr Keys keys = Keys::camel_case;
+  static constexpr auto fields = std::make_tuple(
+      field("date", &T::date), field("total_calories", &T::total_calories), field("calories_goal", &T::calories_goal),
+      field("calories_remaining", &T::calories_remaining), field("meals", &T::meals),
+      field("water_intake", &T::water_intake), field("steps", &T::steps));
+};
+template <>
+struct Record<GoalsResponse> {
+  using T = GoalsResponse;
+  static constexpr std::string_view name = "GoalsResponse";
+  static constexpr Keys keys = Keys::camel_case;
+  static constexpr auto fields = std::make_tuple(
+      field("date", &T::date), field("energy_goal", &T::energy_goal), field("protein_goal", &T::protein_goal),
+      field("fat_goal", &T::fat_goal), field("carb_goal", &T::carb_goal), field("water_goal", &T::water_goal),
+      field("steps_goal", &T::steps_goal), field("weight_goal", &T::weight_goal));
+};
+template <>
+struct Record<ConsumedItemDetails> {
+  using T = ConsumedItemDetails;
+  static constexpr std::string_view name = "ConsumedItemDetails";
+  static constexpr Keys keys = Keys::camel_case;
+  static constexpr auto fields = std::make_tuple(
+      field("id", &T::id), field("product_id", &T::product_id), field("name", &T::name), field("amount", &T::amount),
+      field("serving", &T::serving), field("serving_quantity", &T::serving_quantity), field("daytime", &T::daytime),
+      field("type", &T::type), field("calories", &T::calories));
+};
+template <>
+struct Record<ConsumedItemsResult> {
+  using T = ConsumedItemsResult;
+  static constexpr std::string_view name = "ConsumedItemsResult";
+  static constexpr auto fields = std::make_tuple(field("date", &T::date), field("items", &T::items));
+};
+}  // namespace halvo::json
+
+namespace halvo::yazio {
+namespace {
+
+// A signed-in day request's ingredients: the credentials (read first), then the day.
+struct DayCall {
+  YazioClient client;
+  time::Instant at;
+};
+
+Result<DayCall> prepare_day_call(const std::optional<std::string>& date, const YazioOptions& options, bool reload) {
+  auto credentials = load_yazio_credentials(reload);
+  if (!credentials) return fail(std::move(credentials.error()));
+  if (!*credentials) return fail(std::string(kNoCredentials));
+  auto at = parse_yazio_date(date, options.clock ? *options.clock : time::system_clock());
+  if (!at) return fail(std::move(at.error()));
+  return DayCall{build_yazio_client({clone_credential_pair((*credentials)->username, (*credentials)->password)}, options),
+                 *at};
+}
+
+MealCalories meal_calories(const Meal& meal) { return {meal.nutrients.energy, meal.energy_goal}; }
+
+}  // namespace
+
+Result<std::string> test_yazio_connection(const YazioOptions& options) {
+  auto credentials = load_yazio_credentials();
+  if (!credentials) return fail(std::move(credentials.error()));
+  if (!*credentials) return json::to_text(ConnectionTestResponse{false, "No credentials stored"});
+  auto auth = create_yazio_auth({clone_credential_pair((*credentials)->username, (*credentials)->password)}, options);
+  auto token = auth->request_password_token();
+  if (!token) return json::to_text(ConnectionTestResponse{false, "Connection failed: Authentication failed: " + token.error()});
+  return json::to_text(ConnectionTestResponse{true, "Connection successful!"});
+}
+
+Result<std::string> get_yazio_daily_calories(const std::optional<std::string>& date, const YazioOptions& options) {
+  auto call = prepare_day_call(date, options, true);
+  if (!call) return fail(std::move(call.error()));
+  auto summary = fetch_daily_summary(call->client, call->at);
+  if (!summary) return fail("Failed to get daily summary: " + summary.error());
+  const auto& m = summary->meals;
+  DailyCaloriesResponse r;
+  r.date = format_yazio_date(call->at);
+  r.total_calories = ((m.breakfast.nutrients.energy + m.lunch.nutrients.energy) + m.dinner.nutrients.energy) +
+                     m.snack.nutrients.energy;
+  r.calories_goal = summary->goals.energy;
+  r.calories_remaining = r.calories_goal - r.total_calories;
+  r.meals = {meal_calories(m.breakfast), meal_calories(m.lunch), meal_calories(m.dinner), meal_calories(m.snack)};
+  r.water_intake = summary->water_intake;
+  r.steps = summary->steps;
+  return json::to_text(r);
+}
+
+Result<std::string> get_yazio_goals(const std::optional<std::string>& date, const YazioOptions& options) {
+  auto call = prepare_day_call(date, options, false);
+  if (!call) return fail(std::move(call.error()));
+  auto goals = fetch_goals(call->client, call->at);
+  if (!goals) return fail("Failed to get goals: " + goals.error());
+  return json::to_text(GoalsResponse{format_yazio_date(call->at), goals->energy, goals->protein, goals->fat,
+                                     goals->carb, goals->water, goals->steps, goals->weight});
+}
+
+Result<std::string> fetch_consumed_items(const std::optional<std::string>& date, const YazioOptions& options) {
+  auto call = prepare_day_call(date, options, false);
+  if (!call) return fail(std::move(call.error()));
+  auto consumed = fetch_user_consumed_items(call->client, call->at);
+  if (!consumed) return fail("Failed to get consumed items: " + consumed.error());
+  ConsumedItemsResult result{format_yazio_date(call->at), {}};
+  for (const auto& item : consumed->products) {
+    const std::string product_id = item.product_id.to_string();
+    auto product = fetch_product(call->client, product_id);
+    if (!product) return fail("Failed to get product details for " + product_id + ": " + product.error());
+    std::string name = "Unknown Product";
+    double calories = 0;
+    if (*product) {
+      const Product& p = **product;
+      if (p.name) name = *p.name;
+      const double energy = p.nutrients && p.nutrients->energy ? *p.nutrients->energy : 0.0;
+      calories = energy * item.amount;
+    }
+    result.items.push_back({item.id.to_string(), product_id, std::move(name), item.amount, item.serving,
+                            item.serving_quantity, item.daytime, item.type, calories});
+  }
+  return json::to_text(result);
+}
+
+}  // namespace halvo::yazio

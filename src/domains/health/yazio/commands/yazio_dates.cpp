@@ -10,9 +10,8 @@ namespace halvo::yazio {
 Result<time::Instant> parse_yazio_date(const std::optional<std::string>& date, const time::Clock& clock) {
   if (!date) return clock.now();
   if (auto t = time::parse_rfc3339(*date)) return t->instant;
-  // Midnight of the date must fit an Instant (the years 1678 to 2261).
-  if (auto d = time::parse_date(*date); d && d->year() > std::chrono::year(1677) && d->year() < std::chrono::year(2262))
-    return time::Instant(std::chrono::sys_days(*d));
+  // Every date the reader takes (years 0000 to 9999) fits an Instant at midnight.
+  if (auto d = time::parse_date(*date)) return time::Instant(std::chrono::sys_days(*d));
   return fail("Invalid date format: " + *date +
               ". Expected RFC3339 (2024-01-15T00:00:00Z) or simple date (2024-01-15)");
 }

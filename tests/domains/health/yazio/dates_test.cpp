@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "domains/health/yazio/commands/yazio_dates.h"
+
+namespace halvo::yazio {
+namespace {
+
+// Dates are written back as they were given, over the whole range the readers take.
+TEST(YazioDates, ReadAndWriteBackOverTheWholeCalendar) {
+  const struct {
+    const char* in;
+    const char* out;  // nullptr: refused
+  } cases[] = {
+      {"2024-01-15", "2024-01-15"},
+      {"0001-01-01", "0001-01-01"},
+      {"2300-01-01", "2300-01-01"},
+      {"9999-12-31", "9999-12-31"},
+      {"2024-01-15T23:30:00-02:00", "2024-01-16"},
+      {"2024-02-30", nullptr},
+      {"15.01.2024", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto t = parse_yazio_date(std::string(c.in));
+    if (!c.out) {
+      ASSERT_FALSE(t) << c.in;
+      EXPECT_EQ(t.error(), std::string("Invalid date format: ") + c.in +
+                               ". Expected RFC3339 (2024-01-15T00:00:00Z) or simple date (2024-01-15)");
+      continue;
+    }
+    ASSERT_TRUE(t) << c.in << ": " << t.error();
+    EXPECT_EQ(format_yazio_date(*t), c.out) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace halvo::yazio

@@ -155,5 +155,22 @@ TEST_F(JournalCommands, StreakAndStatistics) {
   EXPECT_EQ(call("get_journal_stats").error(), "Failed to get recent journal entries: 500 Internal Server Error");
 }
 
+TEST_F(JournalCommands, ServerFaultsReachTheCaller) {
+  rest->server().fail({.method = "POST", .path_prefix = "/rest/v1/journal_entries", .status = 500, .times = 1});
+  EXPECT_EQ(call("create_journal_entry", {{"date", "2025-06-11"}}).error(),
+            "Failed to save journal entry: 500 Internal Server Error");
+  EXPECT_EQ(halvo::test::count_rows(db, "journal_entries"), 0);
+  rest->server().fail({.method = "GET", .path_prefix = "/rest/v1/journal_entries", .status = 404, .times = 1});
+  EXPECT_EQ(call("search_journal_entries", {{"searchTerm", "x"}}).error(),
+            "Failed to search journal entries: 404 Not Found");
+  // One row that does not read fails the whole answer.
+  seed("2025-06-10", R"(["x"])");
+  rest->server().fail({.method = "GET", .path_prefix = "/rest/v1/journal_entries", .status = 200,
+                       .body = R"([{"id":"a","date":"2025-06-10","gratitude_items":null,"created_at":"2025-06-10T00:00:00Z","updated_at":"2025-06-10T00:00:00Z"}])",
+                       .times = 1});
+  EXPECT_TRUE(call("get_recent_journal_entries", {{"limit", 5}}).error().starts_with("error decoding response body: "));
+  EXPECT_EQ(ok("get_recent_journal_entries", {{"limit", 5}}).size(), 1u);
+}
+
 }  // namespace
 }  // namespace halvo::lumen_day::test

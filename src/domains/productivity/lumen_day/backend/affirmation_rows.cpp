@@ -7,12 +7,6 @@ constexpr std::string_view kTable = "/affirmations";
 
 std::string by_id(std::string_view id) { return std::string(kTable) + "?id=eq." + rest::path_segment(id); }
 
-Status checked(Result<http::Response> response, std::string_view context) {
-  if (!response) return fail(std::move(response.error()));
-  if (!response->success()) return fail(status_failure(context, *response));
-  return {};
-}
-
 }  // namespace
 
 Result<std::vector<Affirmation>> fetch_affirmations(const SupabaseClient& client, AffirmationType type) {
@@ -33,12 +27,12 @@ Status post_affirmation(const SupabaseClient& client, const Affirmation& affirma
 }
 
 Status patch_affirmation(const SupabaseClient& client, const Affirmation& affirmation) {
-  return checked(client.rest.send(client.rest.patch(by_id(affirmation.id), json::to_text(affirmation))),
+  return expect_success(client.rest.send(client.rest.patch(by_id(affirmation.id), json::to_text(affirmation))),
                  "Failed to update affirmation: ");
 }
 
 Status delete_affirmation_row(const SupabaseClient& client, std::string_view id) {
-  return checked(client.rest.send(client.rest.del(by_id(id))), "Failed to delete affirmation: ");
+  return expect_success(client.rest.send(client.rest.del(by_id(id))), "Failed to delete affirmation: ");
 }
 
 }  // namespace halvo::lumen_day

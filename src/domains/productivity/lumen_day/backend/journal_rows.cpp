@@ -12,10 +12,7 @@ constexpr std::string_view kTable = "/journal_entries";
 std::string path(std::string_view query) { return std::string(kTable) + std::string(query); }
 
 Status write(const SupabaseClient& client, const http::Request& request, std::string_view context) {
-  auto response = client.rest.send(request);
-  if (!response) return fail(std::move(response.error()));
-  if (!response->success()) return fail(status_failure(context, *response));
-  return {};
+  return expect_success(client.rest.send(request), context);
 }
 
 Result<std::vector<JournalEntry>> read_rows(const SupabaseClient& client, const std::string& where,

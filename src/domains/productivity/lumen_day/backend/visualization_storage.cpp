@@ -7,12 +7,6 @@ rest::RestClient storage_client(const SupabaseClient& client) {
   return rest::RestClient(rest::storage_base(client.rest.base()), client.rest.key());
 }
 
-Status checked(Result<http::Response> response, std::string_view context) {
-  if (!response) return fail(std::move(response.error()));
-  if (!response->success()) return fail(status_failure(context, *response));
-  return {};
-}
-
 std::string object_path(std::string_view name) {
   return "/storage/v1/object/visualizations/" + rest::path_segment(name);
 }
@@ -34,12 +28,12 @@ Status upload_visualization_file(const SupabaseClient& client, std::string_view 
   auto request = storage.request("POST", object_path(name));
   request.header("Content-Type", std::string(mime_type));
   request.body = std::move(content);
-  return checked(storage.send(request), "Failed to upload visualization: ");
+  return expect_success(storage.send(request), "Failed to upload visualization: ");
 }
 
 Status delete_visualization_object(const SupabaseClient& client, std::string_view name) {
   auto storage = storage_client(client);
-  return checked(storage.send(storage.del(object_path(name))), "Failed to delete visualization: ");
+  return expect_success(storage.send(storage.del(object_path(name))), "Failed to delete visualization: ");
 }
 
 }  // namespace halvo::lumen_day

@@ -180,3 +180,29 @@ CREATE TABLE IF NOT EXISTS yazio_nutrition (
   created_at     timestamptz NOT NULL DEFAULT now(),
   updated_at     timestamptz NOT NULL DEFAULT now()
 );
+-- The daily journal: the morning half (gratitude items, wish, affirmation) and
+-- the evening half (good deed, lesson, amazing things). Several rows may carry
+-- one date; the program keeps to one per date.
+CREATE TABLE IF NOT EXISTS journal_entries (
+  id text PRIMARY KEY DEFAULT gen_random_uuid()::text,
+  date date NOT NULL,
+  gratitude_items jsonb NOT NULL DEFAULT '[]'::jsonb,
+  would_be_great_if text NULL,
+  daily_affirmation text NULL,
+  good_deed text NULL,
+  learned_today text NULL,
+  amazing_things text NULL,
+  created_at timestamptz NOT NULL DEFAULT now(),
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX IF NOT EXISTS journal_entries_date ON journal_entries (date DESC);
+-- The morning and evening affirmations of the routine.
+CREATE TABLE IF NOT EXISTS affirmations (
+  id text PRIMARY KEY DEFAULT gen_random_uuid()::text,
+  text text NOT NULL,
+  affirmation_type text NOT NULL CHECK (affirmation_type IN ('Morning', 'Evening')),
+  is_active boolean NOT NULL DEFAULT true,
+  created_at timestamptz NOT NULL DEFAULT now(),
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX IF NOT EXISTS affirmations_type ON affirmations (affirmation_type, is_active);

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "domains/productivity/lumen_day/core/affirmation_service.h"
+#include "domains/productivity/lumen_day/core/journal_service.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "main/deep_links.h"
@@ -84,6 +86,23 @@ void lumen_day_step(Application& app, const Console& console) {
   console.out("✨ Initializing LumenDay Services...");
   app.app.manage(std::make_shared<lumen_day::SessionManager>());
   console.out("✅ SessionManager initialized");
+  console.out("🔐 Initializing AffirmationService...");
+  auto client = lumen_day::new_supabase_client();
+  if (!client) {
+    console.out("❌ SupabaseClient initialization failed: " + client.error());
+    return;
+  }
+  console.out("✅ SupabaseClient created successfully");
+  app.app.manage(std::make_shared<lumen_day::JournalService>(*client));
+  app.app.manage(std::make_shared<lumen_day::SupabaseClient>(*client));
+  auto storage = lumen_day::build_secure_storage_client();
+  if (!storage) {
+    console.out("❌ SecureStorageClient initialization failed: " + storage.error());
+    return;
+  }
+  console.out("✅ SecureStorageClient created successfully");
+  app.app.manage(std::make_shared<lumen_day::AffirmationService>(*client, *storage));
+  console.out("✅ AffirmationService initialized");
 }
 
 // In the order in which the hook runs them. Later subsystems add theirs here:

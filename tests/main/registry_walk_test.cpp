@@ -69,6 +69,7 @@ struct Sandbox {
     overrides.push_back(std::make_unique<env::ScopedOverride>("XDG_CONFIG_HOME", home.str() + "/.config"));
     overrides.push_back(std::make_unique<env::ScopedOverride>("SUPABASE_URL", dead));
     overrides.push_back(std::make_unique<env::ScopedOverride>("SUPABASE_KEY", "sandbox-key"));
+    overrides.push_back(std::make_unique<env::ScopedOverride>("HALVO_FILE_DIALOG_ANSWER", ""));  // never a real dialog
     for (const auto& name : base_url_variables()) overrides.push_back(std::make_unique<env::ScopedOverride>(name, dead));
     fs::current_path(work.path());
   }

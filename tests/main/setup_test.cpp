@@ -10,6 +10,8 @@
 #include "main/panic.h"
 #include "main/setup_hook.h"
 #include "main/startup.h"
+#include "domains/productivity/lumen_day/core/affirmation_service.h"
+#include "domains/productivity/lumen_day/core/journal_service.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "platform/env/env.h"
@@ -187,6 +189,38 @@ TEST_F(SetupHookTest, CreatesTheEmptySessionManagerAfterTheTuyaState) {
   ASSERT_TRUE(application.app.states().get<lumen_day::SessionManager>());
   EXPECT_EQ(application.dispatcher.invoke("get_current_session", shell::Payload::json(nlohmann::json::object())),
             "null");
+}
+
+TEST_F(SetupHookTest, RegistersTheJournalAndAffirmationServicesWhenTheHostedSettingsArePresent) {
+  env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
+  store({{"SUPABASE_URL", "http://127.0.0.1:9"}, {"SUPABASE_KEY", "k"}});
+  app_setup_hook(application, captured.console());
+  auto out = captured.out();
+  auto at = std::find(out.begin(), out.end(), "✅ SessionManager initialized");
+  ASSERT_NE(at, out.end());
+  EXPECT_EQ(std::vector<std::string>(at + 1, at + 6),
+            (std::vector<std::string>{"🔐 Initializing AffirmationService...", "✅ SupabaseClient created successfully",
+                                      "✅ SecureStorageClient created successfully", "✅ AffirmationService initialized",
+                                      "🔑 Setting up Supabase environment variables..."}));
+  EXPECT_TRUE(application.app.states().get<lumen_day::JournalService>());
+  EXPECT_TRUE(application.app.states().get<lumen_day::AffirmationService>());
+  auto client = application.app.states().get<lumen_day::SupabaseClient>();
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->rest.base(), "http://127.0.0.1:9/rest/v1");
+  EXPECT_TRUE(fs::is_directory(dirs.roaming() / "LumenDay" / "secure_storage"));
+}
+
+TEST_F(SetupHookTest, GoesOnWithoutTheRoutineServicesWhenTheHostedSettingsAreMissing) {
+  env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
+  app_setup_hook(application, captured.console());
+  auto out = captured.out();
+  auto at = std::find(out.begin(), out.end(), "🔐 Initializing AffirmationService...");
+  ASSERT_NE(at, out.end());
+  EXPECT_TRUE((at + 1)->starts_with("❌ SupabaseClient initialization failed: ")) << *(at + 1);
+  EXPECT_FALSE(application.app.states().get<lumen_day::JournalService>());
+  EXPECT_EQ(application.dispatcher.invoke("get_journal_streak", shell::Payload::json(nlohmann::json::object())).error(),
+            "state not managed for field `journalService` on command `get_journal_streak`: no state of this type is "
+            "registered");
 }
 
 }  // namespace

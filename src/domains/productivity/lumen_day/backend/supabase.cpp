@@ -14,6 +14,12 @@ std::string status_failure(std::string_view context, const http::Response& respo
   return std::string(context) + http::status_text(response.status);
 }
 
+Status expect_success(Result<http::Response> response, std::string_view context) {
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_failure(context, *response));
+  return {};
+}
+
 std::string status_body_failure(std::string_view context, const http::Response& response) {
   return status_failure(context, response) + " - " + response.text();
 }

@@ -25,6 +25,9 @@ Result<SupabaseClient> new_supabase_client();
 
 // "<context><code> <reason>"
 std::string status_failure(std::string_view context, const http::Response& response);
+// Nothing for a 2xx answer; else "<context><code> <reason>", or the
+// transport error's own text when no answer came.
+Status expect_success(Result<http::Response> response, std::string_view context);
 // "<context><code> <reason> - <body>"
 std::string status_body_failure(std::string_view context, const http::Response& response);
 

@@ -19,5 +19,10 @@ void register_routine_commands(shell::Dispatcher& dispatcher, const time::Clock&
 void register_session_commands(shell::Dispatcher& dispatcher, const time::Clock& clock);
 void register_input_commands(shell::Dispatcher& dispatcher);
 void register_review_commands(shell::Dispatcher& dispatcher, const time::Clock& clock);
+// Journal, affirmations and media: their services come from the state registry
+// (`journalService`, `affirmationService`, `supabase`).
+void register_journal_commands(shell::Dispatcher& dispatcher);
+void register_affirmation_commands(shell::Dispatcher& dispatcher);
+void register_media_commands(shell::Dispatcher& dispatcher);
 
 }  // namespace halvo::lumen_day

@@ -1,0 +1,38 @@
+#include "domains/productivity/lumen_day/backend/affirmation_rows.h"
+
+namespace halvo::lumen_day {
+namespace {
+
+constexpr std::string_view kTable = "/affirmations";
+
+std::string by_id(std::string_view id) { return std::string(kTable) + "?id=eq." + rest::path_segment(id); }
+
+}  // namespace
+
+Result<std::vector<Affirmation>> fetch_affirmations(const SupabaseClient& client, AffirmationType type) {
+  auto response = client.rest.send(client.rest.get(std::string(kTable) + "?affirmation_type=eq." +
+                                                   std::string(affirmation_type_text(type)) + "&is_active=eq.true"));
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_failure("Failed to get affirmations: ", *response));
+  auto rows = json::from_text<std::vector<Affirmation>>(response->text());
+  if (!rows) return fail(http::decode_error_text(rows.error()));
+  return std::move(*rows);
+}
+
+Status post_affirmation(const SupabaseClient& client, const Affirmation& affirmation) {
+  auto response = client.rest.send(client.rest.post(kTable, json::to_text(affirmation)));
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_body_failure("Failed to save affirmation: ", *response));
+  return {};
+}
+
+Status patch_affirmation(const SupabaseClient& client, const Affirmation& affirmation) {
+  return expect_success(client.rest.send(client.rest.patch(by_id(affirmation.id), json::to_text(affirmation))),
+                 "Failed to update affirmation: ");
+}
+
+Status delete_affirmation_row(const SupabaseClient& client, std::string_view id) {
+  return expect_success(client.rest.send(client.rest.del(by_id(id))), "Failed to delete affirmation: ");
+}
+
+}  // namespace halvo::lumen_day

@@ -1,0 +1,89 @@
+// The affirmation commands over the shared affirmation service (`affirmationService`).
+#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/core/affirmation_service.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::lumen_day {
+namespace {
+
+using shell::Call;
+
+template <AffirmationType Type>
+Result<std::string> list_affirmations(Call& call) {
+  auto service = call.state<AffirmationService>("affirmationService");
+  if (!service) return fail(service.error());
+  return shell::answer_result((*service)->get_affirmations_by_type(Type));
+}
+
+template <AffirmationType Type>
+Result<std::string> random_affirmation(Call& call) {
+  auto service = call.state<AffirmationService>("affirmationService");
+  if (!service) return fail(service.error());
+  auto picked = (*service)->pick_random_affirmation(Type);
+  if (!picked) return fail(picked.error());
+  return *picked ? shell::answer(**picked) : shell::answer();
+}
+
+Result<std::string> create_affirmation(Call& call) {
+  auto service = call.state<AffirmationService>("affirmationService");
+  if (!service) return fail(service.error());
+  auto req = call.arg<AffirmationCreateRequest>("req");
+  if (!req) return fail(req.error());
+  auto type = parse_affirmation_type(req->affirmation_type);
+  if (!type) return fail("Invalid affirmation type");
+  auto record = new_affirmation(req->text, *type, (*service)->clock());
+  if (auto saved = (*service)->insert_affirmation(record); !saved) return fail(saved.error());
+  return shell::answer(record);
+}
+
+// Skips requests of an unknown type; the first failing insert ends the batch.
+Result<std::string> batch_create_affirmations(Call& call) {
+  auto service = call.state<AffirmationService>("affirmationService");
+  if (!service) return fail(service.error());
+  auto requests = call.arg<std::vector<AffirmationCreateRequest>>("affirmations");
+  if (!requests) return fail(requests.error());
+  for (const auto& req : *requests) {
+    auto type = parse_affirmation_type(req.affirmation_type);
+    if (!type) continue;
+    if (auto saved = (*service)->insert_affirmation(new_affirmation(req.text, *type, (*service)->clock())); !saved)
+      return fail(saved.error());
+  }
+  return shell::answer();
+}
+
+Result<std::string> update_affirmation(Call& call) {
+  auto service = call.state<AffirmationService>("affirmationService");
+  if (!service) return fail(service.error());
+  auto id = call.arg<std::string>("id");
+  if (!id) return fail(id.error());
+  auto text = call.arg<std::string>("newText");
+  if (!text) return fail(text.error());
+  if (auto done = (*service)->update_affirmation_text(*id, *text); !done) return fail(done.error());
+  return shell::answer();
+}
+
+Result<std::string> delete_affirmation(Call& call) {
+  auto service = call.state<AffirmationService>("affirmationService");
+  if (!service) return fail(service.error());
+  auto id = call.arg<std::string>("id");
+  if (!id) return fail(id.error());
+  if (auto done = (*service)->remove_affirmation(*id); !done) return fail(done.error());
+  return shell::answer();
+}
+
+}  // namespace
+
+void register_affirmation_commands(shell::Dispatcher& d) {
+  d.bind("get_morning_affirmations", list_affirmations<AffirmationType::Morning>);
+  d.bind("get_evening_affirmations", list_affirmations<AffirmationType::Evening>);
+  d.bind("get_random_morning_affirmation", random_affirmation<AffirmationType::Morning>);
+  d.bind("get_random_evening_affirmation", random_affirmation<AffirmationType::Evening>);
+  d.bind("create_affirmation", create_affirmation);
+  d.bind("batch_create_affirmations", batch_create_affirmations);
+  d.bind("update_affirmation", update_affirmation);
+  d.bind("delete_affirmation", delete_affirmation);
+}
+
+}  // namespace halvo::lumen_day

@@ -1,0 +1,141 @@
+// The journal commands over the shared journal service (`journalService`).
+#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/core/journal_service.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+#include "support/time/parse.h"
+
+namespace halvo::lumen_day {
+namespace {
+
+using shell::Call;
+
+Result<time::Date> date_arg(std::string_view text, std::string_view context) {
+  auto d = time::parse_date(text);
+  if (!d) return fail(std::string(context) + d.error());
+  return *d;
+}
+
+template <class T>
+Result<std::string> answer_optional(Result<std::optional<T>> r) {
+  if (!r) return fail(std::move(r.error()));
+  return *r ? shell::answer(**r) : shell::answer();
+}
+
+Result<std::string> create_journal_entry(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  auto text = call.arg<std::string>("date");
+  if (!text) return fail(text.error());
+  auto date = date_arg(*text, "Invalid date format: ");
+  if (!date) return fail(date.error());
+  return shell::answer_result((*service)->create_entry(*date));
+}
+
+Result<std::string> update_journal_entry(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  auto request = call.arg<UpdateJournalEntryRequest>("request");
+  if (!request) return fail(request.error());
+  if (auto done = (*service)->update_entry(*request); !done) return fail(done.error());
+  return shell::answer();
+}
+
+Result<std::string> delete_journal_entry(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  auto id = call.arg<std::string>("id");
+  if (!id) return fail(id.error());
+  if (auto done = delete_journal_row((*service)->client(), *id); !done) return fail(done.error());
+  return shell::answer();
+}
+
+Result<std::string> get_journal_entry_by_date(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  auto text = call.arg<std::string>("date");
+  if (!text) return fail(text.error());
+  auto date = date_arg(*text, "Invalid date format: ");
+  if (!date) return fail(date.error());
+  return answer_optional(get_journal_entry_row((*service)->client(), *date));
+}
+
+Result<std::string> get_todays_journal_entry(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  return answer_optional(get_journal_entry_row((*service)->client(), time::today_utc((*service)->clock())));
+}
+
+Result<std::string> get_recent_journal_entries(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  auto limit = call.arg<std::uint64_t>("limit");
+  if (!limit) return fail(limit.error());
+  return shell::answer_result(get_recent_journal_rows((*service)->client(), *limit));
+}
+
+Result<std::string> get_journal_entries_range(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  auto start_text = call.arg<std::string>("startDate");
+  if (!start_text) return fail(start_text.error());
+  auto end_text = call.arg<std::string>("endDate");
+  if (!end_text) return fail(end_text.error());
+  auto start = date_arg(*start_text, "Invalid start date format: ");
+  if (!start) return fail(start.error());
+  auto end = date_arg(*end_text, "Invalid end date format: ");
+  if (!end) return fail(end.error());
+  return shell::answer_result(get_journal_rows_in_range((*service)->client(), *start, *end));
+}
+
+Result<std::string> search_journal_entries(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  auto term = call.arg<std::string>("searchTerm");
+  if (!term) return fail(term.error());
+  return shell::answer_result(search_journal_rows((*service)->client(), *term));
+}
+
+Result<std::string> get_journal_streak(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  return shell::answer_result((*service)->count_streak());
+}
+
+Result<std::string> get_journal_stats(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  return shell::answer_result((*service)->stats());
+}
+
+template <class Request, Status (JournalService::*Save)(time::Date, const Request&)>
+Result<std::string> save_half(Call& call) {
+  auto service = call.state<JournalService>("journalService");
+  if (!service) return fail(service.error());
+  auto request = call.arg<Request>("request");
+  if (!request) return fail(request.error());
+  auto date = date_arg(request->date, "Invalid date format: ");
+  if (!date) return fail(date.error());
+  if (auto saved = ((**service).*Save)(*date, *request); !saved) return fail(saved.error());
+  return shell::answer();
+}
+
+}  // namespace
+
+void register_journal_commands(shell::Dispatcher& d) {
+  d.bind("create_journal_entry", create_journal_entry);
+  d.bind("update_journal_entry", update_journal_entry);
+  d.bind("delete_journal_entry", delete_journal_entry);
+  d.bind("get_journal_entry_by_date", get_journal_entry_by_date);
+  d.bind("get_todays_journal_entry", get_todays_journal_entry);
+  d.bind("get_recent_journal_entries", get_recent_journal_entries);
+  d.bind("get_journal_entries_range", get_journal_entries_range);
+  d.bind("search_journal_entries", search_journal_entries);
+  d.bind("get_journal_streak", get_journal_streak);
+  d.bind("get_journal_stats", get_journal_stats);
+  d.bind("save_morning_scribing", save_half<MorningScribingRequest, &JournalService::save_morning>);
+  d.bind("save_evening_reflection", save_half<EveningReflectionRequest, &JournalService::save_evening>);
+}
+
+}  // namespace halvo::lumen_day

@@ -1,0 +1,199 @@
+// The media commands of the routine screens: the visualisation image and the
+// exercise video kept in the secure storage, the upload to the storage bucket,
+// and the file tools (file check, image picker, data folder, timer sounds).
+//
+// Paths from the front end are read only inside the user's folders (home,
+// Documents, roaming data), after symbolic links are resolved.
+#include <sys/stat.h>
+
+#include "domains/productivity/lumen_day/backend/secure_storage.h"
+#include "domains/productivity/lumen_day/backend/visualization_storage.h"
+#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/models/media.h"
+#include "platform/dialog/dialog.h"
+#include "platform/files/read_file.h"
+#include "platform/paths/paths.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+#include "shared/db/mime.h"
+#include "support/text/text.h"
+
+namespace halvo::lumen_day {
+namespace {
+
+namespace fs = std::filesystem;
+using shell::Call;
+
+constexpr std::string_view kImageKey = "visualization_image";
+constexpr std::string_view kVideoKey = "exercise_video_url";
+
+// ---- items kept in the secure storage ----------------------------------------
+
+template <class Record>
+Result<std::string> save_item(Call& call, std::string_view arg, std::string_view key) {
+  auto record = call.arg<Record>(arg);
+  if (!record) return fail(record.error());
+  auto storage = build_secure_storage_client();
+  if (!storage) return fail(storage.error());
+  if (auto stored = storage->store(key, json::to_text(*record)); !stored) return fail(stored.error());
+  return shell::answer();
+}
+
+template <class Record>
+Result<std::optional<Record>> load_item(std::string_view key) {
+  auto storage = build_secure_storage_client();
+  if (!storage) return fail(storage.error());
+  auto text = storage->load(key);
+  if (!text) return fail(std::move(text.error()));
+  if (!*text) return std::optional<Record>{};
+  auto record = json::from_text<Record>(**text);
+  if (!record) return fail(std::move(record.error()));
+  return std::optional<Record>(std::move(*record));
+}
+
+Result<std::string> delete_item(std::string_view key) {
+  auto storage = build_secure_storage_client();
+  if (!storage) return fail(storage.error());
+  if (auto removed = storage->remove(key); !removed) return fail(removed.error());
+  return shell::answer();
+}
+
+Result<std::string> save_visualization_image(Call& call) {
+  return save_item<VisualizationData>(call, "visualizationData", kImageKey);
+}
+
+Result<std::string> load_visualization_image(Call&) {
+  auto item = load_item<VisualizationData>(kImageKey);
+  if (!item) return fail(item.error());
+  return *item ? shell::answer(**item) : shell::answer();
+}
+
+Result<std::string> delete_visualization_image(Call&) { return delete_item(kImageKey); }
+
+Result<std::string> save_exercise_video_url(Call& call) {
+  return save_item<ExerciseVideoData>(call, "videoData", kVideoKey);
+}
+
+Result<std::string> load_exercise_video_url(Call&) {
+  auto item = load_item<ExerciseVideoData>(kVideoKey);
+  if (!item) return fail(item.error());
+  return *item ? shell::answer(ExerciseVideoResponse{(*item)->video_url}) : shell::answer();
+}
+
+Result<std::string> delete_exercise_video_url(Call&) { return delete_item(kVideoKey); }
+
+// ---- files named by the front end ---------------------------------------------
+
+// The user's folders that paths from the front end may name.
+std::vector<fs::path> readable_roots() {
+  std::vector<fs::path> roots;
+  for (auto dir : {paths::home_dir(), paths::documents_dir(), paths::roaming_data_dir()})
+    if (dir) roots.push_back(*dir);
+  return roots;
+}
+
+struct LocalFile {
+  fs::path path;      // resolved
+  std::string name;   // the last component as given
+  std::uint64_t size = 0;
+};
+
+// Confinement, then "File does not exist" and "Invalid file name".
+Result<LocalFile> local_file(std::string_view input) {
+  const auto roots = readable_roots();
+  auto resolved = paths::resolve_for_write(input, roots);
+  if (!resolved) return fail(resolved.error());
+  struct stat st {};
+  if (::stat(resolved->c_str(), &st) != 0) return fail("File does not exist");
+  const auto name = fs::path(std::string(input)).filename().string();
+  if (name.empty() || name == "." || name == ".." || !text::is_valid_utf8(name)) return fail("Invalid file name");
+  return LocalFile{*resolved, name, static_cast<std::uint64_t>(st.st_size)};
+}
+
+Result<std::string> validate_file(Call& call) {
+  auto input = call.arg<std::string>("filePath");
+  if (!input) return fail(input.error());
+  auto file = local_file(*input);
+  if (!file) return fail(file.error());
+  FileValidationResult result{file->name, file->size, "application/octet-stream", false};
+  if (auto mime = db::mime_type_for_extension(file->name)) {
+    result.mime_type = *mime;
+    result.is_valid = file->size <= kMaxImageBytes && is_accepted_image_type(*mime);
+  }
+  return shell::answer(result);
+}
+
+Result<std::string> upload_visualization(Call& call) {
+  auto client = call.state<SupabaseClient>("supabase");
+  if (!client) return fail(client.error());
+  auto request = call.arg<UploadVisualizationRequest>("request");
+  if (!request) return fail(request.error());
+  auto file = local_file(request->file_path);
+  if (!file) return fail(file.error());
+  auto mime = db::mime_type_for_extension(file->name);
+  if (!mime) return fail("Unsupported file type");
+  // The size from the metadata first, so that no large file is read.
+  if (auto checked = check_image_upload(file->size, *mime); !checked) return fail(checked.error());
+  auto content = files::read_file_bytes(file->path);
+  if (!content) return fail("Failed to read file: " + files::os_error_text(content.error()));
+  if (auto checked = check_image_upload(content->size(), *mime); !checked) return fail(checked.error());
+  if (auto sent = upload_visualization_file(**client, file->name, std::move(*content), *mime); !sent)
+    return fail(sent.error());
+  return shell::answer(visualization_public_url(**client, file->name));
+}
+
+Result<std::string> delete_visualization(Call& call) {
+  auto client = call.state<SupabaseClient>("supabase");
+  if (!client) return fail(client.error());
+  auto name = call.arg<std::string>("fileName");
+  if (!name) return fail(name.error());
+  if (auto done = delete_visualization_object(**client, *name); !done) return fail(done.error());
+  return shell::answer();
+}
+
+// ---- tools ----------------------------------------------------------------------
+
+Result<std::string> open_file_dialog(Call&) {
+  auto chosen = dialog::file_dialog()->open_file(
+      {"Select Visualization Image", "Images", {"png", "jpg", "jpeg", "gif", "webp"}});
+  if (!chosen) return fail(chosen.error());
+  if (!*chosen) return shell::answer();
+  if (!fs::path(**chosen).is_absolute()) return fail("Ungültiger Pfad: not an absolute file-system path");
+  return shell::answer(text::from_utf8_lossy(**chosen));
+}
+
+Result<std::string> get_app_data_dir(Call&) {
+  auto dir = paths::roaming_data_dir();
+  if (!dir) return fail("Failed to get app data directory");
+  return shell::answer(text::from_utf8_lossy(dir->string()));
+}
+
+Result<std::string> get_available_timer_sounds(Call&) { return shell::answer(timer_sounds()); }
+
+// Nothing is played: the name is taken and dropped.
+Result<std::string> play_timer_sound(Call& call) {
+  auto name = call.arg<std::string>("soundName");
+  if (!name) return fail(name.error());
+  return shell::answer();
+}
+
+}  // namespace
+
+void register_media_commands(shell::Dispatcher& d) {
+  d.bind("save_visualization_image", save_visualization_image);
+  d.bind("load_visualization_image", load_visualization_image);
+  d.bind("delete_visualization_image", delete_visualization_image);
+  d.bind("save_exercise_video_url", save_exercise_video_url);
+  d.bind("load_exercise_video_url", load_exercise_video_url);
+  d.bind("delete_exercise_video_url", delete_exercise_video_url);
+  d.bind("upload_visualization", upload_visualization);
+  d.bind("delete_visualization", delete_visualization);
+  d.bind("validate_file", validate_file);
+  d.bind("open_file_dialog", open_file_dialog);
+  d.bind("get_app_data_dir", get_app_data_dir);
+  d.bind("get_available_timer_sounds", get_available_timer_sounds);
+  d.bind("play_timer_sound", play_timer_sound);
+}
+
+}  // namespace halvo::lumen_day

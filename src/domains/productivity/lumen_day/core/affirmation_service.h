@@ -1,0 +1,46 @@
+#pragma once
+// The shared affirmation service (state `affirmationService`): the hosted
+// table is the store of record; each type's list is also cached in the
+// secure storage, and once a cache entry exists the type's list is served
+// from it alone (only this service's own writes change it). Insert, update
+// and remove run one at a time, so that overlapping writes never drop each
+// other's change from a cached list.
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "domains/productivity/lumen_day/backend/affirmation_rows.h"
+#include "domains/productivity/lumen_day/backend/secure_storage.h"
+#include "support/time/clock.h"
+
+namespace halvo::lumen_day {
+
+class AffirmationService {
+ public:
+  AffirmationService(SupabaseClient client, SecureStorageClient storage,
+                     const time::Clock& clock = time::system_clock());
+
+  const time::Clock& clock() const { return *clock_; }
+
+  // The cached list, else the server's (not cached). A cache entry that is
+  // no list of affirmations fails with the JSON reader's text.
+  Result<std::vector<Affirmation>> get_affirmations_by_type(AffirmationType type) const;
+  // Appends to the cached list, then sends the record.
+  Status insert_affirmation(const Affirmation& affirmation);
+  // A new text for the record with that id (Morning list first); an unknown id does nothing.
+  Status update_affirmation_text(std::string_view id, const std::string& new_text);
+  // Drops the id from both cached lists, then sends the DELETE.
+  Status remove_affirmation(std::string_view id);
+  // One record drawn uniformly, or none for an empty list.
+  Result<std::optional<Affirmation>> pick_random_affirmation(AffirmationType type) const;
+
+ private:
+  Status store_list(AffirmationType type, const std::vector<Affirmation>& list) const;
+
+  SupabaseClient client_;
+  SecureStorageClient storage_;
+  const time::Clock* clock_;
+  std::mutex write_mutex_;
+};
+
+}  // namespace halvo::lumen_day

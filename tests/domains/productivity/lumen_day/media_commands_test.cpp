@@ -1,0 +1,118 @@
+// The media commands: items in the secure storage, the upload to the local
+// storage bucket, and the file tools.
+#include <fstream>
+
+#include "domains/productivity/lumen_day/backend/secure_storage.h"
+#include "domains/productivity/lumen_day/backend/supabase.h"
+#include "platform/dialog/dialog.h"
+#include "routine_fixture.h"
+
+namespace halvo::lumen_day::test {
+namespace {
+
+using nlohmann::json;
+
+class MediaCommands : public RoutineCommands {
+ protected:
+  void SetUp() override {
+    RoutineCommands::SetUp();
+    if (IsSkipped()) return;
+    auto client = new_supabase_client();
+    ASSERT_TRUE(client) << client.error();
+    app.manage(std::make_shared<SupabaseClient>(*client));
+    std::filesystem::create_directories(dirs.documents());
+  }
+  std::string file(const std::string& name, std::size_t size) {
+    auto path = dirs.documents() / name;
+    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+    return path.string();
+  }
+  Result<std::string> upload(const std::string& path) { return call("upload_visualization", {{"request", {{"file_path", path}}}}); }
+};
+
+TEST_F(MediaCommands, ImageAndVideoRecordsRoundTrip) {
+  EXPECT_EQ(ok("load_visualization_image"), json());
+  EXPECT_EQ(ok("delete_visualization_image"), json());
+  json image = {{"image_data", "data:image/png;base64,AA=="}, {"file_name", "a.png"}, {"file_size", 18446744073709551615ull},
+                {"mime_type", "image/png"}, {"extra", 1}};
+  EXPECT_EQ(ok("save_visualization_image", {{"visualizationData", image}}), json());
+  EXPECT_EQ(*call("load_visualization_image"),
+            R"({"image_data":"data:image/png;base64,AA==","file_name":"a.png","file_size":18446744073709551615,"mime_type":"image/png"})");
+  EXPECT_FALSE(call("save_visualization_image", {{"visualizationData", {{"image_data", ""}, {"file_name", ""}, {"file_size", -1}, {"mime_type", ""}}}}));
+  EXPECT_FALSE(call("save_visualization_image", {{"visualizationData", {{"image_data", ""}, {"file_name", ""}, {"file_size", 1.5}, {"mime_type", ""}}}}));
+  EXPECT_EQ(ok("save_visualization_image", {{"visualizationData", {"", "b.png", 10, "image/png"}}}), json());
+  EXPECT_EQ(ok("load_visualization_image")["file_name"], "b.png");
+  EXPECT_EQ(ok("delete_visualization_image"), json());
+  EXPECT_EQ(ok("load_visualization_image"), json());
+
+  EXPECT_FALSE(call("save_exercise_video_url", {{"videoData", {{"video_url", "x"}}}}));
+  EXPECT_EQ(ok("save_exercise_video_url", {{"videoData", {{"videoUrl", "https://v.example/1"}}}}), json());
+  EXPECT_EQ(*call("load_exercise_video_url"), R"({"video_url":"https://v.example/1"})");
+  // A stored entry that is no record: the load fails, the delete still removes it.
+  auto storage = build_secure_storage_client();
+  ASSERT_TRUE(storage->store("exercise_video_url", "[1]"));
+  EXPECT_FALSE(call("load_exercise_video_url"));
+  EXPECT_EQ(ok("delete_exercise_video_url"), json());
+  EXPECT_EQ(ok("load_exercise_video_url"), json());
+}
+
+TEST_F(MediaCommands, UploadChecksThenSendsTheEncodedName) {
+  const auto url = rest->base_url();
+  auto answered = upload(file("my photo#1.jpg", 10));
+  ASSERT_TRUE(answered) << answered.error();
+  EXPECT_EQ(json::parse(*answered), url + "/storage/v1/object/public/visualizations/my%20photo%231.jpg");
+  const auto sent = rest->server().requests().back();
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.header("Content-Type"), "image/jpeg");
+  EXPECT_EQ(sent.body, std::string(10, 'x'));
+  EXPECT_EQ(sent.header("x-upsert"), "");
+  EXPECT_EQ(upload(file("my photo#1.jpg", 10)).error().rfind("Failed to upload visualization: ", 0), 0u);
+  EXPECT_EQ(ok("delete_visualization", {{"fileName", "my photo#1.jpg"}}), json());
+  EXPECT_EQ(rest->server().requests().back().path, "/storage/v1/object/visualizations/my photo#1.jpg");
+
+  const auto before = rest->server().requests().size();
+  EXPECT_EQ(upload(file("big.png", 10485761)).error(), "File size exceeds 10MB limit");
+  EXPECT_TRUE(upload(file("edge.png", 10485760)));
+  EXPECT_EQ(upload(file("photo.PNG", 10)).error(), "Unsupported file type");
+  EXPECT_EQ(upload(file("noext", 10)).error(), "Unsupported file type");
+  EXPECT_EQ(upload(file("song.mp3", 10)).error(), "Unsupported file format");
+  EXPECT_EQ(upload(file("loud.mp3", 10485761)).error(), "File size exceeds 10MB limit");
+  EXPECT_EQ(upload((dirs.documents() / "missing.jpg").string()).error(), "File does not exist");
+  std::filesystem::create_directories(dirs.documents() / "dir.jpg");
+  EXPECT_EQ(upload((dirs.documents() / "dir.jpg").string()).error().rfind("Failed to read file: ", 0), 0u);
+  EXPECT_EQ(rest->server().requests().size(), before + 1);  // only the edge file was sent
+  // Outside the user's folders nothing is read.
+  EXPECT_FALSE(upload("/etc/passwd.png"));
+  EXPECT_FALSE(call("validate_file", {{"filePath", "/etc/hostname"}}));
+}
+
+TEST_F(MediaCommands, FileTools) {
+  auto checked = call("validate_file", {{"filePath", file("photo.png", 10485760)}});
+  EXPECT_EQ(*checked, R"({"name":"photo.png","size":10485760,"mime_type":"image/png","is_valid":true})");
+  EXPECT_EQ(ok("validate_file", {{"filePath", file("photo.png", 10485761)}})["is_valid"], false);
+  auto upper = ok("validate_file", {{"filePath", file("photo.PNG", 1)}});
+  EXPECT_EQ(upper["mime_type"], "application/octet-stream");
+  EXPECT_EQ(ok("validate_file", {{"filePath", file("bell.mp3", 1)}})["mime_type"], "audio/mpeg");
+  EXPECT_EQ(call("validate_file", {{"filePath", (dirs.documents() / "nope").string()}}).error(), "File does not exist");
+
+  EXPECT_EQ(*call("get_available_timer_sounds"),
+            R"([{"name":"Bell","duration_seconds":2.0,"is_valid":true},{"name":"Chime","duration_seconds":3.0,"is_valid":true},)"
+            R"({"name":"Gong","duration_seconds":5.0,"is_valid":true},{"name":"Nature","duration_seconds":4.0,"is_valid":true}])");
+  EXPECT_EQ(ok("play_timer_sound", {{"soundName", ""}}), json());
+  EXPECT_FALSE(call("play_timer_sound", {{"soundName", 3}}));
+  EXPECT_EQ(ok("get_app_data_dir"), dirs.roaming().string());
+
+  auto scripted = std::make_shared<dialog::ScriptedDialog>(
+      std::vector<std::optional<std::string>>{std::string("/home/u/sky.jpg"), std::nullopt, std::string("rel.png")});
+  dialog::install_file_dialog(scripted);
+  EXPECT_EQ(ok("open_file_dialog"), "/home/u/sky.jpg");
+  EXPECT_EQ(ok("open_file_dialog"), json());
+  EXPECT_EQ(call("open_file_dialog").error().rfind("Ungültiger Pfad: ", 0), 0u);
+  dialog::install_file_dialog(nullptr);
+  ASSERT_FALSE(scripted->seen.empty());
+  EXPECT_EQ(scripted->seen[0].title, "Select Visualization Image");
+  EXPECT_EQ(scripted->seen[0].extensions, (std::vector<std::string>{"png", "jpg", "jpeg", "gif", "webp"}));
+}
+
+}  // namespace
+}  // namespace halvo::lumen_day::test

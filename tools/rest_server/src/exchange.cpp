@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "support/json/json.h"
+
 namespace halvo::rest_server {
 
 bool iequals(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
@@ -29,7 +31,7 @@ Answer api_error(int status, const std::string& code, const std::string& message
   j["message"] = message;
   Answer a;
   a.status = status;
-  a.body = j.dump();
+  a.body = halvo::json::write(j);  // the system writer: invalid UTF-8 in names never throws
   return a;
 }
 

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "routes.h"
+#include "support/json/json.h"
 
 namespace halvo::rest_server {
 namespace {
@@ -12,7 +13,7 @@ Answer storage_error(int status, const std::string& error, const std::string& me
   j["message"] = message;
   Answer a;
   a.status = status;
-  a.body = j.dump();
+  a.body = halvo::json::write(j);  // the system writer: invalid UTF-8 in names never throws
   return a;
 }
 
@@ -91,7 +92,7 @@ Answer handle_storage(PgLink& db, const Exchange& ex, const std::string& rest) {
     nlohmann::ordered_json j;
     j["Key"] = bucket + "/" + name;
     Answer a;
-    a.body = j.dump();
+    a.body = halvo::json::write(j);  // the system writer: invalid UTF-8 in names never throws
     return a;
   }
 

@@ -6,6 +6,7 @@
 #include "domains/admin/roadmap/commands.h"
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
+#include "domains/admin/scripts/git/commit/scopes/scope_commands.h"
 #include "domains/admin/scripts/git/release/commands/register.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/health/withings/commands.h"
@@ -37,6 +38,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   dashboard::register_dashboard_commands(dispatcher);
   kanban::register_kanban_commands(dispatcher);
   commit::register_commit_type_commands(dispatcher);
+  commit::register_scope_commands(dispatcher);
   git::branch::register_branch_commands(dispatcher);
   roadmap::register_roadmap_commands(dispatcher);
   tuya::register_tuya_commands(dispatcher);

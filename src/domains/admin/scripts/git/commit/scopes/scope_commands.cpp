@@ -1,0 +1,133 @@
+#include "domains/admin/scripts/git/commit/scopes/scope_commands.h"
+
+#include <cmath>
+
+#include "domains/admin/scripts/git/commit/scopes/scope_config_file.h"
+#include "domains/admin/scripts/git/commit/scopes/scope_detector.h"
+#include "domains/admin/scripts/git/commit/scopes/scope_report.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "support/json/numbers.h"
+#include "support/time/clock.h"
+#include "support/time/format.h"
+
+namespace halvo::commit {
+namespace {
+
+using shell::Call;
+
+struct Detected {
+  ScopeConfig config;
+  ScopeDetection detection;
+};
+
+// Load, build, detect: the common steps, each failure with its own context.
+Result<Detected> detect(const std::vector<std::string>& files) {
+  auto config = load_commit_scope_config();
+  if (!config) return fail("Failed to load scope config: " + config.error());
+  auto detector = new_scope_detector(*config);
+  if (!detector) return fail("Failed to create scope detector: " + detector.error());
+  auto detection = detect_commit_scope(*detector, files);
+  if (!detection) return fail("Failed to detect scope: " + detection.error());
+  return Detected{std::move(*config), std::move(*detection)};
+}
+
+Result<std::string> detect_scope_advanced(Call& call) {
+  auto files = call.arg<std::vector<std::string>>("files");
+  if (!files) return fail(files.error());
+  auto d = detect(*files);
+  if (!d) return fail(d.error());
+  return shell::answer(d->detection);
+}
+
+Result<std::string> generate_scope_report(Call& call) {
+  auto files = call.arg<std::vector<std::string>>("files");
+  if (!files) return fail(files.error());
+  auto d = detect(*files);
+  if (!d) return fail(d.error());
+  return shell::answer(write_scope_report_markdown(d->detection));
+}
+
+Result<std::string> load_scope_config_command(Call&) {
+  auto config = load_commit_scope_config();
+  if (!config) return fail("Failed to load scope config: " + config.error());
+  return shell::answer(*config);
+}
+
+Result<std::string> save_scope_config_command(Call& call) {
+  auto config = call.arg<ScopeConfig>("config");
+  if (!config) return fail(config.error());
+  if (auto s = save_commit_scope_config(*config); !s) return fail("Failed to save scope config: " + s.error());
+  return shell::answer();
+}
+
+Result<std::string> get_default_scope_config(Call&) { return shell::answer(default_commit_scope_config()); }
+
+std::string percent(double v) { return json::format_fixed(v * 100, 2); }
+
+Result<std::string> validate_commit_message(Call& call) {
+  auto message = call.arg<std::string>("message");
+  if (!message) return fail(message.error());
+  auto files = call.arg<std::vector<std::string>>("files");
+  if (!files) return fail(files.error());
+  auto d = detect(*files);
+  if (!d) return fail(d.error());
+  const auto& c = d->config;
+  const auto& det = d->detection;
+  bool confidence_ok = det.confidence >= c.min_confidence;
+  bool margin_ok = det.margin >= c.min_margin;
+  bool entropy_ok = det.entropy <= c.max_entropy;
+  bool valid = confidence_ok && margin_ok && entropy_ok;
+  std::vector<std::string> warnings, suggestions;
+  if (!valid) {
+    if (!confidence_ok)
+      warnings.push_back("Confidence too low: " + percent(det.confidence) + "% (min: " + percent(c.min_confidence) + "%)");
+    if (!margin_ok)
+      warnings.push_back("Margin too small: " + percent(det.margin) + "% (min: " + percent(c.min_margin) + "%)");
+    suggestions.push_back("Consider using scope: " + det.primary);
+    suggestions.push_back("Review changed files for better scope classification");
+  }
+  nlohmann::ordered_json out;
+  out["valid"] = valid;
+  out["scope"] = det.primary;
+  out["confidence"] = det.confidence;
+  out["margin"] = det.margin;
+  out["entropy"] = det.entropy;
+  out["warnings"] = warnings;
+  out["suggestions"] = suggestions;
+  return json::write(out);
+}
+
+Result<std::string> override_scope(Call& call) {
+  auto files = call.arg<std::vector<std::string>>("files");
+  if (!files) return fail(files.error());
+  auto chosen = call.arg<std::string>("overrideScope");
+  if (!chosen) return fail(chosen.error());
+  auto reason = call.arg<std::string>("reason");
+  if (!reason) return fail(reason.error());
+  auto d = detect(*files);
+  if (!d) return fail(d.error());
+  const auto& allow = d->config.policy.only_allow;
+  if (std::find(allow.begin(), allow.end(), *chosen) == allow.end())
+    return fail("Scope '" + *chosen + "' is not in allowlist");
+  std::string audit = "Override: " + d->detection.primary + " -> " + *chosen + " (reason: " + *reason + ") at " +
+                      time::to_rfc3339(time::system_clock().now());
+  std::string out = "{\"original\":" + json::to_text(d->detection) + ",\"override_scope\":" + json::quote(*chosen) +
+                    ",\"reason\":" + json::quote(*reason) + ",\"confidence\":1.0,\"margin\":1.0,\"entropy\":0.0" +
+                    ",\"audit_log\":" + json::quote(audit) + "}";
+  return out;
+}
+
+}  // namespace
+
+void register_scope_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("detect_scope_advanced", detect_scope_advanced);
+  dispatcher.bind("generate_scope_report", generate_scope_report);
+  dispatcher.bind("load_scope_config_command", load_scope_config_command);
+  dispatcher.bind("save_scope_config_command", save_scope_config_command);
+  dispatcher.bind("get_default_scope_config", get_default_scope_config);
+  dispatcher.bind("validate_commit_message", validate_commit_message);
+  dispatcher.bind("override_scope", override_scope);
+}
+
+}  // namespace halvo::commit

@@ -1,0 +1,22 @@
+#pragma once
+// The scope rule set of the repository being committed: `.commit-scopes.yml`, else
+// `.commit-scopes.json`, in the current working folder (no parent is searched); with
+// neither, the built-in rule set. A chosen file that fails to read or parse is an error,
+// never replaced by the other file or the default. Saves always write `.commit-scopes.yml`,
+// through a temporary file that replaces it.
+#include <filesystem>
+#include <string>
+
+#include "domains/admin/scripts/git/commit/scopes/scope_config.h"
+#include "support/result.h"
+
+namespace halvo::commit {
+
+inline constexpr std::string_view kScopeConfigYaml = ".commit-scopes.yml";
+inline constexpr std::string_view kScopeConfigJson = ".commit-scopes.json";
+
+// `folder` is the working folder by default; tests pass their own.
+Result<ScopeConfig> load_commit_scope_config(const std::filesystem::path& folder = {});
+Status save_commit_scope_config(const ScopeConfig& config, const std::filesystem::path& folder = {});
+
+}  // namespace halvo::commit

@@ -1,0 +1,150 @@
+#include "domains/admin/scripts/git/commit/scopes/scope_config_yaml.h"
+
+#include <array>
+#include <fmt/format.h>
+
+#include "support/yaml/yaml.h"
+
+namespace halvo::commit {
+namespace {
+
+using json::Value;
+using yaml::Path;
+
+enum class Place { config, policy, definition, scopes, required_list, other };
+
+// What stands at a path of the document, by the record layout.
+Place place_of(const Path& p) {
+  if (p.empty()) return Place::config;
+  if (p.size() == 1 && p[0] == "policy") return Place::policy;
+  if (p.size() == 1 && p[0] == "scopes") return Place::scopes;
+  if (p.size() == 2 && p[0] == "scopes") return Place::definition;
+  if (p.size() == 2 && p[0] == "policy" && p[1] == "only_allow") return Place::required_list;
+  if (p.size() == 3 && p[0] == "scopes" && p[2] == "globs") return Place::required_list;
+  return Place::other;
+}
+
+template <class T>
+bool is_field(std::string_view key) {
+  bool found = false;
+  std::apply([&](const auto&... f) { ((found = found || f.key == key), ...); }, json::Record<T>::fields);
+  return found;
+}
+
+bool is_record_field(Place where, std::string_view key) {
+  switch (where) {
+    case Place::config: return is_field<ScopeConfig>(key);
+    case Place::policy: return is_field<ScopePolicy>(key);
+    case Place::definition: return is_field<ScopeDefinition>(key);
+    default: return false;
+  }
+}
+
+Value* at(Value& root, const Path& p) {
+  Value* v = &root;
+  for (const auto& k : p) {
+    if (v->is_object() && v->contains(k)) v = &(*v)[k];
+    else if (v->is_array()) v = &(*v)[std::stoul(k)];
+    else return nullptr;
+  }
+  return v;
+}
+
+Status records_are_mappings(const Value& v) {
+  auto check = [](const Value& x, std::string_view name) -> Status {
+    if (x.is_array()) return fail(fmt::format("invalid type: sequence, expected struct {}", name));
+    return {};
+  };
+  if (auto s = check(v, "ScopeConfig"); !s) return s;
+  if (!v.is_object()) return {};
+  if (v.contains("scopes") && v["scopes"].is_object())
+    for (const auto& [_, d] : v["scopes"].items())
+      if (auto s = check(d, "ScopeDefinition"); !s) return s;
+  if (v.contains("policy"))
+    if (auto s = check(v["policy"], "ScopePolicy"); !s) return s;
+  return {};
+}
+
+void line(std::string& out, int indent, std::string_view key, std::string_view value) {
+  out.append(indent, ' ');
+  out += key;
+  out += ": ";
+  out += value;
+  out += '\n';
+}
+
+void list(std::string& out, int indent, std::string_view key, const std::vector<std::string>& items) {
+  if (items.empty()) return line(out, indent, key, "[]");
+  out.append(indent, ' ');
+  out += key;
+  out += ":\n";
+  for (const auto& item : items) {
+    out.append(indent, ' ');
+    out += "- ";
+    out += yaml::scalar(item);
+    out += '\n';
+  }
+}
+
+void optional_list(std::string& out, int indent, std::string_view key, const std::optional<std::vector<std::string>>& v) {
+  if (!v) return line(out, indent, key, "null");
+  list(out, indent, key, *v);
+}
+
+std::string_view boolean(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+Result<ScopeConfig> parse_scope_config_yaml(std::string_view text) {
+  auto doc = yaml::parse(text);
+  if (!doc) return fail(doc.error());
+  for (const auto& d : doc->duplicates)
+    if (is_record_field(place_of(d.mapping), d.key))
+      return fail(fmt::format("duplicate field `{}` at line {} column {}", d.key, d.line, d.column));
+  for (const auto& p : doc->empty_plain) {
+    Value* v = at(doc->value, p);
+    if (v == nullptr) continue;
+    switch (place_of(p)) {
+      case Place::config:
+      case Place::policy:
+      case Place::definition:
+      case Place::scopes: *v = Value::object(); break;
+      case Place::required_list: *v = Value::array(); break;
+      case Place::other: break;  // null: absent when optional
+    }
+  }
+  if (auto s = records_are_mappings(doc->value); !s) return fail(s.error());
+  return json::from_value<ScopeConfig>(doc->value);
+}
+
+std::string write_scope_config_yaml(const ScopeConfig& c) {
+  std::string out;
+  line(out, 0, "version", std::to_string(c.version));
+  line(out, 0, "allow_multi", boolean(c.allow_multi));
+  line(out, 0, "min_confidence", yaml::float_text(c.min_confidence));
+  line(out, 0, "min_margin", yaml::float_text(c.min_margin));
+  line(out, 0, "max_entropy", yaml::float_text(c.max_entropy));
+  if (c.scopes.empty()) {
+    line(out, 0, "scopes", "{}");
+  } else {
+    out += "scopes:\n";
+    for (const auto& [name, d] : c.scopes) {
+      out += "  " + yaml::scalar(name) + ":\n";
+      line(out, 4, "weight", std::to_string(d.weight));
+      list(out, 4, "globs", d.globs);
+      optional_list(out, 4, "excludes", d.excludes);
+      optional_list(out, 4, "aliases", d.aliases);
+      optional_list(out, 4, "owners", d.owners);
+      optional_list(out, 4, "regex", d.regex);
+      line(out, 4, "min_confidence", d.min_confidence ? yaml::float_text(*d.min_confidence) : "null");
+      line(out, 4, "requires_all", d.requires_all ? boolean(*d.requires_all) : "null");
+    }
+  }
+  out += "policy:\n";
+  list(out, 2, "only_allow", c.policy.only_allow);
+  line(out, 2, "docs_only_if_exclusive", boolean(c.policy.docs_only_if_exclusive));
+  line(out, 2, "deps_only_if_exclusive", boolean(c.policy.deps_only_if_exclusive));
+  return out;
+}
+
+}  // namespace halvo::commit

@@ -1,0 +1,12 @@
+#pragma once
+// A scope detection as a Markdown report: measures, the top five candidates and the rule hits
+// per scope. Values are inserted as they are, without escaping.
+#include <string>
+
+#include "domains/admin/scripts/git/commit/scopes/scope_detector.h"
+
+namespace halvo::commit {
+
+std::string write_scope_report_markdown(const ScopeDetection& detection);
+
+}  // namespace halvo::commit

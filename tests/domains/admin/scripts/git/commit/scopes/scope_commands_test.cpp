@@ -1,0 +1,212 @@
+// The scope detector and the scope commands, on the scope files of a temporary working folder.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/git/commit/scopes/scope_commands.h"
+#include "domains/admin/scripts/git/commit/scopes/scope_config_file.h"
+#include "domains/admin/scripts/git/commit/scopes/scope_detector.h"
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "platform/shell/dispatcher.h"
+#include "support/temp.h"
+
+namespace halvo::commit {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+ScopeDetection detect_with(const ScopeConfig& c, const std::vector<std::string>& files) {
+  auto d = new_scope_detector(c);
+  EXPECT_TRUE(d) << d.error();
+  auto r = detect_commit_scope(*d, files);
+  EXPECT_TRUE(r);
+  return *r;
+}
+
+TEST(ScopeDetector, DefaultRules) {
+  auto def = default_commit_scope_config();
+  auto ui = detect_with(def, {"src/ui/button.tsx"});
+  EXPECT_EQ(ui.primary, "ui");
+  EXPECT_EQ(ui.confidence, 1.0);
+  EXPECT_EQ(ui.margin, 1.0);
+  EXPECT_EQ(ui.entropy, 0.0);
+  ASSERT_EQ(ui.reasons.at("ui").size(), 1u);
+  EXPECT_EQ(ui.reasons.at("ui")[0].rule, "glob: src/ui/**");
+
+  auto empty = detect_with(def, {});
+  ASSERT_EQ(empty.candidates.size(), 1u);
+  EXPECT_EQ(empty.candidates[0].scope, "style");
+  EXPECT_EQ(empty.primary, "general");
+  EXPECT_EQ(empty.total_score, 1.0);
+
+  auto none = detect_with(def, {"lib/x.go"});
+  EXPECT_TRUE(none.candidates.empty());
+  EXPECT_EQ(none.primary, "general");
+
+  auto mocks = detect_with(def, {"src/ui/a/__mocks__/b.ts"});  // excluded from ui
+  EXPECT_TRUE(mocks.candidates.empty());
+
+  auto renamed = detect_with(def, {"a -> b", "c → d"});
+  EXPECT_EQ(renamed.reasons.at("refactor").size(), 1u);
+  EXPECT_EQ(renamed.total_score, 2.0);
+
+  auto docs = detect_with(def, {"docs/a.md", "docs/b.md", "lib/x.rs"});
+  EXPECT_EQ(docs.candidates[0].scope, "docs");
+  EXPECT_EQ(docs.primary, "general");
+  auto docs_build = detect_with(def, {"docs/a.md", "docs/b.md", "docs/c.md", "vite.config.ts"});
+  EXPECT_EQ(docs_build.primary, "build");
+  EXPECT_EQ(detect_with(def, {"docs/a.md"}).primary, "docs");
+  EXPECT_FALSE(has_code_files({"MAIN.RS"}));
+  EXPECT_TRUE(has_code_files({"types.d.ts"}));
+  EXPECT_FALSE(detect_with(def, {"src/format/date.ts", "src/app.ts"}).reasons.contains("style"));
+}
+
+TEST(ScopeDetector, WeightsRegexThresholdAndPolicy) {
+  ScopeConfig c = default_commit_scope_config();
+  c.scopes.clear();
+  ScopeDefinition d;
+  d.weight = 3;
+  d.globs = {"lib/**"};
+  d.regex = std::vector<std::string>{"core", "\\.rs$", "nomatch"};
+  c.scopes["api-gateway"] = d;
+  c.policy.only_allow = {"ui", "api"};
+  auto r = detect_with(c, {"lib/core.rs"});
+  EXPECT_EQ(r.candidates.at(0).score, 9.0);
+  EXPECT_EQ(r.reasons.at("api-gateway")[0].rule, "glob: lib/**");
+  EXPECT_EQ(r.primary, "api");
+  EXPECT_EQ(detect_with(c, {"x/core"}).reasons.at("api-gateway")[0].rule, "regex: core");
+
+  c.scopes["api-gateway"].min_confidence = 5;
+  EXPECT_TRUE(detect_with(c, {"lib/a.txt"}).candidates.empty());  // 3 < 5
+  EXPECT_EQ(detect_with(c, {"lib/core.txt"}).candidates.size(), 1u);  // 6 >= 5
+  c.policy.only_allow.clear();
+  EXPECT_EQ(detect_with(c, {"lib/core.txt"}).primary, "general");
+
+  c.scopes["bad"] = ScopeDefinition{1, {"[oops"}};
+  auto broken = new_scope_detector(c);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), "error parsing glob '[oops': unclosed character class; missing ']'");
+  c.scopes.erase("bad");
+  c.scopes["api-gateway"].regex = std::vector<std::string>{"(unclosed"};
+  EXPECT_FALSE(new_scope_detector(c));
+}
+
+class ScopeCommands : public ::testing::Test {
+ protected:
+  ScopeCommands() : dispatcher(app) { register_scope_commands(dispatcher); }
+  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  std::string ok(std::string_view name, json args = json::object()) {
+    auto r = invoke(name, std::move(args));
+    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
+    return r ? *r : "";
+  }
+  std::string error(std::string_view name, json args = json::object()) {
+    auto r = invoke(name, std::move(args));
+    EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
+    return r ? "" : r.error();
+  }
+
+  test::TempDir dir;
+  git::testing::ScopedCwd cwd{dir.path()};
+  shell::App app;
+  shell::Dispatcher dispatcher;
+};
+
+TEST_F(ScopeCommands, DetectionAndReport) {
+  auto d = json::parse(ok("detect_scope_advanced", {{"files", {"src/ui/button.tsx"}}}));
+  EXPECT_EQ(d["primary"], "ui");
+  EXPECT_EQ(d["confidence"], 1.0);
+  EXPECT_EQ(d["margin"], 1.0);
+  EXPECT_EQ(d["entropy"], 0.0);
+  EXPECT_EQ(d["reasons"]["ui"][0]["kind"], "Glob");
+
+  auto report = json::parse(ok("generate_scope_report", {{"files", json::array()}})).get<std::string>();
+  EXPECT_EQ(report,
+            "# Scope Detection Report\n\n**Primary Scope:** general\n**Confidence:** 100.00%\n**Margin:** 100.00%\n"
+            "**Entropy:** 0.000\n\n## Top Candidates\n\n| Scope | Score | Probability |\n|-------|-------|-------------|\n"
+            "| style | 1.00 | 100.00% |\n\n## File Reasons\n\n### style\n"
+            "- `formatting/lint changes` (formatting detection: weight 1)\n\n");
+  EXPECT_NE(error("detect_scope_advanced", {{"files", "src"}}).find("invalid args `files`"), std::string::npos);
+
+  dir.write(".commit-scopes.yml", "version: 1\n");
+  EXPECT_EQ(error("generate_scope_report", {{"files", json::array()}}),
+            "Failed to load scope config: missing field `allow_multi`");
+}
+
+TEST_F(ScopeCommands, FilesLoadSaveAndDefault) {
+  auto def = ok("get_default_scope_config");
+  EXPECT_EQ(json::parse(ok("load_scope_config_command")), json::parse(def));  // scopes in any order
+  EXPECT_FALSE(fs::exists(dir / ".commit-scopes.yml"));
+
+  EXPECT_EQ(ok("save_scope_config_command", {{"config", json::parse(def)}}), "null");
+  std::string written = test::read_file(dir / ".commit-scopes.yml");
+  EXPECT_TRUE(written.starts_with("version: 1\nallow_multi: false\n"));
+  EXPECT_NE(written.find("- '@team-ui'\n"), std::string::npos);
+  EXPECT_EQ(json::parse(ok("load_scope_config_command")), json::parse(def));
+
+  std::string bad = written;
+  bad.replace(bad.find("weight: 3"), 9, "weight: 2.5");
+  dir.write(".commit-scopes.yml", bad);
+  auto e = error("load_scope_config_command");
+  EXPECT_TRUE(e.starts_with("Failed to load scope config: ")) << e;
+  EXPECT_NE(e.find("invalid type"), std::string::npos);
+  EXPECT_NE(e.find("u32"), std::string::npos);
+
+  dir.write(".commit-scopes.json", def);  // the broken YAML still wins
+  EXPECT_FALSE(invoke("load_scope_config_command"));
+  dir.write(".commit-scopes.yml", "");
+  EXPECT_FALSE(invoke("load_scope_config_command"));
+  fs::remove(dir / ".commit-scopes.yml");
+  EXPECT_EQ(json::parse(ok("load_scope_config_command")), json::parse(def));  // scopes in any order
+  dir.write(".commit-scopes.json", def + " x");
+  EXPECT_FALSE(invoke("load_scope_config_command"));
+  fs::remove(dir / ".commit-scopes.json");
+  fs::create_directory(dir / ".commit-scopes.yml");
+  EXPECT_TRUE(error("load_scope_config_command").starts_with("Failed to load scope config: "));
+  EXPECT_TRUE(error("save_scope_config_command", {{"config", json::parse(def)}}).starts_with("Failed to save scope config: "));
+  fs::remove(dir / ".commit-scopes.yml");
+
+  EXPECT_NE(error("save_scope_config_command", {{"config", {{"version", 1}}}}).find("missing field `allow_multi`"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / ".commit-scopes.yml"));
+}
+
+TEST_F(ScopeCommands, ExcludeTakesAPathOutOfItsScope) {
+  dir.write(".commit-scopes.yml",
+            "version: 1\nallow_multi: false\nmin_confidence: 0.6\nmin_margin: 0.15\nmax_entropy: 1.0\n"
+            "scopes:\n  app:\n    weight: 1\n    globs: ['src/**']\n    excludes: ['src/gen/**']\n"
+            "policy:\n  only_allow: [app]\n  docs_only_if_exclusive: false\n  deps_only_if_exclusive: false\n");
+  auto kept = json::parse(ok("detect_scope_advanced", {{"files", {"src/a.ts"}}}));
+  EXPECT_EQ(kept["primary"], "app");
+  auto excluded = json::parse(ok("detect_scope_advanced", {{"files", {"src/gen/a.ts"}}}));
+  EXPECT_TRUE(excluded["candidates"].empty());
+}
+
+TEST_F(ScopeCommands, ValidationAndOverride) {
+  auto valid = json::parse(ok("validate_commit_message", {{"message", "feat: x"}, {"files", {"src/ui/a.tsx"}}}));
+  EXPECT_EQ(valid, json::parse(R"({"valid":true,"scope":"ui","confidence":1.0,"margin":1.0,"entropy":0.0,"warnings":[],"suggestions":[]})"));
+  // ui 3, api 3, docs 1: confidence 3/7, margin 0.
+  auto weak = json::parse(ok("validate_commit_message",
+                             {{"message", ""}, {"files", {"src/ui/a.tsx", "src/api/b.ts", "docs/c.md"}}}));
+  EXPECT_EQ(weak["valid"], false);
+  EXPECT_EQ(weak["warnings"], json::parse(R"x(["Confidence too low: 42.86% (min: 60.00%)","Margin too small: 0.00% (min: 15.00%)"])x"));
+  EXPECT_EQ(weak["suggestions"][1], "Review changed files for better scope classification");
+
+  EXPECT_EQ(error("override_scope", {{"files", {"src/ui/a.tsx"}}, {"overrideScope", "general"}, {"reason", ""}}),
+            "Scope 'general' is not in allowlist");
+  EXPECT_EQ(error("override_scope", {{"files", {"src/ui/a.tsx"}}, {"overrideScope", "UI"}, {"reason", ""}}),
+            "Scope 'UI' is not in allowlist");
+  std::string raw = ok("override_scope", {{"files", {"docs/a.md"}}, {"overrideScope", "ui"}, {"reason", ""}});
+  EXPECT_NE(raw.find(R"(,"confidence":1.0,"margin":1.0,"entropy":0.0,"audit_log":)"), std::string::npos) << raw;
+  auto o = json::parse(raw);
+  EXPECT_EQ(o["original"]["primary"], "docs");
+  EXPECT_EQ(o["override_scope"], "ui");
+  EXPECT_TRUE(o["audit_log"].get<std::string>().starts_with("Override: docs -> ui (reason: ) at 20")) << o["audit_log"];
+  EXPECT_NE(o["audit_log"].get<std::string>().find("+00:00"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace halvo::commit

@@ -1,0 +1,128 @@
+// The YAML reader: one document, scalar resolution by style, anchors with a bounded
+// expansion, duplicate keys and empty values reported to the caller; the scalar writer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/yaml/yaml.h"
+
+namespace halvo::yaml {
+namespace {
+
+using json::Value;
+
+Value value_of(std::string_view text) {
+  auto d = parse(text);
+  EXPECT_TRUE(d) << text << ": " << (d ? "" : d.error());
+  return d ? d->value : Value();
+}
+
+TEST(YamlReader, ScalarsByStyle) {
+  struct Case {
+    std::string_view text;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"a: 1", Value{{"a", 1}}},
+      {"a: '1'", Value{{"a", "1"}}},
+      {"a: \"true\"", Value{{"a", "true"}}},
+      {"a: -1", Value{{"a", -1}}},
+      {"a: 4294967296", Value{{"a", 4294967296ull}}},
+      {"a: 2.5", Value{{"a", 2.5}}},
+      {"a: 1e3", Value{{"a", 1000.0}}},
+      {"a: .5", Value{{"a", 0.5}}},
+      {"a: 0x1F", Value{{"a", 31}}},
+      {"a: True", Value{{"a", true}}},
+      {"a: FALSE", Value{{"a", false}}},
+      {"a: yes", Value{{"a", "yes"}}},
+      {"a: ~", Value{{"a", nullptr}}},
+      {"a: Null", Value{{"a", nullptr}}},
+      {"a: ''", Value{{"a", ""}}},
+      {"a: src/ui/**", Value{{"a", "src/ui/**"}}},
+      {"a: !!str 12", Value{{"a", "12"}}},
+      {"a: |\n  x\n  y\n", Value{{"a", "x\ny\n"}}},
+      {"a:\n- x\n- 'y'\n", Value{{"a", {"x", "y"}}}},
+      {"a: [1, b]", Value{{"a", {1, "b"}}}},
+      {"---\na: 1\n...\n", Value{{"a", 1}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value_of(c.text), c.expected) << c.text;
+  auto inf = value_of("a: .inf\nb: -.Inf\nc: .nan\n");
+  EXPECT_TRUE(std::isinf(inf["a"].get<double>()) && inf["a"].get<double>() > 0);
+  EXPECT_TRUE(std::isinf(inf["b"].get<double>()) && inf["b"].get<double>() < 0);
+  EXPECT_TRUE(std::isnan(inf["c"].get<double>()));
+}
+
+TEST(YamlReader, DocumentsAndErrors) {
+  for (std::string_view text : {"", "# only a comment\n", "   \n"}) {
+    auto d = parse(text);
+    ASSERT_FALSE(d) << text;
+    EXPECT_TRUE(d.error().starts_with("no YAML document")) << d.error();
+  }
+  auto two = parse("a: 1\n---\nb: 2\n");
+  ASSERT_FALSE(two);
+  EXPECT_NE(two.error().find("second one at line 2"), std::string::npos) << two.error();
+  auto bad = parse("a: [1, 2\n");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().find(" at line "), std::string::npos) << bad.error();
+  EXPECT_FALSE(parse("a: *nothing\n"));
+  EXPECT_FALSE(parse("? [a]\n: 1\n"));  // a key that is no scalar
+  std::string deep(200, '[');
+  auto nested = parse(deep);
+  ASSERT_FALSE(nested);
+  EXPECT_TRUE(nested.error().starts_with("recursion limit exceeded")) << nested.error();
+}
+
+TEST(YamlReader, AnchorsAndTheirBound) {
+  EXPECT_EQ(value_of("base: &b {x: 1}\nuse: *b\nlist: &l [a]\nagain: *l\n"),
+            (Value{{"base", {{"x", 1}}}, {"use", {{"x", 1}}}, {"list", {"a"}}, {"again", {"a"}}}));
+  // Nine levels of ten aliases each would make a billion nodes.
+  std::string laughs = "a: &a [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+  for (char c = 'b'; c <= 'i'; ++c) {
+    std::string prev(1, static_cast<char>(c - 1));
+    laughs += std::string(1, c) + ": &" + c + " [*" + prev;
+    for (int i = 0; i < 9; ++i) laughs += ", *" + prev;
+    laughs += "]\n";
+  }
+  auto d = parse(laughs);
+  ASSERT_FALSE(d);
+  EXPECT_TRUE(d.error().starts_with("document too large after expanding aliases")) << d.error();
+}
+
+TEST(YamlReader, DuplicatesAndEmptyValuesAreReported) {
+  auto d = parse("a: 1\nm:\n  k: 1\n  k: 2\nempty:\nnull_value: ~\nlist:\n- \n");
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_EQ(d->value["m"]["k"], 2);  // the later value is kept
+  ASSERT_EQ(d->duplicates.size(), 1u);
+  EXPECT_EQ(d->duplicates[0].mapping, (Path{"m"}));
+  EXPECT_EQ(d->duplicates[0].key, "k");
+  EXPECT_EQ(d->duplicates[0].line, 4u);
+  EXPECT_EQ(d->empty_plain, (std::vector<Path>{{"empty"}, {"list", "0"}}));
+  EXPECT_TRUE(d->value["empty"].is_null());
+}
+
+TEST(YamlWriter, ScalarsReadBackAsTheSameString) {
+  struct Case {
+    std::string_view text, written;
+  };
+  const Case cases[] = {
+      {"src/ui/**", "src/ui/**"}, {"**/*.sql", "'**/*.sql'"}, {"@team-ui", "'@team-ui'"},
+      {"true", "'true'"},         {"null", "'null'"},         {"1.5", "'1.5'"},
+      {"", "''"},                 {"it's", "it's"},           {"a: b", "'a: b'"},
+      {"- x", "'- x'"},           {"tab\there", "\"tab\\there\""}, {"two\nlines", "\"two\\nlines\""},
+      {"yes", "'yes'"},           {" lead", "' lead'"},       {"'q'", "'''q'''"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(scalar(c.text), c.written) << c.text;
+    auto back = parse("v: " + scalar(c.text) + "\n");
+    ASSERT_TRUE(back) << c.text << ": " << back.error();
+    EXPECT_EQ(back->value["v"], Value(std::string(c.text))) << c.text;
+  }
+  EXPECT_EQ(float_text(1.0), "1.0");
+  EXPECT_EQ(float_text(0.15), "0.15");
+  EXPECT_EQ(float_text(0.000001), "1e-6");
+  EXPECT_EQ(float_text(-INFINITY), "-.inf");
+  EXPECT_EQ(float_text(NAN), ".nan");
+}
+
+}  // namespace
+}  // namespace halvo::yaml

@@ -4,6 +4,7 @@
 #include "config/connection_store.h"
 #include "config/planning_commands.h"
 #include "domains/admin/scripts/git/shared/register.h"
+#include "domains/health/oura/history/commands.h"
 #include "domains/health/oura/sync/commands.h"
 #include "domains/logging/commands.h"
 #include "domains/productivity/timehalvo/aggregated/command.h"
@@ -30,6 +31,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   gaps::register_gap_commands(dispatcher);
   aggregated::register_aggregated_commands(dispatcher);
   oura::register_oura_sync_commands(dispatcher);
+  oura::register_oura_history_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -1,0 +1,129 @@
+#include "shared/rest/paged_reader.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+#include "support/json/json.h"
+
+namespace halvo::rest {
+namespace {
+
+// The text between the outer brackets of a JSON array text.
+std::string_view elements_of(std::string_view array_text) {
+  const auto open = array_text.find('[');
+  const auto close = array_text.rfind(']');
+  return array_text.substr(open + 1, close - open - 1);
+}
+
+bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+std::optional<long> number(std::string_view s) {
+  long v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+// "first-last/total" (or "*/total", total "*" when unknown) of Content-Range.
+struct ContentRange {
+  std::optional<long> first;
+  std::optional<long> total;
+};
+
+ContentRange content_range(const http::Response& response) {
+  ContentRange out;
+  auto value = response.header("Content-Range");
+  if (!value) return out;
+  std::string_view v = *value;
+  if (v.rfind("items ", 0) == 0) v.remove_prefix(6);
+  const auto slash = v.find('/');
+  if (slash == std::string_view::npos) return out;
+  out.total = number(v.substr(slash + 1));
+  const std::string_view span = v.substr(0, slash);
+  const auto dash = span.find('-');
+  if (dash != std::string_view::npos) out.first = number(span.substr(0, dash));
+  return out;
+}
+
+}  // namespace
+
+std::string PagedRead::rows_text() const {
+  if (not_rows) return *not_rows;
+  if (pages.empty()) return "[]";
+  if (pages.size() == 1) return pages[0];
+  std::string out = "[";
+  bool any = false;
+  for (const auto& p : pages) {
+    const std::string_view elements = elements_of(p);
+    if (blank(elements)) continue;
+    if (any) out += ',';
+    out += elements;
+    any = true;
+  }
+  return out + "]";
+}
+
+std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request, long page_size,
+                                               long max_pages) {
+  PagedRead read;
+  std::string previous;
+  for (long page = 0, start = 0;; ++page, start += page_size) {
+    if (page >= max_pages) {
+      return std::unexpected(PageError{PageError::Kind::no_progress,
+                                       fmt::format("Paging stopped: more than {} pages of {} rows", max_pages, page_size),
+                                       std::nullopt});
+    }
+    const long last = start + page_size - 1;
+    auto response = client.send(request(start, last));
+    if (!response) return std::unexpected(PageError{PageError::Kind::transport, response.error(), std::nullopt});
+    // Past the last row some services answer that the range cannot be served.
+    if (start > 0 && response->status == 416) break;
+    if (!response->success()) {
+      return std::unexpected(PageError{PageError::Kind::status, {}, std::move(*response)});
+    }
+    std::string body = response->text();
+    auto rows = json::parse(body);
+    if (!rows || !rows->is_array()) {
+      if (start == 0) {
+        read.last_status = response->status;
+        read.not_rows = std::move(body);
+        break;
+      }
+      return std::unexpected(PageError{PageError::Kind::not_rows,
+                                       rows ? "expected an array of rows, got " + json::describe(*rows) : rows.error(),
+                                       std::nullopt});
+    }
+    const auto count = static_cast<long>(rows->size());
+    const ContentRange range = content_range(*response);
+    if (count > 0) {
+      if (range.first && *range.first != start) {
+        return std::unexpected(PageError{
+            PageError::Kind::no_progress,
+            fmt::format("Paging stopped: asked for rows {}-{}, the service answered rows from {} (Range ignored)", start,
+                        last, *range.first),
+            std::nullopt});
+      }
+      if (start > 0 && body == previous) {
+        return std::unexpected(PageError{
+            PageError::Kind::no_progress,
+            fmt::format("Paging stopped: asked for rows {}-{}, the service answered the previous page again "
+                        "(Range ignored)",
+                        start, last),
+            std::nullopt});
+      }
+      read.last_status = response->status;
+      read.rows += count;
+      read.pages.push_back(body);
+    } else if (start == 0) {
+      read.last_status = response->status;
+      read.pages.push_back(body);  // an empty list, as the service wrote it
+    }
+    if (count < page_size) break;
+    if (range.total && start + count >= *range.total) break;
+    previous = std::move(body);
+  }
+  return read;
+}
+
+}  // namespace halvo::rest

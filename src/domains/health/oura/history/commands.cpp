@@ -1,5 +1,7 @@
 #include "domains/health/oura/history/commands.h"
 
+#include "domains/health/oura/history/first_day.h"
+#include "domains/health/oura/history/histories.h"
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/oura_api.h"
 #include "platform/shell/call.h"
@@ -7,6 +9,22 @@
 #include "support/json/json.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
+
+namespace halvo::oura {
+
+struct VascularHistoryRequest {
+  std::string start_date;
+  std::string end_date;
+};
+
+}  // namespace halvo::oura
+
+template <>
+struct halvo::json::Record<halvo::oura::VascularHistoryRequest> {
+  using T = halvo::oura::VascularHistoryRequest;
+  static constexpr std::string_view name = "VascularHistoryRequest";
+  static constexpr auto fields = std::make_tuple(field("startDate", &T::start_date), field("endDate", &T::end_date));
+};
 
 namespace halvo::oura {
 namespace {
@@ -51,6 +69,28 @@ void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clo
     if (!rows) return fail(std::move(rows.error()));
     if (rows->empty()) return fail("Kein Eintrag für dieses Datum gefunden");
     return json::to_text(rows->front());
+  });
+  d.bind("find_first_available_day", [](shell::Call& call) -> Result<std::string> {
+    auto start = date_arg(call, "startDate");
+    if (!start) return fail(std::move(start.error()));
+    auto end = date_arg(call, "endDate");
+    if (!end) return fail(std::move(end.error()));
+    auto token = call.arg<std::string>("token");
+    if (!token) return fail(std::move(token.error()));
+    auto day = find_first_available_day(*http::default_client(), *start, *end, *token);
+    return day ? json::quote(time::format_date(*day)) : std::string("null");
+  });
+  d.bind("get_oura_resilience_history", [](shell::Call& call) -> Result<std::string> {
+    auto start = call.arg<std::string>("startDate");
+    if (!start) return fail(std::move(start.error()));
+    auto end = call.arg<std::string>("endDate");
+    if (!end) return fail(std::move(end.error()));
+    return resilience_history(*http::default_client(), *start, *end);
+  });
+  d.bind("get_oura_vascular_history", [](shell::Call& call) -> Result<std::string> {
+    auto request = call.arg<VascularHistoryRequest>("request");
+    if (!request) return fail(std::move(request.error()));
+    return vascular_history(*http::default_client(), request->start_date, request->end_date);
   });
 }
 

@@ -76,3 +76,13 @@ CREATE TABLE IF NOT EXISTS workspace_items (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS workspace_items_workspace_name_idx ON workspace_items (name) WHERE kind = 'workspace';
 CREATE UNIQUE INDEX IF NOT EXISTS workspace_items_aspect_name_idx ON workspace_items (parent_id, name) WHERE kind = 'aspect';
+
+-- Frozen days of the step streak: a frozen day neither counts nor ends the streak. "auto" rows
+-- come from the birthday rule, "manual" ones from the user; one row per date, source and reason.
+CREATE TABLE IF NOT EXISTS public.freeze_days (
+  date       date NOT NULL,
+  source     text NOT NULL,
+  reason     text,
+  created_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE UNIQUE INDEX IF NOT EXISTS freeze_days_date_source_reason ON public.freeze_days (date, source, reason);

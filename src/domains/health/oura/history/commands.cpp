@@ -2,6 +2,7 @@
 
 #include "domains/health/oura/history/first_day.h"
 #include "domains/health/oura/history/histories.h"
+#include "domains/health/oura/history/step_streak.h"
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/oura_api.h"
 #include "platform/shell/call.h"
@@ -41,7 +42,9 @@ Result<time::Date> date_arg(shell::Call& call, std::string_view key) {
 }  // namespace
 
 void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clock) {
-  (void)clock;
+  const time::Clock* c = &clock;
+  d.bind("get_step_streak", [c](shell::Call&) { return get_step_streak(time::today_local(*c)); });
+  d.bind("get_today_freeze_info", [c](shell::Call&) { return get_today_freeze_info(time::today_local(*c)); });
   d.bind("set_oura_token", [](shell::Call& call) -> Result<std::string> {
     auto token = call.arg<std::string>("token");
     if (!token) return fail(std::move(token.error()));

@@ -80,10 +80,10 @@ Result<std::string> resilience_history(http::Client& client, const std::string& 
         return fail("❌ Fehler beim Parsen der JSON-Antwort: " + e.text);
     }
   }
-  log::debug("health", kResilience, "Response status: 200 OK");
-  log::info("health", kResilience, "Received " + std::to_string(rows->size()) + " records from Supabase");
+  log::debug("health", kResilience, "Response status: " + http::status_text(rows->status));
+  log::info("health", kResilience, "Received " + std::to_string(rows->rows.size()) + " records from Supabase");
   std::vector<DailyResilienceRecord> records;
-  for (const auto& row : *rows)
+  for (const auto& row : rows->rows)
     if (auto record = resilience_record_from_row(row)) records.push_back(std::move(*record));
   log::info("health", kResilience, "Successfully processed " + std::to_string(records.size()) + " resilience records");
   return json::to_text(records);
@@ -130,11 +130,11 @@ Result<std::string> vascular_history(http::Client& client, const std::string& st
     log::error("health", kVascular, text);
     return fail(text);
   }
-  log::debug("health", kVascular, "Response status: 200 OK");
-  log::info("health", kVascular, "Received " + std::to_string(rows->size()) + " records from Supabase");
+  log::debug("health", kVascular, "Response status: " + http::status_text(rows->status));
+  log::info("health", kVascular, "Received " + std::to_string(rows->rows.size()) + " records from Supabase");
   std::string out = "[";
   std::size_t count = 0;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows->rows) {
     if (!row.is_object() || !row.contains("cardiovascular_age")) continue;
     const json::Value& v = row["cardiovascular_age"];
     auto day = text_member(v, "day");

@@ -17,7 +17,7 @@ std::string history_query_url(std::string_view base, const HistoryQuery& q) {
                      q.column, q.start, q.column, q.end, q.column, q.column);
 }
 
-std::expected<json::Value, HistoryFailure> read_history(http::Client& client, const std::string& base,
+std::expected<HistoryRows, HistoryFailure> read_history(http::Client& client, const std::string& base,
                                                         const std::string& key, const HistoryQuery& query) {
   // The address is built whole here, so the REST client gets an empty base.
   rest::RestClient rest("", key, std::shared_ptr<http::Client>(&client, [](http::Client*) {}));
@@ -48,7 +48,7 @@ std::expected<json::Value, HistoryFailure> read_history(http::Client& client, co
     return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows,
                                           "expected an array of rows, got " + json::describe(*rows), {}, {}});
   }
-  return std::move(*rows);
+  return HistoryRows{std::move(*rows), read->last_status};
 }
 
 }  // namespace halvo::oura

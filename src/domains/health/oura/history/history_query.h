@@ -1,6 +1,8 @@
 #pragma once
 // The history read of `oura_data`: the rows whose JSON column's `day` lies within a range,
 // newest day first, read in pages of the service's row cap until a short page.
+#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,11 +27,12 @@ struct HistoryFailure {
   std::optional<std::string> body;  // the body text of a status failure, none when unreadable
 };
 
-// Every row, in the order of the pages.
-std::expected<json::Value, HistoryFailure> read_history(http::Client& client, const std::string& base,
-                                                        const std::string& key, const HistoryQuery& query);
+struct HistoryRows {
+  json::Value rows;  // every row, in the order of the pages
+  int status = 0;    // of the last page read
+};
 
-// The status as the logs write it: code, blank, reason phrase (or "<unknown status code>").
-inline std::string status_line(int status) { return http::status_text(status); }
+std::expected<HistoryRows, HistoryFailure> read_history(http::Client& client, const std::string& base,
+                                                        const std::string& key, const HistoryQuery& query);
 
 }  // namespace halvo::oura

@@ -206,3 +206,12 @@ CREATE TABLE IF NOT EXISTS affirmations (
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 CREATE INDEX IF NOT EXISTS affirmations_type ON affirmations (affirmation_type, is_active);
+-- Frozen days of the step streak: a frozen day neither counts nor ends the streak. "auto" rows
+-- come from the birthday rule, "manual" ones from the user; one row per date, source and reason.
+CREATE TABLE IF NOT EXISTS public.freeze_days (
+  date       date NOT NULL,
+  source     text NOT NULL,
+  reason     text,
+  created_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE UNIQUE INDEX IF NOT EXISTS freeze_days_date_source_reason ON public.freeze_days (date, source, reason);

@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/release/commands/register.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/health/withings/commands.h"
+#include "domains/health/oura/history/commands.h"
 #include "domains/health/oura/sync/commands.h"
 #include "domains/health/yazio/commands/yazio_commands.h"
 #include "domains/logging/commands.h"
@@ -50,6 +51,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   withings::register_withings_commands(dispatcher);
   oura::register_oura_sync_commands(dispatcher);
   yazio::register_yazio_commands(dispatcher);
+  oura::register_oura_history_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -46,14 +46,21 @@ bool oura_days_equal(const DailyOuraRecord& stored, const DailyOuraRecord& fresh
   return a == fresh;
 }
 
-Result<DailyOuraRecord> fetch_latest_oura_entry(http::Client& client) {
-  auto target = rest_target_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
-  if (!target) return fail(std::move(target.error()));
-  auto reply = client.send(oura_data_request(*target, "GET", "?order=date.desc&limit=1"));
+Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const RestTarget& target, std::string_view query,
+                                                     http::Client& client) {
+  auto reply = client.send(oura_data_request(target, "GET", query));
   if (!reply) return fail("HTTP Fehler: " + reply.error());
   if (!reply->success()) return fail("Supabase Fehler: " + reply->status_text() + " \u2013 " + reply->text());
   auto rows = read_daily_oura_records_text(reply->body);
   if (!rows) return fail("JSON Fehler: " + http::decode_error_text(rows.error()));
+  return rows;
+}
+
+Result<DailyOuraRecord> fetch_latest_oura_entry(http::Client& client) {
+  auto target = rest_target_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
+  if (!target) return fail(std::move(target.error()));
+  auto rows = fetch_oura_rows(*target, "?order=date.desc&limit=1", client);
+  if (!rows) return fail(std::move(rows.error()));
   if (rows->empty()) return fail("Keine Daten gefunden");
   return std::move(rows->front());
 }

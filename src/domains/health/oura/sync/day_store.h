@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "domains/health/oura/records/oura_records.h"
+#include "domains/health/oura/sync/oura_api.h"
 #include "platform/http/http.h"
 
 namespace halvo::oura {
@@ -19,6 +20,11 @@ template <class T>
 bool oura_records_equal(const std::vector<T>& a, const std::vector<T>& b) {
   return a == b;
 }
+
+// GET <url>/rest/v1/oura_data<query>: the rows of the reply in its order. Errors: "HTTP Fehler: ...",
+// "Supabase Fehler: <status> – <body>", "JSON Fehler: ...".
+Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const RestTarget& target, std::string_view query,
+                                                     http::Client& client);
 
 // The newest stored row by date (SUPABASE_URL / SUPABASE_KEY from the environment). Errors:
 // "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt", "HTTP Fehler: ...", "Supabase Fehler: <status> – <body>",

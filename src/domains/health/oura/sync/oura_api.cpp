@@ -15,6 +15,14 @@ Result<std::optional<std::string>> read_oura_token() {
   return std::optional<std::string>(value->get<std::string>());
 }
 
+Status save_oura_token(const std::string& token) {
+  auto store = store::Store::open(kOuraStoreFile);
+  if (!store) return fail("Store Build Error: " + store.error());
+  (*store)->set(std::string(kOuraTokenKey), token);
+  if (auto saved = (*store)->save(); !saved) return fail("Save Error: " + saved.error());
+  return {};
+}
+
 http::Request oura_collection_request(std::string_view endpoint, std::string_view token, std::string_view first,
                                       std::string_view last) {
   std::string url = oura_base_url();

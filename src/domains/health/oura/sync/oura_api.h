@@ -21,6 +21,10 @@ std::string oura_base_url();
 // the key is missing or does not hold a JSON string (an empty string is a token).
 Result<std::optional<std::string>> read_oura_token();
 
+// Sets `oura_token` to the token as given and saves. Errors: "Store Build Error: " or
+// "Save Error: " followed by the store's text.
+Status save_oura_token(const std::string& token);
+
 // GET <base>/v2/usercollection/<endpoint>?start_date=<first>&end_date=<last> with the token as
 // bearer (masked wherever requests are described).
 http::Request oura_collection_request(std::string_view endpoint, std::string_view token, std::string_view first,

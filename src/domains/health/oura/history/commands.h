@@ -1,0 +1,15 @@
+#pragma once
+// The Oura history commands: the token (set_oura_token, get_oura_token), the stored days
+// (get_latest_oura_data, fetch_oura_daily_entry), find_first_available_day, the resilience
+// and vascular histories, and the step streak with its freeze days.
+#include "support/time/clock.h"
+
+namespace halvo::shell {
+class Dispatcher;
+}
+
+namespace halvo::oura {
+
+void register_oura_history_commands(shell::Dispatcher& dispatcher, const time::Clock& clock = time::system_clock());
+
+}  // namespace halvo::oura

@@ -1,0 +1,154 @@
+#include "domains/health/oura/history/histories.h"
+
+#include "config/connection_store.h"
+#include "domains/health/oura/history/history_query.h"
+#include "domains/logging/log.h"
+#include "shared/rest/rest_client.h"
+#include "support/json/numbers.h"
+#include "support/time/format.h"
+#include "support/time/parse.h"
+
+namespace halvo::oura {
+namespace {
+
+const log::Origin kResilience{"oura", "resilience/command", "get_oura_resilience_history"};
+const log::Origin kVascular{"oura", "vascular/command", "get_oura_vascular_history"};
+
+std::optional<ResilienceContributors> contributors_of(const json::Value& v) {
+  if (v.is_object()) {
+    // A missing member reads as none.
+    json::Value full = json::Value::object();
+    for (const char* k : {"sleep_recovery", "daytime_recovery", "stress"}) full[k] = v.contains(k) ? v[k] : nullptr;
+    for (auto& [k, x] : v.items())
+      if (!full.contains(k)) full[k] = x;
+    auto r = json::from_value<ResilienceContributors>(full);
+    if (r) return *r;
+    return std::nullopt;
+  }
+  auto r = json::from_value<ResilienceContributors>(v);
+  if (r) return *r;
+  return std::nullopt;
+}
+
+std::optional<std::string> text_member(const json::Value& v, const char* key) {
+  if (!v.is_object()) return std::nullopt;
+  auto it = v.find(key);
+  if (it == v.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+std::optional<DailyResilienceRecord> resilience_record_from_row(const json::Value& row) {
+  if (!row.is_object() || !row.contains("resilience")) return std::nullopt;
+  const json::Value& r = row["resilience"];
+  DailyResilienceRecord record;
+  if (auto day = text_member(r, "day")) {
+    if (auto date = time::parse_date(*day)) record.day = *date;
+  }
+  if (r.is_object() && r.contains("contributors")) record.contributors = contributors_of(r["contributors"]);
+  record.id = text_member(r, "id");
+  record.level = text_member(r, "level");
+  return record;
+}
+
+Result<std::string> resilience_history(http::Client& client, const std::string& start, const std::string& end) {
+  log::info("health", kResilience, "Starting resilience history fetch: " + start + " to " + end);
+  auto config = config::load_supabase_config();
+  if (!config) {
+    log::error("health", kResilience, "Failed to get Supabase config: " + config.error());
+    return fail(std::move(config.error()));
+  }
+  // Only ever a bound of the filter.
+  HistoryQuery query{"resilience", rest::query_value(start), rest::query_value(end)};
+  log::debug("health", kResilience, "Query URL: " + history_query_url(config->url, query));
+  auto rows = read_history(client, config->url, config->key, query);
+  if (!rows) {
+    auto& e = rows.error();
+    switch (e.kind) {
+      case HistoryFailure::Kind::transport:
+        log::error("health", kResilience, "HTTP request failed: " + e.text);
+        return fail("❌ HTTP Fehler beim Abrufen der Resilience-Daten: " + e.text);
+      case HistoryFailure::Kind::status: {
+        const std::string body = e.body.value_or("Unknown error");
+        log::debug("health", kResilience, "Response status: " + e.status);
+        log::error("health", kResilience, "HTTP error " + e.status + ": " + body);
+        return fail("❌ Fehler beim Abrufen der Resilience-Daten: " + e.status + " - " + body);
+      }
+      case HistoryFailure::Kind::not_rows:
+        log::error("health", kResilience, "JSON parsing failed: " + e.text);
+        return fail("❌ Fehler beim Parsen der JSON-Antwort: " + e.text);
+    }
+  }
+  log::debug("health", kResilience, "Response status: " + http::status_text(rows->status));
+  log::info("health", kResilience, "Received " + std::to_string(rows->rows.size()) + " records from Supabase");
+  std::vector<DailyResilienceRecord> records;
+  for (const auto& row : rows->rows)
+    if (auto record = resilience_record_from_row(row)) records.push_back(std::move(*record));
+  log::info("health", kResilience, "Successfully processed " + std::to_string(records.size()) + " resilience records");
+  return json::to_text(records);
+}
+
+Result<std::string> vascular_history(http::Client& client, const std::string& start, const std::string& end) {
+  log::info("health", kVascular, "Starting vascular history fetch: " + start + " to " + end);
+  if (start.empty() || end.empty()) {
+    log::error("health", kVascular, "Invalid date parameters: start and end dates cannot be empty");
+    return fail("Start and end dates cannot be empty");
+  }
+  auto first = time::parse_date(start);
+  if (!first) {
+    log::error("health", kVascular, "Failed to parse start date: " + first.error());
+    return fail("Invalid start date format: " + first.error());
+  }
+  auto last = time::parse_date(end);
+  if (!last) {
+    log::error("health", kVascular, "Failed to parse end date: " + last.error());
+    return fail("Invalid end date format: " + last.error());
+  }
+  log::info("health", kVascular,
+            "Parsed dates successfully: " + time::format_date(*first) + " to " + time::format_date(*last));
+  auto config = config::load_supabase_config();
+  if (!config) {
+    const std::string text = "Failed to get Supabase config: " + config.error();
+    log::error("health", kVascular, text);
+    return fail(text);
+  }
+  HistoryQuery query{"cardiovascular_age", start, end};
+  log::debug("health", kVascular, "Query URL: " + history_query_url(config->url, query));
+  auto rows = read_history(client, config->url, config->key, query);
+  if (!rows) {
+    auto& e = rows.error();
+    std::string text;
+    switch (e.kind) {
+      case HistoryFailure::Kind::transport: text = "HTTP request failed: " + e.text; break;
+      case HistoryFailure::Kind::status:
+        log::debug("health", kVascular, "Response status: " + e.status);
+        text = "Supabase API error: " + e.status + " - " + e.body.value_or("");
+        break;
+      case HistoryFailure::Kind::not_rows: text = "Failed to parse JSON response: " + e.text; break;
+    }
+    log::error("health", kVascular, text);
+    return fail(text);
+  }
+  log::debug("health", kVascular, "Response status: " + http::status_text(rows->status));
+  log::info("health", kVascular, "Received " + std::to_string(rows->rows.size()) + " records from Supabase");
+  std::string out = "[";
+  std::size_t count = 0;
+  for (const auto& row : rows->rows) {
+    if (!row.is_object() || !row.contains("cardiovascular_age")) continue;
+    const json::Value& v = row["cardiovascular_age"];
+    auto day = text_member(v, "day");
+    if (!day) continue;
+    auto age = v.find("vascular_age");
+    if (age == v.end() || !age->is_number()) continue;
+    const std::string timestamp = text_member(v, "timestamp").value_or(*day);
+    if (count++) out += ',';
+    out += "{\"day\":" + json::quote(*day) + ",\"vascular_age\":" + json::format_f64(age->get<double>()) +
+           ",\"timestamp\":" + json::quote(timestamp) + "}";
+  }
+  out += ']';
+  log::info("health", kVascular, "Successfully processed " + std::to_string(count) + " vascular age records");
+  return out;
+}
+
+}  // namespace halvo::oura

@@ -1,0 +1,54 @@
+#include "domains/health/oura/history/history_query.h"
+
+#include <fmt/format.h>
+
+#include "shared/rest/paged_reader.h"
+
+namespace halvo::oura {
+namespace {
+
+// The service's row cap; a shorter page is the last.
+constexpr long kPageRows = 1000;
+
+}  // namespace
+
+std::string history_query_url(std::string_view base, const HistoryQuery& q) {
+  return fmt::format("{}/rest/v1/oura_data?{}->>day=gte.{}&{}->>day=lte.{}&order={}->>day.desc&select=date,{}", base,
+                     q.column, q.start, q.column, q.end, q.column, q.column);
+}
+
+std::expected<HistoryRows, HistoryFailure> read_history(http::Client& client, const std::string& base,
+                                                        const std::string& key, const HistoryQuery& query) {
+  // The address is built whole here, so the REST client gets an empty base.
+  rest::RestClient rest("", key, std::shared_ptr<http::Client>(&client, [](http::Client*) {}));
+  const std::string url = history_query_url(base, query);
+  auto read = rest::read_pages(
+      rest,
+      [&](long first, long last) {
+        auto request = rest.get(url);
+        request.header("Range", fmt::format("{}-{}", first, last));
+        return request;
+      },
+      kPageRows);
+  if (!read) {
+    auto& e = read.error();
+    switch (e.kind) {
+      case rest::PageError::Kind::transport:
+        return std::unexpected(HistoryFailure{HistoryFailure::Kind::transport, e.text, {}, {}});
+      case rest::PageError::Kind::status:
+        return std::unexpected(HistoryFailure{HistoryFailure::Kind::status, {}, e.response->status_text(),
+                                              e.response->text()});
+      default:
+        return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows, e.text, {}, {}});
+    }
+  }
+  auto rows = json::parse(read->rows_text());
+  if (!rows) return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows, rows.error(), {}, {}});
+  if (!rows->is_array()) {
+    return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows,
+                                          "expected an array of rows, got " + json::describe(*rows), {}, {}});
+  }
+  return HistoryRows{std::move(*rows), read->last_status};
+}
+
+}  // namespace halvo::oura

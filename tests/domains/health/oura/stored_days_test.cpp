@@ -1,0 +1,105 @@
+// The token commands and the stored days read back through the REST interface.
+#include <gtest/gtest.h>
+
+#include "history_fixture.h"
+
+namespace halvo::oura {
+namespace {
+
+using Token = OuraHistoryTest;
+
+TEST_F(Token, StoredAsGivenAndReadBack) {
+  remove_token();
+  auto none = invoke("get_oura_token");
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(*none, "null");
+
+  for (std::string token : {" t ", ""}) {
+    auto set = invoke("set_oura_token", {{"token", token}});
+    ASSERT_TRUE(set) << set.error();
+    EXPECT_EQ(*set, "null");
+    auto got = invoke("get_oura_token");
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, json::quote(token));
+    auto stored = read_oura_token();
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ(**stored, token);
+  }
+}
+
+TEST_F(Token, OtherTypesReadAsNoneAndBadArgumentsLeaveTheToken) {
+  set_token(42);
+  auto got = invoke("get_oura_token");
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, "null");
+
+  set_token("kept");
+  for (auto args : {nlohmann::json::object(), nlohmann::json{{"token", 5}}, nlohmann::json{{"token", nullptr}}}) {
+    auto r = invoke("set_oura_token", args);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("invalid args `token` for command `set_oura_token`: ")) << r.error();
+  }
+  EXPECT_EQ(*invoke("get_oura_token"), "\"kept\"");
+}
+
+using StoredDays = OuraHistoryTest;
+
+TEST_F(StoredDays, EmptyTableAndMissingDateAreErrors) {
+  auto latest = invoke("get_latest_oura_data");
+  ASSERT_FALSE(latest);
+  EXPECT_EQ(latest.error(), "Keine Daten gefunden");
+
+  auto entry = invoke("fetch_oura_daily_entry",
+                      {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-07"}});
+  ASSERT_FALSE(entry);
+  EXPECT_EQ(entry.error(), "Kein Eintrag für dieses Datum gefunden");
+  auto gets = rest_gets();
+  ASSERT_EQ(gets.size(), 2u);
+  EXPECT_EQ(gets[0].raw_query, "order=date.desc&limit=1");
+  EXPECT_EQ(gets[1].path, "/rest/v1/oura_data");
+  EXPECT_EQ(gets[1].raw_query, "date=eq.2024-03-07");
+  EXPECT_EQ(gets[1].header("apikey"), rest_->api_key());
+  EXPECT_EQ(gets[1].header("Authorization"), "Bearer " + rest_->api_key());
+}
+
+TEST_F(StoredDays, RowsComeBackAsRecordsInKeyOrder) {
+  exec(R"(INSERT INTO oura_data (date, activity) VALUES ('2024-03-06', '{"steps": 100}'), ('2024-03-07', NULL))");
+  auto latest = invoke("get_latest_oura_data");
+  ASSERT_TRUE(latest) << latest.error();
+  auto v = nlohmann::ordered_json::parse(*latest);
+  EXPECT_EQ(v["date"], "2024-03-07");
+  std::vector<std::string> keys;
+  for (auto& [k, _] : v.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"date", "activity", "cardiovascular_age", "readiness", "resilience",
+                                             "sleep", "full_sleep", "spo2", "stress", "tag", "heartrate", "rest_mode",
+                                             "session", "sleep_time", "vo2", "workout", "created_at", "synced_at"}));
+
+  auto entry = invoke("fetch_oura_daily_entry",
+                      {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-06"}});
+  ASSERT_TRUE(entry) << entry.error();
+  auto day = nlohmann::json::parse(*entry);
+  EXPECT_EQ(day["date"], "2024-03-06");
+  EXPECT_EQ(day["activity"]["steps"], 100);
+}
+
+TEST_F(StoredDays, ErrorsOfTheEnvironmentTheServiceAndTheArguments) {
+  {
+    env::ScopedOverride no_key("SUPABASE_KEY", std::nullopt);
+    auto r = invoke("get_latest_oura_data");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "SUPABASE_KEY fehlt");
+  }
+  rest_->server().fail({.method = "GET", .status = 401, .body = "nope"});
+  auto denied = invoke("fetch_oura_daily_entry",
+                       {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", "x"}, {"date", "2024-03-06"}});
+  ASSERT_FALSE(denied);
+  EXPECT_EQ(denied.error(), "Supabase Fehler: 401 Unauthorized \u2013 nope");
+
+  auto bad = invoke("fetch_oura_daily_entry",
+                    {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", "x"}, {"date", "2024-02-30"}});
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().starts_with("invalid args `date` for command `fetch_oura_daily_entry`: ")) << bad.error();
+}
+
+}  // namespace
+}  // namespace halvo::oura

@@ -5,6 +5,7 @@
 #include "config/planning_commands.h"
 #include "domains/admin/roadmap/commands.h"
 #include "domains/admin/scripts/git/branch/commands.h"
+#include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/release/commands/register.h"
 #include "domains/admin/scripts/git/shared/register.h"
@@ -42,6 +43,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   aggregated::register_aggregated_commands(dispatcher);
   lumen_day::register_routine_commands(dispatcher);
   release::register_release_commands(dispatcher);
+  commit::register_commit_message_commands(dispatcher);
 }
 
 }  // namespace halvo::app

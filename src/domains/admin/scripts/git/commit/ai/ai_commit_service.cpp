@@ -1,0 +1,191 @@
+#include "domains/admin/scripts/git/commit/ai/ai_commit_service.h"
+
+#include "domains/admin/scripts/git/commit/ai/chat_endpoints.h"
+#include "domains/admin/scripts/git/commit/rules/commit_rules.h"
+#include "domains/admin/scripts/git/release/models/change_type.h"
+#include "platform/http/http.h"
+#include "support/json/numbers.h"
+
+namespace halvo::commit {
+namespace {
+
+using release::ChangeType;
+
+constexpr std::string_view kAnswerLayout =
+    "Please return a JSON response with the following structure:\n"
+    "{\n"
+    "    \"commit_type\": \"feat|fix|docs|style|refactor|test|chore|perf|ci|build\",\n"
+    "    \"scope\": \"optional-scope\",\n"
+    "    \"description\": \"clear and concise description\",\n"
+    "    \"breaking_change\": false,\n"
+    "    \"breaking_description\": \"description of breaking changes if any\",\n"
+    "    \"confidence\": 0.95,\n"
+    "    \"suggestions\": [\"suggestion1\", \"suggestion2\"],\n"
+    "    \"reasoning\": \"explanation of why this commit type was chosen\"\n"
+    "}\n"
+    "\n"
+    "Guidelines:\n"
+    "- Use conventional commit format\n"
+    "- Be concise but descriptive\n"
+    "- Consider the impact and scope of changes\n"
+    "- Identify breaking changes\n"
+    "- Use appropriate commit type\n"
+    "- Language: ";
+
+bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+http::Request openai_request(const AiServiceConfig& config, const std::string& prompt) {
+  json::Value body{{"model", config.model},
+                   {"messages", json::Value::array({json::Value{{"role", "system"}, {"content", kAiSystemInstruction}},
+                                                    json::Value{{"role", "user"}, {"content", prompt}}})},
+                   {"max_tokens", config.max_tokens},
+                   {"temperature", static_cast<double>(config.temperature)},
+                   {"response_format", json::Value{{"type", "json_object"}}}};
+  http::Request r;
+  r.method = "POST";
+  r.url = openai_chat_url();
+  r.timeout = http::timeout_setting("openai");
+  r.header("Authorization", "Bearer " + *config.api_key).header("Content-Type", "application/json");
+  r.body = json::write(body);
+  return r;
+}
+
+http::Request anthropic_request(const AiServiceConfig& config, const std::string& prompt) {
+  json::Value body{{"model", config.model},
+                   {"max_tokens", config.max_tokens},
+                   {"temperature", static_cast<double>(config.temperature)},
+                   {"system", kAiSystemInstruction},
+                   {"messages", json::Value::array({json::Value{{"role", "user"}, {"content", prompt}}})}};
+  http::Request r;
+  r.method = "POST";
+  r.url = anthropic_messages_url();
+  r.timeout = http::timeout_setting("anthropic");
+  r.header("x-api-key", *config.api_key)
+      .header("Content-Type", "application/json")
+      .header("anthropic-version", "2023-06-01");
+  r.body = json::write(body);
+  return r;
+}
+
+// The text at list[0].key of `reply[list_key]`.
+const json::Value* answer_text(const json::Value& reply, std::string_view list_key, std::string_view inner) {
+  if (!reply.is_object()) return nullptr;
+  auto list = reply.find(std::string(list_key));
+  if (list == reply.end() || !list->is_array() || list->empty()) return nullptr;
+  const json::Value* at = &(*list)[0];
+  if (inner == "message.content") {
+    if (!at->is_object() || !at->contains("message")) return nullptr;
+    at = &(*at)["message"];
+    inner = "content";
+  }
+  if (!at->is_object()) return nullptr;
+  auto text = at->find(std::string(inner));
+  if (text == at->end() || !text->is_string()) return nullptr;
+  return &*text;
+}
+
+Result<AiCommitAnalysis> ask_cloud(const http::Request& request, bool openai) {
+  auto response = http::send(request);
+  if (!response) return fail(response.error());
+  auto reply = json::parse(response->text());
+  if (!reply) return fail(reply.error());
+  const json::Value* text = openai ? answer_text(*reply, "choices", "message.content")
+                                   : answer_text(*reply, "content", "text");
+  if (!text) return fail("Invalid response format");
+  auto analysis = json::from_text<AiCommitAnalysis>(text->get_ref<const std::string&>());
+  if (!analysis) return fail(analysis.error());
+  auto type = release::read_commit_type(json::Value(analysis->commit_type));
+  if (!type) return fail(type.error());
+  analysis->commit_type = std::string(release::short_word(*type));
+  return analysis;
+}
+
+}  // namespace
+
+std::string build_ai_commit_prompt(const std::vector<std::string>& files, const std::string& diff,
+                                   const AiServiceConfig& config) {
+  std::string listed;
+  for (std::size_t i = 0; i < files.size(); ++i) listed += (i ? "\n" : "") + files[i];
+  return "Analyze the following git changes and generate a conventional commit message.\n\nFiles changed:\n" + listed +
+         "\n\nGit diff:\n" + diff + "\n\n" + std::string(kAnswerLayout) + config.language +
+         "\n\nResponse (JSON only):";
+}
+
+AiCommitAnalysis heuristic_commit_analysis(const std::vector<std::string>& files, const std::string& diff) {
+  ChangeType type = ChangeType::Chore;
+  for (const auto& path : files) {
+    if (contains(path, "test") || contains(path, "spec"))
+      type = ChangeType::Test;
+    else if (contains(path, "docs") || contains(path, "readme"))
+      type = ChangeType::Docs;
+    else if (contains(path, "style") || contains(path, "css"))
+      type = ChangeType::Style;
+    else if (contains(path, "fix") || contains(path, "bug"))
+      type = ChangeType::Fix;
+    else if (contains(path, "feat") || contains(path, "feature"))
+      type = ChangeType::Feature;
+  }
+  const bool breaking = contains(diff, "BREAKING CHANGE") || contains(diff, "breaking");
+  if (breaking) type = ChangeType::Breaking;
+  AiCommitAnalysis a;
+  a.commit_type = std::string(release::short_word(type));
+  a.description = "Update " + std::to_string(files.size()) + " files";
+  a.breaking_change = breaking;
+  a.confidence = 0.7f;
+  a.suggestions = {"Consider adding more specific details"};
+  a.reasoning = "Rule-based analysis based on file names and content";
+  return a;
+}
+
+Result<AiCommitAnalysis> request_ai_commit_analysis(const std::vector<std::string>& files, const std::string& diff,
+                                                    const AiServiceConfig& config) {
+  switch (config.provider) {
+    case AiProvider::OpenAI:
+      if (!config.api_key) return fail("OpenAI API key not provided");
+      return ask_cloud(openai_request(config, build_ai_commit_prompt(files, diff, config)), true);
+    case AiProvider::Anthropic:
+      if (!config.api_key) return fail("Anthropic API key not provided");
+      return ask_cloud(anthropic_request(config, build_ai_commit_prompt(files, diff, config)), false);
+    case AiProvider::Local:
+    case AiProvider::Custom:
+      break;
+  }
+  return heuristic_commit_analysis(files, diff);
+}
+
+std::string format_ai_commit_message(const AiCommitAnalysis& a, const AiServiceConfig& config) {
+  std::string m = a.commit_type;
+  if (config.include_scope && a.scope) m += "(" + *a.scope + ")";
+  m += ": " + a.description;
+  if (config.include_breaking_change && a.breaking_change)
+    m += "\n\nBREAKING CHANGE: " + a.breaking_description.value_or(a.description);
+  m += "\n\n# AI Analysis: " + a.reasoning;
+  m += "\n# Confidence: " + json::format_fixed(static_cast<double>(a.confidence), 2);
+  if (!a.suggestions.empty()) m += "\n# Suggestions: " + join_points(a.suggestions);
+  return m;
+}
+
+Status check_ai_service_config(const AiServiceConfig& config) {
+  const bool cloud = config.provider == AiProvider::OpenAI || config.provider == AiProvider::Anthropic;
+  if (cloud && !config.api_key) return fail("API key required for cloud AI providers");
+  if (!(config.temperature >= 0.0f && config.temperature <= 2.0f))
+    return fail("Temperature must be between 0.0 and 2.0");
+  if (config.max_tokens == 0) return fail("Max tokens must be greater than 0");
+  return {};
+}
+
+std::vector<std::string> available_ai_models(AiProvider provider) {
+  switch (provider) {
+    case AiProvider::OpenAI:
+      return {"gpt-3.5-turbo", "gpt-4", "gpt-4-turbo"};
+    case AiProvider::Anthropic:
+      return {"claude-3-sonnet", "claude-3-opus", "claude-3-haiku"};
+    case AiProvider::Local:
+      return {"llama-2", "mistral"};
+    case AiProvider::Custom:
+      break;
+  }
+  return {"custom-model"};
+}
+
+}  // namespace halvo::commit

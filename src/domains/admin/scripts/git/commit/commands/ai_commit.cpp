@@ -1,0 +1,66 @@
+#include "domains/admin/scripts/git/commit/commands/ai_commit.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "domains/admin/scripts/git/release/services/git_diff_service.h"
+#include "domains/admin/scripts/git/release/services/git_service.h"
+
+namespace halvo::commit {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The repository root around the working folder; the working folder itself
+// when there is none (git then reports the missing repository).
+std::string repository_root() {
+  std::error_code ec;
+  auto cwd = fs::current_path(ec);
+  if (ec) return {};
+  auto root = release::find_git_dir(cwd);
+  return root ? root->string() : cwd.string();
+}
+
+}  // namespace
+
+Result<std::string> staged_diff_text(const std::vector<std::string>& files, const std::string& root) {
+  std::string text;
+  for (const auto& file : files) {
+    auto o = release::run_release_git({"diff", "--cached", "--", file}, root);
+    if (!o) return fail(o.error());
+    if (!o->success()) continue;
+    text += "=== " + file + "\n" + release::out_text(*o) + "\n";
+  }
+  return text;
+}
+
+Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std::string>& files,
+                                                          const AiServiceConfig& ai) {
+  const auto start = Clock::now();
+  const std::string root = repository_root();
+  if (!files.empty()) {
+    std::vector<std::string> add{"add", "--"};
+    add.insert(add.end(), files.begin(), files.end());
+    auto staged = release::run_release_git(add, root);
+    if (!staged) return fail(staged.error());
+    if (!staged->success()) return fail("Failed to add files to staging");
+  }
+  auto diff = staged_diff_text(files, root);
+  if (!diff) return fail(diff.error());
+  auto analysis = request_ai_commit_analysis(files, *diff, ai);
+  if (!analysis) return fail(analysis.error());
+  const std::string message = format_ai_commit_message(*analysis, ai);
+  auto committed = release::run_release_git({"commit", "-m", message}, root);
+  if (!committed) return fail(committed.error());
+  release::GitOperationResult r;
+  r.success = committed->success();
+  r.output = release::out_text(*committed);
+  if (!r.success) r.error = release::err_text(*committed);
+  r.command = "git commit -m \"" + message + "\"";
+  r.duration_ms = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  return r;
+}
+
+}  // namespace halvo::commit

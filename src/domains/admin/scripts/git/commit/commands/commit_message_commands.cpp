@@ -1,0 +1,243 @@
+#include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
+
+#include <utility>
+
+#include "domains/admin/scripts/git/commit/ai/ai_commit_service.h"
+#include "domains/admin/scripts/git/commit/ai/chat_settings.h"
+#include "domains/admin/scripts/git/commit/ai/chatgpt_service.h"
+#include "domains/admin/scripts/git/commit/commands/ai_commit.h"
+#include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
+#include "domains/admin/scripts/git/commit/rules/commit_rules.h"
+#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "domains/admin/scripts/git/release/models/commit_config.h"
+#include "domains/admin/scripts/git/release/models/release_records.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+
+namespace halvo::commit {
+
+struct CommitTypeSummary {
+  std::string key;
+  std::string emoji;
+  std::string description;
+};
+
+}  // namespace halvo::commit
+
+template <>
+struct halvo::json::Record<halvo::commit::CommitTypeSummary> {
+  using R = halvo::commit::CommitTypeSummary;
+  static constexpr std::string_view name = "CommitTypeSummary";
+  static constexpr auto fields =
+      std::make_tuple(field("key", &R::key), field("emoji", &R::emoji), field("description", &R::description));
+};
+
+namespace halvo::commit {
+namespace {
+
+using release::envelope;
+using release::envelope_ok;
+using shell::Call;
+
+// --- chat settings and the chat-model message ---
+
+Result<std::string> get_chatgpt_config_cmd(Call&) {
+  auto config = read_chatgpt_config();
+  if (!config) return fail(config.error());
+  return json::to_text(*config);
+}
+
+Result<std::string> save_chatgpt_config_cmd(Call& call) {
+  auto config = call.arg<ChatGPTConfig>("config");
+  if (!config) return fail(config.error());
+  if (auto saved = save_chatgpt_config(*config); !saved) return fail(saved.error());
+  return std::string("null");
+}
+
+Result<std::string> get_available_models(Call&) {
+  return envelope_ok(std::vector<std::string>{"gpt-3.5-turbo", "gpt-4", "gpt-4-turbo"});
+}
+
+Result<std::string> generate_chatgpt_commit_message_cmd(Call& call) {
+  auto selected = call.arg<std::vector<std::string>>("selectedFiles");
+  if (!selected) return fail(selected.error());
+  auto types = call.arg<std::vector<std::string>>("availableCommitTypes");
+  if (!types) return fail(types.error());
+  auto scopes = call.arg<std::vector<std::string>>("availableScopes");
+  if (!scopes) return fail(scopes.error());
+  auto force_body = call.opt<bool>("forceBody");
+  if (!force_body) return fail(force_body.error());
+  auto message = generate_chatgpt_commit_message(*selected, *types, *scopes, force_body->value_or(false));
+  if (!message) return fail(message.error());
+  return json::quote(*message);
+}
+
+Result<std::string> test_chatgpt_connection_cmd(Call& call) {
+  auto config = call.arg<ChatGPTConfig>("config");
+  if (!config) return fail(config.error());
+  return json::to_text(test_chatgpt_connection(*config));
+}
+
+// --- commit options and usage ---
+
+Result<std::string> get_commit_config(Call&) {
+  // The key of the environment stays in the back end: no command takes it from here.
+  return envelope_ok(release::CommitConfig{std::nullopt, "gpt-3.5-turbo", "German", "English", "conventional", 72,
+                                           true, true, true, true, true});
+}
+
+Result<std::string> update_commit_config(Call& call) {
+  auto config = call.arg<release::CommitConfig>("config");
+  if (!config) return fail(config.error());
+  return release::envelope_done();
+}
+
+Result<std::string> get_openai_usage_stats(Call& call) {
+  auto key = call.arg<std::string>("apiKey");
+  if (!key) return fail(key.error());
+  return fail("OpenAI usage figures are not available");
+}
+
+// --- bullet points ---
+
+struct BulletArgs {
+  std::vector<std::string> points;
+  std::string commit_type;
+};
+
+Result<BulletArgs> bullet_args(Call& call) {
+  auto points = call.arg<std::vector<std::string>>("bulletPoints");
+  if (!points) return fail(points.error());
+  auto type = call.arg<std::string>("commitType");
+  if (!type) return fail(type.error());
+  auto files = call.arg<std::vector<std::string>>("changedFiles");
+  if (!files) return fail(files.error());
+  return BulletArgs{std::move(*points), std::move(*type)};
+}
+
+Result<std::string> generate_commit_message_ai(Call& call) {
+  auto a = bullet_args(call);
+  if (!a) return fail(a.error());
+  return envelope_ok(join_bullet_points(a->points, a->commit_type));
+}
+
+Result<std::string> build_analysis_prompt(Call& call) {
+  auto a = bullet_args(call);
+  if (!a) return fail(a.error());
+  return envelope_ok("Analyze changes: " + join_points(a->points));
+}
+
+Result<std::string> analyze_changes(Call& call) {
+  auto a = bullet_args(call);
+  if (!a) return fail(a.error());
+  return envelope_ok("Analysis of " + std::to_string(a->points.size()) + " changes");
+}
+
+// --- AI commits ---
+
+Result<std::string> create_commit_with_ai_cmd(Call& call) {
+  auto files = call.arg<std::vector<std::string>>("files");
+  if (!files) return fail(files.error());
+  auto config = call.arg<release::CommitConfig>("config");
+  if (!config) return fail(config.error());
+  auto ai = call.arg<AiServiceConfig>("aiConfig");
+  if (!ai) return fail(ai.error());
+  return envelope(create_commit_with_ai(*files, *ai));
+}
+
+Result<std::string> generate_ai_commit_message(Call& call) {
+  auto files = call.arg<std::vector<std::string>>("files");
+  if (!files) return fail(files.error());
+  auto ai = call.arg<AiServiceConfig>("aiConfig");
+  if (!ai) return fail(ai.error());
+  return envelope_ok(join_bullet_points(*files, "feat"));
+}
+
+Result<std::string> validate_ai_config(Call& call) {
+  auto ai = call.arg<AiServiceConfig>("aiConfig");
+  if (!ai) return fail(ai.error());
+  auto checked = check_ai_service_config(*ai);
+  return envelope(checked ? Result<bool>(true) : Result<bool>(fail(checked.error())));
+}
+
+Result<std::string> get_available_ai_models(Call& call) {
+  auto provider = call.arg<AiProvider>("provider");
+  if (!provider) return fail(provider.error());
+  return envelope_ok(available_ai_models(*provider));
+}
+
+// --- conventional-commit helpers ---
+
+Result<std::string> format_conventional_commit(Call& call) {
+  auto type = call.arg<std::string>("commitType");
+  if (!type) return fail(type.error());
+  auto scope = call.opt<std::string>("scope");
+  if (!scope) return fail(scope.error());
+  auto description = call.arg<std::string>("description");
+  if (!description) return fail(description.error());
+  auto breaking = call.arg<bool>("breaking");
+  if (!breaking) return fail(breaking.error());
+  return envelope_ok(format_conventional_header(*type, *scope, *description));
+}
+
+Result<std::string> parse_commit_message(Call& call) {
+  auto message = call.arg<std::string>("message");
+  if (!message) return fail(message.error());
+  return envelope_ok(release::ChangeEntry{"abc123", *message, release::ChangeType::Chore, std::nullopt, "Change",
+                                          "Developer", "2024-01-01"});
+}
+
+Result<std::string> detect_commit_type_cmd(Call& call) {
+  auto points = call.arg<std::vector<std::string>>("bulletPoints");
+  if (!points) return fail(points.error());
+  return envelope_ok(detect_commit_type(*points));
+}
+
+Result<std::string> detect_scope_cmd(Call& call) {
+  auto files = call.arg<std::vector<std::string>>("changedFiles");
+  if (!files) return fail(files.error());
+  return envelope_ok(detect_scope(*files));
+}
+
+Result<std::string> get_commit_types(Call&) {
+  std::vector<CommitTypeSummary> out;
+  auto types = load_all_commit_types();
+  for (const auto& t : types ? *types : default_commit_types())
+    if (t.is_active) out.push_back({t.key, t.emoji, t.description});
+  return envelope_ok(std::move(out));
+}
+
+Result<std::string> generate_commit_message(Call& call) {
+  auto request = call.arg<CommitGenerationRequest>("request");
+  if (!request) return fail(request.error());
+  return envelope_ok(generate_rule_based_message(*request));
+}
+
+}  // namespace
+
+void register_commit_message_commands(shell::Dispatcher& d) {
+  d.bind("get_chatgpt_config", get_chatgpt_config_cmd);
+  d.bind("save_chatgpt_config", save_chatgpt_config_cmd);
+  d.bind("get_available_models", get_available_models);
+  d.bind("generate_chatgpt_commit_message", generate_chatgpt_commit_message_cmd);
+  d.bind("test_chatgpt_connection", test_chatgpt_connection_cmd);
+  d.bind("get_commit_config", get_commit_config);
+  d.bind("update_commit_config", update_commit_config);
+  d.bind("get_openai_usage_stats", get_openai_usage_stats);
+  d.bind("generate_commit_message_ai", generate_commit_message_ai);
+  d.bind("build_analysis_prompt", build_analysis_prompt);
+  d.bind("analyze_changes", analyze_changes);
+  d.bind("create_commit_with_ai", create_commit_with_ai_cmd);
+  d.bind("generate_ai_commit_message", generate_ai_commit_message);
+  d.bind("validate_ai_config", validate_ai_config);
+  d.bind("get_available_ai_models", get_available_ai_models);
+  d.bind("format_conventional_commit", format_conventional_commit);
+  d.bind("format_conventional_commit_ai", format_conventional_commit);
+  d.bind("parse_commit_message", parse_commit_message);
+  d.bind("detect_commit_type", detect_commit_type_cmd);
+  d.bind("detect_scope", detect_scope_cmd);
+  d.bind("get_commit_types", get_commit_types);
+  d.bind("generate_commit_message", generate_commit_message);
+}
+
+}  // namespace halvo::commit

@@ -1,0 +1,134 @@
+// The rule-based message, the bullet-point helpers and the conventional-commit helpers.
+#include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "message_fixture.h"
+
+namespace halvo::commit {
+namespace {
+
+using testing::json;
+
+class RuleCommands : public ::testing::Test, public testing::MessageCommands {
+ protected:
+  json request(json points, std::string type, json scope) {
+    json r{{"bullet_points", points}, {"commit_type", type}, {"changed_files", json::array()}, {"style", "conventional"},
+           {"max_length", 10},        {"input_language", "German"}, {"output_language", "English"}};
+    if (!scope.is_null()) r["scope"] = scope;
+    return r;
+  }
+};
+
+TEST_F(RuleCommands, RuleBasedMessage) {
+  struct Case {
+    json points;
+    std::string type;
+    json scope;
+    std::string message;
+    json alternatives;
+  } cases[] = {
+      {{"add login", "fix logout"}, "feat", "auth", "feat(auth): add login, fix logout",
+       {"feat: add login, fix logout", "feat: add login"}},
+      {{"add login", "fix logout"}, "feat", nullptr, "feat: add login, fix logout",
+       {"feat: add login", "feat(general): add login, fix logout"}},
+      {{"correct typo"}, "docs", nullptr, "docs: correct typo", {"docs(general): correct typo"}},
+      {json::array(), "chore", nullptr, "chore: ", {"chore(general): "}},
+      {json::array(), "chore", "ui", "chore(ui): ", {"chore: "}},
+      {{"y"}, "fix", "", "fix(): y", {"fix: y"}},
+      {{"x", "x"}, "fix", nullptr, "fix: x, x", {"fix: x", "fix(general): x, x"}},
+      {{"y"}, "", "api", "(api): y", {": y"}},
+  };
+  for (const auto& c : cases) {
+    auto e = answer("generate_commit_message", {{"request", request(c.points, c.type, c.scope)}});
+    EXPECT_EQ(e["success"], true);
+    EXPECT_EQ(e["data"], json({{"message", c.message}, {"alternatives", c.alternatives}, {"success", true}, {"error", nullptr}}))
+        << c.message;
+  }
+  EXPECT_EQ(ok("generate_commit_message", {{"request", request({"y"}, "fix", nullptr)}}),
+            R"({"success":true,"data":{"message":"fix: y","alternatives":["fix(general): y"],"success":true,"error":null},"error":null})");
+  auto with_null = request({"y"}, "fix", nullptr);
+  with_null["scope"] = nullptr;
+  EXPECT_EQ(answer("generate_commit_message", {{"request", with_null}})["data"]["message"], "fix: y");
+  EXPECT_EQ(answer("generate_commit_message",
+                   {{"request", {json::array({"a"}), "t", json::array(), "s", "conventional", 0, "de", "en"}}})["data"]["message"],
+            "t(s): a");
+
+  auto bad = request({"y"}, "fix", nullptr);
+  bad.erase("style");
+  error("generate_commit_message", {{"request", bad}});
+  bad = request({"y"}, "fix", nullptr);
+  bad["max_length"] = -1;
+  error("generate_commit_message", {{"request", bad}});
+}
+
+TEST_F(RuleCommands, BulletPointHelpers) {
+  auto args = [](json points, std::string type, json files = json::array()) {
+    return json{{"bulletPoints", points}, {"commitType", type}, {"changedFiles", files}};
+  };
+  EXPECT_EQ(ok("generate_commit_message_ai", args({"Add login", "Fix typo"}, "feat")),
+            R"({"success":true,"data":"feat: Add login, Fix typo","error":null})");
+  EXPECT_EQ(answer("generate_commit_message_ai", args(json::array(), "feat"))["data"], "feat: ");
+  EXPECT_EQ(answer("generate_commit_message_ai", args({"x"}, "", {"a.rs"}))["data"], ": x");
+  EXPECT_EQ(answer("build_analysis_prompt", args({"a", "", "b"}, "feat"))["data"], "Analyze changes: a, , b");
+  EXPECT_EQ(answer("build_analysis_prompt", args(json::array(), "feat"))["data"], "Analyze changes: ");
+  EXPECT_EQ(answer("analyze_changes", args(json::array(), "x"))["data"], "Analysis of 0 changes");
+  EXPECT_EQ(answer("analyze_changes", args({"a"}, "x"))["data"], "Analysis of 1 changes");
+  EXPECT_EQ(answer("analyze_changes", args({"a", "b", ""}, "x"))["data"], "Analysis of 3 changes");
+  error("analyze_changes", {{"bulletPoints", json::array()}, {"commitType", "x"}});
+}
+
+TEST_F(RuleCommands, ConventionalHelpers) {
+  json args{{"commitType", "feat"}, {"scope", "api"}, {"description", "add login"}, {"breaking", true}};
+  for (auto name : {"format_conventional_commit", "format_conventional_commit_ai"}) {
+    EXPECT_EQ(ok(name, args), R"({"success":true,"data":"feat(api): add login","error":null})");
+    auto no_scope = args;
+    no_scope["scope"] = nullptr;
+    EXPECT_EQ(answer(name, no_scope)["data"], "feat: add login");
+    no_scope.erase("scope");
+    EXPECT_EQ(answer(name, no_scope)["data"], "feat: add login");
+    no_scope["scope"] = "";
+    EXPECT_EQ(answer(name, no_scope)["data"], "feat(): add login");
+  }
+  EXPECT_EQ(ok("parse_commit_message", {{"message", "feat(api): add login"}}),
+            R"({"success":true,"data":{"commit_hash":"abc123","commit_message":"feat(api): add login",)"
+            R"("change_type":"Chore","scope":null,"description":"Change","author":"Developer","date":"2024-01-01"},"error":null})");
+
+  struct Case {
+    const char* command;
+    const char* key;
+    json list;
+    const char* answer;
+  } cases[] = {
+      {"detect_commit_type", "bulletPoints", {"Fix typo in README"}, "fix"},
+      {"detect_commit_type", "bulletPoints", {"Add README section"}, "feat"},
+      {"detect_commit_type", "bulletPoints", {"Prefix handling"}, "fix"},
+      {"detect_commit_type", "bulletPoints", {"Update dependencies"}, "chore"},
+      {"detect_commit_type", "bulletPoints", json::array(), "chore"},
+      {"detect_commit_type", "bulletPoints", {"Clean", "TESTS"}, "test"},
+      {"detect_scope", "changedFiles", {"server/src/api/routes.rs"}, "ui"},
+      {"detect_scope", "changedFiles", {"Cargo.toml"}, "deps"},
+      {"detect_scope", "changedFiles", {"README.md"}, "docs"},
+      {"detect_scope", "changedFiles", {"src\\main.rs"}, "general"},
+      {"detect_scope", "changedFiles", json::array(), "general"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(answer(c.command, {{c.key, c.list}})["data"], c.answer) << c.command << " " << c.list;
+}
+
+TEST_F(RuleCommands, CommitTypesOfTheCatalogue) {
+  test::TempDir project;
+  git::testing::ScopedCwd cwd(project.path());
+  auto listed = answer("get_commit_types")["data"];
+  auto defaults = default_commit_types();
+  ASSERT_EQ(listed.size(), defaults.size());
+  EXPECT_EQ(listed[0], json({{"key", defaults[0].key}, {"emoji", defaults[0].emoji}, {"description", defaults[0].description}}));
+  ASSERT_TRUE(add_commit_type("my-type", "Mine", "x", "my own", CommitCategory::Custom));
+  listed = answer("get_commit_types")["data"];
+  ASSERT_EQ(listed.size(), defaults.size() + 1);
+  EXPECT_EQ(listed.back(), json({{"key", "my-type"}, {"emoji", "x"}, {"description", "my own"}}));
+  auto toggled = toggle_commit_type_active("my-type");
+  ASSERT_TRUE(toggled);
+  EXPECT_EQ(answer("get_commit_types")["data"].size(), defaults.size());
+}
+
+}  // namespace
+}  // namespace halvo::commit

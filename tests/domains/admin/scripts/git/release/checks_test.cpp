@@ -65,6 +65,37 @@ TEST_F(Checks, SkippedValidationAnswersSixUntouchedPassingResults) {
             "invalid args `results` for command `log_validation_results`: missing field `total_errors`");
 }
 
+TEST_F(Checks, RunOfAllChecksCountsEveryIssueAndSkipsTheChangelog) {
+  GitSandbox repo;
+  fs::create_directories(repo.work() / "src-vessa");
+  testing::write_file(repo.work() / ".gitignore", "src-vessa/target\n");
+  testing::write_file(repo.work() / "version.txt", "1.2.3\n");
+  repo.git_ok({"add", "."});
+  repo.git_ok({"commit", "-q", "-m", "start"});
+  ScopedCwd cwd(repo.work() / "src-vessa");
+  ReleaseConfig config;
+  config.generate_changelog = false;
+  // No crate here: both test commands fail, so the verdict is false.
+  auto summary = run_all_release_checks(config);
+  ASSERT_TRUE(summary) << summary.error();
+  EXPECT_EQ(summary->git_status.check_name, "Git Status");
+  EXPECT_TRUE(summary->git_status.passed);
+  EXPECT_TRUE(summary->version_validation.passed);
+  EXPECT_FALSE(summary->test_results.passed);
+  ASSERT_EQ(summary->changelog_validation.warnings.size(), 1u);
+  EXPECT_EQ(summary->changelog_validation.warnings[0].id, "changelog_skipped");
+  EXPECT_EQ(summary->changelog_validation.warnings[0].severity, IssueSeverity::Info);
+  EXPECT_FALSE(summary->overall_passed);
+  std::uint64_t warnings = 0, errors = 0;
+  for (const auto* r : {&summary->git_status, &summary->version_validation, &summary->dependency_checks,
+                        &summary->test_results, &summary->build_validation, &summary->changelog_validation}) {
+    warnings += r->warnings.size();
+    errors += r->errors.size();
+  }
+  EXPECT_EQ(summary->total_warnings, warnings);
+  EXPECT_EQ(summary->total_errors, errors);
+}
+
 TEST_F(Checks, GitStatusOnADevBranchWithUntrackedFiles) {
   GitSandbox repo;
   repo.git_ok({"commit", "-q", "--allow-empty", "-m", "start"});

@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/git/release/commands/register.h"
 
 #include "domains/admin/scripts/git/release/commands/changelog_commands.h"
+#include "domains/admin/scripts/git/release/commands/check_commands.h"
 #include "domains/admin/scripts/git/release/commands/git_commands.h"
 #include "domains/admin/scripts/git/release/commands/version_commands.h"
 
@@ -12,6 +13,7 @@ void register_release_commands(shell::Dispatcher& dispatcher) {
   bind_changed_file_commands(dispatcher);
   bind_changelog_commands(dispatcher);
   bind_release_settings_commands(dispatcher);
+  bind_check_commands(dispatcher);
 }
 
 }  // namespace halvo::release

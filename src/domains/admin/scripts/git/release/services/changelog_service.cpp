@@ -49,20 +49,26 @@ void say(const std::string& line) { std::cout << line << "\n" << std::flush; }
 
 // Whether an existing candidate lies inside the repository git names here.
 Result<bool> inside_repository(const fs::path& candidate) {
+  auto placed = place_in_repository(candidate);
+  if (!placed) return fail(placed.error());
+  say("🔍 Path check: '" + placed->path + "' starts with '" + placed->root + "' = " +
+      (placed->inside ? "true" : "false"));
+  return placed->inside;
+}
+
+}  // namespace
+
+Result<RepositoryPlacement> place_in_repository(const fs::path& candidate) {
   std::error_code ec;
   auto canonical = fs::canonical(candidate, ec);
   if (ec) return fail(ec.message());
   auto top = run_release_git({"rev-parse", "--show-toplevel"});
   if (!top) return fail(top.error());
   if (!top->success()) return fail("Failed to get Git repository root");
-  const auto root = git::decoded_trimmed(top->out);
-  const auto path = normalised(canonical);
-  const bool inside = !root.empty() && paths::is_within(fs::path(path), fs::path(normalised(root)));
-  say("🔍 Path check: '" + path + "' starts with '" + normalised(root) + "' = " + (inside ? "true" : "false"));
-  return inside;
+  RepositoryPlacement placed{normalised(canonical), normalised(git::decoded_trimmed(top->out)), false};
+  placed.inside = !placed.root.empty() && paths::is_within(fs::path(placed.path), fs::path(placed.root));
+  return placed;
 }
-
-}  // namespace
 
 Result<std::string> render_changelog_text(const std::vector<CommitInfo>& commits,
                                           const std::optional<std::string>& to_version, const std::string& date) {

@@ -1,6 +1,7 @@
 #pragma once
 // The changelog of the developed project: one Markdown block rendered from
 // the whole commit history, and that block put on top of CHANGELOG.md.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ Result<std::string> render_changelog_text(const std::vector<CommitInfo>& commits
 Result<std::string> render_changelog(const std::optional<std::string>& from_version,
                                      const std::optional<std::string>& to_version,
                                      const time::Clock& clock = time::system_clock());
+
+// Where an existing path lies against the repository git names for the
+// current directory: its canonical path and the root, both with "/"
+// separators, and whether the path is the root or below it (compared folder
+// by folder). Fails with the system's text, git's start error, or "Failed to
+// get Git repository root" when git exits with a non-zero code.
+struct RepositoryPlacement {
+  std::string path;
+  std::string root;
+  bool inside = false;
+};
+Result<RepositoryPlacement> place_in_repository(const std::filesystem::path& candidate);
 
 // Puts `entry` on top of "CHANGELOG.md" or else "../CHANGELOG.md", the first
 // of them that exists and lies inside the repository's working tree (its

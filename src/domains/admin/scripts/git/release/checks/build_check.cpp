@@ -1,0 +1,80 @@
+#include <array>
+#include <chrono>
+#include <filesystem>
+
+#include "domains/admin/scripts/git/release/checks/checks.h"
+#include "platform/process/process.h"
+#include "support/text/text.h"
+
+namespace halvo::release {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A build that hangs must not hold its check for ever.
+constexpr std::chrono::minutes kBuildLimit{15};
+
+struct Candidate {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+// The nearest of the current folder and its three ancestors that holds
+// package.json, else "..".
+std::string project_folder_text() {
+  std::error_code ec;
+  auto folder = fs::current_path(ec);
+  if (ec) return "..";
+  for (int i = 0; i < 4; ++i) {
+    if (path_exists(folder / "package.json")) return text::from_utf8_lossy(folder.string());
+    if (!folder.has_parent_path() || folder.parent_path() == folder) break;
+    folder = folder.parent_path();
+  }
+  return "..";
+}
+
+}  // namespace
+
+ValidationResult run_build_check() {
+  auto result = passing_result("Build");
+  const auto folder = project_folder_text();
+  const std::array<Candidate, 4> candidates{{{"pnpm.cmd", {"build"}},
+                                             {"pnpm", {"build"}},
+                                             {"cmd", {"/C", "pnpm", "build"}},
+                                             {"npm", {"run", "build"}}}};
+  for (const auto& c : candidates) {
+    const auto started = std::chrono::steady_clock::now();
+    auto run = process::system_runner().run({.program = c.program, .args = c.args, .cwd = folder, .timeout = kBuildLimit});
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    if (!run) continue;
+    if (run->success()) {
+      std::string command = c.program;
+      for (const auto& a : c.args) command += " " + a;
+      result.suggestions.push_back("BUILD_CMD:" + command + " (cwd: " + folder + ")");
+      result.suggestions.push_back("BUILD_DURATION_MS:" + std::to_string(elapsed.count()));
+      return result;
+    }
+    auto err = text::from_utf8_lossy(run->err);
+    if (run->timed_out) {
+      err = "Build timed out after " + std::to_string(kBuildLimit.count() * 60) + "s";
+    } else {
+      const auto lower = text::to_lower(err);
+      // npm reports a missing script as "Missing script", other runners as "script not found".
+      if (lower.find("command not found") != std::string::npos || lower.find("script not found") != std::string::npos ||
+          lower.find("missing script") != std::string::npos)
+        continue;
+    }
+    add_issue(result, {"build_failed_" + c.program, IssueSeverity::Error, "Build failed with " + c.program,
+                       std::move(err), std::nullopt, std::nullopt, "Fix build errors before release"});
+  }
+  result.passed = false;
+  if (result.errors.empty())
+    add_issue(result, {"no_build_command", IssueSeverity::Warning, "No build command found",
+                       "Could not find a suitable build command", std::nullopt, std::nullopt,
+                       "Add build script to package.json or ensure build tools are available"});
+  return result;
+}
+
+}  // namespace halvo::release

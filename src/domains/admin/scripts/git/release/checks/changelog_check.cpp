@@ -1,0 +1,66 @@
+#include <filesystem>
+
+#include "domains/admin/scripts/git/release/checks/checks.h"
+#include "domains/admin/scripts/git/release/services/changelog_service.h"
+#include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/logging/log.h"
+
+namespace halvo::release {
+
+namespace {
+
+constexpr std::string_view kDomain = "admin";
+const log::Origin kOrigin{.module = "release-validation"};
+
+}  // namespace
+
+Result<ValidationResult> run_changelog_check() {
+  auto result = passing_result("Changelog");
+  bool found = false;
+  for (const char* candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
+    if (!path_exists(candidate)) continue;
+    log::info(kDomain, kOrigin, std::string("✅ CHANGELOG.md found at: ") + candidate);
+    found = true;
+    break;
+  }
+  if (!found)
+    add_issue(result, {"no_changelog", IssueSeverity::Warning, "No CHANGELOG.md found",
+                       "Consider creating a changelog for better release documentation", std::nullopt, std::nullopt,
+                       "Create CHANGELOG.md in root directory or enable automatic changelog generation"});
+  auto commits = read_commit_log(10, std::nullopt);
+  if (!commits) return fail(commits.error());
+  if (commits->empty())
+    add_issue(result, {"no_recent_commits", IssueSeverity::Warning, "No recent commits found",
+                       "Consider if this release is necessary", std::nullopt, std::nullopt, std::nullopt});
+  return result;
+}
+
+ValidationResult run_changelog_generation_check() {
+  auto result = passing_result("Changelog Generation");
+  log::info(kDomain, kOrigin, "🔍 Testing changelog generation...");
+  auto rendered = render_changelog(std::nullopt, "1.0.0");
+  if (!rendered) {
+    log::error(kDomain, kOrigin, "❌ Changelog generation failed: " + rendered.error());
+    result.passed = false;
+    add_issue(result, {"changelog_generation_failed", IssueSeverity::Error, "Changelog generation failed",
+                       "Failed to generate changelog: " + rendered.error(), std::nullopt, std::nullopt,
+                       "Check git repository and commit history"});
+    return result;
+  }
+  const auto& text = *rendered;
+  const auto length = std::to_string(text.size());
+  log::info(kDomain, kOrigin, "✅ Changelog generated successfully");
+  log::info(kDomain, kOrigin, "📄 Changelog length: " + length + " characters");
+  std::string preview = text;
+  if (text.size() > 500) {
+    // Cut at the last character boundary at or before byte 500.
+    std::size_t cut = 500;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    preview = text.substr(0, cut) + "...\n\n[TRUNCATED - Full changelog is " + length + " characters]";
+  }
+  log::info(kDomain, kOrigin, "📋 Changelog Preview:\n" + preview);
+  result.suggestions.push_back("CHANGELOG_PREVIEW:" + text);
+  return result;
+}
+
+}  // namespace halvo::release

@@ -1,0 +1,47 @@
+#pragma once
+// The pre-release checks of the developed project. Each works on the project
+// as found from the current directory and yields one ValidationResult; a
+// failure means only that data the check cannot do without (the repository
+// status, the version information, the commit log) could not be read.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "domains/admin/scripts/git/release/models/check_records.h"
+#include "domains/admin/scripts/git/release/models/release_records.h"
+#include "support/result.h"
+
+namespace halvo::release {
+
+// Issues filed by severity: Info and Warning under `warnings`, the rest
+// under `errors`.
+void add_issue(ValidationResult& result, ValidationIssue issue);
+ValidationResult passing_result(std::string check_name);
+// Whether the file system reports metadata for the path, links followed;
+// any kind of entry counts.
+bool path_exists(const std::filesystem::path& path);
+
+Result<ValidationResult> run_git_status_check();
+Result<ValidationResult> run_version_check();
+ValidationResult run_dependency_check();
+ValidationResult run_build_check();
+Result<ValidationResult> run_changelog_check();
+ValidationResult run_changelog_generation_check();
+ValidationResult run_changelog_paths_check();
+
+// `cargo test` here, then in "src-vessa", each run ended (with its whole
+// process group) after `limit`.
+std::chrono::milliseconds default_test_time_limit();
+ValidationResult run_test_check(std::chrono::milliseconds limit = default_test_time_limit());
+
+// The check of that exact name, or a failed "Unknown check: NAME" result.
+Result<ValidationResult> run_validation_check(std::string_view check_type);
+
+// The six standard checks one after the other, folded into one summary.
+Result<PreReleaseChecks> run_all_release_checks(const ReleaseConfig& config);
+
+// The report of the command `test_changelog_paths`.
+std::string changelog_paths_report();
+
+}  // namespace halvo::release

@@ -1,0 +1,26 @@
+#include "domains/admin/scripts/git/release/checks/checks.h"
+
+namespace halvo::release {
+
+Result<ValidationResult> run_validation_check(std::string_view check_type) {
+  if (check_type == "git_status") return run_git_status_check();
+  if (check_type == "version_validation") return run_version_check();
+  if (check_type == "dependency_checks") return run_dependency_check();
+  if (check_type == "test_results") return run_test_check();
+  if (check_type == "build_validation") return run_build_check();
+  if (check_type == "changelog_validation") return run_changelog_check();
+  if (check_type == "changelog_generation") return run_changelog_generation_check();
+  if (check_type == "changelog_paths") return run_changelog_paths_check();
+
+  ValidationResult unknown;
+  unknown.check_name = "Unknown check: " + std::string(check_type);
+  unknown.passed = false;
+  unknown.errors.push_back(
+      {"unknown_check", IssueSeverity::Error, "Unknown validation check: " + std::string(check_type),
+       "The requested validation check type is not supported", std::nullopt, std::nullopt,
+       "Use one of: git_status, version_validation, dependency_checks, test_results, build_validation, "
+       "changelog_validation, changelog_generation, changelog_paths"});
+  return unknown;
+}
+
+}  // namespace halvo::release

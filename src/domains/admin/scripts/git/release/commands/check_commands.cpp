@@ -1,0 +1,53 @@
+#include "domains/admin/scripts/git/release/commands/check_commands.h"
+
+#include "domains/admin/scripts/git/release/checks/checks.h"
+#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "platform/shell/call.h"
+
+namespace halvo::release {
+
+namespace {
+
+using shell::Call;
+
+shell::Handler fixed_check(std::string_view check_name) {
+  return [check_name](Call&) -> Result<std::string> { return envelope(run_validation_check(check_name)); };
+}
+
+Result<std::string> run_individual_validation_check(Call& call) {
+  auto check_type = call.arg<std::string>("checkType");
+  if (!check_type) return fail(check_type.error());
+  return envelope(run_validation_check(*check_type));
+}
+
+Result<std::string> run_pre_release_checks(Call& call) {
+  auto config = call.arg<ReleaseConfig>("config");
+  if (!config) return fail(config.error());
+  return envelope(run_all_release_checks(*config));
+}
+
+// The summary is read and dropped: nothing is logged or stored.
+Result<std::string> log_validation_results(Call& call) {
+  auto results = call.arg<PreReleaseChecks>("results");
+  if (!results) return fail(results.error());
+  return envelope_done();
+}
+
+Result<std::string> test_changelog_paths(Call&) { return envelope_ok(changelog_paths_report()); }
+
+}  // namespace
+
+void bind_check_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("validate_git_status", fixed_check("git_status"));
+  dispatcher.bind("validate_version_info", fixed_check("version_validation"));
+  dispatcher.bind("validate_dependencies", fixed_check("dependency_checks"));
+  dispatcher.bind("validate_tests", fixed_check("test_results"));
+  dispatcher.bind("validate_build", fixed_check("build_validation"));
+  dispatcher.bind("validate_changelog", fixed_check("changelog_validation"));
+  dispatcher.bind("run_individual_validation_check", run_individual_validation_check);
+  dispatcher.bind("run_pre_release_checks", run_pre_release_checks);
+  dispatcher.bind("log_validation_results", log_validation_results);
+  dispatcher.bind("test_changelog_paths", test_changelog_paths);
+}
+
+}  // namespace halvo::release

@@ -38,16 +38,16 @@ Result<std::string> test_changelog_paths(Call&) { return envelope_ok(changelog_p
 }  // namespace
 
 void bind_check_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("validate_git_status", fixed_check("git_status"));
-  dispatcher.bind("validate_version_info", fixed_check("version_validation"));
-  dispatcher.bind("validate_dependencies", fixed_check("dependency_checks"));
-  dispatcher.bind("validate_tests", fixed_check("test_results"));
-  dispatcher.bind("validate_build", fixed_check("build_validation"));
-  dispatcher.bind("validate_changelog", fixed_check("changelog_validation"));
-  dispatcher.bind("run_individual_validation_check", run_individual_validation_check);
-  dispatcher.bind("run_pre_release_checks", run_pre_release_checks);
+  dispatcher.bind("validate_git_status", fixed_check("git_status"), shell::Lane::blocking);
+  dispatcher.bind("validate_version_info", fixed_check("version_validation"), shell::Lane::blocking);
+  dispatcher.bind("validate_dependencies", fixed_check("dependency_checks"), shell::Lane::blocking);
+  dispatcher.bind("validate_tests", fixed_check("test_results"), shell::Lane::blocking);
+  dispatcher.bind("validate_build", fixed_check("build_validation"), shell::Lane::blocking);
+  dispatcher.bind("validate_changelog", fixed_check("changelog_validation"), shell::Lane::blocking);
+  dispatcher.bind("run_individual_validation_check", run_individual_validation_check, shell::Lane::blocking);
+  dispatcher.bind("run_pre_release_checks", run_pre_release_checks, shell::Lane::blocking);
   dispatcher.bind("log_validation_results", log_validation_results);
-  dispatcher.bind("test_changelog_paths", test_changelog_paths);
+  dispatcher.bind("test_changelog_paths", test_changelog_paths, shell::Lane::blocking);
 }
 
 }  // namespace halvo::release

@@ -46,7 +46,7 @@ void BM_ListTags500(benchmark::State& state) {
   config.repository_path = repo.work.string();
   for (auto _ : state) {
     auto tags = git::tags::list_git_tags(config);
-    if (tags.size() != 500) state.SkipWithError("wrong tag count");
+    if (!tags || tags->size() != 500) state.SkipWithError("wrong tag count");
     benchmark::DoNotOptimize(tags);
   }
 }

@@ -40,7 +40,9 @@ TEST(FrameReader, RefusesAFrameBeyondTheLimitAndStaysFailed) {
   for (std::string input : {"123456789", "123456789\n", "12345678\n123456789"}) {
     FrameReader r(8);
     r.feed(input);
-    if (input.starts_with("12345678\n")) EXPECT_EQ(r.next().value().value(), "12345678");
+    if (input.starts_with("12345678\n")) {
+      EXPECT_EQ(r.next().value().value(), "12345678");
+    }
     auto f = r.next();
     ASSERT_TRUE(f) << input;
     ASSERT_FALSE(*f) << input;

@@ -172,7 +172,9 @@ TEST_F(StoreTest, ConcurrentSetAndSaveLoseNothingAndReadersNeverSeeAHalfFile) {
     writers.emplace_back([&, t] {
       for (int k = 0; k < kKeys; ++k) {
         store->set("t" + std::to_string(t) + "_" + std::to_string(k), std::string(200, 'x'));
-        if (k % 4 == 0) EXPECT_TRUE(store->save());
+        if (k % 4 == 0) {
+          EXPECT_TRUE(store->save());
+        }
       }
     });
   }

@@ -284,11 +284,12 @@ TEST_F(RestServerTest, BadRequestsAnswerErrorBodies) {
       {"/rest/v1/rs_items?limit=x", 400, "PGRST100"},
       {"/rest/v1/rs_items?or=name.eq.a", 400, "PGRST100"},
       {"/rest/v1/missing", 404, "PGRST205"},
-      // Names that are not UTF-8 end up in the error text; the answer is still
-      // JSON (they once made the server throw). The last is fuzz_rest_query's input.
-      {"/rest/v1/rs_items?na%FFme=eq.1", 400, "42703"},
-      {"/rest/v1/rs_items?select=na%FFme", 400, "42703"},
-      {"/rest/v1/rs_items?an%FF%FF%FF%FF%FF%FF%FF%00,null,data-%3Ea-%3E%3Eb.eq.1)&select=*,alias:name", 400, "42703"},
+      // Names that are not UTF-8 are refused before they reach the database, and
+      // the answer is still JSON (they once made the server throw). The last is
+      // fuzz_rest_query's input.
+      {"/rest/v1/rs_items?na%FFme=eq.1", 400, "22021"},
+      {"/rest/v1/rs_items?select=na%FFme", 400, "22021"},
+      {"/rest/v1/rs_items?an%FF%FF%FF%FF%FF%FF%FF%00,null,data-%3Ea-%3E%3Eb.eq.1)&select=*,alias:name", 400, "22021"},
   };
   for (const auto& c : cases) {
     auto r = get(c.target);

@@ -91,7 +91,7 @@ TEST_F(StoredDays, ErrorsOfTheEnvironmentTheServiceAndTheArguments) {
   }
   rest_->server().fail({.method = "GET", .status = 401, .body = "nope"});
   auto denied = invoke("fetch_oura_daily_entry",
-                       {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", "x"}, {"date", "2024-03-06"}});
+                       {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-06"}});
   ASSERT_FALSE(denied);
   EXPECT_EQ(denied.error(), "Supabase Fehler: 401 Unauthorized \u2013 nope");
 

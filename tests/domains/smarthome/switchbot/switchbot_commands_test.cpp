@@ -210,7 +210,9 @@ TEST_F(SwitchBotCommands, FailuresOfTheServiceAndItsAnswers) {
     server_.fail({.path = "/v1.1/devices", .status = c.status, .body = c.body, .times = 1});
     auto r = call("fetch_switchbot_devices");
     ASSERT_FALSE(r) << c.body.substr(0, 80);
-    if (!c.error.empty()) EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+    if (!c.error.empty()) {
+      EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+    }
   }
   server_.fail({.path = "/v1.1/devices", .body = big, .times = 1});
   auto parse = call("fetch_switchbot_devices").error();

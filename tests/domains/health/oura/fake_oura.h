@@ -52,9 +52,11 @@ class FakeOura {
 
  private:
   std::string token_;
-  HttpServer server_;
   std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, std::string> answers_;
+  // Last, so it is destroyed first: stopping it waits for handlers still
+  // running, before the state they touch goes away.
+  HttpServer server_;
 };
 
 }  // namespace halvo::test

@@ -35,8 +35,6 @@ class FakeYazio {
   void set(const std::string& path, std::string body);  // path below /v15, e.g. "/user/goals/unmodified"
   void set_product(const std::string& id, std::string body);
 
-  HttpServer server;
-
  private:
   void reply(const std::string& key, const RecordedRequest& req, Reply& reply);
 
@@ -45,6 +43,11 @@ class FakeYazio {
   std::string current_token_;
   std::string token_answer_;
   std::map<std::string, std::string> bodies_;
+
+ public:
+  // Last, so it is destroyed first: stopping it waits for handlers still
+  // running, before the state they touch goes away.
+  HttpServer server;
 };
 
 // Points the Yazio client at a fake with test client settings.

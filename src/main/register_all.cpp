@@ -21,6 +21,7 @@
 #include "domains/productivity/timehalvo/gaps/command.h"
 #include "domains/productivity/timehalvo/kanban/command.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 #include "domains/smarthome/switchbot/command/switchbot_commands.h"
 #include "domains/smarthome/tuya/commands/tuya_commands.h"
 #include "platform/shell/dispatcher.h"
@@ -54,6 +55,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   yazio::register_yazio_commands(dispatcher);
   oura::register_oura_history_commands(dispatcher);
   commit::register_commit_message_commands(dispatcher);
+  buzzer::register_buzzer_commands(dispatcher);
 }
 
 }  // namespace halvo::app

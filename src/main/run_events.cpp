@@ -6,14 +6,16 @@
 #include <thread>
 
 #include "domains/logging/log.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 #include "main/panic.h"
 
 namespace halvo::app {
 namespace {
 
-// Close-down steps of the subsystems, in order. Time tracking adds its
-// `end_session_on_app_close` here.
-constexpr std::array<ExitStep, 0> kExitSteps{};
+void end_session_step(Application&) { buzzer::end_session_on_app_close(); }
+
+// Close-down steps of the subsystems, in order.
+constexpr std::array<ExitStep, 1> kExitSteps{{{"end_session_on_app_close", &end_session_step}}};
 
 std::atomic<ExitAction> exit_action{&exit_process};
 

@@ -10,6 +10,7 @@
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "main/deep_links.h"
 #include "platform/env/dotenv.h"
@@ -81,6 +82,23 @@ void tuya_state_step(Application& app, const Console& console) {
   console.out("✅ Tuya Smart Home State initialized");
 }
 
+// The two buzzer states; this cannot fail.
+void buzzer_states_step(Application& app, const Console& console) {
+  console.out("🔊 Initializing Buzzer States...");
+  buzzer::register_buzzer_states(app.app);
+  console.out("✅ VessaBuzzerState initialized");
+  console.out("✅ BuzzerState initialized");
+}
+
+// The dial's driver, started once; its listener goes on in the background.
+void buzzer_system_step(Application& app, const Console& console) {
+  console.out("🔊 Initializing Buzzer System...");
+  if (auto started = buzzer::start_buzzer(app.app); !started)
+    console.out("❌ Buzzer initialization failed: " + started.error());
+  else
+    console.out("✅ Buzzer System initialized successfully");
+}
+
 // The one routine session manager of the process, empty; it cannot fail.
 void lumen_day_step(Application& app, const Console& console) {
   console.out("✨ Initializing LumenDay Services...");
@@ -113,9 +131,11 @@ constexpr SetupStep kSteps[] = {
     {"deep_links", &deep_links_step},
     {"database", &database_step},
     {"tuya_state", &tuya_state_step},
+    {"buzzer_states", &buzzer_states_step},
     {"lumen_day", &lumen_day_step},
     {"supabase_environment", &copy_supabase_environment},
     {"dotenv", &dotenv_step},
+    {"buzzer_system", &buzzer_system_step},
 };
 
 }  // namespace

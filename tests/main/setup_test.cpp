@@ -88,6 +88,7 @@ class SetupHookTest : public ::testing::Test {
     bool on = false;
     for (auto& l : captured.out()) {
       if (l.starts_with("🔑")) on = true;
+      if (l.starts_with("🔊")) on = false;  // the buzzer system follows the environment
       if (on && !l.starts_with("🎉")) out.push_back(l);
     }
     return out;
@@ -178,13 +179,31 @@ TEST_F(SetupHookTest, CreatesTheTuyaStateAfterTheDatabaseStep) {
   EXPECT_EQ(application.dispatcher.invoke("tuya_is_connected", shell::Payload::json(nlohmann::json::object())), "false");
 }
 
+// The buzzer states follow the smart-home state; the buzzer system starts after the
+// environment, once, whatever MIDI the machine has.
+TEST_F(SetupHookTest, RegistersTheBuzzerStatesAndStartsTheBuzzerLast) {
+  env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
+  app_setup_hook(application, captured.console());
+  auto out = captured.out();
+  auto at = std::find(out.begin(), out.end(), "🔊 Initializing Buzzer States...");
+  ASSERT_NE(at, out.end());
+  EXPECT_EQ(*(at - 1), "✅ Tuya Smart Home State initialized");
+  EXPECT_EQ(std::vector<std::string>(at + 1, at + 3),
+            (std::vector<std::string>{"✅ VessaBuzzerState initialized", "✅ BuzzerState initialized"}));
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(out.end() - 3, out.end() - 1),
+            (std::vector<std::string>{"🔊 Initializing Buzzer System...", "✅ Buzzer System initialized successfully"}));
+  EXPECT_EQ(application.dispatcher.invoke("start_buzzer", shell::Payload::json(nlohmann::json::object())),
+            "\"already initialized\"");
+}
+
 TEST_F(SetupHookTest, CreatesTheEmptySessionManagerAfterTheTuyaState) {
   env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
   app_setup_hook(application, captured.console());
   auto out = captured.out();
   auto at = std::find(out.begin(), out.end(), "✨ Initializing LumenDay Services...");
   ASSERT_NE(at, out.end());
-  EXPECT_EQ(*(at - 1), "✅ Tuya Smart Home State initialized");
+  EXPECT_EQ(*(at - 1), "✅ BuzzerState initialized");
   EXPECT_EQ(*(at + 1), "✅ SessionManager initialized");
   ASSERT_TRUE(application.app.states().get<lumen_day::SessionManager>());
   EXPECT_EQ(application.dispatcher.invoke("get_current_session", shell::Payload::json(nlohmann::json::object())),

@@ -39,6 +39,11 @@ Result<TrackingSession> insert_tracking_session(std::string workspace, std::stri
 Result<std::string> update_tracking_session(std::optional<std::string> id, std::string end_time,
                                             std::optional<std::string> notes);
 
+// The row-writing half of update_tracking_session: answers the id of the row it ended, with
+// its errors; emits nothing and leaves the LEDs alone.
+Result<std::string> write_session_end(std::optional<std::string> id, std::string end_time,
+                                      std::optional<std::string> notes);
+
 // fetch_tracking_sessions: the JSON array text of every row (all columns), read in pages.
 Result<std::string> fetch_tracking_sessions();
 

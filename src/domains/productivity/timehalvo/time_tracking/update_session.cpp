@@ -28,8 +28,8 @@ Result<std::optional<std::string>> newest_open_row(const rest::RestClient& clien
 
 }  // namespace
 
-Result<std::string> update_tracking_session(std::optional<std::string> id, std::string end_time,
-                                            std::optional<std::string> notes) {
+Result<std::string> write_session_end(std::optional<std::string> id, std::string end_time,
+                                      std::optional<std::string> notes) {
   auto client = session_client();
   if (!client) return fail(std::move(client.error()));
 
@@ -56,8 +56,14 @@ Result<std::string> update_tracking_session(std::optional<std::string> id, std::
   if (!rows) return fail("Failed to parse response: " + rows.error());
   if (!rows->is_array()) return fail("Failed to parse response: expected the updated rows, got " + json::describe(*rows));
   if (rows->empty()) return fail("No session found");
+  return row_id;
+}
 
-  shell::emit("tracking_stopped", json::quote(row_id));
+Result<std::string> update_tracking_session(std::optional<std::string> id, std::string end_time,
+                                            std::optional<std::string> notes) {
+  auto row_id = write_session_end(std::move(id), std::move(end_time), std::move(notes));
+  if (!row_id) return fail(std::move(row_id.error()));
+  shell::emit("tracking_stopped", json::quote(*row_id));
   (void)buzzer_leds()->switch_off();  // the dial may be absent; the session is stopped all the same
   return std::string("Session updated successfully");
 }

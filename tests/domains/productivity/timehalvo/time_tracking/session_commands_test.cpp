@@ -1,6 +1,7 @@
 // The session commands against the local REST server on this process's own database.
 #include <set>
 
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 #include "session_fixture.h"
 #include "support/local_rest.h"
 #include "support/pg.h"
@@ -318,6 +319,18 @@ TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
     EXPECT_EQ(requests[i].header("Accept"), "application/json");
     EXPECT_EQ(requests[i].header("Prefer"), "");
   }
+}
+
+TEST_F(RestSessions, ClosingTheAppEndsTheNewestOpenSessionQuietly) {
+  start(kId, "2024-05-01T08:00:00Z");
+  buzzer::end_session_on_app_close();
+  EXPECT_EQ(query_value(db_, "SELECT notes || ' ' || (end_time IS NOT NULL) FROM timehalvo WHERE id = $1", {kId}),
+            "Session ended by app closure true");
+  EXPECT_TRUE(stopped_.payloads().empty());  // nothing is told to the window
+  EXPECT_EQ(leds_->calls, 0);                // the LEDs stay as they are
+
+  buzzer::end_session_on_app_close();  // no open session: nothing to do, nothing written
+  EXPECT_EQ(query_value(db_, "SELECT count(*) FROM timehalvo"), "1");
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
+
+#include <future>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/logging/log.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
+#include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+#include "platform/shell/events.h"
+#include "platform/shell/runtime.h"
+#include "support/json/json.h"
+#include "support/time/format.h"
+
+namespace halvo::buzzer {
+namespace {
+
+// The session commands switch the LEDs off from a shared worker; the colour
+// operation sleeps between messages, so it runs on the blocking workers and
+// the caller does not wait for it.
+class DialLeds final : public tracking::BuzzerLeds {
+ public:
+  Status switch_off() override {
+    shell::spawn_blocking([] { (void)buzzer_driver()->apply_buzzer_color(std::nullopt); });
+    return {};
+  }
+};
+
+void log_port_line(std::string message) {
+  log::info("productivity", {"timehalvo", "buzzer", "debug_list_midi_ports"}, std::move(message));
+}
+
+Result<std::string> answer_null(Status s) {
+  if (!s) return fail(std::move(s.error()));
+  return std::string("null");
+}
+
+}  // namespace
+
+Result<std::string> start_buzzer(shell::App& app) {
+  auto registration = app.states().get<VessaBuzzerState>();
+  if (!registration) return fail(std::string("VessaBuzzerState not managed"));
+  {
+    std::lock_guard lock(registration->mutex);
+    if (registration->initialized) return std::string("already initialized");
+    registration->initialized = true;
+  }
+  if (!app.states().get<BuzzerState>()) return fail(std::string("BuzzerState not managed"));
+  auto driver = buzzer_driver();
+  if (driver->running()) return std::string("Buzzer läuft bereits");
+  driver->set_event_sender(BuzzerEventChannel::create());
+  shell::spawn_blocking([driver] { driver->start_buzzer_listener_simple(); });
+  nlohmann::ordered_json status;
+  status["message"] = "Buzzer system ready";
+  status["status"] = "initialized";
+  status["timestamp"] = time::to_rfc3339(time::system_clock().now());
+  shell::emit("buzzer-status", status.dump());
+  return std::string("initialized");
+}
+
+Result<std::vector<std::string>> list_midi_ports() {
+  auto inputs = midi::midi_facility()->input_ports();
+  if (!inputs) return fail(std::move(inputs.error()));
+  std::vector<std::string> names;
+  for (const auto& port : *inputs) names.push_back(port.name ? *port.name : "<unknown>");
+  return names;
+}
+
+Status debug_list_midi_ports() {
+  auto facility = midi::midi_facility();
+  log_port_line("--- MIDI OUTPUT PORTS ---");
+  auto outputs = facility->output_ports();
+  if (!outputs) return fail(std::move(outputs.error()));
+  for (const auto& port : *outputs)
+    log_port_line(fmt::format("OUT Port {}: {}", port.index, port.name ? *port.name : std::string()));
+  log_port_line("--- MIDI INPUT PORTS ---");
+  auto inputs = facility->input_ports();
+  if (!inputs) return fail(std::move(inputs.error()));
+  for (const auto& port : *inputs)
+    log_port_line(fmt::format("IN  Port {}: {}", port.index, port.name ? *port.name : std::string()));
+  log_port_line("--- END OF PORT LIST ---");
+  return {};
+}
+
+void register_buzzer_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("start_buzzer", [](shell::Call& call) -> Result<std::string> {
+    auto answer = start_buzzer(call.app());
+    if (!answer) return fail(std::move(answer.error()));
+    return json::quote(*answer);
+  });
+  dispatcher.bind("set_buzzer_color", [](shell::Call& call) -> Result<std::string> {
+    auto color = call.opt<std::string>("color");
+    if (!color) return fail(std::move(color.error()));
+    return answer_null(buzzer_driver()->apply_buzzer_color(*color));
+  });
+  dispatcher.bind("reset_buzzer_color",
+                  [](shell::Call&) { return answer_null(buzzer_driver()->apply_buzzer_color(std::nullopt)); });
+  dispatcher.bind("list_midi_ports", [](shell::Call&) -> Result<std::string> {
+    auto names = list_midi_ports();
+    if (!names) return fail(std::move(names.error()));
+    return json::write(json::Value(*names));
+  });
+  dispatcher.bind("debug_list_midi_ports", [](shell::Call&) { return answer_null(debug_list_midi_ports()); });
+}
+
+void register_buzzer_states(shell::App& app) {
+  app.manage(std::make_shared<VessaBuzzerState>());
+  auto input = std::make_shared<BuzzerState>();
+  input->state.last_heartbeat = input->state.last_rotation_at = time::system_clock().monotonic();
+  app.manage(std::move(input));
+  tracking::set_buzzer_leds(std::make_shared<DialLeds>());
+}
+
+void end_session_on_app_close() {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  try {
+    std::thread([done] {
+      (void)tracking::write_session_end(std::nullopt, time::to_rfc3339(time::system_clock().now()),
+                                        std::string("Session ended by app closure"));
+      done->set_value();
+    }).detach();
+  } catch (const std::system_error&) {
+    return;  // no thread to spare: the session stays open
+  }
+  (void)finished.wait_for(kCloseDownLimit);
+}
+
+}  // namespace halvo::buzzer

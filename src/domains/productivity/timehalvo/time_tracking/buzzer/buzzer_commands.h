@@ -1,0 +1,53 @@
+#pragma once
+// The buzzer's commands, its two registered states, its set-up and
+// close-down steps, and the LEDs as the session commands reach them.
+#include <mutex>
+
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_driver.h"
+#include "support/result.h"
+
+namespace halvo::shell {
+class App;
+class Dispatcher;
+}  // namespace halvo::shell
+
+namespace halvo::buzzer {
+
+// Whether the buzzer system was started in this process.
+struct VessaBuzzerState {
+  std::mutex mutex;
+  bool initialized = false;
+};
+
+// The dial's input state as registered at start-up; the driver keeps its own.
+struct BuzzerState {
+  std::mutex mutex;
+  BuzzerDeviceState state;
+};
+
+// Starts the driver once per process: the event channel, the listener on the
+// blocking workers, and "buzzer-status". Answers "initialized", "already
+// initialized" or "Buzzer läuft bereits"; errors "VessaBuzzerState not
+// managed", "BuzzerState not managed".
+Result<std::string> start_buzzer(shell::App& app);
+
+// The input ports' names ("<unknown>" where a name cannot be read), or the
+// facility's error where MIDI is not available.
+Result<std::vector<std::string>> list_midi_ports();
+// Logs every output and input port between marker lines.
+Status debug_list_midi_ports();
+
+// Binds start_buzzer, set_buzzer_color, reset_buzzer_color, list_midi_ports
+// and debug_list_midi_ports.
+void register_buzzer_commands(shell::Dispatcher& dispatcher);
+
+// Registers both states and makes the session commands' "LEDs off" reach the dial.
+void register_buzzer_states(shell::App& app);
+
+// The close-down step: ends the newest open tracking session with the time
+// of now and the note "Session ended by app closure", waiting no longer than
+// kCloseDownLimit. The LEDs and the MIDI connections stay as they are.
+inline constexpr std::chrono::seconds kCloseDownLimit{5};
+void end_session_on_app_close();
+
+}  // namespace halvo::buzzer

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "buzzer_fixture.h"
+#include "domains/logging/log.h"
+#include "domains/logging/services/log_store.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
+#include "platform/shell/app.h"
+#include "platform/shell/dispatcher.h"
+
+using namespace halvo;
+using namespace halvo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The buzzer commands over a driver and a MIDI facility of the test's own.
+struct BuzzerCommands : ::testing::Test {
+  BuzzerRig rig;
+  shell::App app;
+  shell::Dispatcher dispatcher{app};
+
+  BuzzerCommands() {
+    log::start_logging();
+    midi::set_midi_facility(rig.midi);
+    buzzer::set_buzzer_driver(rig.driver);
+    buzzer::register_buzzer_commands(dispatcher);
+  }
+  ~BuzzerCommands() override {
+    tracking::set_buzzer_leds(nullptr);
+    buzzer::set_buzzer_driver(nullptr);
+    midi::set_midi_facility(nullptr);
+  }
+  Result<std::string> call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  // Waits (briefly) until the listener has opened the input.
+  void wait_for_listener() {
+    for (int i = 0; i < 500 && rig.midi->open_input_count() == 0; ++i) std::this_thread::sleep_for(10ms);
+  }
+};
+
+TEST_F(BuzzerCommands, StartsOnceAndTellsTheWindowOnce) {
+  EventRecorder status("buzzer-status");
+  rig.midi->set_outputs({{"timeBuzzer"}});
+  rig.midi->set_inputs({{"timeBuzzer"}});
+  buzzer::register_buzzer_states(app);
+  EXPECT_EQ(call("start_buzzer").value_or("error"), "\"initialized\"");
+  EXPECT_EQ(call("start_buzzer").value_or("error"), "\"already initialized\"");
+  wait_for_listener();
+  EXPECT_TRUE(rig.driver->running());
+  auto got = status.payloads();
+  ASSERT_EQ(got.size(), 1u);
+  auto j = nlohmann::ordered_json::parse(got[0]);
+  std::vector<std::string> keys;
+  for (auto& [k, v] : j.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"message", "status", "timestamp"}));
+  EXPECT_EQ(j["message"], "Buzzer system ready");
+  EXPECT_EQ(j["status"], "initialized");
+  EXPECT_TRUE(j["timestamp"].get<std::string>().ends_with("+00:00")) << j["timestamp"];
+
+  // Events of the dial now reach the window.
+  EventRecorder events("buzzer-event");
+  rig.midi->inject({0xB0, 82, 127});
+  EXPECT_EQ(events.wait_for(1), std::vector<std::string>{ev("press")});
+}
+
+TEST_F(BuzzerCommands, MissingStatesAreReportedAndTheFirstCallStillCounts) {
+  EventRecorder status("buzzer-status");
+  EXPECT_EQ(call("start_buzzer").error(), "VessaBuzzerState not managed");
+  app.manage(std::make_shared<buzzer::VessaBuzzerState>());
+  EXPECT_EQ(call("start_buzzer").error(), "BuzzerState not managed");
+  EXPECT_EQ(call("start_buzzer").value_or("error"), "\"already initialized\"");
+  EXPECT_TRUE(status.payloads().empty());
+  EXPECT_FALSE(rig.driver->running());
+}
+
+TEST_F(BuzzerCommands, ARunningDriverIsNotStartedAgain) {
+  rig.midi->set_inputs({{"timeBuzzer"}});
+  rig.driver->start_buzzer_listener_simple();
+  buzzer::register_buzzer_states(app);
+  EXPECT_EQ(call("start_buzzer").value_or("error"), "\"Buzzer läuft bereits\"");
+}
+
+TEST_F(BuzzerCommands, ColourCommandsReadTheirArgumentAndAnswerNull) {
+  rig.midi->set_outputs({{"timeBuzzer"}});
+  EXPECT_EQ(call("set_buzzer_color", {{"color", "#FF8000"}}).value_or("error"), "null");
+  EXPECT_EQ(rig.midi->wire().size(), 9u);
+  auto wrong = call("set_buzzer_color", {{"color", 5}});
+  ASSERT_FALSE(wrong);
+  EXPECT_TRUE(wrong.error().starts_with("invalid args `color` for command `set_buzzer_color`: ")) << wrong.error();
+  EXPECT_EQ(rig.midi->wire().size(), 9u);
+  for (nlohmann::json args : {nlohmann::json::object(), nlohmann::json{{"color", nullptr}}, nlohmann::json{{"color", ""}}}) {
+    rig.midi->clear_wire();
+    ASSERT_TRUE(call("reset_buzzer_color"));  // off from another colour, then nothing
+    rig.midi->clear_wire();
+    ASSERT_TRUE(call("set_buzzer_color", {{"color", "#FFFFFF"}}));
+    rig.midi->clear_wire();
+    EXPECT_EQ(call("set_buzzer_color", args).value_or("error"), "null");
+    EXPECT_EQ(rig.midi->wire().size(), 9u) << args;
+    EXPECT_EQ(rig.midi->wire().back().bytes[2], 0);
+  }
+  rig.midi->set_outputs({});
+  buzzer::set_buzzer_driver(buzzer::BuzzerDriver::create({.midi = rig.midi}));  // no connection yet
+  EXPECT_EQ(call("reset_buzzer_color").error(), "No MIDI output");
+}
+
+TEST_F(BuzzerCommands, TheSessionCommandsSwitchTheDialOffWithoutWaitingForIt) {
+  rig.midi->set_outputs({{"timeBuzzer"}});
+  ASSERT_TRUE(rig.driver->apply_buzzer_color("#FF0000"));
+  rig.midi->clear_wire();
+  buzzer::register_buzzer_states(app);
+  ASSERT_TRUE(tracking::buzzer_leds()->switch_off());
+  for (int i = 0; i < 500 && rig.midi->wire().size() < 9; ++i) std::this_thread::sleep_for(10ms);
+  auto wire = rig.midi->wire();
+  ASSERT_EQ(wire.size(), 9u);
+  for (const auto& m : wire) EXPECT_EQ(m.bytes[2], 0);
+}
+
+std::vector<std::string> port_lines() {
+  std::vector<std::string> out;
+  auto entries = log::clone_log_store_handle()->snapshot();
+  if (!entries) return {"no log store: " + entries.error()};
+  for (const auto& e : *entries)
+    if (e->scope.function == "debug_list_midi_ports") out.push_back(e->message);
+  return out;
+}
+
+TEST_F(BuzzerCommands, PortListsNameEveryPortInOrder) {
+  std::vector<midi::FakePort> outputs;
+  for (int i = 0; i < 11; ++i) outputs.push_back({"out " + std::to_string(i)});
+  outputs[3].name_readable = false;
+  rig.midi->set_outputs(outputs);
+  rig.midi->set_inputs({{"Dial"}, {"x", false}, {"Dial"}, {"Grüße"}});
+  EXPECT_EQ(call("list_midi_ports").value_or("error"), R"(["Dial","<unknown>","Dial","Grüße"])");
+  EXPECT_EQ(call("debug_list_midi_ports").value_or("error"), "null");
+  auto lines = port_lines();
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[0], "--- MIDI OUTPUT PORTS ---");
+  EXPECT_EQ(lines[1], "OUT Port 0: out 0");
+  EXPECT_EQ(lines[4], "OUT Port 3: ");
+  EXPECT_EQ(lines[11], "OUT Port 10: out 10");
+  EXPECT_EQ(lines[12], "--- MIDI INPUT PORTS ---");
+  EXPECT_EQ(lines[13], "IN  Port 0: Dial");
+  EXPECT_EQ(lines[14], "IN  Port 1: ");
+  EXPECT_EQ(lines[17], "--- END OF PORT LIST ---");
+}
+
+TEST_F(BuzzerCommands, WithoutPortsOnlyTheMarkersAndWithoutMidiAnError) {
+  EXPECT_EQ(call("list_midi_ports").value_or("error"), "[]");
+  EXPECT_EQ(call("debug_list_midi_ports").value_or("error"), "null");
+  EXPECT_EQ(port_lines(), (std::vector<std::string>{"--- MIDI OUTPUT PORTS ---", "--- MIDI INPUT PORTS ---",
+                                                    "--- END OF PORT LIST ---"}));
+  rig.midi->fail_lists("MIDI not available: no ALSA sequencer (/dev/snd/seq)");
+  EXPECT_EQ(call("list_midi_ports").error(), "MIDI not available: no ALSA sequencer (/dev/snd/seq)");
+  EXPECT_EQ(call("debug_list_midi_ports").error(), "MIDI not available: no ALSA sequencer (/dev/snd/seq)");
+}
+
+// The real facility on a machine without a sequencer answers errors and opens nothing.
+TEST(SystemMidi, WithoutASequencerEveryListFailsCleanly) {
+  if (std::filesystem::exists("/dev/snd/seq")) GTEST_SKIP() << "this machine has an ALSA sequencer";
+  auto midi = midi::make_system_midi();
+  auto out = midi->output_ports();
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error(), "MIDI not available: no ALSA sequencer (/dev/snd/seq)");
+  EXPECT_FALSE(midi->input_ports());
+  EXPECT_FALSE(midi->open_output(midi::Port{}, "tb-out"));
+  auto driver = buzzer::BuzzerDriver::create({.midi = midi});
+  driver->start_buzzer_listener_simple();
+  EXPECT_FALSE(driver->running());
+  EXPECT_EQ(driver->apply_buzzer_color("#FF0000").error(), "No MIDI output");
+}
+
+}  // namespace

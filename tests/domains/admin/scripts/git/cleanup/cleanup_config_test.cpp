@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -163,6 +164,14 @@ TEST_F(Gitignore, WriteFailureIsReported) {
   fs::permissions(dir.path(), fs::perms::owner_all);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("Fehler beim Schreiben der .gitignore: ")) << r.error();
+}
+
+TEST_F(Gitignore, ConcurrentUpdatesLoseNothing) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([this, i] { EXPECT_TRUE(append({"p" + std::to_string(i)})); });
+  for (auto& t : threads) t.join();
+  auto text = file();
+  for (int i = 0; i < 8; ++i) EXPECT_NE(text.find("\np" + std::to_string(i) + "\n"), std::string::npos) << i;
 }
 
 class UpdateGitignoreCommand : public Gitignore {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <limits>
 
@@ -113,6 +115,8 @@ TEST_F(CleanupFiles, ReadFileSafe) {
   auto folder = read_file_safe("folder");
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error(), "Fehler beim Lesen der Datei 'folder': Is a directory");
+  ASSERT_EQ(::mkfifo((project() / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(read_file_safe("pipe").error(), "Fehler beim Lesen der Datei 'pipe': not a regular file");
   auto bad = read_file_safe("bad.bin");
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().starts_with("Fehler beim Lesen der Datei 'bad.bin': ")) << bad.error();

@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/git/cleanup/config/gitignore.h"
 
 #include <cerrno>
+#include <mutex>
 #include <set>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace halvo::git::cleanup {
 namespace {
 
 constexpr std::string_view kGitignore = ".gitignore";
+
+// Updates of this process follow one another, so none loses another's lines.
+std::mutex gitignore_mutex;
 
 // The trimmed lines of the text that are neither empty nor comments.
 std::set<std::string, std::less<>> present_patterns(std::string_view existing) {
@@ -29,6 +33,7 @@ std::set<std::string, std::less<>> present_patterns(std::string_view existing) {
 
 Result<std::string> append_gitignore_patterns(const std::vector<std::string>& patterns, bool use_template,
                                               std::optional<ProjectType> project_type, const time::Clock& clock) {
+  std::lock_guard lock(gitignore_mutex);
   std::string existing;
   if (auto bytes = files::read_file_bytes(kGitignore)) {
     if (!text::is_valid_utf8(*bytes)) return fail("Fehler beim Lesen der .gitignore: stream did not contain valid UTF-8");

@@ -21,7 +21,8 @@ namespace halvo::git::cleanup {
 // ".gitignore erfolgreich aktualisiert (N Zeichen)" with the byte length of
 // the whole new text. A file that exists but cannot be read as UTF-8 text is
 // left alone: "Fehler beim Lesen der .gitignore: <cause>"; a failed write:
-// "Fehler beim Schreiben der .gitignore: <cause>".
+// "Fehler beim Schreiben der .gitignore: <cause>". Updates within the process
+// run one at a time.
 Result<std::string> append_gitignore_patterns(const std::vector<std::string>& patterns, bool use_template,
                                               std::optional<ProjectType> project_type,
                                               const time::Clock& clock = time::system_clock());

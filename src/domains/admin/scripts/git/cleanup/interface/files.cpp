@@ -52,6 +52,11 @@ bool is_safe_path(std::string_view path) { return confined(path).has_value(); }
 Result<std::optional<std::string>> read_file_safe(std::string_view path) {
   auto target = confined(path);
   if (!target) return fail(std::string(kUnsafe));
+  // A pipe or a device would block the read or never end it.
+  std::error_code ec;
+  auto st = fs::status(*target, ec);
+  if (!ec && fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st))
+    return fail(read_error(path, "not a regular file"));
   auto bytes = files::read_file_bytes(*target);
   if (!bytes) {
     if (bytes.error() == ENOENT) return std::optional<std::string>{};

@@ -25,18 +25,17 @@ using testing::ScopedCwd;
 // lies outside the project.
 class CleanupFiles : public ::testing::Test {
  protected:
-  CleanupFiles() {
-    fs::create_directories(project());
-    fs::create_directories(outside());
+  static fs::path made(const fs::path& p) {
+    fs::create_directories(p);
+    return p;
   }
-  fs::path project() const { return dir.path() / "project"; }
-  fs::path outside() const { return dir.path() / "outside"; }
+  const fs::path& project() const { return project_; }
+  const fs::path& outside() const { return outside_; }
 
   test::TempDir dir{"halvo-cleanup"};
-  ScopedCwd cwd{[this] {
-    fs::create_directories(dir.path() / "project");
-    return dir.path() / "project";
-  }()};
+  fs::path project_ = made(dir.path() / "project");
+  fs::path outside_ = made(dir.path() / "outside");
+  ScopedCwd cwd{project_};
 };
 
 TEST(CleanupFormatBytes, UnitsAndRounding) {

@@ -42,24 +42,10 @@ class RunGuard {
   bool held_;
 };
 
+// The given version as it is, else the bump of the current one.
 Result<std::string> new_version_for(const ReleaseConfig& config, const std::string& current) {
   if (config.version) return *config.version;
-  auto valid = is_valid_semver(current);
-  if (!valid) return fail(valid.error());
-  if (!*valid) return fail("Invalid version format");
-  switch (config.release_type) {
-    case ReleaseType::Patch:
-      return bump_patch(current);
-    case ReleaseType::Minor:
-      return bump_minor(current);
-    case ReleaseType::Major:
-      return bump_major(current);
-    case ReleaseType::PreRelease:
-      return make_pre_release_version(current);
-    case ReleaseType::Custom:
-      break;
-  }
-  return current;
+  return calculate_new_version(config.release_type, current);
 }
 
 // The changelog's path for staging: the first candidate that lies inside the

@@ -5,12 +5,16 @@
 
 namespace halvo::app {
 
+std::mutex& Console::write_lock() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
 void Console::write(std::FILE* f, std::string_view line) {
   if (!f) return;
-  static std::mutex* mutex = new std::mutex;
   std::string whole(line);
   whole += '\n';
-  std::lock_guard lock(*mutex);
+  std::lock_guard lock(write_lock());
   std::fwrite(whole.data(), 1, whole.size(), f);
   std::fflush(f);
 }

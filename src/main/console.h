@@ -3,6 +3,7 @@
 // standard error, or nowhere (an in-process `halvo invoke` keeps its output
 // for the answer). Each line is written whole.
 #include <cstdio>
+#include <mutex>
 #include <string_view>
 
 namespace halvo::app {
@@ -15,6 +16,10 @@ class Console {
 
   void out(std::string_view line) const { write(out_, line); }
   void err(std::string_view line) const { write(err_, line); }
+
+  // Held while a line is written; a reader of the written text from another
+  // thread takes it too.
+  static std::mutex& write_lock();
 
  private:
   static void write(std::FILE* f, std::string_view line);

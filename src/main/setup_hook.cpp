@@ -8,6 +8,7 @@
 #include <string>
 
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
+#include "domains/admin/scripts/git/release/release_management.h"
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
@@ -19,6 +20,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
 #include "platform/shell/app_config.h"
+#include "platform/shell/runtime.h"
 #include "platform/store/store.h"
 #include "shared/db/pg_pool.h"
 
@@ -50,6 +52,14 @@ Status write_scheme_handler() {
   if (auto w = files::write_file_atomic_detailed(file, entry); !w)
     return fail("Io(" + std::string(std::strerror(w.error().error)) + ": " + w.error().path.string() + ")");
   return {};
+}
+
+// The release area's start-up check runs detached on the blocking workers
+// (it starts git); its line comes whenever it is done.
+void release_management_step(Application&, const Console& console) {
+  console.out("🚀 Initializing Release Management System...");
+  shell::spawn_blocking([console] { release::init_release_management([&](std::string_view l) { console.out(l); }); });
+  console.out("✅ Release Management commands registered successfully");
 }
 
 void deep_links_step(Application& app, const Console& console) {
@@ -132,10 +142,10 @@ void lumen_day_step(Application& app, const Console& console) {
 }
 
 // In the order in which the hook runs them. Later subsystems add theirs here:
-// release management first, then the
-// states of git clean-up, smart home, buzzer, routine sessions and
+// the states of git clean-up, smart home, buzzer, routine sessions and
 // affirmations, and the buzzer system after the environment.
 constexpr SetupStep kSteps[] = {
+    {"release_management", &release_management_step},
     {"deep_links", &deep_links_step},
     {"database", &database_step},
     {"git_cleanup_state", &git_cleanup_state_step},

@@ -173,17 +173,23 @@ TEST_F(AppProcess, RunsServesDeepLinksAndExitsWithTheRequestedCode) {
   EXPECT_EQ(callbacks, std::vector<nlohmann::json>{"a b"});
 
   auto lines = lines_of(app_out);
+  // The release check's own line comes from its task whenever it is done
+  // (or not at all, when the process ends first).
+  std::erase(lines, std::string("✅ Release Management System initialized successfully"));
   auto log_dir = (dirs.local() / "Halvo" / "debug").string();
   std::vector<std::string> expected_start{
       "🚀 Starting Halvo application...", "📁 Log directory: \"" + log_dir + "\"", "✅ Created log directory",
       "✅ Halvo app built successfully",  "🔧 Initializing Debug Logging System...",
       "✅ Debug Logging System initialized"};
-  ASSERT_GE(lines.size(), expected_start.size() + 2);
+  ASSERT_GE(lines.size(), expected_start.size() + 3);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected_start.size()), expected_start);
   auto done = std::find(lines.begin(), lines.end(), "🎉 Halvo application setup completed successfully!");
   ASSERT_NE(done, lines.end());
   EXPECT_EQ(*(done + 1), "✅ Log Event Handler initialized");
-  EXPECT_EQ(lines[expected_start.size()], "🔗 Registering deep links...");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + expected_start.size(), lines.begin() + expected_start.size() + 3),
+            (std::vector<std::string>{"🚀 Initializing Release Management System...",
+                                      "✅ Release Management commands registered successfully",
+                                      "🔗 Registering deep links..."}));
 }
 
 TEST_F(AppProcess, ExitsWithZeroByDefault) {

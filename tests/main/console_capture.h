@@ -1,6 +1,7 @@
 #pragma once
 // A Console whose lines land in memory, for tests of what the steps print.
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,13 @@ class CapturedConsole {
 
  private:
   static std::vector<std::string> lines(std::FILE* f, char*& buf, std::size_t& len) {
-    std::fflush(f);
+    std::string all;
+    {
+      std::lock_guard lock(app::Console::write_lock());
+      std::fflush(f);
+      all.assign(buf ? buf : "", len);
+    }
     std::vector<std::string> out;
-    std::string all(buf ? buf : "", len);
     std::size_t start = 0;
     while (start < all.size()) {
       auto nl = all.find('\n', start);

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -73,11 +75,35 @@ TEST(PanicDeathTest, AnUncaughtExceptionInAnyThreadIsReportedAndEndsWith101) {
       ::testing::ExitedWithCode(101), "PANIC: boom in thread\n.*BACKTRACE: disabled backtrace");
 }
 
+constexpr std::string_view kReleaseCheckLine = "✅ Release Management System initialized successfully";
+
 class SetupHookTest : public ::testing::Test {
  protected:
   test::ScopedDataDirs dirs;
   test::CapturedConsole captured;
   Application application;
+
+  // The release check writes its line from its own task; the console must
+  // outlive it.
+  ~SetupHookTest() override { (void)release_check_done(); }
+
+  // True at once when the hook's release step did not run.
+  bool release_check_done() {
+    for (int i = 0; i < 3000; ++i) {
+      auto lines = captured.out();
+      auto has = [&](std::string_view l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+      if (!has("🚀 Initializing Release Management System...") || has(kReleaseCheckLine)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // The hook's own lines, in order, once the release check has reported.
+  std::vector<std::string> out() {
+    EXPECT_TRUE(release_check_done());
+    auto lines = captured.out();
+    std::erase(lines, std::string(kReleaseCheckLine));
+    return lines;
+  }
 
   void store(const nlohmann::json& entries) {
     auto s = store::Store::open("halvo_supabase_store.json");
@@ -87,7 +113,7 @@ class SetupHookTest : public ::testing::Test {
   std::vector<std::string> env_lines() {
     std::vector<std::string> out;
     bool on = false;
-    for (auto& l : captured.out()) {
+    for (auto& l : this->out()) {
       if (l.starts_with("🔑")) on = true;
       if (l.starts_with("🔊")) on = false;  // the buzzer system follows the environment
       if (on && !l.starts_with("🎉")) out.push_back(l);
@@ -99,12 +125,13 @@ class SetupHookTest : public ::testing::Test {
 TEST_F(SetupHookTest, RunsItsStepsInOrderAndEndsWithTheCompletionLine) {
   env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
   app_setup_hook(application, captured.console());
-  auto out = captured.out();
-  ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.front(), "🔗 Registering deep links...");
-  EXPECT_EQ(out[1], "✅ Deep links registered successfully");
-  ASSERT_GE(out.size(), 5u);
-  EXPECT_EQ(std::vector<std::string>(out.begin() + 2, out.begin() + 5),
+  auto out = this->out();
+  ASSERT_GE(out.size(), 7u);
+  EXPECT_EQ(out[0], "🚀 Initializing Release Management System...");
+  EXPECT_EQ(out[1], "✅ Release Management commands registered successfully");
+  EXPECT_EQ(out[2], "🔗 Registering deep links...");
+  EXPECT_EQ(out[3], "✅ Deep links registered successfully");
+  EXPECT_EQ(std::vector<std::string>(out.begin() + 4, out.begin() + 7),
             (std::vector<std::string>{"🔗 Initializing database connection...",
                                       "❌ Database connection pool initialization failed: ❌ DATABASE_URL fehlt im Store",
                                       "✅ Database initialization completed"}));
@@ -137,8 +164,8 @@ TEST_F(SetupHookTest, AnUnreadableStoreIsReportedAndTheHookGoesOn) {
   fs::create_directories(dirs.local());
   std::ofstream(dirs.local() / "applications") << "in the way";
   app_setup_hook(application, captured.console());
-  auto out = captured.out();
-  EXPECT_TRUE(out[1].starts_with("❌ Deep link registration failed: ")) << out[1];
+  auto out = this->out();
+  EXPECT_TRUE(out[3].starts_with("❌ Deep link registration failed: ")) << out[3];
   auto lines = env_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[1].starts_with("❌ Failed to load Supabase store: ")) << lines[1];
@@ -185,7 +212,7 @@ TEST_F(SetupHookTest, CreatesTheEmptyCleanupStateAfterTheDatabaseStep) {
 TEST_F(SetupHookTest, CreatesTheTuyaStateAfterTheCleanupState) {
   env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
   app_setup_hook(application, captured.console());
-  auto out = captured.out();
+  auto out = this->out();
   auto at = std::find(out.begin(), out.end(), "🏠 Initializing Tuya Smart Home State...");
   ASSERT_NE(at, out.end());
   EXPECT_EQ(*(at - 1), "✅ Git Cleanup AppState initialized");
@@ -218,7 +245,7 @@ TEST_F(SetupHookTest, RegistersTheBuzzerStatesAndStartsTheBuzzerLast) {
 TEST_F(SetupHookTest, CreatesTheEmptySessionManagerAfterTheTuyaState) {
   env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
   app_setup_hook(application, captured.console());
-  auto out = captured.out();
+  auto out = this->out();
   auto at = std::find(out.begin(), out.end(), "✨ Initializing LumenDay Services...");
   ASSERT_NE(at, out.end());
   EXPECT_EQ(*(at - 1), "✅ BuzzerState initialized");
@@ -232,7 +259,7 @@ TEST_F(SetupHookTest, RegistersTheJournalAndAffirmationServicesWhenTheHostedSett
   env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
   store({{"SUPABASE_URL", "http://127.0.0.1:9"}, {"SUPABASE_KEY", "k"}});
   app_setup_hook(application, captured.console());
-  auto out = captured.out();
+  auto out = this->out();
   auto at = std::find(out.begin(), out.end(), "✅ SessionManager initialized");
   ASSERT_NE(at, out.end());
   EXPECT_EQ(std::vector<std::string>(at + 1, at + 6),
@@ -250,7 +277,7 @@ TEST_F(SetupHookTest, RegistersTheJournalAndAffirmationServicesWhenTheHostedSett
 TEST_F(SetupHookTest, GoesOnWithoutTheRoutineServicesWhenTheHostedSettingsAreMissing) {
   env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
   app_setup_hook(application, captured.console());
-  auto out = captured.out();
+  auto out = this->out();
   auto at = std::find(out.begin(), out.end(), "🔐 Initializing AffirmationService...");
   ASSERT_NE(at, out.end());
   EXPECT_TRUE((at + 1)->starts_with("❌ SupabaseClient initialization failed: ")) << *(at + 1);

@@ -130,6 +130,7 @@ TEST(GitArguments, OptionsThatRunOtherProgramsAreRefused) {
       {"difftool", "-x", "touch x"},             {"mergetool"},
       {"grep", "--open-files-in-pager=touch x", "foo"}, {"grep", "-O", "foo"}, {"grep", "-Otouch", "foo"},
       {"status", "--help"},                      {"--help", "status"},
+      {"commit", "-m", "x", "--help"},
       {"bisect", "run", "touch", "x"},           {"submodule", "foreach", "touch x"},
       {"filter-branch", "--tree-filter", "touch x"}, {"send-email", "x"},
   };
@@ -149,6 +150,8 @@ TEST(GitArguments, OptionsThatRunOtherProgramsAreRefused) {
       {"push", "-u", "origin", "main"},
       {"-C", "-c", "status"},
       {"commit", "-m", "--exec=this is a message"},
+      {"commit", "-m", "--help", "-m", "--upload-pack=x"},
+      {"tag", "--message", "--help", "--", "v1"},
       {"config", "user.name", "Ada"},
       {"config", "--get", "alias.x"},
       {"config", "get", "core.editor"},

@@ -212,6 +212,11 @@ Status check_git_arguments(const std::vector<std::string>& args) {
   for (++i; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a == "--") break;
+    // A commit or tag message is text, whatever it looks like ("--help").
+    if ((sub == "commit" || sub == "tag") && (a == "-m" || a == "--message")) {
+      ++i;
+      continue;
+    }
     if (is_long_option(a, "upload-pack") || is_long_option(a, "receive-pack") || a == "--help") return refuse(a);
     if ((sub == "push" || sub == "fetch-pack" || sub == "send-pack") && is_long_option(a, "exec")) return refuse(a);
     if ((sub == "clone" || sub == "ls-remote") && short_cluster_has(a, 'u')) return refuse(a);

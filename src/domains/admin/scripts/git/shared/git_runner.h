@@ -70,7 +70,8 @@ Result<std::filesystem::path> find_git_root();
 //   rebase: --exec, -x; grep: --open-files-in-pager, -O;
 //   config: --edit/-e, --file/-f, and any write of a key that names a program
 //   (see names_program_config).
-// Arguments after "--" are paths and are not looked at.
+// Arguments after "--" are paths and are not looked at, nor is the message
+// after -m or --message of commit and tag.
 Status check_git_arguments(const std::vector<std::string>& args);
 
 // True for a configuration key (or a bare section name) whose value git runs

@@ -1,12 +1,9 @@
 #include "domains/admin/scripts/git/release/commands/git_commands.h"
 
-#include <chrono>
-#include <utility>
-
 #include "domains/admin/scripts/git/release/commands/envelope.h"
 #include "domains/admin/scripts/git/release/models/commit_config.h"
+#include "domains/admin/scripts/git/release/services/git_actions.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
-#include "domains/admin/scripts/git/shared/ref_names.h"
 #include "platform/shell/call.h"
 
 namespace halvo::release {
@@ -14,28 +11,6 @@ namespace halvo::release {
 namespace {
 
 using shell::Call;
-using Clock = std::chrono::steady_clock;
-
-std::uint64_t elapsed_ms(Clock::time_point start) {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-GitOperationResult operation_result(const process::Outcome& o, std::string command, Clock::time_point start) {
-  GitOperationResult r{o.success(), out_text(o), std::nullopt, std::move(command), 0};
-  if (!r.success) {
-    auto error = err_text(o);
-    if (o.timed_out) error += (error.empty() ? "" : "\n") + std::string("git did not finish in time and was stopped");
-    r.error = std::move(error);
-  }
-  r.duration_ms = elapsed_ms(start);
-  return r;
-}
-
-// A name refused before git runs: the operation failed, nothing was changed.
-GitOperationResult refused(std::string why, std::string command, Clock::time_point start) {
-  return GitOperationResult{false, "", std::move(why), std::move(command), elapsed_ms(start)};
-}
 
 Result<std::string> get_git_status(Call&) { return envelope(get_repository_status()); }
 
@@ -62,27 +37,6 @@ Result<std::string> get_git_diff(Call&) { return envelope_ok(std::string("diff -
 
 Result<std::string> extract_commit_hash(Call&) { return envelope_ok(std::string("abc123")); }
 
-Result<GitOperationResult> commit(const std::string& message, const std::vector<std::string>& files) {
-  const auto start = Clock::now();
-  auto folder = project_folder();
-  if (!folder) return fail(folder.error());
-  std::vector<std::string> add{"add"};
-  if (files.empty()) {
-    add.push_back(".");
-  } else {
-    add.push_back("--");
-    add.insert(add.end(), files.begin(), files.end());
-  }
-  auto staged = run_release_git(add, folder->string());
-  if (!staged) return fail(staged.error());
-  if (!staged->success())
-    return fail((files.empty() ? "Failed to add all changes to staging: " : "Failed to add files to staging: ") +
-                err_text(*staged));
-  auto committed = run_release_git({"commit", "-m", message}, folder->string());
-  if (!committed) return fail(committed.error());
-  return operation_result(*committed, "git commit -m \"" + message + "\"", start);
-}
-
 Result<std::string> create_commit(Call& call) {
   auto message = call.arg<std::string>("message");
   if (!message) return fail(message.error());
@@ -90,23 +44,7 @@ Result<std::string> create_commit(Call& call) {
   if (!files) return fail(files.error());
   auto config = call.arg<CommitConfig>("config");
   if (!config) return fail(config.error());
-  return envelope(commit(*message, *files));
-}
-
-Result<GitOperationResult> tag(const std::string& name, const std::optional<std::string>& message,
-                               const std::optional<std::string>& commit_hash) {
-  const auto start = Clock::now();
-  std::string command = "git tag " + name;
-  if (auto valid = git::check_ref_name(name, "tag"); !valid) return refused(valid.error(), command, start);
-  if (commit_hash && commit_hash->starts_with("-"))
-    return refused("Invalid commit: " + *commit_hash, command, start);
-  std::vector<std::string> args{"tag"};
-  if (message) args.insert(args.end(), {"-m", *message});
-  args.insert(args.end(), {"--", name});
-  if (commit_hash) args.push_back(*commit_hash);
-  auto o = run_release_git(args);
-  if (!o) return fail(o.error());
-  return operation_result(*o, std::move(command), start);
+  return envelope(commit_changes(*message, *files, StageWhenEmpty::everything));
 }
 
 Result<std::string> create_tag(Call& call) {
@@ -116,20 +54,7 @@ Result<std::string> create_tag(Call& call) {
   if (!message) return fail(message.error());
   auto hash = call.opt<std::string>("commitHash");
   if (!hash) return fail(hash.error());
-  return envelope(tag(*name, *message, *hash));
-}
-
-Result<GitOperationResult> push(const std::optional<std::string>& branch, bool tags) {
-  const auto start = Clock::now();
-  if (branch)
-    if (auto valid = git::check_ref_name(*branch, "branch"); !valid) return refused(valid.error(), "git push", start);
-  std::vector<std::string> args{"push"};
-  if (tags) args.push_back("--tags");
-  args.insert(args.end(), {"--", "origin"});
-  if (branch) args.push_back(*branch);
-  auto o = run_release_git(args);
-  if (!o) return fail(o.error());
-  return operation_result(*o, "git push", start);
+  return envelope(tag_commit(*name, *message, *hash));
 }
 
 Result<std::string> push_to_remote(Call& call) {
@@ -137,7 +62,7 @@ Result<std::string> push_to_remote(Call& call) {
   if (!branch) return fail(branch.error());
   auto tags = call.arg<bool>("tags");
   if (!tags) return fail(tags.error());
-  return envelope(push(*branch, *tags));
+  return envelope(push_branch(*branch, *tags));
 }
 
 }  // namespace

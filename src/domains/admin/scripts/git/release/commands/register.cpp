@@ -14,6 +14,7 @@ void register_release_commands(shell::Dispatcher& dispatcher) {
   bind_changelog_commands(dispatcher);
   bind_release_settings_commands(dispatcher);
   bind_check_commands(dispatcher);
+  bind_release_run_commands(dispatcher);
 }
 
 }  // namespace halvo::release

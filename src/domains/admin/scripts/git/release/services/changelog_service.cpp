@@ -47,15 +47,6 @@ std::string normalised(const fs::path& p) {
 
 void say(const std::string& line) { std::cout << line << "\n" << std::flush; }
 
-// Whether an existing candidate lies inside the repository git names here.
-Result<bool> inside_repository(const fs::path& candidate) {
-  auto placed = place_in_repository(candidate);
-  if (!placed) return fail(placed.error());
-  say("🔍 Path check: '" + placed->path + "' starts with '" + placed->root + "' = " +
-      (placed->inside ? "true" : "false"));
-  return placed->inside;
-}
-
 }  // namespace
 
 Result<RepositoryPlacement> place_in_repository(const fs::path& candidate) {
@@ -67,6 +58,14 @@ Result<RepositoryPlacement> place_in_repository(const fs::path& candidate) {
   if (!top->success()) return fail("Failed to get Git repository root");
   RepositoryPlacement placed{normalised(canonical), normalised(git::decoded_trimmed(top->out)), false};
   placed.inside = !placed.root.empty() && paths::is_within(fs::path(placed.path), fs::path(placed.root));
+  return placed;
+}
+
+Result<RepositoryPlacement> is_path_in_git_repository(const fs::path& candidate) {
+  auto placed = place_in_repository(candidate);
+  if (!placed) return fail(placed.error());
+  say("🔍 Path check: '" + placed->path + "' starts with '" + placed->root + "' = " +
+      (placed->inside ? "true" : "false"));
   return placed;
 }
 
@@ -126,9 +125,9 @@ Status update_changelog_file(const std::string& entry) {
   for (std::string candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) continue;
-    auto inside = inside_repository(candidate);
-    if (!inside) return fail(inside.error());
-    if (!*inside) {
+    auto placed = is_path_in_git_repository(candidate);
+    if (!placed) return fail(placed.error());
+    if (!placed->inside) {
       say("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping");
       continue;
     }

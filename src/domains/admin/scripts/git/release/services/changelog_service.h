@@ -35,6 +35,9 @@ struct RepositoryPlacement {
   bool inside = false;
 };
 Result<RepositoryPlacement> place_in_repository(const std::filesystem::path& candidate);
+// The same, reported on standard output as "🔍 Path check: 'PATH' starts
+// with 'ROOT' = true" (or false).
+Result<RepositoryPlacement> is_path_in_git_repository(const std::filesystem::path& candidate);
 
 // Puts `entry` on top of "CHANGELOG.md" or else "../CHANGELOG.md", the first
 // of them that exists and lies inside the repository's working tree (its

@@ -137,7 +137,7 @@ Result<process::Outcome> run_git_in_repo_root(const std::vector<std::string>& ar
 }
 
 std::optional<std::string> get_head_commit_hash() {
-  auto o = run_release_git({"rev-parse", "HEAD"}, "..");
+  auto o = run_git_in_repo_root({"rev-parse", "HEAD"});
   if (!o || !o->success()) return std::nullopt;
   auto hash = git::decoded_trimmed(o->out);
   if (!is_full_hash(hash)) return std::nullopt;

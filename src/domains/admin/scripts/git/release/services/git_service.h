@@ -44,7 +44,8 @@ Result<std::filesystem::path> project_folder();
 // git in the project folder, whatever its exit code.
 Result<process::Outcome> run_git_in_repo_root(const std::vector<std::string>& args);
 
-// `git rev-parse HEAD` in "..": the hash when it is 40 hexadecimal digits.
+// `git rev-parse HEAD` in the project folder: the hash when it is 40
+// hexadecimal digits.
 std::optional<std::string> get_head_commit_hash();
 // The first line of `text` that is exactly 40 hexadecimal digits.
 std::optional<std::string> find_full_commit_hash(std::string_view text);

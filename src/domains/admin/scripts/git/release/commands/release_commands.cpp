@@ -1,0 +1,39 @@
+#include <string>
+
+#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "domains/admin/scripts/git/release/commands/git_commands.h"
+#include "domains/admin/scripts/git/release/services/release_service.h"
+#include "domains/admin/scripts/git/release/services/smart_commit.h"
+#include "platform/shell/call.h"
+
+namespace halvo::release {
+
+namespace {
+
+using shell::Call;
+
+Result<std::string> execute_release(Call& call) {
+  auto config = call.arg<ReleaseConfig>("config");
+  if (!config) return fail(config.error());
+  return envelope(run_release(*config));
+}
+
+Result<std::string> create_smart_commit_command(Call& call) {
+  auto message = call.arg<std::string>("message");
+  if (!message) return fail(message.error());
+  auto auto_stage = call.arg<bool>("autoStage");
+  if (!auto_stage) return fail(auto_stage.error());
+  auto outcome = create_smart_commit(*message, *auto_stage);
+  return shell::answer(json::CommandResponse<>{outcome.success, std::nullopt, std::move(outcome.error)});
+}
+
+}  // namespace
+
+// Both run git children that may wait on the network (the push), so they
+// stay off the shared workers.
+void bind_release_run_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("execute_release", execute_release, shell::Lane::blocking);
+  dispatcher.bind("create_smart_commit", create_smart_commit_command, shell::Lane::blocking);
+}
+
+}  // namespace halvo::release

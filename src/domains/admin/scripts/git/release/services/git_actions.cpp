@@ -1,0 +1,89 @@
+#include "domains/admin/scripts/git/release/services/git_actions.h"
+
+#include <chrono>
+#include <utility>
+
+#include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/shared/ref_names.h"
+
+namespace halvo::release {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t elapsed_ms(Clock::time_point start) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+GitOperationResult operation_result(const process::Outcome& o, std::string command, Clock::time_point start) {
+  GitOperationResult r{o.success(), out_text(o), std::nullopt, std::move(command), 0};
+  if (!r.success) {
+    auto error = err_text(o);
+    if (o.timed_out) error += (error.empty() ? "" : "\n") + std::string("git did not finish in time and was stopped");
+    r.error = std::move(error);
+  }
+  r.duration_ms = elapsed_ms(start);
+  return r;
+}
+
+// A name refused before git runs: the operation failed, nothing was changed.
+GitOperationResult refused(std::string why, std::string command, Clock::time_point start) {
+  return GitOperationResult{false, "", std::move(why), std::move(command), elapsed_ms(start)};
+}
+
+}  // namespace
+
+Result<GitOperationResult> commit_changes(const std::string& message, const std::vector<std::string>& files,
+                                          StageWhenEmpty when_empty) {
+  const auto start = Clock::now();
+  auto folder = project_folder();
+  if (!folder) return fail(folder.error());
+  std::vector<std::string> add{"add"};
+  if (files.empty()) {
+    add.push_back(when_empty == StageWhenEmpty::tracked ? "-u" : ".");
+  } else {
+    add.push_back("--");
+    add.insert(add.end(), files.begin(), files.end());
+  }
+  auto staged = run_release_git(add, folder->string());
+  if (!staged) return fail(staged.error());
+  if (!staged->success())
+    return fail((files.empty() ? "Failed to add all changes to staging: " : "Failed to add files to staging: ") +
+                err_text(*staged));
+  auto committed = run_release_git({"commit", "-m", message}, folder->string());
+  if (!committed) return fail(committed.error());
+  return operation_result(*committed, "git commit -m \"" + message + "\"", start);
+}
+
+Result<GitOperationResult> tag_commit(const std::string& name, const std::optional<std::string>& message,
+                                      const std::optional<std::string>& commit_hash) {
+  const auto start = Clock::now();
+  std::string command = "git tag " + name;
+  if (auto valid = git::check_ref_name(name, "tag"); !valid) return refused(valid.error(), command, start);
+  if (commit_hash && commit_hash->starts_with("-"))
+    return refused("Invalid commit: " + *commit_hash, command, start);
+  std::vector<std::string> args{"tag"};
+  if (message) args.insert(args.end(), {"-m", *message});
+  args.insert(args.end(), {"--", name});
+  if (commit_hash) args.push_back(*commit_hash);
+  auto o = run_release_git(args);
+  if (!o) return fail(o.error());
+  return operation_result(*o, std::move(command), start);
+}
+
+Result<GitOperationResult> push_branch(const std::optional<std::string>& branch, bool tags) {
+  const auto start = Clock::now();
+  if (branch)
+    if (auto valid = git::check_ref_name(*branch, "branch"); !valid) return refused(valid.error(), "git push", start);
+  std::vector<std::string> args{"push"};
+  if (tags) args.push_back("--tags");
+  args.insert(args.end(), {"--", "origin"});
+  if (branch) args.push_back(*branch);
+  auto o = run_release_git(args);
+  if (!o) return fail(o.error());
+  return operation_result(*o, "git push", start);
+}
+
+}  // namespace halvo::release

@@ -1,0 +1,158 @@
+#include "domains/admin/scripts/git/release/services/release_service.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+#include "domains/admin/scripts/git/release/checks/checks.h"
+#include "domains/admin/scripts/git/release/services/changelog_service.h"
+#include "domains/admin/scripts/git/release/services/git_actions.h"
+#include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/release/services/version_files.h"
+#include "domains/admin/scripts/git/release/services/version_service.h"
+#include "support/text/text.h"
+
+namespace halvo::release {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void say(const std::string& line) { std::cout << line << "\n" << std::flush; }
+void complain(const std::string& line) { std::cerr << line << "\n" << std::flush; }
+
+// Held for the whole run: two runs would interleave their file writes and
+// git commands.
+class RunGuard {
+ public:
+  RunGuard() : held_(!running().exchange(true)) {}
+  ~RunGuard() {
+    if (held_) running() = false;
+  }
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  static std::atomic<bool>& running() {
+    static std::atomic<bool> flag{false};
+    return flag;
+  }
+  bool held_;
+};
+
+// The given version as it is, else the bump of the current one.
+Result<std::string> new_version_for(const ReleaseConfig& config, const std::string& current) {
+  if (config.version) return *config.version;
+  return calculate_new_version(config.release_type, current);
+}
+
+// The changelog's path for staging: the first candidate that lies inside the
+// repository, relative to the folder the commit stages in. git there would
+// read the candidate as written ("../CHANGELOG.md" from "src-vessa") against
+// the wrong folder.
+std::optional<std::string> changelog_to_stage() {
+  auto folder = project_folder();
+  std::error_code ec;
+  const auto base = folder ? fs::canonical(*folder, ec) : fs::path{};
+  for (std::string candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
+    if (!fs::exists(candidate, ec)) continue;
+    auto placed = is_path_in_git_repository(candidate);
+    if (!placed || !placed->inside || base.empty()) {
+      say("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping commit");
+      continue;
+    }
+    say("✅ CHANGELOG.md added to commit: " + candidate);
+    return fs::path(placed->path).lexically_relative(base).generic_string();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<ReleaseResult> run_release(const ReleaseConfig& config) {
+  const auto start = std::chrono::steady_clock::now();
+  RunGuard guard;
+  if (!guard.held()) return fail("A release is already running");
+
+  auto checks = run_all_release_checks(config);
+  if (!checks) return fail(checks.error());
+  if (!checks->overall_passed) return fail("Pre-release validation failed");
+
+  auto info = read_current_version();
+  if (!info) return fail(info.error());
+  auto version = new_version_for(config, info->current_version);
+  if (!version) return fail(version.error());
+  auto branch = get_current_branch_name(".");
+  if (!branch) return fail(branch.error());
+  auto files = update_version_files(*version, info->files_to_update);
+  if (!files) return fail(files.error());
+
+  ReleaseResult result;
+  result.version = *version;
+  result.branch_name = *branch;
+  result.validation_results = std::move(*checks);
+
+  if (config.generate_changelog) {
+    auto entry = render_changelog(std::nullopt, *version);
+    if (!entry) {
+      result.errors.push_back("Failed to generate changelog: " + entry.error());
+      complain("❌ " + result.errors.back());
+    } else if (auto written = update_changelog_file(*entry); !written) {
+      result.errors.push_back("Failed to update CHANGELOG.md: " + written.error());
+      complain("❌ " + result.errors.back());
+    } else {
+      say("✅ Changelog successfully updated");
+      result.changelog = std::move(*entry);
+    }
+  }
+
+  const std::string message = config.commit_message.value_or("chore: release version " + *version);
+  std::vector<std::string> paths;
+  for (const auto& f : *files) paths.push_back(f.path);
+  if (config.generate_changelog && result.changelog) {
+    if (auto changelog = changelog_to_stage()) {
+      paths.push_back(std::move(*changelog));
+    } else {
+      result.warnings.push_back("CHANGELOG.md was generated but not found in Git repository for commit");
+      complain("⚠️  " + result.warnings.back());
+    }
+  }
+
+  auto commit = commit_changes(message, paths, StageWhenEmpty::tracked);
+  if (!commit) return fail(commit.error());
+  if (!commit->success) return fail("Failed to create commit: " + text::debug_optional(commit->error));
+
+  auto hash = find_full_commit_hash(commit->output);
+  if (!hash) hash = get_head_commit_hash();
+  result.commit_hash = hash.value_or("unknown");
+  result.tag_name = "v" + *version;
+
+  if (hash) {
+    const std::string tag_message = config.tag_message.value_or("Release version " + *version);
+    auto tag = tag_commit(result.tag_name, tag_message, *hash);
+    if (!tag) return fail(tag.error());
+    if (!tag->success)
+      result.errors.push_back("Failed to create tag " + result.tag_name + ": " +
+                              std::string(text::trim(tag->error.value_or(""))));
+  }
+
+  if (config.push_to_remote) {
+    auto pushed = push_branch(*branch, true);
+    if (!pushed) return fail(pushed.error());
+    if (!pushed->success)
+      result.errors.push_back("Failed to push main branch to remote: " + text::debug_optional(pushed->error));
+    else
+      say("✅ Successfully pushed main branch and tags to remote");
+  } else {
+    result.warnings.push_back("Skipping push to remote (disabled in config)");
+  }
+
+  result.success = result.errors.empty();
+  result.release_time = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
+  return result;
+}
+
+}  // namespace halvo::release

@@ -1,0 +1,89 @@
+#include "domains/admin/scripts/git/release/services/smart_commit.h"
+
+#include <filesystem>
+
+#include "domains/admin/scripts/git/release/services/git_service.h"
+#include "platform/env/env.h"
+#include "support/text/text.h"
+
+namespace halvo::release {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One git run in the repository folder (an empty one is the current
+// directory): the start failure's text, or the finished run.
+struct Run {
+  std::optional<std::string> start_error;
+  process::Outcome outcome;
+
+  bool ok() const { return !start_error && outcome.success(); }
+  // The cause after a step's prefix: why git did not start, or what it wrote
+  // to standard error (untrimmed).
+  std::string cause() const {
+    if (start_error) return *start_error;
+    auto text = err_text(outcome);
+    if (outcome.timed_out) text += (text.empty() ? "" : "\n") + std::string("git did not finish in time and was stopped");
+    return text;
+  }
+};
+
+Run run(const std::vector<std::string>& args, const std::string& folder) {
+  auto o = run_release_git(args, folder);
+  if (!o) return {o.error(), {}};
+  return {std::nullopt, std::move(*o)};
+}
+
+// The text of a failed step: `start` when git did not start, else `exit`,
+// each followed by the cause.
+std::string step_text(const Run& r, std::string_view start, std::string_view exit) {
+  return std::string(r.start_error ? start : exit) + r.cause();
+}
+
+}  // namespace
+
+std::string smart_commit_folder() {
+  if (auto configured = env::get("GIT_REPOSITORY_PATH"); configured && text::is_valid_utf8(*configured))
+    return *configured;
+  std::error_code ec;
+  fs::path dir = fs::current_path(ec);
+  if (ec) dir = ".";
+  for (;; dir = dir.parent_path()) {
+    if (fs::exists(dir / ".git", ec)) return text::from_utf8_lossy(dir.string());
+    if (dir.parent_path() == dir || dir.parent_path().empty()) return ".";
+  }
+}
+
+std::vector<std::string> smart_commit_arguments(std::string_view message) {
+  auto blank = message.find("\n\n");
+  if (blank == std::string_view::npos) return {"commit", "-m", std::string(text::trim(message))};
+  return {"commit", "-m", std::string(text::trim(message.substr(0, blank))), "-m",
+          std::string(text::trim(message.substr(blank + 2)))};
+}
+
+SmartCommitOutcome create_smart_commit(std::string_view message, bool auto_stage) {
+  const std::string folder = smart_commit_folder();
+  if (auto check = run({"rev-parse", "--git-dir"}, folder); !check.ok()) {
+    if (check.start_error) return {false, "Failed to verify git repository: " + *check.start_error};
+    return {false, "Not a git repository: " + folder};
+  }
+  if (auto_stage)
+    if (auto add = run({"add", "-A"}, folder); !add.ok())
+      return {false, step_text(add, "Failed to execute git add: ", "Failed to stage files: ")};
+  if (auto commit = run(smart_commit_arguments(message), folder); !commit.ok())
+    return {false, step_text(commit, "Failed to execute git commit: ", "Failed to create commit: ")};
+
+  auto push = run({"push"}, folder);
+  if (push.ok()) return {true, std::nullopt};
+  if (push.start_error || !text::contains(err_text(push.outcome), "no upstream branch"))
+    return {true, "Commit successful but push failed: " + push.cause()};
+  auto branch = run({"branch", "--show-current"}, folder);
+  if (!branch.ok()) return {true, "Commit successful but couldn't determine branch: " + branch.cause()};
+  const std::string name(text::trim(out_text(branch.outcome)));
+  if (auto upstream = run({"push", "--set-upstream", "origin", name}, folder); !upstream.ok())
+    return {true, "Commit successful but upstream push failed: " + upstream.cause()};
+  return {true, std::nullopt};
+}
+
+}  // namespace halvo::release

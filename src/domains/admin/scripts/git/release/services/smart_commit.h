@@ -1,0 +1,30 @@
+#pragma once
+// Commit the developed project's pending changes in one call: check the
+// repository, stage everything when asked, commit the message (subject and
+// body split at the first blank line), and push, giving a branch without an
+// upstream one on "origin". No dry run, no log lines.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvo::release {
+
+// GIT_REPOSITORY_PATH when set (unchanged), else the nearest folder at or
+// above the current directory with a ".git" entry, else ".".
+std::string smart_commit_folder();
+
+// "commit", "-m", SUBJECT[, "-m", BODY]: split at the first "\n\n", both
+// parts trimmed; without a blank line the whole message trimmed.
+std::vector<std::string> smart_commit_arguments(std::string_view message);
+
+// `success`: the commit was made; `error`: the text of the step that ended
+// the call (after a commit, "Commit successful but ..."), none when all went
+// through.
+struct SmartCommitOutcome {
+  bool success = false;
+  std::optional<std::string> error;
+};
+SmartCommitOutcome create_smart_commit(std::string_view message, bool auto_stage);
+
+}  // namespace halvo::release

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "domains/admin/scripts/git/cleanup/interface/app_state.h"
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
@@ -74,6 +75,13 @@ void dotenv_step(Application&, const Console&) {
   if (!ec) (void)env::load_dotenv(cwd);
 }
 
+// The one clean-up state of the process, all slots empty; it cannot fail.
+void git_cleanup_state_step(Application& app, const Console& console) {
+  console.out("🔧 Initializing Git Cleanup AppState...");
+  app.app.manage(std::make_shared<git::cleanup::GitCleanupState>());
+  console.out("✅ Git Cleanup AppState initialized");
+}
+
 // The one smart-home state of the process; it cannot fail.
 void tuya_state_step(Application& app, const Console& console) {
   console.out("🏠 Initializing Tuya Smart Home State...");
@@ -112,6 +120,7 @@ void lumen_day_step(Application& app, const Console& console) {
 constexpr SetupStep kSteps[] = {
     {"deep_links", &deep_links_step},
     {"database", &database_step},
+    {"git_cleanup_state", &git_cleanup_state_step},
     {"tuya_state", &tuya_state_step},
     {"lumen_day", &lumen_day_step},
     {"supabase_environment", &copy_supabase_environment},

@@ -13,6 +13,7 @@
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
+#include "domains/admin/scripts/git/cleanup/interface/app_state.h"
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"
@@ -163,13 +164,30 @@ TEST_F(SetupHookTest, DotenvFillsWhatTheStoreLeftUnset) {
                                                    "⚠️ SUPABASE_KEY not found in store"}));
 }
 
-TEST_F(SetupHookTest, CreatesTheTuyaStateAfterTheDatabaseStep) {
+TEST_F(SetupHookTest, CreatesTheEmptyCleanupStateAfterTheDatabaseStep) {
+  env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
+  app_setup_hook(application, captured.console());
+  auto out = captured.out();
+  auto at = std::find(out.begin(), out.end(), "🔧 Initializing Git Cleanup AppState...");
+  ASSERT_NE(at, out.end());
+  EXPECT_EQ(*(at - 1), "✅ Database initialization completed");
+  EXPECT_EQ(*(at + 1), "✅ Git Cleanup AppState initialized");
+  auto state = application.app.states().get<git::cleanup::GitCleanupState>();
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->with([](git::cleanup::CleanupSlots& s) {
+    return !s.git_info && !s.last_analysis && !s.config && !s.working_directory_status && !s.project_type;
+  }));
+  EXPECT_EQ(application.dispatcher.invoke("simulate_cleanup", shell::Payload::json({{"options", nlohmann::json::array()}})),
+            Result<std::string>(fail("Repository-Analyse nicht verfügbar")));
+}
+
+TEST_F(SetupHookTest, CreatesTheTuyaStateAfterTheCleanupState) {
   env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
   app_setup_hook(application, captured.console());
   auto out = captured.out();
   auto at = std::find(out.begin(), out.end(), "🏠 Initializing Tuya Smart Home State...");
   ASSERT_NE(at, out.end());
-  EXPECT_EQ(*(at - 1), "✅ Database initialization completed");
+  EXPECT_EQ(*(at - 1), "✅ Git Cleanup AppState initialized");
   EXPECT_EQ(*(at + 1), "✅ Tuya Smart Home State initialized");
   auto state = application.app.states().get<tuya::TuyaState>();
   ASSERT_TRUE(state);

@@ -1,0 +1,50 @@
+#include "domains/admin/scripts/git/cleanup/commands/file_commands.h"
+
+#include <cstdint>
+
+#include "domains/admin/scripts/git/cleanup/interface/files.h"
+#include "domains/admin/scripts/git/cleanup/interface/git.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+
+namespace halvo::git::cleanup {
+namespace {
+
+using shell::Call;
+
+Result<std::string> read_file_safe_command(Call& call) {
+  auto path = call.arg<std::string>("path");
+  if (!path) return fail(path.error());
+  return shell::answer_result(read_file_safe(*path));
+}
+
+Result<std::string> write_file_safe_command(Call& call) {
+  auto path = call.arg<std::string>("path");
+  if (!path) return fail(path.error());
+  auto content = call.arg<std::string>("content");
+  if (!content) return fail(content.error());
+  if (auto w = write_file_safe(*path, *content); !w) return fail(w.error());
+  return shell::answer(true);
+}
+
+Result<std::string> detect_project_type_command(Call&) { return shell::answer_result(detect_project_type()); }
+
+Result<std::string> format_bytes_command(Call& call) {
+  auto bytes = call.arg<std::uint64_t>("bytes");
+  if (!bytes) return fail(bytes.error());
+  return shell::answer(format_bytes(*bytes));
+}
+
+Result<std::string> is_git_repository_command(Call&) { return shell::answer(check_git_dir()); }
+
+}  // namespace
+
+void bind_cleanup_file_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.bind("read_file_safe", read_file_safe_command, shell::Lane::blocking);
+  dispatcher.bind("write_file_safe", write_file_safe_command, shell::Lane::blocking);
+  dispatcher.bind("detect_project_type", detect_project_type_command, shell::Lane::blocking);
+  dispatcher.bind("format_bytes", format_bytes_command);
+  dispatcher.bind("is_git_repository", is_git_repository_command, shell::Lane::blocking);
+}
+
+}  // namespace halvo::git::cleanup

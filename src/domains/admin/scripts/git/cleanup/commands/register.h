@@ -1,0 +1,9 @@
+#pragma once
+// Binds the commands of the repository clean-up tool.
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::git::cleanup {
+
+void register_cleanup_commands(shell::Dispatcher& dispatcher);
+
+}  // namespace halvo::git::cleanup

@@ -1,0 +1,60 @@
+#include "domains/admin/scripts/git/cleanup/config/gitignore.h"
+
+#include <cerrno>
+#include <set>
+#include <string_view>
+
+#include "domains/admin/scripts/git/cleanup/config/cleanup_config.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/read_file.h"
+#include "support/text/text.h"
+#include "support/time/format.h"
+
+namespace halvo::git::cleanup {
+namespace {
+
+constexpr std::string_view kGitignore = ".gitignore";
+
+// The trimmed lines of the text that are neither empty nor comments.
+std::set<std::string, std::less<>> present_patterns(std::string_view existing) {
+  std::set<std::string, std::less<>> present;
+  for (auto line : text::lines(existing)) {
+    auto t = text::trim(line);
+    if (!t.empty() && !t.starts_with('#')) present.emplace(t);
+  }
+  return present;
+}
+
+}  // namespace
+
+Result<std::string> append_gitignore_patterns(const std::vector<std::string>& patterns, bool use_template,
+                                              std::optional<ProjectType> project_type, const time::Clock& clock) {
+  std::string existing;
+  if (auto bytes = files::read_file_bytes(kGitignore)) {
+    if (!text::is_valid_utf8(*bytes)) return fail("Fehler beim Lesen der .gitignore: stream did not contain valid UTF-8");
+    existing = std::move(*bytes);
+  } else if (bytes.error() != ENOENT) {
+    return fail("Fehler beim Lesen der .gitignore: " + files::os_error_text(bytes.error()));
+  }
+
+  std::string updated;
+  if (use_template && project_type) {
+    updated = std::string(gitignore_template_for(*project_type));
+  } else {
+    updated = existing;
+    if (!text::is_blank(existing) && !existing.ends_with('\n')) updated += '\n';
+    updated += "\n# Added by Git Cleanup Tool - " + time::format(clock.now(), "%Y-%m-%d %H:%M:%S") + " UTC\n";
+    const auto present = present_patterns(existing);
+    for (const auto& pattern : patterns) {
+      if (pattern.empty() || present.contains(pattern)) continue;
+      updated += pattern;
+      updated += '\n';
+    }
+  }
+
+  if (auto w = files::write_file_atomic_detailed(kGitignore, updated); !w)
+    return fail("Fehler beim Schreiben der .gitignore: " + files::os_error_text(w.error().error));
+  return ".gitignore erfolgreich aktualisiert (" + std::to_string(updated.size()) + " Zeichen)";
+}
+
+}  // namespace halvo::git::cleanup

@@ -1,0 +1,19 @@
+#pragma once
+// One step of a clean-up, timed, answered as a CleanupStepResult whether it
+// succeeded or not.
+#include "domains/admin/scripts/git/cleanup/interface/app_state.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
+#include "support/json/json.h"
+#include "support/time/clock.h"
+
+namespace halvo::git::cleanup {
+
+// RemoveFromIndex, UpdateGitignore and Commit work from the stored analysis
+// ("Repository-Analyse nicht verfügbar" without one); Push from the stored
+// git info. `options` matters only to UpdateGitignore: its member
+// `use_template` set to true asks for the project type's template.
+CleanupStepResult execute_cleanup_step(CleanupOption step, const json::Value& options, GitCleanupState& state,
+                                       const SharedGitConfig& git = {},
+                                       const time::Clock& clock = time::system_clock());
+
+}  // namespace halvo::git::cleanup

@@ -1,0 +1,60 @@
+#pragma once
+// The git calls of the clean-up tool. They run `git` in the process's current
+// directory through the shared runner (argument checks, no prompts, time
+// limits); `git` names the runner settings, the system's runner by default.
+// Every call's exit status is looked at: a failing git is reported with its
+// own error output.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "domains/admin/scripts/git/cleanup/interface/app_state.h"
+#include "domains/admin/scripts/git/cleanup/interface/records.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
+#include "support/json/json.h"
+#include "support/result.h"
+
+namespace halvo::git::cleanup {
+
+// True when `git rev-parse --git-dir` starts and succeeds here.
+bool check_git_dir(const SharedGitConfig& git = {});
+
+// Takes the files of each pattern out of the index, leaving them on disk.
+// `files_map` must be an object of string arrays (pattern -> paths), else
+// "Invalid files_map: <reason>" and git is not run. Patterns are handled in
+// the given order; one not in the map or with no paths is skipped. Up to 100
+// paths go to one `git rm --cached` with the paths taken literally; more go
+// as one recursive removal of the pattern itself. Answers
+// "Dateien erfolgreich aus Git-Index entfernt", or, when a removal failed,
+// "Fehler beim Entfernen aus dem Git-Index: " and git's errors ("; " apart)
+// after every pattern was tried.
+Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const json::Value& files_map,
+                                            const SharedGitConfig& git = {});
+
+// The clean-up commit message.
+std::string cleanup_commit_message(const std::vector<std::string>& patterns, std::uint64_t tracked_files_count);
+
+// Commits what is staged, with .gitignore added, under the clean-up message.
+// "Keine Änderungen zu committen" when `git status --porcelain` shows nothing;
+// "Commit erfolgreich erstellt" after the commit. Failures:
+// "Fehler beim Prüfen der Änderungen: ", "Fehler beim Hinzufügen der .gitignore: ",
+// "Fehler beim Committen: " (git could not start) or
+// "Git commit fehlgeschlagen: " with git's error output.
+Result<std::string> commit_cleanup_changes(const std::vector<std::string>& patterns,
+                                           std::uint64_t tracked_files_count, const SharedGitConfig& git = {});
+
+// Pushes the branch stored by get_git_info to origin: "Git-Info nicht verfügbar",
+// "Kein Upstream-Branch konfiguriert", "Fehler beim Pushen: ",
+// "Git push fehlgeschlagen: " or "Änderungen erfolgreich gepusht". The state's
+// lock is held only while the branch data is copied, never during the push.
+Result<std::string> push_cleanup_changes(GitCleanupState& state, const SharedGitConfig& git = {});
+
+// The current branch and its upstream.
+Result<CleanupGitInfo> read_git_info(const SharedGitConfig& git = {});
+
+// `git status --porcelain`, classified; `allowed` are the acceptable
+// untracked patterns. Fails with "Fehler beim Prüfen des Working Directory: ".
+Result<WorkingDirectoryStatus> read_working_directory_status(const std::vector<std::string>& allowed,
+                                                             const SharedGitConfig& git = {});
+
+}  // namespace halvo::git::cleanup

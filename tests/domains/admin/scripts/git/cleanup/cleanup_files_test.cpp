@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/interface/files.h"
+#include "domains/admin/scripts/git/cleanup/interface/git.h"
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "platform/shell/dispatcher.h"
+#include "support/temp.h"
+
+namespace halvo::git::cleanup {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::ScopedCwd;
+
+// A project folder as the current directory, with a folder beside it that
+// lies outside the project.
+class CleanupFiles : public ::testing::Test {
+ protected:
+  CleanupFiles() {
+    fs::create_directories(project());
+    fs::create_directories(outside());
+  }
+  fs::path project() const { return dir.path() / "project"; }
+  fs::path outside() const { return dir.path() / "outside"; }
+
+  test::TempDir dir{"halvo-cleanup"};
+  ScopedCwd cwd{[this] {
+    fs::create_directories(dir.path() / "project");
+    return dir.path() / "project";
+  }()};
+};
+
+TEST(CleanupFormatBytes, UnitsAndRounding) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0 B"},
+      {1, "1.0 B"},
+      {9, "9.0 B"},
+      {10, "10 B"},
+      {1023, "1023 B"},
+      {1024, "1.0 KB"},
+      {1536, "1.5 KB"},
+      {10239, "10.0 KB"},  // 9.999 lies below 10, then rounds up
+      {10240, "10 KB"},
+      {10752, "10 KB"},  // 10.5: ties to even
+      {1048575, "1024 KB"},
+      {1048576, "1.0 MB"},
+      {1024ull * 1024 * 1024, "1.0 GB"},
+      {1024ull * 1024 * 1024 * 1024, "1.0 TB"},
+      {1024ull * 1024 * 1024 * 1024 * 1024, "1024 TB"},
+      {std::numeric_limits<std::uint64_t>::max(), "16777216 TB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(format_bytes(bytes), text) << bytes;
+}
+
+TEST_F(CleanupFiles, PathRule) {
+  dir.write("project/src/main.rs", "fn main() {}\n");
+  dir.write("outside/secret.txt", "secret\n");
+  fs::create_symlink(outside() / "secret.txt", project() / "leak.txt");
+  fs::create_symlink(outside(), project() / "out");
+  fs::create_symlink(project() / "src" / "main.rs", project() / "inner.rs");
+  fs::create_directories(project() / ".git");
+
+  const std::pair<std::string, bool> cases[] = {
+      {"src/main.rs", true},
+      {"./src/main.rs", true},
+      {"new/file.txt", true},
+      {"", true},
+      {"inner.rs", true},          // a link that stays inside
+      {"../x", false},
+      {"a/../b", false},
+      {"src/..", false},
+      {(project() / "src/main.rs").string(), false},  // absolute, even inside
+      {"leak.txt", false},         // a link to a file outside
+      {"out/secret.txt", false},   // through a linked folder
+      {"out/new/file.txt", false}, // a new file below a linked folder
+      {".git/config", false},
+      {"sub/.git/hooks/pre-commit", false},
+      {std::string("a\0b", 3), false},
+  };
+  for (const auto& [path, safe] : cases) EXPECT_EQ(is_safe_path(path), safe) << path;
+}
+
+TEST_F(CleanupFiles, PathRuleRefusesWhenTheWorkingDirectoryIsGone) {
+  fs::create_directories(project() / "gone");
+  ScopedCwd inside(project() / "gone");
+  fs::remove(project() / "gone");
+  EXPECT_FALSE(is_safe_path("x.txt"));
+}
+
+TEST_F(CleanupFiles, ReadFileSafe) {
+  dir.write("project/notes.txt", "Grüße\n");
+  dir.write("project/bad.bin", std::string("\xff\xfe", 2));
+  fs::create_directories(project() / "folder");
+
+  auto notes = read_file_safe("notes.txt");
+  ASSERT_TRUE(notes && *notes);
+  EXPECT_EQ(**notes, "Grüße\n");
+  for (const char* missing : {"missing.txt", "no/such/folder/x.txt"}) {
+    auto r = read_file_safe(missing);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_FALSE(r->has_value()) << missing;
+  }
+  EXPECT_EQ(read_file_safe("../outside/x").error(), "Unsicherer Dateipfad");
+  EXPECT_EQ(read_file_safe("../x").error(), "Unsicherer Dateipfad");
+
+  auto folder = read_file_safe("folder");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "Fehler beim Lesen der Datei 'folder': Is a directory");
+  auto bad = read_file_safe("bad.bin");
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().starts_with("Fehler beim Lesen der Datei 'bad.bin': ")) << bad.error();
+}
+
+TEST_F(CleanupFiles, WriteFileSafeCreatesFoldersAndReplaces) {
+  ASSERT_TRUE(write_file_safe("sub/dir/notes.txt", "first version\n"));
+  EXPECT_EQ(test::read_file(project() / "sub/dir/notes.txt"), "first version\n");
+  ASSERT_TRUE(write_file_safe("sub/dir/notes.txt", "2"));
+  EXPECT_EQ(test::read_file(project() / "sub/dir/notes.txt"), "2");
+  ASSERT_TRUE(write_file_safe("top.txt", "ä\r\n"));
+  EXPECT_EQ(test::read_file(project() / "top.txt"), "ä\r\n");
+}
+
+TEST_F(CleanupFiles, WriteFileSafeRefusesWhatLeadsOutside) {
+  dir.write("outside/target.txt", "untouched");
+  fs::create_symlink(outside() / "target.txt", project() / "link.txt");
+  fs::create_symlink(outside(), project() / "out");
+
+  for (const char* path : {"link.txt", "out/target.txt", "out/new/x.txt", "../outside/target.txt", "/tmp/x"})
+    EXPECT_EQ(write_file_safe(path, "changed").error(), "Unsicherer Dateipfad") << path;
+  EXPECT_EQ(test::read_file(outside() / "target.txt"), "untouched");
+  EXPECT_FALSE(fs::exists(outside() / "new"));
+}
+
+TEST_F(CleanupFiles, WriteFileSafeReportsTheFailingStep) {
+  dir.write("project/plain", "x");
+  auto under_file = write_file_safe("plain/sub/child.txt", "x");
+  ASSERT_FALSE(under_file);
+  EXPECT_TRUE(under_file.error().starts_with("Fehler beim Erstellen des Verzeichnisses: ")) << under_file.error();
+  fs::create_directories(project() / "folder");
+  auto onto_folder = write_file_safe("folder", "x");
+  ASSERT_FALSE(onto_folder);
+  EXPECT_TRUE(onto_folder.error().starts_with("Fehler beim Schreiben der Datei 'folder': ")) << onto_folder.error();
+}
+
+TEST_F(CleanupFiles, DetectProjectTypeByMarkers) {
+  struct Case {
+    std::vector<std::string> markers;
+    ProjectType expected;
+  };
+  const Case cases[] = {
+      {{}, ProjectType::Unknown},
+      {{"package.json", "Cargo.toml"}, ProjectType::Node},
+      {{"Pipfile", "go.mod"}, ProjectType::Python},
+      {{"pyproject.toml"}, ProjectType::Python},
+      {{"Cargo.toml"}, ProjectType::Rust},
+      {{"go.mod/"}, ProjectType::Go},  // a folder counts as well
+      {{"composer.json"}, ProjectType::PHP},
+      {{"build.gradle"}, ProjectType::Java},
+  };
+  for (const auto& c : cases) {
+    test::TempDir folder("halvo-project-type");
+    for (const auto& m : c.markers) {
+      if (m.ends_with('/'))
+        fs::create_directories(folder.path() / m);
+      else
+        folder.write(m, "");
+    }
+    ScopedCwd in(folder.path());
+    EXPECT_EQ(detect_project_type(), c.expected) << ::testing::PrintToString(c.markers);
+  }
+}
+
+class CleanupFileCommands : public CleanupFiles {
+ protected:
+  CleanupFileCommands() : dispatcher(app) { register_cleanup_commands(dispatcher); }
+  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  shell::App app;
+  shell::Dispatcher dispatcher;
+};
+
+TEST_F(CleanupFileCommands, AnswersAndArgumentErrors) {
+  EXPECT_EQ(invoke("format_bytes", {{"bytes", 10752}}), "\"10 KB\"");
+  EXPECT_FALSE(invoke("format_bytes", {{"bytes", -1}}));
+  EXPECT_FALSE(invoke("format_bytes", {{"bytes", "10"}}));
+
+  EXPECT_EQ(invoke("write_file_safe", {{"path", "a/b.txt"}, {"content", "hi"}}), "true");
+  EXPECT_EQ(invoke("read_file_safe", {{"path", "a/b.txt"}}), "\"hi\"");
+  EXPECT_EQ(invoke("read_file_safe", {{"path", "missing"}}), "null");
+  EXPECT_EQ(invoke("read_file_safe", {{"path", "../x"}}).error(), "Unsicherer Dateipfad");
+  EXPECT_FALSE(invoke("write_file_safe", {{"path", "a.txt"}}));
+
+  dir.write("project/Cargo.toml", "");
+  EXPECT_EQ(invoke("detect_project_type"), "\"Rust\"");
+  EXPECT_EQ(invoke("is_git_repository"), "false");
+}
+
+TEST(CleanupGitDir, InsideAndOutsideARepository) {
+  testing::GitSandbox repo;
+  fs::create_directories(repo.work() / "sub");
+  {
+    ScopedCwd in(repo.work() / "sub");
+    EXPECT_TRUE(check_git_dir());
+  }
+  ScopedCwd out(repo.root());
+  EXPECT_FALSE(check_git_dir());
+}
+
+}  // namespace
+}  // namespace halvo::git::cleanup

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/core/analysis.h"
+#include "domains/admin/scripts/git/cleanup/core/cleanup.h"
+#include "domains/admin/scripts/git/cleanup/interface/git.h"
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "platform/env/env.h"
+#include "platform/shell/dispatcher.h"
+#include "support/json/json.h"
+#include "support/temp.h"
+
+namespace halvo::git::cleanup {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using testing::GitSandbox;
+using testing::ScopedCwd;
+using Paths = std::vector<std::string>;
+
+// A repository with an origin as the current directory, git's identity set in
+// the repository only, and the clean-up commands bound with their state.
+class CleanupRepository : public ::testing::Test {
+ protected:
+  CleanupRepository() : dispatcher(app) {
+    repo.git_ok({"config", "user.name", "Ada Tester"});
+    repo.git_ok({"config", "user.email", "ada@example.invalid"});
+    app.manage(state);
+    register_cleanup_commands(dispatcher);
+  }
+
+  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  json invoke_json(std::string_view name, json args = json::object()) {
+    auto r = invoke(name, std::move(args));
+    EXPECT_TRUE(r) << name << ": " << r.error();
+    return r ? json::parse(*r) : json();
+  }
+  void write(const std::string& rel, std::size_t bytes) {
+    fs::create_directories((repo.work() / rel).parent_path());
+    std::ofstream(repo.work() / rel) << std::string(bytes, 'x');
+  }
+  // Tracks node_modules/a.js (10 B), node_modules/b.js (20 B) and app.log (5 B).
+  void commit_ignorable_files() {
+    write("node_modules/a.js", 10);
+    write("node_modules/b.js", 20);
+    write("app.log", 5);
+    write("src/main.js", 3);
+    repo.git_ok({"add", "-A"});
+    repo.git_ok({"commit", "-q", "-m", "start"});
+  }
+  std::string tracked() { return repo.git_ok({"ls-files"}); }
+
+  env::ScopedOverride global{"GIT_CONFIG_GLOBAL", "/dev/null"};
+  env::ScopedOverride system{"GIT_CONFIG_NOSYSTEM", "1"};
+  GitSandbox repo;
+  ScopedCwd cwd{repo.work()};
+  std::shared_ptr<GitCleanupState> state = std::make_shared<GitCleanupState>();
+  shell::App app;
+  shell::Dispatcher dispatcher;
+};
+
+TEST_F(CleanupRepository, AnalysisListsTrackedFilesThatShouldBeIgnored) {
+  commit_ignorable_files();
+  EXPECT_EQ(invoke("analyze_git_cleanup_repository").error(), "Cleanup-Konfiguration nicht verfügbar");
+  auto config = invoke_json("get_cleanup_config");
+  EXPECT_EQ(config["exclude_patterns"].size(), 17u);
+  EXPECT_EQ(invoke_json("get_cleanup_config"), config);
+
+  EXPECT_EQ(invoke("analyze_git_cleanup_repository"),
+            R"({"tracked_files":["app.log","node_modules/a.js","node_modules/b.js"],"total_size":35,)"
+            R"("patterns":{"*.log":["app.log"],"node_modules":["node_modules/a.js","node_modules/b.js"]}})");
+
+  // A file two patterns match is listed once and counted twice; a deleted one counts 0.
+  write("node_modules/debug.log", 7);
+  write("grüße.log", 4);
+  repo.git_ok({"add", "-A"});
+  repo.git_ok({"commit", "-q", "-m", "more"});
+  fs::remove(repo.work() / "app.log");
+  auto analysis = invoke_json("analyze_git_cleanup_repository");
+  EXPECT_EQ(analysis["tracked_files"],
+            json({"app.log", "grüße.log", "node_modules/a.js", "node_modules/b.js", "node_modules/debug.log"}));
+  EXPECT_EQ(analysis["total_size"], 10 + 20 + 7 + 7 + 4);
+  EXPECT_EQ(analysis["patterns"]["*.log"], json({"app.log", "grüße.log", "node_modules/debug.log"}));
+}
+
+TEST_F(CleanupRepository, AnalysisNeedsTheRemoteAndKeepsTheLastResult) {
+  commit_ignorable_files();
+  invoke_json("get_cleanup_config");
+  invoke_json("analyze_git_cleanup_repository");
+  repo.git_ok({"remote", "remove", "origin"});
+  EXPECT_EQ(invoke("analyze_git_cleanup_repository").error(), "Remote konnte nicht abgefragt werden");
+  EXPECT_EQ(state->with([](CleanupSlots& s) { return s.last_analysis->total_size; }), 35u);
+
+  repo.git_ok({"remote", "add", "origin", repo.origin().string()});
+  repo.git_ok({"rm", "-q", "--cached", "-r", "node_modules", "app.log"});
+  repo.git_ok({"commit", "-q", "-m", "clean"});
+  EXPECT_EQ(invoke("analyze_git_cleanup_repository"), R"({"tracked_files":[],"total_size":0,"patterns":{}})");
+  EXPECT_EQ(state->with([](CleanupSlots& s) { return s.last_analysis->total_size; }), 0u);
+}
+
+TEST_F(CleanupRepository, StepsUntrackIgnoreAndCommit) {
+  commit_ignorable_files();
+  const json none = nullptr;
+  auto before = invoke_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}});
+  EXPECT_EQ(before["success"], false);
+  EXPECT_EQ(before["message"], "Repository-Analyse nicht verfügbar");
+  EXPECT_TRUE(before["details"].is_null());
+  EXPECT_LT(before["duration_ms"].get<std::uint64_t>(), 1000u);
+
+  invoke_json("get_cleanup_config");
+  invoke_json("analyze_git_cleanup_repository");
+  auto removed = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", none}});
+  EXPECT_EQ(removed["message"], "Dateien erfolgreich aus Git-Index entfernt");
+  EXPECT_EQ(removed["success"], true);
+  EXPECT_EQ(tracked(), "src/main.js\n");
+  EXPECT_EQ(fs::file_size(repo.work() / "node_modules/b.js"), 20u);
+  EXPECT_EQ(fs::file_size(repo.work() / "app.log"), 5u);
+
+  auto ignored = invoke_json("execute_cleanup_step", {{"step", "UpdateGitignore"}, {"options", {{"use_template", "yes"}}}});
+  EXPECT_EQ(ignored["success"], true) << ignored;
+  auto gitignore = test::read_file(repo.work() / ".gitignore");
+  EXPECT_TRUE(gitignore.ends_with("UTC\n*.log\nnode_modules\n")) << gitignore;
+
+  auto committed = invoke_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}});
+  EXPECT_EQ(committed["message"], "Commit erfolgreich erstellt");
+  EXPECT_EQ(repo.git_ok({"log", "-1", "--format=%B"}),
+            "🧹 chore: Clean up tracked files that should be ignored\n\n- Remove 3 files from git index\n"
+            "- Update .gitignore with missing patterns\n- Patterns cleaned: *.log, node_modules\n\n"
+            "Generated by Git Cleanup Tool v1.0.0\n\n");
+  EXPECT_EQ(tracked(), ".gitignore\nsrc/main.js\n");
+  EXPECT_EQ(repo.git_ok({"status", "--porcelain"}), "");
+
+  // The analysis still lists the removed files: removing them again is git's error now.
+  auto again = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", none}});
+  EXPECT_EQ(again["success"], false);
+  EXPECT_TRUE(again["message"].get<std::string>().starts_with("Fehler beim Entfernen aus dem Git-Index: ")) << again;
+  EXPECT_EQ(invoke_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}})["message"],
+            "Keine Änderungen zu committen");
+  EXPECT_FALSE(invoke("execute_cleanup_step", {{"step", "commit"}, {"options", none}}));
+  EXPECT_FALSE(invoke("execute_cleanup_step", {{"step", "Commit"}}));
+}
+
+TEST_F(CleanupRepository, RemovalBatchesPathsAndTakesLargeGroupsByPattern) {
+  process::FakeRunner runner;
+  SharedGitConfig git{.runner = &runner};
+  json map = {{"node_modules", json::array()}, {"*.log", {"a.log", "-b.log"}}, {"exact", json::array()},
+              {"unused", {"x"}}};
+  for (int i = 0; i < 150; ++i) map["node_modules"].push_back("node_modules/f" + std::to_string(i));
+  for (int i = 0; i < 100; ++i) map["exact"].push_back("e" + std::to_string(i));
+
+  EXPECT_EQ(remove_files_from_index({"node_modules", "*.log", "exact", "missing"}, map, git),
+            "Dateien erfolgreich aus Git-Index entfernt");
+  auto calls = runner.calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].args, (Paths{"rm", "-r", "--cached", "--quiet", "--", "node_modules"}));
+  EXPECT_EQ(calls[1].args, (Paths{"--literal-pathspecs", "rm", "--cached", "--quiet", "--", "a.log", "-b.log"}));
+  EXPECT_EQ(calls[2].args.size(), 105u);
+
+  for (json bad : {json::array(), json("x"), json({{"p", "not a list"}}), json({{"p", {1}}})}) {
+    auto r = remove_files_from_index({"p"}, bad, git);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("Invalid files_map: ")) << r.error();
+  }
+  EXPECT_EQ(runner.calls().size(), 3u);
+
+  EXPECT_TRUE(remove_files_from_index({"a"}, json::object(), git));
+  EXPECT_EQ(invoke("remove_from_index", {{"patterns", {"p"}}, {"filesMap", json::array()}}).error().substr(0, 19),
+            "Invalid files_map: ");
+}
+
+TEST_F(CleanupRepository, RemoveFromIndexTakesOnlyTheNamedPatterns) {
+  commit_ignorable_files();
+  auto r = invoke("remove_from_index",
+                  {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", {"app.log"}}, {"node_modules", {"node_modules/a.js"}}}}});
+  EXPECT_EQ(r, "\"Dateien erfolgreich aus Git-Index entfernt\"");
+  EXPECT_EQ(tracked(), "node_modules/a.js\nnode_modules/b.js\nsrc/main.js\n");
+  auto missing = invoke("remove_from_index", {{"patterns", {"x"}}, {"filesMap", {{"x", {"not-tracked.txt"}}}}});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("did not match"), std::string::npos) << missing.error();
+}
+
+TEST_F(CleanupRepository, CommitReportsGitsError) {
+  commit_ignorable_files();
+  EXPECT_EQ(invoke("commit_changes", {{"trackedFilesCount", 3}, {"patterns", {"dist", "*.log"}}}),
+            "\"Keine Änderungen zu committen\"");
+  write("src/main.js", 9);  // changed, nothing staged
+  auto failed = invoke("commit_changes", {{"trackedFilesCount", 3}, {"patterns", {"dist"}}});
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("Git commit fehlgeschlagen: ")) << failed.error();
+  EXPECT_GT(failed.error().size(), std::string("Git commit fehlgeschlagen: ").size());
+  EXPECT_FALSE(invoke("commit_changes", {{"trackedFilesCount", -1}, {"patterns", json::array()}}));
+
+  EXPECT_EQ(cleanup_commit_message({}, 0),
+            "🧹 chore: Clean up tracked files that should be ignored\n\n- Remove 0 files from git index\n"
+            "- Update .gitignore with missing patterns\n- Patterns cleaned: \n\nGenerated by Git Cleanup Tool v1.0.0");
+
+  ScopedCwd outside(repo.root());
+  auto no_repo = invoke("commit_changes", {{"trackedFilesCount", 0}, {"patterns", json::array()}});
+  ASSERT_FALSE(no_repo);
+  EXPECT_TRUE(no_repo.error().starts_with("Fehler beim Prüfen der Änderungen: ")) << no_repo.error();
+}
+
+TEST_F(CleanupRepository, GitInfoAndPush) {
+  commit_ignorable_files();
+  EXPECT_EQ(invoke("push_changes").error(), "Git-Info nicht verfügbar");
+  EXPECT_EQ(invoke("get_git_info"), R"({"current_branch":"main","remote_branch":null,"has_upstream":false})");
+  EXPECT_EQ(invoke("push_changes").error(), "Kein Upstream-Branch konfiguriert");
+  EXPECT_EQ(invoke_json("execute_cleanup_step", {{"step", "Push"}, {"options", nullptr}})["message"],
+            "Kein Upstream-Branch konfiguriert");
+
+  repo.git_ok({"push", "-q", "-u", "origin", "main"});
+  EXPECT_EQ(invoke("get_git_info"), R"({"current_branch":"main","remote_branch":"origin/main","has_upstream":true})");
+  write("src/main.js", 4);
+  repo.git_ok({"commit", "-q", "-am", "next"});
+  EXPECT_EQ(invoke("push_changes"), "\"Änderungen erfolgreich gepusht\"");
+  EXPECT_EQ(repo.git_ok({"rev-parse", "main"}), repo.git_ok({"rev-parse", "main"}, repo.origin()));
+
+  // The remote refuses: git's own error.
+  repo.git_ok({"reset", "-q", "--hard", "HEAD~1"});
+  write("other.txt", 1);
+  repo.git_ok({"add", "other.txt"});
+  repo.git_ok({"commit", "-q", "-m", "diverged"});
+  auto refused = invoke("push_changes");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("Git push fehlgeschlagen: ")) << refused.error();
+
+  ScopedCwd outside(repo.root());
+  EXPECT_EQ(invoke("get_git_info").error(), "Kein Git-Repository gefunden.");
+  EXPECT_EQ(state->with([](CleanupSlots& s) { return s.git_info->current_branch; }), "main");
+  EXPECT_EQ(invoke("is_git_repository"), "false");
+}
+
+TEST_F(CleanupRepository, WorkingDirectoryClassification) {
+  commit_ignorable_files();
+  EXPECT_EQ(invoke("check_working_directory"), R"({"clean":true,"changes":null})");
+  write(".env", 1);
+  auto only_env = invoke_json("check_working_directory");
+  EXPECT_EQ(only_env["clean"], true);
+  EXPECT_EQ(only_env["changes"]["allowed_untracked"], json({".env"}));
+  write("notes.txt", 1);
+  write("src/main.js", 8);
+  EXPECT_EQ(invoke("check_working_directory"),
+            R"({"clean":false,"changes":{"modified":["src/main.js"],"added":[],"deleted":[],)"
+            R"("untracked":[".env","notes.txt"],"problematic_untracked":["notes.txt"],"allowed_untracked":[".env"]}})");
+  EXPECT_EQ(state->with([](CleanupSlots& s) { return s.working_directory_status->clean; }), false);
+
+  ScopedCwd outside(repo.root());
+  auto failed = invoke("check_working_directory");
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("Fehler beim Prüfen des Working Directory: ")) << failed.error();
+  EXPECT_EQ(state->with([](CleanupSlots& s) { return s.working_directory_status->clean; }), false);
+}
+
+TEST_F(CleanupRepository, ValidationOfPlannedSteps) {
+  auto validate_text = [&](json options) { return *invoke("validate_cleanup_options", {{"options", options}}); };
+  auto validate = [&](json options) { return json::parse(validate_text(options)); };
+  auto analysis_of = [&](std::size_t files) {
+    state->with([&](CleanupSlots& s) { s.last_analysis = CleanupAnalysis{.tracked_files = Paths(files, "f")}; });
+  };
+  auto git_info = [&](bool upstream) {
+    state->with([&](CleanupSlots& s) { s.git_info = CleanupGitInfo{.current_branch = "main", .has_upstream = upstream}; });
+  };
+
+  EXPECT_EQ(validate_text(json::array()), R"({"valid":true,"errors":[],"warnings":[],"estimated_duration_ms":0})");
+  EXPECT_EQ(validate_text({"RemoveFromIndex"}),
+            R"({"valid":false,"errors":["Repository-Analyse nicht verfügbar für RemoveFromIndex"],"warnings":[],"estimated_duration_ms":0})");
+  EXPECT_EQ(validate_text({"Push"}),
+            R"({"valid":false,"errors":["Git-Informationen nicht verfügbar für Push","Push erfordert Commit-Option"],"warnings":[],"estimated_duration_ms":2000})");
+  analysis_of(0);
+  EXPECT_EQ(validate_text({"RemoveFromIndex"}),
+            R"({"valid":true,"errors":[],"warnings":["Keine Dateien zum Entfernen gefunden"],"estimated_duration_ms":100})");
+  analysis_of(20);
+  EXPECT_EQ(validate({"RemoveFromIndex"})["estimated_duration_ms"], 300);
+  EXPECT_EQ(validate_text({"Commit"}),
+            R"({"valid":true,"errors":[],"warnings":["Commit ohne Änderungen könnte fehlschlagen"],"estimated_duration_ms":1000})");
+  git_info(true);
+  EXPECT_EQ(validate_text({"Push"}),
+            R"({"valid":false,"errors":["Push erfordert Commit-Option"],"warnings":[],"estimated_duration_ms":2000})");
+  EXPECT_EQ(validate_text({"RemoveFromIndex", "UpdateGitignore", "Commit", "Push"}),
+            R"({"valid":true,"errors":[],"warnings":[],"estimated_duration_ms":3800})");
+  git_info(false);
+  EXPECT_EQ(validate_text({"Push", "Push"}),
+            R"({"valid":false,"errors":["Kein Upstream-Branch für Push konfiguriert","Kein Upstream-Branch für Push konfiguriert","Push erfordert Commit-Option"],"warnings":[],"estimated_duration_ms":4000})");
+
+  repo.git_ok({"config", "--unset", "user.email"});
+  EXPECT_EQ(validate({"Commit", "UpdateGitignore"})["errors"], json({"Git user.email nicht konfiguriert"}));
+
+  std::ofstream(repo.work() / ".gitignore") << "x\n";
+  fs::permissions(repo.work() / ".gitignore", fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(validate_text({"UpdateGitignore"}),
+            R"({"valid":false,"errors":[".gitignore ist schreibgeschützt"],"warnings":[],"estimated_duration_ms":500})");
+
+  for (json bad : {json({"commit"}), json({3}), json("Commit")}) EXPECT_FALSE(invoke("validate_cleanup_options", {{"options", bad}}));
+  auto lower = invoke("validate_cleanup_options", {{"options", {"commit"}}});
+  EXPECT_NE(lower.error().find("`RemoveFromIndex`"), std::string::npos) << lower.error();
+}
+
+TEST_F(CleanupRepository, SimulationAndEstimate) {
+  EXPECT_EQ(invoke("simulate_cleanup", {{"options", json::array()}}).error(), "Repository-Analyse nicht verfügbar");
+  Paths files;
+  for (int i = 0; i < 12; ++i) files.push_back("f" + std::to_string(i));
+  state->with([&](CleanupSlots& s) {
+    s.last_analysis = CleanupAnalysis{.tracked_files = files, .total_size = 99, .patterns = {{"b", {"f1"}}, {"a", {"f2"}}}};
+  });
+  auto all = invoke_json("simulate_cleanup", {{"options", {"RemoveFromIndex", "UpdateGitignore", "Commit", "Push"}}});
+  EXPECT_EQ(all["execution_time_ms"], 4464);
+  EXPECT_EQ(all["files_removed"], 12);
+  EXPECT_EQ(all["patterns_cleaned"], json({"a", "b"}));
+  EXPECT_EQ(all["total_size_cleaned"], 99);
+  EXPECT_EQ(all["gitignore_updated"], true);
+  EXPECT_TRUE(all["timestamp"].get<std::string>().ends_with("+00:00")) << all;
+  EXPECT_EQ(invoke_json("simulate_cleanup", {{"options", {"Push", "Push"}}})["execution_time_ms"], 4800);
+  auto none = invoke_json("simulate_cleanup", {{"options", json::array()}});
+  EXPECT_EQ(none["execution_time_ms"], 0);
+  EXPECT_EQ(none["changes_committed"], false);
+  EXPECT_EQ(none["files_removed"], 12);
+  EXPECT_EQ(invoke("get_cleanup_summary"), "null");
+
+  using O = CleanupOption;
+  EXPECT_EQ(estimate_cleanup_duration({O::RemoveFromIndex, O::UpdateGitignore, O::Commit, O::Push}, 20), 4560u);
+  EXPECT_EQ(estimate_cleanup_duration({}, 20), 0u);
+  EXPECT_EQ(estimate_cleanup_duration({O::RemoveFromIndex}, std::numeric_limits<std::uint64_t>::max()),
+            std::numeric_limits<std::uint64_t>::max());
+}
+
+}  // namespace
+}  // namespace halvo::git::cleanup

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 #include "platform/env/env.h"
 #include "platform/paths/paths.h"
 
@@ -10,30 +11,6 @@ namespace {
 
 std::mutex replacement_mutex;
 std::optional<Platform> replacement;
-
-constexpr std::string_view host_os() {
-#if defined(_WIN32)
-  return "windows";
-#elif defined(__APPLE__)
-  return "macos";
-#elif defined(__linux__)
-  return "linux";
-#else
-  return "unknown";
-#endif
-}
-
-constexpr std::string_view host_arch() {
-#if defined(__x86_64__) || defined(_M_X64)
-  return "x86_64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  return "aarch64";
-#elif defined(__i386__) || defined(_M_IX86)
-  return "x86";
-#else
-  return "unknown";
-#endif
-}
 
 // The current user's profile folder: USERPROFILE on Windows, else the home folder.
 std::string profile_folder() {
@@ -64,7 +41,7 @@ std::string Platform::search_path(std::string_view path) const {
 }
 
 Platform windows_platform(std::string_view profile) {
-  Platform p{.os = "windows", .arch = std::string(host_arch()), .postbuild_supported = true,
+  Platform p{.os = "windows", .arch = std::string(git::cleanup::arch_name()), .postbuild_supported = true,
              .path_list_separator = ';', .cmd_forms = true};
   const std::string base(profile);
   if (!base.empty()) p.tool_folders.push_back(base + "\\AppData\\Roaming\\npm");
@@ -78,8 +55,8 @@ Platform windows_platform(std::string_view profile) {
 }
 
 Platform host_platform() {
-  if (host_os() == "windows") return windows_platform(profile_folder());
-  return Platform{.os = std::string(host_os()), .arch = std::string(host_arch())};
+  if (git::cleanup::os_name() == "windows") return windows_platform(profile_folder());
+  return Platform{.os = std::string(git::cleanup::os_name()), .arch = std::string(git::cleanup::arch_name())};
 }
 
 Platform current_platform() {

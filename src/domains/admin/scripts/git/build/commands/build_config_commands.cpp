@@ -1,5 +1,7 @@
 // The post-build run, the manifest, the configuration, platform and status
 // commands; each answers in the CommandResponse envelope.
+#include <array>
+
 #include "domains/admin/scripts/git/build/commands/register.h"
 #include "domains/admin/scripts/git/build/services/build_config.h"
 #include "domains/admin/scripts/git/build/services/postbuild.h"

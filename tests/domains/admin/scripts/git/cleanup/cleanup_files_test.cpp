@@ -125,6 +125,11 @@ TEST_F(CleanupFiles, WriteFileSafeCreatesFoldersAndReplaces) {
   EXPECT_EQ(test::read_file(project() / "sub/dir/notes.txt"), "2");
   ASSERT_TRUE(write_file_safe("top.txt", "ä\r\n"));
   EXPECT_EQ(test::read_file(project() / "top.txt"), "ä\r\n");
+
+  fs::create_symlink(project() / "sub/dir/notes.txt", project() / "notes-link");
+  ASSERT_TRUE(write_file_safe("notes-link", "through the link"));
+  EXPECT_TRUE(fs::is_symlink(project() / "notes-link"));
+  EXPECT_EQ(test::read_file(project() / "sub/dir/notes.txt"), "through the link");
 }
 
 TEST_F(CleanupFiles, WriteFileSafeRefusesWhatLeadsOutside) {

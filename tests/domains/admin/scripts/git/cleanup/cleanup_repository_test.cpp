@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -329,6 +331,49 @@ TEST_F(CleanupRepository, SimulationAndEstimate) {
   EXPECT_EQ(estimate_cleanup_duration({}, 20), 0u);
   EXPECT_EQ(estimate_cleanup_duration({O::RemoveFromIndex}, std::numeric_limits<std::uint64_t>::max()),
             std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST_F(CleanupRepository, StalledPushEndsAtTheTimeLimitAndHoldsNoLock) {
+  testing::SilentServer stalled;
+  env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "2");
+  commit_ignorable_files();
+  repo.git_ok({"remote", "set-url", "origin", stalled.url()});
+  state->with([](CleanupSlots& s) { s.git_info = CleanupGitInfo{.current_branch = "main", .has_upstream = true}; });
+
+  std::promise<Result<std::string>> pushed;
+  auto push = pushed.get_future();
+  dispatcher.dispatch("push_changes", shell::Payload::json(json::object()),
+                      [&pushed](Result<std::string> a) { pushed.set_value(std::move(a)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // git is waiting for the remote now
+  EXPECT_TRUE(invoke("get_cleanup_config"));
+  EXPECT_EQ(push.wait_for(std::chrono::seconds(0)), std::future_status::timeout);  // answered during the push
+  EXPECT_EQ(invoke_json("validate_cleanup_options", {{"options", {"Push"}}})["errors"],
+            json({"Push erfordert Commit-Option"}));
+  auto r = push.get();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Git push fehlgeschlagen: ")) << r.error();
+}
+
+// A clock whose monotonic reading moves 1.9996 s between two looks.
+class SteppingClock final : public time::Clock {
+ public:
+  time::Instant now() const override { return time::Instant{}; }
+  std::chrono::steady_clock::time_point monotonic() const override {
+    return std::chrono::steady_clock::time_point{} + std::chrono::microseconds(1999600) * looks_++;
+  }
+  time::Zone local_zone() const override { return time::Zone::utc(); }
+
+ private:
+  mutable int looks_ = 0;
+};
+
+TEST_F(CleanupRepository, StepDurationIsRoundedDown) {
+  SteppingClock clock;
+  auto r = execute_cleanup_step(CleanupOption::Commit, nullptr, *state, {}, clock);
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.duration_ms, 1999u);
+  EXPECT_EQ(halvo::json::to_text(r),
+            R"({"success":false,"message":"Repository-Analyse nicht verfügbar","duration_ms":1999,"details":null})");
 }
 
 }  // namespace

@@ -64,8 +64,14 @@ Result<std::optional<std::string>> read_file_safe(std::string_view path) {
 Status write_file_safe(std::string_view path, std::string_view content) {
   auto target = confined(path);
   if (!target) return fail(std::string(kUnsafe));
-  auto dir = target->parent_path();
   std::error_code ec;
+  // A link inside the project is written through, as a plain write would;
+  // the rule has checked that it points inside.
+  if (fs::is_symlink(fs::symlink_status(*target, ec))) {
+    auto through = fs::weakly_canonical(*target, ec);
+    if (!ec) target = through;
+  }
+  auto dir = target->parent_path();
   if (!dir.empty() && !fs::exists(dir, ec)) {
     fs::create_directories(dir, ec);
     if (ec) return fail("Fehler beim Erstellen des Verzeichnisses: " + ec.message());

@@ -5,6 +5,7 @@
 #include "config/planning_commands.h"
 #include "domains/admin/roadmap/commands.h"
 #include "domains/admin/scripts/git/branch/commands.h"
+#include "domains/admin/scripts/git/build/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
@@ -57,6 +58,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   oura::register_oura_history_commands(dispatcher);
   commit::register_commit_message_commands(dispatcher);
   buzzer::register_buzzer_commands(dispatcher);
+  build::register_build_commands(dispatcher);
   git::cleanup::register_cleanup_commands(dispatcher);
 }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -47,10 +49,10 @@ int create_temporary(const fs::path& dir, const fs::path& target, fs::path& tmp)
   }
 }
 
-}  // namespace
-
-std::expected<void, WriteFailure> write_file_atomic_detailed(const fs::path& target, std::string_view bytes,
-                                                             std::optional<fs::perms> mode) {
+// Puts what `fill` writes to the open temporary file in the target's place.
+// `fill` answers 0, or the errno of a failed write.
+std::expected<void, WriteFailure> replace_file(const fs::path& target, std::optional<fs::perms> mode,
+                                               const std::function<int(int)>& fill) {
   struct stat old {};
   bool existed = ::stat(target.c_str(), &old) == 0;  // through a link: a link to a folder is refused too
   if (existed && S_ISDIR(old.st_mode)) return failure(Step::open, EISDIR, target, target);
@@ -71,12 +73,7 @@ std::expected<void, WriteFailure> write_file_atomic_detailed(const fs::path& tar
   else if (existed && S_ISREG(old.st_mode)) bits = old.st_mode & 07777;
   if (bits && ::fchmod(fd, *bits) != 0) return abandon(Step::open, errno);
 
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return abandon(Step::write, n < 0 ? errno : EIO);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (int error = fill(fd); error != 0) return abandon(Step::write, error);
   if (::fsync(fd) != 0) return abandon(Step::sync, errno);
   if (::close(fd) != 0) return abandon(Step::sync, errno, false);
   if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon(Step::rename, errno, false);
@@ -87,6 +84,63 @@ std::expected<void, WriteFailure> write_file_atomic_detailed(const fs::path& tar
     ::fsync(dfd);
     ::close(dfd);
   }
+  return {};
+}
+
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::expected<void, WriteFailure> write_file_atomic_detailed(const fs::path& target, std::string_view bytes,
+                                                             std::optional<fs::perms> mode) {
+  return replace_file(target, mode, [bytes](int fd) { return write_all(fd, bytes); });
+}
+
+Status copy_file_atomic(const fs::path& source, const fs::path& target) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(fmt::format("Cannot read {}: {}", source.string(), std::strerror(errno)));
+  struct stat from {};
+  struct stat to {};
+  if (::fstat(in, &from) != 0) {
+    int error = errno;
+    ::close(in);
+    return fail(fmt::format("Cannot read {}: {}", source.string(), std::strerror(error)));
+  }
+  if (!S_ISREG(from.st_mode)) {
+    ::close(in);
+    return fail(fmt::format("Cannot read {}: not a regular file", source.string()));
+  }
+  if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+    ::close(in);
+    return fail(fmt::format("{} and {} are the same file", source.string(), target.string()));
+  }
+  int read_error = 0;
+  auto copy = [&](int out) {
+    std::vector<char> buf(1 << 20);
+    for (;;) {
+      ssize_t n = ::read(in, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        read_error = errno;
+        return EIO;
+      }
+      if (n == 0) return 0;
+      if (int error = write_all(out, std::string_view(buf.data(), static_cast<std::size_t>(n))); error != 0)
+        return error;
+    }
+  };
+  auto copied = replace_file(target, static_cast<fs::perms>(from.st_mode & 07777), copy);
+  ::close(in);
+  if (read_error != 0) return fail(fmt::format("Cannot read {}: {}", source.string(), std::strerror(read_error)));
+  if (!copied) return fail(copied.error().text());
   return {};
 }
 

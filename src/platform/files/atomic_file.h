@@ -44,4 +44,11 @@ std::expected<void, WriteFailure> write_file_atomic_detailed(const std::filesyst
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                          std::optional<std::filesystem::perms> mode = {});
 
+// Copies the regular file `source` onto `target` the same way: streamed into a
+// temporary file beside the target (which gets the source's mode), then
+// renamed over it. A source that cannot be opened or read fails with
+// "Cannot read SOURCE: ..."; the target and the source being one file is
+// refused ("... are the same file").
+Status copy_file_atomic(const std::filesystem::path& source, const std::filesystem::path& target);
+
 }  // namespace halvo::files

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "support/text/text.h"
+
 namespace halvo::files {
 
 std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path) {
@@ -26,6 +28,13 @@ std::expected<std::string, int> read_file_bytes(const std::filesystem::path& pat
   }
   ::close(fd);
   return text;
+}
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return fail(os_error_text(bytes.error()));
+  if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
+  return std::move(*bytes);
 }
 
 std::string os_error_text(int error) { return std::generic_category().message(error); }

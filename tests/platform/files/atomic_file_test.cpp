@@ -131,5 +131,44 @@ TEST(AtomicFile, ConcurrentWritersNeverLeaveAMixedFile) {
   EXPECT_EQ(entries_in(s.path()), 1u);
 }
 
+TEST(AtomicCopy, CopiesWithTheSourcesModeAndReplacesTheTarget) {
+  Scratch s;
+  std::string bytes("a\0b\xff", 4);
+  bytes += std::string((3 << 20) + 17, 'x');  // more than one chunk
+  fs::path source = s.write("setup.exe", bytes);
+  ::chmod(source.c_str(), 0750);
+  fs::path target = s.write("dist/setup.exe", "old");
+  fs::path other = s.write("other.txt", "other");
+  fs::create_symlink(other, s / "dist/link.exe");
+
+  ASSERT_TRUE(copy_file_atomic(source, target));
+  EXPECT_EQ(Scratch::read(target), bytes);
+  EXPECT_EQ(mode_of(target), 0750u);
+  ASSERT_TRUE(copy_file_atomic(source, s / "dist/link.exe"));
+  EXPECT_FALSE(fs::is_symlink(s / "dist/link.exe"));
+  EXPECT_EQ(Scratch::read(other), "other");
+  EXPECT_EQ(entries_in(s / "dist"), 2u);
+}
+
+TEST(AtomicCopy, RefusalsLeaveTheTargetAsItWas) {
+  Scratch s;
+  fs::path source = s.write("a.txt", "a");
+  fs::create_symlink(source, s / "alias.txt");
+  fs::create_directories(s / "folder");
+  const std::vector<std::pair<fs::path, std::string>> cases{
+      {s / "missing", "Cannot read " + (s / "missing").string() + ": No such file or directory"},
+      {s / "folder", "Cannot read " + (s / "folder").string() + ": not a regular file"},
+  };
+  for (const auto& [from, text] : cases) EXPECT_EQ(copy_file_atomic(from, s / "out.txt").error(), text);
+  EXPECT_FALSE(fs::exists(s / "out.txt"));
+  // Onto itself, also through a link: copying would gain nothing and risk the file.
+  for (const char* target : {"a.txt", "alias.txt"})
+    EXPECT_EQ(copy_file_atomic(source, s / target).error(),
+              source.string() + " and " + (s / target).string() + " are the same file");
+  EXPECT_EQ(Scratch::read(source), "a");
+  EXPECT_EQ(copy_file_atomic(source, s / "none/out.txt").error(),
+            "Cannot create a temporary file beside " + (s / "none/out.txt").string() + ": No such file or directory");
+}
+
 }  // namespace
 }  // namespace halvo::files

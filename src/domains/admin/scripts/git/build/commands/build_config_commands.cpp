@@ -1,0 +1,88 @@
+// The post-build run, the manifest, the configuration, platform and status
+// commands; each answers in the CommandResponse envelope.
+#include <array>
+
+#include "domains/admin/scripts/git/build/commands/register.h"
+#include "domains/admin/scripts/git/build/services/build_config.h"
+#include "domains/admin/scripts/git/build/services/postbuild.h"
+#include "domains/admin/scripts/git/build/services/updater_manifest.h"
+#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "platform/shell/call.h"
+
+namespace halvo::build {
+namespace {
+
+using release::envelope;
+using release::envelope_ok;
+using shell::Call;
+
+Result<bool> done(const Status& s) {
+  if (!s) return fail(s.error());
+  return true;
+}
+
+Result<std::string> execute_postbuild(Call& call) {
+  auto request = call.arg<BuildRequest>("request");
+  if (!request) return fail(request.error());
+  return envelope(run_postbuild(*request));
+}
+
+Result<std::string> generate_build_updater_config(Call& call) {
+  std::array<std::string, 5> args;
+  constexpr std::array<std::string_view, 5> keys{"version", "bundleDir", "updaterUrl", "platform", "outputPath"};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    auto v = call.arg<std::string>(keys[i]);
+    if (!v) return fail(v.error());
+    args[i] = std::move(*v);
+  }
+  auto written = build_updater_manifest(args[0], args[1], args[2], args[3], args[4]);
+  if (!written) return envelope(Result<std::string>(fail(written.error())));
+  return envelope_ok(std::string("Updater configuration generated successfully"));
+}
+
+Result<std::string> get_build_service_status(Call& call) {
+  auto stage = call.arg<std::string>("stage");
+  if (!stage) return fail(stage.error());
+  auto message = call.arg<std::string>("message");
+  if (!message) return fail(message.error());
+  auto progress = call.arg<float>("progress");
+  if (!progress) return fail(progress.error());
+  return envelope_ok(build_status_record(stage_from_text(*stage), std::move(*message), *progress));
+}
+
+Result<std::string> get_default_build_service_config(Call&) {
+  auto config = default_build_config();
+  if (auto version = find_shell_config_version()) config.version = std::move(*version);
+  return envelope_ok(std::move(config));
+}
+
+Result<std::string> read_build_version_from_vessa(Call&) { return envelope(find_shell_config_version()); }
+
+Result<std::string> validate_build_service_config(Call& call) {
+  auto config = call.arg<BuildConfig>("config");
+  if (!config) return fail(config.error());
+  return envelope(done(validate_build_config(*config)));
+}
+
+Result<std::string> validate_build_platform(Call&) { return envelope(done(check_postbuild_platform())); }
+
+Result<std::string> get_build_platform_info(Call&) { return envelope_ok(build_platform_info()); }
+
+Result<std::string> get_supported_build_platforms(Call&) { return envelope_ok(supported_build_platforms()); }
+
+}  // namespace
+
+void bind_build_config_commands(shell::Dispatcher& d) {
+  // The run may build the application: a long child stays off the shared workers.
+  d.bind("execute_postbuild", execute_postbuild, shell::Lane::blocking);
+  d.bind("generate_build_updater_config", generate_build_updater_config);
+  d.bind("get_build_service_status", get_build_service_status);
+  d.bind("get_default_build_service_config", get_default_build_service_config);
+  d.bind("read_build_version_from_vessa", read_build_version_from_vessa);
+  d.bind("validate_build_service_config", validate_build_service_config);
+  d.bind("validate_build_platform", validate_build_platform);
+  d.bind("get_build_platform_info", get_build_platform_info);
+  d.bind("get_supported_build_platforms", get_supported_build_platforms);
+}
+
+}  // namespace halvo::build

@@ -1,0 +1,71 @@
+// Single files and folders of the build screen; each answers in the
+// CommandResponse envelope.
+#include "domains/admin/scripts/git/build/commands/register.h"
+#include "domains/admin/scripts/git/build/services/file_ops.h"
+#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "platform/shell/call.h"
+
+namespace halvo::build {
+namespace {
+
+using release::envelope;
+using shell::Call;
+
+Result<bool> done(const Status& s) {
+  if (!s) return fail(s.error());
+  return true;
+}
+
+Result<std::string> validate_build_file(Call& call) {
+  auto path = call.arg<std::string>("filePath");
+  if (!path) return fail(path.error());
+  return envelope(done(validate_readable_file(*path)));
+}
+
+Result<std::string> get_build_file_size(Call& call) {
+  auto path = call.arg<std::string>("filePath");
+  if (!path) return fail(path.error());
+  return envelope(file_size_of(*path));
+}
+
+Result<std::string> ensure_build_directory_exists(Call& call) {
+  auto path = call.arg<std::string>("dirPath");
+  if (!path) return fail(path.error());
+  if (auto allowed = confine_build_write(*path); !allowed)
+    return envelope(Result<bool>(fail("Failed to create directory " + *path + ": " + allowed.error())));
+  return envelope(done(ensure_directory(*path)));
+}
+
+Result<std::string> clean_build_directory(Call& call) {
+  auto dir = call.arg<std::string>("dirPath");
+  if (!dir) return fail(dir.error());
+  auto keep = call.arg<std::vector<std::string>>("excludeItems");
+  if (!keep) return fail(keep.error());
+  return envelope(clean_directory(*dir, *keep));
+}
+
+Result<std::string> copy_build_files(Call& call) {
+  auto files = call.arg<std::vector<std::vector<std::string>>>("files");
+  if (!files) return fail(files.error());
+  std::vector<CopyPair> pairs;
+  for (auto& pair : *files) {
+    if (pair.size() != 2)
+      return fail(shell::invalid_args_text(call.command(), "files",
+                                           "invalid length " + std::to_string(pair.size()) +
+                                               ", expected a tuple of size 2"));
+    pairs.emplace_back(std::move(pair[0]), std::move(pair[1]));
+  }
+  return envelope(copy_files(pairs));
+}
+
+}  // namespace
+
+void bind_build_file_commands(shell::Dispatcher& d) {
+  d.bind("validate_build_file", validate_build_file);
+  d.bind("get_build_file_size", get_build_file_size);
+  d.bind("ensure_build_directory_exists", ensure_build_directory_exists);
+  d.bind("clean_build_directory", clean_build_directory);
+  d.bind("copy_build_files", copy_build_files);
+}
+
+}  // namespace halvo::build

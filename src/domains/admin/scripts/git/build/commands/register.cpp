@@ -1,0 +1,11 @@
+#include "domains/admin/scripts/git/build/commands/register.h"
+
+namespace halvo::build {
+
+void register_build_commands(shell::Dispatcher& dispatcher) {
+  bind_build_config_commands(dispatcher);
+  bind_build_file_commands(dispatcher);
+  bind_signing_commands(dispatcher);
+}
+
+}  // namespace halvo::build

@@ -1,0 +1,54 @@
+// The signing values of the build store; failures are the call's error text.
+#include "domains/admin/scripts/git/build/commands/register.h"
+#include "domains/admin/scripts/git/build/signing/bundler_signing.h"
+#include "domains/admin/scripts/git/build/signing/signing_store.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+
+namespace halvo::build {
+namespace {
+
+using shell::Call;
+
+Result<std::string> check_signing_keys_configured(Call&) {
+  auto key = read_signing_private_key();
+  if (!key) return fail(key.error());
+  auto password = read_signing_password();
+  if (!password) return fail(password.error());
+  return shell::answer(key->has_value() && password->has_value());
+}
+
+Result<std::string> get_vessa_signing_password(Call&) { return shell::answer_result(read_signing_password()); }
+
+Result<std::string> get_vessa_signing_private_key(Call&) { return shell::answer_result(read_signing_private_key()); }
+
+template <Status (*write)(std::string_view)>
+Result<std::string> set_value(Call& call, std::string_view key) {
+  auto value = call.arg<std::string>(key);
+  if (!value) return fail(value.error());
+  if (auto saved = write(*value); !saved) return fail(saved.error());
+  return shell::answer();
+}
+
+Result<std::string> set_vessa_signing_password(Call& call) {
+  return set_value<write_signing_password>(call, "password");
+}
+
+Result<std::string> set_vessa_signing_private_key(Call& call) {
+  return set_value<write_signing_private_key>(call, "privateKey");
+}
+
+Result<std::string> setup_vessa_signing_environment(Call&) { return shell::answer_result(arm_bundler_signing()); }
+
+}  // namespace
+
+void bind_signing_commands(shell::Dispatcher& d) {
+  d.bind("check_signing_keys_configured", check_signing_keys_configured);
+  d.bind("get_vessa_signing_password", get_vessa_signing_password);
+  d.bind("set_vessa_signing_password", set_vessa_signing_password);
+  d.bind("setup_vessa_signing_environment", setup_vessa_signing_environment);
+  d.bind("get_vessa_signing_private_key", get_vessa_signing_private_key);
+  d.bind("set_vessa_signing_private_key", set_vessa_signing_private_key);
+}
+
+}  // namespace halvo::build

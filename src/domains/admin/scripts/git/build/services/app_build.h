@@ -1,0 +1,22 @@
+#pragma once
+// The bundler's output, or a build of the developed application in the
+// current directory when there is none: the web front end with the first
+// package manager that works, then "cargo vessa build". Every child has a
+// time limit; only the bundler gets the armed signing values.
+#include <chrono>
+
+#include "domains/admin/scripts/git/build/models/build_records.h"
+#include "support/result.h"
+
+namespace halvo::build {
+
+inline constexpr std::chrono::minutes kFrontEndBuildLimit{20};
+inline constexpr std::chrono::minutes kBundlerLimit{60};
+
+// Succeeds when bundle_dir holds nsis, msi, deb, dmg or app; otherwise builds
+// when auto_build allows it, else fails naming bundle_dir.
+Status find_build_artifacts(const BuildConfig& config);
+
+Status run_app_build();
+
+}  // namespace halvo::build

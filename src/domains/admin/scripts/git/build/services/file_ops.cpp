@@ -1,0 +1,151 @@
+#include "domains/admin/scripts/git/build/services/file_ops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "platform/env/env.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/read_file.h"
+#include "platform/paths/paths.h"
+#include "support/text/text.h"
+
+namespace halvo::build {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> build_roots() {
+  std::vector<fs::path> roots;
+  std::error_code ec;
+  if (auto cwd = fs::current_path(ec); !ec) roots.push_back(cwd);
+  if (auto dist = env::get_non_empty("UPDATER_DIST_DIR")) roots.emplace_back(*dist);
+  return roots;
+}
+
+// The folder to empty, resolved; the folder a link names is checked too.
+Result<fs::path> confine_build_delete(std::string_view path) {
+  const auto roots = build_roots();
+  auto resolved = paths::resolve_for_delete(path, roots);
+  if (!resolved) return resolved;
+  std::error_code ec;
+  if (auto target = fs::canonical(*resolved, ec); !ec && target != *resolved) {
+    if (auto ok = paths::check_deletable(target); !ok) return fail(ok.error());
+    if (auto inside = paths::resolve_for_write(target.string(), roots); !inside) return inside;
+  }
+  return resolved;
+}
+
+// What a pair's copy failed with, or nothing.
+std::optional<std::string> copy_one(const std::string& source, const std::string& destination) {
+  std::error_code ec;
+  const auto st = fs::status(source, ec);
+  if (ec || !fs::exists(st)) return "Source file does not exist: " + source;
+  if (!fs::is_regular_file(st)) return "Source is not a file: " + source;
+  const auto failed = [&](std::string_view why) {
+    return "Failed to copy " + source + " to " + destination + ": " + std::string(why);
+  };
+  auto target = confine_build_write(destination);
+  if (!target) return failed(target.error());
+  if (const auto parent = fs::path(destination).parent_path(); !parent.empty()) {
+    if (!fs::exists(target->parent_path(), ec)) {
+      fs::create_directories(target->parent_path(), ec);
+      if (ec) return "Failed to create directory " + parent.string() + ": " + ec.message();
+    }
+  }
+  if (auto copied = files::copy_file_atomic(source, *target); !copied) return failed(copied.error());
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<fs::path> confine_build_write(std::string_view path) { return paths::resolve_for_write(path, build_roots()); }
+
+Result<std::vector<std::string>> clean_directory(const std::string& dir, const std::vector<std::string>& keep) {
+  std::error_code ec;
+  const auto st = fs::status(dir, ec);
+  if (ec || !fs::exists(st)) return fail("Directory does not exist: " + dir);
+  if (!fs::is_directory(st)) return fail("Path is not a directory: " + dir);
+  auto folder = confine_build_delete(dir);
+  if (!folder) return fail(folder.error());
+
+  // The listing is taken whole first, so removals never disturb it.
+  std::vector<fs::directory_entry> entries;
+  fs::directory_iterator it(*folder, ec);
+  if (ec) return fail("Failed to read directory " + dir + ": " + ec.message());
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return fail("Failed to read directory entry: " + ec.message());
+    entries.push_back(*it);
+  }
+  if (ec) return fail("Failed to read directory entry: " + ec.message());
+
+  const std::set<std::string> spared(keep.begin(), keep.end());
+  std::vector<std::string> removed;
+  for (const auto& entry : entries) {
+    const std::string name = text::from_utf8_lossy(entry.path().filename().string());
+    if (spared.count(name)) continue;
+    const std::string shown = (fs::path(dir) / name).string();
+    // A link is removed as a link: symlink_status never follows it.
+    if (fs::is_directory(entry.symlink_status(ec))) {
+      fs::remove_all(entry.path(), ec);
+      if (ec) return fail("Failed to remove directory " + shown + ": " + ec.message());
+    } else {
+      fs::remove(entry.path(), ec);
+      if (ec) return fail("Failed to remove file " + shown + ": " + ec.message());
+    }
+    removed.push_back(name);
+  }
+  return removed;
+}
+
+Result<std::vector<FileCopyResult>> copy_files(const std::vector<CopyPair>& pairs) {
+  std::vector<FileCopyResult> results;
+  std::vector<std::string> failures;
+  for (const auto& [source, destination] : pairs) {
+    if (auto failure = copy_one(source, destination)) failures.push_back(std::move(*failure));
+    else results.push_back({source, destination, true, std::nullopt});
+  }
+  if (!failures.empty()) return fail("Some files failed to copy: " + text::join(failures, "; "));
+  return results;
+}
+
+Status validate_readable_file(const std::string& path) {
+  std::error_code ec;
+  const auto st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) return fail("File does not exist: " + path);
+  if (!fs::is_regular_file(st)) return fail("Path is not a file: " + path);
+  // One byte proves the file readable; the rest is never read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("File is not readable " + path + ": " + files::os_error_text(errno));
+  char byte;
+  ssize_t n;
+  do n = ::read(fd, &byte, 1);
+  while (n < 0 && errno == EINTR);
+  int error = n < 0 ? errno : 0;
+  ::close(fd);
+  if (error != 0) return fail("File is not readable " + path + ": " + files::os_error_text(error));
+  return {};
+}
+
+Result<std::uint64_t> file_size_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return fail("Failed to get metadata for " + path + ": " + files::os_error_text(errno));
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+Status ensure_directory(const std::string& path) {
+  std::error_code ec;
+  const auto st = fs::status(path, ec);
+  if (!ec && fs::is_directory(st)) return {};
+  if (!ec && fs::exists(st)) return fail("Path exists but is not a directory: " + path);
+  ec.clear();
+  fs::create_directories(path, ec);
+  if (ec) return fail("Failed to create directory " + path + ": " + ec.message());
+  return {};
+}
+
+}  // namespace halvo::build

@@ -1,0 +1,41 @@
+#include "domains/admin/scripts/git/build/signing/bundler_signing.h"
+
+#include <mutex>
+#include <optional>
+
+#include "domains/admin/scripts/git/build/signing/signing_store.h"
+
+namespace halvo::build {
+namespace {
+
+std::mutex armed_mutex;
+std::map<std::string, std::string> armed;
+
+bool holds_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
+
+}  // namespace
+
+Result<bool> arm_bundler_signing() {
+  auto key = read_signing_private_key();
+  if (!key) return fail(key.error());
+  auto password = read_signing_password();
+  if (!password) return fail(password.error());
+  if (!*key || !*password) return false;
+  if (holds_nul(**key) || holds_nul(**password))
+    return fail("The signing values contain a NUL character and cannot be handed to the bundler");
+  std::lock_guard lock(armed_mutex);
+  armed = {{kSigningKeyVariable, std::move(**key)}, {kSigningPasswordVariable, std::move(**password)}};
+  return true;
+}
+
+std::map<std::string, std::string> bundler_signing_variables() {
+  std::lock_guard lock(armed_mutex);
+  return armed;
+}
+
+void disarm_bundler_signing() {
+  std::lock_guard lock(armed_mutex);
+  armed.clear();
+}
+
+}  // namespace halvo::build

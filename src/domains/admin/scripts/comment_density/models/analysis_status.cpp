@@ -25,7 +25,9 @@ Result<AnalysisStatus> read_analysis_status(const json::Value& v) {
   }
   if (!v.is_object()) return fail(json::invalid_type_text(v, "enum AnalysisStatus"));
   if (v.size() != 1) return fail("invalid value: map, expected map with a single key");
-  const auto& [name, content] = *v.items().begin();
+  auto member = v.begin();
+  const std::string& name = member.key();
+  const json::Value& content = member.value();
   if (name == "Success") {
     if (!content.is_null()) return fail(json::invalid_type_text(content, "unit variant"));
     return AnalysisStatus::success();

@@ -82,6 +82,8 @@ TEST_F(DensityCommands, FileListRejections) {
       {files({}, config(0)), R"({"InvalidInput":"No file paths provided"})"},
       {files({a.string(), "  \t", "missing.rs"}), R"({"InvalidInput":"File path cannot be empty"})"},
       {files({a.string(), "missing.rs"}), R"({"NotFound":"File not found: missing.rs"})"},
+      {files({a.string() + std::string("\0x", 2)}),
+       R"({"NotFound":"File not found: )" + a.string() + R"(\u0000x"})"},
       {files({a.string()}, config(0)), R"({"InvalidInput":"Minimum file size must be greater than 0"})"},
   };
   for (const auto& [args, text] : cases) EXPECT_EQ(rejected("analyze_comment_density", args), text);

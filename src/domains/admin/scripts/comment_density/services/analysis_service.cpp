@@ -15,6 +15,12 @@ std::unexpected<AnalysisError> not_found(const std::string& path) {
   return analysis_error(AnalysisErrorKind::NotFound, "File not found: " + path);
 }
 
+// The file's metadata; a text holding NUL would name a shorter path and so
+// names nothing.
+bool stat_path(const std::string& path, struct stat& st) {
+  return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0;
+}
+
 FileAnalysis failed(const std::string& path, const AnalysisError& e) {
   FileAnalysis r;
   r.path = path;
@@ -30,7 +36,7 @@ DensityResult<void> validate_analysis_request(const AnalysisRequest& request) {
   for (const auto& path : request.file_paths) {
     if (text::is_blank(path)) return invalid_input("File path cannot be empty");
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return not_found(path);
+    if (!stat_path(path, st)) return not_found(path);
   }
   if (request.config.min_file_size == 0) return invalid_input("Minimum file size must be greater than 0");
   return {};
@@ -38,7 +44,7 @@ DensityResult<void> validate_analysis_request(const AnalysisRequest& request) {
 
 FileAnalysis analyze_file_density(const std::string& path, const AnalysisConfig& config) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return failed(path, not_found(path).error());
+  if (!stat_path(path, st)) return failed(path, not_found(path).error());
   auto size = static_cast<std::uint64_t>(st.st_size);
   if (size < config.min_file_size) {
     FileAnalysis r;

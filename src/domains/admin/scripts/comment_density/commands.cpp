@@ -26,6 +26,21 @@ std::uint64_t error_count(const std::vector<FileAnalysis>& records) {
   }));
 }
 
+// The ten records of highest density, equal densities in walk order.
+std::vector<FileAnalysis> worst_files(const std::vector<FileAnalysis>& records) {
+  std::vector<std::size_t> order(records.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::size_t n = std::min<std::size_t>(10, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
+                    [&](std::size_t a, std::size_t b) {
+                      if (records[a].density != records[b].density) return records[a].density > records[b].density;
+                      return a < b;
+                    });
+  std::vector<FileAnalysis> out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back(records[order[i]]);
+  return out;
+}
+
 template <class T>
 Result<std::string> answer(DensityResult<T> r) {
   if (!r) return fail(rejection_text(r.error()));
@@ -55,10 +70,7 @@ DensityResult<DirectoryAnalysisResult> analyze_dirs(const DirectoryAnalysisReque
   for (const auto& path : *paths) result.all_files.push_back(analyze_file_density(path, config));
   auto end = now_seconds();
   result.language_summaries = summarize_languages(result.all_files, config);
-  result.worst_files = result.all_files;
-  std::stable_sort(result.worst_files.begin(), result.worst_files.end(),
-                   [](const FileAnalysis& a, const FileAnalysis& b) { return a.density > b.density; });
-  if (result.worst_files.size() > 10) result.worst_files.resize(10);
+  result.worst_files = worst_files(result.all_files);
   result.total_summary = summarize_density(result.all_files);
   result.total_summary.ratio_distribution = ratio_distribution_of(result.all_files, config);
   result.metadata =

@@ -122,6 +122,17 @@ TEST_F(DensityCommands, DirectoryAnalysis) {
   EXPECT_EQ(back["all_files"][0]["status"]["Skipped"], "File too small");
   EXPECT_EQ(back["metadata"]["config"]["min_file_size"], 100);
 
+  // Equal densities keep their walk order among the worst files.
+  for (const char* name : {"same1.ts", "same2.ts", "same3.ts"}) dir.write(std::string("src/") + name, "// a\nb;\n");
+  request["roots"] = {"src"};
+  request["include_patterns"] = {"**/same*.ts"};
+  request["config"] = config();
+  auto same = ok("analyze_comment_density_dirs", {{"request", request}});
+  ASSERT_EQ(same["worst_files"].size(), 3u);
+  EXPECT_EQ(same["worst_files"][2]["density"], 50.0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(same["worst_files"][i]["path"], same["all_files"][i]["path"]);
+  request["include_patterns"] = json::array();
+
   request["roots"] = {"nope"};
   auto text = rejected("analyze_comment_density_dirs", {{"request", request}});
   EXPECT_TRUE(text.starts_with(R"({"InvalidInput":"No files matched. cwd=)")) << text;

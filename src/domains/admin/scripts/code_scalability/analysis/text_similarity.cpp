@@ -20,31 +20,79 @@ std::vector<char32_t> decode(std::string_view s) {
   return out;
 }
 
-// Levenshtein distance with two rows. A common prefix and suffix never change
-// the distance, so they are cut off first.
-std::size_t edit_distance(std::vector<char32_t> a, std::vector<char32_t> b) {
+// Levenshtein distance, bit-parallel (Myers' algorithm in Hyyrö's block form):
+// one machine word carries 64 rows of a column of the distance table, so a
+// column costs a few operations per 64 characters of the shorter text. A
+// common prefix and suffix never change the distance and are cut off first.
+std::size_t edit_distance(const std::vector<char32_t>& a_all, const std::vector<char32_t>& b_all) {
   std::size_t front = 0;
-  while (front < a.size() && front < b.size() && a[front] == b[front]) ++front;
+  while (front < a_all.size() && front < b_all.size() && a_all[front] == b_all[front]) ++front;
   std::size_t back = 0;
-  while (back < a.size() - front && back < b.size() - front && a[a.size() - 1 - back] == b[b.size() - 1 - back])
+  while (back < a_all.size() - front && back < b_all.size() - front &&
+         a_all[a_all.size() - 1 - back] == b_all[b_all.size() - 1 - back])
     ++back;
-  std::span<const char32_t> x(a.data() + front, a.size() - front - back);
-  std::span<const char32_t> y(b.data() + front, b.size() - front - back);
-  if (x.size() < y.size()) std::swap(x, y);
-  if (y.empty()) return x.size();
-  std::vector<std::uint32_t> row(y.size() + 1);
-  for (std::size_t j = 0; j <= y.size(); ++j) row[j] = static_cast<std::uint32_t>(j);
-  for (std::size_t i = 1; i <= x.size(); ++i) {
-    std::uint32_t diagonal = row[0];
-    row[0] = static_cast<std::uint32_t>(i);
-    for (std::size_t j = 1; j <= y.size(); ++j) {
-      std::uint32_t up = row[j];
-      std::uint32_t cost = x[i - 1] == y[j - 1] ? 0 : 1;
-      row[j] = std::min({diagonal + cost, up + 1, row[j - 1] + 1});
-      diagonal = up;
+  std::span<const char32_t> text(a_all.data() + front, a_all.size() - front - back);
+  std::span<const char32_t> pattern(b_all.data() + front, b_all.size() - front - back);
+  if (text.size() < pattern.size()) std::swap(text, pattern);
+  const std::size_t m = pattern.size();
+  if (m == 0) return text.size();
+
+  const std::size_t blocks = (m + 63) / 64;
+  // Where each character of the pattern stands, as bits per block.
+  std::vector<std::uint64_t> ascii(128 * blocks, 0);
+  std::vector<std::pair<char32_t, std::vector<std::uint64_t>>> others;
+  for (std::size_t i = 0; i < m; ++i) {
+    const char32_t c = pattern[i];
+    std::uint64_t* bits;
+    if (c < 128) {
+      bits = &ascii[c * blocks];
+    } else {
+      auto it = std::find_if(others.begin(), others.end(), [c](const auto& o) { return o.first == c; });
+      if (it == others.end()) {
+        others.emplace_back(c, std::vector<std::uint64_t>(blocks, 0));
+        it = std::prev(others.end());
+      }
+      bits = it->second.data();
     }
+    bits[i / 64] |= std::uint64_t{1} << (i % 64);
   }
-  return row[y.size()];
+  std::vector<std::uint64_t> zero_bits(blocks, 0);
+
+  std::vector<std::uint64_t> pv(blocks, ~std::uint64_t{0});
+  std::vector<std::uint64_t> mv(blocks, 0);
+  const std::uint64_t last_bit = std::uint64_t{1} << ((m - 1) % 64);
+  std::size_t score = m;
+  for (const char32_t c : text) {
+    const std::uint64_t* eq_bits = zero_bits.data();
+    if (c < 128) {
+      eq_bits = &ascii[c * blocks];
+    } else {
+      for (const auto& o : others)
+        if (o.first == c) eq_bits = o.second.data();
+    }
+    int carry = 1;  // the top row grows by one per column
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::uint64_t eq = eq_bits[b];
+      const std::uint64_t p = pv[b];
+      const std::uint64_t n = mv[b];
+      const std::uint64_t xv = eq | n;
+      if (carry < 0) eq |= 1;
+      const std::uint64_t xh = (((eq & p) + p) ^ p) | eq;
+      std::uint64_t ph = n | ~(xh | p);
+      std::uint64_t mh = p & xh;
+      const std::uint64_t high = b + 1 == blocks ? last_bit : std::uint64_t{1} << 63;
+      const int out = (ph & high) ? 1 : (mh & high) ? -1 : 0;
+      ph <<= 1;
+      mh <<= 1;
+      if (carry < 0) mh |= 1;
+      else if (carry > 0) ph |= 1;
+      pv[b] = mh | ~(xv | ph);
+      mv[b] = ph & xv;
+      carry = out;
+    }
+    score = static_cast<std::size_t>(static_cast<long long>(score) + carry);
+  }
+  return score;
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "domains/admin/scripts/comment_density/commands.h"
+#include "generated_project.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
 #include "support/temp.h"
@@ -21,34 +21,12 @@ namespace fs = std::filesystem;
 using namespace halvo;
 
 constexpr int kFolders = 1000;
-constexpr int kFilesPerFolder = 100;
-constexpr double kFiles = kFolders * kFilesPerFolder;
+constexpr double kFiles = kFolders * halvo::bench::kFilesPerFolder;
 
-// A project: markers at the top, 1000 folders of 100 files below src
-// (TypeScript, JavaScript, Python) and src-vessa (Rust), 20 to 40 lines each
-// with line comments, block comments and strings.
+// The generated project of 1000 folders.
 struct Project {
   test::TempDir dir{"halvo-bench-density"};
-  Project() {
-    std::ofstream(dir.path() / "package.json") << "{}\n";
-    const char* kinds[] = {"ts", "js", "py", "rs"};
-    for (int f = 0; f < kFolders; ++f) {
-      bool rust = f % 4 == 3;
-      fs::path folder = dir.path() / (rust ? "src-vessa/src" : "src") / fmt::format("m{}", f);
-      fs::create_directories(folder);
-      for (int i = 0; i < kFilesPerFolder; ++i) {
-        std::string ext = rust ? "rs" : kinds[(f + i) % 3];
-        std::string body;
-        bool hash = ext == "py";
-        body += hash ? "# module\n" : "/**\n * Module.\n */\n";
-        for (int k = 0; k < 20 + i % 20; ++k) {
-          if (k % 5 == 0) body += hash ? "# note\n" : "// note\n";
-          body += fmt::format("value_{} = \"text // {}\"\n", k, k);
-        }
-        std::ofstream(folder / fmt::format("f{}.{}", i, ext)) << body;
-      }
-    }
-  }
+  Project() { halvo::bench::write_generated_project(dir.path(), kFolders); }
 };
 
 double run_shell(const fs::path& folder, const std::string& script);

@@ -4,6 +4,7 @@
 #include "config/connection_store.h"
 #include "config/planning_commands.h"
 #include "domains/admin/roadmap/commands.h"
+#include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
 #include "domains/admin/scripts/comment_density/commands.h"
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/build/commands/register.h"
@@ -62,6 +63,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   build::register_build_commands(dispatcher);
   git::cleanup::register_cleanup_commands(dispatcher);
   comment_density::register_comment_density_commands(dispatcher);
+  scalability::register_scalability_commands(dispatcher);
 }
 
 }  // namespace halvo::app

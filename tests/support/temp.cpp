@@ -75,12 +75,13 @@ const std::vector<std::string>& ScopedDataDirs::variables() {
   static const std::vector<std::string> vars = {
       "HALVO_DATA_DIR",      "HALVO_LOCAL_DATA_DIR", "HALVO_ROAMING_DATA_DIR",
       "HALVO_DOCUMENTS_DIR", "HALVO_CACHE_DIR",      "HALVO_RUNTIME_DIR",
+      "HALVO_CONFIG_DIR",
   };
   return vars;
 }
 
 ScopedDataDirs::ScopedDataDirs() : root_("halvo-dirs") {
-  static const char* subdirs[] = {"data", "local", "roaming", "documents", "cache", "runtime"};
+  static const char* subdirs[] = {"data", "local", "roaming", "documents", "cache", "runtime", "config"};
   const auto& vars = variables();
   for (std::size_t i = 0; i < vars.size(); ++i) {
     const fs::path dir = root_ / subdirs[i];

@@ -51,7 +51,7 @@ class ScopedEnv {
 };
 
 // Points every data-folder variable of the application at fresh subfolders of a
-// temporary folder: data/, local/, roaming/, documents/, cache/, runtime/ (the
+// temporary folder: data/, local/, roaming/, documents/, cache/, runtime/, config/ (the
 // variables src/platform/paths reads).
 class ScopedDataDirs {
  public:
@@ -65,6 +65,7 @@ class ScopedDataDirs {
   std::filesystem::path documents() const { return root_ / "documents"; }
   std::filesystem::path cache() const { return root_ / "cache"; }
   std::filesystem::path runtime() const { return root_ / "runtime"; }
+  std::filesystem::path config() const { return root_ / "config"; }
 
   // The variables set, in order.
   static const std::vector<std::string>& variables();

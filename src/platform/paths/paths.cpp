@@ -156,6 +156,14 @@ Result<fs::path> roaming_data_dir() {
   return xdg_data_home();
 }
 
+Result<fs::path> config_dir() {
+  if (auto p = override_env("HALVO_CONFIG_DIR")) return *p;
+  if (auto p = absolute_env("XDG_CONFIG_HOME")) return *p;
+  auto home = home_dir();
+  if (!home) return fail(home.error());
+  return *home / ".config";
+}
+
 Result<fs::path> documents_dir() {
   if (auto p = override_env("HALVO_DOCUMENTS_DIR")) return *p;
   if (auto p = absolute_env("XDG_DOCUMENTS_DIR")) return *p;

@@ -4,6 +4,7 @@
 //   app data      HALVO_DATA_DIR          else $XDG_DATA_HOME/com.halvo.app
 //   local data    HALVO_LOCAL_DATA_DIR    else $XDG_DATA_HOME   (~/.local/share)
 //   roaming data  HALVO_ROAMING_DATA_DIR  else $XDG_DATA_HOME   (~/.local/share)
+//   config        HALVO_CONFIG_DIR        else $XDG_CONFIG_HOME (~/.config)
 //   Documents     HALVO_DOCUMENTS_DIR     else XDG_DOCUMENTS_DIR (env or user-dirs.dirs), else ~/Documents
 //   cache         HALVO_CACHE_DIR         else $XDG_CACHE_HOME/com.halvo.app (~/.cache/...)
 //   runtime       HALVO_RUNTIME_DIR       else $XDG_RUNTIME_DIR/halvo, else /tmp/halvo-<uid>
@@ -29,6 +30,8 @@ Result<fs::path> local_data_dir();
 // The application's log folder: "Halvo/debug" in the local data folder.
 Result<fs::path> log_dir();
 Result<fs::path> roaming_data_dir();
+// The user's settings folder (the roaming application-data folder of per-user settings).
+Result<fs::path> config_dir();
 Result<fs::path> documents_dir();
 Result<fs::path> cache_dir();
 Result<fs::path> runtime_dir();

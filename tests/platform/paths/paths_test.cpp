@@ -21,12 +21,14 @@ TEST(PathsTest, OverridesWin) {
   ScopedOverride d("HALVO_DOCUMENTS_DIR", (s / "docs").string());
   ScopedOverride e("HALVO_RUNTIME_DIR", (s / "run").string());
   ScopedOverride f("HALVO_CACHE_DIR", (s / "cache").string());
+  ScopedOverride g("HALVO_CONFIG_DIR", (s / "config").string());
   EXPECT_EQ(app_data_dir().value(), s / "data");
   EXPECT_EQ(local_data_dir().value(), s / "local");
   EXPECT_EQ(roaming_data_dir().value(), s / "roaming");
   EXPECT_EQ(documents_dir().value(), s / "docs");
   EXPECT_EQ(runtime_dir().value(), s / "run");
   EXPECT_EQ(cache_dir().value(), s / "cache");
+  EXPECT_EQ(config_dir().value(), s / "config");
 }
 
 TEST(PathsTest, XdgLocationsAndFallbacks) {
@@ -35,7 +37,7 @@ TEST(PathsTest, XdgLocationsAndFallbacks) {
   ScopedOverride h("HOME", home.string());
   std::vector<std::unique_ptr<ScopedOverride>> hidden;
   for (auto name : {"HALVO_DATA_DIR", "HALVO_LOCAL_DATA_DIR", "HALVO_ROAMING_DATA_DIR", "HALVO_DOCUMENTS_DIR",
-                    "HALVO_RUNTIME_DIR", "HALVO_CACHE_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                    "HALVO_RUNTIME_DIR", "HALVO_CACHE_DIR", "HALVO_CONFIG_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
                     "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"})
     hidden.push_back(std::make_unique<ScopedOverride>(name, std::nullopt));
 
@@ -45,6 +47,7 @@ TEST(PathsTest, XdgLocationsAndFallbacks) {
   EXPECT_EQ(roaming_data_dir().value(), home / ".local/share");
   EXPECT_EQ(documents_dir().value(), home / "Documents");
   EXPECT_EQ(cache_dir().value(), home / ".cache/com.halvo.app");
+  EXPECT_EQ(config_dir().value(), home / ".config");
   EXPECT_EQ(runtime_dir().value(), fs::path("/tmp/halvo-" + std::to_string(getuid())));
 
   s.write("home/.config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
@@ -52,6 +55,8 @@ TEST(PathsTest, XdgLocationsAndFallbacks) {
 
   ScopedOverride x("XDG_DATA_HOME", (s / "xdg").string());
   ScopedOverride r("XDG_RUNTIME_DIR", (s / "rt").string());
+  ScopedOverride c("XDG_CONFIG_HOME", (s / "conf").string());
+  EXPECT_EQ(config_dir().value(), s / "conf");
   EXPECT_EQ(app_data_dir().value(), s / "xdg/com.halvo.app");
   EXPECT_EQ(runtime_dir().value(), s / "rt/halvo");
   ScopedOverride rel("XDG_DATA_HOME", "relative/path");  // not absolute: ignored

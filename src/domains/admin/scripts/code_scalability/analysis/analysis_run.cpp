@@ -1,0 +1,220 @@
+#include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/code_scalability/analysis/code_measures.h"
+#include "domains/admin/scripts/code_scalability/analysis/file_collection.h"
+#include "domains/admin/scripts/code_scalability/analysis/function_pool.h"
+#include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
+#include "domains/admin/scripts/code_scalability/analysis/pattern_detectors.h"
+#include "domains/admin/scripts/code_scalability/analysis/recommendations.h"
+#include "platform/files/read_file.h"
+#include "platform/shell/events.h"
+#include "support/json/json.h"
+#include "support/text/text.h"
+#include "support/time/clock.h"
+#include "support/time/format.h"
+
+namespace halvo::scalability {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+constexpr std::chrono::seconds kFileBudget{10};
+
+struct Progress {
+  std::string_view status;
+  std::string message;
+  std::uint64_t processed = 0;
+  double percentage = 0.0;
+  std::uint64_t remaining = 0;
+  std::string_view method;
+  std::string_view file;
+};
+
+struct Interim {
+  std::size_t duplicates = 0, patterns = 0, issues = 0;
+};
+
+void send(const Progress& p, std::size_t total, const Interim& found) {
+  nlohmann::ordered_json payload = {
+      {"event_type", "analysis_event"},
+      {"status", p.status},
+      {"message", p.message},
+      {"progress",
+       {{"files_processed", p.processed},
+        {"total_files", total},
+        {"percentage", p.percentage},
+        {"estimated_time_remaining", p.remaining}}},
+      {"current_method", p.method},
+      {"current_file", p.file},
+      {"interim_results",
+       {{"duplicates_found", found.duplicates}, {"patterns_found", found.patterns}, {"issues_found", found.issues}}},
+      {"timestamp", time::to_rfc3339_z(time::system_clock().now(), time::Fraction::Micros)},
+  };
+  shell::emit(kProgressEvent, json::write(payload));
+}
+
+double percent(std::size_t done, std::size_t total) {
+  return total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total) * 100.0;
+}
+
+// Whole seconds still to go, judged by the share of files done so far.
+std::uint64_t estimate(std::size_t done, std::size_t total, Steady::time_point started) {
+  const double r = static_cast<double>(done) / static_cast<double>(total);
+  if (!(r > 0.0)) return 0;
+  const auto s = static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(Steady::now() - started).count());
+  const double left = s / r - s;
+  return left > 0.0 ? static_cast<std::uint64_t>(left) : 0;
+}
+
+Result<std::string> read_text(const std::string& path) {
+  auto bytes = files::read_file_bytes(path);
+  if (!bytes) return fail(files::os_error_text(bytes.error()));
+  if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
+  return std::move(*bytes);
+}
+
+}  // namespace
+
+Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request, const CancelSlot& cancel) {
+  const auto started = Steady::now();
+  auto collected = collect_scalability_files(request);
+  if (!collected) return fail(collected.error());
+  const std::vector<std::string>& files = *collected;
+  const std::size_t total = files.size();
+
+  // The duplicate list in the order its entries were found: records of the
+  // fuzzy search, and places of the function scan, which count only if their
+  // function turns out to be alike another.
+  std::vector<std::variant<DuplicateFunction, std::size_t>> duplicate_places;
+  std::size_t fuzzy_records = 0;
+  FunctionPool pool(request.similarity_threshold);
+  std::vector<SimilarPattern> patterns;
+  std::vector<std::string> findings;
+  ComplexityMetrics metrics;
+  std::uint64_t total_lines = 0;
+  auto interim = [&] { return Interim{fuzzy_records + pool.duplicate_places(), patterns.size(), findings.size()}; };
+
+  send({.status = "Started", .message = fmt::format("Starting analysis of {} files", total), .method = "Initializing"},
+       total, interim());
+
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::string& path = files[i];
+    if (cancel.stop_requested()) {
+      send({.status = "Cancelled",
+            .message = "Analysis was cancelled by user",
+            .processed = i,
+            .percentage = percent(i, total),
+            .method = "Cancelled"},
+           total, interim());
+      return fail("Analysis was cancelled");
+    }
+    auto text = read_text(path);
+    if (!text) {
+      send({.status = "Error",
+            .message = fmt::format("Failed to read file {}: {}", path, text.error()),
+            .processed = i,
+            .percentage = percent(i, total),
+            .method = "Error",
+            .file = path},
+           total, interim());
+      continue;
+    }
+    const auto file_started = Steady::now();
+    send({.status = "InProgress",
+          .message = fmt::format("Analyzing file {}/{}", i + 1, total),
+          .processed = i,
+          .percentage = percent(i, total),
+          .method = "Starting",
+          .file = path},
+         total, interim());
+
+    std::optional<std::vector<std::size_t>> scanned;  // the function scan's handles for this file
+    for (AnalysisMethod method : request.analysis_methods) {
+      if (Steady::now() - file_started > kFileBudget) break;
+      switch (method) {
+        case AnalysisMethod::Regex:
+          if (scanned) {
+            pool.add_again(*scanned);
+          } else {
+            scanned = pool.add_file(path, scan_functions(*text), kDuplicateSearchBudget);
+          }
+          for (std::size_t h : *scanned) duplicate_places.emplace_back(h);
+          break;
+        case AnalysisMethod::Fuzzy:
+          for (auto& d : find_duplicate_functions(*text, path, request.similarity_threshold)) {
+            duplicate_places.emplace_back(std::move(d));
+            ++fuzzy_records;
+          }
+          break;
+        case AnalysisMethod::Ast:
+          for (auto& p : detect_control_flow_patterns(*text, path)) patterns.push_back(std::move(p));
+          break;
+        case AnalysisMethod::Semantic:
+          for (auto& p : detect_error_async_patterns(*text, path)) patterns.push_back(std::move(p));
+          break;
+        case AnalysisMethod::Structural:
+          for (auto& f : detect_long_functions(*text)) findings.push_back(std::move(f));
+          break;
+      }
+    }
+
+    // The file is measured from the text already read.
+    const CodeMeasures m = measure_code(*text);
+    metrics.cyclomatic_complexity[path] = m.decision_points;
+    metrics.nesting_depth[path] = m.max_nesting;
+    total_lines += m.lines;
+
+    send({.status = "InProgress",
+          .message = fmt::format("Analyzed {}/{} files", i + 1, total),
+          .processed = i + 1,
+          .percentage = percent(i + 1, total),
+          .remaining = estimate(i + 1, total, started),
+          .method = "Analyzing",
+          .file = path},
+         total, interim());
+  }
+
+  std::vector<DuplicateFunction> duplicates;
+  for (auto& place : duplicate_places) {
+    if (auto* record = std::get_if<DuplicateFunction>(&place)) {
+      duplicates.push_back(std::move(*record));
+    } else if (std::size_t h = std::get<std::size_t>(place); pool.is_duplicate(h)) {
+      duplicates.push_back(pool.record(h));
+    }
+  }
+  // No files: no duplication, rather than 0/0.
+  metrics.duplication_percentage =
+      total == 0 ? 0.0 : static_cast<double>(duplicates.size()) / static_cast<double>(total) * 100.0;
+
+  const Interim found = interim();
+  ScalabilityResult result;
+  result.recommendations = build_scalability_recommendations(duplicates, patterns, findings, metrics);
+  result.refactoring_opportunities = build_refactoring_opportunities(duplicates, patterns, metrics);
+  result.metadata.duration =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(Steady::now() - started).count());
+  result.metadata.timestamp = time::to_rfc3339_z(time::system_clock().now(), time::Fraction::Micros);
+  result.metadata.total_files = total;
+  result.metadata.total_lines = total_lines;
+  for (AnalysisMethod m : request.analysis_methods) result.metadata.methods_used.emplace_back(method_name(m));
+  result.duplicate_functions = std::move(duplicates);
+  result.similar_patterns = std::move(patterns);
+  result.complexity_metrics = std::move(metrics);
+
+  send({.status = "Completed",
+        .message = "Analysis completed successfully",
+        .processed = total,
+        .percentage = 100.0,
+        .method = "Completed"},
+       total, found);
+  return result;
+}
+
+}  // namespace halvo::scalability

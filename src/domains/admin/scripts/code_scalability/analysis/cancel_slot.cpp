@@ -1,0 +1,42 @@
+#include "domains/admin/scripts/code_scalability/analysis/cancel_slot.h"
+
+namespace halvo::scalability {
+
+CancelFlag CancelSlot::register_new() {
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard lock(mutex_);
+  flag_ = flag;
+  return flag;
+}
+
+void CancelSlot::clear() {
+  std::lock_guard lock(mutex_);
+  flag_.reset();
+}
+
+bool CancelSlot::request_stop() {
+  CancelFlag flag;
+  {
+    std::lock_guard lock(mutex_);
+    flag = flag_;
+  }
+  if (!flag) return false;
+  flag->store(true);
+  return true;
+}
+
+bool CancelSlot::stop_requested() const {
+  CancelFlag flag;
+  {
+    std::lock_guard lock(mutex_);
+    flag = flag_;
+  }
+  return flag && flag->load();
+}
+
+CancelSlot& scalability_cancel_slot() {
+  static CancelSlot slot;
+  return slot;
+}
+
+}  // namespace halvo::scalability

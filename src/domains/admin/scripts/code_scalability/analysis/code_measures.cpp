@@ -1,0 +1,36 @@
+#include "domains/admin/scripts/code_scalability/analysis/code_measures.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "support/text/text.h"
+
+namespace halvo::scalability {
+
+CodeMeasures measure_code(std::string_view text) {
+  CodeMeasures m;
+  std::int32_t depth = 0;
+  std::int32_t max_depth = 0;
+  for (std::string_view raw : text::lines(text)) {
+    ++m.lines;
+    std::string_view line = text::trim(raw);
+    auto has = [&](std::string_view s) { return line.find(s) != std::string_view::npos; };
+    std::uint32_t points = 0;
+    if (has("if ") || has("else")) ++points;
+    if (has("for ") || has("while ")) ++points;
+    if (has("match ")) ++points;
+    if (has("&&") || has("||")) ++points;
+    m.decision_points = points > std::numeric_limits<std::uint32_t>::max() - m.decision_points
+                            ? std::numeric_limits<std::uint32_t>::max()
+                            : m.decision_points + points;
+    if (has("{")) {
+      if (depth < std::numeric_limits<std::int32_t>::max()) ++depth;
+      if (depth > max_depth) max_depth = depth;
+    }
+    if (has("}") && depth > std::numeric_limits<std::int32_t>::min()) --depth;
+  }
+  m.max_nesting = static_cast<std::uint32_t>(max_depth);
+  return m;
+}
+
+}  // namespace halvo::scalability

@@ -1,0 +1,108 @@
+#include "domains/admin/scripts/code_scalability/analysis/function_pool.h"
+
+#include <algorithm>
+
+#include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
+
+namespace halvo::scalability {
+namespace {
+
+constexpr std::size_t kMaxComparedBody = 2000;
+
+}  // namespace
+
+void FunctionPool::raise(std::uint32_t id, double similarity) {
+  Body& b = bodies_[id];
+  b.best = std::max(b.best, similarity);
+  if (!b.duplicate && b.best >= threshold_) {
+    b.duplicate = true;
+    duplicate_places_ += b.places;
+  }
+}
+
+// Lengths nearest to the new body's first; once the body is known to be a
+// duplicate only bodies not yet known as such are worth comparing.
+void FunctionPool::compare_new(std::uint32_t id, std::chrono::steady_clock::time_point deadline) {
+  const std::size_t a = bodies_[id].text.size();
+  std::size_t compared = 0;
+  auto try_bucket = [&](std::size_t length) {
+    if (length >= by_length_.size()) return true;
+    if (!comparable_lengths(a, length)) return true;
+    const auto& bucket = by_length_[length];
+    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
+      if (compared >= kMaxComparisons || std::chrono::steady_clock::now() > deadline) return false;
+      if (bodies_[id].duplicate && bodies_[*it].duplicate) continue;
+      ++compared;
+      const double s = text_similarity(bodies_[id].text, bodies_[*it].text);
+      if (s >= threshold_) {
+        raise(id, s);
+        raise(*it, s);
+      }
+    }
+    return true;
+  };
+  if (!try_bucket(a)) return;
+  for (std::size_t step = 1; step <= a || a + step <= kMaxComparedBody; ++step) {
+    const bool below = step <= a && comparable_lengths(a, a - step);
+    const bool above = a + step <= kMaxComparedBody && comparable_lengths(a, a + step);
+    if (!below && !above) return;
+    if (below && !try_bucket(a - step)) return;
+    if (above && !try_bucket(a + step)) return;
+  }
+}
+
+std::vector<std::size_t> FunctionPool::add_file(std::string path, std::vector<FoundFunction> found,
+                                                std::chrono::milliseconds budget) {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  const auto path_id = static_cast<std::uint32_t>(paths_.size());
+  paths_.push_back(std::move(path));
+  std::vector<std::size_t> handles;
+  handles.reserve(found.size());
+  for (auto& f : found) {
+    Function fn{.path = path_id, .name = std::move(f.name), .line = f.line};
+    if (f.body.size() <= kMaxComparedBody) {
+      auto it = by_text_.find(f.body);
+      if (it != by_text_.end()) {
+        fn.body = it->second;
+        Body& b = bodies_[fn.body];
+        ++b.functions;
+        ++b.places;
+        if (b.duplicate) ++duplicate_places_;
+        if (b.functions == 2) raise(fn.body, text_similarity(b.text, b.text));  // its first copy
+      } else {
+        fn.body = static_cast<std::uint32_t>(bodies_.size());
+        bodies_.push_back(Body{.text = std::move(f.body), .places = 1, .functions = 1});
+        compare_new(fn.body, deadline);
+        const std::size_t length = bodies_.back().text.size();
+        if (by_length_.size() <= length) by_length_.resize(length + 1);
+        by_length_[length].push_back(fn.body);
+        by_text_.emplace(bodies_.back().text, fn.body);
+      }
+    }
+    handles.push_back(functions_.size());
+    functions_.push_back(std::move(fn));
+  }
+  return handles;
+}
+
+void FunctionPool::add_again(const std::vector<std::size_t>& handles) {
+  for (std::size_t h : handles) {
+    const std::uint32_t id = functions_[h].body;
+    if (id == kNoBody) continue;
+    ++bodies_[id].places;
+    if (bodies_[id].duplicate) ++duplicate_places_;
+  }
+}
+
+bool FunctionPool::is_duplicate(std::size_t handle) const {
+  const std::uint32_t id = functions_[handle].body;
+  return id != kNoBody && bodies_[id].duplicate;
+}
+
+DuplicateFunction FunctionPool::record(std::size_t handle) const {
+  const Function& fn = functions_[handle];
+  const Body& b = bodies_[fn.body];
+  return duplicate_record(FoundFunction{.name = fn.name, .line = fn.line, .body = b.text}, paths_[fn.path], b.best);
+}
+
+}  // namespace halvo::scalability

@@ -1,0 +1,68 @@
+#pragma once
+// The functions a run's function scan has found so far, across all files, and
+// which of them are duplicates: a function counts as one when its body is as
+// similar to another function's body as the threshold asks (text similarity,
+// between bodies of comparable length). Identical bodies are grouped, so a
+// body copied into many files costs one comparison set.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
+
+namespace halvo::scalability {
+
+class FunctionPool {
+ public:
+  // At most this many bodies are compared with each new one.
+  static constexpr std::size_t kMaxComparisons = 256;
+
+  explicit FunctionPool(double threshold) : threshold_(threshold) {}
+
+  // Adds the functions of one file, each compared with the bodies found
+  // before it (also those of this file) until `budget` is spent. Returns the
+  // functions' handles in text order; each stands in the result once.
+  std::vector<std::size_t> add_file(std::string path, std::vector<FoundFunction> functions,
+                                    std::chrono::milliseconds budget);
+  // Lets the given functions stand in the result once more (a scan repeated).
+  void add_again(const std::vector<std::size_t>& handles);
+
+  bool is_duplicate(std::size_t handle) const;
+  // How many places in the result stand for duplicates now.
+  std::size_t duplicate_places() const { return duplicate_places_; }
+  // The record of a duplicate: its own location, the best similarity found.
+  DuplicateFunction record(std::size_t handle) const;
+
+ private:
+  static constexpr std::uint32_t kNoBody = UINT32_MAX;
+  struct Body {
+    std::string text;
+    double best = -1.0;       // highest similarity to another function's body
+    std::size_t places = 0;   // places in the result of functions with this body
+    std::size_t functions = 0;
+    bool duplicate = false;
+  };
+  struct Function {
+    std::uint32_t path = 0;
+    std::string name;
+    std::uint64_t line = 1;
+    std::uint32_t body = kNoBody;  // kNoBody: too long to compare
+  };
+
+  void raise(std::uint32_t body, double similarity);
+  void compare_new(std::uint32_t body, std::chrono::steady_clock::time_point deadline);
+
+  double threshold_;
+  std::vector<std::string> paths_;
+  std::deque<Body> bodies_;  // stable addresses: by_text_ views into them
+  std::unordered_map<std::string_view, std::uint32_t> by_text_;
+  std::vector<std::vector<std::uint32_t>> by_length_;  // distinct bodies by byte length
+  std::vector<Function> functions_;
+  std::size_t duplicate_places_ = 0;
+};
+
+}  // namespace halvo::scalability

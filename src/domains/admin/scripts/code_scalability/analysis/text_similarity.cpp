@@ -1,0 +1,119 @@
+#include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "support/text/text.h"
+
+namespace halvo::scalability {
+namespace {
+
+constexpr std::size_t kMaxCompared = 1000;
+
+std::vector<char32_t> decode(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) out.push_back(text::decode_utf8(s, pos).value_or(U'\uFFFD'));
+  return out;
+}
+
+// Levenshtein distance, bit-parallel (Myers' algorithm in Hyyrö's block form):
+// one machine word carries 64 rows of a column of the distance table, so a
+// column costs a few operations per 64 characters of the shorter text. A
+// common prefix and suffix never change the distance and are cut off first.
+std::size_t edit_distance(const std::vector<char32_t>& a_all, const std::vector<char32_t>& b_all) {
+  std::size_t front = 0;
+  while (front < a_all.size() && front < b_all.size() && a_all[front] == b_all[front]) ++front;
+  std::size_t back = 0;
+  while (back < a_all.size() - front && back < b_all.size() - front &&
+         a_all[a_all.size() - 1 - back] == b_all[b_all.size() - 1 - back])
+    ++back;
+  std::span<const char32_t> text(a_all.data() + front, a_all.size() - front - back);
+  std::span<const char32_t> pattern(b_all.data() + front, b_all.size() - front - back);
+  if (text.size() < pattern.size()) std::swap(text, pattern);
+  const std::size_t m = pattern.size();
+  if (m == 0) return text.size();
+
+  const std::size_t blocks = (m + 63) / 64;
+  // Where each character of the pattern stands, as bits per block.
+  std::vector<std::uint64_t> ascii(128 * blocks, 0);
+  std::vector<std::pair<char32_t, std::vector<std::uint64_t>>> others;
+  for (std::size_t i = 0; i < m; ++i) {
+    const char32_t c = pattern[i];
+    std::uint64_t* bits;
+    if (c < 128) {
+      bits = &ascii[c * blocks];
+    } else {
+      auto it = std::find_if(others.begin(), others.end(), [c](const auto& o) { return o.first == c; });
+      if (it == others.end()) {
+        others.emplace_back(c, std::vector<std::uint64_t>(blocks, 0));
+        it = std::prev(others.end());
+      }
+      bits = it->second.data();
+    }
+    bits[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  std::vector<std::uint64_t> zero_bits(blocks, 0);
+
+  std::vector<std::uint64_t> pv(blocks, ~std::uint64_t{0});
+  std::vector<std::uint64_t> mv(blocks, 0);
+  const std::uint64_t last_bit = std::uint64_t{1} << ((m - 1) % 64);
+  std::size_t score = m;
+  for (const char32_t c : text) {
+    const std::uint64_t* eq_bits = zero_bits.data();
+    if (c < 128) {
+      eq_bits = &ascii[c * blocks];
+    } else {
+      for (const auto& o : others)
+        if (o.first == c) eq_bits = o.second.data();
+    }
+    int carry = 1;  // the top row grows by one per column
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::uint64_t eq = eq_bits[b];
+      const std::uint64_t p = pv[b];
+      const std::uint64_t n = mv[b];
+      const std::uint64_t xv = eq | n;
+      if (carry < 0) eq |= 1;
+      const std::uint64_t xh = (((eq & p) + p) ^ p) | eq;
+      std::uint64_t ph = n | ~(xh | p);
+      std::uint64_t mh = p & xh;
+      const std::uint64_t high = b + 1 == blocks ? last_bit : std::uint64_t{1} << 63;
+      const int out = (ph & high) ? 1 : (mh & high) ? -1 : 0;
+      ph <<= 1;
+      mh <<= 1;
+      if (carry < 0) mh |= 1;
+      else if (carry > 0) ph |= 1;
+      pv[b] = mh | ~(xv | ph);
+      mv[b] = ph & xv;
+      carry = out;
+    }
+    score = static_cast<std::size_t>(static_cast<long long>(score) + carry);
+  }
+  return score;
+}
+
+}  // namespace
+
+double text_similarity(std::string_view a, std::string_view b) {
+  if (a.empty() && b.empty()) return 1.0;
+  if (a.empty() || b.empty()) return 0.0;
+  const double longest = static_cast<double>(std::max(a.size(), b.size()));
+  const double gap = static_cast<double>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+  if (gap / longest > 0.8) return 0.0;
+
+  const std::size_t ca = text::count_chars(a);
+  const std::size_t cb = text::count_chars(b);
+  const std::size_t cmax = std::max(ca, cb);
+  const std::size_t cmin = std::min(ca, cb);
+  std::size_t distance;
+  if (static_cast<double>(cmin) / static_cast<double>(cmax) < 0.2 || ca > kMaxCompared || cb > kMaxCompared)
+    distance = cmax;
+  else
+    distance = edit_distance(decode(a), decode(b));
+  return 1.0 - static_cast<double>(distance) / longest;
+}
+
+}  // namespace halvo::scalability

@@ -1,0 +1,17 @@
+#pragma once
+// How alike two texts are, from 0.0 (unrelated) to 1.0 (equal): one minus the
+// edit distance over characters divided by the larger length in bytes, with
+// shortcuts that keep the cost bounded:
+//   - both empty 1.0, one empty 0.0;
+//   - byte lengths apart by more than 0.8 of the larger: 0.0;
+//   - character counts in a ratio below 0.2, or either text over 1000
+//     characters: the distance is taken as the larger character count.
+// So "kitten"/"mitten" give 1 - 1/6, "é"/"e" give 1 - 1/2, and two equal
+// ASCII texts of 1001 characters give 0.0.
+#include <string_view>
+
+namespace halvo::scalability {
+
+double text_similarity(std::string_view a, std::string_view b);
+
+}  // namespace halvo::scalability

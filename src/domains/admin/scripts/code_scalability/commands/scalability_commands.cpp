@@ -1,0 +1,179 @@
+#include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
+#include "domains/admin/scripts/code_scalability/analysis/file_collection.h"
+#include "domains/admin/scripts/code_scalability/analysis/report.h"
+#include "domains/admin/scripts/code_scalability/file_handlers/configuration_files.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "support/json/json.h"
+
+namespace halvo::scalability {
+namespace {
+
+using shell::Call;
+
+// The file filters both analysis commands take, in their declared order
+// around the arguments only the analysis has.
+struct Filters {
+  std::string target;
+  std::vector<std::string> include, exclude;
+  bool node_modules = false, ts = false, rust = false, other = false;
+};
+
+Status read_switches(Call& call, Filters& f) {
+  auto node_modules = call.arg<bool>("includeNodeModules");
+  if (!node_modules) return fail(node_modules.error());
+  auto ts = call.arg<bool>("analyzeTs");
+  if (!ts) return fail(ts.error());
+  auto rust = call.arg<bool>("analyzeRust");
+  if (!rust) return fail(rust.error());
+  auto other = call.arg<bool>("analyzeOther");
+  if (!other) return fail(other.error());
+  f.node_modules = *node_modules;
+  f.ts = *ts;
+  f.rust = *rust;
+  f.other = *other;
+  return {};
+}
+
+Status read_paths(Call& call, Filters& f) {
+  auto target = call.arg<std::string>("targetPath");
+  if (!target) return fail(target.error());
+  auto include = call.arg<std::vector<std::string>>("includePatterns");
+  if (!include) return fail(include.error());
+  auto exclude = call.arg<std::vector<std::string>>("excludePatterns");
+  if (!exclude) return fail(exclude.error());
+  f.target = std::move(*target);
+  f.include = std::move(*include);
+  f.exclude = std::move(*exclude);
+  return {};
+}
+
+Result<ScalabilityRequest> request_of(Filters f) {
+  auto target = resolve_scalability_target(f.target);
+  if (!target) return fail(target.error());
+  return ScalabilityRequest{.target_path = std::move(*target),
+                            .include_patterns = std::move(f.include),
+                            .exclude_patterns = std::move(f.exclude),
+                            .include_node_modules = f.node_modules,
+                            .analyze_ts = f.ts,
+                            .analyze_rust = f.rust,
+                            .analyze_other = f.other};
+}
+
+Result<std::string> analyze_code_scalability(Call& call) {
+  Filters filters;
+  if (auto s = read_paths(call, filters); !s) return fail(s.error());
+  auto methods = call.arg<std::vector<std::string>>("analysisMethods");
+  if (!methods) return fail(methods.error());
+  auto threshold = call.arg<double>("similarityThreshold");
+  if (!threshold) return fail(threshold.error());
+  auto max_size = call.arg<std::uint64_t>("maxFileSize");
+  if (!max_size) return fail(max_size.error());
+  if (auto s = read_switches(call, filters); !s) return fail(s.error());
+
+  CancelSlot& slot = scalability_cancel_slot();
+  CancelFlag flag = slot.register_new();
+  auto request = request_of(std::move(filters));
+  if (!request) {
+    slot.clear();
+    return fail(request.error());
+  }
+  request->analysis_methods = parse_analysis_methods(*methods);
+  request->similarity_threshold = *threshold;
+  request->max_file_size = *max_size;
+  if (flag->load()) {
+    slot.clear();
+    return fail("Analysis was cancelled");
+  }
+  auto result = run_scalability_analysis(*request, slot);
+  slot.clear();
+  return shell::answer_result(std::move(result));
+}
+
+Result<std::string> get_file_count(Call& call) {
+  Filters filters;
+  if (auto s = read_paths(call, filters); !s) return fail(s.error());
+  if (auto s = read_switches(call, filters); !s) return fail(s.error());
+  auto request = request_of(std::move(filters));
+  if (!request) return fail(request.error());
+  // The size limit is the default one: this command has no argument for it.
+  auto files = collect_scalability_files(*request);
+  if (!files) return fail(files.error());
+  nlohmann::ordered_json out = {{"success", true}, {"totalFiles", files->size()}};
+  return shell::answer(out);
+}
+
+Result<std::string> stop_analysis(Call&) {
+  const bool stopped = scalability_cancel_slot().request_stop();
+  nlohmann::ordered_json out = {
+      {"success", stopped}, {"message", stopped ? "Analysis cancellation requested" : "No analysis running"}};
+  return shell::answer(out);
+}
+
+Result<std::string> load_default_configuration(Call&) { return shell::answer(default_scalability_configuration()); }
+
+Result<std::string> load_configuration(Call&) { return shell::answer_result(load_scalability_configuration_file()); }
+
+Result<std::string> done(Status s) {
+  if (!s) return fail(s.error());
+  return shell::answer();
+}
+
+Result<std::string> save_configuration(Call& call) {
+  auto configuration = call.arg<ScalabilityConfiguration>("configuration");
+  if (!configuration) return fail(configuration.error());
+  return done(write_scalability_config_file(*configuration));
+}
+
+Result<std::string> reset_configuration(Call&) { return done(remove_scalability_config_file()); }
+
+Result<std::string> export_configuration(Call& call) {
+  auto filename = call.arg<std::string>("filename");
+  if (!filename) return fail(filename.error());
+  auto configuration = call.arg<ScalabilityConfiguration>("configuration");
+  if (!configuration) return fail(configuration.error());
+  return done(write_scalability_export(*filename, json::to_pretty_text(*configuration)));
+}
+
+Result<std::string> import_configuration(Call& call) {
+  auto file = call.arg<std::string>("filePath");
+  if (!file) return fail(file.error());
+  return shell::answer_result(import_scalability_configuration(*file));
+}
+
+Result<std::string> export_analysis_results(Call& call) {
+  auto filename = call.arg<std::string>("filename");
+  if (!filename) return fail(filename.error());
+  auto data = call.arg<std::string>("data");
+  if (!data) return fail(data.error());
+  return done(write_scalability_export(*filename, *data));
+}
+
+Result<std::string> generate_report(Call& call) {
+  auto results = call.arg<ScalabilityResult>("results");
+  if (!results) return fail(results.error());
+  return shell::answer(render_scalability_report(*results));
+}
+
+}  // namespace
+
+void register_scalability_commands(shell::Dispatcher& d) {
+  // The analysis reads whole trees and keeps its worker for the whole run.
+  d.bind("analyze_code_scalability_command", analyze_code_scalability, shell::Lane::blocking);
+  d.bind("get_file_count_command", get_file_count, shell::Lane::blocking);
+  d.bind("stop_analysis_command", stop_analysis);
+  d.bind("load_default_scalability_configuration", load_default_configuration);
+  d.bind("load_scalability_configuration", load_configuration);
+  d.bind("save_scalability_configuration", save_configuration);
+  d.bind("reset_scalability_configuration", reset_configuration);
+  d.bind("export_configuration", export_configuration);
+  d.bind("import_configuration", import_configuration);
+  d.bind("export_analysis_results_command", export_analysis_results);
+  d.bind("generate_scalability_report_command", generate_report);
+}
+
+}  // namespace halvo::scalability

@@ -1,0 +1,203 @@
+// Whole scalability runs and the commands around them, on project folders of their own.
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
+#include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
+#include "platform/shell/dispatcher.h"
+#include "platform/shell/events.h"
+#include "scalability_fixture.h"
+#include "support/event_recorder.h"
+
+namespace halvo::scalability {
+namespace {
+
+using nlohmann::json;
+using testing::parsed;
+using testing::ScalabilityProject;
+
+class ScalabilityRunTest : public ::testing::Test {
+ protected:
+  ScalabilityRunTest() : dispatcher(app) { register_scalability_commands(dispatcher); }
+
+  json args(std::string target, std::vector<std::string> methods) const {
+    return {{"targetPath", target},  {"includePatterns", json::array()}, {"excludePatterns", json::array()},
+            {"analysisMethods", methods}, {"similarityThreshold", 0.8}, {"maxFileSize", 1048576},
+            {"includeNodeModules", false}, {"analyzeTs", false},       {"analyzeRust", true},
+            {"analyzeOther", false}};
+  }
+  Result<std::string> invoke(std::string_view name, json a = json::object()) {
+    return dispatcher.invoke(name, shell::Payload::json(std::move(a)));
+  }
+
+  ScalabilityProject project;
+  test::EventRecorder events{"scalability_analysis"};
+  shell::App app;
+  shell::Dispatcher dispatcher;
+};
+
+TEST_F(ScalabilityRunTest, SameFunctionInThreeFiles) {
+  project.write("src/one.rs", "fn a() -> u8 { 1 }\nfn b() {}\nfn only_one() { println!(\"first file, nothing alike\"); }\n");
+  project.write("src/two.rs", "fn a() -> u8 { 1 }\nfn b() {}\nfn only_two() -> Vec<u64> { (0..400).collect() }\n");
+  project.write("src/three.rs", "fn a() -> u8 { 1 }\nfn b() {}\n");
+  auto answer = invoke("analyze_code_scalability_command", args("./src", {"regex"}));
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  auto result = json::parse(*answer);
+
+  // a and b of every file; neither only_ function is alike anything.
+  ASSERT_EQ(result["duplicate_functions"].size(), 6u) << result.dump(1);
+  std::multiset<std::string> names;
+  for (const auto& d : result["duplicate_functions"]) {
+    names.insert(d["name"].get<std::string>());
+    EXPECT_EQ(d["similarity"], 1.0);
+    EXPECT_EQ(d["locations"].size(), 1u);
+  }
+  EXPECT_EQ(names, (std::multiset<std::string>{"a", "a", "a", "b", "b", "b"}));
+  EXPECT_EQ(result["metadata"]["total_files"], 3);
+  EXPECT_EQ(result["metadata"]["total_lines"], 8);
+  EXPECT_EQ(result["metadata"]["methods_used"], json::array({"Regex"}));
+  EXPECT_EQ(result["complexity_metrics"]["duplication_percentage"], 200.0);
+  EXPECT_EQ(result["complexity_metrics"]["cyclomatic_complexity"].size(), 3u);
+  EXPECT_EQ(result["recommendations"][0]["title"], "Extract Duplicate Functions");
+  EXPECT_EQ(result["recommendations"][1]["description"], "Code duplication is 200.0%, consider refactoring");
+
+  auto ev = parsed(events.payloads());
+  ASSERT_EQ(ev.size(), 8u);  // 2N + 2
+  EXPECT_EQ(ev.front()["status"], "Started");
+  EXPECT_EQ(ev.front()["message"], "Starting analysis of 3 files");
+  EXPECT_EQ(ev.front()["current_method"], "Initializing");
+  EXPECT_EQ(ev[1]["status"], "InProgress");
+  EXPECT_EQ(ev[1]["message"], "Analyzing file 1/3");
+  EXPECT_EQ(ev[1]["current_method"], "Starting");
+  EXPECT_EQ(ev[2]["message"], "Analyzed 1/3 files");
+  EXPECT_EQ(ev[2]["progress"]["files_processed"], 1);
+  EXPECT_NEAR(ev[2]["progress"]["percentage"].get<double>(), 100.0 / 3.0, 1e-9);
+  EXPECT_EQ(ev.back()["status"], "Completed");
+  EXPECT_EQ(ev.back()["message"], "Analysis completed successfully");
+  EXPECT_EQ(ev.back()["progress"]["percentage"], 100.0);
+  EXPECT_EQ(ev.back()["interim_results"]["duplicates_found"], 6);
+  EXPECT_EQ(ev.back()["event_type"], "analysis_event");
+  EXPECT_EQ(ev.back()["current_file"], "");
+
+  // The report of the answer reads back through the result records.
+  auto report = invoke("generate_scalability_report_command", {{"results", result}});
+  ASSERT_TRUE(report.has_value()) << report.error();
+  const std::string text = json::parse(*report).get<std::string>();
+  EXPECT_TRUE(text.starts_with("# Code Scalability Analysis Report\n\nGenerated: ")) << text;
+  EXPECT_NE(text.find("Files analyzed: 3\nTotal lines: 8\n"), std::string::npos);
+  EXPECT_NE(text.find("### a\nSimilarity: 100.00%\n"), std::string::npos);
+}
+
+TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {
+  std::filesystem::create_directories(project.root() / "empty");
+  auto answer = invoke("analyze_code_scalability_command", args("empty", {"regex", "fuzzy"}));
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_NE(answer->find("\"duplication_percentage\":0.0"), std::string::npos) << *answer;
+  auto ev = parsed(events.payloads());
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_EQ(ev[0]["message"], "Starting analysis of 0 files");
+  EXPECT_EQ(ev[1]["progress"]["total_files"], 0);
+  EXPECT_EQ(ev[1]["progress"]["percentage"], 100.0);
+  auto empty = json::parse(*answer);
+  EXPECT_TRUE(empty["recommendations"].empty());
+  EXPECT_TRUE(empty["refactoring_opportunities"].empty());
+  EXPECT_TRUE(invoke("generate_scalability_report_command", {{"results", empty}}).has_value());
+
+  project.write("bad/a.rs", "fn \xff() {}\n");
+  project.write("bad/b.rs", "match x {}\n");
+  ScalabilityRequest request{.target_path = (project.root() / "bad").string(),
+                             .analysis_methods = {AnalysisMethod::Ast},
+                             .analyze_rust = true};
+  auto before = events.payloads().size();
+  auto result = run_scalability_analysis(request, CancelSlot{});
+  ASSERT_TRUE(result.has_value()) << result.error();
+  ev = parsed(events.payloads());
+  ev.erase(ev.begin(), ev.begin() + static_cast<long>(before));
+  ASSERT_EQ(ev.size(), 5u);  // the invalid file gets one Error event, no InProgress
+  std::size_t error_at = ev[1]["status"] == "Error" ? 1 : 3;
+  EXPECT_EQ(ev[error_at]["status"], "Error");
+  EXPECT_TRUE(ev[error_at]["message"].get<std::string>().starts_with("Failed to read file "));
+  EXPECT_EQ(result->complexity_metrics.cyclomatic_complexity.size(), 1u);
+  EXPECT_EQ(result->similar_patterns.size(), 1u);
+  EXPECT_EQ(ev.back()["progress"]["files_processed"], 2);
+}
+
+TEST_F(ScalabilityRunTest, StopRequests) {
+  auto stopped = invoke("stop_analysis_command");
+  ASSERT_TRUE(stopped.has_value());
+  EXPECT_EQ(*stopped, R"({"success":false,"message":"No analysis running"})");
+
+  for (int i = 0; i < 5; ++i) project.write("src/f" + std::to_string(i) + ".rs", "fn a() -> u8 { 1 }\n");
+  // Stop once the second file is done: the run stops before the third.
+  std::vector<std::string> stop_answers;
+  auto token = shell::subscribe([&](const shell::Event& e) {
+    if (e.name == "scalability_analysis" && e.payload.find("Analyzed 2/5 files") != std::string::npos) {
+      for (int k = 0; k < 2; ++k) stop_answers.push_back(invoke("stop_analysis_command").value_or("failed"));
+    }
+  });
+  auto answer = invoke("analyze_code_scalability_command", args("src", {"regex"}));
+  shell::unsubscribe(token);
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), "Analysis was cancelled");
+  ASSERT_EQ(stop_answers.size(), 2u);
+  for (const auto& s : stop_answers) EXPECT_EQ(s, R"({"success":true,"message":"Analysis cancellation requested"})");
+  auto ev = parsed(events.payloads());
+  EXPECT_EQ(ev.back()["status"], "Cancelled");
+  EXPECT_EQ(ev.back()["message"], "Analysis was cancelled by user");
+  EXPECT_EQ(ev.back()["progress"]["files_processed"], 2);
+  EXPECT_EQ(ev.back()["progress"]["percentage"], 40.0);
+  EXPECT_EQ(*invoke("stop_analysis_command"), R"({"success":false,"message":"No analysis running"})");
+
+  // A failed analysis leaves nothing registered either.
+  EXPECT_EQ(invoke("analyze_code_scalability_command", args("missing", {"regex"})).error(),
+            "Target path does not exist: " + project.root_text() + "/missing");
+  EXPECT_EQ(*invoke("stop_analysis_command"), R"({"success":false,"message":"No analysis running"})");
+}
+
+TEST_F(ScalabilityRunTest, FileCountUsesTheDefaultSizeLimit) {
+  project.write("src/big.rs", std::string(100, 'x'));
+  auto a = args("src", {});
+  a["maxFileSize"] = 10;
+  auto answer = invoke("analyze_code_scalability_command", a);
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(json::parse(*answer)["metadata"]["total_files"], 0);
+  for (auto key : {"analysisMethods", "similarityThreshold", "maxFileSize"}) a.erase(key);
+  EXPECT_EQ(*invoke("get_file_count_command", a), R"({"success":true,"totalFiles":1})");
+
+  a["analyzeTs"] = "yes";
+  EXPECT_FALSE(invoke("get_file_count_command", a).has_value());
+  a["analyzeTs"] = false;
+  a["includePatterns"] = json::array({"[x"});
+  EXPECT_TRUE(invoke("get_file_count_command", a).error().starts_with("Invalid include pattern: "));
+}
+
+TEST_F(ScalabilityRunTest, ConfigurationAndExportCommands) {
+  test::ScopedDataDirs dirs;
+  auto defaults = invoke("load_default_scalability_configuration");
+  ASSERT_TRUE(defaults.has_value());
+  EXPECT_EQ(*invoke("load_scalability_configuration"), *defaults);
+  auto config = json::parse(*defaults);
+  config["default_similarity_threshold"] = 0.5;
+  EXPECT_EQ(*invoke("save_scalability_configuration", {{"configuration", config}}), "null");
+  EXPECT_EQ(json::parse(*invoke("load_scalability_configuration")), config);
+  EXPECT_EQ(*invoke("export_configuration", {{"filename", "c.json"}, {"configuration", config}}), "null");
+  const auto exported = dirs.documents() / "halvo/exports/c.json";
+  EXPECT_EQ(json::parse(*invoke("import_configuration", {{"filePath", exported.string()}})), config);
+  EXPECT_EQ(*invoke("reset_scalability_configuration"), "null");
+  EXPECT_EQ(*invoke("load_scalability_configuration"), *defaults);
+
+  EXPECT_EQ(*invoke("export_analysis_results_command", {{"filename", "r.md"}, {"data", "# R\n"}}), "null");
+  EXPECT_EQ(test::read_file(dirs.documents() / "halvo/exports/r.md"), "# R\n");
+  auto refused = invoke("export_analysis_results_command", {{"filename", "../x.json"}, {"data", "x"}});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_FALSE(std::filesystem::exists(dirs.documents() / "halvo/x.json"));
+  EXPECT_FALSE(invoke("save_scalability_configuration", {{"configuration", {{"default_analysis_methods", 1}}}}));
+  EXPECT_FALSE(invoke("generate_scalability_report_command", {{"results", json::object()}}));
+}
+
+}  // namespace
+}  // namespace halvo::scalability

@@ -1,0 +1,117 @@
+// Text similarity and the per-file code measures.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "domains/admin/scripts/code_scalability/analysis/code_measures.h"
+#include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
+
+namespace halvo::scalability {
+namespace {
+
+TEST(TextSimilarityTest, Cases) {
+  struct Case {
+    std::string a, b;
+    double expected;
+  };
+  const Case cases[] = {
+      {"", "", 1.0},
+      {"", "x", 0.0},
+      {"kitten", "mitten", 1.0 - 1.0 / 6.0},
+      {"\xC3\xA9", "e", 0.5},  // one character each, two bytes against one
+      {"a", "abcdefghij", 0.0},  // byte gap 0.9
+      {"ab", "abcdefghij", 0.2},  // gap exactly 0.8 goes on: distance 8 over 10 bytes
+      {std::string(1000, 'x'), std::string(1000, 'x'), 1.0},
+      {std::string(1001, 'x'), std::string(1001, 'x'), 0.0},
+      {"flaw", "lawn", 0.5},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(text_similarity(c.a, c.b), c.expected) << c.a << " / " << c.b;
+}
+
+// The textbook table, for checking the fast distance on random texts.
+std::size_t table_distance(const std::u32string& a, const std::u32string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t up = row[j];
+      row[j] = std::min({diagonal + (a[i - 1] == b[j - 1] ? 0 : 1), up + 1, row[j - 1] + 1});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string utf8(const std::u32string& s) {
+  std::string out;
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+TEST(TextSimilarityTest, AgreesWithTheDistanceTableOnRandomTexts) {
+  std::mt19937 rng(7);
+  int compared = 0;
+  const std::u32string alphabet = U"ab{} \u00e9\u00fc";
+  for (int round = 0; round < 400; ++round) {
+    auto random_text = [&](std::size_t n) {
+      std::u32string s;
+      for (std::size_t i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+      return s;
+    };
+    const std::size_t n = 1 + rng() % (round < 300 ? 150 : 1000);
+    std::u32string a = random_text(n);
+    std::u32string b = a;
+    for (int e = static_cast<int>(rng() % 20); e > 0 && !b.empty(); --e) b[rng() % b.size()] = alphabet[rng() % alphabet.size()];
+    if (rng() % 2) b = b.substr(std::min<std::size_t>(b.size(), rng() % 5)) + random_text(rng() % 5);
+    const std::string x = utf8(a), y = utf8(b);
+    const double expected = 1.0 - static_cast<double>(table_distance(a, b)) / static_cast<double>(std::max(x.size(), y.size()));
+    const double gap = std::abs(static_cast<double>(x.size()) - static_cast<double>(y.size())) / std::max(x.size(), y.size());
+    if (gap > 0.8 || std::min(a.size(), b.size()) * 5 < std::max(a.size(), b.size()) || std::max(a.size(), b.size()) > 1000 || b.empty())
+      continue;  // the shortcuts answer those
+    ASSERT_DOUBLE_EQ(text_similarity(x, y), expected) << round;
+    ++compared;
+  }
+  EXPECT_GT(compared, 350);
+}
+
+TEST(CodeMeasuresTest, DecisionPointsNestingAndLines) {
+  struct Case {
+    std::string text;
+    std::uint32_t points, nesting;
+    std::uint64_t lines;
+  };
+  const Case cases[] = {
+      {"\n\n\n", 0, 0, 3},
+      {"a\nb\n", 0, 0, 2},
+      {"", 0, 0, 0},
+      {"if x else y", 1, 0, 1},
+      {"if a for b match c && d", 4, 0, 1},
+      {"  while x  \n", 1, 0, 1},
+      {"x if \n", 0, 0, 1},                // "if " loses its blank to the trimming
+      {"{\n} else {\n}\n", 1, 2, 3},       // the middle line opens first, then closes
+      {"{\n{\n} else {\n", 1, 3, 3},
+      {"}\n}\n", 0, 0, 2},                 // only closing braces: maximum stays 0
+      {"x if\xC2\xA0\n", 0, 0, 1},         // Unicode blanks trimmed too
+  };
+  for (const auto& c : cases) {
+    auto m = measure_code(c.text);
+    EXPECT_EQ(m.decision_points, c.points) << c.text;
+    EXPECT_EQ(m.max_nesting, c.nesting) << c.text;
+    EXPECT_EQ(m.lines, c.lines) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace halvo::scalability

@@ -4,6 +4,7 @@
 #include "config/connection_store.h"
 #include "config/planning_commands.h"
 #include "domains/admin/roadmap/commands.h"
+#include "domains/admin/scripts/dependencies_update/commands.h"
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
@@ -54,6 +55,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   yazio::register_yazio_commands(dispatcher);
   oura::register_oura_history_commands(dispatcher);
   commit::register_commit_message_commands(dispatcher);
+  deps::register_dependency_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -71,7 +71,7 @@ TEST_F(DependencyCommands, DetectionReportsVersionAndFilesOfEachManager) {
                          R"("is_available":true,"lock_file":"yarn.lock","manager":{"NodeJs":{"manager":"Yarn"}},)"
                          R"("version":"1.22.22"}])");
   // npx is asked about pnpm without leave to download it.
-  EXPECT_EQ(calls()[0], "npx|" + cwd_text() + "|--no pnpm --version") << calls()[0];
+  EXPECT_EQ(calls()[0], "npx|" + cwd_text() + "|--no -- pnpm --version") << calls()[0];
 }
 
 TEST_F(DependencyCommands, DryRunSendsTwoEventsAndChangesNothing) {

@@ -106,7 +106,7 @@ Result<SecurityAuditResult> run_node_audit() {
                                  {"npm", {"audit", "--json"}},
                                  {"yarn", {"audit", "--json"}},
                                  // Only a pnpm that is already there: npx downloads nothing.
-                                 {"npx", {"--no", "pnpm", "audit", "--json"}}};
+                                 {"npx", {"--no", "--", "pnpm", "audit", "--json"}}};
   std::string last;
   for (const auto& c : chain) {
     auto run = run_tool(c.program, c.args, cwd, kReportLimit);

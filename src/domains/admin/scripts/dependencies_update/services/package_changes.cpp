@@ -75,7 +75,7 @@ std::vector<Argv> add_commands(NodeJsManager m, const std::vector<std::string>& 
     return Argv{std::move(program), std::move(args)};
   };
   switch (m) {
-    case NodeJsManager::Pnpm: return {with("pnpm", {"add"}), with("npx", {"--no", "pnpm", "add"})};
+    case NodeJsManager::Pnpm: return {with("pnpm", {"add"}), with("npx", {"--no", "--", "pnpm", "add"})};
     case NodeJsManager::Npm: return {with("npm", {"install"})};
     case NodeJsManager::Yarn: return {with("yarn", {"add"})};
   }
@@ -268,7 +268,7 @@ Result<UpdateResult> update_dependencies(const UpdateRequest& request, bool emit
 }
 
 Status run_pnpm_install(const fs::path& folder) {
-  const std::vector<Argv> tries{{"pnpm", {"install"}}, {"npx", {"--no", "pnpm", "install"}}};
+  const std::vector<Argv> tries{{"pnpm", {"install"}}, {"npx", {"--no", "--", "pnpm", "install"}}};
   if (any_succeeds(tries, folder)) return {};
   for (const auto& path : pnpm_fixed_locations()) {
     auto run = run_tool(path.string(), {"install"}, folder, kChangeLimit);

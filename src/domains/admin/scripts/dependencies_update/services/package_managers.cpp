@@ -22,7 +22,7 @@ std::optional<std::string> probe(const std::string& program, std::vector<std::st
 // pnpm on PATH, one npx knows without downloading, or pnpm's own install folder.
 std::optional<std::string> probe_pnpm() {
   if (auto v = probe("pnpm")) return v;
-  if (auto v = probe("npx", {"--no", "pnpm", "--version"})) return v;
+  if (auto v = probe("npx", {"--no", "--", "pnpm", "--version"})) return v;
   for (const auto& path : pnpm_fixed_locations())
     if (auto v = probe(path.string())) return v;
   return std::nullopt;

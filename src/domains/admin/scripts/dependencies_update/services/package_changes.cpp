@@ -101,6 +101,24 @@ class Progress {
   bool on_;
 };
 
+using Index = std::unordered_map<std::string, DependencyInfo>;
+
+// The record of a requested name the run works on; a name that is not declared
+// fails, one that is up to date is skipped with a notice.
+const DependencyInfo* outdated_record(const Index& index, const std::string& name, UpdateResult& r) {
+  auto it = index.find(name);
+  if (it == index.end()) {
+    r.failed_packages.push_back(name);
+    r.errors.push_back("Package " + name + " not found");
+    return nullptr;
+  }
+  if (!it->second.is_outdated) {
+    r.warnings.push_back("Package " + name + " is not outdated, skipped");
+    return nullptr;
+  }
+  return &it->second;
+}
+
 UpdateResult finish(UpdateResult r, std::uint64_t total, const Progress& progress) {
   r.success = r.failed_packages.empty();
   r.summary.total_packages = total;
@@ -127,16 +145,8 @@ Result<UpdateResult> update_rust_packages(const UpdateRequest& request, const Pr
   for (std::size_t i = 0; i < total; ++i) {
     const auto& name = request.packages[i];
     progress.send(UpdateProgressEvent::in_progress(i + 1, total, name));
-    auto it = index.find(name);
-    if (it == index.end()) {
-      r.failed_packages.push_back(name);
-      r.errors.push_back("Package " + name + " not found");
-      continue;
-    }
-    if (!it->second.is_outdated) {
-      r.warnings.push_back("Package " + name + " is not outdated, skipped");
-      continue;
-    }
+    const auto* record = outdated_record(index, name, r);
+    if (!record) continue;
     std::optional<std::string> error;
     if (name == pinned_package_name()) {
       if (auto w = write_cargo_dependency(*manifest); !w) error = w.error();
@@ -149,7 +159,7 @@ Result<UpdateResult> update_rust_packages(const UpdateRequest& request, const Pr
       r.failed_packages.push_back(name);
       r.errors.push_back(name + ": " + *error);
     } else {
-      r.updated_packages.push_back(it->second);
+      r.updated_packages.push_back(*record);
     }
   }
   if (!r.updated_packages.empty()) {
@@ -183,14 +193,10 @@ Result<UpdateResult> update_node_packages(const UpdateRequest& request, const Pr
     for (std::size_t i = 0; i < total; ++i) {
       const auto& name = request.packages[i];
       progress.send(UpdateProgressEvent::in_progress(i + 1, total, name));
-      auto it = index.find(name);
-      if (it == index.end()) {
-        r.failed_packages.push_back(name);
-        r.errors.push_back("Package " + name + " not found");
-      } else if (!it->second.is_outdated) {
-        r.warnings.push_back("Package " + name + " is not outdated, skipped");
-      } else if (any_succeeds(add_commands(m, {name + "@latest"}), *folder)) {
-        r.updated_packages.push_back(it->second);
+      const auto* record = outdated_record(index, name, r);
+      if (!record) continue;
+      if (any_succeeds(add_commands(m, {name + "@latest"}), *folder)) {
+        r.updated_packages.push_back(*record);
       } else {
         r.failed_packages.push_back(name);
         r.errors.push_back("Failed to update " + name);

@@ -168,6 +168,36 @@ TEST_F(DependencyCommands, NodeUpdateOneByOneWhenTheBulkTryFails) {
   EXPECT_EQ(json::parse(seen[5])["message"], "Update completed: 1 updated, 2 failed");
 }
 
+TEST_F(DependencyCommands, PnpmUpdateIsFollowedByAnInstall) {
+  fake("pnpm", R"(case "$1" in --version) echo 9.15.9;; add) exit 0;; install) echo "no store" >&2; exit 1;; esac)");
+  write("package.json", R"({"dependencies":{"react":"^18.0.0"}})");
+  auto r = ok("update_dependencies", {{"request",
+                                       {{"packages", {"react"}},
+                                        {"package_manager", {{"NodeJs", {{"manager", "Pnpm"}}}}},
+                                        {"operation", "Update"},
+                                        {"dry_run", false},
+                                        {"force", false}}}})["data"];
+  EXPECT_EQ(r["success"], true);
+  EXPECT_EQ(r["updated_packages"].size(), 1u);
+  // pnpm install failed, npx is not there and pnpm has no install folder of its own.
+  EXPECT_EQ(r["warnings"], json::array({"pnpm install warning: Could not find or execute pnpm install"}));
+  const auto at = "pnpm|" + cwd_text() + "|";
+  EXPECT_EQ(calls(), (std::vector<std::string>{at + "--version", at + "add react@latest", at + "install"}));
+
+  // pnpm's own install folder is the last place tried.
+  fs::create_directories(dir.path() / "pnpm-home");
+  std::ofstream(dir.path() / "pnpm-home" / "pnpm") << "#!/bin/sh\nexit 0\n";
+  fs::permissions(dir.path() / "pnpm-home" / "pnpm", fs::perms::owner_all);
+  test::ScopedEnv home{"PNPM_HOME", (dir.path() / "pnpm-home").string()};
+  r = ok("update_dependencies", {{"request",
+                                  {{"packages", {"react"}},
+                                   {"package_manager", {{"NodeJs", {{"manager", "Pnpm"}}}}},
+                                   {"operation", "Update"},
+                                   {"dry_run", false},
+                                   {"force", false}}}})["data"];
+  EXPECT_EQ(r["warnings"], json::array());
+}
+
 TEST_F(DependencyCommands, RustUpdatePinsRunsCargoAndReportsFailures) {
   write("Cargo.toml", "[package]\nname = \"fx\"\n[dependencies]\nsqlx = { version = \"0.7.3\", features = [\"x\"] }\n"
                       "serde = \"1.0.1\"\nanyhow = \"1.0.1\"\nrand = \"0.8.5\"\n");

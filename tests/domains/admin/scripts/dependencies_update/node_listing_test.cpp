@@ -86,6 +86,24 @@ TEST_F(NodeListing, FailedLookUpsAreAskedAgainAnswersAreKept) {
   EXPECT_EQ(registry.requests_to("/broken/latest").size(), 2u);  // a failure is not
 }
 
+TEST_F(NodeListing, AStalledRegistryEndsAtTheLimit) {
+  test::ScopedEnv limit{"HALVO_NPM_REGISTRY_TIMEOUT_MS", "300"};
+  write("package.json", R"({"dependencies":{"slow":"1.0.0","quick":"1.0.0"}})");
+  registry.on("GET", "/slow/latest", [](const test::RecordedRequest&, test::Reply& reply) {
+    reply.delay = std::chrono::seconds(3);
+    reply.body = latest_doc("2.0.0");
+  });
+  registry.on("GET", "/quick/latest", 200, latest_doc("2.0.0"));
+  auto r = list();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)[0].name, "quick");
+  EXPECT_EQ((*r)[0].latest_version, "2.0.0");
+  EXPECT_EQ((*r)[1].latest_version, "unknown");
+  auto cache = json::from_text<VersionCache>(test::read_file(cache_file()));
+  ASSERT_TRUE(cache);
+  EXPECT_FALSE(cache->versions.contains("slow"));  // a failed look-up is asked again next time
+}
+
 TEST_F(NodeListing, ScopedNamesAreEscapedAndAskTheirScopesRegistry) {
   test::HttpServer scoped;
   test::ScopedEnv scope{"npm_config_@acme:registry", scoped.base_url() + "/"};

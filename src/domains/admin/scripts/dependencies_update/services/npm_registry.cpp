@@ -31,7 +31,8 @@ namespace halvo::deps {
 
 namespace {
 
-constexpr std::chrono::seconds kLookupLimit{10};
+// Ten seconds per look-up unless HALVO_NPM_REGISTRY_TIMEOUT_MS says otherwise.
+std::chrono::milliseconds lookup_limit() { return http::timeout_setting("npm_registry", std::chrono::seconds(10)); }
 
 // `npm config get KEY` in the project folder; none when npm cannot tell.
 std::optional<std::string> npm_config(const std::string& key, const std::filesystem::path& project) {
@@ -80,6 +81,7 @@ std::vector<RegistryLookup> fetch_npm_latest(const std::vector<std::string>& nam
   if (names.empty()) return out;
   const auto base = npm_config("registry", project);
   std::map<std::string, std::optional<std::string>> scoped;  // scope -> its own registry, if any
+  const auto limit = lookup_limit();
   std::vector<http::Request> requests;
   std::vector<std::size_t> sent;  // index into `out` of each request
   for (const auto& name : names) {
@@ -95,7 +97,7 @@ std::vector<RegistryLookup> fetch_npm_latest(const std::vector<std::string>& nam
     }
     auto request = http::Request::get(*registry + escaped_name(name) + "/latest");
     request.header("User-Agent", "Halvo-Dependencies-Update/2.0.0");
-    request.timeout = kLookupLimit;
+    request.timeout = limit;
     requests.push_back(std::move(request));
     sent.push_back(out.size());
     out.push_back({name, std::string("unknown")});

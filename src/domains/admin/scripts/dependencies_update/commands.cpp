@@ -1,0 +1,101 @@
+// The dependency commands. Each answers the CommandResponse envelope; only an
+// argument that cannot be read fails the call itself. Those that start
+// package managers run on the blocking lane.
+#include "domains/admin/scripts/dependencies_update/commands.h"
+
+#include "domains/admin/scripts/dependencies_update/models/records.h"
+#include "domains/admin/scripts/dependencies_update/services/audit.h"
+#include "domains/admin/scripts/dependencies_update/services/listings.h"
+#include "domains/admin/scripts/dependencies_update/services/package_changes.h"
+#include "domains/admin/scripts/dependencies_update/services/package_managers.h"
+#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "platform/shell/call.h"
+
+namespace halvo::deps {
+
+namespace {
+
+using release::envelope;
+using release::envelope_ok;
+using shell::Call;
+
+Result<std::vector<DependencyInfo>> listing(const PackageManager& m) {
+  return m.is_rust() ? read_cargo_dependencies() : read_package_json_dependencies(m.node);
+}
+
+Result<std::string> get_package_managers(Call&) { return envelope_ok(detect_package_managers()); }
+
+Result<std::string> check_package_manager(Call& call) {
+  auto manager = call.arg<PackageManager>("manager");
+  if (!manager) return fail(manager.error());
+  return envelope_ok(check_manager_available(*manager));
+}
+
+Result<std::string> get_dependencies_config(Call&) { return envelope_ok(default_dependencies_config()); }
+
+Result<std::string> get_dependencies(Call& call) {
+  auto manager = call.arg<PackageManager>("manager");
+  if (!manager) return fail(manager.error());
+  return envelope(listing(*manager));
+}
+
+Result<std::string> get_outdated_packages(Call& call) {
+  auto manager = call.arg<PackageManager>("manager");
+  if (!manager) return fail(manager.error());
+  if (manager->is_rust()) return envelope_ok(std::vector<DependencyInfo>{});
+  auto list = listing(*manager);
+  if (!list) return envelope(list);
+  std::erase_if(*list, [](const DependencyInfo& d) { return !d.is_outdated; });
+  return envelope(list);
+}
+
+Result<std::string> update_dependencies_command(Call& call) {
+  auto request = call.arg<UpdateRequest>("request");
+  if (!request) return fail(request.error());
+  return envelope(update_dependencies(*request));
+}
+
+Result<std::string> install_package_command(Call& call) {
+  auto name = call.arg<std::string>("name");
+  if (!name) return fail(name.error());
+  auto version = call.opt<std::string>("version");
+  if (!version) return fail(version.error());
+  auto manager = call.arg<PackageManager>("manager");
+  if (!manager) return fail(manager.error());
+  auto category = call.arg<PackageCategory>("category");
+  if (!category) return fail(category.error());
+  return envelope(install_package(*name, *version, *manager, *category));
+}
+
+Result<std::string> delete_package_command(Call& call) {
+  auto name = call.arg<std::string>("name");
+  if (!name) return fail(name.error());
+  auto manager = call.arg<PackageManager>("manager");
+  if (!manager) return fail(manager.error());
+  auto category = call.arg<PackageCategory>("category");
+  if (!category) return fail(category.error());
+  return envelope(delete_package(*name, *manager, *category));
+}
+
+Result<std::string> audit_dependencies(Call& call) {
+  auto manager = call.arg<PackageManager>("manager");
+  if (!manager) return fail(manager.error());
+  return envelope(run_dependency_audit(*manager));
+}
+
+}  // namespace
+
+void register_dependency_commands(shell::Dispatcher& d) {
+  using shell::Lane;
+  d.bind("get_package_managers", get_package_managers, Lane::blocking);
+  d.bind("check_package_manager", check_package_manager, Lane::blocking);
+  d.bind("get_dependencies_config", get_dependencies_config);
+  d.bind("get_dependencies", get_dependencies, Lane::blocking);
+  d.bind("get_outdated_packages", get_outdated_packages, Lane::blocking);
+  d.bind("update_dependencies", update_dependencies_command, Lane::blocking);
+  d.bind("install_package", install_package_command, Lane::blocking);
+  d.bind("delete_package", delete_package_command, Lane::blocking);
+  d.bind("audit_dependencies", audit_dependencies, Lane::blocking);
+}
+
+}  // namespace halvo::deps

@@ -1,0 +1,65 @@
+#pragma once
+// The payload of the "update-progress" event an update run sends: one when it
+// starts, one before each package it works on one by one, one at the end, and
+// one when it cannot start its work.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "support/json/json.h"
+
+namespace halvo::deps {
+
+enum class UpdateStatus { Started, InProgress, Completed, Failed };
+
+struct UpdateProgress {
+  std::uint64_t current = 0;
+  std::uint64_t total = 0;
+  double percentage = 0.0;
+};
+
+struct UpdateProgressEvent {
+  std::string event_type = "update_progress";
+  UpdateStatus status = UpdateStatus::Started;
+  std::optional<std::string> message;
+  std::optional<UpdateProgress> progress;
+  std::optional<std::string> current_package;
+  std::uint64_t timestamp = 0;
+
+  static UpdateProgressEvent started(std::uint64_t total);
+  static UpdateProgressEvent in_progress(std::uint64_t current, std::uint64_t total, const std::string& package);
+  static UpdateProgressEvent completed(std::uint64_t total, std::uint64_t updated, std::uint64_t failed);
+  static UpdateProgressEvent failed(const std::string& text);
+};
+
+inline constexpr const char* kUpdateProgressEvent = "update-progress";
+
+// Sends the event to the window; a failure to send is dropped.
+void emit_progress(const UpdateProgressEvent& event);
+
+}  // namespace halvo::deps
+
+template <>
+struct halvo::json::EnumNames<halvo::deps::UpdateStatus> {
+  using S = halvo::deps::UpdateStatus;
+  static constexpr std::array<std::pair<S, std::string_view>, 4> values{
+      {{S::Started, "Started"}, {S::InProgress, "InProgress"}, {S::Completed, "Completed"}, {S::Failed, "Failed"}}};
+};
+
+template <>
+struct halvo::json::Record<halvo::deps::UpdateProgress> {
+  using T = halvo::deps::UpdateProgress;
+  static constexpr std::string_view name = "UpdateProgress";
+  static constexpr auto fields =
+      std::make_tuple(field("current", &T::current), field("total", &T::total), field("percentage", &T::percentage));
+};
+
+template <>
+struct halvo::json::Record<halvo::deps::UpdateProgressEvent> {
+  using T = halvo::deps::UpdateProgressEvent;
+  static constexpr std::string_view name = "UpdateProgressEvent";
+  static constexpr auto fields = std::make_tuple(field("event_type", &T::event_type), field("status", &T::status),
+                                                 field("message", &T::message), field("progress", &T::progress),
+                                                 field("current_package", &T::current_package),
+                                                 field("timestamp", &T::timestamp));
+};

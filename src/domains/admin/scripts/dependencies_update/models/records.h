@@ -1,0 +1,229 @@
+#pragma once
+// The records the dependency commands exchange with the front end, with their
+// JSON forms: keys in declared order, absent optionals as null, enumerations
+// as their names. `PackageManager` is {"NodeJs":{"manager":"Npm"}} or "Rust".
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/json/json.h"
+
+namespace halvo::deps {
+
+enum class NodeJsManager { Pnpm, Npm, Yarn };
+
+struct PackageManager {
+  enum class Kind { NodeJs, Rust };
+  Kind kind = Kind::Rust;
+  NodeJsManager node = NodeJsManager::Npm;  // meaningful for NodeJs only
+
+  static PackageManager nodejs(NodeJsManager m) { return {Kind::NodeJs, m}; }
+  static PackageManager rust() { return {Kind::Rust, NodeJsManager::Npm}; }
+  bool is_rust() const { return kind == Kind::Rust; }
+  bool operator==(const PackageManager& o) const { return kind == o.kind && (is_rust() || node == o.node); }
+};
+
+// The program name of a Node manager: "pnpm", "npm", "yarn".
+std::string_view program_of(NodeJsManager m);
+
+enum class PackageCategory { Dependencies, DevDependencies, PeerDependencies, OptionalDependencies, Workspace };
+enum class UpdateType { Patch, Minor, Major, Breaking, None };
+enum class VulnerabilitySeverity { Low, Medium, High, Critical };
+enum class UpdateOperation { Update, Delete, Install, Audit };
+
+struct Vulnerability {
+  std::string id;
+  std::string title;
+  std::string description;
+  VulnerabilitySeverity severity = VulnerabilitySeverity::Medium;
+  std::optional<std::string> cve;
+  std::optional<std::string> url;
+  bool operator==(const Vulnerability&) const = default;
+};
+
+struct DependencyInfo {
+  std::string name;
+  std::string current_version;
+  std::string latest_version = "unknown";
+  PackageManager package_manager;
+  PackageCategory category = PackageCategory::Dependencies;
+  std::optional<std::string> description, homepage, repository, license;
+  std::vector<Vulnerability> security_issues;
+  UpdateType update_type = UpdateType::None;
+  bool is_outdated = false;
+  bool is_vulnerable = false;
+  std::optional<std::string> last_updated;
+};
+
+struct UpdateSummary {
+  std::uint64_t total_packages = 0, updated_packages = 0, failed_packages = 0, security_fixes = 0,
+                breaking_changes = 0, update_time = 0;
+};
+
+struct UpdateResult {
+  bool success = false;
+  std::vector<DependencyInfo> updated_packages;
+  std::vector<std::string> failed_packages, errors, warnings;
+  UpdateSummary summary;
+};
+
+struct SecurityAuditResult {
+  std::vector<Vulnerability> vulnerabilities;
+  std::uint64_t total_vulnerabilities = 0, critical_count = 0, high_count = 0, medium_count = 0, low_count = 0,
+                audit_time = 0;
+};
+
+struct PackageManagerInfo {
+  PackageManager manager;
+  bool is_available = false;
+  std::optional<std::string> version, config_file, lock_file;
+};
+
+struct DependenciesConfig {
+  bool auto_update = false, security_audit = true, dry_run_default = true, backup_before_update = true;
+  std::vector<std::string> exclude_patterns, include_patterns;
+  std::uint64_t max_concurrent_updates = 5;
+};
+
+struct UpdateRequest {
+  std::vector<std::string> packages;
+  PackageManager package_manager;
+  UpdateOperation operation = UpdateOperation::Update;
+  bool dry_run = false;
+  bool force = false;
+};
+
+DependenciesConfig default_dependencies_config();
+
+// Counts the findings by severity; `audit_time` is left to the caller.
+SecurityAuditResult audit_result_of(std::vector<Vulnerability> findings);
+
+Result<PackageManager> read_package_manager(const json::Value& v);
+json::Value package_manager_value(const PackageManager& m);
+
+// Whole seconds since the Unix epoch, by the system clock.
+std::uint64_t unix_now();
+
+}  // namespace halvo::deps
+
+template <>
+struct halvo::json::Codec<halvo::deps::PackageManager>
+    : halvo::json::ValueCodec<halvo::deps::PackageManager, halvo::deps::read_package_manager,
+                              halvo::deps::package_manager_value> {};
+
+#define HALVO_DEPS_ENUM(E, N, ...)                                      \
+  template <>                                                           \
+  struct halvo::json::EnumNames<E> {                                    \
+    static constexpr std::array<std::pair<E, std::string_view>, N> values{{__VA_ARGS__}}; \
+  };
+
+HALVO_DEPS_ENUM(halvo::deps::NodeJsManager, 3, {halvo::deps::NodeJsManager::Pnpm, "Pnpm"},
+                {halvo::deps::NodeJsManager::Npm, "Npm"}, {halvo::deps::NodeJsManager::Yarn, "Yarn"})
+HALVO_DEPS_ENUM(halvo::deps::PackageCategory, 5, {halvo::deps::PackageCategory::Dependencies, "Dependencies"},
+                {halvo::deps::PackageCategory::DevDependencies, "DevDependencies"},
+                {halvo::deps::PackageCategory::PeerDependencies, "PeerDependencies"},
+                {halvo::deps::PackageCategory::OptionalDependencies, "OptionalDependencies"},
+                {halvo::deps::PackageCategory::Workspace, "Workspace"})
+HALVO_DEPS_ENUM(halvo::deps::UpdateType, 5, {halvo::deps::UpdateType::Patch, "Patch"},
+                {halvo::deps::UpdateType::Minor, "Minor"}, {halvo::deps::UpdateType::Major, "Major"},
+                {halvo::deps::UpdateType::Breaking, "Breaking"}, {halvo::deps::UpdateType::None, "None"})
+HALVO_DEPS_ENUM(halvo::deps::VulnerabilitySeverity, 4, {halvo::deps::VulnerabilitySeverity::Low, "Low"},
+                {halvo::deps::VulnerabilitySeverity::Medium, "Medium"},
+                {halvo::deps::VulnerabilitySeverity::High, "High"},
+                {halvo::deps::VulnerabilitySeverity::Critical, "Critical"})
+HALVO_DEPS_ENUM(halvo::deps::UpdateOperation, 4, {halvo::deps::UpdateOperation::Update, "Update"},
+                {halvo::deps::UpdateOperation::Delete, "Delete"}, {halvo::deps::UpdateOperation::Install, "Install"},
+                {halvo::deps::UpdateOperation::Audit, "Audit"})
+#undef HALVO_DEPS_ENUM
+
+template <>
+struct halvo::json::Record<halvo::deps::Vulnerability> {
+  using T = halvo::deps::Vulnerability;
+  static constexpr std::string_view name = "Vulnerability";
+  static constexpr auto fields = std::make_tuple(field("id", &T::id), field("title", &T::title),
+                                                 field("description", &T::description),
+                                                 field("severity", &T::severity), field("cve", &T::cve),
+                                                 field("url", &T::url));
+};
+
+template <>
+struct halvo::json::Record<halvo::deps::DependencyInfo> {
+  using T = halvo::deps::DependencyInfo;
+  static constexpr std::string_view name = "DependencyInfo";
+  static constexpr auto fields = std::make_tuple(
+      field("name", &T::name), field("current_version", &T::current_version),
+      field("latest_version", &T::latest_version), field("package_manager", &T::package_manager),
+      field("category", &T::category), field("description", &T::description), field("homepage", &T::homepage),
+      field("repository", &T::repository), field("license", &T::license),
+      field("security_issues", &T::security_issues), field("update_type", &T::update_type),
+      field("is_outdated", &T::is_outdated), field("is_vulnerable", &T::is_vulnerable),
+      field("last_updated", &T::last_updated));
+};
+
+template <>
+struct halvo::json::Record<halvo::deps::UpdateSummary> {
+  using T = halvo::deps::UpdateSummary;
+  static constexpr std::string_view name = "UpdateSummary";
+  static constexpr auto fields = std::make_tuple(
+      field("total_packages", &T::total_packages), field("updated_packages", &T::updated_packages),
+      field("failed_packages", &T::failed_packages), field("security_fixes", &T::security_fixes),
+      field("breaking_changes", &T::breaking_changes), field("update_time", &T::update_time));
+};
+
+template <>
+struct halvo::json::Record<halvo::deps::UpdateResult> {
+  using T = halvo::deps::UpdateResult;
+  static constexpr std::string_view name = "UpdateResult";
+  static constexpr auto fields = std::make_tuple(field("success", &T::success),
+                                                 field("updated_packages", &T::updated_packages),
+                                                 field("failed_packages", &T::failed_packages),
+                                                 field("errors", &T::errors), field("warnings", &T::warnings),
+                                                 field("summary", &T::summary));
+};
+
+template <>
+struct halvo::json::Record<halvo::deps::SecurityAuditResult> {
+  using T = halvo::deps::SecurityAuditResult;
+  static constexpr std::string_view name = "SecurityAuditResult";
+  static constexpr auto fields = std::make_tuple(
+      field("vulnerabilities", &T::vulnerabilities), field("total_vulnerabilities", &T::total_vulnerabilities),
+      field("critical_count", &T::critical_count), field("high_count", &T::high_count),
+      field("medium_count", &T::medium_count), field("low_count", &T::low_count),
+      field("audit_time", &T::audit_time));
+};
+
+template <>
+struct halvo::json::Record<halvo::deps::PackageManagerInfo> {
+  using T = halvo::deps::PackageManagerInfo;
+  static constexpr std::string_view name = "PackageManagerInfo";
+  static constexpr auto fields = std::make_tuple(field("manager", &T::manager),
+                                                 field("is_available", &T::is_available),
+                                                 field("version", &T::version),
+                                                 field("config_file", &T::config_file),
+                                                 field("lock_file", &T::lock_file));
+};
+
+template <>
+struct halvo::json::Record<halvo::deps::DependenciesConfig> {
+  using T = halvo::deps::DependenciesConfig;
+  static constexpr std::string_view name = "DependenciesConfig";
+  static constexpr auto fields = std::make_tuple(
+      field("auto_update", &T::auto_update), field("security_audit", &T::security_audit),
+      field("dry_run_default", &T::dry_run_default), field("backup_before_update", &T::backup_before_update),
+      field("exclude_patterns", &T::exclude_patterns), field("include_patterns", &T::include_patterns),
+      field("max_concurrent_updates", &T::max_concurrent_updates));
+};
+
+template <>
+struct halvo::json::Record<halvo::deps::UpdateRequest> {
+  using T = halvo::deps::UpdateRequest;
+  static constexpr std::string_view name = "UpdateRequest";
+  static constexpr auto fields = std::make_tuple(field("packages", &T::packages),
+                                                 field("package_manager", &T::package_manager),
+                                                 field("operation", &T::operation), field("dry_run", &T::dry_run),
+                                                 field("force", &T::force));
+};

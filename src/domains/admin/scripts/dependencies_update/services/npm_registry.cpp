@@ -1,0 +1,136 @@
+#include "domains/admin/scripts/dependencies_update/services/npm_registry.h"
+
+#include <optional>
+
+#include "domains/admin/scripts/dependencies_update/services/project.h"
+#include "domains/admin/scripts/dependencies_update/services/version_cache.h"
+#include "platform/http/http.h"
+#include "support/json/json.h"
+#include "support/text/text.h"
+
+namespace halvo::deps {
+
+namespace {
+
+struct RegistryResponse {
+  std::optional<std::string> version;
+  std::optional<std::map<std::string, std::string>> dist_tags;
+};
+
+}  // namespace
+}  // namespace halvo::deps
+
+template <>
+struct halvo::json::Record<halvo::deps::RegistryResponse> {
+  using T = halvo::deps::RegistryResponse;
+  static constexpr std::string_view name = "RegistryResponse";
+  static constexpr auto fields = std::make_tuple(field("version", &T::version), field("dist-tags", &T::dist_tags));
+};
+
+namespace halvo::deps {
+
+namespace {
+
+// Ten seconds per look-up unless HALVO_NPM_REGISTRY_TIMEOUT_MS says otherwise.
+std::chrono::milliseconds lookup_limit() { return http::timeout_setting("npm_registry", std::chrono::seconds(10)); }
+
+// `npm config get KEY` in the project folder; none when npm cannot tell.
+std::optional<std::string> npm_config(const std::string& key, const std::filesystem::path& project) {
+  auto run = run_tool("npm", {"config", "get", key}, project, kProbeLimit);
+  if (!run || !run->success()) return std::nullopt;
+  std::string value(text::trim(text::from_utf8_lossy(run->out)));
+  if (value.empty() || value == "undefined" || value == "null") return std::nullopt;
+  if (!value.ends_with('/')) value += '/';
+  return value;
+}
+
+// "@scope/name" -> "@scope%2Fname" (npm's own escaped form); other names percent-encoded.
+std::string escaped_name(std::string_view name) {
+  if (name.starts_with('@')) {
+    auto slash = name.find('/');
+    if (slash != std::string_view::npos)
+      return "@" + text::percent_encode(name.substr(1, slash - 1)) + "%2F" +
+             text::percent_encode(name.substr(slash + 1));
+  }
+  return text::percent_encode(name);
+}
+
+std::string scope_of(std::string_view name) {
+  if (!name.starts_with('@')) return {};
+  auto slash = name.find('/');
+  return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash));
+}
+
+}  // namespace
+
+Result<std::string> latest_from_reply(int status, std::string_view body) {
+  if (status < 200 || status > 299) return std::string("unknown");
+  auto reply = json::from_text<RegistryResponse>(body);
+  if (!reply) return fail(std::move(reply.error()));
+  if (reply->dist_tags) {
+    auto it = reply->dist_tags->find("latest");
+    if (it != reply->dist_tags->end()) return it->second;
+  }
+  if (reply->version) return *reply->version;
+  return std::string("unknown");
+}
+
+std::vector<RegistryLookup> fetch_npm_latest(const std::vector<std::string>& names,
+                                             const std::filesystem::path& project) {
+  std::vector<RegistryLookup> out;
+  if (names.empty()) return out;
+  const auto base = npm_config("registry", project);
+  std::map<std::string, std::optional<std::string>> scoped;  // scope -> its own registry, if any
+  const auto limit = lookup_limit();
+  std::vector<http::Request> requests;
+  std::vector<std::size_t> sent;  // index into `out` of each request
+  for (const auto& name : names) {
+    auto registry = base;
+    if (auto scope = scope_of(name); !scope.empty()) {
+      auto [it, fresh] = scoped.try_emplace(scope);
+      if (fresh) it->second = npm_config(scope + ":registry", project);
+      if (it->second) registry = it->second;
+    }
+    if (!registry) {
+      out.push_back({name, fail("npm registry unknown: npm config get registry did not answer")});
+      continue;
+    }
+    auto request = http::Request::get(*registry + escaped_name(name) + "/latest");
+    request.header("User-Agent", "Halvo-Dependencies-Update/2.0.0");
+    request.timeout = limit;
+    requests.push_back(std::move(request));
+    sent.push_back(out.size());
+    out.push_back({name, std::string("unknown")});
+  }
+  auto replies = http::default_client()->send_all(requests);
+  for (std::size_t i = 0; i < replies.size() && i < sent.size(); ++i) {
+    auto& slot = out[sent[i]].latest;
+    if (!replies[i]) slot = fail(std::move(replies[i].error()));
+    else slot = latest_from_reply(replies[i]->status, replies[i]->body);
+  }
+  return out;
+}
+
+std::map<std::string, std::string> find_latest_node_versions(const std::vector<std::string>& names,
+                                                            const std::filesystem::path& project) {
+  auto cache = load_version_cache().value_or(VersionCache::fresh());
+  std::map<std::string, std::string> latest;
+  std::vector<std::string> pending;
+  for (const auto& name : names) {
+    if (auto it = cache.versions.find(name); it != cache.versions.end()) latest[name] = it->second;
+    else if (std::find(pending.begin(), pending.end(), name) == pending.end()) pending.push_back(name);
+  }
+  if (pending.empty()) return latest;
+  for (auto& lookup : fetch_npm_latest(pending, project)) {
+    if (lookup.latest) {
+      cache.versions[lookup.name] = *lookup.latest;
+      latest[lookup.name] = std::move(*lookup.latest);
+    } else {
+      latest[lookup.name] = "unknown";
+    }
+  }
+  (void)save_version_cache(cache);
+  return latest;
+}
+
+}  // namespace halvo::deps

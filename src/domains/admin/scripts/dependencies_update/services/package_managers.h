@@ -1,0 +1,17 @@
+#pragma once
+// Which package managers run on this machine: each one's `--version`, and
+// which of its manifest and lock files lie in the working folder.
+#include <vector>
+
+#include "domains/admin/scripts/dependencies_update/models/records.h"
+
+namespace halvo::deps {
+
+// pnpm, npm, yarn, cargo in this order, the available ones only; when none
+// is, the two entries "npm not available" and "cargo not available".
+std::vector<PackageManagerInfo> detect_package_managers();
+
+// Whether that manager's probe succeeds.
+bool check_manager_available(const PackageManager& manager);
+
+}  // namespace halvo::deps

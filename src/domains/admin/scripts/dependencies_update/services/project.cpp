@@ -1,0 +1,56 @@
+#include "domains/admin/scripts/dependencies_update/services/project.h"
+
+#include <system_error>
+
+#include "platform/env/env.h"
+#include "support/text/text.h"
+
+namespace halvo::deps {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> find_manifest(Manifest kind) {
+  const bool node = kind == Manifest::package_json;
+  const std::string file = node ? "package.json" : "Cargo.toml";
+  const std::string last = node ? "src/package.json" : "src-vessa/Cargo.toml";
+  for (const fs::path candidate : {fs::path(file), fs::path("..") / file, fs::path("../..") / file, fs::path(last)}) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(candidate, ec))) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::string manifest_missing_text(Manifest kind) {
+  return std::string(kind == Manifest::package_json ? "package.json" : "Cargo.toml") +
+         " not found in current directory or parent directories";
+}
+
+fs::path folder_of(const fs::path& manifest) {
+  auto parent = manifest.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+std::vector<fs::path> pnpm_fixed_locations() {
+  std::vector<fs::path> homes, out;
+  if (auto h = env::get_non_empty("PNPM_HOME")) homes.emplace_back(*h);
+  if (auto h = env::get_non_empty("HOME")) homes.push_back(fs::path(*h) / ".local/share/pnpm");
+  for (const auto& home : homes) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(home / "pnpm", ec))) out.push_back(home / "pnpm");
+  }
+  return out;
+}
+
+Result<process::Outcome> run_tool(std::string program, std::vector<std::string> args, const fs::path& cwd,
+                                  std::chrono::milliseconds limit) {
+  return process::system_runner().run(
+      {.program = std::move(program), .args = std::move(args), .cwd = cwd, .timeout = limit});
+}
+
+std::string error_text(const process::Outcome& o) {
+  auto err = text::from_utf8_lossy(o.err);
+  if (o.timed_out) return err.empty() ? std::string("timed out") : err + "\n(timed out)";
+  return err;
+}
+
+}  // namespace halvo::deps

@@ -1,0 +1,47 @@
+#pragma once
+// Where the developed project's manifests are, and how its tools run: every
+// child by argv (never through a shell), with its output captured and a time
+// limit, in the folder of the manifest it works on.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process/process.h"
+#include "support/result.h"
+
+namespace halvo::deps {
+
+using namespace std::chrono_literals;
+
+enum class Manifest { package_json, cargo_toml };
+
+// The first of "package.json", "../package.json", "../../package.json",
+// "src/package.json" (for Cargo: "Cargo.toml", ..., "src-vessa/Cargo.toml")
+// whose status can be read, relative to the working folder.
+std::optional<std::filesystem::path> find_manifest(Manifest kind);
+// "package.json not found in current directory or parent directories" and the Cargo form.
+std::string manifest_missing_text(Manifest kind);
+// The folder a manifest lies in ("." for one in the working folder).
+std::filesystem::path folder_of(const std::filesystem::path& manifest);
+
+// Time limits: a version probe or configuration read, a registry-bound tool
+// (audit, outdated listing), and an install, removal or update.
+inline constexpr std::chrono::milliseconds kProbeLimit = 30s;
+inline constexpr std::chrono::milliseconds kReportLimit = 5min;
+inline constexpr std::chrono::milliseconds kChangeLimit = 10min;
+
+// pnpm's own install places outside PATH: $PNPM_HOME/pnpm and
+// ~/.local/share/pnpm/pnpm, those that exist.
+std::vector<std::filesystem::path> pnpm_fixed_locations();
+
+// Runs a program found on PATH. An error means it never started.
+Result<process::Outcome> run_tool(std::string program, std::vector<std::string> args,
+                                  const std::filesystem::path& cwd, std::chrono::milliseconds limit);
+
+// The standard error of a run as text (invalid UTF-8 replaced); a run that
+// was killed at its time limit says so.
+std::string error_text(const process::Outcome& o);
+
+}  // namespace halvo::deps

@@ -1,0 +1,37 @@
+#pragma once
+// The latest npm versions found so far, kept for the cache's lifetime (an
+// hour for a new cache) in ".version_cache.json" in the parent folder of the
+// working folder. Entries never renew the cache: all expire together.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "support/json/json.h"
+#include "support/result.h"
+
+namespace halvo::deps {
+
+struct VersionCache {
+  std::map<std::string, std::string> versions;
+  std::uint64_t timestamp = 0;       // creation, Unix seconds
+  std::uint64_t cache_duration = 0;  // lifetime in seconds
+
+  static VersionCache fresh();  // empty, now, 3600
+};
+
+// The cache from the file when it can be read and is still valid (now minus
+// `timestamp`, taken unsigned, below `cache_duration`); none otherwise.
+std::optional<VersionCache> load_version_cache();
+// Writes the file (through a temporary file and a rename), two-space indented.
+Status save_version_cache(const VersionCache& cache);
+
+}  // namespace halvo::deps
+
+template <>
+struct halvo::json::Record<halvo::deps::VersionCache> {
+  using T = halvo::deps::VersionCache;
+  static constexpr std::string_view name = "VersionCache";
+  static constexpr auto fields = std::make_tuple(field("versions", &T::versions), field("timestamp", &T::timestamp),
+                                                 field("cache_duration", &T::cache_duration));
+};

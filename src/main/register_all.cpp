@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/commit/scopes/scope_commands.h"
 #include "domains/admin/scripts/git/release/commands/register.h"
 #include "domains/admin/scripts/git/shared/register.h"
+#include "domains/admin/scripts/modularity/commands.h"
 #include "domains/health/withings/commands.h"
 #include "domains/health/oura/history/commands.h"
 #include "domains/health/oura/sync/commands.h"
@@ -54,6 +55,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   yazio::register_yazio_commands(dispatcher);
   oura::register_oura_history_commands(dispatcher);
   commit::register_commit_message_commands(dispatcher);
+  modularity::register_modularity_commands(dispatcher);
 }
 
 }  // namespace halvo::app

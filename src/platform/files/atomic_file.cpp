@@ -49,11 +49,14 @@ int create_temporary(const fs::path& dir, const fs::path& target, fs::path& tmp)
 
 }  // namespace
 
-std::expected<void, WriteFailure> write_file_atomic_detailed(const fs::path& target, std::string_view bytes,
-                                                             std::optional<fs::perms> mode) {
+namespace {
+
+std::expected<void, WriteFailure> write_through_temporary(const fs::path& target, std::string_view bytes,
+                                                          std::optional<fs::perms> mode, bool replace) {
   struct stat old {};
   bool existed = ::stat(target.c_str(), &old) == 0;  // through a link: a link to a folder is refused too
   if (existed && S_ISDIR(old.st_mode)) return failure(Step::open, EISDIR, target, target);
+  if (existed && !replace) return failure(Step::rename, EEXIST, target, target);
 
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
@@ -79,7 +82,13 @@ std::expected<void, WriteFailure> write_file_atomic_detailed(const fs::path& tar
   }
   if (::fsync(fd) != 0) return abandon(Step::sync, errno);
   if (::close(fd) != 0) return abandon(Step::sync, errno, false);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon(Step::rename, errno, false);
+  if (replace) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon(Step::rename, errno, false);
+  } else {
+    // link() never replaces: a name taken in the meantime fails with EEXIST.
+    if (::link(tmp.c_str(), target.c_str()) != 0) return abandon(Step::rename, errno, false);
+    ::unlink(tmp.c_str());
+  }
 
   // The rename itself lasts once the folder is on disk.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -88,6 +97,17 @@ std::expected<void, WriteFailure> write_file_atomic_detailed(const fs::path& tar
     ::close(dfd);
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, WriteFailure> write_file_atomic_detailed(const fs::path& target, std::string_view bytes,
+                                                             std::optional<fs::perms> mode) {
+  return write_through_temporary(target, bytes, mode, true);
+}
+
+std::expected<void, WriteFailure> write_new_file_atomic(const fs::path& target, std::string_view bytes) {
+  return write_through_temporary(target, bytes, std::nullopt, false);
 }
 
 Status write_file_atomic(const fs::path& target, std::string_view bytes, std::optional<fs::perms> mode) {

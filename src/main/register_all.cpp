@@ -4,6 +4,7 @@
 #include "config/connection_store.h"
 #include "config/planning_commands.h"
 #include "domains/admin/roadmap/commands.h"
+#include "domains/admin/scripts/comment_density/commands.h"
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
@@ -56,6 +57,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   oura::register_oura_history_commands(dispatcher);
   commit::register_commit_message_commands(dispatcher);
   modularity::register_modularity_commands(dispatcher);
+  comment_density::register_comment_density_commands(dispatcher);
 }
 
 }  // namespace halvo::app

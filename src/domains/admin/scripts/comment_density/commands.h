@@ -1,0 +1,12 @@
+#pragma once
+// The comment-density commands: the analyses of files and folders, the
+// default configuration, the supported file types, the export of a result
+// and the project root. Failures are answered as the JSON form of
+// AnalysisError.
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::comment_density {
+
+void register_comment_density_commands(shell::Dispatcher& dispatcher);
+
+}  // namespace halvo::comment_density

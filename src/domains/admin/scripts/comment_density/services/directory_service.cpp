@@ -1,0 +1,347 @@
+#include "domains/admin/scripts/comment_density/services/directory_service.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "platform/files/tree_walk.h"
+#include "support/text/text.h"
+
+namespace halvo::comment_density {
+namespace {
+
+bool stat_ok(const fs::path& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+// The walk's extension set; rs and toml only below the back-end folder.
+bool extension_accepted(std::string_view ext, bool backend_root) {
+  static constexpr std::array<std::string_view, 21> common{"ts",  "tsx", "js",   "jsx", "css", "html", "json",
+                                                           "py",  "java", "kt",  "swift", "c",  "cpp",  "h",
+                                                           "hpp", "cs",  "php",  "go",  "md",  "yml",  "yaml"};
+  if (backend_root && (ext == "rs" || ext == "toml")) return true;
+  for (auto e : common)
+    if (e == ext) return true;
+  return false;
+}
+
+// The extension of a file name, lower case; none for a name without a dot,
+// with its only dot in front, or whose extension is not valid UTF-8.
+std::optional<std::string> lower_extension(std::string_view name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  std::string_view ext = name.substr(dot + 1);
+  bool ascii = true;
+  for (char c : ext)
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  if (ascii) return text::to_ascii_lower(ext);
+  if (!text::is_valid_utf8(ext)) return std::nullopt;
+  return text::to_lower(ext);
+}
+
+std::string slashes(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+// The components of a path, without empty and "." ones.
+std::vector<std::string> components(const fs::path& p) {
+  std::vector<std::string> out;
+  for (const auto& c : p) {
+    const auto& s = c.native();
+    if (s.empty() || s == ".") continue;
+    out.push_back(s);
+  }
+  return out;
+}
+
+// `path` relative to `base` when it lies below it (or is it: ""), compared
+// component by component; none otherwise.
+std::optional<std::string> relative_below(const fs::path& path, const fs::path& base) {
+  auto p = components(path);
+  auto b = components(base);
+  if (b.size() > p.size()) return std::nullopt;
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (p[i] != b[i]) return std::nullopt;
+  std::string rel;
+  for (std::size_t i = b.size(); i < p.size(); ++i) {
+    if (!rel.empty()) rel += '/';
+    rel += p[i];
+  }
+  return rel;
+}
+
+std::string join_rel(const std::string& prefix, std::string_view rel) {
+  if (prefix.empty()) return std::string(rel);
+  if (rel.empty()) return prefix;
+  std::string s = prefix;
+  s += '/';
+  s += rel;
+  return s;
+}
+
+std::string list_item(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string list_text(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += list_item(items[i]);
+  }
+  return out + "]";
+}
+
+// Folders below which every file is excluded, proved from the exclude list:
+// a literal "L/**" excludes everything whose candidate is L or below it, a
+// literal "**/N/**" everything below a folder named N.
+class Pruner {
+ public:
+  explicit Pruner(const std::vector<std::string>& patterns) {
+    for (const auto& p : patterns) {
+      std::string_view s = p;
+      if (s.size() < 4 || !s.ends_with("/**")) continue;
+      s.remove_suffix(3);
+      bool any_folder = s.starts_with("**/");
+      if (any_folder) s.remove_prefix(3);
+      if (s.empty() || s.find_first_of("*?[]{}\\") != std::string_view::npos) continue;
+      if (any_folder) {
+        if (s.find('/') == std::string_view::npos) names_.emplace_back(s);
+      } else {
+        prefixes_.emplace_back(s);
+      }
+    }
+  }
+
+  bool empty() const { return names_.empty() && prefixes_.empty(); }
+
+  bool excludes_below(std::string_view candidate) const {
+    for (const auto& l : prefixes_)
+      if (candidate == l || (candidate.starts_with(l) && candidate.size() > l.size() && candidate[l.size()] == '/'))
+        return true;
+    if (names_.empty()) return false;
+    std::size_t at = 0;
+    while (at <= candidate.size()) {
+      auto end = candidate.find('/', at);
+      if (end == std::string_view::npos) end = candidate.size();
+      auto part = candidate.substr(at, end - at);
+      for (const auto& n : names_)
+        if (part == n) return true;
+      at = end + 1;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string> prefixes_;
+  std::vector<std::string> names_;
+};
+
+struct Counters {
+  std::uint64_t scanned = 0, ext_ok = 0, excluded = 0, included = 0;
+};
+
+struct Root {
+  std::string given;
+  fs::path resolved;
+};
+
+class Collector {
+ public:
+  Collector(const fs::path& project, const glob::GlobSet& include, const glob::GlobSet& exclude,
+            const Pruner* pruner)
+      : project_(project), include_(include), exclude_(exclude), pruner_(pruner) {}
+
+  void walk(const fs::path& root) {
+    std::string root_text = root.native();
+    bool backend = path_text(root_text).find("src-vessa") != std::string::npos;
+    auto below = relative_below(root, project_);
+    std::string project_prefix = below ? slashes(path_text(*below)) : std::string();
+
+    // The candidate relative to the project root: the root's place below it
+    // joined with the entry's path below the root, or the full path.
+    auto project_candidate = [&](const files::WalkEntry& e) {
+      return below ? join_rel(project_prefix, slashes(path_text(e.relative))) : slashes(path_text(e.path));
+    };
+
+    files::walk_tree(root_text, [&](const files::WalkEntry& e) {
+      if (e.kind == files::EntryKind::folder) {
+        if (pruner_ != nullptr && !e.relative.empty()) {
+          std::string rel = slashes(path_text(e.relative));
+          if (pruner_->excludes_below(rel) || pruner_->excludes_below(project_candidate(e))) return files::Visit::skip_folder;
+        }
+        return files::Visit::go_on;
+      }
+      if (e.kind != files::EntryKind::file) return files::Visit::go_on;
+      ++counters_.scanned;
+      std::string_view name = e.name.empty() ? std::string_view(e.path).substr(e.path.rfind('/') + 1) : e.name;
+      auto ext = lower_extension(name);
+      if (!ext || !extension_accepted(*ext, backend)) return files::Visit::go_on;
+      ++counters_.ext_ok;
+      std::string from_project = project_candidate(e);
+      std::string from_root = slashes(path_text(e.relative));
+      if (exclude_.is_match(from_project) || exclude_.is_match(from_root)) {
+        ++counters_.excluded;
+        return files::Visit::go_on;
+      }
+      if (include_.is_match(from_project) || include_.is_match(from_root)) {
+        ++counters_.included;
+        files_.push_back(path_text(e.path));
+      }
+      return files::Visit::go_on;
+    });
+  }
+
+  const Counters& counters() const { return counters_; }
+  std::vector<std::string>& files() { return files_; }
+
+ private:
+  const fs::path& project_;
+  const glob::GlobSet& include_;
+  const glob::GlobSet& exclude_;
+  const Pruner* pruner_;
+  Counters counters_;
+  std::vector<std::string> files_;
+};
+
+}  // namespace
+
+fs::path working_directory() {
+  std::error_code ec;
+  auto cwd = fs::current_path(ec);
+  if (ec) return fs::path(".");
+  return cwd;
+}
+
+bool is_project_root(const fs::path& folder) {
+  return stat_ok(folder / "package.json") && stat_ok(folder / "src-vessa");
+}
+
+fs::path find_project_root_from(const fs::path& start) {
+  fs::path candidate = start;
+  while (true) {
+    if (is_project_root(candidate)) return candidate;
+    fs::path parent = candidate.parent_path();
+    if (parent.empty() || parent == candidate) return start;
+    candidate = std::move(parent);
+  }
+}
+
+fs::path find_project_root() { return find_project_root_from(working_directory()); }
+
+std::string path_text(std::string_view native) {
+  if (text::is_valid_utf8(native)) return std::string(native);
+  return text::from_utf8_lossy(native);
+}
+
+const std::vector<std::string>& comment_density_extensions() {
+  static const std::vector<std::string> list{"js", "ts", "jsx", "tsx", "rs", "py",
+                                             "java", "cpp", "c", "cs", "php", "go"};
+  return list;
+}
+
+const std::vector<std::string>& default_include_patterns() {
+  static const std::vector<std::string> list{"src/**", "src-vessa/**"};
+  return list;
+}
+
+const std::vector<std::string>& default_exclude_patterns() {
+  static const std::vector<std::string> list{
+      "node_modules/**", "target/**", "build/**", "dist/**", ".git/**",  "**/icons/**", "**/assets/**",
+      "**/*.png",        "**/*.jpg",  "**/*.jpeg", "**/*.svg", "**/*.ico", "**/*.icns"};
+  return list;
+}
+
+DensityResult<glob::GlobSet> build_globset(const std::vector<std::string>& patterns) {
+  for (const auto& p : patterns) {
+    auto g = glob::Glob::compile(p);
+    if (!g) {
+      std::string why = g.error();
+      std::string lead = "error parsing glob '" + p + "': ";
+      if (why.starts_with(lead)) why.erase(0, lead.size());
+      return invalid_input("Invalid glob pattern " + p + ": " + why);
+    }
+  }
+  auto set = glob::GlobSet::build(patterns);
+  if (!set) return invalid_input("Failed to build globset: " + set.error());
+  return std::move(*set);
+}
+
+DensityResult<std::vector<std::string>> walk_comment_density_roots(const DirectoryAnalysisRequest& request) {
+  std::vector<std::string> include = request.include_patterns;
+  std::vector<std::string> exclude = request.exclude_patterns;
+  if (request.use_defaults) {
+    if (include.empty()) include = default_include_patterns();
+    if (exclude.empty()) exclude = default_exclude_patterns();
+  }
+  auto include_set = build_globset(include);
+  if (!include_set) return std::unexpected(include_set.error());
+  auto exclude_set = build_globset(exclude);
+  if (!exclude_set) return std::unexpected(exclude_set.error());
+
+  std::vector<std::string> roots = request.roots;
+  if (roots.empty()) roots.push_back(".");
+  fs::path project = find_project_root();
+  fs::path cwd = working_directory();
+
+  std::vector<std::pair<std::string, std::string>> resolved_list;
+  std::vector<fs::path> resolved;
+  for (const auto& root : roots) {
+    fs::path r(root);
+    std::optional<fs::path> found;
+    if (r.is_absolute()) {
+      if (stat_ok(r)) found = r;
+    } else {
+      for (const fs::path* base : {&project, &cwd}) {
+        fs::path candidate = root == "." ? *base : *base / r;
+        if (stat_ok(candidate)) {
+          found = std::move(candidate);
+          break;
+        }
+      }
+    }
+    resolved_list.emplace_back(root, found ? path_text(*found) : std::string("<not found>"));
+    if (found) resolved.push_back(std::move(*found));
+  }
+
+  // Folders the exclude list rules out wholly are not entered: the files are
+  // the same, only the counters of the failure text would differ, so an empty
+  // result is walked again in full to report them.
+  Pruner pruner(exclude);
+  Collector pruned(project, *include_set, *exclude_set, pruner.empty() ? nullptr : &pruner);
+  for (const auto& r : resolved) pruned.walk(r);
+  if (!pruned.files().empty()) return std::move(pruned.files());
+
+  Collector full(project, *include_set, *exclude_set, nullptr);
+  if (!pruner.empty())
+    for (const auto& r : resolved) full.walk(r);
+  const Counters& c = pruner.empty() ? pruned.counters() : full.counters();
+
+  std::string roots_text = "[";
+  for (std::size_t i = 0; i < resolved_list.size(); ++i) {
+    if (i > 0) roots_text += ", ";
+    roots_text += "(" + list_item(resolved_list[i].first) + ", " + list_item(resolved_list[i].second) + ")";
+  }
+  roots_text += "]";
+  return invalid_input(fmt::format(
+      "No files matched. cwd={}, roots_resolved={}, include={}, exclude={}, scanned={}, ext_ok={}, included={}, "
+      "excluded={}",
+      path_text(cwd), roots_text, list_text(include), list_text(exclude), c.scanned, c.ext_ok, c.included,
+      c.excluded));
+}
+
+}  // namespace halvo::comment_density

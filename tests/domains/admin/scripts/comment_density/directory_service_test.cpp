@@ -1,0 +1,162 @@
+// The project root and the walk of a directory request, on a project laid
+// out in a temporary folder with the working directory inside it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/comment_density/commands.h"
+#include "domains/admin/scripts/comment_density/services/directory_service.h"
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "platform/shell/dispatcher.h"
+#include "support/temp.h"
+
+namespace halvo::comment_density {
+namespace {
+
+using git::testing::ScopedCwd;
+
+DirectoryAnalysisRequest request(std::vector<std::string> roots, std::vector<std::string> include = {},
+                                 std::vector<std::string> exclude = {}, bool use_defaults = true) {
+  DirectoryAnalysisRequest r;
+  r.roots = std::move(roots);
+  r.include_patterns = std::move(include);
+  r.exclude_patterns = std::move(exclude);
+  r.use_defaults = use_defaults;
+  return r;
+}
+
+// The project: markers at the top, a front end below src, the back end below
+// src-vessa with its build output; the working directory is src-vessa.
+class ProjectTree : public ::testing::Test {
+ protected:
+  bool lay_out() {
+    dir.write("package.json", "{}");
+    dir.write("src/main.ts", "// a\n");
+    dir.write("src/App.TSX", "x\n");
+    dir.write("src/components/a.ts", "x\n");
+    dir.write("src/components/b.js", "x\n");
+    dir.write("src/assets/logo.ts", "x\n");
+    dir.write("src/notes.txt", "x\n");
+    dir.write("src/.hidden", "x\n");
+    dir.write("src-vessa/src/main.rs", "fn main() {}\n");
+    dir.write("src-vessa/Cargo.toml", "[package]\n");
+    dir.write("src-vessa/target/debug/build.rs", "x\n");
+    dir.write("node_modules/pkg/index.js", "x\n");
+    dir.write("node_modules/pkg/index.ts", "x\n");
+    return true;
+  }
+
+  std::string root() const { return dir.str(); }
+  std::string at(const std::string& rel) const { return root() + "/" + rel; }
+
+  std::vector<std::string> walk(const DirectoryAnalysisRequest& r) {
+    auto files = walk_comment_density_roots(r);
+    EXPECT_TRUE(files) << (files ? "" : files.error().message);
+    return files ? *files : std::vector<std::string>{};
+  }
+  std::string failure(const DirectoryAnalysisRequest& r) {
+    auto files = walk_comment_density_roots(r);
+    EXPECT_FALSE(files);
+    if (files) return "";
+    EXPECT_EQ(files.error().kind, AnalysisErrorKind::InvalidInput);
+    return files.error().message;
+  }
+  static std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+  test::TempDir dir;
+  bool laid_out = lay_out();
+  ScopedCwd cwd{dir.path() / "src-vessa"};
+};
+
+TEST_F(ProjectTree, ProjectRootIsFoundUpwardOnlyWithBothMarkers) {
+  EXPECT_EQ(find_project_root(), dir.path());
+  EXPECT_EQ(find_project_root_from(dir.path() / "src-vessa" / "src"), dir.path());
+  // A folder with only one marker does not count; none at all gives the start.
+  test::TempDir other;
+  other.write("a/b/package.json", "{}");
+  EXPECT_EQ(find_project_root_from(other.path() / "a" / "b"), other.path() / "a" / "b");
+
+  shell::App app;
+  shell::Dispatcher dispatcher(app);
+  register_comment_density_commands(dispatcher);
+  auto answer = dispatcher.invoke("get_project_root");
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(*answer, nlohmann::json(root()).dump());
+}
+
+TEST_F(ProjectTree, DefaultsFromTheProjectRoot) {
+  // "." is the project root; rs and toml are not read outside the back-end
+  // folder; upper-case extensions count; assets and node_modules are excluded.
+  EXPECT_EQ(sorted(walk(request({}))),
+            sorted({at("src/main.ts"), at("src/App.TSX"), at("src/components/a.ts"), at("src/components/b.js")}));
+  EXPECT_EQ(sorted(walk(request({"."}))), sorted(walk(request({}))));
+}
+
+TEST_F(ProjectTree, BackEndRootReadsRustAndExcludesItsBuildOutput) {
+  // target/debug/build.rs is excluded through its root-relative candidate.
+  EXPECT_EQ(sorted(walk(request({"src-vessa"}))), sorted({at("src-vessa/src/main.rs"), at("src-vessa/Cargo.toml")}));
+}
+
+TEST_F(ProjectTree, GivenPatternsReplaceTheDefaults) {
+  // "*" crosses "/"; a given include list is not merged with the defaults, so
+  // node_modules files match when only the exclude list is defaulted away.
+  EXPECT_EQ(walk(request({"src/components"}, {"*.ts"})), std::vector<std::string>{at("src/components/a.ts")});
+  EXPECT_EQ(sorted(walk(request({"node_modules"}, {"**/*.ts"}, {"**/*.js"}))),
+            std::vector<std::string>{at("node_modules/pkg/index.ts")});
+  // Nested roots list the inner files twice.
+  auto twice = walk(request({"src", "src/components"}, {"**/*.ts"}));
+  EXPECT_EQ(std::count(twice.begin(), twice.end(), at("src/components/a.ts")), 2);
+  // An absolute root and a root naming a file.
+  EXPECT_EQ(walk(request({at("src/main.ts")}, {"**/*.ts"})), std::vector<std::string>{at("src/main.ts")});
+}
+
+TEST_F(ProjectTree, NothingMatchedNamesRootsListsAndCounters) {
+  std::string defaults_exclude =
+      R"(["node_modules/**", "target/**", "build/**", "dist/**", ".git/**", "**/icons/**", "**/assets/**", )"
+      R"("**/*.png", "**/*.jpg", "**/*.jpeg", "**/*.svg", "**/*.ico", "**/*.icns"])";
+  EXPECT_EQ(failure(request({"nope"})), "No files matched. cwd=" + at("src-vessa") +
+                                            R"(, roots_resolved=[("nope", "<not found>")], include=["src/**", )"
+                                            R"("src-vessa/**"], exclude=)" +
+                                            defaults_exclude + ", scanned=0, ext_ok=0, included=0, excluded=0");
+  // Without defaults an empty include list collects nothing. The counters
+  // count the whole tree, node_modules included, although its folder is not
+  // entered on the first pass.
+  std::string text = failure(request({"."}, {}, {"node_modules/**"}, false));
+  EXPECT_EQ(text, "No files matched. cwd=" + at("src-vessa") + R"(, roots_resolved=[(".", ")" + root() +
+                      R"(")], include=[], exclude=["node_modules/**"], scanned=13, ext_ok=8, included=0, excluded=2)");
+  // Quotes and backslashes inside texts are escaped.
+  EXPECT_NE(failure(request({"a\"b\\c"})).find(R"([("a\"b\\c", "<not found>")])"), std::string::npos);
+}
+
+TEST_F(ProjectTree, BadPatternsStopBeforeTheWalk) {
+  EXPECT_EQ(failure(request({"nope"}, {"src/[a"})), "Invalid glob pattern src/[a: unclosed character class; missing ']'");
+  // The include list is compiled first.
+  EXPECT_EQ(failure(request({"."}, {"{a"}, {"[b"})), "Invalid glob pattern {a: unclosed alternate group; missing '}'");
+  auto empty = build_globset({});
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(empty->is_match("src/a.ts"));
+}
+
+TEST_F(ProjectTree, PruningKeepsTheFilesOfExcludedLookingFolders) {
+  // "**/assets/**" prunes folders named assets, not folders whose names only
+  // begin so, and a pattern with more than a literal prefix prunes nothing.
+  dir.write("src/assets2/x.ts", "x\n");
+  dir.write("src/build/y.ts", "x\n");
+  auto files = walk(request({"src"}, {"**/*.ts"}, {"**/assets/**", "build/*.js"}));
+  EXPECT_EQ(sorted(files), sorted({at("src/main.ts"), at("src/components/a.ts"), at("src/assets2/x.ts"),
+                                   at("src/build/y.ts")}));
+}
+
+TEST(PathText, InvalidUtf8BecomesReplacementCharacters) {
+  EXPECT_EQ(path_text(std::string_view("a/\xff.ts")), "a/\xEF\xBF\xBD.ts");
+  EXPECT_EQ(path_text(std::string_view("a/ä.ts")), "a/ä.ts");
+  EXPECT_EQ(comment_density_extensions().size(), 12u);
+}
+
+}  // namespace
+}  // namespace halvo::comment_density

@@ -11,7 +11,7 @@ namespace halvo::modularity {
 
 namespace {
 
-using Patterns = std::initializer_list<std::string_view>;
+using Patterns = std::vector<std::string_view>;
 
 struct PatternRow {
   Patterns imports;
@@ -19,7 +19,7 @@ struct PatternRow {
 };
 
 PatternRow patterns_of(std::string_view language) {
-  auto is = [&](Patterns names) { return std::find(names.begin(), names.end(), language) != names.end(); };
+  auto is = [&](std::initializer_list<std::string_view> names) { return std::find(names.begin(), names.end(), language) != names.end(); };
   if (is({"typescript", "javascript"})) return {{"import ", "require(", "export "}, {"function ", "const ", "let ", "class "}};
   if (language == "python") return {{"import ", "from ", "def "}, {"def ", "class "}};
   if (language == "rust") return {{"use ", "extern crate ", "mod "}, {"fn ", "impl ", "trait "}};

@@ -1,19 +1,121 @@
 #include "domains/admin/scripts/comment_density/commands.h"
 
+#include <algorithm>
+
+#include "domains/admin/scripts/comment_density/services/analysis_service.h"
+#include "domains/admin/scripts/comment_density/services/density_metadata.h"
+#include "domains/admin/scripts/comment_density/services/density_summary.h"
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
+#include "domains/admin/scripts/comment_density/services/documentation_standards.h"
+#include "domains/admin/scripts/comment_density/services/export_service.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "support/time/calendar.h"
+#include "support/time/clock.h"
 
 namespace halvo::comment_density {
 namespace {
 
 using shell::Call;
 
+std::int64_t now_seconds() { return time::unix_seconds(time::system_clock().now()); }
+
+std::uint64_t error_count(const std::vector<FileAnalysis>& records) {
+  return static_cast<std::uint64_t>(std::count_if(records.begin(), records.end(), [](const FileAnalysis& r) {
+    return r.status.kind == AnalysisStatus::Kind::Error;
+  }));
+}
+
+// The ten records of highest density, equal densities in walk order.
+std::vector<FileAnalysis> worst_files(const std::vector<FileAnalysis>& records) {
+  std::vector<std::size_t> order(records.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::size_t n = std::min<std::size_t>(10, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
+                    [&](std::size_t a, std::size_t b) {
+                      if (records[a].density != records[b].density) return records[a].density > records[b].density;
+                      return a < b;
+                    });
+  std::vector<FileAnalysis> out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back(records[order[i]]);
+  return out;
+}
+
+template <class T>
+Result<std::string> answer(DensityResult<T> r) {
+  if (!r) return fail(rejection_text(r.error()));
+  return shell::answer(*r);
+}
+
+DensityResult<AnalysisResult> analyze_files(const AnalysisRequest& request) {
+  if (auto ok = validate_analysis_request(request); !ok) return std::unexpected(ok.error());
+  auto start = now_seconds();
+  AnalysisResult result;
+  for (const auto& path : request.file_paths) result.file_results.push_back(analyze_file_density(path, request.config));
+  result.summary = summarize_density(result.file_results);
+  auto end = now_seconds();
+  result.metadata = build_density_metadata(start, end, request.config, result.file_results.size(),
+                                           error_count(result.file_results));
+  return result;
+}
+
+DensityResult<DirectoryAnalysisResult> analyze_dirs(const DirectoryAnalysisRequest& request) {
+  auto paths = walk_comment_density_roots(request);
+  if (!paths) return std::unexpected(paths.error());
+  if (paths->empty()) return invalid_input("No files matched the provided patterns");
+  AnalysisConfig config = request.config ? *request.config : default_analysis_config();
+  auto start = now_seconds();
+  DirectoryAnalysisResult result;
+  result.all_files.reserve(paths->size());
+  for (const auto& path : *paths) result.all_files.push_back(analyze_file_density(path, config));
+  auto end = now_seconds();
+  result.language_summaries = summarize_languages(result.all_files, config);
+  result.worst_files = worst_files(result.all_files);
+  result.total_summary = summarize_density(result.all_files);
+  result.total_summary.ratio_distribution = ratio_distribution_of(result.all_files, config);
+  result.metadata =
+      build_density_metadata(start, end, config, result.all_files.size(), error_count(result.all_files));
+  return result;
+}
+
+Result<std::string> analyze_comment_density(Call& call) {
+  auto request = call.arg<AnalysisRequest>("request");
+  if (!request) return fail(request.error());
+  return answer(analyze_files(*request));
+}
+
+Result<std::string> analyze_comment_density_dirs(Call& call) {
+  auto request = call.arg<DirectoryAnalysisRequest>("request");
+  if (!request) return fail(request.error());
+  return answer(analyze_dirs(*request));
+}
+
+Result<std::string> get_default_config(Call&) { return shell::answer(default_analysis_config()); }
+
+Result<std::string> get_supported_file_types(Call&) { return shell::answer(comment_density_extensions()); }
+
+Result<std::string> export_results(Call& call) {
+  auto results = call.arg<AnalysisResult>("results");
+  if (!results) return fail(results.error());
+  auto format = call.arg<std::string>("format");
+  if (!format) return fail(format.error());
+  auto output = call.arg<std::string>("outputPath");
+  if (!output) return fail(output.error());
+  return answer(export_analysis_results(*results, *format, *output));
+}
+
 Result<std::string> get_project_root(Call&) { return shell::answer(path_text(find_project_root())); }
 
 }  // namespace
 
 void register_comment_density_commands(shell::Dispatcher& dispatcher) {
+  // The analyses and the export read and write many files: they run on the
+  // blocking workers.
+  dispatcher.bind("analyze_comment_density", analyze_comment_density, shell::Lane::blocking);
+  dispatcher.bind("analyze_comment_density_dirs", analyze_comment_density_dirs, shell::Lane::blocking);
+  dispatcher.bind("get_default_config", get_default_config);
+  dispatcher.bind("get_supported_file_types", get_supported_file_types);
+  dispatcher.bind("export_analysis_results", export_results, shell::Lane::blocking);
   dispatcher.bind("get_project_root", get_project_root);
 }
 

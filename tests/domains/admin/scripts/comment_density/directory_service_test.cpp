@@ -129,6 +129,8 @@ TEST_F(ProjectTree, NothingMatchedNamesRootsListsAndCounters) {
   std::string text = failure(request({"."}, {}, {"node_modules/**"}, false));
   EXPECT_EQ(text, "No files matched. cwd=" + at("src-vessa") + R"(, roots_resolved=[(".", ")" + root() +
                       R"(")], include=[], exclude=["node_modules/**"], scanned=13, ext_ok=8, included=0, excluded=2)");
+  // A root holding NUL names nothing (not the shorter path before it).
+  EXPECT_NE(failure(request({std::string("src\0/x", 6)})).find("<not found>"), std::string::npos);
   // Quotes and backslashes inside texts are escaped.
   EXPECT_NE(failure(request({"a\"b\\c"})).find(R"([("a\"b\\c", "<not found>")])"), std::string::npos);
 }

@@ -16,7 +16,9 @@
 namespace halvo::comment_density {
 namespace {
 
+// A text holding NUL would name a shorter path: it names nothing.
 bool stat_ok(const fs::path& p) {
+  if (p.native().find('\0') != std::string::npos) return false;
   struct stat st{};
   return ::stat(p.c_str(), &st) == 0;
 }

@@ -1,0 +1,20 @@
+#pragma once
+// One file's comment density, and the checks of a file-list request.
+#include <string>
+
+#include "domains/admin/scripts/comment_density/models/analysis_error.h"
+#include "domains/admin/scripts/comment_density/models/requests.h"
+#include "domains/admin/scripts/comment_density/models/results.h"
+
+namespace halvo::comment_density {
+
+// The files must be named, non-blank and reachable; min_file_size above 0.
+DensityResult<void> validate_analysis_request(const AnalysisRequest& request);
+
+// Never fails: a file that cannot be read becomes an Error record with the
+// error's display text; one shorter than min_file_size a Skipped record
+// ("File too small"). density is comment lines per line in percent, rounded
+// half away from zero to two decimals.
+FileAnalysis analyze_file_density(const std::string& path, const AnalysisConfig& config);
+
+}  // namespace halvo::comment_density

@@ -1,0 +1,219 @@
+// The comment-density commands through the dispatcher, on files in a
+// temporary project, and the export formats.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/comment_density/commands.h"
+#include "domains/admin/scripts/comment_density/services/export_service.h"
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "platform/shell/dispatcher.h"
+#include "support/temp.h"
+
+namespace halvo::comment_density {
+namespace {
+
+using nlohmann::json;
+using git::testing::ScopedCwd;
+
+json config(int min_size = 1) {
+  return {{"min_file_size", min_size},
+          {"include_extensions", json::array()},
+          {"exclude_extensions", json::array()},
+          {"comment_patterns", json::array()}};
+}
+
+class DensityCommands : public ::testing::Test {
+ protected:
+  DensityCommands() : dispatcher(app) { register_comment_density_commands(dispatcher); }
+
+  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
+  }
+  json ok(std::string_view name, json args = json::object()) {
+    auto r = invoke(name, std::move(args));
+    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
+    return r ? json::parse(*r) : json();
+  }
+  std::string rejected(std::string_view name, json args) {
+    auto r = invoke(name, std::move(args));
+    EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
+    return r ? "" : r.error();
+  }
+  json files(std::vector<std::string> paths, json cfg = config()) {
+    return {{"request", {{"file_paths", paths}, {"config", cfg}, {"include_details", false}}}};
+  }
+
+  test::ScopedDataDirs data_dirs;
+  test::TempDir dir;
+  shell::App app;
+  shell::Dispatcher dispatcher;
+};
+
+TEST_F(DensityCommands, FileListAnalysis) {
+  auto seven = dir.write("seven.rs", "// a\n// b\n// c\nfn a() {}\nfn b() {}\nfn c() {}\nfn d() {}\n");
+  auto small = dir.write("small.ts", std::string(99, 'x'));
+  auto latin1 = dir.write("bad.js", "// \xff\n");
+  auto r = ok("analyze_comment_density", files({seven.string(), small.string(), latin1.string(), dir.str()}, config(5)));
+  const auto& f = r["file_results"];
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ(f[0]["density"], 42.86);
+  EXPECT_EQ(f[0]["file_type"], "rust");
+  EXPECT_EQ(f[0]["status"], "Success");
+  EXPECT_EQ(f[1]["status"], "Success");
+  EXPECT_EQ(f[2]["status"]["Error"], "IO error: stream did not contain valid UTF-8");
+  EXPECT_EQ(f[2]["file_type"], "unknown");
+  EXPECT_EQ(f[3]["status"]["Error"], "IO error: Is a directory");
+  EXPECT_EQ(r["summary"]["total_files"], 4);
+  EXPECT_EQ(r["summary"]["ratio_distribution"]["total_files"], 0);
+  EXPECT_EQ(r["metadata"]["error_rate"], 0.5);
+
+  // The default minimum skips a 99-byte file.
+  auto defaults = ok("get_default_config");
+  auto skipped = ok("analyze_comment_density", files({small.string()}, defaults));
+  EXPECT_EQ(skipped["file_results"][0]["status"]["Skipped"], "File too small");
+  EXPECT_EQ(skipped["file_results"][0]["file_type"], "skipped");
+  EXPECT_EQ(skipped["file_results"][0]["size"], 99);
+}
+
+TEST_F(DensityCommands, FileListRejections) {
+  auto a = dir.write("a.rs", "// a\n");
+  const std::pair<json, std::string> cases[] = {
+      {files({}, config(0)), R"({"InvalidInput":"No file paths provided"})"},
+      {files({a.string(), "  \t", "missing.rs"}), R"({"InvalidInput":"File path cannot be empty"})"},
+      {files({a.string(), "missing.rs"}), R"({"NotFound":"File not found: missing.rs"})"},
+      {files({a.string() + std::string("\0x", 2)}),
+       R"({"NotFound":"File not found: )" + a.string() + R"(\u0000x"})"},
+      {files({a.string()}, config(0)), R"({"InvalidInput":"Minimum file size must be greater than 0"})"},
+  };
+  for (const auto& [args, text] : cases) EXPECT_EQ(rejected("analyze_comment_density", args), text);
+  // A request that does not read stops in the shell.
+  EXPECT_NE(rejected("analyze_comment_density", {{"request", {{"file_paths", json::array()}}}}).find("missing field `config`"),
+            std::string::npos);
+}
+
+TEST_F(DensityCommands, DirectoryAnalysis) {
+  dir.write("package.json", "{}");
+  dir.write("src-vessa/src/lib.rs", "// doc\nfn a() {}\n");
+  for (int i = 0; i < 25; ++i) {
+    std::string body;
+    for (int k = 0; k < 25; ++k) body += k < i ? "// c\n" : "x;\n";
+    dir.write("src/f" + std::to_string(i) + ".ts", body);
+  }
+  dir.write("src/empty.ts", "");
+  ScopedCwd cwd(dir.path() / "src-vessa");
+  json request = {{"roots", json::array()}, {"include_patterns", json::array()}, {"exclude_patterns", json::array()},
+                  {"use_defaults", true},   {"include_details", false},         {"config", config(0)}};
+  auto r = ok("analyze_comment_density_dirs", {{"request", request}});
+  EXPECT_EQ(r["all_files"].size(), 26u);
+  ASSERT_EQ(r["worst_files"].size(), 10u);
+  EXPECT_EQ(r["worst_files"][0]["density"], 96.0);
+  EXPECT_EQ(r["worst_files"][9]["density"], 60.0);
+  EXPECT_EQ(r["total_summary"]["ratio_distribution"]["total_files"], 26);
+  ASSERT_EQ(r["language_summaries"].size(), 1u);
+  EXPECT_EQ(r["language_summaries"][0]["language"], "typescript");
+
+  // Without a configuration the default one skips small files; the
+  // back-end root reads Rust.
+  request.erase("config");
+  request["roots"] = {"src-vessa"};
+  auto back = ok("analyze_comment_density_dirs", {{"request", request}});
+  ASSERT_EQ(back["all_files"].size(), 1u);
+  EXPECT_EQ(back["all_files"][0]["status"]["Skipped"], "File too small");
+  EXPECT_EQ(back["metadata"]["config"]["min_file_size"], 100);
+
+  // Equal densities keep their walk order among the worst files.
+  for (const char* name : {"same1.ts", "same2.ts", "same3.ts"}) dir.write(std::string("src/") + name, "// a\nb;\n");
+  request["roots"] = {"src"};
+  request["include_patterns"] = {"**/same*.ts"};
+  request["config"] = config();
+  auto same = ok("analyze_comment_density_dirs", {{"request", request}});
+  ASSERT_EQ(same["worst_files"].size(), 3u);
+  EXPECT_EQ(same["worst_files"][2]["density"], 50.0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(same["worst_files"][i]["path"], same["all_files"][i]["path"]);
+  request["include_patterns"] = json::array();
+
+  request["roots"] = {"nope"};
+  auto text = rejected("analyze_comment_density_dirs", {{"request", request}});
+  EXPECT_TRUE(text.starts_with(R"({"InvalidInput":"No files matched. cwd=)")) << text;
+
+  EXPECT_EQ(ok("get_supported_file_types"),
+            json::parse(R"(["js","ts","jsx","tsx","rs","py","java","cpp","c","cs","php","go"])"));
+  EXPECT_EQ(ok("get_project_root"), dir.str());
+}
+
+AnalysisResult sample() {
+  AnalysisResult r;
+  r.summary.total_files = 3;
+  r.summary.avg_density = 12.5;
+  r.file_results.push_back({"src/a&b \"x\".ts", 120, 10, 3, 33.333, "typescript", AnalysisStatus::success()});
+  r.file_results.push_back({"src/<b>.rs", 99, 0, 0, 0, "skipped", AnalysisStatus::skipped("File too small")});
+  r.file_results.push_back({"c.js", 0, 0, 0, 7, "unknown", AnalysisStatus::error("IO error: x")});
+  return r;
+}
+
+TEST(DensityExport, CsvAndHtml) {
+  EXPECT_EQ(write_density_csv(sample()),
+            "File Path,Size (bytes),Total Lines,Comment Lines,Density (%),File Type,Status\n"
+            "\"src/a&b \"\"x\"\".ts\",120,10,3,33.33,\"typescript\",\"Success\"\n"
+            "\"src/<b>.rs\",99,0,0,0.00,\"skipped\",\"Skipped: File too small\"\n"
+            "\"c.js\",0,0,0,7.00,\"unknown\",\"Error: IO error: x\"\n");
+  EXPECT_EQ(write_density_csv(AnalysisResult{}),
+            "File Path,Size (bytes),Total Lines,Comment Lines,Density (%),File Type,Status\n");
+
+  std::string page = write_density_html(sample());
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html>\n<head>\n<title>Comment Density Analysis Report</title>\n"));
+  EXPECT_NE(page.find("<p><strong>Total Files:</strong> 3</p>\n<p><strong>Average Density:</strong> 12.50%</p>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><td>src/a&amp;b &quot;x&quot;.ts</td><td>120</td><td>10</td><td>3</td><td>33.33</td>"
+                      "<td>typescript</td><td>Success</td></tr>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td>src/&lt;b&gt;.rs</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>Skipped: File too small</td>"), std::string::npos);
+  EXPECT_TRUE(page.ends_with("</tr>\n</table>\n</body>\n</html>"));
+  std::string empty = write_density_html(AnalysisResult{});
+  EXPECT_EQ(std::count(empty.begin(), empty.end(), '\n'), 19);
+  EXPECT_TRUE(empty.ends_with("</th></tr>\n</table>\n</body>\n</html>"));
+}
+
+TEST_F(DensityCommands, ExportWritesInsideTheExportFolders) {
+  auto results = json::parse(::halvo::json::to_text(sample()));
+  auto docs = data_dirs.documents();
+  std::filesystem::create_directories(docs);
+  auto out = (docs / "r.csv").string();
+  EXPECT_EQ(ok("export_analysis_results", {{"results", results}, {"format", "CSV"}, {"outputPath", out}}),
+            "Results exported to CSV: " + out);
+  EXPECT_TRUE(test::read_file(out).starts_with("File Path,Size (bytes),"));
+  auto page = (docs / "r.html").string();
+  EXPECT_EQ(ok("export_analysis_results", {{"results", results}, {"format", "html"}, {"outputPath", page}}),
+            "Results exported to HTML: " + page);
+  EXPECT_NE(test::read_file(page).find("a&amp;b"), std::string::npos);
+  // JSON, written twice: the second content replaces the first.
+  auto data = (docs / "r.json").string();
+  ok("export_analysis_results", {{"results", results}, {"format", "Json"}, {"outputPath", data}});
+  results["summary"]["total_files"] = 7;
+  ok("export_analysis_results", {{"results", results}, {"format", "json"}, {"outputPath", data}});
+  auto written = test::read_file(data);
+  EXPECT_TRUE(written.starts_with("{\n  \"summary\": {\n    \"total_files\": 7,")) << written;
+  EXPECT_FALSE(written.ends_with("\n"));
+
+  EXPECT_EQ(rejected("export_analysis_results", {{"results", results}, {"format", "Xml"}, {"outputPath", data}}),
+            R"({"InvalidInput":"Unsupported export format: Xml"})");
+  EXPECT_TRUE(rejected("export_analysis_results",
+                       {{"results", results}, {"format", "csv"}, {"outputPath", (docs / "no/such/r.csv").string()}})
+                  .starts_with(R"({"IoError":)"));
+  EXPECT_FALSE(std::filesystem::exists(docs / "no"));
+  // Outside the Documents and data folders nothing is written.
+  auto outside = (dir.path() / "r.csv").string();
+  EXPECT_TRUE(rejected("export_analysis_results", {{"results", results}, {"format", "csv"}, {"outputPath", outside}})
+                  .starts_with(R"({"PermissionError":"Path is outside the allowed folders)"));
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  // A directory result is no AnalysisResult.
+  EXPECT_NE(rejected("export_analysis_results",
+                     {{"results", {{"all_files", json::array()}}}, {"format", "csv"}, {"outputPath", out}})
+                .find("invalid args `results`"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace halvo::comment_density

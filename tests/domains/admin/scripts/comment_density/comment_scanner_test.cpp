@@ -1,0 +1,79 @@
+// The comment line scanner: a table of texts per language with the lines
+// that count.
+#include <gtest/gtest.h>
+
+#include "domains/admin/scripts/comment_density/services/comment_scanner.h"
+
+namespace halvo::comment_density {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* path;
+  const char* text;
+  std::uint64_t lines;
+  std::uint64_t comments;
+};
+
+const Case kCases[] = {
+    {"empty text", "a.rs", "", 0, 0},
+    {"final line break adds no line", "a.rs", "// a\n", 1, 1},
+    {"code then line comment", "a.rs", "let a = 1; // note\nlet b = 2;\n", 2, 1},
+    {"marker inside a string", "a.rs", "let s = \"// not a comment\";\n", 1, 0},
+    {"doc comment", "a.rs", "/// Docs\nfn a() {}\n", 2, 1},
+    {"one-line block comment closes", "a.rs", "/* one */\nlet a = 1;\nlet b = 2;\n", 3, 1},
+    {"code after a closed block is scanned", "a.rs", "/* a */ let x = 1; // b\nlet y = 2;\n", 2, 1},
+    {"block opened behind code", "a.ts", "let x = 1; /* note */\nlet y;\n", 2, 1},
+    {"JSDoc layout", "a.ts", "/**\n * Adds.\n * @param a\n */\nfunction add(a) {}\nconst b = 1;\n", 6, 2},
+    {"block end at line start", "a.ts", "/*\ntext\n*/\nconst b = 1;\n", 4, 1},
+    {"text on the closing line", "a.ts", "/*\n * a\n * b */ const x = 1;\nconst y = 2;\n", 4, 2},
+    {"blank lines in a block", "a.ts", "/*\n\n   \nx\n*/\n", 5, 1},
+    {"decoration only", "a.ts", "/*****/\nconst a = 1;\n", 2, 0},
+    {"empty block", "a.ts", "/**/ const a = 1;\n", 1, 0},
+    {"rust lifetime opens no string", "a.rs", "fn f<'a>(x: &'a str) -> &'a str {\n    // keep\n    x\n}\n", 4, 1},
+    {"rust static lifetime and label", "a.rs", "let s: &'static str = \"\";\n'outer: loop { break 'outer; } // x\n", 2, 1},
+    {"rust char literals", "a.rs", "let q = '\"'; // a\nlet c = '/'; let e = '\\''; // b\nlet u = 'é'; // c\n", 3, 3},
+    {"rust string over two lines", "a.rs", "let s = \"one\n// still the string\";\n// after\n", 3, 1},
+    {"escaped backslash before a quote", "a.ts", "const s = \"a\\\\\"; // c\n", 1, 1},
+    {"js string ends with its line", "a.js", "const a = \"unclosed\n// counted\n", 2, 1},
+    {"js continued string", "a.js", "const a = \"one \\\n// two\";\n", 2, 0},
+    {"jsx apostrophe in text", "a.tsx", "<p>Don't</p>\n// counted\n", 2, 1},
+    {"css block comment", "a.css", "/* header */\na { color: red; }\n", 2, 1},
+    {"python hash", "a.py", "# a\nx = 1  # b\ns = \"# no\"\n", 3, 2},
+    {"python docstring is no comment", "a.py", "\"\"\"Doc.\n\nIt's fine.\n\"\"\"\n# after\n", 5, 1},
+    {"python single-quoted docstring", "a.py", "'''It's\n'''\n# after\n", 3, 1},
+    {"c preprocessor counts, block does not", "a.c", "#include <a.h>\n/* no */\nint a; // yes\n", 3, 2},
+    {"general family has no block comments", "a.java", "/**\n * doc\n */\nclass A {}\n", 4, 0},
+    {"go line comments", "a.go", "// Package a\npackage a\n", 2, 1},
+    {"html comment, text on the opening line", "a.html", "<!-- a\nb\n-->\n<p>x</p>\n", 4, 2},
+    {"html one-line comment", "a.html", "<!-- a --> <p>x</p>\n<p>y</p>\n", 2, 1},
+    {"html indented end marker", "a.html", "<!--\n  text\n  -->\n<p>x</p>\n", 4, 1},
+    {"json never", "a.json", "{\"a\": \"// x\"}\n// y\n", 2, 0},
+    {"yaml never", "a.yml", "# a\nb: 1\n", 2, 0},
+    {"toml never", "a.toml", "# a\n", 1, 0},
+    {"markdown never", "a.markdown", "<!-- a -->\n", 1, 0},
+    {"crlf lines", "a.rs", "// a\r\nlet b;\r\n", 2, 1},
+    {"upper-case extension", "A.RS", "// a\n", 1, 1},
+    {"unknown counts hash and slashes", "a.sh", "# a\necho hi // b\n", 2, 2},
+};
+
+TEST(CommentScanner, CountsCommentLinesPerLanguage) {
+  for (const auto& c : kCases) {
+    auto r = count_comment_lines(c.text, c.path);
+    EXPECT_EQ(r.total_lines, c.lines) << c.name;
+    EXPECT_EQ(r.comment_lines, c.comments) << c.name;
+  }
+}
+
+TEST(CommentScanner, LanguageByExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.rs", "rust"},       {"src/x/A.TSX", "typescript"}, {"a.jsx", "javascript"}, {"a.cc", "cpp"},
+      {"a.cs", "csharp"},     {"a.xml", "html"},             {"a.md", "markdown"},    {"a.yaml", "yaml"},
+      {"a.h", "unknown"},     {"a.", "unknown"},             {".rs", "unknown"},      {"Makefile", "unknown"},
+      {"dir.rs/x", "unknown"}, {"a.\xff", "unknown"},
+  };
+  for (const auto& [path, language] : cases) EXPECT_EQ(language_of_extension(path), language) << path;
+}
+
+}  // namespace
+}  // namespace halvo::comment_density

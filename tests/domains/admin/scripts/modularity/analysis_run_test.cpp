@@ -116,7 +116,9 @@ TEST(AnalysisRun, DependentsOrderAndUnreadableFiles) {
   auto d = dir.write("src/d.ts", "").string();
   auto bad = dir.write("src/bad.ts", std::string("\xff\xfe", 2)).string();
   auto missing = (dir / "src/missing.ts").string();
-  auto r = analyze_modularity_files({a, bad, b, c, missing, d}, default_modularity_config());
+  auto with_nul = c + std::string("\0x", 2);
+  auto r = analyze_modularity_files({a, bad, b, c, missing, d, "/dev/zero", with_nul, dir.str()},
+                                    default_modularity_config());
   ASSERT_EQ(r.files.size(), 4u);
   EXPECT_EQ(r.files[0].path, b);
   EXPECT_EQ(r.files[0].dependents, std::vector<std::string>{a});
@@ -126,11 +128,14 @@ TEST(AnalysisRun, DependentsOrderAndUnreadableFiles) {
   EXPECT_EQ(r.files[3].path, d);
   auto a_record = std::find_if(r.files.begin(), r.files.end(), [&](auto& f) { return f.path == a; });
   EXPECT_EQ(a_record->dependencies, std::vector<std::string>{b});
-  ASSERT_EQ(r.skipped.size(), 2u);
+  ASSERT_EQ(r.skipped.size(), 5u);
   EXPECT_EQ(r.skipped[0].path, bad);
   EXPECT_EQ(r.skipped[0].error, "stream did not contain valid UTF-8");
   EXPECT_EQ(r.skipped[1].path, missing);
   EXPECT_EQ(r.skipped[1].error, "No such file or directory");
+  EXPECT_EQ(r.skipped[2].error, "not a regular file");
+  EXPECT_EQ(r.skipped[3].error, "No such file or directory");
+  EXPECT_EQ(r.skipped[4].error, "Is a directory");
   EXPECT_EQ(r.summary.total_files, 4u);
 }
 

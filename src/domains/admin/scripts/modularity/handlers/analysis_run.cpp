@@ -1,6 +1,9 @@
 #include "domains/admin/scripts/modularity/handlers/analysis_run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <unordered_map>
 
@@ -20,7 +23,14 @@ namespace {
 // min(a, 1), taking 1 when a is not a number.
 double capped(double a) { return std::isnan(a) ? 1.0 : std::min(a, 1.0); }
 
+// Only regular files are read: a pipe or a device could block the run or
+// never end. A path holding NUL would name a shorter path: it names nothing.
 Result<std::string> read_text(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return fail(files::os_error_text(ENOENT));
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(files::os_error_text(errno));
+  if (S_ISDIR(st.st_mode)) return fail(files::os_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
   auto bytes = files::read_file_bytes(path);
   if (!bytes) return fail(files::os_error_text(bytes.error()));
   if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");

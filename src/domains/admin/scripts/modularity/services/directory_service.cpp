@@ -17,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using comment_density::path_text;
 
+// A text holding NUL would name a shorter path: it names nothing.
 bool status_ok(const fs::path& p) {
+  if (p.native().find('\0') != std::string::npos) return false;
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0;
 }

@@ -109,8 +109,10 @@ const std::vector<std::string>& supported_languages() {
 }  // namespace
 
 void register_modularity_commands(shell::Dispatcher& d) {
-  d.bind("analyze_modularity", analyze);
-  d.bind("analyze_modularity_with_cargo_modules", analyze);
+  // The runs read every file of a tree and the graphs wait on child
+  // processes: all stay off the shared workers.
+  d.bind("analyze_modularity", analyze, shell::Lane::blocking);
+  d.bind("analyze_modularity_with_cargo_modules", analyze, shell::Lane::blocking);
   d.bind(
       "analyze_modularity_dirs",
       [](Call& call) -> Result<std::string> {

@@ -15,6 +15,7 @@
 #include "domains/admin/scripts/git/commit/scopes/scope_commands.h"
 #include "domains/admin/scripts/git/release/commands/register.h"
 #include "domains/admin/scripts/git/shared/register.h"
+#include "domains/admin/scripts/modularity/commands.h"
 #include "domains/health/withings/commands.h"
 #include "domains/health/oura/history/commands.h"
 #include "domains/health/oura/sync/commands.h"
@@ -63,6 +64,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   buzzer::register_buzzer_commands(dispatcher);
   build::register_build_commands(dispatcher);
   git::cleanup::register_cleanup_commands(dispatcher);
+  modularity::register_modularity_commands(dispatcher);
   comment_density::register_comment_density_commands(dispatcher);
   scalability::register_scalability_commands(dispatcher);
   deps::register_dependency_commands(dispatcher);

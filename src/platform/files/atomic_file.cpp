@@ -49,13 +49,15 @@ int create_temporary(const fs::path& dir, const fs::path& target, fs::path& tmp)
   }
 }
 
-// Puts what `fill` writes to the open temporary file in the target's place.
+// Puts what `fill` writes to the open temporary file in the target's place:
+// replacing what is there, or (replace false) only where nothing is.
 // `fill` answers 0, or the errno of a failed write.
 std::expected<void, WriteFailure> replace_file(const fs::path& target, std::optional<fs::perms> mode,
-                                               const std::function<int(int)>& fill) {
+                                               const std::function<int(int)>& fill, bool replace = true) {
   struct stat old {};
   bool existed = ::stat(target.c_str(), &old) == 0;  // through a link: a link to a folder is refused too
   if (existed && S_ISDIR(old.st_mode)) return failure(Step::open, EISDIR, target, target);
+  if (existed && !replace) return failure(Step::rename, EEXIST, target, target);
 
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
@@ -76,7 +78,13 @@ std::expected<void, WriteFailure> replace_file(const fs::path& target, std::opti
   if (int error = fill(fd); error != 0) return abandon(Step::write, error);
   if (::fsync(fd) != 0) return abandon(Step::sync, errno);
   if (::close(fd) != 0) return abandon(Step::sync, errno, false);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon(Step::rename, errno, false);
+  if (replace) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon(Step::rename, errno, false);
+  } else {
+    // link() never replaces: a name taken in the meantime fails with EEXIST.
+    if (::link(tmp.c_str(), target.c_str()) != 0) return abandon(Step::rename, errno, false);
+    ::unlink(tmp.c_str());
+  }
 
   // The rename itself lasts once the folder is on disk.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -102,6 +110,10 @@ int write_all(int fd, std::string_view bytes) {
 std::expected<void, WriteFailure> write_file_atomic_detailed(const fs::path& target, std::string_view bytes,
                                                              std::optional<fs::perms> mode) {
   return replace_file(target, mode, [bytes](int fd) { return write_all(fd, bytes); });
+}
+
+std::expected<void, WriteFailure> write_new_file_atomic(const fs::path& target, std::string_view bytes) {
+  return replace_file(target, std::nullopt, [bytes](int fd) { return write_all(fd, bytes); }, false);
 }
 
 Status copy_file_atomic(const fs::path& source, const fs::path& target) {

@@ -40,6 +40,11 @@ std::expected<void, WriteFailure> write_file_atomic_detailed(const std::filesyst
                                                              std::string_view bytes,
                                                              std::optional<std::filesystem::perms> mode = {});
 
+// The same for a file that must not exist yet: the finished file is put in
+// place only when no file of that name is there (otherwise step rename with
+// EEXIST), so two writers never overwrite each other.
+std::expected<void, WriteFailure> write_new_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+
 // As above, with the failure as its text.
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                          std::optional<std::filesystem::perms> mode = {});

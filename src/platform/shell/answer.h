@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "support/json/envelope.h"
 #include "support/json/json.h"
 #include "support/result.h"
 
@@ -29,6 +30,17 @@ template <class T>
 Result<std::string> answer_result(Result<T> r) {
   if (!r) return fail(std::move(r.error()));
   return answer(*r);
+}
+
+// A result as the CommandResponse envelope: the value as `data`, or the
+// failure's text as `error`; a Status answers `data` null either way.
+template <class T>
+std::string answer_envelope(const Result<T>& r) {
+  using Response = json::CommandResponse<std::conditional_t<std::is_void_v<T>, std::monostate, T>>;
+  if constexpr (std::is_void_v<T>)
+    return answer(r ? Response::ok() : Response::failure(r.error()));
+  else
+    return answer(r ? Response::ok(*r) : Response::failure(r.error()));
 }
 
 }  // namespace halvo::shell

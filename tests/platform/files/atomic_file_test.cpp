@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,17 @@ TEST(AtomicFile, CreatesAndReplacesLeavingNothingBeside) {
   bytes += std::string(3 << 20, 'x');
   ASSERT_TRUE(write_file_atomic(file, bytes));
   EXPECT_EQ(Scratch::read(file), bytes);
+}
+
+TEST(AtomicFile, ANewFileNeverReplacesOneOfTheSameName) {
+  Scratch s;
+  fs::path file = s / "report.json";
+  ASSERT_TRUE(write_new_file_atomic(file, "first"));
+  auto again = write_new_file_atomic(file, "second");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().error, EEXIST);
+  EXPECT_EQ(Scratch::read(file), "first");
+  EXPECT_EQ(entries_in(s.path()), 1u);  // the temporary file is gone
 }
 
 TEST(AtomicFile, ModeGivenOrKeptOrFromTheUmask) {

@@ -1,0 +1,161 @@
+#include "domains/admin/scripts/modularity/commands.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "domains/admin/scripts/modularity/handlers/analysis_run.h"
+#include "domains/admin/scripts/modularity/models/graph.h"
+#include "domains/admin/scripts/modularity/models/requests.h"
+#include "domains/admin/scripts/modularity/services/cargo_graph.h"
+#include "domains/admin/scripts/modularity/services/directory_service.h"
+#include "domains/admin/scripts/modularity/services/export_service.h"
+#include "domains/admin/scripts/modularity/services/frontend_graph.h"
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+#include "platform/shell/dispatcher.h"
+#include "platform/store/store.h"
+#include "support/text/text.h"
+#include "support/time/clock.h"
+
+namespace halvo::modularity {
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::answer_envelope;
+using shell::Call;
+
+constexpr std::string_view kStoreFile = "modularity_config.json";
+constexpr std::string_view kConfigKey = "config";
+
+Result<ModularityConfig> load_config() {
+  auto store = store::Store::open(kStoreFile);
+  if (!store) return fail(store.error());
+  auto stored = (*store)->get(kConfigKey);
+  if (!stored) return default_modularity_config();
+  auto config = json::from_value<ModularityConfig>(*stored);
+  if (!config) return fail("Failed to deserialize config: " + config.error());
+  return config;
+}
+
+Status save_config(const ModularityConfig& config) {
+  auto store = store::Store::open(kStoreFile);
+  if (!store) return fail(store.error());
+  (*store)->set(std::string(kConfigKey), json::to_value(config));
+  return (*store)->save();
+}
+
+Result<std::string> analyze(Call& call) {
+  auto request = call.arg<ModularityRequest>("request");
+  if (!request) return fail(request.error());
+  return answer_envelope(
+      Result<ModularityResult>(analyze_modularity_files(std::move(request->files), std::move(request->config))));
+}
+
+Result<DirectoryModularityResult> analyze_dirs(DirectoryModularityRequest request) {
+  auto& clock = time::system_clock();
+  auto started = clock.monotonic();
+  auto files = collect_modularity_files(request.roots, request.include_patterns, request.exclude_patterns,
+                                        request.config);
+  if (!files) return fail(files.error());
+  DirectoryModularityResult out;
+  out.total_files = files->size();
+  out.dir = analyze_modularity_files(std::move(*files), std::move(request.config), clock);
+  out.roots = std::move(request.roots);
+  out.analysis_time = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(clock.monotonic() - started).count());
+  return out;
+}
+
+Result<DependencyGraph> cargo_graph(const CargoDependencyGraphRequest& request) {
+  auto files = collect_modularity_files({request.target_directory}, request.include_patterns,
+                                        request.exclude_patterns, default_modularity_config());
+  if (!files) return fail("Failed to scan directory: " + files.error());
+  auto failed = [](const std::string& why) { return fail("Failed to generate dependency graph: " + why); };
+  auto output = run_cargo_modules_dependencies(process::system_runner());
+  if (!output) return failed(output.error());
+  std::error_code ec;
+  auto here = fs::current_path(ec);
+  if (ec) return failed(ec.message());
+  auto crate = crate_module_name(here / "Cargo.toml");
+  if (!crate) return failed(crate.error());
+  ModuleFileResolver resolver(*crate, here, *files);
+  return build_cargo_graph(parse_cargo_module_edges(*output), resolver, *files);
+}
+
+Result<DependencyGraph> frontend_graph() {
+  auto failed = [](const std::string& why) { return fail("Failed to generate frontend dependency graph: " + why); };
+  auto output = run_madge_graph(process::system_runner());
+  if (!output) return failed(output.error());
+  auto graph = build_frontend_graph(*output);
+  if (!graph) return failed(graph.error());
+  return graph;
+}
+
+Result<std::string> project_root() {
+  std::error_code ec;
+  auto here = fs::current_path(ec);
+  if (ec) return fail(ec.message());
+  return text::from_utf8_lossy(here.string());
+}
+
+const std::vector<std::string>& supported_languages() {
+  static const std::vector<std::string> names{"rust", "typescript", "javascript", "python", "go",    "java", "cpp",
+                                              "csharp", "ruby",     "php",        "kotlin", "scala", "swift"};
+  return names;
+}
+
+}  // namespace
+
+void register_modularity_commands(shell::Dispatcher& d) {
+  // The runs read every file of a tree and the graphs wait on child
+  // processes: all stay off the shared workers.
+  d.bind("analyze_modularity", analyze, shell::Lane::blocking);
+  d.bind("analyze_modularity_with_cargo_modules", analyze, shell::Lane::blocking);
+  d.bind(
+      "analyze_modularity_dirs",
+      [](Call& call) -> Result<std::string> {
+        auto request = call.arg<DirectoryModularityRequest>("request");
+        if (!request) return fail(request.error());
+        return answer_envelope(analyze_dirs(std::move(*request)));
+      },
+      shell::Lane::blocking);
+  d.bind("get_modularity_project_root", [](Call&) -> Result<std::string> { return answer_envelope(project_root()); });
+  d.bind(
+      "generate_dependency_graph_with_cargo_modules",
+      [](Call& call) -> Result<std::string> {
+        auto request = call.arg<CargoDependencyGraphRequest>("request");
+        if (!request) return fail(request.error());
+        return answer_envelope(cargo_graph(*request));
+      },
+      shell::Lane::blocking);
+  d.bind(
+      "test_cargo_modules_dependencies",
+      [](Call&) -> Result<std::string> {
+        return answer_envelope(run_cargo_modules_dependencies(process::system_runner()));
+      },
+      shell::Lane::blocking);
+  d.bind(
+      "generate_frontend_dependency_graph", [](Call&) -> Result<std::string> { return answer_envelope(frontend_graph()); },
+      shell::Lane::blocking);
+  d.bind("load_modularity_config", [](Call&) -> Result<std::string> { return answer_envelope(load_config()); });
+  d.bind("save_modularity_config", [](Call& call) -> Result<std::string> {
+    auto config = call.arg<ModularityConfig>("config");
+    if (!config) return fail(config.error());
+    return answer_envelope(save_config(*config));
+  });
+  d.bind("get_modularity_config", [](Call&) -> Result<std::string> {
+    return answer_envelope(Result<ModularityConfig>(default_modularity_config()));
+  });
+  d.bind("get_supported_languages", [](Call&) -> Result<std::string> {
+    return answer_envelope(Result<std::vector<std::string>>(supported_languages()));
+  });
+  d.bind("export_modularity_results", [](Call& call) -> Result<std::string> {
+    auto results = call.arg<ModularityResult>("results");
+    if (!results) return fail(results.error());
+    return answer_envelope(export_modularity_report(*results));
+  });
+}
+
+}  // namespace halvo::modularity

@@ -1,0 +1,37 @@
+#pragma once
+// The modularity run: each file read and measured, graded into a weighted
+// risk score with a level, its dependents filled from the other files'
+// imports, the list sorted by risk, summed up and advised on.
+#include <string>
+#include <vector>
+
+#include "domains/admin/scripts/modularity/models/config.h"
+#include "domains/admin/scripts/modularity/models/results.h"
+#include "support/time/clock.h"
+
+namespace halvo::modularity {
+
+// A file that cannot be read as UTF-8 text is left out and named in
+// `skipped` with the reason; the other files are analysed as usual.
+ModularityResult analyze_modularity_files(std::vector<std::string> files, ModularityConfig config,
+                                          const time::Clock& clock = time::system_clock());
+
+ModularitySummary summarize_modularity(const std::vector<FileModularity>& files);
+
+std::vector<Recommendation> project_recommendations(const std::vector<FileModularity>& files,
+                                                    const ModularitySummary& summary);
+
+std::vector<std::string> modularity_recommendations(std::uint64_t lines, double complexity, double coupling,
+                                                    double cohesion, const Thresholds& thresholds);
+
+double risk_score_of(std::uint64_t lines, double complexity, double coupling, double cohesion,
+                     const ModularityConfig& config);
+
+Severity severity_of(std::uint64_t lines, double risk_score, const Thresholds& thresholds);
+
+// The technical-debt factor of a risk score: 0.1 up to 3, 0.5 up to 6, 2 up
+// to 8, 8 up to 10 (each band starting right above the one before), 0 below
+// 0 and above 10.
+double debt_factor(double risk_score);
+
+}  // namespace halvo::modularity

@@ -1,0 +1,237 @@
+#include "domains/admin/scripts/modularity/services/imports.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+#include "domains/admin/scripts/modularity/services/file_metrics.h"
+#include "support/text/text.h"
+
+namespace halvo::modularity {
+
+namespace {
+
+using Patterns = std::vector<std::string_view>;
+
+struct PatternRow {
+  Patterns imports;
+  Patterns definitions;
+};
+
+PatternRow patterns_of(std::string_view language) {
+  auto is = [&](std::initializer_list<std::string_view> names) { return std::find(names.begin(), names.end(), language) != names.end(); };
+  if (is({"typescript", "javascript"})) return {{"import ", "require(", "export "}, {"function ", "const ", "let ", "class "}};
+  if (language == "python") return {{"import ", "from ", "def "}, {"def ", "class "}};
+  if (language == "rust") return {{"use ", "extern crate ", "mod "}, {"fn ", "impl ", "trait "}};
+  if (language == "go") return {{"import ", "package "}, {"func ", "type ", "interface "}};
+  if (language == "java") return {{"import ", "package "}, {"public ", "private ", "class ", "interface "}};
+  if (language == "kotlin") return {{"import ", "package "}, {"fun ", "class ", "interface "}};
+  if (language == "scala") return {{"import ", "package "}, {"def ", "class ", "trait "}};
+  if (language == "csharp") return {{"using ", "namespace "}, {"public ", "private ", "class ", "interface "}};
+  if (language == "cpp") return {{"#include ", "using ", "namespace "}, {"class ", "struct ", "template "}};
+  if (language == "php") return {{"use ", "include ", "require "}, {"function ", "class ", "trait "}};
+  if (language == "ruby") return {{"require ", "include "}, {"def ", "class ", "module "}};
+  if (language == "swift") return {{"import ", "module "}, {"func ", "class ", "protocol "}};
+  if (is({"css", "scss", "sass"})) return {{"@import ", "@use ", "@forward "}, {"@media ", "@keyframes ", "@function "}};
+  if (is({"shell", "powershell"})) return {{"source ", ". ", "Import-Module "}, {"function ", "alias ", "cmdlet "}};
+  if (language == "sql") return {{"SELECT ", "FROM ", "JOIN ", "WHERE "}, {"CREATE ", "INSERT ", "UPDATE ", "DELETE "}};
+  if (is({"markdown", "json", "yaml", "html", "xml"})) return {{"import ", "using ", "include "}, {}};
+  return {{"import ", "using ", "include "}, {"function ", "def ", "class "}};
+}
+
+constexpr std::array<std::string_view, 19> kScriptExternal{
+    "fs",      "os",      "vue",     "path",    "vite",    "jest",    "react",   "axios",     "fetch",     "lodash",
+    "moment",  "@types",  "angular", "express", "fastify", "webpack", "cypress", "react-dom", "typescript"};
+constexpr std::array<std::string_view, 16> kPythonExternal{
+    "os",     "sys",     "json",    "numpy",   "flask",   "typing",  "pandas",   "django",
+    "pytest", "pathlib", "fastapi", "asyncio", "aiohttp", "datetime", "requests", "unittest"};
+constexpr std::array<std::string_view, 4> kScriptExtensions{".ts", ".tsx", ".js", ".jsx"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view s) {
+  return std::find(names.begin(), names.end(), s) != names.end();
+}
+
+bool is_script_path(std::string_view p) {
+  return std::any_of(kScriptExtensions.begin(), kScriptExtensions.end(), [&](auto e) { return p.ends_with(e); });
+}
+
+std::string_view last_component(std::string_view p) {
+  auto cut = p.rfind('/');
+  return cut == std::string_view::npos ? p : p.substr(cut + 1);
+}
+
+std::string parent_of(std::string_view normalized) {
+  auto cut = normalized.rfind('/');
+  if (cut == std::string_view::npos) return {};
+  if (cut == 0) return "/";
+  return std::string(normalized.substr(0, cut));
+}
+
+std::string join(std::string_view folder, std::string_view rest) {
+  if (folder.empty()) return normalize_lexically(rest);
+  return normalize_lexically(std::string(folder) + "/" + std::string(rest));
+}
+
+// The forms a module path may take on disk, in the order they are tried.
+std::vector<std::string> script_forms(const std::string& base) {
+  std::vector<std::string> out{base};
+  for (auto e : kScriptExtensions) out.push_back(base + std::string(e));
+  for (auto e : kScriptExtensions) out.push_back(base + "/index" + std::string(e));
+  return out;
+}
+
+std::vector<std::string> python_forms(const std::string& base) { return {base + ".py", base + "/__init__.py"}; }
+
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size()), i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::string normalize_lexically(std::string_view path) {
+  std::string p = text::replace_all(path, "\\", "/");
+  bool absolute = p.starts_with('/');
+  std::vector<std::string> parts;
+  for (auto& piece : text::split(p, "/")) {
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(piece);
+      continue;
+    }
+    parts.push_back(std::move(piece));
+  }
+  auto joined = text::join(parts, "/");
+  return absolute ? "/" + joined : joined;
+}
+
+CouplingCohesion coupling_and_cohesion(std::string_view text, std::string_view language) {
+  auto row = patterns_of(language);
+  std::uint64_t imports = 0, definitions = 0;
+  for (auto p : row.imports) imports += count_occurrences(text, p);
+  for (auto p : row.definitions) definitions += count_occurrences(text, p);
+  return {std::min(static_cast<double>(imports) / 10.0, 1.0), std::min(static_cast<double>(definitions) / 5.0, 1.0)};
+}
+
+std::string import_target(std::string_view line, std::string_view language) {
+  auto quoted_after = [](std::string_view s, std::size_t from) -> std::string {
+    auto open = s.find('\'', from);
+    if (open == std::string_view::npos) return {};
+    auto close = s.find('\'', open + 1);
+    if (close == std::string_view::npos) return {};
+    return std::string(s.substr(open + 1, close - open - 1));
+  };
+  if (language == "typescript" || language == "javascript") {
+    if (line.starts_with("import ")) {
+      if (auto from = line.find("from '"); from != std::string_view::npos) {
+        auto close = line.find('\'', from + 6);
+        if (close != std::string_view::npos) return std::string(line.substr(from + 6, close - from - 6));
+      }
+      return quoted_after(line, 0);
+    }
+    if (line.starts_with("require(")) return quoted_after(line, 0);
+    return {};
+  }
+  if (language == "python") {
+    std::string_view rest;
+    if (line.starts_with("import "))
+      rest = line.substr(7);
+    else if (line.starts_with("from "))
+      rest = line.substr(5);
+    else
+      return {};
+    auto words = text::split_whitespace(rest);
+    return words.empty() ? std::string{} : words.front();
+  }
+  return {};
+}
+
+ImportResolver::ImportResolver(const std::vector<std::string>& files) : files_(files) {
+  normalized_.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    normalized_.push_back(normalize_lexically(files[i]));
+    by_normalized_[normalized_[i]].push_back(i);
+    by_name_[std::string(last_component(normalized_[i]))].push_back(i);
+  }
+}
+
+std::optional<std::size_t> ImportResolver::exact(const std::string& path, Kind kind, std::size_t self) const {
+  bool want_script = kind == Kind::script;
+  if (want_script ? !is_script_path(path) : !path.ends_with(".py")) return std::nullopt;
+  auto it = by_normalized_.find(path);
+  if (it == by_normalized_.end()) return std::nullopt;
+  for (auto i : it->second)
+    if (i != self) return i;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> ImportResolver::by_suffix(const std::string& tail, Kind kind, std::size_t self) const {
+  bool want_script = kind == Kind::script;
+  if (want_script ? !is_script_path(tail) : !tail.ends_with(".py")) return std::nullopt;
+  auto it = by_name_.find(std::string(last_component(tail)));
+  if (it == by_name_.end()) return std::nullopt;
+  std::optional<std::size_t> best;
+  std::size_t best_prefix = 0;
+  const auto& from = normalized_[self];
+  for (auto i : it->second) {
+    if (i == self) continue;
+    const auto& p = normalized_[i];
+    bool matches = p == tail || (p.size() > tail.size() && p.ends_with(tail) && p[p.size() - tail.size() - 1] == '/');
+    if (!matches) continue;
+    auto shared = common_prefix(from, p);
+    if (!best || shared > best_prefix) best = i, best_prefix = shared;
+  }
+  return best;
+}
+
+std::optional<std::size_t> ImportResolver::resolve(const std::string& target, std::string_view language,
+                                                   std::size_t self) const {
+  auto first_of = [&](const std::vector<std::string>& forms, auto&& lookup) -> std::optional<std::size_t> {
+    for (const auto& f : forms)
+      if (auto hit = lookup(f)) return hit;
+    return std::nullopt;
+  };
+  auto folder = parent_of(normalized_[self]);
+  if (language == "python") {
+    if (listed(kPythonExternal, target)) return std::nullopt;
+    std::size_t dots = 0;
+    while (dots < target.size() && target[dots] == '.') ++dots;
+    auto module = text::replace_all(std::string_view(target).substr(dots), ".", "/");
+    if (dots > 0) {
+      std::string base = folder;
+      for (std::size_t up = 1; up < dots; ++up) base = join(base, "..");
+      auto forms = module.empty() ? std::vector<std::string>{join(base, "__init__.py")} : python_forms(join(base, module));
+      return first_of(forms, [&](const std::string& f) { return exact(f, Kind::python, self); });
+    }
+    auto forms = python_forms(normalize_lexically(module));
+    return first_of(forms, [&](const std::string& f) { return by_suffix(f, Kind::python, self); });
+  }
+  bool alias = target.starts_with("@/");
+  if (!alias && (listed(kScriptExternal, target) || target.starts_with('@'))) return std::nullopt;
+  if (target.starts_with("./") || target.starts_with("../")) {
+    auto forms = script_forms(join(folder, target));
+    return first_of(forms, [&](const std::string& f) { return exact(f, Kind::script, self); });
+  }
+  auto tail = normalize_lexically(alias ? "src/" + target.substr(2) : target);
+  if (tail.empty() || tail.starts_with("..")) return std::nullopt;
+  return first_of(script_forms(tail), [&](const std::string& f) { return by_suffix(f, Kind::script, self); });
+}
+
+std::vector<std::string> ImportResolver::resolve_imports(std::string_view text, std::string_view language,
+                                                         std::size_t self) const {
+  std::vector<std::string> out;
+  if (language != "typescript" && language != "javascript" && language != "python") return out;
+  for (auto raw : text::lines(text)) {
+    auto target = import_target(text::trim(raw), language);
+    if (target.empty()) continue;
+    if (auto hit = resolve(target, language, self)) out.push_back(files_[*hit]);
+  }
+  return out;
+}
+
+}  // namespace halvo::modularity

@@ -1,0 +1,59 @@
+#pragma once
+// Coupling and cohesion counted from fixed per-language word patterns, and
+// the import lines of a file resolved to other files of the same run.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace halvo::modularity {
+
+struct CouplingCohesion {
+  double coupling = 0;  // import-pattern occurrences / 10, capped at 1
+  double cohesion = 0;  // definition-pattern occurrences / 5, capped at 1
+};
+
+CouplingCohesion coupling_and_cohesion(std::string_view text, std::string_view language);
+
+// The import target a TypeScript, JavaScript or Python line names (the line
+// already trimmed), or an empty text. Only single-quoted specifiers count on
+// the script side; Python takes the first word after "import " or "from ".
+std::string import_target(std::string_view line, std::string_view language);
+
+// Resolves import targets against the file list of one run, by path rules:
+// a relative target is joined with the importing file's folder and looked up
+// as written, then with the extensions .ts .tsx .js .jsx, then as a folder's
+// index file; an "@/" target stands for "src/" and, like a bare name, matches
+// a file whose path ends in the target (same order of forms), the one sharing
+// the longest folder prefix with the importing file first. Python modules
+// resolve to ".py" files and "__init__.py" of packages, leading dots counting
+// folders up. External packages are dropped, a file never depends on itself,
+// and nothing reads the file system. Paths are compared with "\" as "/" and
+// "." and ".." folded away.
+class ImportResolver {
+ public:
+  explicit ImportResolver(const std::vector<std::string>& files);
+
+  // The list entries `path`'s import lines name, one per resolved line, in
+  // line order (repetitions kept). `self` is `path`'s index in the list.
+  std::vector<std::string> resolve_imports(std::string_view text, std::string_view language, std::size_t self) const;
+
+ private:
+  enum class Kind { script, python };
+  std::optional<std::size_t> resolve(const std::string& target, std::string_view language, std::size_t self) const;
+  std::optional<std::size_t> exact(const std::string& path, Kind kind, std::size_t self) const;
+  std::optional<std::size_t> by_suffix(const std::string& tail, Kind kind, std::size_t self) const;
+
+  const std::vector<std::string>& files_;
+  std::vector<std::string> normalized_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_normalized_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name_;
+};
+
+// "\" as "/", "." and empty components dropped, ".." folded into its parent
+// where there is one; a leading "/" kept.
+std::string normalize_lexically(std::string_view path);
+
+}  // namespace halvo::modularity

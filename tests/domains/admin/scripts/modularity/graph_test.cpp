@@ -1,0 +1,187 @@
+// The dependency graphs: cargo-modules output through real cargo and a
+// stand-in cargo-modules on PATH, and madge's JSON, from the installed madge
+// where there is one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "domains/admin/scripts/modularity/services/cargo_graph.h"
+#include "domains/admin/scripts/modularity/services/frontend_graph.h"
+#include "modularity_fixture.h"
+#include "testkit_paths.h"
+
+namespace halvo::modularity {
+namespace {
+
+using testing::Commands;
+using testing::json;
+using testing::Project;
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/modularity";
+
+std::string old_path() {
+  const char* p = std::getenv("PATH");
+  return p ? p : "";
+}
+
+TEST(CargoGraph, ParsesTheFirstPairOfEachLineAndDropsForeignTargets) {
+  auto edges = parse_cargo_module_edges(
+      "\"c::a\" -> \"c::b\" -> \"c::z\"\n"
+      "\"c::a\" -> \"c::b\"\r\n"
+      "\"c::a\"->\"std\"\n\"c::a\" -> \"core::fmt\"\n\"c::a\" -> \"stdx\"\n"
+      "\"c::b\" -> \"tokio\"\nno edge here\n\"c::b\" -> \"c::a\"");
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_EQ(edges[0].first, "c::a");
+  EXPECT_EQ(edges[0].second, (std::vector<std::string>{"c::b", "c::b", "stdx"}));
+  EXPECT_EQ(edges[1].second, std::vector<std::string>{"c::a"});
+}
+
+TEST(CargoGraph, ModulesResolveToTheirFiles) {
+  const std::vector<std::string> files{"/w/src/lib.rs", "/w/src/a.rs", "/w/src/nested/mod.rs", "/w/src/ab.rs",
+                                       "/w/src/x/y.rs", "/w/src/README.RS"};
+  ModuleFileResolver r("demo", "/w", files);
+  EXPECT_EQ(r.resolve("demo::a"), "/w/src/a.rs");  // not ab.rs
+  EXPECT_EQ(r.resolve("demo::nested"), "/w/src/nested/mod.rs");
+  EXPECT_EQ(r.resolve("demo::nested::inner"), "/w/src/nested/mod.rs");
+  EXPECT_EQ(r.resolve("demo::x::y"), "/w/src/x/y.rs");
+  EXPECT_EQ(r.resolve("demo"), std::nullopt);
+  EXPECT_EQ(r.resolve("other::a"), std::nullopt);
+  EXPECT_EQ(r.resolve("demo::README"), std::nullopt);
+  EXPECT_FALSE(is_rust_path("a.RS"));
+  EXPECT_TRUE(is_rust_path(".rs"));
+  EXPECT_TRUE(is_rust_path("b.rs"));
+}
+
+class CargoModules : public ::testing::Test, public Commands {
+ protected:
+  void SetUp() override {
+    if (!process::find_program("cargo")) GTEST_SKIP() << "cargo is not installed";
+    fs::copy(kFixtures / "demo", crate.path(), fs::copy_options::recursive);
+    cwd.emplace(crate.path());
+  }
+  std::string file(const std::string& rel) { return (crate.path() / rel).string(); }
+
+  test::TempDir crate{"halvo-demo-crate"};
+  test::ScopedEnv path{"PATH", (kFixtures / "bin").string() + ":" + old_path()};
+  std::optional<git::testing::ScopedCwd> cwd;
+};
+
+TEST_F(CargoModules, TheGraphHasTheCratesFileEdges) {
+  auto e = envelope("generate_dependency_graph_with_cargo_modules",
+                    {{"request", {{"target_directory", "src"}, {"max_depth", 1}, {"analyze_cohesion", true}}}});
+  ASSERT_EQ(e["success"], true) << e;
+  const auto& g = e["data"];
+  EXPECT_EQ(g["total_files"], 4);
+  EXPECT_EQ(g["rust_files"], 4);
+  EXPECT_EQ(g["total_dependencies"], 2);
+  EXPECT_EQ(g["edges"][0], (json{{"id", "edge_0"}, {"source", file("src/a.rs")}, {"target", file("src/b.rs")},
+                                 {"weight", 1.0}}));
+  EXPECT_EQ(g["edges"][1]["source"], file("src/b.rs"));
+  EXPECT_EQ(g["edges"][1]["target"], file("src/nested/mod.rs"));
+  for (const auto& n : g["nodes"])
+    if (n["id"] == file("src/a.rs")) {
+      EXPECT_EQ(n["name"], "a.rs");
+      EXPECT_EQ(n["dependencies_count"], 1);
+    }
+  auto raw = envelope("test_cargo_modules_dependencies");
+  EXPECT_EQ(raw["success"], true);
+  EXPECT_NE(raw["data"].get<std::string>().find("\"demo::a\" -> \"demo::b\""), std::string::npos);
+}
+
+TEST_F(CargoModules, AFailingToolIsAnErrorWithItsStandardError) {
+  test::ScopedEnv failing("HALVO_FAKE_CARGO_MODULES_FAIL", "1");
+  auto e = envelope("generate_dependency_graph_with_cargo_modules", {{"request", {{"target_directory", "src"}}}});
+  EXPECT_EQ(e["success"], false);
+  EXPECT_TRUE(e["data"].is_null());
+  EXPECT_EQ(e["error"], "Failed to generate dependency graph: error: no library or binary target found in demo");
+  EXPECT_EQ(envelope("test_cargo_modules_dependencies")["error"], "error: no library or binary target found in demo");
+  EXPECT_NE(refusal("generate_dependency_graph_with_cargo_modules", {{"request", {{"max_depth", -1}}}})
+                .find("invalid args `request`"),
+            std::string::npos);
+}
+
+TEST(FrontendGraph, MadgeJsonBecomesNodesAndEdges) {
+  auto g = build_frontend_graph(R"({"src/a.ts":["src/b.ts",1,"src/b.ts"],"src/b.ts":[],"c.ts":"x","d\\e.ts":["f"]})");
+  ASSERT_TRUE(g) << g.error();
+  ASSERT_EQ(g->nodes.size(), 2u);  // in the reader's key order
+  EXPECT_EQ(g->nodes[0].name, "e.ts");
+  EXPECT_EQ(g->nodes[1].id, "src/a.ts");
+  EXPECT_EQ(g->nodes[1].dependencies_count, 2u);
+  EXPECT_EQ(g->edges.size(), 3u);
+  EXPECT_EQ(g->edges[2].id, "edge_2");
+  EXPECT_EQ(g->total_files, 2u);
+  EXPECT_EQ(g->total_dependencies, 3u);
+  for (auto text : {"{}", "[1,2]", "3"}) EXPECT_TRUE(build_frontend_graph(text)->nodes.empty()) << text;
+  EXPECT_FALSE(build_frontend_graph("{} x"));
+}
+
+TEST(FrontendGraph, CandidatesRunInTheProjectRootAndNeverDownload) {
+  process::FakeRunner runner([](const process::Command& c) -> Result<process::Outcome> {
+    if (c.program == "npx") return process::exited(0, "{}");
+    return process::exited(1);
+  });
+  test::ScopedEnv path("PATH", "/opt/x:/usr/bin");
+  auto out = run_madge_graph(runner, "/proj/src-vessa");
+  ASSERT_TRUE(out) << out.error();
+  auto calls = runner.calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].program, "node");
+  EXPECT_EQ(calls[0].args[0], "/proj/node_modules/madge/bin/cli.js");
+  EXPECT_EQ(calls[1].program, "madge");
+  EXPECT_EQ(calls[2].args, (std::vector<std::string>{"--no-install", "madge", "src", "--extensions", "ts,tsx,js,jsx",
+                                                     "--ts-config", "tsconfig.json", "--json"}));
+  for (const auto& c : calls) {
+    EXPECT_EQ(c.cwd, "/proj");
+    EXPECT_EQ(c.env_set.at("PATH"), "/opt/x:/usr/bin");
+    EXPECT_TRUE(c.timeout.has_value());
+  }
+  auto npm = madge_candidates("/r").back();
+  EXPECT_EQ(npm.args[0], "exec");
+  EXPECT_EQ(npm.args[1], "--no");
+  EXPECT_EQ(run_madge_graph(runner, "/").error(), "Could not find project root (parent of src-vessa)");
+}
+
+// madge as scripts/install-deps installs it, linked into the project's node_modules.
+std::optional<fs::path> installed_madge() {
+  const char* dir = std::getenv("HALVO_MADGE_DIR");
+  const char* home = std::getenv("HOME");
+  fs::path base = dir ? fs::path(dir) : home ? fs::path(home) / ".cache/halvo/madge" : fs::path();
+  if (base.empty() || !fs::exists(base / "node_modules/madge/bin/cli.js")) return std::nullopt;
+  return base / "node_modules";
+}
+
+TEST(FrontendGraphCommand, RealMadgeOnAProject) {
+  auto modules = installed_madge();
+  if (!modules || !process::find_program("node")) GTEST_SKIP() << "madge is not installed (scripts/install-deps)";
+  Project project("src-vessa");
+  project.write("tsconfig.json", R"({"compilerOptions":{"baseUrl":"."}})");
+  project.write("src/a.ts", "import { b } from './b';\nimport B from './components/Button';\n");
+  project.write("src/b.ts", "export const b = 1;\n");
+  project.write("src/components/Button.tsx", "export default 1;\n");
+  project.write("src/components/ButtonGroup.tsx", "export default 2;\n");
+  fs::create_directory_symlink(*modules, project.root() / "node_modules");
+  Commands commands;
+  auto e = commands.envelope("generate_frontend_dependency_graph");
+  ASSERT_EQ(e["success"], true) << e;
+  const auto& g = e["data"];
+  EXPECT_EQ(g["total_files"], 1);
+  EXPECT_EQ(g["rust_files"], 0);
+  EXPECT_EQ(g["nodes"][0]["id"], "a.ts");
+  EXPECT_EQ(g["nodes"][0]["dependencies_count"], 2);
+  EXPECT_EQ(g["edges"][1]["target"], "components/Button.tsx");
+}
+
+TEST(FrontendGraphCommand, WithoutMadgeTheAnswerSaysHowToInstallIt) {
+  Project project("src-vessa");
+  test::ScopedEnv path("PATH", project.root().string());  // nothing to run there
+  Commands commands;
+  auto e = commands.envelope("generate_frontend_dependency_graph");
+  EXPECT_EQ(e["success"], false);
+  EXPECT_EQ(e["error"],
+            "Failed to generate frontend dependency graph: madge not found. Please install it locally with: pnpm add "
+            "-D madge");
+}
+
+}  // namespace
+}  // namespace halvo::modularity

@@ -1,0 +1,98 @@
+// Coupling and cohesion from word patterns, and import lines resolved to the
+// run's files by path rules.
+#include "domains/admin/scripts/modularity/services/imports.h"
+
+#include <gtest/gtest.h>
+
+namespace halvo::modularity {
+namespace {
+
+using Files = std::vector<std::string>;
+
+// The dependencies of files[self] for `text`.
+Files deps(const Files& files, std::size_t self, const std::string& text, const std::string& language = "typescript") {
+  return ImportResolver(files).resolve_imports(text, language, self);
+}
+
+TEST(Imports, ScoresCountPatternsAnywhere) {
+  auto py = coupling_and_cohesion(
+      "import os\nimport sys\nimport json\nfrom models import thing\n"
+      "def a():\ndef b():\ndef c():\ndef d():\n",
+      "python");
+  EXPECT_DOUBLE_EQ(py.coupling, 0.9);  // 4 "import ", 1 "from ", 4 "def "
+  EXPECT_DOUBLE_EQ(py.cohesion, 0.8);
+  std::string go;
+  for (int i = 0; i < 11; ++i) go += "import x\n";
+  EXPECT_EQ(coupling_and_cohesion(go, "go").coupling, 1.0);
+  EXPECT_EQ(coupling_and_cohesion("", "typescript").coupling, 0.0);
+  EXPECT_EQ(coupling_and_cohesion("# x", "json").cohesion, 0.0);
+  EXPECT_DOUBLE_EQ(coupling_and_cohesion("myrequire(x)", "javascript").coupling, 0.1);
+}
+
+TEST(Imports, TargetsAreCutFromSingleQuotedLines) {
+  struct Case {
+    std::string line, language, target;
+  };
+  const Case cases[] = {
+      {"import { a } from './a';", "typescript", "./a"},
+      {"import { a } from \"./a\";", "typescript", ""},
+      {"import './side-effect';", "typescript", "./side-effect"},
+      {"import {", "typescript", ""},
+      {"require('./x')", "javascript", "./x"},
+      {"const x = require('./x')", "javascript", ""},
+      {"import os, sys", "python", "os,"},
+      {"from pkg.mod import y", "python", "pkg.mod"},
+      {"use crate::a;", "rust", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(import_target(c.line, c.language), c.target) << c.line;
+}
+
+TEST(Imports, RelativeTargetsResolveByPathRules) {
+  const Files files{"/p/src/a.ts", "/p/src/b.ts", "/p/src/lib/index.tsx", "/p/other/b.ts", "/p/src/c.js"};
+  EXPECT_EQ(deps(files, 0, "import { b } from './b';"), Files{"/p/src/b.ts"});
+  EXPECT_EQ(deps(files, 0, "import x from './lib';"), Files{"/p/src/lib/index.tsx"});
+  EXPECT_EQ(deps(files, 0, "import y from '../other/b';\nimport z from './c.js';"),
+            (Files{"/p/other/b.ts", "/p/src/c.js"}));
+  // Two lines, two entries; a missing file, a file of the wrong kind and the file itself give none.
+  EXPECT_EQ(deps(files, 0, "import './b'\nimport './b'\nimport './missing'\nimport './a'"),
+            (Files{"/p/src/b.ts", "/p/src/b.ts"}));
+  EXPECT_TRUE(deps({"/p/a.ts", "/p/b.vue", "/p/c.py"}, 0, "import './b.vue'\nimport './c.py'").empty());
+  // Relative paths and backslashes in the list compare after folding.
+  EXPECT_EQ(deps({"src\\a.ts", "src/./x/../b.ts"}, 0, "import './b'"), Files{"src/./x/../b.ts"});
+}
+
+TEST(Imports, AliasAndBareNamesMatchWholeTrailingComponents) {
+  const Files files{"/p/src/components/ButtonGroup.tsx", "/p/src/components/Button.tsx", "/p/src/App.tsx",
+                    "/p/src/utils.ts"};
+  EXPECT_EQ(deps(files, 2, "import Button from '@/components/Button';"), Files{"/p/src/components/Button.tsx"});
+  EXPECT_EQ(deps(files, 2, "import u from 'utils';"), Files{"/p/src/utils.ts"});
+  EXPECT_TRUE(deps(files, 3, "import u from 'utils';").empty());  // never its own dependency
+  // Outside packages are dropped even when a project file carries their name.
+  EXPECT_TRUE(deps({"/p/a.ts", "/p/path.ts", "/p/react.ts"}, 0,
+                   "import p from 'path';\nimport r from 'react';\nimport s from '@scope/pkg';")
+                  .empty());
+  // Of two candidates, the one nearer to the importing file.
+  EXPECT_EQ(deps({"/x/src/components/Button.tsx", "/p/src/components/Button.tsx", "/p/src/App.tsx"}, 2,
+                 "import B from '@/components/Button'"),
+            Files{"/p/src/components/Button.tsx"});
+}
+
+TEST(Imports, PythonModulesResolveToModulesAndPackages) {
+  const Files files{"/p/app/main.py", "/p/app/util.py", "/p/app/pkg/__init__.py", "/p/app/pkg/mod.py",
+                    "/p/json.py"};
+  EXPECT_EQ(deps(files, 0, "import util\nfrom pkg.mod import f\nimport pkg\nimport json", "python"),
+            (Files{"/p/app/util.py", "/p/app/pkg/mod.py", "/p/app/pkg/__init__.py"}));
+  EXPECT_EQ(deps(files, 3, "from . import x\nfrom ..util import g", "python"),
+            (Files{"/p/app/pkg/__init__.py", "/p/app/util.py"}));
+  EXPECT_TRUE(deps(files, 0, "import os, sys", "python").empty());
+}
+
+TEST(Imports, LexicalNormalisation) {
+  EXPECT_EQ(normalize_lexically("/a/./b/../c"), "/a/c");
+  EXPECT_EQ(normalize_lexically("../a//b"), "../a/b");
+  EXPECT_EQ(normalize_lexically("/../a"), "/a");
+  EXPECT_EQ(normalize_lexically("a\\b"), "a/b");
+}
+
+}  // namespace
+}  // namespace halvo::modularity

@@ -148,7 +148,27 @@ std::vector<std::unique_ptr<WarningParser>> rust_warning_parsers() {
 
 std::vector<std::unique_ptr<WarningParser>> typescript_warning_parsers() {
   std::vector<std::unique_ptr<WarningParser>> p;
+  p.push_back(std::make_unique<TypeScriptUnusedImportsParser>());
   p.push_back(std::make_unique<TypeScriptUnusedVariablesParser>());
+  p.push_back(std::make_unique<TypeScriptTypeErrorParser>());
+  p.push_back(std::make_unique<TypeScriptModuleErrorParser>());
+  p.push_back(std::make_unique<TypeScriptImplicitAnyParser>());
+  p.push_back(std::make_unique<TypeScriptObjectPropertyParser>());
+  p.push_back(std::make_unique<TypeScriptPropertyAccessParser>());
+  p.push_back(std::make_unique<TypeScriptArgumentTypeParser>());
+  p.push_back(std::make_unique<TypeScriptModuleResolutionParser>());
+  p.push_back(std::make_unique<TypeScriptExportConflictParser>());
+  p.push_back(std::make_unique<TypeScriptNameResolutionParser>());
+  p.push_back(std::make_unique<TypeScriptComparisonErrorParser>());
+  p.push_back(std::make_unique<TypeScriptConversionErrorParser>());
+  p.push_back(std::make_unique<TypeScriptUnusedDestructuringParser>());
+  p.push_back(std::make_unique<TypeScriptDuplicatePropertyParser>());
+  p.push_back(std::make_unique<TypeScriptShorthandPropertyParser>());
+  p.push_back(std::make_unique<TypeScriptUnknownTypeParser>());
+  p.push_back(std::make_unique<TypeScriptImportTypeParser>());
+  p.push_back(std::make_unique<TypeScriptPossiblyUndefinedParser>());
+  p.push_back(std::make_unique<TypeScriptSpreadTypeParser>());
+  p.push_back(std::make_unique<TypeScriptExportMemberParser>());
   p.push_back(std::make_unique<TypeScriptUniversalParser>());
   return p;
 }

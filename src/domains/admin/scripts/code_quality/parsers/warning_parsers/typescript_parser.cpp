@@ -110,4 +110,13 @@ void append(std::vector<std::string>& to, std::vector<std::string> more) {
   for (auto& s : more) to.push_back(std::move(s));
 }
 
+void finish_named_issue(CodeIssue& issue, std::string_view text, std::optional<std::string_view> context,
+                        std::string_view metadata_type, std::initializer_list<NamedValue> names,
+                        std::initializer_list<std::string_view> keywords) {
+  issue.actual_code = typescript_source_line(context, issue.line_number, keywords);
+  issue.rule = issue.code;
+  issue.raw_line = std::string(text);
+  issue.metadata = typescript_metadata(issue.code, metadata_type, names);
+}
+
 }  // namespace halvo::admin::code_quality

@@ -77,4 +77,11 @@ json::Value typescript_metadata(std::string_view code, std::string_view issue_ty
 
 void append(std::vector<std::string>& to, std::vector<std::string> more);
 
+// The closing fields of a parser that reads names from its message: the quoted source
+// line (pass 2 asking for one of `keywords`, when given), the code as the rule, the line
+// as the raw line, and the metadata with the names.
+void finish_named_issue(CodeIssue& issue, std::string_view text, std::optional<std::string_view> context,
+                        std::string_view metadata_type, std::initializer_list<NamedValue> names,
+                        std::initializer_list<std::string_view> keywords = {});
+
 }  // namespace halvo::admin::code_quality

@@ -62,9 +62,13 @@ std::optional<std::string> typescript_source_line(std::optional<std::string_view
   if (!context || !n) return std::nullopt;
   const std::string number = std::to_string(*n);
   const auto lines = text::lines(*context);
-  const auto gutter = regex::Regex::must("^\\s*" + number + "\\s*\\|\\s*(.+)$");
+  // Pass 1, the gutter form "^\s*N\s*\|\s*(.+)$", read by hand: it runs for every issue.
   for (auto line : lines) {
-    if (auto m = gutter.find(line)) return trimmed(*m->group(1));
+    auto rest = text::trim_start(line);
+    if (!rest.starts_with(number)) continue;
+    rest = text::trim_start(rest.substr(number.size()));
+    if (!rest.starts_with('|') || rest.size() == 1) continue;
+    return trimmed(rest.substr(1));
   }
   const std::string marker = number + " |";
   for (auto line : lines) {

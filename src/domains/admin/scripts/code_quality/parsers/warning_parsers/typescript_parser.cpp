@@ -33,6 +33,16 @@ CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_vi
   return issue;
 }
 
+std::optional<CodeIssue> TypeScriptParser::gated_issue(const TypeScriptKind& kind, std::string_view text,
+                                                       std::optional<std::string_view> context,
+                                                       std::initializer_list<std::string_view> suggestions) const {
+  if (!first_match(text)) return std::nullopt;
+  CodeIssue issue = new_issue(kind, text, context);
+  issue.message = std::string(text);
+  issue.suggestions.assign(suggestions.begin(), suggestions.end());
+  return issue;
+}
+
 std::string typescript_code_of(std::string_view text, std::string_view fallback) {
   if (auto m = code_pattern().find(text)) return m->get(1);
   return std::string(fallback);

@@ -810,3 +810,25 @@ TEST(TypeScriptRegistry, OrderDecidesWhoTakesALine) {
 }
 
 }  // namespace
+
+// Outside text of any size and shape: every parser answers, none crashes, and the
+// universal parser still reads the code and position of a huge line.
+TEST(TypeScriptRegistry, HostileLines) {
+  const auto registry = cq::register_warning_parsers();
+  std::string huge = "src/" + std::string(100000, 'a') + ".ts(1,2): error TS2322: ";
+  for (int i = 0; i < 20000; ++i) huge += "'x' (3,4): error TS9: Property '";
+  const std::string invalid_utf8 = "a.ts(1,1): error TS2304: Cannot find name '\xff\xfe'.";
+  for (const auto& line : {huge, invalid_utf8, std::string(": error TS"), std::string("'"), std::string()}) {
+    for (const auto& p : registry.parsers()) (void)p->parse(line, std::string_view(line));
+  }
+  auto issue = cq::TypeScriptUniversalParser().parse(huge, std::nullopt);
+  ASSERT_TRUE(issue);
+  EXPECT_EQ(issue->code, "TS2322");
+  EXPECT_EQ(issue->line_number, 1u);
+  EXPECT_EQ(issue->column, 2u);
+  auto name = cq::TypeScriptNameResolutionParser().parse(invalid_utf8, std::nullopt);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->code, "TS2304");
+  // Written out, the broken bytes become replacement characters.
+  EXPECT_NE(halvo::json::to_text(*name).find("\xEF\xBF\xBD"), std::string::npos);
+}

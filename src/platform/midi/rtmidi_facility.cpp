@@ -8,6 +8,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include "platform/midi/midi_facility.h"
+#include "support/process_slot.h"
 
 namespace halvo::midi {
 namespace {
@@ -151,29 +152,20 @@ class AlsaMidi final : public MidiFacility {
   }
 };
 
-struct Slot {
-  std::mutex mutex;
-  std::shared_ptr<MidiFacility> facility;
-};
+}  // namespace
 
-Slot& slot() {
-  static Slot* s = new Slot;  // lives for the whole process, also during exit
+std::shared_ptr<MidiFacility> make_system_midi() { return std::make_shared<AlsaMidi>(); }
+
+namespace {
+
+ProcessSlot<MidiFacility>& slot() {
+  static auto* s = new ProcessSlot<MidiFacility>(&make_system_midi);
   return *s;
 }
 
 }  // namespace
 
-std::shared_ptr<MidiFacility> make_system_midi() { return std::make_shared<AlsaMidi>(); }
-
-std::shared_ptr<MidiFacility> midi_facility() {
-  std::lock_guard lock(slot().mutex);
-  if (!slot().facility) slot().facility = make_system_midi();
-  return slot().facility;
-}
-
-void set_midi_facility(std::shared_ptr<MidiFacility> facility) {
-  std::lock_guard lock(slot().mutex);
-  slot().facility = std::move(facility);
-}
+std::shared_ptr<MidiFacility> midi_facility() { return slot().get(); }
+void set_midi_facility(std::shared_ptr<MidiFacility> facility) { slot().set(std::move(facility)); }
 
 }  // namespace halvo::midi

@@ -1,6 +1,6 @@
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 
-#include <mutex>
+#include "support/process_slot.h"
 
 namespace halvo::tracking {
 namespace {
@@ -10,26 +10,15 @@ class NoLeds : public BuzzerLeds {
   Status switch_off() override { return {}; }
 };
 
-struct Slot {
-  std::mutex mutex;
-  std::shared_ptr<BuzzerLeds> leds = std::make_shared<NoLeds>();
-};
-
-Slot& slot() {
-  static Slot* s = new Slot;  // lives for the whole process, also during exit
+ProcessSlot<BuzzerLeds>& slot() {
+  static auto* s =
+      new ProcessSlot<BuzzerLeds>(+[]() -> std::shared_ptr<BuzzerLeds> { return std::make_shared<NoLeds>(); });
   return *s;
 }
 
 }  // namespace
 
-std::shared_ptr<BuzzerLeds> buzzer_leds() {
-  std::lock_guard lock(slot().mutex);
-  return slot().leds;
-}
-
-void set_buzzer_leds(std::shared_ptr<BuzzerLeds> leds) {
-  std::lock_guard lock(slot().mutex);
-  slot().leds = leds ? std::move(leds) : std::make_shared<NoLeds>();
-}
+std::shared_ptr<BuzzerLeds> buzzer_leds() { return slot().get(); }
+void set_buzzer_leds(std::shared_ptr<BuzzerLeds> leds) { slot().set(std::move(leds)); }
 
 }  // namespace halvo::tracking

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_driver.h"
+#include "support/process_slot.h"
 
 namespace halvo::buzzer {
 namespace {
@@ -97,27 +98,14 @@ void BuzzerDriver::handle_buzzer_midi_message(std::span<const std::uint8_t> mess
 
 namespace {
 
-struct DriverSlot {
-  std::mutex mutex;
-  std::shared_ptr<BuzzerDriver> driver;
-};
-
-DriverSlot& driver_slot() {
-  static DriverSlot* s = new DriverSlot;  // lives for the whole process, also during exit
-  return *s;
+ProcessSlot<BuzzerDriver>& driver_slot() {
+  static auto* slot = new ProcessSlot<BuzzerDriver>(+[] { return BuzzerDriver::create({}); });
+  return *slot;
 }
 
 }  // namespace
 
-std::shared_ptr<BuzzerDriver> buzzer_driver() {
-  std::lock_guard lock(driver_slot().mutex);
-  if (!driver_slot().driver) driver_slot().driver = BuzzerDriver::create({});
-  return driver_slot().driver;
-}
-
-void set_buzzer_driver(std::shared_ptr<BuzzerDriver> driver) {
-  std::lock_guard lock(driver_slot().mutex);
-  driver_slot().driver = std::move(driver);
-}
+std::shared_ptr<BuzzerDriver> buzzer_driver() { return driver_slot().get(); }
+void set_buzzer_driver(std::shared_ptr<BuzzerDriver> driver) { driver_slot().set(std::move(driver)); }
 
 }  // namespace halvo::buzzer

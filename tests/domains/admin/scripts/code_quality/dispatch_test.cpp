@@ -9,6 +9,7 @@
 #include <map>
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "issue_json_checks.h"
 #include "platform/process/process.h"
 #include "support/temp.h"
 #include "testkit_paths.h"
@@ -119,29 +120,7 @@ void expect_fixture_issues(const cq::WarningDispatchResult& r) {
   EXPECT_EQ(tabs.at("unused_static")->issues.at(0).actual_code, "42 | static GREETING: &str = \"hello\";");
   EXPECT_TRUE(r.build_duration.has_value());
 
-  // Every issue is written with the record's keys in order and its metadata keys sorted.
-  const std::vector<std::string> keys = {"id", "issueType", "category", "code", "message", "file", "lineNumber",
-                                         "line", "column", "severity", "actualCode", "suggestions", "fullText",
-                                         "rule", "fix", "fullPath", "directory", "fileExtension", "location",
-                                         "rawLine", "metadata"};
-  std::uint32_t total = 0;
-  for (const auto& t : r.tabs) {
-    EXPECT_EQ(t.count, t.issues.size());
-    EXPECT_EQ(t.title, cq::tab_title(t.id));
-    total += t.count;
-    for (const auto& issue : t.issues) {
-      auto written = nlohmann::ordered_json::parse(halvo::json::to_text(issue));
-      std::vector<std::string> got;
-      for (const auto& [k, v] : written.items()) got.push_back(k);
-      EXPECT_EQ(got, keys);
-      if (written["metadata"].is_object()) {
-        std::vector<std::string> meta;
-        for (const auto& [k, v] : written["metadata"].items()) meta.push_back(k);
-        EXPECT_TRUE(std::is_sorted(meta.begin(), meta.end())) << written["metadata"].dump();
-      }
-    }
-  }
-  EXPECT_EQ(r.issue_count, total);
+  halvo::admin::code_quality::test::expect_issues_written_in_record_order(r);
 }
 
 TEST(DispatchRecordedOutput, CargoCheck) {

@@ -28,7 +28,10 @@ std::string slashes(std::string_view path) {
 }  // namespace
 
 FileExtractor::FileExtractor()
-    : patterns_{regex::Regex::must(R"(--> ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(at ([^:]+):(\d+):(\d+))"),
+    // The type checker's own head comes first, so that a "a:1:2" inside its message never
+    // stands in for the position it prints before the code.
+    : patterns_{regex::Regex::must(R"(^\s*(.+?)\((\d+),(\d+)\): (?:error|warning) TS\d+)"),
+                regex::Regex::must(R"(--> ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(at ([^:]+):(\d+):(\d+))"),
                 regex::Regex::must(R"(in ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(([^:]+):(\d+):(\d+))")} {}
 
 FileLocation FileExtractor::extract_location(std::string_view text) const {

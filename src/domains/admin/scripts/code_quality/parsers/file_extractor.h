@@ -1,6 +1,7 @@
 #pragma once
-// Finds where a tool message points to: "path:line:column" after "--> ", "at ", "in ",
-// or on its own, and derives the pieces of a location that issues carry.
+// Finds where a tool message points to: the type checker's "path(line,col): error TSnnnn",
+// or "path:line:column" after "--> ", "at ", "in ", or on its own; and derives the pieces
+// of a location that issues carry.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,12 +23,12 @@ struct FileLocation {
 
 class FileExtractor {
  public:
-  FileExtractor();  // compiles the four patterns
+  FileExtractor();  // compiles the five patterns
   // The first line of the text that holds a usable location decides; never fails.
   FileLocation extract_location(std::string_view text) const;
 
  private:
-  std::array<regex::Regex, 4> patterns_;  // arrow, "at", "in", bare
+  std::array<regex::Regex, 5> patterns_;  // type checker, arrow, "at", "in", bare
 };
 
 inline FileExtractor new_file_extractor() { return FileExtractor(); }

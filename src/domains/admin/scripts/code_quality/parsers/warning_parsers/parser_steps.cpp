@@ -111,6 +111,17 @@ std::string number_or_unknown(const FileLocation& loc) {
   return loc.line ? std::to_string(*loc.line) : std::string("unknown");
 }
 
+void fill_location(CodeIssue& issue, const FileLocation& loc) {
+  issue.file = loc.file;
+  issue.line_number = loc.line;
+  issue.line = loc.line;
+  issue.column = loc.column;
+  issue.full_path = loc.full_path;
+  if (loc.full_path) issue.directory = directory_of(*loc.full_path);
+  issue.file_extension = file_extension_of(loc.file);
+  issue.location = format_location(loc);
+}
+
 CodeIssue full_location_issue(std::string_view kind, std::string_view lint, const FileLocation& loc) {
   CodeIssue issue;
   issue.id = new_issue_id();
@@ -118,15 +129,8 @@ CodeIssue full_location_issue(std::string_view kind, std::string_view lint, cons
   issue.category = std::string(kind);
   issue.code = std::string(lint);
   issue.rule = std::string(lint);
-  issue.file = loc.file;
-  issue.line_number = loc.line;
-  issue.line = loc.line;
-  issue.column = loc.column;
   issue.severity = CodeIssueSeverity::Warning;
-  issue.full_path = loc.full_path;
-  if (loc.full_path) issue.directory = directory_of(*loc.full_path);
-  issue.file_extension = file_extension_of(loc.file);
-  issue.location = format_location(loc);
+  fill_location(issue, loc);
   issue.raw_line = number_or_unknown(loc);
   return issue;
 }

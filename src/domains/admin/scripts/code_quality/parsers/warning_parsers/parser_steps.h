@@ -68,6 +68,10 @@ inline std::string_view text_of(std::string_view line, std::optional<std::string
 // The decimal line number, or "unknown".
 std::string number_or_unknown(const FileLocation& loc);
 
+// The location fields of an issue: file, line number (twice), column, full path,
+// directory, extension and the label.
+void fill_location(CodeIssue& issue, const FileLocation& loc);
+
 // An issue with the usual fields of a full-location parser filled from the location:
 // id, kind, lint, file, line numbers, Warning, full path, directory, extension, label,
 // and rawLine as the decimal line number or "unknown".

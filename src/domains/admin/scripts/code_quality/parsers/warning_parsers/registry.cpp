@@ -5,6 +5,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 #include "support/text/text.h"
 
 namespace halvo::admin::code_quality {
@@ -145,9 +146,37 @@ std::vector<std::unique_ptr<WarningParser>> rust_warning_parsers() {
   return p;
 }
 
+std::vector<std::unique_ptr<WarningParser>> typescript_warning_parsers() {
+  std::vector<std::unique_ptr<WarningParser>> p;
+  p.push_back(std::make_unique<TypeScriptUnusedImportsParser>());
+  p.push_back(std::make_unique<TypeScriptUnusedVariablesParser>());
+  p.push_back(std::make_unique<TypeScriptTypeErrorParser>());
+  p.push_back(std::make_unique<TypeScriptModuleErrorParser>());
+  p.push_back(std::make_unique<TypeScriptImplicitAnyParser>());
+  p.push_back(std::make_unique<TypeScriptObjectPropertyParser>());
+  p.push_back(std::make_unique<TypeScriptPropertyAccessParser>());
+  p.push_back(std::make_unique<TypeScriptArgumentTypeParser>());
+  p.push_back(std::make_unique<TypeScriptModuleResolutionParser>());
+  p.push_back(std::make_unique<TypeScriptExportConflictParser>());
+  p.push_back(std::make_unique<TypeScriptNameResolutionParser>());
+  p.push_back(std::make_unique<TypeScriptComparisonErrorParser>());
+  p.push_back(std::make_unique<TypeScriptConversionErrorParser>());
+  p.push_back(std::make_unique<TypeScriptUnusedDestructuringParser>());
+  p.push_back(std::make_unique<TypeScriptDuplicatePropertyParser>());
+  p.push_back(std::make_unique<TypeScriptShorthandPropertyParser>());
+  p.push_back(std::make_unique<TypeScriptUnknownTypeParser>());
+  p.push_back(std::make_unique<TypeScriptImportTypeParser>());
+  p.push_back(std::make_unique<TypeScriptPossiblyUndefinedParser>());
+  p.push_back(std::make_unique<TypeScriptSpreadTypeParser>());
+  p.push_back(std::make_unique<TypeScriptExportMemberParser>());
+  p.push_back(std::make_unique<TypeScriptUniversalParser>());
+  return p;
+}
+
 WarningParserRegistry register_warning_parsers() {
-  // The type-checker parsers join after the Rust ones once they exist.
-  return WarningParserRegistry(rust_warning_parsers());
+  auto parsers = rust_warning_parsers();
+  for (auto& p : typescript_warning_parsers()) parsers.push_back(std::move(p));
+  return WarningParserRegistry(std::move(parsers));
 }
 
 std::string tab_title(std::string_view kind) {

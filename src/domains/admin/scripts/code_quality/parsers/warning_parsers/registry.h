@@ -28,7 +28,10 @@ class WarningParserRegistry {
 // The Rust compiler and clippy parsers in registry order, the cargo summary parser last.
 std::vector<std::unique_ptr<WarningParser>> rust_warning_parsers();
 
-// Every warning parser in registry order.
+// The type-checker error parsers in registry order, the universal parser last.
+std::vector<std::unique_ptr<WarningParser>> typescript_warning_parsers();
+
+// Every warning parser in registry order: the Rust ones, then the type-checker ones.
 WarningParserRegistry register_warning_parsers();
 
 struct WarningDispatchResult {

@@ -1,0 +1,122 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parser.h"
+
+#include "support/regex.h"
+#include "support/text/text.h"
+
+namespace halvo::admin::code_quality {
+namespace {
+
+const regex::Regex& code_pattern() {
+  static const auto p = regex::Regex::must(R"((?:^\s*|: )(?:error|warning) (TS\d+):)");
+  return p;
+}
+
+}  // namespace
+
+TypeScriptParser::TypeScriptParser(std::initializer_list<std::string_view> patterns)
+    : patterns_(compile_all(patterns)) {}
+
+std::optional<RuleBMatch> TypeScriptParser::first_match(std::string_view text) const {
+  return match_rule_b(patterns_, text);
+}
+
+CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_view text,
+                                      std::optional<std::string_view> context) const {
+  CodeIssue issue;
+  issue.id = new_issue_id();
+  issue.issue_type = std::string(kind.issue_type);
+  issue.category = std::string(kind.category);
+  issue.code = typescript_code_of(text, kind.code);
+  issue.severity = kind.severity;
+  fill_location(issue, file_extractor_.extract_location(text_of(text, context)));
+  if (context) issue.full_text = std::string(*context);
+  return issue;
+}
+
+std::string typescript_code_of(std::string_view text, std::string_view fallback) {
+  if (auto m = code_pattern().find(text)) return m->get(1);
+  return std::string(fallback);
+}
+
+std::string typescript_message(std::string_view text, std::string_view fallback) {
+  if (auto m = code_pattern().find(text)) return trimmed(text.substr(m->end()));
+  auto colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::string(fallback);
+  return trimmed(text.substr(colon + 1));
+}
+
+std::vector<std::string> help_lines(std::optional<std::string_view> context) {
+  std::vector<std::string> out;
+  if (!context) return out;
+  for (auto line : text::lines(*context)) {
+    if (!contains(line, "help:") || contains(line, "^^^^")) continue;
+    std::string rest = trimmed(text::replace_all(line, "= help:", ""));
+    if (!rest.empty() && !contains(rest, "^^^^")) out.push_back(std::move(rest));
+  }
+  return out;
+}
+
+std::optional<std::string> typescript_source_line(std::optional<std::string_view> context,
+                                                  std::optional<std::uint32_t> n,
+                                                  std::initializer_list<std::string_view> keywords) {
+  if (!context || !n) return std::nullopt;
+  const std::string number = std::to_string(*n);
+  const auto lines = text::lines(*context);
+  const auto gutter = regex::Regex::must("^\\s*" + number + "\\s*\\|\\s*(.+)$");
+  for (auto line : lines) {
+    if (auto m = gutter.find(line)) return trimmed(*m->group(1));
+  }
+  const std::string marker = number + " |";
+  for (auto line : lines) {
+    if (!contains(line, marker)) continue;
+    if (keywords.size() && !contains_any(line, keywords)) continue;
+    return trimmed(line.substr(line.find('|') + 1));
+  }
+  return std::nullopt;
+}
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts) {
+  for (auto p : parts)
+    if (contains(text, p)) return true;
+  return false;
+}
+
+bool context_has_all(std::optional<std::string_view> context, std::initializer_list<std::string_view> parts) {
+  if (!context) return false;
+  for (auto p : parts)
+    if (!contains(*context, p)) return false;
+  return true;
+}
+
+std::optional<std::string> group_of(const std::optional<RuleBMatch>& match, std::size_t index) {
+  if (!match) return std::nullopt;
+  auto g = match->match.group(index);
+  if (!g) return std::nullopt;
+  return std::string(*g);
+}
+
+json::Value typescript_metadata(std::string_view code, std::string_view issue_type,
+                                std::initializer_list<NamedValue> names) {
+  json::Value meta = json::Value::object();
+  meta["error_code"] = std::string(code);
+  meta["issue_type"] = std::string(issue_type);
+  for (const auto& [key, value] : names) {
+    meta[std::string(key)] = value ? json::Value(*value) : json::Value(nullptr);
+  }
+  return meta;
+}
+
+void append(std::vector<std::string>& to, std::vector<std::string> more) {
+  for (auto& s : more) to.push_back(std::move(s));
+}
+
+void finish_named_issue(CodeIssue& issue, std::string_view text, std::optional<std::string_view> context,
+                        std::string_view metadata_type, std::initializer_list<NamedValue> names,
+                        std::initializer_list<std::string_view> keywords) {
+  issue.actual_code = typescript_source_line(context, issue.line_number, keywords);
+  issue.rule = issue.code;
+  issue.raw_line = std::string(text);
+  issue.metadata = typescript_metadata(issue.code, metadata_type, names);
+}
+
+}  // namespace halvo::admin::code_quality

@@ -1,0 +1,39 @@
+#pragma once
+// What every dispatched issue must look like when written: the record's 21 keys in
+// order, its metadata keys sorted, and each tab's count and title matching.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+
+namespace halvo::admin::code_quality::test {
+
+inline void expect_issues_written_in_record_order(const WarningDispatchResult& r) {
+  const std::vector<std::string> keys = {"id", "issueType", "category", "code", "message", "file", "lineNumber",
+                                         "line", "column", "severity", "actualCode", "suggestions", "fullText",
+                                         "rule", "fix", "fullPath", "directory", "fileExtension", "location",
+                                         "rawLine", "metadata"};
+  std::uint32_t total = 0;
+  for (const auto& t : r.tabs) {
+    EXPECT_EQ(t.count, t.issues.size());
+    EXPECT_EQ(t.title, tab_title(t.id));
+    total += t.count;
+    for (const auto& issue : t.issues) {
+      auto written = nlohmann::ordered_json::parse(json::to_text(issue));
+      std::vector<std::string> got;
+      for (const auto& [k, v] : written.items()) got.push_back(k);
+      EXPECT_EQ(got, keys);
+      if (written["metadata"].is_object()) {
+        std::vector<std::string> meta;
+        for (const auto& [k, v] : written["metadata"].items()) meta.push_back(k);
+        EXPECT_TRUE(std::is_sorted(meta.begin(), meta.end())) << written["metadata"].dump();
+      }
+    }
+  }
+  EXPECT_EQ(r.issue_count, total);
+}
+
+}  // namespace halvo::admin::code_quality::test

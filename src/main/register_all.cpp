@@ -4,6 +4,7 @@
 #include "config/connection_store.h"
 #include "config/planning_commands.h"
 #include "domains/admin/roadmap/commands.h"
+#include "domains/admin/scripts/code_quality/commands/commands.h"
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
@@ -54,6 +55,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   yazio::register_yazio_commands(dispatcher);
   oura::register_oura_history_commands(dispatcher);
   commit::register_commit_message_commands(dispatcher);
+  admin::code_quality::register_code_quality_commands(dispatcher);
 }
 
 }  // namespace halvo::app

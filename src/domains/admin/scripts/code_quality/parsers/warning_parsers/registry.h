@@ -38,6 +38,7 @@ struct WarningDispatchResult {
   std::optional<double> build_duration;  // seconds, from the last build-finished line
   std::vector<IssueTab> tabs;            // one per kind that yielded issues; not sorted
   std::uint32_t issue_count = 0;
+  std::uint32_t error_count = 0;  // of issue_count: those from blocks headed by a compiler error
   std::uint32_t fixable_count = 0;  // from the last summary line that names suggestions to apply
 };
 

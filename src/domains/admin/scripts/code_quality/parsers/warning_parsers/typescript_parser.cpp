@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parser.h"
 
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "support/regex.h"
 #include "support/text/text.h"
 
@@ -29,7 +30,7 @@ CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_vi
   issue.code = typescript_code_of(text, kind.code);
   issue.severity = kind.severity;
   fill_location(issue, file_extractor_.extract_location(text_of(text, context)));
-  if (context) issue.full_text = std::string(*context);
+  if (context) issue.full_text = share_block_text(*context);
   return issue;
 }
 

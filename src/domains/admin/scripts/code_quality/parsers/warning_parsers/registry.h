@@ -51,3 +51,13 @@ std::string tab_title(std::string_view kind);
 std::string tab_icon(std::string_view kind);
 
 }  // namespace halvo::admin::code_quality
+
+// Written with the dispatcher's own keys, for looking at a dispatch from outside.
+template <>
+struct halvo::json::Record<halvo::admin::code_quality::WarningDispatchResult> {
+  using T = halvo::admin::code_quality::WarningDispatchResult;
+  static constexpr std::string_view name = "WarningDispatchResult";
+  static constexpr auto fields =
+      std::make_tuple(field("build_duration", &T::build_duration), field("tabs", &T::tabs),
+                      field("issue_count", &T::issue_count), field("fixable_count", &T::fixable_count));
+};

@@ -1,4 +1,5 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 #include "support/regex.h"
 #include "support/text/text.h"
@@ -53,7 +54,7 @@ std::optional<Excerpt> excerpt_of(std::string_view text, std::uint32_t n) {
   static const auto marker = regex::Regex::must(R"(^\s*\|\s*\^)");
   auto gutter = regex::Regex::must("^\\s*" + std::to_string(n) + "\\s*\\|");
   std::optional<Excerpt> found;
-  for (auto line : text::lines(text)) {
+  for (auto line : TextLines(text)) {
     if (found) {
       if (marker.is_match(line)) {
         const auto bar = line.find('|');

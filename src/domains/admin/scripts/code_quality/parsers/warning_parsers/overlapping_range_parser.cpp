@@ -1,4 +1,5 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -17,7 +18,7 @@ std::optional<CodeIssue> OverlappingRangeParser::parse(std::string_view line,
   const auto text = text_of(line, context);
   const auto loc = file_extractor_.extract_location(text);
   std::optional<std::string> code_line;
-  for (auto l : text::lines(text)) {
+  for (auto l : TextLines(text)) {
     if (contains(l, "..=") || contains(l, "=>")) {
       code_line = trimmed(l);
       break;

@@ -49,7 +49,7 @@ std::string typescript_message(std::string_view text, std::string_view fallback)
 std::vector<std::string> help_lines(std::optional<std::string_view> context) {
   std::vector<std::string> out;
   if (!context) return out;
-  for (auto line : text::lines(*context)) {
+  for (auto line : TextLines(*context)) {
     if (!contains(line, "help:") || contains(line, "^^^^")) continue;
     std::string rest = trimmed(text::replace_all(line, "= help:", ""));
     if (!rest.empty() && !contains(rest, "^^^^")) out.push_back(std::move(rest));
@@ -62,7 +62,7 @@ std::optional<std::string> typescript_source_line(std::optional<std::string_view
                                                   std::initializer_list<std::string_view> keywords) {
   if (!context || !n) return std::nullopt;
   const std::string number = std::to_string(*n);
-  const auto lines = text::lines(*context);
+  const TextLines lines(*context);
   const auto gutter = regex::Regex::must("^\\s*" + number + "\\s*\\|\\s*(.+)$");
   for (auto line : lines) {
     if (auto m = gutter.find(line)) return trimmed(*m->group(1));

@@ -1,4 +1,5 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -24,7 +25,7 @@ std::optional<CodeIssue> UnexpectedCfgParser::parse(std::string_view line,
 
   // Help lines in the order of the block, without their "= help:" marker.
   std::vector<std::string> suggestions;
-  for (auto l : text::lines(text)) {
+  for (auto l : TextLines(text)) {
     if (!contains(l, "help:") || contains(l, "^^^^")) continue;
     std::string rest(l);
     for (auto at = rest.find("= help:"); at != std::string::npos; at = rest.find("= help:", at))

@@ -132,7 +132,10 @@ std::optional<CodeIssue> MutableStaticRefParser::parse(std::string_view line,
   issue.suggestions = std::move(suggestions);
   issue.actual_code = code_line ? *code_line : std::string(line);
   issue.raw_line = trimmed(line);
-  issue.metadata = json::Value{{"static_name", find_static_name(text, code_line, loc.line, loc.column)}};
+  const auto name = remembered(
+      text, "static|" + number_or_unknown(loc) + "|" + (loc.column ? std::to_string(*loc.column) : std::string()),
+      [&] { return std::optional<std::string>(find_static_name(text, code_line, loc.line, loc.column)); });
+  issue.metadata = json::Value{{"static_name", *name}};
   return issue;
 }
 

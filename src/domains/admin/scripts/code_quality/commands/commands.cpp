@@ -51,22 +51,16 @@ void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_p
       "get_code_quality_status",
       [get](Call&) -> Result<std::string> { return shell::answer(get()->check_tool_availability()); },
       shell::Lane::blocking);
-  dispatcher.bind(
-      "run_backend_analysis",
-      [get](Call& call) -> Result<std::string> {
-        auto command = call.arg<std::string>("command");
-        if (!command) return fail(command.error());
-        return shell::answer(backend_analysis(*get(), *command));
-      },
-      shell::Lane::blocking);
-  dispatcher.bind(
-      "run_frontend_analysis",
-      [get](Call& call) -> Result<std::string> {
-        auto command = call.arg<std::string>("command");
-        if (!command) return fail(command.error());
-        return shell::answer(frontend_analysis(*get(), *command));
-      },
-      shell::Lane::blocking);
+  // A run named by its `command` argument.
+  auto run = [get](auto body) {
+    return [get, body](Call& call) -> Result<std::string> {
+      auto command = call.arg<std::string>("command");
+      if (!command) return fail(command.error());
+      return shell::answer(body(*get(), *command));
+    };
+  };
+  dispatcher.bind("run_backend_analysis", run(backend_analysis), shell::Lane::blocking);
+  dispatcher.bind("run_frontend_analysis", run(frontend_analysis), shell::Lane::blocking);
   dispatcher.bind(
       "run_full_analysis", [get](Call&) -> Result<std::string> { return shell::answer(full_analysis(*get())); },
       shell::Lane::blocking);

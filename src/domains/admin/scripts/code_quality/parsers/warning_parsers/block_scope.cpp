@@ -52,24 +52,30 @@ TextLines::TextLines(std::string_view text) {
   }
 }
 
-std::optional<std::string> remembered(std::string_view text, const std::string& key,
-                                      const std::function<std::optional<std::string>()>& search) {
+namespace {
+
+template <class Answer, class Map>
+Answer remember_in(std::string_view text, Map BlockState::*map, const std::string& key,
+                   const std::function<Answer()>& search) {
   auto* s = state_of(text);
   if (!s) return search();
-  if (auto it = s->answers.find(key); it != s->answers.end()) return it->second;
+  auto& answers = s->*map;
+  if (auto it = answers.find(key); it != answers.end()) return it->second;
   auto answer = search();
-  s->answers.emplace(key, answer);
+  answers.emplace(key, answer);
   return answer;
+}
+
+}  // namespace
+
+std::optional<std::string> remembered(std::string_view text, const std::string& key,
+                                      const std::function<std::optional<std::string>()>& search) {
+  return remember_in(text, &BlockState::answers, key, search);
 }
 
 std::vector<std::string> remembered_list(std::string_view text, const std::string& key,
                                          const std::function<std::vector<std::string>()>& search) {
-  auto* s = state_of(text);
-  if (!s) return search();
-  if (auto it = s->lists.find(key); it != s->lists.end()) return it->second;
-  auto answer = search();
-  s->lists.emplace(key, answer);
-  return answer;
+  return remember_in(text, &BlockState::lists, key, search);
 }
 
 FileLocation remembered_location(std::string_view text, const std::function<FileLocation()>& search) {

@@ -1,5 +1,6 @@
 // Cost of turning compiler output into grouped issues: 20,000 lines of real cargo
-// clippy output (the fixture crate's recorded run, repeated) through the dispatcher.
+// clippy output (the fixture crate's recorded run, repeated) through the dispatcher, and
+// as many lines of the type checker's output of the TypeScript fixture project.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,9 +15,9 @@ namespace cq = halvo::admin::code_quality;
 
 namespace {
 
-std::vector<std::string> compiler_output(std::size_t count) {
-  const auto text = halvo::test::read_file(std::filesystem::path(HALVO_SOURCE_DIR) /
-                                           "tests/fixtures/rust_warnings/cargo_clippy.txt");
+std::vector<std::string> compiler_output(std::size_t count,
+                                         std::string_view recording = "tests/fixtures/rust_warnings/cargo_clippy.txt") {
+  const auto text = halvo::test::read_file(std::filesystem::path(HALVO_SOURCE_DIR) / recording);
   const auto recorded = halvo::text::lines(text);
   std::vector<std::string> lines;
   lines.reserve(count);
@@ -36,6 +37,18 @@ void BM_DispatchCompilerOutput(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DispatchCompilerOutput)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_DispatchTypeCheckerOutput(benchmark::State& state) {
+  const auto registry = cq::register_warning_parsers();
+  const auto lines =
+      compiler_output(static_cast<std::size_t>(state.range(0)), "tests/fixtures/typescript_errors/tsc_output.txt");
+  for (auto _ : state) {
+    auto result = cq::dispatch_tool_warnings(registry, lines);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DispatchTypeCheckerOutput)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildRegistry(benchmark::State& state) {
   for (auto _ : state) {

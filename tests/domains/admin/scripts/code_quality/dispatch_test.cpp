@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <map>
 
+#include "dispatch_support.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
-#include "issue_json_checks.h"
 #include "platform/process/process.h"
 #include "support/temp.h"
 #include "testkit_paths.h"
@@ -22,16 +22,8 @@ namespace {
 
 const fs::path kFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/rust_warnings";
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  for (auto l : halvo::text::lines(text)) out.emplace_back(l);
-  return out;
-}
-
-const cq::WarningParserRegistry& registry() {
-  static const auto r = cq::register_warning_parsers();
-  return r;
-}
+using halvo::admin::code_quality::test::output_lines;
+using halvo::admin::code_quality::test::shared_registry;
 
 std::map<std::string, const cq::IssueTab*> by_id(const cq::WarningDispatchResult& r) {
   std::map<std::string, const cq::IssueTab*> out;
@@ -124,7 +116,8 @@ void expect_fixture_issues(const cq::WarningDispatchResult& r) {
 }
 
 TEST(DispatchRecordedOutput, CargoCheck) {
-  auto r = cq::dispatch_tool_warnings(registry(), lines(halvo::test::read_file(kFixtures / "cargo_check.txt")));
+  auto r = cq::dispatch_tool_warnings(shared_registry(),
+                                      output_lines(halvo::test::read_file(kFixtures / "cargo_check.txt")));
   EXPECT_EQ(counts(r), kCheckTabs);
   EXPECT_EQ(r.fixable_count, 6u);
   EXPECT_EQ(r.build_duration, 0.16);
@@ -132,7 +125,8 @@ TEST(DispatchRecordedOutput, CargoCheck) {
 }
 
 TEST(DispatchRecordedOutput, CargoClippy) {
-  auto r = cq::dispatch_tool_warnings(registry(), lines(halvo::test::read_file(kFixtures / "cargo_clippy.txt")));
+  auto r = cq::dispatch_tool_warnings(shared_registry(),
+                                      output_lines(halvo::test::read_file(kFixtures / "cargo_clippy.txt")));
   EXPECT_EQ(counts(r), clippy_tabs());
   EXPECT_EQ(r.fixable_count, 7u);  // "run `cargo clippy --fix …` to apply 7 suggestions"
   expect_fixture_issues(r);
@@ -168,7 +162,7 @@ std::optional<std::string> run_cargo(const std::vector<std::string>& args) {
 TEST(DispatchLiveOutput, CargoCheckOnTheFixtureCrate) {
   auto output = run_cargo({"check"});
   if (!output) GTEST_SKIP() << "cargo is not installed";
-  auto r = cq::dispatch_tool_warnings(registry(), lines(*output));
+  auto r = cq::dispatch_tool_warnings(shared_registry(), output_lines(*output));
   EXPECT_EQ(counts(r), kCheckTabs);
   EXPECT_EQ(r.fixable_count, 6u);
   expect_fixture_issues(r);
@@ -177,25 +171,25 @@ TEST(DispatchLiveOutput, CargoCheckOnTheFixtureCrate) {
 TEST(DispatchLiveOutput, CargoClippyOnTheFixtureCrate) {
   auto output = run_cargo({"clippy"});
   if (!output) GTEST_SKIP() << "cargo clippy is not installed";
-  auto r = cq::dispatch_tool_warnings(registry(), lines(*output));
+  auto r = cq::dispatch_tool_warnings(shared_registry(), output_lines(*output));
   EXPECT_EQ(counts(r), clippy_tabs());
   EXPECT_EQ(r.fixable_count, 7u);
   expect_fixture_issues(r);
 }
 
 TEST(Dispatch, BlocksSummariesAndCatchAll) {
-  auto r = cq::dispatch_tool_warnings(registry(), {});
+  auto r = cq::dispatch_tool_warnings(shared_registry(), {});
   EXPECT_TRUE(r.tabs.empty());
   EXPECT_EQ(r.issue_count, 0u);
   EXPECT_FALSE(r.build_duration);
-  r = cq::dispatch_tool_warnings(registry(), {"", " \t ", ""});
+  r = cq::dispatch_tool_warnings(shared_registry(), {"", " \t ", ""});
   EXPECT_TRUE(r.tabs.empty());
 
-  r = cq::dispatch_tool_warnings(
-      registry(), {"warning: generated 3 warnings (run `cargo fix` to apply 2 suggestions)", "",
-                   "something odd happened", "  --> src/odd.rs:4:2", "  ", "mystery", "",
-                   "warning: generated 1 warning (run `cargo fix` to apply 1 suggestion)",
-                   "    Finished `release` profile [optimized] target(s) in 1.5s"});
+  r = cq::dispatch_tool_warnings(shared_registry(),
+                                 {"warning: generated 3 warnings (run `cargo fix` to apply 2 suggestions)", "",
+                                  "something odd happened", "  --> src/odd.rs:4:2", "  ", "mystery", "",
+                                  "warning: generated 1 warning (run `cargo fix` to apply 1 suggestion)",
+                                  "    Finished `release` profile [optimized] target(s) in 1.5s"});
   EXPECT_EQ(r.fixable_count, 1u);
   EXPECT_EQ(r.build_duration, 1.5);
   ASSERT_EQ(r.tabs.size(), 1u);
@@ -215,27 +209,28 @@ TEST(Dispatch, BlocksSummariesAndCatchAll) {
   EXPECT_FALSE(odd.actual_code || odd.full_path || odd.location || odd.raw_line || odd.metadata);
 
   // A type-checker head opens a block of its own; its continuation joins it.
-  r = cq::dispatch_tool_warnings(registry(), {"a.ts(1,2): error TS1: x", "  more", "b.ts(1,2): error TS2: y"});
+  r = cq::dispatch_tool_warnings(shared_registry(), {"a.ts(1,2): error TS1: x", "  more", "b.ts(1,2): error TS2: y"});
   ASSERT_EQ(r.tabs.size(), 1u);
   EXPECT_EQ(r.tabs[0].count, 2u);
   EXPECT_EQ(r.tabs[0].issues[0].full_text, "a.ts(1,2): error TS1: x\n  more");
 }
 
 TEST(IssueJson, KeysInRecordOrderAndSortedMetadata) {
-  auto r = cq::dispatch_tool_warnings(
-      registry(), {"warning: unused variable: `count`", " --> src/locals.rs:3:9", "  |", "3 |     let count = 3;"});
+  auto r = cq::dispatch_tool_warnings(shared_registry(), {"warning: unused variable: `count`", " --> src/locals.rs:3:9",
+                                                          "  |", "3 |     let count = 3;"});
   ASSERT_EQ(r.tabs.size(), 1u);
   auto issue = r.tabs[0].issues.at(0);
   issue.id = "00000000-0000-4000-8000-000000000000";
   issue.metadata = Value{{"zeta", 1}, {"alpha", Value{{"y", 1}, {"b", 2}}}};
-  EXPECT_EQ(halvo::json::to_text(issue),
-            R"j({"id":"00000000-0000-4000-8000-000000000000","issueType":"unused_variable","category":"unused_variable",)j"
-            R"j("code":"unused_variables","message":"Unused variable: count","file":"locals.rs","lineNumber":3,)j"
-            R"j("line":3,"column":9,"severity":"Warning","actualCode":"let count = 3;",)j"
-            R"j("suggestions":["Remove the unused variable: count or prefix with underscore (_count)"],)j"
-            R"j("fullText":null,"rule":"unused_variables","fix":null,"fullPath":"src/locals.rs",)j"
-            R"j("directory":"src","fileExtension":"rs","location":"src/locals.rs:3:9","rawLine":"3",)j"
-            R"j("metadata":{"alpha":{"b":2,"y":1},"zeta":1}})j");
+  EXPECT_EQ(
+      halvo::json::to_text(issue),
+      R"j({"id":"00000000-0000-4000-8000-000000000000","issueType":"unused_variable","category":"unused_variable",)j"
+      R"j("code":"unused_variables","message":"Unused variable: count","file":"locals.rs","lineNumber":3,)j"
+      R"j("line":3,"column":9,"severity":"Warning","actualCode":"let count = 3;",)j"
+      R"j("suggestions":["Remove the unused variable: count or prefix with underscore (_count)"],)j"
+      R"j("fullText":null,"rule":"unused_variables","fix":null,"fullPath":"src/locals.rs",)j"
+      R"j("directory":"src","fileExtension":"rs","location":"src/locals.rs:3:9","rawLine":"3",)j"
+      R"j("metadata":{"alpha":{"b":2,"y":1},"zeta":1}})j");
 
   cq::CodeIssue bare;
   bare.fix = cq::CodeFix{{4, 9}, "x"};
@@ -256,8 +251,8 @@ TEST(IssueTabs, SortedByCountThenTitleBytes) {
   cq::sort_tabs(tabs);
   std::vector<std::string> ids;
   for (const auto& t : tabs) ids.push_back(t.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"five", "unused_struct_fields", "unused_struct",
-                                           "typescript_unused_imports", "typescript_universal"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"five", "unused_struct_fields", "unused_struct", "typescript_unused_imports",
+                                           "typescript_universal"}));
   EXPECT_EQ(cq::tab_title("typescript_universal"), "Typescript Universal");
   EXPECT_EQ(cq::tab_title("new__kind_élan"), "New Kind Élan");
   EXPECT_EQ(cq::tab_icon("new_kind"), "❓");

@@ -29,8 +29,8 @@ TEST(FileExtractor, FindsTheFirstUsableLocation) {
        "C:/web/src/b.tsx:10:7"},
       {"app/(group)/page.tsx(4,2): error TS2304: x", "page.tsx", "app/(group)/page.tsx", 4, 2,
        "app/(group)/page.tsx:4:2"},
-      {"  Overload 1 of 2, '(a: string): string', gave the following error.\nsrc/c.ts(9,3): error TS2769: No",
-       "c.ts", "src/c.ts", 9, 3, "src/c.ts:9:3"},
+      {"  Overload 1 of 2, '(a: string): string', gave the following error.\nsrc/c.ts(9,3): error TS2769: No", "c.ts",
+       "src/c.ts", 9, 3, "src/c.ts:9:3"},
       // Not a head: no code after the position.
       {"see notes(3,4): nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "unknown location"},
       {"warning: unused\n --> src/a.rs:2:3\n", "a.rs", "src/a.rs", 2, 3, "src/a.rs:2:3"},

@@ -19,6 +19,11 @@ inline std::string metadata_text(const CodeIssue& issue) {
   return issue.metadata ? json::write(*issue.metadata) : std::string("absent");
 }
 
+// A JSON string for a name, or null.
+inline std::string json_or_null(const char* name) {
+  return name ? json::write(json::Value(name)) : std::string("null");
+}
+
 // `head` followed by `tail`.
 inline Strings concat(Strings head, const Strings& tail) {
   head.insert(head.end(), tail.begin(), tail.end());

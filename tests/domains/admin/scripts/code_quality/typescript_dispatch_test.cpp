@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <map>
 
+#include "dispatch_support.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
-#include "issue_json_checks.h"
 #include "platform/process/process.h"
 #include "support/temp.h"
 #include "support/text/text.h"
@@ -26,16 +26,8 @@ const fs::path kProject = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/typescrip
 // The recorded copy names the project folder so; a fresh run names the real one.
 constexpr std::string_view kRecordedRoot = "/project/";
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  for (auto l : halvo::text::lines(text)) out.emplace_back(l);
-  return out;
-}
-
-const cq::WarningParserRegistry& registry() {
-  static const auto r = cq::register_warning_parsers();
-  return r;
-}
+using halvo::admin::code_quality::test::output_lines;
+using halvo::admin::code_quality::test::shared_registry;
 
 // Each tab with the codes of its issues, in order.
 std::map<std::string, Strings> codes_by_tab(const cq::WarningDispatchResult& r) {
@@ -96,8 +88,9 @@ void expect_fixture_issues(const cq::WarningDispatchResult& r) {
   EXPECT_EQ(issue_with(r, "typescript_unused_imports", "TS6133", 2).line_number, 9u);
 
   const auto& missing = issue_with(r, "typescript_module_errors", "TS2307");
-  EXPECT_EQ(missing.message,
-            "src/modules.ts(1,25): error TS2307: Cannot find module './missing' or its corresponding type declarations.");
+  EXPECT_EQ(
+      missing.message,
+      "src/modules.ts(1,25): error TS2307: Cannot find module './missing' or its corresponding type declarations.");
   EXPECT_EQ(missing.location, "src/modules.ts:1:25");
   EXPECT_EQ(issue_with(r, "typescript_module_errors", "TS2305").line_number, 2u);
   // The script that is no module adds its five suggestions.
@@ -111,25 +104,24 @@ void expect_fixture_issues(const cq::WarningDispatchResult& r) {
 
   const auto& member = issue_with(r, "typescript_export_member_errors", "TS2724");
   EXPECT_EQ(member.message, "'\"./types\"' has no exported member named 'valu'. Did you mean 'value'?");
-  EXPECT_EQ(metadata_text(member),
-            R"({"error_code":"TS2724","issue_type":"export_member","member_name":"valu",)"
-            R"("module_name":"\"./types\"","suggestion":"value"})");
-  EXPECT_EQ(member.suggestions,
-            (Strings{"Check if the member name is spelled correctly",
-                     "Verify that the member is actually exported from the module",
-                     "Check if you need to use a different import syntax", "Verify the module path is correct",
-                     "Check if the member is exported as default or named export",
-                     "Consider using barrel exports (index.ts) for cleaner imports",
-                     "Check the exports in module '\"./types\"'",
-                     "Verify that '\"./types\"' is the correct module path",
-                     "Check if '\"./types\"' has an index.ts file with exports",
-                     "Check if 'valu' is exported as a named export", "Verify that 'valu' is not a default export",
-                     "Check if 'valu' is exported from a different module",
-                     "TypeScript cannot find the specified export in the module",
-                     "Check the module's export statements and import syntax",
-                     "Verify that the member is exported before importing it",
-                     "Consider using 'export * from' for re-exporting all members", "Did you mean 'value'?",
-                     "Try importing 'value' instead"}));
+  EXPECT_EQ(metadata_text(member), R"({"error_code":"TS2724","issue_type":"export_member","member_name":"valu",)"
+                                   R"("module_name":"\"./types\"","suggestion":"value"})");
+  EXPECT_EQ(
+      member.suggestions,
+      (Strings{"Check if the member name is spelled correctly",
+               "Verify that the member is actually exported from the module",
+               "Check if you need to use a different import syntax", "Verify the module path is correct",
+               "Check if the member is exported as default or named export",
+               "Consider using barrel exports (index.ts) for cleaner imports",
+               "Check the exports in module '\"./types\"'", "Verify that '\"./types\"' is the correct module path",
+               "Check if '\"./types\"' has an index.ts file with exports",
+               "Check if 'valu' is exported as a named export", "Verify that 'valu' is not a default export",
+               "Check if 'valu' is exported from a different module",
+               "TypeScript cannot find the specified export in the module",
+               "Check the module's export statements and import syntax",
+               "Verify that the member is exported before importing it",
+               "Consider using 'export * from' for re-exporting all members", "Did you mean 'value'?",
+               "Try importing 'value' instead"}));
 
   const auto& argument = issue_with(r, "typescript_argument_type", "TS2345");
   EXPECT_EQ(metadata_text(argument), R"({"argument_type":"string","error_code":"TS2345",)"
@@ -149,8 +141,9 @@ void expect_fixture_issues(const cq::WarningDispatchResult& r) {
   EXPECT_EQ(overload.location, "src/calls.ts:11:32");
 
   const auto& names = issue_with(r, "typescript_name_resolution_errors", "TS2552");
-  EXPECT_EQ(metadata_text(names),
-            R"({"error_code":"TS2552","issue_type":"name_resolution","missing_name":"notDefined","suggestion":"undefined"})");
+  EXPECT_EQ(
+      metadata_text(names),
+      R"({"error_code":"TS2552","issue_type":"name_resolution","missing_name":"notDefined","suggestion":"undefined"})");
   EXPECT_EQ(names.suggestions.back(), "Did you mean 'undefined'?");
 
   const auto& comparison = issue_with(r, "typescript_comparison_errors", "TS2365");
@@ -169,7 +162,8 @@ void expect_fixture_issues(const cq::WarningDispatchResult& r) {
 }
 
 TEST(TypeScriptDispatchRecorded, FixtureProject) {
-  auto r = cq::dispatch_tool_warnings(registry(), lines(halvo::test::read_file(kProject / "tsc_output.txt")));
+  auto r =
+      cq::dispatch_tool_warnings(shared_registry(), output_lines(halvo::test::read_file(kProject / "tsc_output.txt")));
   expect_fixture_issues(r);
 }
 
@@ -179,9 +173,8 @@ TEST(TypeScriptDispatchLive, PinnedCompilerOnTheFixtureProject) {
     GTEST_SKIP() << "the pinned TypeScript is not installed (" << tsc.string() << "): run scripts/install-deps";
   }
   halvo::process::SystemRunner runner;
-  halvo::process::Command cmd{.program = "node",
-                              .args = {tsc.string(), "-p", ".", "--noEmit", "--pretty", "false"},
-                              .cwd = kProject};
+  halvo::process::Command cmd{
+      .program = "node", .args = {tsc.string(), "-p", ".", "--noEmit", "--pretty", "false"}, .cwd = kProject};
   cmd.timeout = std::chrono::minutes(2);
   auto out = runner.run(cmd);
   ASSERT_TRUE(out) << out.error();
@@ -191,7 +184,7 @@ TEST(TypeScriptDispatchLive, PinnedCompilerOnTheFixtureProject) {
   const std::string root = fs::canonical(kProject).string() + "/";
   const std::string output = halvo::text::replace_all(out->out, root, kRecordedRoot);
   EXPECT_EQ(output, halvo::test::read_file(kProject / "tsc_output.txt"));
-  expect_fixture_issues(cq::dispatch_tool_warnings(registry(), lines(output)));
+  expect_fixture_issues(cq::dispatch_tool_warnings(shared_registry(), output_lines(output)));
 }
 
 }  // namespace

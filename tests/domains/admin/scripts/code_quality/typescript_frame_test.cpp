@@ -7,8 +7,8 @@
 #include "typescript_cases.h"
 
 namespace cq = halvo::admin::code_quality;
-using cq::test::offer_head;
 using cq::test::metadata_text;
+using cq::test::offer_head;
 using cq::test::Strings;
 
 namespace {
@@ -45,7 +45,8 @@ TEST(TypeScriptUnusedVariablesParser, TypeCheckerLineWithItsBlock) {
   EXPECT_EQ(issue->file_extension, "ts");
   EXPECT_EQ(issue->location, "src/app/main.ts:12:7");
   EXPECT_FALSE(issue->actual_code || issue->rule || issue->raw_line || issue->metadata || issue->fix);
-  EXPECT_TRUE(std::regex_match(issue->id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(
+      std::regex_match(issue->id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
 
   // Same arguments, same issue but for the id.
   auto again = offer_head(p, block);
@@ -81,8 +82,8 @@ TEST(TypeScriptUnusedVariablesParser, PhrasesCodesAndLocations) {
   // Without a location anywhere every location field is absent.
   auto bare = p.parse("'x' is declared but its value is never read.", std::nullopt);
   ASSERT_TRUE(bare);
-  EXPECT_FALSE(bare->file || bare->line_number || bare->line || bare->column || bare->full_path ||
-               bare->directory || bare->file_extension);
+  EXPECT_FALSE(bare->file || bare->line_number || bare->line || bare->column || bare->full_path || bare->directory ||
+               bare->file_extension);
   EXPECT_EQ(bare->location, "unknown location");
 
   // The first line of the block holding a location gives it to every line's issue.
@@ -241,8 +242,8 @@ TEST(TypeScriptUniversalParser, CategoriesAndSuggestionsByCode) {
 
 TEST(TypeScriptUniversalParser, GateMessageAndBlock) {
   const cq::TypeScriptUniversalParser p;
-  for (const char* line : {"src/x.ts(1,1): warning TS2322: nope", "src/x.ts(1,1): error TS2322 no colon",
-                           "error TS: x", "plain text"}) {
+  for (const char* line :
+       {"src/x.ts(1,1): warning TS2322: nope", "src/x.ts(1,1): error TS2322 no colon", "error TS: x", "plain text"}) {
     EXPECT_FALSE(p.parse(line, std::nullopt)) << line;
   }
 

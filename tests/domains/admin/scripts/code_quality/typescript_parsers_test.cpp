@@ -19,9 +19,9 @@ namespace {
 struct Case {
   std::string text;
   bool taken = true;
-  std::string code = {};                  // checked when taken
-  std::optional<std::string> message = {};   // checked when given
-  std::optional<std::string> metadata = {};  // checked when given ("absent" for none)
+  std::string code = {};                        // checked when taken
+  std::optional<std::string> message = {};      // checked when given
+  std::optional<std::string> metadata = {};     // checked when given ("absent" for none)
   std::optional<std::size_t> suggestions = {};  // how many, checked when given
 };
 
@@ -44,18 +44,18 @@ void run_cases(const cq::WarningParser& p, const std::vector<Case>& cases) {
 TEST(TypeScriptUnusedImportsParser, MarkersAndBlock) {
   const cq::TypeScriptUnusedImportsParser p;
   EXPECT_EQ(p.name(), "typescript_unused_imports");
-  run_cases(p, {
-                   {.text = "src/a.ts(2,1): error TS6192: All imports in import declaration are unused.",
-                    .code = "TS6192"},
-                   {.text = "src/a.ts(2,1): error TS6192: whatever it says", .code = "TS6192"},
-                   {.text = "All imports in import declaration are unused", .code = "TS6192"},
-                   {.text = "src/a.ts(1,1): error TS6133: 'x' is declared but its value is never read.",
-                    .code = "TS6133",
-                    .message = "src/a.ts(1,1): error TS6133: 'x' is declared but its value is never read."},
-                   {.text = "x is declared but its value is never read.", .taken = false},
-                   {.text = "src/a.ts(4,11): error TS6196: 'T' is declared but never used.", .taken = false},
-                   {.text = "all imports in import declaration are unused", .taken = false},
-               });
+  run_cases(
+      p, {
+             {.text = "src/a.ts(2,1): error TS6192: All imports in import declaration are unused.", .code = "TS6192"},
+             {.text = "src/a.ts(2,1): error TS6192: whatever it says", .code = "TS6192"},
+             {.text = "All imports in import declaration are unused", .code = "TS6192"},
+             {.text = "src/a.ts(1,1): error TS6133: 'x' is declared but its value is never read.",
+              .code = "TS6133",
+              .message = "src/a.ts(1,1): error TS6133: 'x' is declared but its value is never read."},
+             {.text = "x is declared but its value is never read.", .taken = false},
+             {.text = "src/a.ts(4,11): error TS6196: 'T' is declared but never used.", .taken = false},
+             {.text = "all imports in import declaration are unused", .taken = false},
+         });
   const std::string block =
       "src/a.ts(1,1): error TS6133: 'x' is declared but its value is never read.\n"
       "  = help: remove the import\n"
@@ -66,8 +66,9 @@ TEST(TypeScriptUnusedImportsParser, MarkersAndBlock) {
   EXPECT_EQ(issue->full_text, block);
   EXPECT_EQ(issue->severity, cq::CodeIssueSeverity::Error);
   EXPECT_EQ(issue->category, "typescript_unused_imports");
-  EXPECT_EQ(issue->suggestions, (Strings{"Remove unused imports to clean up the code", "Check if the import is actually needed",
-                                         "Consider using barrel exports if importing multiple items", "remove the import"}));
+  EXPECT_EQ(issue->suggestions,
+            (Strings{"Remove unused imports to clean up the code", "Check if the import is actually needed",
+                     "Consider using barrel exports if importing multiple items", "remove the import"}));
   EXPECT_EQ(issue->location, "src/a.ts:1:1");
   auto second = p.parse("src/a.ts(2,1): 'y' is declared but its value is never read.", std::string_view(block));
   ASSERT_TRUE(second);
@@ -79,22 +80,24 @@ TEST(TypeScriptUnusedImportsParser, MarkersAndBlock) {
 TEST(TypeScriptTypeErrorParser, MarkersCodesAndBlock) {
   const cq::TypeScriptTypeErrorParser p;
   EXPECT_EQ(p.name(), "typescript_type_errors");
-  run_cases(p, {
-                   {.text = "src/a.ts(3,14): error TS2322: Type 'string' is not assignable to type 'number'.",
-                    .code = "TS2322", .suggestions = 5},
-                   {.text = "src/a.ts(4,14): error TS2739: Type '{}' is missing the following properties from type 'P': x",
-                    .code = "TS2739"},
-                   {.text = "src/a.ts(4,14): error TS2739: see above", .code = "TS2739"},
-                   {.text = "  Type '{}' is missing the following properties from type 'P': x, y", .code = "TS2322"},
-                   {.text = "    Type 'A' is not assignable to type 'B'.", .code = "TS2322"},
-                   {.text = "Type 'A' is not assignable to type 'B' (TS2739)", .code = "TS2739"},
-                   {.text = "Type 'A' is not assignable to type 'B' (TS2739, TS2322)", .code = "TS2322"},
-                   {.text = "Argument of type 'A' is not assignable to parameter of type 'B'.", .taken = false},
-                   {.text = "Property 'x' does not exist on type 'B'.", .taken = false},
-                   {.text = "Type 'A' is fine", .taken = false},
-                   {.text = "it is not assignable to type 'B'", .taken = false},
-                   {.text = "type 'A' is not assignable to type 'B'", .taken = false},
-               });
+  run_cases(p,
+            {
+                {.text = "src/a.ts(3,14): error TS2322: Type 'string' is not assignable to type 'number'.",
+                 .code = "TS2322",
+                 .suggestions = 5},
+                {.text = "src/a.ts(4,14): error TS2739: Type '{}' is missing the following properties from type 'P': x",
+                 .code = "TS2739"},
+                {.text = "src/a.ts(4,14): error TS2739: see above", .code = "TS2739"},
+                {.text = "  Type '{}' is missing the following properties from type 'P': x, y", .code = "TS2322"},
+                {.text = "    Type 'A' is not assignable to type 'B'.", .code = "TS2322"},
+                {.text = "Type 'A' is not assignable to type 'B' (TS2739)", .code = "TS2739"},
+                {.text = "Type 'A' is not assignable to type 'B' (TS2739, TS2322)", .code = "TS2322"},
+                {.text = "Argument of type 'A' is not assignable to parameter of type 'B'.", .taken = false},
+                {.text = "Property 'x' does not exist on type 'B'.", .taken = false},
+                {.text = "Type 'A' is fine", .taken = false},
+                {.text = "it is not assignable to type 'B'", .taken = false},
+                {.text = "type 'A' is not assignable to type 'B'", .taken = false},
+            });
   const std::string block =
       "src/a.ts(7,60): error TS2322: Type 'string' is not assignable to type 'number'.\n"
       "  = help: change the literal\n"
@@ -117,23 +120,25 @@ TEST(TypeScriptImplicitAnyParser, MarkersSubjectsAndFirstWord) {
                          "Use proper TypeScript types instead of any",
                          "Consider using union types or generics where appropriate",
                          "Enable strict mode in tsconfig.json to catch these errors"};
-  run_cases(p, {
-                   {.text = "src/i.ts(1,26): error TS7006: Parameter 'a' implicitly has an 'any' type.",
-                    .code = "TS7006", .suggestions = 4},
-                   {.text = "src/i.ts(4,24): error TS7031: Binding element 'a' implicitly has an 'any' type.",
-                    .code = "TS7031"},
-                   {.text = "src/i.ts(9,23): error TS7053: Element implicitly has an 'any' type because expression x",
-                    .code = "TS7053"},
-                   {.text = "Element implicitly has an 'any' type because expression of type 'string'", .code = "TS7006"},
-                   {.text = "src/i.ts(2,7): error TS7005: Variable 'v' implicitly has an 'any' type.", .code = "TS7005"},
-                   {.text = "Binding element 'a' implicitly has an 'any' type.", .code = "TS7006"},
-                   {.text = "a TS7031 b TS7053", .code = "TS7031"},
-                   {.text = "src/Property.ts(1,1): error TS7019: Rest parameter 'r' implicitly has an 'any' type.",
-                    .code = "TS7019"},
-                   {.text = "Member 'm' implicitly has an 'any' type.", .taken = false},
-                   {.text = "Parameter 'a' is fine", .taken = false},
-                   {.text = "parameter 'a' implicitly has an 'any' type.", .taken = false},
-               });
+  run_cases(
+      p,
+      {
+          {.text = "src/i.ts(1,26): error TS7006: Parameter 'a' implicitly has an 'any' type.",
+           .code = "TS7006",
+           .suggestions = 4},
+          {.text = "src/i.ts(4,24): error TS7031: Binding element 'a' implicitly has an 'any' type.", .code = "TS7031"},
+          {.text = "src/i.ts(9,23): error TS7053: Element implicitly has an 'any' type because expression x",
+           .code = "TS7053"},
+          {.text = "Element implicitly has an 'any' type because expression of type 'string'", .code = "TS7006"},
+          {.text = "src/i.ts(2,7): error TS7005: Variable 'v' implicitly has an 'any' type.", .code = "TS7005"},
+          {.text = "Binding element 'a' implicitly has an 'any' type.", .code = "TS7006"},
+          {.text = "a TS7031 b TS7053", .code = "TS7031"},
+          {.text = "src/Property.ts(1,1): error TS7019: Rest parameter 'r' implicitly has an 'any' type.",
+           .code = "TS7019"},
+          {.text = "Member 'm' implicitly has an 'any' type.", .taken = false},
+          {.text = "Parameter 'a' is fine", .taken = false},
+          {.text = "parameter 'a' implicitly has an 'any' type.", .taken = false},
+      });
   struct Word {
     const char* text;
     Strings extra;
@@ -168,7 +173,8 @@ TEST(TypeScriptModuleErrorParser, GatesAndNotAModuleBlock) {
                     .code = "TS2307",
                     .message = "src/m.ts(1,25): error TS2307: Cannot find module './missing' or its corresponding type "
                                "declarations.",
-                    .metadata = "absent", .suggestions = 4},
+                    .metadata = "absent",
+                    .suggestions = 4},
                    {.text = "Module '\"./types\"' has no exported member 'Nope'.", .code = "TS2306"},
                    {.text = "src/c.ts(1,10): error TS2440: Import declaration conflicts with local declaration of 'v'.",
                     .code = "TS2440"},
@@ -191,44 +197,56 @@ TEST(TypeScriptModuleErrorParser, GatesAndNotAModuleBlock) {
 
 TEST(TypeScriptObjectLiteralParsers, GatePatterns) {
   const cq::TypeScriptObjectPropertyParser object;
-  run_cases(object, {
-      {.text = "Object literal may only specify known properties, but 'nme' does not exist in type 'P'. Did you mean "
+  run_cases(
+      object,
+      {
+          {.text =
+               "Object literal may only specify known properties, but 'nme' does not exist in type 'P'. Did you mean "
                "to write 'name'?",
-       .code = "TS2322", .metadata = "absent", .suggestions = 4},
-      {.text = "src/a.ts(6,43): error TS2353: Object literal may only specify known properties, and 'z' does not exist "
+           .code = "TS2322",
+           .metadata = "absent",
+           .suggestions = 4},
+          {.text =
+               "src/a.ts(6,43): error TS2353: Object literal may only specify known properties, and 'z' does not exist "
                "in type 'Point'.",
-       .code = "TS2353"},
-      {.text = "src/a.ts(4,24): error TS2339: Property 'foo' does not exist on type '5'.", .code = "TS2339"},
-      {.text = "Property 'y' is missing in type '{ x: number; }' but required in type 'Point'.", .code = "TS2322"},
-      {.text = "Property 'y' is optional in type 'P' but required in type 'Q'.", .code = "TS2322"},
-      {.text = "src/a.ts(7,7): error TS2540: Cannot assign to 'a' because it is a read-only property.", .code = "TS2540"},
-      {.text = "Property \"foo\" does not exist on type \"Bar\".", .taken = false},
-      {.text = "Property 'secret' is private and only accessible within class 'Vault'.", .taken = false},
-      {.text = "property 'foo' does not exist on type 'Bar'.", .taken = false},
-  });
+           .code = "TS2353"},
+          {.text = "src/a.ts(4,24): error TS2339: Property 'foo' does not exist on type '5'.", .code = "TS2339"},
+          {.text = "Property 'y' is missing in type '{ x: number; }' but required in type 'Point'.", .code = "TS2322"},
+          {.text = "Property 'y' is optional in type 'P' but required in type 'Q'.", .code = "TS2322"},
+          {.text = "src/a.ts(7,7): error TS2540: Cannot assign to 'a' because it is a read-only property.",
+           .code = "TS2540"},
+          {.text = "Property \"foo\" does not exist on type \"Bar\".", .taken = false},
+          {.text = "Property 'secret' is private and only accessible within class 'Vault'.", .taken = false},
+          {.text = "property 'foo' does not exist on type 'Bar'.", .taken = false},
+      });
   const cq::TypeScriptDuplicatePropertyParser duplicate;
   EXPECT_EQ(duplicate.name(), "typescript_duplicate_property");
-  run_cases(duplicate, {
-      {.text = "src/o.ts(4,3): error TS2300: Duplicate identifier 'x'.", .code = "TS2300", .suggestions = 4},
-      {.text = "Duplicate property 'x'.", .code = "TS2300"},
-      {.text = "src/o.ts(1,30): error TS1117: An object literal cannot have multiple properties with the same name.",
-       .code = "TS1117"},
-      {.text = "Property 'x' is already defined.", .code = "TS2300"},
-      {.text = "duplicate property 'x'", .taken = false},
-      {.text = "Duplicate identifier x", .taken = false},
-  });
+  run_cases(
+      duplicate,
+      {
+          {.text = "src/o.ts(4,3): error TS2300: Duplicate identifier 'x'.", .code = "TS2300", .suggestions = 4},
+          {.text = "Duplicate property 'x'.", .code = "TS2300"},
+          {.text =
+               "src/o.ts(1,30): error TS1117: An object literal cannot have multiple properties with the same name.",
+           .code = "TS1117"},
+          {.text = "Property 'x' is already defined.", .code = "TS2300"},
+          {.text = "duplicate property 'x'", .taken = false},
+          {.text = "Duplicate identifier x", .taken = false},
+      });
   const cq::TypeScriptShorthandPropertyParser shorthand;
   EXPECT_EQ(shorthand.name(), "typescript_shorthand_property");
-  run_cases(shorthand, {
-      {.text = "Shorthand property assignments are only valid in destructuring patterns.", .code = "TS1005"},
-      {.text = "Cannot use shorthand property assignment in this context", .code = "TS1005"},
-      {.text = "a.ts(1,1): error TS1136: Oops, Unexpected token in object literal here", .code = "TS1136"},
-      {.text = "Property shorthand syntax is not allowed here", .code = "TS1005", .suggestions = 4},
-      {.text = "unexpected token in object literal", .taken = false},
-  });
+  run_cases(shorthand,
+            {
+                {.text = "Shorthand property assignments are only valid in destructuring patterns.", .code = "TS1005"},
+                {.text = "Cannot use shorthand property assignment in this context", .code = "TS1005"},
+                {.text = "a.ts(1,1): error TS1136: Oops, Unexpected token in object literal here", .code = "TS1136"},
+                {.text = "Property shorthand syntax is not allowed here", .code = "TS1005", .suggestions = 4},
+                {.text = "unexpected token in object literal", .taken = false},
+            });
   // The message is the line, location and code included; the context only adds the location.
-  const std::string line = "src/a.ts(6,43): error TS2353: Object literal may only specify known properties, and 'z' "
-                           "does not exist in type 'Point'.";
+  const std::string line =
+      "src/a.ts(6,43): error TS2353: Object literal may only specify known properties, and 'z' "
+      "does not exist in type 'Point'.";
   auto issue = object.parse(line, std::string_view(line + "\n  more"));
   ASSERT_TRUE(issue);
   EXPECT_EQ(issue->message, line);
@@ -243,38 +261,56 @@ TEST(TypeScriptObjectLiteralParsers, GatePatterns) {
 TEST(TypeScriptPropertyAccessParser, MarkersAndPatterns) {
   const cq::TypeScriptPropertyAccessParser p;
   const auto meta = [](const char* property, const char* type, std::string code = "TS2339") {
-    auto q = [](const char* s) { return s ? "\"" + std::string(s) + "\"" : std::string("null"); };
+    const auto q = cq::test::json_or_null;
     return R"({"error_code":")" + code + R"(","issue_type":"property_access","property_name":)" + q(property) +
            R"(,"type_name":)" + q(type) + "}";
   };
-  run_cases(p, {
-      {.text = "src/a.ts(4,24): error TS2339: Property 'foo' does not exist on type 'Bar'.", .code = "TS2339",
-       .message = "Property 'foo' does not exist on type 'Bar'.", .metadata = meta("foo", "Bar"), .suggestions = 8},
-      {.text = "x: Property \"foo\" does not exist on type \"Bar\".", .code = "TS2339", .metadata = meta("foo", "Bar")},
-      {.text = "x: Property 'y' is missing in type 'Q' but required.", .code = "TS2339", .metadata = meta("y", "Q")},
-      {.text = "x: Property 'x' does not exist on type Foo.", .code = "TS2339", .metadata = meta("x", "Foo.")},
-      {.text = "src/a.ts(8,35): error TS2341: Property 'secret' is private and only accessible within class 'Vault'.",
-       .code = "TS2341", .metadata = meta(nullptr, nullptr, "TS2341"), .suggestions = 4},
-      // The mended message keeps an object type whole, so its names are read.
-      {.text = "a.ts(1,1): error TS2339: Property 'b' does not exist on type '{ a: number; }'.", .code = "TS2339",
-       .metadata = meta("b", "{ a: number; }")},
-      {.text = "Property 'b' does not exist on type '{ a: number; }'.", .code = "TS2339",
-       .message = "number; }'.", .metadata = meta(nullptr, nullptr)},
-      {.text = "a.ts(1,1): error TS2339:", .code = "TS2339", .message = "", .metadata = meta(nullptr, nullptr)},
-      {.text = "Property 'x' does not exist on type 'Y'", .code = "TS2339",
-       .message = "TypeScript property access error", .metadata = meta(nullptr, nullptr)},
-      {.text = "Property 'x' is fine", .taken = false},
-      {.text = "'x' does not exist on type 'Y': nope", .taken = false},
-  });
+  run_cases(
+      p,
+      {
+          {.text = "src/a.ts(4,24): error TS2339: Property 'foo' does not exist on type 'Bar'.",
+           .code = "TS2339",
+           .message = "Property 'foo' does not exist on type 'Bar'.",
+           .metadata = meta("foo", "Bar"),
+           .suggestions = 8},
+          {.text = "x: Property \"foo\" does not exist on type \"Bar\".",
+           .code = "TS2339",
+           .metadata = meta("foo", "Bar")},
+          {.text = "x: Property 'y' is missing in type 'Q' but required.",
+           .code = "TS2339",
+           .metadata = meta("y", "Q")},
+          {.text = "x: Property 'x' does not exist on type Foo.", .code = "TS2339", .metadata = meta("x", "Foo.")},
+          {.text =
+               "src/a.ts(8,35): error TS2341: Property 'secret' is private and only accessible within class 'Vault'.",
+           .code = "TS2341",
+           .metadata = meta(nullptr, nullptr, "TS2341"),
+           .suggestions = 4},
+          // The mended message keeps an object type whole, so its names are read.
+          {.text = "a.ts(1,1): error TS2339: Property 'b' does not exist on type '{ a: number; }'.",
+           .code = "TS2339",
+           .metadata = meta("b", "{ a: number; }")},
+          {.text = "Property 'b' does not exist on type '{ a: number; }'.",
+           .code = "TS2339",
+           .message = "number; }'.",
+           .metadata = meta(nullptr, nullptr)},
+          {.text = "a.ts(1,1): error TS2339:", .code = "TS2339", .message = "", .metadata = meta(nullptr, nullptr)},
+          {.text = "Property 'x' does not exist on type 'Y'",
+           .code = "TS2339",
+           .message = "TypeScript property access error",
+           .metadata = meta(nullptr, nullptr)},
+          {.text = "Property 'x' is fine", .taken = false},
+          {.text = "'x' does not exist on type 'Y': nope", .taken = false},
+      });
   auto issue = p.parse("a.ts(1,1): error TS2339: Property 'foo' does not exist on type 'Bar'.",
                        std::string_view("a.ts(1,1): error TS2339: x\n  = help: try bar"));
   ASSERT_TRUE(issue);
-  EXPECT_EQ(issue->suggestions,
-            (Strings{"Check if the property name is spelled correctly", "Verify that the property exists on the object type",
-                     "Consider using optional chaining (?.) if the property might be undefined",
-                     "Check the interface/type definition for the object", "Verify that 'foo' is a valid property",
-                     "Check for typos in the property name 'foo'", "Review the type definition for 'Bar'",
-                     "Check if you need to extend the 'Bar' interface", "try bar"}));
+  EXPECT_EQ(
+      issue->suggestions,
+      (Strings{"Check if the property name is spelled correctly", "Verify that the property exists on the object type",
+               "Consider using optional chaining (?.) if the property might be undefined",
+               "Check the interface/type definition for the object", "Verify that 'foo' is a valid property",
+               "Check for typos in the property name 'foo'", "Review the type definition for 'Bar'",
+               "Check if you need to extend the 'Bar' interface", "try bar"}));
   EXPECT_EQ(issue->severity, cq::CodeIssueSeverity::Error);
   EXPECT_EQ(issue->rule, "TS2339");
   EXPECT_EQ(issue->raw_line, "a.ts(1,1): error TS2339: Property 'foo' does not exist on type 'Bar'.");
@@ -283,29 +319,41 @@ TEST(TypeScriptPropertyAccessParser, MarkersAndPatterns) {
 TEST(TypeScriptArgumentTypeParser, MarkersAndPatterns) {
   const cq::TypeScriptArgumentTypeParser p;
   const auto meta = [](const char* a, const char* b, std::string code = "TS2345") {
-    auto q = [](const char* s) { return s ? "\"" + std::string(s) + "\"" : std::string("null"); };
+    const auto q = cq::test::json_or_null;
     return R"({"argument_type":)" + q(a) + R"(,"error_code":")" + code + R"(","issue_type":"argument_type_mismatch",)" +
            R"("parameter_type":)" + q(b) + "}";
   };
   run_cases(p, {
-      {.text = "src/c.ts(9,38): error TS2345: Argument of type 'string' is not assignable to parameter of type 'number'.",
-       .code = "TS2345", .message = "Argument of type 'string' is not assignable to parameter of type 'number'.",
-       .metadata = meta("string", "number"), .suggestions = 6},
-      {.text = "x: Argument of type \"a\" is not assignable to parameter of type \"b\" here", .code = "TS2345",
-       .metadata = meta("a", "b")},
-      {.text = "x: Argument of type \"a\" is not assignable to parameter of type \"b", .code = "TS2345",
-       .metadata = meta("a", "b")},
-      {.text = "src/c.ts(11,32): error TS2769: No overload matches this call.", .code = "TS2769",
-       .message = "No overload matches this call.", .metadata = meta(nullptr, nullptr, "TS2769"), .suggestions = 4},
-      {.text = "src/c.ts(10,23): error TS2554: Expected 1 arguments, but got 0.", .code = "TS2554"},
-      {.text = "Argument of type 'string' is not assignable to parameter of type 'number'.", .code = "TS2345",
-       .message = "TypeScript argument type error", .metadata = meta(nullptr, nullptr)},
-      {.text = "x: Argument of type '{ a: number; }' is not assignable to parameter of type 'number'.", .code = "TS2345",
-       .message = "number; }' is not assignable to parameter of type 'number'.", .metadata = meta(nullptr, nullptr)},
-      {.text = "a.ts(1,1): error TS2345:", .code = "TS2345", .message = ""},
-      {.text = "Expected 2 values", .taken = false},
-      {.text = "Argument of type 'a' is odd", .taken = false},
-  });
+                   {.text = "src/c.ts(9,38): error TS2345: Argument of type 'string' is not assignable to parameter of "
+                            "type 'number'.",
+                    .code = "TS2345",
+                    .message = "Argument of type 'string' is not assignable to parameter of type 'number'.",
+                    .metadata = meta("string", "number"),
+                    .suggestions = 6},
+                   {.text = "x: Argument of type \"a\" is not assignable to parameter of type \"b\" here",
+                    .code = "TS2345",
+                    .metadata = meta("a", "b")},
+                   {.text = "x: Argument of type \"a\" is not assignable to parameter of type \"b",
+                    .code = "TS2345",
+                    .metadata = meta("a", "b")},
+                   {.text = "src/c.ts(11,32): error TS2769: No overload matches this call.",
+                    .code = "TS2769",
+                    .message = "No overload matches this call.",
+                    .metadata = meta(nullptr, nullptr, "TS2769"),
+                    .suggestions = 4},
+                   {.text = "src/c.ts(10,23): error TS2554: Expected 1 arguments, but got 0.", .code = "TS2554"},
+                   {.text = "Argument of type 'string' is not assignable to parameter of type 'number'.",
+                    .code = "TS2345",
+                    .message = "TypeScript argument type error",
+                    .metadata = meta(nullptr, nullptr)},
+                   {.text = "x: Argument of type '{ a: number; }' is not assignable to parameter of type 'number'.",
+                    .code = "TS2345",
+                    .message = "number; }' is not assignable to parameter of type 'number'.",
+                    .metadata = meta(nullptr, nullptr)},
+                   {.text = "a.ts(1,1): error TS2345:", .code = "TS2345", .message = ""},
+                   {.text = "Expected 2 values", .taken = false},
+                   {.text = "Argument of type 'a' is odd", .taken = false},
+               });
   const std::string block =
       "src/c.ts(9,38): error TS2345: Argument of type 'string' is not assignable to parameter of type 'number'.\n"
       "  9 |   needsNumber(\"s\");\n"
@@ -313,13 +361,12 @@ TEST(TypeScriptArgumentTypeParser, MarkersAndPatterns) {
   auto issue = offer_head(p, block);
   ASSERT_TRUE(issue);
   EXPECT_EQ(issue->actual_code, "needsNumber(\"s\");");
-  EXPECT_EQ(issue->suggestions,
-            (Strings{"Check the function signature and parameter types",
-                     "Ensure the argument type matches the expected parameter type",
-                     "Consider using type assertions or type guards if appropriate",
-                     "Review the function overloads if multiple signatures exist",
-                     "Verify that 'string' is compatible with the expected type",
-                     "Check if you need to convert the argument to 'number'", "pass a number"}));
+  EXPECT_EQ(issue->suggestions, (Strings{"Check the function signature and parameter types",
+                                         "Ensure the argument type matches the expected parameter type",
+                                         "Consider using type assertions or type guards if appropriate",
+                                         "Review the function overloads if multiple signatures exist",
+                                         "Verify that 'string' is compatible with the expected type",
+                                         "Check if you need to convert the argument to 'number'", "pass a number"}));
   EXPECT_EQ(issue->severity, cq::CodeIssueSeverity::Error);
   EXPECT_EQ(issue->issue_type, "typescript_argument_type");
 }
@@ -348,8 +395,8 @@ TEST(TypeScriptModuleResolutionParser, MarkersPathFormsAndSourceLine) {
       {"a.ts(1,1): error TS2307: Cannot find module '/abs/x'.", "/abs/x", {}},
       {"a.ts(1,1): error TS2307: Cannot find module \"./open", "./open", relative},
       {"a.ts(1,1): error TS2307: Cannot find module 'C:/lib/x'.", "C:/lib/x", package},  // whole, after the code
-      {"x: Cannot find module 'C:/lib/x'.", std::nullopt, {}},                            // cut at its colon
-      {"Cannot find module './x'", std::nullopt, {}},                                      // no colon
+      {"x: Cannot find module 'C:/lib/x'.", std::nullopt, {}},                           // cut at its colon
+      {"Cannot find module './x'", std::nullopt, {}},                                    // no colon
       {"a.ts(1,1): error TS2307: Module './m' was resolved to './m.ts', but '--noResolve' is set.", std::nullopt, {}},
   };
   for (const auto& c : cases) {
@@ -357,7 +404,8 @@ TEST(TypeScriptModuleResolutionParser, MarkersPathFormsAndSourceLine) {
     ASSERT_TRUE(issue) << c.text;
     EXPECT_EQ(issue->code, "TS2307");
     const std::string name = c.module ? "\"" + *c.module + "\"" : "null";
-    EXPECT_EQ(metadata_text(*issue), R"({"error_code":"TS2307","issue_type":"module_resolution","module_name":)" + name + "}")
+    EXPECT_EQ(metadata_text(*issue),
+              R"({"error_code":"TS2307","issue_type":"module_resolution","module_name":)" + name + "}")
         << c.text;
     Strings want = fixed;
     if (c.module) want.push_back("Verify that '" + *c.module + "' is a valid module path");
@@ -377,21 +425,30 @@ TEST(TypeScriptModuleResolutionParser, MarkersPathFormsAndSourceLine) {
 
 TEST(TypeScriptExportConflictParser, MarkerAndPatterns) {
   const cq::TypeScriptExportConflictParser p;
-  run_cases(p, {
-      {.text = "src/b.ts(3,1): error TS2308: Module \"./barrel_a\" has already exported a member named 'dup'. Consider "
+  run_cases(
+      p,
+      {
+          {.text =
+               "src/b.ts(3,1): error TS2308: Module \"./barrel_a\" has already exported a member named 'dup'. Consider "
                "explicitly re-exporting to resolve the ambiguity.",
-       .code = "TS2308",
-       .metadata = R"({"error_code":"TS2308","issue_type":"export_conflict","member_name":"dup","module_name":"./barrel_a"})",
-       .suggestions = 7},
-      {.text = "src/b.ts(3,1): error TS2308: Module './a' has already exported a member named 'x'.", .code = "TS2308",
-       .metadata = R"({"error_code":"TS2308","issue_type":"export_conflict","member_name":"x","module_name":"./a"})"},
-      {.text = "TS2308 - note: Duplicate export of 'y'", .code = "TS2308",
-       .metadata = R"({"error_code":"TS2308","issue_type":"export_conflict","member_name":"y","module_name":null})",
-       .suggestions = 6},
-      {.text = "TS2308 Module \"./a\" has already exported a member named 'x'", .code = "TS2308",
-       .message = "TypeScript export conflict error", .suggestions = 4},
-      {.text = "Module \"./a\" has already exported a member named 'x'.", .taken = false},
-  });
+           .code = "TS2308",
+           .metadata =
+               R"({"error_code":"TS2308","issue_type":"export_conflict","member_name":"dup","module_name":"./barrel_a"})",
+           .suggestions = 7},
+          {.text = "src/b.ts(3,1): error TS2308: Module './a' has already exported a member named 'x'.",
+           .code = "TS2308",
+           .metadata =
+               R"({"error_code":"TS2308","issue_type":"export_conflict","member_name":"x","module_name":"./a"})"},
+          {.text = "TS2308 - note: Duplicate export of 'y'",
+           .code = "TS2308",
+           .metadata = R"({"error_code":"TS2308","issue_type":"export_conflict","member_name":"y","module_name":null})",
+           .suggestions = 6},
+          {.text = "TS2308 Module \"./a\" has already exported a member named 'x'",
+           .code = "TS2308",
+           .message = "TypeScript export conflict error",
+           .suggestions = 4},
+          {.text = "Module \"./a\" has already exported a member named 'x'.", .taken = false},
+      });
   const std::string head = "src/b.ts(3,1): error TS2308: Module \"./a\" has already exported a member named 'x'.";
   auto issue = p.parse(head, std::string_view(head + "\n3 |\n  export 3 | * from './a'"));
   ASSERT_TRUE(issue);
@@ -407,20 +464,25 @@ TEST(TypeScriptExportConflictParser, MarkerAndPatterns) {
 TEST(TypeScriptNameResolutionParser, MarkersAndPatterns) {
   const cq::TypeScriptNameResolutionParser p;
   const auto meta = [](const char* missing, const char* suggestion) {
-    auto q = [](const char* s) { return s ? "\"" + std::string(s) + "\"" : std::string("null"); };
+    const auto q = cq::test::json_or_null;
     return R"({"error_code":)" + std::string("\"TS2304\"") + R"(,"issue_type":"name_resolution","missing_name":)" +
            q(missing) + R"(,"suggestion":)" + q(suggestion) + "}";
   };
-  run_cases(p, {
-      {.text = "src/n.ts(2,21): error TS2304: Cannot find name 'consol'.", .code = "TS2304",
-       .message = "Cannot find name 'consol'.", .metadata = meta("consol", nullptr), .suggestions = 8},
-      {.text = "x: 'foo' is not defined", .code = "TS2304", .metadata = meta("foo", nullptr)},
-      {.text = "TS2304 x: Cannot resolve name 'bar'", .code = "TS2304", .metadata = meta("bar", nullptr)},
-      {.text = "TS2304 x: something else", .code = "TS2304", .metadata = meta(nullptr, nullptr), .suggestions = 5},
-      {.text = "Cannot find name 'x'", .code = "TS2304", .message = "TypeScript name resolution error"},
-      {.text = "a.ts(1,1): error TS2304:", .code = "TS2304", .message = ""},
-      {.text = "Cannot find module 'x': y", .taken = false},
-  });
+  run_cases(
+      p,
+      {
+          {.text = "src/n.ts(2,21): error TS2304: Cannot find name 'consol'.",
+           .code = "TS2304",
+           .message = "Cannot find name 'consol'.",
+           .metadata = meta("consol", nullptr),
+           .suggestions = 8},
+          {.text = "x: 'foo' is not defined", .code = "TS2304", .metadata = meta("foo", nullptr)},
+          {.text = "TS2304 x: Cannot resolve name 'bar'", .code = "TS2304", .metadata = meta("bar", nullptr)},
+          {.text = "TS2304 x: something else", .code = "TS2304", .metadata = meta(nullptr, nullptr), .suggestions = 5},
+          {.text = "Cannot find name 'x'", .code = "TS2304", .message = "TypeScript name resolution error"},
+          {.text = "a.ts(1,1): error TS2304:", .code = "TS2304", .message = ""},
+          {.text = "Cannot find module 'x': y", .taken = false},
+      });
   const std::string head = "src/n.ts(1,28): error TS2552: Cannot find name 'notDefined'. Did you mean 'undefined'?";
   auto issue = p.parse(head, std::string_view(head + "\n  = help: define it"));
   ASSERT_TRUE(issue);
@@ -437,25 +499,36 @@ TEST(TypeScriptNameResolutionParser, MarkersAndPatterns) {
 
 TEST(TypeScriptComparisonAndConversionParsers, Patterns) {
   const cq::TypeScriptComparisonErrorParser compare;
-  run_cases(compare, {
-      {.text = "src/c.ts(4,10): error TS2367: This comparison appears to be unintentional because the types 'Mode' "
-               "and '\"c\"' have no overlap.",
-       .code = "TS2367",
-       .metadata = R"({"error_code":"TS2367","issue_type":"comparison_error","operator":null,"type1":"Mode","type2":"\"c\""})",
-       .suggestions = 7},
-      {.text = "src/c.ts(6,22): error TS2365: Operator '<' cannot be applied to types 'boolean' and 'number'.",
-       .code = "TS2365",
-       .metadata = R"({"error_code":"TS2365","issue_type":"comparison_error","operator":"<","type1":"boolean","type2":"number"})",
-       .suggestions = 9},
-      {.text = "TS2367 x: Type 'A' is not assignable to type 'B'", .code = "TS2367",
-       .metadata = R"({"error_code":"TS2367","issue_type":"comparison_error","operator":null,"type1":"A","type2":"B"})"},
-      {.text = "TS2367 x: Argument of type 'A' is not assignable to parameter of type 'B'", .code = "TS2367",
-       .metadata = R"({"error_code":"TS2367","issue_type":"comparison_error","operator":null,"type1":"A","type2":"B"})"},
-      {.text = "TS2367 This comparison appears to be unintentional because the types 'A' and 'B' have no overlap",
-       .code = "TS2367", .message = "TypeScript comparison error", .suggestions = 5},
-      {.text = "Types 'A' and 'B' differ", .taken = false},
-  });
-  auto op = compare.parse("a.ts(1,1): error TS2365: Operator '+' cannot be applied to types 'A' and 'B'.", std::nullopt);
+  run_cases(
+      compare,
+      {
+          {.text = "src/c.ts(4,10): error TS2367: This comparison appears to be unintentional because the types 'Mode' "
+                   "and '\"c\"' have no overlap.",
+           .code = "TS2367",
+           .metadata =
+               R"({"error_code":"TS2367","issue_type":"comparison_error","operator":null,"type1":"Mode","type2":"\"c\""})",
+           .suggestions = 7},
+          {.text = "src/c.ts(6,22): error TS2365: Operator '<' cannot be applied to types 'boolean' and 'number'.",
+           .code = "TS2365",
+           .metadata =
+               R"({"error_code":"TS2365","issue_type":"comparison_error","operator":"<","type1":"boolean","type2":"number"})",
+           .suggestions = 9},
+          {.text = "TS2367 x: Type 'A' is not assignable to type 'B'",
+           .code = "TS2367",
+           .metadata =
+               R"({"error_code":"TS2367","issue_type":"comparison_error","operator":null,"type1":"A","type2":"B"})"},
+          {.text = "TS2367 x: Argument of type 'A' is not assignable to parameter of type 'B'",
+           .code = "TS2367",
+           .metadata =
+               R"({"error_code":"TS2367","issue_type":"comparison_error","operator":null,"type1":"A","type2":"B"})"},
+          {.text = "TS2367 This comparison appears to be unintentional because the types 'A' and 'B' have no overlap",
+           .code = "TS2367",
+           .message = "TypeScript comparison error",
+           .suggestions = 5},
+          {.text = "Types 'A' and 'B' differ", .taken = false},
+      });
+  auto op =
+      compare.parse("a.ts(1,1): error TS2365: Operator '+' cannot be applied to types 'A' and 'B'.", std::nullopt);
   EXPECT_EQ(Strings(op->suggestions.begin() + 5, op->suggestions.end()),
             (Strings{"Review the definition of type 'A'", "Review the definition of type 'B'",
                      "Check if operator '+' is valid for the given types",
@@ -464,21 +537,29 @@ TEST(TypeScriptComparisonAndConversionParsers, Patterns) {
   EXPECT_EQ(op->issue_type, "typescript_comparison_error");
 
   const cq::TypeScriptConversionErrorParser convert;
-  const std::string head = "src/c.ts(7,26): error TS2352: Conversion of type 'string' to type 'number' may be a mistake "
-                           "because neither type sufficiently overlaps with the other. If this was intentional, convert "
-                           "the expression to 'unknown' first.";
-  run_cases(convert, {
-      {.text = head, .code = "TS2352",
-       .metadata = R"({"callable_type":null,"error_code":"TS2352","issue_type":"conversion_error","source_type":"string","target_type":"number"})",
-       .suggestions = 7},
-      {.text = "x: Cannot convert 'A' to 'B' because only 'C' is a callable type", .code = "TS2352",
-       .metadata = R"({"callable_type":"C","error_code":"TS2352","issue_type":"conversion_error","source_type":"A","target_type":"B"})",
-       .suggestions = 9},
-      {.text = "TS9999 x: it may be a mistake", .code = "TS2352", .suggestions = 5},
-      {.text = "Conversion of type 'A' to type 'B' may be a mistake", .code = "TS2352",
-       .message = "TypeScript conversion error"},
-      {.text = "Converting is fine", .taken = false},
-  });
+  const std::string head =
+      "src/c.ts(7,26): error TS2352: Conversion of type 'string' to type 'number' may be a mistake "
+      "because neither type sufficiently overlaps with the other. If this was intentional, convert "
+      "the expression to 'unknown' first.";
+  run_cases(
+      convert,
+      {
+          {.text = head,
+           .code = "TS2352",
+           .metadata =
+               R"({"callable_type":null,"error_code":"TS2352","issue_type":"conversion_error","source_type":"string","target_type":"number"})",
+           .suggestions = 7},
+          {.text = "x: Cannot convert 'A' to 'B' because only 'C' is a callable type",
+           .code = "TS2352",
+           .metadata =
+               R"({"callable_type":"C","error_code":"TS2352","issue_type":"conversion_error","source_type":"A","target_type":"B"})",
+           .suggestions = 9},
+          {.text = "TS9999 x: it may be a mistake", .code = "TS2352", .suggestions = 5},
+          {.text = "Conversion of type 'A' to type 'B' may be a mistake",
+           .code = "TS2352",
+           .message = "TypeScript conversion error"},
+          {.text = "Converting is fine", .taken = false},
+      });
   auto issue = offer_head(convert, head);
   ASSERT_TRUE(issue);
   EXPECT_EQ(issue->suggestions.size(), 10u);
@@ -490,21 +571,27 @@ TEST(TypeScriptUnusedDestructuringParser, MarkersPatternsAndBlock) {
   const cq::TypeScriptUnusedDestructuringParser p;
   const std::string head = "src/u.ts(10,9): error TS6198: All destructured elements are unused.";
   run_cases(p, {
-      {.text = head, .code = "TS6198", .message = "All destructured elements are unused.",
-       .metadata = R"({"element_name":null,"error_code":"TS6198","issue_type":"unused_destructuring"})",
-       .suggestions = 5},
-      {.text = "x: Destructured element 'a' is unused", .code = "TS6198",
-       .metadata = R"({"element_name":"a","error_code":"TS6198","issue_type":"unused_destructuring"})",
-       .suggestions = 7},
-      {.text = "x: Variable 'v' is assigned a value but never used", .code = "TS6198",
-       .metadata = R"({"element_name":"v","error_code":"TS6198","issue_type":"unused_destructuring"})"},
-      {.text = "x: Destructured element 'a' is unused; Variable 'v' is assigned a value but never used",
-       .code = "TS6198",
-       .metadata = R"({"element_name":"a","error_code":"TS6198","issue_type":"unused_destructuring"})"},
-      {.text = "Destructured element 'a' is unused", .code = "TS6198", .message = "TypeScript unused destructuring error",
-       .metadata = R"({"element_name":null,"error_code":"TS6198","issue_type":"unused_destructuring"})"},
-      {.text = "All elements are used", .taken = false},
-  });
+                   {.text = head,
+                    .code = "TS6198",
+                    .message = "All destructured elements are unused.",
+                    .metadata = R"({"element_name":null,"error_code":"TS6198","issue_type":"unused_destructuring"})",
+                    .suggestions = 5},
+                   {.text = "x: Destructured element 'a' is unused",
+                    .code = "TS6198",
+                    .metadata = R"({"element_name":"a","error_code":"TS6198","issue_type":"unused_destructuring"})",
+                    .suggestions = 7},
+                   {.text = "x: Variable 'v' is assigned a value but never used",
+                    .code = "TS6198",
+                    .metadata = R"({"element_name":"v","error_code":"TS6198","issue_type":"unused_destructuring"})"},
+                   {.text = "x: Destructured element 'a' is unused; Variable 'v' is assigned a value but never used",
+                    .code = "TS6198",
+                    .metadata = R"({"element_name":"a","error_code":"TS6198","issue_type":"unused_destructuring"})"},
+                   {.text = "Destructured element 'a' is unused",
+                    .code = "TS6198",
+                    .message = "TypeScript unused destructuring error",
+                    .metadata = R"({"element_name":null,"error_code":"TS6198","issue_type":"unused_destructuring"})"},
+                   {.text = "All elements are used", .taken = false},
+               });
   auto named = p.parse("x: Destructured element 'a' is unused", std::nullopt);
   EXPECT_EQ(named->suggestions[6], "Consider renaming 'a' to '_a' if intentionally unused");
   EXPECT_EQ(named->issue_type, "typescript_unused_destructuring");
@@ -537,8 +624,10 @@ TEST(TypeScriptSingleNameParsers, PatternsAndClosingTexts) {
       {unknown, "x: Object is of type 'unknown'.", "TS18046", std::nullopt, 6},
       {unknown, "x: 'it's' is of type 'unknown'.", "TS18046", "s", 10},
       {unknown, "TS18046 'e' is of type 'unknown'", "TS18046", std::nullopt, 6},
-      {import_type, "src/m.ts(3,25): error TS1361: 'Shape' cannot be used as a value because it was imported using "
-                    "'import type'.", "TS1361", "Shape", 10},
+      {import_type,
+       "src/m.ts(3,25): error TS1361: 'Shape' cannot be used as a value because it was imported using "
+       "'import type'.",
+       "TS1361", "Shape", 10},
       {import_type, "x: 'T' is a type, but is being used as a value", "TS1361", "T", 10},
       {import_type, "x: Cannot use type-only import 'U' as a value (TS1361)", "TS1361", "U", 10},
       {import_type, "x: Type-only import cannot be used as a value", "TS1361", std::nullopt, 6},
@@ -553,7 +642,8 @@ TEST(TypeScriptSingleNameParsers, PatternsAndClosingTexts) {
       {spread, "x: Spread operator cannot be used on type 'string'", "TS2698", "string", 10},
       {spread, "x: 'symbol' is not an object type and cannot be spread (TS2698)", "TS2698", "symbol", 10},
       // Two forms: the earlier pattern wins, not the earlier place.
-      {spread, "x: Type 'b' is not spreadable, Cannot spread type 'a' because it is not an object type", "TS2698", "a", 10},
+      {spread, "x: Type 'b' is not spreadable, Cannot spread type 'a' because it is not an object type", "TS2698", "a",
+       10},
   };
   const std::map<std::string, std::string> keys = {{"typescript_unknown_type_errors", "variable_name"},
                                                    {"typescript_import_type_errors", "import_name"},
@@ -575,9 +665,10 @@ TEST(TypeScriptSingleNameParsers, PatternsAndClosingTexts) {
     EXPECT_EQ((*issue->metadata)["error_code"], c.code);
     EXPECT_EQ(issue->suggestions.size(), c.suggestions) << c.text;
   }
-  for (const auto* text : {"x is of type 'string'", "Cannot use 'import type' for values", "x is possibly fine",
-                           "Spread it"}) {
-    for (const cq::WarningParser* p : std::initializer_list<const cq::WarningParser*>{&unknown, &import_type, &undefined, &spread}) {
+  for (const auto* text :
+       {"x is of type 'string'", "Cannot use 'import type' for values", "x is possibly fine", "Spread it"}) {
+    for (const cq::WarningParser* p :
+         std::initializer_list<const cq::WarningParser*>{&unknown, &import_type, &undefined, &spread}) {
       EXPECT_FALSE(p->parse(text, std::nullopt)) << p->name() << ": " << text;
     }
   }
@@ -613,25 +704,39 @@ TEST(TypeScriptSingleNameParsers, PatternsAndClosingTexts) {
 TEST(TypeScriptExportMemberParser, PatternsAndOrder) {
   const cq::TypeScriptExportMemberParser p;
   const auto meta = [](const char* module, const char* member, const char* suggestion, std::string code = "TS2724") {
-    auto q = [](const char* s) { return s ? halvo::json::write(halvo::json::Value(s)) : std::string("null"); };
+    const auto q = cq::test::json_or_null;
     return R"({"error_code":")" + code + R"(","issue_type":"export_member","member_name":)" + q(member) +
            R"(,"module_name":)" + q(module) + R"(,"suggestion":)" + q(suggestion) + "}";
   };
-  run_cases(p, {
-      {.text = "src/m.ts(3,10): error TS2724: '\"./types\"' has no exported member named 'valu'. Did you mean 'value'?",
-       .code = "TS2724", .metadata = meta("\"./types\"", "valu", "value"), .suggestions = 14},
-      {.text = "x: 'm' has no exported member named 'a'.", .code = "TS2724", .metadata = meta("m", "a", nullptr),
-       .suggestions = 12},
-      {.text = "src/m.ts(2,10): error TS2305: Module '\"./types\"' has no exported member 'Nope'.", .code = "TS2305",
-       .metadata = meta("\"./types\"", "Nope", nullptr, "TS2305")},
-      {.text = "x: Cannot find exported member 'A' in module 'B'", .code = "TS2724", .metadata = meta("B", "A", nullptr)},
-      {.text = "x: 'A' is not exported from 'B'", .code = "TS2724", .metadata = meta("B", "A", nullptr)},
-      {.text = "x: it is not exported from here", .code = "TS2724", .metadata = meta(nullptr, nullptr, nullptr),
-       .suggestions = 6},
-      {.text = "TS2724 'm' has no exported member named 'a'", .code = "TS2724",
-       .message = "TypeScript export member error", .metadata = meta(nullptr, nullptr, nullptr)},
-      {.text = "x: 'm' exports 'a'", .taken = false},
-  });
+  run_cases(
+      p,
+      {
+          {.text =
+               "src/m.ts(3,10): error TS2724: '\"./types\"' has no exported member named 'valu'. Did you mean 'value'?",
+           .code = "TS2724",
+           .metadata = meta("\"./types\"", "valu", "value"),
+           .suggestions = 14},
+          {.text = "x: 'm' has no exported member named 'a'.",
+           .code = "TS2724",
+           .metadata = meta("m", "a", nullptr),
+           .suggestions = 12},
+          {.text = "src/m.ts(2,10): error TS2305: Module '\"./types\"' has no exported member 'Nope'.",
+           .code = "TS2305",
+           .metadata = meta("\"./types\"", "Nope", nullptr, "TS2305")},
+          {.text = "x: Cannot find exported member 'A' in module 'B'",
+           .code = "TS2724",
+           .metadata = meta("B", "A", nullptr)},
+          {.text = "x: 'A' is not exported from 'B'", .code = "TS2724", .metadata = meta("B", "A", nullptr)},
+          {.text = "x: it is not exported from here",
+           .code = "TS2724",
+           .metadata = meta(nullptr, nullptr, nullptr),
+           .suggestions = 6},
+          {.text = "TS2724 'm' has no exported member named 'a'",
+           .code = "TS2724",
+           .message = "TypeScript export member error",
+           .metadata = meta(nullptr, nullptr, nullptr)},
+          {.text = "x: 'm' exports 'a'", .taken = false},
+      });
   // Without a context the proposed name follows the member texts at once.
   auto bare = p.parse("x: 'm' has no exported member named 'a'. Did you mean 'b'?", std::nullopt);
   EXPECT_EQ(bare->suggestions[12], "Did you mean 'b'?");
@@ -651,15 +756,27 @@ TEST(TypeScriptRegistry, OrderDecidesWhoTakesALine) {
   const auto parsers = cq::typescript_warning_parsers();
   std::vector<std::string> names;
   for (const auto& p : parsers) names.emplace_back(p->name());
-  EXPECT_EQ(names, (Strings{"typescript_unused_imports", "typescript_unused_variables", "typescript_type_errors",
-                            "typescript_module_errors", "typescript_implicit_any", "typescript_object_property",
-                            "typescript_property_access", "typescript_argument_type", "typescript_module_resolution",
-                            "typescript_export_conflicts", "typescript_name_resolution_errors",
-                            "typescript_comparison_errors", "typescript_conversion_errors",
-                            "typescript_unused_destructuring_errors", "typescript_duplicate_property",
-                            "typescript_shorthand_property", "typescript_unknown_type_errors",
-                            "typescript_import_type_errors", "typescript_possibly_undefined_errors",
-                            "typescript_spread_type_errors", "typescript_export_member_errors",
+  EXPECT_EQ(names, (Strings{"typescript_unused_imports",
+                            "typescript_unused_variables",
+                            "typescript_type_errors",
+                            "typescript_module_errors",
+                            "typescript_implicit_any",
+                            "typescript_object_property",
+                            "typescript_property_access",
+                            "typescript_argument_type",
+                            "typescript_module_resolution",
+                            "typescript_export_conflicts",
+                            "typescript_name_resolution_errors",
+                            "typescript_comparison_errors",
+                            "typescript_conversion_errors",
+                            "typescript_unused_destructuring_errors",
+                            "typescript_duplicate_property",
+                            "typescript_shorthand_property",
+                            "typescript_unknown_type_errors",
+                            "typescript_import_type_errors",
+                            "typescript_possibly_undefined_errors",
+                            "typescript_spread_type_errors",
+                            "typescript_export_member_errors",
                             "typescript_universal"}));
   const auto registry = cq::register_warning_parsers();
   ASSERT_EQ(registry.parsers().size(), 51u);
@@ -693,3 +810,25 @@ TEST(TypeScriptRegistry, OrderDecidesWhoTakesALine) {
 }
 
 }  // namespace
+
+// Outside text of any size and shape: every parser answers, none crashes, and the
+// universal parser still reads the code and position of a huge line.
+TEST(TypeScriptRegistry, HostileLines) {
+  const auto registry = cq::register_warning_parsers();
+  std::string huge = "src/" + std::string(100000, 'a') + ".ts(1,2): error TS2322: ";
+  for (int i = 0; i < 20000; ++i) huge += "'x' (3,4): error TS9: Property '";
+  const std::string invalid_utf8 = "a.ts(1,1): error TS2304: Cannot find name '\xff\xfe'.";
+  for (const auto& line : {huge, invalid_utf8, std::string(": error TS"), std::string("'"), std::string()}) {
+    for (const auto& p : registry.parsers()) (void)p->parse(line, std::string_view(line));
+  }
+  auto issue = cq::TypeScriptUniversalParser().parse(huge, std::nullopt);
+  ASSERT_TRUE(issue);
+  EXPECT_EQ(issue->code, "TS2322");
+  EXPECT_EQ(issue->line_number, 1u);
+  EXPECT_EQ(issue->column, 2u);
+  auto name = cq::TypeScriptNameResolutionParser().parse(invalid_utf8, std::nullopt);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->code, "TS2304");
+  // Written out, the broken bytes become replacement characters.
+  EXPECT_NE(halvo::json::to_text(*name).find("\xEF\xBF\xBD"), std::string::npos);
+}

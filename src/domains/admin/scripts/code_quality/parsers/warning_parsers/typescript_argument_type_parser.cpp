@@ -20,8 +20,8 @@ std::optional<CodeIssue> TypeScriptArgumentTypeParser::parse(std::string_view te
   const auto argument = group_of(m, 1);
   const auto parameter = group_of(m, 2);
 
-  CodeIssue issue = new_issue({"typescript_argument_type", "typescript_argument_type", "TS2345", CodeIssueSeverity::Error},
-                              text, context);
+  CodeIssue issue = new_issue(
+      {"typescript_argument_type", "typescript_argument_type", "TS2345", CodeIssueSeverity::Error}, text, context);
   issue.message = message;
   issue.suggestions = {
       "Check the function signature and parameter types",

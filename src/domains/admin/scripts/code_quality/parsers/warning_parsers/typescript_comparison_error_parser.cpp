@@ -22,8 +22,9 @@ std::optional<CodeIssue> TypeScriptComparisonErrorParser::parse(std::string_view
   const auto second = group_of(m, with_operator ? 3 : 2);
   const auto op = with_operator ? group_of(m, 1) : std::nullopt;
 
-  CodeIssue issue = new_issue(
-      {"typescript_comparison_error", "typescript_comparison_errors", "TS2367", CodeIssueSeverity::Error}, text, context);
+  CodeIssue issue =
+      new_issue({"typescript_comparison_error", "typescript_comparison_errors", "TS2367", CodeIssueSeverity::Error},
+                text, context);
   issue.message = message;
   issue.suggestions = {
       "Check if the types are compatible for the operation",

@@ -19,8 +19,9 @@ std::optional<CodeIssue> TypeScriptConversionErrorParser::parse(std::string_view
   const auto target = group_of(m, 2);
   const auto callable = group_of(m, 3);  // only the callable form has a third group
 
-  CodeIssue issue = new_issue(
-      {"typescript_conversion_error", "typescript_conversion_errors", "TS2352", CodeIssueSeverity::Error}, text, context);
+  CodeIssue issue =
+      new_issue({"typescript_conversion_error", "typescript_conversion_errors", "TS2352", CodeIssueSeverity::Error},
+                text, context);
   issue.message = message;
   issue.suggestions = {
       "Check if the type conversion is intentional",

@@ -12,18 +12,15 @@ TypeScriptDuplicatePropertyParser::TypeScriptDuplicatePropertyParser()
 
 std::optional<CodeIssue> TypeScriptDuplicatePropertyParser::parse(std::string_view text,
                                                                   std::optional<std::string_view> context) const {
-  if (!first_match(text)) return std::nullopt;
-  CodeIssue issue =
-      new_issue({"typescript_duplicate_property", "typescript_duplicate_property", "TS2300", CodeIssueSeverity::Warning},
-                text, context);
-  issue.message = std::string(text);
-  issue.suggestions = {
-      "Remove the duplicate property declaration",
-      "Check if you intended to use different property names",
-      "Consider merging the properties if they serve the same purpose",
-      "Review the object literal for accidental duplicates",
-  };
-  return issue;
+  return gated_issue(
+      {"typescript_duplicate_property", "typescript_duplicate_property", "TS2300", CodeIssueSeverity::Warning}, text,
+      context,
+      {
+          "Remove the duplicate property declaration",
+          "Check if you intended to use different property names",
+          "Consider merging the properties if they serve the same purpose",
+          "Review the object literal for accidental duplicates",
+      });
 }
 
 }  // namespace halvo::admin::code_quality

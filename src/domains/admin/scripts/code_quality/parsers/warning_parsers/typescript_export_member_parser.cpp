@@ -13,7 +13,8 @@ TypeScriptExportMemberParser::TypeScriptExportMemberParser()
 
 std::optional<CodeIssue> TypeScriptExportMemberParser::parse(std::string_view text,
                                                              std::optional<std::string_view> context) const {
-  if (!contains_any(text, {"TS2724", "has no exported member", "Cannot find exported member", "is not exported from"})) {
+  if (!contains_any(text,
+                    {"TS2724", "has no exported member", "Cannot find exported member", "is not exported from"})) {
     return std::nullopt;
   }
   const std::string message = typescript_message(text, "TypeScript export member error");
@@ -23,9 +24,9 @@ std::optional<CodeIssue> TypeScriptExportMemberParser::parse(std::string_view te
   const auto member = group_of(m, member_first ? 1 : 2);
   const auto proposed = group_of(m, 3);  // only the first pattern has it
 
-  CodeIssue issue = new_issue(
-      {"typescript_export_member", "typescript_export_member_errors", "TS2724", CodeIssueSeverity::Warning}, text,
-      context);
+  CodeIssue issue =
+      new_issue({"typescript_export_member", "typescript_export_member_errors", "TS2724", CodeIssueSeverity::Warning},
+                text, context);
   issue.message = message;
   issue.suggestions = {
       "Check if the member name is spelled correctly",
@@ -36,9 +37,9 @@ std::optional<CodeIssue> TypeScriptExportMemberParser::parse(std::string_view te
       "Consider using barrel exports (index.ts) for cleaner imports",
   };
   if (module) {
-    append(issue.suggestions, {"Check the exports in module '" + *module + "'",
-                               "Verify that '" + *module + "' is the correct module path",
-                               "Check if '" + *module + "' has an index.ts file with exports"});
+    append(issue.suggestions,
+           {"Check the exports in module '" + *module + "'", "Verify that '" + *module + "' is the correct module path",
+            "Check if '" + *module + "' has an index.ts file with exports"});
   }
   if (member) {
     append(issue.suggestions, {"Check if '" + *member + "' is exported as a named export",

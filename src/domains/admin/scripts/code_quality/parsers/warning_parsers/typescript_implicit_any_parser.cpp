@@ -1,5 +1,4 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
-
 #include "support/text/text.h"
 
 namespace halvo::admin::code_quality {
@@ -13,9 +12,11 @@ std::optional<CodeIssue> TypeScriptImplicitAnyParser::parse(std::string_view tex
       (contains(text, "implicitly has an 'any' type") &&
        contains_any(text, {"Parameter", "Variable", "Property", "Function", "Binding element"}));
   if (!taken) return std::nullopt;
-  const std::string_view fallback = contains(text, "TS7031") ? "TS7031" : contains(text, "TS7053") ? "TS7053" : "TS7006";
-  CodeIssue issue = new_issue({"typescript_implicit_any", "typescript_implicit_any", fallback, CodeIssueSeverity::Warning},
-                              text, context);
+  const std::string_view fallback = contains(text, "TS7031")   ? "TS7031"
+                                    : contains(text, "TS7053") ? "TS7053"
+                                                               : "TS7006";
+  CodeIssue issue = new_issue(
+      {"typescript_implicit_any", "typescript_implicit_any", fallback, CodeIssueSeverity::Warning}, text, context);
   issue.message = std::string(text);
   issue.suggestions = {
       "Add explicit type annotations to avoid implicit any",
@@ -30,7 +31,8 @@ std::optional<CodeIssue> TypeScriptImplicitAnyParser::parse(std::string_view tex
     append(issue.suggestions,
            {"Declare variables with explicit types", "Use type inference with const assertions when possible"});
   } else if (first == "Property") {
-    append(issue.suggestions, {"Define proper interfaces for object properties", "Use type annotations in object literals"});
+    append(issue.suggestions,
+           {"Define proper interfaces for object properties", "Use type annotations in object literals"});
   } else if (first == "Function") {
     append(issue.suggestions,
            {"Add return type annotations to functions", "Use function overloads for complex function types"});

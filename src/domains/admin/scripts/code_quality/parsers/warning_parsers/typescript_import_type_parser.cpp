@@ -24,7 +24,8 @@ std::optional<CodeIssue> TypeScriptImportTypeParser::parse(std::string_view text
   issue.suggestions = {
       "Change 'import type' to regular 'import' if you need to use the value at runtime",
       "Use 'import type' only for types, interfaces, and type aliases",
-      "Separate type imports from value imports: import { Type } from 'module'; import type { Interface } from 'module'",
+      "Separate type imports from value imports: import { Type } from 'module'; import type { Interface } from "
+      "'module'",
       "Check if you need both the type and the value from the same import",
       "Consider using 'import type' for types and regular 'import' for values",
       "Verify that the imported item is actually a type, not a value",

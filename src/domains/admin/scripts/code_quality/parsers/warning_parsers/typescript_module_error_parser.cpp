@@ -13,24 +13,23 @@ TypeScriptModuleErrorParser::TypeScriptModuleErrorParser()
 
 std::optional<CodeIssue> TypeScriptModuleErrorParser::parse(std::string_view text,
                                                             std::optional<std::string_view> context) const {
-  if (!first_match(text)) return std::nullopt;
-  CodeIssue issue = new_issue(
-      {"typescript_module_error", "typescript_module_errors", "TS2306", CodeIssueSeverity::Warning}, text, context);
-  issue.message = std::string(text);
-  issue.suggestions = {
-      "Check for duplicate exports in the module",
-      "Verify the module path and file existence",
-      "Ensure the imported member is actually exported",
-      "Check for naming conflicts between imports and local declarations",
-  };
+  auto issue = gated_issue(
+      {"typescript_module_error", "typescript_module_errors", "TS2306", CodeIssueSeverity::Warning}, text, context,
+      {
+          "Check for duplicate exports in the module",
+          "Verify the module path and file existence",
+          "Ensure the imported member is actually exported",
+          "Check for naming conflicts between imports and local declarations",
+      });
+  if (!issue) return std::nullopt;
   if (context_has_all(context, {"is not a module"})) {
-    append(issue.suggestions, {
-                                  "Add export statements to make the file a module",
-                                  "Check if the file has proper TypeScript/JavaScript syntax",
-                                  "Verify that the file extension is correct (.ts, .tsx, .js, .jsx)",
-                                  "Ensure the file contains at least one export or import statement",
-                                  "Check for syntax errors that might prevent module compilation",
-                              });
+    append(issue->suggestions, {
+                                   "Add export statements to make the file a module",
+                                   "Check if the file has proper TypeScript/JavaScript syntax",
+                                   "Verify that the file extension is correct (.ts, .tsx, .js, .jsx)",
+                                   "Ensure the file contains at least one export or import statement",
+                                   "Check for syntax errors that might prevent module compilation",
+                               });
   }
   return issue;
 }

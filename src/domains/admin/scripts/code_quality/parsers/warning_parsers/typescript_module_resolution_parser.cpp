@@ -18,8 +18,9 @@ std::optional<CodeIssue> TypeScriptModuleResolutionParser::parse(std::string_vie
   const std::string message = typescript_message(text, "TypeScript module resolution error");
   const auto module = group_of(first_match(message), 1);
 
-  CodeIssue issue = new_issue(
-      {"typescript_module_resolution", "typescript_module_resolution", "TS2307", CodeIssueSeverity::Error}, text, context);
+  CodeIssue issue =
+      new_issue({"typescript_module_resolution", "typescript_module_resolution", "TS2307", CodeIssueSeverity::Error},
+                text, context);
   issue.message = message;
   issue.suggestions = {
       "Check if the module path is correct and the file exists",

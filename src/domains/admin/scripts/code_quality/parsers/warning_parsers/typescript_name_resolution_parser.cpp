@@ -18,9 +18,9 @@ std::optional<CodeIssue> TypeScriptNameResolutionParser::parse(std::string_view 
   const auto missing = group_of(m, 1);
   const auto suggested = group_of(m, 2);  // only the first pattern has it
 
-  CodeIssue issue = new_issue(
-      {"typescript_name_resolution", "typescript_name_resolution_errors", "TS2304", CodeIssueSeverity::Error}, text,
-      context);
+  CodeIssue issue =
+      new_issue({"typescript_name_resolution", "typescript_name_resolution_errors", "TS2304", CodeIssueSeverity::Error},
+                text, context);
   issue.message = message;
   issue.suggestions = {
       "Check if the name is correctly spelled",

@@ -14,17 +14,14 @@ TypeScriptObjectPropertyParser::TypeScriptObjectPropertyParser()
 
 std::optional<CodeIssue> TypeScriptObjectPropertyParser::parse(std::string_view text,
                                                                std::optional<std::string_view> context) const {
-  if (!first_match(text)) return std::nullopt;
-  CodeIssue issue = new_issue(
-      {"typescript_object_property", "typescript_object_property", "TS2322", CodeIssueSeverity::Warning}, text, context);
-  issue.message = std::string(text);
-  issue.suggestions = {
-      "Check if the property name is spelled correctly",
-      "Verify the property exists in the target type",
-      "Consider using optional properties with ? if appropriate",
-      "Review the interface or type definition",
-  };
-  return issue;
+  return gated_issue({"typescript_object_property", "typescript_object_property", "TS2322", CodeIssueSeverity::Warning},
+                     text, context,
+                     {
+                         "Check if the property name is spelled correctly",
+                         "Verify the property exists in the target type",
+                         "Consider using optional properties with ? if appropriate",
+                         "Review the interface or type definition",
+                     });
 }
 
 }  // namespace halvo::admin::code_quality

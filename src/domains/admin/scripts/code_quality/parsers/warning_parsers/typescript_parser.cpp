@@ -34,6 +34,16 @@ CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_vi
   return issue;
 }
 
+std::optional<CodeIssue> TypeScriptParser::gated_issue(const TypeScriptKind& kind, std::string_view text,
+                                                       std::optional<std::string_view> context,
+                                                       std::initializer_list<std::string_view> suggestions) const {
+  if (!first_match(text)) return std::nullopt;
+  CodeIssue issue = new_issue(kind, text, context);
+  issue.message = std::string(text);
+  issue.suggestions.assign(suggestions.begin(), suggestions.end());
+  return issue;
+}
+
 std::string typescript_code_of(std::string_view text, std::string_view fallback) {
   if (auto m = code_pattern().find(text)) return m->get(1);
   return std::string(fallback);
@@ -63,9 +73,13 @@ std::optional<std::string> typescript_source_line(std::optional<std::string_view
   if (!context || !n) return std::nullopt;
   const std::string number = std::to_string(*n);
   const TextLines lines(*context);
-  const auto gutter = regex::Regex::must("^\\s*" + number + "\\s*\\|\\s*(.+)$");
+  // Pass 1, the gutter form "^\s*N\s*\|\s*(.+)$", read by hand: it runs for every issue.
   for (auto line : lines) {
-    if (auto m = gutter.find(line)) return trimmed(*m->group(1));
+    auto rest = text::trim_start(line);
+    if (!rest.starts_with(number)) continue;
+    rest = text::trim_start(rest.substr(number.size()));
+    if (!rest.starts_with('|') || rest.size() == 1) continue;
+    return trimmed(rest.substr(1));
   }
   const std::string marker = number + " |";
   for (auto line : lines) {

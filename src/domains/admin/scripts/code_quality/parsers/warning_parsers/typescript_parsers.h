@@ -8,12 +8,12 @@
 
 namespace halvo::admin::code_quality {
 
-#define HALVO_TYPESCRIPT_PARSER(Type, kind)                                                                       \
-  class Type final : public TypeScriptParser {                                                                    \
-   public:                                                                                                        \
-    Type();                                                                                                       \
+#define HALVO_TYPESCRIPT_PARSER(Type, kind)                                                                        \
+  class Type final : public TypeScriptParser {                                                                     \
+   public:                                                                                                         \
+    Type();                                                                                                        \
     std::optional<CodeIssue> parse(std::string_view text, std::optional<std::string_view> context) const override; \
-    std::string_view name() const override { return kind; }                                                       \
+    std::string_view name() const override { return kind; }                                                        \
   }
 
 HALVO_TYPESCRIPT_PARSER(TypeScriptUnusedImportsParser, "typescript_unused_imports");

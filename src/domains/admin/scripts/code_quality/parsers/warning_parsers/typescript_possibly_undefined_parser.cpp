@@ -14,9 +14,9 @@ std::optional<CodeIssue> TypeScriptPossiblyUndefinedParser::parse(std::string_vi
   const std::string message = typescript_message(text, "TypeScript possibly undefined error");
   const auto name = group_of(first_match(message), 1);
 
-  CodeIssue issue = new_issue({"typescript_possibly_undefined", "typescript_possibly_undefined_errors", "TS18048",
-                               CodeIssueSeverity::Warning},
-                              text, context);
+  CodeIssue issue = new_issue(
+      {"typescript_possibly_undefined", "typescript_possibly_undefined_errors", "TS18048", CodeIssueSeverity::Warning},
+      text, context);
   issue.message = message;
   issue.suggestions = {
       "Add null/undefined checks before using the variable",

@@ -12,10 +12,9 @@ TypeScriptPropertyAccessParser::TypeScriptPropertyAccessParser()
 
 std::optional<CodeIssue> TypeScriptPropertyAccessParser::parse(std::string_view text,
                                                                std::optional<std::string_view> context) const {
-  const bool taken =
-      contains(text, ": error TS2339") ||
-      (contains(text, "Property") &&
-       contains_any(text, {"does not exist on type", "is missing in type", "is private and only accessible"}));
+  const bool taken = contains(text, ": error TS2339") ||
+                     (contains(text, "Property") && contains_any(text, {"does not exist on type", "is missing in type",
+                                                                        "is private and only accessible"}));
   if (!taken) return std::nullopt;
   const std::string message = typescript_message(text, "TypeScript property access error");
   const auto m = first_match(message);

@@ -12,18 +12,15 @@ TypeScriptShorthandPropertyParser::TypeScriptShorthandPropertyParser()
 
 std::optional<CodeIssue> TypeScriptShorthandPropertyParser::parse(std::string_view text,
                                                                   std::optional<std::string_view> context) const {
-  if (!first_match(text)) return std::nullopt;
-  CodeIssue issue =
-      new_issue({"typescript_shorthand_property", "typescript_shorthand_property", "TS1005", CodeIssueSeverity::Warning},
-                text, context);
-  issue.message = std::string(text);
-  issue.suggestions = {
-      "Use explicit property assignment: property: property",
-      "Check if you're in the correct context for shorthand syntax",
-      "Verify the syntax is valid for the current TypeScript version",
-      "Consider using traditional property assignment syntax",
-  };
-  return issue;
+  return gated_issue(
+      {"typescript_shorthand_property", "typescript_shorthand_property", "TS1005", CodeIssueSeverity::Warning}, text,
+      context,
+      {
+          "Use explicit property assignment: property: property",
+          "Check if you're in the correct context for shorthand syntax",
+          "Verify the syntax is valid for the current TypeScript version",
+          "Consider using traditional property assignment syntax",
+      });
 }
 
 }  // namespace halvo::admin::code_quality

@@ -39,11 +39,11 @@ std::optional<CodeIssue> TypeScriptSpreadTypeParser::parse(std::string_view text
   }
   append(issue.suggestions, help_lines(context));
   if (context_has_all(context, {"TS2698", "Spread types may only be created from object types"})) {
-    append(issue.suggestions, {"The spread operator (...) only works on object types, not primitives",
-                               "Use the spread operator on objects: { ...object }",
-                               "Use the spread operator on arrays: [...array]",
-                               "Check if you're trying to spread a string, number, or boolean",
-                               "Consider using Object.assign() for object merging instead of spread"});
+    append(issue.suggestions,
+           {"The spread operator (...) only works on object types, not primitives",
+            "Use the spread operator on objects: { ...object }", "Use the spread operator on arrays: [...array]",
+            "Check if you're trying to spread a string, number, or boolean",
+            "Consider using Object.assign() for object merging instead of spread"});
   }
   finish_named_issue(issue, text, context, "spread_type", {{"type_name", type}});
   return issue;

@@ -12,7 +12,9 @@ std::optional<CodeIssue> TypeScriptTypeErrorParser::parse(std::string_view text,
                      (type && contains(text, "is missing the following properties"));
   if (!taken) return std::nullopt;
   // An elaboration line prints no code: the one its words point to.
-  const std::string_view fallback = contains(text, "TS2322") ? "TS2322" : contains(text, "TS2739") ? "TS2739" : "TS2322";
+  const std::string_view fallback = contains(text, "TS2322")   ? "TS2322"
+                                    : contains(text, "TS2739") ? "TS2739"
+                                                               : "TS2322";
   CodeIssue issue =
       new_issue({"typescript_type_error", "typescript_type_errors", fallback, CodeIssueSeverity::Error}, text, context);
   issue.message = std::string(text_of(text, context));

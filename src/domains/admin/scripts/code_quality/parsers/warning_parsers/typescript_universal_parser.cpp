@@ -1,6 +1,6 @@
-#include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
-
 #include <array>
+
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
 namespace {
@@ -51,7 +51,8 @@ std::vector<std::string> suggestions_of(std::string_view digits) {
     return {"Add explicit type annotations to avoid implicit any", "Use proper TypeScript types instead of any",
             "Consider using union types or generics where appropriate"};
   if (digits == "2724")
-    return {"Check if the member name is spelled correctly", "Verify that the member is actually exported from the module",
+    return {"Check if the member name is spelled correctly",
+            "Verify that the member is actually exported from the module",
             "Check if you need to use a different import syntax"};
   if (digits == "2698")
     return {"Ensure the value being spread is an object type (not primitive)",
@@ -72,8 +73,8 @@ std::optional<CodeIssue> TypeScriptUniversalParser::parse(std::string_view text,
   const std::string digits = m->match.get(1);
   const std::string code = "TS" + digits;
 
-  CodeIssue issue = new_issue({"typescript_universal", category_of(digits), code, CodeIssueSeverity::Warning}, text,
-                              context);
+  CodeIssue issue =
+      new_issue({"typescript_universal", category_of(digits), code, CodeIssueSeverity::Warning}, text, context);
   issue.code = code;  // the leftmost code, whatever else the line prints
   issue.message = typescript_message(text, "");
   issue.suggestions = suggestions_of(digits);

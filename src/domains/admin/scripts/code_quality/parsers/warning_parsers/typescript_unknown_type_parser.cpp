@@ -10,8 +10,9 @@ std::optional<CodeIssue> TypeScriptUnknownTypeParser::parse(std::string_view tex
   const std::string message = typescript_message(text, "TypeScript unknown type error");
   const auto name = group_of(first_match(message), 1);
 
-  CodeIssue issue = new_issue(
-      {"typescript_unknown_type", "typescript_unknown_type_errors", "TS18046", CodeIssueSeverity::Warning}, text, context);
+  CodeIssue issue =
+      new_issue({"typescript_unknown_type", "typescript_unknown_type_errors", "TS18046", CodeIssueSeverity::Warning},
+                text, context);
   issue.message = message;
   issue.suggestions = {
       "Add type assertion to narrow the unknown type",

@@ -6,7 +6,8 @@ TypeScriptUnusedImportsParser::TypeScriptUnusedImportsParser() = default;
 
 std::optional<CodeIssue> TypeScriptUnusedImportsParser::parse(std::string_view text,
                                                               std::optional<std::string_view> context) const {
-  const bool taken = contains(text, ": error TS6192") || contains(text, "All imports in import declaration are unused") ||
+  const bool taken = contains(text, ": error TS6192") ||
+                     contains(text, "All imports in import declaration are unused") ||
                      (contains(text, "'") && contains(text, "is declared but its value is never read"));
   if (!taken) return std::nullopt;
   static constexpr TypeScriptKind kind{"typescript_unused_imports", "typescript_unused_imports", "TS6192",

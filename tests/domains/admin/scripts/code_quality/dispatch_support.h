@@ -1,6 +1,6 @@
 #pragma once
-// What every dispatched issue must look like when written: the record's 21 keys in
-// order, its metadata keys sorted, and each tab's count and title matching.
+// Shared by the dispatch tests: tool output as lines, the registry built once, and
+// what every dispatched issue must look like when written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +8,27 @@
 #include <vector>
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+#include "support/text/text.h"
 
 namespace halvo::admin::code_quality::test {
 
+inline std::vector<std::string> output_lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (auto l : text::lines(text)) out.emplace_back(l);
+  return out;
+}
+
+inline const WarningParserRegistry& shared_registry() {
+  static const auto r = register_warning_parsers();
+  return r;
+}
+
+// The record's 21 keys in order, its metadata keys sorted, each tab's count and title.
 inline void expect_issues_written_in_record_order(const WarningDispatchResult& r) {
-  const std::vector<std::string> keys = {"id", "issueType", "category", "code", "message", "file", "lineNumber",
-                                         "line", "column", "severity", "actualCode", "suggestions", "fullText",
-                                         "rule", "fix", "fullPath", "directory", "fileExtension", "location",
-                                         "rawLine", "metadata"};
+  const std::vector<std::string> keys = {
+      "id",   "issueType", "category",  "code",          "message",     "file",     "lineNumber",
+      "line", "column",    "severity",  "actualCode",    "suggestions", "fullText", "rule",
+      "fix",  "fullPath",  "directory", "fileExtension", "location",    "rawLine",  "metadata"};
   std::uint32_t total = 0;
   for (const auto& t : r.tabs) {
     EXPECT_EQ(t.count, t.issues.size());

@@ -7,6 +7,7 @@
 #include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
 #include "domains/admin/scripts/comment_density/commands.h"
 #include "domains/admin/scripts/dependencies_update/commands.h"
+#include "domains/admin/scripts/code_quality/commands/commands.h"
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/build/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
@@ -68,6 +69,7 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   comment_density::register_comment_density_commands(dispatcher);
   scalability::register_scalability_commands(dispatcher);
   deps::register_dependency_commands(dispatcher);
+  admin::code_quality::register_code_quality_commands(dispatcher);
 }
 
 }  // namespace halvo::app

@@ -2,7 +2,9 @@
 // One finding of the code-quality runs, and the tabs that group findings of one kind.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -10,6 +12,24 @@
 #include "support/json/json.h"
 
 namespace halvo::admin::code_quality {
+
+// A text that many issues may carry (the warning block or the tool output they came
+// from): held once, however many issues refer to it. Read and compared as a text.
+class SharedText {
+ public:
+  SharedText() : text_(std::make_shared<const std::string>()) {}
+  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+  SharedText(const char* text) : SharedText(std::string(text)) {}
+  explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+
+  const std::string& str() const { return *text_; }
+  operator std::string_view() const { return *text_; }
+  friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& os, const SharedText& t) { return os << t.str(); }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
 
 enum class CodeIssueSeverity { Error, Warning, Suggestion, Info };
 
@@ -33,7 +53,7 @@ struct CodeIssue {
   CodeIssueSeverity severity = CodeIssueSeverity::Warning;
   std::optional<std::string> actual_code;
   std::vector<std::string> suggestions;
-  std::optional<std::string> full_text;
+  std::optional<SharedText> full_text;
   std::optional<std::string> rule;
   std::optional<CodeFix> fix;
   std::optional<std::string> full_path;
@@ -63,6 +83,23 @@ struct halvo::json::EnumNames<halvo::admin::code_quality::CodeIssueSeverity> {
   using S = halvo::admin::code_quality::CodeIssueSeverity;
   static constexpr std::array<std::pair<S, std::string_view>, 4> values{
       {{S::Error, "Error"}, {S::Warning, "Warning"}, {S::Suggestion, "Suggestion"}, {S::Info, "Info"}}};
+};
+
+template <>
+struct halvo::json::Codec<halvo::admin::code_quality::SharedText> {
+  using T = halvo::admin::code_quality::SharedText;
+  static detail::Res<T> read(const detail::ValueIn& in) {
+    auto r = Codec<std::string>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(std::move(*r));
+  }
+  static detail::Res<T> read(detail::TextIn& in) {
+    auto r = Codec<std::string>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(std::move(*r));
+  }
+  static void write(std::string& out, const T& x) { detail::append_string(out, x.str()); }
+  static Value to_value(const T& x) { return Value(x.str()); }
 };
 
 template <>

@@ -530,6 +530,39 @@ TEST(BorrowAndStaticParsers, QuotedLineByNumber) {
   EXPECT_EQ(issue->actual_code, "  warning: mutable static reference");
 }
 
+// Two borrows on one line, as cargo prints them for a line indented with a tab (shown as
+// four blanks, counted as one character in the column) and for one with non-ASCII text
+// before the borrows; the carets mark the static. Without the caret line the column
+// decides, counted in characters.
+TEST(MutableStaticRefParser, NameOfTheMarkedBorrow) {
+  struct Case {
+    std::string location;
+    std::string excerpt;
+    std::string carets;  // empty: no caret line
+    std::string name;
+  };
+  const std::string tabbed = "5 |     let (a, b) = unsafe { (&FIRST, &SECOND) };";
+  const std::string accented = "7 |     let t = unsafe { (\"é€\", &FIRST, &SECOND) };";
+  const std::vector<Case> cases = {
+      {"src/main.rs:5:25", tabbed, "  |                            ^^^^^^ shared reference to mutable static", "FIRST"},
+      {"src/main.rs:5:33", tabbed, "  |                                    ^^^^^^^ shared reference to mutable static",
+       "SECOND"},
+      {"src/main.rs:7:29", accented, "  |                             ^^^^^^ shared reference to mutable static", "FIRST"},
+      {"src/main.rs:7:37", accented, "  |                                     ^^^^^^^ shared reference to mutable static",
+       "SECOND"},
+      {"src/main.rs:7:37", accented, "", "SECOND"},
+      {"src/main.rs:7:29", accented, "", "FIRST"},
+  };
+  for (const auto& c : cases) {
+    std::string block = "warning: creating a shared reference to mutable static\n --> " + c.location + "\n  |\n" +
+                        c.excerpt + "\n" + (c.carets.empty() ? "" : c.carets + "\n") +
+                        "  = note: `#[warn(static_mut_refs)]` on by default";
+    auto issue = head(cq::MutableStaticRefParser(), block);
+    ASSERT_TRUE(issue) << block;
+    EXPECT_EQ((*issue->metadata)["static_name"], c.name) << block;
+  }
+}
+
 TEST(StaticAndMacroParsers, CodeLinesAndHints) {
   const std::string stat =
       "warning: static `GREETING` is never used\n"

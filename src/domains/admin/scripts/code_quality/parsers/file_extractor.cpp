@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 
 namespace halvo::admin::code_quality {
@@ -36,7 +37,12 @@ FileExtractor::FileExtractor()
 
 FileLocation FileExtractor::extract_location(std::string_view text) const {
   if (text.empty()) return {};
-  for (std::string_view line : text::lines(text)) {
+  // Every extractor holds the same patterns, so one answer per block serves them all.
+  return remembered_location(text, [&] { return search(text); });
+}
+
+FileLocation FileExtractor::search(std::string_view text) const {
+  for (std::string_view line : TextLines(text)) {
     for (const auto& pattern : patterns_) {
       auto m = pattern.find(line);
       if (!m) continue;

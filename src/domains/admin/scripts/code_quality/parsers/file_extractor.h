@@ -28,6 +28,7 @@ class FileExtractor {
   FileLocation extract_location(std::string_view text) const;
 
  private:
+  FileLocation search(std::string_view text) const;
   std::array<regex::Regex, 5> patterns_;  // type checker, arrow, "at", "in", bare
 };
 

@@ -1,4 +1,5 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -7,12 +8,14 @@ namespace {
 // The first block line that names a deprecated function, or the quoted source line
 // whose number the warning gives, whichever comes first; trimmed whole.
 std::optional<std::string> find_deprecated_line(std::string_view text, std::optional<std::uint32_t> n) {
-  std::optional<regex::Regex> gutter;
-  if (n) gutter = regex::Regex::must("^\\s*" + std::to_string(*n) + "\\s*\\|");
-  for (auto line : text::lines(text)) {
-    if (contains(line, "deprecated function") || (gutter && gutter->is_match(line))) return trimmed(line);
-  }
-  return std::nullopt;
+  return remembered(text, "deprecated|" + (n ? std::to_string(*n) : std::string()), [&]() -> std::optional<std::string> {
+    std::optional<regex::Regex> gutter;
+    if (n) gutter = regex::Regex::must("^\\s*" + std::to_string(*n) + "\\s*\\|");
+    for (auto line : TextLines(text)) {
+      if (contains(line, "deprecated function") || (gutter && gutter->is_match(line))) return trimmed(line);
+    }
+    return std::nullopt;
+  });
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -16,13 +17,11 @@ std::optional<CodeIssue> OverlappingRangeParser::parse(std::string_view line,
   if (!match_rule_b(patterns_, line)) return std::nullopt;
   const auto text = text_of(line, context);
   const auto loc = file_extractor_.extract_location(text);
-  std::optional<std::string> code_line;
-  for (auto l : text::lines(text)) {
-    if (contains(l, "..=") || contains(l, "=>")) {
-      code_line = trimmed(l);
-      break;
-    }
-  }
+  const auto code_line = remembered(text, "range line", [&]() -> std::optional<std::string> {
+    for (auto l : TextLines(text))
+      if (contains(l, "..=") || contains(l, "=>")) return trimmed(l);
+    return std::nullopt;
+  });
   static const std::vector<HintRule> rules = {
       fixed_hint("note: you likely meant to write mutually exclusive ranges", "",
                  "Write mutually exclusive ranges to avoid overlap"),

@@ -1,4 +1,5 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 
 #include <algorithm>
 
@@ -48,11 +49,21 @@ std::vector<std::string> backticked_names(std::string_view captured) {
   return out;
 }
 
+static std::optional<std::string> search_source_line(std::string_view text, std::uint32_t n,
+                                                     const std::vector<std::string_view>& keywords);
+
 std::optional<std::string> find_source_line(std::string_view text, std::optional<std::uint32_t> n,
                                             const std::vector<std::string_view>& keywords) {
   if (text.empty() || !n) return std::nullopt;
-  const std::string number = std::to_string(*n);
-  auto lines = text::lines(text);
+  std::string key = "source|" + std::to_string(*n);
+  for (auto k : keywords) key.append("|").append(k);
+  return remembered(text, key, [&] { return search_source_line(text, *n, keywords); });
+}
+
+static std::optional<std::string> search_source_line(std::string_view text, std::uint32_t n,
+                                                     const std::vector<std::string_view>& keywords) {
+  const std::string number = std::to_string(n);
+  const TextLines lines(text);
   auto gutter = regex::Regex::must("^\\s*" + number + "\\s*\\|\\s*(.+)$");
   for (auto line : lines) {
     if (auto m = gutter.find(line)) return trimmed(*m->group(1));
@@ -71,35 +82,42 @@ std::optional<std::string> find_source_line(std::string_view text, std::optional
 std::optional<std::string> find_numbered_line(std::string_view text, std::optional<std::uint32_t> n) {
   if (text.empty() || !n) return std::nullopt;
   auto gutter = regex::Regex::must("^\\s*" + std::to_string(*n) + "\\s*\\|");
-  for (auto line : text::lines(text)) {
+  for (auto line : TextLines(text)) {
     if (gutter.is_match(line)) return trimmed(line);
   }
   return std::nullopt;
 }
 
 std::optional<std::string> first_line_with(std::string_view text, std::string_view a, std::string_view b) {
-  for (auto line : text::lines(text)) {
+  for (auto line : TextLines(text)) {
     if (contains(line, a) && (b.empty() || contains(line, b))) return trimmed(line);
   }
   return std::nullopt;
 }
 
 HintRule fixed_hint(std::string_view first, std::string_view second, std::string_view text) {
-  return HintRule{first, second, [text](std::string_view) { return std::optional<std::string>(std::string(text)); }};
+  return HintRule{first, second, [text](std::string_view) { return std::optional<std::string>(std::string(text)); },
+                  text};
 }
 
 std::vector<std::string> collect_hint_suggestions(std::string_view text, const std::vector<HintRule>& rules) {
-  std::vector<std::string> out;
-  if (text.empty()) return out;
-  for (auto line : text::lines(text)) {
-    for (const auto& rule : rules) {
-      if (!contains(line, rule.first) || (!rule.second.empty() && !contains(line, rule.second))) continue;
-      if (auto s = rule.make(line)) out.push_back(std::move(*s));
-      break;
+  // A rule list is either kept for good (its place names it) or made of fixed hints only
+  // (its texts name it), so place and texts together name what the rules give.
+  std::string key = "hints|" + std::to_string(reinterpret_cast<std::uintptr_t>(&rules));
+  for (const auto& r : rules) key.append("|").append(r.first).append("|").append(r.second).append("|").append(r.fixed_text);
+  return remembered_list(text, key, [&]() {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    for (auto line : TextLines(text)) {
+      for (const auto& rule : rules) {
+        if (!contains(line, rule.first) || (!rule.second.empty() && !contains(line, rule.second))) continue;
+        if (auto s = rule.make(line)) out.push_back(std::move(*s));
+        break;
+      }
     }
-  }
-  sort_unique(out);
-  return out;
+    sort_unique(out);
+    return out;
+  });
 }
 
 void sort_unique(std::vector<std::string>& list) {

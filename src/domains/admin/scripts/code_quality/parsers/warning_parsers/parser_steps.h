@@ -55,6 +55,7 @@ struct HintRule {
   std::string_view first;
   std::string_view second;
   std::function<std::optional<std::string>(std::string_view line)> make;
+  std::string_view fixed_text = {};  // what `make` always gives, for a fixed_hint
 };
 HintRule fixed_hint(std::string_view first, std::string_view second, std::string_view text);
 std::vector<std::string> collect_hint_suggestions(std::string_view text, const std::vector<HintRule>& rules);

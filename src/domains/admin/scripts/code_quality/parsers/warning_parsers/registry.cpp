@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
@@ -87,8 +88,16 @@ std::string default_title(std::string_view kind) {
   return text::join(words, " ");
 }
 
+// A compiler error's head ("error: ...", "error[E0425]: ..."), not the closing line that
+// counts them ("error: could not compile ...", "error: aborting due to ...").
+bool is_error_head(std::string_view first_line) {
+  const std::string t = trimmed(first_line);
+  if (!(t.starts_with("error:") || t.starts_with("error["))) return false;
+  return !contains(t, "could not compile") && !contains(t, "aborting due to");
+}
+
 CodeIssue catch_all_issue(const FileExtractor& extractor, const std::vector<std::string>& block,
-                          const std::string& block_text) {
+                          const SharedText& block_text) {
   const auto loc = extractor.extract_location(block_text);
   CodeIssue issue;
   issue.id = new_issue_id();
@@ -222,7 +231,9 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
   };
 
   for (const auto& block : blocks) {
-    const std::string block_text = join(block, "\n");
+    const SharedText block_text(join(block, "\n"));
+    const BlockScope scope(block_text);
+    const std::uint32_t before = result.issue_count;
     bool handled = false;
     for (const auto& line : block) {
       if (auto count = summary.auto_fixable_count(line)) {
@@ -244,6 +255,7 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
       }
     }
     if (!handled) add("others", catch_all_issue(registry.file_extractor(), block, block_text));
+    if (is_error_head(block.front())) result.error_count += result.issue_count - before;
   }
 
   for (auto& [kind, issues] : groups) {

@@ -38,6 +38,7 @@ struct WarningDispatchResult {
   std::optional<double> build_duration;  // seconds, from the last build-finished line
   std::vector<IssueTab> tabs;            // one per kind that yielded issues; not sorted
   std::uint32_t issue_count = 0;
+  std::uint32_t error_count = 0;  // of issue_count: those from blocks headed by a compiler error
   std::uint32_t fixable_count = 0;  // from the last summary line that names suggestions to apply
 };
 
@@ -50,3 +51,13 @@ std::string tab_title(std::string_view kind);
 std::string tab_icon(std::string_view kind);
 
 }  // namespace halvo::admin::code_quality
+
+// Written with the dispatcher's own keys, for looking at a dispatch from outside.
+template <>
+struct halvo::json::Record<halvo::admin::code_quality::WarningDispatchResult> {
+  using T = halvo::admin::code_quality::WarningDispatchResult;
+  static constexpr std::string_view name = "WarningDispatchResult";
+  static constexpr auto fields =
+      std::make_tuple(field("build_duration", &T::build_duration), field("tabs", &T::tabs),
+                      field("issue_count", &T::issue_count), field("fixable_count", &T::fixable_count));
+};

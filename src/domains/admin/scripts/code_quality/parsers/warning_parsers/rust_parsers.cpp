@@ -1,4 +1,5 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 
@@ -8,16 +9,24 @@ RustWarningParser::RustWarningParser(std::initializer_list<std::string_view> pat
     : patterns_(compile_all(patterns)) {}
 
 std::optional<std::string> find_first_fn_line(std::string_view text) {
-  for (auto line : text::lines(text)) {
-    if (contains(line, "pub fn") || contains(line, "fn ")) return trimmed(line);
-  }
-  return std::nullopt;
+  return remembered(text, "first fn", [&]() -> std::optional<std::string> {
+    for (auto line : TextLines(text)) {
+      if (contains(line, "pub fn") || contains(line, "fn ")) return trimmed(line);
+    }
+    return std::nullopt;
+  });
 }
 
+static std::string search_pub_fn_names(std::string_view text);
+
 std::string collect_pub_fn_names(std::string_view text) {
+  return *remembered(text, "pub fn names", [&] { return std::optional<std::string>(search_pub_fn_names(text)); });
+}
+
+static std::string search_pub_fn_names(std::string_view text) {
   static const auto pattern = regex::Regex::must(R"(pub fn (\w+))");
   std::vector<std::string> names;
-  for (auto line : text::lines(text)) {
+  for (auto line : TextLines(text)) {
     if (!contains(line, "pub fn") || !contains(line, "(")) continue;
     if (auto m = pattern.find(line)) names.push_back(m->get(1));
   }

@@ -1,4 +1,5 @@
 #include <unicode/uchar.h>
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
@@ -44,13 +45,14 @@ std::optional<CodeIssue> SnakeCaseParser::parse(std::string_view line, std::opti
   std::vector<std::string> suggestions;
   if (!text.empty()) {
     static const auto backticked = regex::Regex::must("`([^`]+)`");
-    for (auto l : text::lines(text)) {
-      if (!contains(l, "help:") || !contains(l, "snake case")) continue;
-      if (auto b = backticked.find(l)) {
-        suggestions.push_back("Convert to snake case: `" + b->get(1) + "`");
-        break;
+    auto help = remembered(text, "snake help", [&]() -> std::optional<std::string> {
+      for (auto l : TextLines(text)) {
+        if (!contains(l, "help:") || !contains(l, "snake case")) continue;
+        if (auto b = backticked.find(l)) return b->get(1);
       }
-    }
+      return std::nullopt;
+    });
+    if (help) suggestions.push_back("Convert to snake case: `" + *help + "`");
     if (suggestions.empty()) suggestions.push_back("Convert to snake case: `" + to_snake_case(name) + "`");
   }
 

@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parser.h"
 
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "support/regex.h"
 #include "support/text/text.h"
 
@@ -29,7 +30,7 @@ CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_vi
   issue.code = typescript_code_of(text, kind.code);
   issue.severity = kind.severity;
   fill_location(issue, file_extractor_.extract_location(text_of(text, context)));
-  if (context) issue.full_text = std::string(*context);
+  if (context) issue.full_text = share_block_text(*context);
   return issue;
 }
 
@@ -58,7 +59,7 @@ std::string typescript_message(std::string_view text, std::string_view fallback)
 std::vector<std::string> help_lines(std::optional<std::string_view> context) {
   std::vector<std::string> out;
   if (!context) return out;
-  for (auto line : text::lines(*context)) {
+  for (auto line : TextLines(*context)) {
     if (!contains(line, "help:") || contains(line, "^^^^")) continue;
     std::string rest = trimmed(text::replace_all(line, "= help:", ""));
     if (!rest.empty() && !contains(rest, "^^^^")) out.push_back(std::move(rest));
@@ -71,7 +72,7 @@ std::optional<std::string> typescript_source_line(std::optional<std::string_view
                                                   std::initializer_list<std::string_view> keywords) {
   if (!context || !n) return std::nullopt;
   const std::string number = std::to_string(*n);
-  const auto lines = text::lines(*context);
+  const TextLines lines(*context);
   // Pass 1, the gutter form "^\s*N\s*\|\s*(.+)$", read by hand: it runs for every issue.
   for (auto line : lines) {
     auto rest = text::trim_start(line);

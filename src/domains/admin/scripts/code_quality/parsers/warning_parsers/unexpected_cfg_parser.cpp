@@ -1,4 +1,5 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -23,15 +24,18 @@ std::optional<CodeIssue> UnexpectedCfgParser::parse(std::string_view line,
   const auto source = find_source_line(text, loc.line, {"cfg!"});
 
   // Help lines in the order of the block, without their "= help:" marker.
-  std::vector<std::string> suggestions;
-  for (auto l : text::lines(text)) {
-    if (!contains(l, "help:") || contains(l, "^^^^")) continue;
-    std::string rest(l);
-    for (auto at = rest.find("= help:"); at != std::string::npos; at = rest.find("= help:", at))
-      rest.erase(at, 7);
-    rest = trimmed(rest);
-    if (!rest.empty() && !contains(rest, "^^^^")) suggestions.push_back(std::move(rest));
-  }
+  std::vector<std::string> suggestions = remembered_list(text, "cfg help", [&] {
+    std::vector<std::string> found;
+    for (auto l : TextLines(text)) {
+      if (!contains(l, "help:") || contains(l, "^^^^")) continue;
+      std::string rest(l);
+      for (auto at = rest.find("= help:"); at != std::string::npos; at = rest.find("= help:", at))
+        rest.erase(at, 7);
+      rest = trimmed(rest);
+      if (!rest.empty() && !contains(rest, "^^^^")) found.push_back(std::move(rest));
+    }
+    return found;
+  });
   if (suggestions.empty()) {
     suggestions.push_back("Remove the condition: `" + value + "`");
     suggestions.push_back("Add `" + value + "` as a feature in `Cargo.toml`");

@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
@@ -43,7 +44,7 @@ std::optional<CodeIssue> UnusedImportParser::parse(std::string_view line,
   issue.severity = CodeIssueSeverity::Warning;
   issue.actual_code = source ? *source : std::string(line);
   issue.suggestions = {std::string(plural ? "Remove the unused imports: " : "Remove the unused import: ") + imports};
-  if (context) issue.full_text = std::string(*context);
+  if (context) issue.full_text = share_block_text(*context);
   return issue;
 }
 

@@ -1,0 +1,57 @@
+#include "domains/admin/scripts/code_quality/analyzers/backend.h"
+
+#include <chrono>
+
+#include "domains/admin/scripts/code_quality/parsers/backend.h"
+#include "platform/env/env.h"
+#include "support/text/text.h"
+
+namespace halvo::admin::code_quality {
+namespace {
+
+std::string cargo_from_environment() {
+  auto v = env::get("CARGO");
+  if (!v || !text::is_valid_utf8(*v)) return "cargo";
+  return *v;
+}
+
+}  // namespace
+
+BackendAnalyzer::BackendAnalyzer() : BackendAnalyzer(cargo_from_environment(), working_folder_text()) {}
+
+BackendAnalyzer::BackendAnalyzer(std::string cargo_program, std::string project_dir)
+    : cargo_program_(std::move(cargo_program)),
+      project_dir_(std::move(project_dir)),
+      registry_(register_warning_parsers()) {}
+
+bool BackendAnalyzer::check_cargo_available() const {
+  return probe_tool({cargo_program_, "--version"}, project_dir_);
+}
+
+AnalysisResult<BackendAnalysisReport> BackendAnalyzer::run_cargo_check() const { return run("check", "cargo-check"); }
+
+AnalysisResult<BackendAnalysisReport> BackendAnalyzer::run_cargo_clippy() const {
+  return run("clippy", "cargo-clippy");
+}
+
+AnalysisResult<BackendAnalysisReport> BackendAnalyzer::run(const char* subcommand, const char* label) const {
+  const auto start = std::chrono::steady_clock::now();
+  auto out = run_tool({cargo_program_, subcommand}, project_dir_, run_time_limit());
+  if (!out) return std::unexpected(io_error(std::string("Failed to run cargo ") + subcommand + ": " + out.error()));
+
+  auto parsed = parse_backend_output(registry_, file_extractor_, out->err, out->out);
+  BackendAnalysisReport r;
+  r.success = out->exit_code == 0;
+  r.command = label;
+  r.total_warnings = parsed.total_warnings;
+  r.total_errors = parsed.total_errors;
+  r.auto_fixable = parsed.auto_fixable;
+  r.warning_tabs = std::move(parsed.tabs);
+  for (const auto& t : r.warning_tabs) r.other_warnings = r.other_warnings || t.id == "others";
+  if (out->exit_code != 0) r.error = std::move(out->err);
+  r.duration_ms = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  return r;
+}
+
+}  // namespace halvo::admin::code_quality

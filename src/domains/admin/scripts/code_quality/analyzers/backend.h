@@ -1,0 +1,38 @@
+#pragma once
+// The back-end analyzer: cargo check and cargo clippy in the folder the application was
+// started in, their output cut into issue tabs.
+#include <string>
+
+#include "domains/admin/scripts/code_quality/analyzers/tool_runs.h"
+#include "domains/admin/scripts/code_quality/models/reports.h"
+#include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+
+namespace halvo::admin::code_quality {
+
+class BackendAnalyzer {
+ public:
+  // cargo from CARGO (else "cargo"), the working folder as the project folder.
+  BackendAnalyzer();
+  BackendAnalyzer(std::string cargo_program, std::string project_dir);
+
+  const std::string& cargo_program() const { return cargo_program_; }
+  const std::string& project_dir() const { return project_dir_; }
+
+  // "cargo --version" in the project folder ended with exit code 0.
+  bool check_cargo_available() const;
+  AnalysisResult<BackendAnalysisReport> run_cargo_check() const;
+  AnalysisResult<BackendAnalysisReport> run_cargo_clippy() const;
+
+ private:
+  AnalysisResult<BackendAnalysisReport> run(const char* subcommand, const char* label) const;
+
+  std::string cargo_program_;
+  std::string project_dir_;
+  WarningParserRegistry registry_;
+  FileExtractor file_extractor_;
+};
+
+inline BackendAnalyzer new_backend_analyzer() { return BackendAnalyzer(); }
+
+}  // namespace halvo::admin::code_quality

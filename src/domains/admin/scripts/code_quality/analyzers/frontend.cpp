@@ -1,0 +1,114 @@
+#include "domains/admin/scripts/code_quality/analyzers/frontend.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "domains/admin/scripts/code_quality/parsers/frontend.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "support/text/text.h"
+
+namespace halvo::admin::code_quality {
+namespace {
+
+std::string parent_folder_text() {
+  const std::filesystem::path cwd(working_folder_text());
+  const auto parent = cwd.parent_path();
+  return text::from_utf8_lossy((parent.empty() ? cwd : parent).string());
+}
+
+// What a tool that exited without doing its work said: its first non-blank line.
+std::string first_words(const ToolOutput& out) {
+  for (const auto* stream : {&out.err, &out.out}) {
+    for (auto line : text::lines(*stream)) {
+      auto t = trimmed(line);
+      if (t.empty()) continue;
+      if (t.size() > 300) {
+        std::size_t cut = 300;
+        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+        t = t.substr(0, cut) + "…";
+      }
+      return t;
+    }
+  }
+  return "no output";
+}
+
+}  // namespace
+
+std::vector<ToolApproach> tool_approaches(const std::string& project_dir, const std::string& tool,
+                                          const std::vector<std::string>& trailing) {
+  const auto bin = std::filesystem::path(project_dir) / "node_modules" / ".bin";
+  std::vector<ToolApproach> list = {
+      {"node_modules " + tool, {(bin / tool).string()}},
+      {"node_modules " + tool + ".cmd", {(bin / (tool + ".cmd")).string()}},
+      {"npx " + tool, {"npx", "--no-install", tool}},
+      {"npx.cmd " + tool, {"npx.cmd", "--no-install", tool}},
+      {"local " + tool, {tool}},
+      {"pnpm " + tool, {"pnpm", "exec", tool}},
+      {"pnpm.cmd " + tool, {"pnpm.cmd", "exec", tool}},
+  };
+  for (auto& a : list) a.argv.insert(a.argv.end(), trailing.begin(), trailing.end());
+  return list;
+}
+
+FrontendAnalyzer::FrontendAnalyzer() : FrontendAnalyzer(parent_folder_text()) {}
+
+FrontendAnalyzer::FrontendAnalyzer(std::string project_dir)
+    : project_dir_(std::move(project_dir)), registry_(register_warning_parsers()) {}
+
+bool FrontendAnalyzer::check_tsc_available() const {
+  for (const auto& a : tool_approaches(project_dir_, "tsc", {"--version"}))
+    if (probe_tool(a.argv, project_dir_)) return true;
+  return false;
+}
+
+bool FrontendAnalyzer::check_eslint_available() const {
+  for (const auto& a : tool_approaches(project_dir_, "eslint", {"--version"}))
+    if (probe_tool(a.argv, project_dir_)) return true;
+  return false;
+}
+
+AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run_tsc_check() const { return run("tsc", {"--noEmit"}); }
+
+AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run_eslint_check() const {
+  return run("eslint", {".", "--format", "json", "--ext", ".ts,.tsx,.js,.jsx"});
+}
+
+// The first way that starts and does its work gives the report. A way that cannot be
+// started is passed over; so is one that ran but failed without a report of the tool
+// (a non-zero exit with only an error message or a stack trace), whose reason is kept:
+// when no way works, the run fails with that reason, else with the last start failure.
+AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run(const std::string& tool,
+                                                             const std::vector<std::string>& trailing) const {
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<AnalysisError> start_error;
+  std::optional<AnalysisError> run_error;
+  for (const auto& a : tool_approaches(project_dir_, tool, trailing)) {
+    auto out = run_tool(a.argv, project_dir_, run_time_limit());
+    if (!out) {
+      start_error = io_error("Failed to run " + a.label + ": " + out.error());
+      continue;
+    }
+    auto parsed = tool == "tsc" ? parse_tsc_output(registry_, file_extractor_, out->err, out->out)
+                                : parse_eslint_output(registry_, file_extractor_, out->out, out->err);
+    if (out->exit_code != 0 && !parsed.tool_report) {
+      if (!run_error)
+        run_error = io_error("Failed to run " + a.label + ": exit code " + std::to_string(out->exit_code) + ": " +
+                             first_words(*out));
+      continue;
+    }
+    FrontendAnalysisReport r;
+    r.success = true;
+    r.command = a.label;
+    r.total_issues = parsed.total_issues;
+    r.issue_tabs = std::move(parsed.tabs);
+    r.duration_ms = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    return r;
+  }
+  if (run_error) return std::unexpected(*run_error);
+  if (start_error) return std::unexpected(*start_error);
+  return std::unexpected(io_error(tool == "tsc" ? "All TypeScript approaches failed" : "All ESLint approaches failed"));
+}
+
+}  // namespace halvo::admin::code_quality

@@ -1,0 +1,49 @@
+#pragma once
+// The front-end analyzer: the type checker and ESLint of the project in the folder above
+// the one the application was started in. Each tool is tried through a fixed list of
+// ways to start it, the project's own node_modules/.bin first; npx runs only with
+// --no-install, so no check ever downloads a package and runs it.
+#include <string>
+#include <vector>
+
+#include "domains/admin/scripts/code_quality/analyzers/tool_runs.h"
+#include "domains/admin/scripts/code_quality/models/reports.h"
+#include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+
+namespace halvo::admin::code_quality {
+
+struct ToolApproach {
+  std::string label;              // "node_modules tsc", "npx eslint", ...
+  std::vector<std::string> argv;  // program first
+};
+
+// The seven ways of starting `tool` ("tsc" or "eslint") in `project_dir`, in the order
+// tried, each with `trailing` appended.
+std::vector<ToolApproach> tool_approaches(const std::string& project_dir, const std::string& tool,
+                                          const std::vector<std::string>& trailing);
+
+class FrontendAnalyzer {
+ public:
+  // The parent of the working folder (the folder itself when it has none).
+  FrontendAnalyzer();
+  explicit FrontendAnalyzer(std::string project_dir);
+
+  const std::string& project_dir() const { return project_dir_; }
+
+  bool check_tsc_available() const;
+  bool check_eslint_available() const;
+  AnalysisResult<FrontendAnalysisReport> run_tsc_check() const;
+  AnalysisResult<FrontendAnalysisReport> run_eslint_check() const;
+
+ private:
+  AnalysisResult<FrontendAnalysisReport> run(const std::string& tool, const std::vector<std::string>& trailing) const;
+
+  std::string project_dir_;
+  FileExtractor file_extractor_;
+  WarningParserRegistry registry_;
+};
+
+inline FrontendAnalyzer new_frontend_analyzer() { return FrontendAnalyzer(); }
+
+}  // namespace halvo::admin::code_quality

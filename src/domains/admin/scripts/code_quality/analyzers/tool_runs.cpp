@@ -1,0 +1,59 @@
+#include "domains/admin/scripts/code_quality/analyzers/tool_runs.h"
+
+#include <system_error>
+
+#include "platform/env/env.h"
+#include "support/text/text.h"
+
+namespace halvo::admin::code_quality {
+namespace {
+
+std::chrono::milliseconds seconds_setting(const char* name, long fallback) {
+  if (auto v = env::get_non_empty(name)) {
+    try {
+      std::size_t used = 0;
+      const auto secs = std::stol(*v, &used);
+      if (used == v->size() && secs > 0 && secs <= 86400) return std::chrono::seconds(secs);
+    } catch (...) {
+    }
+  }
+  return std::chrono::seconds(fallback);
+}
+
+}  // namespace
+
+std::chrono::milliseconds run_time_limit() { return seconds_setting("HALVO_CODE_QUALITY_TIMEOUT_SECS", 1800); }
+std::chrono::milliseconds probe_time_limit() { return seconds_setting("HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS", 60); }
+
+Result<ToolOutput> run_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                            std::chrono::milliseconds limit) {
+  process::Command c;
+  c.program = argv.at(0);
+  c.args.assign(argv.begin() + 1, argv.end());
+  c.cwd = cwd;
+  c.timeout = limit;
+  auto outcome = process::system_runner().run(c);
+  if (!outcome) return fail(outcome.error());
+  if (outcome->timed_out)
+    return fail("timed out after " + std::to_string(limit.count() / 1000) + " s");
+  if (!outcome->exit_code) return fail(outcome->describe());
+  return ToolOutput{*outcome->exit_code, text::from_utf8_lossy(outcome->out), text::from_utf8_lossy(outcome->err)};
+}
+
+bool probe_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd) {
+  auto r = run_tool(argv, cwd, probe_time_limit());
+  return r && r->exit_code == 0;
+}
+
+std::string working_folder_text() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  if (ec) return ".";
+  return text::from_utf8_lossy(cwd.string());
+}
+
+AnalysisError io_error(std::string message) {
+  return AnalysisError{comment_density::AnalysisErrorKind::IoError, std::move(message)};
+}
+
+}  // namespace halvo::admin::code_quality

@@ -1,0 +1,43 @@
+#pragma once
+// How the code-quality runs start a tool: argv without a shell, in the analyzer's project
+// folder, both streams captured, and a time limit (HALVO_CODE_QUALITY_TIMEOUT_SECS for a
+// run, 1800 s by default; HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS for a "--version" probe,
+// 60 s by default), so a hung tool ends in an error instead of holding the command.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "domains/admin/scripts/comment_density/models/analysis_error.h"
+#include "platform/process/process.h"
+#include "support/result.h"
+
+namespace halvo::admin::code_quality {
+
+using AnalysisError = comment_density::AnalysisError;
+
+template <class T>
+using AnalysisResult = std::expected<T, AnalysisError>;
+
+std::chrono::milliseconds run_time_limit();
+std::chrono::milliseconds probe_time_limit();
+
+// The outcome of a finished child, its output decoded (invalid UTF-8 as U+FFFD). An error
+// when it could not be started or ran past the limit: the system's text.
+struct ToolOutput {
+  int exit_code = 0;
+  std::string out;
+  std::string err;
+};
+Result<ToolOutput> run_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                            std::chrono::milliseconds limit);
+
+// Started and ended with exit code 0.
+bool probe_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd);
+
+// The process's working folder as text ("." when it cannot be read).
+std::string working_folder_text();
+
+AnalysisError io_error(std::string message);
+
+}  // namespace halvo::admin::code_quality

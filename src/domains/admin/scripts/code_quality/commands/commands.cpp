@@ -1,0 +1,77 @@
+#include "domains/admin/scripts/code_quality/commands/commands.h"
+
+#include <mutex>
+
+#include "platform/shell/answer.h"
+#include "platform/shell/call.h"
+
+namespace halvo::admin::code_quality {
+namespace {
+
+using shell::Call;
+
+template <class Report, class Failed>
+Report report_or_failed(AnalysisResult<Report> r, const char* command, Failed failed) {
+  if (!r) return failed(command, comment_density::display_text(r.error()));
+  return std::move(*r);
+}
+
+}  // namespace
+
+std::shared_ptr<CodeQualityService> process_code_quality_service() {
+  static std::once_flag once;
+  static std::shared_ptr<CodeQualityService> service;
+  std::call_once(once, [] { service = new_code_quality_service(); });
+  return service;
+}
+
+BackendAnalysisReport backend_analysis(const CodeQualityService& service, const std::string& command) {
+  if (command == "cargo-check") return report_or_failed(service.run_cargo_check(), "cargo-check", failed_backend_report);
+  if (command == "cargo-clippy")
+    return report_or_failed(service.run_cargo_clippy(), "cargo-clippy", failed_backend_report);
+  return failed_backend_report(command, "Unknown backend command: " + command);
+}
+
+FrontendAnalysisReport frontend_analysis(const CodeQualityService& service, const std::string& command) {
+  if (command == "tsc") return report_or_failed(service.run_tsc_check(), "tsc", failed_frontend_report);
+  if (command == "eslint") return report_or_failed(service.run_eslint_check(), "eslint", failed_frontend_report);
+  return failed_frontend_report(command, "Unknown frontend command: " + command);
+}
+
+AnalysisCommandResult full_analysis(const CodeQualityService& service) {
+  auto backend = backend_analysis(service, "cargo-check");
+  auto frontend = frontend_analysis(service, "tsc");
+  return merge_full_analysis(std::move(backend), std::move(frontend));
+}
+
+void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_ptr<CodeQualityService> service) {
+  // Made on the first call, so that start-up never waits for the parser registries.
+  auto get = [service]() { return service ? service : process_code_quality_service(); };
+  dispatcher.bind(
+      "get_code_quality_status",
+      [get](Call&) -> Result<std::string> { return shell::answer(get()->check_tool_availability()); },
+      shell::Lane::blocking);
+  // A run named by its `command` argument.
+  auto run = [get](auto body) {
+    return [get, body](Call& call) -> Result<std::string> {
+      auto command = call.arg<std::string>("command");
+      if (!command) return fail(command.error());
+      return shell::answer(body(*get(), *command));
+    };
+  };
+  dispatcher.bind("run_backend_analysis", run(backend_analysis), shell::Lane::blocking);
+  dispatcher.bind("run_frontend_analysis", run(frontend_analysis), shell::Lane::blocking);
+  dispatcher.bind(
+      "run_full_analysis", [get](Call&) -> Result<std::string> { return shell::answer(full_analysis(*get())); },
+      shell::Lane::blocking);
+  dispatcher.bind("get_parser_config",
+                  [get](Call&) -> Result<std::string> { return shell::answer(get()->read_parser_config()); });
+  dispatcher.bind("update_parser_config", [get](Call& call) -> Result<std::string> {
+    auto config = call.arg<ParserConfig>("config");
+    if (!config) return fail(config.error());
+    get()->replace_parser_config(std::move(*config));
+    return shell::answer();
+  });
+}
+
+}  // namespace halvo::admin::code_quality

@@ -1,0 +1,12 @@
+#include "domains/admin/scripts/code_quality/models/parser_config.h"
+
+namespace halvo::admin::code_quality {
+
+ParserConfig default_parser_config() {
+  return ParserConfig{{"unused_import", "unused_variable", "unused_function", "typescript_errors", "eslint_errors"},
+                      100,
+                      true,
+                      true};
+}
+
+}  // namespace halvo::admin::code_quality

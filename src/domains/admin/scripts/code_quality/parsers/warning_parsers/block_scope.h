@@ -1,0 +1,58 @@
+#pragma once
+// While the dispatcher offers the lines of one warning block to the parsers, the block's
+// text lives in one shared copy. A parser that keeps the block on its issue takes that
+// copy instead of making its own, so a block of n lines that yields n issues holds its
+// text once, not n times. Outside a scope (a parser called on its own) the text is copied.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domains/admin/scripts/code_quality/code_issue.h"
+#include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
+
+namespace halvo::admin::code_quality {
+
+struct BlockState;
+
+class BlockScope {
+ public:
+  explicit BlockScope(const SharedText& block);
+  ~BlockScope();
+  BlockScope(const BlockScope&) = delete;
+  BlockScope& operator=(const BlockScope&) = delete;
+
+ private:
+  const SharedText* previous_;
+  BlockState* previous_state_;
+  std::unique_ptr<BlockState> state_;
+};
+
+// The scope's shared text when `context` is exactly the scope's block text (the same
+// characters at the same place), else a copy of `context`.
+SharedText share_block_text(std::string_view context);
+
+// The lines of a text; for the open block they are cut once and then lent out.
+class TextLines {
+ public:
+  explicit TextLines(std::string_view text);
+  auto begin() const { return lines_->begin(); }
+  auto end() const { return lines_->end(); }
+
+ private:
+  std::vector<std::string_view> own_;
+  const std::vector<std::string_view>* lines_;
+};
+
+// A search of a text that depends on nothing but the text and `key`: for the open block
+// it runs once per key and its answer is remembered, so that every line of a long block
+// does not search the whole block again.
+std::optional<std::string> remembered(std::string_view text, const std::string& key,
+                                      const std::function<std::optional<std::string>()>& search);
+std::vector<std::string> remembered_list(std::string_view text, const std::string& key,
+                                         const std::function<std::vector<std::string>()>& search);
+FileLocation remembered_location(std::string_view text, const std::function<FileLocation()>& search);
+
+}  // namespace halvo::admin::code_quality

@@ -1,0 +1,364 @@
+// The code-quality commands through the dispatcher: real cargo on the fixture crate, the
+// pinned tsc and ESLint on the front-end fixture, and fake tools on a PATH of their own
+// for the failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "domains/admin/scripts/code_quality/commands/commands.h"
+#include "domains/admin/scripts/code_quality/parsers/backend.h"
+#include "domains/admin/scripts/code_quality/parsers/frontend.h"
+#include "platform/shell/dispatcher.h"
+#include "support/json/json.h"
+#include "support/temp.h"
+#include "testkit_paths.h"
+
+namespace cq = halvo::admin::code_quality;
+namespace fs = std::filesystem;
+using halvo::json::Value;
+using halvo::test::ScopedEnv;
+using halvo::test::TempDir;
+
+namespace {
+
+const fs::path kFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures";
+
+const cq::WarningParserRegistry& registry() {
+  static const auto r = cq::register_warning_parsers();
+  return r;
+}
+
+// The commands bound to a service over the given folders.
+struct Commands {
+  halvo::shell::App app;
+  halvo::shell::Dispatcher dispatcher{app};
+  std::shared_ptr<cq::CodeQualityService> service;
+
+  Commands(std::string cargo, std::string backend_dir, std::string frontend_dir)
+      : service(std::make_shared<cq::CodeQualityService>(
+            std::make_shared<const cq::BackendAnalyzer>(std::move(cargo), std::move(backend_dir)),
+            std::make_shared<const cq::FrontendAnalyzer>(std::move(frontend_dir)))) {
+    cq::register_code_quality_commands(dispatcher, service);
+  }
+
+  Value call(const std::string& name, const std::string& args = "{}") {
+    auto payload = halvo::json::parse(args);
+    auto r = dispatcher.invoke(name, halvo::shell::Payload::json(*payload));
+    EXPECT_TRUE(r.has_value()) << name << ": " << r.error();
+    if (!r) return {};
+    auto v = halvo::json::parse(*r);
+    EXPECT_TRUE(v.has_value()) << *r;
+    return v ? *v : Value{};
+  }
+  halvo::Result<std::string> raw(const std::string& name, const std::string& args) {
+    return dispatcher.invoke(name, halvo::shell::Payload::json(*halvo::json::parse(args)));
+  }
+};
+
+// An executable shell script.
+fs::path script(const TempDir& dir, const std::string& rel, const std::string& body) {
+  auto p = dir.write(rel, "#!/bin/sh\n" + body);
+  fs::permissions(p, fs::perms::owner_all);
+  return p;
+}
+
+std::vector<std::string> tab_ids(const Value& tabs) {
+  std::vector<std::string> ids;
+  for (const auto& t : tabs) ids.push_back(t["id"]);
+  return ids;
+}
+
+// Counts never rise along the list; equal counts go by title bytes.
+void expect_sorted(const Value& tabs) {
+  for (std::size_t i = 1; i < tabs.size(); ++i) {
+    const auto& a = tabs[i - 1];
+    const auto& b = tabs[i];
+    EXPECT_TRUE(a["count"] > b["count"] ||
+                (a["count"] == b["count"] && a["title"].get<std::string>() <= b["title"].get<std::string>()))
+        << a["title"] << " before " << b["title"];
+  }
+}
+
+const Value* tab(const Value& tabs, std::string_view id) {
+  for (const auto& t : tabs)
+    if (t["id"] == id) return &t;
+  return nullptr;
+}
+
+TEST(OutputCutting, BlankOutputAndStreamIssues) {
+  auto r = cq::dispatch_tool_warnings(registry(), cq::output_lines("\n\n"));
+  EXPECT_EQ(halvo::json::to_text(r), R"({"build_duration":null,"tabs":[],"issue_count":0,"fixable_count":0})");
+
+  // A warning line on standard output joins the dispatcher's `others` tab; the tab list is
+  // sorted; the stream issue is not counted.
+  const std::string out = "build.rs:12:7: warning: from the build script\nWarning: capital only\nwarning: loose\n";
+  auto b = cq::parse_backend_output(registry(), registry().file_extractor(),
+                                    "mystery line\n\nwarning: unused variable: `x`\n --> src/a.rs:1:5\n", out);
+  EXPECT_EQ(b.total_warnings, 2u);
+  ASSERT_EQ(b.tabs.size(), 2u);
+  EXPECT_EQ(b.tabs[0].id, "others");  // 3 issues before the 1 of unused_variable
+  ASSERT_EQ(b.tabs[0].count, 3u);
+  const auto& stream = b.tabs[0].issues[1];
+  EXPECT_EQ(stream.issue_type, "stdout_issue");
+  EXPECT_EQ(stream.file, "build.rs");
+  EXPECT_EQ(stream.line_number, 12u);
+  EXPECT_EQ(stream.column, 7u);
+  EXPECT_EQ(stream.full_text, out);
+  EXPECT_EQ(b.tabs[0].issues[2].file, "stdout");
+  EXPECT_FALSE(b.tabs[0].issues[2].line_number);
+  EXPECT_EQ(b.tabs[0].issues[2].suggestions, std::vector<std::string>{"Review the stdout output"});
+  // Every stream issue refers to the one copy of the output.
+  EXPECT_EQ(std::string_view(*stream.full_text).data(), std::string_view(*b.tabs[0].issues[2].full_text).data());
+
+  // The type checker's standard error counts only when its standard output is blank.
+  auto t = cq::parse_tsc_output(registry(), registry().file_extractor(), "a.ts(1,2): error TS2304: Cannot find name 'x'.",
+                                " \n\t\n");
+  EXPECT_EQ(t.total_issues, 1u);
+  EXPECT_TRUE(t.tool_report);
+  t = cq::parse_tsc_output(registry(), registry().file_extractor(), "a.ts(1,2): error TS2304: Cannot find name 'x'.",
+                           "x");
+  EXPECT_EQ(t.total_issues, 1u);  // "x" became a catch-all issue; standard error was left alone
+  EXPECT_EQ(t.tabs.at(0).id, "others");
+}
+
+TEST(CodeQualityCommands, UnknownCommandsAndParserSettings) {
+  TempDir dir("halvo-cq");
+  Commands c("cargo", dir.str(), dir.str());
+  for (const std::string command : {"cargo check", "Cargo-check", ""}) {
+    auto r = c.call("run_backend_analysis", Value{{"command", command}}.dump());
+    EXPECT_EQ(halvo::json::write(r),
+              R"({"autoFixable":0,"command":)" + Value(command).dump() +
+                  R"(,"durationMs":0,"error":"Unknown backend command: )" + command +
+                  R"(","otherWarnings":false,"success":false,"totalErrors":0,"totalWarnings":0,"warningTabs":[]})");
+  }
+  auto front = c.raw("run_frontend_analysis", R"({"command":"npx eslint"})");
+  EXPECT_EQ(*front,
+            R"({"success":false,"command":"npx eslint","durationMs":0,"totalIssues":0,"issueTabs":[],)"
+            R"("error":"Unknown frontend command: npx eslint"})");
+  EXPECT_FALSE(c.raw("run_backend_analysis", R"({"command":7})"));
+
+  const std::string fresh =
+      R"({"enabled_parsers":["unused_import","unused_variable","unused_function","typescript_errors","eslint_errors"],)"
+      R"("max_issues_per_category":100,"include_suggestions":true,"include_full_text":true})";
+  EXPECT_EQ(*c.raw("get_parser_config", "{}"), fresh);
+  EXPECT_EQ(*c.raw("update_parser_config",
+                   R"({"config":{"max_issues_per_category":4294967295,"enabled_parsers":[],"extra":1,)"
+                   R"("include_suggestions":false,"include_full_text":false}})"),
+            "null");
+  const std::string saved =
+      R"({"enabled_parsers":[],"max_issues_per_category":4294967295,"include_suggestions":false,"include_full_text":false})";
+  EXPECT_EQ(*c.raw("get_parser_config", "{}"), saved);
+
+  struct Bad {
+    const char* config;
+    const char* cause;
+  };
+  for (const auto& b : std::vector<Bad>{
+           {R"({"enabled_parsers":[],"max_issues_per_category":1,"include_suggestions":true})",
+            "missing field `include_full_text`"},
+           {R"({"enabled_parsers":[],"max_issues_per_category":-1,"include_suggestions":true,"include_full_text":true})",
+            "invalid value: integer `-1`, expected u32"},
+           {R"([[],1,true])", "invalid length 3, expected struct ParserConfig with 4 elements"},
+       }) {
+    auto r = c.raw("update_parser_config", std::string(R"({"config":)") + b.config + "}");
+    ASSERT_FALSE(r) << b.config;
+    EXPECT_NE(r.error().find(b.cause), std::string::npos) << r.error();
+    EXPECT_EQ(*c.raw("get_parser_config", "{}"), saved);
+  }
+  EXPECT_EQ(*c.raw("update_parser_config", R"({"config":[["a"],0,true,false]})"), "null");
+  EXPECT_EQ(*c.raw("get_parser_config", "{}"),
+            R"({"enabled_parsers":["a"],"max_issues_per_category":0,"include_suggestions":true,"include_full_text":false})");
+}
+
+TEST(CodeQualityCommands, CargoCheckOnTheFixtureCrate) {
+  halvo::process::SystemRunner runner;
+  auto version = runner.run({.program = "cargo", .args = {"--version"}});
+  if (!version || !version->success()) GTEST_SKIP() << "cargo is not installed";
+  TempDir dir("halvo-cq-cargo");
+  fs::copy(kFixtures / "rust_warnings/crate", dir / "crate", fs::copy_options::recursive);
+  Commands c("cargo", (dir / "crate").string(), dir.str());
+
+  auto r = c.call("run_backend_analysis", R"({"command":"cargo-check"})");
+  EXPECT_EQ(r["success"], true) << r["error"];
+  EXPECT_EQ(r["command"], "cargo-check");
+  EXPECT_EQ(r["autoFixable"], 6);  // "run `cargo fix --bin ...` to apply 6 suggestions"
+  EXPECT_EQ(r["totalErrors"], 0);
+  EXPECT_EQ(r["error"], nullptr);
+  ASSERT_FALSE(r["warningTabs"].empty());
+  expect_sorted(r["warningTabs"]);
+  EXPECT_EQ(r["warningTabs"][0]["id"], "ambiguous_glob_imports");  // the largest tab (4 issues)
+  ASSERT_TRUE(tab(r["warningTabs"], "unused_import"));
+  EXPECT_EQ((*tab(r["warningTabs"], "unused_import"))["title"], "Unused Imports");
+
+  auto status = c.call("get_code_quality_status");
+  EXPECT_EQ(status["backendAvailable"], true);
+  EXPECT_EQ(status["cargoPath"], "cargo");
+}
+
+TEST(CodeQualityCommands, CargoFailures) {
+  TempDir dir("halvo-cq-fake-cargo");
+  {
+    Commands c("/nonexistent", dir.str(), dir.str());
+    for (const std::string sub : {"check", "clippy"}) {
+      auto r = c.call("run_backend_analysis", Value{{"command", "cargo-" + sub}}.dump());
+      EXPECT_EQ(r["success"], false);
+      EXPECT_EQ(r["command"], "cargo-" + sub);
+      EXPECT_EQ(r["warningTabs"], Value::array());
+      EXPECT_TRUE(r["error"].get<std::string>().starts_with("IO error: Failed to run cargo " + sub + ": "))
+          << r["error"];
+    }
+    auto status = c.call("get_code_quality_status");
+    EXPECT_EQ(status["backendAvailable"], false);
+    EXPECT_EQ(status["cargoPath"], "/nonexistent");
+  }
+
+  // A build that fails: exit 101, the whole standard error as the error, the error block
+  // counted as an error and its warnings still in the tabs.
+  const std::string err =
+      "warning: unused variable: `x`\n --> src/main.rs:2:9\n\n"
+      "error[E0425]: cannot find value `y` in this scope\n --> src/main.rs:3:5\n\n"
+      "error: could not compile `demo` (bin \"demo\") due to 1 previous error\n";
+  dir.write("stderr.txt", err);
+  auto cargo = script(dir, "bin/cargo", "cat \"" + (dir / "stderr.txt").string() + "\" >&2\nexit 101\n");
+  Commands c(cargo.string(), dir.str(), dir.str());
+  auto r = c.call("run_backend_analysis", R"({"command":"cargo-check"})");
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["error"], err);
+  EXPECT_EQ(r["totalErrors"], 1);
+  EXPECT_EQ(r["totalWarnings"], 2);  // the unused variable and the closing "could not compile" block
+  EXPECT_EQ(r["otherWarnings"], true);
+  EXPECT_EQ(tab_ids(r["warningTabs"]), (std::vector<std::string>{"others", "unused_variable"}));
+}
+
+// A front-end project folder with fake tools; PATH holds only `bin` of the same folder.
+struct FakeFront {
+  TempDir dir{"halvo-cq-front"};
+  ScopedEnv path{"PATH", (dir / "bin").string()};
+  FakeFront() { fs::create_directories(dir / "bin"); }
+};
+
+TEST(FrontendRuns, WaysOfStartingTheTools) {
+  const std::string diagnostic = "echo \"src/a.ts(3,5): error TS2304: Cannot find name 'x'.\"\nexit 2\n";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> tools;  // path below the project, script body
+    bool success;
+    std::string command;
+    std::string error_start;
+  };
+  const std::vector<Case> cases = {
+      {"only node_modules tsc", {{"node_modules/.bin/tsc", diagnostic}}, true, "node_modules tsc", ""},
+      {"a stack trace and exit 1",
+       {{"node_modules/.bin/tsc", "echo 'TypeError: x is not a function' >&2\necho '    at main (tsc.js:1:1)' >&2\nexit 1\n"}},
+       false, "tsc", "IO error: Failed to run node_modules tsc: exit code 1: TypeError: x is not a function"},
+      {"a broken launcher, then npx",
+       {{"node_modules/.bin/tsc", "echo boom >&2\nexit 1\n"},
+        {"bin/npx", "[ \"$1\" = --no-install ] || exit 9\n" + diagnostic}},
+       true, "npx tsc", ""},
+      {"a type checker without errors", {{"bin/tsc", "exit 0\n"}}, true, "local tsc", ""},
+      {"nothing installed", {}, false, "tsc", "IO error: Failed to run pnpm.cmd tsc: "},
+  };
+  for (const auto& k : cases) {
+    FakeFront f;
+    for (const auto& [rel, body] : k.tools) script(f.dir, rel, body);
+    Commands c("cargo", f.dir.str(), f.dir.str());
+    auto r = c.call("run_frontend_analysis", R"({"command":"tsc"})");
+    EXPECT_EQ(r["success"], k.success) << k.name << ": " << r;
+    EXPECT_EQ(r["command"], k.command) << k.name;
+    if (k.success) {
+      EXPECT_EQ(r["error"], nullptr) << k.name;
+    } else {
+      EXPECT_TRUE(r["error"].get<std::string>().starts_with(k.error_start)) << k.name << ": " << r["error"];
+      EXPECT_EQ(r["issueTabs"], Value::array());
+    }
+  }
+
+  // Availability: the probes never download (npx gets --no-install) and stop at exit code 0.
+  FakeFront f;
+  script(f.dir, "bin/npx", "echo \"$@\" >> \"" + (f.dir / "npx-calls").string() + "\"\nexit 1\n");
+  script(f.dir, "bin/eslint", "exit 0\n");
+  Commands c("/nonexistent", f.dir.str(), f.dir.str());
+  auto status = c.call("get_code_quality_status");
+  EXPECT_EQ(halvo::json::write(status),
+            R"({"backendAvailable":false,"cargoPath":"/nonexistent","eslintAvailable":true,"frontendAvailable":true,"tscAvailable":false})");
+  EXPECT_EQ(halvo::test::read_file(f.dir / "npx-calls"),
+            "--no-install tsc --version\n--no-install eslint --version\n--no-install tsc --version\n"
+            "--no-install eslint --version\n");
+}
+
+TEST(FrontendRuns, EslintReportReadAsJson) {
+  FakeFront f;
+  const std::string report =
+      R"([{"filePath":"/p/src/a.js","messages":[{"ruleId":"eqeqeq","severity":2,"message":"Expected '==='.",)"
+      R"("line":4,"column":12,"suggestions":[{"desc":"Use '===' instead of '=='."}]},)"
+      R"({"ruleId":"prefer-const","severity":1,"message":"Use const.","line":2,"column":7,)"
+      R"("fix":{"range":[32,57],"text":"const g = 1;"}}]},{"filePath":"/p/src/b.js","messages":[]}])";
+  f.dir.write("report.json", report);
+  script(f.dir, "node_modules/.bin/eslint", "/bin/cat \"" + (f.dir / "report.json").string() + "\"\nexit 1\n");
+  Commands c("cargo", f.dir.str(), f.dir.str());
+  auto r = c.call("run_frontend_analysis", R"({"command":"eslint"})");
+  EXPECT_EQ(r["success"], true) << r;
+  EXPECT_EQ(r["command"], "node_modules eslint");
+  EXPECT_EQ(r["totalIssues"], 2);
+  ASSERT_EQ(tab_ids(r["issueTabs"]), (std::vector<std::string>{"eslint_errors", "eslint_warnings"}));
+  const auto& error = r["issueTabs"][0]["issues"][0];
+  EXPECT_EQ(error["file"], "a.js");
+  EXPECT_EQ(error["fullPath"], "/p/src/a.js");
+  EXPECT_EQ(error["lineNumber"], 4);
+  EXPECT_EQ(error["column"], 12);
+  EXPECT_EQ(error["severity"], "Error");
+  EXPECT_EQ(error["code"], "eqeqeq");
+  EXPECT_EQ(error["suggestions"], Value::array({"Use '===' instead of '=='."}));
+  const auto& warning = r["issueTabs"][1]["issues"][0];
+  EXPECT_EQ(warning["fix"], (Value{{"range", {32, 57}}, {"text", "const g = 1;"}}));
+  EXPECT_EQ(warning["severity"], "Warning");
+
+  // An ESLint that cannot load its configuration prints no report: a failed run.
+  script(f.dir, "node_modules/.bin/eslint", "echo 'Oops! Something went wrong! :(' >&2\nexit 2\n");
+  r = c.call("run_frontend_analysis", R"({"command":"eslint"})");
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["command"], "eslint");
+  EXPECT_EQ(r["error"], "IO error: Failed to run node_modules eslint: exit code 2: Oops! Something went wrong! :(");
+}
+
+// The pinned tools of the front-end fixture, on a copy of the project.
+TEST(FrontendRuns, PinnedToolsOnTheFixtureProject) {
+  const auto installed = kFixtures / "frontend_project/node_modules";
+  if (!fs::exists(installed / ".bin/tsc") || !fs::exists(installed / ".bin/eslint"))
+    GTEST_SKIP() << "scripts/install-deps has not installed the front-end fixture's tools";
+  TempDir dir("halvo-cq-fixture");
+  const auto project = dir / "front";
+  fs::copy(kFixtures / "frontend_project", project, fs::copy_options::recursive | fs::copy_options::skip_symlinks);
+  fs::remove_all(project / "node_modules");
+  fs::create_directory_symlink(installed, project / "node_modules");
+  Commands c("cargo", (project / "back").string(), project.string());
+
+  auto tsc = c.call("run_frontend_analysis", R"({"command":"tsc"})");
+  EXPECT_EQ(tsc["success"], true) << tsc;
+  EXPECT_EQ(tsc["command"], "node_modules tsc");
+  ASSERT_TRUE(tab(tsc["issueTabs"], "typescript_type_errors")) << tsc;
+  const auto& type_error = (*tab(tsc["issueTabs"], "typescript_type_errors"))["issues"][0];
+  EXPECT_EQ(type_error["file"], "total.ts");
+  EXPECT_EQ(type_error["lineNumber"], 2);
+
+  auto eslint = c.call("run_frontend_analysis", R"({"command":"eslint"})");
+  EXPECT_EQ(eslint["success"], true) << eslint;
+  EXPECT_EQ(eslint["command"], "node_modules eslint");
+  ASSERT_TRUE(tab(eslint["issueTabs"], "eslint_errors")) << eslint;
+  std::vector<std::pair<std::string, int>> found;
+  for (const auto& t : eslint["issueTabs"])
+    for (const auto& i : t["issues"]) found.emplace_back(i["code"].get<std::string>() + "@" + i["file"].get<std::string>(), i["lineNumber"]);
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, int>>{
+                       {"no-unused-vars@greet.js", 3}, {"eqeqeq@greet.js", 4}, {"eslint@total.ts", 1},
+                       {"prefer-const@greet.js", 2}}));
+
+  auto full = c.call("run_full_analysis");  // no cargo project in `back`: the back end fails
+  EXPECT_EQ(full["success"], false);
+  EXPECT_EQ(full["error"], nullptr);
+  EXPECT_EQ(full["command"], "full-analysis");
+  EXPECT_EQ(full["auto_fixable"], 0);
+  EXPECT_EQ(tab_ids(full["issue_tabs"]), tab_ids(tsc["issueTabs"]));
+  EXPECT_EQ(full["total_issues"], tsc["totalIssues"]);
+}
+
+}  // namespace

@@ -153,7 +153,9 @@ class OuraDaySync : public OuraSyncTest {
 
 TEST_F(OuraDaySync, FifteenRequestsTogetherThenAlreadySynced) {
   fixtures();
-  oura_.force("*", 0, std::nullopt, 150ms);
+  // Long enough for all fifteen to be under way at once, also on a slow
+  // (sanitized) build where threads take a while to start.
+  oura_.force("*", 0, std::nullopt, 1000ms);
   auto first = run(year(2024) / 3 / 1);
   ASSERT_TRUE(first) << first.error();
   ASSERT_EQ(first->status.kind, SyncStatus::Kind::NewEntrySaved);

@@ -92,7 +92,8 @@ class OuraSmartSync : public OuraSyncTest {
 
 TEST_F(OuraSmartSync, RecentRunSyncsTheGapTwoDaysAtATimeAndFinalisesPastDays) {
   env::ScopedOverride lookback("OURA_SYNC_LOOKBACK_DAYS", "2");
-  oura_.force("*", 0, std::nullopt, 100ms);
+  // Long enough for a whole batch to be under way at once, also on a slow build.
+  oura_.force("*", 0, std::nullopt, 700ms);
   auto r = run(std::nullopt);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, "Sync beendet: 3 neue Tage verarbeitet");

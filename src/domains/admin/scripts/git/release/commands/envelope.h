@@ -12,13 +12,7 @@ namespace halvo::release {
 
 template <class T>
 std::string envelope(const Result<T>& r) {
-  using Response = json::CommandResponse<T>;
-  return shell::answer(r ? Response::ok(*r) : Response::failure(r.error()));
-}
-
-inline std::string envelope(const Status& r) {
-  using Response = json::CommandResponse<>;
-  return shell::answer(r ? Response::ok() : Response::failure(r.error()));
+  return shell::answer_envelope(r);
 }
 
 template <class T>

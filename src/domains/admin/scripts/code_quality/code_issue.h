@@ -31,6 +31,54 @@ class SharedText {
   std::shared_ptr<const std::string> text_;
 };
 
+// A list of texts that many issues may carry (the help lines of their block): held once
+// until one holder changes it, then that holder gets its own copy. Read as a list.
+class SharedList {
+ public:
+  using value_type = std::string;
+  using const_iterator = std::vector<std::string>::const_iterator;
+  using iterator = const_iterator;
+
+  SharedList() = default;
+  SharedList(std::vector<std::string> items) : items_(std::make_shared<const std::vector<std::string>>(std::move(items))) {}
+  SharedList(std::initializer_list<std::string> items) : SharedList(std::vector<std::string>(items)) {}
+
+  const std::vector<std::string>& vec() const { return items_ ? *items_ : no_items(); }
+  operator const std::vector<std::string>&() const { return vec(); }
+  const_iterator begin() const { return vec().begin(); }
+  const_iterator end() const { return vec().end(); }
+  std::size_t size() const { return vec().size(); }
+  bool empty() const { return vec().empty(); }
+  const std::string& operator[](std::size_t i) const { return vec()[i]; }
+  const std::string& front() const { return vec().front(); }
+  const std::string& back() const { return vec().back(); }
+
+  void push_back(std::string item) { own().push_back(std::move(item)); }
+  template <class It>
+  void append(It first, It last) {
+    if (first != last) own().insert(own().end(), first, last);
+  }
+  template <class It>
+  void assign(It first, It last) {
+    *this = SharedList(std::vector<std::string>(first, last));
+  }
+
+  friend bool operator==(const SharedList& a, const SharedList& b) { return a.vec() == b.vec(); }
+  friend bool operator==(const SharedList& a, const std::vector<std::string>& b) { return a.vec() == b; }
+
+ private:
+  static const std::vector<std::string>& no_items() {
+    static const std::vector<std::string> none;
+    return none;
+  }
+  // The list to change, made this holder's own first when others share it.
+  std::vector<std::string>& own() {
+    if (!items_ || items_.use_count() > 1) items_ = std::make_shared<const std::vector<std::string>>(vec());
+    return const_cast<std::vector<std::string>&>(*items_);
+  }
+  std::shared_ptr<const std::vector<std::string>> items_;
+};
+
 enum class CodeIssueSeverity { Error, Warning, Suggestion, Info };
 
 // A machine-applicable edit: the span from range[0] to range[1] replaced by text.
@@ -52,7 +100,7 @@ struct CodeIssue {
   std::optional<std::uint32_t> column;
   CodeIssueSeverity severity = CodeIssueSeverity::Warning;
   std::optional<std::string> actual_code;
-  std::vector<std::string> suggestions;
+  SharedList suggestions;
   std::optional<SharedText> full_text;
   std::optional<std::string> rule;
   std::optional<CodeFix> fix;
@@ -100,6 +148,24 @@ struct halvo::json::Codec<halvo::admin::code_quality::SharedText> {
   }
   static void write(std::string& out, const T& x) { detail::append_string(out, x.str()); }
   static Value to_value(const T& x) { return Value(x.str()); }
+};
+
+template <>
+struct halvo::json::Codec<halvo::admin::code_quality::SharedList> {
+  using T = halvo::admin::code_quality::SharedList;
+  using List = std::vector<std::string>;
+  static detail::Res<T> read(const detail::ValueIn& in) {
+    auto r = Codec<List>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(std::move(*r));
+  }
+  static detail::Res<T> read(detail::TextIn& in) {
+    auto r = Codec<List>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(std::move(*r));
+  }
+  static void write(std::string& out, const T& x) { Codec<List>::write(out, x.vec()); }
+  static Value to_value(const T& x) { return Codec<List>::to_value(x.vec()); }
 };
 
 template <>

@@ -2,17 +2,29 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "support/text/text.h"
 
 namespace halvo::admin::code_quality {
 
+// Where each gutter number first appears in a block, and first with text after the bar.
+struct GutterEntry {
+  std::optional<std::size_t> first;
+  std::optional<std::size_t> first_with_text;
+};
+using GutterIndex = std::unordered_map<std::string_view, GutterEntry>;
+
 struct BlockState {
-  const SharedText* block;
+  const SharedText* block = nullptr;
   std::optional<std::vector<std::string_view>> lines;
   std::map<std::string, std::optional<std::string>, std::less<>> answers;
   std::map<std::string, std::vector<std::string>, std::less<>> lists;
+  std::map<std::string, SharedList, std::less<>> shared_lists;
   std::optional<FileLocation> location;
+  std::map<std::string, std::optional<std::size_t>, std::less<>> firsts;
+  std::map<std::string, LineSelection, std::less<>> selections;
+  std::optional<GutterIndex> gutters;
 };
 
 namespace {
@@ -33,7 +45,8 @@ BlockState* state_of(std::string_view text) {
 BlockScope::BlockScope(const SharedText& block) : previous_(current_block) {
   current_block = &block;
   previous_state_ = current_state;
-  state_ = std::make_unique<BlockState>(BlockState{&block, std::nullopt, {}, {}, std::nullopt});
+  state_ = std::make_unique<BlockState>();
+  state_->block = &block;
   current_state = state_.get();
 }
 
@@ -78,11 +91,97 @@ std::vector<std::string> remembered_list(std::string_view text, const std::strin
   return remember_in(text, &BlockState::lists, key, search);
 }
 
+SharedList remembered_shared_list(std::string_view text, const std::string& key,
+                                  const std::function<std::vector<std::string>()>& search) {
+  return remember_in(text, &BlockState::shared_lists, key,
+                     std::function<SharedList()>([&] { return SharedList(search()); }));
+}
+
 FileLocation remembered_location(std::string_view text, const std::function<FileLocation()>& search) {
   auto* s = state_of(text);
   if (!s) return search();
   if (!s->location) s->location = search();
   return *s->location;
+}
+
+std::optional<std::size_t> first_line_where(std::string_view text, const std::string& key,
+                                            const std::function<bool(std::string_view)>& test) {
+  auto search = [&]() -> std::optional<std::size_t> {
+    const TextLines lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (test(lines[i])) return i;
+    return std::nullopt;
+  };
+  auto* s = state_of(text);
+  if (!s) return search();
+  if (auto it = s->firsts.find(key); it != s->firsts.end()) return it->second;
+  return s->firsts.emplace(key, search()).first->second;
+}
+
+LineSelection lines_where(std::string_view text, const std::string& key,
+                          const std::function<bool(std::string_view)>& test) {
+  auto search = [&] {
+    auto picked = std::make_shared<std::vector<std::size_t>>();
+    const TextLines lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (test(lines[i])) picked->push_back(i);
+    return LineSelection(std::move(picked));
+  };
+  auto* s = state_of(text);
+  if (!s) return search();
+  if (auto it = s->selections.find(key); it != s->selections.end()) return it->second;
+  return s->selections.emplace(key, search()).first->second;
+}
+
+namespace {
+
+// White space as the patterns' `\s` knows it.
+bool is_pattern_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The gutter number of a quoted source line and whether anything follows its bar.
+struct Gutter {
+  std::string_view number;
+  bool has_text;
+};
+std::optional<Gutter> read_gutter(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && is_pattern_space(line[i])) ++i;
+  const std::size_t start = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  if (i == start) return std::nullopt;
+  const std::string_view number = line.substr(start, i - start);
+  while (i < line.size() && is_pattern_space(line[i])) ++i;
+  if (i == line.size() || line[i] != '|') return std::nullopt;
+  return Gutter{number, i + 1 < line.size()};
+}
+
+}  // namespace
+
+std::optional<std::size_t> gutter_line(std::string_view text, std::uint32_t n, bool with_text) {
+  const std::string number = std::to_string(n);
+  const TextLines lines(text);
+  auto* s = state_of(text);
+  if (!s) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      auto g = read_gutter(lines[i]);
+      if (g && g->number == number && (!with_text || g->has_text)) return i;
+    }
+    return std::nullopt;
+  }
+  if (!s->gutters) {
+    GutterIndex index;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      auto g = read_gutter(lines[i]);
+      if (!g) continue;
+      auto& entry = index[g->number];
+      if (!entry.first) entry.first = i;
+      if (g->has_text && !entry.first_with_text) entry.first_with_text = i;
+    }
+    s->gutters = std::move(index);
+  }
+  auto it = s->gutters->find(number);
+  if (it == s->gutters->end()) return std::nullopt;
+  return with_text ? it->second.first_with_text : it->second.first;
 }
 
 SharedText share_block_text(std::string_view context) {

@@ -40,6 +40,8 @@ class TextLines {
   explicit TextLines(std::string_view text);
   auto begin() const { return lines_->begin(); }
   auto end() const { return lines_->end(); }
+  std::size_t size() const { return lines_->size(); }
+  std::string_view operator[](std::size_t i) const { return (*lines_)[i]; }
 
  private:
   std::vector<std::string_view> own_;
@@ -53,6 +55,26 @@ std::optional<std::string> remembered(std::string_view text, const std::string& 
                                       const std::function<std::optional<std::string>()>& search);
 std::vector<std::string> remembered_list(std::string_view text, const std::string& key,
                                          const std::function<std::vector<std::string>()>& search);
+// Like `remembered_list`, but every caller in the block shares the one list.
+SharedList remembered_shared_list(std::string_view text, const std::string& key,
+                                  const std::function<std::vector<std::string>()>& search);
 FileLocation remembered_location(std::string_view text, const std::function<FileLocation()>& search);
+
+// The index (in `TextLines(text)`) of the first line for which `test` holds. For the open
+// block the answer is remembered under `key`, which must name `test` fully.
+std::optional<std::size_t> first_line_where(std::string_view text, const std::string& key,
+                                            const std::function<bool(std::string_view)>& test);
+
+// The indices of every line for which `test` holds, in order; remembered likewise, and
+// shared rather than copied so that each line of a block can walk them.
+using LineSelection = std::shared_ptr<const std::vector<std::size_t>>;
+LineSelection lines_where(std::string_view text, const std::string& key,
+                          const std::function<bool(std::string_view)>& test);
+
+// The index of the first quoted source line numbered `n` (the gutter form "  12 | code",
+// read as the pattern `^\s*12\s*\|`); with `with_text`, the first such line that has
+// anything after the bar. For the open block all gutters are read once, so a lookup
+// costs the same whatever the block's length.
+std::optional<std::size_t> gutter_line(std::string_view text, std::uint32_t n, bool with_text = false);
 
 }  // namespace halvo::admin::code_quality

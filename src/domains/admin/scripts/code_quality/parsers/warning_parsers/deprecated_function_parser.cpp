@@ -8,14 +8,12 @@ namespace {
 // The first block line that names a deprecated function, or the quoted source line
 // whose number the warning gives, whichever comes first; trimmed whole.
 std::optional<std::string> find_deprecated_line(std::string_view text, std::optional<std::uint32_t> n) {
-  return remembered(text, "deprecated|" + (n ? std::to_string(*n) : std::string()), [&]() -> std::optional<std::string> {
-    std::optional<regex::Regex> gutter;
-    if (n) gutter = regex::Regex::must("^\\s*" + std::to_string(*n) + "\\s*\\|");
-    for (auto line : TextLines(text)) {
-      if (contains(line, "deprecated function") || (gutter && gutter->is_match(line))) return trimmed(line);
-    }
-    return std::nullopt;
-  });
+  auto at = first_line_where(text, "deprecated function",
+                             [](std::string_view line) { return contains(line, "deprecated function"); });
+  if (n)
+    if (auto quoted = gutter_line(text, *n); quoted && (!at || *quoted < *at)) at = quoted;
+  if (!at) return std::nullopt;
+  return trimmed(TextLines(text)[*at]);
 }
 
 }  // namespace

@@ -52,21 +52,20 @@ struct Excerpt {
 };
 std::optional<Excerpt> excerpt_of(std::string_view text, std::uint32_t n) {
   static const auto marker = regex::Regex::must(R"(^\s*\|\s*\^)");
-  auto gutter = regex::Regex::must("^\\s*" + std::to_string(n) + "\\s*\\|");
-  std::optional<Excerpt> found;
-  for (auto line : TextLines(text)) {
-    if (found) {
-      if (marker.is_match(line)) {
-        const auto bar = line.find('|');
-        const auto hat = line.find('^');
-        if (hat >= bar + 2) found->caret = hat - bar - 2;
-      }
-      return found;
+  const auto at = gutter_line(text, n);
+  if (!at) return std::nullopt;
+  const TextLines lines(text);
+  const auto line = lines[*at];
+  auto source = line.substr(line.find('|') + 1);
+  if (!source.empty() && source.front() == ' ') source.remove_prefix(1);
+  Excerpt found{source, std::nullopt};
+  if (*at + 1 < lines.size()) {
+    const auto below = lines[*at + 1];
+    if (marker.is_match(below)) {
+      const auto bar = below.find('|');
+      const auto hat = below.find('^');
+      if (hat >= bar + 2) found.caret = hat - bar - 2;
     }
-    if (!gutter.is_match(line)) continue;
-    auto source = line.substr(line.find('|') + 1);
-    if (!source.empty() && source.front() == ' ') source.remove_prefix(1);
-    found = Excerpt{source, std::nullopt};
   }
   return found;
 }

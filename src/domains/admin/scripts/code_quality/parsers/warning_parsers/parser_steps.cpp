@@ -49,50 +49,46 @@ std::vector<std::string> backticked_names(std::string_view captured) {
   return out;
 }
 
-static std::optional<std::string> search_source_line(std::string_view text, std::uint32_t n,
-                                                     const std::vector<std::string_view>& keywords);
-
 std::optional<std::string> find_source_line(std::string_view text, std::optional<std::uint32_t> n,
                                             const std::vector<std::string_view>& keywords) {
   if (text.empty() || !n) return std::nullopt;
-  std::string key = "source|" + std::to_string(*n);
-  for (auto k : keywords) key.append("|").append(k);
-  return remembered(text, key, [&] { return search_source_line(text, *n, keywords); });
-}
-
-static std::optional<std::string> search_source_line(std::string_view text, std::uint32_t n,
-                                                     const std::vector<std::string_view>& keywords) {
-  const std::string number = std::to_string(n);
   const TextLines lines(text);
-  auto gutter = regex::Regex::must("^\\s*" + number + "\\s*\\|\\s*(.+)$");
-  for (auto line : lines) {
-    if (auto m = gutter.find(line)) return trimmed(*m->group(1));
+  // First the gutter form "^\s*N\s*\|\s*(.+)$", then any line holding a bar, one of the
+  // keywords and the number.
+  if (auto at = gutter_line(text, *n, true)) {
+    auto line = lines[*at];
+    return trimmed(line.substr(line.find('|') + 1));
   }
-  for (auto line : lines) {
-    bool keyword = keywords.empty();
-    for (auto k : keywords) keyword = keyword || contains(line, k);
-    if (!keyword || !contains(line, number)) continue;
-    auto bar = line.find('|');
-    if (bar == std::string_view::npos) continue;
-    return trimmed(line.substr(bar + 1));
+  std::string key = "barred|";
+  for (auto k : keywords) key.append(k).append("|");
+  const auto candidates = lines_where(text, key, [&](std::string_view line) {
+    if (line.find('|') == std::string_view::npos) return false;
+    if (keywords.empty()) return true;
+    for (auto k : keywords)
+      if (contains(line, k)) return true;
+    return false;
+  });
+  const std::string number = std::to_string(*n);
+  for (auto i : *candidates) {
+    auto line = lines[i];
+    if (contains(line, number)) return trimmed(line.substr(line.find('|') + 1));
   }
   return std::nullopt;
 }
 
 std::optional<std::string> find_numbered_line(std::string_view text, std::optional<std::uint32_t> n) {
   if (text.empty() || !n) return std::nullopt;
-  auto gutter = regex::Regex::must("^\\s*" + std::to_string(*n) + "\\s*\\|");
-  for (auto line : TextLines(text)) {
-    if (gutter.is_match(line)) return trimmed(line);
-  }
+  if (auto at = gutter_line(text, *n)) return trimmed(TextLines(text)[*at]);
   return std::nullopt;
 }
 
 std::optional<std::string> first_line_with(std::string_view text, std::string_view a, std::string_view b) {
-  for (auto line : TextLines(text)) {
-    if (contains(line, a) && (b.empty() || contains(line, b))) return trimmed(line);
-  }
-  return std::nullopt;
+  const std::string key = "with|" + std::to_string(a.size()) + "|" + std::string(a) + "|" + std::string(b);
+  auto at = first_line_where(text, key, [&](std::string_view line) {
+    return contains(line, a) && (b.empty() || contains(line, b));
+  });
+  if (!at) return std::nullopt;
+  return trimmed(TextLines(text)[*at]);
 }
 
 HintRule fixed_hint(std::string_view first, std::string_view second, std::string_view text) {

@@ -121,8 +121,8 @@ json::Value typescript_metadata(std::string_view code, std::string_view issue_ty
   return meta;
 }
 
-void append(std::vector<std::string>& to, std::vector<std::string> more) {
-  for (auto& s : more) to.push_back(std::move(s));
+void append(SharedList& to, std::vector<std::string> more) {
+  to.append(std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
 void finish_named_issue(CodeIssue& issue, std::string_view text, std::optional<std::string_view> context,

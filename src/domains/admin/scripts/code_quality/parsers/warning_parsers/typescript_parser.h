@@ -80,7 +80,7 @@ using NamedValue = std::pair<std::string_view, std::optional<std::string>>;
 json::Value typescript_metadata(std::string_view code, std::string_view issue_type,
                                 std::initializer_list<NamedValue> names = {});
 
-void append(std::vector<std::string>& to, std::vector<std::string> more);
+void append(SharedList& to, std::vector<std::string> more);
 
 // The closing fields of a parser that reads names from its message: the quoted source
 // line (pass 2 asking for one of `keywords`, when given), the code as the rule, the line

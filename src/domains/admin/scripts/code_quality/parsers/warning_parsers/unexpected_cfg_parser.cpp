@@ -24,7 +24,7 @@ std::optional<CodeIssue> UnexpectedCfgParser::parse(std::string_view line,
   const auto source = find_source_line(text, loc.line, {"cfg!"});
 
   // Help lines in the order of the block, without their "= help:" marker.
-  std::vector<std::string> suggestions = remembered_list(text, "cfg help", [&] {
+  SharedList suggestions = remembered_shared_list(text, "cfg help", [&] {
     std::vector<std::string> found;
     for (auto l : TextLines(text)) {
       if (!contains(l, "help:") || contains(l, "^^^^")) continue;

@@ -1,0 +1,91 @@
+// The lookups a parser makes in its warning block give the same answers whether the
+// block is open (its lines indexed once) or not (searched line by line), and the same
+// answers as the gutter patterns they stand for.
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
+
+#include <gtest/gtest.h>
+
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+#include "support/regex.h"
+#include "support/text/text.h"
+
+namespace cq = halvo::admin::code_quality;
+
+namespace {
+
+// The index the patterns `^\s*N\s*\|` (and with text, `^\s*N\s*\|\s*(.+)$`) pick first.
+std::optional<std::size_t> by_pattern(std::string_view text, std::uint32_t n, bool with_text) {
+  const auto pattern = halvo::regex::Regex::must("^\\s*" + std::to_string(n) + "\\s*\\|" +
+                                                 (with_text ? "\\s*(.+)$" : ""));
+  const auto lines = halvo::text::lines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (pattern.is_match(lines[i])) return i;
+  return std::nullopt;
+}
+
+TEST(BlockScope, GutterLookupsAgreeWithTheirPatternsInAndOutOfABlock) {
+  const std::string block =
+      "warning: unused variable: `a`\n"  // 0
+      "  --> src/a.rs:12:5\n"            // 1
+      "   |\n"                           // 2
+      "12 |\n"                           // 3: the number, nothing after the bar
+      " 12\t|   let a = 1;\n"            // 4
+      "123 | not twelve\n"               // 5
+      "012 | not twelve either\n"        // 6
+      "  7 x | no gutter\n"              // 7
+      "\f9 |y\n"                         // 8
+      "9 | later nine\n"                 // 9
+      "40|   ";                          // 10: blanks after the bar count as text
+  const cq::SharedText shared(block);
+  for (std::uint32_t n : {12u, 123u, 7u, 9u, 40u, 1u, 0u}) {
+    for (bool with_text : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (with_text ? " with text" : ""));
+      const auto expected = by_pattern(block, n, with_text);
+      EXPECT_EQ(cq::gutter_line(block, n, with_text), expected);
+      const cq::BlockScope scope(shared);
+      EXPECT_EQ(cq::gutter_line(std::string_view(shared), n, with_text), expected);
+    }
+  }
+  EXPECT_EQ(by_pattern(block, 12, false), 3u);
+  EXPECT_EQ(by_pattern(block, 12, true), 4u);
+  EXPECT_EQ(by_pattern(block, 9, false), 8u);
+}
+
+TEST(BlockScope, RememberedSearchesAnswerPerKey) {
+  const std::string block = "a\nb x\nc x\nd";
+  const cq::SharedText shared(block);
+  const cq::BlockScope scope(shared);
+  const std::string_view text = shared;
+  auto has = [](std::string_view part) { return [part](std::string_view l) { return halvo::text::contains(l, part); }; };
+  EXPECT_EQ(cq::first_line_where(text, "x", has("x")), 1u);
+  EXPECT_EQ(cq::first_line_where(text, "d", has("d")), 3u);
+  EXPECT_EQ(cq::first_line_where(text, "none", has("z")), std::nullopt);
+  EXPECT_EQ(*cq::lines_where(text, "x", has("x")), (std::vector<std::size_t>{1, 2}));
+  // Outside the open block (another text with the same characters) nothing is remembered.
+  const std::string other = block;
+  EXPECT_EQ(cq::first_line_where(other, "x", has("c")), 2u);
+}
+
+// Every unexpected-cfg issue of a block carries the block's help lines; they are held
+// once, and a change to one issue's list leaves the others as they were.
+TEST(BlockScope, HelpLinesOfOneBlockAreSharedUntilChanged) {
+  const std::vector<std::string> lines = {
+      "src/a.rs:1:7: warning: unexpected `cfg` condition value: `turbo`: help: remove the condition",
+      "src/a.rs:2:7: warning: unexpected `cfg` condition value: `fast`: help: add the feature",
+  };
+  auto r = cq::dispatch_tool_warnings(cq::register_warning_parsers(), lines);
+  ASSERT_EQ(r.issue_count, 2u);
+  ASSERT_EQ(r.tabs.size(), 1u);
+  auto& issues = r.tabs[0].issues;
+  const std::vector<std::string> help = {
+      "src/a.rs:1:7: warning: unexpected `cfg` condition value: `turbo`: help: remove the condition",
+      "src/a.rs:2:7: warning: unexpected `cfg` condition value: `fast`: help: add the feature"};
+  EXPECT_EQ(issues[0].suggestions, help);
+  EXPECT_EQ(issues[1].suggestions, help);
+  EXPECT_EQ(&issues[0].suggestions.vec(), &issues[1].suggestions.vec());
+  issues[0].suggestions.push_back("mine");
+  EXPECT_EQ(issues[0].suggestions.size(), 3u);
+  EXPECT_EQ(issues[1].suggestions, help);
+}
+
+}  // namespace

@@ -127,3 +127,6 @@ Value Codec<WorkspaceConfig>::to_value(const WorkspaceConfig& x) {
 }
 
 }  // namespace halvo::json
+
+HALVO_JSON_RECORD_INSTANCE(halvo::config::AspectConfig);
+HALVO_JSON_RECORD_INSTANCE(halvo::config::Settings);

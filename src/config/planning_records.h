@@ -57,6 +57,7 @@ struct halvo::json::Record<halvo::config::AspectConfig> {
                                                  field("carryover", &T::carryover), field("count_hours", &T::count_hours),
                                                  field("count_plan", &T::count_plan), field("color", &T::color));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::config::AspectConfig);
 
 template <>
 struct halvo::json::Record<halvo::config::Settings> {
@@ -69,6 +70,7 @@ struct halvo::json::Record<halvo::config::Settings> {
       field("chunk_size", &T::chunk_size).or_default(),
       field("max_chunk_per_task", &T::max_chunk_per_task).or_default());
 };
+HALVO_JSON_EXTERN_RECORD(halvo::config::Settings);
 
 // Read by hand: the settings first, whatever the key order, then the workspaces in the order met.
 template <>

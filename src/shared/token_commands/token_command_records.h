@@ -77,6 +77,7 @@ struct halvo::json::Record<halvo::oauth::ProviderParam> {
   static constexpr auto fields =
       std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oauth::ProviderParam);
 
 template <>
 struct halvo::json::Record<halvo::oauth::StoreTokensRequest> {
@@ -88,6 +89,7 @@ struct halvo::json::Record<halvo::oauth::StoreTokensRequest> {
                       field("expires_in", &C::expires_in), field("refresh_expires_in", &C::refresh_expires_in),
                       field("expires_at", &C::expires_at), field("refresh_expires_at", &C::refresh_expires_at));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oauth::StoreTokensRequest);
 
 template <>
 struct halvo::json::Record<halvo::oauth::UpdateProviderConfigRequest> {
@@ -98,6 +100,7 @@ struct halvo::json::Record<halvo::oauth::UpdateProviderConfigRequest> {
                       field("client_id", &C::client_id), field("client_secret", &C::client_secret),
                       field("token_url", &C::token_url), field("scope", &C::scope));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oauth::UpdateProviderConfigRequest);
 
 template <>
 struct halvo::json::Record<halvo::oauth::TokenStatusResponse> {
@@ -109,6 +112,7 @@ struct halvo::json::Record<halvo::oauth::TokenStatusResponse> {
       field("expires_in_seconds", &C::expires_in_seconds), field("expires_in_days", &C::expires_in_days),
       field("user_id", &C::user_id), field("last_refresh", &C::last_refresh));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oauth::TokenStatusResponse);
 
 template <class T>
 struct halvo::json::Record<halvo::oauth::TokenCommandResponse<T>> {

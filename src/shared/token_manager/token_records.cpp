@@ -28,3 +28,6 @@ ProviderConfig default_provider_config() {
 }
 
 }  // namespace halvo::oauth
+
+HALVO_JSON_RECORD_INSTANCE(halvo::oauth::ProviderConfig);
+HALVO_JSON_RECORD_INSTANCE(halvo::oauth::OAuthTokens);

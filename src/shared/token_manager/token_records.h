@@ -60,6 +60,7 @@ struct halvo::json::Record<halvo::oauth::ProviderConfig> {
       field("name", &C::name), field("client_id", &C::client_id), field("client_secret", &C::client_secret),
       field("token_url", &C::token_url), field("scope", &C::scope), field("storage_key", &C::storage_key));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oauth::ProviderConfig);
 
 template <>
 struct halvo::json::Record<halvo::oauth::OAuthTokens> {
@@ -70,3 +71,4 @@ struct halvo::json::Record<halvo::oauth::OAuthTokens> {
                       field("expires_in", &C::expires_in), field("expires_at", &C::expires_at),
                       field("refresh_expires_at", &C::refresh_expires_at));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oauth::OAuthTokens);

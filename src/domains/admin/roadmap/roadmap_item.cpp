@@ -39,3 +39,6 @@ std::string update_row_text(const RoadmapItem& item) {
 }
 
 }  // namespace halvo::roadmap
+
+HALVO_JSON_RECORD_INSTANCE(halvo::roadmap::RoadmapItem);
+HALVO_JSON_RECORD_INSTANCE(halvo::roadmap::RoadmapModuleInsertRow);

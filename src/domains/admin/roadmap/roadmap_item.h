@@ -105,6 +105,7 @@ struct halvo::json::Record<halvo::roadmap::RoadmapItem> {
       field("impact_score", &T::impact_score), field("tags", &T::tags), field("linked_to", &T::linked_to),
       field("progress", &T::progress));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::roadmap::RoadmapItem);
 
 template <>
 struct halvo::json::Record<halvo::roadmap::RoadmapModuleInsertRow> {
@@ -112,3 +113,4 @@ struct halvo::json::Record<halvo::roadmap::RoadmapModuleInsertRow> {
   static constexpr std::string_view name = "RoadmapModuleInsertRow";
   static constexpr auto fields = std::make_tuple(field("name", &T::name));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::roadmap::RoadmapModuleInsertRow);

@@ -38,3 +38,5 @@ Result<std::optional<WithingsAuthConfig>> get_withings_config() {
 }
 
 }  // namespace halvo::withings
+
+HALVO_JSON_RECORD_INSTANCE(halvo::withings::WithingsAuthConfig);

@@ -46,3 +46,4 @@ struct halvo::json::Record<halvo::withings::WithingsAuthConfig> {
                       field("redirect_uri", &T::redirect_uri), field("auth_url", &T::auth_url),
                       field("token_url", &T::token_url));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsAuthConfig);

@@ -45,3 +45,7 @@ Result<time::Instant> read_measurement_timestamp(const json::Value& v) {
 }
 
 }  // namespace halvo::withings
+
+HALVO_JSON_RECORD_INSTANCE(halvo::withings::WithingsMeasurementRequest);
+HALVO_JSON_RECORD_INSTANCE(halvo::withings::WithingsSyncRequest);
+HALVO_JSON_RECORD_INSTANCE(halvo::withings::WithingsMeasurement);

@@ -87,6 +87,7 @@ struct halvo::json::Record<halvo::withings::WithingsMeasurementRequest> {
       field("device_id", &T::device_id), field("withings_user_id", &T::withings_user_id),
       field("raw_data", &T::raw_data));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsMeasurementRequest);
 
 template <>
 struct halvo::json::Record<halvo::withings::WithingsSyncRequest> {
@@ -94,6 +95,7 @@ struct halvo::json::Record<halvo::withings::WithingsSyncRequest> {
   static constexpr std::string_view name = "WithingsSyncRequest";
   static constexpr auto fields = std::make_tuple(field("measurements", &T::measurements));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsSyncRequest);
 
 template <>
 struct halvo::json::Record<halvo::withings::WithingsMeasurement> {
@@ -116,3 +118,4 @@ struct halvo::json::Record<halvo::withings::WithingsMeasurement> {
       field("device_id", &T::device_id), field("withings_user_id", &T::withings_user_id),
       field("raw_data", &T::raw_data));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsMeasurement);

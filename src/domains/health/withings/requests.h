@@ -32,6 +32,7 @@ struct halvo::json::Record<halvo::withings::OAuthStateRequest> {
   static constexpr std::string_view name = "OAuthStateRequest";
   static constexpr auto fields = std::make_tuple(field("state", &T::state));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::withings::OAuthStateRequest);
 
 template <>
 struct halvo::json::Record<halvo::withings::RegisterOAuthCallbackRequest> {
@@ -39,6 +40,7 @@ struct halvo::json::Record<halvo::withings::RegisterOAuthCallbackRequest> {
   static constexpr std::string_view name = "RegisterOAuthCallbackRequest";
   static constexpr auto fields = std::make_tuple(field("scheme", &T::scheme), field("handler", &T::handler));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::withings::RegisterOAuthCallbackRequest);
 
 template <>
 struct halvo::json::Record<halvo::withings::ShellOpenRequest> {
@@ -46,6 +48,7 @@ struct halvo::json::Record<halvo::withings::ShellOpenRequest> {
   static constexpr std::string_view name = "ShellOpenRequest";
   static constexpr auto fields = std::make_tuple(field("url", &T::url));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::withings::ShellOpenRequest);
 
 template <>
 struct halvo::json::Record<halvo::withings::SyncDateRequest> {
@@ -53,3 +56,4 @@ struct halvo::json::Record<halvo::withings::SyncDateRequest> {
   static constexpr std::string_view name = "SyncDateRequest";
   static constexpr auto fields = std::make_tuple(field("date", &T::date));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::withings::SyncDateRequest);

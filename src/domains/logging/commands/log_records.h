@@ -20,6 +20,7 @@ struct halvo::json::Record<halvo::log::ScopeFilter> {
       std::make_tuple(field("domains", &F::domains), field("module", &F::module), field("file", &F::file),
                       field("function", &F::function), field("level", &F::level));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::ScopeFilter);
 
 template <>
 struct halvo::json::Record<halvo::log::LogFilter> {
@@ -36,6 +37,7 @@ struct halvo::json::Record<halvo::log::LogFilter> {
           .write_with(halvo::log::optional_timestamp_json),
       field("limit", &F::limit), field("scope_filter", &F::scope_filter));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::LogFilter);
 
 template <>
 struct halvo::json::Record<halvo::log::GetLogsRequest> {
@@ -44,6 +46,7 @@ struct halvo::json::Record<halvo::log::GetLogsRequest> {
   static constexpr auto fields =
       std::make_tuple(field("filter", &R::filter), field("scope_filter", &R::scope_filter), field("limit", &R::limit));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::GetLogsRequest);
 
 template <>
 struct halvo::json::Record<halvo::log::ClearLogsRequest> {
@@ -51,6 +54,7 @@ struct halvo::json::Record<halvo::log::ClearLogsRequest> {
   static constexpr std::string_view name = "ClearLogsRequest";
   static constexpr auto fields = std::make_tuple(field("domain", &R::domain));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::ClearLogsRequest);
 
 template <>
 struct halvo::json::Record<halvo::log::ExportLogsRequest> {
@@ -60,6 +64,7 @@ struct halvo::json::Record<halvo::log::ExportLogsRequest> {
                                                  field("file_path", &R::file_path),
                                                  field("pretty_print", &R::pretty_print));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::ExportLogsRequest);
 
 template <>
 struct halvo::json::Record<halvo::log::UpdateConfigRequest> {
@@ -68,6 +73,7 @@ struct halvo::json::Record<halvo::log::UpdateConfigRequest> {
   static constexpr auto fields =
       std::make_tuple(field("store_config", &R::store_config), field("collector_config", &R::collector_config));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::UpdateConfigRequest);
 
 template <>
 struct halvo::json::Record<halvo::log::GetLogsResponse> {
@@ -76,6 +82,7 @@ struct halvo::json::Record<halvo::log::GetLogsResponse> {
   static constexpr auto fields = std::make_tuple(field("logs", &R::logs), field("total_count", &R::total_count),
                                                  field("returned_count", &R::returned_count));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::GetLogsResponse);
 
 template <>
 struct halvo::json::Record<halvo::log::LogStatsResponse> {
@@ -83,6 +90,7 @@ struct halvo::json::Record<halvo::log::LogStatsResponse> {
   static constexpr std::string_view name = "LogStatsResponse";
   static constexpr auto fields = std::make_tuple(field("stats", &R::stats));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::LogStatsResponse);
 
 template <>
 struct halvo::json::Record<halvo::log::ClearLogsResponse> {
@@ -90,6 +98,7 @@ struct halvo::json::Record<halvo::log::ClearLogsResponse> {
   static constexpr std::string_view name = "ClearLogsResponse";
   static constexpr auto fields = std::make_tuple(field("deleted_count", &R::deleted_count), field("success", &R::success));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::ClearLogsResponse);
 
 template <>
 struct halvo::json::Record<halvo::log::ExportLogsResponse> {
@@ -99,6 +108,7 @@ struct halvo::json::Record<halvo::log::ExportLogsResponse> {
       std::make_tuple(field("exported_count", &R::exported_count), field("file_size_bytes", &R::file_size_bytes),
                       field("success", &R::success), field("file_path", &R::file_path));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::ExportLogsResponse);
 
 template <>
 struct halvo::json::Record<halvo::log::ConfigUpdateResponse> {
@@ -106,3 +116,4 @@ struct halvo::json::Record<halvo::log::ConfigUpdateResponse> {
   static constexpr std::string_view name = "ConfigUpdateResponse";
   static constexpr auto fields = std::make_tuple(field("success", &R::success), field("message", &R::message));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::ConfigUpdateResponse);

@@ -69,3 +69,6 @@ Result<std::optional<Timestamp>> read_optional_timestamp(const json::Value& v) {
 std::string log_entry_json(const LogEntry& entry) { return json::to_text(entry); }
 
 }  // namespace halvo::log
+
+HALVO_JSON_RECORD_INSTANCE(halvo::log::LogScope);
+HALVO_JSON_RECORD_INSTANCE(halvo::log::LogEntry);

@@ -41,6 +41,7 @@ struct halvo::json::Record<halvo::log::LogScope> {
                                                  field("file", &S::file), field("function", &S::function),
                                                  field("line", &S::line));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::LogScope);
 
 template <>
 struct halvo::json::Record<halvo::log::LogEntry> {
@@ -55,6 +56,7 @@ struct halvo::json::Record<halvo::log::LogEntry> {
       field("session_id", &E::session_id), field("request_id", &E::request_id), field("component", &E::component),
       field("duration_ms", &E::duration_ms), field("stack_trace", &E::stack_trace));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::LogEntry);
 
 // Stored entries are shared; they are written as the entry they point to.
 template <>

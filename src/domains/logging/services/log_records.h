@@ -13,6 +13,7 @@ struct halvo::json::Record<halvo::log::LogStoreConfig> {
                       field("enabled_domains", &C::enabled_domains), field("auto_cleanup", &C::auto_cleanup),
                       field("cleanup_interval_secs", &C::cleanup_interval_secs));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::LogStoreConfig);
 
 template <>
 struct halvo::json::Record<halvo::log::LogCollectorConfig> {
@@ -23,6 +24,7 @@ struct halvo::json::Record<halvo::log::LogCollectorConfig> {
                       field("batch_timeout_ms", &C::batch_timeout_ms),
                       field("sensitive_patterns", &C::sensitive_patterns), field("auto_masking", &C::auto_masking));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::LogCollectorConfig);
 
 template <>
 struct halvo::json::Record<halvo::log::LogStats> {
@@ -39,3 +41,4 @@ struct halvo::json::Record<halvo::log::LogStats> {
           .write_with(halvo::log::optional_timestamp_json),
       field("estimated_memory_bytes", &S::estimated_memory_bytes));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::log::LogStats);

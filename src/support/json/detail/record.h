@@ -50,39 +50,9 @@ struct RecordCodec {
     return std::string(declared);
   }
 
-  static Info build() {
-    Info in;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((in.keys[I] = wire(std::get<I>(D::fields).key)), ...);
-      ((in.has_default[I] = std::get<I>(D::fields).has_default), ...);
-      (
-          [&] {
-            const auto& f = std::get<I>(D::fields);
-            in.lookup.emplace_back(in.keys[I], static_cast<int>(I));
-            for (std::size_t a = 0; a < f.alias_count; ++a) in.lookup.emplace_back(std::string(f.aliases[a]), static_cast<int>(I));
-          }(),
-          ...);
-    }(std::make_index_sequence<N>{});
-    for (std::size_t k = 0; k < N; ++k) {
-      append_string(in.prefix[k], in.keys[k]);
-      in.prefix[k] += ':';
-    }
-    in.expect_struct = struct_expectation(D::name);
-    in.expect_length = struct_length_expectation(D::name, N);
-    return in;
-  }
+  static Info build();
 
-  static const Info& info() {
-    static const Info& i = []() -> const Info& {
-      static Info in = build();
-      // The index points into the strings of the kept Info, so it is made in place.
-      if (in.lookup.size() > 12) {
-        for (const auto& [k, idx] : in.lookup) in.index.emplace(std::string_view(k), idx);
-      }
-      return in;
-    }();
-    return i;
-  }
+  static const Info& info();
 
   // ---- one field ----
 
@@ -197,138 +167,15 @@ struct RecordCodec {
 
   // ---- text road ----
 
-  static Res<T> visit_map(TextIn& in) {
-    const Info& inf = info();
-    T obj{};
-    std::array<bool, N> seen{};
-    bool first = true;
-    std::string scratch;
-    for (;;) {
-      auto more = in.map_next(first);
-      if (!more) return std::unexpected(std::move(more.error()));
-      if (!*more) break;
-      auto k = in.map_key(scratch);
-      if (!k) return std::unexpected(std::move(k.error()));
-      int idx = inf.find(*k);
-      if (idx >= 0 && seen[static_cast<std::size_t>(idx)]) return error(duplicate_field(inf.keys[static_cast<std::size_t>(idx)]));
-      if (auto c = in.colon(); !c) return std::unexpected(std::move(c.error()));
-      if (idx < 0) {
-        if (auto s = in.skip(); !s) return std::unexpected(std::move(s.error()));
-        continue;
-      }
-      if (auto r = text_fns[static_cast<std::size_t>(idx)](obj, in); !r) return std::unexpected(std::move(r.error()));
-      seen[static_cast<std::size_t>(idx)] = true;
-    }
-    for (std::size_t i = 0; i < N; ++i) {
-      if (!seen[i]) {
-        if (auto r = missing_fns[i](obj); !r) return std::unexpected(std::move(r.error()));
-      }
-    }
-    return obj;
-  }
+  static Res<T> visit_map(TextIn& in);
 
-  static Res<T> visit_seq(TextIn& in, bool& first) {
-    T obj{};
-    for (std::size_t i = 0; i < N; ++i) {
-      auto more = in.seq_next(first);
-      if (!more) return std::unexpected(std::move(more.error()));
-      if (!*more) {
-        // The count named is the index of the first missing field without a default.
-        for (std::size_t j = i; j < N; ++j) {
-          if (auto r = short_fns[j](obj, j); !r) return std::unexpected(std::move(r.error()));
-        }
-        return obj;
-      }
-      if (auto r = text_fns[i](obj, in); !r) return std::unexpected(std::move(r.error()));
-    }
-    return obj;
-  }
+  static Res<T> visit_seq(TextIn& in, bool& first);
 
-  static Res<T> read(TextIn& in) {
-    int c = in.peek_ws();
-    if (c == -1) return in.peek_fail(Code::eof_value);
-    Res<T> r;
-    if (c == '{') {
-      if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
-      in.eat();
-      r = visit_map(in);
-      in.leave();
-      auto e = in.end_map();
-      if (r && !e) r = std::unexpected(std::move(e.error()));
-    } else if (c == '[') {
-      if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
-      in.eat();
-      bool first = true;
-      r = visit_seq(in, first);
-      in.leave();
-      if (r && in.content()) {
-        // A set-aside value: count what is left and report the whole length.
-        std::size_t extra = 0;
-        for (;;) {
-          auto more = in.seq_next(first);
-          if (!more) {
-            r = std::unexpected(std::move(more.error()));
-            break;
-          }
-          if (!*more) break;
-          if (auto s = in.skip(); !s) {
-            r = std::unexpected(std::move(s.error()));
-            break;
-          }
-          ++extra;
-        }
-        if (r && extra) r = error(invalid_length(N + extra, in_sequence_expectation(N)));
-      }
-      auto e = in.end_seq();
-      if (r && !e) r = std::unexpected(std::move(e.error()));
-    } else {
-      r = std::unexpected(in.invalid_type(info().expect_struct));
-    }
-    if (!r) in.fix(r.error());
-    return r;
-  }
+  static Res<T> read(TextIn& in);
 
   // ---- value road ----
 
-  static Res<T> read(const ValueIn& in) {
-    const Info& inf = info();
-    if (in.v.is_object()) {
-      if (auto d = value_enter(in); !d) return std::unexpected(std::move(d.error()));
-      T obj{};
-      std::array<bool, N> seen{};
-      for (const auto& [k, v] : in.v.template get_ref<const Value::object_t&>()) {
-        int idx = inf.find(k);
-        if (idx < 0) continue;
-        auto i = static_cast<std::size_t>(idx);
-        if (seen[i]) return error(duplicate_field(inf.keys[i]));
-        if (auto r = value_fns[i](obj, in.child(v)); !r) return std::unexpected(std::move(r.error()));
-        seen[i] = true;
-      }
-      for (std::size_t i = 0; i < N; ++i) {
-        if (!seen[i]) {
-          if (auto r = missing_fns[i](obj); !r) return std::unexpected(std::move(r.error()));
-        }
-      }
-      return obj;
-    }
-    if (in.v.is_array()) {
-      if (auto d = value_enter(in); !d) return std::unexpected(std::move(d.error()));
-      T obj{};
-      const auto& a = in.v.template get_ref<const Value::array_t&>();
-      for (std::size_t i = 0; i < N; ++i) {
-        if (i >= a.size()) {
-          if (auto r = short_fns[i](obj, i); !r) return std::unexpected(std::move(r.error()));
-          continue;
-        }
-        if (auto r = value_fns[i](obj, in.child(a[i])); !r) return std::unexpected(std::move(r.error()));
-      }
-      if (a.size() > N) {
-        return error(invalid_length(a.size(), in.content ? in_sequence_expectation(N) : std::string("fewer elements in array")));
-      }
-      return obj;
-    }
-    return value_invalid_type(in.v, inf.expect_struct);
-  }
+  static Res<T> read(const ValueIn& in);
 
   // ---- writing ----
 
@@ -365,24 +212,213 @@ struct RecordCodec {
     }
   }
 
-  static void write(std::string& out, const T& x) {
-    out += '{';
-    bool first = true;
-    [&]<std::size_t... I>(std::index_sequence<I...>) { (write_field<I>(out, x, first), ...); }(std::make_index_sequence<N>{});
-    out += '}';
-  }
+  static void write(std::string& out, const T& x);
 
-  static Value to_value(const T& x) {
-    Value v = Value::object();
-    auto& o = v.get_ref<Value::object_t&>();
-    [&]<std::size_t... I>(std::index_sequence<I...>) { (value_field<I>(o, x), ...); }(std::make_index_sequence<N>{});
-    return v;
-  }
+  static Value to_value(const T& x);
 };
+
+// The readers and writers are defined apart from the class, so that a record whose
+// codec is compiled once (HALVO_JSON_EXTERN_RECORD) is not compiled again where it is used.
+template <class T>
+const typename RecordCodec<T>::Info& RecordCodec<T>::info() {
+  static const Info& i = []() -> const Info& {
+    static Info in = build();
+    // The index points into the strings of the kept Info, so it is made in place.
+    if (in.lookup.size() > 12) {
+      for (const auto& [k, idx] : in.lookup) in.index.emplace(std::string_view(k), idx);
+    }
+    return in;
+  }();
+  return i;
+}
+
+template <class T>
+Res<T> RecordCodec<T>::visit_map(TextIn& in) {
+  const Info& inf = info();
+  T obj{};
+  std::array<bool, N> seen{};
+  bool first = true;
+  std::string scratch;
+  for (;;) {
+    auto more = in.map_next(first);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    auto k = in.map_key(scratch);
+    if (!k) return std::unexpected(std::move(k.error()));
+    int idx = inf.find(*k);
+    if (idx >= 0 && seen[static_cast<std::size_t>(idx)]) return error(duplicate_field(inf.keys[static_cast<std::size_t>(idx)]));
+    if (auto c = in.colon(); !c) return std::unexpected(std::move(c.error()));
+    if (idx < 0) {
+      if (auto s = in.skip(); !s) return std::unexpected(std::move(s.error()));
+      continue;
+    }
+    if (auto r = text_fns[static_cast<std::size_t>(idx)](obj, in); !r) return std::unexpected(std::move(r.error()));
+    seen[static_cast<std::size_t>(idx)] = true;
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!seen[i]) {
+      if (auto r = missing_fns[i](obj); !r) return std::unexpected(std::move(r.error()));
+    }
+  }
+  return obj;
+}
+
+template <class T>
+Res<T> RecordCodec<T>::visit_seq(TextIn& in, bool& first) {
+  T obj{};
+  for (std::size_t i = 0; i < N; ++i) {
+    auto more = in.seq_next(first);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) {
+      // The count named is the index of the first missing field without a default.
+      for (std::size_t j = i; j < N; ++j) {
+        if (auto r = short_fns[j](obj, j); !r) return std::unexpected(std::move(r.error()));
+      }
+      return obj;
+    }
+    if (auto r = text_fns[i](obj, in); !r) return std::unexpected(std::move(r.error()));
+  }
+  return obj;
+}
+
+template <class T>
+Res<T> RecordCodec<T>::read(TextIn& in) {
+  int c = in.peek_ws();
+  if (c == -1) return in.peek_fail(Code::eof_value);
+  Res<T> r;
+  if (c == '{') {
+    if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+    in.eat();
+    r = visit_map(in);
+    in.leave();
+    auto e = in.end_map();
+    if (r && !e) r = std::unexpected(std::move(e.error()));
+  } else if (c == '[') {
+    if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+    in.eat();
+    bool first = true;
+    r = visit_seq(in, first);
+    in.leave();
+    if (r && in.content()) {
+      // A set-aside value: count what is left and report the whole length.
+      std::size_t extra = 0;
+      for (;;) {
+        auto more = in.seq_next(first);
+        if (!more) {
+          r = std::unexpected(std::move(more.error()));
+          break;
+        }
+        if (!*more) break;
+        if (auto s = in.skip(); !s) {
+          r = std::unexpected(std::move(s.error()));
+          break;
+        }
+        ++extra;
+      }
+      if (r && extra) r = error(invalid_length(N + extra, in_sequence_expectation(N)));
+    }
+    auto e = in.end_seq();
+    if (r && !e) r = std::unexpected(std::move(e.error()));
+  } else {
+    r = std::unexpected(in.invalid_type(info().expect_struct));
+  }
+  if (!r) in.fix(r.error());
+  return r;
+}
+
+template <class T>
+Res<T> RecordCodec<T>::read(const ValueIn& in) {
+  const Info& inf = info();
+  if (in.v.is_object()) {
+    if (auto d = value_enter(in); !d) return std::unexpected(std::move(d.error()));
+    T obj{};
+    std::array<bool, N> seen{};
+    for (const auto& [k, v] : in.v.template get_ref<const Value::object_t&>()) {
+      int idx = inf.find(k);
+      if (idx < 0) continue;
+      auto i = static_cast<std::size_t>(idx);
+      if (seen[i]) return error(duplicate_field(inf.keys[i]));
+      if (auto r = value_fns[i](obj, in.child(v)); !r) return std::unexpected(std::move(r.error()));
+      seen[i] = true;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!seen[i]) {
+        if (auto r = missing_fns[i](obj); !r) return std::unexpected(std::move(r.error()));
+      }
+    }
+    return obj;
+  }
+  if (in.v.is_array()) {
+    if (auto d = value_enter(in); !d) return std::unexpected(std::move(d.error()));
+    T obj{};
+    const auto& a = in.v.template get_ref<const Value::array_t&>();
+    for (std::size_t i = 0; i < N; ++i) {
+      if (i >= a.size()) {
+        if (auto r = short_fns[i](obj, i); !r) return std::unexpected(std::move(r.error()));
+        continue;
+      }
+      if (auto r = value_fns[i](obj, in.child(a[i])); !r) return std::unexpected(std::move(r.error()));
+    }
+    if (a.size() > N) {
+      return error(invalid_length(a.size(), in.content ? in_sequence_expectation(N) : std::string("fewer elements in array")));
+    }
+    return obj;
+  }
+  return value_invalid_type(in.v, inf.expect_struct);
+}
+
+template <class T>
+void RecordCodec<T>::write(std::string& out, const T& x) {
+  out += '{';
+  bool first = true;
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (write_field<I>(out, x, first), ...); }(std::make_index_sequence<N>{});
+  out += '}';
+}
+
+template <class T>
+Value RecordCodec<T>::to_value(const T& x) {
+  Value v = Value::object();
+  auto& o = v.get_ref<Value::object_t&>();
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (value_field<I>(o, x), ...); }(std::make_index_sequence<N>{});
+  return v;
+}
+
+template <class T>
+typename RecordCodec<T>::Info RecordCodec<T>::build() {
+  Info in;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((in.keys[I] = wire(std::get<I>(D::fields).key)), ...);
+    ((in.has_default[I] = std::get<I>(D::fields).has_default), ...);
+    (
+        [&] {
+          const auto& f = std::get<I>(D::fields);
+          in.lookup.emplace_back(in.keys[I], static_cast<int>(I));
+          for (std::size_t a = 0; a < f.alias_count; ++a) in.lookup.emplace_back(std::string(f.aliases[a]), static_cast<int>(I));
+        }(),
+        ...);
+  }(std::make_index_sequence<N>{});
+  for (std::size_t k = 0; k < N; ++k) {
+    append_string(in.prefix[k], in.keys[k]);
+    in.prefix[k] += ':';
+  }
+  in.expect_struct = struct_expectation(D::name);
+  in.expect_length = struct_length_expectation(D::name, N);
+  return in;
+}
 
 }  // namespace detail
 
 template <class T>
 struct Codec<T, std::enable_if_t<detail::Described<T>>> : detail::RecordCodec<T> {};
+
+}  // namespace halvo::json
+
+// After a record's description in its header: the record's codec is compiled in one
+// file only, the one that says HALVO_JSON_RECORD_INSTANCE for it; everywhere else its
+// readers and writers are called, not compiled again.
+#define HALVO_JSON_EXTERN_RECORD(...) extern template struct halvo::json::detail::RecordCodec<__VA_ARGS__>
+#define HALVO_JSON_RECORD_INSTANCE(...) template struct halvo::json::detail::RecordCodec<__VA_ARGS__>
+
+namespace halvo::json {
 
 }  // namespace halvo::json

@@ -13,3 +13,7 @@ void sort_tabs(std::vector<IssueTab>& tabs) {
 }
 
 }  // namespace halvo::admin::code_quality
+
+HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::CodeFix);
+HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::CodeIssue);
+HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::IssueTab);

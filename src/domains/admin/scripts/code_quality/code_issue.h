@@ -174,6 +174,7 @@ struct halvo::json::Record<halvo::admin::code_quality::CodeFix> {
   static constexpr std::string_view name = "CodeFix";
   static constexpr auto fields = std::make_tuple(field("range", &T::range), field("text", &T::text));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::CodeFix);
 
 template <>
 struct halvo::json::Record<halvo::admin::code_quality::CodeIssue> {
@@ -190,6 +191,7 @@ struct halvo::json::Record<halvo::admin::code_quality::CodeIssue> {
       field("file_extension", &T::file_extension), field("location", &T::location),
       field("raw_line", &T::raw_line), field("metadata", &T::metadata));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::CodeIssue);
 
 template <>
 struct halvo::json::Record<halvo::admin::code_quality::IssueTab> {
@@ -199,3 +201,4 @@ struct halvo::json::Record<halvo::admin::code_quality::IssueTab> {
       std::make_tuple(field("id", &T::id), field("title", &T::title), field("icon", &T::icon),
                       field("count", &T::count), field("issues", &T::issues));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::IssueTab);

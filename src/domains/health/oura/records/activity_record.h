@@ -55,6 +55,7 @@ struct halvo::json::Record<halvo::oura::ActivityContributors> {
                       field("recovery_time", &T::recovery_time), field("stay_active", &T::stay_active),
                       field("training_frequency", &T::training_frequency), field("training_volume", &T::training_volume));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::ActivityContributors);
 
 template <>
 struct halvo::json::Record<halvo::oura::DailyActivityRecord> {
@@ -74,3 +75,4 @@ struct halvo::json::Record<halvo::oura::DailyActivityRecord> {
       field("target_meters", &T::target_meters), field("total_calories", &T::total_calories),
       oura::date_field("day", &T::day), oura::datetime_field("timestamp", &T::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyActivityRecord);

@@ -68,6 +68,7 @@ struct halvo::json::Record<halvo::oura::AggregatedHeartRate> {
   static constexpr auto fields =
       std::make_tuple(field("average_awake_bpm", &T::average_awake_bpm), field("average_rest_bpm", &T::average_rest_bpm));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::AggregatedHeartRate);
 
 template <>
 struct halvo::json::Record<halvo::oura::DailyOuraRecord> {
@@ -86,3 +87,4 @@ struct halvo::json::Record<halvo::oura::DailyOuraRecord> {
       field("created_at", &T::created_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value),
       field("synced_at", &T::synced_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyOuraRecord);

@@ -59,3 +59,4 @@ struct halvo::json::Record<halvo::oura::FullSleepRecord> {
       field("time_in_bed", &T::time_in_bed), field("total_sleep_duration", &T::total_sleep_duration),
       field("sleep_type", &T::sleep_type));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::FullSleepRecord);

@@ -47,6 +47,7 @@ struct halvo::json::Record<halvo::oura::HeartRateEvent> {
   static constexpr auto fields = std::make_tuple(field("bpm", &T::bpm), field("source", &T::source),
                                                  oura::datetime_field("timestamp", &T::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::HeartRateEvent);
 
 template <>
 struct halvo::json::Record<halvo::oura::Spo2Percentage> {
@@ -54,6 +55,7 @@ struct halvo::json::Record<halvo::oura::Spo2Percentage> {
   static constexpr std::string_view name = "Spo2Percentage";
   static constexpr auto fields = std::make_tuple(field("average", &T::average));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::Spo2Percentage);
 
 template <>
 struct halvo::json::Record<halvo::oura::DailySpo2Record> {
@@ -63,6 +65,7 @@ struct halvo::json::Record<halvo::oura::DailySpo2Record> {
       std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day), field("spo2_percentage", &T::spo2_percentage),
                       field("breathing_disturbance_index", &T::breathing_disturbance_index));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::DailySpo2Record);
 
 template <>
 struct halvo::json::Record<halvo::oura::DailyCardiovascularAgeRecord> {
@@ -70,6 +73,7 @@ struct halvo::json::Record<halvo::oura::DailyCardiovascularAgeRecord> {
   static constexpr std::string_view name = "DailyCardiovascularAgeRecord";
   static constexpr auto fields = std::make_tuple(oura::date_field("day", &T::day), field("vascular_age", &T::vascular_age));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyCardiovascularAgeRecord);
 
 template <>
 struct halvo::json::Record<halvo::oura::Vo2MaxRecord> {
@@ -78,3 +82,4 @@ struct halvo::json::Record<halvo::oura::Vo2MaxRecord> {
   static constexpr auto fields = std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day),
                                                  oura::datetime_field("timestamp", &T::timestamp), field("vo2_max", &T::vo2_max));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::Vo2MaxRecord);

@@ -48,6 +48,7 @@ struct halvo::json::Record<halvo::oura::HistorySyncedData> {
                       field("end", &T::end).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
                       field("imported_days", &T::imported_days));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::HistorySyncedData);
 
 template <>
 struct halvo::json::Record<halvo::oura::stored_dates::Row> {
@@ -56,3 +57,4 @@ struct halvo::json::Record<halvo::oura::stored_dates::Row> {
   static constexpr auto fields =
       std::make_tuple(field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::stored_dates::Row);

@@ -38,6 +38,7 @@ struct halvo::json::Record<halvo::oura::ResilienceContributors> {
   static constexpr auto fields = std::make_tuple(field("sleep_recovery", &T::sleep_recovery),
                                                  field("daytime_recovery", &T::daytime_recovery), field("stress", &T::stress));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::ResilienceContributors);
 
 template <>
 struct halvo::json::Record<halvo::oura::DailyResilienceRecord> {
@@ -46,6 +47,7 @@ struct halvo::json::Record<halvo::oura::DailyResilienceRecord> {
   static constexpr auto fields = std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day),
                                                  field("contributors", &T::contributors), field("level", &T::level));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyResilienceRecord);
 
 template <>
 struct halvo::json::Record<halvo::oura::DailyStressRecord> {
@@ -56,3 +58,4 @@ struct halvo::json::Record<halvo::oura::DailyStressRecord> {
                       field("recovery_high", &T::recovery_high), field("day_summary", &T::day_summary),
                       oura::datetime_field("timestamp", &T::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyStressRecord);

@@ -30,6 +30,7 @@ struct halvo::json::Record<halvo::oura::RestModeEpisode> {
   static constexpr std::string_view name = "RestModeEpisode";
   static constexpr auto fields = std::make_tuple(field("tags", &T::tags), oura::datetime_field("timestamp", &T::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::RestModeEpisode);
 
 template <>
 struct halvo::json::Record<halvo::oura::RestModePeriodRecord> {
@@ -40,3 +41,4 @@ struct halvo::json::Record<halvo::oura::RestModePeriodRecord> {
                       field("episodes", &T::episodes), oura::date_field("start_day", &T::start_day),
                       field("start_time", &T::start_time));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::RestModePeriodRecord);

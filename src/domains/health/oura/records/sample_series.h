@@ -47,6 +47,7 @@ struct halvo::json::Record<halvo::oura::MeasurementSet> {
   static constexpr auto fields =
       std::make_tuple(field("interval", &T::interval), field("items", &T::items), field("timestamp", &T::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::MeasurementSet);
 
 template <>
 struct halvo::json::Record<halvo::oura::ActivityMetData> {
@@ -56,6 +57,7 @@ struct halvo::json::Record<halvo::oura::ActivityMetData> {
                                                  field("items", &T::items).read_with(&halvo::oura::read_met_items),
                                                  field("timestamp", &T::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::ActivityMetData);
 
 template <>
 struct halvo::json::Record<halvo::oura::SessionDataSet> {
@@ -64,3 +66,4 @@ struct halvo::json::Record<halvo::oura::SessionDataSet> {
   static constexpr auto fields =
       std::make_tuple(field("interval", &T::interval), field("items", &T::items), field("timestamp", &T::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::SessionDataSet);

@@ -68,6 +68,7 @@ struct halvo::json::Record<halvo::oura::ReadinessContributors> {
                       field("previous_night", &T::previous_night), field("recovery_index", &T::recovery_index),
                       field("resting_heart_rate", &T::resting_heart_rate), field("sleep_balance", &T::sleep_balance));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::ReadinessContributors);
 
 template <>
 struct halvo::json::Record<halvo::oura::DailyReadinessRecord> {
@@ -78,6 +79,7 @@ struct halvo::json::Record<halvo::oura::DailyReadinessRecord> {
       field("score", &T::score), field("temperature_deviation", &T::temperature_deviation),
       field("temperature_trend_deviation", &T::temperature_trend_deviation), oura::datetime_field("timestamp", &T::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyReadinessRecord);
 
 template <>
 struct halvo::json::Record<halvo::oura::SleepContributors> {
@@ -88,6 +90,7 @@ struct halvo::json::Record<halvo::oura::SleepContributors> {
                       field("rem_sleep", &T::rem_sleep), field("restfulness", &T::restfulness), field("timing", &T::timing),
                       field("total_sleep", &T::total_sleep));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::SleepContributors);
 
 template <>
 struct halvo::json::Record<halvo::oura::DailySleepRecord> {
@@ -97,6 +100,7 @@ struct halvo::json::Record<halvo::oura::DailySleepRecord> {
       std::make_tuple(field("id", &T::id), field("contributors", &T::contributors), oura::date_field("day", &T::day),
                       field("score", &T::score), oura::datetime_field("timestamp", &T::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::DailySleepRecord);
 
 template <>
 struct halvo::json::Record<halvo::oura::ReadinessSnapshot> {
@@ -106,3 +110,4 @@ struct halvo::json::Record<halvo::oura::ReadinessSnapshot> {
                                                  field("temperature_deviation", &T::temperature_deviation),
                                                  field("temperature_trend_deviation", &T::temperature_trend_deviation));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::ReadinessSnapshot);

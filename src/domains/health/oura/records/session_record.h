@@ -30,3 +30,4 @@ struct halvo::json::Record<halvo::oura::SessionRecord> {
       field("heart_rate_variability", &T::heart_rate_variability), field("mood", &T::mood),
       field("motion_count", &T::motion_count));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::SessionRecord);

@@ -29,6 +29,7 @@ struct halvo::json::Record<halvo::oura::OptimalBedtime> {
   static constexpr auto fields =
       std::make_tuple(field("day_tz", &T::day_tz), field("start_offset", &T::start_offset), field("end_offset", &T::end_offset));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::OptimalBedtime);
 
 template <>
 struct halvo::json::Record<halvo::oura::SleepTimeRecord> {
@@ -38,3 +39,4 @@ struct halvo::json::Record<halvo::oura::SleepTimeRecord> {
       std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day), field("optimal_bedtime", &T::optimal_bedtime),
                       field("recommendation", &T::recommendation), field("status", &T::status));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::SleepTimeRecord);

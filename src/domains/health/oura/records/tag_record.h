@@ -28,3 +28,4 @@ struct halvo::json::Record<halvo::oura::EnhancedTagRecord> {
                       oura::date_field("end_day", &T::end_day), field("comment", &T::comment),
                       field("custom_name", &T::custom_name));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::EnhancedTagRecord);

@@ -30,3 +30,4 @@ struct halvo::json::Record<halvo::oura::WorkoutRecord> {
                       field("intensity", &T::intensity), field("label", &T::label), field("source", &T::source),
                       field("start_datetime", &T::start_datetime));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::oura::WorkoutRecord);

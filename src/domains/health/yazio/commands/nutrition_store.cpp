@@ -207,3 +207,5 @@ Result<std::string> get_yazio_stored_data(const std::optional<std::string>& date
 }
 
 }  // namespace halvo::yazio
+
+HALVO_JSON_RECORD_INSTANCE(halvo::yazio::YazioSyncRequest);

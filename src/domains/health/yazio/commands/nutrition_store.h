@@ -53,3 +53,4 @@ struct halvo::json::Record<halvo::yazio::YazioSyncRequest> {
   static constexpr std::string_view name = "YazioSyncRequest";
   static constexpr auto fields = std::make_tuple(field("date", &T::date), field("force_sync", &T::force_sync));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::YazioSyncRequest);

@@ -55,6 +55,7 @@ struct halvo::json::Record<halvo::yazio::UserConsumedItem> {
       field("product_id", &T::product_id), field("amount", &T::amount), field("serving", &T::serving),
       field("serving_quantity", &T::serving_quantity));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserConsumedItem);
 
 template <>
 struct halvo::json::Record<halvo::yazio::UserConsumedItemsResponse> {
@@ -64,6 +65,7 @@ struct halvo::json::Record<halvo::yazio::UserConsumedItemsResponse> {
       std::make_tuple(field("products", &T::products), field("recipe_portions", &T::recipe_portions),
                       field("simple_products", &T::simple_products));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserConsumedItemsResponse);
 
 template <>
 struct halvo::json::Record<halvo::yazio::Serving> {
@@ -71,3 +73,4 @@ struct halvo::json::Record<halvo::yazio::Serving> {
   static constexpr std::string_view name = "Serving";
   static constexpr auto fields = std::make_tuple(field("serving", &T::serving), field("amount", &T::amount));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::Serving);

@@ -47,6 +47,7 @@ struct halvo::json::Record<halvo::yazio::UserGoals> {
       field("nutrient.carb", &T::carb), field("activity.step", &T::steps), field("bodyvalue.weight", &T::weight),
       field("water", &T::water));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserGoals);
 
 template <>
 struct halvo::json::Record<halvo::yazio::Goals> {
@@ -57,6 +58,7 @@ struct halvo::json::Record<halvo::yazio::Goals> {
       field("nutrient.protein", &T::protein), field("nutrient.fat", &T::fat), field("nutrient.carb", &T::carb),
       field("bodyvalue.weight", &T::weight));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::Goals);
 
 template <>
 struct halvo::json::Record<halvo::yazio::User> {
@@ -66,3 +68,4 @@ struct halvo::json::Record<halvo::yazio::User> {
       std::make_tuple(field("start_weight", &T::start_weight), field("current_weight", &T::current_weight),
                       field("goal", &T::goal), field("sex", &T::sex));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::User);

@@ -54,6 +54,7 @@ struct halvo::json::Record<halvo::yazio::Nutrients> {
       field("vitamin.b1", &T::vitamin_b1), field("vitamin.b12", &T::vitamin_b12), field("vitamin.b2", &T::vitamin_b2),
       field("vitamin.b6", &T::vitamin_b6), field("vitamin.d", &T::vitamin_d), field("vitamin.e", &T::vitamin_e));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::Nutrients);
 
 template <>
 struct halvo::json::Record<halvo::yazio::Product> {
@@ -66,3 +67,4 @@ struct halvo::json::Record<halvo::yazio::Product> {
       field("updated_at", &T::updated_at), field("servings", &T::servings), field("base_unit", &T::base_unit),
       field("eans", &T::eans), field("language", &T::language), field("countries", &T::countries));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::Product);

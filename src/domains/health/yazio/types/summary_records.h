@@ -56,6 +56,7 @@ struct halvo::json::Record<halvo::yazio::BasicNutrients> {
       std::make_tuple(field("energy.energy", &T::energy), field("nutrient.carb", &T::carb),
                       field("nutrient.protein", &T::protein), field("nutrient.fat", &T::fat));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::BasicNutrients);
 
 template <>
 struct halvo::json::Record<halvo::yazio::Meal> {
@@ -63,6 +64,7 @@ struct halvo::json::Record<halvo::yazio::Meal> {
   static constexpr std::string_view name = "Meal";
   static constexpr auto fields = std::make_tuple(field("energy_goal", &T::energy_goal), field("nutrients", &T::nutrients));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::Meal);
 
 template <>
 struct halvo::json::Record<halvo::yazio::Meals> {
@@ -71,6 +73,7 @@ struct halvo::json::Record<halvo::yazio::Meals> {
   static constexpr auto fields = std::make_tuple(field("breakfast", &T::breakfast), field("lunch", &T::lunch),
                                                  field("dinner", &T::dinner), field("snack", &T::snack));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::Meals);
 
 template <>
 struct halvo::json::Record<halvo::yazio::Units> {
@@ -80,6 +83,7 @@ struct halvo::json::Record<halvo::yazio::Units> {
       std::make_tuple(field("unit_mass", &T::unit_mass), field("unit_energy", &T::unit_energy),
                       field("unit_serving", &T::unit_serving), field("unit_length", &T::unit_length));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::Units);
 
 template <>
 struct halvo::json::Record<halvo::yazio::UserDailySummary> {
@@ -91,3 +95,4 @@ struct halvo::json::Record<halvo::yazio::UserDailySummary> {
       field("units", &T::units), field("meals", &T::meals), field("user", &T::user),
       field("active_fasting_countdown_template_key", &T::active_fasting_countdown_template_key));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserDailySummary);

@@ -24,3 +24,4 @@ struct halvo::json::Record<halvo::yazio::TokenResponse> {
       std::make_tuple(field("token_type", &T::token_type), field("access_token", &T::access_token),
                       field("refresh_token", &T::refresh_token), field("expires_in", &T::expires_in));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::yazio::TokenResponse);

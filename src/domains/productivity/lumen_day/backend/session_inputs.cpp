@@ -43,3 +43,5 @@ Result<std::vector<SessionInput>> get_ordered_session_inputs(const SupabaseClien
 }
 
 }  // namespace halvo::lumen_day
+
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::SessionInput);

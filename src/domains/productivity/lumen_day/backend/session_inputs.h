@@ -58,6 +58,7 @@ struct halvo::json::Record<halvo::lumen_day::SessionInput> {
       field("session_id", &T::session_id), field("step", &T::step), field("input_type", &T::input_type),
       field("value", &T::value), field("meta", &T::meta).skip_if_none());
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SessionInput);
 
 template <>
 struct halvo::shell::ArgReader<halvo::lumen_day::SessionInput> {

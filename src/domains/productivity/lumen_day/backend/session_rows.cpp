@@ -172,3 +172,5 @@ Status delete_session_row(const SupabaseClient& client, const uuid::Uuid& id) {
 }
 
 }  // namespace halvo::lumen_day
+
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::SupabaseSession);

@@ -76,3 +76,4 @@ struct halvo::json::Record<halvo::lumen_day::SupabaseSession> {
                       field("current_step", &T::current_step), field("completed_steps", &T::completed_steps),
                       field("start_time", &T::start_time), field("end_time", &T::end_time));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SupabaseSession);

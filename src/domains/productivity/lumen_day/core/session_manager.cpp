@@ -53,3 +53,5 @@ bool SessionManager::Held::holds(const uuid::Uuid& id) const {
 }
 
 }  // namespace halvo::lumen_day
+
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::SessionProgress);

@@ -83,3 +83,4 @@ struct halvo::json::Record<halvo::lumen_day::SessionProgress> {
                       field("completion_percentage", &T::completion_percentage),
                       field("elapsed_time", &T::elapsed_time), field("estimated_remaining", &T::estimated_remaining));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SessionProgress);

@@ -90,3 +90,5 @@ std::string date_display(time::Date day, time::Date today) {
 }
 
 }  // namespace halvo::lumen_day
+
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::SessionStats);

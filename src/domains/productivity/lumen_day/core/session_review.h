@@ -56,3 +56,4 @@ struct halvo::json::Record<halvo::lumen_day::SessionStats> {
       field("last_session_date", &T::last_session_date), field("next_goal_milestone", &T::next_goal_milestone),
       field("sessions_until_milestone", &T::sessions_until_milestone));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SessionStats);

@@ -24,3 +24,6 @@ Affirmation new_affirmation(std::string text, AffirmationType type, const time::
 }
 
 }  // namespace halvo::lumen_day
+
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::Affirmation);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::AffirmationCreateRequest);

@@ -60,6 +60,7 @@ struct halvo::json::Record<halvo::lumen_day::Affirmation> {
           .read_with(&halvo::lumen_day::read_instant_field)
           .write_with(&halvo::lumen_day::instant_field_value));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::Affirmation);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::AffirmationCreateRequest> {
@@ -68,3 +69,4 @@ struct halvo::json::Record<halvo::lumen_day::AffirmationCreateRequest> {
   static constexpr auto fields =
       std::make_tuple(field("text", &T::text), field("affirmationType", &T::affirmation_type));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::AffirmationCreateRequest);

@@ -29,3 +29,9 @@ Result<time::Date> read_date_field(const json::Value& v) {
 json::Value date_field_value(const time::Date& d) { return json::Value(time::format_date(d)); }
 
 }  // namespace halvo::lumen_day
+
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::JournalEntry);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::UpdateJournalEntryRequest);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::MorningScribingRequest);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::EveningReflectionRequest);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::JournalStats);

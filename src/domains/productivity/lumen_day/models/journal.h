@@ -93,6 +93,7 @@ struct halvo::json::Record<halvo::lumen_day::JournalEntry> {
           .read_with(&halvo::lumen_day::read_instant_field)
           .write_with(&halvo::lumen_day::instant_field_value));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::JournalEntry);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::UpdateJournalEntryRequest> {
@@ -104,6 +105,7 @@ struct halvo::json::Record<halvo::lumen_day::UpdateJournalEntryRequest> {
       field("good_deed", &T::good_deed), field("learned_today", &T::learned_today),
       field("amazing_things", &T::amazing_things));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::UpdateJournalEntryRequest);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::MorningScribingRequest> {
@@ -113,6 +115,7 @@ struct halvo::json::Record<halvo::lumen_day::MorningScribingRequest> {
       std::make_tuple(field("date", &T::date), field("gratitude_items", &T::gratitude_items),
                       field("would_be_great_if", &T::would_be_great_if), field("daily_affirmation", &T::daily_affirmation));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::MorningScribingRequest);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::EveningReflectionRequest> {
@@ -122,6 +125,7 @@ struct halvo::json::Record<halvo::lumen_day::EveningReflectionRequest> {
       std::make_tuple(field("date", &T::date), field("good_deed", &T::good_deed),
                       field("learned_today", &T::learned_today), field("amazing_things", &T::amazing_things));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::EveningReflectionRequest);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::JournalStats> {
@@ -131,3 +135,4 @@ struct halvo::json::Record<halvo::lumen_day::JournalStats> {
       std::make_tuple(field("total_entries", &T::total_entries), field("current_streak", &T::current_streak),
                       field("completion_rate", &T::completion_rate), field("entries_this_month", &T::entries_this_month));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::JournalStats);

@@ -17,3 +17,10 @@ std::vector<TimerSound> timer_sounds() {
 }
 
 }  // namespace halvo::lumen_day
+
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::VisualizationData);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::ExerciseVideoData);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::ExerciseVideoResponse);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::UploadVisualizationRequest);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::FileValidationResult);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::TimerSound);

@@ -63,6 +63,7 @@ struct halvo::json::Record<halvo::lumen_day::VisualizationData> {
   static constexpr auto fields = std::make_tuple(field("image_data", &T::image_data), field("file_name", &T::file_name),
                                                  field("file_size", &T::file_size), field("mime_type", &T::mime_type));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::VisualizationData);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::ExerciseVideoData> {
@@ -70,6 +71,7 @@ struct halvo::json::Record<halvo::lumen_day::ExerciseVideoData> {
   static constexpr std::string_view name = "ExerciseVideoData";
   static constexpr auto fields = std::make_tuple(field("videoUrl", &T::video_url));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::ExerciseVideoData);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::ExerciseVideoResponse> {
@@ -77,6 +79,7 @@ struct halvo::json::Record<halvo::lumen_day::ExerciseVideoResponse> {
   static constexpr std::string_view name = "ExerciseVideoResponse";
   static constexpr auto fields = std::make_tuple(field("video_url", &T::video_url));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::ExerciseVideoResponse);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::UploadVisualizationRequest> {
@@ -84,6 +87,7 @@ struct halvo::json::Record<halvo::lumen_day::UploadVisualizationRequest> {
   static constexpr std::string_view name = "UploadVisualizationRequest";
   static constexpr auto fields = std::make_tuple(field("file_path", &T::file_path));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::UploadVisualizationRequest);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::FileValidationResult> {
@@ -92,6 +96,7 @@ struct halvo::json::Record<halvo::lumen_day::FileValidationResult> {
   static constexpr auto fields = std::make_tuple(field("name", &T::name), field("size", &T::size),
                                                  field("mime_type", &T::mime_type), field("is_valid", &T::is_valid));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::FileValidationResult);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::TimerSound> {
@@ -101,3 +106,4 @@ struct halvo::json::Record<halvo::lumen_day::TimerSound> {
                                                  field("duration_seconds", &T::duration_seconds),
                                                  field("is_valid", &T::is_valid));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::TimerSound);

@@ -131,3 +131,6 @@ json::Value optional_instant_field_value(const std::optional<time::Instant>& t) 
 }
 
 }  // namespace halvo::lumen_day
+
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::StepTimer);
+HALVO_JSON_RECORD_INSTANCE(halvo::lumen_day::Session);

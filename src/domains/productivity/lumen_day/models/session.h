@@ -151,6 +151,7 @@ struct halvo::json::Record<halvo::lumen_day::StepTimer> {
           .write_with(&halvo::lumen_day::optional_instant_field_value),
       field("duration_seconds", &T::duration_seconds));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::StepTimer);
 
 template <>
 struct halvo::json::Record<halvo::lumen_day::Session> {
@@ -171,3 +172,4 @@ struct halvo::json::Record<halvo::lumen_day::Session> {
           .write_with(&halvo::lumen_day::optional_instant_field_value),
       field("step_timers", &T::step_timers));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::Session);

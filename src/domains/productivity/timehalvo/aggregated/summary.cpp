@@ -109,3 +109,9 @@ Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db
 }
 
 }  // namespace halvo::aggregated
+
+HALVO_JSON_RECORD_INSTANCE(halvo::aggregated::SessionFilter);
+HALVO_JSON_RECORD_INSTANCE(halvo::aggregated::ChartRow);
+HALVO_JSON_RECORD_INSTANCE(halvo::aggregated::CategoryTotal);
+HALVO_JSON_RECORD_INSTANCE(halvo::aggregated::PeriodSession);
+HALVO_JSON_RECORD_INSTANCE(halvo::aggregated::AggregatedSummary);

@@ -85,6 +85,7 @@ struct halvo::json::Record<halvo::aggregated::SessionFilter> {
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(field("start_date", &T::start_date), field("end_date", &T::end_date));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::aggregated::SessionFilter);
 
 template <>
 struct halvo::json::Record<halvo::aggregated::ChartRow> {
@@ -92,6 +93,7 @@ struct halvo::json::Record<halvo::aggregated::ChartRow> {
   static constexpr std::string_view name = "ChartRow";
   static constexpr auto fields = std::make_tuple(field("label", &T::label), field("minutes", &T::minutes));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::aggregated::ChartRow);
 
 template <>
 struct halvo::json::Record<halvo::aggregated::CategoryTotal> {
@@ -100,6 +102,7 @@ struct halvo::json::Record<halvo::aggregated::CategoryTotal> {
   static constexpr auto fields =
       std::make_tuple(field("workspace", &T::workspace), field("aspect", &T::aspect), field("minutes", &T::minutes));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::aggregated::CategoryTotal);
 
 template <>
 struct halvo::json::Record<halvo::aggregated::PeriodSession> {
@@ -109,6 +112,7 @@ struct halvo::json::Record<halvo::aggregated::PeriodSession> {
       field("workspace", &T::workspace), field("aspect", &T::aspect), field("start_time", &T::start_time),
       field("end_time", &T::end_time), field("duration_seconds", &T::duration_seconds), field("notes", &T::notes));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::aggregated::PeriodSession);
 
 template <>
 struct halvo::json::Record<halvo::aggregated::AggregatedSummary> {
@@ -119,3 +123,4 @@ struct halvo::json::Record<halvo::aggregated::AggregatedSummary> {
       field("monthly_chart", &T::monthly_chart), field("category_chart", &T::category_chart),
       field("period_sessions", &T::period_sessions));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::aggregated::AggregatedSummary);

@@ -109,3 +109,6 @@ std::string chunk_plan_text(const ChunkPlan& plan) {
 }
 
 }  // namespace halvo::dashboard::chunks
+
+HALVO_JSON_RECORD_INSTANCE(halvo::dashboard::chunks::ShortfallEntry);
+HALVO_JSON_RECORD_INSTANCE(halvo::dashboard::chunks::ChunkEntry);

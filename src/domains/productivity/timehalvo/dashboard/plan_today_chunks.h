@@ -55,6 +55,7 @@ struct halvo::json::Record<halvo::dashboard::chunks::ShortfallEntry> {
   static constexpr auto fields = std::make_tuple(field("child", &T::child), field("parent", &T::parent),
                                                  field("shortfall", &T::shortfall), field("status", &T::status));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::dashboard::chunks::ShortfallEntry);
 
 template <>
 struct halvo::json::Record<halvo::dashboard::chunks::ChunkEntry> {
@@ -64,3 +65,4 @@ struct halvo::json::Record<halvo::dashboard::chunks::ChunkEntry> {
                                                  field("use_hours", &T::use_hours),
                                                  field("shortfall_before", &T::shortfall_before));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::dashboard::chunks::ChunkEntry);

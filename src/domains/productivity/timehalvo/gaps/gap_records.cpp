@@ -73,3 +73,10 @@ json::Value write_efficiency_metrics(const EfficiencyMetrics& m) {
 }
 
 }  // namespace halvo::gaps
+
+HALVO_JSON_RECORD_INSTANCE(halvo::gaps::DayHoursInput);
+HALVO_JSON_RECORD_INSTANCE(halvo::gaps::FillGapsRequest);
+HALVO_JSON_RECORD_INSTANCE(halvo::gaps::SurplusSuggestion);
+HALVO_JSON_RECORD_INSTANCE(halvo::gaps::EnhancedGapsRequest);
+HALVO_JSON_RECORD_INSTANCE(halvo::gaps::DetailedEntry);
+HALVO_JSON_RECORD_INSTANCE(halvo::gaps::DetailedGapsRequest);

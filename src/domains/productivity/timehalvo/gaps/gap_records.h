@@ -121,6 +121,7 @@ struct halvo::json::Record<halvo::gaps::DayHoursInput> {
   static constexpr std::string_view name = "DayHoursInput";
   static constexpr auto fields = std::make_tuple(field("date", &T::date), field("hours", &T::hours));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::gaps::DayHoursInput);
 
 template <>
 struct halvo::json::Record<halvo::gaps::FillGapsRequest> {
@@ -129,6 +130,7 @@ struct halvo::json::Record<halvo::gaps::FillGapsRequest> {
   static constexpr auto fields =
       std::make_tuple(field("start_date", &T::start_date), field("daily_hours", &T::daily_hours));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::gaps::FillGapsRequest);
 
 template <>
 struct halvo::json::Record<halvo::gaps::SurplusSuggestion> {
@@ -140,6 +142,7 @@ struct halvo::json::Record<halvo::gaps::SurplusSuggestion> {
       field("duration_hours", &T::duration_hours), field("notes", &T::notes),
       field("suggestion_type", &T::suggestion_type));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::gaps::SurplusSuggestion);
 
 template <>
 struct halvo::json::Record<halvo::gaps::EnhancedGapsRequest> {
@@ -150,6 +153,7 @@ struct halvo::json::Record<halvo::gaps::EnhancedGapsRequest> {
       field("surplus_suggestions", &T::surplus_suggestions), field("total_input_hours", &T::total_input_hours),
       field("total_shortfall", &T::total_shortfall), field("surplus_hours", &T::surplus_hours));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::gaps::EnhancedGapsRequest);
 
 template <>
 struct halvo::json::Record<halvo::gaps::DetailedEntry> {
@@ -160,6 +164,7 @@ struct halvo::json::Record<halvo::gaps::DetailedEntry> {
       field("start_time", &T::start_time), field("end_time", &T::end_time),
       field("duration_hours", &T::duration_hours), field("notes", &T::notes));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::gaps::DetailedEntry);
 
 template <>
 struct halvo::json::Record<halvo::gaps::DetailedGapsRequest> {
@@ -169,3 +174,4 @@ struct halvo::json::Record<halvo::gaps::DetailedGapsRequest> {
       std::make_tuple(field("start_date", &T::start_date), field("detailed_entries", &T::detailed_entries),
                       field("total_hours", &T::total_hours));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::gaps::DetailedGapsRequest);

@@ -20,3 +20,5 @@ std::map<std::string, std::vector<GroupedTask>> group_by_aspect(const std::vecto
 }
 
 }  // namespace halvo::kanban
+
+HALVO_JSON_RECORD_INSTANCE(halvo::kanban::GroupedTask);

@@ -34,3 +34,4 @@ struct halvo::json::Record<halvo::kanban::GroupedTask> {
       std::make_tuple(field("task", &T::task), field("score", &T::score), field("deadline", &T::deadline),
                       field("workspace", &T::workspace), field("id", &T::id), field("status", &T::status));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::kanban::GroupedTask);

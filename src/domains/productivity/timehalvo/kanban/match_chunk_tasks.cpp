@@ -37,3 +37,6 @@ std::vector<MatchedChunk> match_chunk_tasks(const std::vector<MatchChunk>& chunk
 }
 
 }  // namespace halvo::kanban
+
+HALVO_JSON_RECORD_INSTANCE(halvo::kanban::MatchChunk);
+HALVO_JSON_RECORD_INSTANCE(halvo::kanban::MatchedChunk);

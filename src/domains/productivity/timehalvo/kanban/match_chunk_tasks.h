@@ -42,6 +42,7 @@ struct halvo::json::Record<halvo::kanban::MatchChunk> {
                                                  field("shortfall_before", &T::shortfall_before),
                                                  field("use_hours", &T::use_hours));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::kanban::MatchChunk);
 
 template <>
 struct halvo::json::Record<halvo::kanban::MatchedChunk> {
@@ -52,3 +53,4 @@ struct halvo::json::Record<halvo::kanban::MatchedChunk> {
       field("shortfall_before", &T::shortfall_before), field("task_id", &T::task_id),
       field("task_name", &T::task_name), field("score", &T::score), field("deadline", &T::deadline));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::kanban::MatchedChunk);

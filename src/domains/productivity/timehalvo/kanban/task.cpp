@@ -31,3 +31,7 @@ std::int64_t saturating_i64(double x) {
 }
 
 }  // namespace halvo::kanban
+
+HALVO_JSON_RECORD_INSTANCE(halvo::kanban::TopTaskInput);
+HALVO_JSON_RECORD_INSTANCE(halvo::kanban::GroupedTaskInput);
+HALVO_JSON_RECORD_INSTANCE(halvo::kanban::MatchTaskInput);

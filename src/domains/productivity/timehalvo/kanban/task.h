@@ -68,6 +68,7 @@ struct halvo::json::Record<halvo::kanban::TopTaskInput> {
       std::make_tuple(field("id", &T::id), field("task", &T::task), field("aspect", &T::aspect),
                       field("score", &T::score), halvo::kanban::detail::deadline_field<T>(), field("status", &T::status));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::kanban::TopTaskInput);
 
 template <>
 struct halvo::json::Record<halvo::kanban::GroupedTaskInput> {
@@ -77,6 +78,7 @@ struct halvo::json::Record<halvo::kanban::GroupedTaskInput> {
       field("id", &T::id), field("task", &T::task), field("aspect", &T::aspect), field("score", &T::score),
       halvo::kanban::detail::deadline_field<T>(), field("workspace", &T::workspace), field("status", &T::status));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::kanban::GroupedTaskInput);
 
 template <>
 struct halvo::json::Record<halvo::kanban::MatchTaskInput> {
@@ -86,3 +88,4 @@ struct halvo::json::Record<halvo::kanban::MatchTaskInput> {
       field("id", &T::id), field("task", &T::task), field("aspect", &T::aspect), field("workspace", &T::workspace),
       field("score", &T::score), halvo::kanban::detail::deadline_field<T>(), field("status", &T::status));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::kanban::MatchTaskInput);

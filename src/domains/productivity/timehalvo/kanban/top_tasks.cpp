@@ -37,3 +37,5 @@ std::vector<TopTask> top_tasks_by_aspect(const std::vector<TopTaskInput>& tasks,
 }
 
 }  // namespace halvo::kanban
+
+HALVO_JSON_RECORD_INSTANCE(halvo::kanban::TopTask);

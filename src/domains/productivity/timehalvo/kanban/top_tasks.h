@@ -41,3 +41,4 @@ struct halvo::json::Record<halvo::kanban::TopTask> {
       std::make_tuple(field("aspect", &T::aspect), field("task", &T::task), field("score", &T::score),
                       field("deadline_days", &T::deadline_days), field("id", &T::id), field("status", &T::status));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::kanban::TopTask);

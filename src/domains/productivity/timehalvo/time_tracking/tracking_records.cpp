@@ -17,3 +17,6 @@ Result<std::vector<TrackingSession>> read_tracking_session_list(const json::Valu
 }
 
 }  // namespace halvo::tracking
+
+HALVO_JSON_RECORD_INSTANCE(halvo::tracking::Activity);
+HALVO_JSON_RECORD_INSTANCE(halvo::tracking::TrackingSession);

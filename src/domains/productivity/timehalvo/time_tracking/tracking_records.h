@@ -66,6 +66,7 @@ struct halvo::json::Record<halvo::tracking::Activity> {
                       field("start_time", &T::start_time), field("end_time", &T::end_time),
                       field("duration_seconds", &T::duration_seconds), field("notes", &T::notes));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tracking::Activity);
 
 template <>
 struct halvo::json::Record<halvo::tracking::TrackingSession> {
@@ -76,3 +77,4 @@ struct halvo::json::Record<halvo::tracking::TrackingSession> {
                       field("start_time", &T::start_time), field("end_time", &T::end_time),
                       field("notes", &T::notes), field("created_at", &T::created_at));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tracking::TrackingSession);

@@ -63,6 +63,7 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotDevice> {
       std::make_tuple(field("device_id", &T::device_id), field("device_name", &T::device_name),
                       field("device_type", &T::device_type), field("hub_device_id", &T::hub_device_id));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDevice);
 
 template <>
 struct halvo::json::Record<halvo::switchbot::SwitchBotDevicesBody> {
@@ -72,6 +73,7 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotDevicesBody> {
   static constexpr auto fields =
       std::make_tuple(field("device_list", &T::device_list), field("infrared_remote_list", &T::infrared_remote_list));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDevicesBody);
 
 template <class Body>
 struct halvo::json::Record<halvo::switchbot::SwitchBotResponse<Body>> {
@@ -92,3 +94,4 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotDeviceStatus> {
       field("battery", &T::battery), field("version", &T::version), field("temperature", &T::temperature),
       field("humidity", &T::humidity));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDeviceStatus);

@@ -132,3 +132,5 @@ Status issue_device_commands(const TuyaClient& client, std::string_view device_i
 }
 
 }  // namespace halvo::tuya
+
+HALVO_JSON_RECORD_INSTANCE(halvo::tuya::TuyaDeviceProperties);

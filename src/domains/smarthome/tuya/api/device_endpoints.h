@@ -67,3 +67,4 @@ struct halvo::json::Record<halvo::tuya::TuyaDeviceProperties> {
       std::make_tuple(field("device_id", &T::device_id), field("status", &T::status), field("state", &T::state),
                       field("value", &T::value), field("last_update", &T::last_update));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaDeviceProperties);

@@ -41,6 +41,7 @@ struct halvo::json::Record<halvo::tuya::TuyaConfig> {
   static constexpr std::string_view name = "TuyaConfig";
   static constexpr auto fields = std::make_tuple(field("access_id", &T::access_id), field("access_key", &T::access_key));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaConfig);
 
 template <>
 struct halvo::json::Record<halvo::tuya::TuyaTokenResponse> {
@@ -50,6 +51,7 @@ struct halvo::json::Record<halvo::tuya::TuyaTokenResponse> {
       std::make_tuple(field("access_token", &T::access_token), field("refresh_token", &T::refresh_token),
                       field("uid", &T::uid), field("expire_time", &T::expire_time));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaTokenResponse);
 
 template <class R>
 struct halvo::json::Record<halvo::tuya::TuyaApiResponse<R>> {

@@ -60,3 +60,4 @@ struct halvo::json::Record<halvo::tuya::TuyaHomeOverview> {
   static constexpr auto fields =
       std::make_tuple(field("home_id", &T::home_id), field("name", &T::name), field("devices", &T::devices));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaHomeOverview);

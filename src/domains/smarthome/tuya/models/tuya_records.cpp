@@ -45,3 +45,9 @@ std::int64_t add_interval(std::int64_t last, std::uint64_t interval) {
 }
 
 }  // namespace halvo::tuya
+
+HALVO_JSON_RECORD_INSTANCE(halvo::tuya::TuyaCommand);
+HALVO_JSON_RECORD_INSTANCE(halvo::tuya::TuyaDevice);
+HALVO_JSON_RECORD_INSTANCE(halvo::tuya::AutoRefreshConfig);
+HALVO_JSON_RECORD_INSTANCE(halvo::tuya::RateLimitInfo);
+HALVO_JSON_RECORD_INSTANCE(halvo::tuya::AutoRefreshStatus);

@@ -104,6 +104,7 @@ struct halvo::json::Record<halvo::tuya::TuyaCommand> {
   static constexpr auto fields = std::make_tuple(field("code", &T::code),
                                                  field("value", &T::value).read_with(&halvo::tuya::read_command_value));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaCommand);
 
 template <>
 struct halvo::json::Record<halvo::tuya::TuyaDevice> {
@@ -114,6 +115,7 @@ struct halvo::json::Record<halvo::tuya::TuyaDevice> {
       field("status", &T::status), field("state", &T::state), field("value", &T::value), field("room", &T::room),
       field("ip", &T::ip), field("mac", &T::mac), field("version", &T::version));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaDevice);
 
 template <>
 struct halvo::json::Record<halvo::tuya::AutoRefreshConfig> {
@@ -125,6 +127,7 @@ struct halvo::json::Record<halvo::tuya::AutoRefreshConfig> {
       field("recommended_interval_seconds", &T::recommended_interval_seconds),
       field("rate_limit_per_second", &T::rate_limit_per_second));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tuya::AutoRefreshConfig);
 
 template <>
 struct halvo::json::Record<halvo::tuya::RateLimitInfo> {
@@ -137,6 +140,7 @@ struct halvo::json::Record<halvo::tuya::RateLimitInfo> {
       field("current_interval_seconds", &T::current_interval_seconds), field("is_valid", &T::is_valid),
       field("warning_message", &T::warning_message));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tuya::RateLimitInfo);
 
 template <>
 struct halvo::json::Record<halvo::tuya::AutoRefreshStatus> {
@@ -147,3 +151,4 @@ struct halvo::json::Record<halvo::tuya::AutoRefreshStatus> {
       field("next_refresh", &T::next_refresh), field("total_refreshes", &T::total_refreshes),
       field("rate_limit_info", &T::rate_limit_info));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::tuya::AutoRefreshStatus);

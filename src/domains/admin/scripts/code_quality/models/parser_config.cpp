@@ -10,3 +10,5 @@ ParserConfig default_parser_config() {
 }
 
 }  // namespace halvo::admin::code_quality
+
+HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::ParserConfig);

@@ -32,3 +32,4 @@ struct halvo::json::Record<halvo::admin::code_quality::ParserConfig> {
       field("enabled_parsers", &T::enabled_parsers), field("max_issues_per_category", &T::max_issues_per_category),
       field("include_suggestions", &T::include_suggestions), field("include_full_text", &T::include_full_text));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::ParserConfig);

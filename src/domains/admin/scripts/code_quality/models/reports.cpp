@@ -30,3 +30,8 @@ AnalysisCommandResult merge_full_analysis(BackendAnalysisReport backend, Fronten
 }
 
 }  // namespace halvo::admin::code_quality
+
+HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::ToolAvailability);
+HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::BackendAnalysisReport);
+HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::FrontendAnalysisReport);
+HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::AnalysisCommandResult);

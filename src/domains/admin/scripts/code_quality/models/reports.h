@@ -70,6 +70,7 @@ struct halvo::json::Record<halvo::admin::code_quality::ToolAvailability> {
       field("cargo_path", &T::cargo_path), field("tsc_available", &T::tsc_available),
       field("eslint_available", &T::eslint_available));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::ToolAvailability);
 
 template <>
 struct halvo::json::Record<halvo::admin::code_quality::BackendAnalysisReport> {
@@ -82,6 +83,7 @@ struct halvo::json::Record<halvo::admin::code_quality::BackendAnalysisReport> {
       field("auto_fixable", &T::auto_fixable), field("warning_tabs", &T::warning_tabs),
       field("other_warnings", &T::other_warnings), field("error", &T::error));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::BackendAnalysisReport);
 
 template <>
 struct halvo::json::Record<halvo::admin::code_quality::FrontendAnalysisReport> {
@@ -93,6 +95,7 @@ struct halvo::json::Record<halvo::admin::code_quality::FrontendAnalysisReport> {
                       field("duration_ms", &T::duration_ms), field("total_issues", &T::total_issues),
                       field("issue_tabs", &T::issue_tabs), field("error", &T::error));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::FrontendAnalysisReport);
 
 template <>
 struct halvo::json::Record<halvo::admin::code_quality::AnalysisCommandResult> {
@@ -103,3 +106,4 @@ struct halvo::json::Record<halvo::admin::code_quality::AnalysisCommandResult> {
       field("total_issues", &T::total_issues), field("auto_fixable", &T::auto_fixable),
       field("issue_tabs", &T::issue_tabs), field("error", &T::error));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::AnalysisCommandResult);

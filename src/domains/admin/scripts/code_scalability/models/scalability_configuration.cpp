@@ -15,3 +15,6 @@ ScalabilityConfiguration default_scalability_configuration() {
 }
 
 }  // namespace halvo::scalability
+
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::FileTypeAnalysis);
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::ScalabilityConfiguration);

@@ -42,6 +42,7 @@ struct halvo::json::Record<halvo::scalability::FileTypeAnalysis> {
   static constexpr auto fields =
       std::make_tuple(field("typescript", &R::typescript), field("rust", &R::rust), field("other", &R::other));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::FileTypeAnalysis);
 
 template <>
 struct halvo::json::Record<halvo::scalability::ScalabilityConfiguration> {
@@ -56,3 +57,4 @@ struct halvo::json::Record<halvo::scalability::ScalabilityConfiguration> {
       field("default_include_node_modules", &R::default_include_node_modules),
       field("default_file_type_analysis", &R::default_file_type_analysis));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::ScalabilityConfiguration);

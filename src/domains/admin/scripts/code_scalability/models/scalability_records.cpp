@@ -27,3 +27,13 @@ std::vector<AnalysisMethod> parse_analysis_methods(const std::vector<std::string
 }
 
 }  // namespace halvo::scalability
+
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::AnalysisMetadata);
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::FunctionLocation);
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::DuplicateFunction);
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::PatternLocation);
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::SimilarPattern);
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::RefactoringOpportunity);
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::ComplexityMetrics);
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::Recommendation);
+HALVO_JSON_RECORD_INSTANCE(halvo::scalability::ScalabilityResult);

@@ -132,6 +132,7 @@ struct halvo::json::Record<halvo::scalability::AnalysisMetadata> {
                       field("duration", &R::duration), field("timestamp", &R::timestamp),
                       field("methods_used", &R::methods_used));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::AnalysisMetadata);
 
 template <>
 struct halvo::json::Record<halvo::scalability::FunctionLocation> {
@@ -141,6 +142,7 @@ struct halvo::json::Record<halvo::scalability::FunctionLocation> {
       std::make_tuple(field("file_path", &R::file_path), field("line", &R::line), field("column", &R::column),
                       field("content", &R::content), field("length", &R::length));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::FunctionLocation);
 
 template <>
 struct halvo::json::Record<halvo::scalability::DuplicateFunction> {
@@ -150,6 +152,7 @@ struct halvo::json::Record<halvo::scalability::DuplicateFunction> {
       std::make_tuple(field("name", &R::name), field("signature", &R::signature), field("locations", &R::locations),
                       field("similarity", &R::similarity), field("suggested_refactoring", &R::suggested_refactoring));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::DuplicateFunction);
 
 template <>
 struct halvo::json::Record<halvo::scalability::PatternLocation> {
@@ -159,6 +162,7 @@ struct halvo::json::Record<halvo::scalability::PatternLocation> {
       std::make_tuple(field("file_path", &R::file_path), field("start_line", &R::start_line),
                       field("end_line", &R::end_line), field("content", &R::content));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::PatternLocation);
 
 template <>
 struct halvo::json::Record<halvo::scalability::SimilarPattern> {
@@ -169,6 +173,7 @@ struct halvo::json::Record<halvo::scalability::SimilarPattern> {
                       field("locations", &R::locations), field("similarity", &R::similarity),
                       field("suggested_abstraction", &R::suggested_abstraction));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::SimilarPattern);
 
 template <>
 struct halvo::json::Record<halvo::scalability::RefactoringOpportunity> {
@@ -180,6 +185,7 @@ struct halvo::json::Record<halvo::scalability::RefactoringOpportunity> {
       field("potential_impact", &R::potential_impact), field("priority", &R::priority),
       field("suggested_implementation", &R::suggested_implementation));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::RefactoringOpportunity);
 
 template <>
 struct halvo::json::Record<halvo::scalability::ComplexityMetrics> {
@@ -191,6 +197,7 @@ struct halvo::json::Record<halvo::scalability::ComplexityMetrics> {
       field("average_function_length", &R::average_function_length),
       field("high_complexity_files", &R::high_complexity_files));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::ComplexityMetrics);
 
 template <>
 struct halvo::json::Record<halvo::scalability::Recommendation> {
@@ -201,6 +208,7 @@ struct halvo::json::Record<halvo::scalability::Recommendation> {
       field("description", &R::description), field("related_files", &R::related_files),
       field("action_items", &R::action_items), field("estimated_time", &R::estimated_time));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::Recommendation);
 
 template <>
 struct halvo::json::Record<halvo::scalability::ScalabilityResult> {
@@ -211,3 +219,4 @@ struct halvo::json::Record<halvo::scalability::ScalabilityResult> {
       field("similar_patterns", &R::similar_patterns), field("refactoring_opportunities", &R::refactoring_opportunities),
       field("complexity_metrics", &R::complexity_metrics), field("recommendations", &R::recommendations));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::scalability::ScalabilityResult);

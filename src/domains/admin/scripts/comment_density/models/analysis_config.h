@@ -43,6 +43,7 @@ struct halvo::json::Record<halvo::comment_density::LanguageStandard> {
                       field("description", &T::description), field("reasoning", &T::reasoning),
                       field("enabled", &T::enabled));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::comment_density::LanguageStandard);
 
 template <>
 struct halvo::json::Record<halvo::comment_density::AnalysisConfig> {
@@ -55,3 +56,4 @@ struct halvo::json::Record<halvo::comment_density::AnalysisConfig> {
                       field("language_standards", &T::language_standards),
                       field("custom_standards_enabled", &T::custom_standards_enabled));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::comment_density::AnalysisConfig);

@@ -34,6 +34,7 @@ struct halvo::json::Record<halvo::comment_density::AnalysisRequest> {
   static constexpr auto fields = std::make_tuple(field("file_paths", &T::file_paths), field("config", &T::config),
                                                  field("include_details", &T::include_details));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::comment_density::AnalysisRequest);
 
 template <>
 struct halvo::json::Record<halvo::comment_density::DirectoryAnalysisRequest> {
@@ -44,3 +45,4 @@ struct halvo::json::Record<halvo::comment_density::DirectoryAnalysisRequest> {
                       field("exclude_patterns", &T::exclude_patterns), field("use_defaults", &T::use_defaults),
                       field("include_details", &T::include_details), field("config", &T::config));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::comment_density::DirectoryAnalysisRequest);

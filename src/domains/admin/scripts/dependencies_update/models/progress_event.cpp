@@ -45,3 +45,6 @@ UpdateProgressEvent UpdateProgressEvent::failed(const std::string& text) { retur
 void emit_progress(const UpdateProgressEvent& e) { shell::emit(kUpdateProgressEvent, json::to_text(e)); }
 
 }  // namespace halvo::deps
+
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::UpdateProgress);
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::UpdateProgressEvent);

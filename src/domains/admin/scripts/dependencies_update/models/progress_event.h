@@ -53,6 +53,7 @@ struct halvo::json::Record<halvo::deps::UpdateProgress> {
   static constexpr auto fields =
       std::make_tuple(field("current", &T::current), field("total", &T::total), field("percentage", &T::percentage));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::UpdateProgress);
 
 template <>
 struct halvo::json::Record<halvo::deps::UpdateProgressEvent> {
@@ -63,3 +64,4 @@ struct halvo::json::Record<halvo::deps::UpdateProgressEvent> {
                                                  field("current_package", &T::current_package),
                                                  field("timestamp", &T::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::UpdateProgressEvent);

@@ -90,3 +90,12 @@ std::uint64_t unix_now() {
 }
 
 }  // namespace halvo::deps
+
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::Vulnerability);
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::DependencyInfo);
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::UpdateSummary);
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::UpdateResult);
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::SecurityAuditResult);
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::PackageManagerInfo);
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::DependenciesConfig);
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::UpdateRequest);

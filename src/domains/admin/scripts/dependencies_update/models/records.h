@@ -149,6 +149,7 @@ struct halvo::json::Record<halvo::deps::Vulnerability> {
                                                  field("severity", &T::severity), field("cve", &T::cve),
                                                  field("url", &T::url));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::Vulnerability);
 
 template <>
 struct halvo::json::Record<halvo::deps::DependencyInfo> {
@@ -163,6 +164,7 @@ struct halvo::json::Record<halvo::deps::DependencyInfo> {
       field("is_outdated", &T::is_outdated), field("is_vulnerable", &T::is_vulnerable),
       field("last_updated", &T::last_updated));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::DependencyInfo);
 
 template <>
 struct halvo::json::Record<halvo::deps::UpdateSummary> {
@@ -173,6 +175,7 @@ struct halvo::json::Record<halvo::deps::UpdateSummary> {
       field("failed_packages", &T::failed_packages), field("security_fixes", &T::security_fixes),
       field("breaking_changes", &T::breaking_changes), field("update_time", &T::update_time));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::UpdateSummary);
 
 template <>
 struct halvo::json::Record<halvo::deps::UpdateResult> {
@@ -184,6 +187,7 @@ struct halvo::json::Record<halvo::deps::UpdateResult> {
                                                  field("errors", &T::errors), field("warnings", &T::warnings),
                                                  field("summary", &T::summary));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::UpdateResult);
 
 template <>
 struct halvo::json::Record<halvo::deps::SecurityAuditResult> {
@@ -195,6 +199,7 @@ struct halvo::json::Record<halvo::deps::SecurityAuditResult> {
       field("medium_count", &T::medium_count), field("low_count", &T::low_count),
       field("audit_time", &T::audit_time));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::SecurityAuditResult);
 
 template <>
 struct halvo::json::Record<halvo::deps::PackageManagerInfo> {
@@ -206,6 +211,7 @@ struct halvo::json::Record<halvo::deps::PackageManagerInfo> {
                                                  field("config_file", &T::config_file),
                                                  field("lock_file", &T::lock_file));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::PackageManagerInfo);
 
 template <>
 struct halvo::json::Record<halvo::deps::DependenciesConfig> {
@@ -217,6 +223,7 @@ struct halvo::json::Record<halvo::deps::DependenciesConfig> {
       field("exclude_patterns", &T::exclude_patterns), field("include_patterns", &T::include_patterns),
       field("max_concurrent_updates", &T::max_concurrent_updates));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::DependenciesConfig);
 
 template <>
 struct halvo::json::Record<halvo::deps::UpdateRequest> {
@@ -227,3 +234,4 @@ struct halvo::json::Record<halvo::deps::UpdateRequest> {
                                                  field("operation", &T::operation), field("dry_run", &T::dry_run),
                                                  field("force", &T::force));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::UpdateRequest);

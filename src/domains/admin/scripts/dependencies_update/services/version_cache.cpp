@@ -30,3 +30,5 @@ Status save_version_cache(const VersionCache& cache) {
 }
 
 }  // namespace halvo::deps
+
+HALVO_JSON_RECORD_INSTANCE(halvo::deps::VersionCache);

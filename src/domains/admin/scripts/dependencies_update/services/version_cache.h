@@ -35,3 +35,4 @@ struct halvo::json::Record<halvo::deps::VersionCache> {
   static constexpr auto fields = std::make_tuple(field("versions", &T::versions), field("timestamp", &T::timestamp),
                                                  field("cache_duration", &T::cache_duration));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::deps::VersionCache);

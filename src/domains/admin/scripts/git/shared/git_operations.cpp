@@ -107,3 +107,7 @@ bool validate_repository_path(const std::string& path, process::Runner* runner) 
 }
 
 }  // namespace halvo::git
+
+HALVO_JSON_RECORD_INSTANCE(halvo::git::LastCommitInfo);
+HALVO_JSON_RECORD_INSTANCE(halvo::git::RepositoryInfo);
+HALVO_JSON_RECORD_INSTANCE(halvo::git::GitRepositoryStatus);

@@ -70,6 +70,7 @@ struct halvo::json::Record<halvo::git::LastCommitInfo> {
                                                  field("email", &R::email), field("message", &R::message),
                                                  field("date", &R::date));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::LastCommitInfo);
 
 template <>
 struct halvo::json::Record<halvo::git::RepositoryInfo> {
@@ -80,6 +81,7 @@ struct halvo::json::Record<halvo::git::RepositoryInfo> {
                       field("current_branch", &R::current_branch),
                       field("is_git_repository", &R::is_git_repository), field("last_updated", &R::last_updated));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::RepositoryInfo);
 
 template <>
 struct halvo::json::Record<halvo::git::GitRepositoryStatus> {
@@ -91,3 +93,4 @@ struct halvo::json::Record<halvo::git::GitRepositoryStatus> {
       field("ahead_count", &R::ahead_count), field("behind_count", &R::behind_count),
       field("last_commit", &R::last_commit));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::GitRepositoryStatus);

@@ -45,3 +45,9 @@ std::string lowercase_extension(std::string_view path) {
 }
 
 }  // namespace halvo::modularity
+
+HALVO_JSON_RECORD_INSTANCE(halvo::modularity::Thresholds);
+HALVO_JSON_RECORD_INSTANCE(halvo::modularity::ExtensionConfig);
+HALVO_JSON_RECORD_INSTANCE(halvo::modularity::AnalysisConfig);
+HALVO_JSON_RECORD_INSTANCE(halvo::modularity::RiskWeights);
+HALVO_JSON_RECORD_INSTANCE(halvo::modularity::ModularityConfig);

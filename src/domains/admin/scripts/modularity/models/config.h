@@ -81,6 +81,7 @@ struct halvo::json::Record<halvo::modularity::Thresholds> {
       field("risk_score_critical", &T::risk_score_critical), field("risk_score_high", &T::risk_score_high),
       field("risk_score_medium", &T::risk_score_medium));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::Thresholds);
 
 template <>
 struct halvo::json::Record<halvo::modularity::ExtensionConfig> {
@@ -89,6 +90,7 @@ struct halvo::json::Record<halvo::modularity::ExtensionConfig> {
   static constexpr auto fields =
       std::make_tuple(field("relevant", &T::relevant), field("excluded", &T::excluded), field("priority", &T::priority));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::ExtensionConfig);
 
 template <>
 struct halvo::json::Record<halvo::modularity::AnalysisConfig> {
@@ -98,6 +100,7 @@ struct halvo::json::Record<halvo::modularity::AnalysisConfig> {
       std::make_tuple(field("max_results", &T::max_results), field("include_metrics", &T::include_metrics),
                       field("include_trends", &T::include_trends), field("show_details", &T::show_details));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::AnalysisConfig);
 
 template <>
 struct halvo::json::Record<halvo::modularity::RiskWeights> {
@@ -106,6 +109,7 @@ struct halvo::json::Record<halvo::modularity::RiskWeights> {
   static constexpr auto fields = std::make_tuple(field("size", &T::size), field("complexity", &T::complexity),
                                                  field("coupling", &T::coupling), field("cohesion", &T::cohesion));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::RiskWeights);
 
 template <>
 struct halvo::json::Record<halvo::modularity::ModularityConfig> {
@@ -115,3 +119,4 @@ struct halvo::json::Record<halvo::modularity::ModularityConfig> {
       std::make_tuple(field("thresholds", &T::thresholds), field("extensions", &T::extensions),
                       field("analysis", &T::analysis), field("risk_weights", &T::risk_weights));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularityConfig);

@@ -10,3 +10,7 @@ std::string node_name(std::string_view path) {
 }
 
 }  // namespace halvo::modularity
+
+HALVO_JSON_RECORD_INSTANCE(halvo::modularity::DependencyNode);
+HALVO_JSON_RECORD_INSTANCE(halvo::modularity::DependencyEdge);
+HALVO_JSON_RECORD_INSTANCE(halvo::modularity::DependencyGraph);

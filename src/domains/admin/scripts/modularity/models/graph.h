@@ -45,6 +45,7 @@ struct halvo::json::Record<halvo::modularity::DependencyNode> {
                                                  field("path", &T::path),
                                                  field("dependencies_count", &T::dependencies_count));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::DependencyNode);
 
 template <>
 struct halvo::json::Record<halvo::modularity::DependencyEdge> {
@@ -53,6 +54,7 @@ struct halvo::json::Record<halvo::modularity::DependencyEdge> {
   static constexpr auto fields = std::make_tuple(field("id", &T::id), field("source", &T::source),
                                                  field("target", &T::target), field("weight", &T::weight));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::DependencyEdge);
 
 template <>
 struct halvo::json::Record<halvo::modularity::DependencyGraph> {
@@ -62,3 +64,4 @@ struct halvo::json::Record<halvo::modularity::DependencyGraph> {
       field("nodes", &T::nodes), field("edges", &T::edges), field("total_files", &T::total_files),
       field("rust_files", &T::rust_files), field("total_dependencies", &T::total_dependencies));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::DependencyGraph);

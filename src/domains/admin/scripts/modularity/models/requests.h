@@ -43,6 +43,7 @@ struct halvo::json::Record<halvo::modularity::ModularityRequest> {
   static constexpr std::string_view name = "ModularityRequest";
   static constexpr auto fields = std::make_tuple(field("files", &T::files), field("config", &T::config));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularityRequest);
 
 template <>
 struct halvo::json::Record<halvo::modularity::DirectoryModularityRequest> {
@@ -52,6 +53,7 @@ struct halvo::json::Record<halvo::modularity::DirectoryModularityRequest> {
       std::make_tuple(field("roots", &T::roots), field("include_patterns", &T::include_patterns),
                       field("exclude_patterns", &T::exclude_patterns), field("config", &T::config));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::DirectoryModularityRequest);
 
 template <>
 struct halvo::json::Record<halvo::modularity::CargoDependencyGraphRequest> {
@@ -63,3 +65,4 @@ struct halvo::json::Record<halvo::modularity::CargoDependencyGraphRequest> {
       field("analyze_dependencies", &T::analyze_dependencies), field("analyze_complexity", &T::analyze_complexity),
       field("analyze_cohesion", &T::analyze_cohesion));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::CargoDependencyGraphRequest);

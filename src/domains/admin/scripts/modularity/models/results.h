@@ -126,6 +126,7 @@ struct halvo::json::Record<halvo::modularity::FileModularity> {
       field("is_priority", &T::is_priority), field("dependencies", &T::dependencies),
       field("dependents", &T::dependents), field("recommendations", &T::recommendations));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::FileModularity);
 
 template <>
 struct halvo::json::Record<halvo::modularity::RiskAssessment> {
@@ -135,6 +136,7 @@ struct halvo::json::Record<halvo::modularity::RiskAssessment> {
       std::make_tuple(field("level", &T::level), field("critical_files", &T::critical_files),
                       field("high_risk_files", &T::high_risk_files), field("total_risk_score", &T::total_risk_score));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::RiskAssessment);
 
 template <>
 struct halvo::json::Record<halvo::modularity::LanguageSummary> {
@@ -145,6 +147,7 @@ struct halvo::json::Record<halvo::modularity::LanguageSummary> {
       field("avg_coupling", &T::avg_coupling), field("avg_cohesion", &T::avg_cohesion),
       field("high_risk", &T::high_risk), field("low_risk", &T::low_risk));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::LanguageSummary);
 
 template <>
 struct halvo::json::Record<halvo::modularity::ModularitySummary> {
@@ -156,6 +159,7 @@ struct halvo::json::Record<halvo::modularity::ModularitySummary> {
       field("file_distribution", &T::file_distribution), field("risk_assessment", &T::risk_assessment),
       field("language_summaries", &T::language_summaries));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularitySummary);
 
 template <>
 struct halvo::json::Record<halvo::modularity::Recommendation> {
@@ -164,6 +168,7 @@ struct halvo::json::Record<halvo::modularity::Recommendation> {
   static constexpr auto fields =
       std::make_tuple(field("priority", &T::priority), field("action", &T::action), field("details", &T::details));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::Recommendation);
 
 template <>
 struct halvo::json::Record<halvo::modularity::AnalysisMetadata> {
@@ -173,6 +178,7 @@ struct halvo::json::Record<halvo::modularity::AnalysisMetadata> {
       std::make_tuple(field("timestamp", &T::timestamp), field("analysis_time", &T::analysis_time),
                       field("version", &T::version), field("config", &T::config));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::AnalysisMetadata);
 
 template <>
 struct halvo::json::Record<halvo::modularity::SkippedFile> {
@@ -180,6 +186,7 @@ struct halvo::json::Record<halvo::modularity::SkippedFile> {
   static constexpr std::string_view name = "SkippedFile";
   static constexpr auto fields = std::make_tuple(field("path", &T::path), field("error", &T::error));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::SkippedFile);
 
 // `skipped` comes last and may be absent on input, so results written before
 // it existed (and by front ends that drop it) still read.
@@ -191,6 +198,7 @@ struct halvo::json::Record<halvo::modularity::ModularityResult> {
       std::make_tuple(field("files", &T::files), field("summary", &T::summary), field("metadata", &T::metadata),
                       field("recommendations", &T::recommendations), field("skipped", &T::skipped).or_default());
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularityResult);
 
 template <>
 struct halvo::json::Record<halvo::modularity::DirectoryModularityResult> {
@@ -200,3 +208,4 @@ struct halvo::json::Record<halvo::modularity::DirectoryModularityResult> {
       std::make_tuple(field("_dir", &T::dir), field("roots", &T::roots), field("total_files", &T::total_files),
                       field("analysis_time", &T::analysis_time));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::modularity::DirectoryModularityResult);

@@ -271,3 +271,5 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
 }
 
 }  // namespace halvo::admin::code_quality
+
+HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::WarningDispatchResult);

@@ -61,3 +61,4 @@ struct halvo::json::Record<halvo::admin::code_quality::WarningDispatchResult> {
       std::make_tuple(field("build_duration", &T::build_duration), field("tabs", &T::tabs),
                       field("issue_count", &T::issue_count), field("fixable_count", &T::fixable_count));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::WarningDispatchResult);

@@ -71,3 +71,9 @@ std::string branch_error_text(const BranchError& error) {
 }
 
 }  // namespace halvo::git::branch
+
+HALVO_JSON_RECORD_INSTANCE(halvo::git::branch::BranchType);
+HALVO_JSON_RECORD_INSTANCE(halvo::git::branch::FileChange);
+HALVO_JSON_RECORD_INSTANCE(halvo::git::branch::AheadBehind);
+HALVO_JSON_RECORD_INSTANCE(halvo::git::branch::BranchStatus);
+HALVO_JSON_RECORD_INSTANCE(halvo::git::branch::BranchInfo);

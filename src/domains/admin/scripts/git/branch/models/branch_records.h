@@ -97,6 +97,7 @@ struct halvo::json::Record<halvo::git::branch::BranchType> {
   static constexpr auto fields = std::make_tuple(field("key", &T::key), field("name", &T::name),
                                                  field("emoji", &T::emoji), field("description", &T::description));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::branch::BranchType);
 
 template <>
 struct halvo::json::EnumNames<halvo::git::branch::FileChangeStatus> {
@@ -116,6 +117,7 @@ struct halvo::json::Record<halvo::git::branch::FileChange> {
   static constexpr auto fields = std::make_tuple(field("path", &T::path), field("status", &T::status),
                                                  field("status_icon", &T::status_icon));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::branch::FileChange);
 
 template <>
 struct halvo::json::Record<halvo::git::branch::AheadBehind> {
@@ -123,6 +125,7 @@ struct halvo::json::Record<halvo::git::branch::AheadBehind> {
   static constexpr std::string_view name = "AheadBehind";
   static constexpr auto fields = std::make_tuple(field("ahead", &T::ahead), field("behind", &T::behind));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::branch::AheadBehind);
 
 template <>
 struct halvo::json::Record<halvo::git::branch::BranchStatus> {
@@ -133,6 +136,7 @@ struct halvo::json::Record<halvo::git::branch::BranchStatus> {
                       field("has_uncommitted_changes", &T::has_uncommitted_changes),
                       field("uncommitted_files", &T::uncommitted_files), field("ahead_behind", &T::ahead_behind));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::branch::BranchStatus);
 
 template <>
 struct halvo::json::Record<halvo::git::branch::BranchInfo> {
@@ -142,3 +146,4 @@ struct halvo::json::Record<halvo::git::branch::BranchInfo> {
       std::make_tuple(field("name", &T::name), field("is_remote", &T::is_remote), field("is_current", &T::is_current),
                       field("has_unmerged_changes", &T::has_unmerged_changes));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::branch::BranchInfo);

@@ -104,6 +104,7 @@ struct halvo::json::Record<halvo::build::BuildConfig> {
                       field("updater_url", &C::updater_url), field("auto_cleanup", &C::auto_cleanup),
                       field("backup_git", &C::backup_git), field("auto_build", &C::auto_build));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::build::BuildConfig);
 
 template <>
 struct halvo::json::Record<halvo::build::BuildRequest> {
@@ -112,6 +113,7 @@ struct halvo::json::Record<halvo::build::BuildRequest> {
   static constexpr auto fields =
       std::make_tuple(field("config", &R::config), field("dry_run", &R::dry_run), field("verbose", &R::verbose));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::build::BuildRequest);
 
 template <>
 struct halvo::json::Record<halvo::build::FileCopyResult> {
@@ -120,6 +122,7 @@ struct halvo::json::Record<halvo::build::FileCopyResult> {
   static constexpr auto fields = std::make_tuple(field("source", &F::source), field("destination", &F::destination),
                                                  field("success", &F::success), field("error", &F::error));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::build::FileCopyResult);
 
 template <>
 struct halvo::json::Record<halvo::build::PostBuildResult> {
@@ -130,6 +133,7 @@ struct halvo::json::Record<halvo::build::PostBuildResult> {
       field("files_processed", &P::files_processed), field("updater_config_generated", &P::updater_config_generated),
       field("cleanup_performed", &P::cleanup_performed), field("errors", &P::errors), field("warnings", &P::warnings));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::build::PostBuildResult);
 
 template <>
 struct halvo::json::EnumNames<halvo::build::BuildStage> {
@@ -151,6 +155,7 @@ struct halvo::json::Record<halvo::build::BuildStatus> {
   static constexpr auto fields = std::make_tuple(field("stage", &S::stage), field("message", &S::message),
                                                  field("progress", &S::progress), field("timestamp", &S::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::build::BuildStatus);
 
 template <>
 struct halvo::json::Record<halvo::build::BuildPlatform> {
@@ -160,6 +165,7 @@ struct halvo::json::Record<halvo::build::BuildPlatform> {
                                                  field("build_target", &P::build_target),
                                                  field("file_extensions", &P::file_extensions));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::build::BuildPlatform);
 
 template <>
 struct halvo::json::Record<halvo::build::UpdaterPlatformEntry> {
@@ -167,6 +173,7 @@ struct halvo::json::Record<halvo::build::UpdaterPlatformEntry> {
   static constexpr std::string_view name = "UpdaterPlatformEntry";
   static constexpr auto fields = std::make_tuple(field("signature", &E::signature), field("url", &E::url));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::build::UpdaterPlatformEntry);
 
 template <>
 struct halvo::json::Record<halvo::build::UpdaterManifest> {
@@ -175,3 +182,4 @@ struct halvo::json::Record<halvo::build::UpdaterManifest> {
   static constexpr auto fields = std::make_tuple(field("version", &M::version), field("notes", &M::notes),
                                                  field("pub_date", &M::pub_date), field("platforms", &M::platforms));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::build::UpdaterManifest);

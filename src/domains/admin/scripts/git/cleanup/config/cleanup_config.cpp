@@ -306,3 +306,5 @@ std::string_view gitignore_template_for(ProjectType type) {
 }
 
 }  // namespace halvo::git::cleanup
+
+HALVO_JSON_RECORD_INSTANCE(halvo::git::cleanup::CleanupConfig);

@@ -36,3 +36,4 @@ struct halvo::json::Record<halvo::git::cleanup::CleanupConfig> {
                                                  field("allowed_untracked_patterns", &C::allowed_untracked_patterns),
                                                  field("gitignore_templates", &C::gitignore_templates));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupConfig);

@@ -91,3 +91,5 @@ Result<SystemInfo> get_system_info(process::Runner& runner) {
 }
 
 }  // namespace halvo::git::cleanup
+
+HALVO_JSON_RECORD_INSTANCE(halvo::git::cleanup::SystemInfo);

@@ -54,3 +54,4 @@ struct halvo::json::Record<halvo::git::cleanup::SystemInfo> {
       field("python_version", &R::python_version), field("rust_version", &R::rust_version),
       field("current_dir", &R::current_dir), field("project_root", &R::project_root));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::SystemInfo);

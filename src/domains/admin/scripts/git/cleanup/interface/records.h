@@ -85,6 +85,7 @@ struct halvo::json::Record<halvo::git::cleanup::CleanupStepResult> {
   static constexpr auto fields = std::make_tuple(field("success", &R::success), field("message", &R::message),
                                                  field("duration_ms", &R::duration_ms), field("details", &R::details));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupStepResult);
 
 template <>
 struct halvo::json::Record<halvo::git::cleanup::CleanupAnalysis> {
@@ -93,6 +94,7 @@ struct halvo::json::Record<halvo::git::cleanup::CleanupAnalysis> {
   static constexpr auto fields = std::make_tuple(field("tracked_files", &R::tracked_files),
                                                  field("total_size", &R::total_size), field("patterns", &R::patterns));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupAnalysis);
 
 template <>
 struct halvo::json::Record<halvo::git::cleanup::CleanupValidation> {
@@ -102,6 +104,7 @@ struct halvo::json::Record<halvo::git::cleanup::CleanupValidation> {
       std::make_tuple(field("valid", &R::valid), field("errors", &R::errors), field("warnings", &R::warnings),
                       field("estimated_duration_ms", &R::estimated_duration_ms));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupValidation);
 
 template <>
 struct halvo::json::Record<halvo::git::cleanup::WorkingDirectoryChanges> {
@@ -112,6 +115,7 @@ struct halvo::json::Record<halvo::git::cleanup::WorkingDirectoryChanges> {
                       field("untracked", &R::untracked), field("problematic_untracked", &R::problematic_untracked),
                       field("allowed_untracked", &R::allowed_untracked));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::WorkingDirectoryChanges);
 
 template <>
 struct halvo::json::Record<halvo::git::cleanup::WorkingDirectoryStatus> {
@@ -119,6 +123,7 @@ struct halvo::json::Record<halvo::git::cleanup::WorkingDirectoryStatus> {
   static constexpr std::string_view name = "WorkingDirectoryStatus";
   static constexpr auto fields = std::make_tuple(field("clean", &R::clean), field("changes", &R::changes));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::WorkingDirectoryStatus);
 
 template <>
 struct halvo::json::Record<halvo::git::cleanup::CleanupGitInfo> {
@@ -128,6 +133,7 @@ struct halvo::json::Record<halvo::git::cleanup::CleanupGitInfo> {
                                                  field("remote_branch", &R::remote_branch),
                                                  field("has_upstream", &R::has_upstream));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupGitInfo);
 
 template <>
 struct halvo::json::Record<halvo::git::cleanup::CleanupResult> {
@@ -140,3 +146,4 @@ struct halvo::json::Record<halvo::git::cleanup::CleanupResult> {
                       field("total_size_cleaned", &R::total_size_cleaned),
                       field("execution_time_ms", &R::execution_time_ms), field("timestamp", &R::timestamp));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupResult);

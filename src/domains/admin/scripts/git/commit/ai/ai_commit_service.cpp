@@ -189,3 +189,5 @@ std::vector<std::string> available_ai_models(AiProvider provider) {
 }
 
 }  // namespace halvo::commit
+
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::AiServiceConfig);

@@ -62,3 +62,4 @@ struct halvo::json::Record<halvo::commit::AiServiceConfig> {
       field("max_tokens", &R::max_tokens), field("temperature", &R::temperature), field("language", &R::language),
       field("include_scope", &R::include_scope), field("include_breaking_change", &R::include_breaking_change));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::AiServiceConfig);

@@ -57,3 +57,5 @@ Status save_chatgpt_config(const ChatGPTConfig& config) {
 }
 
 }  // namespace halvo::commit
+
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::ChatGPTConfig);

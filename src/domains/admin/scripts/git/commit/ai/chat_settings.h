@@ -44,3 +44,4 @@ struct halvo::json::Record<halvo::commit::ChatGPTConfig> {
       std::make_tuple(field("api_key", &R::api_key), field("model", &R::model), field("max_tokens", &R::max_tokens),
                       field("temperature", &R::temperature), field("enabled", &R::enabled));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::ChatGPTConfig);

@@ -207,3 +207,5 @@ ConnectionTestResult test_chatgpt_connection(const ChatGPTConfig& config) {
 }
 
 }  // namespace halvo::commit
+
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::ConnectionTestResult);

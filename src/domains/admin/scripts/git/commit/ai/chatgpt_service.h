@@ -38,3 +38,4 @@ struct halvo::json::Record<halvo::commit::ConnectionTestResult> {
   static constexpr std::string_view name = "ConnectionTestResult";
   static constexpr auto fields = std::make_tuple(field("success", &R::success), field("message", &R::message));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::ConnectionTestResult);

@@ -26,3 +26,6 @@ std::vector<CommitType> default_commit_types() {
 }
 
 }  // namespace halvo::commit
+
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::CommitType);
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::AiCommitAnalysis);

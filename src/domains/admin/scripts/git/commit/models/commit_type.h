@@ -86,6 +86,7 @@ struct halvo::json::Record<halvo::commit::CommitType> {
       field("description", &T::description), field("category", &T::category), field("is_custom", &T::is_custom),
       field("is_active", &T::is_active));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::CommitType);
 
 template <>
 struct halvo::json::Record<halvo::commit::AiCommitAnalysis> {
@@ -97,3 +98,4 @@ struct halvo::json::Record<halvo::commit::AiCommitAnalysis> {
       field("confidence", &T::confidence), field("suggestions", &T::suggestions),
       field("reasoning", &T::reasoning));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::AiCommitAnalysis);

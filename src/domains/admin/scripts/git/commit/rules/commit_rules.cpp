@@ -89,3 +89,6 @@ CommitGenerationResponse generate_rule_based_message(const CommitGenerationReque
 }
 
 }  // namespace halvo::commit
+
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::CommitGenerationRequest);
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::CommitGenerationResponse);

@@ -59,6 +59,7 @@ struct halvo::json::Record<halvo::commit::CommitGenerationRequest> {
       field("max_length", &R::max_length), field("input_language", &R::input_language),
       field("output_language", &R::output_language));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::CommitGenerationRequest);
 
 template <>
 struct halvo::json::Record<halvo::commit::CommitGenerationResponse> {
@@ -68,3 +69,4 @@ struct halvo::json::Record<halvo::commit::CommitGenerationResponse> {
       std::make_tuple(field("message", &R::message), field("alternatives", &R::alternatives),
                       field("success", &R::success), field("error", &R::error));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::CommitGenerationResponse);

@@ -44,3 +44,7 @@ ScopeConfig default_commit_scope_config() {
 }
 
 }  // namespace halvo::commit
+
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::ScopeDefinition);
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::ScopePolicy);
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::ScopeConfig);

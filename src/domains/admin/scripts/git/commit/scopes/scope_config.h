@@ -60,6 +60,7 @@ struct halvo::json::Record<halvo::commit::ScopeDefinition> {
       field("aliases", &T::aliases), field("owners", &T::owners), field("regex", &T::regex),
       field("min_confidence", &T::min_confidence), field("requires_all", &T::requires_all));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeDefinition);
 
 template <>
 struct halvo::json::Record<halvo::commit::ScopePolicy> {
@@ -69,6 +70,7 @@ struct halvo::json::Record<halvo::commit::ScopePolicy> {
       std::make_tuple(field("only_allow", &T::only_allow), field("docs_only_if_exclusive", &T::docs_only_if_exclusive),
                       field("deps_only_if_exclusive", &T::deps_only_if_exclusive));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopePolicy);
 
 template <>
 struct halvo::json::Record<halvo::commit::ScopeConfig> {
@@ -79,3 +81,4 @@ struct halvo::json::Record<halvo::commit::ScopeConfig> {
       field("min_margin", &T::min_margin), field("max_entropy", &T::max_entropy), field("scopes", &T::scopes),
       field("policy", &T::policy));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeConfig);

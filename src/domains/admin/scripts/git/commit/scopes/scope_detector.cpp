@@ -150,3 +150,7 @@ bool has_code_files(const std::vector<std::string>& files) {
 }
 
 }  // namespace halvo::commit
+
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::RuleHit);
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::ScopeCandidate);
+HALVO_JSON_RECORD_INSTANCE(halvo::commit::ScopeDetection);

@@ -83,6 +83,7 @@ struct halvo::json::Record<halvo::commit::RuleHit> {
   static constexpr auto fields = std::make_tuple(field("file", &T::file), field("rule", &T::rule),
                                                  field("kind", &T::kind), field("weight", &T::weight));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::RuleHit);
 
 template <>
 struct halvo::json::Record<halvo::commit::ScopeCandidate> {
@@ -91,6 +92,7 @@ struct halvo::json::Record<halvo::commit::ScopeCandidate> {
   static constexpr auto fields =
       std::make_tuple(field("scope", &T::scope), field("score", &T::score), field("probability", &T::probability));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeCandidate);
 
 template <>
 struct halvo::json::Record<halvo::commit::ScopeDetection> {
@@ -101,3 +103,4 @@ struct halvo::json::Record<halvo::commit::ScopeDetection> {
       field("margin", &T::margin), field("entropy", &T::entropy), field("reasons", &T::reasons),
       field("total_score", &T::total_score));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeDetection);

@@ -67,6 +67,7 @@ struct halvo::json::Record<halvo::release::ValidationIssue> {
                       field("description", &R::description), field("file", &R::file), field("line", &R::line),
                       field("fix_suggestion", &R::fix_suggestion));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::ValidationIssue);
 
 template <>
 struct halvo::json::Record<halvo::release::ValidationResult> {
@@ -77,6 +78,7 @@ struct halvo::json::Record<halvo::release::ValidationResult> {
                       field("warnings", &R::warnings), field("errors", &R::errors),
                       field("suggestions", &R::suggestions), field("required_fixes", &R::required_fixes));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::ValidationResult);
 
 template <>
 struct halvo::json::Record<halvo::release::PreReleaseChecks> {
@@ -89,3 +91,4 @@ struct halvo::json::Record<halvo::release::PreReleaseChecks> {
       field("overall_passed", &R::overall_passed), field("total_warnings", &R::total_warnings),
       field("total_errors", &R::total_errors));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::PreReleaseChecks);

@@ -38,3 +38,4 @@ struct halvo::json::Record<halvo::release::CommitConfig> {
       field("auto_stage", &R::auto_stage), field("confirm_before_push", &R::confirm_before_push),
       field("auto_detect_scope", &R::auto_detect_scope), field("auto_detect_commit_type", &R::auto_detect_commit_type));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::CommitConfig);

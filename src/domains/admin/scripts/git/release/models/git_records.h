@@ -60,6 +60,7 @@ struct halvo::json::Record<halvo::release::CommitInfo> {
       std::make_tuple(field("hash", &R::hash), field("message", &R::message), field("author", &R::author),
                       field("date", &R::date), field("files_changed", &R::files_changed));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::CommitInfo);
 
 template <>
 struct halvo::json::Record<halvo::release::GitStatus> {
@@ -71,6 +72,7 @@ struct halvo::json::Record<halvo::release::GitStatus> {
       field("ahead_count", &R::ahead_count), field("behind_count", &R::behind_count),
       field("last_commit", &R::last_commit));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::GitStatus);
 
 template <>
 struct halvo::json::Record<halvo::release::GitOperationResult> {
@@ -80,6 +82,7 @@ struct halvo::json::Record<halvo::release::GitOperationResult> {
       std::make_tuple(field("success", &R::success), field("output", &R::output), field("error", &R::error),
                       field("command", &R::command), field("duration_ms", &R::duration_ms));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::GitOperationResult);
 
 template <>
 struct halvo::json::Record<halvo::release::ChangedFile> {
@@ -90,3 +93,4 @@ struct halvo::json::Record<halvo::release::ChangedFile> {
                       field("lines_deleted", &R::lines_deleted), field("size", &R::size),
                       field("is_code_file", &R::is_code_file));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::ChangedFile);

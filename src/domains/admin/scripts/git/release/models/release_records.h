@@ -117,6 +117,7 @@ struct halvo::json::Record<halvo::release::ReleaseConfig> {
       field("create_github_release", &R::create_github_release), field("generate_changelog", &R::generate_changelog),
       field("skip_validation", &R::skip_validation));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::ReleaseConfig);
 
 template <>
 struct halvo::json::Record<halvo::release::ReleaseResult> {
@@ -128,6 +129,7 @@ struct halvo::json::Record<halvo::release::ReleaseResult> {
       field("validation_results", &R::validation_results), field("warnings", &R::warnings),
       field("errors", &R::errors), field("release_time", &R::release_time));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::ReleaseResult);
 
 template <>
 struct halvo::json::Record<halvo::release::VersionFile> {
@@ -138,6 +140,7 @@ struct halvo::json::Record<halvo::release::VersionFile> {
                       field("new_version", &R::new_version), field("file_type", &R::file_type),
                       field("is_updated", &R::is_updated));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::VersionFile);
 
 template <>
 struct halvo::json::Record<halvo::release::VersionInfo> {
@@ -148,6 +151,7 @@ struct halvo::json::Record<halvo::release::VersionInfo> {
                       field("release_type", &R::release_type), field("is_valid", &R::is_valid),
                       field("files_to_update", &R::files_to_update));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::VersionInfo);
 
 template <>
 struct halvo::json::Record<halvo::release::ChangeEntry> {
@@ -158,6 +162,7 @@ struct halvo::json::Record<halvo::release::ChangeEntry> {
       field("change_type", &R::change_type), field("scope", &R::scope), field("description", &R::description),
       field("author", &R::author), field("date", &R::date));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::ChangeEntry);
 
 template <>
 struct halvo::json::Record<halvo::release::ReleaseStats> {
@@ -168,3 +173,4 @@ struct halvo::json::Record<halvo::release::ReleaseStats> {
       field("lines_added", &R::lines_added), field("lines_deleted", &R::lines_deleted),
       field("contributors", &R::contributors), field("time_since_last_release", &R::time_since_last_release));
 };
+HALVO_JSON_EXTERN_RECORD(halvo::release::ReleaseStats);

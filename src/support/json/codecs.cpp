@@ -124,4 +124,55 @@ Value Codec<double>::to_value(double x) { return std::isfinite(x) ? Value(x) : V
 // A 32-bit float becomes the 64-bit number of the same value (0.3f -> 0.30000001192092896).
 Value Codec<float>::to_value(float x) { return std::isfinite(x) ? Value(static_cast<double>(x)) : Value(); }
 
+// The readers and writers of the plain types live here rather than in the header: their
+// bodies use the value type's templates, which every file including the header would
+// otherwise instantiate again.
+detail::Res<bool> Codec<bool>::read(const detail::ValueIn& in) {
+  if (in.v.is_boolean()) return in.v.get<bool>();
+  return detail::value_invalid_type(in.v, "a boolean");
+}
+Value Codec<bool>::to_value(bool x) { return Value(x); }
+
+detail::Res<double> Codec<double>::read(const detail::ValueIn& in) {
+  detail::Number n;
+  if (!detail::value_number(in.v, n)) return detail::value_invalid_type(in.v, "f64");
+  return detail::number_as_double(n);
+}
+
+detail::Res<float> Codec<float>::read(const detail::ValueIn& in) {
+  detail::Number n;
+  if (!detail::value_number(in.v, n)) return detail::value_invalid_type(in.v, "f32");
+  return detail::narrow_to_float(detail::number_as_double(n));
+}
+
+detail::Res<std::string> Codec<std::string>::read(const detail::ValueIn& in) {
+  if (in.v.is_string()) return in.v.get<std::string>();
+  return detail::value_invalid_type(in.v, "a string");
+}
+Value Codec<std::string>::to_value(const std::string& x) { return Value(x); }
+
+detail::Res<Value> Codec<Value>::read(const detail::ValueIn& in) { return in.v; }
+detail::Res<Value> Codec<Value>::read(detail::TextIn& in) {
+  Value v;
+  if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
+  return v;
+}
+Value Codec<Value>::to_value(const Value& x) { return x; }
+
+detail::Res<nlohmann::ordered_json> Codec<nlohmann::ordered_json>::read(const detail::ValueIn& in) {
+  return nlohmann::ordered_json(in.v);
+}
+detail::Res<nlohmann::ordered_json> Codec<nlohmann::ordered_json>::read(detail::TextIn& in) {
+  Value v;
+  if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
+  return nlohmann::ordered_json(v);
+}
+Value Codec<nlohmann::ordered_json>::to_value(const nlohmann::ordered_json& x) { return Value(x); }
+
+detail::Res<std::monostate> Codec<std::monostate>::read(const detail::ValueIn& in) {
+  if (in.v.is_null()) return std::monostate{};
+  return detail::value_invalid_type(in.v, "unit");
+}
+Value Codec<std::monostate>::to_value(std::monostate) { return Value(); }
+
 }  // namespace halvo::json

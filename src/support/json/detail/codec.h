@@ -109,13 +109,10 @@ concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
 
 template <>
 struct Codec<bool> {
-  static detail::Res<bool> read(const detail::ValueIn& in) {
-    if (in.v.is_boolean()) return in.v.get<bool>();
-    return detail::value_invalid_type(in.v, "a boolean");
-  }
+  static detail::Res<bool> read(const detail::ValueIn& in);
   static detail::Res<bool> read(detail::TextIn& in);
   static void write(std::string& out, bool x) { out += x ? "true" : "false"; }
-  static Value to_value(bool x) { return Value(x); }
+  static Value to_value(bool x);
 };
 
 template <class I>
@@ -149,11 +146,7 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
 
 template <>
 struct Codec<double> {
-  static detail::Res<double> read(const detail::ValueIn& in) {
-    detail::Number n;
-    if (!detail::value_number(in.v, n)) return detail::value_invalid_type(in.v, "f64");
-    return detail::number_as_double(n);
-  }
+  static detail::Res<double> read(const detail::ValueIn& in);
   static detail::Res<double> read(detail::TextIn& in) {
     auto n = detail::text_number(in, "f64");
     if (!n) return std::unexpected(std::move(n.error()));
@@ -165,11 +158,7 @@ struct Codec<double> {
 
 template <>
 struct Codec<float> {
-  static detail::Res<float> read(const detail::ValueIn& in) {
-    detail::Number n;
-    if (!detail::value_number(in.v, n)) return detail::value_invalid_type(in.v, "f32");
-    return detail::narrow_to_float(detail::number_as_double(n));
-  }
+  static detail::Res<float> read(const detail::ValueIn& in);
   static detail::Res<float> read(detail::TextIn& in) {
     auto n = detail::text_number(in, "f32");
     if (!n) return std::unexpected(std::move(n.error()));
@@ -181,51 +170,37 @@ struct Codec<float> {
 
 template <>
 struct Codec<std::string> {
-  static detail::Res<std::string> read(const detail::ValueIn& in) {
-    if (in.v.is_string()) return in.v.get<std::string>();
-    return detail::value_invalid_type(in.v, "a string");
-  }
+  static detail::Res<std::string> read(const detail::ValueIn& in);
   static detail::Res<std::string> read(detail::TextIn& in);
   static void write(std::string& out, const std::string& x) { detail::append_string(out, x); }
-  static Value to_value(const std::string& x) { return Value(x); }
+  static Value to_value(const std::string& x);
 };
 
 // Any JSON value.
 template <>
 struct Codec<Value> {
-  static detail::Res<Value> read(const detail::ValueIn& in) { return in.v; }
-  static detail::Res<Value> read(detail::TextIn& in) {
-    Value v;
-    if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
-    return v;
-  }
+  static detail::Res<Value> read(const detail::ValueIn& in);
+  static detail::Res<Value> read(detail::TextIn& in);
   static void write(std::string& out, const Value& x) { detail::append_value(out, x); }
-  static Value to_value(const Value& x) { return x; }
+  static Value to_value(const Value& x);
 };
 
 // A JSON value in insertion order: written in that order; read values take byte order.
 template <>
 struct Codec<nlohmann::ordered_json> {
-  static detail::Res<nlohmann::ordered_json> read(const detail::ValueIn& in) { return nlohmann::ordered_json(in.v); }
-  static detail::Res<nlohmann::ordered_json> read(detail::TextIn& in) {
-    Value v;
-    if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
-    return nlohmann::ordered_json(v);
-  }
+  static detail::Res<nlohmann::ordered_json> read(const detail::ValueIn& in);
+  static detail::Res<nlohmann::ordered_json> read(detail::TextIn& in);
   static void write(std::string& out, const nlohmann::ordered_json& x) { detail::append_value(out, x); }
-  static Value to_value(const nlohmann::ordered_json& x) { return Value(x); }
+  static Value to_value(const nlohmann::ordered_json& x);
 };
 
 // The unit value: written as null, read from null only.
 template <>
 struct Codec<std::monostate> {
-  static detail::Res<std::monostate> read(const detail::ValueIn& in) {
-    if (in.v.is_null()) return std::monostate{};
-    return detail::value_invalid_type(in.v, "unit");
-  }
+  static detail::Res<std::monostate> read(const detail::ValueIn& in);
   static detail::Res<std::monostate> read(detail::TextIn& in);
   static void write(std::string& out, std::monostate) { out += "null"; }
-  static Value to_value(std::monostate) { return Value(); }
+  static Value to_value(std::monostate);
 };
 
 // ---- containers -------------------------------------------------------------------------------

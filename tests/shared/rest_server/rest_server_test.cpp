@@ -18,7 +18,7 @@ using halvo::test::exec_sql;
 using halvo::test::query_value;
 using Json = nlohmann::json;
 
-constexpr const char* kKey = "test-service-key";
+constexpr const char* kServerKey = "test-service-key";
 
 class RestServerTest : public ::testing::Test {
  protected:
@@ -41,7 +41,7 @@ class RestServerTest : public ::testing::Test {
         ('cherry', NULL, '2024-03-03', false, NULL),
         ('date fruit', 7, NULL, true, '{"day":"2024-03-09"}');
     )sql");
-    server_ = std::make_unique<RestServer>(Options{.database_url = url_, .api_key = kKey});
+    server_ = std::make_unique<RestServer>(Options{.database_url = url_, .api_key = kServerKey});
     ASSERT_EQ(server_->start(), "");
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
     client_->set_read_timeout(10);
@@ -52,8 +52,8 @@ class RestServerTest : public ::testing::Test {
   }
 
   httplib::Headers auth(httplib::Headers extra = {}) {
-    extra.emplace("apikey", kKey);
-    extra.emplace("Authorization", std::string("Bearer ") + kKey);
+    extra.emplace("apikey", kServerKey);
+    extra.emplace("Authorization", std::string("Bearer ") + kServerKey);
     return extra;
   }
 
@@ -263,7 +263,7 @@ TEST_F(RestServerTest, WrongKeyIsRefusedAndChangesNothing) {
   EXPECT_EQ(Json::parse(r->body).at("message"), "Invalid API key");
   auto missing = client_->Get("/rest/v1/rs_items");
   EXPECT_EQ(missing->status, 401);
-  auto bearer = client_->Delete("/rest/v1/rs_items", httplib::Headers{{"apikey", kKey}, {"Authorization", "Bearer x"}});
+  auto bearer = client_->Delete("/rest/v1/rs_items", httplib::Headers{{"apikey", kServerKey}, {"Authorization", "Bearer x"}});
   EXPECT_EQ(bearer->status, 401);
   EXPECT_EQ(count_rows(url_, "rs_items"), 4);
 }
@@ -484,7 +484,7 @@ TEST_F(RestServerTest, RecordsRequestsAndInjectsFaults) {
   EXPECT_EQ(seen[0].method, "GET");
   EXPECT_EQ(seen[0].path, "/rest/v1/rs_items");
   EXPECT_EQ(seen[0].raw_query, "select=name&qty=eq.3");
-  EXPECT_EQ(seen[0].header("apikey"), kKey);
+  EXPECT_EQ(seen[0].header("apikey"), kServerKey);
   EXPECT_EQ(seen[0].status, 200);
   EXPECT_EQ(seen[1].status, 503);
 }

@@ -14,8 +14,8 @@ namespace {
 
 using test::utc;
 
-constexpr const char* kOutOfRange = "input is out of range";
-constexpr const char* kInvalid = "input contains invalid characters";
+constexpr const char* kRangeOutOfRange = "input is out of range";
+constexpr const char* kRangeInvalid = "input contains invalid characters";
 
 TEST(TimeRange, BoundaryTextsReadAndWriteBack) {
   struct Case {
@@ -57,11 +57,11 @@ TEST(TimeRange, BoundaryTextsReadAndWriteBack) {
 }
 
 TEST(TimeRange, YearsPast9999AndBeforeZeroAreRefused) {
-  EXPECT_EQ(parse_rfc3339("10000-01-01T00:00:00Z").error(), kInvalid);
-  EXPECT_EQ(parse_rfc3339_lenient("+10000-01-01T00:00:00Z").error(), kOutOfRange);
-  EXPECT_EQ(parse_rfc3339_lenient("-0001-12-31T23:59:59Z").error(), kOutOfRange);
-  EXPECT_EQ(parse_db_timestamptz("10000-01-01 00:00:00+00").error(), kOutOfRange);
-  EXPECT_EQ(parse_db_timestamptz("294276-12-31 23:59:59.999999+00").error(), kOutOfRange);
+  EXPECT_EQ(parse_rfc3339("10000-01-01T00:00:00Z").error(), kRangeInvalid);
+  EXPECT_EQ(parse_rfc3339_lenient("+10000-01-01T00:00:00Z").error(), kRangeOutOfRange);
+  EXPECT_EQ(parse_rfc3339_lenient("-0001-12-31T23:59:59Z").error(), kRangeOutOfRange);
+  EXPECT_EQ(parse_db_timestamptz("10000-01-01 00:00:00+00").error(), kRangeOutOfRange);
+  EXPECT_EQ(parse_db_timestamptz("294276-12-31 23:59:59.999999+00").error(), kRangeOutOfRange);
   EXPECT_TRUE(parse_db_timestamp("9999-12-31 23:59:59.999999"));
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::int64_t kT0 = 1700000000;  // Unix seconds of the test clock's start
 
-const char* kDevices = R"({"success":true,"result":[
+const char* kTuyaDevices = R"({"success":true,"result":[
   {"id":"lamp","name":"Lamp","category":"dj","isOnline":true,"room_id":"r1"},
   {"id":"plug","customName":"Plug","name":"x","category":"cz","isOnline":false},
   {"id":"th","category":"wsdcg","isOnline":true},
@@ -154,7 +154,7 @@ TEST_F(TuyaCommands, ConcurrentCommandsShareOneLimitAcrossClientCopies) {
 
 TEST_F(TuyaCommands, DeviceListOverviewAndRefresh) {
   connect();
-  cloud_.devices_answer(kDevices);
+  cloud_.devices_answer(kTuyaDevices);
   cloud_.properties_answer("lamp", R"({"success":true,"result":{"properties":[
       {"code":"switch_led","value":true},{"code":"bright_value","value":500}]}})");
   cloud_.properties_answer("th", R"({"success":false,"msg":"no"})");

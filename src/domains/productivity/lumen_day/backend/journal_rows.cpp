@@ -7,9 +7,9 @@
 namespace halvo::lumen_day {
 namespace {
 
-constexpr std::string_view kTable = "/journal_entries";
+constexpr std::string_view kJournalTable = "/journal_entries";
 
-std::string path(std::string_view query) { return std::string(kTable) + std::string(query); }
+std::string path(std::string_view query) { return std::string(kJournalTable) + std::string(query); }
 
 Status write(const SupabaseClient& client, const http::Request& request, std::string_view context) {
   return expect_success(client.rest.send(request), context);
@@ -34,7 +34,7 @@ Result<std::optional<JournalEntry>> first_row(Result<std::vector<JournalEntry>> 
 }  // namespace
 
 Status insert_journal_entry(const SupabaseClient& client, const JournalEntry& entry) {
-  return write(client, client.rest.post(kTable, json::to_text(entry)), "Failed to save journal entry: ");
+  return write(client, client.rest.post(kJournalTable, json::to_text(entry)), "Failed to save journal entry: ");
 }
 
 Status patch_journal_entry(const SupabaseClient& client, const JournalEntry& entry) {

@@ -5,7 +5,7 @@
 namespace halvo::gaps {
 namespace {
 
-std::string hours1(double h) { return json::format_fixed(h, 1); }
+std::string hours_text(double h) { return json::format_fixed(h, 1); }
 
 // "shortfall_until_today" of the first element of the list naming the pair; 0 when none does.
 double current_shortfall(const json::Value& answer, const Pair& pair) {
@@ -68,13 +68,13 @@ json::Value shortfall_impact_answer(const json::Value& shortfall_answer, const O
   const double coverage = reduction + remaining > 0 ? reduction / (reduction + remaining) * 100.0 : 0.0;
   std::string message;
   if (remaining < 0.1) {
-    message = surplus > 0.1 ? "🎉 All shortfalls eliminated! " + hours1(reduction) + "h reduction + " +
-                                  hours1(surplus) + "h surplus distribution = " + hours1(used) + "h total used."
-                            : "🎉 All shortfalls will be completely eliminated! " + hours1(reduction) +
+    message = surplus > 0.1 ? "🎉 All shortfalls eliminated! " + hours_text(reduction) + "h reduction + " +
+                                  hours_text(surplus) + "h surplus distribution = " + hours_text(used) + "h total used."
+                            : "🎉 All shortfalls will be completely eliminated! " + hours_text(reduction) +
                                   "h total reduction.";
   } else {
-    message = "📊 " + hours1(reduction) + "h shortfall reduction, " + hours1(remaining) + "h will remain. " +
-              (surplus > 0.1 ? hours1(surplus) + "h surplus distributed. " : std::string()) +
+    message = "📊 " + hours_text(reduction) + "h shortfall reduction, " + hours_text(remaining) + "h will remain. " +
+              (surplus > 0.1 ? hours_text(surplus) + "h surplus distributed. " : std::string()) +
               json::format_fixed(coverage, 0) + "% of total shortfalls covered.";
   }
 

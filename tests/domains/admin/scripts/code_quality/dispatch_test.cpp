@@ -20,7 +20,7 @@ using halvo::json::Value;
 
 namespace {
 
-const fs::path kFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/rust_warnings";
+const fs::path kRustFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/rust_warnings";
 
 using halvo::admin::code_quality::test::output_lines;
 using halvo::admin::code_quality::test::shared_registry;
@@ -74,7 +74,7 @@ std::map<std::string, std::uint32_t> clippy_tabs() {
   return t;
 }
 
-void expect_fixture_issues(const cq::WarningDispatchResult& r) {
+void expect_rust_fixture_issues(const cq::WarningDispatchResult& r) {
   auto tabs = by_id(r);
   ASSERT_TRUE(tabs.count("multiple_unused_methods"));
   const auto& many = tabs.at("multiple_unused_methods")->issues.at(0);
@@ -117,19 +117,19 @@ void expect_fixture_issues(const cq::WarningDispatchResult& r) {
 
 TEST(DispatchRecordedOutput, CargoCheck) {
   auto r = cq::dispatch_tool_warnings(shared_registry(),
-                                      output_lines(halvo::test::read_file(kFixtures / "cargo_check.txt")));
+                                      output_lines(halvo::test::read_file(kRustFixtures / "cargo_check.txt")));
   EXPECT_EQ(counts(r), kCheckTabs);
   EXPECT_EQ(r.fixable_count, 6u);
   EXPECT_EQ(r.build_duration, 0.16);
-  expect_fixture_issues(r);
+  expect_rust_fixture_issues(r);
 }
 
 TEST(DispatchRecordedOutput, CargoClippy) {
   auto r = cq::dispatch_tool_warnings(shared_registry(),
-                                      output_lines(halvo::test::read_file(kFixtures / "cargo_clippy.txt")));
+                                      output_lines(halvo::test::read_file(kRustFixtures / "cargo_clippy.txt")));
   EXPECT_EQ(counts(r), clippy_tabs());
   EXPECT_EQ(r.fixable_count, 7u);  // "run `cargo clippy --fix …` to apply 7 suggestions"
-  expect_fixture_issues(r);
+  expect_rust_fixture_issues(r);
   const auto& borrow = by_id(r).at("needless_borrow")->issues.at(0);
   EXPECT_EQ(borrow.actual_code, "36 |     println!(\"{}\", measure(&&text));");
   EXPECT_EQ(borrow.suggestions,
@@ -147,7 +147,7 @@ std::optional<std::string> run_cargo(const std::vector<std::string>& args) {
   if (!version || !version->success()) return std::nullopt;
 
   halvo::test::TempDir dir("halvo-rust-fixture");
-  fs::copy(kFixtures / "crate", dir / "crate", fs::copy_options::recursive);
+  fs::copy(kRustFixtures / "crate", dir / "crate", fs::copy_options::recursive);
   halvo::process::Command cmd{.program = "cargo", .args = args, .cwd = dir / "crate"};
   cmd.args.insert(cmd.args.end(), {"--offline", "--color", "never"});
   cmd.env_set["CARGO_TARGET_DIR"] = (dir / "target").string();
@@ -165,7 +165,7 @@ TEST(DispatchLiveOutput, CargoCheckOnTheFixtureCrate) {
   auto r = cq::dispatch_tool_warnings(shared_registry(), output_lines(*output));
   EXPECT_EQ(counts(r), kCheckTabs);
   EXPECT_EQ(r.fixable_count, 6u);
-  expect_fixture_issues(r);
+  expect_rust_fixture_issues(r);
 }
 
 TEST(DispatchLiveOutput, CargoClippyOnTheFixtureCrate) {
@@ -174,7 +174,7 @@ TEST(DispatchLiveOutput, CargoClippyOnTheFixtureCrate) {
   auto r = cq::dispatch_tool_warnings(shared_registry(), output_lines(*output));
   EXPECT_EQ(counts(r), clippy_tabs());
   EXPECT_EQ(r.fixable_count, 7u);
-  expect_fixture_issues(r);
+  expect_rust_fixture_issues(r);
 }
 
 TEST(Dispatch, BlocksSummariesAndCatchAll) {

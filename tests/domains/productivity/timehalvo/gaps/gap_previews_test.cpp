@@ -21,7 +21,7 @@ Json shortfalls(std::initializer_list<std::tuple<const char*, const char*, doubl
   return Json{{"shortfalls", list}, {"worked_today", 0.0}};
 }
 
-FillGapsRequest days(std::vector<DayHoursInput> d) { return {"2025-03-03", std::move(d)}; }
+FillGapsRequest week_of(std::vector<DayHoursInput> d) { return {"2025-03-03", std::move(d)}; }
 
 DetailedEntry detailed(std::string ws, std::string date, std::string start, std::string end, double hours) {
   return {std::move(ws), "Programming", std::move(date), std::move(start), std::move(end), hours, std::nullopt};
@@ -106,7 +106,7 @@ TEST(GapPreview, PlainOrSurplusByTheTotals) {
        4.0, true, "🧠 4 Einträge über 1 Tage. 4.0h total (inkl. 1.0h Surplus)."},
   };
   for (const auto& c : cases) {
-    auto a = preview_tracking_gaps(days({{"2025-03-03", c.hours}}), answering(c.answer));
+    auto a = preview_tracking_gaps(week_of({{"2025-03-03", c.hours}}), answering(c.answer));
     ASSERT_TRUE(a) << a.error();
     EXPECT_EQ((*a)["has_surplus"], c.surplus) << c.answer.dump();
     EXPECT_EQ(a->contains("surplus_hours"), c.surplus);
@@ -114,7 +114,7 @@ TEST(GapPreview, PlainOrSurplusByTheTotals) {
       EXPECT_EQ((*a)["message"], c.message);
     }
   }
-  auto full = preview_tracking_gaps(days({{"2025-03-03", 4.0}}), answering(shortfalls({{"Pavix", "Programming", 10.0}})));
+  auto full = preview_tracking_gaps(week_of({{"2025-03-03", 4.0}}), answering(shortfalls({{"Pavix", "Programming", 10.0}})));
   ASSERT_TRUE(full);
   EXPECT_EQ((*full)["preview_entries"], 3);
   EXPECT_EQ((*full)["total_hours"], 4.0);
@@ -128,7 +128,7 @@ TEST(GapPreview, PlainOrSurplusByTheTotals) {
     if (++calls == 2) return fail("Fehler bei der Anfrage: down");
     return shortfalls({});
   };
-  auto failed = preview_tracking_gaps(days({}), flaky);
+  auto failed = preview_tracking_gaps(week_of({}), flaky);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Failed to get shortfalls: Fehler bei der Anfrage: down");
 }
@@ -203,20 +203,20 @@ TEST(ShortfallImpact, LaysSessionsAgainstTheShortfalls) {
 }
 
 TEST(ShortfallImpact, WholeComputation) {
-  auto empty = compute_shortfall_impact(days({}), answering(shortfalls({{"A", "x", 0.01}})));
+  auto empty = compute_shortfall_impact(week_of({}), answering(shortfalls({{"A", "x", 0.01}})));
   ASSERT_TRUE(empty) << empty.error();
   EXPECT_EQ(json::write(*empty),
             R"({"current_total_shortfall":-0.0,"message":"🎉 All shortfalls will be completely eliminated! 0.0h total )"
             R"(reduction.","remaining_shortfalls":[],"total_reduction":0.0,"total_remaining":0.0})");
 
-  auto planned = compute_shortfall_impact(days({{"2025-03-03", 4.0}}), answering(shortfalls({{"Pavix", "Programming", 10.0}})));
+  auto planned = compute_shortfall_impact(week_of({{"2025-03-03", 4.0}}), answering(shortfalls({{"Pavix", "Programming", 10.0}})));
   ASSERT_TRUE(planned);
   EXPECT_EQ((*planned)["total_reduction"], 3.0);
   EXPECT_EQ((*planned)["message"],
             "📊 3.0h shortfall reduction, 7.0h will remain. 1.0h surplus distributed. 30% of total shortfalls covered.");
 
   // More hours than shortfall: the surplus variant's sessions.
-  auto surplus = compute_shortfall_impact(days({{"2025-03-03", 4.0}}), answering(shortfalls({{"Trading", "Education", 1.0}})));
+  auto surplus = compute_shortfall_impact(week_of({{"2025-03-03", 4.0}}), answering(shortfalls({{"Trading", "Education", 1.0}})));
   ASSERT_TRUE(surplus);
   EXPECT_EQ((*surplus)["message"],
             "🎉 All shortfalls eliminated! 1.0h reduction + 3.0h surplus distribution = 4.0h total used.");
@@ -235,7 +235,7 @@ TEST(ShortfallImpact, WholeComputation) {
        "Keine Shortfalls gefunden"},
   };
   for (const auto& c : cases) {
-    auto r = compute_shortfall_impact(days({}), c.source);
+    auto r = compute_shortfall_impact(week_of({}), c.source);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.error);
   }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kMaxBodyChars = 10000;
 constexpr std::size_t kMaxSearchedBody = 5000;
-constexpr std::size_t kMaxComparedBody = 2000;
+constexpr std::size_t kMaxScannedBody = 2000;
 
 // After the parameter list anything up to the opening brace but a ";" (a
 // declaration without body); "[u8; 4]" style array types may hold one.
@@ -72,7 +72,7 @@ DuplicateFunction duplicate_record(const FoundFunction& f, std::string_view file
 }
 
 bool comparable_lengths(std::size_t a, std::size_t b) {
-  if (a > kMaxComparedBody || b > kMaxComparedBody) return false;
+  if (a > kMaxScannedBody || b > kMaxScannedBody) return false;
   const std::size_t longest = std::max(a, b);
   if (longest == 0) return true;
   const double gap = static_cast<double>(a > b ? a - b : b - a);

@@ -11,7 +11,7 @@ namespace {
 using release::envelope;
 using shell::Call;
 
-Result<bool> done(const Status& s) {
+Result<bool> file_done(const Status& s) {
   if (!s) return fail(s.error());
   return true;
 }
@@ -19,7 +19,7 @@ Result<bool> done(const Status& s) {
 Result<std::string> validate_build_file(Call& call) {
   auto path = call.arg<std::string>("filePath");
   if (!path) return fail(path.error());
-  return envelope(done(validate_readable_file(*path)));
+  return envelope(file_done(validate_readable_file(*path)));
 }
 
 Result<std::string> get_build_file_size(Call& call) {
@@ -33,7 +33,7 @@ Result<std::string> ensure_build_directory_exists(Call& call) {
   if (!path) return fail(path.error());
   if (auto allowed = confine_build_write(*path); !allowed)
     return envelope(Result<bool>(fail("Failed to create directory " + *path + ": " + allowed.error())));
-  return envelope(done(ensure_directory(*path)));
+  return envelope(file_done(ensure_directory(*path)));
 }
 
 Result<std::string> clean_build_directory(Call& call) {

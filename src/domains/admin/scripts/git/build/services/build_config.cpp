@@ -28,7 +28,7 @@ std::optional<std::string> version_member(const json::Value& v) {
   return it->get<std::string>();
 }
 
-bool entry_exists(const fs::path& p) {
+bool config_entry_exists(const fs::path& p) {
   std::error_code ec;
   return fs::exists(p, ec);
 }
@@ -74,7 +74,7 @@ Result<std::string> read_config_version() {
   constexpr std::array<std::string_view, 3> candidates{"src-vessa/vessa.conf.json", "vessa.conf.json",
                                                        "../src-vessa/vessa.conf.json"};
   auto found = std::find_if(candidates.begin(), candidates.end(),
-                            [](std::string_view c) { return entry_exists(fs::path(c)); });
+                            [](std::string_view c) { return config_entry_exists(fs::path(c)); });
   if (found == candidates.end()) return fail("vessa.conf.json not found in any expected location");
   const std::string path(*found);
   auto content = files::read_text_file(path);
@@ -103,7 +103,7 @@ Status validate_build_config(const BuildConfig& config) {
   if (text::is_blank(config.version)) return fail("Version cannot be empty");
   if (text::is_blank(config.platform)) return fail("Platform cannot be empty");
   if (text::is_blank(config.updater_url)) return fail("Updater URL cannot be empty");
-  if (!entry_exists(fs::path(config.bundle_dir))) return fail("Bundle directory does not exist: " + config.bundle_dir);
+  if (!config_entry_exists(fs::path(config.bundle_dir))) return fail("Bundle directory does not exist: " + config.bundle_dir);
   return {};
 }
 

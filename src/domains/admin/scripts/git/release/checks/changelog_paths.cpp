@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const log::Origin kOrigin{.module = "release-validation"};
+const log::Origin kPathsOrigin{.module = "release-validation"};
 
 struct Probe {
   bool is_check = false;
@@ -73,7 +73,7 @@ Status probe_writability() {
 
 void run_probe(Probe& p) {
   if (p.is_check) {
-    log::info("admin", kOrigin, "🔍 Testing Changelog Path Logic");
+    log::info("admin", kPathsOrigin, "🔍 Testing Changelog Path Logic");
   } else {
     p.lines.push_back("🔍 Testing Changelog Path Logic");
     p.lines.push_back(std::string(50, '='));
@@ -112,7 +112,7 @@ void run_probe(Probe& p) {
         p.lines.push_back("  ❌ Error checking Git repository: " + placed.error());
       } else {
         if (p.is_check)
-          log::info("admin", kOrigin,
+          log::info("admin", kPathsOrigin,
                     "🔍 Path check: '" + placed->path + "' starts with '" + placed->root +
                         "' = " + (placed->inside ? "true" : "false"));
         p.lines.push_back(std::string("  📂 In Git repository: ") + (placed->inside ? "true" : "false"));

@@ -12,7 +12,7 @@ namespace halvo::release {
 
 namespace {
 
-constexpr std::string_view kDomain = "admin";
+constexpr std::string_view kTestDomain = "admin";
 const log::Origin kCheck{.module = "release-validation"};
 
 struct TestCommand {
@@ -41,17 +41,17 @@ void log_stream(std::string_view label, const std::string& component, const std:
   const auto decoded = text::from_utf8_lossy(bytes);
   const auto lines = text::split(decoded, "\n");
   const auto n = lines.size();
-  log::debug(kDomain, origin,
+  log::debug(kTestDomain, origin,
              std::string(label) + ": " + std::to_string(n) + " lines, " + std::to_string(decoded.size()) + " bytes");
   auto join = [&](std::size_t from, std::size_t to) {
     std::string out;
     for (std::size_t i = from; i < to; ++i) out += (i > from ? "\n" : "") + lines[i];
     return out;
   };
-  log::debug(kDomain, origin, std::string(label) + " Preview (first 10 lines):\n" + join(0, std::min<std::size_t>(n, 10)));
+  log::debug(kTestDomain, origin, std::string(label) + " Preview (first 10 lines):\n" + join(0, std::min<std::size_t>(n, 10)));
   const auto chunks = (n + 19) / 20;
   for (std::size_t k = 0; k < chunks; ++k)
-    log::debug(kDomain, origin,
+    log::debug(kTestDomain, origin,
                std::string(label) + " Chunk " + std::to_string(k + 1) + "/" + std::to_string(chunks) + ":\n" +
                    join(k * 20, std::min(n, (k + 1) * 20)));
 }
@@ -80,56 +80,56 @@ std::chrono::milliseconds default_test_time_limit() {
 ValidationResult run_test_check(std::chrono::milliseconds limit) {
   ValidationResult result;
   result.check_name = "Tests";
-  log::info(kDomain, kCheck, "Starting test validation");
-  log::info(kDomain, kCheck, "🔍 CRITICAL: validate_tests function called - this should appear!");
+  log::info(kTestDomain, kCheck, "Starting test validation");
+  log::info(kTestDomain, kCheck, "🔍 CRITICAL: validate_tests function called - this should appear!");
   const std::vector<TestCommand> commands{{"cargo", {"test"}, std::nullopt}, {"cargo", {"test"}, "src-vessa"}};
-  log::debug(kDomain, kCheck, "Will try " + std::to_string(commands.size()) + " test commands");
+  log::debug(kTestDomain, kCheck, "Will try " + std::to_string(commands.size()) + " test commands");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   bool passed = false;
   std::optional<int> last_exit;
   for (const auto& c : commands) {
-    log::debug(kDomain, kCheck, "Attempting test command: " + c.program + " " + list_notation(c.args));
-    log::debug(kDomain, kCheck, "About to execute command");
+    log::debug(kTestDomain, kCheck, "Attempting test command: " + c.program + " " + list_notation(c.args));
+    log::debug(kTestDomain, kCheck, "About to execute command");
     auto run = run_test_command(c.program, c.args, c.working_dir, limit);
-    log::debug(kDomain, kCheck, "Command executed (or timed out), checking result");
+    log::debug(kTestDomain, kCheck, "Command executed (or timed out), checking result");
     if (!run) {
-      log::warn(kDomain, kCheck, "Test command failed: " + c.program + " - " + run.error());
-      log::warn(kDomain, kCheck, "Command execution failed: " + run.error());
+      log::warn(kTestDomain, kCheck, "Test command failed: " + c.program + " - " + run.error());
+      log::warn(kTestDomain, kCheck, "Command execution failed: " + run.error());
       continue;
     }
     if (run->timed_out) {
       // The runner has killed the command's whole process group.
-      log::warn(kDomain, kCheck, "Test command timed out: " + c.program);
-      log::warn(kDomain, kCheck, "Command timed out after " + limit_text(limit) + ": " + c.program);
+      log::warn(kTestDomain, kCheck, "Test command timed out: " + c.program);
+      log::warn(kTestDomain, kCheck, "Command timed out after " + limit_text(limit) + ": " + c.program);
       continue;
     }
-    log::debug(kDomain, kCheck, "Test command completed: " + c.program + " (status: " + run->describe() + ")");
+    log::debug(kTestDomain, kCheck, "Test command completed: " + c.program + " (status: " + run->describe() + ")");
     log_stream("STDOUT", "cargo-test-stdout", run->out);
     log_stream("STDERR", "cargo-test-stderr", run->err);
     if (!run->exit_code) {
       // Ended by a signal: no exit code to record, never a pass.
-      log::warn(kDomain, kCheck, "❌ Tests failed (" + run->describe() + ")");
+      log::warn(kTestDomain, kCheck, "❌ Tests failed (" + run->describe() + ")");
       passed = false;
       continue;
     }
     last_exit = *run->exit_code;
-    log::info(kDomain, kCheck, "cargo test exit code: " + std::to_string(*last_exit));
+    log::info(kTestDomain, kCheck, "cargo test exit code: " + std::to_string(*last_exit));
     if (*last_exit == 0) {
       passed = true;
-      log::info(kDomain, kCheck, "Tests passed using command: " + c.program);
-      log::info(kDomain, kCheck, "✅ Tests passed (exit code 0)");
+      log::info(kTestDomain, kCheck, "Tests passed using command: " + c.program);
+      log::info(kTestDomain, kCheck, "✅ Tests passed (exit code 0)");
       break;
     }
     passed = false;
-    log::warn(kDomain, kCheck, "❌ Tests failed (exit code " + std::to_string(*last_exit) + ")");
+    log::warn(kTestDomain, kCheck, "❌ Tests failed (exit code " + std::to_string(*last_exit) + ")");
   }
 
   if (passed) {
     result.passed = true;
-    log::info(kDomain, kCheck, "✅ Setting result.passed = true");
-    log::info(kDomain, kCheck, "Test validation completed successfully");
-    log::debug(kDomain, kCheck, summary("✅ SUCCESS: Returning result: passed=", result));
+    log::info(kTestDomain, kCheck, "✅ Setting result.passed = true");
+    log::info(kTestDomain, kCheck, "Test validation completed successfully");
+    log::debug(kTestDomain, kCheck, summary("✅ SUCCESS: Returning result: passed=", result));
   } else {
     result.passed = false;
     const bool ran = last_exit.has_value();
@@ -140,7 +140,7 @@ ValidationResult run_test_check(std::chrono::milliseconds limit) {
              : "Command did not return an exit code (timeout or launch error)",
          std::nullopt, std::nullopt, "Run `cargo test` manually to see details"});
   }
-  log::info(kDomain, kCheck, summary("🔍 FINAL RESULT: passed=", result));
+  log::info(kTestDomain, kCheck, summary("🔍 FINAL RESULT: passed=", result));
   return result;
 }
 

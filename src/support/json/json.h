@@ -50,6 +50,11 @@
 //         field("provider_name", &AspectConfig::provider_name)
 //             .alias("provider").alias("providerName"));            // also read under these keys
 //   };
+//   HALVO_JSON_EXTERN_RECORD(AspectConfig);   // in a header: compiled once, not in every includer
+//
+// A record described in a header is followed there by HALVO_JSON_EXTERN_RECORD(T), and the
+// header's .cpp says HALVO_JSON_RECORD_INSTANCE(T); the record's readers and writers are then
+// compiled in that one file. A record described inside a .cpp needs neither.
 //
 // Field options (chain them):
 //   .or_default()        absent key, or an array that ends before the field -> M{}

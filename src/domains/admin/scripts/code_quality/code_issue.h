@@ -40,7 +40,7 @@ class SharedList {
   using iterator = const_iterator;
 
   SharedList() = default;
-  SharedList(std::vector<std::string> items) : items_(std::make_shared<const std::vector<std::string>>(std::move(items))) {}
+  SharedList(std::vector<std::string> items) : items_(std::make_shared<std::vector<std::string>>(std::move(items))) {}
   SharedList(std::initializer_list<std::string> items) : SharedList(std::vector<std::string>(items)) {}
 
   const std::vector<std::string>& vec() const { return items_ ? *items_ : no_items(); }
@@ -73,10 +73,10 @@ class SharedList {
   }
   // The list to change, made this holder's own first when others share it.
   std::vector<std::string>& own() {
-    if (!items_ || items_.use_count() > 1) items_ = std::make_shared<const std::vector<std::string>>(vec());
-    return const_cast<std::vector<std::string>&>(*items_);
+    if (!items_ || items_.use_count() > 1) items_ = std::make_shared<std::vector<std::string>>(vec());
+    return *items_;
   }
-  std::shared_ptr<const std::vector<std::string>> items_;
+  std::shared_ptr<std::vector<std::string>> items_;  // changed only through own()
 };
 
 enum class CodeIssueSeverity { Error, Warning, Suggestion, Info };

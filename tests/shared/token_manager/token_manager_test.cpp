@@ -118,8 +118,8 @@ TEST_F(TokenManagerTest, DamagedFilesNeverQuoteTheSecretTheyHold) {
   log::start_logging();
   auto warned = [] {
     int n = 0;
-    for (const auto& e : *log::clone_log_store_handle()->snapshot())
-      n += e->message.find("using the built-in settings") != std::string::npos;
+    const auto entries = log::clone_log_store_handle()->snapshot();  // held: the loop reads it
+    for (const auto& e : *entries) n += e->message.find("using the built-in settings") != std::string::npos;
     return n;
   };
   struct Case {

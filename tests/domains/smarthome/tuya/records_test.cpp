@@ -64,15 +64,21 @@ TEST(TuyaRecords, ArgumentsReadAsObjectsOrArrays) {
 }
 
 TEST(TuyaRecords, ACommandValueNestedBeyondTheReadersLimitIsRefused) {
-  auto nested = [](int n) {
-    json::Value x = 1;
-    for (int i = 0; i < n; ++i) x = json::Value::array({x});
-    return x;
+  // Built by moving, never copying: copying a value 5000 levels deep recurses that deep.
+  auto wrap = [](json::Value inner) {
+    json::Value a = json::Value::array();
+    a.push_back(std::move(inner));
+    return a;
   };
-  EXPECT_TRUE(json::from_value<TuyaCommand>(json::Value::array({"c", nested(127)})));
-  EXPECT_EQ(json::from_value<std::vector<TuyaCommand>>(json::Value::array({json::Value::array({"c", nested(5000)})}))
-                .error(),
-            "recursion limit exceeded");
+  auto command = [&](int depth) {
+    json::Value x = 1;
+    for (int i = 0; i < depth; ++i) x = wrap(std::move(x));
+    json::Value c = json::Value::array({"c"});
+    c.push_back(std::move(x));
+    return c;
+  };
+  EXPECT_TRUE(json::from_value<TuyaCommand>(command(127)));
+  EXPECT_EQ(json::from_value<std::vector<TuyaCommand>>(wrap(command(5000))).error(), "recursion limit exceeded");
 }
 
 TEST(TuyaRecords, AutoRefreshConfigNeedsAllFiveFields) {

@@ -106,31 +106,23 @@ FileLocation remembered_location(std::string_view text, const std::function<File
 
 std::optional<std::size_t> first_line_where(std::string_view text, const std::string& key,
                                             const std::function<bool(std::string_view)>& test) {
-  auto search = [&]() -> std::optional<std::size_t> {
-    const TextLines lines(text);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      if (test(lines[i])) return i;
-    return std::nullopt;
-  };
-  auto* s = state_of(text);
-  if (!s) return search();
-  if (auto it = s->firsts.find(key); it != s->firsts.end()) return it->second;
-  return s->firsts.emplace(key, search()).first->second;
+  return remember_in(text, &BlockState::firsts, key, std::function<std::optional<std::size_t>()>([&] {
+                       const TextLines lines(text);
+                       for (std::size_t i = 0; i < lines.size(); ++i)
+                         if (test(lines[i])) return std::optional<std::size_t>(i);
+                       return std::optional<std::size_t>();
+                     }));
 }
 
 LineSelection lines_where(std::string_view text, const std::string& key,
                           const std::function<bool(std::string_view)>& test) {
-  auto search = [&] {
-    auto picked = std::make_shared<std::vector<std::size_t>>();
-    const TextLines lines(text);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      if (test(lines[i])) picked->push_back(i);
-    return LineSelection(std::move(picked));
-  };
-  auto* s = state_of(text);
-  if (!s) return search();
-  if (auto it = s->selections.find(key); it != s->selections.end()) return it->second;
-  return s->selections.emplace(key, search()).first->second;
+  return remember_in(text, &BlockState::selections, key, std::function<LineSelection()>([&] {
+                       auto picked = std::make_shared<std::vector<std::size_t>>();
+                       const TextLines lines(text);
+                       for (std::size_t i = 0; i < lines.size(); ++i)
+                         if (test(lines[i])) picked->push_back(i);
+                       return LineSelection(std::move(picked));
+                     }));
 }
 
 namespace {

@@ -1,0 +1,59 @@
+# Helpers for the side-by-side jobs of bench/jobs/. Source this file.
+#
+# A job script prepares its input under $BENCH_WORK/<job>/ (once; kept between
+# runs) and calls bench_pair for each size it measures. bench_pair runs the two
+# commands alternately $BENCH_RUNS times and prints one row of the table:
+#   job  size  halvo min/median  peer min/median  ratio  halvo peak memory
+# Times are wall seconds; the peak is the largest resident set of any Halvo run.
+
+BENCH_RUNS=${BENCH_RUNS:-3}
+
+bench_header() {
+  printf '%-28s %-14s %19s %19s %16s %10s\n' job size "halvo min/med s" "peer min/med s" ratio "peak MB"
+}
+
+# bench_time CMD: runs CMD with bash -c, output to /dev/null; prints "SECONDS MAXRSS_KB".
+# A failing command ends the job with its status and the end of its output.
+bench_time() {
+  local out rc
+  out=$(mktemp)
+  rc=0
+  /usr/bin/time -f '%e %M' -o "$out.t" bash -c "$1" >"$out" 2>&1 || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    echo "bench: command failed ($rc): $1" >&2
+    tail -n 20 "$out" >&2
+    rm -f "$out" "$out.t"
+    return "$rc"
+  fi
+  tail -n 1 "$out.t"
+  rm -f "$out" "$out.t"
+}
+
+# _bench_stats "t1 t2 ...": prints "min median".
+_bench_stats() {
+  printf '%s\n' $1 | sort -g | awk '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.3f %.3f\n", v[1], m }'
+}
+
+# bench_pair JOB SIZE HALVO_CMD PEER_CMD
+# Ratio: how many times faster Halvo's median is than the peer's ("8.9x faster"),
+# or slower ("1.4x slower").
+bench_pair() {
+  local job=$1 size=$2 hcmd=$3 pcmd=$4 i r ht=() pt=() peak=0
+  for ((i = 0; i < BENCH_RUNS; i++)); do
+    r=$(bench_time "$hcmd") || return 1
+    ht+=("${r% *}")
+    [ "${r#* }" -gt "$peak" ] && peak=${r#* }
+    r=$(bench_time "$pcmd") || return 1
+    pt+=("${r% *}")
+  done
+  local hs ps
+  hs=$(_bench_stats "${ht[*]}")
+  ps=$(_bench_stats "${pt[*]}")
+  awk -v job="$job" -v size="$size" -v h="$hs" -v p="$ps" -v peak="$peak" 'BEGIN {
+    split(h, a, " "); split(p, b, " ")
+    hm = a[2] > 0 ? a[2] : 0.001; pm = b[2] > 0 ? b[2] : 0.001
+    ratio = (pm >= hm) ? sprintf("%.1fx faster", pm / hm) : sprintf("%.1fx slower", hm / pm)
+    printf "%-28s %-14s %9.3f/%-9.3f %9.3f/%-9.3f %16s %10.0f\n", job, size, a[1], a[2], b[1], b[2], ratio, peak / 1024 }'
+}

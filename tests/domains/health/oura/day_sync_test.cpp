@@ -137,6 +137,17 @@ TEST(OuraDayFetch, UnreachableApiFailsEveryMember) {
   EXPECT_TRUE(f.tag.error->starts_with("HTTP Fehler: error sending request for url (")) << *f.tag.error;
 }
 
+TEST(OuraDayFetch, AStalledApiIsCutAtItsOwnTimeLimit) {
+  test::FakeOura oura;
+  env::ScopedOverride base("HALVO_OURA_BASE_URL", oura.base_url());
+  env::ScopedOverride limit("HALVO_OURA_TIMEOUT_MS", "200");
+  oura.force("*", 0, std::nullopt, std::chrono::milliseconds(1500));
+  const DayWindow w{"2024-03-01", "2024-03-02", "2024-02-29", "2024-03-08", "2024-03-09"};
+  auto f = fetch_oura_day(oura.token(), w, *http::default_client());
+  EXPECT_EQ(f.failed_members().size(), kDayMembers);
+  EXPECT_TRUE(f.tag.error->starts_with("HTTP Fehler: ")) << *f.tag.error;
+}
+
 class OuraDaySync : public OuraSyncTest {
  protected:
   Result<DaySyncOutcome> run(Date day) { return sync_oura_day_outcome(day, clock_, *http::default_client()); }

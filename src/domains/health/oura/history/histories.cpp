@@ -37,6 +37,44 @@ std::optional<std::string> text_member(const json::Value& v, const char* key) {
   return it->get<std::string>();
 }
 
+// The error log line and the answer of a failed history read; each history
+// words them its own way.
+struct FailureWords {
+  std::string logged;
+  std::string answered;
+};
+
+std::string failed_history(const log::Origin& origin, const HistoryFailure& e, const FailureWords& words) {
+  if (e.kind == HistoryFailure::Kind::status) log::debug("health", origin, "Response status: " + e.status);
+  log::error("health", origin, words.logged);
+  return words.answered;
+}
+
+FailureWords resilience_words(const HistoryFailure& e) {
+  switch (e.kind) {
+    case HistoryFailure::Kind::transport:
+      return {"HTTP request failed: " + e.text, "❌ HTTP Fehler beim Abrufen der Resilience-Daten: " + e.text};
+    case HistoryFailure::Kind::status: {
+      const std::string body = e.body.value_or("Unknown error");
+      return {"HTTP error " + e.status + ": " + body,
+              "❌ Fehler beim Abrufen der Resilience-Daten: " + e.status + " - " + body};
+    }
+    case HistoryFailure::Kind::not_rows:
+      return {"JSON parsing failed: " + e.text, "❌ Fehler beim Parsen der JSON-Antwort: " + e.text};
+  }
+  return {};
+}
+
+FailureWords vascular_words(const HistoryFailure& e) {
+  std::string text;
+  switch (e.kind) {
+    case HistoryFailure::Kind::transport: text = "HTTP request failed: " + e.text; break;
+    case HistoryFailure::Kind::status: text = "Supabase API error: " + e.status + " - " + e.body.value_or(""); break;
+    case HistoryFailure::Kind::not_rows: text = "Failed to parse JSON response: " + e.text; break;
+  }
+  return {text, text};
+}
+
 }  // namespace
 
 std::optional<DailyResilienceRecord> resilience_record_from_row(const json::Value& row) {
@@ -63,23 +101,7 @@ Result<std::string> resilience_history(http::Client& client, const std::string& 
   HistoryQuery query{"resilience", rest::query_value(start), rest::query_value(end)};
   log::debug("health", kResilience, "Query URL: " + history_query_url(config->url, query));
   auto rows = read_history(client, config->url, config->key, query);
-  if (!rows) {
-    auto& e = rows.error();
-    switch (e.kind) {
-      case HistoryFailure::Kind::transport:
-        log::error("health", kResilience, "HTTP request failed: " + e.text);
-        return fail("❌ HTTP Fehler beim Abrufen der Resilience-Daten: " + e.text);
-      case HistoryFailure::Kind::status: {
-        const std::string body = e.body.value_or("Unknown error");
-        log::debug("health", kResilience, "Response status: " + e.status);
-        log::error("health", kResilience, "HTTP error " + e.status + ": " + body);
-        return fail("❌ Fehler beim Abrufen der Resilience-Daten: " + e.status + " - " + body);
-      }
-      case HistoryFailure::Kind::not_rows:
-        log::error("health", kResilience, "JSON parsing failed: " + e.text);
-        return fail("❌ Fehler beim Parsen der JSON-Antwort: " + e.text);
-    }
-  }
+  if (!rows) return fail(failed_history(kResilience, rows.error(), resilience_words(rows.error())));
   log::debug("health", kResilience, "Response status: " + http::status_text(rows->status));
   log::info("health", kResilience, "Received " + std::to_string(rows->rows.size()) + " records from Supabase");
   std::vector<DailyResilienceRecord> records;
@@ -116,20 +138,7 @@ Result<std::string> vascular_history(http::Client& client, const std::string& st
   HistoryQuery query{"cardiovascular_age", start, end};
   log::debug("health", kVascular, "Query URL: " + history_query_url(config->url, query));
   auto rows = read_history(client, config->url, config->key, query);
-  if (!rows) {
-    auto& e = rows.error();
-    std::string text;
-    switch (e.kind) {
-      case HistoryFailure::Kind::transport: text = "HTTP request failed: " + e.text; break;
-      case HistoryFailure::Kind::status:
-        log::debug("health", kVascular, "Response status: " + e.status);
-        text = "Supabase API error: " + e.status + " - " + e.body.value_or("");
-        break;
-      case HistoryFailure::Kind::not_rows: text = "Failed to parse JSON response: " + e.text; break;
-    }
-    log::error("health", kVascular, text);
-    return fail(text);
-  }
+  if (!rows) return fail(failed_history(kVascular, rows.error(), vascular_words(rows.error())));
   log::debug("health", kVascular, "Response status: " + http::status_text(rows->status));
   log::info("health", kVascular, "Received " + std::to_string(rows->rows.size()) + " records from Supabase");
   std::string out = "[";

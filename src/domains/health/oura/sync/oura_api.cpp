@@ -34,6 +34,7 @@ http::Request oura_collection_request(std::string_view endpoint, std::string_vie
   url += last;
   auto request = http::Request::get(std::move(url));
   request.bearer(token);
+  request.timeout = http::timeout_setting("oura");  // HALVO_OURA_TIMEOUT_MS
   return request;
 }
 

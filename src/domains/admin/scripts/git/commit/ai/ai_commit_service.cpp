@@ -4,6 +4,7 @@
 #include "domains/admin/scripts/git/commit/rules/commit_rules.h"
 #include "domains/admin/scripts/git/release/models/change_type.h"
 #include "platform/http/http.h"
+#include "support/text/text.h"
 #include "support/json/numbers.h"
 
 namespace halvo::commit {
@@ -32,7 +33,7 @@ constexpr std::string_view kAnswerLayout =
     "- Use appropriate commit type\n"
     "- Language: ";
 
-bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+using text::contains;
 
 http::Request openai_request(const AiServiceConfig& config, const std::string& prompt) {
   json::Value body{{"model", config.model},
@@ -41,13 +42,7 @@ http::Request openai_request(const AiServiceConfig& config, const std::string& p
                    {"max_tokens", config.max_tokens},
                    {"temperature", static_cast<double>(config.temperature)},
                    {"response_format", json::Value{{"type", "json_object"}}}};
-  http::Request r;
-  r.method = "POST";
-  r.url = openai_chat_url();
-  r.timeout = http::timeout_setting("openai");
-  r.header("Authorization", "Bearer " + *config.api_key).header("Content-Type", "application/json");
-  r.body = json::write(body);
-  return r;
+  return openai_chat_request(*config.api_key, json::write(body));
 }
 
 http::Request anthropic_request(const AiServiceConfig& config, const std::string& prompt) {

@@ -101,15 +101,6 @@ std::string erase_all(std::string line, std::string_view marker) {
   return line;
 }
 
-http::Request chat_request(std::string_view api_key, std::string body) {
-  http::Request r = http::Request::post(openai_chat_url(), "", "application/json");
-  r.headers.clear();
-  r.header("Authorization", "Bearer " + std::string(api_key)).header("Content-Type", "application/json");
-  r.body = std::move(body);
-  r.timeout = http::timeout_setting("openai");
-  return r;
-}
-
 json::Value user_messages(std::string content) {
   return json::Value::array({json::Value{{"role", "user"}, {"content", std::move(content)}}});
 }
@@ -185,7 +176,7 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
   const double temperature = config->temperature;
   body["temperature"] = std::isfinite(temperature) ? json::Value(temperature) : json::Value(nullptr);
 
-  auto response = http::send(chat_request(config->api_key, json::write(body)));
+  auto response = http::send(openai_chat_request(config->api_key, json::write(body)));
   if (!response) return fail(response.error());
   if (!response->success()) return fail("OpenAI API error: " + response->text());
   auto reply = json::from_text<OpenAIResponse>(response->text());
@@ -200,7 +191,7 @@ ConnectionTestResult test_chatgpt_connection(const ChatGPTConfig& config) {
                    {"messages", user_messages("Hello, this is a test message.")},
                    {"max_tokens", 10},
                    {"temperature", 0.0}};
-  auto response = http::send(chat_request(config.api_key, json::write(body)));
+  auto response = http::send(openai_chat_request(config.api_key, json::write(body)));
   if (!response) return {false, "Connection failed: " + response.error()};
   if (response->success()) return {true, "Connection successful"};
   return {false, "API error: " + response->text()};

@@ -55,7 +55,7 @@ Result<std::string> save_chatgpt_config_cmd(Call& call) {
 }
 
 Result<std::string> get_available_models(Call&) {
-  return envelope_ok(std::vector<std::string>{"gpt-3.5-turbo", "gpt-4", "gpt-4-turbo"});
+  return envelope_ok(available_ai_models(AiProvider::OpenAI));  // the chat models are the OpenAI ones
 }
 
 Result<std::string> generate_chatgpt_commit_message_cmd(Call& call) {

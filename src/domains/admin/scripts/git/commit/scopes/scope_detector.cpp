@@ -6,12 +6,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "support/text/text.h"
+
 namespace halvo::commit {
 namespace {
 
 constexpr std::string_view kArrow = "\xE2\x86\x92";  // →
 
-bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+using text::contains;
 
 bool is_formatting_file(std::string_view path) {
   constexpr std::array<std::string_view, 5> marks{".prettierrc", ".eslintrc", "stylelint", "format", "lint"};

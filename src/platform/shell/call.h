@@ -5,10 +5,17 @@
 //
 //   auto date = call.arg<std::string>("date");
 //   if (!date) return fail(date.error());
+//
+// or, for several at once, in the order given:
+//
+//   auto args = call.read(Arg<std::string>{"date"}, Opt<int>{"limit"}, State<Manager>{"manager"});
+//   if (!args) return fail(args.error());
+//   auto& [date, limit, manager] = *args;
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +29,24 @@ namespace halvo::shell {
 
 // "invalid args `{key}` for command `{name}`: {cause}"
 std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view cause);
+
+// What Call::read takes: a required argument, an optional one (absent or null
+// reads as none), or a state value, each read as the single readers below do.
+template <class T>
+struct Arg {
+  using value_type = T;
+  std::string_view key;
+};
+template <class T>
+struct Opt {
+  using value_type = std::optional<T>;
+  std::string_view key;
+};
+template <class T>
+struct State {
+  using value_type = std::shared_ptr<T>;
+  std::string_view param;
+};
 
 class Call {
  public:
@@ -64,11 +89,33 @@ class Call {
     return s;
   }
 
+  // Several arguments and states in one step, in the order given: all their
+  // values, or the first failure with the same text its single reader gives.
+  template <class First, class... Rest>
+  Result<std::tuple<typename First::value_type, typename Rest::value_type...>> read(First first, Rest... rest) {
+    auto value = take(first);
+    if (!value) return fail(std::move(value.error()));
+    if constexpr (sizeof...(Rest) == 0) {
+      return std::tuple<typename First::value_type>(std::move(*value));
+    } else {
+      auto others = read(rest...);
+      if (!others) return fail(std::move(others.error()));
+      return std::tuple_cat(std::tuple<typename First::value_type>(std::move(*value)), std::move(*others));
+    }
+  }
+
   // The application and the calling window (parameters `app`, `appHandle`, `window`).
   App& app() { return *app_; }
   Window& window() { return *window_; }
 
  private:
+  template <class T>
+  Result<T> take(Arg<T> a) { return arg<T>(a.key); }
+  template <class T>
+  Result<std::optional<T>> take(Opt<T> o) { return opt<T>(o.key); }
+  template <class T>
+  Result<std::shared_ptr<T>> take(State<T> s) { return state<T>(s.param); }
+
   // The value under key: null pointer for an absent optional; an error for a
   // bytes payload or an absent required key.
   Result<const nlohmann::json*> lookup(std::string_view key, bool required) const;

@@ -119,15 +119,13 @@ TEST_F(DispatcherTest, ArgumentFailuresEndTheCallBeforeTheBody) {
     ++body_runs;
     return answer();
   });
+  // Read in one step: the first failure in the order given, with the single readers' texts.
   d.bind("insert_tracking_session", [this](Call& c) -> Result<std::string> {
-    auto ws = c.arg<std::string>("workspace");
-    if (!ws) return fail(ws.error());
-    auto minutes = c.arg<std::uint32_t>("durationMinutes");
-    if (!minutes) return fail(minutes.error());
-    auto notes = c.opt<std::string>("notes");
-    if (!notes) return fail(notes.error());
+    auto args = c.read(Arg<std::string>{"workspace"}, Arg<std::uint32_t>{"durationMinutes"}, Opt<std::string>{"notes"});
+    if (!args) return fail(args.error());
+    auto& [ws, minutes, notes] = *args;
     ++body_runs;
-    return answer(notes->value_or("none"));
+    return answer(notes.value_or("none"));
   });
   d.bind("set_buzzer_color", [this](Call& c) -> Result<std::string> {
     auto color = c.opt<std::string>("color");
@@ -220,9 +218,22 @@ TEST_F(DispatcherTest, StateIsTakenByTypeAndFirstRegistrationWins) {
   EXPECT_EQ(r.error(),
             "state not managed for field `journalService` on command `get_journal_stats`: no state of this type is "
             "registered");
+  d.bind("get_recent_journal_entries", [](Call& c) -> Result<std::string> {
+    auto args = c.read(State<Journal>{"journalService"}, Arg<int>{"limit"});
+    if (!args) return fail(args.error());
+    auto& [j, limit] = *args;
+    return answer(j->entries + limit);
+  });
+  EXPECT_EQ(call("get_recent_journal_entries", obj(Json::object({{"limit", 1}}))).error(),
+            "state not managed for field `journalService` on command `get_recent_journal_entries`: no state of this type is "
+            "registered");
   EXPECT_TRUE(app.manage(std::make_shared<Journal>(Journal{3})));
   EXPECT_FALSE(app.manage(std::make_shared<Journal>(Journal{9})));
   EXPECT_EQ(*call("get_journal_stats", {}), "3");
+  EXPECT_EQ(*call("get_recent_journal_entries", obj(Json::object({{"limit", 1}}))), "4");
+  EXPECT_EQ(call("get_recent_journal_entries", obj(Json::object())).error(),
+            "invalid args `limit` for command `get_recent_journal_entries`: command get_recent_journal_entries missing required key "
+            "limit");
 }
 
 TEST_F(DispatcherTest, ExceptionsBecomeErrorAnswers) {

@@ -16,6 +16,10 @@
 
 namespace halvo::commit {
 
+using shell::Arg;
+using shell::Opt;
+using Strings = std::vector<std::string>;
+
 struct CommitTypeSummary {
   std::string key;
   std::string emoji;
@@ -59,15 +63,11 @@ Result<std::string> get_available_models(Call&) {
 }
 
 Result<std::string> generate_chatgpt_commit_message_cmd(Call& call) {
-  auto selected = call.arg<std::vector<std::string>>("selectedFiles");
-  if (!selected) return fail(selected.error());
-  auto types = call.arg<std::vector<std::string>>("availableCommitTypes");
-  if (!types) return fail(types.error());
-  auto scopes = call.arg<std::vector<std::string>>("availableScopes");
-  if (!scopes) return fail(scopes.error());
-  auto force_body = call.opt<bool>("forceBody");
-  if (!force_body) return fail(force_body.error());
-  auto message = generate_chatgpt_commit_message(*selected, *types, *scopes, force_body->value_or(false));
+  auto args = call.read(Arg<Strings>{"selectedFiles"}, Arg<Strings>{"availableCommitTypes"},
+                        Arg<Strings>{"availableScopes"}, Opt<bool>{"forceBody"});
+  if (!args) return fail(args.error());
+  auto& [selected, types, scopes, force_body] = *args;
+  auto message = generate_chatgpt_commit_message(selected, types, scopes, force_body.value_or(false));
   if (!message) return fail(message.error());
   return json::quote(*message);
 }
@@ -106,13 +106,10 @@ struct BulletArgs {
 };
 
 Result<BulletArgs> bullet_args(Call& call) {
-  auto points = call.arg<std::vector<std::string>>("bulletPoints");
-  if (!points) return fail(points.error());
-  auto type = call.arg<std::string>("commitType");
-  if (!type) return fail(type.error());
-  auto files = call.arg<std::vector<std::string>>("changedFiles");
-  if (!files) return fail(files.error());
-  return BulletArgs{std::move(*points), std::move(*type)};
+  auto args = call.read(Arg<Strings>{"bulletPoints"}, Arg<std::string>{"commitType"}, Arg<Strings>{"changedFiles"});
+  if (!args) return fail(args.error());
+  auto& [points, type, files] = *args;
+  return BulletArgs{std::move(points), std::move(type)};
 }
 
 Result<std::string> generate_commit_message_ai(Call& call) {
@@ -136,21 +133,16 @@ Result<std::string> analyze_changes(Call& call) {
 // --- AI commits ---
 
 Result<std::string> create_commit_with_ai_cmd(Call& call) {
-  auto files = call.arg<std::vector<std::string>>("files");
-  if (!files) return fail(files.error());
-  auto config = call.arg<release::CommitConfig>("config");
-  if (!config) return fail(config.error());
-  auto ai = call.arg<AiServiceConfig>("aiConfig");
-  if (!ai) return fail(ai.error());
-  return envelope(create_commit_with_ai(*files, *ai));
+  auto args = call.read(Arg<Strings>{"files"}, Arg<release::CommitConfig>{"config"}, Arg<AiServiceConfig>{"aiConfig"});
+  if (!args) return fail(args.error());
+  auto& [files, config, ai] = *args;
+  return envelope(create_commit_with_ai(files, ai));
 }
 
 Result<std::string> generate_ai_commit_message(Call& call) {
-  auto files = call.arg<std::vector<std::string>>("files");
-  if (!files) return fail(files.error());
-  auto ai = call.arg<AiServiceConfig>("aiConfig");
-  if (!ai) return fail(ai.error());
-  return envelope_ok(join_bullet_points(*files, "feat"));
+  auto args = call.read(Arg<Strings>{"files"}, Arg<AiServiceConfig>{"aiConfig"});
+  if (!args) return fail(args.error());
+  return envelope_ok(join_bullet_points(std::get<0>(*args), "feat"));
 }
 
 Result<std::string> validate_ai_config(Call& call) {
@@ -169,15 +161,11 @@ Result<std::string> get_available_ai_models(Call& call) {
 // --- conventional-commit helpers ---
 
 Result<std::string> format_conventional_commit(Call& call) {
-  auto type = call.arg<std::string>("commitType");
-  if (!type) return fail(type.error());
-  auto scope = call.opt<std::string>("scope");
-  if (!scope) return fail(scope.error());
-  auto description = call.arg<std::string>("description");
-  if (!description) return fail(description.error());
-  auto breaking = call.arg<bool>("breaking");
-  if (!breaking) return fail(breaking.error());
-  return envelope_ok(format_conventional_header(*type, *scope, *description));
+  auto args = call.read(Arg<std::string>{"commitType"}, Opt<std::string>{"scope"}, Arg<std::string>{"description"},
+                        Arg<bool>{"breaking"});
+  if (!args) return fail(args.error());
+  auto& [type, scope, description, breaking] = *args;
+  return envelope_ok(format_conventional_header(type, scope, description));
 }
 
 Result<std::string> parse_commit_message(Call& call) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/files/atomic_file.h"
+#include "platform/files/cycle_lock.h"
 #include "platform/files/read_file.h"
 #include "platform/files/stale_temporaries.h"
 #include "platform/paths/paths.h"
@@ -116,11 +117,13 @@ bool Store::has(std::string_view key) const {
 
 void Store::set(std::string key, nlohmann::json value) {
   std::lock_guard lock(mutex_);
+  changed_.insert_or_assign(key, value);
   entries_[std::move(key)] = std::move(value);
 }
 
 bool Store::remove(std::string_view key) {
   std::lock_guard lock(mutex_);
+  changed_.insert_or_assign(std::string(key), std::nullopt);
   auto it = entries_.find(key);
   if (it == entries_.end()) return false;
   entries_.erase(it);
@@ -130,6 +133,18 @@ bool Store::remove(std::string_view key) {
 void Store::clear() {
   std::lock_guard lock(mutex_);
   entries_ = nlohmann::json::object();
+  changed_.clear();
+  cleared_ = true;
+}
+
+void Store::note_changes(const nlohmann::json& before) {
+  if (!entries_.is_object()) entries_ = nlohmann::json::object();
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    auto old = before.find(it.key());
+    if (old == before.end() || *old != it.value()) changed_.insert_or_assign(it.key(), it.value());
+  }
+  for (auto it = before.begin(); it != before.end(); ++it)
+    if (!entries_.contains(it.key())) changed_.insert_or_assign(it.key(), std::nullopt);
 }
 
 std::vector<std::string> Store::keys() const {
@@ -147,15 +162,40 @@ nlohmann::json Store::entries() const {
 
 Status Store::save() {
   // Saves are ordered: the file always ends up with the state of the last save.
-  static std::mutex save_order;  // per process is enough; saves are rare
+  static std::mutex save_order;  // per process is enough within it; the cycle lock orders processes
   std::lock_guard order(save_order);
+  if (auto ok = paths::ensure_private_dir(path_.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
+  auto cycle = files::CycleLock::acquire(path_);
+  if (!cycle) return fail(fmt::format("Io({})", cycle.error()));
+  auto on_disk = read_file(path_);
   std::string text;
+  std::map<std::string, std::optional<nlohmann::json>, std::less<>> written;
+  bool cleared = false;
   {
     std::lock_guard lock(mutex_);
+    if (on_disk) {
+      nlohmann::json merged = cleared_ ? nlohmann::json::object() : std::move(*on_disk);
+      for (const auto& [key, value] : changed_) {
+        if (value)
+          merged[key] = *value;
+        else
+          merged.erase(key);
+      }
+      entries_ = std::move(merged);
+    }
     text = entries_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    written = changed_;
+    cleared = cleared_;
   }
   text += '\n';
-  return write_atomically(path_, text);
+  if (auto ok = write_atomically(path_, text); !ok) return ok;
+  // What is on disk now no longer needs laying over it; changes made while
+  // this save ran stay for the next one.
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, value] : written)
+    if (auto it = changed_.find(key); it != changed_.end() && it->second == value) changed_.erase(it);
+  if (cleared) cleared_ = false;
+  return {};
 }
 
 Status Store::reload() {
@@ -164,6 +204,8 @@ Status Store::reload() {
   if (!entries) return fail(entries.error());
   std::lock_guard lock(mutex_);
   entries_ = std::move(*entries);
+  changed_.clear();
+  cleared_ = false;
   return {};
 }
 

@@ -9,16 +9,26 @@
 // renames it over the file; files are 0600 in a 0700 folder. Opening a store
 // removes the temporary files that interrupted saves of other processes left.
 //
+// Another process may save the same file meanwhile. A save therefore holds
+// the file's cycle lock (files/cycle_lock.h), reads the file again and writes
+// it with this process's changes since the last save or reload laid over it
+// (keys set, removed, or all removed by clear()); the memory then holds that
+// merged state. So two processes that change different keys keep both
+// changes; for one key the last save wins. A file that cannot be read at that
+// moment is written from memory alone, as before.
+//
 // Error texts have the form Kind(details), e.g.
 //   Io(Permission denied: /home/u/.local/share/com.halvo.app/x.json)
 //   Json(expected value at line 1 column 1: /.../x.json)
 //   Path(store file name may not be absolute or contain "..": ../x.json)
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -53,7 +63,15 @@ class Store {
   template <class F>
   auto update(F&& change) {
     std::lock_guard lock(mutex_);
-    return change(entries_);
+    nlohmann::json before = entries_;
+    if constexpr (std::is_void_v<decltype(change(entries_))>) {
+      change(entries_);
+      note_changes(before);
+    } else {
+      auto result = change(entries_);
+      note_changes(before);
+      return result;
+    }
   }
 
   // Writes the whole store to its file (temp file, fsync, rename).
@@ -69,9 +87,15 @@ class Store {
   Store(Private, std::filesystem::path path, nlohmann::json entries);
 
  private:
+  // Under mutex_: records the keys in which entries_ now differs from `before`.
+  void note_changes(const nlohmann::json& before);
+
   std::filesystem::path path_;
   mutable std::mutex mutex_;
   nlohmann::json entries_;  // always an object
+  // What changed since the last save or reload: per key its new value, or none when removed.
+  std::map<std::string, std::optional<nlohmann::json>, std::less<>> changed_;
+  bool cleared_ = false;  // clear() was called: the file's other keys go too
 };
 
 using StoreHandle = std::shared_ptr<Store>;

@@ -1,6 +1,7 @@
 #include "platform/store/store.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,69 @@ TEST_F(StoreTest, ConcurrentSetAndSaveLoseNothingAndReadersNeverSeeAHalfFile) {
   EXPECT_EQ(on_disk.size(), size_t{kThreads * kKeys});
   EXPECT_EQ(on_disk, store->entries());
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+// Another process saved the file since this one read it (played here by
+// writing the file directly): a save lays this process's changes over what
+// is there now instead of writing back its old copy.
+TEST_F(StoreTest, ASaveKeepsWhatAnotherProcessSavedMeanwhile) {
+  auto opened = Store::open("halvo_merge.json");
+  ASSERT_TRUE(opened) << opened.error();
+  auto& store = **opened;
+  store.set("old", 1);
+  store.set("gone", 1);
+  ASSERT_TRUE(store.save());
+  const fs::path file = s / "data/halvo_merge.json";
+
+  s.write("data/halvo_merge.json", R"({"old":1,"gone":1,"theirs":"t"})");
+  store.set("mine", "m");
+  store.remove("gone");
+  store.update([](nlohmann::json& e) { e["old"] = 2; });
+  ASSERT_TRUE(store.save());
+  const nlohmann::json merged = {{"mine", "m"}, {"old", 2}, {"theirs", "t"}};
+  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), merged);
+  EXPECT_EQ(store.entries(), merged);
+
+  // Saved changes are not laid over again: the other process's later value stands.
+  s.write("data/halvo_merge.json", R"({"mine":"theirs now","old":2,"theirs":"t"})");
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file))["mine"], "theirs now");
+
+  // clear() takes every key, also those saved by others since.
+  store.clear();
+  s.write("data/halvo_merge.json", R"({"late":1})");
+  store.set("after", true);
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), (nlohmann::json{{"after", true}}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);
+}
+
+// Separate processes saving one store file at once, each its own keys: no key is lost.
+TEST_F(StoreTest, SavesOfSeveralProcessesKeepEveryKey) {
+  constexpr int kProcesses = 8, kRounds = 12;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto store = Store::open("halvo_many.json");
+      bool all = store.has_value();
+      for (int r = 0; all && r < kRounds; ++r) {
+        (*store)->set("p" + std::to_string(i) + "-" + std::to_string(r), r);
+        all = (*store)->save().has_value();
+      }
+      ::_exit(all ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto on_disk = nlohmann::json::parse(Scratch::read(s / "data/halvo_many.json"));
+  EXPECT_EQ(on_disk.size(), static_cast<std::size_t>(kProcesses * kRounds));
+  EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

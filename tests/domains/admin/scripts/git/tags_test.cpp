@@ -520,6 +520,43 @@ TEST_F(TagCommands, PreviewAndRepositoryChecks) {
   }
 }
 
+// A dry run is refused wherever the real run is: outside a repository, and
+// with a remote name git would read as an option.
+TEST_F(TagCommands, DryRunsCheckWhatRealRunsCheck) {
+  two_tags();
+  auto plain = repo.root() / "plain";
+  fs::create_directories(plain);
+  const std::string not_found = "Git repository not found or invalid: " + plain.string();
+  const std::vector<std::pair<std::string, json>> calls = {
+      {"delete_all_git_tags", json::object()},
+      {"delete_git_tag", {{"tagName", "v1"}}},
+      {"backup_git_tags", json::object()},
+      {"preview_git_tag_operations", json::object()},
+      {"analyze_git_repository", json::object()},
+  };
+  for (const auto& [command, extra] : calls)
+    for (bool dry : {false, true}) {
+      json args = extra;
+      args["repositoryPath"] = plain.string();
+      args["dryRun"] = dry;
+      auto r = invoke(command, args);
+      ASSERT_FALSE(r.has_value()) << command << " dry " << dry << ": " << *r;
+      EXPECT_EQ(r.error(), not_found) << command << " dry " << dry;
+    }
+  ScopedCwd cwd(repo.work());
+  for (auto command : {"delete_all_git_tags", "delete_git_tag"})
+    for (bool dry : {false, true}) {
+      auto r = invoke(command, {{"tagName", "v1"}, {"dryRun", dry}, {"remotes", {"--receive-pack=x"}}});
+      ASSERT_FALSE(r.has_value()) << command << " dry " << dry;
+      EXPECT_EQ(r.error(), "Invalid configuration: Invalid remote name: --receive-pack=x") << command;
+    }
+  EXPECT_TRUE(repo.local_has_tag("v1"));
+  EXPECT_TRUE(repo.origin_has_tag("v1"));
+  // In a repository the dry run still answers without deleting anything.
+  EXPECT_EQ(invoke_json("delete_all_git_tags", {{"dryRun", true}})["operation_type"], "delete_all");
+  EXPECT_TRUE(repo.local_has_tag("v1"));
+}
+
 TEST_F(TagCommands, AnalyzesTheRepository) {
   two_tags();
   repo.git_ok({"remote", "add", "mirror", (repo.root() / "missing.git").string()});

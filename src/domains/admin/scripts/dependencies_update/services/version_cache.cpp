@@ -1,9 +1,11 @@
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/cycle_lock.h"
 #include "platform/files/read_file.h"
 
 namespace halvo::deps {
@@ -26,7 +28,16 @@ std::optional<VersionCache> load_version_cache() {
 }
 
 Status save_version_cache(const VersionCache& cache) {
-  return files::write_file_atomic(cache_path(), json::to_pretty_text(cache));
+  // Another process may have cached other packages since this one read the
+  // file: under the file's cycle lock, what is cached there now is kept.
+  auto cycle = files::CycleLock::acquire(cache_path());
+  if (!cycle) return fail(cycle.error());
+  VersionCache merged = cache;
+  if (auto current = load_version_cache()) {
+    for (const auto& [name, version] : current->versions) merged.versions.emplace(name, version);
+    merged.timestamp = std::min(merged.timestamp, current->timestamp);  // no entry outlives its own life
+  }
+  return files::write_file_atomic(cache_path(), json::to_pretty_text(merged));
 }
 
 }  // namespace halvo::deps

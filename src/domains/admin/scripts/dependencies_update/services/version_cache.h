@@ -24,6 +24,9 @@ struct VersionCache {
 // `timestamp`, taken unsigned, below `cache_duration`); none otherwise.
 std::optional<VersionCache> load_version_cache();
 // Writes the file (through a temporary file and a rename), two-space indented.
+// Packages that a still valid cache on disk holds and `cache` lacks are kept
+// (a save of another process since this one loaded), with the earlier of the
+// two timestamps; the file's cycle lock covers that read and the write.
 Status save_version_cache(const VersionCache& cache);
 
 }  // namespace halvo::deps

@@ -16,6 +16,7 @@
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/branch/core/branch_operations.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
+#include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
 #include "support/text/text.h"
 
@@ -194,6 +195,53 @@ TEST_F(BranchRepo, SwitchNeverOverwritesFilesAndReportsThem) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "my own notes\n");
 }
 
+// A branch that another working tree has checked out cannot become HEAD here:
+// every road to it fails before the index, the files or the stash change.
+TEST_F(BranchRepo, ABranchCheckedOutInAnotherWorktreeChangesNothing) {
+  repo.git_ok({"checkout", "-q", "-b", "wtb"});
+  commit_file("README.md", "from wtb\n", "wtb edit");
+  commit_file("wtfile", "wt\n", "wtb file");
+  repo.git_ok({"checkout", "-q", "main"});
+  const auto linked = repo.root() / "wt";
+  repo.git_ok({"worktree", "add", "-q", linked.string(), "wtb"});
+  auto refused = [](const Answer& a, const std::string& name) {
+    return !a && branch_error_text(a.error()).find("Branch '" + name + "' ist bereits im Worktree") != std::string::npos;
+  };
+
+  auto plain = switch_to_branch("wtb", false);
+  EXPECT_TRUE(refused(plain, "wtb")) << error_of(plain);
+  EXPECT_NE(error_of(plain).find(linked.string()), std::string::npos) << error_of(plain);
+  EXPECT_EQ(head(), "main");
+  EXPECT_EQ(porcelain(), "");
+  EXPECT_FALSE(fs::exists(repo.work() / "wtfile"));
+
+  write("README.md", "local edit\n");
+  auto stashing = switch_to_branch("wtb", true);
+  EXPECT_TRUE(refused(stashing, "wtb")) << error_of(stashing);
+  EXPECT_EQ(porcelain(), " M README.md\n");
+  EXPECT_EQ(repo.git_ok({"stash", "list"}), "");
+  write("README.md", "hello\n");
+
+  {  // from the linked working tree, main is the main one's
+    ScopedCwd inside(linked);
+    auto back = switch_to_branch("main", false);
+    EXPECT_TRUE(refused(back, "main")) << error_of(back);
+    EXPECT_EQ(repo.git_ok({"status", "--porcelain"}, linked), "");
+    EXPECT_EQ(text::trim(repo.git_ok({"symbolic-ref", "--short", "HEAD"}, linked)), "wtb");
+  }
+
+  // merge_branch checks main out first: with main held elsewhere it stops there.
+  repo.git_ok({"checkout", "-q", "-b", "feature/x"});
+  commit_file("feature.txt", "f\n", "feature work");
+  repo.git_ok({"worktree", "add", "-q", (repo.root() / "wtmain").string(), "main"});
+  auto merged = merge_branch_into_main("feature/x");
+  EXPECT_TRUE(refused(merged, "main")) << error_of(merged);
+  EXPECT_EQ(head(), "feature/x");
+  EXPECT_EQ(porcelain(), "");
+  EXPECT_TRUE(fs::exists(repo.work() / "feature.txt"));
+  EXPECT_NE(rev("main"), rev("feature/x"));
+}
+
 TEST_F(BranchRepo, SwitchToABranchOnlyOriginHas) {
   repo.git_ok({"checkout", "-q", "-b", "dev"});
   commit_file("d", "1", "dev work");
@@ -264,11 +312,11 @@ TEST_F(BranchRepo, AStalledOriginEndsAtTheTimeLimit) {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   repo.git_ok({"branch", "x"});
   repo.git_ok({"remote", "set-url", "origin", "git://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/r.git"});
-  set_network_time_limit(std::chrono::milliseconds(500));
+  // The same setting bounds the git runner's network calls.
+  env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "0.5");
   auto started = std::chrono::steady_clock::now();
   auto a = delete_branch_everywhere("x", false, true);
   auto took = std::chrono::steady_clock::now() - started;
-  set_network_time_limit(std::chrono::seconds(120));
   ::close(fd);
   ASSERT_TRUE(a) << error_of(a);
   EXPECT_EQ(a->message, "Lokaler Branch 'x' gelöscht! (Remote konnte nicht gelöscht werden)");

@@ -189,6 +189,33 @@ TEST_F(CleanupRepository, RemoveFromIndexTakesOnlyTheNamedPatterns) {
   EXPECT_NE(missing.error().find("did not match"), std::string::npos) << missing.error();
 }
 
+// node_modules/debug.log comes with "*.log" and with "node_modules": it leaves
+// the index once, and the rest of both patterns with it, on both roads.
+TEST_F(CleanupRepository, APathTwoPatternsBringIsRemovedOnce) {
+  commit_ignorable_files();
+  write("node_modules/debug.log", 7);
+  repo.git_ok({"add", "-A"});
+  repo.git_ok({"commit", "-q", "-m", "log in modules"});
+
+  auto direct = invoke("remove_from_index",
+                       {{"patterns", {"*.log", "node_modules"}},
+                        {"filesMap",
+                         {{"*.log", {"app.log", "node_modules/debug.log"}},
+                          {"node_modules", {"node_modules/a.js", "node_modules/b.js", "node_modules/debug.log"}}}}});
+  EXPECT_EQ(direct, "\"Dateien erfolgreich aus Git-Index entfernt\"") << direct.error();
+  EXPECT_EQ(tracked(), "src/main.js\n");
+
+  repo.git_ok({"reset", "-q"});  // everything back in the index
+  invoke_json("get_cleanup_config");
+  auto analysis = invoke_json("analyze_git_cleanup_repository");
+  ASSERT_EQ(analysis["patterns"]["*.log"], json({"app.log", "node_modules/debug.log"})) << analysis;
+  auto step = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
+  EXPECT_EQ(step["success"], true) << step;
+  EXPECT_EQ(step["message"], "Dateien erfolgreich aus Git-Index entfernt");
+  EXPECT_EQ(tracked(), "src/main.js\n");
+  EXPECT_TRUE(fs::exists(repo.work() / "node_modules/debug.log"));
+}
+
 TEST_F(CleanupRepository, CommitReportsGitsError) {
   commit_ignorable_files();
   EXPECT_EQ(invoke("commit_changes", {{"trackedFilesCount", 3}, {"patterns", {"dist", "*.log"}}}),

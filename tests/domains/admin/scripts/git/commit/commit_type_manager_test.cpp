@@ -1,10 +1,16 @@
 // The commit type manager over a real commit-types file in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
+#include "platform/files/cycle_lock.h"
+#include "platform/paths/scratch.h"
 #include "support/temp.h"
 
 namespace halvo::commit {
@@ -186,6 +192,69 @@ TEST_F(CommitTypeFile, ConcurrentAddsKeepEveryRecord) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(load_custom_commit_types(file).value().size(), static_cast<std::size_t>(kThreads * 5));
+}
+
+// Separate processes adding at once (each its own `halvo invoke`): the file
+// ends with every record, and neither a lock file nor a temporary stays.
+TEST_F(CommitTypeFile, AddsOfSeveralProcessesKeepEveryRecord) {
+  constexpr int kProcesses = 12, kEach = 4;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool all = true;
+      for (int j = 0; j < kEach; ++j)
+        all &= add_commit_type("p" + std::to_string(i) + "-" + std::to_string(j), "n", "e", "d",
+                               CommitCategory::Custom, file)
+                   .has_value();
+      ::_exit(all ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(load_custom_commit_types(file).value().size(), static_cast<std::size_t>(kProcesses * kEach));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{".halvo-commit-types.json"});
+}
+
+// An edit waits for the lock another process holds, and goes on once it is free.
+TEST_F(CommitTypeFile, AnEditWaitsForTheLockOfAnotherCycle) {
+  auto held = files::CycleLock::acquire(file);
+  ASSERT_TRUE(held) << held.error();
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(file)) << "the edit ran while the lock was held";
+    held->release();
+  });
+  EXPECT_EQ(error_text(add_commit_type("waited", "n", "e", "d", CommitCategory::Custom, file)), "ok");
+  later.join();
+  EXPECT_EQ(load_custom_commit_types(file).value().size(), 1u);
+}
+
+// Temporaries that killed saves left beside the file go when it is next read
+// or written; one of a live process (a save under way) stays.
+TEST_F(CommitTypeFile, ReadsAndWritesSweepStaleTemporaries) {
+  const std::string prefix = "..halvo-commit-types.json.tmp-";  // the atomic writer's ".<name>.tmp-<pid>-<n>"
+  const std::vector<std::pair<std::string, std::function<void()>>> roads = {
+      {"read", [&] { (void)load_all_commit_types(file); }},
+      {"write", [&] { ASSERT_TRUE(add_commit_type("swept", "n", "e", "d", CommitCategory::Custom, file)); }},
+  };
+  for (const auto& [road, run] : roads) {
+    const auto dead = std::to_string(platform_test::ended_pid());
+    const auto stale = dir / (prefix + dead + "-0"), live = dir / (prefix + std::to_string(::getpid()) + "-99");
+    std::ofstream(stale) << "[";
+    std::ofstream(live) << "[";
+    run();
+    EXPECT_FALSE(fs::exists(stale)) << road;
+    EXPECT_TRUE(fs::exists(live)) << road;
+    fs::remove(live);
+  }
 }
 
 }  // namespace

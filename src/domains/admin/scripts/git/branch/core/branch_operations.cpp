@@ -59,6 +59,9 @@ Answer switch_to_branch(const std::string& target, bool stash_changes_first) {
   if (!status) return std::unexpected(status.error());
   if (target == status->current_branch) return MessageResponse::refused("Du bist bereits auf diesem Branch");
   if (auto ok = check_name(target); !ok) return std::unexpected(ok.error());
+  // Refused before the changes are stashed, so a refusal leaves them in place.
+  if (contains(status->local_branches, target))
+    if (auto free = ensure_not_checked_out_elsewhere(target); !free) return std::unexpected(free.error());
   if (status->has_uncommitted_changes) {
     if (!stash_changes_first) return std::unexpected(BranchError{BranchError::Kind::UncommittedChanges, {}});
     if (auto done = stash_changes(); !done) return std::unexpected(done.error());

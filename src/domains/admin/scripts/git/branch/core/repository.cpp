@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "domains/admin/scripts/git/shared/git_process.h"
 #include "support/text/text.h"
 
 namespace halvo::git::branch {
@@ -52,8 +53,6 @@ std::string last_message() {
   return e && e->message ? std::string(e->message) : std::string("unknown error");
 }
 BranchError git_failure() { return BranchError::git(last_message()); }
-
-std::atomic<long long> network_limit_ms{120'000};
 
 BranchResult<Repo> open_repository() {
   ensure_initialised();
@@ -144,14 +143,84 @@ BranchResult<void> safe_checkout(git_repository* repo, const git_object* tree) {
   return {};
 }
 
+using Worktree = Owned<git_worktree, git_worktree_free>;
+
+// True when the repository's HEAD names the local branch `ref` ("refs/heads/...").
+bool head_names(git_repository* repo, const std::string& ref) {
+  git_reference* head = nullptr;
+  if (git_reference_lookup(&head, repo, "HEAD") != 0) return false;
+  Ref owned(head);
+  const char* target = git_reference_type(head) == GIT_REFERENCE_SYMBOLIC ? git_reference_symbolic_target(head) : nullptr;
+  return target && ref == target;
+}
+
+std::string without_trailing_slash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The folder of another working tree of this repository (the main one or a
+// linked one) whose HEAD is the local branch NAME; none when no other has it.
+std::optional<std::string> worktree_holding(git_repository* repo, const std::string& name) {
+  const std::string ref = "refs/heads/" + name;
+  const std::string own = git_repository_path(repo);
+  if (git_repository_is_worktree(repo)) {
+    git_repository* main_raw = nullptr;
+    if (git_repository_open(&main_raw, git_repository_commondir(repo)) == 0) {
+      Repo main_repo(main_raw);
+      if (!git_repository_is_bare(main_raw) && head_names(main_raw, ref)) {
+        const char* dir = git_repository_workdir(main_raw);
+        return without_trailing_slash(dir ? dir : git_repository_commondir(repo));
+      }
+    }
+  }
+  git_strarray names{};
+  if (git_worktree_list(&names, repo) != 0) return std::nullopt;
+  std::optional<std::string> found;
+  for (std::size_t i = 0; i < names.count && !found; ++i) {
+    git_worktree* wt_raw = nullptr;
+    if (git_worktree_lookup(&wt_raw, repo, names.strings[i]) != 0) continue;
+    Worktree wt(wt_raw);
+    git_repository* linked_raw = nullptr;
+    if (git_repository_open_from_worktree(&linked_raw, wt_raw) != 0) continue;
+    Repo linked(linked_raw);
+    if (own == git_repository_path(linked_raw)) continue;
+    if (head_names(linked_raw, ref)) found = without_trailing_slash(git_worktree_path(wt_raw));
+  }
+  git_strarray_dispose(&names);
+  return found;
+}
+
+BranchError checked_out_elsewhere(const std::string& name, const std::string& folder) {
+  return BranchError::git("Branch '" + name + "' ist bereits im Worktree " + folder + " ausgecheckt");
+}
+
+// Checks the branch out and then points HEAD at it. A branch that another
+// working tree has checked out is refused before anything is touched; should
+// HEAD still not move, the files are put back as HEAD's commit has them.
 BranchResult<void> checkout_in(git_repository* repo, const std::string& name) {
   auto branch = local_branch(repo, name);
   if (!branch) return std::unexpected(branch.error());
+  if (auto folder = worktree_holding(repo, name)) return std::unexpected(checked_out_elsewhere(name, *folder));
   git_object* tree = nullptr;
   TRY_GIT(git_reference_peel(&tree, branch->get(), GIT_OBJECT_TREE));
   Object tree_owned(tree);
+  Tree old_tree;  // none on an unborn branch
+  if (auto head = head_commit(repo)) {
+    git_tree* raw = nullptr;
+    if (git_commit_tree(&raw, head->get()) == 0) old_tree.reset(raw);
+  }
   if (auto done = safe_checkout(repo, tree); !done) return done;
-  TRY_GIT(git_repository_set_head(repo, ("refs/heads/" + name).c_str()));
+  if (git_repository_set_head(repo, ("refs/heads/" + name).c_str()) < 0) {
+    auto error = git_failure();
+    if (old_tree) {
+      git_checkout_options undo = GIT_CHECKOUT_OPTIONS_INIT;
+      undo.checkout_strategy = GIT_CHECKOUT_SAFE;
+      undo.baseline = reinterpret_cast<git_tree*>(tree);
+      git_checkout_tree(repo, reinterpret_cast<git_object*>(old_tree.get()), &undo);
+    }
+    return std::unexpected(error);
+  }
   return {};
 }
 
@@ -198,7 +267,7 @@ git_remote_callbacks transfer_callbacks(Transfer& t) {
 // a blocking read is left behind (it owns everything it uses) while the caller
 // gets the time-limit error.
 BranchResult<void> with_time_limit(std::function<BranchResult<void>(Transfer&)> work) {
-  const auto limit = std::chrono::milliseconds(network_limit_ms.load());
+  const auto limit = git_network_time_limit();
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   auto promise = std::make_shared<std::promise<BranchResult<void>>>();
   auto answer = promise->get_future();
@@ -320,8 +389,6 @@ BranchResult<MergeOutcome> merge_annotated(git_repository* repo, git_annotated_c
 
 }  // namespace
 
-void set_network_time_limit(std::chrono::milliseconds limit) { network_limit_ms.store(limit.count()); }
-
 int ssh_agent_credentials(void** out, const char* url, const char* username_from_url, unsigned int allowed_types,
                           int& attempts) {
   (void)url;
@@ -407,6 +474,12 @@ BranchResult<void> create_branch_at_head(const std::string& name) {
 BranchResult<void> checkout_branch(const std::string& name) {
   OPEN_OR_RETURN(repo);
   return checkout_in(repo, name);
+}
+
+BranchResult<void> ensure_not_checked_out_elsewhere(const std::string& name) {
+  OPEN_OR_RETURN(repo);
+  if (auto folder = worktree_holding(repo, name)) return std::unexpected(checked_out_elsewhere(name, *folder));
+  return {};
 }
 
 BranchResult<bool> branch_is_merged(const std::string& name) {

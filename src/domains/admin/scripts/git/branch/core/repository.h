@@ -4,6 +4,8 @@
 // operation opens the repository that contains the current directory, does
 // its work, releases everything it obtained and answers a value or a
 // BranchError. The remote is always "origin", the integration branch "main".
+// A fetch or push has the time limit of every git network call
+// (git_network_time_limit, HALVO_GIT_NETWORK_TIMEOUT_SECS).
 #include <chrono>
 #include <expected>
 #include <optional>
@@ -23,7 +25,11 @@ BranchResult<void> create_branch_at_head(const std::string& name);
 
 // Checks the local branch out without overwriting anything: when files of the
 // working tree would be overwritten, nothing changes and the error names them.
+// A branch checked out in another working tree of the repository is refused
+// ("Branch 'x' ist bereits im Worktree /path ausgecheckt") and nothing changes.
 BranchResult<void> checkout_branch(const std::string& name);
+// That refusal on its own, for callers that change something before the checkout.
+BranchResult<void> ensure_not_checked_out_elsewhere(const std::string& name);
 
 // True when the branch's commit is reachable from HEAD or from the branch's upstream.
 BranchResult<bool> branch_is_merged(const std::string& name);
@@ -51,9 +57,6 @@ BranchResult<void> commit_index(const std::string& message);
 
 // One line "abcdef1 summary" per commit that local main has and origin's main lacks.
 BranchResult<std::string> list_unmerged_main_commits();
-
-// The time limit of a fetch or push (default 120 s).
-void set_network_time_limit(std::chrono::milliseconds limit);
 
 // The credential callback of fetch and push, as libgit2 calls it: asks the
 // SSH agent for a key for the user named in the remote URL; fails for a URL

@@ -7,6 +7,7 @@
 
 #include "domains/admin/scripts/git/cleanup/config/cleanup_config.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/cycle_lock.h"
 #include "platform/files/read_file.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr std::string_view kGitignore = ".gitignore";
 
-// Updates of this process follow one another, so none loses another's lines.
+// Updates follow one another, in this process (the mutex) and across
+// processes (the file's cycle lock), so none loses another's lines.
 std::mutex gitignore_mutex;
 
 // The trimmed lines of the text that are neither empty nor comments.
@@ -34,6 +36,8 @@ std::set<std::string, std::less<>> present_patterns(std::string_view existing) {
 Result<std::string> append_gitignore_patterns(const std::vector<std::string>& patterns, bool use_template,
                                               std::optional<ProjectType> project_type, const time::Clock& clock) {
   std::lock_guard lock(gitignore_mutex);
+  auto cycle = files::CycleLock::acquire(kGitignore);
+  if (!cycle) return fail("Fehler beim Schreiben der .gitignore: " + cycle.error());  // a folder we cannot write to
   std::string existing;
   if (auto bytes = files::read_file_bytes(kGitignore)) {
     if (!text::is_valid_utf8(*bytes)) return fail("Fehler beim Lesen der .gitignore: stream did not contain valid UTF-8");

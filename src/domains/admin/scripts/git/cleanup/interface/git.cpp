@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "domains/admin/scripts/git/cleanup/interface/status.h"
 #include "support/text/text.h"
@@ -36,15 +37,23 @@ Result<std::string> remove_files_from_index(const std::vector<std::string>& patt
   auto map = json::from_value<std::map<std::string, std::vector<std::string>>>(files_map);
   if (!map) return fail("Invalid files_map: " + map.error());
   std::vector<std::string> errors;
+  // Patterns may share paths ("*.log" and "node_modules" both bring
+  // node_modules/debug.log): each path is removed once, by the first pattern
+  // that brings it, since git refuses a path that is no longer in the index.
+  std::set<std::string> removed;
   for (const auto& pattern : patterns) {
     auto it = map->find(pattern);
     if (it == map->end() || it->second.empty()) continue;
+    std::vector<std::string> fresh;
+    for (const auto& path : it->second)
+      if (removed.insert(path).second) fresh.push_back(path);
+    if (fresh.empty()) continue;
     std::vector<std::string> args;
-    if (it->second.size() > kMaxSinglePaths) {
+    if (fresh.size() > kMaxSinglePaths) {
       args = {"rm", "-r", "--cached", "--quiet", "--", pattern};
     } else {
       args = {"--literal-pathspecs", "rm", "--cached", "--quiet", "--"};
-      args.insert(args.end(), it->second.begin(), it->second.end());
+      args.insert(args.end(), fresh.begin(), fresh.end());
     }
     auto outcome = run_git_outcome(git, args);
     if (!outcome)

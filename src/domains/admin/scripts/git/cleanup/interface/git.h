@@ -22,9 +22,10 @@ bool check_git_dir(const SharedGitConfig& git = {});
 // Takes the files of each pattern out of the index, leaving them on disk.
 // `files_map` must be an object of string arrays (pattern -> paths), else
 // "Invalid files_map: <reason>" and git is not run. Patterns are handled in
-// the given order; one not in the map or with no paths is skipped. Up to 100
-// paths go to one `git rm --cached` with the paths taken literally; more go
-// as one recursive removal of the pattern itself. Answers
+// the given order; one not in the map or with no paths is skipped. A path
+// that several patterns bring is removed once, with the first of them. Up to
+// 100 paths go to one `git rm --cached` with the paths taken literally; more
+// go as one recursive removal of the pattern itself. Answers
 // "Dateien erfolgreich aus Git-Index entfernt", or, when a removal failed,
 // "Fehler beim Entfernen aus dem Git-Index: " and git's errors ("; " apart)
 // after every pattern was tried.

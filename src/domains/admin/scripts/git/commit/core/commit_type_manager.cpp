@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "platform/files/atomic_file.h"
+#include "platform/files/cycle_lock.h"
 #include "platform/files/read_file.h"
+#include "platform/files/stale_temporaries.h"
 #include "support/text/text.h"
 
 namespace halvo::commit {
@@ -18,10 +20,23 @@ std::unexpected<CommitTypeError> error(Kind kind, std::string text) {
   return std::unexpected(CommitTypeError{kind, std::move(text)});
 }
 
-// Editing operations read, change and write the file whole; one at a time.
+// Editing operations read, change and write the file whole; one at a time,
+// in this process (the mutex) and across processes (the file's cycle lock).
 std::mutex& edit_mutex() {
   static std::mutex m;
   return m;
+}
+
+struct EditLock {
+  std::unique_lock<std::mutex> in_process;
+  files::CycleLock across_processes;
+};
+
+CommitTypeResult<EditLock> lock_for_edit(const fs::path& file) {
+  std::unique_lock in_process(edit_mutex());
+  auto across = files::CycleLock::acquire(file);
+  if (!across) return error(Kind::IoError, std::move(across.error()));
+  return EditLock{std::move(in_process), std::move(*across)};
 }
 
 // The listing and where each of its entries comes from.
@@ -85,7 +100,8 @@ CommitTypeResult<Catalogue> read_for_change(const fs::path& file) {
 template <class Change>
 auto change_listed(const fs::path& file, std::string_view key, Change change)
     -> decltype(change(std::declval<Catalogue&>(), std::size_t{})) {
-  std::lock_guard lock(edit_mutex());
+  auto lock = lock_for_edit(file);
+  if (!lock) return std::unexpected(std::move(lock.error()));
   auto catalogue = read_for_change(file);
   if (!catalogue) return std::unexpected(std::move(catalogue.error()));
   auto at = catalogue->find(key);
@@ -118,6 +134,7 @@ bool is_kebab_case_key(std::string_view key) {
 }
 
 CommitTypeResult<std::vector<CommitType>> load_custom_commit_types(const fs::path& file) {
+  files::remove_stale_temporaries(file);  // saves that a killed process left half done
   std::error_code ec;
   auto status = fs::status(file, ec);
   if (ec || !fs::exists(status)) return std::vector<CommitType>{};
@@ -130,6 +147,7 @@ CommitTypeResult<std::vector<CommitType>> load_custom_commit_types(const fs::pat
 }
 
 CommitTypeResult<void> save_custom_commit_types(const std::vector<CommitType>& types, const fs::path& file) {
+  files::remove_stale_temporaries(file);
   auto written = files::write_file_atomic(file, json::to_pretty_text(types));
   if (!written) return error(Kind::IoError, std::move(written.error()));
   return {};
@@ -143,7 +161,8 @@ CommitTypeResult<std::vector<CommitType>> load_all_commit_types(const fs::path& 
 CommitTypeResult<CommitType> add_commit_type(std::string key, std::string name, std::string emoji,
                                              std::string description, CommitCategory category, const fs::path& file) {
   if (!is_kebab_case_key(key)) return error(Kind::InvalidKeyFormat, std::move(key));
-  std::lock_guard lock(edit_mutex());
+  auto lock = lock_for_edit(file);
+  if (!lock) return std::unexpected(std::move(lock.error()));
   auto catalogue = read_for_change(file);
   if (!catalogue) return std::unexpected(std::move(catalogue.error()));
   if (catalogue->find(key)) return error(Kind::KeyAlreadyExists, std::move(key));
@@ -183,7 +202,8 @@ CommitTypeResult<CommitType> toggle_commit_type_active(std::string_view key, con
 }
 
 CommitTypeResult<void> reset_commit_types(const fs::path& file) {
-  std::lock_guard lock(edit_mutex());
+  auto lock = lock_for_edit(file);
+  if (!lock) return std::unexpected(std::move(lock.error()));
   std::error_code ec;
   auto status = fs::status(file, ec);
   if (ec || !fs::exists(status)) return {};

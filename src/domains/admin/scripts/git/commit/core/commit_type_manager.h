@@ -2,7 +2,9 @@
 // The catalogue of commit types: the built-in types followed by the custom
 // types of the commit-types file, less the types switched off. Every
 // operation reads the file anew and works on copies; editing operations write
-// the file back whole (atomically) and are serialised within the process.
+// the file back whole (atomically) and hold the file's cycle lock from the
+// read to the write, so edits of several processes never lose one another.
+// Reading and writing sweep the temporary files that killed saves left.
 //
 // A file that exists but cannot be read or parsed leaves the listing at the
 // built-in types, and stops every change with its error, so the file is never

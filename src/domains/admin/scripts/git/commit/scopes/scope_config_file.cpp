@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/git/commit/scopes/scope_config_yaml.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
+#include "platform/files/stale_temporaries.h"
 #include "support/text/text.h"
 
 namespace halvo::commit {
@@ -31,6 +32,7 @@ Result<std::string> read_text(const fs::path& p) {
 
 Result<ScopeConfig> load_commit_scope_config(const fs::path& folder) {
   fs::path yml = folder / kScopeConfigYaml, json_file = folder / kScopeConfigJson;
+  files::remove_stale_temporaries(yml);  // saves that a killed process left half done
   if (present(yml)) {
     auto t = read_text(yml);
     if (!t) return fail(t.error());
@@ -52,6 +54,7 @@ Status save_commit_scope_config(const ScopeConfig& config, const fs::path& folde
     if (ec) return fail(ec.message());
     target = cwd / target;
   }
+  files::remove_stale_temporaries(target);
   return files::write_file_atomic(target, write_scope_config_yaml(config));
 }
 

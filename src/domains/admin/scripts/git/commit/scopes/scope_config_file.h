@@ -3,7 +3,8 @@
 // `.commit-scopes.json`, in the current working folder (no parent is searched); with
 // neither, the built-in rule set. A chosen file that fails to read or parse is an error,
 // never replaced by the other file or the default. Saves always write `.commit-scopes.yml`,
-// through a temporary file that replaces it.
+// through a temporary file that replaces it. Loading and saving sweep the temporary
+// files that killed saves left beside `.commit-scopes.yml`.
 #include <filesystem>
 #include <string>
 

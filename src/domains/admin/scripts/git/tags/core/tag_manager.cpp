@@ -24,7 +24,10 @@ TagManager build_tag_manager_config(std::optional<std::string> repository_path, 
 }
 
 TagResult<void> ensure_tag_repository(const TagManager& manager) {
-  if (manager.git.is_repository()) return {};
+  // Asked of git even in a dry run: a dry run refuses what the real run refuses.
+  TagManagerConfig asked = manager.config;
+  asked.dry_run = false;
+  if (check_tag_repository(asked)) return {};
   return std::unexpected(TagManagerError::of(TagManagerError::Kind::RepositoryNotFound,
                                              manager.config.repository_path.value_or("current directory")));
 }
@@ -45,8 +48,7 @@ TagResult<void> check_operation_names(const TagManager& manager, const TagOperat
   if (operation.kind == Kind::DeleteOne)
     if (auto ok = check_tag_name(operation.tag_name); !ok)
       return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, ok.error()));
-  if ((operation.kind == Kind::DeleteOne || operation.kind == Kind::DeleteAll) && !manager.config.dry_run)
-    return check_remotes(manager.config);
+  if (operation.kind == Kind::DeleteOne || operation.kind == Kind::DeleteAll) return check_remotes(manager.config);
   return {};
 }
 

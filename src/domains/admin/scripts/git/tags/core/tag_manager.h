@@ -47,11 +47,11 @@ struct TagOperation {
 };
 
 // RepositoryNotFound ("current directory" when no path is configured) unless
-// the configured directory is inside a repository.
+// the configured directory is inside a repository; git is asked in a dry run too.
 TagResult<void> ensure_tag_repository(const TagManager& manager);
 
 // The names an operation would hand to git (the tag to delete, the configured
-// remotes of a real deletion), checked before anything runs: refused ones are
+// remotes of a deletion, dry or real), checked before anything runs: refused ones are
 // an InvalidConfiguration error ("Invalid tag name: NAME", "Invalid remote name: NAME").
 TagResult<void> check_operation_names(const TagManager& manager, const TagOperation& operation);
 

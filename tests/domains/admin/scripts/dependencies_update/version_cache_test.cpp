@@ -1,0 +1,48 @@
+// The registry version cache beside the project folder.
+#include <gtest/gtest.h>
+
+#include "domains/admin/scripts/dependencies_update/services/version_cache.h"
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "support/temp.h"
+
+namespace halvo::deps {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A save keeps what another process cached since this one loaded the file,
+// unless that cache has expired; its own entries win for a shared name.
+TEST(VersionCacheFile, ASaveKeepsWhatAnotherProcessCachedMeanwhile) {
+  test::TempDir dir;
+  fs::create_directories(dir / "project");
+  git::testing::ScopedCwd cwd(dir / "project");
+  const auto now = VersionCache::fresh().timestamp;
+  struct Case {
+    std::string on_disk;
+    std::map<std::string, std::string> expected;
+    std::uint64_t timestamp;
+  };
+  const std::vector<Case> cases = {
+      {R"({"versions":{"left":"1.0.0","mine":"0.1.0"},"timestamp":)" + std::to_string(now - 60) +
+           R"(,"cache_duration":3600})",
+       {{"left", "1.0.0"}, {"mine", "2.0.0"}},
+       now - 60},
+      {R"({"versions":{"old":"1.0.0"},"timestamp":)" + std::to_string(now - 7200) + R"(,"cache_duration":3600})",
+       {{"mine", "2.0.0"}},
+       now},
+      {"not json", {{"mine", "2.0.0"}}, now},
+  };
+  for (const auto& c : cases) {
+    dir.write(".version_cache.json", c.on_disk);
+    VersionCache mine{{{"mine", "2.0.0"}}, now, 3600};
+    ASSERT_TRUE(save_version_cache(mine));
+    auto saved = json::from_text<VersionCache>(test::read_file(dir / ".version_cache.json"));
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->versions, c.expected) << c.on_disk;
+    EXPECT_EQ(saved->timestamp, c.timestamp) << c.on_disk;
+    EXPECT_FALSE(fs::exists(dir / "..version_cache.json.lock"));
+  }
+}
+
+}  // namespace
+}  // namespace halvo::deps

@@ -368,6 +368,8 @@ Result<Outcome> SystemRunner::run(const Command& command) {
     if (errno == EINTR) continue;
     return fail(fmt::format("Could not wait for {}: {}", command.program, std::strerror(errno)));
   }
+  // The group was killed above; the call answers when it is gone.
+  if (!killed && !command.keep_group) wait_group_gone(pid, kTreeGrace);
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;

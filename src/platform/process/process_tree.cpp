@@ -75,6 +75,18 @@ bool process_gone(pid_t pid) {
   return !read_stat(pid, e) || e.state == 'Z' || e.state == 'X';
 }
 
+bool wait_group_gone(pid_t group, std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (group <= 1 || ::kill(-group, 0) != 0) return true;  // the common case: nobody left
+    bool live = false;
+    for (const auto& e : scan_processes()) live = live || (e.pgrp == group && e.state != 'Z' && e.state != 'X');
+    if (!live) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 bool end_process_tree(pid_t leader, std::chrono::milliseconds wait) {
   const pid_t self = ::getpid();
   std::set<pid_t> groups{leader};

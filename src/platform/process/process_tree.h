@@ -18,6 +18,10 @@ namespace halvo::process {
 // Returns true when all of them were seen gone within `wait`.
 bool end_process_tree(pid_t leader, std::chrono::milliseconds wait);
 
+// Waits up to `wait` until no live process is left in the group `group` (a
+// zombie counts as gone). Sends nothing: safe after the leader was reaped.
+bool wait_group_gone(pid_t group, std::chrono::milliseconds wait);
+
 // True when `pid` names no process, or only a zombie.
 bool process_gone(pid_t pid);
 

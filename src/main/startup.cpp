@@ -17,6 +17,7 @@
 #include "main/run_events.h"
 #include "main/setup_hook.h"
 #include "platform/paths/paths.h"
+#include "platform/process/process.h"
 #include "platform/shell/app_config.h"
 #include "platform/shell/bridge.h"
 #include "support/text/text.h"
@@ -97,6 +98,7 @@ void watch_signals(EventLoop& loop, Application& application, const Console& con
     for (;;) {
       int sig = 0;
       if (sigwait(&set, &sig) != 0) continue;
+      process::end_all_children();  // a command that waits on a child holds the loop no longer
       loop.post([&application, console] {
         run_event_handler(application, {RunEventKind::ExitRequested, 0}, console);
       });
@@ -161,6 +163,7 @@ void app_main(const std::vector<std::string>& args) {
     handled.wait();
   };
   hooks.on_exit = [loop, application, console](int code) {
+    process::end_all_children();  // a command that waits on a child holds the loop no longer
     loop->post([application, console, code] {
       run_event_handler(*application, {RunEventKind::ExitRequested, code}, console);
     });

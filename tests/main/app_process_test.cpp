@@ -200,6 +200,53 @@ TEST_F(AppProcess, ExitsWithZeroByDefault) {
   EXPECT_EQ(app.wait(), 0);
 }
 
+// Alive now: a zombie counts as gone.
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!stat || !std::getline(stat, line)) return false;
+  auto close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || (line[close + 2] != 'Z' && line[close + 2] != 'X');
+}
+
+TEST_F(AppProcess, ExitEndsTheChildrenOfRunningCommandsAtOnce) {
+  // A package manager and a cargo that ignore TERM and hang with a child of their own.
+  halvo::test::TempDir tools{"halvo-tools"};
+  const auto pids = tools / "pids";
+  for (const char* name : {"pnpm", "cargo"}) {
+    auto p = tools.write(std::string("bin/") + name, "#!/bin/sh\ntrap '' TERM\nsleep 600 &\necho $! >> '" +
+                                                         pids.string() + "'\necho $$ >> '" + pids.string() + "'\nwait\n");
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  halvo::test::ScopedEnv path{"PATH", (tools / "bin").string() + ":/usr/bin:/bin"};
+  halvo::test::ScopedEnv cargo{"CARGO", std::nullopt};
+
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app({}, app_out, app_err);
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized"));
+  Child managers({"invoke", "get_package_managers"}, out / "managers.out", out / "managers.err");
+  Child status({"invoke", "get_code_quality_status"}, out / "status.out", out / "status.err");
+  std::vector<pid_t> started;
+  for (int i = 0; i < 2000 && started.size() < 4; ++i) {
+    std::this_thread::sleep_for(5ms);
+    started.clear();
+    for (auto& l : lines_of(pids)) started.push_back(std::stoi(l));
+  }
+  ASSERT_EQ(started.size(), 4u) << halvo::test::read_file(app_err);
+
+  EXPECT_EQ(run({"exit", "0"}).code, 0);
+  EXPECT_EQ(app.wait(1s), 0) << "the instance is still running a second after the exit request";
+  // The kills were sent before the instance ended; they take effect in a moment.
+  auto until = std::chrono::steady_clock::now() + 1s;
+  auto any_alive = [&] { return std::any_of(started.begin(), started.end(), alive); };
+  while (any_alive() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  for (pid_t p : started) EXPECT_FALSE(alive(p)) << p << " outlived the instance";
+  for (pid_t p : started)
+    if (alive(p)) ::kill(p, SIGKILL);
+  managers.wait(5s);
+  status.wait(5s);
+}
+
 // Sends one frame on the running instance's socket and returns the answer line.
 std::string ask_raw(const fs::path& socket, const std::string& frame) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

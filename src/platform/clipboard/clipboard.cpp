@@ -51,6 +51,7 @@ class TextFile {
 
 bool ran(process::Runner& runner, process::Command command) {
   command.timeout = kTimeLimit;
+  command.keep_group = true;  // xclip and wl-copy leave a process behind that serves the selection
   auto outcome = runner.run(command);
   return outcome.has_value() && !outcome->timed_out;
 }

@@ -13,6 +13,7 @@ Status SystemOpener::open(std::string_view target) {
   cmd.program = "xdg-open";
   cmd.args = {std::string(target)};
   cmd.timeout = limit_;
+  cmd.keep_group = true;  // the program it opens goes on after xdg-open has ended
   cmd.output_limit = 64 * 1024;
   auto outcome = runner_.run(cmd);
   if (!outcome) return fail(std::move(outcome.error()));

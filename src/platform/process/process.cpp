@@ -1,6 +1,7 @@
 #include "platform/process/process.h"
 
 #include "platform/env/env.h"
+#include "platform/process/process_tree.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -68,7 +69,49 @@ struct Sink {
   }
 };
 
+// The children that run now, by the number of their (unreaped) leader, so
+// the instance can end them when it ends. A leader leaves the list before it
+// is reaped: a number in the list always still names its process group.
+struct LiveChildren {
+  std::mutex mutex;
+  std::set<pid_t> pids;
+  bool ending = false;
+};
+
+LiveChildren& live_children() {
+  static auto* live = new LiveChildren;  // used until the process ends
+  return *live;
+}
+
+// How long the end of a child's tree may take to show.
+constexpr std::chrono::milliseconds kTreeGrace{2000};
+
+// Whether the child has ended, without reaping it (its number keeps naming
+// its group until it is reaped).
+bool child_ended(pid_t pid, bool block) {
+  for (;;) {
+    siginfo_t info{};
+    int flags = WEXITED | WNOWAIT | (block ? 0 : WNOHANG);
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, flags) == 0) return info.si_pid == pid;
+    if (errno != EINTR) return true;  // nothing left to wait for
+  }
+}
+
 }  // namespace
+
+void end_all_children() {
+  auto& live = live_children();
+  std::lock_guard lock(live.mutex);
+  live.ending = true;
+  // Stopped, searched and killed; nothing waits for them to go.
+  for (pid_t pid : live.pids) end_process_tree(pid, std::chrono::milliseconds(0));
+}
+
+std::size_t running_children() {
+  auto& live = live_children();
+  std::lock_guard lock(live.mutex);
+  return live.pids.size();
+}
 
 std::string Outcome::describe() const {
   if (timed_out) return "timed out";
@@ -202,11 +245,23 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   envp.push_back(nullptr);
 
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, program->c_str(), &actions, &attr, argv.data(), envp.data());
+  int rc = 0;
+  {
+    // Spawned and listed under one lock, so an ending instance misses no child.
+    auto& live = live_children();
+    std::lock_guard lock(live.mutex);
+    if (live.ending) {
+      rc = -1;
+    } else {
+      rc = ::posix_spawn(&pid, program->c_str(), &actions, &attr, argv.data(), envp.data());
+      if (rc == 0) live.pids.insert(pid);
+    }
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   out_w.reset();
   err_w.reset();
+  if (rc < 0) return fail("The application is ending");
   if (rc != 0) return fail(fmt::format("Could not start {}: {}", command.program, std::strerror(rc)));
 
   Outcome outcome;
@@ -219,8 +274,14 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   std::optional<clock::time_point> deadline;
   if (command.timeout) deadline = clock::now() + *command.timeout;
   bool killed = false;
-  bool reaped = false;
-  int status = 0;
+  bool ended = false;  // seen ended, not yet reaped
+  // Past the time limit: the child, its group and the descendants that made
+  // groups of their own, all gone before the call answers.
+  auto end_at_limit = [&] {
+    end_process_tree(pid, kTreeGrace);
+    killed = true;
+    outcome.timed_out = true;
+  };
   // Once the child has ended (or its group was killed), a descendant that
   // outlives it may still hold a pipe open (a daemon it started, an ssh
   // connection master): read what is there for a moment, then stop.
@@ -232,18 +293,17 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   char buffer[65536];
   while (out_r.fd >= 0 || err_r.fd >= 0) {
     auto now = clock::now();
-    if (deadline && !killed && !reaped && now >= *deadline) {
-      ::kill(-pid, SIGKILL);
-      killed = true;
-      outcome.timed_out = true;
-      drain_until = now + milliseconds(500);
+    if (deadline && !killed && !ended && now >= *deadline) {
+      end_at_limit();
+      drain_until = clock::now() + milliseconds(500);
     }
-    if (drain_until && now >= *drain_until) break;
+    if (drain_until && clock::now() >= *drain_until) break;
     int wait_ms = -1;
     auto nearer = [&](int ms) { wait_ms = wait_ms < 0 ? ms : std::min(wait_ms, ms); };
-    if (deadline && !killed && !reaped) nearer(ms_until(now, *deadline));
+    now = clock::now();
+    if (deadline && !killed && !ended) nearer(ms_until(now, *deadline));
     if (drain_until) nearer(ms_until(now, *drain_until));
-    if (!reaped) nearer(50);  // look now and then whether the child has ended
+    if (!ended) nearer(50);  // look now and then whether the child has ended
 
     pollfd pfds[2];
     int n = 0;
@@ -265,8 +325,10 @@ Result<Outcome> SystemRunner::run(const Command& command) {
         fds[i]->reset();
       }
     }
-    if (!reaped && (out_r.fd >= 0 || err_r.fd >= 0) && ::waitpid(pid, &status, WNOHANG) == pid) {
-      reaped = true;
+    if (!ended && (out_r.fd >= 0 || err_r.fd >= 0) && child_ended(pid, false)) {
+      ended = true;
+      // The call is over: what the child left running in its group ends with it.
+      if (!command.keep_group) ::kill(-pid, SIGKILL);
       if (!drain_until) drain_until = clock::now() + milliseconds(250);
     }
   }
@@ -277,23 +339,37 @@ Result<Outcome> SystemRunner::run(const Command& command) {
 
   // The pipes are closed; the child may still run (it closed its output or
   // handed it on). Keep to the time limit while waiting for it.
-  while (!reaped) {
-    pid_t r = ::waitpid(pid, &status, (deadline && !killed) ? WNOHANG : 0);
-    if (r == pid) break;
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return fail(fmt::format("Could not wait for {}: {}", command.program, std::strerror(errno)));
+  while (!ended) {
+    if (!deadline || killed) {
+      child_ended(pid, true);
+      ended = true;
+      break;
+    }
+    if (child_ended(pid, false)) {
+      ended = true;
+      break;
     }
     auto now = clock::now();
     if (now >= *deadline) {
-      ::kill(-pid, SIGKILL);
-      killed = true;
-      outcome.timed_out = true;
+      end_at_limit();
       continue;
     }
     auto step = std::min<clock::duration>(*deadline - now, milliseconds(5));
     ::usleep(static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(step).count()));
   }
+  if (!killed && !command.keep_group) ::kill(-pid, SIGKILL);
+  {
+    auto& live = live_children();
+    std::lock_guard lock(live.mutex);
+    live.pids.erase(pid);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno == EINTR) continue;
+    return fail(fmt::format("Could not wait for {}: {}", command.program, std::strerror(errno)));
+  }
+  // The group was killed above; the call answers when it is gone.
+  if (!killed && !command.keep_group) wait_group_gone(pid, kTreeGrace);
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;

@@ -4,7 +4,9 @@
 // output pipes drained together, an optional time limit that kills the whole
 // process group, and an environment from which the service keys are removed
 // unless the caller passes them on purpose. Each child starts a session of
-// its own (own process group, no controlling terminal).
+// its own (own process group, no controlling terminal). What a child leaves
+// running in its group ends when the call ends; at the time limit, and when
+// the instance ends, descendants that made groups of their own end too.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -42,6 +44,11 @@ struct Command {
   // Optional: called for each complete line as it arrives (without '\n'),
   // the last unterminated piece at the end. Output is still collected.
   std::function<void(Stream, std::string_view)> on_line;
+  // Leave the child's process group running after the child has ended: for
+  // a helper whose work goes on in a background process it starts (a
+  // clipboard owner, a program an opener starts). The time limit and the
+  // end of the instance still end it.
+  bool keep_group = false;
 };
 
 struct Outcome {
@@ -77,6 +84,16 @@ class SystemRunner final : public Runner {
 
 // The process-wide real runner.
 Runner& system_runner();
+
+// For the end of the instance: ends every running child with its process
+// group (and the descendants that made groups of their own, as far as they
+// can still be found below it) at once, without waiting, and refuses every
+// later start with "The application is ending". The calls that ran those
+// children answer as for a child killed by a signal.
+void end_all_children();
+
+// How many children of the real runner run now.
+std::size_t running_children();
 
 // Test implementation: records every command and answers from a handler
 // (default: exit code 0 with no output).

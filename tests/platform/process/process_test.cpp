@@ -8,8 +8,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -243,4 +248,106 @@ TEST(Process, ADescendantHoldingThePipeDoesNotKeepTheCallWaiting) {
   pid_t orphan = std::stoi(o.out);
   ::kill(orphan, SIGKILL);
   EXPECT_TRUE(process_gone(orphan));
+}
+
+namespace {
+
+// Alive now, not in a moment: a zombie counts as gone.
+bool alive_now(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!stat || !std::getline(stat, line)) return false;
+  auto close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || (line[close + 2] != 'Z' && line[close + 2] != 'X');
+}
+
+std::vector<pid_t> pids_in(const std::string& text) {
+  std::vector<pid_t> pids;
+  std::istringstream in(text);
+  for (long p; in >> p;) pids.push_back(static_cast<pid_t>(p));
+  return pids;
+}
+
+}  // namespace
+
+TEST(Process, TimeLimitEndsEveryDescendantBeforeTheCallAnswers) {
+  // Each script prints the numbers of what it started, then ignores TERM and waits.
+  struct Case {
+    const char* name;
+    const char* script;
+    std::size_t started;
+  };
+  const std::vector<Case> cases = {
+      {"three children in the group",
+       "trap '' TERM; for i in 1 2 3; do sleep 600 & echo $!; done; echo $$; wait", 4},
+      {"a child in a session of its own",
+       "trap '' TERM; setsid sleep 600 & echo $!; sleep 600 & echo $!; echo $$; wait", 3},
+      {"a grandchild below a new session",
+       "trap '' TERM; setsid sh -c 'sleep 600 & echo $!; echo $$; wait' & sleep 600 & echo $!; wait", 3},
+  };
+  for (const auto& k : cases) {
+    std::atomic<std::size_t> printed{0};
+    auto c = shell_command(k.script);
+    c.timeout = std::chrono::milliseconds(1500);
+    c.on_line = [&](Stream s, std::string_view) { printed += s == Stream::out; };
+    auto o = run_ok(c);
+    EXPECT_TRUE(o.timed_out) << k.name;
+    ASSERT_EQ(printed.load(), k.started) << k.name << ": " << o.out;
+    for (pid_t p : pids_in(o.out)) EXPECT_FALSE(alive_now(p)) << k.name << ": " << p << " still runs";
+  }
+}
+
+TEST(Process, WhatTheChildLeavesInItsGroupEndsWithTheCall) {
+  auto o = run_ok(shell_command("sleep 30 & echo $!"));
+  ASSERT_EQ(pids_in(o.out).size(), 1u);
+  EXPECT_FALSE(alive_now(pids_in(o.out)[0]));
+
+  // A helper that hands its work to a background process keeps it.
+  auto c = shell_command("sleep 30 & echo $!");
+  c.keep_group = true;
+  o = run_ok(c);
+  ASSERT_EQ(pids_in(o.out).size(), 1u);
+  pid_t kept = pids_in(o.out)[0];
+  EXPECT_TRUE(alive_now(kept));
+  ::kill(kept, SIGKILL);
+}
+
+TEST(Process, EndingTheInstanceEndsRunningChildrenAndRefusesNewOnes) {
+  TempDir dir;
+  const auto started_file = dir.path() / "started";
+  // In a process of its own: the refusal lasts until that process ends.
+  pid_t tester = ::fork();
+  ASSERT_GE(tester, 0);
+  if (tester == 0) {
+    Outcome seen;
+    std::thread call([&] {
+      auto r = system_runner().run(
+          shell_command("trap '' TERM; setsid sleep 600 & echo $! > '" + started_file.string() + "'; sleep 600; wait"));
+      if (r) seen = *r;
+    });
+    for (int i = 0; i < 1000 && !fs::exists(started_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(started_file);
+    pid_t escaped = 0;
+    in >> escaped;
+    auto t0 = std::chrono::steady_clock::now();
+    end_all_children();
+    call.join();
+    auto took = std::chrono::steady_clock::now() - t0;
+    int code = 0;
+    if (escaped <= 0) code |= 1;
+    if (seen.signal != SIGKILL) code |= 2;
+    if (took > std::chrono::seconds(5)) code |= 4;
+    for (int i = 0; i < 100 && alive_now(escaped); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (alive_now(escaped)) code |= 8;
+    auto later = system_runner().run(shell_command("true"));
+    if (later || later.error() != "The application is ending") code |= 16;
+    if (running_children() != 0) code |= 32;
+    std::_Exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(tester, &status, 0), tester);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 no child, 2 not killed, 4 slow, 8 escaped child runs, 16 started later, "
+                                       "32 still listed";
 }

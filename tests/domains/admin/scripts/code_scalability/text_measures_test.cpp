@@ -60,10 +60,12 @@ std::string utf8(const std::u32string& s) {
   return out;
 }
 
+// Texts of ASCII only and texts with other characters are measured on two roads (bytes,
+// decoded characters): both against the table.
 TEST(TextSimilarityTest, AgreesWithTheDistanceTableOnRandomTexts) {
+  for (const std::u32string alphabet : {U"ab{} \u00e9\u00fc", U"ab{} ;x"}) {
   std::mt19937 rng(7);
   int compared = 0;
-  const std::u32string alphabet = U"ab{} \u00e9\u00fc";
   for (int round = 0; round < 400; ++round) {
     auto random_text = [&](std::size_t n) {
       std::u32string s;
@@ -84,6 +86,7 @@ TEST(TextSimilarityTest, AgreesWithTheDistanceTableOnRandomTexts) {
     ++compared;
   }
   EXPECT_GT(compared, 350);
+  }
 }
 
 TEST(CodeMeasuresTest, DecisionPointsNestingAndLines) {

@@ -20,19 +20,26 @@ std::vector<char32_t> decode(std::string_view s) {
   return out;
 }
 
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Levenshtein distance, bit-parallel (Myers' algorithm in Hyyrö's block form):
 // one machine word carries 64 rows of a column of the distance table, so a
 // column costs a few operations per 64 characters of the shorter text. A
 // common prefix and suffix never change the distance and are cut off first.
-std::size_t edit_distance(const std::vector<char32_t>& a_all, const std::vector<char32_t>& b_all) {
+// Texts of ASCII only are compared as their bytes, others as their decoded characters;
+// both give the same distance for ASCII.
+template <class Char>
+std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_all) {
   std::size_t front = 0;
   while (front < a_all.size() && front < b_all.size() && a_all[front] == b_all[front]) ++front;
   std::size_t back = 0;
   while (back < a_all.size() - front && back < b_all.size() - front &&
          a_all[a_all.size() - 1 - back] == b_all[b_all.size() - 1 - back])
     ++back;
-  std::span<const char32_t> text(a_all.data() + front, a_all.size() - front - back);
-  std::span<const char32_t> pattern(b_all.data() + front, b_all.size() - front - back);
+  std::span<const Char> text(a_all.data() + front, a_all.size() - front - back);
+  std::span<const Char> pattern(b_all.data() + front, b_all.size() - front - back);
   if (text.size() < pattern.size()) std::swap(text, pattern);
   const std::size_t m = pattern.size();
   if (m == 0) return text.size();
@@ -42,7 +49,7 @@ std::size_t edit_distance(const std::vector<char32_t>& a_all, const std::vector<
   std::vector<std::uint64_t> ascii(128 * blocks, 0);
   std::vector<std::pair<char32_t, std::vector<std::uint64_t>>> others;
   for (std::size_t i = 0; i < m; ++i) {
-    const char32_t c = pattern[i];
+    const char32_t c = static_cast<char32_t>(pattern[i]);
     std::uint64_t* bits;
     if (c < 128) {
       bits = &ascii[c * blocks];
@@ -62,7 +69,8 @@ std::size_t edit_distance(const std::vector<char32_t>& a_all, const std::vector<
   std::vector<std::uint64_t> mv(blocks, 0);
   const std::uint64_t last_bit = std::uint64_t{1} << ((m - 1) % 64);
   std::size_t score = m;
-  for (const char32_t c : text) {
+  for (const Char ch : text) {
+    const char32_t c = static_cast<char32_t>(ch);
     const std::uint64_t* eq_bits = zero_bits.data();
     if (c < 128) {
       eq_bits = &ascii[c * blocks];
@@ -111,8 +119,13 @@ double text_similarity(std::string_view a, std::string_view b) {
   std::size_t distance;
   if (static_cast<double>(cmin) / static_cast<double>(cmax) < 0.2 || ca > kMaxCompared || cb > kMaxCompared)
     distance = cmax;
-  else
-    distance = edit_distance(decode(a), decode(b));
+  else if (is_ascii(a) && is_ascii(b))
+    distance = edit_distance(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
+                             std::span(reinterpret_cast<const unsigned char*>(b.data()), b.size()));
+  else {
+    const auto da = decode(a), db = decode(b);
+    distance = edit_distance(std::span<const char32_t>(da), std::span<const char32_t>(db));
+  }
   return 1.0 - static_cast<double>(distance) / longest;
 }
 

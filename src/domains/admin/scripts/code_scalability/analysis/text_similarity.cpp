@@ -45,8 +45,10 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
   if (m == 0) return text.size();
 
   const std::size_t blocks = (m + 63) / 64;
-  // Where each character of the pattern stands, as bits per block.
-  std::vector<std::uint64_t> ascii(128 * blocks, 0);
+  // Where each character of the pattern stands, as bits per block. The tables are the
+  // thread's own and kept between calls; only the rows the pattern set are cleared after.
+  thread_local std::vector<std::uint64_t> ascii, zero_bits, pv, mv;
+  if (ascii.size() < 128 * blocks) ascii.assign(128 * blocks, 0);
   std::vector<std::pair<char32_t, std::vector<std::uint64_t>>> others;
   for (std::size_t i = 0; i < m; ++i) {
     const char32_t c = static_cast<char32_t>(pattern[i]);
@@ -63,10 +65,9 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
     }
     bits[i / 64] |= std::uint64_t{1} << (i % 64);
   }
-  std::vector<std::uint64_t> zero_bits(blocks, 0);
-
-  std::vector<std::uint64_t> pv(blocks, ~std::uint64_t{0});
-  std::vector<std::uint64_t> mv(blocks, 0);
+  zero_bits.assign(blocks, 0);
+  pv.assign(blocks, ~std::uint64_t{0});
+  mv.assign(blocks, 0);
   const std::uint64_t last_bit = std::uint64_t{1} << ((m - 1) % 64);
   std::size_t score = m;
   for (const Char ch : text) {
@@ -100,6 +101,10 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
     }
     score = static_cast<std::size_t>(static_cast<long long>(score) + carry);
   }
+  for (std::size_t i = 0; i < m; ++i) {
+    const char32_t c = static_cast<char32_t>(pattern[i]);
+    if (c < 128) ascii[c * blocks + i / 64] = 0;
+  }
   return score;
 }
 
@@ -112,14 +117,15 @@ double text_similarity(std::string_view a, std::string_view b) {
   const double gap = static_cast<double>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
   if (gap / longest > 0.8) return 0.0;
 
-  const std::size_t ca = text::count_chars(a);
-  const std::size_t cb = text::count_chars(b);
+  const bool ascii = is_ascii(a) && is_ascii(b);
+  const std::size_t ca = ascii ? a.size() : text::count_chars(a);
+  const std::size_t cb = ascii ? b.size() : text::count_chars(b);
   const std::size_t cmax = std::max(ca, cb);
   const std::size_t cmin = std::min(ca, cb);
   std::size_t distance;
   if (static_cast<double>(cmin) / static_cast<double>(cmax) < 0.2 || ca > kMaxCompared || cb > kMaxCompared)
     distance = cmax;
-  else if (is_ascii(a) && is_ascii(b))
+  else if (ascii)
     distance = edit_distance(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
                              std::span(reinterpret_cast<const unsigned char*>(b.data()), b.size()));
   else {

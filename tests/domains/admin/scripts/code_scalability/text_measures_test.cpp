@@ -83,6 +83,14 @@ TEST(TextSimilarityTest, AgreesWithTheDistanceTableOnRandomTexts) {
     if (gap > 0.8 || std::min(a.size(), b.size()) * 5 < std::max(a.size(), b.size()) || std::max(a.size(), b.size()) > 1000 || b.empty())
       continue;  // the shortcuts answer those
     ASSERT_DOUBLE_EQ(text_similarity(x, y), expected) << round;
+    // Asked for a threshold, the measure is the same where it reaches it, else under it.
+    for (double threshold : {0.5, 0.8, 0.9, expected}) {
+      const double reaching = text_similarity_reaching(x, y, threshold);
+      if (expected >= threshold)
+        ASSERT_EQ(reaching, expected) << round << " at " << threshold;
+      else
+        ASSERT_LT(reaching, threshold) << round << " at " << threshold;
+    }
     ++compared;
   }
   EXPECT_GT(compared, 350);

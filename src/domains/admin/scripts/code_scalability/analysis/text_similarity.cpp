@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,8 +31,11 @@ bool is_ascii(std::string_view s) {
 // common prefix and suffix never change the distance and are cut off first.
 // Texts of ASCII only are compared as their bytes, others as their decoded characters;
 // both give the same distance for ASCII.
+// With a `limit`, a distance known to exceed it is answered as soon as that is known, by
+// some number above the limit: each further column moves the score by one at most.
 template <class Char>
-std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_all) {
+std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_all,
+                          std::size_t limit = SIZE_MAX) {
   std::size_t front = 0;
   while (front < a_all.size() && front < b_all.size() && a_all[front] == b_all[front]) ++front;
   std::size_t back = 0;
@@ -43,6 +47,7 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
   if (text.size() < pattern.size()) std::swap(text, pattern);
   const std::size_t m = pattern.size();
   if (m == 0) return text.size();
+  if (text.size() - m > limit) return text.size() - m;
 
   const std::size_t blocks = (m + 63) / 64;
   // Where each character of the pattern stands, as bits per block. The tables are the
@@ -70,6 +75,7 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
   mv.assign(blocks, 0);
   const std::uint64_t last_bit = std::uint64_t{1} << ((m - 1) % 64);
   std::size_t score = m;
+  std::size_t left = text.size();  // columns still to come
   for (const Char ch : text) {
     const char32_t c = static_cast<char32_t>(ch);
     const std::uint64_t* eq_bits = zero_bits.data();
@@ -100,6 +106,8 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
       carry = out;
     }
     score = static_cast<std::size_t>(static_cast<long long>(score) + carry);
+    --left;
+    if (score > left && score - left > limit) break;
   }
   for (std::size_t i = 0; i < m; ++i) {
     const char32_t c = static_cast<char32_t>(pattern[i]);
@@ -110,7 +118,10 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
 
 }  // namespace
 
-double text_similarity(std::string_view a, std::string_view b) {
+namespace {
+
+// The measure, computed in full only when it can reach `threshold`.
+double similarity(std::string_view a, std::string_view b, std::optional<double> threshold) {
   if (a.empty() && b.empty()) return 1.0;
   if (a.empty() || b.empty()) return 0.0;
   const double longest = static_cast<double>(std::max(a.size(), b.size()));
@@ -125,14 +136,36 @@ double text_similarity(std::string_view a, std::string_view b) {
   std::size_t distance;
   if (static_cast<double>(cmin) / static_cast<double>(cmax) < 0.2 || ca > kMaxCompared || cb > kMaxCompared)
     distance = cmax;
-  else if (ascii)
-    distance = edit_distance(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
-                             std::span(reinterpret_cast<const unsigned char*>(b.data()), b.size()));
   else {
-    const auto da = decode(a), db = decode(b);
-    distance = edit_distance(std::span<const char32_t>(da), std::span<const char32_t>(db));
+    // The largest distance whose measure still reaches the threshold, by the same
+    // arithmetic as the answer.
+    std::size_t limit = SIZE_MAX;
+    if (threshold) {
+      auto reaches = [&](std::size_t d) { return 1.0 - static_cast<double>(d) / longest >= *threshold; };
+      if (!reaches(0)) return 0.0;
+      std::size_t d = static_cast<std::size_t>(std::max(0.0, (1.0 - *threshold) * longest));
+      while (d > 0 && !reaches(d)) --d;
+      while (reaches(d + 1) && d + 1 <= cmax) ++d;
+      limit = d;
+    }
+    if (ascii) {
+      distance = edit_distance(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
+                               std::span(reinterpret_cast<const unsigned char*>(b.data()), b.size()), limit);
+    } else {
+      const auto da = decode(a), db = decode(b);
+      distance = edit_distance(std::span<const char32_t>(da), std::span<const char32_t>(db), limit);
+    }
+    if (distance > limit) return 0.0;
   }
   return 1.0 - static_cast<double>(distance) / longest;
+}
+
+}  // namespace
+
+double text_similarity(std::string_view a, std::string_view b) { return similarity(a, b, std::nullopt); }
+
+double text_similarity_reaching(std::string_view a, std::string_view b, double threshold) {
+  return similarity(a, b, threshold);
 }
 
 }  // namespace halvo::scalability

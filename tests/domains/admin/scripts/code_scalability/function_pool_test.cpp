@@ -1,10 +1,15 @@
 // Duplicates across the files of a run: only functions whose bodies are alike count.
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/code_scalability/analysis/function_pool.h"
+#include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 
 namespace halvo::scalability {
 namespace {
@@ -58,6 +63,107 @@ TEST(FunctionPoolTest, LongIdenticalBodiesAreNotAlikeByTheMeasure) {
   pool.add_file("a.rs", scan_functions(text), 2s);
   pool.add_file("b.rs", scan_functions(text), 2s);
   EXPECT_EQ(pool.duplicate_places(), 0u);
+}
+
+// The pool's rules walked plainly: each new distinct body is compared with the earlier
+// ones, lengths nearest first and the latest of a length first, at most 256 comparisons,
+// and, once it is a duplicate itself, only with bodies not yet known as duplicates.
+class PlainPool {
+ public:
+  explicit PlainPool(double threshold) : threshold_(threshold) {}
+  // The body index of each function, in order.
+  std::vector<std::size_t> add(const std::vector<FoundFunction>& found) {
+    std::vector<std::size_t> out;
+    for (const auto& f : found) {
+      if (auto it = index_.find(f.body); it != index_.end()) {
+        if (++count_[it->second] == 2) raise(it->second, text_similarity(f.body, f.body));
+        out.push_back(it->second);
+        continue;
+      }
+      const std::size_t id = bodies_.size();
+      bodies_.push_back(f.body);
+      best_.push_back(-1.0);
+      dup_.push_back(false);
+      count_.push_back(1);
+      compare(id);
+      index_[f.body] = id;
+      out.push_back(id);
+    }
+    return out;
+  }
+  bool duplicate(std::size_t id) const { return dup_[id]; }
+  double best(std::size_t id) const { return best_[id]; }
+
+ private:
+  void raise(std::size_t id, double s) {
+    best_[id] = std::max(best_[id], s);
+    if (best_[id] >= threshold_) dup_[id] = true;
+  }
+  void compare(std::size_t id) {
+    const std::size_t a = bodies_[id].size();
+    std::vector<std::size_t> order;  // the earlier bodies in the order the walk meets them
+    std::vector<std::size_t> lengths{a};
+    for (std::size_t step = 1; step <= 2000; ++step) {
+      if (step <= a) lengths.push_back(a - step);
+      if (a + step <= 2000) lengths.push_back(a + step);
+    }
+    for (std::size_t len : lengths)
+      for (std::size_t j = id; j-- > 0;)
+        if (bodies_[j].size() == len && comparable_lengths(a, len)) order.push_back(j);
+    std::size_t compared = 0;
+    for (std::size_t j : order) {
+      if (compared >= FunctionPool::kMaxComparisons) return;
+      if (dup_[id] && dup_[j]) continue;
+      ++compared;
+      const double s = text_similarity(bodies_[id], bodies_[j]);
+      if (s >= threshold_) raise(id, s), raise(j, s);
+    }
+  }
+  double threshold_;
+  std::vector<std::string> bodies_;
+  std::vector<double> best_;
+  std::vector<bool> dup_;
+  std::vector<std::size_t> count_;
+  std::map<std::string, std::size_t> index_;
+};
+
+// Many alike bodies, most of them duplicates early, so that the walk passes over long
+// runs of known duplicates: the pool finds what the plain walk finds, body for body.
+TEST(FunctionPoolTest, AgreesWithThePlainWalk) {
+  std::mt19937 rng(11);
+  FunctionPool pool(0.8);
+  PlainPool plain(0.8);
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;  // pool handle, plain body
+  for (int file = 0; file < 60; ++file) {
+    std::string text;
+    for (int f = 0; f < 12; ++f) {
+      const unsigned t = rng() % 3 == 0 ? rng() % 20 : rng();
+      text += "fn f" + std::to_string(file) + "_" + std::to_string(f) + "(x: u32) -> u32 {\n";
+      if (rng() % 4 == 0) {  // a body like no other
+        std::string words;
+        for (unsigned n = 20 + rng() % 60; n > 0; --n) words += static_cast<char>('a' + rng() % 26);
+        text += "    let s = \"" + words + "\";\n";
+      }
+      for (unsigned s = 0; s < 2 + t % 5; ++s)
+        text += "    let v" + std::to_string(s) + " = x * " + std::to_string((t + s) % (rng() % 2 ? 97 : 7)) + ";\n";
+      text += "    x\n}\n";
+    }
+    const auto found = scan_functions(text);
+    const auto handles = pool.add_file("f" + std::to_string(file) + ".rs", found, 60s);
+    const auto ids = plain.add(found);
+    ASSERT_EQ(handles.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) pairs.emplace_back(handles[i], ids[i]);
+  }
+  std::size_t duplicates = 0;
+  for (auto [handle, id] : pairs) {
+    ASSERT_EQ(pool.is_duplicate(handle), plain.duplicate(id)) << handle;
+    if (!plain.duplicate(id)) continue;
+    ++duplicates;
+    EXPECT_DOUBLE_EQ(pool.record(handle).similarity, plain.best(id)) << handle;
+  }
+  EXPECT_EQ(pool.duplicate_places(), duplicates);
+  EXPECT_GT(duplicates, 100u);
+  EXPECT_LT(duplicates, pairs.size());
 }
 
 }  // namespace

@@ -60,10 +60,12 @@ std::string utf8(const std::u32string& s) {
   return out;
 }
 
+// Texts of ASCII only and texts with other characters are measured on two roads (bytes,
+// decoded characters): both against the table.
 TEST(TextSimilarityTest, AgreesWithTheDistanceTableOnRandomTexts) {
+  for (const std::u32string alphabet : {U"ab{} \u00e9\u00fc", U"ab{} ;x"}) {
   std::mt19937 rng(7);
   int compared = 0;
-  const std::u32string alphabet = U"ab{} \u00e9\u00fc";
   for (int round = 0; round < 400; ++round) {
     auto random_text = [&](std::size_t n) {
       std::u32string s;
@@ -81,9 +83,18 @@ TEST(TextSimilarityTest, AgreesWithTheDistanceTableOnRandomTexts) {
     if (gap > 0.8 || std::min(a.size(), b.size()) * 5 < std::max(a.size(), b.size()) || std::max(a.size(), b.size()) > 1000 || b.empty())
       continue;  // the shortcuts answer those
     ASSERT_DOUBLE_EQ(text_similarity(x, y), expected) << round;
+    // Asked for a threshold, the measure is the same where it reaches it, else under it.
+    for (double threshold : {0.5, 0.8, 0.9, expected}) {
+      const double reaching = text_similarity_reaching(x, y, threshold);
+      if (expected >= threshold)
+        ASSERT_EQ(reaching, expected) << round << " at " << threshold;
+      else
+        ASSERT_LT(reaching, threshold) << round << " at " << threshold;
+    }
     ++compared;
   }
   EXPECT_GT(compared, 350);
+  }
 }
 
 TEST(CodeMeasuresTest, DecisionPointsNestingAndLines) {

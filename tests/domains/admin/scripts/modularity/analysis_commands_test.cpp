@@ -1,8 +1,12 @@
 // The analysis commands through the dispatcher: requests read or refused,
-// the directory answer's shape, the project root.
+// the directory answer's shape, the project root, and the dependencies of a
+// project against what real madge finds in it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "modularity_fixture.h"
+#include "platform/process/process.h"
 
 namespace halvo::modularity {
 namespace {
@@ -11,6 +15,7 @@ using testing::Commands;
 using testing::default_config_json;
 using testing::json;
 using testing::Project;
+namespace fs = std::filesystem;
 
 class AnalysisCommands : public ::testing::Test, public Commands {
  protected:
@@ -78,6 +83,49 @@ TEST_F(AnalysisCommands, MalformedRequestsAreRefused) {
 TEST_F(AnalysisCommands, ProjectRootIsTheWorkingDirectory) {
   auto e = envelope("get_modularity_project_root");
   EXPECT_EQ(e["data"], project.path("src-vessa"));
+}
+
+// madge as scripts/install-deps installs it.
+std::optional<fs::path> madge_cli() {
+  const char* dir = std::getenv("HALVO_MADGE_DIR");
+  const char* home = std::getenv("HOME");
+  fs::path base = dir ? fs::path(dir) : home ? fs::path(home) / ".cache/halvo/madge" : fs::path();
+  auto cli = base / "node_modules/madge/bin/cli.js";
+  if (base.empty() || !fs::exists(cli)) return std::nullopt;
+  return cli;
+}
+
+// A project written with double quotes, as most are: every import that madge follows
+// is a dependency of the directory run too, the same number of them.
+TEST(AnalysisAgainstMadge, DoubleQuotedImportsAreDependencies) {
+  auto cli = madge_cli();
+  if (!cli || !process::find_program("node")) GTEST_SKIP() << "madge is not installed (scripts/install-deps)";
+  Project project("src-vessa");
+  project.write("tsconfig.json", R"({"compilerOptions":{"module":"esnext","moduleResolution":"node"}})");
+  project.write("src/main.ts", "import { a } from \"./a\";\nimport { b } from \"./lib/b\";\nimport \"./side\";\n");
+  project.write("src/a.ts", "import { b } from \"./lib/b\";\nexport const a = b;\n");
+  project.write("src/lib/b.ts", "import { c } from './c';\nexport const b = c;\n");
+  project.write("src/lib/c.ts", "export const c = 1;\n");
+  project.write("src/side.ts", "import { a } from \"../src/a\";\nconsole.log(a);\n");
+
+  auto run = process::system_runner().run(
+      {.program = "node",
+       .args = {cli->string(), "src", "--extensions", "ts", "--ts-config", "tsconfig.json", "--json"},
+       .cwd = project.root(),
+       .timeout = std::chrono::minutes(2)});
+  ASSERT_TRUE(run && run->success()) << (run ? run->err : run.error());
+  auto graph = json::parse(run->out);
+  std::size_t madge_edges = 0;
+  for (auto& [file, deps] : graph.items()) madge_edges += deps.size();
+  ASSERT_EQ(madge_edges, 6u) << graph;
+
+  Commands commands;
+  auto e = commands.envelope("analyze_modularity_dirs",
+                             {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
+  ASSERT_EQ(e["success"], true) << e;
+  std::size_t ours = 0;
+  for (const auto& f : e["data"]["_dir"]["files"]) ours += f["dependencies"].size();
+  EXPECT_EQ(ours, madge_edges);
 }
 
 }  // namespace

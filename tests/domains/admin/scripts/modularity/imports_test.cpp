@@ -29,13 +29,19 @@ TEST(Imports, ScoresCountPatternsAnywhere) {
   EXPECT_DOUBLE_EQ(coupling_and_cohesion("myrequire(x)", "javascript").coupling, 0.1);
 }
 
-TEST(Imports, TargetsAreCutFromSingleQuotedLines) {
+TEST(Imports, TargetsAreCutFromQuotedLines) {
   struct Case {
     std::string line, language, target;
   };
   const Case cases[] = {
       {"import { a } from './a';", "typescript", "./a"},
-      {"import { a } from \"./a\";", "typescript", ""},
+      {"import { a } from \"./a\";", "typescript", "./a"},
+      {"import \"./side-effect\";", "javascript", "./side-effect"},
+      {"import { a } from \"./it's\";", "typescript", "./it's"},
+      {"import { a } from \"./a\"; // see 'b'", "typescript", "./a"},
+      {"import { from } from './x';", "typescript", "./x"},
+      {"require(\"./y\")", "javascript", "./y"},
+      {"import { a } from \"./open", "typescript", ""},
       {"import './side-effect';", "typescript", "./side-effect"},
       {"import {", "typescript", ""},
       {"require('./x')", "javascript", "./x"},

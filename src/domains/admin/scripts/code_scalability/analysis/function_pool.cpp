@@ -11,12 +11,22 @@ constexpr std::size_t kMaxComparedBody = 2000;
 
 }  // namespace
 
+std::int64_t FunctionPool::Bucket::open_at_or_before(std::int64_t pos) {
+  while (pos >= 0 && open[pos] != pos) {
+    const std::int64_t next = open[pos];
+    if (next >= 0) open[pos] = open[next];
+    pos = next;
+  }
+  return pos;
+}
+
 void FunctionPool::raise(std::uint32_t id, double similarity) {
   Body& b = bodies_[id];
   b.best = std::max(b.best, similarity);
   if (!b.duplicate && b.best >= threshold_) {
     b.duplicate = true;
     duplicate_places_ += b.places;
+    if (b.slot != kNoBody) by_length_[b.text.size()].open[b.slot] = static_cast<std::int64_t>(b.slot) - 1;
   }
 }
 
@@ -28,15 +38,17 @@ void FunctionPool::compare_new(std::uint32_t id, std::chrono::steady_clock::time
   auto try_bucket = [&](std::size_t length) {
     if (length >= by_length_.size()) return true;
     if (!comparable_lengths(a, length)) return true;
-    const auto& bucket = by_length_[length];
-    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
+    auto& bucket = by_length_[length];
+    for (auto pos = static_cast<std::int64_t>(bucket.ids.size()) - 1; pos >= 0; --pos) {
       if (compared >= kMaxComparisons || std::chrono::steady_clock::now() > deadline) return false;
-      if (bodies_[id].duplicate && bodies_[*it].duplicate) continue;
+      // A duplicate is compared only with bodies not yet known as duplicates.
+      if (bodies_[id].duplicate && (pos = bucket.open_at_or_before(pos)) < 0) break;
+      const std::uint32_t other = bucket.ids[static_cast<std::size_t>(pos)];
       ++compared;
-      const double s = text_similarity(bodies_[id].text, bodies_[*it].text);
+      const double s = text_similarity_reaching(bodies_[id].text, bodies_[other].text, threshold_);
       if (s >= threshold_) {
         raise(id, s);
-        raise(*it, s);
+        raise(other, s);
       }
     }
     return true;
@@ -73,9 +85,13 @@ std::vector<std::size_t> FunctionPool::add_file(std::string path, std::vector<Fo
         fn.body = static_cast<std::uint32_t>(bodies_.size());
         bodies_.push_back(Body{.text = std::move(f.body), .places = 1, .functions = 1});
         compare_new(fn.body, deadline);
-        const std::size_t length = bodies_.back().text.size();
+        Body& body = bodies_.back();
+        const std::size_t length = body.text.size();
         if (by_length_.size() <= length) by_length_.resize(length + 1);
-        by_length_[length].push_back(fn.body);
+        Bucket& bucket = by_length_[length];
+        body.slot = static_cast<std::uint32_t>(bucket.ids.size());
+        bucket.ids.push_back(fn.body);
+        bucket.open.push_back(body.duplicate ? static_cast<std::int64_t>(body.slot) - 1 : body.slot);
         by_text_.emplace(bodies_.back().text, fn.body);
       }
     }

@@ -45,6 +45,16 @@ class FunctionPool {
     std::size_t places = 0;   // places in the result of functions with this body
     std::size_t functions = 0;
     bool duplicate = false;
+    std::uint32_t slot = kNoBody;  // its place in its length's bucket, once there
+  };
+  // The distinct bodies of one byte length, in the order they came, and for each
+  // place the nearest place at or before it whose body is not yet a duplicate
+  // (itself when its body is not; -1 when there is none), kept with path
+  // halving, so a walk that passes over duplicates jumps them.
+  struct Bucket {
+    std::vector<std::uint32_t> ids;
+    std::vector<std::int64_t> open;
+    std::int64_t open_at_or_before(std::int64_t pos);
   };
   struct Function {
     std::uint32_t path = 0;
@@ -60,7 +70,7 @@ class FunctionPool {
   std::vector<std::string> paths_;
   std::deque<Body> bodies_;  // stable addresses: by_text_ views into them
   std::unordered_map<std::string_view, std::uint32_t> by_text_;
-  std::vector<std::vector<std::uint32_t>> by_length_;  // distinct bodies by byte length
+  std::vector<Bucket> by_length_;  // distinct bodies by byte length
   std::vector<Function> functions_;
   std::size_t duplicate_places_ = 0;
 };

@@ -90,7 +90,7 @@ std::vector<DuplicateFunction> find_duplicate_functions(std::string_view text, s
     for (std::size_t j = i + 1; j < functions.size(); ++j) {
       if (std::chrono::steady_clock::now() - started > budget) return out;
       if (!comparable_lengths(functions[i].body.size(), functions[j].body.size())) continue;
-      const double s = text_similarity(functions[i].body, functions[j].body);
+      const double s = text_similarity_reaching(functions[i].body, functions[j].body, threshold);
       if (s < threshold) continue;
       out.push_back(duplicate_record(functions[i], file_path, s));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,29 +21,42 @@ std::vector<char32_t> decode(std::string_view s) {
   return out;
 }
 
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Levenshtein distance, bit-parallel (Myers' algorithm in Hyyrö's block form):
 // one machine word carries 64 rows of a column of the distance table, so a
 // column costs a few operations per 64 characters of the shorter text. A
 // common prefix and suffix never change the distance and are cut off first.
-std::size_t edit_distance(const std::vector<char32_t>& a_all, const std::vector<char32_t>& b_all) {
+// Texts of ASCII only are compared as their bytes, others as their decoded characters;
+// both give the same distance for ASCII.
+// With a `limit`, a distance known to exceed it is answered as soon as that is known, by
+// some number above the limit: each further column moves the score by one at most.
+template <class Char>
+std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_all,
+                          std::size_t limit = SIZE_MAX) {
   std::size_t front = 0;
   while (front < a_all.size() && front < b_all.size() && a_all[front] == b_all[front]) ++front;
   std::size_t back = 0;
   while (back < a_all.size() - front && back < b_all.size() - front &&
          a_all[a_all.size() - 1 - back] == b_all[b_all.size() - 1 - back])
     ++back;
-  std::span<const char32_t> text(a_all.data() + front, a_all.size() - front - back);
-  std::span<const char32_t> pattern(b_all.data() + front, b_all.size() - front - back);
+  std::span<const Char> text(a_all.data() + front, a_all.size() - front - back);
+  std::span<const Char> pattern(b_all.data() + front, b_all.size() - front - back);
   if (text.size() < pattern.size()) std::swap(text, pattern);
   const std::size_t m = pattern.size();
   if (m == 0) return text.size();
+  if (text.size() - m > limit) return text.size() - m;
 
   const std::size_t blocks = (m + 63) / 64;
-  // Where each character of the pattern stands, as bits per block.
-  std::vector<std::uint64_t> ascii(128 * blocks, 0);
+  // Where each character of the pattern stands, as bits per block. The tables are the
+  // thread's own and kept between calls; only the rows the pattern set are cleared after.
+  thread_local std::vector<std::uint64_t> ascii, zero_bits, pv, mv;
+  if (ascii.size() < 128 * blocks) ascii.assign(128 * blocks, 0);
   std::vector<std::pair<char32_t, std::vector<std::uint64_t>>> others;
   for (std::size_t i = 0; i < m; ++i) {
-    const char32_t c = pattern[i];
+    const char32_t c = static_cast<char32_t>(pattern[i]);
     std::uint64_t* bits;
     if (c < 128) {
       bits = &ascii[c * blocks];
@@ -56,13 +70,14 @@ std::size_t edit_distance(const std::vector<char32_t>& a_all, const std::vector<
     }
     bits[i / 64] |= std::uint64_t{1} << (i % 64);
   }
-  std::vector<std::uint64_t> zero_bits(blocks, 0);
-
-  std::vector<std::uint64_t> pv(blocks, ~std::uint64_t{0});
-  std::vector<std::uint64_t> mv(blocks, 0);
+  zero_bits.assign(blocks, 0);
+  pv.assign(blocks, ~std::uint64_t{0});
+  mv.assign(blocks, 0);
   const std::uint64_t last_bit = std::uint64_t{1} << ((m - 1) % 64);
   std::size_t score = m;
-  for (const char32_t c : text) {
+  std::size_t left = text.size();  // columns still to come
+  for (const Char ch : text) {
+    const char32_t c = static_cast<char32_t>(ch);
     const std::uint64_t* eq_bits = zero_bits.data();
     if (c < 128) {
       eq_bits = &ascii[c * blocks];
@@ -91,29 +106,66 @@ std::size_t edit_distance(const std::vector<char32_t>& a_all, const std::vector<
       carry = out;
     }
     score = static_cast<std::size_t>(static_cast<long long>(score) + carry);
+    --left;
+    if (score > left && score - left > limit) break;
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    const char32_t c = static_cast<char32_t>(pattern[i]);
+    if (c < 128) ascii[c * blocks + i / 64] = 0;
   }
   return score;
 }
 
 }  // namespace
 
-double text_similarity(std::string_view a, std::string_view b) {
+namespace {
+
+// The measure, computed in full only when it can reach `threshold`.
+double similarity(std::string_view a, std::string_view b, std::optional<double> threshold) {
   if (a.empty() && b.empty()) return 1.0;
   if (a.empty() || b.empty()) return 0.0;
   const double longest = static_cast<double>(std::max(a.size(), b.size()));
   const double gap = static_cast<double>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
   if (gap / longest > 0.8) return 0.0;
 
-  const std::size_t ca = text::count_chars(a);
-  const std::size_t cb = text::count_chars(b);
+  const bool ascii = is_ascii(a) && is_ascii(b);
+  const std::size_t ca = ascii ? a.size() : text::count_chars(a);
+  const std::size_t cb = ascii ? b.size() : text::count_chars(b);
   const std::size_t cmax = std::max(ca, cb);
   const std::size_t cmin = std::min(ca, cb);
   std::size_t distance;
   if (static_cast<double>(cmin) / static_cast<double>(cmax) < 0.2 || ca > kMaxCompared || cb > kMaxCompared)
     distance = cmax;
-  else
-    distance = edit_distance(decode(a), decode(b));
+  else {
+    // The largest distance whose measure still reaches the threshold, by the same
+    // arithmetic as the answer.
+    std::size_t limit = SIZE_MAX;
+    if (threshold) {
+      auto reaches = [&](std::size_t d) { return 1.0 - static_cast<double>(d) / longest >= *threshold; };
+      if (!reaches(0)) return 0.0;
+      std::size_t d = static_cast<std::size_t>(std::max(0.0, (1.0 - *threshold) * longest));
+      while (d > 0 && !reaches(d)) --d;
+      while (reaches(d + 1) && d + 1 <= cmax) ++d;
+      limit = d;
+    }
+    if (ascii) {
+      distance = edit_distance(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
+                               std::span(reinterpret_cast<const unsigned char*>(b.data()), b.size()), limit);
+    } else {
+      const auto da = decode(a), db = decode(b);
+      distance = edit_distance(std::span<const char32_t>(da), std::span<const char32_t>(db), limit);
+    }
+    if (distance > limit) return 0.0;
+  }
   return 1.0 - static_cast<double>(distance) / longest;
+}
+
+}  // namespace
+
+double text_similarity(std::string_view a, std::string_view b) { return similarity(a, b, std::nullopt); }
+
+double text_similarity_reaching(std::string_view a, std::string_view b, double threshold) {
+  return similarity(a, b, threshold);
 }
 
 }  // namespace halvo::scalability

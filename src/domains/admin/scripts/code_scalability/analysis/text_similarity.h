@@ -14,4 +14,8 @@ namespace halvo::scalability {
 
 double text_similarity(std::string_view a, std::string_view b);
 
+// The same measure where it reaches `threshold`; below it, some value under the
+// threshold (0.0 when one is not worth the computing), found sooner.
+double text_similarity_reaching(std::string_view a, std::string_view b, double threshold);
+
 }  // namespace halvo::scalability

@@ -119,18 +119,25 @@ CouplingCohesion coupling_and_cohesion(std::string_view text, std::string_view l
 }
 
 std::string import_target(std::string_view line, std::string_view language) {
+  // The text between the first quote (single or double) at or after `from` and the
+  // next quote of the same kind.
   auto quoted_after = [](std::string_view s, std::size_t from) -> std::string {
-    auto open = s.find('\'', from);
+    auto open = s.find_first_of("'\"", from);
     if (open == std::string_view::npos) return {};
-    auto close = s.find('\'', open + 1);
+    auto close = s.find(s[open], open + 1);
     if (close == std::string_view::npos) return {};
     return std::string(s.substr(open + 1, close - open - 1));
   };
   if (language == "typescript" || language == "javascript") {
     if (line.starts_with("import ")) {
-      if (auto from = line.find("from '"); from != std::string_view::npos) {
-        auto close = line.find('\'', from + 6);
-        if (close != std::string_view::npos) return std::string(line.substr(from + 6, close - from - 6));
+      // The specifier after the first "from " that a quote follows.
+      for (auto from = line.find("from "); from != std::string_view::npos; from = line.find("from ", from + 1)) {
+        const std::size_t open = from + 5;
+        if (open < line.size() && (line[open] == '\'' || line[open] == '"')) {
+          auto close = line.find(line[open], open + 1);
+          if (close != std::string_view::npos) return std::string(line.substr(open + 1, close - open - 1));
+          break;
+        }
       }
       return quoted_after(line, 0);
     }

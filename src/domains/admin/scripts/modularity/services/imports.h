@@ -18,8 +18,9 @@ struct CouplingCohesion {
 CouplingCohesion coupling_and_cohesion(std::string_view text, std::string_view language);
 
 // The import target a TypeScript, JavaScript or Python line names (the line
-// already trimmed), or an empty text. Only single-quoted specifiers count on
-// the script side; Python takes the first word after "import " or "from ".
+// already trimmed), or an empty text. On the script side the specifier is the
+// text between single or double quotes (the quote after "from " first, else the
+// line's first quoted text); Python takes the first word after "import " or "from ".
 std::string import_target(std::string_view line, std::string_view language);
 
 // Resolves import targets against the file list of one run, by path rules:

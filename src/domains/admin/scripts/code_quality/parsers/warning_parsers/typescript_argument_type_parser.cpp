@@ -23,12 +23,14 @@ std::optional<CodeIssue> TypeScriptArgumentTypeParser::parse(std::string_view te
   CodeIssue issue = new_issue(
       {"typescript_argument_type", "typescript_argument_type", "TS2345", CodeIssueSeverity::Error}, text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Check the function signature and parameter types",
       "Ensure the argument type matches the expected parameter type",
       "Consider using type assertions or type guards if appropriate",
       "Review the function overloads if multiple signatures exist",
   };
+  issue.suggestions = kSuggestions;
   if (argument) issue.suggestions.push_back("Verify that '" + *argument + "' is compatible with the expected type");
   if (parameter) issue.suggestions.push_back("Check if you need to convert the argument to '" + *parameter + "'");
   append(issue.suggestions, help_lines(context));

@@ -26,13 +26,15 @@ std::optional<CodeIssue> TypeScriptComparisonErrorParser::parse(std::string_view
       new_issue({"typescript_comparison_error", "typescript_comparison_errors", "TS2367", CodeIssueSeverity::Error},
                 text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Check if the types are compatible for the operation",
       "Verify that both types can be compared or operated on",
       "Consider using type guards or type assertions if appropriate",
       "Check if you need to convert one type to another before comparison",
       "Review the type definitions to understand the incompatibility",
   };
+  issue.suggestions = kSuggestions;
   if (first) issue.suggestions.push_back("Review the definition of type '" + *first + "'");
   if (second) issue.suggestions.push_back("Review the definition of type '" + *second + "'");
   if (op) {

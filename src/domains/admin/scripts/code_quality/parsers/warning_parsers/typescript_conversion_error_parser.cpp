@@ -23,13 +23,15 @@ std::optional<CodeIssue> TypeScriptConversionErrorParser::parse(std::string_view
       new_issue({"typescript_conversion_error", "typescript_conversion_errors", "TS2352", CodeIssueSeverity::Error},
                 text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Check if the type conversion is intentional",
       "Verify that both types are compatible for the operation",
       "Consider using type assertions if the conversion is safe",
       "Review the type definitions to understand the incompatibility",
       "Check if you need to implement a type guard or validation",
   };
+  issue.suggestions = kSuggestions;
   if (source) issue.suggestions.push_back("Review the definition of source type '" + *source + "'");
   if (target) issue.suggestions.push_back("Review the definition of target type '" + *target + "'");
   if (callable) {

@@ -21,12 +21,14 @@ std::optional<CodeIssue> TypeScriptExportConflictParser::parse(std::string_view 
   CodeIssue issue = new_issue(
       {"typescript_export_conflict", "typescript_export_conflicts", "TS2308", CodeIssueSeverity::Error}, text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Resolve the duplicate export by removing one of the conflicting exports",
       "Use explicit re-export syntax to resolve ambiguity",
       "Check for duplicate export statements in the same file",
       "Verify that barrel exports don't conflict with direct exports",
   };
+  issue.suggestions = kSuggestions;
   if (module) issue.suggestions.push_back("Check the '" + *module + "' module for duplicate export statements");
   if (member) {
     append(issue.suggestions, {"Remove duplicate export of '" + *member + "'",

@@ -28,7 +28,8 @@ std::optional<CodeIssue> TypeScriptExportMemberParser::parse(std::string_view te
       new_issue({"typescript_export_member", "typescript_export_member_errors", "TS2724", CodeIssueSeverity::Warning},
                 text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Check if the member name is spelled correctly",
       "Verify that the member is actually exported from the module",
       "Check if you need to use a different import syntax",
@@ -36,6 +37,7 @@ std::optional<CodeIssue> TypeScriptExportMemberParser::parse(std::string_view te
       "Check if the member is exported as default or named export",
       "Consider using barrel exports (index.ts) for cleaner imports",
   };
+  issue.suggestions = kSuggestions;
   if (module) {
     append(issue.suggestions,
            {"Check the exports in module '" + *module + "'", "Verify that '" + *module + "' is the correct module path",

@@ -18,12 +18,14 @@ std::optional<CodeIssue> TypeScriptImplicitAnyParser::parse(std::string_view tex
   CodeIssue issue = new_issue(
       {"typescript_implicit_any", "typescript_implicit_any", fallback, CodeIssueSeverity::Warning}, text, context);
   issue.message = std::string(text);
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Add explicit type annotations to avoid implicit any",
       "Use proper TypeScript types instead of any",
       "Consider using union types or generics where appropriate",
       "Enable strict mode in tsconfig.json to catch these errors",
   };
+  issue.suggestions = kSuggestions;
   // Only the line's first word counts; a type-checker line begins with its path.
   const auto words = text::split_whitespace(text);
   const std::string first = words.empty() ? std::string() : words.front();

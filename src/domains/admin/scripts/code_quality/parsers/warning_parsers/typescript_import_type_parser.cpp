@@ -21,7 +21,8 @@ std::optional<CodeIssue> TypeScriptImportTypeParser::parse(std::string_view text
   CodeIssue issue = new_issue(
       {"typescript_import_type", "typescript_import_type_errors", "TS1361", CodeIssueSeverity::Warning}, text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Change 'import type' to regular 'import' if you need to use the value at runtime",
       "Use 'import type' only for types, interfaces, and type aliases",
       "Separate type imports from value imports: import { Type } from 'module'; import type { Interface } from "
@@ -30,6 +31,7 @@ std::optional<CodeIssue> TypeScriptImportTypeParser::parse(std::string_view text
       "Consider using 'import type' for types and regular 'import' for values",
       "Verify that the imported item is actually a type, not a value",
   };
+  issue.suggestions = kSuggestions;
   if (name) {
     append(issue.suggestions,
            {"Change 'import type { " + *name + " }' to 'import { " + *name + " }' if you need the value",

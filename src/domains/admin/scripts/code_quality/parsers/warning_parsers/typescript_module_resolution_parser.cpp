@@ -22,12 +22,14 @@ std::optional<CodeIssue> TypeScriptModuleResolutionParser::parse(std::string_vie
       new_issue({"typescript_module_resolution", "typescript_module_resolution", "TS2307", CodeIssueSeverity::Error},
                 text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Check if the module path is correct and the file exists",
       "Verify that the module is installed (npm install, pnpm install, etc.)",
       "Check the tsconfig.json paths and module resolution settings",
       "Ensure the file extension is correct (.ts, .tsx, .js, .jsx)",
   };
+  issue.suggestions = kSuggestions;
   if (module) {
     issue.suggestions.push_back("Verify that '" + *module + "' is a valid module path");
     if (module->starts_with("./") || module->starts_with("../")) {

@@ -22,13 +22,15 @@ std::optional<CodeIssue> TypeScriptNameResolutionParser::parse(std::string_view 
       new_issue({"typescript_name_resolution", "typescript_name_resolution_errors", "TS2304", CodeIssueSeverity::Error},
                 text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Check if the name is correctly spelled",
       "Verify that the name is imported from the correct module",
       "Ensure the module containing the name is properly exported",
       "Check for typos in variable, function, or type names",
       "Verify that the name exists in the current scope",
   };
+  issue.suggestions = kSuggestions;
   if (missing) {
     append(issue.suggestions, {"Import '" + *missing + "' from the correct module",
                                "Check if '" + *missing + "' is properly exported from its source",

@@ -18,7 +18,8 @@ std::optional<CodeIssue> TypeScriptPossiblyUndefinedParser::parse(std::string_vi
       {"typescript_possibly_undefined", "typescript_possibly_undefined_errors", "TS18048", CodeIssueSeverity::Warning},
       text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Add null/undefined checks before using the variable",
       "Use optional chaining (?.) to safely access properties",
       "Use nullish coalescing (??) to provide default values",
@@ -26,6 +27,7 @@ std::optional<CodeIssue> TypeScriptPossiblyUndefinedParser::parse(std::string_vi
       "Consider using non-null assertion (!) if you're certain the value exists",
       "Check if the variable should be initialized with a default value",
   };
+  issue.suggestions = kSuggestions;
   if (name) {
     const std::string& n = *name;
     append(issue.suggestions, {"Add null check for '" + n + "': if (" + n + " !== null && " + n + " !== undefined)",

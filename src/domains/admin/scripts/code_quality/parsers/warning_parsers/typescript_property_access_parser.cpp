@@ -24,12 +24,14 @@ std::optional<CodeIssue> TypeScriptPropertyAccessParser::parse(std::string_view 
   CodeIssue issue = new_issue(
       {"typescript_property_access", "typescript_property_access", "TS2339", CodeIssueSeverity::Error}, text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Check if the property name is spelled correctly",
       "Verify that the property exists on the object type",
       "Consider using optional chaining (?.) if the property might be undefined",
       "Check the interface/type definition for the object",
   };
+  issue.suggestions = kSuggestions;
   if (property) {
     append(issue.suggestions, {"Verify that '" + *property + "' is a valid property",
                                "Check for typos in the property name '" + *property + "'"});

@@ -22,7 +22,8 @@ std::optional<CodeIssue> TypeScriptSpreadTypeParser::parse(std::string_view text
   CodeIssue issue = new_issue(
       {"typescript_spread_type", "typescript_spread_type_errors", "TS2698", CodeIssueSeverity::Warning}, text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Ensure the value being spread is an object type (not primitive)",
       "Check if you need to wrap the value in an object before spreading",
       "Verify that the type is an interface, type alias, or object literal",
@@ -30,6 +31,7 @@ std::optional<CodeIssue> TypeScriptSpreadTypeParser::parse(std::string_view text
       "Check if you need to destructure the value instead of spreading it",
       "Ensure the spread operator is used on arrays or objects, not primitives",
   };
+  issue.suggestions = kSuggestions;
   if (type) {
     const std::string& t = *type;
     append(issue.suggestions, {"Check if '" + t + "' is actually an object type",

@@ -18,13 +18,15 @@ std::optional<CodeIssue> TypeScriptTypeErrorParser::parse(std::string_view text,
   CodeIssue issue =
       new_issue({"typescript_type_error", "typescript_type_errors", fallback, CodeIssueSeverity::Error}, text, context);
   issue.message = std::string(text_of(text, context));
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Review the type definitions",
       "Check if the types are compatible",
       "Verify the interface/type declarations",
       "Ensure the source type is compatible with the target type",
       "Check for type narrowing or type guards",
   };
+  issue.suggestions = kSuggestions;
   append(issue.suggestions, help_lines(context));
   return issue;
 }

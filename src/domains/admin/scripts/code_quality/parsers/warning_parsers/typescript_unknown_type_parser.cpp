@@ -14,7 +14,8 @@ std::optional<CodeIssue> TypeScriptUnknownTypeParser::parse(std::string_view tex
       new_issue({"typescript_unknown_type", "typescript_unknown_type_errors", "TS18046", CodeIssueSeverity::Warning},
                 text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Add type assertion to narrow the unknown type",
       "Use type guards to check the type before using the variable",
       "Consider using 'any' type if you're certain about the structure",
@@ -22,6 +23,7 @@ std::optional<CodeIssue> TypeScriptUnknownTypeParser::parse(std::string_view tex
       "Use type predicates to narrow down the unknown type",
       "Consider using union types if you know the possible types",
   };
+  issue.suggestions = kSuggestions;
   if (name) {
     append(issue.suggestions, {"Add type annotation for '" + *name + "': let " + *name + ": SpecificType",
                                "Use type assertion for '" + *name + "': " + *name + " as SpecificType",

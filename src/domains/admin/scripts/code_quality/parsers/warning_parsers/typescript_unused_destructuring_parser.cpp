@@ -21,13 +21,15 @@ std::optional<CodeIssue> TypeScriptUnusedDestructuringParser::parse(std::string_
                                CodeIssueSeverity::Warning},
                               text, context);
   issue.message = message;
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Remove unused destructured elements",
       "Use an underscore prefix for intentionally unused variables (e.g., _unused)",
       "Consider if you need the destructuring at all",
       "Check if you can destructure only the elements you need",
       "Use object destructuring with rest operator if you need some elements",
   };
+  issue.suggestions = kSuggestions;
   if (element) {
     append(issue.suggestions, {"Remove unused destructured element '" + *element + "'",
                                "Consider renaming '" + *element + "' to '_" + *element + "' if intentionally unused"});

@@ -14,11 +14,13 @@ std::optional<CodeIssue> TypeScriptUnusedImportsParser::parse(std::string_view t
                                        CodeIssueSeverity::Error};
   CodeIssue issue = new_issue(kind, text, context);
   issue.message = std::string(text_of(text, context));
-  issue.suggestions = {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
       "Remove unused imports to clean up the code",
       "Check if the import is actually needed",
       "Consider using barrel exports if importing multiple items",
   };
+  issue.suggestions = kSuggestions;
   append(issue.suggestions, help_lines(context));
   return issue;
 }

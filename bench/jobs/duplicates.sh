@@ -1,0 +1,33 @@
+# Duplicate search over 1,000 Rust files of 12 functions each, about a third of them copies
+# (renamed or not) of functions of other files, against jscpd (the copy scripts/install-deps pins).
+source "$BENCH_LIB"
+jscpd="${HALVO_JSCPD_DIR:-$HOME/.cache/halvo/jscpd}/node_modules/.bin/jscpd"
+[ -x "$jscpd" ] || { echo "duplicates: jscpd is not installed (scripts/install-deps)" >&2; exit 1; }
+files=1000
+work="$BENCH_WORK/duplicates"
+if [ ! -f "$work/.done-$files" ]; then
+  rm -rf "$work" && mkdir -p "$work/app" "$work/src"
+  awk -v root="$work/src" -v files="$files" 'BEGIN {
+    seed = 777
+    for (n = 0; n < files; n++) {
+      path = root "/m" n ".rs"
+      printf "//! Module %d.\nuse std::collections::HashMap;\n\n", n > path
+      for (j = 0; j < 12; j++) {
+        seed = (seed * 1103515245 + 12345) % 4294967296
+        copy = (int(seed / 65536) % 3 == 0)
+        t = copy ? int(seed / 256) % 60 : n * 12 + j
+        printf "pub fn item_%d_%d(input: &[u32], table: &mut HashMap<u32, u32>) -> u32 {\n", n, j > path
+        printf "    let mut total = %d;\n", t % 17 > path
+        for (s = 0; s < 4 + t % 6; s++)
+          printf "    let v%d = input.get(%d).copied().unwrap_or(%d);\n    total += v%d * %d;\n", s, s, (t * (s + 3)) % 97, s, (t + s) % 11 > path
+        printf "    table.insert(%d, total);\n    if total > %d { total - %d } else { total }\n}\n\n", t, t % 50, t % 7 > path
+      }
+      close(path)
+    }
+  }'
+  touch "$work/.done-$files"
+fi
+args='{"targetPath":".","includePatterns":[],"excludePatterns":[],"analysisMethods":["regex","fuzzy","structural"],"similarityThreshold":0.8,"maxFileSize":10485760,"includeNodeModules":false,"analyzeTs":true,"analyzeRust":true,"analyzeOther":true}'
+bench_pair duplicates "$files rust files" \
+  "cd '$work/app' && '$HALVO_BIN/halvo' invoke analyze_code_scalability_command '$args' | grep -q '\"duplicate_functions\"'" \
+  "cd '$work' && '$jscpd' --silent --no-gitignore --max-size 10mb --pattern '**/*.rs' src"

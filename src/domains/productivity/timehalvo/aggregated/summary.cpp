@@ -1,10 +1,14 @@
 #include "domains/productivity/timehalvo/aggregated/summary.h"
 
+#include <charconv>
 #include <chrono>
 #include <limits>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
+#include "support/json/detail/writer.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -39,6 +43,18 @@ std::optional<time::Instant> instant_of(std::optional<std::string_view> text) {
   if (!t) return std::nullopt;
   return t->instant;
 }
+
+constexpr __int128 kNanosPerDay = 86'400'000'000'000LL;
+
+// The UTC day of an instant, counted from 1970-01-01 (earlier days negative).
+std::int64_t utc_day(time::Instant t) {
+  const __int128 ns = t.time_since_epoch().count();
+  __int128 day = ns / kNanosPerDay;
+  if (ns % kNanosPerDay < 0) --day;
+  return static_cast<std::int64_t>(day);
+}
+
+time::Instant day_start(std::int64_t day) { return time::Instant(time::WideNanoseconds(day * kNanosPerDay)); }
 
 }  // namespace
 
@@ -88,6 +104,72 @@ AggregatedSummary summarise(const std::vector<TrackedRow>& rows, const Window& w
 
 std::string write_aggregated_summary(const AggregatedSummary& s) { return json::to_text(s); }
 
+std::string summarise_rows(const db::Rows& rows, const Window& window) {
+  // Column places in the query's order; the texts stay in the fetched rows
+  // while the counting runs, so the tallies key on views of them.
+  constexpr std::size_t kWorkspace = 0, kAspect = 1, kStart = 2, kEnd = 3, kNotes = 5;
+  AggregatedSummary head;
+  std::map<std::pair<std::string_view, std::string_view>, std::int64_t> by_pair;
+  std::map<std::string_view, std::int64_t> by_aspect;
+  // Minutes per UTC day, each day's month label made once.
+  std::unordered_map<std::int64_t, std::int64_t> by_day;
+  std::string sessions;
+  sessions.reserve(rows.size() * 160);
+  for (const auto& row : rows) {
+    const auto workspace = row.raw(kWorkspace);
+    const auto aspect = row.raw(kAspect);
+    if (!workspace || !aspect) continue;
+    const auto start = instant_of(row.raw(kStart));
+    if (!start) continue;
+    const auto end = instant_of(row.raw(kEnd));
+    if (!end) continue;
+    const time::Instant from = window.lower && *window.lower > *start ? *window.lower : *start;
+    const time::Instant to = window.upper && *window.upper < *end ? *window.upper : *end;
+    const std::int32_t seconds = clipped_seconds(from, to);
+    if (seconds == 0) continue;
+    const std::int64_t minutes = seconds / 60;
+    by_pair[{*workspace, *aspect}] += minutes;
+    by_day[utc_day(*start)] += minutes;
+    by_aspect[*aspect] += minutes;
+    head.total_minutes += minutes;
+
+    sessions += sessions.empty() ? "{\"workspace\":" : ",{\"workspace\":";
+    json::detail::append_string(sessions, *workspace);
+    sessions += ",\"aspect\":";
+    json::detail::append_string(sessions, *aspect);
+    sessions += ",\"start_time\":";
+    json::detail::append_string(sessions, time::to_rfc3339(*start));
+    sessions += ",\"end_time\":";
+    json::detail::append_string(sessions, time::to_rfc3339(*end));
+    sessions += ",\"duration_seconds\":";
+    char digits[16];
+    sessions.append(digits, std::to_chars(digits, digits + sizeof digits, seconds).ptr);
+    sessions += ",\"notes\":";
+    if (const auto notes = row.raw(kNotes))
+      json::detail::append_string(sessions, *notes);
+    else
+      sessions += "null";
+    sessions += '}';
+  }
+  for (const auto& [pair, minutes] : by_pair) {
+    if (!head.top_category || minutes > head.top_category->minutes)
+      head.top_category = CategoryTotal{std::string(pair.first), std::string(pair.second), minutes};
+  }
+  std::map<std::string, std::int64_t> by_month;
+  for (const auto& [day, minutes] : by_day) by_month[time::format(day_start(day), "%Y-%m")] += minutes;
+  for (const auto& [label, minutes] : by_month) head.monthly_chart.push_back({label, minutes});
+  for (const auto& [label, minutes] : by_aspect) head.category_chart.push_back({std::string(label), minutes});
+
+  // The summary without sessions ends in `"period_sessions":[]}`: the
+  // sessions go between the brackets.
+  std::string text = write_aggregated_summary(head);
+  text.resize(text.size() - 2);
+  text.reserve(text.size() + sessions.size() + 2);
+  text += sessions;
+  text += "]}";
+  return text;
+}
+
 Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db::PoolCell& cell) {
   auto pool = cell.get();
   if (!pool) return fail(std::move(pool.error()));
@@ -95,17 +177,7 @@ Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db
   if (!window) return fail(std::move(window.error()));
   auto fetched = (*pool)->query(kSessionsSql, {bound(window->lower), bound(window->upper)});
   if (!fetched) return fail(std::move(fetched.error()));
-  std::vector<TrackedRow> rows;
-  rows.reserve(fetched->size());
-  for (const auto& r : *fetched) {
-    auto text = [&r](std::string_view column) -> std::optional<std::string> {
-      auto v = r.raw(column);
-      return v ? std::optional<std::string>(std::string(*v)) : std::nullopt;
-    };
-    rows.push_back({text("workspace"), text("aspect"), instant_of(r.raw("start_time")), instant_of(r.raw("end_time")),
-                    text("notes")});
-  }
-  return write_aggregated_summary(summarise(rows, *window));
+  return summarise_rows(*fetched, *window);
 }
 
 }  // namespace halvo::aggregated

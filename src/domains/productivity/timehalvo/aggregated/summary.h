@@ -74,6 +74,12 @@ AggregatedSummary summarise(const std::vector<TrackedRow>& rows, const Window& w
 
 std::string write_aggregated_summary(const AggregatedSummary& s);
 
+// summarise and write_aggregated_summary in one pass over the fetched rows
+// (columns in the query's order: workspace, aspect, start_time, end_time,
+// duration_seconds, notes), each session written as it is counted; the same
+// text.
+std::string summarise_rows(const db::Rows& rows, const Window& window);
+
 Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db::PoolCell& cell = db::pg_pool_cell());
 
 }  // namespace halvo::aggregated

@@ -145,6 +145,61 @@ TEST_F(SummaryDb, OverTheTable) {
   EXPECT_FALSE(null_filter);
 }
 
+// The one pass over the fetched rows writes the text the counting over
+// parsed rows and the record writer give, on rows at the edges: awkward
+// names and notes, ties, month, year and epoch boundaries, clipped and
+// overlong sessions, and windows that cut them.
+TEST_F(SummaryDb, OnePassAgreesWithTheCountingOverRows) {
+  halvo::test::exec_sql(
+      url_,
+      "INSERT INTO timehalvo (workspace, aspect, start_time, end_time, notes) VALUES "
+      "('W \"q\" \\ x', 'A' || chr(1) || 'b', '2024-01-31 23:59:30+00', '2024-02-01 00:30:00.75+00', ''),"
+      "('Wü' || chr(8232), 'Aspect', '2023-12-31 23:00:00+00', '2024-01-01 01:00:00+00', E'line\nnext'),"
+      "('a', 'bc', '2024-03-01 10:00:00+00', '2024-03-01 11:00:00+00', NULL),"
+      "('ab', 'c', '2024-03-02 10:00:00+00', '2024-03-02 11:00:00+00', 'tie'),"
+      "('a', 'bc', '1969-12-31 23:30:00+00', '1970-01-01 00:10:00+00', NULL),"
+      "('long', 'span', '1900-01-01 00:00:00+00', '1990-01-01 00:00:00+00', NULL),"
+      "('far', 'years', '0001-01-01 00:00:00+00', '0001-01-01 00:05:00+00', NULL),"
+      "('far', 'years', '9999-12-31 23:00:00+00', '9999-12-31 23:59:59.999999+00', NULL),"
+      "('short', 'A', '2024-05-01 09:00:00+00', '2024-05-01 09:00:59.9+00', 'under a minute'),"
+      "('back', 'A', '2024-05-01 09:00:00+00', '2024-05-01 08:00:00+00', NULL),"
+      "('zero', 'A', '2024-05-01 09:00:00+00', '2024-05-01 09:00:00+00', NULL),"
+      "('run', 'A', '2024-05-01 09:00:00+00', NULL, 'running')");
+  auto pool = cell_.get();
+  ASSERT_TRUE(pool) << pool.error();
+  auto fetched = (*pool)->query(
+      "SELECT workspace, aspect, start_time, end_time, duration_seconds, notes FROM timehalvo ORDER BY start_time DESC");
+  ASSERT_TRUE(fetched) << fetched.error();
+  std::vector<TrackedRow> parsed;
+  for (const auto& r : *fetched) {
+    auto text = [&r](const char* c) {
+      auto v = r.raw(c);
+      return v ? std::optional<std::string>(*v) : std::nullopt;
+    };
+    auto instant = [&r](const char* c) -> std::optional<time::Instant> {
+      auto v = r.raw(c);
+      if (!v) return std::nullopt;
+      auto t = time::parse_db_timestamptz(*v);
+      EXPECT_TRUE(t) << *v;
+      return t ? std::optional(t->instant) : std::nullopt;
+    };
+    parsed.push_back({text("workspace"), text("aspect"), instant("start_time"), instant("end_time"), text("notes")});
+  }
+  const SessionFilter windows[] = {{},
+                                   {"2024-01-01T00:30:00Z", std::nullopt},
+                                   {std::nullopt, "2024-02-01T00:10:00.5Z"},
+                                   {"1969-12-31T23:45:00Z", "2024-03-01T10:30:00Z"},
+                                   {"2030-01-01T00:00:00Z", "2020-01-01T00:00:00Z"}};
+  for (const auto& filter : windows) {
+    SCOPED_TRACE(filter.start_date.value_or("-") + " .. " + filter.end_date.value_or("-"));
+    const auto window = read_window(filter).value();
+    EXPECT_EQ(summarise_rows(*fetched, window), write_aggregated_summary(summarise(parsed, window)));
+  }
+  const Json all = Json::parse(summarise_rows(*fetched, {}));
+  EXPECT_EQ(all["top_category"]["workspace"], "long");
+  EXPECT_EQ(all["period_sessions"].size(), 9u);
+}
+
 TEST(SummaryNoPool, FailsWithThePoolText) {
   db::PoolCell cell;
   auto r = get_aggregated_summary({}, cell);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -10,6 +11,7 @@
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/core/analysis.h"
 #include "domains/admin/scripts/git/cleanup/core/cleanup.h"
+#include "domains/admin/scripts/git/cleanup/core/tracked_paths.h"
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"
@@ -91,6 +93,37 @@ TEST_F(CleanupRepository, AnalysisListsTrackedFilesThatShouldBeIgnored) {
             json({"app.log", "grüße.log", "node_modules/a.js", "node_modules/b.js", "node_modules/debug.log"}));
   EXPECT_EQ(analysis["total_size"], 10 + 20 + 7 + 7 + 4);
   EXPECT_EQ(analysis["patterns"]["*.log"], json({"app.log", "grüße.log", "node_modules/debug.log"}));
+}
+
+// The joint listing decides each pattern as git does with a run of its own,
+// over names and patterns chosen to sit on the edges of git's pathspec rules.
+TEST_F(CleanupRepository, OneListingAgreesWithARunPerPattern) {
+  for (const char* rel : {"node_modules/a.js", "web/node_modules/b.js", "node_modules_x/c.js", "dist", "distx/f",
+                          "dist2/dist/g", "logs/a.log", "a.log", "b.log.txt", ".log", ".env", "web/.env",
+                          ".env.test.local", ".env.local", "sub/x/y.js", "sub/z.js", "with space.txt", "grüße.tmp",
+                          "x*y", "xay", "a?b", "q/r/s.temp", "build/out/o", "src/build/p", "Thumbs.db",
+                          ".vscode/settings.json", ".vscode/other.json", "deep/target/t", "target", "-dash.log"})
+    write(rel, std::strlen(rel));
+  // Invalid UTF-8 in a tracked name: matched as git's bytes, answered as text.
+  write("bad\xff.log", 3);
+  repo.git_ok({"add", "-A"});
+  repo.git_ok({"commit", "-q", "-m", "tree"});
+  const std::vector<std::string> patterns{
+      "node_modules", "node_modules/", "dist", "dist/", "*.log", ".env", ".env.*.local", "*.tmp", "sub/*.js",
+      "sub/*",        "*/",            "*",    "?.log", "x*y",   "a?b",  "**/target",    "q/**", "build",
+      "[ab].log",     ":(glob)**/*.log", "./dist", "sub//z.js", "sub/../dist", "/dist", "none", "*.log",
+      "web\\.env", "-dash.log", ".vscode/settings.json", "Thumbs.db", "",     "b.log"};
+  const auto joint = tracked_paths_by_pattern(patterns, {});
+  ASSERT_EQ(joint.size(), patterns.size());
+  for (std::size_t i = 0; i < patterns.size(); ++i)
+    EXPECT_EQ(joint[i], tracked_paths_of(patterns[i], {})) << "pattern \"" << patterns[i] << "\"";
+  EXPECT_EQ(joint[4], (Paths{"-dash.log", ".log", "a.log", "bad\xEF\xBF\xBD.log", "logs/a.log"}));
+
+  // From a folder below the top the same holds (names relative to it).
+  ScopedCwd below{repo.work() / "sub"};
+  const auto from_sub = tracked_paths_by_pattern(patterns, {});
+  for (std::size_t i = 0; i < patterns.size(); ++i)
+    EXPECT_EQ(from_sub[i], tracked_paths_of(patterns[i], {})) << "below, pattern \"" << patterns[i] << "\"";
 }
 
 TEST_F(CleanupRepository, AnalysisNeedsTheRemoteAndKeepsTheLastResult) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/release/services/release_stats.h"
 #include "platform/env/env.h"
 #include "release_fixture.h"
@@ -139,6 +140,115 @@ TEST_F(ReleaseSettings, StatsOverARepository) {
   auto all = envelope("get_release_stats", {{"fromVersion", nullptr}})["data"];
   EXPECT_EQ(all["total_commits"], 2);
   EXPECT_EQ(all["lines_added"], 23);
+}
+
+// The figures as git shows them commit by commit: the log, then one
+// `git show --stat` per commit, summed. The one-pass reader must agree.
+ReleaseStats stats_commit_by_commit(const std::optional<std::string>& since) {
+  ReleaseStats stats;
+  auto commits = read_commit_log(std::nullopt, since);
+  EXPECT_TRUE(commits) << commits.error();
+  if (!commits) return stats;
+  stats.total_commits = commits->size();
+  for (const auto& commit : *commits) {
+    if (std::find(stats.contributors.begin(), stats.contributors.end(), commit.author) == stats.contributors.end())
+      stats.contributors.push_back(commit.author);
+    auto shown = run_release_git({"show", "--stat", "--format=", commit.hash});
+    if (shown) add_change_summary(out_text(*shown), stats);
+  }
+  return stats;
+}
+
+TEST(ReleaseStatsHistory, OnePassAgreesWithAShowPerCommit) {
+  GitSandbox repo;
+  ScopedCwd cwd(repo.work());
+  long day = 0;
+  auto write = [&](const std::string& name, const std::string& body) {
+    fs::create_directories((repo.work() / name).parent_path());
+    std::ofstream(repo.work() / name, std::ios::binary) << body;
+  };
+  auto commit = [&](const std::string& message, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"commit", "-q", "-m", message};
+    args.insert(args.end(), extra.begin(), extra.end());
+    repo.git_ok({"add", "-A"});
+    repo.git_ok(args, {}, GitSandbox::date(86400 * ++day));
+  };
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\n";
+  write("a.txt", lines);
+  write("dir/b.txt", "one\ntwo\n");
+  commit("root of two files");
+  repo.git_ok({"mv", "a.txt", "renamed.txt"});
+  write("renamed.txt", lines + "one more\n");
+  commit("rename with an edit");
+  write("blob.bin", std::string("\0\x01\x02binary\xff", 10));
+  commit("binary added");
+  write("blob.bin", std::string("\0\x01\x03binary\xfe\0", 11));
+  commit("binary changed");
+  commit("nothing at all", {"--allow-empty"});
+  repo.git_ok({"update-index", "--chmod=+x", "dir/b.txt"});
+  repo.git_ok({"commit", "-q", "-m", "mode only"}, {}, GitSandbox::date(86400 * ++day));
+  write("with space ü/ä name.txt", "x\n");
+  fs::remove(repo.work() / "dir/b.txt");
+  commit("a | pipe in the subject", {"--author", "Bob Other <bob@example.invalid>"});
+  // A side branch merged twice: once cleanly, once with a conflict resolved
+  // with an extra line.
+  repo.git_ok({"checkout", "-q", "-b", "side"});
+  write("side.txt", "side\n");
+  commit("side work");
+  repo.git_ok({"checkout", "-q", "main"});
+  write("main.txt", "main\n");
+  commit("main work");
+  repo.git_ok({"merge", "-q", "--no-edit", "side"}, {}, GitSandbox::date(86400 * ++day));
+  repo.git_ok({"checkout", "-q", "side"});
+  write("renamed.txt", "side version\n");
+  commit("side edits the same file");
+  repo.git_ok({"checkout", "-q", "main"});
+  write("renamed.txt", "main version\n");
+  commit("main edits the same file");
+  (void)repo.git({"merge", "-q", "--no-edit", "side"}, {}, GitSandbox::date(86400 * ++day));
+  write("renamed.txt", "resolved\nwith an extra line\n");
+  write("evil.txt", "only in the merge\n");
+  commit("merge with a resolved conflict");
+
+  const std::optional<std::string> cases[] = {std::nullopt, "2024-01-05", "2999-01-01", "not a date at all"};
+  for (const auto& since : cases) {
+    SCOPED_TRACE(since.value_or("(all)"));
+    auto one_pass = release_stats(since);
+    ASSERT_TRUE(one_pass) << one_pass.error();
+    const auto expected = stats_commit_by_commit(since);
+    EXPECT_EQ(one_pass->total_commits, expected.total_commits);
+    EXPECT_EQ(one_pass->files_changed, expected.files_changed);
+    EXPECT_EQ(one_pass->lines_added, expected.lines_added);
+    EXPECT_EQ(one_pass->lines_deleted, expected.lines_deleted);
+    EXPECT_EQ(one_pass->contributors, expected.contributors);
+  }
+  // The history has what the cases are about.
+  const auto all = stats_commit_by_commit(std::nullopt);
+  EXPECT_EQ(all.total_commits, 13u);
+  EXPECT_GT(all.files_changed, 14u);
+  EXPECT_EQ(all.contributors, (std::vector<std::string>{"Ada Tester", " pipe in the subject"}));
+}
+
+TEST_F(ReleaseSettings, StatsEndAtTheGitTimeLimit) {
+  // A history long enough that one log pass takes far more than a millisecond.
+  GitSandbox repo;
+  ScopedCwd cwd(repo.work());
+  std::string stream;
+  for (int i = 1; i <= 1000; ++i) {
+    const std::string body = "line " + std::to_string(i) + "\n";
+    stream += "commit refs/heads/main\nmark :" + std::to_string(i) + "\ncommitter A <a@example.invalid> " +
+              std::to_string(1704067200 + i) + " +0000\ndata 1\nx\nM 100644 inline f" + std::to_string(i % 50) +
+              "\ndata " + std::to_string(body.size()) + "\n" + body + "\n";
+  }
+  std::ofstream(repo.root() / "history.fi") << stream;
+  process::Command import{.program = "sh", .args = {"-c", "git fast-import --quiet <../history.fi"}, .cwd = repo.work()};
+  auto imported = process::system_runner().run(import);
+  ASSERT_TRUE(imported && imported->success()) << (imported ? imported->err : imported.error());
+  env::ScopedOverride limit{"HALVO_GIT_TIMEOUT_SECS", "0.001"};
+  auto answer = envelope("get_release_stats", {{"fromVersion", nullptr}});
+  EXPECT_EQ(answer["success"], false);
+  EXPECT_NE(answer["error"].get<std::string>().find("' failed: timed out after 0.001 s"), std::string::npos) << answer;
 }
 
 }  // namespace

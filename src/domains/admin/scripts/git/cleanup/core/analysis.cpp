@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
+#include "domains/admin/scripts/git/cleanup/core/tracked_paths.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
 
@@ -38,17 +40,6 @@ std::uint64_t step_cost(CleanupOption option, std::uint64_t files) {
 
 bool contains(const std::vector<CleanupOption>& options, CleanupOption o) {
   return std::find(options.begin(), options.end(), o) != options.end();
-}
-
-// The tracked paths git lists for one pattern, in git's order; none when git
-// cannot list them.
-std::vector<std::string> tracked_paths(const std::string& pattern, const SharedGitConfig& git) {
-  auto listed = run_git_outcome(git, {"ls-files", "-z", "--", pattern});
-  if (!listed || !listed->success()) return {};
-  std::vector<std::string> paths;
-  for (auto& entry : text::split(listed->out, std::string_view("\0", 1)))
-    if (!text::is_blank(entry)) paths.push_back(text::from_utf8_lossy(entry));
-  return paths;
 }
 
 bool is_read_only(const fs::path& file) {
@@ -85,18 +76,25 @@ Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, c
   if (!patterns) return fail("Cleanup-Konfiguration nicht verfügbar");
 
   CleanupAnalysis analysis;
-  for (const auto& pattern : *patterns) {
-    auto paths = tracked_paths(pattern, git);
+  auto listed = tracked_paths_by_pattern(*patterns, git);
+  // A file under several patterns is measured once and counted for each.
+  std::unordered_map<std::string, std::uint64_t> sizes;
+  for (std::size_t i = 0; i < patterns->size(); ++i) {
+    auto& paths = listed[i];
     if (paths.empty()) continue;
     std::uint64_t size = 0;
     for (const auto& p : paths) {
-      std::error_code ec;
-      auto n = fs::file_size(p, ec);
-      if (!ec) size = add_saturating(size, n);
+      auto [at, fresh] = sizes.try_emplace(p, 0);
+      if (fresh) {
+        std::error_code ec;
+        auto n = fs::file_size(p, ec);
+        if (!ec) at->second = n;
+      }
+      size = add_saturating(size, at->second);
     }
     analysis.tracked_files.insert(analysis.tracked_files.end(), paths.begin(), paths.end());
     analysis.total_size = add_saturating(analysis.total_size, size);
-    analysis.patterns[pattern] = std::move(paths);
+    analysis.patterns[(*patterns)[i]] = std::move(paths);
   }
   std::sort(analysis.tracked_files.begin(), analysis.tracked_files.end());
   analysis.tracked_files.erase(std::unique(analysis.tracked_files.begin(), analysis.tracked_files.end()),

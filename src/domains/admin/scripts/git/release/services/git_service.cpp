@@ -24,14 +24,13 @@ bool is_full_hash(std::string_view s) {
   return true;
 }
 
-// hash|subject|author|date: none when the line has fewer than four pieces.
+}  // namespace
+
 std::optional<CommitInfo> commit_from_line(std::string_view line) {
   auto pieces = text::split(line, "|");
   if (pieces.size() < 4) return std::nullopt;
   return CommitInfo{pieces[0], pieces[1], pieces[2], pieces[3], {}};
 }
-
-}  // namespace
 
 Result<process::Outcome> run_release_git(const std::vector<std::string>& args, const std::string& folder) {
   git::SharedGitConfig config;
@@ -56,7 +55,7 @@ Result<std::string> get_current_branch_name(const std::string& folder) {
 
 Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
                                                 std::optional<std::string> since) {
-  std::vector<std::string> args{"log", "--pretty=format:%H|%s|%an|%ad", "--date=short"};
+  std::vector<std::string> args{"log", "--pretty=format:" + std::string(kCommitLineFormat), "--date=short"};
   if (limit) args.insert(args.end(), {"-n", std::to_string(*limit)});
   if (since) args.insert(args.end(), {"--since", *since});
   auto o = run_release_git(args);

@@ -30,6 +30,10 @@ bool git_dir_present(const std::string& folder);
 // The trimmed output of `git branch --show-current` in `folder`; a non-zero
 // exit fails with "Failed to get current branch".
 Result<std::string> get_current_branch_name(const std::string& folder);
+// One line of the commit log, git's pretty format kCommitLineFormat
+// (hash|subject|author|date): none when the line has fewer than four pieces.
+inline constexpr std::string_view kCommitLineFormat = "%H|%s|%an|%ad";
+std::optional<CommitInfo> commit_from_line(std::string_view line);
 // The commit log of the current directory's repository, newest first. git
 // failing (outside a repository, a bad date) gives an empty list.
 Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void say(const std::string& line) { std::cout << line << "\n" << std::flush; }
+void say_progress(const std::string& line) { std::cout << line << "\n" << std::flush; }
 void complain(const std::string& line) { std::cerr << line << "\n" << std::flush; }
 
 // Held for the whole run: two runs would interleave their file writes and
@@ -60,10 +60,10 @@ std::optional<std::string> changelog_to_stage() {
     if (!fs::exists(candidate, ec)) continue;
     auto placed = is_path_in_git_repository(candidate);
     if (!placed || !placed->inside || base.empty()) {
-      say("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping commit");
+      say_progress("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping commit");
       continue;
     }
-    say("✅ CHANGELOG.md added to commit: " + candidate);
+    say_progress("✅ CHANGELOG.md added to commit: " + candidate);
     return fs::path(placed->path).lexically_relative(base).generic_string();
   }
   return std::nullopt;
@@ -103,7 +103,7 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
       result.errors.push_back("Failed to update CHANGELOG.md: " + written.error());
       complain("❌ " + result.errors.back());
     } else {
-      say("✅ Changelog successfully updated");
+      say_progress("✅ Changelog successfully updated");
       result.changelog = std::move(*entry);
     }
   }
@@ -144,7 +144,7 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
     if (!pushed->success)
       result.errors.push_back("Failed to push main branch to remote: " + text::debug_optional(pushed->error));
     else
-      say("✅ Successfully pushed main branch and tags to remote");
+      say_progress("✅ Successfully pushed main branch and tags to remote");
   } else {
     result.warnings.push_back("Skipping push to remote (disabled in config)");
   }

@@ -1,9 +1,14 @@
 #include "domains/admin/scripts/git/release/services/release_stats.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include <fmt/format.h>
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_operations.h"
+#include "domains/admin/scripts/git/shared/git_process.h"
+#include "support/json/numbers.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -34,15 +39,38 @@ void add_change_summary(std::string_view stat, ReleaseStats& stats) {
 }
 
 Result<ReleaseStats> release_stats(const std::optional<std::string>& since) {
-  auto commits = read_commit_log(std::nullopt, since);
-  if (!commits) return fail(commits.error());
+  // One pass over the history: each commit's log line (the record
+  // read_commit_log reads) after a NUL, then git's change summary of that
+  // commit, the same summary `git show --stat` ends with. Merges are
+  // summarised as `git show` does (against the first parent); the root
+  // commit against the empty tree.
+  std::vector<std::string> args{"log",    std::string("--pretty=format:%x00") + std::string(kCommitLineFormat),
+                                "--date=short", "--root", "--shortstat", "--diff-merges=dense-combined"};
+  if (since) args.insert(args.end(), {"--since", *since});
+  auto log = run_release_git(args);
+  if (!log) return fail(log.error());
+  if (log->timed_out)
+    return fail(fmt::format("Git command '{}' failed: timed out after {} s", git::git_command_text(args),
+                            json::display_f64(static_cast<double>(git::git_local_time_limit().count()) / 1000)));
+  const auto out = out_text(*log);
+
   ReleaseStats stats;
-  stats.total_commits = commits->size();
-  for (const auto& commit : *commits) {
-    if (std::find(stats.contributors.begin(), stats.contributors.end(), commit.author) == stats.contributors.end())
-      stats.contributors.push_back(commit.author);
-    auto shown = run_release_git({"show", "--stat", "--format=", commit.hash});
-    if (shown) add_change_summary(out_text(*shown), stats);
+  std::unordered_set<std::string> seen;
+  std::string_view rest = out;
+  while (!rest.empty()) {
+    // One record: from after a NUL to the next NUL (or the end).
+    if (rest.front() == '\0') rest.remove_prefix(1);
+    const auto next = rest.find('\0');
+    const std::string_view record = rest.substr(0, next);
+    rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next);
+    const auto line_end = record.find('\n');
+    auto line = record.substr(0, line_end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    auto commit = commit_from_line(line);
+    if (!commit) continue;
+    ++stats.total_commits;
+    if (seen.insert(commit->author).second) stats.contributors.push_back(std::move(commit->author));
+    if (line_end != std::string_view::npos) add_change_summary(record.substr(line_end + 1), stats);
   }
   return stats;
 }

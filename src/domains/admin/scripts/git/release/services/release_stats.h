@@ -15,7 +15,9 @@ namespace halvo::release {
 void add_change_summary(std::string_view stat, ReleaseStats& stats);
 
 // The current directory's history since `since` (git's --since), all of it
-// when none; fails only when git cannot be started.
+// when none, read in one `git log` pass with git's change summary of each
+// commit. Fails when git cannot be started or is ended at the git runner's
+// time limit; git failing otherwise (no repository, a bad date) gives zeros.
 Result<ReleaseStats> release_stats(const std::optional<std::string>& since);
 
 }  // namespace halvo::release

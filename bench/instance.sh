@@ -1,0 +1,78 @@
+# A running Halvo instance for the side-by-side jobs that call a command the
+# way the window does: through `halvo invoke` on the instance's socket. Source
+# this file after bench/lib.sh.
+#
+#   instance_start HOME_DIR WORKING_DIR   every data, config and runtime folder
+#                                         under HOME_DIR; the instance runs in
+#                                         WORKING_DIR (git commands read it)
+#   instance_invoke NAME [JSON]           one call, the answer on stdout
+#   instance_stop                         asks it to exit (also on the job's exit)
+#   instance_store_set HOME_DIR K V ...   members of the connection store file,
+#                                         before instance_start
+#
+# The commands benchmarked this way are timed as `halvo invoke` calls, so a
+# row counts the socket round trip and the answer's writing, as the window sees
+# it, and not the instance's start-up.
+
+INSTANCE_PID=""
+INSTANCE_HOME=""
+
+_instance_env() {
+  printf 'HALVO_DATA_DIR=%q HALVO_LOCAL_DATA_DIR=%q HALVO_ROAMING_DATA_DIR=%q HALVO_CONFIG_DIR=%q ' \
+    "$1/data" "$1/local" "$1/roaming" "$1/config"
+  printf 'HALVO_DOCUMENTS_DIR=%q HALVO_CACHE_DIR=%q HALVO_RUNTIME_DIR=%q' "$1/documents" "$1/cache" "$1/run"
+}
+
+# The environment prefix that points `halvo` at the instance of HOME_DIR.
+instance_prefix() { _instance_env "${1:-$INSTANCE_HOME}"; }
+
+instance_store_set() {
+  local home=$1
+  shift
+  mkdir -p "$home/data"
+  chmod 0700 "$home/data"
+  python3 - "$home/data/halvo_supabase_store.json" "$@" <<'PY'
+import json, os, sys
+path, pairs = sys.argv[1], sys.argv[2:]
+try:
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+except FileNotFoundError:
+    data = {}
+for i in range(0, len(pairs), 2):
+    data[pairs[i]] = pairs[i + 1]
+with open(path, "w", encoding="utf-8") as f:
+    json.dump(data, f)
+os.chmod(path, 0o600)
+PY
+}
+
+instance_start() {
+  INSTANCE_HOME=$1
+  local cwd=$2 i
+  mkdir -p "$INSTANCE_HOME"/{data,local,roaming,config,documents,cache}
+  rm -rf "$INSTANCE_HOME/run"
+  (cd "$cwd" && eval "exec env $(instance_prefix) \"$HALVO_BIN/halvo\"" >"$INSTANCE_HOME/instance.log" 2>&1) &
+  INSTANCE_PID=$!
+  trap instance_stop EXIT
+  for ((i = 0; i < 200; i++)); do
+    if [ -S "$INSTANCE_HOME/run/halvo.sock" ]; then return 0; fi
+    if ! kill -0 "$INSTANCE_PID" 2>/dev/null; then break; fi
+    sleep 0.05
+  done
+  echo "bench: the Halvo instance did not start; its log:" >&2
+  tail -n 20 "$INSTANCE_HOME/instance.log" >&2
+  return 1
+}
+
+instance_invoke() {
+  eval "env $(instance_prefix) \"$HALVO_BIN/halvo\" invoke \"\$@\""
+}
+
+instance_stop() {
+  if [ -n "$INSTANCE_PID" ]; then
+    eval "env $(instance_prefix) \"$HALVO_BIN/halvo\" exit" >/dev/null 2>&1 || kill "$INSTANCE_PID" 2>/dev/null || true
+    wait "$INSTANCE_PID" 2>/dev/null || true
+    INSTANCE_PID=""
+  fi
+}

@@ -1,0 +1,114 @@
+#include "domains/admin/scripts/git/cleanup/core/tracked_paths.h"
+
+#include <optional>
+
+#include "platform/env/env.h"
+#include "support/text/text.h"
+
+namespace halvo::git::cleanup {
+namespace {
+
+// The entries of a `git ls-files -z` listing as git wrote them, blank ones
+// left out; none when git failed.
+std::vector<std::string_view> listed_entries(const Result<process::Outcome>& listed) {
+  std::vector<std::string_view> entries;
+  if (!listed || !listed->success()) return entries;
+  std::string_view rest = listed->out;
+  while (!rest.empty()) {
+    const auto end = rest.find('\0');
+    const auto entry = rest.substr(0, end);
+    if (!text::is_blank(entry)) entries.push_back(entry);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return entries;
+}
+
+// `*` any run of characters, `/` included; `?` any one character.
+bool wild_matches(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// The environment settings that change how git reads every pathspec.
+bool pathspec_settings_present() {
+  for (const char* name : {"GIT_LITERAL_PATHSPECS", "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS"})
+    if (env::get_non_empty(name)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool is_plain_pathspec(std::string_view pattern) {
+  if (pattern.empty() || pattern.front() == ':' || pattern.front() == '/') return false;
+  if (pattern.find_first_of("[\\") != std::string_view::npos) return false;
+  std::string_view rest = pattern;
+  while (!rest.empty()) {
+    const auto slash = rest.find('/');
+    const auto segment = rest.substr(0, slash);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);  // a pattern ending in "/" ends here
+  }
+  return true;
+}
+
+bool plain_pathspec_matches(std::string_view pattern, std::string_view path) {
+  if (path.starts_with(pattern) &&
+      (path.size() == pattern.size() || pattern.back() == '/' || path[pattern.size()] == '/'))
+    return true;
+  const auto wild = pattern.find_first_of("*?");
+  if (wild == std::string_view::npos) return false;
+  if (!path.starts_with(pattern.substr(0, wild))) return false;
+  return wild_matches(pattern.substr(wild), path.substr(wild));
+}
+
+std::vector<std::string> tracked_paths_of(const std::string& pattern, const SharedGitConfig& git) {
+  const auto listed = run_git_outcome(git, {"ls-files", "-z", "--", pattern});
+  std::vector<std::string> paths;
+  for (auto entry : listed_entries(listed)) paths.push_back(text::from_utf8_lossy(entry));
+  return paths;
+}
+
+std::vector<std::vector<std::string>> tracked_paths_by_pattern(const std::vector<std::string>& patterns,
+                                                               const SharedGitConfig& git) {
+  std::vector<std::vector<std::string>> found(patterns.size());
+  std::optional<Result<process::Outcome>> listed;
+  if (!patterns.empty() && !pathspec_settings_present()) {
+    std::vector<std::string> args{"ls-files", "-z", "--"};
+    args.insert(args.end(), patterns.begin(), patterns.end());
+    listed = run_git_outcome(git, args);
+  }
+  const bool joint = listed && *listed && (*listed)->success();
+  const auto entries = joint ? listed_entries(*listed) : std::vector<std::string_view>{};
+  std::vector<std::optional<std::string>> decoded(entries.size());
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (!joint || !is_plain_pathspec(patterns[i])) {
+      found[i] = tracked_paths_of(patterns[i], git);
+      continue;
+    }
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      if (!plain_pathspec_matches(patterns[i], entries[e])) continue;
+      if (!decoded[e]) decoded[e] = text::from_utf8_lossy(entries[e]);
+      found[i].push_back(*decoded[e]);
+    }
+  }
+  return found;
+}
+
+}  // namespace halvo::git::cleanup

@@ -23,8 +23,9 @@ std::string own_build_dir() {
   return exe.parent_path().parent_path().string();
 }
 
-// The source folder the build folder was configured from.
-std::string source_of(const std::string& build) {
+}  // namespace
+
+std::string configured_source_dir(const std::string& build) {
   std::ifstream cache(fs::path(build) / "CMakeCache.txt");
   const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
   for (std::string line; std::getline(cache, line);) {
@@ -32,8 +33,6 @@ std::string source_of(const std::string& build) {
   }
   throw std::runtime_error("cannot tell the source folder: no " + key + " in " + build + "/CMakeCache.txt");
 }
-
-}  // namespace
 
 const std::string& binary_dir() {
   static const std::string dir = [] {
@@ -46,7 +45,7 @@ const std::string& binary_dir() {
 const std::string& source_dir() {
   static const std::string dir = [] {
     std::string d = from_env("HALVO_SOURCE_DIR");
-    return d.empty() ? source_of(binary_dir()) : d;
+    return d.empty() ? configured_source_dir(binary_dir()) : d;
   }();
   return dir;
 }

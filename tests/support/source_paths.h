@@ -14,4 +14,8 @@ namespace halvo::test {
 const std::string& source_dir();
 const std::string& binary_dir();
 
+// The source folder that the CMakeCache.txt of the build folder `build` names;
+// throws std::runtime_error when there is none.
+std::string configured_source_dir(const std::string& build);
+
 }  // namespace halvo::test

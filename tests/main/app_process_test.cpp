@@ -278,7 +278,7 @@ TEST_F(AppProcess, SurvivesHostileFramesAndRefusesExitCodesOutOfRange) {
 
   const std::string deep = R"({"op":"invoke","command":"is_tracking_active","payload":)" +
                            std::string(100'000, '[') + std::string(100'000, ']') + "}";
-  for (const std::string frame : {std::string(R"({"op":1})"), std::string(R"({"op":"window","label":1})"),
+  for (const std::string& frame : {std::string(R"({"op":1})"), std::string(R"({"op":"window","label":1})"),
                                   std::string(R"({"op":"second_start","args":["halvo"],"cwd":1})"), deep}) {
     auto answer = nlohmann::json::parse(ask_raw(socket, frame));
     EXPECT_EQ(answer["ok"], false) << frame.substr(0, 60);

@@ -37,7 +37,9 @@ TEST(DeepLinks, MatchesOnlyTheWithingsCallback) {
     ASSERT_TRUE(r) << c.url << ": " << r.error();
     auto& m = *r;
     ASSERT_EQ(m.has_value(), c.code.has_value()) << c.url;
-    if (m) EXPECT_EQ(m->code, *c.code) << c.url;
+    if (m) {
+      EXPECT_EQ(m->code, *c.code) << c.url;
+    }
   }
   EXPECT_EQ((*match_withings_callback("halvo://oauth/withings/callback?code=c&state=a%26b"))->state, "a&b");
   for (std::string bad : {"halvo://bad host/x", "halvo://oauth:12a/x", "no-scheme", "1x://y"})

@@ -105,20 +105,43 @@ std::optional<std::string> expected_argument_error(const shell::CommandEntry& co
   return std::nullopt;
 }
 
-TEST(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
-  Sandbox sandbox;
-  static auto* application = new app::Application;  // outlives tasks that might still run
-  log::start_logging();
-  app::app_setup_hook(*application, app::Console::silent());
+// The walk is long, so it is cut into shards that CTest runs side by side (each
+// in a process of its own); a shard takes every kShards-th command. Run whole,
+// the shards share one sandbox and one application.
+constexpr int kShards = 8;
 
+class RegistryWalk : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    sandbox_ = new Sandbox;
+    if (!application_) {
+      application_ = new app::Application;  // outlives tasks that might still run
+      log::start_logging();
+      app::app_setup_hook(*application_, app::Console::silent());
+    }
+  }
+  static void TearDownTestSuite() {
+    delete sandbox_;
+    sandbox_ = nullptr;
+  }
+  static Sandbox* sandbox_;
+  static app::Application* application_;
+};
+Sandbox* RegistryWalk::sandbox_ = nullptr;
+app::Application* RegistryWalk::application_ = nullptr;
+
+TEST_P(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
+  auto* application = application_;
   const std::vector<std::pair<std::string, shell::Payload>> payloads{
       {"{}", shell::Payload::json(nlohmann::json::object())},
       {"[]", shell::Payload::json(nlohmann::json::array())},
       {"\"x\"", shell::Payload::json("x")},
       {"bytes", shell::Payload::bytes(std::string("\x00\xff{", 3))},
   };
-  auto names = application->dispatcher.bound_names();
-  ASSERT_FALSE(names.empty());
+  const auto all = application->dispatcher.bound_names();
+  ASSERT_FALSE(all.empty());
+  std::vector<std::string> names;
+  for (std::size_t i = GetParam(); i < all.size(); i += kShards) names.emplace_back(all[i]);
   for (auto name : names) {
     for (const auto& [label, payload] : payloads) {
       auto promise = std::make_shared<std::promise<Result<std::string>>>();
@@ -145,6 +168,8 @@ TEST(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, RegistryWalk, ::testing::Range(0, kShards));
 
 TEST(CommandListing, ListsTheWholeRegistryAndEveryBoundHandler) {
   auto listing = nlohmann::json::parse(app::commands_listing(true));

@@ -47,7 +47,9 @@ TEST_F(EnvTest, SnapshotMergesOverlayIntoRealEnvironment) {
   ASSERT_NE(find("HALVO_ENV_TEST_ADDED"), all.end());
   EXPECT_EQ(find("HALVO_ENV_TEST_ADDED")->second, "1");
   EXPECT_EQ(find("HALVO_ENV_TEST_REAL"), all.end());
-  if (std::getenv("PATH")) EXPECT_NE(find("PATH"), all.end());
+  if (std::getenv("PATH")) {
+    EXPECT_NE(find("PATH"), all.end());
+  }
 }
 
 TEST_F(EnvTest, ScopedOverridesNestAndRestore) {

@@ -195,7 +195,7 @@ TEST_F(BridgeTest, AnswersHostileFramesWithErrorsAndKeepsServing) {
   const std::string deep = R"({"op":"invoke","command":"get_logs","payload":)" + std::string(100'000, '[') +
                            std::string(100'000, ']') + "}";
   // The answers are the request reader's error texts (their wording is tested with the reader).
-  for (const std::string frame : {std::string(R"({"op":1})"), std::string(R"({"op":"window","label":1})"),
+  for (const std::string& frame : {std::string(R"({"op":1})"), std::string(R"({"op":"window","label":1})"),
                                   std::string(R"({"op":"second_start","args":["halvo"],"cwd":1})"),
                                   std::string(R"({"op":"exit","code":300})"), std::string(R"({"op":"exit","code":256})"),
                                   deep, std::string("not json")}) {

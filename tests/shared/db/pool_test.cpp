@@ -137,7 +137,9 @@ std::vector<int> fill_idle(Pool& pool, int n, const std::string& setup = "") {
     auto l = pool.acquire();
     EXPECT_TRUE(l) << l.error();
     if (!l) break;
-    if (!setup.empty()) EXPECT_TRUE((*l)->execute(setup));
+    if (!setup.empty()) {
+      EXPECT_TRUE((*l)->execute(setup));
+    }
     pids.push_back((*l)->backend_pid());
     held.push_back(std::move(*l));
   }

@@ -131,7 +131,9 @@ TEST_F(HostileInput, HugeChunkSizeAfterAOneByteChunkStopsAtTheBodyLimit) {
   bool closed = false;
   const std::string answer = w.receive(3000ms, &closed);
   EXPECT_TRUE(refused || closed || status_line(answer) == "HTTP/1.1 413 Content Too Large") << answer;
-  if (!answer.empty()) EXPECT_EQ(status_line(answer), "HTTP/1.1 413 Content Too Large");
+  if (!answer.empty()) {
+    EXPECT_EQ(status_line(answer), "HTTP/1.1 413 Content Too Large");
+  }
   expect_still_serving();
 }
 

@@ -279,7 +279,9 @@ TEST_F(TokenCommands, EventListenerForwardsEventsWithOneTaskPerProvider) {
   const std::size_t before = running_forwardings();
   EXPECT_EQ(ok("start_event_listener", J{{"params", {{"provider", "other"}}}})["success"], false);
   EXPECT_EQ(running_forwardings(), before);
-  if (before == 0) EXPECT_FALSE(publish_token_event("withings", RefreshStarted{}));
+  if (before == 0) {
+    EXPECT_FALSE(publish_token_event("withings", RefreshStarted{}));
+  }
 
   halvo::test::EventRecorder tap("token-event");
   EXPECT_EQ(*call("start_event_listener", withings()),

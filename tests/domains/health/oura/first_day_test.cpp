@@ -8,8 +8,6 @@ namespace {
 
 using FirstDay = OuraHistoryTest;
 
-Result<std::string> search(FirstDay& t, const std::string& start, const std::string& end, const std::string& token);
-
 TEST_F(FirstDay, StopsAtTheFirstWindowWithADay) {
   oura_.answer_data("daily_activity", "2025-02-01", R"({"day":"2025-02-10","steps":5})");
   auto r = invoke("find_first_available_day",

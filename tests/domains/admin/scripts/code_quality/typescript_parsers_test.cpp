@@ -32,9 +32,15 @@ void run_cases(const cq::WarningParser& p, const std::vector<Case>& cases) {
     ASSERT_EQ(issue.has_value(), c.taken) << p.name() << ": " << c.text;
     if (!issue) continue;
     EXPECT_EQ(issue->code, c.code) << c.text;
-    if (c.message) EXPECT_EQ(issue->message, *c.message) << c.text;
-    if (c.metadata) EXPECT_EQ(metadata_text(*issue), *c.metadata) << c.text;
-    if (c.suggestions) EXPECT_EQ(issue->suggestions.size(), *c.suggestions) << c.text;
+    if (c.message) {
+      EXPECT_EQ(issue->message, *c.message) << c.text;
+    }
+    if (c.metadata) {
+      EXPECT_EQ(metadata_text(*issue), *c.metadata) << c.text;
+    }
+    if (c.suggestions) {
+      EXPECT_EQ(issue->suggestions.size(), *c.suggestions) << c.text;
+    }
     EXPECT_FALSE(issue->full_text || issue->actual_code) << c.text;
   }
 }

@@ -43,8 +43,11 @@ TEST_F(AnalysisCommands, DirectoryRunAnswersTheResultUnderDir) {
   const auto& files = d["_dir"]["files"];
   ASSERT_EQ(files.size(), 2u);
   auto b = project.path("src/b.ts");
-  for (const auto& f : files)
-    if (f["path"] == b) EXPECT_EQ(f["dependents"], json::array({project.path("src/a.ts")}));
+  for (const auto& f : files) {
+    if (f["path"] == b) {
+      EXPECT_EQ(f["dependents"], json::array({project.path("src/a.ts")}));
+    }
+  }
   EXPECT_EQ(d["_dir"]["metadata"]["version"], "2.0.0");
   EXPECT_EQ(d["_dir"]["metadata"]["config"], default_config_json());
 

@@ -13,7 +13,7 @@ std::optional<fs::path> find_manifest(Manifest kind) {
   const bool node = kind == Manifest::package_json;
   const std::string file = node ? "package.json" : "Cargo.toml";
   const std::string last = node ? "src/package.json" : "src-vessa/Cargo.toml";
-  for (const fs::path candidate : {fs::path(file), fs::path("..") / file, fs::path("../..") / file, fs::path(last)}) {
+  for (const fs::path& candidate : {fs::path(file), fs::path("..") / file, fs::path("../..") / file, fs::path(last)}) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(candidate, ec))) return candidate;
   }

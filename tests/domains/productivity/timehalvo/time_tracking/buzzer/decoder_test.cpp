@@ -94,8 +94,11 @@ TEST(BuzzerEvents, ManyPushersLoseNothingAndKeepEachOnesOrder) {
   ASSERT_EQ(got.size(), 200u);
   for (int t = 0; t < 4; ++t) {
     int next = 0;
-    for (const auto& p : got)
-      if (p.find("\"t" + std::to_string(t) + "\"") != std::string::npos) EXPECT_EQ(p, ev("t" + std::to_string(t), next++));
+    for (const auto& p : got) {
+      if (p.find("\"t" + std::to_string(t) + "\"") != std::string::npos) {
+        EXPECT_EQ(p, ev("t" + std::to_string(t), next++));
+      }
+    }
     EXPECT_EQ(next, 50);
   }
 }

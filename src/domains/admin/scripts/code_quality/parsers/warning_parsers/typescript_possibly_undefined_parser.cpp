@@ -22,7 +22,7 @@ std::optional<CodeIssue> TypeScriptPossiblyUndefinedParser::parse(std::string_vi
   static const SharedList kSuggestions{
       "Add null/undefined checks before using the variable",
       "Use optional chaining (?.) to safely access properties",
-      "Use nullish coalescing (??) to provide default values",
+      "Use nullish coalescing (?\?) to provide default values",
       "Add type guards to narrow the type before use",
       "Consider using non-null assertion (!) if you're certain the value exists",
       "Check if the variable should be initialized with a default value",

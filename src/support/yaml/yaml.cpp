@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "support/json/numbers.h"
+#include "support/text/text.h"
 
 namespace halvo::yaml {
 namespace {
@@ -103,16 +104,18 @@ Value resolve_plain(std::string_view s) {
   return Value(std::string(s));
 }
 
-std::size_t count_nodes(const Value& v) {
-  std::size_t n = 1;
-  if (v.is_structured())
-    for (const auto& c : v) n += count_nodes(c);
-  return n;
-}
+// An anchored node: its value, its plain text reading (every plain scalar as its text, kept only
+// when the caller names text places) and what it costs each time an alias repeats it.
+struct Anchor {
+  Value value;
+  Value text;
+  std::size_t nodes = 0;
+  std::size_t bytes = 0;
+};
 
 class Reader {
  public:
-  Reader(std::string_view text, Limits limits) : limits_(limits) {
+  Reader(std::string_view text, const TextPlaces* text_at, Limits limits) : limits_(limits), text_at_(text_at) {
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   }
@@ -129,7 +132,7 @@ class Reader {
     if (event_.type == YAML_STREAM_END_EVENT) return fail("no YAML document" + at(event_.start_mark));
     if (auto s = next(); !s) return fail(s.error());  // past the document start
     Path path;
-    auto root = node(path, 0);
+    auto root = node(path, 0, nullptr);
     if (!root) return fail(root.error());
     doc_.value = std::move(*root);
     if (auto s = next(); !s) return fail(s.error());  // document end
@@ -152,65 +155,129 @@ class Reader {
     return {};
   }
 
-  Status grow(std::size_t n, const yaml_mark_t& mark) {
-    nodes_ += n;
-    if (nodes_ > limits_.max_nodes) return fail("document too large after expanding aliases" + at(mark));
+  static Status too_large(const yaml_mark_t& mark) { return fail("document too large after expanding aliases" + at(mark)); }
+
+  Status grow(std::size_t nodes, std::size_t bytes, const yaml_mark_t& mark) {
+    nodes_ += nodes;
+    bytes_ += bytes;
+    if (nodes_ > limits_.max_nodes) return too_large(mark);
     return {};
   }
 
-  void remember(const unsigned char* anchor, const Value& v) {
-    if (anchor) anchors_[reinterpret_cast<const char*>(anchor)] = std::make_shared<Value>(v);
+  static const char* anchor_of(const yaml_event_t& e) {
+    switch (e.type) {
+      case YAML_SCALAR_EVENT: return reinterpret_cast<const char*>(e.data.scalar.anchor);
+      case YAML_SEQUENCE_START_EVENT: return reinterpret_cast<const char*>(e.data.sequence_start.anchor);
+      case YAML_MAPPING_START_EVENT: return reinterpret_cast<const char*>(e.data.mapping_start.anchor);
+      default: return nullptr;
+    }
   }
 
-  // Reads the node whose first event is the current one; leaves its last event current.
-  Result<Value> node(Path& path, int depth) {
+  bool text_place(const Path& path) const { return anchored_ == 0 && text_at_ != nullptr && *text_at_ && (*text_at_)(path); }
+
+  // A copy of an anchored value at `path`: plain scalars that land on text places take their text.
+  void retext(Value& v, const Value& text, Path& path) const {
+    if (v.is_object()) {
+      for (auto& [k, child] : v.items()) {
+        auto t = text.find(k);
+        if (t == text.end()) continue;
+        path.push_back(k);
+        retext(child, *t, path);
+        path.pop_back();
+      }
+    } else if (v.is_array()) {
+      for (std::size_t i = 0; i < v.size() && i < text.size(); ++i) {
+        path.push_back(std::to_string(i));
+        retext(v[i], text[i], path);
+        path.pop_back();
+      }
+    } else if (!v.is_string() && text.is_string() && text_place(path)) {
+      v = text;
+    }
+  }
+
+  // Reads the node whose first event is the current one; leaves its last event current. With
+  // `text`, also gives the node's plain text reading (for an anchor being read).
+  Result<Value> node(Path& path, int depth, Value* text) {
+    const char* anchor_name = anchor_of(event_);
+    std::string anchor = anchor_name ? anchor_name : "";
+    bool keep_text = text_at_ != nullptr && !anchor.empty();
+    Value own_text;
+    if (keep_text && text == nullptr) text = &own_text;
+    std::size_t nodes_before = nodes_, bytes_before = bytes_;
+    // An anchored node is kept as the schema reads it; the text places of wherever it (or a
+    // copy of it) stands are applied afterwards.
+    if (keep_text) ++anchored_;
+    auto v = node_body(path, depth, text);
+    if (keep_text) --anchored_;
+    if (!v || anchor.empty()) return v;
+    auto& a = anchors_[anchor];
+    a = std::make_shared<Anchor>();
+    a->value = *v;
+    if (keep_text) {
+      a->text = *text;
+      retext(*v, a->text, path);
+    }
+    a->nodes = nodes_ - nodes_before;
+    a->bytes = bytes_ - bytes_before;
+    return v;
+  }
+
+  Result<Value> node_body(Path& path, int depth, Value* text) {
     switch (event_.type) {
       case YAML_ALIAS_EVENT: {
         std::string name = reinterpret_cast<const char*>(event_.data.alias.anchor);
         auto it = anchors_.find(name);
         if (it == anchors_.end()) return fail("unknown anchor `" + name + "`" + at(event_.start_mark));
-        if (auto g = grow(count_nodes(*it->second), event_.start_mark); !g) return fail(g.error());
-        return *it->second;
+        const Anchor& a = *it->second;
+        alias_bytes_ += a.bytes;
+        if (alias_bytes_ > limits_.max_alias_bytes) return fail(too_large(event_.start_mark).error());
+        if (auto g = grow(a.nodes, a.bytes, event_.start_mark); !g) return fail(g.error());
+        Value v = a.value;
+        if (text_at_ != nullptr) {
+          if (text) *text = a.text;
+          retext(v, a.text, path);
+        }
+        return v;
       }
       case YAML_SCALAR_EVENT: {
-        if (auto g = grow(1, event_.start_mark); !g) return fail(g.error());
         const auto& s = event_.data.scalar;
-        std::string_view text(reinterpret_cast<const char*>(s.value), s.length);
+        if (auto g = grow(1, s.length, event_.start_mark); !g) return fail(g.error());
+        std::string_view str(reinterpret_cast<const char*>(s.value), s.length);
         std::string_view tag = s.tag ? reinterpret_cast<const char*>(s.tag) : "";
         Value v;
-        if (s.style != YAML_PLAIN_SCALAR_STYLE || tag == "tag:yaml.org,2002:str") {
-          v = std::string(text);
+        if (s.style != YAML_PLAIN_SCALAR_STYLE || tag == "tag:yaml.org,2002:str" || text_place(path)) {
+          v = std::string(str);
         } else {
-          v = resolve_plain(text);
-          if (text.empty()) doc_.empty_plain.push_back(path);
+          v = resolve_plain(str);
+          if (str.empty()) doc_.empty_plain.push_back(path);
         }
-        remember(s.anchor, v);
+        if (text) *text = s.style == YAML_PLAIN_SCALAR_STYLE ? Value(std::string(str)) : v;
         return v;
       }
       case YAML_SEQUENCE_START_EVENT: {
         if (depth + 1 >= limits_.max_depth) return fail("recursion limit exceeded" + at(event_.start_mark));
-        if (auto g = grow(1, event_.start_mark); !g) return fail(g.error());
-        std::string anchor = event_.data.sequence_start.anchor
-                                 ? reinterpret_cast<const char*>(event_.data.sequence_start.anchor) : "";
+        if (auto g = grow(1, 0, event_.start_mark); !g) return fail(g.error());
         Value seq = Value::array();
+        if (text) *text = Value::array();
         for (;;) {
           if (auto s = next(); !s) return fail(s.error());
           if (event_.type == YAML_SEQUENCE_END_EVENT) break;
           path.push_back(std::to_string(seq.size()));
-          auto item = node(path, depth + 1);
+          Value item_text;
+          auto item = node(path, depth + 1, text ? &item_text : nullptr);
           path.pop_back();
           if (!item) return fail(item.error());
           seq.push_back(std::move(*item));
+          if (text) text->push_back(std::move(item_text));
         }
-        if (!anchor.empty()) anchors_[anchor] = std::make_shared<Value>(seq);
         return seq;
       }
       case YAML_MAPPING_START_EVENT: {
         if (depth + 1 >= limits_.max_depth) return fail("recursion limit exceeded" + at(event_.start_mark));
-        if (auto g = grow(1, event_.start_mark); !g) return fail(g.error());
-        std::string anchor = event_.data.mapping_start.anchor
-                                 ? reinterpret_cast<const char*>(event_.data.mapping_start.anchor) : "";
+        if (auto g = grow(1, 0, event_.start_mark); !g) return fail(g.error());
         Value map = Value::object();
+        if (text) *text = Value::object();
         for (;;) {
           if (auto s = next(); !s) return fail(s.error());
           if (event_.type == YAML_MAPPING_END_EVENT) break;
@@ -218,25 +285,37 @@ class Reader {
           std::string key;
           if (event_.type == YAML_SCALAR_EVENT) {
             key.assign(reinterpret_cast<const char*>(event_.data.scalar.value), event_.data.scalar.length);
-            remember(event_.data.scalar.anchor, Value(key));
+            if (auto g = grow(0, key.size(), key_mark); !g) return fail(g.error());
+            if (const char* a = anchor_of(event_)) {
+              auto& anchored = anchors_[a];
+              anchored = std::make_shared<Anchor>();
+              anchored->value = key;
+              anchored->text = key;
+              anchored->nodes = 1;
+              anchored->bytes = key.size();
+            }
           } else if (event_.type == YAML_ALIAS_EVENT) {
             auto it = anchors_.find(reinterpret_cast<const char*>(event_.data.alias.anchor));
-            if (it == anchors_.end() || !it->second->is_string())
+            if (it == anchors_.end() || !it->second->value.is_string())
               return fail("mapping keys must be strings" + at(key_mark));
-            key = it->second->get<std::string>();
+            key = it->second->value.get<std::string>();
+            alias_bytes_ += key.size();
+            if (alias_bytes_ > limits_.max_alias_bytes) return fail(too_large(key_mark).error());
+            if (auto g = grow(0, key.size(), key_mark); !g) return fail(g.error());
           } else {
             return fail("mapping keys must be scalars" + at(key_mark));
           }
           if (auto s = next(); !s) return fail(s.error());
           path.push_back(key);
-          auto value = node(path, depth + 1);
+          Value value_text;
+          auto value = node(path, depth + 1, text ? &value_text : nullptr);
           path.pop_back();
           if (!value) return fail(value.error());
           if (map.contains(key))
             doc_.duplicates.push_back({path, key, key_mark.line + 1, key_mark.column + 1});
           map[key] = std::move(*value);
+          if (text) (*text)[key] = std::move(value_text);
         }
-        if (!anchor.empty()) anchors_[anchor] = std::make_shared<Value>(map);
         return map;
       }
       default:
@@ -245,38 +324,76 @@ class Reader {
   }
 
   Limits limits_;
+  const TextPlaces* text_at_;
   yaml_parser_t parser_{};
   yaml_event_t event_{};
   bool has_event_ = false;
   std::size_t nodes_ = 0;
-  std::map<std::string, std::shared_ptr<Value>> anchors_;
+  std::size_t bytes_ = 0;
+  std::size_t alias_bytes_ = 0;
+  int anchored_ = 0;  // anchored nodes being read
+  std::map<std::string, std::shared_ptr<Anchor>> anchors_;
   Document doc_;
 };
+
+// Code points a YAML text may not hold raw (outside the printable set: C0 but tab and the
+// line breaks, DEL, C1, surrogates, U+FFFE and U+FFFF), or that a reader folds or drops: line
+// breaks (NEL, LS, PS), the BOM and the other non-characters.
+bool needs_escape(char32_t c) {
+  if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return true;
+  if (c == 0x2028 || c == 0x2029 || c == 0xfeff) return true;
+  if (c >= 0xd800 && c <= 0xdfff) return true;
+  if (c >= 0xfdd0 && c <= 0xfdef) return true;
+  return (c & 0xfffe) == 0xfffe || c > 0x10ffff;
+}
+
+// Whether the text holds anything a single-quoted scalar cannot carry (an escape, a byte that
+// is not UTF-8).
+bool needs_double_quotes(std::string_view s) {
+  for (std::size_t pos = 0; pos < s.size();) {
+    auto c = text::decode_utf8(s, pos);
+    if (!c || needs_escape(*c)) return true;
+  }
+  return false;
+}
 
 bool plain_safe(std::string_view s) {
   if (s.empty() || s.front() == ' ' || s.back() == ' ' || s.back() == ':') return false;
   if (std::string_view("-?:,[]{}#&*!|>'\"%@`").find(s.front()) != std::string_view::npos) return false;
   if (s.find(": ") != std::string_view::npos || s.find(" #") != std::string_view::npos) return false;
-  for (unsigned char c : s)
-    if (c < 0x20 || c == 0x7f) return false;
+  if (needs_double_quotes(s)) return false;
   if (!resolve_plain(s).is_string()) return false;
   // words that YAML 1.1 readers take for booleans
   return !one_of(s, {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "on", "On", "ON", "off", "Off", "OFF"});
 }
 
+void escape(std::string& out, char32_t c) {
+  switch (c) {
+    case '\n': out += "\\n"; return;
+    case '\t': out += "\\t"; return;
+    case '\r': out += "\\r"; return;
+    default: break;
+  }
+  if (c < 0x100) out += fmt::format("\\x{:02X}", static_cast<unsigned>(c));
+  else if (c < 0x10000) out += fmt::format("\\u{:04X}", static_cast<unsigned>(c));
+  else out += fmt::format("\\U{:08X}", static_cast<unsigned>(c));
+}
+
 }  // namespace
 
 Result<Document> parse(std::string_view text, Limits limits) {
-  Reader r(text, limits);
+  Reader r(text, nullptr, limits);
+  return r.run();
+}
+
+Result<Document> parse(std::string_view text, const TextPlaces& text_at, Limits limits) {
+  Reader r(text, &text_at, limits);
   return r.run();
 }
 
 std::string scalar(std::string_view s) {
   if (plain_safe(s)) return std::string(s);
-  bool control = false;
-  for (unsigned char c : s)
-    if (c < 0x20 || c == 0x7f) control = true;
-  if (!control) {
+  if (!needs_double_quotes(s)) {
     std::string out = "'";
     for (char c : s) {
       if (c == '\'') out.push_back('\'');
@@ -285,16 +402,19 @@ std::string scalar(std::string_view s) {
     return out + "'";
   }
   std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02X}", c);
-        else out.push_back(static_cast<char>(c));
+  for (std::size_t pos = 0; pos < s.size();) {
+    std::size_t from = pos;
+    auto c = text::decode_utf8(s, pos);
+    if (!c) {
+      for (; from < pos; ++from) escape(out, static_cast<unsigned char>(s[from]));
+    } else if (*c == '"') {
+      out += "\\\"";
+    } else if (*c == '\\') {
+      out += "\\\\";
+    } else if (needs_escape(*c)) {
+      escape(out, *c);
+    } else {
+      out.append(s.substr(from, pos - from));
     }
   }
   return out + "\"";

@@ -9,7 +9,10 @@
 //    (true/True/TRUE, false/False/FALSE), an integer (decimal, 0x, 0o), a float (1.5, 1e3,
 //    .inf, -.inf, .nan) or else a string;
 //  - anchors and aliases: an alias stands for a copy of the node it names; the expansion is
-//    bounded (`Limits::max_nodes`), so a document that multiplies aliases is refused;
+//    bounded in nodes (`Limits::max_nodes`) and in the text it adds (`Limits::max_alias_bytes`),
+//    so a document that multiplies aliases is refused;
+//  - where the caller names places of plain text (`TextPlaces`), a plain scalar there is its
+//    own text whatever it looks like (`404`, `1.50`, `true`, `~`), through aliases too;
 //  - mapping keys must be scalars and are taken as their text;
 //  - a key given twice: the later value is kept, and the repeat is listed in `duplicates`
 //    (callers whose mappings are records refuse it; maps may accept it);
@@ -17,6 +20,7 @@
 //    place is listed in `empty_plain`, so readers can tell it from an explicit null.
 // Error texts: "{problem} at line L column C" (line and column from 1).
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +33,7 @@ namespace halvo::yaml {
 struct Limits {
   int max_depth = json::max_depth;  // nested sequences and mappings
   std::size_t max_nodes = 1'000'000;  // nodes in the document after alias expansion
+  std::size_t max_alias_bytes = 64u << 20;  // scalar and key text that aliases add
 };
 
 // A place in the value: the keys and item indexes (as decimal text) from the root.
@@ -47,10 +52,16 @@ struct Document {
   std::vector<Duplicate> duplicates;
 };
 
-Result<Document> parse(std::string_view text, Limits limits = {});
+// Whether a plain scalar at this place (the path of the scalar itself) reads as its text.
+using TextPlaces = std::function<bool(const Path&)>;
 
-// A string as a YAML flow scalar: plain where the reader takes it back as the same string,
-// else single-quoted, else (control characters or line breaks) double-quoted with escapes.
+Result<Document> parse(std::string_view text, Limits limits = {});
+Result<Document> parse(std::string_view text, const TextPlaces& text_at, Limits limits = {});
+
+// A string as a YAML scalar in block context: plain where the reader takes it back as the same
+// string, else single-quoted, else double-quoted with escapes: line breaks (NEL, U+2028 and
+// U+2029 included), control characters (C0, DEL, C1), the BOM and non-characters never stand
+// raw in the text. (A byte that is not UTF-8 is written as the code point of its value.)
 std::string scalar(std::string_view s);
 // A float as YAML writes it: the shortest round-trip digits (1.0, 0.15, 1e-6), .inf, -.inf, .nan.
 std::string float_text(double v);

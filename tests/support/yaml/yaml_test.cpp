@@ -86,6 +86,45 @@ TEST(YamlReader, AnchorsAndTheirBound) {
   auto d = parse(laughs);
   ASSERT_FALSE(d);
   EXPECT_TRUE(d.error().starts_with("document too large after expanding aliases")) << d.error();
+
+  // Few nodes, much text: one 1 MiB scalar behind three levels of ten aliases would be 1 GiB.
+  std::string big = "a: &a " + std::string(1 << 20, 'x') + "\n";
+  for (char c = 'b'; c <= 'd'; ++c) {
+    std::string prev(1, static_cast<char>(c - 1));
+    big += std::string(1, c) + ": &" + c + " [*" + prev;
+    for (int i = 0; i < 9; ++i) big += ", *" + prev;
+    big += "]\n";
+  }
+  auto wide = parse(big);
+  ASSERT_FALSE(wide);
+  EXPECT_TRUE(wide.error().starts_with("document too large after expanding aliases at line 3")) << wide.error();
+  // Keys repeated through aliases count too; a document without aliases is never refused for its size.
+  Limits small;
+  small.max_alias_bytes = 10;
+  EXPECT_FALSE(parse("k: &k abcdef\n*k : 1\nm: {*k : 1}\n", small));
+  EXPECT_TRUE(parse("a: " + std::string(100, 'x') + "\nb: &b x\nc: *b\n", small));
+}
+
+TEST(YamlReader, TextPlacesReadPlainScalarsAsTheirText) {
+  // Items of `list` and the value of `name` are texts; elsewhere the core schema holds.
+  TextPlaces text_at = [](const Path& p) {
+    return (p.size() == 2 && p[0] == "list") || (p.size() == 1 && p[0] == "name");
+  };
+  auto d = parse("list: [404, 1.50, true, ~, 0x1F, '7', text]\nname: null\nother: [404, true]\n", text_at);
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_EQ(d->value, (Value{{"list", {"404", "1.50", "true", "~", "0x1F", "7", "text"}},
+                             {"name", "null"},
+                             {"other", {404, true}}}));
+  // Through aliases the place where the copy lands decides, not where the anchor stood.
+  auto aliased = parse("other: &o [1e3, [no, 2]]\nlist: *o\nname: &n 12\nmore: [*n, *o]\n", text_at);
+  ASSERT_TRUE(aliased) << aliased.error();
+  EXPECT_EQ(aliased->value["other"], (Value{1000.0, {"no", 2}}));
+  EXPECT_EQ(aliased->value["list"], (Value{"1e3", {"no", 2}}));
+  EXPECT_EQ(aliased->value["name"], "12");
+  EXPECT_EQ(aliased->value["more"], (Value{12, {1000.0, {"no", 2}}}));
+  auto anchored_at_text = parse("list: &l [404, &i 5]\nother: [*l, *i]\n", text_at);
+  ASSERT_TRUE(anchored_at_text) << anchored_at_text.error();
+  EXPECT_EQ(anchored_at_text->value, (Value{{"list", {"404", "5"}}, {"other", {{404, 5}, 5}}}));
 }
 
 TEST(YamlReader, DuplicatesAndEmptyValuesAreReported) {
@@ -110,12 +149,26 @@ TEST(YamlWriter, ScalarsReadBackAsTheSameString) {
       {"", "''"},                 {"it's", "it's"},           {"a: b", "'a: b'"},
       {"- x", "'- x'"},           {"tab\there", "\"tab\\there\""}, {"two\nlines", "\"two\\nlines\""},
       {"yes", "'yes'"},           {" lead", "' lead'"},       {"'q'", "'''q'''"},
+      // what YAML cannot hold raw: C0, DEL, C1 (NEL among them), LS and PS, the BOM, non-characters
+      {"a\x01", R"("a\x01")"},          {"a\x7f", R"("a\x7F")"},
+      {"a\u0081", R"("a\x81")"},        {"a\u0085b", R"("a\x85b")"},
+      {"a\u2028", R"("a\u2028")"},      {"\u2029", R"("\u2029")"},
+      {"\ufeffa", R"("\uFEFFa")"},      {"a\uffff", R"("a\uFFFF")"},
+      {"a\ufffe", R"("a\uFFFE")"},      {"\ufdd0", R"("\uFDD0")"},
+      {"\U0001FFFF", R"("\U0001FFFF")"}, {"\"q\\\u0085", R"("\"q\\\x85")"},
+      // what it can hold raw stays raw
+      {"größe ü\u00a0\u2027", "größe ü\u00a0\u2027"}, {"\U0001F600 it's", "\U0001F600 it's"},
+      {"'\u00e9'", "'''\u00e9'''"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(scalar(c.text), c.written) << c.text;
-    auto back = parse("v: " + scalar(c.text) + "\n");
-    ASSERT_TRUE(back) << c.text << ": " << back.error();
-    EXPECT_EQ(back->value["v"], Value(std::string(c.text))) << c.text;
+    for (std::string_view form : {"v: ", "- ", "v:\n- "}) {
+      std::string doc = std::string(form) + scalar(c.text) + "\n";
+      auto back = parse(doc);
+      ASSERT_TRUE(back) << c.text << ": " << back.error();
+      const Value& v = form == "v: " ? back->value["v"] : form == "- " ? back->value[0] : back->value["v"][0];
+      EXPECT_EQ(v, Value(std::string(c.text))) << doc;
+    }
   }
   EXPECT_EQ(float_text(1.0), "1.0");
   EXPECT_EQ(float_text(0.15), "0.15");

@@ -55,7 +55,12 @@ Status save_commit_scope_config(const ScopeConfig& config, const fs::path& folde
     target = cwd / target;
   }
   files::remove_stale_temporaries(target);
-  return files::write_file_atomic(target, write_scope_config_yaml(config));
+  // A text that would not load as the same rule set never replaces the file.
+  std::string text = write_scope_config_yaml(config);
+  auto back = parse_scope_config_yaml(text);
+  if (!back) return fail("the scope config would not read back from YAML: " + back.error());
+  if (!same_scope_config(*back, config)) return fail("the scope config would not read back unchanged from YAML");
+  return files::write_file_atomic(target, text);
 }
 
 }  // namespace halvo::commit

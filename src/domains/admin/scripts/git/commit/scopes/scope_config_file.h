@@ -3,8 +3,9 @@
 // `.commit-scopes.json`, in the current working folder (no parent is searched); with
 // neither, the built-in rule set. A chosen file that fails to read or parse is an error,
 // never replaced by the other file or the default. Saves always write `.commit-scopes.yml`,
-// through a temporary file that replaces it. Loading and saving sweep the temporary
-// files that killed saves left beside `.commit-scopes.yml`.
+// through a temporary file that replaces it, and only when the text written reads back as the
+// same rule set (else the old file stays and the save fails).
+// Loading and saving sweep the temporary files that killed saves left beside `.commit-scopes.yml`.
 #include <filesystem>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/git/commit/scopes/scope_config_yaml.h"
 
 #include <array>
+#include <cmath>
 #include <fmt/format.h>
 
 #include "support/yaml/yaml.h"
@@ -38,6 +39,16 @@ bool is_record_field(Place where, std::string_view key) {
     case Place::definition: return is_field<ScopeDefinition>(key);
     default: return false;
   }
+}
+
+// The items of the string lists: any scalar there is a string, `404` and `true` included.
+bool is_string_item(const Path& p) {
+  static constexpr std::array<std::string_view, 5> definition_lists{"globs", "excludes", "aliases", "owners", "regex"};
+  if (p.size() == 3 && p[0] == "policy" && p[1] == "only_allow") return true;
+  if (p.size() != 4 || p[0] != "scopes") return false;
+  for (auto name : definition_lists)
+    if (p[2] == name) return true;
+  return false;
 }
 
 Value* at(Value& root, const Path& p) {
@@ -96,7 +107,7 @@ std::string_view boolean(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
 Result<ScopeConfig> parse_scope_config_yaml(std::string_view text) {
-  auto doc = yaml::parse(text);
+  auto doc = yaml::parse(text, yaml::TextPlaces(is_string_item));
   if (!doc) return fail(doc.error());
   for (const auto& d : doc->duplicates)
     if (is_record_field(place_of(d.mapping), d.key))
@@ -145,6 +156,31 @@ std::string write_scope_config_yaml(const ScopeConfig& c) {
   line(out, 2, "docs_only_if_exclusive", boolean(c.policy.docs_only_if_exclusive));
   line(out, 2, "deps_only_if_exclusive", boolean(c.policy.deps_only_if_exclusive));
   return out;
+}
+
+namespace {
+
+bool same_number(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+bool same_definition(const ScopeDefinition& a, const ScopeDefinition& b) {
+  bool confidence = a.min_confidence.has_value() == b.min_confidence.has_value() &&
+                    (!a.min_confidence || same_number(*a.min_confidence, *b.min_confidence));
+  return confidence && a.weight == b.weight && a.globs == b.globs && a.excludes == b.excludes &&
+         a.aliases == b.aliases && a.owners == b.owners && a.regex == b.regex && a.requires_all == b.requires_all;
+}
+
+}  // namespace
+
+bool same_scope_config(const ScopeConfig& a, const ScopeConfig& b) {
+  if (a.version != b.version || a.allow_multi != b.allow_multi || !same_number(a.min_confidence, b.min_confidence) ||
+      !same_number(a.min_margin, b.min_margin) || !same_number(a.max_entropy, b.max_entropy) || a.policy != b.policy ||
+      a.scopes.size() != b.scopes.size())
+    return false;
+  for (const auto& [name, d] : a.scopes) {
+    auto it = b.scopes.find(name);
+    if (it == b.scopes.end() || !same_definition(d, it->second)) return false;
+  }
+  return true;
 }
 
 }  // namespace halvo::commit

@@ -174,6 +174,38 @@ TEST_F(ScopeCommands, FilesLoadSaveAndDefault) {
   EXPECT_FALSE(fs::exists(dir / ".commit-scopes.yml"));
 }
 
+TEST_F(ScopeCommands, SavedTextsWithCharactersYamlCannotHoldRawLoadBack) {
+  // Control characters, C1, line separators, non-characters and a BOM in every kind of string.
+  json config = json::parse(ok("get_default_scope_config"));
+  const std::string odd[] = {"a\u0081", "b\u0085c", "\u2028", "d\u2029", "e\uffff", "\ufeff", "f\x01\x7f", "\ufdd0g"};
+  config["policy"]["only_allow"] = odd;
+  config["scopes"]["ui"]["globs"] = odd;
+  config["scopes"]["ui"]["owners"] = odd;
+  config["scopes"]["x\u0085y"] = config["scopes"]["ui"];
+  EXPECT_EQ(ok("save_scope_config_command", {{"config", config}}), "null");
+  std::string written = test::read_file(dir / ".commit-scopes.yml");
+  for (std::string_view raw : {"\u0081", "\u0085", "\u2028", "\u2029", "\uffff", "\ufeff", "\x01", "\ufdd0"})
+    EXPECT_EQ(written.find(raw), std::string::npos) << "raw in the file: " << json(std::string(raw));
+  EXPECT_EQ(json::parse(ok("load_scope_config_command")), config);
+  EXPECT_TRUE(ok("detect_scope_advanced", {{"files", {"src/ui/button.tsx"}}}).starts_with("{"));
+}
+
+TEST(ScopeConfigFile, ASaveThatWouldNotReadBackKeepsTheOldFile) {
+  test::TempDir dir;
+  auto good = default_commit_scope_config();
+  ASSERT_TRUE(save_commit_scope_config(good, dir.path()));
+  std::string before = test::read_file(dir / ".commit-scopes.yml");
+  auto broken = good;
+  broken.policy.only_allow.push_back("not UTF-8: \xff");  // no YAML text holds it
+  auto s = save_commit_scope_config(broken, dir.path());
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error(), "the scope config would not read back unchanged from YAML");
+  EXPECT_EQ(test::read_file(dir / ".commit-scopes.yml"), before);
+  auto loaded = load_commit_scope_config(dir.path());
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(*loaded, good);
+}
+
 TEST_F(ScopeCommands, ExcludeTakesAPathOutOfItsScope) {
   dir.write(".commit-scopes.yml",
             "version: 1\nallow_multi: false\nmin_confidence: 0.6\nmin_margin: 0.15\nmax_entropy: 1.0\n"

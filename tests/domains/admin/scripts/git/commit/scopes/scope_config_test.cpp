@@ -102,6 +102,27 @@ TEST(ScopeConfigForms, YamlReading) {
   EXPECT_NE(write_scope_config_yaml(*no_scopes).find("scopes: {}\n"), std::string::npos);
 }
 
+TEST(ScopeConfigForms, YamlListItemsAreStringsWhateverTheirForm) {
+  auto c = parse_scope_config_yaml(
+      "version: 1\nallow_multi: false\nmin_confidence: 1\nmin_margin: 0.1\nmax_entropy: 1\n"
+      "scopes:\n  404:\n    weight: 3\n    globs: [404, 1.50, 0x1F, '7']\n    excludes: [true, ~, null]\n"
+      "    aliases: &nums [-1, 1e3, .inf]\n    owners: *nums\n    regex: [FALSE]\n"
+      "policy:\n  only_allow: [true, 404]\n  docs_only_if_exclusive: true\n  deps_only_if_exclusive: false\n");
+  ASSERT_TRUE(c) << c.error();
+  const auto& d = c->scopes.at("404");
+  EXPECT_EQ(d.globs, (std::vector<std::string>{"404", "1.50", "0x1F", "7"}));
+  EXPECT_EQ(d.excludes, (std::vector<std::string>{"true", "~", "null"}));
+  EXPECT_EQ(d.aliases, (std::vector<std::string>{"-1", "1e3", ".inf"}));
+  EXPECT_EQ(d.owners, d.aliases);
+  EXPECT_EQ(d.regex, std::vector<std::string>{"FALSE"});
+  EXPECT_EQ(c->policy.only_allow, (std::vector<std::string>{"true", "404"}));
+  auto back = parse_scope_config_yaml(write_scope_config_yaml(*c));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, *c);
+  // Numbers and booleans keep their types where the record wants them.
+  EXPECT_NE(yaml_error("version: '1'\n").find("invalid type: string \"1\", expected u32"), std::string::npos);
+}
+
 TEST(ScopeConfigForms, JsonReading) {
   auto positional = json::from_text<ScopeConfig>(
       R"([1,false,0.5,0.1,1,{"x":[1,["a"],null,null,null,null,null,null]},[["x"],true,false]])");

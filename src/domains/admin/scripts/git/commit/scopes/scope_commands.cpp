@@ -12,6 +12,32 @@
 #include "support/time/format.h"
 
 namespace halvo::commit {
+
+// The answer of an override: the detection it replaces and the chosen scope,
+// taken with full certainty.
+struct ScopeOverride {
+  ScopeDetection original;
+  std::string override_scope;
+  std::string reason;
+  double confidence = 1.0;
+  double margin = 1.0;
+  double entropy = 0.0;
+  std::string audit_log;
+};
+
+}  // namespace halvo::commit
+
+template <>
+struct halvo::json::Record<halvo::commit::ScopeOverride> {
+  using T = halvo::commit::ScopeOverride;
+  static constexpr std::string_view name = "ScopeOverride";
+  static constexpr auto fields = std::make_tuple(
+      field("original", &T::original), field("override_scope", &T::override_scope), field("reason", &T::reason),
+      field("confidence", &T::confidence), field("margin", &T::margin), field("entropy", &T::entropy),
+      field("audit_log", &T::audit_log));
+};
+
+namespace halvo::commit {
 namespace {
 
 using shell::Call;
@@ -63,8 +89,6 @@ Result<std::string> save_scope_config_command(Call& call) {
 
 Result<std::string> get_default_scope_config(Call&) { return shell::answer(default_commit_scope_config()); }
 
-std::string percent(double v) { return json::format_fixed(v * 100, 2); }
-
 Result<std::string> validate_commit_message(Call& call) {
   auto message = call.arg<std::string>("message");
   if (!message) return fail(message.error());
@@ -81,9 +105,9 @@ Result<std::string> validate_commit_message(Call& call) {
   std::vector<std::string> warnings, suggestions;
   if (!valid) {
     if (!confidence_ok)
-      warnings.push_back("Confidence too low: " + percent(det.confidence) + "% (min: " + percent(c.min_confidence) + "%)");
+      warnings.push_back("Confidence too low: " + percent_text(det.confidence) + "% (min: " + percent_text(c.min_confidence) + "%)");
     if (!margin_ok)
-      warnings.push_back("Margin too small: " + percent(det.margin) + "% (min: " + percent(c.min_margin) + "%)");
+      warnings.push_back("Margin too small: " + percent_text(det.margin) + "% (min: " + percent_text(c.min_margin) + "%)");
     suggestions.push_back("Consider using scope: " + det.primary);
     suggestions.push_back("Review changed files for better scope classification");
   }
@@ -112,10 +136,9 @@ Result<std::string> override_scope(Call& call) {
     return fail("Scope '" + *chosen + "' is not in allowlist");
   std::string audit = "Override: " + d->detection.primary + " -> " + *chosen + " (reason: " + *reason + ") at " +
                       time::to_rfc3339(time::system_clock().now());
-  std::string out = "{\"original\":" + json::to_text(d->detection) + ",\"override_scope\":" + json::quote(*chosen) +
-                    ",\"reason\":" + json::quote(*reason) + ",\"confidence\":1.0,\"margin\":1.0,\"entropy\":0.0" +
-                    ",\"audit_log\":" + json::quote(audit) + "}";
-  return out;
+  ScopeOverride out{.original = std::move(d->detection), .override_scope = std::move(*chosen),
+                    .reason = std::move(*reason), .audit_log = std::move(audit)};
+  return json::to_text(out);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
 #include <fmt/format.h>
 
 #include "support/yaml/yaml.h"
@@ -12,44 +16,69 @@ namespace {
 using json::Value;
 using yaml::Path;
 
-enum class Place { config, policy, definition, scopes, required_list, other };
+// What stands at a path of the document, found from the record descriptions:
+// a record (with its field names), the scope map, a list of strings (required,
+// or optional: absent when empty), an item of such a list, or anything else.
+struct Spot {
+  enum Kind { record, map, list, optional_list, string_item, other } kind = other;
+  bool (*has_field)(std::string_view key) = nullptr;  // for a record
+};
 
-// What stands at a path of the document, by the record layout.
-Place place_of(const Path& p) {
-  if (p.empty()) return Place::config;
-  if (p.size() == 1 && p[0] == "policy") return Place::policy;
-  if (p.size() == 1 && p[0] == "scopes") return Place::scopes;
-  if (p.size() == 2 && p[0] == "scopes") return Place::definition;
-  if (p.size() == 2 && p[0] == "policy" && p[1] == "only_allow") return Place::required_list;
-  if (p.size() == 3 && p[0] == "scopes" && p[2] == "globs") return Place::required_list;
-  return Place::other;
-}
+template <class M>
+constexpr bool is_string_list = std::is_same_v<M, std::vector<std::string>>;
+template <class M>
+constexpr bool is_optional_string_list = std::is_same_v<M, std::optional<std::vector<std::string>>>;
+template <class M>
+constexpr bool is_string_map = false;
+template <class V>
+constexpr bool is_string_map<std::unordered_map<std::string, V>> = true;
+template <class M>
+constexpr bool is_record = requires { json::Record<M>::fields; };
 
 template <class T>
-bool is_field(std::string_view key) {
+bool has_field(std::string_view key) {
   bool found = false;
   std::apply([&](const auto&... f) { ((found = found || f.key == key), ...); }, json::Record<T>::fields);
   return found;
 }
 
-bool is_record_field(Place where, std::string_view key) {
-  switch (where) {
-    case Place::config: return is_field<ScopeConfig>(key);
-    case Place::policy: return is_field<ScopePolicy>(key);
-    case Place::definition: return is_field<ScopeDefinition>(key);
-    default: return false;
+template <class M>
+Spot spot_of(const Path& p, std::size_t i);
+
+template <class T>
+Spot spot_in_record(const Path& p, std::size_t i) {
+  if (i == p.size()) return {Spot::record, &has_field<T>};
+  Spot out;
+  bool found = false;
+  auto visit = [&](const auto& f) {
+    if (found || f.key != p[i]) return;
+    found = true;
+    out = spot_of<typename std::decay_t<decltype(f)>::Member>(p, i + 1);
+  };
+  std::apply([&](const auto&... f) { (visit(f), ...); }, json::Record<T>::fields);
+  return out;
+}
+
+template <class M>
+Spot spot_of(const Path& p, std::size_t i) {
+  if constexpr (is_string_list<M> || is_optional_string_list<M>) {
+    if (i == p.size()) return {is_string_list<M> ? Spot::list : Spot::optional_list};
+    if (i + 1 == p.size()) return {Spot::string_item};
+    return {};
+  } else if constexpr (is_string_map<M>) {
+    if (i == p.size()) return {Spot::map};
+    return spot_of<typename M::mapped_type>(p, i + 1);
+  } else if constexpr (is_record<M>) {
+    return spot_in_record<M>(p, i);
+  } else {
+    return {};
   }
 }
 
+Spot spot_at(const Path& p) { return spot_in_record<ScopeConfig>(p, 0); }
+
 // The items of the string lists: any scalar there is a string, `404` and `true` included.
-bool is_string_item(const Path& p) {
-  static constexpr std::array<std::string_view, 5> definition_lists{"globs", "excludes", "aliases", "owners", "regex"};
-  if (p.size() == 3 && p[0] == "policy" && p[1] == "only_allow") return true;
-  if (p.size() != 4 || p[0] != "scopes") return false;
-  for (auto name : definition_lists)
-    if (p[2] == name) return true;
-  return false;
-}
+bool is_string_item(const Path& p) { return spot_at(p).kind == Spot::string_item; }
 
 Value* at(Value& root, const Path& p) {
   Value* v = &root;
@@ -110,18 +139,16 @@ Result<ScopeConfig> parse_scope_config_yaml(std::string_view text) {
   auto doc = yaml::parse(text, yaml::TextPlaces(is_string_item));
   if (!doc) return fail(doc.error());
   for (const auto& d : doc->duplicates)
-    if (is_record_field(place_of(d.mapping), d.key))
+    if (auto spot = spot_at(d.mapping); spot.kind == Spot::record && spot.has_field(d.key))
       return fail(fmt::format("duplicate field `{}` at line {} column {}", d.key, d.line, d.column));
   for (const auto& p : doc->empty_plain) {
     Value* v = at(doc->value, p);
     if (v == nullptr) continue;
-    switch (place_of(p)) {
-      case Place::config:
-      case Place::policy:
-      case Place::definition:
-      case Place::scopes: *v = Value::object(); break;
-      case Place::required_list: *v = Value::array(); break;
-      case Place::other: break;  // null: absent when optional
+    switch (spot_at(p).kind) {
+      case Spot::record:
+      case Spot::map: *v = Value::object(); break;
+      case Spot::list: *v = Value::array(); break;
+      default: break;  // null: absent when optional
     }
   }
   if (auto s = records_are_mappings(doc->value); !s) return fail(s.error());

@@ -9,4 +9,7 @@ namespace halvo::commit {
 
 std::string write_scope_report_markdown(const ScopeDetection& detection);
 
+// A fraction as a percentage with two decimals, without the sign: 0.4286 -> "42.86".
+std::string percent_text(double fraction);
+
 }  // namespace halvo::commit

@@ -80,19 +80,30 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder resp
   // A command without JSON arguments never looks at the payload.
   if (!command->takes_json()) payload = Payload();
   auto start = lanes_[index_of(command)] == Lane::blocking ? spawn_blocking : spawn;
-  start([&handler, command, &app = app_, &win, payload = std::move(payload), respond = std::move(respond)]() mutable {
+  // The responder is shared, so a task that is refused leaves it here to answer.
+  auto responder = std::make_shared<Responder>(std::move(respond));
+  auto started = start([&handler, command, &app = app_, &win, payload = std::move(payload), responder]() mutable {
     Call call(command->name, std::move(payload), app, win);
     auto result = run_guarded(handler, call);
     try {
-      respond(std::move(result));
+      (*responder)(std::move(result));
     } catch (...) {
       // The caller has gone; nothing else to tell.
     }
   });
+  if (!started) (*responder)(fail(fmt::format("command {} failed: {}", command->name, started.error())));
   return true;
 }
 
 Result<std::string> Dispatcher::invoke(std::string_view name, Payload payload, Window* window) {
+  // A synchronous command answers on this thread: no promise to wait on.
+  const CommandEntry* command = find_command(name);
+  if (command && command->mode == Mode::Sync && command->name != kTrackingActive) {
+    const Handler& handler = handlers_[index_of(command)];
+    if (!handler) return fail(not_found_text(name));
+    Call call(command->name, std::move(payload), app_, window ? *window : app_.main_window());
+    return run_guarded(handler, call);
+  }
   auto promise = std::make_shared<std::promise<Result<std::string>>>();
   auto answer = promise->get_future();
   if (!dispatch(name, std::move(payload), [promise](Result<std::string> r) { promise->set_value(std::move(r)); },

@@ -1,7 +1,10 @@
 #include "platform/shell/dispatcher.h"
 
+#include <atomic>
+#include <chrono>
 #include <exception>
-#include <future>
+#include <optional>
+#include <thread>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -29,6 +32,28 @@ Result<std::string> run_guarded(const Handler& handler, Call& call) {
     return fail(fmt::format("command {} failed", call.command()));
   }
 }
+
+// The answer of one call that invoke() waits for. Short calls answer within
+// microseconds, so the waiter spins a moment before it sleeps on the flag.
+class AnswerSlot {
+ public:
+  void set(Result<std::string> r) {
+    value_.emplace(std::move(r));
+    ready_.store(true, std::memory_order_release);
+    ready_.notify_one();
+  }
+  Result<std::string> take() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (!ready_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    ready_.wait(false, std::memory_order_acquire);
+    return std::move(*value_);
+  }
+
+ private:
+  std::atomic<bool> ready_{false};
+  std::optional<Result<std::string>> value_;
+};
 
 }  // namespace
 
@@ -104,12 +129,10 @@ Result<std::string> Dispatcher::invoke(std::string_view name, Payload payload, W
     Call call(command->name, std::move(payload), app_, window ? *window : app_.main_window());
     return run_guarded(handler, call);
   }
-  auto promise = std::make_shared<std::promise<Result<std::string>>>();
-  auto answer = promise->get_future();
-  if (!dispatch(name, std::move(payload), [promise](Result<std::string> r) { promise->set_value(std::move(r)); },
-                window))
+  auto slot = std::make_shared<AnswerSlot>();
+  if (!dispatch(name, std::move(payload), [slot](Result<std::string> r) { slot->set(std::move(r)); }, window))
     return fail(not_found_text(name));
-  return answer.get();
+  return slot->take();
 }
 
 }  // namespace halvo::shell

@@ -1,6 +1,7 @@
 #include "platform/shell/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -25,6 +26,7 @@ Status WorkerPool::post(std::function<void()> task) {
   std::unique_lock lock(mutex_);
   if (stopping_) return fail("the worker pool is stopping");
   queue_.push_back(std::move(task));
+  queued_.store(queue_.size(), std::memory_order_release);
   // Every waiting worker beyond the tasks already queued takes one.
   if (idle_ >= queue_.size()) {
     lock.unlock();
@@ -47,6 +49,7 @@ Status WorkerPool::post(std::function<void()> task) {
   if (reason.empty()) return {};
   // Nobody has taken it: no worker was waiting and the lock was held.
   queue_.pop_back();
+  queued_.store(queue_.size(), std::memory_order_release);
   // Queued behind busy workers it could wait for as long as they run (an idle
   // connection holds its worker for a minute): the caller answers now instead.
   return fail(fmt::format("cannot start a worker thread: {}", reason));
@@ -55,19 +58,32 @@ Status WorkerPool::post(std::function<void()> task) {
 void WorkerPool::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    while (queue_.empty() && !stopping_) {
+    if (queue_.empty() && !stopping_) {
+      // Counted as waiting while it spins, so a task posted now is its own.
       ++idle_;
-      wake_.wait(lock);
+      lock.unlock();
+      spin_for_task();
+      lock.lock();
+      while (queue_.empty() && !stopping_) wake_.wait(lock);
       --idle_;
     }
     if (queue_.empty()) return;  // stopping, nothing left
     auto task = std::move(queue_.front());
     queue_.pop_front();
+    queued_.store(queue_.size(), std::memory_order_release);
     lock.unlock();
     task();
     task = nullptr;  // whatever it holds is released outside the lock
     lock.lock();
   }
+}
+
+void WorkerPool::spin_for_task() {
+  // About 50 µs: far less than a task's own work, far more than the time a
+  // caller takes to post its next one.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+  while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
 }
 
 void WorkerPool::join() {

@@ -4,6 +4,7 @@
 // one, else (every worker busy at the maximum) into the queue. When no worker
 // is free and the system refuses a new thread, post() fails and the task is
 // not run: the caller answers with an error instead of ending the process.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -41,6 +42,7 @@ class WorkerPool {
 
  private:
   void work();
+  void spin_for_task();
 
   const std::size_t max_threads_;
   mutable std::mutex mutex_;
@@ -48,6 +50,9 @@ class WorkerPool {
   std::deque<std::function<void()>> queue_;
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;
+  // Tasks queued, read without the lock by a worker that spins a moment
+  // before it sleeps: a call that follows another one finds it awake.
+  std::atomic<std::size_t> queued_{0};
   bool stopping_ = false;
   std::function<bool()> refuse_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "support/text/text.h"
@@ -44,9 +45,26 @@ std::shared_ptr<const Plan> make_plan(LogCollectorConfig config) {
   return plan;
 }
 
+// The first occurrence of a non-empty pattern at or after `from`, as std::string::find answers;
+// the patterns are a few bytes long, so an inline comparison beats a library call per candidate.
+std::size_t find_pattern(std::string_view text, std::string_view pattern, std::size_t from) {
+  const std::size_t n = pattern.size();
+  if (n > text.size()) return std::string::npos;
+  const char* t = text.data();
+  const char* p = pattern.data();
+  const char first = p[0];
+  for (std::size_t i = from, last = text.size() - n; i <= last; ++i) {
+    if (t[i] != first) continue;
+    std::size_t k = 1;
+    while (k < n && t[i + k] == p[k]) ++k;
+    if (k == n) return i;
+  }
+  return std::string::npos;
+}
+
 void mask_text(const std::vector<Mask>& masks, std::string& text) {
   for (const auto& m : masks) {
-    std::size_t pos = text.find(m.pattern);
+    std::size_t pos = find_pattern(text, m.pattern, 0);
     if (pos == std::string::npos) continue;
     std::string out;
     out.reserve(text.size() + 16);
@@ -55,7 +73,7 @@ void mask_text(const std::vector<Mask>& masks, std::string& text) {
       out.append(text, from, pos - from);
       out += m.label;
       from = pos + m.pattern.size();
-      pos = text.find(m.pattern, from);
+      pos = find_pattern(text, m.pattern, from);
     }
     out.append(text, from, std::string::npos);
     text = std::move(out);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <string_view>
@@ -45,19 +46,21 @@ std::shared_ptr<const Plan> make_plan(LogCollectorConfig config) {
   return plan;
 }
 
-// The first occurrence of a non-empty pattern at or after `from`, as std::string::find answers;
-// the patterns are a few bytes long, so an inline comparison beats a library call per candidate.
+// The first occurrence of a non-empty pattern at or after `from`, as std::string::find answers:
+// the first byte is searched with memchr, the rest (a few bytes) compared inline rather than
+// through a library call per candidate.
 std::size_t find_pattern(std::string_view text, std::string_view pattern, std::size_t from) {
   const std::size_t n = pattern.size();
-  if (n > text.size()) return std::string::npos;
+  if (n > text.size() || from > text.size() - n) return std::string::npos;
   const char* t = text.data();
   const char* p = pattern.data();
-  const char first = p[0];
-  for (std::size_t i = from, last = text.size() - n; i <= last; ++i) {
-    if (t[i] != first) continue;
+  const char* end = t + (text.size() - n) + 1;  // past the last place a match can start
+  for (const char* at = t + from; at < end; ++at) {
+    at = static_cast<const char*>(std::memchr(at, p[0], static_cast<std::size_t>(end - at)));
+    if (!at) return std::string::npos;
     std::size_t k = 1;
-    while (k < n && t[i + k] == p[k]) ++k;
-    if (k == n) return i;
+    while (k < n && at[k] == p[k]) ++k;
+    if (k == n) return static_cast<std::size_t>(at - t);
   }
   return std::string::npos;
 }

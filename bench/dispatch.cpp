@@ -1,8 +1,14 @@
 // Cost of one command call: in-process through the dispatcher, and a round
-// trip over the bridge socket. Times are per call.
+// trip over the bridge socket beside a bare Unix-socket echo of frames of the
+// same size (the floor the bridge is measured against). Times are per call.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -80,5 +86,48 @@ void BM_SocketRoundTrip(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SocketRoundTrip)->UseRealTime();
+
+// The floor: one line out and one line back over a Unix socket, a thread on
+// the other end that reads a line and writes its answer, as the bridge's
+// connection thread does, without frames, JSON or dispatch.
+void BM_UnixSocketEcho(benchmark::State& state) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    state.SkipWithError("socketpair");
+    return;
+  }
+  const std::string request = R"({"command":"list_midi_ports","op":"invoke","payload":{}})" "\n";
+  const std::string reply = R"({"ok":true,"value":"{\"success\":true,\"data\":null,\"error\":null}"})" "\n";
+  std::thread echo([fd = pair[1], &reply] {
+    std::string pending;
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return;
+      pending.append(chunk, static_cast<std::size_t>(n));
+      for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+        pending.erase(0, nl + 1);
+        if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) <= 0) return;
+      }
+    }
+  });
+  std::string answer;
+  char chunk[4096];
+  for (auto _ : state) {
+    ::send(pair[0], request.data(), request.size(), MSG_NOSIGNAL);
+    answer.clear();
+    while (answer.empty() || answer.back() != '\n') {
+      ssize_t n = ::recv(pair[0], chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      answer.append(chunk, static_cast<std::size_t>(n));
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+  ::shutdown(pair[0], SHUT_RDWR);
+  echo.join();
+  ::close(pair[0]);
+  ::close(pair[1]);
+}
+BENCHMARK(BM_UnixSocketEcho)->UseRealTime();
 
 }  // namespace

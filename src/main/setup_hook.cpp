@@ -18,6 +18,7 @@
 #include "platform/env/dotenv.h"
 #include "platform/env/env.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/read_file.h"
 #include "platform/paths/paths.h"
 #include "platform/shell/app_config.h"
 #include "platform/shell/runtime.h"
@@ -29,10 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The program the desktop starts: the `halvo` front beside this program when
+// there is one (it hands the URL on), else this program itself.
 std::string executable_path() {
   std::error_code ec;
   auto p = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("halvo") : p.string();
+  if (ec) return "halvo";
+  auto front = p.parent_path() / "halvo";
+  if (p.filename() != "halvo" && fs::is_regular_file(front, ec)) return front.string();
+  return p.string();
 }
 
 // The desktop entry that makes the desktop hand URLs of our schemes to this program.
@@ -49,6 +55,8 @@ Status write_scheme_handler() {
                       "\nExec=\"" + executable_path() + "\" %u\nTerminal=false\nNoDisplay=true\nMimeType=" + mime +
                       "\n";
   fs::path file = dir / shell::url_handler_desktop_file();
+  // Every start would otherwise rewrite it (and wake the desktop's watchers).
+  if (auto held = files::read_file_bytes(file); held && *held == entry) return {};
   if (auto w = files::write_file_atomic_detailed(file, entry); !w)
     return fail("Io(" + std::string(std::strerror(w.error().error)) + ": " + w.error().path.string() + ")");
   return {};
@@ -145,8 +153,8 @@ void lumen_day_step(Application& app, const Console& console) {
 // the states of git clean-up, smart home, buzzer, routine sessions and
 // affirmations, and the buzzer system after the environment.
 constexpr SetupStep kSteps[] = {
-    {"release_management", &release_management_step},
-    {"deep_links", &deep_links_step},
+    {"release_management", &release_management_step, true},
+    {"deep_links", &deep_links_step, true},
     {"database", &database_step},
     {"git_cleanup_state", &git_cleanup_state_step},
     {"tuya_state", &tuya_state_step},
@@ -188,8 +196,9 @@ void copy_supabase_environment(Application&, const Console& console) {
   }
 }
 
-void app_setup_hook(Application& app, const Console& console) {
-  for (const auto& step : setup_steps()) step.run(app, console);
+void app_setup_hook(Application& app, const Console& console, SetupFor purpose) {
+  for (const auto& step : setup_steps())
+    if (purpose == SetupFor::instance || !step.instance_only) step.run(app, console);
   console.out("🎉 Halvo application setup completed successfully!");
 }
 

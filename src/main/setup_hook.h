@@ -13,14 +13,21 @@ namespace halvo::app {
 struct SetupStep {
   std::string_view name;
   void (*run)(Application& app, const Console& console);
+  // Only a running instance needs it (background checks that start children,
+  // the desktop's registration); a single call answered in-process skips it.
+  bool instance_only = false;
 };
+
+// What the hook sets up for: the running application, or one call answered
+// in this process (`halvo invoke` without a running instance).
+enum class SetupFor { instance, one_call };
 
 // The steps in order. A subsystem adds its step at its place in the list
 // (setup_hook.cpp).
 std::span<const SetupStep> setup_steps();
 
-// Runs every step, then prints the completion line.
-void app_setup_hook(Application& app, const Console& console);
+// Runs every step (for one call, those it needs), then prints the completion line.
+void app_setup_hook(Application& app, const Console& console, SetupFor purpose = SetupFor::instance);
 
 // Steps of the shell itself, public for tests.
 void register_deep_link_schemes(Application& app, const Console& console);

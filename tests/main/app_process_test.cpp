@@ -1,7 +1,11 @@
 // The `halvo` program as the user runs it: start-up lines, the bridge socket,
 // `halvo invoke`, `halvo events`, a second start with a deep link, exit codes.
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -108,6 +112,38 @@ class AppProcess : public ::testing::Test {
     return false;
   }
 };
+
+// The same calls answered in-process (no instance) and by the front through a
+// running instance: the same output, the same exit code.
+TEST_F(AppProcess, InvokeAnswersAlikeInProcessAndThroughTheRunningInstance) {
+  const std::vector<std::vector<std::string>> calls{
+      {"invoke", "validate_version", R"({"version":"1.2.3"})"},
+      {"invoke", "validate_version", R"({"version":"1.2"})"},
+      {"invoke", "validate_version", "[]"},
+      {"invoke", "no_such_command", "{}"},
+      {"invoke", "is_tracking_active", "{not json"},
+      {"invoke", "is_tracking_active", R"({"a":1,"a":2})"},
+      {"invoke", "validate_version", std::string(200, '[') + std::string(200, ']')},
+      {"invoke", "validate_version", "\"\\ud800\""},
+      {"invoke", "is_tracking_active", "--bytes", "raw"},
+  };
+  std::vector<Run> alone;
+  for (const auto& c : calls) alone.push_back(run(c));
+
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app({}, app_out, app_err);
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    auto r = run(calls[i]);
+    EXPECT_EQ(r.code, alone[i].code) << calls[i][2];
+    EXPECT_EQ(r.out, alone[i].out) << calls[i][2];
+    EXPECT_EQ(r.err, alone[i].err) << calls[i][2];
+  }
+  EXPECT_EQ(alone[0].out, (std::vector<std::string>{R"({"success":true,"data":true,"error":null})"}));
+  EXPECT_EQ(alone[4].code, 2);
+  EXPECT_EQ(run({"exit"}).code, 0);
+  EXPECT_EQ(app.wait(), 0);
+}
 
 TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
   auto r = run({"invoke", "is_tracking_active"});
@@ -314,6 +350,175 @@ TEST_F(AppProcess, InvokeSendsNothingThroughASocketFolderOthersCanEnter) {
   fs::permissions(dirs.runtime(), fs::perms(0700));
   EXPECT_EQ(run({"exit"}).code, 0);
   EXPECT_EQ(app.wait(), 0);
+}
+
+// Tasks (threads) of every process whose real uid is `uid`: what a thread
+// limit (RLIMIT_NPROC) counts.
+long tasks_of_user(uid_t uid) {
+  long total = 0;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return -1;
+  while (dirent* e = ::readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream status(std::string("/proc/") + e->d_name + "/status");
+    long real = -1, threads = 0;
+    for (std::string l; std::getline(status, l);) {
+      if (l.rfind("Uid:", 0) == 0) real = std::stol(l.substr(4));
+      if (l.rfind("Threads:", 0) == 0) threads = std::stol(l.substr(8));
+    }
+    if (real == static_cast<long>(uid)) total += threads;
+  }
+  ::closedir(proc);
+  return total;
+}
+
+// Connects to `socket` without waiting long; -1 when that fails.
+int connect_to(const char* socket) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket, sizeof addr.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads what arrives on `fd` within `ms` into `buf` (until a line break).
+std::size_t read_some(int fd, char* buf, std::size_t size, int ms) {
+  std::size_t n = 0;
+  while (n + 1 < size) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) break;
+    ssize_t r = ::recv(fd, buf + n, size - 1 - n, 0);
+    if (r <= 0) break;
+    n += static_cast<std::size_t>(r);
+    if (std::memchr(buf, '\n', n)) break;
+  }
+  buf[n] = 0;
+  return n;
+}
+
+// A user with a thread limit: the instance starts under it, 100 idle
+// connections take every thread it may make; the ones it cannot serve are
+// refused with a reason, the instance goes on, and once they are gone it
+// answers again.
+TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
+  // Root has no thread limit, so the instance runs as nobody there.
+  const bool as_root = ::geteuid() == 0;
+  const uid_t uid = as_root ? 65534 : ::getuid();
+  const gid_t gid = as_root ? 65534 : ::getgid();
+  if (as_root) {
+    for (auto& p : fs::recursive_directory_iterator(dirs.root().path())) (void)::lchown(p.path().c_str(), uid, gid);
+    (void)::chown(dirs.root().path().c_str(), uid, gid);
+    (void)::chown(out.path().c_str(), uid, gid);
+  }
+  const std::string socket = (dirs.runtime() / "halvo.sock").string();
+  const std::string home = dirs.root().str();
+  // Twenty threads more than the user runs now: room for the instance's own
+  // (it starts its workers as calls need them), far less than 100 connections need.
+  const long limit = tasks_of_user(uid) + 20;
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  pid_t app = ::fork();
+  ASSERT_GE(app, 0);
+  if (app == 0) {
+    rlimit lim{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (::setrlimit(RLIMIT_NPROC, &lim) != 0) ::_exit(125);
+    int o = ::open(app_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = ::open(app_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
+    ::setenv("HOME", home.c_str(), 1);
+    std::string program = kBinary.string();
+    char* argv[] = {program.data(), nullptr};
+    ::execv(program.c_str(), argv);
+    ::_exit(127);
+  }
+  struct KillOnReturn {
+    pid_t pid;
+    ~KillOnReturn() {
+      if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+    }
+  } guard{app};
+  auto reap = [&](std::chrono::milliseconds limit) -> std::optional<int> {
+    auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int st = 0;
+      if (::waitpid(app, &st, WNOHANG) == app) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      if (std::chrono::steady_clock::now() > until) return std::nullopt;
+      std::this_thread::sleep_for(5ms);
+    }
+  };
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+  std::this_thread::sleep_for(300ms);  // the start-up's background work is done
+
+  // The connections come from the same user (the instance serves no other).
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t peer = ::fork();
+  ASSERT_GE(peer, 0);
+  if (peer == 0) {
+    ::close(report[0]);
+    if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
+    int fds[100];
+    int refused_for_threads = 0;
+    char buf[512];
+    for (int& fd : fds) fd = connect_to(socket.c_str());
+    for (int fd : fds)
+      if (fd >= 0 && read_some(fd, buf, sizeof buf, 20) > 0 &&
+          std::strstr(buf, "cannot start a worker thread: Resource temporarily unavailable"))
+        ++refused_for_threads;
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+    // Served again once the idle connections are gone: a call answered on the
+    // connection's own thread, and one that needs a worker, which answers or
+    // says that it cannot start one.
+    auto ask = [&](const char* frame, std::size_t size) {
+      buf[0] = 0;
+      int fd = connect_to(socket.c_str());
+      if (fd < 0) return false;
+      bool got = ::send(fd, frame, size, MSG_NOSIGNAL) > 0 && read_some(fd, buf, sizeof buf, 2000) > 0;
+      ::close(fd);
+      return got;
+    };
+    const char sync_call[] = "{\"op\":\"invoke\",\"command\":\"is_tracking_active\"}\n";
+    const char async_call[] =
+        "{\"op\":\"invoke\",\"command\":\"validate_version\",\"payload\":{\"version\":\"1.2.3\"}}\n";
+    bool answered = false;
+    for (int attempt = 0; attempt < 100 && !answered; ++attempt) {
+      ::usleep(20'000);
+      answered = ask(sync_call, sizeof sync_call - 1) && std::strcmp(buf, "{\"ok\":true,\"value\":\"false\"}\n") == 0;
+    }
+    if (answered)
+      answered = ask(async_call, sizeof async_call - 1) &&
+                 (std::strstr(buf, "\"ok\":true") || std::strstr(buf, "cannot start a worker thread"));
+    int exit_fd = connect_to(socket.c_str());
+    const char bye[] = "{\"op\":\"exit\",\"code\":0}\n";
+    if (exit_fd >= 0) (void)::send(exit_fd, bye, sizeof bye - 1, MSG_NOSIGNAL), read_some(exit_fd, buf, sizeof buf, 2000);
+    char line[64];
+    int n = std::snprintf(line, sizeof line, "%d %d\n", refused_for_threads, answered ? 1 : 0);
+    (void)!::write(report[1], line, static_cast<std::size_t>(n));
+    ::_exit(0);
+  }
+  ::close(report[1]);
+
+  std::string got;
+  char buf[64];
+  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int peer_status = 0;
+  ::waitpid(peer, &peer_status, 0);
+  int refused = -1, answered = -1;
+  ASSERT_EQ(std::sscanf(got.c_str(), "%d %d", &refused, &answered), 2)
+      << "the connecting process ended with " << WEXITSTATUS(peer_status);
+  EXPECT_GT(refused, 0) << "no connection met the thread limit (limit " << limit << ")";
+  EXPECT_EQ(answered, 1);
+  auto code = reap(20s);
+  if (!code) ::kill(app, SIGKILL), reap(5s);
+  EXPECT_EQ(code, 0) << halvo::test::read_file(app_err);
+  EXPECT_EQ(halvo::test::read_file(app_err).find("PANIC"), std::string::npos) << halvo::test::read_file(app_err);
 }
 
 }  // namespace

@@ -32,54 +32,60 @@ Handles& handles() {
   return h;
 }
 
-void write_entry(LogEntry entry) {
-  auto& h = handles();
-  if (!h.store) return;  // before start-up nothing is stored or emitted
-  bool keep = true;
-  if (h.collector) keep = h.collector->prepare(entry);
-  auto shared = std::make_shared<const LogEntry>(std::move(entry));
-  if (keep) (void)h.store->add(shared);
-  if (!g_window_ready.load(std::memory_order_acquire)) return;
-  // A listener that logs while it handles `log-event` gets its lines stored but not emitted
-  // again, so the two cannot feed each other without end.
-  thread_local bool emitting = false;
-  if (emitting) return;
-  emitting = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{emitting};
-  shell::emit("log-event", log_entry_json(*shared));
+// The entry is built where the store keeps it, so the call moves no whole entry.
+void write_entry(LogLevel level, std::optional<std::string_view> domain, Origin& origin, std::string& message,
+                 Context& context) noexcept {
+  try {
+    auto& h = handles();
+    if (!h.store) return;  // before start-up nothing is stored or emitted
+    auto entry = std::make_shared<LogEntry>();
+    fill_log_entry(*entry, level, domain, origin.module, origin.file, origin.function, message, context);
+    bool keep = true;
+    if (h.collector) keep = h.collector->prepare(*entry);
+    EntryPtr shared = std::move(entry);
+    if (keep) (void)h.store->add(shared);
+    if (!g_window_ready.load(std::memory_order_acquire)) return;
+    // A listener that logs while it handles `log-event` gets its lines stored but not emitted
+    // again, so the two cannot feed each other without end.
+    thread_local bool emitting = false;
+    if (emitting) return;
+    emitting = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{emitting};
+    shell::emit("log-event", log_entry_json(*shared));
+  } catch (...) {
+    // A log call never fails its caller.
+  }
 }
 
 }  // namespace
 
 void write_log(std::optional<std::string_view> level, std::optional<std::string_view> domain, Origin origin,
                std::string message, Context context) noexcept {
+  LogLevel lv = LogLevel::Info;
   try {
-    write_entry(create_log_entry(level, domain, std::move(origin.module), std::move(origin.file),
-                                 std::move(origin.function), std::move(message), std::move(context)));
+    if (level)
+      if (auto parsed = parse_log_level(*level)) lv = *parsed;
   } catch (...) {
-    // A log call never fails its caller.
+    // An unreadable level text gives info.
   }
+  write_entry(lv, domain, origin, message, context);
 }
 
 void debug(std::string_view d, Origin o, std::string m, Context c) noexcept {
-  write_log("debug", d, std::move(o), std::move(m), std::move(c));
+  write_entry(LogLevel::Debug, d, o, m, c);
 }
-void info(std::string_view d, Origin o, std::string m, Context c) noexcept {
-  write_log("info", d, std::move(o), std::move(m), std::move(c));
-}
-void warn(std::string_view d, Origin o, std::string m, Context c) noexcept {
-  write_log("warn", d, std::move(o), std::move(m), std::move(c));
-}
+void info(std::string_view d, Origin o, std::string m, Context c) noexcept { write_entry(LogLevel::Info, d, o, m, c); }
+void warn(std::string_view d, Origin o, std::string m, Context c) noexcept { write_entry(LogLevel::Warn, d, o, m, c); }
 void error(std::string_view d, Origin o, std::string m, Context c) noexcept {
-  write_log("error", d, std::move(o), std::move(m), std::move(c));
+  write_entry(LogLevel::Error, d, o, m, c);
 }
-void debug(std::string_view d, std::string m) noexcept { write_log("debug", d, {}, std::move(m)); }
-void info(std::string_view d, std::string m) noexcept { write_log("info", d, {}, std::move(m)); }
-void warn(std::string_view d, std::string m) noexcept { write_log("warn", d, {}, std::move(m)); }
-void error(std::string_view d, std::string m) noexcept { write_log("error", d, {}, std::move(m)); }
+void debug(std::string_view d, std::string m) noexcept { debug(d, {}, std::move(m)); }
+void info(std::string_view d, std::string m) noexcept { info(d, {}, std::move(m)); }
+void warn(std::string_view d, std::string m) noexcept { warn(d, {}, std::move(m)); }
+void error(std::string_view d, std::string m) noexcept { error(d, {}, std::move(m)); }
 
 void start_logging() {
   install_log_store(LogStore{});

@@ -15,89 +15,19 @@
 #include <set>
 #include <thread>
 
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 #include <fmt/format.h>
 
 #include "platform/paths/paths.h"
+#include "platform/shell/bridge_io.h"
 #include "platform/shell/socket_dir.h"
+#include "platform/shell/worker_pool.h"
 
 namespace halvo::shell::bridge {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string errno_text(std::string_view what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
-
-Result<sockaddr_un> address_of(const fs::path& socket) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const std::string& s = socket.native();
-  if (s.size() >= sizeof(addr.sun_path)) return fail("socket path too long: " + s);
-  std::memcpy(addr.sun_path, s.data(), s.size());
-  return addr;
-}
-
-bool write_all(int fd, std::string_view data, int flags = 0) {
-  while (!data.empty()) {
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | flags);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-std::string frame_text(const nlohmann::json& frame) {
-  std::string text = json::write(frame);
-  text += '\n';
-  return text;
-}
-
-bool write_frame(int fd, const nlohmann::json& frame, int flags = 0) { return write_all(fd, frame_text(frame), flags); }
+using namespace detail;
 
 nlohmann::json failure(std::string text) { return {{"ok", false}, {"error", std::move(text)}}; }
-
-std::optional<uid_t> peer_uid(int fd) {
-  ucred peer{};
-  socklen_t len = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0) return std::nullopt;
-  return peer.uid;
-}
-
-// How waiting for a frame ended.
-struct Incoming {
-  enum Kind { frame, closed, idle, too_long } kind = closed;
-  std::string text;  // the frame, or the error text of a frame too long
-};
-
-// Reads until `reader` has a whole frame, the peer goes, or `limit` passes
-// without one (no limit when negative).
-Incoming read_frame(int fd, FrameReader& reader, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    if (auto f = reader.next()) {
-      if (!*f) return {Incoming::too_long, std::move(f->error())};
-      return {Incoming::frame, std::move(**f)};
-    }
-    if (limit.count() >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return {Incoming::idle, {}};
-      pollfd p{fd, POLLIN, 0};
-      int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1'000'000)));
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) return {Incoming::closed, {}};
-      if (r == 0) continue;  // the deadline is checked above
-    }
-    char chunk[65536];
-    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return {Incoming::closed, {}};
-    reader.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
-  }
-}
 
 // The events waiting for one follower. The emitting thread only appends
 // (never waits on the socket); the follower's connection writes them out.
@@ -149,12 +79,6 @@ class FollowerQueue {
 
 }  // namespace
 
-Result<fs::path> default_socket_path() {
-  auto dir = paths::runtime_dir();
-  if (!dir) return fail(dir.error());
-  return *dir / "halvo.sock";
-}
-
 struct Server::Impl {
   fs::path socket;
   Dispatcher* dispatcher = nullptr;
@@ -162,7 +86,7 @@ struct Server::Impl {
   uid_t allowed_uid = 0;
   ServerLimits limits;
   int listen_fd = -1;
-  std::unique_ptr<asio::thread_pool> pool;  // one thread per connection served at once
+  std::unique_ptr<WorkerPool> pool;  // one thread per connection served at once, started as they come
   std::thread acceptor;
   std::mutex mutex;
   std::set<int> open;  // connections being served
@@ -205,13 +129,17 @@ void Server::Impl::accept_loop() {
     }
     open.insert(fd);
     lock.unlock();
-    try {
-      asio::post(*pool, [this, fd] {
-        serve_guarded(fd);
-        finish(fd);
-      });
-    } catch (const std::exception&) {
+    auto posted = pool->post([this, fd] {
+      serve_guarded(fd);
       finish(fd);
+    });
+    if (!posted) {
+      // No thread for it (a thread limit): this connection is refused, the others go on.
+      {
+        std::lock_guard guard(mutex);
+        open.erase(fd);
+      }
+      refuse(fd, fmt::format("connection refused: the running instance {}", posted.error()));
     }
   }
 }
@@ -398,11 +326,7 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
   std::error_code ec;
   fs::remove(socket, ec);  // a stale socket of an instance that ended
   auto impl = std::make_unique<Impl>();
-  try {
-    impl->pool = std::make_unique<asio::thread_pool>(std::max<std::size_t>(1, limits.max_connections));
-  } catch (const std::exception& e) {
-    return fail(fmt::format("cannot start the bridge's threads: {}", e.what()));
-  }
+  impl->pool = std::make_unique<WorkerPool>(std::max<std::size_t>(1, limits.max_connections));
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(errno_text("socket"));
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
@@ -446,147 +370,6 @@ void Server::stop() {
   if (impl_->pool) impl_->pool->join();
   std::error_code ec;
   fs::remove(impl_->socket, ec);
-}
-
-namespace {
-
-// A connection to the server on `socket`, checked before anything is sent.
-// `nobody` tells apart the failures where simply nothing listens.
-Result<int> open_checked(const fs::path& socket, uid_t server_uid, bool& nobody) {
-  nobody = false;
-  auto addr = address_of(socket);
-  if (!addr) return fail(addr.error());
-  struct stat st {};
-  if (::lstat(socket.parent_path().c_str(), &st) != 0 && errno == ENOENT) {
-    nobody = true;
-    return fail(fmt::format("connect {}: {}", socket.string(), std::strerror(ENOENT)));
-  }
-  if (auto dir = check_socket_dir(socket.parent_path()); !dir) return fail(dir.error());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail(errno_text("socket"));
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
-    nobody = errno == ENOENT || errno == ECONNREFUSED;
-    auto text = errno_text("connect " + socket.string());
-    ::close(fd);
-    return fail(text);
-  }
-  auto uid = peer_uid(fd);
-  if (!uid || *uid != server_uid) {
-    ::close(fd);
-    return fail(fmt::format("refusing the instance on {}: it runs as uid {}, not as uid {}", socket.string(),
-                            uid ? static_cast<long>(*uid) : -1L, static_cast<long>(server_uid)));
-  }
-  return fd;
-}
-
-}  // namespace
-
-Result<Client> Client::connect(const fs::path& socket) { return connect(socket, ::geteuid()); }
-
-Result<Client> Client::connect(const fs::path& socket, uid_t server_uid) {
-  bool nobody = false;
-  auto fd = open_checked(socket, server_uid, nobody);
-  if (!fd) return fail(fd.error());
-  return Client(*fd);
-}
-
-Result<std::optional<Client>> Client::find(const fs::path& socket) {
-  bool nobody = false;
-  auto fd = open_checked(socket, ::geteuid(), nobody);
-  if (!fd) {
-    if (nobody) return std::optional<Client>();
-    return fail(fd.error());
-  }
-  return std::optional<Client>(Client(*fd));
-}
-
-Client::Client(Client&& other) noexcept : fd_(std::exchange(other.fd_, -1)), reader_(std::move(other.reader_)) {}
-
-Client& Client::operator=(Client&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    reader_ = std::move(other.reader_);
-  }
-  return *this;
-}
-
-Client::~Client() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Status Client::send(const nlohmann::json& frame) {
-  if (!write_frame(fd_, frame)) return fail(errno_text("send"));
-  return {};
-}
-
-Result<nlohmann::json> Client::receive() {
-  Incoming in = read_frame(fd_, reader_, std::chrono::milliseconds(-1));
-  if (in.kind == Incoming::too_long) return fail("answer of the running instance: " + in.text);
-  if (in.kind != Incoming::frame) return fail("the running instance closed the connection");
-  auto frame = parse_frame(in.text);
-  if (!frame) return fail("malformed answer from the running instance: " + frame.error());
-  return frame;
-}
-
-Result<nlohmann::json> Client::round_trip(const nlohmann::json& request) {
-  auto sent = send(request);
-  // A server that refuses the connection answers before it reads: its reason
-  // beats the failed send.
-  auto reply = receive();
-  if (!sent && (!reply || bool_field(*reply, "ok").value_or(false))) return fail(sent.error());
-  if (!reply) return reply;
-  if (!bool_field(*reply, "ok").value_or(false)) return fail(string_field(*reply, "error").value_or("request refused"));
-  return reply;
-}
-
-Result<std::string> Client::invoke(std::string_view command, const Payload& payload) {
-  nlohmann::json request{{"op", "invoke"}, {"command", std::string(command)}};
-  if (payload.is_bytes())
-    request["bytes_hex"] = to_hex(payload.raw());
-  else
-    request["payload"] = payload.value();
-  auto reply = round_trip(request);
-  if (!reply) return fail(reply.error());
-  auto value = string_field(*reply, "value");
-  if (!value) return fail("malformed answer from the running instance");
-  return std::move(*value);
-}
-
-Status Client::second_start(const std::vector<std::string>& args, const std::string& cwd) {
-  auto reply = round_trip({{"op", "second_start"}, {"args", args}, {"cwd", cwd}});
-  if (!reply) return fail(reply.error());
-  return {};
-}
-
-Result<nlohmann::json> Client::window(std::string_view label) {
-  auto reply = round_trip({{"op", "window"}, {"label", std::string(label)}});
-  if (!reply) return fail(reply.error());
-  auto w = reply->find("window");
-  if (w == reply->end() || !w->is_object()) return fail("malformed answer from the running instance");
-  return *w;
-}
-
-Status Client::request_exit(int code) {
-  if (code < 0 || code > 255) return fail(fmt::format("exit code must be between 0 and 255, not {}", code));
-  auto reply = round_trip({{"op", "exit"}, {"code", code}});
-  if (!reply) return fail(reply.error());
-  return {};
-}
-
-Status Client::follow_events(const std::function<bool(const Event&)>& on_event,
-                             const std::function<void()>& on_following) {
-  auto reply = round_trip({{"op", "events"}});
-  if (!reply) return fail(reply.error());
-  if (on_following) on_following();
-  for (;;) {
-    auto frame = receive();
-    if (!frame) return {};
-    auto name = string_field(*frame, "event");
-    if (!name) return fail("malformed event from the running instance");
-    Event e{std::move(*name), string_field(*frame, "payload").value_or("null")};
-    if (!on_event(e)) return {};
-  }
 }
 
 }  // namespace halvo::shell::bridge

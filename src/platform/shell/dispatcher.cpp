@@ -1,7 +1,10 @@
 #include "platform/shell/dispatcher.h"
 
+#include <atomic>
+#include <chrono>
 #include <exception>
-#include <future>
+#include <optional>
+#include <thread>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -29,6 +32,28 @@ Result<std::string> run_guarded(const Handler& handler, Call& call) {
     return fail(fmt::format("command {} failed", call.command()));
   }
 }
+
+// The answer of one call that invoke() waits for. Short calls answer within
+// microseconds, so the waiter spins a moment before it sleeps on the flag.
+class AnswerSlot {
+ public:
+  void set(Result<std::string> r) {
+    value_.emplace(std::move(r));
+    ready_.store(true, std::memory_order_release);
+    ready_.notify_one();
+  }
+  Result<std::string> take() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (!ready_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    ready_.wait(false, std::memory_order_acquire);
+    return std::move(*value_);
+  }
+
+ private:
+  std::atomic<bool> ready_{false};
+  std::optional<Result<std::string>> value_;
+};
 
 }  // namespace
 
@@ -80,25 +105,34 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder resp
   // A command without JSON arguments never looks at the payload.
   if (!command->takes_json()) payload = Payload();
   auto start = lanes_[index_of(command)] == Lane::blocking ? spawn_blocking : spawn;
-  start([&handler, command, &app = app_, &win, payload = std::move(payload), respond = std::move(respond)]() mutable {
+  // The responder is shared, so a task that is refused leaves it here to answer.
+  auto responder = std::make_shared<Responder>(std::move(respond));
+  auto started = start([&handler, command, &app = app_, &win, payload = std::move(payload), responder]() mutable {
     Call call(command->name, std::move(payload), app, win);
     auto result = run_guarded(handler, call);
     try {
-      respond(std::move(result));
+      (*responder)(std::move(result));
     } catch (...) {
       // The caller has gone; nothing else to tell.
     }
   });
+  if (!started) (*responder)(fail(fmt::format("command {} failed: {}", command->name, started.error())));
   return true;
 }
 
 Result<std::string> Dispatcher::invoke(std::string_view name, Payload payload, Window* window) {
-  auto promise = std::make_shared<std::promise<Result<std::string>>>();
-  auto answer = promise->get_future();
-  if (!dispatch(name, std::move(payload), [promise](Result<std::string> r) { promise->set_value(std::move(r)); },
-                window))
+  // A synchronous command answers on this thread: no promise to wait on.
+  const CommandEntry* command = find_command(name);
+  if (command && command->mode == Mode::Sync && command->name != kTrackingActive) {
+    const Handler& handler = handlers_[index_of(command)];
+    if (!handler) return fail(not_found_text(name));
+    Call call(command->name, std::move(payload), app_, window ? *window : app_.main_window());
+    return run_guarded(handler, call);
+  }
+  auto slot = std::make_shared<AnswerSlot>();
+  if (!dispatch(name, std::move(payload), [slot](Result<std::string> r) { slot->set(std::move(r)); }, window))
     return fail(not_found_text(name));
-  return answer.get();
+  return slot->take();
 }
 
 }  // namespace halvo::shell

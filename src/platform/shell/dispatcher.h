@@ -42,7 +42,8 @@ class Dispatcher {
   // Routes one call. Returns false when no command of that name is handled
   // (the responder is dropped uncalled). Otherwise the responder is called
   // exactly once: a synchronous command answers on this thread before
-  // dispatch returns, an asynchronous one from the shared runtime later.
+  // dispatch returns, an asynchronous one from a worker later (or here with
+  // an error answer when no worker is free and no thread can be started).
   // An exception escaping a handler becomes an error answer.
   bool dispatch(std::string_view name, Payload payload, Responder respond, Window* window = nullptr);
 

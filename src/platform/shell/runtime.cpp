@@ -5,25 +5,24 @@
 #include <exception>
 #include <thread>
 
-#include <asio/post.hpp>
+#include "platform/shell/worker_pool.h"
 
 namespace halvo::shell {
-
-asio::thread_pool& shared_runtime() {
-  // Never destroyed: tasks may still run while the process exits.
-  static auto* pool = new asio::thread_pool(std::max(4u, std::thread::hardware_concurrency() * 2));
-  return *pool;
-}
-
 namespace {
 
-asio::thread_pool& blocking_runtime() {
-  static auto* pool = new asio::thread_pool(64);
+// Never destroyed: tasks may still run while the process exits.
+WorkerPool& shared_pool() {
+  static auto* pool = new WorkerPool(std::max(4u, std::thread::hardware_concurrency() * 2));
   return *pool;
 }
 
-void post_guarded(asio::thread_pool& pool, std::function<void()> task) {
-  asio::post(pool, [task = std::move(task)]() {
+WorkerPool& blocking_pool() {
+  static auto* pool = new WorkerPool(64);
+  return *pool;
+}
+
+Status post_guarded(WorkerPool& pool, std::function<void()> task) {
+  return pool.post([task = std::move(task)]() {
     try {
       task();
     } catch (const std::exception& e) {
@@ -36,8 +35,8 @@ void post_guarded(asio::thread_pool& pool, std::function<void()> task) {
 
 }  // namespace
 
-void spawn(std::function<void()> task) { post_guarded(shared_runtime(), std::move(task)); }
+Status spawn(std::function<void()> task) { return post_guarded(shared_pool(), std::move(task)); }
 
-void spawn_blocking(std::function<void()> task) { post_guarded(blocking_runtime(), std::move(task)); }
+Status spawn_blocking(std::function<void()> task) { return post_guarded(blocking_pool(), std::move(task)); }
 
 }  // namespace halvo::shell

@@ -2,7 +2,6 @@
 
 #include "support/json/detail/error.h"
 #include "support/json/numbers.h"
-#include "support/text/text.h"
 
 namespace halvo::json::detail {
 
@@ -40,8 +39,6 @@ std::string found_integer(std::uint64_t v) { return fmt::format("integer `{}`", 
 std::string found_integer(std::int64_t v) { return fmt::format("integer `{}`", v); }
 std::string found_float(double v) { return fmt::format("floating point `{}`", format_f64(v)); }
 std::string found_bool(bool b) { return b ? "boolean `true`" : "boolean `false`"; }
-
-std::string found_string(std::string_view s) { return "string " + text::debug_quote(s); }
 
 std::string struct_expectation(std::string_view name) { return fmt::format("struct {}", name); }
 std::string struct_length_expectation(std::string_view name, std::size_t fields) {

@@ -20,6 +20,13 @@ TEST(Masking, MessageWords) {
       {"password password", "[MASKED_PASSWORD] [MASKED_PASSWORD]"},
       {"secretkey", "[MASKED_SECRET][MASKED_KEY]"},
       {"", ""},
+      // where a search can stop short: shorter than a pattern, a partial pattern at the end,
+      // false starts right before a match, a match that is the whole text or ends it
+      {"ke", "ke"},
+      {"passwor", "passwor"},
+      {"ttoken kkey", "t[MASKED_TOKEN] k[MASKED_KEY]"},
+      {"auth", "[MASKED_AUTH]"},
+      {"the key", "the [MASKED_KEY]"},
   };
   LogCollectorConfig cfg;
   for (const auto& c : cases) {

@@ -56,6 +56,13 @@ LogEntry create_log_entry(std::optional<std::string_view> level, std::optional<s
                           std::optional<std::string> function, std::string message,
                           nlohmann::json context = nullptr);
 
+// What create_log_entry does, into a default-constructed entry that already has its place (the
+// log call builds the entry where the store will keep it). The optionals, the message and the
+// context are moved from.
+void fill_log_entry(LogEntry& entry, LogLevel level, std::optional<std::string_view> domain, std::optional<std::string>& module,
+                    std::optional<std::string>& file, std::optional<std::string>& function, std::string& message,
+                    nlohmann::json& context);
+
 // The entry's JSON text: keys id, timestamp, level, domain, scope, message, context, source,
 // session_id, request_id, component, duration_ms, stack_trace, in this order; absent values
 // as null; a custom domain as {"custom": text}. (Its record description: log_entry_json.h.)

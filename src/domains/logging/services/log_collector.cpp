@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "support/text/text.h"
@@ -44,9 +46,28 @@ std::shared_ptr<const Plan> make_plan(LogCollectorConfig config) {
   return plan;
 }
 
+// The first occurrence of a non-empty pattern at or after `from`, as std::string::find answers:
+// the first byte is searched with memchr, the rest (a few bytes) compared inline rather than
+// through a library call per candidate.
+std::size_t find_pattern(std::string_view text, std::string_view pattern, std::size_t from) {
+  const std::size_t n = pattern.size();
+  if (n > text.size() || from > text.size() - n) return std::string::npos;
+  const char* t = text.data();
+  const char* p = pattern.data();
+  const char* end = t + (text.size() - n) + 1;  // past the last place a match can start
+  for (const char* at = t + from; at < end; ++at) {
+    at = static_cast<const char*>(std::memchr(at, p[0], static_cast<std::size_t>(end - at)));
+    if (!at) return std::string::npos;
+    std::size_t k = 1;
+    while (k < n && at[k] == p[k]) ++k;
+    if (k == n) return static_cast<std::size_t>(at - t);
+  }
+  return std::string::npos;
+}
+
 void mask_text(const std::vector<Mask>& masks, std::string& text) {
   for (const auto& m : masks) {
-    std::size_t pos = text.find(m.pattern);
+    std::size_t pos = find_pattern(text, m.pattern, 0);
     if (pos == std::string::npos) continue;
     std::string out;
     out.reserve(text.size() + 16);
@@ -55,7 +76,7 @@ void mask_text(const std::vector<Mask>& masks, std::string& text) {
       out.append(text, from, pos - from);
       out += m.label;
       from = pos + m.pattern.size();
-      pos = text.find(m.pattern, from);
+      pos = find_pattern(text, m.pattern, from);
     }
     out.append(text, from, std::string::npos);
     text = std::move(out);

@@ -1,0 +1,79 @@
+#include "main/instance_verbs.h"
+
+#include "support/json/json.h"
+
+namespace halvo::app {
+
+namespace bridge = shell::bridge;
+
+void print_line(std::FILE* f, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fputc('\n', f);
+  std::fflush(f);
+}
+
+Result<std::optional<bridge::Client>> find_running_instance() {
+  auto socket = bridge::default_socket_path();
+  if (!socket) return std::optional<bridge::Client>();
+  return bridge::Client::find(*socket);
+}
+
+std::optional<shell::Payload> invoke_payload(const std::optional<std::string>& argument, bool as_bytes) {
+  if (as_bytes) return shell::Payload::bytes(argument.value_or(""));
+  if (!argument) return shell::Payload();
+  auto v = json::parse(*argument);
+  if (!v) {
+    print_line(stderr, "the argument of `halvo invoke` is not JSON text: " + *argument + " (" + v.error() + ")");
+    return std::nullopt;
+  }
+  return shell::Payload::json(std::move(*v));
+}
+
+int print_answer(const Result<std::string>& answer) {
+  if (answer) {
+    print_line(stdout, *answer);
+    return 0;
+  }
+  print_line(stderr, answer.error());
+  return 1;
+}
+
+int follow_events(bridge::Client& client) {
+  auto s = client.follow_events([](const shell::Event& e) {
+    // The payload is shown as it was emitted, so its keys keep their order.
+    const bool is_json = json::parse(e.payload).has_value();
+    print_line(stdout, "{\"event\":" + json::quote(e.name) + ",\"payload\":" +
+                           (is_json ? e.payload : json::quote(e.payload)) + "}");
+    return true;
+  }, [] { print_line(stderr, "Following the events of the running instance"); });
+  if (!s) {
+    print_line(stderr, s.error());
+    return 1;
+  }
+  return 0;
+}
+
+int show_window(bridge::Client& client, const std::string& label) {
+  auto w = client.window(label);
+  if (!w) {
+    print_line(stderr, w.error());
+    return 1;
+  }
+  print_line(stdout, w->dump());
+  return 0;
+}
+
+int request_exit(bridge::Client& client, int code) {
+  if (auto s = client.request_exit(code); !s) {
+    print_line(stderr, s.error());
+    return 1;
+  }
+  return 0;
+}
+
+int no_running_instance() {
+  print_line(stderr, "no running instance of halvo");
+  return 1;
+}
+
+}  // namespace halvo::app

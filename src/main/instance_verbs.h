@@ -1,0 +1,37 @@
+#pragma once
+// The verbs of `halvo` that talk to a running instance (invoke, events,
+// window, exit), shared by the application and the small front program.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/shell/bridge.h"
+#include "platform/shell/payload.h"
+#include "support/result.h"
+
+namespace halvo::app {
+
+void print_line(std::FILE* f, std::string_view text);
+
+// The running instance on the default socket. None when nothing listens
+// there; a socket folder or a server that fails the bridge's checks is an
+// error (its reason): nothing may be sent to it.
+Result<std::optional<shell::bridge::Client>> find_running_instance();
+
+// The payload of `halvo invoke`: the argument as JSON (default {}), or its
+// text as bytes. A text that is not JSON is printed as the error; none then,
+// and the program ends with 2.
+std::optional<shell::Payload> invoke_payload(const std::optional<std::string>& argument, bool as_bytes);
+
+// The answer on stdout (0), or the error text on stderr (1).
+int print_answer(const Result<std::string>& answer);
+
+int follow_events(shell::bridge::Client& client);
+int show_window(shell::bridge::Client& client, const std::string& label);
+int request_exit(shell::bridge::Client& client, int code);
+
+// "no running instance of halvo" on stderr; 1.
+int no_running_instance();
+
+}  // namespace halvo::app

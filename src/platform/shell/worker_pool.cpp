@@ -1,0 +1,102 @@
+#include "platform/shell/worker_pool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace halvo::shell {
+
+WorkerPool::WorkerPool(std::size_t max_threads) : max_threads_(std::max<std::size_t>(1, max_threads)) {}
+
+WorkerPool::~WorkerPool() { join(); }
+
+void WorkerPool::set_thread_refusal(std::function<bool()> refuse) {
+  std::lock_guard lock(mutex_);
+  refuse_ = std::move(refuse);
+}
+
+std::size_t WorkerPool::threads() const {
+  std::lock_guard lock(mutex_);
+  return threads_.size();
+}
+
+Status WorkerPool::post(std::function<void()> task) {
+  std::unique_lock lock(mutex_);
+  if (stopping_) return fail("the worker pool is stopping");
+  queue_.push_back(std::move(task));
+  queued_.store(queue_.size(), std::memory_order_release);
+  // Every waiting worker beyond the tasks already queued takes one.
+  if (idle_ >= queue_.size()) {
+    lock.unlock();
+    wake_.notify_one();
+    return {};
+  }
+  if (threads_.size() >= max_threads_) return {};  // a busy worker takes it next
+  // Started under the lock: the new worker takes the queued task once it is in.
+  std::string reason;
+  try {
+    if (refuse_ && refuse_())
+      reason = std::make_error_code(std::errc::resource_unavailable_try_again).message();
+    else
+      threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error& e) {
+    reason = e.code().message();
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  if (reason.empty()) return {};
+  // Nobody has taken it: no worker was waiting and the lock was held.
+  queue_.pop_back();
+  queued_.store(queue_.size(), std::memory_order_release);
+  // Queued behind busy workers it could wait for as long as they run (an idle
+  // connection holds its worker for a minute): the caller answers now instead.
+  return fail(fmt::format("cannot start a worker thread: {}", reason));
+}
+
+void WorkerPool::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (queue_.empty() && !stopping_) {
+      // Counted as waiting while it spins, so a task posted now is its own.
+      ++idle_;
+      lock.unlock();
+      spin_for_task();
+      lock.lock();
+      while (queue_.empty() && !stopping_) wake_.wait(lock);
+      --idle_;
+    }
+    if (queue_.empty()) return;  // stopping, nothing left
+    auto task = std::move(queue_.front());
+    queue_.pop_front();
+    queued_.store(queue_.size(), std::memory_order_release);
+    lock.unlock();
+    task();
+    task = nullptr;  // whatever it holds is released outside the lock
+    lock.lock();
+  }
+}
+
+void WorkerPool::spin_for_task() {
+  // About 50 µs: far less than a task's own work, far more than the time a
+  // caller takes to post its next one.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+  while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+}
+
+void WorkerPool::join() {
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    workers.swap(threads_);
+  }
+  wake_.notify_all();
+  for (auto& t : workers)
+    if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
+    else if (t.joinable()) t.detach();
+}
+
+}  // namespace halvo::shell

@@ -1,0 +1,60 @@
+#pragma once
+// A pool of worker threads that starts none before its first task and grows
+// on demand up to its maximum. A task goes to a waiting worker, else to a new
+// one, else (every worker busy at the maximum) into the queue. When no worker
+// is free and the system refuses a new thread, post() fails and the task is
+// not run: the caller answers with an error instead of ending the process.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/result.h"
+
+namespace halvo::shell {
+
+class WorkerPool {
+ public:
+  explicit WorkerPool(std::size_t max_threads);
+  // Joins (see join()).
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Fails with "cannot start a worker thread: <reason>" when the task cannot
+  // be taken, and with "the worker pool is stopping" after join().
+  Status post(std::function<void()> task);
+
+  // Takes no more tasks, runs what is queued and waits for every worker.
+  void join();
+
+  // Workers started so far.
+  std::size_t threads() const;
+
+  // For tests: asked before each new thread; true refuses it as the system
+  // does when a thread limit is reached.
+  void set_thread_refusal(std::function<bool()> refuse);
+
+ private:
+  void work();
+  void spin_for_task();
+
+  const std::size_t max_threads_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  // Tasks queued, read without the lock by a worker that spins a moment
+  // before it sleeps: a call that follows another one finds it awake.
+  std::atomic<std::size_t> queued_{0};
+  bool stopping_ = false;
+  std::function<bool()> refuse_;
+};
+
+}  // namespace halvo::shell

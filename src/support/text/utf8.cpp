@@ -1,5 +1,8 @@
 // UTF-8 decoding and lossy conversion (no Unicode tables: the small
 // programs that only read and write JSON link this alone).
+#include <cstdint>
+#include <cstring>
+
 #include "support/text/text.h"
 
 namespace halvo::text {
@@ -68,7 +71,16 @@ void append_utf8(std::string& out, char32_t c) {
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t pos = 0;
-  while (pos < bytes.size()) {
+  const std::size_t n = bytes.size();
+  while (pos < n) {
+    // Runs of ASCII, eight bytes at a time: most texts are mostly ASCII.
+    while (pos + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, 8);
+      if (word & 0x8080808080808080ull) break;
+      pos += 8;
+    }
+    if (pos == n) break;
     if (!decode_utf8(bytes, pos)) return false;
   }
   return true;

@@ -56,6 +56,11 @@ TEST(Utf8, LossyDecodingReplacesEachInvalidPart) {
       {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
       {"\xC0\xAF", "\uFFFD\uFFFD"},
       {std::string("a\0b", 3), std::string("a\0b", 3)},
+      // Past runs of eight ASCII bytes and more, at and off the eight-byte steps.
+      {"0123456789abcdef\xFF", "0123456789abcdef\uFFFD"},
+      {"01234567\xE2\x82", "01234567\uFFFD"},
+      {"0123456789\xC3\xBC" "0123456789abcdef", "0123456789\u00FC" "0123456789abcdef"},
+      {"0123456789abcdefghi\xED\xA0\x80xyz", "0123456789abcdefghi\uFFFD\uFFFD\uFFFDxyz"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(from_utf8_lossy(c.in), c.out);

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/comment_density/commands.h"
+#include "domains/admin/scripts/comment_density/services/analysis_service.h"
+#include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/comment_density/services/export_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/shell/dispatcher.h"
@@ -150,6 +152,33 @@ AnalysisResult sample() {
   r.file_results.push_back({"src/<b>.rs", 99, 0, 0, 0, "skipped", AnalysisStatus::skipped("File too small")});
   r.file_results.push_back({"c.js", 0, 0, 0, 7, "unknown", AnalysisStatus::error("IO error: x")});
   return r;
+}
+
+// Files are counted on several workers: the answer is the one file-by-file counting in
+// walk order gives, file for file, on a tree of many files of every kind of outcome.
+TEST_F(DensityCommands, DirectoryRunOnWorkersMatchesFileByFile) {
+  dir.write("package.json", "{}");
+  for (int i = 0; i < 400; ++i) {
+    std::string body;
+    for (int k = 0; k < i % 37; ++k) body += k % (1 + i % 5) == 0 ? "// c\n" : "x = \"// no\";\n";
+    if (i % 50 == 7) body += "// \xff\n";  // not UTF-8
+    const char* ext[] = {"ts", "js", "py", "rs"};
+    dir.write("src/m" + std::to_string(i % 9) + "/f" + std::to_string(i) + "." + ext[i % 4], body);
+  }
+  ScopedCwd cwd(dir.path());
+  json request = {{"roots", {"src"}},     {"include_patterns", json::array()}, {"exclude_patterns", json::array()},
+                  {"use_defaults", true}, {"include_details", false},         {"config", config(20)}};
+  auto r = ok("analyze_comment_density_dirs", {{"request", request}});
+  auto typed = halvo::json::from_text<DirectoryAnalysisRequest>(request.dump());
+  ASSERT_TRUE(typed);
+  auto paths = walk_comment_density_roots(*typed);
+  ASSERT_TRUE(paths);
+  ASSERT_EQ(r["all_files"].size(), paths->size());
+  ASSERT_EQ(paths->size(), 300u);  // the default patterns read Rust only below src-vessa
+  for (std::size_t i = 0; i < paths->size(); ++i) {
+    const json one = json::parse(halvo::json::to_text(analyze_file_density((*paths)[i], *typed->config)));
+    ASSERT_EQ(r["all_files"][i], one) << i;
+  }
 }
 
 TEST(DensityExport, CsvAndHtml) {

@@ -1,0 +1,69 @@
+#include "platform/shell/spread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/shell/runtime.h"
+
+namespace halvo::shell {
+namespace {
+
+struct SpreadState {
+  std::atomic<std::size_t> next{0};
+  std::size_t count = 0;
+  const std::function<void(std::size_t)>* work = nullptr;  // valid while the call waits
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::size_t active = 0;  // helpers inside run_items
+  bool closed = false;     // the caller is done: a helper starting now has nothing to do
+  std::exception_ptr error;
+};
+
+void run_items(SpreadState& s) {
+  for (std::size_t i; (i = s.next.fetch_add(1, std::memory_order_relaxed)) < s.count;) {
+    try {
+      (*s.work)(i);
+    } catch (...) {
+      std::lock_guard lock(s.mutex);
+      if (!s.error) s.error = std::current_exception();
+    }
+  }
+}
+
+}  // namespace
+
+void spread_over_workers(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t helpers) {
+  if (count == 0) return;
+  if (helpers == 0) helpers = std::max(1u, std::thread::hardware_concurrency()) - 1;
+  helpers = std::min(helpers, count - 1);
+  auto state = std::make_shared<SpreadState>();
+  state->count = count;
+  state->work = &work;
+  for (std::size_t k = 0; k < helpers; ++k) {
+    spawn_blocking([state] {
+      {
+        std::lock_guard lock(state->mutex);
+        if (state->closed) return;
+        ++state->active;
+      }
+      run_items(*state);
+      {
+        std::lock_guard lock(state->mutex);
+        --state->active;
+      }
+      state->idle.notify_all();
+    });
+  }
+  run_items(*state);
+  std::unique_lock lock(state->mutex);
+  state->closed = true;
+  state->idle.wait(lock, [&] { return state->active == 0; });
+  if (state->error) std::rethrow_exception(state->error);
+}
+
+}  // namespace halvo::shell

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "support/time/format.h"
+#include "support/time/missing_day.h"
 #include "support/time/parse.h"
 
 namespace halvo::aggregated {
@@ -45,12 +46,12 @@ std::optional<time::Instant> instant_of(std::optional<std::string_view> text) {
 Result<Window> read_window(const SessionFilter& filter) {
   Window w;
   if (filter.start_date) {
-    auto t = time::parse_rfc3339(*filter.start_date);
+    auto t = time::parse_rfc3339_telling_missing_days(*filter.start_date);
     if (!t) return fail(std::move(t.error()));
     w.lower = t->instant;
   }
   if (filter.end_date) {
-    auto t = time::parse_rfc3339(*filter.end_date);
+    auto t = time::parse_rfc3339_telling_missing_days(*filter.end_date);
     if (!t) return fail(std::move(t.error()));
     w.upper = t->instant;
   }

@@ -2,6 +2,7 @@
 // object storage, serving a PostgreSQL database on loopback.
 //
 //   halvo-rest-server --database-url postgres://... [--port N] [--host 127.0.0.1]
+//                     [--header-timeout SECONDS]   (HALVO_REST_HEADER_TIMEOUT_SECS, default 10)
 //
 // The API key comes from the environment (HALVO_REST_API_KEY) so it does not
 // show in process listings; --api-key-file reads it from a file instead. When
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
       ->required();
   cli.add_option("--host", options.host, "address to listen on")->capture_default_str();
   cli.add_option("--port", options.port, "port to listen on (0: a free one)")->capture_default_str();
+  cli.add_option("--header-timeout", options.limits.header_timeout_seconds,
+                 "seconds a connection may take to send a whole request head (0: no bound)")
+      ->envname("HALVO_REST_HEADER_TIMEOUT_SECS")
+      ->capture_default_str();
   cli.add_option("--api-key-file", key_file, "file holding the API key (else HALVO_REST_API_KEY)");
   cli.add_option("--port-file", port_file, "write the port chosen into this file");
   CLI11_PARSE(cli, argc, argv);

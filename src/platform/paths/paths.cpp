@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 
 #include "platform/env/env.h"
+#include "platform/paths/path_argument.h"
+#include "platform/paths/write_through.h"
 
 namespace halvo::paths {
 namespace {
@@ -237,9 +239,14 @@ bool inside_any(const fs::path& resolved, std::span<const fs::path> roots) {
 
 }  // namespace
 
-Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::path> allowed_roots) {
+Result<fs::path> path_argument(std::string_view input) {
   if (input.empty()) return fail("Path is empty");
   if (input.find('\0') != std::string_view::npos) return fail("Path contains a NUL character");
+  return fs::path(input);
+}
+
+Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::path> allowed_roots) {
+  if (auto checked = path_argument(input); !checked) return checked;
   bool any_root = false;
   for (const auto& root : allowed_roots) any_root |= !root.empty();
   if (!any_root) return fail(fmt::format("No folder is allowed for writing: {}", std::string(input)));
@@ -266,6 +273,26 @@ Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::p
   if (!inside_any(*resolved, allowed_roots) || (link_target && !inside_any(*link_target, allowed_roots)))
     return fail(fmt::format("Path is outside the allowed folders: {}", std::string(input)));
   return resolved;
+}
+
+Result<fs::path> resolve_write_through(std::string_view input, std::span<const fs::path> allowed_roots) {
+  auto resolved = resolve_for_write(input, allowed_roots);
+  if (!resolved) return resolved;
+  fs::path p = *resolved;
+  std::error_code ec;
+  for (int hops = 0; fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    if (hops == 40) return fail(fmt::format("Too many levels of symbolic links: {}", std::string(input)));
+    fs::path next = fs::read_symlink(p, ec);
+    if (ec) return fail(fmt::format("Path cannot be resolved: {}: {}", std::string(input), ec.message()));
+    if (next.is_relative()) next = p.parent_path() / next;
+    if (!next.has_filename()) next = next.parent_path();
+    auto folder = resolve_existing_prefix(next.parent_path());
+    if (!folder) return folder;
+    p = *folder / next.filename();
+  }
+  if (!inside_any(p, allowed_roots))
+    return fail(fmt::format("Path is outside the allowed folders: {}", std::string(input)));
+  return p;
 }
 
 Result<std::vector<fs::path>> export_roots() {

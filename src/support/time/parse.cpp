@@ -3,6 +3,8 @@
 // the same reason wherever it is read.
 #include "support/time/parse.h"
 
+#include "support/time/missing_day.h"
+
 #include <limits>
 #include <optional>
 #include <vector>
@@ -38,6 +40,8 @@ using Fault = std::optional<E>;  // nullopt: no fault
 struct Parsed {
   std::optional<long long> year, month, day, ordinal, hour_div_12, hour_mod_12, minute, second, nanosecond,
       offset;
+  // What a day the month lacks (30 February) is reported as.
+  E missing_day = E::OutOfRange;
 
   static Fault set(std::optional<long long>& field, long long v) {
     if (field && *field != v) return E::Impossible;
@@ -77,7 +81,7 @@ std::expected<Date, E> to_date(const Parsed& p) {
   if (p.month && p.day) {
     const Date d{y, std::chrono::month{static_cast<unsigned>(*p.month)},
                  std::chrono::day{static_cast<unsigned>(*p.day)}};
-    if (!d.ok()) return std::unexpected(E::OutOfRange);
+    if (!d.ok()) return std::unexpected(p.missing_day);
     if (p.ordinal) {
       const auto jan1 = std::chrono::sys_days{Date{y, std::chrono::January, std::chrono::day{1}}};
       if ((std::chrono::sys_days{d} - jan1).count() + 1 != *p.ordinal) return std::unexpected(E::Impossible);
@@ -586,6 +590,13 @@ Fault read_db_timestamptz(std::string_view s, Parsed& p) {
 
 Result<OffsetDateTime> parse_rfc3339(std::string_view text) {
   Parsed p;
+  const Fault f = read_rfc3339_strict(text, p);
+  return finish(f, p);
+}
+
+Result<OffsetDateTime> parse_rfc3339_telling_missing_days(std::string_view text) {
+  Parsed p;
+  p.missing_day = E::Impossible;
   const Fault f = read_rfc3339_strict(text, p);
   return finish(f, p);
 }

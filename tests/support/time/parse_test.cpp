@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/time/format.h"
+#include "support/time/missing_day.h"
 #include "support/time/test_instants.h"
 
 namespace halvo::time {
@@ -18,6 +19,7 @@ constexpr const char* kTooShort = "premature end of input";
 constexpr const char* kTooLong = "trailing input";
 constexpr const char* kNotEnough = "input is not enough for unique date and time";
 constexpr const char* kBadFormat = "bad or unsupported format string";
+constexpr const char* kImpossible = "no possible date and time matching input";
 
 struct Refused {
   const char* text;
@@ -175,6 +177,34 @@ TEST(ParseRfc3339, StrictRefusesWithTheReason) {
     ASSERT_FALSE(t) << c.text;
     EXPECT_EQ(t.error(), c.reason) << c.text;
   }
+}
+
+TEST(ParseRfc3339, ADayTheMonthLacksIsReportedAsTheReaderAsks) {
+  // Only a day its month lacks changes its reason; fields beyond their range stay out of range.
+  struct Case {
+    std::string_view text;
+    std::string_view by_default, impossible;
+  };
+  const Case cases[] = {
+      {"2024-02-30T00:00:00Z", kOutOfRange, kImpossible},
+      {"2023-02-29T10:00:00+01:00", kOutOfRange, kImpossible},
+      {"2024-04-31T10:00:00-05:00", kOutOfRange, kImpossible},
+      {"2024-13-01T09:00:00Z", kOutOfRange, kOutOfRange},
+      {"2024-05-32T09:00:00Z", kOutOfRange, kOutOfRange},
+      {"2024-02-30T24:00:00Z", kOutOfRange, kOutOfRange},
+      {"2024-02-30T09:00:00", kTooShort, kTooShort},
+  };
+  for (const auto& c : cases) {
+    auto plain = parse_rfc3339(c.text);
+    auto told = parse_rfc3339_telling_missing_days(c.text);
+    ASSERT_FALSE(plain) << c.text;
+    ASSERT_FALSE(told) << c.text;
+    EXPECT_EQ(plain.error(), c.by_default) << c.text;
+    EXPECT_EQ(told.error(), c.impossible) << c.text;
+  }
+  auto leap = parse_rfc3339_telling_missing_days("2024-02-29T10:00:00+01:00");
+  ASSERT_TRUE(leap) << leap.error();
+  EXPECT_EQ(leap->offset_seconds, 3600);
 }
 
 TEST(ParseRfc3339, LeapSecondRunsIntoTheNextMinute) {

@@ -5,10 +5,16 @@
 #include <netinet/in.h>
 #include <strings.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include "support/text/text.h"
 
@@ -109,6 +115,59 @@ struct HttpCore::State {
   std::mutex mu;
   std::condition_variable cv;
 
+  // ---- The bound on the time a request head may take ----
+  // Each open connection, with a socket of our own on it (a duplicate: it
+  // stays valid until the connection is forgotten, whatever the library does
+  // with its descriptor) and since when it is waiting for a whole head.
+  struct Waiting {
+    int fd = -1;
+    std::chrono::steady_clock::time_point since;
+    bool in_head = true;
+  };
+  std::mutex conns_mu;
+  std::unordered_map<MHD_Connection*, Waiting> conns;
+  std::thread watchdog;
+
+  void head_state(MHD_Connection* con, bool in_head) {
+    std::lock_guard lock(conns_mu);
+    auto it = conns.find(con);
+    if (it == conns.end()) return;
+    it->second.in_head = in_head;
+    it->second.since = std::chrono::steady_clock::now();
+  }
+
+  static void on_connection(void* cls, MHD_Connection* con, void**, MHD_ConnectionNotificationCode code) {
+    auto* s = static_cast<State*>(cls);
+    std::lock_guard lock(s->conns_mu);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(con, MHD_CONNECTION_INFO_CONNECTION_FD);
+      if (!info) return;
+      const int fd = ::fcntl(info->connect_fd, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) return;
+      s->conns[con] = Waiting{fd, std::chrono::steady_clock::now(), true};
+    } else if (auto it = s->conns.find(con); it != s->conns.end()) {
+      ::close(it->second.fd);
+      s->conns.erase(it);
+    }
+  }
+
+  // Shuts the socket of every connection whose head is overdue: the
+  // library's connection thread then sees the end of the stream and closes it.
+  void watch_heads() {
+    const auto limit = std::chrono::seconds(limits.header_timeout_seconds);
+    std::unique_lock lock(mu);
+    while (!stopping) {
+      cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping.load(); });
+      const auto now = std::chrono::steady_clock::now();
+      std::lock_guard guard(conns_mu);
+      for (auto& [con, w] : conns) {
+        if (!w.in_head || now - w.since < limit) continue;
+        ::shutdown(w.fd, SHUT_RDWR);
+        w.in_head = false;
+      }
+    }
+  }
+
   MHD_Result answer(MHD_Connection* con, Exchange& ex) {
     HttpResponse& res = ex.response;
     if (res.drop_connection || stopping) return MHD_NO;
@@ -142,6 +201,7 @@ struct HttpCore::State {
     HttpRequest& req = ex->request;
     if (!ex->started) {
       ex->started = true;
+      head_state(con, false);
       req.method = method;
       MHD_get_connection_values(con, MHD_HEADER_KIND, collect_header, &req);
       const std::string length = req.header("Content-Length");
@@ -202,9 +262,11 @@ struct HttpCore::State {
     return ex;
   }
 
-  static void end(void*, MHD_Connection*, void** req_cls, MHD_RequestTerminationCode) {
+  static void end(void* cls, MHD_Connection* con, void** req_cls, MHD_RequestTerminationCode) {
     delete static_cast<Exchange*>(*req_cls);
     *req_cls = nullptr;
+    // The next head on a kept-alive connection is bounded from here.
+    static_cast<State*>(cls)->head_state(con, true);
   }
 
   static MHD_Result on_request(void* cls, MHD_Connection* con, const char*, const char* method, const char*,
@@ -233,7 +295,8 @@ std::string HttpCore::listen(const std::string& host, int port) {
   if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) return "not an IPv4 address: " + host;
   auto* s = state_.get();
   s->daemon = MHD_start_daemon(
-      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0, nullptr, nullptr, &State::on_request, s,
+      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, 0, nullptr, nullptr,
+      &State::on_request, s,
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(s->limits.max_head_bytes + 4096),
       MHD_OPTION_CONNECTION_TIMEOUT, s->limits.idle_timeout_seconds,
@@ -241,11 +304,13 @@ std::string HttpCore::listen(const std::string& host, int port) {
       MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
       MHD_OPTION_URI_LOG_CALLBACK, &State::begin, s,
       MHD_OPTION_NOTIFY_COMPLETED, &State::end, s,
+      MHD_OPTION_NOTIFY_CONNECTION, &State::on_connection, s,
       MHD_OPTION_UNESCAPE_CALLBACK, &State::keep_escaped, s,
       MHD_OPTION_END);
   if (!s->daemon) return "the HTTP library could not listen (port taken?)";
   const MHD_DaemonInfo* info = MHD_get_daemon_info(s->daemon, MHD_DAEMON_INFO_BIND_PORT);
   s->port = info ? info->port : port;
+  if (s->limits.header_timeout_seconds > 0) s->watchdog = std::thread([s] { s->watch_heads(); });
   return {};
 }
 
@@ -253,8 +318,12 @@ int HttpCore::port() const { return state_->port; }
 
 void HttpCore::stop() {
   auto& s = *state_;
-  s.stopping = true;
+  {
+    std::lock_guard lock(s.mu);
+    s.stopping = true;
+  }
   s.cv.notify_all();
+  if (s.watchdog.joinable()) s.watchdog.join();
   if (s.daemon) {
     MHD_stop_daemon(s.daemon);
     s.daemon = nullptr;

@@ -5,8 +5,9 @@
 // (general-purpose routers answer a PostgREST-style "Range: 0-9" with 416 on
 // their own). The library keeps the wire honest: the header block must fit
 // the connection's memory, chunk sizes are checked, idle connections are
-// closed, and "100 Continue" goes out only after the head check accepted the
-// request (Content-Length within the limit, key checked by the caller).
+// closed, a head that takes too long is cut off, and "100 Continue" goes out
+// only after the head check accepted the request (Content-Length within the
+// limit, key checked by the caller).
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -43,7 +44,12 @@ struct HttpLimits {
   std::size_t max_head_bytes = 48 * 1024;         // request line and headers together
   std::size_t max_body_bytes = 64u * 1024u * 1024u;
   unsigned idle_timeout_seconds = 30;              // a connection silent this long is closed
-  unsigned max_connections = 64;
+  // A connection that has not sent a whole request head this long after it
+  // was opened (or after its last answer) is closed, however steadily it
+  // trickles header lines; 0: no bound. Clients that send their headers
+  // slowly then cannot hold every connection slot.
+  unsigned header_timeout_seconds = 10;
+  unsigned max_connections = 512;
 };
 
 class HttpCore {

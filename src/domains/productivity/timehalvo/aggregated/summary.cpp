@@ -10,6 +10,7 @@
 
 #include "support/json/detail/writer.h"
 #include "support/time/format.h"
+#include "support/time/missing_day.h"
 #include "support/time/parse.h"
 
 namespace halvo::aggregated {
@@ -61,12 +62,12 @@ time::Instant day_start(std::int64_t day) { return time::Instant(time::WideNanos
 Result<Window> read_window(const SessionFilter& filter) {
   Window w;
   if (filter.start_date) {
-    auto t = time::parse_rfc3339(*filter.start_date);
+    auto t = time::parse_rfc3339_telling_missing_days(*filter.start_date);
     if (!t) return fail(std::move(t.error()));
     w.lower = t->instant;
   }
   if (filter.end_date) {
-    auto t = time::parse_rfc3339(*filter.end_date);
+    auto t = time::parse_rfc3339_telling_missing_days(*filter.end_date);
     if (!t) return fail(std::move(t.error()));
     w.upper = t->instant;
   }

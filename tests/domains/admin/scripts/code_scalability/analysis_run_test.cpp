@@ -175,6 +175,46 @@ TEST_F(ScalabilityRunTest, FileCountUsesTheDefaultSizeLimit) {
   EXPECT_TRUE(invoke("get_file_count_command", a).error().starts_with("Invalid include pattern: "));
 }
 
+TEST_F(ScalabilityRunTest, PathArgumentsAreCheckedBeforeUse) {
+  test::ScopedDataDirs dirs;
+  auto config = json::parse(*invoke("load_default_scalability_configuration"));
+  ASSERT_EQ(*invoke("export_configuration", {{"filename", "c.json"}, {"configuration", config}}), "null");
+  const std::string exported = (dirs.documents() / "halvo/exports/c.json").string();
+  struct Case {
+    std::string command;
+    json args;
+    std::string error;
+  };
+  const Case cases[] = {
+      // A path cut at its NUL would name the exported file.
+      {"import_configuration", {{"filePath", exported + std::string(1, '\0') + "x"}},
+       "Failed to read configuration file: Path contains a NUL character"},
+      {"import_configuration", {{"filePath", ""}}, "Failed to read configuration file: Path is empty"},
+      {"export_configuration", {{"filename", std::string("c.json\0x", 8)}, {"configuration", config}},
+       "Failed to write export file: Path contains a NUL character"},
+      {"export_analysis_results_command", {{"filename", std::string("c.json\0x", 8)}, {"data", "x"}},
+       "Failed to write export file: Path contains a NUL character"},
+      {"export_analysis_results_command", {{"filename", ""}, {"data", "x"}}, "Failed to write export file: Path is empty"},
+  };
+  for (const auto& c : cases) {
+    auto r = invoke(c.command, c.args);
+    ASSERT_FALSE(r.has_value()) << c.command << " answered " << *r;
+    EXPECT_EQ(r.error(), c.error) << c.command;
+  }
+  EXPECT_EQ(json::parse(*invoke("import_configuration", {{"filePath", exported}})), config);
+
+  // Both analysis commands: a target cut at its NUL would be the project's src folder.
+  project.write("src/one.rs", "fn a() {}\n");
+  for (const char* command : {"get_file_count_command", "analyze_code_scalability_command"}) {
+    auto a = args(std::string("./src\0/x", 9), {"regex"});
+    if (command == std::string("get_file_count_command"))
+      for (auto key : {"analysisMethods", "similarityThreshold", "maxFileSize"}) a.erase(key);
+    auto r = invoke(command, a);
+    ASSERT_FALSE(r.has_value()) << command << " answered " << *r;
+    EXPECT_EQ(r.error(), "Path contains a NUL character") << command;
+  }
+}
+
 TEST_F(ScalabilityRunTest, ConfigurationAndExportCommands) {
   test::ScopedDataDirs dirs;
   auto defaults = invoke("load_default_scalability_configuration");

@@ -82,15 +82,17 @@ TEST_F(ConfigurationFilesTest, ExportsAndImport) {
   ASSERT_TRUE(write_scalability_export("mine.json", "old").has_value());
   ASSERT_TRUE(write_scalability_export("mine.json", pretty).has_value());  // replaced
   EXPECT_EQ(test::read_file(exports() / "mine.json"), pretty);
-  EXPECT_EQ(import_scalability_configuration(exports() / "mine.json").value(), config);
+  EXPECT_EQ(import_scalability_configuration((exports() / "mine.json").string()).value(), config);
 
-  auto missing = import_scalability_configuration(home_ / "nope.json");
+  auto missing = import_scalability_configuration((home_ / "nope.json").string());
   EXPECT_TRUE(missing.error().starts_with("Failed to read configuration file: ")) << missing.error();
   EXPECT_TRUE(import_scalability_configuration("/dev/zero").error().starts_with("Failed to read configuration file: "));
 }
 
 TEST_F(ConfigurationFilesTest, ExportNamesMustBePlainNames) {
-  for (std::string bad : {"", ".", "..", "../x.json", "sub/x.json", "sub\\x.json", "/tmp/x.json", "C:x.json"}) {
+  using namespace std::string_literals;
+  for (std::string bad : {""s, "."s, ".."s, "../x.json"s, "sub/x.json"s, "sub\\x.json"s, "/tmp/x.json"s, "C:x.json"s,
+                          "x.json\0y"s}) {
     auto r = write_scalability_export(bad, "data");
     ASSERT_FALSE(r.has_value()) << bad;
     EXPECT_TRUE(r.error().starts_with("Failed to write export file: ")) << r.error();

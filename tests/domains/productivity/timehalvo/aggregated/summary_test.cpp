@@ -93,6 +93,10 @@ TEST(AggregatedSummary, FilterReading) {
       {{"2024-13-01T00:00:00Z", std::nullopt}, "input is out of range"},
       {{"2024-05-01T00:00:00Zx", std::nullopt}, "trailing input"},
       {{std::nullopt, "2024-05-01X00:00:00Z"}, "input contains invalid characters"},
+      // A day its month lacks is told apart from a field beyond its range.
+      {{"2024-02-30T00:00:00Z", std::nullopt}, "no possible date and time matching input"},
+      {{std::nullopt, "2023-02-29T10:00:00+01:00"}, "no possible date and time matching input"},
+      {{"2024-05-01T24:00:00Z", std::nullopt}, "input is out of range"},
   };
   for (const auto& c : cases) {
     auto w = read_window(c.filter);
@@ -137,7 +141,7 @@ TEST_F(SummaryDb, OverTheTable) {
 
   auto bad = call({{"filter", {{"startDate", "2024-02-30T00:00:00Z"}}}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "input is out of range");
+  EXPECT_EQ(bad.error(), "no possible date and time matching input");
   auto missing = call(Json::object());
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().find("invalid args `filter` for command `get_aggregated_summary`"), std::string::npos);

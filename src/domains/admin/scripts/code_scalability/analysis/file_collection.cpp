@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/files/tree_walk.h"
+#include "platform/paths/path_argument.h"
 #include "support/glob.h"
 #include "support/text/text.h"
 
@@ -34,6 +35,9 @@ std::vector<std::string> built_in_includes(const ScalabilityRequest& r) {
 }  // namespace
 
 Result<std::string> resolve_scalability_target(std::string_view target_path) {
+  // An empty target is the project root; any other is a path argument.
+  if (!target_path.empty())
+    if (auto argument = paths::path_argument(target_path); !argument) return fail(std::move(argument.error()));
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
   if (ec) return fail("Failed to get current directory: " + ec.message());

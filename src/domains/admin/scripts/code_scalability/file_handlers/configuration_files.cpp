@@ -10,6 +10,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/path_argument.h"
 #include "support/json/json.h"
 
 namespace halvo::scalability {
@@ -48,14 +49,13 @@ Status write_text(const fs::path& file, std::string_view text, std::string_view 
 }
 
 // Why `name` is not one plain file name, or nothing when it is.
-std::optional<std::string_view> name_fault(std::string_view name) {
-  if (name.empty()) return "the file name is empty";
+std::optional<std::string> name_fault(std::string_view name) {
+  if (auto argument = paths::path_argument(name); !argument) return std::move(argument.error());
   if (name == "." || name == "..") return "the file name may not name a folder";
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
     return "the file name may not contain a folder part";
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
     return "the file name may not carry a drive";
-  if (name.find('\0') != std::string_view::npos) return "the file name may not contain a NUL character";
   return std::nullopt;
 }
 
@@ -94,8 +94,10 @@ Status remove_scalability_config_file() {
   return {};
 }
 
-Result<ScalabilityConfiguration> import_scalability_configuration(const fs::path& file) {
-  auto text = read_configuration_text(file);
+Result<ScalabilityConfiguration> import_scalability_configuration(std::string_view file_path) {
+  auto file = paths::path_argument(file_path);
+  if (!file) return fail("Failed to read configuration file: " + file.error());
+  auto text = read_configuration_text(*file);
   if (!text) return fail("Failed to read configuration file: " + text.error());
   auto record = json::from_text<ScalabilityConfiguration>(*text);
   if (!record) return fail("Failed to parse configuration: " + record.error());

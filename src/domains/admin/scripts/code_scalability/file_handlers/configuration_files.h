@@ -18,8 +18,9 @@ Status write_scalability_config_file(const ScalabilityConfiguration& configurati
 // Deletes the stored file if there is one; the folders stay.
 Status remove_scalability_config_file();
 
-// Reads a configuration from any file the user names.
-Result<ScalabilityConfiguration> import_scalability_configuration(const std::filesystem::path& file);
+// Reads a configuration from any file the user names (a path argument: not
+// empty, no NUL).
+Result<ScalabilityConfiguration> import_scalability_configuration(std::string_view file_path);
 
 // Writes `text` to the export folder under `file_name`, which must be one
 // plain file name (checked before anything is created).

@@ -118,6 +118,15 @@ TEST_F(Changelog, WritesOnTopInsideTheRepository) {
   EXPECT_FALSE(fs::exists(repo.work() / "src-vessa" / "CHANGELOG.md"));
 }
 
+TEST_F(Changelog, ALinkInsideTheRepositoryIsWrittenThrough) {
+  fs::create_directories(repo.work() / "docs");
+  std::ofstream(repo.work() / "docs" / "CHANGELOG.md") << "# old\n";
+  fs::create_symlink("docs/CHANGELOG.md", repo.work() / "CHANGELOG.md");
+  ASSERT_TRUE(update_changelog_file("# new\n"));
+  EXPECT_TRUE(fs::is_symlink(repo.work() / "CHANGELOG.md"));
+  EXPECT_EQ(test::read_file(repo.work() / "docs" / "CHANGELOG.md"), "# new\n\n\n# old\n");
+}
+
 TEST_F(Changelog, RefusesFilesOutsideTheRepository) {
   // A sibling folder whose name merely begins like the repository's is outside.
   const fs::path sibling = repo.work().string() + "2";

@@ -2,6 +2,7 @@
 // release-type table and the rewritten version files.
 #include <gtest/gtest.h>
 
+#include "platform/process/process.h"
 #include "release_fixture.h"
 
 namespace halvo::release {
@@ -149,6 +150,107 @@ TEST_F(VersionCommands, UpdateVersionFilesStopsAtTheFirstFailure) {
   auto m = envelope("update_version_files", {{"version", "1"}, {"files", json::array({entry("v", "VersionTxt")})}});
   EXPECT_FALSE(m["data"][0]["is_updated"].get<bool>());
   EXPECT_FALSE(fs::exists(project.root() / "version.txt"));
+}
+
+
+// The version cargo itself reads from the back end's manifest.
+std::string cargo_version(const fs::path& backend) {
+  process::SystemRunner runner;
+  process::Command cmd{.program = "cargo",
+                       .args = {"metadata", "--no-deps", "--offline", "--format-version", "1"},
+                       .cwd = backend,
+                       .timeout = std::chrono::seconds(120)};
+  auto r = runner.run(cmd);
+  if (!r) return "cannot run cargo: " + r.error();
+  if (!r->success()) return "cargo: " + r->describe() + ": " + r->err;
+  return json::parse(r->out)["packages"][0]["version"].get<std::string>();
+}
+
+TEST_F(VersionCommands, CargoTomlVersionIsTheManifestsOwn) {
+  struct Case {
+    std::string before, after;  // after empty: unchanged, with a reason
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"[package]\nname = \"app\"\nrust-version = \"1.70\"\nversion = \"1.0.0\" # keep me\nedition = \"2021\"\n",
+       "[package]\nname = \"app\"\nrust-version = \"1.70\"\nversion = \"1.1.0\" # keep me\nedition = \"2021\"\n", ""},
+      // The workspace's version is set where the package takes it from there.
+      {"[workspace]\n\n[workspace.package]\nversion = \"1.0.0\" # shared\n\n[package]\nname = \"app\"\n"
+       "version.workspace = true\nedition = \"2021\"\n",
+       "[workspace]\n\n[workspace.package]\nversion = \"1.1.0\" # shared\n\n[package]\nname = \"app\"\n"
+       "version.workspace = true\nedition = \"2021\"\n",
+       ""},
+      // A package version of its own wins over the workspace's.
+      {"[workspace]\n[workspace.package]\nversion = \"0.1.0\"\n[package]\nname = \"app\"\nversion = \"1.0.0\"\n",
+       "[workspace]\n[workspace.package]\nversion = \"0.1.0\"\n[package]\nname = \"app\"\nversion = \"1.1.0\"\n", ""},
+      {"[package]\nname = \"app\"\nrust-version = \"1.70\"\nedition = \"2021\"\n", "",
+       "Cargo.toml has no version in [package] or [workspace.package] to change"},
+      {"[package]\nname = \"app\"\nversion.workspace = true\n", "",
+       "Cargo.toml takes its version from the workspace (version.workspace = true), whose manifest is another file"},
+      {"[package]\nname = \"app\"\nversion = 1\n", "", "The version of [package] in Cargo.toml is not a text"},
+      {"[package\nversion = \"1.0.0\"\n", "", "Cargo.toml is not valid TOML: "},
+  };
+  for (const auto& c : cases) {
+    project.write("src-vessa/Cargo.toml", c.before);
+    auto e = envelope("update_version_files", {{"version", "1.1.0"}, {"files", json::array({entry("c", "CargoToml")})}});
+    ASSERT_TRUE(e["success"].get<bool>()) << e;
+    const json& answer = e["data"][0];
+    EXPECT_EQ(answer["is_updated"].get<bool>(), !c.after.empty()) << c.before;
+    EXPECT_EQ(project.read("src-vessa/Cargo.toml"), c.after.empty() ? c.before : c.after) << c.before;
+    if (c.after.empty()) {
+      ASSERT_TRUE(answer.contains("reason")) << answer;
+      EXPECT_TRUE(answer["reason"].get<std::string>().starts_with(c.reason)) << answer;
+    } else {
+      EXPECT_EQ(answer.size(), 5u) << "no reason key when the file was rewritten: " << answer;
+    }
+  }
+}
+
+TEST_F(VersionCommands, CargoReadsTheNewVersion) {
+  if (!process::find_program("cargo")) GTEST_SKIP() << "cargo is not installed";
+  project.write("src-vessa/src/main.rs", "fn main() {}\n");
+  const std::string manifests[] = {
+      "[package]\nname = \"app\"\nrust-version = \"1.70\"\nversion = \"1.0.0\" # keep me\nedition = \"2021\"\n",
+      "[workspace]\n\n[workspace.package]\nversion = \"1.0.0\"\n\n[package]\nname = \"app\"\nversion.workspace = true\n"
+      "edition = \"2021\"\n",
+  };
+  for (const auto& manifest : manifests) {
+    project.write("src-vessa/Cargo.toml", manifest);
+    ASSERT_EQ(cargo_version(project.backend()), "1.0.0");
+    auto e = envelope("update_version_files", {{"version", "1.2.3"}, {"files", json::array({entry("c", "CargoToml")})}});
+    EXPECT_TRUE(e["data"][0]["is_updated"].get<bool>()) << e;
+    EXPECT_EQ(cargo_version(project.backend()), "1.2.3") << project.read("src-vessa/Cargo.toml");
+  }
+}
+
+TEST_F(VersionCommands, VersionFilesThatAreLinksAreWrittenThrough) {
+  project.write("real_version.txt", "1.0.0");
+  project.write("web/package.json", R"({"version":"1.0.0"})");
+  project.write("src-vessa/manifests/Cargo.toml", "[package]\nname = \"app\"\nversion = \"1.0.0\"\n");
+  fs::create_symlink("real_version.txt", project.root() / "version.txt");
+  fs::create_symlink("web/package.json", project.root() / "package.json");
+  fs::create_symlink("manifests/Cargo.toml", project.backend() / "Cargo.toml");
+  auto e = envelope("update_version_files",
+                    {{"version", "1.1.0"},
+                     {"files", json::array({entry("v", "VersionTxt"), entry("p", "PackageJson"), entry("c", "CargoToml")})}});
+  ASSERT_TRUE(e["success"].get<bool>()) << e;
+  for (const auto& f : e["data"]) EXPECT_TRUE(f["is_updated"].get<bool>()) << f;
+  for (const char* link : {"version.txt", "package.json", "src-vessa/Cargo.toml"})
+    EXPECT_TRUE(fs::is_symlink(project.root() / link)) << link;
+  EXPECT_EQ(project.read("real_version.txt"), "1.1.0");
+  EXPECT_EQ(project.read("web/package.json"), "{\n  \"version\": \"1.1.0\"\n}");
+  EXPECT_EQ(project.read("src-vessa/manifests/Cargo.toml"), "[package]\nname = \"app\"\nversion = \"1.1.0\"\n");
+
+  // A link that leads out of the project is refused and the file behind it stays.
+  test::TempDir outside{"halvo-outside"};
+  outside.write("version.txt", "9.9.9");
+  fs::remove(project.root() / "version.txt");
+  fs::create_symlink(outside.path() / "version.txt", project.root() / "version.txt");
+  auto refused = envelope("update_version_files", {{"version", "2.0.0"}, {"files", json::array({entry("v", "VersionTxt")})}});
+  EXPECT_FALSE(refused["success"].get<bool>());
+  EXPECT_NE(refused["error"].get<std::string>().find("outside the allowed folders"), std::string::npos) << refused;
+  EXPECT_EQ(test::read_file(outside.path() / "version.txt"), "9.9.9");
+  EXPECT_TRUE(fs::is_symlink(project.root() / "version.txt"));
 }
 
 }  // namespace

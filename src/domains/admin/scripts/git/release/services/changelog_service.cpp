@@ -12,6 +12,7 @@
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/write_through.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -121,6 +122,7 @@ Result<std::string> render_changelog(const std::optional<std::string>&, const st
 
 Status update_changelog_file(const std::string& entry) {
   std::optional<std::string> target;
+  std::optional<fs::path> repository;  // where the existing file was found
   std::string existing;
   for (std::string candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
     std::error_code ec;
@@ -134,6 +136,7 @@ Status update_changelog_file(const std::string& entry) {
     auto content = read_text_file(candidate);
     if (!content) return fail("Failed to read existing CHANGELOG.md at " + candidate + ": " + content.error());
     target = candidate;
+    repository = fs::path(placed->root);
     existing = std::move(*content);
     break;
   }
@@ -153,7 +156,16 @@ Status update_changelog_file(const std::string& entry) {
     fs::create_directories(parent, ec);
     if (ec) return fail("Failed to create directory for CHANGELOG.md: " + ec.message());
   }
-  if (auto written = files::write_file_atomic(*target, content); !written)
+  // A CHANGELOG.md that is a link is written through to its file inside the
+  // repository; the link stays.
+  fs::path file = *target;
+  if (repository) {
+    const fs::path roots[] = {*repository};
+    auto behind = paths::resolve_write_through(*target, roots);
+    if (!behind) return fail("Failed to write CHANGELOG.md to " + *target + ": " + behind.error());
+    file = *behind;
+  }
+  if (auto written = files::write_file_atomic(file, content); !written)
     return fail("Failed to write CHANGELOG.md to " + *target + ": " + written.error());
   say("✅ CHANGELOG.md successfully written to: " + *target);
   return {};

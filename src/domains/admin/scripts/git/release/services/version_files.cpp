@@ -4,6 +4,10 @@
 
 #include "domains/admin/scripts/git/release/services/version_service.h"
 #include "platform/files/atomic_file.h"
+#include "platform/paths/write_through.h"
+#include "support/toml/toml_edit.h"
+
+HALVO_JSON_RECORD_INSTANCE(halvo::release::UpdatedVersionFile);
 
 namespace halvo::release {
 
@@ -25,8 +29,23 @@ const char* target_of(VersionFileType type) {
   return nullptr;
 }
 
-// Rewrites one target; answers whether it was rewritten.
-Result<bool> rewrite(VersionFileType type, const std::string& target, const std::string& version) {
+// What became of one target: rewritten, or left as it was and why.
+struct Rewrite {
+  bool updated = false;
+  std::optional<std::string> reason;
+};
+
+// The file a target names: a symbolic link is written through to the file it
+// leads to, which must lie inside the project (the folder above the back end).
+Result<fs::path> file_behind(const std::string& target) {
+  const fs::path roots[] = {fs::path("..")};
+  return paths::resolve_write_through(target, roots);
+}
+
+Result<Rewrite> rewrite(VersionFileType type, const std::string& name, const std::string& version) {
+  auto file = file_behind(name);
+  if (!file) return fail(file.error());
+  const std::string target = file->string();
   std::string content;
   if (type == VersionFileType::VersionTxt) {
     content = version;
@@ -39,12 +58,12 @@ Result<bool> rewrite(VersionFileType type, const std::string& target, const std:
       content = std::move(*updated);
     } else {
       auto updated = cargo_toml_with_version(*old, version);
-      if (!updated) return false;
+      if (!updated) return Rewrite{false, std::move(updated.error())};
       content = std::move(*updated);
     }
   }
   if (auto written = files::write_file_atomic(target, content); !written) return fail(written.error());
-  return true;
+  return Rewrite{true, std::nullopt};
 }
 
 }  // namespace
@@ -56,23 +75,35 @@ Result<std::string> package_json_with_version(const std::string& content, const 
   return json::indent(json::write(*doc));
 }
 
-std::optional<std::string> cargo_toml_with_version(const std::string& content, const std::string& version) {
-  auto span = find_cargo_version(content);
-  if (!span) return std::nullopt;
-  return content.substr(0, span->first) + version + content.substr(span->second);
+Result<std::string> cargo_toml_with_version(const std::string& content, const std::string& version) {
+  auto doc = toml_edit::Document::parse(content);
+  if (!doc) return fail("Cargo.toml is not valid TOML: " + doc.error());
+  using toml_edit::ValueKind;
+  const ValueKind own = doc->kind({"package", "version"});
+  if (own == ValueKind::string) return doc->with_string({"package", "version"}, version);
+  const bool inherited = own == ValueKind::table && doc->kind({"package", "version", "workspace"}) != ValueKind::absent;
+  const bool has_package = doc->kind({"package"}) != ValueKind::absent;
+  if (doc->kind({"workspace", "package", "version"}) == ValueKind::string && (inherited || !has_package))
+    return doc->with_string({"workspace", "package", "version"}, version);
+  if (inherited)
+    return fail("Cargo.toml takes its version from the workspace (version.workspace = true), whose manifest is "
+                "another file");
+  if (own != ValueKind::absent) return fail("The version of [package] in Cargo.toml is not a text");
+  return fail("Cargo.toml has no version in [package] or [workspace.package] to change");
 }
 
-Result<std::vector<VersionFile>> update_version_files(const std::string& version,
-                                                      const std::vector<VersionFile>& files) {
-  std::vector<VersionFile> answer;
+Result<std::vector<UpdatedVersionFile>> update_version_files(const std::string& version,
+                                                             const std::vector<VersionFile>& files) {
+  std::vector<UpdatedVersionFile> answer;
   for (const auto& entry : files) {
-    VersionFile out{entry.path, entry.current_version, version, entry.file_type, false};
+    UpdatedVersionFile out{entry.path, entry.current_version, version, entry.file_type, false, std::nullopt};
     const char* target = target_of(entry.file_type);
     std::error_code ec;
     if (target && fs::exists(target, ec)) {
       auto rewritten = rewrite(entry.file_type, target, version);
       if (!rewritten) return fail(rewritten.error());
-      out.is_updated = *rewritten;
+      out.is_updated = rewritten->updated;
+      out.reason = std::move(rewritten->reason);
     }
     answer.push_back(std::move(out));
   }

@@ -24,14 +24,13 @@ bool is_full_hash(std::string_view s) {
   return true;
 }
 
-// hash|subject|author|date: none when the line has fewer than four pieces.
+}  // namespace
+
 std::optional<CommitInfo> commit_from_line(std::string_view line) {
   auto pieces = text::split(line, "|");
   if (pieces.size() < 4) return std::nullopt;
   return CommitInfo{pieces[0], pieces[1], pieces[2], pieces[3], {}};
 }
-
-}  // namespace
 
 Result<process::Outcome> run_release_git(const std::vector<std::string>& args, const std::string& folder) {
   git::SharedGitConfig config;

@@ -60,10 +60,21 @@ void run_all(const cq::WarningParserRegistry& registry, std::string_view text) {
   });
 }
 
+const cq::WarningParserRegistry& registry() {
+  static const auto r = cq::register_warning_parsers();
+  return r;
+}
+
 }  // namespace
 
+// The parsers are compiled before the first input, outside its time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  (void)cq::dispatch_tool_warnings(registry(), {"warning: unused variable: `x`", "  --> src/main.rs:1:5", ""});
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const auto registry = cq::register_warning_parsers();
+  const auto& registry = ::registry();
   std::string text(reinterpret_cast<const char*>(data), size);
   run_all(registry, text);
   std::string repeated;

@@ -361,6 +361,7 @@ bool plain_safe(std::string_view s) {
   if (s.empty() || s.front() == ' ' || s.back() == ' ' || s.back() == ':') return false;
   if (std::string_view("-?:,[]{}#&*!|>'\"%@`").find(s.front()) != std::string_view::npos) return false;
   if (s.find(": ") != std::string_view::npos || s.find(" #") != std::string_view::npos) return false;
+  if (s.starts_with("...")) return false;  // at the start of a line it would end the document
   if (needs_double_quotes(s)) return false;
   if (!resolve_plain(s).is_string()) return false;
   // words that YAML 1.1 readers take for booleans
@@ -418,6 +419,15 @@ std::string scalar(std::string_view s) {
     }
   }
   return out + "\"";
+}
+
+std::string key(std::string_view s, int indent) {
+  // Readers look no further than 1024 characters for the ":" of an implicit key.
+  constexpr std::size_t kImplicitKeyLimit = 1000;
+  std::string text = scalar(s);
+  std::string pad(static_cast<std::size_t>(indent), ' ');
+  if (text.size() <= kImplicitKeyLimit) return pad + text + ":";
+  return pad + "? " + text + "\n" + pad + ":";
 }
 
 std::string float_text(double v) {

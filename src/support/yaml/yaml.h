@@ -63,6 +63,9 @@ Result<Document> parse(std::string_view text, const TextPlaces& text_at, Limits 
 // U+2029 included), control characters (C0, DEL, C1), the BOM and non-characters never stand
 // raw in the text. (A byte that is not UTF-8 is written as the code point of its value.)
 std::string scalar(std::string_view s);
+// A mapping key in block context, indented by `indent` and followed by its ":": `key:`, or for
+// a key longer than YAML's implicit keys may be, the explicit `? key` with ":" on the next line.
+std::string key(std::string_view s, int indent);
 // A float as YAML writes it: the shortest round-trip digits (1.0, 0.15, 1e-6), .inf, -.inf, .nan.
 std::string float_text(double v);
 

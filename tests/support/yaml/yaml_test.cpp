@@ -159,17 +159,33 @@ TEST(YamlWriter, ScalarsReadBackAsTheSameString) {
       // what it can hold raw stays raw
       {"größe ü\u00a0\u2027", "größe ü\u00a0\u2027"}, {"\U0001F600 it's", "\U0001F600 it's"},
       {"'\u00e9'", "'''\u00e9'''"},
+      {"...", "'...'"},             {"... more", "'... more'"}, {"a...", "a..."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(scalar(c.text), c.written) << c.text;
-    for (std::string_view form : {"v: ", "- ", "v:\n- "}) {
+    for (std::string_view form : {"v: ", "- ", "v:\n- ", ""}) {
       std::string doc = std::string(form) + scalar(c.text) + "\n";
       auto back = parse(doc);
       ASSERT_TRUE(back) << c.text << ": " << back.error();
-      const Value& v = form == "v: " ? back->value["v"] : form == "- " ? back->value[0] : back->value["v"][0];
+      const Value& v = form == "v: "   ? back->value["v"]
+                       : form == "- "  ? back->value[0]
+                       : form.empty() ? back->value
+                                      : back->value["v"][0];
       EXPECT_EQ(v, Value(std::string(c.text))) << doc;
     }
   }
+  // Keys: implicit up to YAML's length limit for them, explicit beyond it.
+  EXPECT_EQ(key("ui", 2), "  ui:");
+  EXPECT_EQ(key("a: b", 0), "'a: b':");
+  for (std::size_t n : {1000u, 1001u, 5000u}) {
+    std::string long_key(n, 'k');
+    auto back = parse("m:\n" + key(long_key, 2) + " 1\n" + key("next", 2) + "\n    x: 2\n");
+    ASSERT_TRUE(back) << n << ": " << back.error();
+    EXPECT_EQ(back->value["m"][long_key], 1) << n;
+    EXPECT_EQ(back->value["m"]["next"]["x"], 2) << n;
+  }
+  EXPECT_EQ(key(std::string(1001, 'k'), 2), "  ? " + std::string(1001, 'k') + "\n  :");
+
   EXPECT_EQ(float_text(1.0), "1.0");
   EXPECT_EQ(float_text(0.15), "0.15");
   EXPECT_EQ(float_text(0.000001), "1e-6");

@@ -167,7 +167,7 @@ std::string write_scope_config_yaml(const ScopeConfig& c) {
   } else {
     out += "scopes:\n";
     for (const auto& [name, d] : c.scopes) {
-      out += "  " + yaml::scalar(name) + ":\n";
+      out += yaml::key(name, 2) + "\n";
       line(out, 4, "weight", std::to_string(d.weight));
       list(out, 4, "globs", d.globs);
       optional_list(out, 4, "excludes", d.excludes);

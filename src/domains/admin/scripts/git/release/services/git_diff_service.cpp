@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Counts = std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>;
+using Counts = NumstatCounts;
 
 std::optional<std::uint64_t> count(std::string_view field) {
   auto n = git::parse_count(field);
@@ -30,8 +30,9 @@ Result<std::string> git_text(const std::vector<std::string>& args, const fs::pat
   return std::move(o->out);
 }
 
-// "STATUS\0PATH\0" (renames and copies: "R100\0OLD\0NEW\0"), the old path kept.
-std::vector<std::pair<std::string, std::string>> name_status(std::string_view z) {
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> read_name_status_z(std::string_view z) {
   std::vector<std::pair<std::string, std::string>> out;
   auto fields = text::split(z, std::string_view("\0", 1));
   for (std::size_t i = 0; i + 1 < fields.size();) {
@@ -46,8 +47,7 @@ std::vector<std::pair<std::string, std::string>> name_status(std::string_view z)
   return out;
 }
 
-// "ADDED\tDELETED\tPATH\0" (renames: "ADDED\tDELETED\t\0OLD\0NEW\0"), by old path.
-std::map<std::string, Counts> numstat(std::string_view z) {
+std::map<std::string, NumstatCounts> read_numstat_z(std::string_view z) {
   std::map<std::string, Counts> out;
   auto fields = text::split(z, std::string_view("\0", 1));
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -63,6 +63,8 @@ std::map<std::string, Counts> numstat(std::string_view z) {
   return out;
 }
 
+namespace {
+
 // The files of one side (staged with "--cached", else the working tree).
 Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
   std::vector<std::string> base{"diff"};
@@ -76,9 +78,9 @@ Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
   if (!names) return fail(names.error());
   auto numbers = git_text(with({"--numstat", "-z"}), root);
   if (!numbers) return fail(numbers.error());
-  const auto counts = numstat(*numbers);
+  const auto counts = read_numstat_z(*numbers);
   std::vector<ChangedFile> files;
-  for (auto& [path, status] : name_status(*names)) {
+  for (auto& [path, status] : read_name_status_z(*names)) {
     ChangedFile f{path, status, std::nullopt, std::nullopt, std::nullopt, is_code_file_path(path)};
     if (auto it = counts.find(path); it != counts.end()) std::tie(f.lines_added, f.lines_deleted) = it->second;
     files.push_back(std::move(f));

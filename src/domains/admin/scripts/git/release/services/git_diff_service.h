@@ -4,7 +4,10 @@
 // status, its added and deleted line counts and whether it is a code file;
 // and the few code files the commit screen selects by itself.
 #include <filesystem>
+#include <cstdint>
 #include <map>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,14 @@ Result<std::filesystem::path> find_git_dir(const std::filesystem::path& start);
 // ".rs" ".ts" ".tsx" ".js" ".jsx" ".py" ".go" ".java", not ".min.js", and
 // nothing under "dist/", "node_modules/" or "target/".
 bool is_code_file_path(std::string_view path);
+
+// The readers of the two listings. `--name-status -z`: "STATUS\0PATH\0" (renames and
+// copies "R100\0OLD\0NEW\0"), as (old path, status) in order. `--numstat -z`:
+// "ADDED\tDELETED\tPATH\0" (renames "ADDED\tDELETED\t\0OLD\0NEW\0"), by old path; "-"
+// (a binary file) or a field that is no count gives none.
+using NumstatCounts = std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>;
+std::vector<std::pair<std::string, std::string>> read_name_status_z(std::string_view z);
+std::map<std::string, NumstatCounts> read_numstat_z(std::string_view z);
 
 // Status and paths come from `git diff --name-status -z`, the counts from a
 // second `--numstat -z` run merged by path (git prints one of the two

@@ -36,6 +36,8 @@ inline constexpr std::string_view kCommitLineFormat = "%H|%s|%an|%ad";
 std::optional<CommitInfo> commit_from_line(std::string_view line);
 // The commit log of the current directory's repository, newest first. git
 // failing (outside a repository, a bad date) gives an empty list.
+// One line of the log listing, hash|subject|author|date: none when it has fewer than four pieces.
+std::optional<CommitInfo> commit_from_line(std::string_view line);
 Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
                                                 std::optional<std::string> since);
 // The repository status from the repository around the current directory.

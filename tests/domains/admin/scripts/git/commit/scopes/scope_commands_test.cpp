@@ -182,6 +182,7 @@ TEST_F(ScopeCommands, SavedTextsWithCharactersYamlCannotHoldRawLoadBack) {
   config["scopes"]["ui"]["globs"] = odd;
   config["scopes"]["ui"]["owners"] = odd;
   config["scopes"]["x\u0085y"] = config["scopes"]["ui"];
+  config["scopes"][std::string(2000, 's')] = config["scopes"]["ui"];  // longer than an implicit key may be
   EXPECT_EQ(ok("save_scope_config_command", {{"config", config}}), "null");
   std::string written = test::read_file(dir / ".commit-scopes.yml");
   for (std::string_view raw : {"\u0081", "\u0085", "\u2028", "\u2029", "\uffff", "\ufeff", "\x01", "\ufdd0"})

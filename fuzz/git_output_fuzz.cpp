@@ -1,0 +1,56 @@
+// The readers of what git prints: `status --porcelain`, the tag listing of
+// `for-each-ref`, git's default dates, the release log lines and their
+// conventional-commit subjects, and the `--name-status -z` and `--numstat -z`
+// listings. The input is cut into lines (NUL-separated listings take it
+// whole). No crash; what is read holds only what was in the input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "domains/admin/scripts/git/cleanup/interface/status.h"
+#include "domains/admin/scripts/git/release/services/commit_parser.h"
+#include "domains/admin/scripts/git/release/services/git_diff_service.h"
+#include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/shared/git_operations.h"
+#include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/tags/core/git_operations.h"
+
+namespace {
+
+bool within(std::string_view part, std::string_view whole) { return whole.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace git = halvo::git;
+  namespace release = halvo::release;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  auto status = git::cleanup::parse_porcelain_status(text);
+  for (const auto* list : {&status.modified, &status.added, &status.deleted, &status.untracked})
+    for (const auto& path : *list)
+      if (!within(path, text)) std::abort();
+
+  for (std::size_t start = 0; start <= text.size();) {
+    auto end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    auto line = text.substr(start, end - start);
+    start = end + 1;
+    (void)git::tags::parse_tag_line(line);
+    (void)git::tags::parse_creator_date(line);
+    if (auto commit = release::commit_from_line(line)) {
+      if (!within(commit->hash, line) || !within(commit->date, line)) std::abort();
+      (void)release::parse_conventional_commit(commit->message, *commit);
+    }
+    (void)release::parse_conventional_commit(line, release::CommitInfo{});
+    (void)git::parse_count(line);
+  }
+  for (const auto& [path, st] : release::read_name_status_z(text))
+    if (!within(path, text) || !within(st, text)) std::abort();
+  for (const auto& [path, counts] : release::read_numstat_z(text))
+    if (!within(path, text)) std::abort();
+  (void)git::decoded_trimmed(text);
+  return 0;
+}

@@ -210,6 +210,8 @@ Result<std::size_t> Connection::visit(std::string_view sql, const Params& params
   return static_cast<std::size_t>(nt);
 }
 
+std::size_t RowView::result_rows() const { return static_cast<std::size_t>(PQntuples(result_)); }
+
 std::optional<std::string_view> RowView::raw(std::size_t index) const {
   const int f = static_cast<int>(index);
   if (index >= static_cast<std::size_t>(PQnfields(result_)) || PQgetisnull(result_, row_, f)) return std::nullopt;

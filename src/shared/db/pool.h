@@ -57,6 +57,8 @@ class RowView {
   RowView(const PGresult* result, int row) : result_(result), row_(row) {}
   // The raw text form; nullopt for NULL or a place past the last column.
   std::optional<std::string_view> raw(std::size_t index) const;
+  // How many rows the whole visit hands over (to size what is built from them).
+  std::size_t result_rows() const;
 
  private:
   const PGresult* result_;

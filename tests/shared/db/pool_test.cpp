@@ -85,6 +85,7 @@ TEST_F(PoolTest, VisitedRowsAreTheQuerysRows) {
     ASSERT_LT(at, kept->size());
     for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(r.raw(c), (*kept)[at].raw(c)) << "row " << at << " column " << c;
     EXPECT_EQ(r.raw(3), std::nullopt);
+    EXPECT_EQ(r.result_rows(), 2000u);
     ++at;
   });
   ASSERT_TRUE(visited) << visited.error();

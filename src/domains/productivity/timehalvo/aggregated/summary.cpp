@@ -111,7 +111,11 @@ namespace {
 // written as it is counted, and the text is put together once at the end.
 class OnePass {
  public:
-  OnePass(const Window& window, std::size_t rows) : window_(window) { sessions_.reserve(rows * 160); }
+  explicit OnePass(const Window& window) : window_(window) {}
+
+  // Room for the whole text at once: fresh memory is touched once, and the
+  // head goes in front of the sessions in place.
+  void expect_rows(std::size_t rows) { sessions_.reserve(kHeadRoom + rows * kSessionGuess); }
 
   void add(std::optional<std::string_view> workspace, std::optional<std::string_view> aspect,
            std::optional<std::string_view> start_text, std::optional<std::string_view> end_text,
@@ -167,12 +171,11 @@ class OnePass {
     for (const auto& [label, minutes] : by_aspect_) head_.category_chart.push_back({label, minutes});
     // The summary without sessions ends in `"period_sessions":[]}`: the
     // sessions go between the brackets.
-    std::string text = write_aggregated_summary(head_);
-    text.resize(text.size() - 2);
-    text.reserve(text.size() + sessions_.size() + 2);
-    text += sessions_;
-    text += "]}";
-    return text;
+    std::string head = write_aggregated_summary(head_);
+    head.resize(head.size() - 2);
+    sessions_.insert(0, head);
+    sessions_ += "]}";
+    return std::move(sessions_);
   }
 
  private:
@@ -182,6 +185,9 @@ class OnePass {
     if (at == t.end()) at = t.emplace(std::string(key), 0).first;
     return at->second;
   }
+
+  static constexpr std::size_t kHeadRoom = 64 * 1024;
+  static constexpr std::size_t kSessionGuess = 200;  // bytes of one written session, about
 
   const Window& window_;
   AggregatedSummary head_;
@@ -198,7 +204,8 @@ constexpr std::size_t kWorkspace = 0, kAspect = 1, kStart = 2, kEnd = 3, kNotes 
 }  // namespace
 
 std::string summarise_rows(const db::Rows& rows, const Window& window) {
-  OnePass pass(window, rows.size());
+  OnePass pass(window);
+  pass.expect_rows(rows.size());
   for (const auto& r : rows) pass.add(r.raw(kWorkspace), r.raw(kAspect), r.raw(kStart), r.raw(kEnd), r.raw(kNotes));
   return pass.finish();
 }
@@ -208,8 +215,11 @@ Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db
   if (!pool) return fail(std::move(pool.error()));
   auto window = read_window(filter);
   if (!window) return fail(std::move(window.error()));
-  OnePass pass(*window, 0);
+  OnePass pass(*window);
+  bool sized = false;
   auto visited = (*pool)->visit(kSessionsSql, {bound(window->lower), bound(window->upper)}, [&](const db::RowView& r) {
+    if (!sized) pass.expect_rows(r.result_rows());
+    sized = true;
     pass.add(r.raw(kWorkspace), r.raw(kAspect), r.raw(kStart), r.raw(kEnd), r.raw(kNotes));
   });
   if (!visited) return fail(std::move(visited.error()));

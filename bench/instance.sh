@@ -9,10 +9,15 @@
 #   instance_stop                         asks it to exit (also on the job's exit)
 #   instance_store_set HOME_DIR K V ...   members of the connection store file,
 #                                         before instance_start
+#   halvo_in_process HOME_DIR DIR NAME [JSON]  one call answered by `halvo invoke`
+#                                         in its own process (no instance runs
+#                                         for HOME_DIR), from DIR
 #
-# The commands benchmarked this way are timed as `halvo invoke` calls, so a
-# row counts the socket round trip and the answer's writing, as the window sees
-# it, and not the instance's start-up.
+# A command with a small answer, or one that needs state kept between calls
+# (the clean-up's configuration), is timed on an instance, as the window calls
+# it: a row counts the socket round trip and not the instance's start-up. A
+# command answering megabytes is timed in-process: a row counts the process's
+# start and set-up, and not the bridge's framing of the answer.
 
 INSTANCE_PID=""
 INSTANCE_HOME=""
@@ -63,6 +68,12 @@ instance_start() {
   echo "bench: the Halvo instance did not start; its log:" >&2
   tail -n 20 "$INSTANCE_HOME/instance.log" >&2
   return 1
+}
+
+halvo_in_process() {
+  local home=$1 dir=$2
+  shift 2
+  (cd "$dir" && eval "env $(instance_prefix "$home") \"$HALVO_BIN/halvo\" invoke \"\$@\"")
 }
 
 instance_invoke() {

@@ -25,10 +25,8 @@ SQL
 
 rm -rf "$work/home"
 instance_store_set "$work/home" DATABASE_URL "postgres://postgres@127.0.0.1:${PGPORT}/$db"
-instance_start "$work/home" "$work"
-instance_invoke get_aggregated_summary '{"filter":{}}' >"$work/answer.json"
+halvo_in_process "$work/home" "$work" get_aggregated_summary '{"filter":{}}' >"$work/answer.json"
 query="SELECT workspace, aspect, start_time, end_time, duration_seconds, notes FROM timehalvo ORDER BY start_time DESC"
 bench_pair aggregated_summary "100000 sessions" \
-  "env $(instance_prefix) '$HALVO_BIN/halvo' invoke get_aggregated_summary '{\"filter\":{}}'" \
+  "cd '$work' && env $(instance_prefix "$work/home") '$HALVO_BIN/halvo' invoke get_aggregated_summary '{\"filter\":{}}'" \
   "psql -X -q -At -d $db -c '$query'"
-instance_stop

@@ -30,7 +30,7 @@ rm -f "$work/rest-port"
 "$HALVO_BIN/halvo-rest-server" --database-url "postgres://postgres@127.0.0.1:${PGPORT}/$db" --port 0 \
   --api-key-file "$key_file" --port-file "$work/rest-port" >"$work/rest-server.log" 2>&1 &
 rest_pid=$!
-stop_all() { instance_stop; kill "$rest_pid" 2>/dev/null || true; wait "$rest_pid" 2>/dev/null || true; }
+stop_all() { kill "$rest_pid" 2>/dev/null || true; wait "$rest_pid" 2>/dev/null || true; }
 for _ in $(seq 1 100); do [ -s "$work/rest-port" ] && break; sleep 0.05; done
 [ -s "$work/rest-port" ] || { tail "$work/rest-server.log" >&2; stop_all; exit 1; }
 url="http://127.0.0.1:$(cat "$work/rest-port")"
@@ -39,10 +39,9 @@ key=$(cat "$key_file")
 rm -rf "$work/home"
 instance_store_set "$work/home" DATABASE_URL "postgres://postgres@127.0.0.1:${PGPORT}/$db" SUPABASE_URL "$url" \
   SUPABASE_KEY "$key"
-instance_start "$work/home" "$work"
 trap stop_all EXIT
-instance_invoke get_recent_journal_entries '{"limit":10000}' >"$work/answer.json"
+halvo_in_process "$work/home" "$work" get_recent_journal_entries '{"limit":10000}' >"$work/answer.json"
 bench_pair journal_entries "10000 rows" \
-  "env $(instance_prefix) '$HALVO_BIN/halvo' invoke get_recent_journal_entries '{\"limit\":10000}'" \
+  "cd '$work' && env $(instance_prefix "$work/home") '$HALVO_BIN/halvo' invoke get_recent_journal_entries '{\"limit\":10000}'" \
   "curl -sf -H 'apikey: $key' -H 'Authorization: Bearer $key' '$url/rest/v1/journal_entries?order=date.desc&limit=10000'"
 stop_all

@@ -77,8 +77,9 @@ std::string seconds_text(std::chrono::milliseconds d) {
   return json::display_f64(static_cast<double>(d.count()) / 1000);
 }
 
-Result<Rows> run(PGconn* conn, std::string_view sql, const Params& params,
-                 std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
+// Sends one statement and takes its result (the first error of several).
+Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, std::string_view sql, const Params& params,
+                                               std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
   std::vector<const char*> values;
   std::vector<unsigned> types;
   values.reserve(params.size());
@@ -110,6 +111,16 @@ Result<Rows> run(PGconn* conn, std::string_view sql, const Params& params,
   }
   const auto status = PQresultStatus(g.r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return fail(error_text(conn, g.r));
+  auto taken = std::make_unique<ResultGuard>(g.r);
+  g.r = nullptr;
+  return taken;
+}
+
+Result<Rows> run(PGconn* conn, std::string_view sql, const Params& params,
+                 std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
+  auto answer = answer_of(conn, sql, params, limit, abandoned);
+  if (!answer) return fail(std::move(answer.error()));
+  const ResultGuard& g = **answer;
   Rows out;
   auto columns = std::make_shared<Columns>();
   const int nf = PQnfields(g.r);
@@ -187,6 +198,25 @@ Result<Rows> Connection::run(std::string_view sql, const Params& params) {
 }
 
 Result<Rows> Connection::query(std::string_view sql, const Params& params) { return run(sql, params); }
+
+Result<std::size_t> Connection::visit(std::string_view sql, const Params& params,
+                                      const std::function<void(const RowView&)>& each) {
+  if (abandoned_) return fail("database connection was given up");
+  auto answer = db::answer_of(conn_, sql, params, limit_, abandoned_);
+  if (!answer) return fail(std::move(answer.error()));
+  PGresult* r = (*answer)->r;
+  const int nt = PQntuples(r);
+  for (int t = 0; t < nt; ++t) each(RowView(r, t));
+  return static_cast<std::size_t>(nt);
+}
+
+std::size_t RowView::result_rows() const { return static_cast<std::size_t>(PQntuples(result_)); }
+
+std::optional<std::string_view> RowView::raw(std::size_t index) const {
+  const int f = static_cast<int>(index);
+  if (index >= static_cast<std::size_t>(PQnfields(result_)) || PQgetisnull(result_, row_, f)) return std::nullopt;
+  return std::string_view(PQgetvalue(result_, row_, f), static_cast<std::size_t>(PQgetlength(result_, row_, f)));
+}
 
 Result<long> Connection::execute(std::string_view sql, const Params& params) {
   auto r = run(sql, params);
@@ -335,6 +365,13 @@ Result<Rows> Pool::query(std::string_view sql, const Params& params) {
   auto lease = acquire();
   if (!lease) return fail(lease.error());
   return (*lease)->query(sql, params);
+}
+
+Result<std::size_t> Pool::visit(std::string_view sql, const Params& params,
+                                const std::function<void(const RowView&)>& each) {
+  auto lease = acquire();
+  if (!lease) return fail(lease.error());
+  return (*lease)->visit(sql, params, each);
 }
 
 Result<long> Pool::execute(std::string_view sql, const Params& params) {

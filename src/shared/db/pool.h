@@ -29,6 +29,7 @@
 // connection failures as libpq's message (never containing the password), a
 // missing answer as "database did not answer within N s".
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -42,10 +43,27 @@
 #include "support/result.h"
 
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
 
 namespace halvo::db {
 
 using namespace std::chrono_literals;
+
+// One row of a result being visited: views on the texts the driver holds,
+// valid only while the visitor runs. Columns by place, in the statement's
+// order.
+class RowView {
+ public:
+  RowView(const PGresult* result, int row) : result_(result), row_(row) {}
+  // The raw text form; nullopt for NULL or a place past the last column.
+  std::optional<std::string_view> raw(std::size_t index) const;
+  // How many rows the whole visit hands over (to size what is built from them).
+  std::size_t result_rows() const;
+
+ private:
+  const PGresult* result_;
+  int row_;
+};
 
 class Connection {
  public:
@@ -58,6 +76,9 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   Result<Rows> query(std::string_view sql, const Params& params = {});
+  // The statement's rows handed to `each` in order without copying their
+  // texts (for results too large to keep twice); the number of rows.
+  Result<std::size_t> visit(std::string_view sql, const Params& params, const std::function<void(const RowView&)>& each);
   // Runs one statement and gives the number of rows it touched.
   Result<long> execute(std::string_view sql, const Params& params = {});
   // Exactly one row expected: none fails with kNoRowsText.
@@ -147,6 +168,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
   Result<Transaction> begin();
 
   Result<Rows> query(std::string_view sql, const Params& params = {});
+  Result<std::size_t> visit(std::string_view sql, const Params& params, const std::function<void(const RowView&)>& each);
   Result<long> execute(std::string_view sql, const Params& params = {});
   Result<Row> query_one(std::string_view sql, const Params& params = {});
   Result<std::optional<Row>> query_opt(std::string_view sql, const Params& params = {});

@@ -71,6 +71,34 @@ TEST_F(PoolTest, ErrorsAndNoRow) {
   EXPECT_TRUE(pool_->query("SELECT 1")) << "the pool still works after errors";
 }
 
+// Visiting hands over the same texts a query keeps, in order, NULLs as none;
+// a failing statement fails with the query's text and visits nothing.
+TEST_F(PoolTest, VisitedRowsAreTheQuerysRows) {
+  const char* sql =
+      "SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE 'v' || i || ' ü' END AS t, $1::text AS p "
+      "FROM generate_series(1, 2000) AS i ORDER BY i DESC";
+  const Params params{"bound"};
+  auto kept = pool_->query(sql, params);
+  ASSERT_TRUE(kept) << kept.error();
+  std::size_t at = 0;
+  auto visited = pool_->visit(sql, params, [&](const RowView& r) {
+    ASSERT_LT(at, kept->size());
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(r.raw(c), (*kept)[at].raw(c)) << "row " << at << " column " << c;
+    EXPECT_EQ(r.raw(3), std::nullopt);
+    EXPECT_EQ(r.result_rows(), 2000u);
+    ++at;
+  });
+  ASSERT_TRUE(visited) << visited.error();
+  EXPECT_EQ(*visited, 2000u);
+  EXPECT_EQ(at, 2000u);
+
+  bool called = false;
+  auto bad = pool_->visit("SELECT * FROM no_such_table", {}, [&](const RowView&) { called = true; });
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), pool_->query("SELECT * FROM no_such_table").error());
+  EXPECT_FALSE(called);
+}
+
 TEST_F(PoolTest, TransactionsCommitAndAbandonedOnesRollBack) {
   ASSERT_TRUE(pool_->execute("DROP TABLE IF EXISTS pool_tx"));
   ASSERT_TRUE(pool_->execute("CREATE TABLE pool_tx (v int)"));

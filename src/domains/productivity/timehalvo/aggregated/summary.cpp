@@ -105,70 +105,110 @@ AggregatedSummary summarise(const std::vector<TrackedRow>& rows, const Window& w
 
 std::string write_aggregated_summary(const AggregatedSummary& s) { return json::to_text(s); }
 
-std::string summarise_rows(const db::Rows& rows, const Window& window) {
-  // Column places in the query's order; the texts stay in the fetched rows
-  // while the counting runs, so the tallies key on views of them.
-  constexpr std::size_t kWorkspace = 0, kAspect = 1, kStart = 2, kEnd = 3, kNotes = 5;
-  AggregatedSummary head;
-  std::map<std::pair<std::string_view, std::string_view>, std::int64_t> by_pair;
-  std::map<std::string_view, std::int64_t> by_aspect;
-  // Minutes per UTC day, each day's month label made once.
-  std::unordered_map<std::int64_t, std::int64_t> by_day;
-  std::string sessions;
-  sessions.reserve(rows.size() * 160);
-  for (const auto& row : rows) {
-    const auto workspace = row.raw(kWorkspace);
-    const auto aspect = row.raw(kAspect);
-    if (!workspace || !aspect) continue;
-    const auto start = instant_of(row.raw(kStart));
-    if (!start) continue;
-    const auto end = instant_of(row.raw(kEnd));
-    if (!end) continue;
-    const time::Instant from = window.lower && *window.lower > *start ? *window.lower : *start;
-    const time::Instant to = window.upper && *window.upper < *end ? *window.upper : *end;
+namespace {
+
+// The summary built while the rows go by: the tallies own their keys (a
+// visited row's texts live only while it is looked at), each session is
+// written as it is counted, and the text is put together once at the end.
+class OnePass {
+ public:
+  explicit OnePass(const Window& window) : window_(window) {}
+
+  // Room for the whole text at once: fresh memory is touched once, and the
+  // head goes in front of the sessions in place.
+  void expect_rows(std::size_t rows) { sessions_.reserve(kHeadRoom + rows * kSessionGuess); }
+
+  void add(std::optional<std::string_view> workspace, std::optional<std::string_view> aspect,
+           std::optional<std::string_view> start_text, std::optional<std::string_view> end_text,
+           std::optional<std::string_view> notes) {
+    if (!workspace || !aspect) return;
+    const auto start = instant_of(start_text);
+    if (!start) return;
+    const auto end = instant_of(end_text);
+    if (!end) return;
+    const time::Instant from = window_.lower && *window_.lower > *start ? *window_.lower : *start;
+    const time::Instant to = window_.upper && *window_.upper < *end ? *window_.upper : *end;
     const std::int32_t seconds = clipped_seconds(from, to);
-    if (seconds == 0) continue;
+    if (seconds == 0) return;
     const std::int64_t minutes = seconds / 60;
-    by_pair[{*workspace, *aspect}] += minutes;
-    by_day[utc_day(*start)] += minutes;
-    by_aspect[*aspect] += minutes;
-    head.total_minutes += minutes;
+    // A name holds no NUL (the database keeps none), so "workspace NUL
+    // aspect" sorts as the pair does.
+    scratch_.assign(*workspace);
+    scratch_ += '\0';
+    scratch_ += *aspect;
+    tally(by_pair_, scratch_) += minutes;
+    tally(by_aspect_, *aspect) += minutes;
+    by_day_[utc_day(*start)] += minutes;
+    head_.total_minutes += minutes;
 
-    sessions += sessions.empty() ? "{\"workspace\":" : ",{\"workspace\":";
-    json::detail::append_string(sessions, *workspace);
-    sessions += ",\"aspect\":";
-    json::detail::append_string(sessions, *aspect);
-    sessions += ",\"start_time\":";
-    json::detail::append_string(sessions, time::to_rfc3339(*start));
-    sessions += ",\"end_time\":";
-    json::detail::append_string(sessions, time::to_rfc3339(*end));
-    sessions += ",\"duration_seconds\":";
+    sessions_ += sessions_.empty() ? "{\"workspace\":" : ",{\"workspace\":";
+    json::detail::append_string(sessions_, *workspace);
+    sessions_ += ",\"aspect\":";
+    json::detail::append_string(sessions_, *aspect);
+    sessions_ += ",\"start_time\":";
+    json::detail::append_string(sessions_, time::to_rfc3339(*start));
+    sessions_ += ",\"end_time\":";
+    json::detail::append_string(sessions_, time::to_rfc3339(*end));
+    sessions_ += ",\"duration_seconds\":";
     char digits[16];
-    sessions.append(digits, std::to_chars(digits, digits + sizeof digits, seconds).ptr);
-    sessions += ",\"notes\":";
-    if (const auto notes = row.raw(kNotes))
-      json::detail::append_string(sessions, *notes);
+    sessions_.append(digits, std::to_chars(digits, digits + sizeof digits, seconds).ptr);
+    sessions_ += ",\"notes\":";
+    if (notes)
+      json::detail::append_string(sessions_, *notes);
     else
-      sessions += "null";
-    sessions += '}';
+      sessions_ += "null";
+    sessions_ += '}';
   }
-  for (const auto& [pair, minutes] : by_pair) {
-    if (!head.top_category || minutes > head.top_category->minutes)
-      head.top_category = CategoryTotal{std::string(pair.first), std::string(pair.second), minutes};
-  }
-  std::map<std::string, std::int64_t> by_month;
-  for (const auto& [day, minutes] : by_day) by_month[time::format(day_start(day), "%Y-%m")] += minutes;
-  for (const auto& [label, minutes] : by_month) head.monthly_chart.push_back({label, minutes});
-  for (const auto& [label, minutes] : by_aspect) head.category_chart.push_back({std::string(label), minutes});
 
-  // The summary without sessions ends in `"period_sessions":[]}`: the
-  // sessions go between the brackets.
-  std::string text = write_aggregated_summary(head);
-  text.resize(text.size() - 2);
-  text.reserve(text.size() + sessions.size() + 2);
-  text += sessions;
-  text += "]}";
-  return text;
+  std::string finish() {
+    for (const auto& [pair, minutes] : by_pair_) {
+      if (head_.top_category && minutes <= head_.top_category->minutes) continue;
+      const auto cut = pair.find('\0');
+      head_.top_category = CategoryTotal{pair.substr(0, cut), pair.substr(cut + 1), minutes};
+    }
+    std::map<std::string, std::int64_t> by_month;
+    for (const auto& [day, minutes] : by_day_) by_month[time::format(day_start(day), "%Y-%m")] += minutes;
+    for (const auto& [label, minutes] : by_month) head_.monthly_chart.push_back({label, minutes});
+    for (const auto& [label, minutes] : by_aspect_) head_.category_chart.push_back({label, minutes});
+    // The summary without sessions ends in `"period_sessions":[]}`: the
+    // sessions go between the brackets.
+    std::string head = write_aggregated_summary(head_);
+    head.resize(head.size() - 2);
+    sessions_.insert(0, head);
+    sessions_ += "]}";
+    return std::move(sessions_);
+  }
+
+ private:
+  using Tally = std::map<std::string, std::int64_t, std::less<>>;
+  static std::int64_t& tally(Tally& t, std::string_view key) {
+    auto at = t.find(key);
+    if (at == t.end()) at = t.emplace(std::string(key), 0).first;
+    return at->second;
+  }
+
+  static constexpr std::size_t kHeadRoom = 64 * 1024;
+  static constexpr std::size_t kSessionGuess = 200;  // bytes of one written session, about
+
+  const Window& window_;
+  AggregatedSummary head_;
+  Tally by_pair_;
+  Tally by_aspect_;
+  std::unordered_map<std::int64_t, std::int64_t> by_day_;  // minutes per UTC day
+  std::string scratch_;
+  std::string sessions_;
+};
+
+// Column places in the query's order.
+constexpr std::size_t kWorkspace = 0, kAspect = 1, kStart = 2, kEnd = 3, kNotes = 5;
+
+}  // namespace
+
+std::string summarise_rows(const db::Rows& rows, const Window& window) {
+  OnePass pass(window);
+  pass.expect_rows(rows.size());
+  for (const auto& r : rows) pass.add(r.raw(kWorkspace), r.raw(kAspect), r.raw(kStart), r.raw(kEnd), r.raw(kNotes));
+  return pass.finish();
 }
 
 Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db::PoolCell& cell) {
@@ -176,9 +216,15 @@ Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db
   if (!pool) return fail(std::move(pool.error()));
   auto window = read_window(filter);
   if (!window) return fail(std::move(window.error()));
-  auto fetched = (*pool)->query(kSessionsSql, {bound(window->lower), bound(window->upper)});
-  if (!fetched) return fail(std::move(fetched.error()));
-  return summarise_rows(*fetched, *window);
+  OnePass pass(*window);
+  bool sized = false;
+  auto visited = (*pool)->visit(kSessionsSql, {bound(window->lower), bound(window->upper)}, [&](const db::RowView& r) {
+    if (!sized) pass.expect_rows(r.result_rows());
+    sized = true;
+    pass.add(r.raw(kWorkspace), r.raw(kAspect), r.raw(kStart), r.raw(kEnd), r.raw(kNotes));
+  });
+  if (!visited) return fail(std::move(visited.error()));
+  return pass.finish();
 }
 
 }  // namespace halvo::aggregated

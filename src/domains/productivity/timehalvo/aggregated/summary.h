@@ -74,10 +74,11 @@ AggregatedSummary summarise(const std::vector<TrackedRow>& rows, const Window& w
 
 std::string write_aggregated_summary(const AggregatedSummary& s);
 
-// summarise and write_aggregated_summary in one pass over the fetched rows
+// summarise and write_aggregated_summary in one pass over fetched rows
 // (columns in the query's order: workspace, aspect, start_time, end_time,
 // duration_seconds, notes), each session written as it is counted; the same
-// text.
+// text. The command makes the same pass over the rows as the driver hands
+// them over, without keeping a copy.
 std::string summarise_rows(const db::Rows& rows, const Window& window);
 
 Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db::PoolCell& cell = db::pg_pool_cell());

@@ -149,8 +149,9 @@ TEST_F(SummaryDb, OverTheTable) {
   EXPECT_FALSE(null_filter);
 }
 
-// The one pass over the fetched rows writes the text the counting over
-// parsed rows and the record writer give, on rows at the edges: awkward
+// The one pass over the fetched rows, and the command's pass over the rows
+// as they come, write the text the counting over parsed rows and the record
+// writer give, on rows at the edges: awkward
 // names and notes, ties, month, year and epoch boundaries, clipped and
 // overlong sessions, and windows that cut them.
 TEST_F(SummaryDb, OnePassAgreesWithTheCountingOverRows) {
@@ -197,7 +198,15 @@ TEST_F(SummaryDb, OnePassAgreesWithTheCountingOverRows) {
   for (const auto& filter : windows) {
     SCOPED_TRACE(filter.start_date.value_or("-") + " .. " + filter.end_date.value_or("-"));
     const auto window = read_window(filter).value();
-    EXPECT_EQ(summarise_rows(*fetched, window), write_aggregated_summary(summarise(parsed, window)));
+    const auto expected = write_aggregated_summary(summarise(parsed, window));
+    EXPECT_EQ(summarise_rows(*fetched, window), expected);
+    // The command: the window in the statement, the rows visited as they come.
+    Json args = Json::object();
+    if (filter.start_date) args["startDate"] = *filter.start_date;
+    if (filter.end_date) args["endDate"] = *filter.end_date;
+    auto answered = call({{"filter", args}});
+    ASSERT_TRUE(answered) << answered.error();
+    EXPECT_EQ(*answered, expected);
   }
   const Json all = Json::parse(summarise_rows(*fetched, {}));
   EXPECT_EQ(all["top_category"]["workspace"], "long");

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,10 +209,16 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(fmt::format("Could not create a pipe: {}", std::strerror(errno)));
   Fd err_r(err_pipe[0]), err_w(err_pipe[1]);
 
+  Fd out_file;
+  if (command.out_through_file) {
+    out_file.fd = ::memfd_create("halvo-child-output", MFD_CLOEXEC);
+    if (out_file.fd < 0) return fail(fmt::format("Could not create an output file: {}", std::strerror(errno)));
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_w.fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, out_file.fd >= 0 ? out_file.fd : out_w.fd, 1);
   posix_spawn_file_actions_adddup2(&actions, err_w.fd, 2);
   std::string cwd = command.cwd.string();
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
@@ -261,6 +268,7 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   posix_spawnattr_destroy(&attr);
   out_w.reset();
   err_w.reset();
+  if (out_file.fd >= 0) out_r.reset();  // nothing writes into that pipe
   if (rc < 0) return fail("The application is ending");
   if (rc != 0) return fail(fmt::format("Could not start {}: {}", command.program, std::strerror(rc)));
 
@@ -332,8 +340,6 @@ Result<Outcome> SystemRunner::run(const Command& command) {
       if (!drain_until) drain_until = clock::now() + milliseconds(250);
     }
   }
-  sinks[0].finish();
-  sinks[1].finish();
   out_r.reset();
   err_r.reset();
 
@@ -370,6 +376,18 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   }
   // The group was killed above; the call answers when it is gone.
   if (!killed && !command.keep_group) wait_group_gone(pid, kTreeGrace);
+  if (out_file.fd >= 0) {
+    ::lseek(out_file.fd, 0, SEEK_SET);
+    for (ssize_t got; (got = ::read(out_file.fd, buffer, sizeof buffer)) != 0;) {
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      sinks[0].add(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  sinks[0].finish();
+  sinks[1].finish();
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;

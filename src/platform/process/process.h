@@ -49,6 +49,11 @@ struct Command {
   // clipboard owner, a program an opener starts). The time limit and the
   // end of the instance still end it.
   bool keep_group = false;
+  // Standard output goes to an unnamed file instead of a pipe and is read
+  // into `out` once the child has ended (on_line then sees its lines). For
+  // tools that end their process before a pipe has drained (node programs
+  // that call process.exit after a large write), whose piped output is cut.
+  bool out_through_file = false;
 };
 
 struct Outcome {

@@ -84,4 +84,9 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep);
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);  // from non-empty
 bool contains(std::string_view s, std::string_view part);
 
+// A tool's output without the escape sequences of a terminal (colours, cursor
+// moves, titles: ESC "[" ... final byte, ESC "]" ... BEL or ESC "\\", and the
+// two-byte ESC forms), so that coloured output reads as plain text.
+std::string strip_terminal_escapes(std::string_view s);
+
 }  // namespace halvo::text

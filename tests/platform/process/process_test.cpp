@@ -351,3 +351,31 @@ TEST(Process, EndingTheInstanceEndsRunningChildrenAndRefusesNewOnes) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1 no child, 2 not killed, 4 slow, 8 escaped child runs, 16 started later, "
                                        "32 still listed";
 }
+
+TEST(Process, OutputThroughAFileIsWholeWhereAPipeIsCut) {
+  if (!find_program("node")) GTEST_SKIP() << "node is not installed";
+  // node ends its process before a pipe has taken a large write.
+  const std::size_t size = 1 << 20;
+  Command c{.program = "node",
+            .args = {"-e", "process.stdout.write('x'.repeat(" + std::to_string(size) + ") + '\\nlast'); process.exit(0)"},
+            .timeout = std::chrono::seconds(60)};
+  auto piped = run_ok(c);
+  EXPECT_LT(piped.out.size(), size) << "node no longer cuts piped output: the case shows nothing";
+
+  std::vector<std::string> lines;
+  c.out_through_file = true;
+  c.on_line = [&](Stream s, std::string_view l) {
+    if (s == Stream::out) lines.emplace_back(l.substr(0, 4));
+  };
+  auto whole = run_ok(c);
+  EXPECT_TRUE(whole.success());
+  EXPECT_EQ(whole.out.size(), size + 5);
+  EXPECT_EQ(lines, (std::vector<std::string>{"xxxx", "last"}));
+
+  // The output limit holds there too.
+  c.on_line = {};
+  c.output_limit = 1000;
+  auto limited = run_ok(c);
+  EXPECT_EQ(limited.out.size(), 1000u);
+  EXPECT_TRUE(limited.truncated);
+}

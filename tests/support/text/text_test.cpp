@@ -149,5 +149,23 @@ TEST(Strings, SplitJoinReplace) {
   EXPECT_TRUE(contains("abc", "bc"));
 }
 
+TEST(TerminalEscapes, ColouredOutputReadsAsPlainText) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const auto& k : std::vector<Case>{
+           // The type checker's pretty form.
+           {"\x1b[96msrc/total.ts\x1b[0m:\x1b[93m2\x1b[0m:\x1b[93m9\x1b[0m - \x1b[91merror\x1b[0m\x1b[90m TS2322: \x1b[0mType",
+            "src/total.ts:2:9 - error TS2322: Type"},
+           {"\x1b[1;31;48;5;236mbold\x1b[m \x1b[2K\x1b[?25lcursor", "bold cursor"},
+           {"\x1b]0;title\x07" "after \x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\", "after link"},
+           {"\x1b(Bcharset \x1b=keypad \x1b" "7saved", "charset keypad saved"},
+           {"no escapes: ä [0m", "no escapes: ä [0m"},
+           {"cut at the end \x1b[3", "cut at the end "},
+           {"lone \x1b", "lone "},
+       })
+    EXPECT_EQ(strip_terminal_escapes(k.in), k.out) << k.in;
+}
+
 }  // namespace
 }  // namespace halvo::text

@@ -9,6 +9,7 @@
 #include "domains/admin/scripts/code_quality/parsers/backend.h"
 #include "domains/admin/scripts/code_quality/parsers/frontend.h"
 #include "platform/shell/dispatcher.h"
+#include "support/http_server.h"
 #include "support/json/json.h"
 #include "support/temp.h"
 #include "testkit_paths.h"
@@ -256,6 +257,9 @@ TEST(FrontendRuns, WaysOfStartingTheTools) {
         {"bin/npx", "[ \"$1\" = --no-install ] || exit 9\n" + diagnostic}},
        true, "npx tsc", ""},
       {"a type checker without errors", {{"bin/tsc", "exit 0\n"}}, true, "local tsc", ""},
+      {"a coloured failure",
+       {{"node_modules/.bin/tsc", "printf '\\033[1;31mboom\\033[0m \\033]0;title\\007done\\n' >&2\nexit 1\n"}}, false,
+       "tsc", "IO error: Failed to run node_modules tsc: exit code 1: boom done"},
       {"nothing installed", {}, false, "tsc", "IO error: Failed to run pnpm.cmd tsc: "},
   };
   for (const auto& k : cases) {
@@ -284,6 +288,22 @@ TEST(FrontendRuns, WaysOfStartingTheTools) {
   EXPECT_EQ(halvo::test::read_file(f.dir / "npx-calls"),
             "--no-install tsc --version\n--no-install eslint --version\n--no-install tsc --version\n"
             "--no-install eslint --version\n");
+}
+
+// The real npx with an npm registry that records what reaches it: looking for a tool that
+// is not installed asks the registry nothing.
+TEST(FrontendRuns, AvailabilityAsksNoRegistry) {
+  if (!halvo::process::find_program("npx", "/usr/bin:/bin")) GTEST_SKIP() << "npm is not installed";
+  FakeFront f;
+  halvo::test::ScopedEnv path{"PATH", (f.dir / "bin").string() + ":/usr/bin:/bin"};
+  halvo::test::HttpServer registry;
+  halvo::test::ScopedEnv to{"npm_config_registry", registry.base_url() + "/"};
+  Commands c("/nonexistent", f.dir.str(), f.dir.str());
+  auto status = c.call("get_code_quality_status");
+  EXPECT_EQ(status["tscAvailable"], false);
+  EXPECT_EQ(status["eslintAvailable"], false);
+  EXPECT_TRUE(registry.requests().empty()) << registry.requests().size() << " requests, the first for "
+                                           << registry.requests().at(0).path;
 }
 
 TEST(FrontendRuns, EslintReportReadAsJson) {
@@ -351,6 +371,24 @@ TEST(FrontendRuns, PinnedToolsOnTheFixtureProject) {
   EXPECT_EQ(found, (std::vector<std::pair<std::string, int>>{
                        {"no-unused-vars@greet.js", 3}, {"eqeqeq@greet.js", 4}, {"eslint@total.ts", 1},
                        {"prefer-const@greet.js", 2}}));
+
+  // A project that asks for the coloured "pretty" form gives the same report, and no
+  // escape code reaches the answer.
+  {
+    auto config = halvo::test::read_file(project / "tsconfig.json");
+    auto at = config.find("\"strict\"");
+    ASSERT_NE(at, std::string::npos);
+    dir.write("front/tsconfig.json", std::string(config).insert(at, "\"pretty\": true,\n    "));
+    halvo::test::ScopedEnv force{"FORCE_COLOR", "1"};
+    auto raw = c.raw("run_frontend_analysis", R"({"command":"tsc"})");
+    ASSERT_TRUE(raw) << raw.error();
+    EXPECT_EQ(raw->find('\x1b'), std::string::npos) << *raw;
+    auto pretty = halvo::json::parse(*raw).value();
+    EXPECT_EQ(pretty["success"], true) << pretty;
+    EXPECT_EQ(pretty["totalIssues"], tsc["totalIssues"]);
+    EXPECT_EQ(tab_ids(pretty["issueTabs"]), tab_ids(tsc["issueTabs"]));
+    dir.write("front/tsconfig.json", config);
+  }
 
   auto full = c.call("run_full_analysis");  // no cargo project in `back`: the back end fails
   EXPECT_EQ(full["success"], false);

@@ -74,6 +74,43 @@ TEST_F(DependencyCommands, DetectionReportsVersionAndFilesOfEachManager) {
   EXPECT_EQ(calls()[0], "npx|" + cwd_text() + "|--no -- pnpm --version") << calls()[0];
 }
 
+// The real npm and npx with an npm registry that records what reaches it: the version probes
+// ask it nothing (npx looks for an installed pnpm only), and with a registry that refuses
+// connections they answer at once instead of retrying for a minute.
+class OfflineRegistry : public testing::DepsProject {
+ protected:
+  OfflineRegistry() : DepsProject("/usr/bin:/bin"), dispatcher(app) { register_dependency_commands(dispatcher); }
+  void SetUp() override {
+    if (!process::find_program("npx", "/usr/bin:/bin")) GTEST_SKIP() << "npm is not installed";
+  }
+  json ok(std::string_view name, json args = json::object()) {
+    auto r = dispatcher.invoke(name, shell::Payload::json(std::move(args)));
+    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
+    return r ? json::parse(*r) : json();
+  }
+  static json npm() { return {{"NodeJs", {{"manager", "Npm"}}}}; }
+  shell::App app;
+  shell::Dispatcher dispatcher;
+};
+
+TEST_F(OfflineRegistry, VersionProbesNeverAskTheRegistry) {
+  write("package.json", "{}");
+  test::HttpServer registry;
+  test::ScopedEnv to{"npm_config_registry", registry.base_url() + "/"};
+  auto list = ok("get_package_managers")["data"];
+  ASSERT_GE(list.size(), 1u) << list;
+  EXPECT_EQ(list[0]["manager"], npm()) << "pnpm is not installed here, npx must not fetch it";
+  EXPECT_EQ(ok("check_package_manager", {{"manager", {{"NodeJs", {{"manager", "Pnpm"}}}}}})["data"], false);
+  EXPECT_TRUE(registry.requests().empty()) << registry.requests().size() << " requests, the first for "
+                                           << registry.requests().at(0).path;
+
+  test::ScopedEnv refused{"npm_config_registry", test::HttpServer::refused_base_url() + "/"};
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(ok("check_package_manager", {{"manager", {{"NodeJs", {{"manager", "Pnpm"}}}}}})["data"], false);
+  // npm retries a refused registry for over a minute; asked nothing, npx says no in seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
 TEST_F(DependencyCommands, DryRunSendsTwoEventsAndChangesNothing) {
   fake("npm", "echo 10.1.0");
   test::EventRecorder events("update-progress");

@@ -5,9 +5,12 @@
 
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include "domains/admin/scripts/modularity/services/cargo_graph.h"
 #include "domains/admin/scripts/modularity/services/frontend_graph.h"
 #include "modularity_fixture.h"
+#include "support/http_server.h"
 #include "testkit_paths.h"
 
 namespace halvo::modularity {
@@ -114,6 +117,10 @@ TEST(FrontendGraph, MadgeJsonBecomesNodesAndEdges) {
   EXPECT_EQ(g->total_dependencies, 3u);
   for (auto text : {"{}", "[1,2]", "3"}) EXPECT_TRUE(build_frontend_graph(text)->nodes.empty()) << text;
   EXPECT_FALSE(build_frontend_graph("{} x"));
+  // A document cut short is the tool's failure, said plainly.
+  auto cut = build_frontend_graph("{\n  \"src/a.ts\": [\n    \"src/b");
+  ASSERT_FALSE(cut);
+  EXPECT_TRUE(cut.error().starts_with("madge's output is not a whole JSON document (28 bytes): ")) << cut.error();
 }
 
 TEST(FrontendGraph, CandidatesRunInTheProjectRootAndNeverDownload) {
@@ -135,6 +142,8 @@ TEST(FrontendGraph, CandidatesRunInTheProjectRootAndNeverDownload) {
     EXPECT_EQ(c.cwd, "/proj");
     EXPECT_EQ(c.env_set.at("PATH"), "/opt/x:/usr/bin");
     EXPECT_TRUE(c.timeout.has_value());
+    EXPECT_TRUE(c.out_through_file);
+    EXPECT_EQ(c.env_set.at("npm_config_offline"), "true");  // npx and npm exec ask no registry
   }
   auto npm = madge_candidates("/r").back();
   EXPECT_EQ(npm.args[0], "exec");
@@ -170,6 +179,44 @@ TEST(FrontendGraphCommand, RealMadgeOnAProject) {
   EXPECT_EQ(g["nodes"][0]["id"], "a.ts");
   EXPECT_EQ(g["nodes"][0]["dependencies_count"], 2);
   EXPECT_EQ(g["edges"][1]["target"], "components/Button.tsx");
+}
+
+// A front end whose graph is larger than what a pipe holds: madge's whole document is read.
+TEST(FrontendGraphCommand, RealMadgeOnAThousandFiles) {
+  auto modules = installed_madge();
+  if (!modules || !process::find_program("node")) GTEST_SKIP() << "madge is not installed (scripts/install-deps)";
+  Project project("src-vessa");
+  project.write("tsconfig.json", R"({"compilerOptions":{"baseUrl":"."}})");
+  constexpr int kFiles = 1000;
+  auto file = [](int i) { return fmt::format("feature{}/module_with_a_longer_name_{}", i / 50, i); };
+  for (int i = 0; i < kFiles; ++i) {
+    std::string body;
+    for (int j = 1; j <= 3; ++j) {
+      const int k = (i * 7 + j * 13) % kFiles;
+      body += fmt::format("import {{ v{} }} from '../{}';\n", k, file(k));
+    }
+    project.write("src/" + file(i) + ".ts", body + fmt::format("export const v{} = {};\n", i, i));
+  }
+  fs::create_directory_symlink(*modules, project.root() / "node_modules");
+  Commands commands;
+  auto e = commands.envelope("generate_frontend_dependency_graph");
+  ASSERT_EQ(e["success"], true) << e["error"];
+  EXPECT_EQ(e["data"]["total_files"], kFiles);
+  EXPECT_EQ(e["data"]["total_dependencies"], 3 * kFiles);
+}
+
+// npx and npm exec with an npm registry that records what reaches it: no question is asked.
+TEST(FrontendGraphCommand, LookingForMadgeAsksNoRegistry) {
+  if (!process::find_program("npx", "/usr/bin:/bin")) GTEST_SKIP() << "npm is not installed";
+  Project project("src-vessa");
+  test::ScopedEnv path("PATH", "/usr/bin:/bin");
+  test::HttpServer registry;
+  test::ScopedEnv to{"npm_config_registry", registry.base_url() + "/"};
+  Commands commands;
+  auto e = commands.envelope("generate_frontend_dependency_graph");
+  EXPECT_EQ(e["success"], false);
+  EXPECT_TRUE(registry.requests().empty()) << registry.requests().size() << " requests, the first for "
+                                           << registry.requests().at(0).path;
 }
 
 TEST(FrontendGraphCommand, WithoutMadgeTheAnswerSaysHowToInstallIt) {

@@ -68,7 +68,11 @@ bool FrontendAnalyzer::check_eslint_available() const {
   return false;
 }
 
-AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run_tsc_check() const { return run("tsc", {"--noEmit"}); }
+// Plain diagnostics whatever the project's tsconfig says: its "pretty" form (colours and
+// code frames) is not the line form the parsers read.
+AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run_tsc_check() const {
+  return run("tsc", {"--noEmit", "--pretty", "false"});
+}
 
 AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run_eslint_check() const {
   return run("eslint", {".", "--format", "json", "--ext", ".ts,.tsx,.js,.jsx"});

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/env/env.h"
+#include "platform/process/local_tools.h"
 #include "support/text/text.h"
 
 namespace halvo::admin::code_quality {
@@ -23,7 +24,11 @@ std::chrono::milliseconds seconds_setting(const char* name, long fallback) {
 }  // namespace
 
 std::chrono::milliseconds run_time_limit() { return seconds_setting("HALVO_CODE_QUALITY_TIMEOUT_SECS", 1800); }
-std::chrono::milliseconds probe_time_limit() { return seconds_setting("HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS", 60); }
+std::chrono::milliseconds probe_time_limit() {
+  if (env::get_non_empty("HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS"))
+    return seconds_setting("HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS", 10);
+  return process::probe_time_limit();
+}
 
 Result<ToolOutput> run_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                             std::chrono::milliseconds limit) {
@@ -32,12 +37,16 @@ Result<ToolOutput> run_tool(const std::vector<std::string>& argv, const std::fil
   c.args.assign(argv.begin() + 1, argv.end());
   c.cwd = cwd;
   c.timeout = limit;
+  // npx and pnpm exec only look for the installed tool: no registry question.
+  process::keep_package_tools_offline(c);
   auto outcome = process::system_runner().run(c);
   if (!outcome) return fail(outcome.error());
   if (outcome->timed_out)
     return fail("timed out after " + std::to_string(limit.count() / 1000) + " s");
   if (!outcome->exit_code) return fail(outcome->describe());
-  return ToolOutput{*outcome->exit_code, text::from_utf8_lossy(outcome->out), text::from_utf8_lossy(outcome->err)};
+  // Colour codes of a tool that thinks it talks to a person never reach a report or a text.
+  return ToolOutput{*outcome->exit_code, text::strip_terminal_escapes(text::from_utf8_lossy(outcome->out)),
+                    text::strip_terminal_escapes(text::from_utf8_lossy(outcome->err))};
 }
 
 bool probe_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd) {

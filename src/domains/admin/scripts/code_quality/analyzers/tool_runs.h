@@ -1,8 +1,9 @@
 #pragma once
 // How the code-quality runs start a tool: argv without a shell, in the analyzer's project
-// folder, both streams captured, and a time limit (HALVO_CODE_QUALITY_TIMEOUT_SECS for a
-// run, 1800 s by default; HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS for a "--version" probe,
-// 60 s by default), so a hung tool ends in an error instead of holding the command.
+// folder, both streams captured (terminal escape codes removed), npm, npx and pnpm kept off
+// the network, and a time limit (HALVO_CODE_QUALITY_TIMEOUT_SECS for a run, 1800 s by
+// default; HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS for a "--version" probe, else the shared
+// probe limit of 10 s), so a hung tool ends in an error instead of holding the command.
 #include <chrono>
 #include <filesystem>
 #include <string>

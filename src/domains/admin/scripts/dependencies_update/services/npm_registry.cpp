@@ -36,7 +36,7 @@ std::chrono::milliseconds lookup_limit() { return http::timeout_setting("npm_reg
 
 // `npm config get KEY` in the project folder; none when npm cannot tell.
 std::optional<std::string> npm_config(const std::string& key, const std::filesystem::path& project) {
-  auto run = run_tool("npm", {"config", "get", key}, project, kProbeLimit);
+  auto run = run_local_tool("npm", {"config", "get", key}, project);
   if (!run || !run->success()) return std::nullopt;
   std::string value(text::trim(text::from_utf8_lossy(run->out)));
   if (value.empty() || value == "undefined" || value == "null") return std::nullopt;

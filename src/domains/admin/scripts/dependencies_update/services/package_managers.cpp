@@ -14,12 +14,13 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<std::string> probe(const std::string& program, std::vector<std::string> args = {"--version"}) {
-  auto run = run_tool(program, std::move(args), {}, kProbeLimit);
+  auto run = run_local_tool(program, std::move(args), {});
   if (!run || !run->success()) return std::nullopt;
   return std::string(text::trim(text::from_utf8_lossy(run->out)));
 }
 
-// pnpm on PATH, one npx knows without downloading, or pnpm's own install folder.
+// pnpm on PATH, one npx finds installed (it neither downloads nor asks the registry), or
+// pnpm's own install folder.
 std::optional<std::string> probe_pnpm() {
   if (auto v = probe("pnpm")) return v;
   if (auto v = probe("npx", {"--no", "--", "pnpm", "--version"})) return v;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/env/env.h"
+#include "platform/process/local_tools.h"
 #include "support/text/text.h"
 
 namespace halvo::deps {
@@ -45,6 +46,13 @@ Result<process::Outcome> run_tool(std::string program, std::vector<std::string> 
                                   std::chrono::milliseconds limit) {
   return process::system_runner().run(
       {.program = std::move(program), .args = std::move(args), .cwd = cwd, .timeout = limit});
+}
+
+Result<process::Outcome> run_local_tool(std::string program, std::vector<std::string> args, const fs::path& cwd) {
+  process::Command c{.program = std::move(program), .args = std::move(args), .cwd = cwd};
+  c.timeout = process::probe_time_limit();
+  process::keep_package_tools_offline(c);
+  return process::system_runner().run(c);
 }
 
 std::string error_text(const process::Outcome& o) {

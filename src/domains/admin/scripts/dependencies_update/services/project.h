@@ -26,9 +26,9 @@ std::string manifest_missing_text(Manifest kind);
 // The folder a manifest lies in ("." for one in the working folder).
 std::filesystem::path folder_of(const std::filesystem::path& manifest);
 
-// Time limits: a version probe or configuration read, a registry-bound tool
-// (audit, outdated listing), and an install, removal or update.
-inline constexpr std::chrono::milliseconds kProbeLimit = 30s;
+// Time limits: a registry-bound tool (audit, outdated listing), and an
+// install, removal or update. A version probe or configuration read has the
+// short limit of process::probe_time_limit().
 inline constexpr std::chrono::milliseconds kReportLimit = 5min;
 inline constexpr std::chrono::milliseconds kChangeLimit = 10min;
 
@@ -39,6 +39,11 @@ std::vector<std::filesystem::path> pnpm_fixed_locations();
 // Runs a program found on PATH. An error means it never started.
 Result<process::Outcome> run_tool(std::string program, std::vector<std::string> args,
                                   const std::filesystem::path& cwd, std::chrono::milliseconds limit);
+
+// Runs a program found on PATH for a local question (its version, a
+// configuration value): kept off the network, within the probe time limit.
+Result<process::Outcome> run_local_tool(std::string program, std::vector<std::string> args,
+                                        const std::filesystem::path& cwd);
 
 // The standard error of a run as text (invalid UTF-8 replaced); a run that
 // was killed at its time limit says so.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/env/env.h"
+#include "platform/process/local_tools.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
 
@@ -51,11 +52,16 @@ Result<std::string> run_madge_graph(process::Runner& runner, const fs::path& cwd
   auto path = env::get("PATH").value_or("");
   if (!text::is_valid_utf8(path)) path.clear();
   for (auto& c : madge_candidates(root)) {
-    auto outcome = runner.run({.program = std::move(c.program),
-                               .args = std::move(c.args),
-                               .cwd = root,
-                               .env_set = {{"PATH", path}},
-                               .timeout = kMadgeLimit});
+    process::Command command{.program = std::move(c.program),
+                             .args = std::move(c.args),
+                             .cwd = root,
+                             .env_set = {{"PATH", path}},
+                             .timeout = kMadgeLimit};
+    // madge ends its process right after writing its JSON: through a pipe the document
+    // would be cut at what the pipe holds, through a file it is whole.
+    command.out_through_file = true;
+    process::keep_package_tools_offline(command);
+    auto outcome = runner.run(command);
     if (!outcome || !outcome->success()) continue;
     if (!text::is_valid_utf8(outcome->out)) return fail("madge output is not valid UTF-8");
     return std::move(outcome->out);
@@ -65,7 +71,9 @@ Result<std::string> run_madge_graph(process::Runner& runner, const fs::path& cwd
 
 Result<DependencyGraph> build_frontend_graph(std::string_view madge_output) {
   auto value = json::parse(madge_output);
-  if (!value) return fail(std::move(value.error()));
+  if (!value)
+    return fail(fmt::format("madge's output is not a whole JSON document ({} bytes): {}", madge_output.size(),
+                            value.error()));
   DependencyGraph g;
   if (!value->is_object()) return g;
   for (const auto& [file, imports] : value->items()) {

@@ -3,9 +3,13 @@
 // changelog, changelog generation, changelog path and build checks on real
 // repositories and projects.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "check_support.h"
+#include "domains/admin/scripts/git/release/checks/build_script.h"
 #include "domains/admin/scripts/git/release/checks/checks.h"
+#include "platform/process/process.h"
 #include "release_fixture.h"
 
 namespace halvo::release {
@@ -244,6 +248,73 @@ TEST_F(Checks, BuildRunsThePackageScript) {
   EXPECT_EQ(r["passed"], false);
   EXPECT_EQ(ids(r["warnings"]), (std::vector<std::string>{"no_build_command"}));
   EXPECT_EQ(r["errors"], json::array());
+}
+
+// pnpm and yarn as scripts/install-deps installs them; npm comes with node.
+fs::path node_tools_bin() {
+  const char* dir = std::getenv("HALVO_NODE_TOOLS");
+  const passwd* pw = ::getpwuid(::getuid());
+  const fs::path home = pw ? fs::path(pw->pw_dir) : fs::path("/root");
+  return (dir ? fs::path(dir) : home / ".cache/halvo/node-tools") / "node_modules/.bin";
+}
+
+TEST_F(Checks, BuildWithoutABuildScriptWarnsWhicheverBuilderIsInstalled) {
+  const auto tools = node_tools_bin();
+  if (!fs::exists(tools / "pnpm") || !fs::exists(tools / "yarn") || !process::find_program("npm"))
+    GTEST_SKIP() << "scripts/install-deps has not installed pnpm and yarn";
+  test::TempDir dir{"halvo-build"};
+  test::ScopedEnv path{"PATH", tools.string() + ":/usr/bin:/bin"};
+  test::ScopedEnv registry{"npm_config_registry", "http://127.0.0.1:9/"};  // refuses: nothing leaves the machine
+  test::ScopedEnv notifier{"npm_config_update_notifier", "false"};
+  ScopedCwd cwd(dir.path());
+
+  // What each real builder answers on a project without the script, and on a build that fails.
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    bool missing;
+  };
+  testing::write_file(dir.path() / "package.json", R"({"name":"b","version":"1.0.0","scripts":{"test":"true"}})");
+  const std::vector<Case> missing = {{"pnpm", {"build"}, true},
+                                     {"pnpm", {"run", "build"}, true},
+                                     {"npm", {"run", "build"}, true},
+                                     {"yarn", {"build"}, true},
+                                     {"yarn", {"run", "build"}, true}};
+  for (const auto& k : missing) {
+    auto run = process::system_runner().run({.program = k.program, .args = k.args, .cwd = dir.path(),
+                                             .timeout = std::chrono::seconds(60)});
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_FALSE(run->success()) << k.program;
+    EXPECT_TRUE(missing_build_script_answer(run->out, run->err)) << k.program << " said: " << run->out << run->err;
+  }
+  testing::write_file(dir.path() / "package.json",
+                      R"({"name":"b","version":"1.0.0","scripts":{"build":"node -e \"console.error('boom'); process.exit(2)\""}})");
+  for (const auto& k : missing) {
+    auto run = process::system_runner().run({.program = k.program, .args = k.args, .cwd = dir.path(),
+                                             .timeout = std::chrono::seconds(60)});
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_FALSE(run->success()) << k.program;
+    EXPECT_FALSE(missing_build_script_answer(run->out, run->err)) << k.program << " said: " << run->out << run->err;
+  }
+  // pnpm is tried first: its failed build is the error, as before.
+  auto r = result_of("validate_build");
+  EXPECT_EQ(ids(r["errors"]).at(0), "build_failed_pnpm") << r.dump();
+
+  // Without a build script the check warns, and no builder runs at all.
+  testing::write_file(dir.path() / "package.json", R"({"name":"b","version":"1.0.0","scripts":{"test":"true"}})");
+  r = result_of("validate_build");
+  EXPECT_EQ(r["passed"], false);
+  EXPECT_EQ(ids(r["warnings"]), (std::vector<std::string>{"no_build_command"})) << r.dump();
+  EXPECT_EQ(r["errors"], json::array());
+  test::TempDir fake{"halvo-fake-builders"};
+  for (const char* name : {"pnpm", "npm"}) {
+    auto p = fake.write(std::string("bin/") + name, "#!/bin/sh\necho ran >> '" + (fake.path() / "calls").string() + "'\nexit 1\n");
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  test::ScopedEnv only_fakes{"PATH", (fake.path() / "bin").string() + ":/usr/bin:/bin"};
+  r = result_of("validate_build");
+  EXPECT_EQ(ids(r["warnings"]), (std::vector<std::string>{"no_build_command"}));
+  EXPECT_FALSE(fs::exists(fake.path() / "calls"));
 }
 
 }  // namespace

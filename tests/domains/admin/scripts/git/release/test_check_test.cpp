@@ -2,6 +2,8 @@
 // crate without dependencies, built offline in a temporary cargo home.
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <signal.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -88,9 +90,36 @@ TEST_F(TestCheck, SlowCrateIsEndedAtTheLimitWithItsProcessGroup) {
   EXPECT_EQ(r.errors[0].message, "Tests could not be executed");
   EXPECT_EQ(r.errors[0].description, "Command did not return an exit code (timeout or launch error)");
   EXPECT_TRUE(log.has("Command timed out after 1500ms: cargo"));
-  // SIGKILL is delivered asynchronously; give the killed group a moment to go.
-  for (int i = 0; i < 40 && fixture_processes() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The limit answers only once the killed group is gone.
   EXPECT_EQ(fixture_processes(), 0);
+}
+
+// A test command that ignores TERM and starts three children, one of them in a session of
+// its own: when the limit answers, none of the four runs any more.
+TEST_F(TestCheck, LimitEndsEveryProcessOfTheCommandBeforeItAnswers) {
+  const auto pids = dir.path() / "pids";
+  const auto cargo = dir.path() / "bin" / "cargo";
+  testing::write_file(cargo, "#!/bin/sh\ntrap '' TERM\n"
+                             "sleep 600 & echo $! >> '" + pids.string() + "'\n"
+                             "setsid sleep 600 & echo $! >> '" + pids.string() + "'\n"
+                             "sh -c \"trap '' TERM; sleep 600\" & echo $! >> '" + pids.string() + "'\n"
+                             "echo $$ >> '" + pids.string() + "'\nwait\n");
+  fs::permissions(cargo, fs::perms::owner_all);
+  test::ScopedEnv path{"PATH", (dir.path() / "bin").string() + ":/usr/bin:/bin"};
+  auto r = run_test_check(std::chrono::milliseconds(1500));
+  EXPECT_EQ(r.errors.at(0).message, "Tests could not be executed");
+  std::vector<pid_t> started;
+  std::ifstream in(pids);
+  for (long p; in >> p;) started.push_back(static_cast<pid_t>(p));
+  ASSERT_EQ(started.size(), 4u);
+  for (pid_t p : started) {
+    std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
+    std::string line;
+    const bool alive = stat && std::getline(stat, line) && line.rfind(')') != std::string::npos &&
+                       line[line.rfind(')') + 2] != 'Z';
+    EXPECT_FALSE(alive) << p << " still runs: " << line;
+    if (alive) ::kill(p, SIGKILL);
+  }
 }
 
 TEST_F(TestCheck, RunnerSetsRustflagsAndTheFolder) {

@@ -2,8 +2,11 @@
 #include <chrono>
 #include <filesystem>
 
+#include "domains/admin/scripts/git/release/checks/build_script.h"
 #include "domains/admin/scripts/git/release/checks/checks.h"
+#include "platform/files/read_file.h"
 #include "platform/process/process.h"
+#include "support/json/json.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -34,11 +37,47 @@ std::string project_folder_text() {
   return "..";
 }
 
+void add_no_build_command(ValidationResult& result) {
+  add_issue(result, {"no_build_command", IssueSeverity::Warning, "No build command found",
+                     "Could not find a suitable build command", std::nullopt, std::nullopt,
+                     "Add build script to package.json or ensure build tools are available"});
+}
+
 }  // namespace
+
+std::optional<bool> has_build_script(const std::filesystem::path& folder) {
+  auto bytes = files::read_file_bytes(folder / "package.json");
+  if (!bytes) return std::nullopt;
+  auto doc = json::parse(*bytes);
+  if (!doc || !doc->is_object()) return std::nullopt;
+  auto scripts = doc->find("scripts");
+  if (scripts == doc->end() || !scripts->is_object()) return false;
+  return scripts->contains("build");
+}
+
+bool missing_build_script_answer(std::string_view out, std::string_view err) {
+  const auto lower_err = text::to_lower(text::from_utf8_lossy(err));
+  // npm reports a missing script as "Missing script", other runners as "script not found".
+  if (text::contains(lower_err, "command not found") || text::contains(lower_err, "script not found") ||
+      text::contains(lower_err, "missing script"))
+    return true;
+  // pnpm answers on standard output: `Command "build" not found` (pnpm build) or
+  // "Missing script: build" (pnpm run build); yarn says `Command "build" not found.`
+  for (const auto& lower : {lower_err, text::to_lower(text::from_utf8_lossy(out))})
+    if (text::contains(lower, "command \"build\" not found") || text::contains(lower, "missing script:")) return true;
+  return false;
+}
 
 ValidationResult run_build_check() {
   auto result = passing_result("Build");
   const auto folder = project_folder_text();
+  // A package.json without a build script: there is nothing to build, whichever builder
+  // would have been asked (each says so in words of its own).
+  if (has_build_script(folder) == false) {
+    result.passed = false;
+    add_no_build_command(result);
+    return result;
+  }
   const std::array<Candidate, 4> candidates{{{"pnpm.cmd", {"build"}},
                                              {"pnpm", {"build"}},
                                              {"cmd", {"/C", "pnpm", "build"}},
@@ -59,21 +98,14 @@ ValidationResult run_build_check() {
     auto err = text::from_utf8_lossy(run->err);
     if (run->timed_out) {
       err = "Build timed out after " + std::to_string(kBuildLimit.count() * 60) + "s";
-    } else {
-      const auto lower = text::to_lower(err);
-      // npm reports a missing script as "Missing script", other runners as "script not found".
-      if (lower.find("command not found") != std::string::npos || lower.find("script not found") != std::string::npos ||
-          lower.find("missing script") != std::string::npos)
-        continue;
+    } else if (missing_build_script_answer(run->out, run->err)) {
+      continue;
     }
     add_issue(result, {"build_failed_" + c.program, IssueSeverity::Error, "Build failed with " + c.program,
                        std::move(err), std::nullopt, std::nullopt, "Fix build errors before release"});
   }
   result.passed = false;
-  if (result.errors.empty())
-    add_issue(result, {"no_build_command", IssueSeverity::Warning, "No build command found",
-                       "Could not find a suitable build command", std::nullopt, std::nullopt,
-                       "Add build script to package.json or ensure build tools are available"});
+  if (result.errors.empty()) add_no_build_command(result);
   return result;
 }
 

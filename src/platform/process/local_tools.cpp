@@ -1,0 +1,30 @@
+#include "platform/process/local_tools.h"
+
+#include <string>
+
+#include "platform/env/env.h"
+
+namespace halvo::process {
+
+void keep_package_tools_offline(Command& command) {
+  command.env_set["npm_config_offline"] = "true";
+  command.env_set["npm_config_update_notifier"] = "false";
+  command.env_set["npm_config_audit"] = "false";
+  command.env_set["npm_config_fund"] = "false";
+  command.env_set["COREPACK_ENABLE_NETWORK"] = "0";
+  command.env_set["COREPACK_ENABLE_DOWNLOAD_PROMPT"] = "0";
+}
+
+std::chrono::milliseconds probe_time_limit() {
+  if (auto v = env::get_non_empty("HALVO_TOOL_PROBE_TIMEOUT_SECS")) {
+    try {
+      std::size_t used = 0;
+      const auto secs = std::stol(*v, &used);
+      if (used == v->size() && secs > 0 && secs <= 86400) return std::chrono::seconds(secs);
+    } catch (...) {
+    }
+  }
+  return std::chrono::seconds(10);
+}
+
+}  // namespace halvo::process

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "platform/env/env.h"
 
 namespace halvo::env {
@@ -88,7 +90,7 @@ class Reader {
           case 'r': out += '\r'; break;
           case 't': out += '\t'; break;
           case '"': case '\\': case '$': case '\'': out += e; break;
-          default: return fail(std::string("unknown escape \\") + e);
+          default: return fail(fmt::format("unknown escape \\{}", e));
         }
         continue;
       }

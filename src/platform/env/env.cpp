@@ -1,6 +1,8 @@
 #include "platform/env/env.h"
+#include "platform/env/seconds_setting.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -101,6 +103,15 @@ ScopedOverride::~ScopedOverride() {
   std::unique_lock lock(o.mutex);
   if (previous_) o.entries.insert_or_assign(name_, *previous_);
   else o.entries.erase(name_);
+}
+
+std::chrono::milliseconds seconds_setting(std::string_view name, std::chrono::milliseconds fallback) {
+  auto text = get_non_empty(name);
+  if (!text) return fallback;
+  double v = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+  if (ec != std::errc() || end != text->data() + text->size() || !(v > 0) || !(v < 1e7)) return fallback;
+  return std::chrono::milliseconds(static_cast<long long>(v * 1000));
 }
 
 }  // namespace halvo::env

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/env/env.h"
+#include "platform/env/seconds_setting.h"
 
 namespace halvo::process {
 
@@ -16,15 +17,7 @@ void keep_package_tools_offline(Command& command) {
 }
 
 std::chrono::milliseconds probe_time_limit() {
-  if (auto v = env::get_non_empty("HALVO_TOOL_PROBE_TIMEOUT_SECS")) {
-    try {
-      std::size_t used = 0;
-      const auto secs = std::stol(*v, &used);
-      if (used == v->size() && secs > 0 && secs <= 86400) return std::chrono::seconds(secs);
-    } catch (...) {
-    }
-  }
-  return std::chrono::seconds(10);
+  return env::seconds_setting("HALVO_TOOL_PROBE_TIMEOUT_SECS", std::chrono::seconds(10));
 }
 
 }  // namespace halvo::process

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "support/json/envelope.h"
 #include "support/json/json.h"
@@ -42,5 +43,14 @@ std::string answer_envelope(const Result<T>& r) {
   else
     return answer(r ? Response::ok(*r) : Response::failure(r.error()));
 }
+
+// A value as the CommandResponse envelope's `data`; success true, error null.
+template <class T>
+std::string answer_envelope_ok(T value) {
+  return answer(json::CommandResponse<T>::ok(std::move(value)));
+}
+
+// success true, data null, error null.
+inline std::string answer_envelope_done() { return answer(json::CommandResponse<>::ok()); }
 
 }  // namespace halvo::shell

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <fmt/format.h>
+
 namespace halvo::shell {
 namespace {
 
@@ -23,6 +25,6 @@ const AppConfig& app_config() {
   return config;
 }
 
-std::string url_handler_desktop_file() { return std::string(app_config().identifier) + ".url-handler.desktop"; }
+std::string url_handler_desktop_file() { return fmt::format("{}.url-handler.desktop", app_config().identifier); }
 
 }  // namespace halvo::shell

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/env/env.h"
+#include "platform/env/seconds_setting.h"
 #include "support/json/numbers.h"
 
 namespace halvo::db {
@@ -45,14 +46,6 @@ std::string error_text(PGconn* conn, PGresult* res) {
   return m;
 }
 
-std::chrono::milliseconds seconds_setting(std::string_view name, std::chrono::milliseconds fallback) {
-  auto text = env::get_non_empty(name);
-  if (!text) return fallback;
-  double v = 0;
-  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-  if (ec != std::errc() || end != text->data() + text->size() || !(v > 0) || v > 1e7) return fallback;
-  return std::chrono::milliseconds(static_cast<long long>(v * 1000));
-}
 
 // Waits until the connection has the whole answer, or the deadline passes.
 bool await_answer(PGconn* conn, std::optional<std::chrono::steady_clock::time_point> deadline) {
@@ -268,11 +261,11 @@ Status Transaction::rollback() {
 // ---- Pool -------------------------------------------------------------------------
 
 std::chrono::milliseconds default_statement_timeout() {
-  return seconds_setting("HALVO_DB_STATEMENT_TIMEOUT_SECS", std::chrono::seconds(60));
+  return env::seconds_setting("HALVO_DB_STATEMENT_TIMEOUT_SECS", std::chrono::seconds(60));
 }
 
 std::chrono::milliseconds default_response_timeout() {
-  return seconds_setting("HALVO_DB_RESPONSE_TIMEOUT_SECS", default_statement_timeout() + std::chrono::seconds(10));
+  return env::seconds_setting("HALVO_DB_RESPONSE_TIMEOUT_SECS", default_statement_timeout() + std::chrono::seconds(10));
 }
 
 namespace {

@@ -8,51 +8,49 @@
 #include "domains/admin/scripts/dependencies_update/services/listings.h"
 #include "domains/admin/scripts/dependencies_update/services/package_changes.h"
 #include "domains/admin/scripts/dependencies_update/services/package_managers.h"
-#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
 namespace halvo::deps {
 
 namespace {
 
-using release::envelope;
-using release::envelope_ok;
 using shell::Call;
 
 Result<std::vector<DependencyInfo>> listing(const PackageManager& m) {
   return m.is_rust() ? read_cargo_dependencies() : read_package_json_dependencies(m.node);
 }
 
-Result<std::string> get_package_managers(Call&) { return envelope_ok(detect_package_managers()); }
+Result<std::string> get_package_managers(Call&) { return shell::answer_envelope_ok(detect_package_managers()); }
 
 Result<std::string> check_package_manager(Call& call) {
   auto manager = call.arg<PackageManager>("manager");
   if (!manager) return fail(manager.error());
-  return envelope_ok(check_manager_available(*manager));
+  return shell::answer_envelope_ok(check_manager_available(*manager));
 }
 
-Result<std::string> get_dependencies_config(Call&) { return envelope_ok(default_dependencies_config()); }
+Result<std::string> get_dependencies_config(Call&) { return shell::answer_envelope_ok(default_dependencies_config()); }
 
 Result<std::string> get_dependencies(Call& call) {
   auto manager = call.arg<PackageManager>("manager");
   if (!manager) return fail(manager.error());
-  return envelope(listing(*manager));
+  return shell::answer_envelope(listing(*manager));
 }
 
 Result<std::string> get_outdated_packages(Call& call) {
   auto manager = call.arg<PackageManager>("manager");
   if (!manager) return fail(manager.error());
-  if (manager->is_rust()) return envelope_ok(std::vector<DependencyInfo>{});
+  if (manager->is_rust()) return shell::answer_envelope_ok(std::vector<DependencyInfo>{});
   auto list = listing(*manager);
-  if (!list) return envelope(list);
+  if (!list) return shell::answer_envelope(list);
   std::erase_if(*list, [](const DependencyInfo& d) { return !d.is_outdated; });
-  return envelope(list);
+  return shell::answer_envelope(list);
 }
 
 Result<std::string> update_dependencies_command(Call& call) {
   auto request = call.arg<UpdateRequest>("request");
   if (!request) return fail(request.error());
-  return envelope(update_dependencies(*request));
+  return shell::answer_envelope(update_dependencies(*request));
 }
 
 Result<std::string> install_package_command(Call& call) {
@@ -64,7 +62,7 @@ Result<std::string> install_package_command(Call& call) {
   if (!manager) return fail(manager.error());
   auto category = call.arg<PackageCategory>("category");
   if (!category) return fail(category.error());
-  return envelope(install_package(*name, *version, *manager, *category));
+  return shell::answer_envelope(install_package(*name, *version, *manager, *category));
 }
 
 Result<std::string> delete_package_command(Call& call) {
@@ -74,13 +72,13 @@ Result<std::string> delete_package_command(Call& call) {
   if (!manager) return fail(manager.error());
   auto category = call.arg<PackageCategory>("category");
   if (!category) return fail(category.error());
-  return envelope(delete_package(*name, *manager, *category));
+  return shell::answer_envelope(delete_package(*name, *manager, *category));
 }
 
 Result<std::string> audit_dependencies(Call& call) {
   auto manager = call.arg<PackageManager>("manager");
   if (!manager) return fail(manager.error());
-  return envelope(run_dependency_audit(*manager));
+  return shell::answer_envelope(run_dependency_audit(*manager));
 }
 
 }  // namespace

@@ -3,30 +3,18 @@
 #include <system_error>
 
 #include "platform/env/env.h"
+#include "platform/env/seconds_setting.h"
 #include "platform/process/local_tools.h"
 #include "support/text/text.h"
 
 namespace halvo::admin::code_quality {
-namespace {
 
-std::chrono::milliseconds seconds_setting(const char* name, long fallback) {
-  if (auto v = env::get_non_empty(name)) {
-    try {
-      std::size_t used = 0;
-      const auto secs = std::stol(*v, &used);
-      if (used == v->size() && secs > 0 && secs <= 86400) return std::chrono::seconds(secs);
-    } catch (...) {
-    }
-  }
-  return std::chrono::seconds(fallback);
+std::chrono::milliseconds run_time_limit() {
+  return env::seconds_setting("HALVO_CODE_QUALITY_TIMEOUT_SECS", std::chrono::seconds(1800));
 }
-
-}  // namespace
-
-std::chrono::milliseconds run_time_limit() { return seconds_setting("HALVO_CODE_QUALITY_TIMEOUT_SECS", 1800); }
 std::chrono::milliseconds probe_time_limit() {
   if (env::get_non_empty("HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS"))
-    return seconds_setting("HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS", 10);
+    return env::seconds_setting("HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS", std::chrono::seconds(10));
   return process::probe_time_limit();
 }
 

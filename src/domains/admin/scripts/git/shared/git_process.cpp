@@ -4,21 +4,13 @@
 #include <charconv>
 
 #include "platform/env/env.h"
+#include "platform/env/seconds_setting.h"
 
 namespace halvo::git {
 namespace {
 
 using std::chrono::milliseconds;
 
-milliseconds seconds_setting(std::string_view name, double fallback) {
-  double secs = fallback;
-  if (auto text = env::get_non_empty(name)) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-    if (ec == std::errc() && end == text->data() + text->size() && v > 0 && v < 1e7) secs = v;
-  }
-  return milliseconds(static_cast<long long>(secs * 1000));
-}
 
 // git's global options that take a separate value.
 bool takes_value(std::string_view arg) {
@@ -59,8 +51,12 @@ bool is_network_subcommand(std::string_view s) {
          s == "submodule" || s == "fetch-pack" || s == "send-pack" || s == "archive";
 }
 
-milliseconds git_network_time_limit() { return seconds_setting("HALVO_GIT_NETWORK_TIMEOUT_SECS", 300); }
-milliseconds git_local_time_limit() { return seconds_setting("HALVO_GIT_TIMEOUT_SECS", 600); }
+milliseconds git_network_time_limit() {
+  return env::seconds_setting("HALVO_GIT_NETWORK_TIMEOUT_SECS", std::chrono::seconds(300));
+}
+milliseconds git_local_time_limit() {
+  return env::seconds_setting("HALVO_GIT_TIMEOUT_SECS", std::chrono::seconds(600));
+}
 
 process::Command git_command(std::vector<std::string> args, std::filesystem::path cwd) {
   process::Command c;

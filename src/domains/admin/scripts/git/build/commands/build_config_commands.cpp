@@ -6,14 +6,12 @@
 #include "domains/admin/scripts/git/build/services/build_config.h"
 #include "domains/admin/scripts/git/build/services/postbuild.h"
 #include "domains/admin/scripts/git/build/services/updater_manifest.h"
-#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
 namespace halvo::build {
 namespace {
 
-using release::envelope;
-using release::envelope_ok;
 using shell::Call;
 
 Result<bool> done(const Status& s) {
@@ -24,7 +22,7 @@ Result<bool> done(const Status& s) {
 Result<std::string> execute_postbuild(Call& call) {
   auto request = call.arg<BuildRequest>("request");
   if (!request) return fail(request.error());
-  return envelope(run_postbuild(*request));
+  return shell::answer_envelope(run_postbuild(*request));
 }
 
 Result<std::string> generate_build_updater_config(Call& call) {
@@ -36,8 +34,8 @@ Result<std::string> generate_build_updater_config(Call& call) {
     args[i] = std::move(*v);
   }
   auto written = build_updater_manifest(args[0], args[1], args[2], args[3], args[4]);
-  if (!written) return envelope(Result<std::string>(fail(written.error())));
-  return envelope_ok(std::string("Updater configuration generated successfully"));
+  if (!written) return shell::answer_envelope(Result<std::string>(fail(written.error())));
+  return shell::answer_envelope_ok(std::string("Updater configuration generated successfully"));
 }
 
 Result<std::string> get_build_service_status(Call& call) {
@@ -47,28 +45,28 @@ Result<std::string> get_build_service_status(Call& call) {
   if (!message) return fail(message.error());
   auto progress = call.arg<float>("progress");
   if (!progress) return fail(progress.error());
-  return envelope_ok(build_status_record(stage_from_text(*stage), std::move(*message), *progress));
+  return shell::answer_envelope_ok(build_status_record(stage_from_text(*stage), std::move(*message), *progress));
 }
 
 Result<std::string> get_default_build_service_config(Call&) {
   auto config = default_build_config();
   if (auto version = find_shell_config_version()) config.version = std::move(*version);
-  return envelope_ok(std::move(config));
+  return shell::answer_envelope_ok(std::move(config));
 }
 
-Result<std::string> read_build_version_from_vessa(Call&) { return envelope(find_shell_config_version()); }
+Result<std::string> read_build_version_from_vessa(Call&) { return shell::answer_envelope(find_shell_config_version()); }
 
 Result<std::string> validate_build_service_config(Call& call) {
   auto config = call.arg<BuildConfig>("config");
   if (!config) return fail(config.error());
-  return envelope(done(validate_build_config(*config)));
+  return shell::answer_envelope(done(validate_build_config(*config)));
 }
 
-Result<std::string> validate_build_platform(Call&) { return envelope(done(check_postbuild_platform())); }
+Result<std::string> validate_build_platform(Call&) { return shell::answer_envelope(done(check_postbuild_platform())); }
 
-Result<std::string> get_build_platform_info(Call&) { return envelope_ok(build_platform_info()); }
+Result<std::string> get_build_platform_info(Call&) { return shell::answer_envelope_ok(build_platform_info()); }
 
-Result<std::string> get_supported_build_platforms(Call&) { return envelope_ok(supported_build_platforms()); }
+Result<std::string> get_supported_build_platforms(Call&) { return shell::answer_envelope_ok(supported_build_platforms()); }
 
 }  // namespace
 

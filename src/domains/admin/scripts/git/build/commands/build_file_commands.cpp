@@ -2,13 +2,12 @@
 // CommandResponse envelope.
 #include "domains/admin/scripts/git/build/commands/register.h"
 #include "domains/admin/scripts/git/build/services/file_ops.h"
-#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
 namespace halvo::build {
 namespace {
 
-using release::envelope;
 using shell::Call;
 
 Result<bool> file_done(const Status& s) {
@@ -19,21 +18,21 @@ Result<bool> file_done(const Status& s) {
 Result<std::string> validate_build_file(Call& call) {
   auto path = call.arg<std::string>("filePath");
   if (!path) return fail(path.error());
-  return envelope(file_done(validate_readable_file(*path)));
+  return shell::answer_envelope(file_done(validate_readable_file(*path)));
 }
 
 Result<std::string> get_build_file_size(Call& call) {
   auto path = call.arg<std::string>("filePath");
   if (!path) return fail(path.error());
-  return envelope(file_size_of(*path));
+  return shell::answer_envelope(file_size_of(*path));
 }
 
 Result<std::string> ensure_build_directory_exists(Call& call) {
   auto path = call.arg<std::string>("dirPath");
   if (!path) return fail(path.error());
   if (auto allowed = confine_build_write(*path); !allowed)
-    return envelope(Result<bool>(fail("Failed to create directory " + *path + ": " + allowed.error())));
-  return envelope(file_done(ensure_directory(*path)));
+    return shell::answer_envelope(Result<bool>(fail("Failed to create directory " + *path + ": " + allowed.error())));
+  return shell::answer_envelope(file_done(ensure_directory(*path)));
 }
 
 Result<std::string> clean_build_directory(Call& call) {
@@ -41,7 +40,7 @@ Result<std::string> clean_build_directory(Call& call) {
   if (!dir) return fail(dir.error());
   auto keep = call.arg<std::vector<std::string>>("excludeItems");
   if (!keep) return fail(keep.error());
-  return envelope(clean_directory(*dir, *keep));
+  return shell::answer_envelope(clean_directory(*dir, *keep));
 }
 
 Result<std::string> copy_build_files(Call& call) {
@@ -55,7 +54,7 @@ Result<std::string> copy_build_files(Call& call) {
                                                ", expected a tuple of size 2"));
     pairs.emplace_back(std::move(pair[0]), std::move(pair[1]));
   }
-  return envelope(copy_files(pairs));
+  return shell::answer_envelope(copy_files(pairs));
 }
 
 }  // namespace

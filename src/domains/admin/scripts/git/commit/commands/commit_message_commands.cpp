@@ -8,7 +8,6 @@
 #include "domains/admin/scripts/git/commit/commands/ai_commit.h"
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
 #include "domains/admin/scripts/git/commit/rules/commit_rules.h"
-#include "domains/admin/scripts/git/release/commands/envelope.h"
 #include "domains/admin/scripts/git/release/models/commit_config.h"
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "platform/shell/answer.h"
@@ -39,8 +38,6 @@ struct halvo::json::Record<halvo::commit::CommitTypeSummary> {
 namespace halvo::commit {
 namespace {
 
-using release::envelope;
-using release::envelope_ok;
 using shell::Call;
 
 // --- chat settings and the chat-model message ---
@@ -59,7 +56,7 @@ Result<std::string> save_chatgpt_config_cmd(Call& call) {
 }
 
 Result<std::string> get_available_models(Call&) {
-  return envelope_ok(available_ai_models(AiProvider::OpenAI));  // the chat models are the OpenAI ones
+  return shell::answer_envelope_ok(available_ai_models(AiProvider::OpenAI));  // the chat models are the OpenAI ones
 }
 
 Result<std::string> generate_chatgpt_commit_message_cmd(Call& call) {
@@ -82,14 +79,14 @@ Result<std::string> test_chatgpt_connection_cmd(Call& call) {
 
 Result<std::string> get_commit_config(Call&) {
   // The key of the environment stays in the back end: no command takes it from here.
-  return envelope_ok(release::CommitConfig{std::nullopt, "gpt-3.5-turbo", "German", "English", "conventional", 72,
+  return shell::answer_envelope_ok(release::CommitConfig{std::nullopt, "gpt-3.5-turbo", "German", "English", "conventional", 72,
                                            true, true, true, true, true});
 }
 
 Result<std::string> update_commit_config(Call& call) {
   auto config = call.arg<release::CommitConfig>("config");
   if (!config) return fail(config.error());
-  return release::envelope_done();
+  return shell::answer_envelope_done();
 }
 
 Result<std::string> get_openai_usage_stats(Call& call) {
@@ -115,19 +112,19 @@ Result<BulletArgs> bullet_args(Call& call) {
 Result<std::string> generate_commit_message_ai(Call& call) {
   auto a = bullet_args(call);
   if (!a) return fail(a.error());
-  return envelope_ok(join_bullet_points(a->points, a->commit_type));
+  return shell::answer_envelope_ok(join_bullet_points(a->points, a->commit_type));
 }
 
 Result<std::string> build_analysis_prompt(Call& call) {
   auto a = bullet_args(call);
   if (!a) return fail(a.error());
-  return envelope_ok("Analyze changes: " + join_points(a->points));
+  return shell::answer_envelope_ok("Analyze changes: " + join_points(a->points));
 }
 
 Result<std::string> analyze_changes(Call& call) {
   auto a = bullet_args(call);
   if (!a) return fail(a.error());
-  return envelope_ok("Analysis of " + std::to_string(a->points.size()) + " changes");
+  return shell::answer_envelope_ok("Analysis of " + std::to_string(a->points.size()) + " changes");
 }
 
 // --- AI commits ---
@@ -136,26 +133,26 @@ Result<std::string> create_commit_with_ai_cmd(Call& call) {
   auto args = call.read(Arg<Strings>{"files"}, Arg<release::CommitConfig>{"config"}, Arg<AiServiceConfig>{"aiConfig"});
   if (!args) return fail(args.error());
   auto& [files, config, ai] = *args;
-  return envelope(create_commit_with_ai(files, ai));
+  return shell::answer_envelope(create_commit_with_ai(files, ai));
 }
 
 Result<std::string> generate_ai_commit_message(Call& call) {
   auto args = call.read(Arg<Strings>{"files"}, Arg<AiServiceConfig>{"aiConfig"});
   if (!args) return fail(args.error());
-  return envelope_ok(join_bullet_points(std::get<0>(*args), "feat"));
+  return shell::answer_envelope_ok(join_bullet_points(std::get<0>(*args), "feat"));
 }
 
 Result<std::string> validate_ai_config(Call& call) {
   auto ai = call.arg<AiServiceConfig>("aiConfig");
   if (!ai) return fail(ai.error());
   auto checked = check_ai_service_config(*ai);
-  return envelope(checked ? Result<bool>(true) : Result<bool>(fail(checked.error())));
+  return shell::answer_envelope(checked ? Result<bool>(true) : Result<bool>(fail(checked.error())));
 }
 
 Result<std::string> get_available_ai_models(Call& call) {
   auto provider = call.arg<AiProvider>("provider");
   if (!provider) return fail(provider.error());
-  return envelope_ok(available_ai_models(*provider));
+  return shell::answer_envelope_ok(available_ai_models(*provider));
 }
 
 // --- conventional-commit helpers ---
@@ -165,26 +162,26 @@ Result<std::string> format_conventional_commit(Call& call) {
                         Arg<bool>{"breaking"});
   if (!args) return fail(args.error());
   auto& [type, scope, description, breaking] = *args;
-  return envelope_ok(format_conventional_header(type, scope, description));
+  return shell::answer_envelope_ok(format_conventional_header(type, scope, description));
 }
 
 Result<std::string> parse_commit_message(Call& call) {
   auto message = call.arg<std::string>("message");
   if (!message) return fail(message.error());
-  return envelope_ok(release::ChangeEntry{"abc123", *message, release::ChangeType::Chore, std::nullopt, "Change",
+  return shell::answer_envelope_ok(release::ChangeEntry{"abc123", *message, release::ChangeType::Chore, std::nullopt, "Change",
                                           "Developer", "2024-01-01"});
 }
 
 Result<std::string> detect_commit_type_cmd(Call& call) {
   auto points = call.arg<std::vector<std::string>>("bulletPoints");
   if (!points) return fail(points.error());
-  return envelope_ok(detect_commit_type(*points));
+  return shell::answer_envelope_ok(detect_commit_type(*points));
 }
 
 Result<std::string> detect_scope_cmd(Call& call) {
   auto files = call.arg<std::vector<std::string>>("changedFiles");
   if (!files) return fail(files.error());
-  return envelope_ok(detect_scope(*files));
+  return shell::answer_envelope_ok(detect_scope(*files));
 }
 
 Result<std::string> get_commit_types(Call&) {
@@ -192,13 +189,13 @@ Result<std::string> get_commit_types(Call&) {
   auto types = load_all_commit_types();
   for (const auto& t : types ? *types : default_commit_types())
     if (t.is_active) out.push_back({t.key, t.emoji, t.description});
-  return envelope_ok(std::move(out));
+  return shell::answer_envelope_ok(std::move(out));
 }
 
 Result<std::string> generate_commit_message(Call& call) {
   auto request = call.arg<CommitGenerationRequest>("request");
   if (!request) return fail(request.error());
-  return envelope_ok(generate_rule_based_message(*request));
+  return shell::answer_envelope_ok(generate_rule_based_message(*request));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/release/checks/test_runner.h"
 #include "domains/logging/log.h"
 #include "platform/env/env.h"
+#include "platform/env/seconds_setting.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -66,15 +67,7 @@ std::string summary(std::string_view prefix, const ValidationResult& r) {
 // Ten minutes per run unless HALVO_RELEASE_TEST_TIMEOUT_SECS gives another
 // whole number of seconds.
 std::chrono::milliseconds default_test_time_limit() {
-  if (auto v = env::get_non_empty("HALVO_RELEASE_TEST_TIMEOUT_SECS")) {
-    try {
-      std::size_t used = 0;
-      const auto secs = std::stoul(*v, &used);
-      if (used == v->size() && secs > 0 && secs <= 86400) return std::chrono::seconds(secs);
-    } catch (...) {
-    }
-  }
-  return std::chrono::seconds(600);
+  return env::seconds_setting("HALVO_RELEASE_TEST_TIMEOUT_SECS", std::chrono::seconds(600));
 }
 
 ValidationResult run_test_check(std::chrono::milliseconds limit) {

@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "domains/admin/scripts/git/release/commands/envelope.h"
 #include "domains/admin/scripts/git/release/commands/git_commands.h"
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "platform/shell/answer.h"
 #include "platform/env/env.h"
 #include "platform/shell/call.h"
 #include "support/text/text.h"
@@ -30,14 +30,14 @@ Result<std::vector<std::string>> porcelain_paths(const std::string& folder) {
 Result<std::string> get_changed_files(Call&) {
   auto configured = env::get("GIT_REPOSITORY_PATH");
   std::string folder = configured && text::is_valid_utf8(*configured) ? *configured : ".";
-  return envelope(porcelain_paths(folder));
+  return shell::answer_envelope(porcelain_paths(folder));
 }
 
 Result<std::string> get_changed_files_for_path(Call& call) {
   auto folder = call.arg<std::string>("repoPath");
   if (!folder) return fail(folder.error());
-  if (folder->empty()) return envelope(Result<std::vector<std::string>>(fail("Failed to execute git status: Folder not found: ")));
-  return envelope(porcelain_paths(*folder));
+  if (folder->empty()) return shell::answer_envelope(Result<std::vector<std::string>>(fail("Failed to execute git status: Folder not found: ")));
+  return shell::answer_envelope(porcelain_paths(*folder));
 }
 
 Result<std::string> get_changed_files_for_diff(Call&) {

@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "domains/admin/scripts/git/release/commands/envelope.h"
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "domains/admin/scripts/git/release/services/changelog_service.h"
+#include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
 namespace halvo::release {
@@ -25,13 +25,13 @@ Result<std::string> parse_change_type(Call& call) {
   auto word = call.arg<std::string>("commitType");
   if (!word) return fail(word.error());
   // The exact words of the list; every other word is a chore.
-  return envelope_ok(from_short_word(*word).value_or(ChangeType::Chore));
+  return shell::answer_envelope_ok(from_short_word(*word).value_or(ChangeType::Chore));
 }
 
 Result<std::string> get_change_type_title(Call& call) {
   auto type = call.arg<ChangeType>("changeType");
   if (!type) return fail(type.error());
-  return envelope_ok(std::string(title_of(*type)));
+  return shell::answer_envelope_ok(std::string(title_of(*type)));
 }
 
 // The commit texts are not read: each entry carries the front end's
@@ -42,7 +42,7 @@ Result<std::string> parse_commits_to_changes(Call& call) {
   std::vector<ChangeEntry> entries;
   for (auto& message : *commits)
     entries.push_back({"abc123", std::move(message), ChangeType::Chore, std::nullopt, "Change", "Developer", "2024-01-01"});
-  return envelope_ok(std::move(entries));
+  return shell::answer_envelope_ok(std::move(entries));
 }
 
 Result<std::string> generate_version_changelog(Call& call) {
@@ -50,7 +50,7 @@ Result<std::string> generate_version_changelog(Call& call) {
   if (!version) return fail(version.error());
   auto changes = call.arg<std::vector<ChangeEntry>>("changes");
   if (!changes) return fail(changes.error());
-  return envelope_ok("## [" + *version + "] - 2024-01-01\n\n");
+  return shell::answer_envelope_ok("## [" + *version + "] - 2024-01-01\n\n");
 }
 
 Result<std::string> generate_changelog(Call& call) {
@@ -58,14 +58,14 @@ Result<std::string> generate_changelog(Call& call) {
   if (!from) return fail(from.error());
   auto to = call.opt<std::string>("toVersion");
   if (!to) return fail(to.error());
-  return envelope(render_changelog(*from, *to));
+  return shell::answer_envelope(render_changelog(*from, *to));
 }
 
 // Acknowledges only: CHANGELOG.md is written by the release run.
 Result<std::string> update_changelog_file_command(Call& call) {
   auto changelog = call.arg<std::string>("changelog");
   if (!changelog) return fail(changelog.error());
-  return envelope_done();
+  return shell::answer_envelope_done();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "domains/admin/scripts/git/release/commands/check_commands.h"
 
 #include "domains/admin/scripts/git/release/checks/checks.h"
-#include "domains/admin/scripts/git/release/commands/envelope.h"
+#include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
 namespace halvo::release {
@@ -11,29 +11,29 @@ namespace {
 using shell::Call;
 
 shell::Handler fixed_check(std::string_view check_name) {
-  return [check_name](Call&) -> Result<std::string> { return envelope(run_validation_check(check_name)); };
+  return [check_name](Call&) -> Result<std::string> { return shell::answer_envelope(run_validation_check(check_name)); };
 }
 
 Result<std::string> run_individual_validation_check(Call& call) {
   auto check_type = call.arg<std::string>("checkType");
   if (!check_type) return fail(check_type.error());
-  return envelope(run_validation_check(*check_type));
+  return shell::answer_envelope(run_validation_check(*check_type));
 }
 
 Result<std::string> run_pre_release_checks(Call& call) {
   auto config = call.arg<ReleaseConfig>("config");
   if (!config) return fail(config.error());
-  return envelope(run_all_release_checks(*config));
+  return shell::answer_envelope(run_all_release_checks(*config));
 }
 
 // The summary is read and dropped: nothing is logged or stored.
 Result<std::string> log_validation_results(Call& call) {
   auto results = call.arg<PreReleaseChecks>("results");
   if (!results) return fail(results.error());
-  return envelope_done();
+  return shell::answer_envelope_done();
 }
 
-Result<std::string> test_changelog_paths(Call&) { return envelope_ok(changelog_paths_report()); }
+Result<std::string> test_changelog_paths(Call&) { return shell::answer_envelope_ok(changelog_paths_report()); }
 
 }  // namespace
 

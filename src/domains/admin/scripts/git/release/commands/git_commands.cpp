@@ -1,9 +1,9 @@
 #include "domains/admin/scripts/git/release/commands/git_commands.h"
 
-#include "domains/admin/scripts/git/release/commands/envelope.h"
 #include "domains/admin/scripts/git/release/models/commit_config.h"
 #include "domains/admin/scripts/git/release/services/git_actions.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
 namespace halvo::release {
@@ -12,30 +12,30 @@ namespace {
 
 using shell::Call;
 
-Result<std::string> get_git_status(Call&) { return envelope(get_repository_status()); }
+Result<std::string> get_git_status(Call&) { return shell::answer_envelope(get_repository_status()); }
 
-Result<std::string> get_current_branch(Call&) { return envelope(get_current_branch_name(".")); }
+Result<std::string> get_current_branch(Call&) { return shell::answer_envelope(get_current_branch_name(".")); }
 
-Result<std::string> release_is_git_repository(Call&) { return envelope_ok(git_dir_present(".")); }
+Result<std::string> release_is_git_repository(Call&) { return shell::answer_envelope_ok(git_dir_present(".")); }
 
 Result<std::string> get_commit_history(Call& call) {
   auto limit = call.opt<std::uint64_t>("limit");
   if (!limit) return fail(limit.error());
   auto since = call.opt<std::string>("since");
   if (!since) return fail(since.error());
-  return envelope(read_commit_log(*limit, *since));
+  return shell::answer_envelope(read_commit_log(*limit, *since));
 }
 
 // The commands below run nothing: the release screen shows these fixed values.
-Result<std::string> get_ahead_behind_counts(Call&) { return envelope_ok(std::vector<std::uint64_t>{0, 0}); }
+Result<std::string> get_ahead_behind_counts(Call&) { return shell::answer_envelope_ok(std::vector<std::uint64_t>{0, 0}); }
 
 Result<std::string> get_last_commit(Call&) {
-  return envelope_ok(CommitInfo{"abc123", "Initial commit", "Developer", "2024-01-01", {}});
+  return shell::answer_envelope_ok(CommitInfo{"abc123", "Initial commit", "Developer", "2024-01-01", {}});
 }
 
-Result<std::string> get_git_diff(Call&) { return envelope_ok(std::string("diff --git a/file.txt b/file.txt")); }
+Result<std::string> get_git_diff(Call&) { return shell::answer_envelope_ok(std::string("diff --git a/file.txt b/file.txt")); }
 
-Result<std::string> extract_commit_hash(Call&) { return envelope_ok(std::string("abc123")); }
+Result<std::string> extract_commit_hash(Call&) { return shell::answer_envelope_ok(std::string("abc123")); }
 
 Result<std::string> create_commit(Call& call) {
   auto message = call.arg<std::string>("message");
@@ -44,7 +44,7 @@ Result<std::string> create_commit(Call& call) {
   if (!files) return fail(files.error());
   auto config = call.arg<CommitConfig>("config");
   if (!config) return fail(config.error());
-  return envelope(commit_changes(*message, *files, StageWhenEmpty::everything));
+  return shell::answer_envelope(commit_changes(*message, *files, StageWhenEmpty::everything));
 }
 
 Result<std::string> create_tag(Call& call) {
@@ -54,7 +54,7 @@ Result<std::string> create_tag(Call& call) {
   if (!message) return fail(message.error());
   auto hash = call.opt<std::string>("commitHash");
   if (!hash) return fail(hash.error());
-  return envelope(tag_commit(*name, *message, *hash));
+  return shell::answer_envelope(tag_commit(*name, *message, *hash));
 }
 
 Result<std::string> push_to_remote(Call& call) {
@@ -62,7 +62,7 @@ Result<std::string> push_to_remote(Call& call) {
   if (!branch) return fail(branch.error());
   auto tags = call.arg<bool>("tags");
   if (!tags) return fail(tags.error());
-  return envelope(push_branch(*branch, *tags));
+  return shell::answer_envelope(push_branch(*branch, *tags));
 }
 
 }  // namespace

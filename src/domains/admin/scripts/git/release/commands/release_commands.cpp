@@ -1,9 +1,9 @@
 #include <string>
 
-#include "domains/admin/scripts/git/release/commands/envelope.h"
 #include "domains/admin/scripts/git/release/commands/git_commands.h"
 #include "domains/admin/scripts/git/release/services/release_service.h"
 #include "domains/admin/scripts/git/release/services/smart_commit.h"
+#include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
 namespace halvo::release {
@@ -15,7 +15,7 @@ using shell::Call;
 Result<std::string> execute_release(Call& call) {
   auto config = call.arg<ReleaseConfig>("config");
   if (!config) return fail(config.error());
-  return envelope(run_release(*config));
+  return shell::answer_envelope(run_release(*config));
 }
 
 Result<std::string> create_smart_commit_command(Call& call) {

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "domains/admin/scripts/git/release/commands/changelog_commands.h"
-#include "domains/admin/scripts/git/release/commands/envelope.h"
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "domains/admin/scripts/git/release/services/release_stats.h"
+#include "platform/shell/answer.h"
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
 #include "platform/shell/call.h"
@@ -17,28 +17,28 @@ namespace fs = std::filesystem;
 using shell::Call;
 
 // The settings are not kept: every release starts from these.
-Result<std::string> get_release_config(Call&) { return envelope_ok(ReleaseConfig{}); }
+Result<std::string> get_release_config(Call&) { return shell::answer_envelope_ok(ReleaseConfig{}); }
 
 Result<std::string> save_release_config(Call& call) {
   auto config = call.arg<ReleaseConfig>("config");
   if (!config) return fail(config.error());
-  return envelope_done();
+  return shell::answer_envelope_done();
 }
 
 Result<std::string> abort_release(Call&) {
-  return envelope_ok(std::string("No release was stopped: a running release always runs to its end"));
+  return shell::answer_envelope_ok(std::string("No release was stopped: a running release always runs to its end"));
 }
 
 Result<std::string> get_release_stats(Call& call) {
   auto since = call.opt<std::string>("fromVersion");
   if (!since) return fail(since.error());
-  return envelope(release_stats(*since));
+  return shell::answer_envelope(release_stats(*since));
 }
 
 // Not sent: this application has no mail, chat or release notification service.
 template <const char* What>
 std::string not_sent() {
-  return envelope_ok("Nothing was sent: " + std::string(What) + " notifications are not set up");
+  return shell::answer_envelope_ok("Nothing was sent: " + std::string(What) + " notifications are not set up");
 }
 
 constexpr char kEmail[] = "email";
@@ -68,7 +68,7 @@ Result<std::string> send_release_notification(Call& call) {
 Result<std::string> log_to_console(Call& call) {
   auto message = call.arg<std::string>("message");
   if (!message) return fail(message.error());
-  return envelope_done();
+  return shell::answer_envelope_done();
 }
 
 // The message as the file's whole content. Only files inside the
@@ -89,7 +89,7 @@ Result<std::string> log_to_file(Call& call) {
   if (!message) return fail(message.error());
   auto file_path = call.arg<std::string>("filePath");
   if (!file_path) return fail(file_path.error());
-  return envelope(write_log_file(*message, *file_path));
+  return shell::answer_envelope(write_log_file(*message, *file_path));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "domains/admin/scripts/git/release/commands/version_commands.h"
 
-#include "domains/admin/scripts/git/release/commands/envelope.h"
 #include "domains/admin/scripts/git/release/services/version_files.h"
 #include "domains/admin/scripts/git/release/services/version_service.h"
+#include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
 namespace halvo::release {
@@ -11,18 +11,18 @@ namespace {
 
 using shell::Call;
 
-Result<std::string> get_version_info(Call&) { return envelope(read_current_version()); }
+Result<std::string> get_version_info(Call&) { return shell::answer_envelope(read_current_version()); }
 
 Result<std::string> get_version_file_types(Call&) {
   std::vector<VersionFileType> types{VersionFileType::PackageJson, VersionFileType::CargoToml,
                                      VersionFileType::VersionTxt, VersionFileType::Custom};
-  return envelope_ok(std::move(types));
+  return shell::answer_envelope_ok(std::move(types));
 }
 
 Result<std::string> validate_version(Call& call) {
   auto version = call.arg<std::string>("version");
   if (!version) return fail(version.error());
-  return envelope(is_valid_semver(*version));
+  return shell::answer_envelope(is_valid_semver(*version));
 }
 
 Result<std::string> calculate_new_version_command(Call& call) {
@@ -30,14 +30,14 @@ Result<std::string> calculate_new_version_command(Call& call) {
   if (!type) return fail(type.error());
   auto current = call.arg<std::string>("currentVersion");
   if (!current) return fail(current.error());
-  return envelope(calculate_new_version(*type, *current));
+  return shell::answer_envelope(calculate_new_version(*type, *current));
 }
 
 template <BumpPart part>
 Result<std::string> bump_command(Call& call) {
   auto current = call.arg<std::string>("currentVersion");
   if (!current) return fail(current.error());
-  return envelope(bump_version_text(*current, part));
+  return shell::answer_envelope(bump_version_text(*current, part));
 }
 
 Result<std::string> add_pre_release_suffix(Call& call) {
@@ -45,7 +45,7 @@ Result<std::string> add_pre_release_suffix(Call& call) {
   if (!version) return fail(version.error());
   auto suffix = call.arg<std::string>("suffix");
   if (!suffix) return fail(suffix.error());
-  return envelope_ok(*version + "-" + *suffix);
+  return shell::answer_envelope_ok(*version + "-" + *suffix);
 }
 
 Result<std::string> update_version_files_command(Call& call) {
@@ -53,7 +53,7 @@ Result<std::string> update_version_files_command(Call& call) {
   if (!version) return fail(version.error());
   auto files = call.arg<std::vector<VersionFile>>("files");
   if (!files) return fail(files.error());
-  return envelope(update_version_files(*version, *files));
+  return shell::answer_envelope(update_version_files(*version, *files));
 }
 
 // The commands below read and write no file: the version screen serves
@@ -63,15 +63,15 @@ Result<std::string> discover_version_files(Call&) {
       {"package.json", "1.0.0", "1.0.0", VersionFileType::PackageJson, false},
       {"src-vessa/Cargo.toml", "1.0.0", "1.0.0", VersionFileType::CargoToml, false},
   };
-  return envelope_ok(std::move(files));
+  return shell::answer_envelope_ok(std::move(files));
 }
 
-Result<std::string> fixed_version(Call&) { return envelope_ok(std::string("1.0.0")); }
+Result<std::string> fixed_version(Call&) { return shell::answer_envelope_ok(std::string("1.0.0")); }
 
 Result<std::string> version_not_written(Call& call) {
   auto version = call.arg<std::string>("version");
   if (!version) return fail(version.error());
-  return envelope_done();
+  return shell::answer_envelope_done();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/git/commit/scopes/scope_config_yaml.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -80,12 +81,22 @@ Spot spot_at(const Path& p) { return spot_in_record<ScopeConfig>(p, 0); }
 // The items of the string lists: any scalar there is a string, `404` and `true` included.
 bool is_string_item(const Path& p) { return spot_at(p).kind == Spot::string_item; }
 
+// The value at a path, or none where the document holds no such place: a
+// later duplicate key may have put a list where a mapping's key was recorded,
+// or a mapping where a list index was.
 Value* at(Value& root, const Path& p) {
   Value* v = &root;
   for (const auto& k : p) {
-    if (v->is_object() && v->contains(k)) v = &(*v)[k];
-    else if (v->is_array()) v = &(*v)[std::stoul(k)];
-    else return nullptr;
+    if (v->is_object() && v->contains(k)) {
+      v = &(*v)[k];
+    } else if (v->is_array()) {
+      std::size_t i = 0;
+      auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), i);
+      if (ec != std::errc() || end != k.data() + k.size() || i >= v->size()) return nullptr;
+      v = &(*v)[i];
+    } else {
+      return nullptr;
+    }
   }
   return v;
 }

@@ -78,6 +78,12 @@ TEST(ScopeConfigForms, YamlReading) {
       {"---\n", "missing field `version`"},
       {"", "no YAML document"},
       {base + "---\n" + base, "second one"},
+      // An empty value recorded under a scope that a later key of the same name made a list, or a
+      // list whose empty item stands where a later mapping took its place: read, never a crash.
+      {replace(base, "policy:", "  ui:\n    weight:\n  ui: [1]\npolicy:"),
+       "invalid type: sequence, expected struct ScopeDefinition"},
+      {replace(base, "policy:", "  ui:\n  - \n  ui: {weight: 1, globs: []}\n  ui: [x]\npolicy:"),
+       "invalid type: sequence, expected struct ScopeDefinition"},
   };
   for (const auto& f : failures)
     EXPECT_NE(yaml_error(f.text).find(f.error_part), std::string::npos) << f.text << "\n=> " << yaml_error(f.text);

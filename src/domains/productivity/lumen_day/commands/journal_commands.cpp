@@ -9,7 +9,9 @@
 namespace halvo::lumen_day {
 namespace {
 
+using shell::Arg;
 using shell::Call;
+using shell::State;
 
 Result<time::Date> date_arg(std::string_view text, std::string_view context) {
   auto d = time::parse_date(text);
@@ -24,41 +26,37 @@ Result<std::string> answer_optional(Result<std::optional<T>> r) {
 }
 
 Result<std::string> create_journal_entry(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
-  auto text = call.arg<std::string>("date");
-  if (!text) return fail(text.error());
-  auto date = date_arg(*text, "Invalid date format: ");
+  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"date"});
+  if (!args) return fail(args.error());
+  auto& [service, text] = *args;
+  auto date = date_arg(text, "Invalid date format: ");
   if (!date) return fail(date.error());
-  return shell::answer_result((*service)->create_entry(*date));
+  return shell::answer_result(service->create_entry(*date));
 }
 
 Result<std::string> update_journal_entry(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
-  auto request = call.arg<UpdateJournalEntryRequest>("request");
-  if (!request) return fail(request.error());
-  if (auto done = (*service)->update_entry(*request); !done) return fail(done.error());
+  auto args = call.read(State<JournalService>{"journalService"}, Arg<UpdateJournalEntryRequest>{"request"});
+  if (!args) return fail(args.error());
+  auto& [service, request] = *args;
+  if (auto done = service->update_entry(request); !done) return fail(done.error());
   return shell::answer();
 }
 
 Result<std::string> delete_journal_entry(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
-  auto id = call.arg<std::string>("id");
-  if (!id) return fail(id.error());
-  if (auto done = delete_journal_row((*service)->client(), *id); !done) return fail(done.error());
+  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"id"});
+  if (!args) return fail(args.error());
+  auto& [service, id] = *args;
+  if (auto done = delete_journal_row(service->client(), id); !done) return fail(done.error());
   return shell::answer();
 }
 
 Result<std::string> get_journal_entry_by_date(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
-  auto text = call.arg<std::string>("date");
-  if (!text) return fail(text.error());
-  auto date = date_arg(*text, "Invalid date format: ");
+  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"date"});
+  if (!args) return fail(args.error());
+  auto& [service, text] = *args;
+  auto date = date_arg(text, "Invalid date format: ");
   if (!date) return fail(date.error());
-  return answer_optional(get_journal_entry_row((*service)->client(), *date));
+  return answer_optional(get_journal_entry_row(service->client(), *date));
 }
 
 Result<std::string> get_todays_journal_entry(Call& call) {
@@ -68,33 +66,29 @@ Result<std::string> get_todays_journal_entry(Call& call) {
 }
 
 Result<std::string> get_recent_journal_entries(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
-  auto limit = call.arg<std::uint64_t>("limit");
-  if (!limit) return fail(limit.error());
-  return shell::answer_result(get_recent_journal_rows((*service)->client(), *limit));
+  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::uint64_t>{"limit"});
+  if (!args) return fail(args.error());
+  auto& [service, limit] = *args;
+  return shell::answer_result(get_recent_journal_rows(service->client(), limit));
 }
 
 Result<std::string> get_journal_entries_range(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
-  auto start_text = call.arg<std::string>("startDate");
-  if (!start_text) return fail(start_text.error());
-  auto end_text = call.arg<std::string>("endDate");
-  if (!end_text) return fail(end_text.error());
-  auto start = date_arg(*start_text, "Invalid start date format: ");
+  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"startDate"},
+                        Arg<std::string>{"endDate"});
+  if (!args) return fail(args.error());
+  auto& [service, start_text, end_text] = *args;
+  auto start = date_arg(start_text, "Invalid start date format: ");
   if (!start) return fail(start.error());
-  auto end = date_arg(*end_text, "Invalid end date format: ");
+  auto end = date_arg(end_text, "Invalid end date format: ");
   if (!end) return fail(end.error());
-  return shell::answer_result(get_journal_rows_in_range((*service)->client(), *start, *end));
+  return shell::answer_result(get_journal_rows_in_range(service->client(), *start, *end));
 }
 
 Result<std::string> search_journal_entries(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
-  auto term = call.arg<std::string>("searchTerm");
-  if (!term) return fail(term.error());
-  return shell::answer_result(search_journal_rows((*service)->client(), *term));
+  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"searchTerm"});
+  if (!args) return fail(args.error());
+  auto& [service, term] = *args;
+  return shell::answer_result(search_journal_rows(service->client(), term));
 }
 
 Result<std::string> get_journal_streak(Call& call) {
@@ -111,13 +105,12 @@ Result<std::string> get_journal_stats(Call& call) {
 
 template <class Request, Status (JournalService::*Save)(time::Date, const Request&)>
 Result<std::string> save_half(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
-  auto request = call.arg<Request>("request");
-  if (!request) return fail(request.error());
-  auto date = date_arg(request->date, "Invalid date format: ");
+  auto args = call.read(State<JournalService>{"journalService"}, Arg<Request>{"request"});
+  if (!args) return fail(args.error());
+  auto& [service, request] = *args;
+  auto date = date_arg(request.date, "Invalid date format: ");
   if (!date) return fail(date.error());
-  if (auto saved = ((**service).*Save)(*date, *request); !saved) return fail(saved.error());
+  if (auto saved = ((*service).*Save)(*date, request); !saved) return fail(saved.error());
   return shell::answer();
 }
 

@@ -409,7 +409,15 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
   const bool as_root = ::geteuid() == 0;
   const uid_t uid = as_root ? 65534 : ::getuid();
   const gid_t gid = as_root ? 65534 : ::getgid();
+  fs::path program_path = kBinary;
   if (as_root) {
+    // The build folder may lie in a folder only root can enter (a 0700 clone):
+    // nobody runs copies of the two programs from the test's own folder.
+    const fs::path bin = dirs.root().path() / "bin";
+    fs::create_directories(bin);
+    for (const char* name : {"halvo", "halvo-app"})
+      fs::copy_file(kBinary.parent_path() / name, bin / name, fs::copy_options::overwrite_existing);
+    program_path = bin / "halvo";
     for (auto& p : fs::recursive_directory_iterator(dirs.root().path())) (void)::lchown(p.path().c_str(), uid, gid);
     (void)::chown(dirs.root().path().c_str(), uid, gid);
     (void)::chown(out.path().c_str(), uid, gid);
@@ -431,7 +439,7 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
     ::dup2(e, 2);
     if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
     ::setenv("HOME", home.c_str(), 1);
-    std::string program = kBinary.string();
+    std::string program = program_path.string();
     char* argv[] = {program.data(), nullptr};
     ::execv(program.c_str(), argv);
     ::_exit(127);

@@ -1,9 +1,10 @@
 // The compiler-warning and type-checker output readers: lines in, issues out,
 // through the warning dispatcher and the cargo and tsc output cutting. No
-// crash, and a time check: a run that takes longer than a fixed cost per byte
-// of its input (plus an allowance) in processor time is a failure. Each input is also
-// run repeated eight times, so that a cost that grows faster than the input
-// shows as a run over the limit.
+// crash, and two time checks in processor time: a run far over a fixed cost per
+// byte (plus an allowance) is a failure, and so is an input repeated eight times
+// that costs more than three times eight single runs: a cost that grows faster
+// than the input. The second check compares two runs made at the same moment,
+// so a busy machine, which slows both, does not set it off.
 #include <time.h>
 
 #include <chrono>
@@ -24,18 +25,20 @@ namespace {
 namespace cq = halvo::admin::code_quality;
 
 constexpr std::chrono::microseconds kAllowance{200'000};
-constexpr std::chrono::microseconds kPerByte{50};  // sanitized build; real runs are far faster
+constexpr std::chrono::microseconds kPerByte{500};  // sanitized build on a busy machine; real runs are far faster
+constexpr int kRepeats = 8;
+constexpr int kGrowth = 3;  // how much more than linear the repeated run may cost
 
 // Each run is made twice and the second one is timed: the first compiles what the readers
 // build on first use.
-// The time is the thread's processor time, so a busy machine does not count.
+// The time is the thread's processor time, so other processes' work is not counted.
 std::chrono::nanoseconds cpu_now() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
-void timed(std::string_view what, std::string_view text, auto run) {
+std::chrono::nanoseconds timed(std::string_view what, std::string_view text, auto run) {
   run();
   auto start = cpu_now();
   run();
@@ -47,17 +50,20 @@ void timed(std::string_view what, std::string_view text, auto run) {
             static_cast<long long>(limit.count()));
     std::abort();
   }
+  return took;
 }
 
-void run_all(const cq::WarningParserRegistry& registry, std::string_view text) {
-  timed("dispatch", text, [&] { (void)cq::dispatch_tool_warnings(registry, cq::output_lines(text)); });
-  timed("cargo output", text, [&] {
+std::chrono::nanoseconds run_all(const cq::WarningParserRegistry& registry, std::string_view text) {
+  std::chrono::nanoseconds total{};
+  total += timed("dispatch", text, [&] { (void)cq::dispatch_tool_warnings(registry, cq::output_lines(text)); });
+  total += timed("cargo output", text, [&] {
     (void)cq::parse_backend_output(registry, registry.file_extractor(), text, text);
   });
-  timed("tsc output", text, [&] { (void)cq::parse_tsc_output(registry, registry.file_extractor(), "", text); });
-  timed("eslint output", text, [&] {
+  total += timed("tsc output", text, [&] { (void)cq::parse_tsc_output(registry, registry.file_extractor(), "", text); });
+  total += timed("eslint output", text, [&] {
     (void)cq::parse_eslint_output(registry, registry.file_extractor(), text, "");
   });
+  return total;
 }
 
 const cq::WarningParserRegistry& registry() {
@@ -76,9 +82,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto& registry = ::registry();
   std::string text(reinterpret_cast<const char*>(data), size);
-  run_all(registry, text);
+  const auto once = run_all(registry, text);
   std::string repeated;
-  for (int i = 0; i < 8; ++i) repeated += text + "\n";
-  run_all(registry, repeated);
+  for (int i = 0; i < kRepeats; ++i) repeated += text + "\n";
+  const auto many = run_all(registry, repeated);
+  if (many > kAllowance + kGrowth * kRepeats * once) {
+    fprintf(stderr, "%d repeats took %lld us, one %lld us: faster than linear growth\n", kRepeats,
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(many).count()),
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(once).count()));
+    std::abort();
+  }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
 #include "platform/paths/scratch.h"
+#include "support/processes.h"
 
 namespace halvo::files {
 namespace {
@@ -19,37 +20,22 @@ namespace {
 namespace fs = std::filesystem;
 using platform_test::Scratch;
 
-void wait_all(const std::vector<pid_t>& children) {
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-}
-
 // Processes that each read a counter, add one and write it back many times:
 // with the cycle locked no increment is lost.
 TEST(CycleLock, CyclesOfSeveralProcessesLoseNothing) {
   Scratch s;
   const auto counter = s.write("counter", "0");
   constexpr int kProcesses = 8, kRounds = 40;
-  std::vector<pid_t> children;
-  for (int i = 0; i < kProcesses; ++i) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (int r = 0; r < kRounds; ++r) {
-        auto lock = CycleLock::acquire(counter);
-        if (!lock) ::_exit(1);
-        auto text = read_file_bytes(counter);
-        if (!text) ::_exit(2);
-        if (!write_file_atomic(counter, std::to_string(std::stoi(*text) + 1))) ::_exit(3);
-      }
-      ::_exit(0);
+  halvo::test::in_processes(kProcesses, [&](int) {
+    for (int r = 0; r < kRounds; ++r) {
+      auto lock = CycleLock::acquire(counter);
+      if (!lock) return 1;
+      auto text = read_file_bytes(counter);
+      if (!text) return 2;
+      if (!write_file_atomic(counter, std::to_string(std::stoi(*text) + 1))) return 3;
     }
-    children.push_back(pid);
-  }
-  wait_all(children);
+    return 0;
+  });
   EXPECT_EQ(Scratch::read(counter), std::to_string(kProcesses * kRounds));
   EXPECT_FALSE(fs::exists(cycle_lock_file(counter)));
 }

@@ -12,6 +12,7 @@
 
 #include "platform/env/env.h"
 #include "platform/paths/scratch.h"
+#include "support/processes.h"
 
 namespace halvo::store {
 namespace {
@@ -229,26 +230,15 @@ TEST_F(StoreTest, ASaveKeepsWhatAnotherProcessSavedMeanwhile) {
 // Separate processes saving one store file at once, each its own keys: no key is lost.
 TEST_F(StoreTest, SavesOfSeveralProcessesKeepEveryKey) {
   constexpr int kProcesses = 8, kRounds = 12;
-  std::vector<pid_t> children;
-  for (int i = 0; i < kProcesses; ++i) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      auto store = Store::open("halvo_many.json");
-      bool all = store.has_value();
-      for (int r = 0; all && r < kRounds; ++r) {
-        (*store)->set("p" + std::to_string(i) + "-" + std::to_string(r), r);
-        all = (*store)->save().has_value();
-      }
-      ::_exit(all ? 0 : 1);
+  halvo::test::in_processes(kProcesses, [&](int i) {
+    auto store = Store::open("halvo_many.json");
+    bool all = store.has_value();
+    for (int r = 0; all && r < kRounds; ++r) {
+      (*store)->set("p" + std::to_string(i) + "-" + std::to_string(r), r);
+      all = (*store)->save().has_value();
     }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return all ? 0 : 1;
+  });
   auto on_disk = nlohmann::json::parse(Scratch::read(s / "data/halvo_many.json"));
   EXPECT_EQ(on_disk.size(), static_cast<std::size_t>(kProcesses * kRounds));
   EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);

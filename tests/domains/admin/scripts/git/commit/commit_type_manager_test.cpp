@@ -12,6 +12,7 @@
 #include "platform/files/cycle_lock.h"
 #include "platform/paths/scratch.h"
 #include "support/temp.h"
+#include "support/processes.h"
 
 namespace halvo::commit {
 namespace {
@@ -198,25 +199,14 @@ TEST_F(CommitTypeFile, ConcurrentAddsKeepEveryRecord) {
 // ends with every record, and neither a lock file nor a temporary stays.
 TEST_F(CommitTypeFile, AddsOfSeveralProcessesKeepEveryRecord) {
   constexpr int kProcesses = 12, kEach = 4;
-  std::vector<pid_t> children;
-  for (int i = 0; i < kProcesses; ++i) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      bool all = true;
-      for (int j = 0; j < kEach; ++j)
-        all &= add_commit_type("p" + std::to_string(i) + "-" + std::to_string(j), "n", "e", "d",
-                               CommitCategory::Custom, file)
-                   .has_value();
-      ::_exit(all ? 0 : 1);
-    }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  test::in_processes(kProcesses, [&](int i) {
+    bool all = true;
+    for (int j = 0; j < kEach; ++j)
+      all &= add_commit_type("p" + std::to_string(i) + "-" + std::to_string(j), "n", "e", "d",
+                             CommitCategory::Custom, file)
+                 .has_value();
+    return all ? 0 : 1;
+  });
   EXPECT_EQ(load_custom_commit_types(file).value().size(), static_cast<std::size_t>(kProcesses * kEach));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());

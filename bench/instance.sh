@@ -13,11 +13,12 @@
 #                                         in its own process (no instance runs
 #                                         for HOME_DIR), from DIR
 #
-# A command with a small answer, or one that needs state kept between calls
-# (the clean-up's configuration), is timed on an instance, as the window calls
-# it: a row counts the socket round trip and not the instance's start-up. A
-# command answering megabytes is timed in-process: a row counts the process's
-# start and set-up, and not the bridge's framing of the answer.
+# A command is timed on an instance, as the window calls it: the instance
+# starts once with the application, so a row counts the socket round trip, the
+# command and the framing of its answer (megabytes too: the user waits for
+# them), and not the instance's start-up, which no call of the window waits
+# for. A `halvo invoke` without an instance times the start and set-up of a
+# whole process besides, and skips the bridge.
 
 INSTANCE_PID=""
 INSTANCE_HOME=""

@@ -1,7 +1,13 @@
 # The modularity graph of TypeScript trees of 1,000 and 10,000 files (folders of 100 files in
 # ten layers; a file imports ten files of the next layer, the last layer ten outside
 # packages) against `madge --json` (the copy scripts/install-deps pins).
+#
+# Halvo's side is timed on a running instance, as the window calls the command: the
+# instance starts once with the application, so what the user waits for is the call,
+# the analysis and the answer (1.4 MB and 14 MB here) framed over the socket. madge
+# starts anew for every graph, so its start is part of its time.
 source "$BENCH_LIB"
+source "$(dirname "$BENCH_LIB")/instance.sh"
 madge="${HALVO_MADGE_DIR:-$HOME/.cache/halvo/madge}/node_modules/madge/bin/cli.js"
 [ -f "$madge" ] || { echo "modularity: madge is not installed (scripts/install-deps)" >&2; exit 1; }
 config=$("$HALVO_BIN/halvo" invoke get_modularity_config '{}' | sed -e 's/^{"success":true,"data"://' -e 's/,"error":null}$//')
@@ -37,7 +43,10 @@ for files in 1000 10000; do
     touch "$work/.done"
   fi
   printf '{"request":{"roots":["src"],"config":%s}}' "$config" >"$work/request.json"
+  instance_start "$work/home" "$work"
+  instance_invoke analyze_modularity_dirs "$(cat "$work/request.json")" | grep -q "\"total_files\":$files"
   bench_pair modularity "$files files" \
-    "cd '$work' && '$HALVO_BIN/halvo' invoke analyze_modularity_dirs \"\$(cat request.json)\" | grep -q '\"total_files\":$files'" \
+    "env $(instance_prefix) '$HALVO_BIN/halvo' invoke analyze_modularity_dirs \"\$(cat '$work/request.json')\" | grep -q '\"total_files\":$files'" \
     "cd '$work' && node '$madge' src --extensions ts,tsx,js,jsx --ts-config tsconfig.json --json >'$work/madge.json'"
+  instance_stop
 done

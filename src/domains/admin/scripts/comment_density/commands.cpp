@@ -10,7 +10,6 @@
 #include "domains/admin/scripts/comment_density/services/export_service.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
-#include "platform/shell/spread.h"
 #include "support/time/calendar.h"
 #include "support/time/clock.h"
 
@@ -52,10 +51,7 @@ DensityResult<AnalysisResult> analyze_files(const AnalysisRequest& request) {
   if (auto ok = validate_analysis_request(request); !ok) return std::unexpected(ok.error());
   auto start = now_seconds();
   AnalysisResult result;
-  result.file_results.resize(request.file_paths.size());
-  shell::spread_over_workers(request.file_paths.size(), [&](std::size_t i) {
-    result.file_results[i] = analyze_file_density(request.file_paths[i], request.config);
-  });
+  result.file_results = analyze_files_density(request.file_paths, request.config);
   result.summary = summarize_density(result.file_results);
   auto end = now_seconds();
   result.metadata = build_density_metadata(start, end, request.config, result.file_results.size(),
@@ -70,10 +66,8 @@ DensityResult<DirectoryAnalysisResult> analyze_dirs(const DirectoryAnalysisReque
   AnalysisConfig config = request.config ? *request.config : default_analysis_config();
   auto start = now_seconds();
   DirectoryAnalysisResult result;
-  // Each file on its own: read and counted on the workers, kept in walk order.
-  result.all_files.resize(paths->size());
-  shell::spread_over_workers(paths->size(),
-                             [&](std::size_t i) { result.all_files[i] = analyze_file_density((*paths)[i], config); });
+  // Read and counted on the workers, kept in walk order.
+  result.all_files = analyze_files_density(*paths, config);
   auto end = now_seconds();
   result.language_summaries = summarize_languages(result.all_files, config);
   result.worst_files = worst_files(result.all_files);

@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "domains/admin/scripts/comment_density/services/comment_scanner.h"
+#include "platform/files/folder_reader.h"
 #include "platform/files/read_file.h"
+#include "platform/shell/spread.h"
 #include "support/text/text.h"
 
 namespace halvo::comment_density {
@@ -29,6 +33,38 @@ FileAnalysis failed(const std::string& path, const AnalysisError& e) {
   return r;
 }
 
+FileAnalysis too_small(const std::string& path, std::uint64_t size) {
+  FileAnalysis r;
+  r.path = path;
+  r.size = size;
+  r.file_type = "skipped";
+  r.status = AnalysisStatus::skipped("File too small");
+  return r;
+}
+
+// The record of a file whose bytes were read whole.
+FileAnalysis measured(const std::string& path, std::uint64_t size, std::string_view bytes) {
+  if (!text::is_valid_utf8(bytes))
+    return failed(path, AnalysisError{AnalysisErrorKind::IoError, "stream did not contain valid UTF-8"});
+  ScanResult scan = count_comment_lines(bytes, path);
+  FileAnalysis r;
+  r.path = path;
+  r.size = size;
+  r.total_lines = scan.total_lines;
+  r.comment_lines = scan.comment_lines;
+  if (scan.total_lines > 0)
+    r.density = std::round(static_cast<double>(scan.comment_lines) / static_cast<double>(scan.total_lines) * 100.0 *
+                           100.0) /
+                100.0;
+  r.file_type = std::move(scan.language);
+  r.status = AnalysisStatus::success();
+  return r;
+}
+
+// Paths in a run of one folder handed to one worker at a time: enough to pay
+// for opening the folder, few enough to keep every worker busy.
+constexpr std::size_t kRunLength = 48;
+
 }  // namespace
 
 DensityResult<void> validate_analysis_request(const AnalysisRequest& request) {
@@ -46,32 +82,34 @@ FileAnalysis analyze_file_density(const std::string& path, const AnalysisConfig&
   struct stat st{};
   if (!stat_path(path, st)) return failed(path, not_found(path).error());
   auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size < config.min_file_size) {
-    FileAnalysis r;
-    r.path = path;
-    r.size = size;
-    r.file_type = "skipped";
-    r.status = AnalysisStatus::skipped("File too small");
-    return r;
-  }
+  if (size < config.min_file_size) return too_small(path, size);
   auto bytes = files::read_file_bytes(path);
   if (!bytes) return failed(path, AnalysisError{AnalysisErrorKind::IoError, files::os_error_text(bytes.error())});
-  if (!text::is_valid_utf8(*bytes))
-    return failed(path, AnalysisError{AnalysisErrorKind::IoError, "stream did not contain valid UTF-8"});
+  return measured(path, size, *bytes);
+}
 
-  ScanResult scan = count_comment_lines(*bytes, path);
-  FileAnalysis r;
-  r.path = path;
-  r.size = size;
-  r.total_lines = scan.total_lines;
-  r.comment_lines = scan.comment_lines;
-  if (scan.total_lines > 0)
-    r.density = std::round(static_cast<double>(scan.comment_lines) / static_cast<double>(scan.total_lines) * 100.0 *
-                           100.0) /
-                100.0;
-  r.file_type = std::move(scan.language);
-  r.status = AnalysisStatus::success();
-  return r;
+std::vector<FileAnalysis> analyze_files_density(const std::vector<std::string>& paths, const AnalysisConfig& config) {
+  std::vector<FileAnalysis> out(paths.size());
+  auto runs = files::folder_runs(paths, kRunLength);
+  shell::spread_over_workers(runs.size(), [&](std::size_t k) {
+    const files::FolderRun& run = runs[k];
+    thread_local std::string bytes;
+    files::FolderReader folder(std::string_view(paths[run.first].data(), run.folder_length));
+    for (std::size_t i = run.first; i < run.end; ++i) {
+      const std::string& path = paths[i];
+      std::string_view name = std::string_view(path).substr(files::folder_and_name(path).second);
+      auto file = folder.read(name, bytes, config.min_file_size);
+      if (!file)
+        out[i] = analyze_file_density(path, config);
+      else if (!file->read)
+        out[i] = too_small(path, file->size);
+      else
+        out[i] = measured(path, file->size, bytes);
+    }
+    // A worker keeps its buffer for the next run, not the memory of one large file.
+    if (bytes.capacity() > (std::size_t{1} << 20)) std::string().swap(bytes);
+  });
+  return out;
 }
 
 }  // namespace halvo::comment_density

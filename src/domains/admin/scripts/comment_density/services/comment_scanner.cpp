@@ -1,8 +1,10 @@
 #include "domains/admin/scripts/comment_density/services/comment_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
+#include "support/text/each_line.h"
 #include "support/text/text.h"
 
 namespace halvo::comment_density {
@@ -64,7 +66,7 @@ class Scanner {
           i += 2;
           continue;
         }
-        if (c == quote_ && (!triple_ || at(i, std::string(3, quote_)))) {
+        if (c == quote_ && (!triple_ || (i + 2 < n && line[i + 1] == c && line[i + 2] == c))) {
           i += triple_ ? 3 : 1;
           quote_ = 0;
           triple_ = false;
@@ -90,7 +92,7 @@ class Scanner {
           continue;
         }
         quote_ = c;
-        if (python_ && at(i, std::string(3, c))) {
+        if (python_ && i + 2 < n && line[i + 1] == c && line[i + 2] == c) {
           triple_ = true;
           i += 3;
         } else {
@@ -155,7 +157,8 @@ std::string language_of_extension(std::string_view path) {
   if (dot == std::string_view::npos || dot == 0) return "unknown";
   std::string_view raw = name.substr(dot + 1);
   if (!text::is_valid_utf8(raw)) return "unknown";
-  std::string ext = text::to_lower(raw);
+  bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string ext = ascii ? text::to_ascii_lower(raw) : text::to_lower(raw);
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 23> table{{
       {"c", "c"},          {"rs", "rust"},     {"js", "javascript"}, {"jsx", "javascript"}, {"ts", "typescript"},
       {"tsx", "typescript"}, {"py", "python"}, {"cc", "cpp"},        {"cpp", "cpp"},        {"cxx", "cpp"},
@@ -173,10 +176,10 @@ ScanResult count_comment_lines(std::string_view text, std::string_view path) {
   ScanResult r;
   r.language = language_of_extension(path);
   Scanner scanner(r.language);
-  for (std::string_view line : text::lines(text)) {
+  text::each_line(text, [&](std::string_view line) {
     ++r.total_lines;
     if (!scanner.counts_nothing() && scanner.comment_line(line)) ++r.comment_lines;
-  }
+  });
   return r;
 }
 

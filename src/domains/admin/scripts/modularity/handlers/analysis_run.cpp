@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -12,7 +13,9 @@
 #include "domains/admin/scripts/modularity/services/file_metrics.h"
 #include "domains/admin/scripts/modularity/services/imports.h"
 #include "domains/logging/log.h"
+#include "platform/files/folder_reader.h"
 #include "platform/files/read_file.h"
+#include "platform/shell/spread.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
 
@@ -25,7 +28,7 @@ double capped(double a) { return std::isnan(a) ? 1.0 : std::min(a, 1.0); }
 
 // Only regular files are read: a pipe or a device could block the run or
 // never end. A path holding NUL would name a shorter path: it names nothing.
-Result<std::string> read_text(const std::string& path) {
+Result<std::string> read_text_of(const std::string& path) {
   if (path.find('\0') != std::string::npos) return fail(files::os_error_text(ENOENT));
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail(files::os_error_text(errno));
@@ -53,7 +56,36 @@ void fill_dependents(std::vector<FileModularity>& records) {
     }
 }
 
+// Paths of one folder handed to one worker at a time.
+constexpr std::size_t kRunLength = 32;
+
 }  // namespace
+
+Result<std::string> read_modularity_text(const std::string& path) { return read_text_of(path); }
+
+FileModularity measure_file(const std::string& path, std::string_view content, std::size_t index,
+                            const ImportResolver& resolver, const ModularityConfig& config) {
+  FileModularity f;
+  f.path = path;
+  f.language = detect_modularity_language(path);
+  auto kinds = count_line_kinds(content);
+  f.lines = kinds.lines;
+  f.code = kinds.code;
+  f.comments = kinds.comments;
+  f.blank = kinds.blank;
+  f.complexity = count_complexity_keywords(content, f.language);
+  auto scores = coupling_and_cohesion(content, f.language);
+  f.coupling_score = scores.coupling;
+  f.cohesion_score = scores.cohesion;
+  f.risk_score = risk_score_of(f.lines, f.complexity, f.coupling_score, f.cohesion_score, config);
+  f.category = classify_module_path(path, f.language);
+  f.severity = severity_of(f.lines, f.risk_score, config.thresholds);
+  f.is_priority = is_priority_file(path, config.extensions.priority);
+  f.dependencies = resolver.resolve_imports(content, f.language, index);
+  f.recommendations =
+      modularity_recommendations(f.lines, f.complexity, f.coupling_score, f.cohesion_score, config.thresholds);
+  return f;
+}
 
 double risk_score_of(std::uint64_t lines, double complexity, double coupling, double cohesion,
                      const ModularityConfig& config) {
@@ -171,34 +203,47 @@ ModularityResult analyze_modularity_files(std::vector<std::string> files, Modula
   auto started = clock.monotonic();
   ModularityResult result;
   ImportResolver resolver(files);
+  // Each file read and measured on the workers; the records, and the log
+  // lines of the files left out, then follow the list's order.
+  std::vector<std::optional<FileModularity>> measured(files.size());
+  std::vector<std::string> reasons(files.size());
+  auto runs = files::folder_runs(files, kRunLength);
+  shell::spread_over_workers(runs.size(), [&](std::size_t k) {
+    const files::FolderRun& run = runs[k];
+    thread_local std::string bytes;
+    files::FolderReader folder(std::string_view(files[run.first].data(), run.folder_length));
+    for (std::size_t i = run.first; i < run.end; ++i) {
+      const auto& path = files[i];
+      std::string_view name = std::string_view(path).substr(files::folder_and_name(path).second);
+      std::optional<std::string> careful;
+      std::string_view content;
+      if (folder.read(name, bytes)) {
+        if (!text::is_valid_utf8(bytes)) {
+          reasons[i] = "stream did not contain valid UTF-8";
+          continue;
+        }
+        content = bytes;
+      } else {
+        auto read = read_text_of(path);
+        if (!read) {
+          reasons[i] = std::move(read.error());
+          continue;
+        }
+        careful = std::move(*read);
+        content = *careful;
+      }
+      measured[i] = measure_file(path, content, i, resolver, config);
+    }
+    if (bytes.capacity() > (std::size_t{1} << 20)) std::string().swap(bytes);
+  });
+  result.files.reserve(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const auto& path = files[i];
-    auto content = read_text(path);
-    if (!content) {
-      log::warn("admin", fmt::format("Modularity: skipped {}: {}", path, content.error()));
-      result.skipped.push_back({path, content.error()});
+    if (measured[i]) {
+      result.files.push_back(std::move(*measured[i]));
       continue;
     }
-    FileModularity f;
-    f.path = path;
-    f.language = detect_modularity_language(path);
-    auto kinds = count_line_kinds(*content);
-    f.lines = kinds.lines;
-    f.code = kinds.code;
-    f.comments = kinds.comments;
-    f.blank = kinds.blank;
-    f.complexity = count_complexity_keywords(*content, f.language);
-    auto scores = coupling_and_cohesion(*content, f.language);
-    f.coupling_score = scores.coupling;
-    f.cohesion_score = scores.cohesion;
-    f.risk_score = risk_score_of(f.lines, f.complexity, f.coupling_score, f.cohesion_score, config);
-    f.category = classify_module_path(path, f.language);
-    f.severity = severity_of(f.lines, f.risk_score, config.thresholds);
-    f.is_priority = is_priority_file(path, config.extensions.priority);
-    f.dependencies = resolver.resolve_imports(*content, f.language, i);
-    f.recommendations =
-        modularity_recommendations(f.lines, f.complexity, f.coupling_score, f.cohesion_score, config.thresholds);
-    result.files.push_back(std::move(f));
+    log::warn("admin", fmt::format("Modularity: skipped {}: {}", files[i], reasons[i]));
+    result.skipped.push_back({files[i], std::move(reasons[i])});
   }
   fill_dependents(result.files);
   std::stable_sort(result.files.begin(), result.files.end(),

@@ -7,14 +7,26 @@
 
 #include "domains/admin/scripts/modularity/models/config.h"
 #include "domains/admin/scripts/modularity/models/results.h"
+#include "domains/admin/scripts/modularity/services/imports.h"
 #include "support/time/clock.h"
 
 namespace halvo::modularity {
 
 // A file that cannot be read as UTF-8 text is left out and named in
-// `skipped` with the reason; the other files are analysed as usual.
+// `skipped` with the reason; the other files are analysed as usual. The files
+// are read and measured on the blocking workers, in runs of one folder.
 ModularityResult analyze_modularity_files(std::vector<std::string> files, ModularityConfig config,
                                           const time::Clock& clock = time::system_clock());
+
+// The careful road for one file: its whole text, or the reason it is left
+// out ("Is a directory", "not a regular file", "stream did not contain valid
+// UTF-8", ...). The run reads most files faster, with the same outcome.
+Result<std::string> read_modularity_text(const std::string& path);
+
+// The record of the file `path` (entry `index` of the resolver's list) whose
+// text is `content`; its dependents are filled in later, from the whole run.
+FileModularity measure_file(const std::string& path, std::string_view content, std::size_t index,
+                            const ImportResolver& resolver, const ModularityConfig& config);
 
 ModularitySummary summarize_modularity(const std::vector<FileModularity>& files);
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "domains/admin/scripts/modularity/models/config.h"
+#include "support/text/each_line.h"
 #include "support/text/text.h"
 
 namespace halvo::modularity {
@@ -62,7 +63,7 @@ std::string detect_modularity_language(std::string_view path) {
 LineKinds count_line_kinds(std::string_view text) {
   static constexpr std::array<std::string_view, 8> markers{"//", "/*", "*", "#", "<!--", "--", "'", ";"};
   LineKinds k;
-  for (auto line : text::lines(text)) {
+  text::each_line(text, [&](std::string_view line) {
     ++k.lines;
     auto t = text::trim(line);
     if (t.empty())
@@ -71,7 +72,7 @@ LineKinds count_line_kinds(std::string_view text) {
       ++k.comments;
     else
       ++k.code;
-  }
+  });
   return k;
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "domains/admin/scripts/modularity/services/file_metrics.h"
+#include "support/text/each_line.h"
 #include "support/text/text.h"
 
 namespace halvo::modularity {
@@ -233,11 +234,11 @@ std::vector<std::string> ImportResolver::resolve_imports(std::string_view text, 
                                                          std::size_t self) const {
   std::vector<std::string> out;
   if (language != "typescript" && language != "javascript" && language != "python") return out;
-  for (auto raw : text::lines(text)) {
+  text::each_line(text, [&](std::string_view raw) {
     auto target = import_target(text::trim(raw), language);
-    if (target.empty()) continue;
+    if (target.empty()) return;
     if (auto hit = resolve(target, language, self)) out.push_back(files_[*hit]);
-  }
+  });
   return out;
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace halvo::modularity {
 namespace {
 
@@ -98,6 +101,57 @@ TEST(Imports, LexicalNormalisation) {
   EXPECT_EQ(normalize_lexically("../a//b"), "../a/b");
   EXPECT_EQ(normalize_lexically("/../a"), "/a");
   EXPECT_EQ(normalize_lexically("a\\b"), "a/b");
+}
+
+// Alias and bare targets are looked up in a table of path endings: the file
+// chosen is the one a scan of every file gives (a whole-component ending, the
+// longest folder prefix shared with the importer, the first of equals), here
+// on many files that share names across folders.
+TEST(Imports, EndingTableChoosesAsAScanOfEveryFile) {
+  Files files;
+  for (int i = 0; i < 60; ++i) {
+    std::string folder = i % 3 == 0 ? "/p/src/" : i % 3 == 1 ? "/p/src/feature" + std::to_string(i % 7) + "/" : "/q/";
+    files.push_back(folder + (i % 4 == 0 ? "index.ts" : "util" + std::to_string(i % 5) + ".ts"));
+    files.push_back(folder + "components/util" + std::to_string(i % 5) + "/index.tsx");
+    files.push_back(folder + "pkg/mod" + std::to_string(i % 3) + ".py");
+  }
+  files.push_back("util1.ts");  // a whole path that is itself an ending
+  auto scan = [&](const std::string& tail, std::size_t self) -> Files {
+    std::optional<std::size_t> best;
+    std::size_t best_prefix = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto& p = files[i];
+      if (i == self || !(p == tail || (p.ends_with("/" + tail)))) continue;
+      std::size_t shared = 0;
+      while (shared < p.size() && shared < files[self].size() && p[shared] == files[self][shared]) ++shared;
+      if (!best || shared > best_prefix) best = i, best_prefix = shared;
+    }
+    return best ? Files{files[*best]} : Files{};
+  };
+  const std::vector<std::string> script_tails{"util1", "util3", "components/util2", "feature3/util1", "index",
+                                              "src/index", "nothing", "p/src/util4"};
+  std::size_t found = 0;
+  for (std::size_t self = 0; self < files.size(); self += 7) {
+    for (const auto& t : script_tails) {
+      Files want;
+      for (const std::string& form : {t, t + ".ts", t + ".tsx", t + ".js", t + ".jsx", t + "/index.ts",
+                                      t + "/index.tsx", t + "/index.js", t + "/index.jsx"}) {
+        if (form == t) continue;  // no script extension: never a match
+        want = scan(form, self);
+        if (!want.empty()) break;
+      }
+      found += !want.empty();
+      EXPECT_EQ(deps(files, self, "import x from '" + t + "';"), want) << t << " from " << files[self];
+    }
+    for (const std::string& m : {"pkg.mod1", "mod2", "src.pkg.mod0"}) {
+      std::string base = m;
+      std::replace(base.begin(), base.end(), '.', '/');
+      Files want = scan(base + ".py", self);
+      if (want.empty()) want = scan(base + "/__init__.py", self);
+      EXPECT_EQ(deps(files, self, "import " + m, "python"), want) << m << " from " << files[self];
+    }
+  }
+  EXPECT_GT(found, 40u);
 }
 
 }  // namespace

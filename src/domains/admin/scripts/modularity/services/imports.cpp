@@ -164,8 +164,8 @@ ImportResolver::ImportResolver(const std::vector<std::string>& files) : files_(f
   for (std::size_t i = 0; i < files.size(); ++i) {
     normalized_.push_back(normalize_lexically(files[i]));
     by_normalized_[normalized_[i]].push_back(i);
-    by_name_[std::string(last_component(normalized_[i]))].push_back(i);
   }
+  for (const auto& p : normalized_) names_.insert(last_component(p));
 }
 
 std::optional<std::size_t> ImportResolver::exact(const std::string& path, Kind kind, std::size_t self) const {
@@ -181,17 +181,23 @@ std::optional<std::size_t> ImportResolver::exact(const std::string& path, Kind k
 std::optional<std::size_t> ImportResolver::by_suffix(const std::string& tail, Kind kind, std::size_t self) const {
   bool want_script = kind == Kind::script;
   if (want_script ? !is_script_path(tail) : !tail.ends_with(".py")) return std::nullopt;
-  auto it = by_name_.find(std::string(last_component(tail)));
-  if (it == by_name_.end()) return std::nullopt;
+  if (!names_.contains(last_component(tail))) return std::nullopt;
+  std::call_once(endings_made_, [this] {
+    for (std::size_t i = 0; i < normalized_.size(); ++i) {
+      std::string_view p = normalized_[i];
+      by_ending_[p].push_back(i);
+      for (auto at = p.find('/'); at != std::string_view::npos; at = p.find('/', at + 1))
+        if (at + 1 < p.size()) by_ending_[p.substr(at + 1)].push_back(i);
+    }
+  });
+  auto it = by_ending_.find(tail);
+  if (it == by_ending_.end()) return std::nullopt;
   std::optional<std::size_t> best;
   std::size_t best_prefix = 0;
   const auto& from = normalized_[self];
   for (auto i : it->second) {
     if (i == self) continue;
-    const auto& p = normalized_[i];
-    bool matches = p == tail || (p.size() > tail.size() && p.ends_with(tail) && p[p.size() - tail.size() - 1] == '/');
-    if (!matches) continue;
-    auto shared = common_prefix(from, p);
+    auto shared = common_prefix(from, normalized_[i]);
     if (!best || shared > best_prefix) best = i, best_prefix = shared;
   }
   return best;

@@ -2,10 +2,12 @@
 // Coupling and cohesion counted from fixed per-language word patterns, and
 // the import lines of a file resolved to other files of the same run.
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace halvo::modularity {
@@ -50,7 +52,12 @@ class ImportResolver {
   const std::vector<std::string>& files_;
   std::vector<std::string> normalized_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_normalized_;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_name_;
+  std::unordered_set<std::string_view> names_;  // last components, into normalized_
+  // Every whole-component ending of every entry ("src/a.ts": "src/a.ts",
+  // "a.ts") to the entries that end so, in list order; made on the first
+  // lookup whose name some entry has, for the workers at once.
+  mutable std::once_flag endings_made_;
+  mutable std::unordered_map<std::string_view, std::vector<std::size_t>> by_ending_;
 };
 
 // "\" as "/", "." and empty components dropped, ".." folded into its parent

@@ -46,10 +46,18 @@ Status save_config(const ModularityConfig& config) {
   return (*store)->save();
 }
 
+// The envelope of a run's result, moved into it: a large tree's result is
+// not copied once more before it is written.
+template <class T>
+std::string envelope_of(Result<T> r) {
+  if (!r) return answer_envelope(r);
+  return shell::answer_envelope_ok(std::move(*r));
+}
+
 Result<std::string> analyze(Call& call) {
   auto request = call.arg<ModularityRequest>("request");
   if (!request) return fail(request.error());
-  return answer_envelope(
+  return envelope_of(
       Result<ModularityResult>(analyze_modularity_files(std::move(request->files), std::move(request->config))));
 }
 
@@ -118,7 +126,7 @@ void register_modularity_commands(shell::Dispatcher& d) {
       [](Call& call) -> Result<std::string> {
         auto request = call.arg<DirectoryModularityRequest>("request");
         if (!request) return fail(request.error());
-        return answer_envelope(analyze_dirs(std::move(*request)));
+        return envelope_of(analyze_dirs(std::move(*request)));
       },
       shell::Lane::blocking);
   d.bind("get_modularity_project_root", [](Call&) -> Result<std::string> { return answer_envelope(project_root()); });

@@ -103,6 +103,54 @@ TEST(Imports, LexicalNormalisation) {
   EXPECT_EQ(normalize_lexically("a\\b"), "a/b");
 }
 
+// The one-pass normalisation gives what splitting at "/" and joining the kept
+// components gives, for every path of up to five pieces from "", ".", "..",
+// "a", "b" with "/" and "\\" between them, relative and absolute.
+TEST(Imports, LexicalNormalisationMatchesSplitAndJoin) {
+  auto split_and_join = [](std::string_view path) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    bool absolute = p.starts_with('/');
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (true) {
+      auto end = p.find('/', at);
+      std::string piece = p.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (piece == "..") {
+        if (!parts.empty() && parts.back() != "..")
+          parts.pop_back();
+        else if (!absolute)
+          parts.push_back(piece);
+      } else if (!piece.empty() && piece != ".") {
+        parts.push_back(piece);
+      }
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) joined += (i ? "/" : "") + parts[i];
+    return absolute ? "/" + joined : joined;
+  };
+  const std::vector<std::string> pieces{"", ".", "..", "a", "bc"};
+  std::vector<std::string> paths{""};
+  for (int length = 1; length <= 5; ++length) {
+    std::vector<std::string> longer;
+    for (const auto& p : paths)
+      for (const auto& piece : pieces) {
+        if (p.empty() && length == 1) longer.push_back(piece);
+        if (!p.empty() || length > 1) {
+          longer.push_back(p + "/" + piece);
+          if (length % 2 == 0) longer.push_back(p + "\\" + piece);
+        }
+      }
+    paths = std::move(longer);
+    for (const auto& p : paths) {
+      ASSERT_EQ(normalize_lexically(p), split_and_join(p)) << p;
+      ASSERT_EQ(normalize_lexically("/" + p), split_and_join("/" + p)) << "/" + p;
+    }
+  }
+}
+
 // Alias and bare targets are looked up in a table of path endings: the file
 // chosen is the one a scan of every file gives (a whole-component ending, the
 // longest folder prefix shared with the importer, the first of equals), here

@@ -93,22 +93,41 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string normalize_lexically(std::string_view path) {
-  std::string p = text::replace_all(path, "\\", "/");
-  bool absolute = p.starts_with('/');
-  std::vector<std::string> parts;
-  for (auto& piece : text::split(p, "/")) {
-    if (piece.empty() || piece == ".") continue;
+  // One pass: components are appended to the result and a ".." takes back
+  // the last one; leading ".." of a relative path stay, an absolute path's
+  // climb above its root is dropped.
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
+  const bool absolute = !path.empty() && separator(path[0]);
+  std::string out;
+  out.reserve(path.size() + 1);
+  if (absolute) out += '/';
+  const std::size_t base = out.size();
+  std::size_t kept = 0, ups = 0;  // components in `out`, the leading ".." among them
+  std::size_t at = 0;
+  while (true) {
+    std::size_t end = at;
+    while (end < path.size() && !separator(path[end])) ++end;
+    std::string_view piece = path.substr(at, end - at);
     if (piece == "..") {
-      if (!parts.empty() && parts.back() != "..")
-        parts.pop_back();
-      else if (!absolute)
-        parts.push_back(piece);
-      continue;
+      if (kept > ups) {
+        --kept;
+        auto cut = out.rfind('/');
+        out.resize(kept == 0 || cut == std::string::npos || cut < base ? base : cut);
+      } else if (!absolute) {
+        if (kept > 0) out += '/';
+        out += "..";
+        ++kept;
+        ++ups;
+      }
+    } else if (!piece.empty() && piece != ".") {
+      if (kept > 0) out += '/';
+      out += piece;
+      ++kept;
     }
-    parts.push_back(std::move(piece));
+    if (end >= path.size()) break;
+    at = end + 1;
   }
-  auto joined = text::join(parts, "/");
-  return absolute ? "/" + joined : joined;
+  return out;
 }
 
 CouplingCohesion coupling_and_cohesion(std::string_view text, std::string_view language) {

@@ -7,6 +7,8 @@
 #                                         WORKING_DIR (git commands read it)
 #   instance_invoke NAME [JSON]           one call, the answer on stdout
 #   instance_stop                         asks it to exit (also on the job's exit)
+#   instance_peak_mb                      the instance's peak resident set so far
+#                                         (a row's "peak MB" is the client's)
 #   instance_store_set HOME_DIR K V ...   members of the connection store file,
 #                                         before instance_start
 #   halvo_in_process HOME_DIR DIR NAME [JSON]  one call answered by `halvo invoke`
@@ -79,6 +81,10 @@ halvo_in_process() {
 
 instance_invoke() {
   eval "env $(instance_prefix) \"$HALVO_BIN/halvo\" invoke \"\$@\""
+}
+
+instance_peak_mb() {
+  awk '/^VmHWM:/ { printf "%.0f\n", $2 / 1024 }' "/proc/$INSTANCE_PID/status" 2>/dev/null || echo "?"
 }
 
 instance_stop() {

@@ -39,4 +39,5 @@ instance_invoke analyze_comment_density_dirs "$request" | grep -q '"language_sum
 bench_pair comment_density "$files files" \
   "env $(instance_prefix) '$HALVO_BIN/halvo' invoke analyze_comment_density_dirs '$request' | grep -q '\"language_summaries\"'" \
   "cd '$work' && cloc --by-file --quiet src src-vessa"
+echo "comment_density: the instance's peak resident set $(instance_peak_mb) MB" >&2
 instance_stop

@@ -48,5 +48,6 @@ for files in 1000 10000; do
   bench_pair modularity "$files files" \
     "env $(instance_prefix) '$HALVO_BIN/halvo' invoke analyze_modularity_dirs \"\$(cat '$work/request.json')\" | grep -q '\"total_files\":$files'" \
     "cd '$work' && node '$madge' src --extensions ts,tsx,js,jsx --ts-config tsconfig.json --json >'$work/madge.json'"
+  echo "modularity $files files: the instance's peak resident set $(instance_peak_mb) MB" >&2
   instance_stop
 done

@@ -43,6 +43,9 @@ inline std::vector<std::string> write_tricky_tree(const TempDir& dir) {
       {"src/one/imports.ts",
        "import { a } from './block';\nimport b from \"../two/bom\";\nconst c = require('./empty.ts');\n"
        "import x from '@/one/cut';\nimport y from 'react';\n"},
+      {"src/one/same.ts", "// one\n/* two\n*/\n"},  // one name in two folders, listed one after the other
+      {"src/two/same.ts", "x\ny\n"},
+      {"src/one/same.py", "# p\n"},
       {"src/big.ts", big},
       {"top.js", "// at the top\n"},
   };

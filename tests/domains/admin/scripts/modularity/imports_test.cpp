@@ -191,7 +191,7 @@ TEST(Imports, EndingTableChoosesAsAScanOfEveryFile) {
       found += !want.empty();
       EXPECT_EQ(deps(files, self, "import x from '" + t + "';"), want) << t << " from " << files[self];
     }
-    for (const std::string& m : {"pkg.mod1", "mod2", "src.pkg.mod0"}) {
+    for (const std::string m : {"pkg.mod1", "mod2", "src.pkg.mod0"}) {
       std::string base = m;
       std::replace(base.begin(), base.end(), '.', '/');
       Files want = scan(base + ".py", self);

@@ -271,6 +271,7 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
     bool handled = false;
     for (std::size_t i = block.first; i < block.last; ++i) {
       const std::string& line = lines[i];
+      const LineScope line_scope(line);
       --room;
       if (auto count = summary.auto_fixable_count(line)) {
         result.fixable_count = *count;

@@ -50,7 +50,7 @@ CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_vi
 std::optional<CodeIssue> TypeScriptParser::gated_issue(const TypeScriptKind& kind, std::string_view text,
                                                        std::optional<std::string_view> context,
                                                        std::initializer_list<std::string_view> suggestions) const {
-  if (!patterns_.any.is_match(text)) return std::nullopt;  // one of the patterns matches: no groups wanted
+  if (!any_matches(patterns_, text)) return std::nullopt;  // one of the patterns matches: no groups wanted
   CodeIssue issue = new_issue(kind, text, context);
   issue.message = std::string(text);
   issue.suggestions.assign(suggestions.begin(), suggestions.end());
@@ -58,12 +58,12 @@ std::optional<CodeIssue> TypeScriptParser::gated_issue(const TypeScriptKind& kin
 }
 
 std::string typescript_code_of(std::string_view text, std::string_view fallback) {
-  if (auto m = code_pattern().find(text)) return code_in(m->str());
+  if (auto m = code_pattern().find_span(text)) return code_in(text.substr(m->first, m->second - m->first));
   return std::string(fallback);
 }
 
 std::string typescript_message(std::string_view text, std::string_view fallback) {
-  if (auto m = code_pattern().find(text)) return trimmed(text.substr(m->end()));
+  if (auto m = code_pattern().find_span(text)) return trimmed(text.substr(m->second));
   auto colon = text.rfind(':');
   if (colon == std::string_view::npos) return std::string(fallback);
   return trimmed(text.substr(colon + 1));
@@ -111,6 +111,7 @@ std::optional<std::string> typescript_source_line(std::optional<std::string_view
                                                   std::initializer_list<std::string_view> keywords) {
   if (!context || !n) return std::nullopt;
   const std::string number = std::to_string(*n);
+  if (!remembers(*context)) return typescript_source_line_in(*context, number, keywords);
   std::string key = "typescript source line|" + number;
   for (auto k : keywords) key.append("\n").append(k);
   return remembered(*context, key, [&] { return typescript_source_line_in(*context, number, keywords); });
@@ -124,13 +125,15 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 
 bool context_has_all(std::optional<std::string_view> context, std::initializer_list<std::string_view> parts) {
   if (!context) return false;
-  std::string key = "typescript block holds";
-  for (auto p : parts) key.append("\n").append(p);
-  return remembered_test(*context, key, [&] {
+  auto holds_all = [&] {
     for (auto p : parts)
       if (!contains(*context, p)) return false;
     return true;
-  });
+  };
+  if (!remembers(*context)) return holds_all();
+  std::string key = "typescript block holds";
+  for (auto p : parts) key.append("\n").append(p);
+  return remembered_test(*context, key, holds_all);
 }
 
 std::optional<std::string> group_of(const std::optional<RuleBMatch>& match, std::size_t index) {

@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -247,7 +248,9 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
   // Groups in the order their kinds first appear. A line yields one issue at most and a
   // block without any one catch-all issue, so the lines and blocks still to come bound
   // what a new group can get: its room is set aside once, and an issue is never moved
-  // again when the group grows. Room that is never written costs no memory.
+  // again when the group grows. Room that is never written costs no memory; past a cap
+  // (output far beyond any real run) a group grows as usual.
+  constexpr std::size_t kMostRoom = std::size_t{1} << 18;
   std::vector<std::pair<std::string, std::vector<CodeIssue>>> groups;
   std::unordered_map<std::string, std::size_t> group_index;
   std::size_t room = 0;
@@ -255,7 +258,7 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
     auto [it, fresh] = group_index.try_emplace(std::string(kind), groups.size());
     if (fresh) {
       groups.emplace_back(std::string(kind), std::vector<CodeIssue>{});
-      groups.back().second.reserve(room);
+      groups.back().second.reserve(std::min(room, kMostRoom));
     }
     groups[it->second].second.push_back(std::move(issue));
     ++result.issue_count;

@@ -218,59 +218,49 @@ PatternList compile_all(std::initializer_list<std::string_view> patterns) {
   return PatternList{std::move(list), regex::Regex::must(any), std::move(needles)};
 }
 
-namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool contains_folded(std::string_view line, std::string_view lower_needle) {
-  for (std::size_t at = 0; at + lower_needle.size() <= line.size(); ++at) {
-    std::size_t i = 0;
-    while (i < lower_needle.size() && ascii_lower(line[at + i]) == lower_needle[i]) ++i;
-    if (i == lower_needle.size()) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-namespace {
-
 struct LineBytes {
   std::string_view line;
   std::uint64_t present[4] = {0, 0, 0, 0};
+  std::optional<std::string> lowered;  // made when a needle without case first asks
   bool holds(char c) const {
     const auto b = static_cast<unsigned char>(c);
     return (present[b >> 6] >> (b & 63)) & 1u;
   }
 };
-thread_local const LineBytes* line_in_hand = nullptr;
+
+namespace {
+
+thread_local LineBytes* line_in_hand = nullptr;
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowered_text(std::string_view line) {
+  std::string out(line);
+  std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+  return out;
+}
 
 }  // namespace
 
-LineScope::LineScope(std::string_view line) {
-  auto* bytes = new LineBytes{line};
+LineScope::LineScope(std::string_view line) : previous_(line_in_hand), bytes_(std::make_unique<LineBytes>()) {
+  bytes_->line = line;
   for (char c : line) {
     const auto b = static_cast<unsigned char>(c);
-    bytes->present[b >> 6] |= std::uint64_t{1} << (b & 63);
+    bytes_->present[b >> 6] |= std::uint64_t{1} << (b & 63);
   }
-  line_in_hand = bytes;
+  line_in_hand = bytes_.get();
 }
 
-LineScope::~LineScope() {
-  delete line_in_hand;
-  line_in_hand = nullptr;
-}
+LineScope::~LineScope() { line_in_hand = previous_; }
 
 bool may_match(const PatternList& patterns, std::string_view line) {
   if (patterns.needles.empty()) return true;
   // The same characters at the same place: the line the dispatcher has in hand.
-  const LineBytes* known = line_in_hand && line_in_hand->line.data() == line.data() &&
-                                   line_in_hand->line.size() == line.size()
-                               ? line_in_hand
-                               : nullptr;
-  // The line in lower case, made once for the needles without case (short lines only).
-  char lowered[512];
-  std::optional<std::string_view> folded_line;
+  LineBytes* known = line_in_hand && line_in_hand->line.data() == line.data() &&
+                             line_in_hand->line.size() == line.size()
+                         ? line_in_hand
+                         : nullptr;
+  std::optional<std::string> own_lowered;
   for (const auto& needle : patterns.needles) {
     if (needle.probe && (known ? !known->holds(needle.probe) : line.find(needle.probe) == std::string_view::npos))
       continue;
@@ -278,12 +268,9 @@ bool may_match(const PatternList& patterns, std::string_view line) {
       if (line.find(needle.text) != std::string_view::npos) return true;
       continue;
     }
-    if (!folded_line && line.size() <= sizeof lowered) {
-      std::transform(line.begin(), line.end(), lowered, ascii_lower);
-      folded_line = std::string_view(lowered, line.size());
-    }
-    if (folded_line ? folded_line->find(needle.text) != std::string_view::npos : contains_folded(line, needle.text))
-      return true;
+    auto& lowered = known ? known->lowered : own_lowered;
+    if (!lowered) lowered = lowered_text(line);
+    if (std::string_view(*lowered).find(needle.text) != std::string_view::npos) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 // Steps shared by the compiler-warning parsers: pattern rules, the
 // source-line lookup, hint collection and the usual issue fields.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,12 +34,17 @@ struct Needle {
 
 // While the dispatcher offers one line to the parsers, the bytes the line holds are
 // known once, so that a needle whose rare byte is missing is turned away at once.
+struct LineBytes;
 class LineScope {
  public:
   explicit LineScope(std::string_view line);
   ~LineScope();
   LineScope(const LineScope&) = delete;
   LineScope& operator=(const LineScope&) = delete;
+
+ private:
+  LineBytes* previous_;
+  std::unique_ptr<LineBytes> bytes_;
 };
 struct PatternList {
   std::vector<regex::Regex> list;

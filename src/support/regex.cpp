@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -226,16 +227,24 @@ bool Regex::is_match(std::string_view text) const {
 
 std::optional<Match> Regex::run(std::string_view text, std::size_t from, int anchor) const {
   if (from > text.size()) return std::nullopt;
-  int n = re_->NumberOfCapturingGroups() + 1;
-  std::vector<re2::StringPiece> groups(static_cast<std::size_t>(n));
+  const int n = re_->NumberOfCapturingGroups() + 1;
+  // Most patterns have a few groups: their places live on the stack.
+  constexpr int kOnStack = 10;
+  re2::StringPiece on_stack[kOnStack];
+  std::vector<re2::StringPiece> on_heap;
+  re2::StringPiece* groups = on_stack;
+  if (n > kOnStack) {
+    on_heap.resize(static_cast<std::size_t>(n));
+    groups = on_heap.data();
+  }
   if (!re_->Match(re2::StringPiece(text.data(), text.size()), from, text.size(), static_cast<RE2::Anchor>(anchor),
-                  groups.data(), n))
+                  groups, n))
     return std::nullopt;
   Match m;
   m.text_ = text;
   m.names_ = names_;
-  m.spans_.reserve(groups.size());
-  for (const auto& g : groups) {
+  m.spans_.reserve(static_cast<std::size_t>(n));
+  for (const auto& g : std::span(groups, static_cast<std::size_t>(n))) {
     if (g.data() == nullptr) {
       m.spans_.emplace_back(std::nullopt);
     } else {
@@ -248,6 +257,14 @@ std::optional<Match> Regex::run(std::string_view text, std::size_t from, int anc
 
 std::optional<Match> Regex::find(std::string_view text, std::size_t from) const {
   return run(text, from, RE2::UNANCHORED);
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> Regex::find_span(std::string_view text) const {
+  re2::StringPiece whole;
+  if (!re_->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED, &whole, 1))
+    return std::nullopt;
+  const auto b = static_cast<std::size_t>(whole.data() - text.data());
+  return std::pair{b, b + whole.size()};
 }
 
 std::optional<Match> Regex::full_match(std::string_view text) const { return run(text, 0, RE2::ANCHOR_BOTH); }

@@ -90,6 +90,8 @@ class Regex {
   std::optional<Match> full_match(std::string_view text) const;
   // First match at or after byte offset `from`.
   std::optional<Match> find(std::string_view text, std::size_t from = 0) const;
+  // Byte offsets of the first match as a whole, without its groups: cheaper than find().
+  std::optional<std::pair<std::size_t, std::size_t>> find_span(std::string_view text) const;
   // All non-overlapping matches, left to right; an empty match never repeats at the
   // position of the previous match's end.
   std::vector<Match> find_all(std::string_view text) const;

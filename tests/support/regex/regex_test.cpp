@@ -66,6 +66,38 @@ TEST(Regex, CapturesByIndexAndName) {
   EXPECT_EQ(m->end(), 18u);
 }
 
+// The whole-match search answers the span that find() gives, for patterns with no
+// groups, a few, and more than a search keeps on the stack.
+TEST(Regex, FindSpanIsTheSpanOfFind) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+  };
+  const Case cases[] = {
+      {R"(b+)", "aabbbcc"},
+      {R"((a)(b)?c)", "xxacx abc"},
+      {R"(^\s*(.+?)\((\d+),(\d+)\): error)", "  a(b).ts(1,2): error x"},
+      {R"((a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l))", "--abcdefghijkl--"},
+      {R"(x*)", "yyy"},
+      {R"(z)", "no such letter"},
+      {R"(é+)", "caféé!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const auto re = Regex::must(c.pattern);
+    const auto m = re.find(c.text);
+    const auto span = re.find_span(c.text);
+    ASSERT_EQ(m.has_value(), span.has_value());
+    if (m) {
+      EXPECT_EQ(*span, (std::pair<std::size_t, std::size_t>{m->start(), m->end()}));
+    }
+  }
+  const auto twelve = Regex::must(R"((a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l))").find("abcdefghijkl");
+  ASSERT_TRUE(twelve);
+  EXPECT_EQ(twelve->size(), 13u);
+  EXPECT_EQ(twelve->get(12), "l");
+}
+
 TEST(Regex, FindAllAndEmptyMatches) {
   auto re = Regex::must(R"(`([^`]+)`)");
   auto all = re.find_all("use `a`, `b` and `c`");

@@ -4,6 +4,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "support/text/text.h"
 
 namespace halvo::admin::code_quality {
 namespace {
@@ -26,14 +27,43 @@ std::string slashes(std::string_view path) {
   return s;
 }
 
+struct LocationPatterns {
+  std::array<regex::Regex, 5> patterns;
+  regex::Regex checker_head;
+};
+
+// Compiled once: every parser holds an extractor, and they all share the patterns.
+const LocationPatterns& location_patterns() {
+  // The type checker's own head comes first, so that a "a:1:2" inside its message never
+  // stands in for the position it prints before the code.
+  static const LocationPatterns p{
+      {regex::Regex::must(R"(^\s*(.+?)\((\d+),(\d+)\): (?:error|warning) TS\d+)"),
+       regex::Regex::must(R"(--> ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(at ([^:]+):(\d+):(\d+))"),
+       regex::Regex::must(R"(in ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(([^:]+):(\d+):(\d+))")},
+      regex::Regex::must(R"(^\s*.+?\(\d+,\d+\): (?:error|warning) TS\d+)")};
+  return p;
+}
+
 }  // namespace
 
 FileExtractor::FileExtractor()
-    // The type checker's own head comes first, so that a "a:1:2" inside its message never
-    // stands in for the position it prints before the code.
-    : patterns_{regex::Regex::must(R"(^\s*(.+?)\((\d+),(\d+)\): (?:error|warning) TS\d+)"),
-                regex::Regex::must(R"(--> ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(at ([^:]+):(\d+):(\d+))"),
-                regex::Regex::must(R"(in ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(([^:]+):(\d+):(\d+))")} {}
+    : patterns_(location_patterns().patterns), checker_head_(location_patterns().checker_head) {}
+
+std::optional<CheckerHeadGroups> checker_head_groups(std::string_view line, std::string_view head) {
+  // The head ends in "(L,C): error TSnnnn" (or warning): its last "): " closes the column,
+  // and digits hold no "," or "(", so the column and line lie right before it.
+  const auto close = head.rfind("): ");
+  if (close == std::string_view::npos) return std::nullopt;
+  const auto comma = head.rfind(',', close);
+  if (comma == std::string_view::npos) return std::nullopt;
+  const auto open = head.rfind('(', comma);
+  if (open == std::string_view::npos) return std::nullopt;
+  // `\s*` takes all the leading white space when the path can still start after it.
+  const std::size_t start = line.size() - text::trim_start(line).size();
+  if (open <= start) return std::nullopt;
+  return CheckerHeadGroups{head.substr(start, open - start), head.substr(open + 1, comma - open - 1),
+                           head.substr(comma + 1, close - comma - 1)};
+}
 
 FileLocation FileExtractor::extract_location(std::string_view text) const {
   if (text.empty()) return {};
@@ -43,13 +73,23 @@ FileLocation FileExtractor::extract_location(std::string_view text) const {
 
 FileLocation FileExtractor::search(std::string_view text) const {
   for (std::string_view line : TextLines(text)) {
-    for (const auto& pattern : patterns_) {
-      auto m = pattern.find(line);
-      if (!m) continue;
-      auto line_no = read_u32(*m->group(2));
-      auto column = read_u32(*m->group(3));
+    for (std::size_t p = 0; p < patterns_.size(); ++p) {
+      std::optional<CheckerHeadGroups> groups;
+      if (p == 0) {
+        const auto head = checker_head_.find_span(line);
+        if (!head) continue;
+        groups = checker_head_groups(line, line.substr(0, head->second));
+      }
+      std::optional<regex::Match> m;
+      if (!groups) {
+        m = patterns_[p].find(line);
+        if (!m) continue;
+        groups = CheckerHeadGroups{*m->group(1), *m->group(2), *m->group(3)};
+      }
+      auto line_no = read_u32(groups->line);
+      auto column = read_u32(groups->column);
       if (!line_no || !column) continue;
-      std::string_view path = *m->group(1);
+      std::string_view path = groups->path;
       FileLocation loc;
       loc.file = file_name_of(path);
       loc.full_path = trimmed(path);

@@ -30,7 +30,20 @@ class FileExtractor {
  private:
   FileLocation search(std::string_view text) const;
   std::array<regex::Regex, 5> patterns_;  // type checker, arrow, "at", "in", bare
+  regex::Regex checker_head_;            // the type checker's pattern without its groups
 };
+
+// The groups (path, line, column) of the type checker's head pattern
+// `^\s*(.+?)\((\d+),(\d+)\): (?:error|warning) TS\d+` in `line`, read from the whole match
+// `head` of the same pattern without groups (which a search finds far more cheaply);
+// nothing when the match starts its path inside the leading white space, which only the
+// pattern with groups can tell.
+struct CheckerHeadGroups {
+  std::string_view path;
+  std::string_view line;
+  std::string_view column;
+};
+std::optional<CheckerHeadGroups> checker_head_groups(std::string_view line, std::string_view head);
 
 inline FileExtractor new_file_extractor() { return FileExtractor(); }
 

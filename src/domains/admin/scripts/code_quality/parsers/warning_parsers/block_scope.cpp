@@ -17,6 +17,7 @@ using GutterIndex = std::unordered_map<std::string_view, GutterEntry>;
 
 struct BlockState {
   const SharedText* block = nullptr;
+  bool one_line = false;  // nothing to remember: each search runs once anyway
   std::optional<std::vector<std::string_view>> lines;
   std::map<std::string, std::optional<std::string>, std::less<>> answers;
   std::map<std::string, std::vector<std::string>, std::less<>> lists;
@@ -47,6 +48,7 @@ BlockScope::BlockScope(const SharedText& block) : previous_(current_block) {
   previous_state_ = current_state;
   state_ = std::make_unique<BlockState>();
   state_->block = &block;
+  state_->one_line = block.str().find('\n') == std::string::npos;
   current_state = state_.get();
 }
 
@@ -71,7 +73,7 @@ template <class Answer, class Map>
 Answer remember_in(std::string_view text, Map BlockState::*map, const std::string& key,
                    const std::function<Answer()>& search) {
   auto* s = state_of(text);
-  if (!s) return search();
+  if (!s || s->one_line) return search();
   auto& answers = s->*map;
   if (auto it = answers.find(key); it != answers.end()) return it->second;
   auto answer = search();
@@ -80,6 +82,11 @@ Answer remember_in(std::string_view text, Map BlockState::*map, const std::strin
 }
 
 }  // namespace
+
+bool remembers(std::string_view text) {
+  const auto* s = state_of(text);
+  return s && !s->one_line;
+}
 
 std::optional<std::string> remembered(std::string_view text, const std::string& key,
                                       const std::function<std::optional<std::string>()>& search) {
@@ -99,7 +106,7 @@ SharedList remembered_shared_list(std::string_view text, const std::string& key,
 
 FileLocation remembered_location(std::string_view text, const std::function<FileLocation()>& search) {
   auto* s = state_of(text);
-  if (!s) return search();
+  if (!s || s->one_line) return search();
   if (!s->location) s->location = search();
   return *s->location;
 }

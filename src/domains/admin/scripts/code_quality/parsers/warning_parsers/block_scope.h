@@ -50,7 +50,9 @@ class TextLines {
 
 // A search of a text that depends on nothing but the text and `key`: for the open block
 // it runs once per key and its answer is remembered, so that every line of a long block
-// does not search the whole block again.
+// does not search the whole block again. A block of one line remembers nothing: each
+// of its searches runs once anyway.
+bool remembers(std::string_view text);  // whether answers about `text` are remembered
 std::optional<std::string> remembered(std::string_view text, const std::string& key,
                                       const std::function<std::optional<std::string>()>& search);
 std::vector<std::string> remembered_list(std::string_view text, const std::string& key,

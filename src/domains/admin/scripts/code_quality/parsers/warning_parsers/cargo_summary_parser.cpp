@@ -14,6 +14,7 @@ CargoSummaryParser::CargoSummaryParser()
       duration_(regex::Regex::must(R"(Finished.*in\s+(\d+\.?\d*)s)")) {}
 
 std::optional<std::uint32_t> CargoSummaryParser::auto_fixable_count(std::string_view text) const {
+  if (!may_match(patterns_, text)) return std::nullopt;
   for (const auto& p : patterns_.list) {
     auto m = p.find(text);
     if (!m || !m->has(1)) continue;
@@ -26,6 +27,7 @@ std::optional<std::uint32_t> CargoSummaryParser::auto_fixable_count(std::string_
 }
 
 std::optional<double> CargoSummaryParser::extract_build_duration(std::string_view text) const {
+  if (!contains(text, "Finished")) return std::nullopt;  // the pattern's first word
   auto m = duration_.find(text);
   if (!m) return std::nullopt;
   std::string_view digits = *m->group(1);

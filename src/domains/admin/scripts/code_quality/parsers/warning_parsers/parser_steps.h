@@ -2,6 +2,7 @@
 // Steps shared by the compiler-warning parsers: pattern rules, the
 // source-line lookup, hint collection and the usual issue fields.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +20,50 @@ std::string trimmed(std::string_view text);
 using text::contains;
 
 // A parser's ordered patterns, and all of them as one alternation so that a line that
-// none of them matches is turned away with a single search.
+// none of them matches is turned away with a single search. Before that search, a plain
+// substring test: every match of a pattern holds that pattern's needle, so a line that
+// holds no needle matches none of them.
+struct Needle {
+  std::string text;     // empty: the pattern has none
+  bool folded = false;  // compared without regard to ASCII case; `text` is in lower case
+  // A byte of `text` that is rare in tool output, looked for first: a line without it
+  // cannot hold the needle. Zero when there is none worth the look.
+  char probe = 0;
+  friend bool operator==(const Needle&, const Needle&) = default;
+};
+
+// While the dispatcher offers one line to the parsers, the bytes the line holds are
+// known once, so that a needle whose rare byte is missing is turned away at once.
+struct LineBytes;
+class LineScope {
+ public:
+  explicit LineScope(std::string_view line);
+  ~LineScope();
+  LineScope(const LineScope&) = delete;
+  LineScope& operator=(const LineScope&) = delete;
+
+ private:
+  LineBytes* previous_;
+  std::unique_ptr<LineBytes> bytes_;
+};
 struct PatternList {
   std::vector<regex::Regex> list;
   regex::Regex any;
+  std::vector<Needle> needles;  // each pattern's, once; none when some pattern has none
 };
 PatternList compile_all(std::initializer_list<std::string_view> patterns);
+// The needle of one pattern: its required literal; for a pattern that starts with "(?i)",
+// a part of it without the letters that other characters match without regard to case.
+Needle needle_of(std::string_view pattern);
+// Whether one of the patterns matches somewhere in `line`.
+bool any_matches(const PatternList& patterns, std::string_view line);
+// False only when no pattern can match `line`, told by the needles alone.
+bool may_match(const PatternList& patterns, std::string_view line);
+
+// The longest run of plain characters that every match of `pattern` holds in a row (read
+// conservatively: outside groups, classes and repeats, in a pattern without a top-level
+// "|" or inline flags); none when there is no such run.
+std::optional<std::string> required_literal(std::string_view pattern);
 
 // Rule A: the first pattern that matches with group 1 taking part.
 std::optional<regex::Match> match_rule_a(const PatternList& patterns, std::string_view line);

@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -96,7 +97,7 @@ bool is_error_head(std::string_view first_line) {
   return !contains(t, "could not compile") && !contains(t, "aborting due to");
 }
 
-CodeIssue catch_all_issue(const FileExtractor& extractor, const std::vector<std::string>& block,
+CodeIssue catch_all_issue(const FileExtractor& extractor, const std::string& first_line,
                           const SharedText& block_text) {
   const auto loc = extractor.extract_location(block_text);
   CodeIssue issue;
@@ -105,7 +106,7 @@ CodeIssue catch_all_issue(const FileExtractor& extractor, const std::vector<std:
   issue.category = "others";
   issue.code = "other";
   issue.rule = "other";
-  issue.message = block.empty() ? std::string("Uncategorized warning") : block.front();
+  issue.message = first_line;
   issue.file = loc.file ? *loc.file : std::string("unknown");
   issue.line_number = loc.line;
   issue.line = loc.line;
@@ -114,6 +115,45 @@ CodeIssue catch_all_issue(const FileExtractor& extractor, const std::vector<std:
   issue.suggestions = {"Review the warning details"};
   issue.full_text = block_text;
   return issue;
+}
+
+// A warning block: the lines [first, last) of the output.
+struct BlockSpan {
+  std::size_t first;
+  std::size_t last;
+};
+
+// Runs of lines ended by a blank line; a type-checker head opens its own block.
+std::vector<BlockSpan> cut_blocks(const std::vector<std::string>& lines) {
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::vector<BlockSpan> blocks;
+  std::size_t open = none;  // the first line of the block being read
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (contains(line, ": error TS") || contains(line, ": warning TS")) {
+      if (open != none) blocks.push_back({open, i});
+      open = i;
+    } else if (text::trim(line).empty()) {
+      if (open != none) blocks.push_back({open, i});
+      open = none;
+    } else if (open == none) {
+      open = i;
+    }
+  }
+  if (open != none) blocks.push_back({open, lines.size()});
+  return blocks;
+}
+
+std::string joined_block(const std::vector<std::string>& lines, BlockSpan block) {
+  std::size_t size = block.last - block.first - 1;
+  for (std::size_t i = block.first; i < block.last; ++i) size += lines[i].size();
+  std::string text;
+  text.reserve(size);
+  for (std::size_t i = block.first; i < block.last; ++i) {
+    if (i != block.first) text += '\n';
+    text += lines[i];
+  }
+  return text;
 }
 
 }  // namespace
@@ -203,39 +243,39 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
   const CargoSummaryParser summary;
   WarningDispatchResult result;
 
-  // Warning blocks: runs of lines ended by a blank line; a type-checker head opens its own.
-  std::vector<std::vector<std::string>> blocks;
-  std::vector<std::string> current;
-  for (const auto& line : lines) {
-    const std::string t = trimmed(line);
-    if (contains(t, ": error TS") || contains(t, ": warning TS")) {
-      if (!current.empty()) blocks.push_back(std::move(current));
-      current = {line};
-    } else if (t.empty()) {
-      if (!current.empty()) blocks.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.push_back(line);
-    }
-  }
-  if (!current.empty()) blocks.push_back(std::move(current));
+  const std::vector<BlockSpan> blocks = cut_blocks(lines);
 
-  // Groups in the order their kinds first appear.
+  // Groups in the order their kinds first appear. A line yields one issue at most and a
+  // block without any one catch-all issue, so the lines and blocks still to come bound
+  // what a new group can get: its room is set aside once, and an issue is never moved
+  // again when the group grows. Room that is never written costs no memory; past a cap
+  // (output far beyond any real run) a group grows as usual.
+  constexpr std::size_t kMostRoom = std::size_t{1} << 18;
   std::vector<std::pair<std::string, std::vector<CodeIssue>>> groups;
   std::unordered_map<std::string, std::size_t> group_index;
+  std::size_t room = 0;
   auto add = [&](std::string_view kind, CodeIssue issue) {
     auto [it, fresh] = group_index.try_emplace(std::string(kind), groups.size());
-    if (fresh) groups.emplace_back(std::string(kind), std::vector<CodeIssue>{});
+    if (fresh) {
+      groups.emplace_back(std::string(kind), std::vector<CodeIssue>{});
+      groups.back().second.reserve(std::min(room, kMostRoom));
+    }
     groups[it->second].second.push_back(std::move(issue));
     ++result.issue_count;
   };
 
-  for (const auto& block : blocks) {
-    const SharedText block_text(join(block, "\n"));
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const BlockSpan block = blocks[b];
+    const SharedText block_text(joined_block(lines, block));
+    const std::string_view context = block_text;
     const BlockScope scope(block_text);
     const std::uint32_t before = result.issue_count;
+    room = (lines.size() - block.first) + (blocks.size() - b);
     bool handled = false;
-    for (const auto& line : block) {
+    for (std::size_t i = block.first; i < block.last; ++i) {
+      const std::string& line = lines[i];
+      const LineScope line_scope(line);
+      --room;
       if (auto count = summary.auto_fixable_count(line)) {
         result.fixable_count = *count;
         handled = true;
@@ -247,15 +287,15 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
         continue;
       }
       for (const auto& parser : registry.parsers()) {
-        if (auto issue = parser->parse(line, std::string_view(block_text))) {
+        if (auto issue = parser->parse(line, context)) {
           add(parser->name(), std::move(*issue));
           handled = true;
           break;
         }
       }
     }
-    if (!handled) add("others", catch_all_issue(registry.file_extractor(), block, block_text));
-    if (is_error_head(block.front())) result.error_count += result.issue_count - before;
+    if (!handled) add("others", catch_all_issue(registry.file_extractor(), lines[block.first], block_text));
+    if (is_error_head(lines[block.first])) result.error_count += result.issue_count - before;
   }
 
   for (auto& [kind, issues] : groups) {

@@ -15,6 +15,9 @@ namespace halvo::admin::code_quality {
 
 // Patterns and a location extractor, fixed at construction.
 class RustWarningParser : public WarningParser {
+ public:
+  const PatternList& patterns() const { return patterns_; }
+
  protected:
   explicit RustWarningParser(std::initializer_list<std::string_view> patterns);
   PatternList patterns_;

@@ -7,9 +7,22 @@
 namespace halvo::admin::code_quality {
 namespace {
 
+// The code as printed after "error" or "warning": `(?:^\s*|: )(?:error|warning) (TS\d+):`,
+// written without the group so that a search finds the whole match alone, which is far
+// cheaper; the code is then the part after the match's last " ", less the closing ":".
 const regex::Regex& code_pattern() {
-  static const auto p = regex::Regex::must(R"((?:^\s*|: )(?:error|warning) (TS\d+):)");
+  static const auto p = regex::Regex::must(R"((?:^\s*|: )(?:error|warning) TS\d+:)");
   return p;
+}
+
+std::string code_in(std::string_view whole_match) {
+  const auto blank = whole_match.rfind(' ');
+  return std::string(whole_match.substr(blank + 1, whole_match.size() - blank - 2));
+}
+
+// A search of the open block that yields a yes or no, remembered like any other.
+bool remembered_test(std::string_view block, const std::string& key, const std::function<bool()>& test) {
+  return remembered(block, key, [&] { return test() ? std::optional<std::string>("") : std::nullopt; }).has_value();
 }
 
 }  // namespace
@@ -37,7 +50,7 @@ CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_vi
 std::optional<CodeIssue> TypeScriptParser::gated_issue(const TypeScriptKind& kind, std::string_view text,
                                                        std::optional<std::string_view> context,
                                                        std::initializer_list<std::string_view> suggestions) const {
-  if (!first_match(text)) return std::nullopt;
+  if (!any_matches(patterns_, text)) return std::nullopt;  // one of the patterns matches: no groups wanted
   CodeIssue issue = new_issue(kind, text, context);
   issue.message = std::string(text);
   issue.suggestions.assign(suggestions.begin(), suggestions.end());
@@ -45,35 +58,36 @@ std::optional<CodeIssue> TypeScriptParser::gated_issue(const TypeScriptKind& kin
 }
 
 std::string typescript_code_of(std::string_view text, std::string_view fallback) {
-  if (auto m = code_pattern().find(text)) return m->get(1);
+  if (auto m = code_pattern().find_span(text)) return code_in(text.substr(m->first, m->second - m->first));
   return std::string(fallback);
 }
 
 std::string typescript_message(std::string_view text, std::string_view fallback) {
-  if (auto m = code_pattern().find(text)) return trimmed(text.substr(m->end()));
+  if (auto m = code_pattern().find_span(text)) return trimmed(text.substr(m->second));
   auto colon = text.rfind(':');
   if (colon == std::string_view::npos) return std::string(fallback);
   return trimmed(text.substr(colon + 1));
 }
 
 std::vector<std::string> help_lines(std::optional<std::string_view> context) {
-  std::vector<std::string> out;
-  if (!context) return out;
-  for (auto line : TextLines(*context)) {
-    if (!contains(line, "help:") || contains(line, "^^^^")) continue;
-    std::string rest = trimmed(text::replace_all(line, "= help:", ""));
-    if (!rest.empty() && !contains(rest, "^^^^")) out.push_back(std::move(rest));
-  }
-  return out;
+  if (!context) return {};
+  return remembered_list(*context, "typescript help lines", [&] {
+    std::vector<std::string> out;
+    for (auto line : TextLines(*context)) {
+      if (!contains(line, "help:") || contains(line, "^^^^")) continue;
+      std::string rest = trimmed(text::replace_all(line, "= help:", ""));
+      if (!rest.empty() && !contains(rest, "^^^^")) out.push_back(std::move(rest));
+    }
+    return out;
+  });
 }
 
-std::optional<std::string> typescript_source_line(std::optional<std::string_view> context,
-                                                  std::optional<std::uint32_t> n,
-                                                  std::initializer_list<std::string_view> keywords) {
-  if (!context || !n) return std::nullopt;
-  const std::string number = std::to_string(*n);
-  const TextLines lines(*context);
-  // Pass 1, the gutter form "^\s*N\s*\|\s*(.+)$", read by hand: it runs for every issue.
+namespace {
+
+std::optional<std::string> typescript_source_line_in(std::string_view context, const std::string& number,
+                                                     std::initializer_list<std::string_view> keywords) {
+  const TextLines lines(context);
+  // Pass 1, the gutter form "^\s*N\s*\|\s*(.+)$", read by hand.
   for (auto line : lines) {
     auto rest = text::trim_start(line);
     if (!rest.starts_with(number)) continue;
@@ -90,6 +104,19 @@ std::optional<std::string> typescript_source_line(std::optional<std::string_view
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> typescript_source_line(std::optional<std::string_view> context,
+                                                  std::optional<std::uint32_t> n,
+                                                  std::initializer_list<std::string_view> keywords) {
+  if (!context || !n) return std::nullopt;
+  const std::string number = std::to_string(*n);
+  if (!remembers(*context)) return typescript_source_line_in(*context, number, keywords);
+  std::string key = "typescript source line|" + number;
+  for (auto k : keywords) key.append("\n").append(k);
+  return remembered(*context, key, [&] { return typescript_source_line_in(*context, number, keywords); });
+}
+
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts) {
   for (auto p : parts)
     if (contains(text, p)) return true;
@@ -98,9 +125,15 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 
 bool context_has_all(std::optional<std::string_view> context, std::initializer_list<std::string_view> parts) {
   if (!context) return false;
-  for (auto p : parts)
-    if (!contains(*context, p)) return false;
-  return true;
+  auto holds_all = [&] {
+    for (auto p : parts)
+      if (!contains(*context, p)) return false;
+    return true;
+  };
+  if (!remembers(*context)) return holds_all();
+  std::string key = "typescript block holds";
+  for (auto p : parts) key.append("\n").append(p);
+  return remembered_test(*context, key, holds_all);
 }
 
 std::optional<std::string> group_of(const std::optional<RuleBMatch>& match, std::size_t index) {

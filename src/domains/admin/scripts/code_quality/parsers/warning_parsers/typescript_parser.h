@@ -26,6 +26,9 @@ struct TypeScriptKind {
 };
 
 class TypeScriptParser : public WarningParser {
+ public:
+  const PatternList& patterns() const { return patterns_; }
+
  protected:
   explicit TypeScriptParser(std::initializer_list<std::string_view> patterns = {});
 

@@ -58,8 +58,10 @@ struct SqlResult {
   const SqlValue& at(std::size_t r, const std::string& name) const;
 };
 
-// Runs SQL (one or more statements without parameters) on a connection of its
-// own; throws std::runtime_error with the server's message on failure.
+// Runs SQL (one or more statements without parameters) on a session of its own
+// for the call (idle sessions of earlier calls are reused; they carry the
+// application_name "halvo_test_helper"); throws std::runtime_error with the
+// server's message on failure.
 void exec_sql(const std::string& url, const std::string& sql);
 
 // Runs one statement with bound text parameters ($1, $2, ...) and gives every row

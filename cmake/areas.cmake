@@ -129,15 +129,16 @@ function(halvo_area name)
   halvo_unity(halvo_${name})
 endfunction()
 
-# halvo_test(NAME DIRS dir... LIBS lib... [SPLIT suite...] [LOCKS suite=lock...])
+# halvo_test(NAME DIRS dir... LIBS lib... [SPLIT suite...] [LONG suite...] [LOCKS suite=lock...])
 # One GoogleTest binary per area. CTest runs each of its suites as an entry of
 # its own (cmake/gtest_suites.cmake); the suites named in SPLIT run one entry per
-# test (suites whose tests are long), and LOCKS keeps the entries of a suite
-# from running beside others that take the same CTest resource lock (a shared
-# port or folder). Each entry is a process of its own, so it gets a database of
-# its own (tests/support/pg.h).
+# test (suites whose tests are long), the suites named in LONG stay one entry
+# but start before the short ones (as the SPLIT entries do), and LOCKS keeps the
+# entries of a suite from running beside others that take the same CTest
+# resource lock (a shared port or folder). Each entry is a process of its own,
+# so it gets a database of its own (tests/support/pg.h).
 function(halvo_test name)
-  cmake_parse_arguments(A "" "" "DIRS;LIBS;SPLIT;LOCKS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;LIBS;SPLIT;LONG;LOCKS" ${ARGN})
   set(sources)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
@@ -159,6 +160,7 @@ function(halvo_test name)
 "set(HALVO_SUITES_NAME \"${name}\")
 set(HALVO_SUITES_BINARY \"$<TARGET_FILE:test_${name}>\")
 set(HALVO_SUITES_SPLIT \"${A_SPLIT}\")
+set(HALVO_SUITES_LONG \"${A_LONG}\")
 set(HALVO_SUITES_LOCKS \"${A_LOCKS}\")
 set(HALVO_SUITES_TIMEOUT 900)
 set(HALVO_SUITES_ENV \"HALVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};HALVO_BINARY_DIR=${CMAKE_BINARY_DIR}\")

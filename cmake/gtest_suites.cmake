@@ -7,6 +7,7 @@
 #   HALVO_SUITES_NAME     prefix of the entries ("admin" -> "admin.SomeSuite")
 #   HALVO_SUITES_BINARY   the test binary
 #   HALVO_SUITES_SPLIT    suites whose tests get an entry each (long ones)
+#   HALVO_SUITES_LONG     suites kept whole that take many seconds: they start first
 #   HALVO_SUITES_TIMEOUT  time limit of one entry in seconds
 #   HALVO_SUITES_ENV      environment of every entry (list of NAME=VALUE)
 #   HALVO_SUITES_LOCKS    list of SUITE=LOCK: entries of SUITE take RESOURCE_LOCK LOCK
@@ -63,7 +64,11 @@ foreach(entry IN LISTS entries)
     endif()
     set(test "${name}.${what}")
     set(filter "${what}.*")
-    set(cost 0)
+    if(what IN_LIST HALVO_SUITES_LONG)
+      set(cost 20)
+    else()
+      set(cost 0)
+    endif()
   elseif(current IN_LIST HALVO_SUITES_SPLIT)
     set(test "${name}.${what}")
     set(filter "${what}")
@@ -72,7 +77,8 @@ foreach(entry IN LISTS entries)
     continue()
   endif()
   add_test("${test}" "${bin}" "--gtest_filter=${filter}" --gtest_brief=1)
-  # The long tests start first (until CTest has timings of its own from a run).
+  # The long entries start first until CTest has timings of its own from a run
+  # (a fresh clone has none): else one of them may start last and run alone.
   set_tests_properties("${test}" PROPERTIES TIMEOUT "${HALVO_SUITES_TIMEOUT}" ENVIRONMENT "${HALVO_SUITES_ENV}"
                        COST ${cost})
   foreach(lock IN LISTS HALVO_SUITES_LOCKS)

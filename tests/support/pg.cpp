@@ -1,10 +1,12 @@
 #include "support/pg.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -20,22 +22,94 @@ std::string env_or_empty(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-struct Conn {
-  PGconn* c = nullptr;
-  explicit Conn(const std::string& url) {
-    c = PQconnectdb(url.c_str());
-    if (PQstatus(c) != CONNECTION_OK) {
-      std::string msg = PQerrorMessage(c);
-      PQfinish(c);
-      c = nullptr;
-      throw std::runtime_error("test database connection failed: " + msg);
+// The name the helpers' sessions carry, so that a test counting the sessions of
+// the code under test can leave them out.
+constexpr const char* kHelperApplicationName = "halvo_test_helper";
+
+PGconn* open_connection(const std::string& url) {
+  const char* keys[] = {"dbname", "application_name", nullptr};
+  const char* values[] = {url.c_str(), kHelperApplicationName, nullptr};
+  PGconn* c = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
+  if (PQstatus(c) != CONNECTION_OK) {
+    std::string msg = PQerrorMessage(c);
+    PQfinish(c);
+    throw std::runtime_error("test database connection failed: " + msg);
+  }
+  // Notices (e.g. "table does not exist, skipping") are noise in test output.
+  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+  return c;
+}
+
+// An idle session the server has ended (a terminated backend, a dropped
+// database) has something to read: its last error or the end of the stream.
+bool still_idle(PGconn* c) {
+  if (PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) != PQTRANS_IDLE) return false;
+  pollfd p{.fd = PQsocket(c), .events = POLLIN, .revents = 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
+// Idle helper sessions per URL, reused by later calls: starting a server
+// process for every statement costs more than most statements. Each call has a
+// session to itself, so calls from several threads still run side by side. A
+// forked child never touches its parent's sessions (they share the sockets).
+class SessionCache {
+ public:
+  PGconn* take(const std::string& url) {
+    {
+      std::lock_guard lock(mu_);
+      forget_parents_sessions();
+      auto& list = idle_[url];
+      while (!list.empty()) {
+        PGconn* c = list.back();
+        list.pop_back();
+        if (still_idle(c)) return c;
+        PQfinish(c);
+      }
     }
-    // Notices (e.g. "table does not exist, skipping") are noise in test output.
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    return open_connection(url);
   }
-  ~Conn() {
-    if (c) PQfinish(c);
+
+  void give_back(const std::string& url, PGconn* c) {
+    std::lock_guard lock(mu_);
+    forget_parents_sessions();
+    if (still_idle(c)) {
+      idle_[url].push_back(c);
+    } else {
+      PQfinish(c);
+    }
   }
+
+  // Ends the idle sessions on `url` (before its database is dropped).
+  void close(const std::string& url) {
+    std::lock_guard lock(mu_);
+    forget_parents_sessions();
+    for (PGconn* c : idle_[url]) PQfinish(c);
+    idle_.erase(url);
+  }
+
+ private:
+  void forget_parents_sessions() {
+    if (owner_ == ::getpid()) return;
+    idle_.clear();  // left open: closing them would end the parent's sessions
+    owner_ = ::getpid();
+  }
+
+  std::mutex mu_;
+  pid_t owner_ = ::getpid();
+  std::map<std::string, std::vector<PGconn*>> idle_;
+};
+
+SessionCache& session_cache() {
+  static auto* cache = new SessionCache;  // never destroyed: used from other statics' destructors
+  return *cache;
+}
+
+// A helper's session for the length of one call.
+struct Conn {
+  std::string url;
+  PGconn* c = nullptr;
+  explicit Conn(std::string u) : url(std::move(u)), c(session_cache().take(url)) {}
+  ~Conn() { session_cache().give_back(url, c); }
   Conn(const Conn&) = delete;
   Conn& operator=(const Conn&) = delete;
 };
@@ -91,7 +165,12 @@ class ProcessDatabase {
     std::random_device rd;
     const std::string name = fmt::format("halvo_test_{}_{:08x}", static_cast<long>(::getpid()), rd());
     Conn conn(admin);
-    const std::string sql = fmt::format("CREATE DATABASE {} TEMPLATE {}", quote_ident(name), quote_ident(tmpl));
+    // A file copy takes a fraction of the time of the default strategy, which
+    // writes every page of the template through the log (and leaves them all
+    // for the next checkpoint, which every drop waits for).
+    const char* strategy = PQserverVersion(conn.c) >= 150000 ? " STRATEGY FILE_COPY" : "";
+    const std::string sql =
+        fmt::format("CREATE DATABASE {} TEMPLATE {}{}", quote_ident(name), quote_ident(tmpl), strategy);
     // Cloning fails while another session is connected to the template (for
     // example a schema load finishing); that passes, so try a few times.
     for (int attempt = 0;; ++attempt) {
@@ -113,13 +192,14 @@ class ProcessDatabase {
     std::lock_guard lock(mu_);
     // A forked child that exits normally must not drop its parent's database.
     if (name_.empty() || ::getpid() != owner_pid_) return;
-    PGconn* c = PQconnectdb(admin_.c_str());
-    if (PQstatus(c) == CONNECTION_OK) {
-      PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    session_cache().close(url_);
+    try {
+      Conn conn(admin_);
       const std::string sql = fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", quote_ident(name_));
-      PQclear(PQexec(c, sql.c_str()));
+      PQclear(PQexec(conn.c, sql.c_str()));
+    } catch (const std::exception&) {
+      // The server is gone: nothing left to drop.
     }
-    PQfinish(c);
     name_.clear();
   }
 

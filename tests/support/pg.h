@@ -58,8 +58,11 @@ struct SqlResult {
   const SqlValue& at(std::size_t r, const std::string& name) const;
 };
 
-// Runs SQL (one or more statements without parameters) on a connection of its
-// own; throws std::runtime_error with the server's message on failure.
+// Runs SQL (one or more statements without parameters) on a session of its own
+// for the call; throws std::runtime_error with the server's message on failure.
+// The helpers' sessions stay open when idle and are reused by later calls (so
+// a database they have used keeps sessions until the process ends); they carry
+// the application_name "halvo_test_helper".
 void exec_sql(const std::string& url, const std::string& sql);
 
 // Runs one statement with bound text parameters ($1, $2, ...) and gives every row

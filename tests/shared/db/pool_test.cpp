@@ -301,7 +301,8 @@ TEST_F(PoolTest, ManyThreadsShareFiveConnections) {
   EXPECT_EQ(ok, 80);
   EXPECT_LE(pool_->open_connections(), 5u);
   auto sessions = pool_->query_one(
-      "SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+      "SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+      "AND application_name <> 'halvo_test_helper'");  // the test helpers' own sessions are not the pool's
   ASSERT_TRUE(sessions);
   EXPECT_LE(sessions->i64("n").value_or(99), 4);
 }

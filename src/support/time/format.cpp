@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 #include "support/time/calendar.h"
 
 namespace halvo::time {
@@ -227,9 +229,18 @@ std::string format_fields(const Fields& f, std::string_view pattern) {
 
 Fields fields_utc(Instant t) { return fields_of(NaiveDateTime::from_utc(t), 0); }
 
+// `v` in exactly `width` digits (v < 10^width); the place after them.
+char* fixed_digits(char* p, std::uint32_t v, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return p + width;
+}
+
 // An instant of the supported years in RFC 3339 straight from its count:
-// the same text as rfc3339_of(fields_utc(t), ...), without the fields a
-// pattern would need.
+// the same text as rfc3339_of(fields_utc(t), ...), every part of fixed
+// width, put together in one go.
 void append_supported_utc(std::string& out, Instant t, Fraction frac, bool use_z) {
   constexpr __int128 kDay = 86'400'000'000'000;
   const __int128 ns = t.time_since_epoch().count();
@@ -240,18 +251,52 @@ void append_supported_utc(std::string& out, Instant t, Fraction frac, bool use_z
     --days;
   }
   const auto in_day = static_cast<long long>(rem);
-  const long long secs = in_day / 1'000'000'000;
+  const auto secs = static_cast<std::uint32_t>(in_day / 1'000'000'000);
+  const auto nano = static_cast<std::uint32_t>(in_day % 1'000'000'000);
   long long year = 0;
   unsigned month = 1, day = 1;
   civil_from_days(days, year, month, day);
-  write_year(out, year);
-  write_date_time_rest(out, month, day, 'T', static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                       static_cast<int>(secs % 60));
-  write_fraction(out, static_cast<std::uint32_t>(in_day % 1'000'000'000), frac);
-  if (use_z)
-    out.push_back('Z');
-  else
-    out += "+00:00";
+  char text[40];
+  char* p = fixed_digits(text, static_cast<std::uint32_t>(year), 4);
+  *p++ = '-';
+  p = fixed_digits(p, month, 2);
+  *p++ = '-';
+  p = fixed_digits(p, day, 2);
+  *p++ = 'T';
+  p = fixed_digits(p, secs / 3600, 2);
+  *p++ = ':';
+  p = fixed_digits(p, secs / 60 % 60, 2);
+  *p++ = ':';
+  p = fixed_digits(p, secs % 60, 2);
+  // The fraction as write_fraction chooses it.
+  int width = 0;
+  std::uint32_t part = 0;
+  switch (frac) {
+    case Fraction::None: break;
+    case Fraction::Millis: width = 3, part = nano / 1'000'000; break;
+    case Fraction::Micros: width = 6, part = nano / 1'000; break;
+    case Fraction::Nanos: width = 9, part = nano; break;
+    case Fraction::Auto:
+      if (nano == 0) break;
+      if (nano % 1'000'000 == 0)
+        width = 3, part = nano / 1'000'000;
+      else if (nano % 1'000 == 0)
+        width = 6, part = nano / 1'000;
+      else
+        width = 9, part = nano;
+      break;
+  }
+  if (width > 0) {
+    *p++ = '.';
+    p = fixed_digits(p, part, width);
+  }
+  if (use_z) {
+    *p++ = 'Z';
+  } else {
+    std::memcpy(p, "+00:00", 6);
+    p += 6;
+  }
+  out.append(text, static_cast<std::size_t>(p - text));
 }
 
 void append_utc(std::string& out, Instant t, Fraction f, bool use_z) {

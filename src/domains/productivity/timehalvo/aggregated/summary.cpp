@@ -185,9 +185,12 @@ class OnePass {
     return at->second;
   }
 
-  // The rows come as a stream of unknown length: room for some thousand
-  // sessions at first (memory not written to costs nothing), doubled as needed.
-  static constexpr std::size_t kFirstRoom = std::size_t{1} << 20;
+  // The rows come as a stream of unknown length. Room is address space,
+  // not memory (pages are taken as they are written), so the text gets room
+  // for some hundred thousand sessions at once: copying a long text each
+  // time it outgrows its room, into memory new to the process, costs more
+  // than writing it.
+  static constexpr std::size_t kFirstRoom = std::size_t{64} << 20;
 
   const Window& window_;
   AggregatedSummary head_;

@@ -2,8 +2,8 @@
 # is psql fetching the same rows with the command's query.
 #
 # Timed in-process (`halvo invoke` answering in a process of its own), as psql
-# is: each row counts the process's start and set-up, about 0.1 s on an idle
-# machine (the same call of get_app_data_dir, which does no work, takes that
+# is: each row counts the process's start and set-up, 0.1 s at a load of 9 on
+# eight cores (the same call of get_app_data_dir, which does no work, takes that
 # long), and the rest is the command. Through a running instance the start-up
 # would go, but the command-line front's reading of the 17 MB answer frame
 # would come in its place, costing more than the start-up; neither is the

@@ -2,7 +2,7 @@
 # the peer is curl asking the same server the same query.
 #
 # Timed in-process, as aggregated_summary.sh explains: the row counts the
-# process's start-up (about 0.1 s idle) and the server's answer (the whole of
+# process's start-up (0.1 s at a load of 9) and the server's answer (the whole of
 # curl's row, near enough), and the rest is the command's own work, writing
 # the 4 MB answer from the body.
 set -euo pipefail

@@ -1,5 +1,14 @@
 # get_aggregated_summary over 100,000 tracking sessions (no window); the peer
 # is psql fetching the same rows with the command's query.
+#
+# Timed in-process (`halvo invoke` answering in a process of its own), as psql
+# is: each row counts the process's start and set-up, 0.1 s at a load of 9 on
+# eight cores (the same call of get_app_data_dir, which does no work, takes that
+# long), and the rest is the command. Through a running instance the start-up
+# would go, but the command-line front's reading of the 17 MB answer frame
+# would come in its place, costing more than the start-up; neither is the
+# window's road exactly, and the in-process row is the one a user of the
+# command line waits for.
 set -euo pipefail
 source "$BENCH_LIB"
 source "$(dirname "$BENCH_LIB")/instance.sh"

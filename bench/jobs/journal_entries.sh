@@ -1,5 +1,10 @@
 # get_recent_journal_entries with 10,000 rows through the local REST server;
 # the peer is curl asking the same server the same query.
+#
+# Timed in-process, as aggregated_summary.sh explains: the row counts the
+# process's start-up (0.1 s at a load of 9) and the server's answer (the whole of
+# curl's row, near enough), and the rest is the command's own work, writing
+# the 4 MB answer from the body.
 set -euo pipefail
 source "$BENCH_LIB"
 source "$(dirname "$BENCH_LIB")/instance.sh"

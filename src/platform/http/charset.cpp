@@ -44,9 +44,18 @@ std::string charset_of(std::string_view content_type) {
   return {};
 }
 
+namespace {
+
+bool names_utf8(std::string_view charset) {
+  const std::string label = text::to_ascii_lower(trim(charset));
+  return label.empty() || label == "utf-8" || label == "utf8";
+}
+
+}  // namespace
+
 std::string decode_text(std::string_view bytes, std::string_view charset) {
   std::string label = text::to_ascii_lower(trim(charset));
-  if (label.empty() || label == "utf-8" || label == "utf8") {
+  if (names_utf8(label)) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     return text::is_valid_utf8(bytes) ? std::string(bytes) : text::from_utf8_lossy(bytes);
   }
@@ -82,5 +91,13 @@ std::optional<std::string> Response::header(std::string_view name) const {
 }
 
 std::string Response::text() const { return decode_text(body, charset_of(header("content-type").value_or(""))); }
+
+std::string_view Response::text_view(std::string& scratch) const {
+  if (names_utf8(charset_of(header("content-type").value_or(""))) && !body.starts_with("\xEF\xBB\xBF") &&
+      text::is_valid_utf8(body))
+    return body;
+  scratch = text();
+  return scratch;
+}
 
 }  // namespace halvo::http

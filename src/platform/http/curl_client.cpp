@@ -2,6 +2,7 @@
 // once through the multi interface.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -85,6 +86,13 @@ struct Transfer {
     if (t->response.body.size() + n > t->request->body_limit) {
       t->over_limit = true;
       return 0;  // aborts the transfer
+    }
+    if (t->response.body.empty()) {
+      // A body of announced length is given its room at once (within the
+      // limit), not grown piece by piece.
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+        t->response.body.reserve(std::min(static_cast<std::size_t>(length), t->request->body_limit));
     }
     t->response.body.append(data, n);
     return n;

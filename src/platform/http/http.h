@@ -71,6 +71,10 @@ struct Response {
   // The body decoded by the charset the Content-Type names (UTF-8 when it
   // names none or one that is unknown); invalid sequences become U+FFFD.
   std::string text() const;
+  // The same text without a copy where the body already is it (UTF-8,
+  // valid, no byte-order mark); else text() is kept in `scratch`. The view
+  // lives as long as the response and `scratch`.
+  std::string_view text_view(std::string& scratch) const;
 };
 
 // The canonical reason phrase of a status code, empty when it has none.

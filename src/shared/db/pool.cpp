@@ -70,9 +70,8 @@ std::string seconds_text(std::chrono::milliseconds d) {
   return json::display_f64(static_cast<double>(d.count()) / 1000);
 }
 
-// Sends one statement and takes its result (the first error of several).
-Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, std::string_view sql, const Params& params,
-                                               std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
+// Sends one statement with its bound values; the answer is taken afterwards.
+Status send_statement(PGconn* conn, std::string_view sql, const Params& params) {
   std::vector<const char*> values;
   std::vector<unsigned> types;
   values.reserve(params.size());
@@ -82,15 +81,30 @@ Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, std::string_view sq
     types.push_back(p.type_oid);
   }
   const std::string statement(sql);
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (limit) deadline = std::chrono::steady_clock::now() + *limit;
   if (!PQsendQueryParams(conn, statement.c_str(), static_cast<int>(params.size()),
                          reinterpret_cast<const Oid*>(types.data()), values.data(), nullptr, nullptr, 0))
     return fail(error_text(conn, nullptr));
+  return {};
+}
+
+std::optional<std::chrono::steady_clock::time_point> deadline_of(std::optional<std::chrono::milliseconds> limit) {
+  if (!limit) return std::nullopt;
+  return std::chrono::steady_clock::now() + *limit;
+}
+
+std::string no_answer_text(std::chrono::milliseconds limit) {
+  return fmt::format("database did not answer within {} s", seconds_text(limit));
+}
+
+// Sends one statement and takes its result (the first error of several).
+Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, std::string_view sql, const Params& params,
+                                               std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
+  const auto deadline = deadline_of(limit);
+  if (auto sent = send_statement(conn, sql, params); !sent) return fail(std::move(sent.error()));
   if (!await_answer(conn, deadline)) {
     // The server is stuck; the session is given up (closed when it goes back to the pool).
     abandoned = true;
-    return fail(fmt::format("database did not answer within {} s", seconds_text(*limit)));
+    return fail(no_answer_text(*limit));
   }
   // One statement gives one result; should more come, the first error wins.
   ResultGuard g{nullptr};
@@ -195,15 +209,35 @@ Result<Rows> Connection::query(std::string_view sql, const Params& params) { ret
 Result<std::size_t> Connection::visit(std::string_view sql, const Params& params,
                                       const std::function<void(const RowView&)>& each) {
   if (abandoned_) return fail("database connection was given up");
-  auto answer = db::answer_of(conn_, sql, params, limit_, abandoned_);
-  if (!answer) return fail(std::move(answer.error()));
-  PGresult* r = (*answer)->r;
-  const int nt = PQntuples(r);
-  for (int t = 0; t < nt; ++t) each(RowView(r, t));
-  return static_cast<std::size_t>(nt);
+  const auto deadline = deadline_of(limit_);
+  if (auto sent = send_statement(conn_, sql, params); !sent) return fail(std::move(sent.error()));
+  // Each row comes as a result of its own, as soon as the server has sent
+  // it: the rows are looked at while the rest are still on their way, and
+  // the driver never holds the whole answer.
+  PQsetSingleRowMode(conn_);
+  std::size_t count = 0;
+  std::optional<std::string> failure;  // the first error; what follows is drained
+  for (;;) {
+    if (!await_answer(conn_, deadline)) {
+      abandoned_ = true;
+      return fail(no_answer_text(*limit_));
+    }
+    PGresult* next = PQgetResult(conn_);
+    if (!next) break;
+    ResultGuard g{next};
+    const auto status = PQresultStatus(next);
+    if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+      if (failure) continue;
+      const int nt = PQntuples(next);
+      for (int t = 0; t < nt; ++t) each(RowView(next, t));
+      count += static_cast<std::size_t>(nt);
+    } else if (status != PGRES_COMMAND_OK && !failure) {
+      failure = error_text(conn_, next);
+    }
+  }
+  if (failure) return fail(std::move(*failure));
+  return count;
 }
-
-std::size_t RowView::result_rows() const { return static_cast<std::size_t>(PQntuples(result_)); }
 
 std::optional<std::string_view> RowView::raw(std::size_t index) const {
   const int f = static_cast<int>(index);

@@ -57,8 +57,6 @@ class RowView {
   RowView(const PGresult* result, int row) : result_(result), row_(row) {}
   // The raw text form; nullopt for NULL or a place past the last column.
   std::optional<std::string_view> raw(std::size_t index) const;
-  // How many rows the whole visit hands over (to size what is built from them).
-  std::size_t result_rows() const;
 
  private:
   const PGresult* result_;
@@ -76,8 +74,11 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   Result<Rows> query(std::string_view sql, const Params& params = {});
-  // The statement's rows handed to `each` in order without copying their
-  // texts (for results too large to keep twice); the number of rows.
+  // The statement's rows handed to `each` in order, one at a time as they
+  // arrive, without copying their texts (for results too large to keep
+  // whole); the number of rows. The time limit holds for the whole
+  // statement. A statement that fails after some rows came has handed those
+  // over and fails with its error, so a caller keeps nothing it built.
   Result<std::size_t> visit(std::string_view sql, const Params& params, const std::function<void(const RowView&)>& each);
   // Runs one statement and gives the number of rows it touched.
   Result<long> execute(std::string_view sql, const Params& params = {});

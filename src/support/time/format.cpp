@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 #include "support/time/calendar.h"
 
 namespace halvo::time {
@@ -64,39 +66,69 @@ Fields fields_of(const NaiveDateTime& t, int offset) {
                                 offset);
 }
 
+// A number in decimal, zero-padded to at least `width` digits (as "{:0N}" writes it).
+void put_digits(std::string& out, unsigned long long v, int width) {
+  char b[24];
+  int n = 0;
+  do {
+    b[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n < width) b[n++] = '0';
+  while (n > 0) out.push_back(b[--n]);
+}
+
 void write_year(std::string& out, long long y) {
   if (y >= 0 && y <= 9999)
-    out += fmt::format("{:04}", y);
+    put_digits(out, static_cast<unsigned long long>(y), 4);
   else
     out += fmt::format("{:+05}", y);
 }
 
 void write_fraction(std::string& out, std::uint32_t nano, Fraction f) {
   nano %= 1'000'000'000;
+  auto put = [&](std::uint32_t v, int width) {
+    out.push_back('.');
+    put_digits(out, v, width);
+  };
   switch (f) {
     case Fraction::None: return;
-    case Fraction::Millis: out += fmt::format(".{:03}", nano / 1'000'000); return;
-    case Fraction::Micros: out += fmt::format(".{:06}", nano / 1'000); return;
-    case Fraction::Nanos: out += fmt::format(".{:09}", nano); return;
+    case Fraction::Millis: put(nano / 1'000'000, 3); return;
+    case Fraction::Micros: put(nano / 1'000, 6); return;
+    case Fraction::Nanos: put(nano, 9); return;
     case Fraction::Auto:
       if (nano == 0) return;
       if (nano % 1'000'000 == 0)
-        out += fmt::format(".{:03}", nano / 1'000'000);
+        put(nano / 1'000'000, 3);
       else if (nano % 1'000 == 0)
-        out += fmt::format(".{:06}", nano / 1'000);
+        put(nano / 1'000, 6);
       else
-        out += fmt::format(".{:09}", nano);
+        put(nano, 9);
       return;
   }
 }
 
 void write_offset(std::string& out, int offset, bool colon) {
-  const char sign = offset < 0 ? '-' : '+';
   const int a = offset < 0 ? -offset : offset;
-  if (colon)
-    out += fmt::format("{}{:02}:{:02}", sign, a / 3600, a / 60 % 60);
-  else
-    out += fmt::format("{}{:02}{:02}", sign, a / 3600, a / 60 % 60);
+  out.push_back(offset < 0 ? '-' : '+');
+  put_digits(out, static_cast<unsigned>(a / 3600), 2);
+  if (colon) out.push_back(':');
+  put_digits(out, static_cast<unsigned>(a / 60 % 60), 2);
+}
+
+// "-MM-DDThh:mm:ss" (the separator between date and time given).
+void write_date_time_rest(std::string& out, unsigned month, unsigned day, char separator, int hour, int minute,
+                          int second) {
+  out.push_back('-');
+  put_digits(out, month, 2);
+  out.push_back('-');
+  put_digits(out, day, 2);
+  out.push_back(separator);
+  put_digits(out, static_cast<unsigned>(hour), 2);
+  out.push_back(':');
+  put_digits(out, static_cast<unsigned>(minute), 2);
+  out.push_back(':');
+  put_digits(out, static_cast<unsigned>(second), 2);
 }
 
 // A leap second is shown as second 60.
@@ -106,7 +138,7 @@ std::string rfc3339_of(const Fields& f, Fraction frac, bool use_z) {
   std::string out;
   out.reserve(35);
   write_year(out, f.year);
-  out += fmt::format("-{:02}-{:02}T{:02}:{:02}:{:02}", f.month, f.day, f.hour, f.minute, shown_second(f));
+  write_date_time_rest(out, f.month, f.day, 'T', f.hour, f.minute, shown_second(f));
   write_fraction(out, f.nano, frac);
   if (use_z && f.offset == 0)
     out.push_back('Z');
@@ -197,11 +229,102 @@ std::string format_fields(const Fields& f, std::string_view pattern) {
 
 Fields fields_utc(Instant t) { return fields_of(NaiveDateTime::from_utc(t), 0); }
 
+// `v` in exactly `width` digits (v < 10^width); the place after them.
+char* fixed_digits(char* p, std::uint32_t v, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return p + width;
+}
+
+// An instant of the supported years in RFC 3339 straight from its count:
+// the same text as rfc3339_of(fields_utc(t), ...), every part of fixed
+// width, put together in one go.
+void append_supported_utc(std::string& out, Instant t, Fraction frac, bool use_z) {
+  constexpr __int128 kDay = 86'400'000'000'000;
+  const __int128 ns = t.time_since_epoch().count();
+  __int128 rem = ns % kDay;
+  auto days = static_cast<long long>(ns / kDay);
+  if (rem < 0) {
+    rem += kDay;
+    --days;
+  }
+  const auto in_day = static_cast<long long>(rem);
+  const auto secs = static_cast<std::uint32_t>(in_day / 1'000'000'000);
+  const auto nano = static_cast<std::uint32_t>(in_day % 1'000'000'000);
+  long long year = 0;
+  unsigned month = 1, day = 1;
+  civil_from_days(days, year, month, day);
+  char text[40];
+  char* p = fixed_digits(text, static_cast<std::uint32_t>(year), 4);
+  *p++ = '-';
+  p = fixed_digits(p, month, 2);
+  *p++ = '-';
+  p = fixed_digits(p, day, 2);
+  *p++ = 'T';
+  p = fixed_digits(p, secs / 3600, 2);
+  *p++ = ':';
+  p = fixed_digits(p, secs / 60 % 60, 2);
+  *p++ = ':';
+  p = fixed_digits(p, secs % 60, 2);
+  // The fraction as write_fraction chooses it.
+  int width = 0;
+  std::uint32_t part = 0;
+  switch (frac) {
+    case Fraction::None: break;
+    case Fraction::Millis: width = 3, part = nano / 1'000'000; break;
+    case Fraction::Micros: width = 6, part = nano / 1'000; break;
+    case Fraction::Nanos: width = 9, part = nano; break;
+    case Fraction::Auto:
+      if (nano == 0) break;
+      if (nano % 1'000'000 == 0)
+        width = 3, part = nano / 1'000'000;
+      else if (nano % 1'000 == 0)
+        width = 6, part = nano / 1'000;
+      else
+        width = 9, part = nano;
+      break;
+  }
+  if (width > 0) {
+    *p++ = '.';
+    p = fixed_digits(p, part, width);
+  }
+  if (use_z) {
+    *p++ = 'Z';
+  } else {
+    std::memcpy(p, "+00:00", 6);
+    p += 6;
+  }
+  out.append(text, static_cast<std::size_t>(p - text));
+}
+
+void append_utc(std::string& out, Instant t, Fraction f, bool use_z) {
+  if (is_supported(t))
+    append_supported_utc(out, t, f, use_z);
+  else
+    out += rfc3339_of(fields_utc(t), f, use_z);
+}
+
 }  // namespace
 
-std::string to_rfc3339_z(Instant t, Fraction f) { return rfc3339_of(fields_utc(t), f, true); }
+void append_rfc3339_z(std::string& out, Instant t, Fraction f) { append_utc(out, t, f, true); }
 
-std::string to_rfc3339(Instant t, Fraction f) { return rfc3339_of(fields_utc(t), f, false); }
+void append_rfc3339(std::string& out, Instant t, Fraction f) { append_utc(out, t, f, false); }
+
+std::string to_rfc3339_z(Instant t, Fraction f) {
+  std::string out;
+  out.reserve(35);
+  append_utc(out, t, f, true);
+  return out;
+}
+
+std::string to_rfc3339(Instant t, Fraction f) {
+  std::string out;
+  out.reserve(35);
+  append_utc(out, t, f, false);
+  return out;
+}
 
 std::string to_rfc3339(const OffsetDateTime& t, Fraction f) {
   return rfc3339_of(fields_of(t.local(), t.offset_seconds), f, false);
@@ -211,7 +334,7 @@ std::string display_utc(Instant t) {
   const Fields f = fields_utc(t);
   std::string out;
   write_year(out, f.year);
-  out += fmt::format("-{:02}-{:02} {:02}:{:02}:{:02}", f.month, f.day, f.hour, f.minute, shown_second(f));
+  write_date_time_rest(out, f.month, f.day, ' ', f.hour, f.minute, shown_second(f));
   write_fraction(out, f.nano, Fraction::Auto);
   out += " UTC";
   return out;
@@ -220,7 +343,10 @@ std::string display_utc(Instant t) {
 std::string format_date(Date d) {
   std::string out;
   write_year(out, static_cast<int>(d.year()));
-  out += fmt::format("-{:02}-{:02}", static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  out.push_back('-');
+  put_digits(out, static_cast<unsigned>(d.month()), 2);
+  out.push_back('-');
+  put_digits(out, static_cast<unsigned>(d.day()), 2);
   return out;
 }
 

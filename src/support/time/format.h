@@ -16,6 +16,9 @@ enum class Fraction { Auto, None, Millis, Micros, Nanos };
 std::string to_rfc3339_z(Instant t, Fraction f = Fraction::Auto);
 // 2024-01-15T07:30:00.500+00:00
 std::string to_rfc3339(Instant t, Fraction f = Fraction::Auto);
+// The same texts appended to `out` (for writers of long texts).
+void append_rfc3339_z(std::string& out, Instant t, Fraction f = Fraction::Auto);
+void append_rfc3339(std::string& out, Instant t, Fraction f = Fraction::Auto);
 // In the value's own offset; a zero offset is written +00:00, never Z.
 std::string to_rfc3339(const OffsetDateTime& t, Fraction f = Fraction::Auto);
 // 2024-01-15 07:30:00.500 UTC (the date library's plain display of a UTC time)

@@ -26,6 +26,7 @@ const CharsetCase kCharsetCases[] = {
     {"\x80 5", "text/plain;charset=\"windows-1252\"", "\xE2\x82\xAC 5"},
     {"bad \xFF end", "text/plain", "bad \xEF\xBF\xBD end"},
     {"caf\xC3\xA9", "text/plain; charset=no-such-charset", "caf\xC3\xA9"},
+    {"\xEF\xBB\xBF[\"caf\xC3\xA9\"]", "application/json; charset=UTF-8", "[\"caf\xC3\xA9\"]"},
 };
 
 // A loopback server with the routes these tests need.
@@ -236,6 +237,11 @@ TEST(HttpClientTest, TextIsDecodedByTheCharsetOfTheContentType) {
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->body, c.body) << c.type;
     EXPECT_EQ(r->text(), c.text) << c.type;
+    // The view gives the same text, and is the body itself where that already is the text.
+    std::string scratch;
+    const std::string_view view = r->text_view(scratch);
+    EXPECT_EQ(view, c.text) << c.type;
+    EXPECT_EQ(view.data() == r->body.data(), i < 2) << c.type;
   }
   EXPECT_EQ(charset_of("text/html; Charset = \"UTF-8\" ; x=y"), "utf-8");
   EXPECT_EQ(charset_of("text/html"), "");

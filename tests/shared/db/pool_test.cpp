@@ -72,7 +72,9 @@ TEST_F(PoolTest, ErrorsAndNoRow) {
 }
 
 // Visiting hands over the same texts a query keeps, in order, NULLs as none;
-// a failing statement fails with the query's text and visits nothing.
+// a statement the server refuses fails with the query's text and visits
+// nothing; one that fails part way fails with the same text as the query,
+// and the session goes on.
 TEST_F(PoolTest, VisitedRowsAreTheQuerysRows) {
   const char* sql =
       "SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE 'v' || i || ' ü' END AS t, $1::text AS p "
@@ -85,7 +87,6 @@ TEST_F(PoolTest, VisitedRowsAreTheQuerysRows) {
     ASSERT_LT(at, kept->size());
     for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(r.raw(c), (*kept)[at].raw(c)) << "row " << at << " column " << c;
     EXPECT_EQ(r.raw(3), std::nullopt);
-    EXPECT_EQ(r.result_rows(), 2000u);
     ++at;
   });
   ASSERT_TRUE(visited) << visited.error();
@@ -97,6 +98,21 @@ TEST_F(PoolTest, VisitedRowsAreTheQuerysRows) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), pool_->query("SELECT * FROM no_such_table").error());
   EXPECT_FALSE(called);
+
+  // Enough rows that the server sends some before it reaches the failing one.
+  const char* part_way = "SELECT repeat('x', 100) || i AS v, 1 / (30000 - i) AS q FROM generate_series(1, 40000) AS i";
+  std::size_t before_failure = 0;
+  auto broke = pool_->visit(part_way, {}, [&](const RowView& r) {
+    EXPECT_EQ(r.raw(0), "x" + std::string(99, 'x') + std::to_string(before_failure + 1));
+    ++before_failure;
+  });
+  ASSERT_FALSE(broke);
+  EXPECT_EQ(broke.error(), pool_->query(part_way).error());
+  EXPECT_EQ(broke.error(), "error returned from database: division by zero");
+  EXPECT_LT(before_failure, 30000u);
+  auto after = pool_->query_one("SELECT 7 AS n");
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(after->i64("n"), 7);
 }
 
 TEST_F(PoolTest, TransactionsCommitAndAbandonedOnesRollBack) {
@@ -261,6 +277,18 @@ TEST_F(PoolTest, AFrozenServerIsGivenUpAtTheResponseLimit) {
     EXPECT_EQ(r.error(), "database did not answer within 0.5 s");
     EXPECT_FALSE((*lease)->healthy());
     EXPECT_EQ((*lease)->query("SELECT 1").error(), "database connection was given up");
+  }
+  {
+    // A visit has the same limit for its whole statement.
+    auto lease = pool->acquire();
+    ASSERT_TRUE(lease);
+    pid = (*lease)->backend_pid();
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    auto r = (*lease)->visit("SELECT i FROM generate_series(1, 10) AS i", {}, [](const RowView&) {});
+    ::kill(pid, SIGCONT);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "database did not answer within 0.5 s");
+    EXPECT_FALSE((*lease)->healthy());
   }
   EXPECT_EQ(pool->open_connections(), 0u) << "the stuck session is closed, not pooled";
   auto again = pool->query_one("SELECT pg_backend_pid() AS pid");

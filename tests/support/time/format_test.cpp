@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "support/time/calendar.h"
 #include "support/time/parse.h"
 #include "support/time/test_instants.h"
@@ -65,6 +67,47 @@ TEST(FormatRfc3339, RoundTripsThroughTheReader) {
     ASSERT_TRUE(t) << text;
     EXPECT_EQ(to_rfc3339_z(t->instant), text);
   }
+}
+
+// The writers of instants build the text from the count directly; the same
+// text as writing the broken-down date and time field by field, over the
+// supported years, their ends and the fraction forms, appended or returned.
+TEST(FormatRfc3339, WritesWhatTheFieldsSay) {
+  auto by_fields = [](Instant t, Fraction f, bool z) {
+    const NaiveDateTime n = NaiveDateTime::from_utc(t);
+    std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(n.date.year()),
+                                  static_cast<unsigned>(n.date.month()), static_cast<unsigned>(n.date.day()),
+                                  n.time.hour, n.time.minute, n.time.second);
+    const std::uint32_t ns = n.time.nanosecond;
+    if (f == Fraction::Millis || (f == Fraction::Auto && ns != 0 && ns % 1'000'000 == 0))
+      out += fmt::format(".{:03}", ns / 1'000'000);
+    else if (f == Fraction::Micros || (f == Fraction::Auto && ns != 0 && ns % 1'000 == 0))
+      out += fmt::format(".{:06}", ns / 1'000);
+    else if (f == Fraction::Nanos || (f == Fraction::Auto && ns != 0))
+      out += fmt::format(".{:09}", ns);
+    return out + (z ? "Z" : "+00:00");
+  };
+  std::vector<Instant> instants{kFirstSupportedInstant, kLastSupportedInstant, utc(1969, 12, 31, 23, 59, 59, 999'999'999),
+                                utc(1970, 1, 1, 0, 0, 0), utc(2000, 2, 29, 12, 0, 0, 1'000),
+                                utc(1900, 2, 28, 23, 59, 59, 500'000'000), utc(2262, 4, 11, 23, 47, 16, 854'775'808)};
+  // About every 37 days and 7 hours from year 0 on, with nanoseconds that take every fraction form.
+  const std::uint32_t nanos[] = {0, 5, 120'000'000, 123'456'000, 999'999'999};
+  Instant t = kFirstSupportedInstant + std::chrono::seconds(11);
+  for (int i = 0; t < kLastSupportedInstant; ++i, t += std::chrono::hours(37 * 24 + 7) + std::chrono::seconds(13))
+    instants.push_back(t + std::chrono::nanoseconds(nanos[i % 5]));
+  for (Instant at : instants) {
+    for (Fraction f : {Fraction::Auto, Fraction::None, Fraction::Millis, Fraction::Micros, Fraction::Nanos}) {
+      ASSERT_EQ(to_rfc3339_z(at, f), by_fields(at, f, true));
+      ASSERT_EQ(to_rfc3339(at, f), by_fields(at, f, false));
+    }
+    std::string appended = "x";
+    append_rfc3339(appended, at);
+    append_rfc3339_z(appended, at);
+    ASSERT_EQ(appended, "x" + by_fields(at, Fraction::Auto, false) + by_fields(at, Fraction::Auto, true));
+  }
+  // Beyond the supported years the signed year form stays.
+  EXPECT_EQ(to_rfc3339_z(kFirstSupportedInstant - std::chrono::seconds(1)), "-0001-12-31T23:59:59Z");
+  EXPECT_EQ(to_rfc3339(kLastSupportedInstant + WideNanoseconds(1)), "+10000-01-01T00:00:00+00:00");
 }
 
 TEST(Format, Patterns) {

@@ -1,6 +1,7 @@
 // The journal commands against the local REST server.
 #include <future>
 
+#include "domains/productivity/lumen_day/backend/journal_listing.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "routine_fixture.h"
 
@@ -125,6 +126,50 @@ TEST_F(JournalCommands, CreateUpdateDeleteAndLists) {
   EXPECT_EQ(ok("delete_journal_entry", {{"id", "&id=neq.x"}}), json());
   EXPECT_EQ(halvo::test::count_rows(db, "journal_entries"), 1);
   EXPECT_EQ(ok("get_journal_entry_by_date", {{"date", "2020-01-01"}}), json());
+}
+
+// The listings over rows with awkward texts and times answer what the same
+// REST body gives read as records and written again, and the REST server's
+// bodies are of the form the one pass takes.
+TEST_F(JournalCommands, ListingsAnswerWhatTheRowsReadAsRecordsGive) {
+  halvo::test::exec_sql(
+      db,
+      "INSERT INTO journal_entries (id, date, gratitude_items, would_be_great_if, daily_affirmation, good_deed, "
+      "learned_today, amazing_things, created_at, updated_at) VALUES "
+      R"SQL(('q"uote\', '2025-06-01', '["a \"b\" \\ c", "ü ☕ \u2028 \u0001", ""]', E'line\nnext\ttab', NULL,)SQL"
+      R"SQL(chr(1) || 'ctl' || chr(31) || chr(127), 'Grüße 😀', '', '2025-06-01 23:30:00.123456-07', '2025-06-02 00:00:00+00'),)SQL"
+      R"SQL(('b', '1999-12-31', '[]', NULL, NULL, NULL, NULL, NULL, '1999-12-31 23:59:59.999999+00', '2000-01-01 00:00:00.5+01'),)SQL"
+      R"SQL(('c', '0001-01-01', '["x"]', 'x', 'x', 'search me "q"', 'x', 'x', '0001-01-01 00:00:00+00',)SQL"
+      R"SQL('9999-12-31 23:59:59.999999+00'))SQL");
+  auto client = new_supabase_client();
+  ASSERT_TRUE(client) << client.error();
+  struct Case {
+    const char* command;
+    json args;
+    std::string query;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"get_recent_journal_entries", {{"limit", 10}}, "/journal_entries?order=date.desc&limit=10", 3},
+      {"get_journal_entries_range", {{"startDate", "0001-01-01"}, {"endDate", "2000-01-01"}},
+       "/journal_entries?date=gte.0001-01-01&date=lte.2000-01-01&order=date.desc", 2},
+      {"search_journal_entries", {{"searchTerm", "\"q\""}},
+       "/journal_entries?or=" + rest::path_segment(journal_search_filter("\"q\"")), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto fetched = client->rest.send(client->rest.get(c.query));
+    ASSERT_TRUE(fetched && fetched->success());
+    const std::string body = fetched->text();
+    EXPECT_TRUE(journal_rows_answer(body));
+    auto rows = halvo::json::from_text<std::vector<JournalEntry>>(body);
+    ASSERT_TRUE(rows) << rows.error();
+    auto answered = call(c.command, c.args);
+    ASSERT_TRUE(answered) << answered.error();
+    EXPECT_EQ(*answered, halvo::json::to_text(*rows));
+    EXPECT_EQ(json::parse(*answered).size(), c.rows);
+  }
+  EXPECT_EQ(ok("get_recent_journal_entries", {{"limit", 1}})[0]["created_at"], "2025-06-02T06:30:00.123456Z");
 }
 
 TEST_F(JournalCommands, SearchMatchesTheTermLiterally) {

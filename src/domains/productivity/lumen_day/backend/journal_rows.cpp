@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "domains/productivity/lumen_day/backend/journal_listing.h"
 #include "support/time/format.h"
 
 namespace halvo::lumen_day {
@@ -20,9 +21,31 @@ Result<std::vector<JournalEntry>> read_rows(const SupabaseClient& client, const 
   auto response = client.rest.send(client.rest.get(where));
   if (!response) return fail(std::move(response.error()));
   if (!response->success()) return fail(status_failure(context, *response));
-  auto rows = json::from_text<std::vector<JournalEntry>>(response->text());
+  std::string decoded;
+  auto rows = json::from_text<std::vector<JournalEntry>>(response->text_view(decoded));
   if (!rows) return fail(http::decode_error_text(rows.error()));
   return std::move(*rows);
+}
+
+// The same request, answered as the listing's JSON text.
+Result<std::string> read_listing(const SupabaseClient& client, const std::string& where, std::string_view context) {
+  auto response = client.rest.send(client.rest.get(where));
+  if (!response) return fail(std::move(response.error()));
+  if (!response->success()) return fail(status_failure(context, *response));
+  std::string decoded;
+  auto answer = journal_listing_answer(response->text_view(decoded));
+  if (!answer) return fail(http::decode_error_text(answer.error()));
+  return answer;
+}
+
+std::string range_query(time::Date start, time::Date end) {
+  return path("?date=gte." + time::format_date(start) + "&date=lte." + time::format_date(end) + "&order=date.desc");
+}
+
+std::string recent_query(std::uint64_t limit) { return path(fmt::format("?order=date.desc&limit={}", limit)); }
+
+std::string search_query(std::string_view term) {
+  return path("?or=" + rest::path_segment(journal_search_filter(term)));
 }
 
 Result<std::optional<JournalEntry>> first_row(Result<std::vector<JournalEntry>> rows) {
@@ -55,17 +78,16 @@ Result<std::optional<JournalEntry>> get_journal_entry_by_id(const SupabaseClient
   return first_row(read_rows(client, path("?id=eq." + rest::path_segment(id)), "Failed to get journal entry: "));
 }
 
-Result<std::vector<JournalEntry>> get_journal_rows_in_range(const SupabaseClient& client, time::Date start,
-                                                            time::Date end) {
-  return read_rows(client,
-                   path("?date=gte." + time::format_date(start) + "&date=lte." + time::format_date(end) +
-                        "&order=date.desc"),
-                   "Failed to get journal entries: ");
+Result<std::string> get_journal_range_listing(const SupabaseClient& client, time::Date start, time::Date end) {
+  return read_listing(client, range_query(start, end), "Failed to get journal entries: ");
 }
 
 Result<std::vector<JournalEntry>> get_recent_journal_rows(const SupabaseClient& client, std::uint64_t limit) {
-  return read_rows(client, path(fmt::format("?order=date.desc&limit={}", limit)),
-                   "Failed to get recent journal entries: ");
+  return read_rows(client, recent_query(limit), "Failed to get recent journal entries: ");
+}
+
+Result<std::string> get_recent_journal_listing(const SupabaseClient& client, std::uint64_t limit) {
+  return read_listing(client, recent_query(limit), "Failed to get recent journal entries: ");
 }
 
 Status delete_journal_row(const SupabaseClient& client, std::string_view id) {
@@ -89,9 +111,8 @@ std::string journal_search_filter(std::string_view term) {
   return filter + ")";
 }
 
-Result<std::vector<JournalEntry>> search_journal_rows(const SupabaseClient& client, std::string_view term) {
-  return read_rows(client, path("?or=" + rest::path_segment(journal_search_filter(term))),
-                   "Failed to search journal entries: ");
+Result<std::string> search_journal_listing(const SupabaseClient& client, std::string_view term) {
+  return read_listing(client, search_query(term), "Failed to search journal entries: ");
 }
 
 }  // namespace halvo::lumen_day

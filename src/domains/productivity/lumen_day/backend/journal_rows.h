@@ -6,6 +6,7 @@
 // client's decoding text.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,18 +26,20 @@ Status patch_journal_fields(const SupabaseClient& client, std::string_view id, c
 Result<std::optional<JournalEntry>> get_journal_entry_row(const SupabaseClient& client, time::Date date);
 // GET ?id=eq.<id>: the row, or none. "Failed to get journal entry: "
 Result<std::optional<JournalEntry>> get_journal_entry_by_id(const SupabaseClient& client, std::string_view id);
-// GET ?date=gte.<start>&date=lte.<end>&order=date.desc. "Failed to get journal entries: "
-Result<std::vector<JournalEntry>> get_journal_rows_in_range(const SupabaseClient& client, time::Date start,
-                                                            time::Date end);
 // GET ?order=date.desc&limit=<n>. "Failed to get recent journal entries: "
 Result<std::vector<JournalEntry>> get_recent_journal_rows(const SupabaseClient& client, std::uint64_t limit);
+// The listings, answered as their commands' JSON text (journal_listing.h):
+// GET ?date=gte.<start>&date=lte.<end>&order=date.desc. "Failed to get journal entries: "
+Result<std::string> get_journal_range_listing(const SupabaseClient& client, time::Date start, time::Date end);
+// GET ?order=date.desc&limit=<n>. "Failed to get recent journal entries: "
+Result<std::string> get_recent_journal_listing(const SupabaseClient& client, std::uint64_t limit);
 // DELETE ?id=eq.<id>. "Failed to delete journal entry: "
 Status delete_journal_row(const SupabaseClient& client, std::string_view id);
 // GET ?or=(daily_affirmation.ilike."%term%",good_deed…,learned_today…,
 // amazing_things…): the term is quoted in the filter grammar and the whole
 // value percent-encoded, so that it matches literally except for the pattern
-// characters % and _. "Failed to search journal entries: "
-Result<std::vector<JournalEntry>> search_journal_rows(const SupabaseClient& client, std::string_view term);
+// characters % and _; answered as the listing's JSON text. "Failed to search journal entries: "
+Result<std::string> search_journal_listing(const SupabaseClient& client, std::string_view term);
 
 // The or-filter's value for `term`, before percent-encoding.
 std::string journal_search_filter(std::string_view term);

@@ -69,7 +69,7 @@ Result<std::string> get_recent_journal_entries(Call& call) {
   auto args = call.read(State<JournalService>{"journalService"}, Arg<std::uint64_t>{"limit"});
   if (!args) return fail(args.error());
   auto& [service, limit] = *args;
-  return shell::answer_result(get_recent_journal_rows(service->client(), limit));
+  return get_recent_journal_listing(service->client(), limit);
 }
 
 Result<std::string> get_journal_entries_range(Call& call) {
@@ -81,14 +81,14 @@ Result<std::string> get_journal_entries_range(Call& call) {
   if (!start) return fail(start.error());
   auto end = date_arg(end_text, "Invalid end date format: ");
   if (!end) return fail(end.error());
-  return shell::answer_result(get_journal_rows_in_range(service->client(), *start, *end));
+  return get_journal_range_listing(service->client(), *start, *end);
 }
 
 Result<std::string> search_journal_entries(Call& call) {
   auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"searchTerm"});
   if (!args) return fail(args.error());
   auto& [service, term] = *args;
-  return shell::answer_result(search_journal_rows(service->client(), term));
+  return search_journal_listing(service->client(), term);
 }
 
 Result<std::string> get_journal_streak(Call& call) {

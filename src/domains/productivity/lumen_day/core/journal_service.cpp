@@ -1,5 +1,7 @@
 #include "domains/productivity/lumen_day/core/journal_service.h"
 
+#include <set>
+
 #include "domains/productivity/lumen_day/models/session.h"
 #include "support/time/calendar.h"
 
@@ -95,16 +97,13 @@ Status JournalService::update_entry(const UpdateJournalEntryRequest& r) {
 }
 
 std::uint64_t journal_streak(const std::vector<JournalEntry>& rows, time::Date today) {
+  // The dates with a complete entry, looked up once per day walked back.
+  std::set<time::Date> complete;
+  for (const auto& row : rows)
+    if (is_complete(row)) complete.insert(row.date);
   std::uint64_t count = 0;
   for (long long k = 0; k < static_cast<long long>(kRecentRows); ++k) {
-    const auto day = time::add_days(today, -k);
-    bool complete = false;
-    for (const auto& row : rows)
-      if (row.date == day && is_complete(row)) {
-        complete = true;
-        break;
-      }
-    if (!complete) break;
+    if (!complete.contains(time::add_days(today, -k))) break;
     ++count;
   }
   return count;

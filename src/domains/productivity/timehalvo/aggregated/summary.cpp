@@ -112,11 +112,7 @@ namespace {
 // written as it is counted, and the text is put together once at the end.
 class OnePass {
  public:
-  explicit OnePass(const Window& window) : window_(window) {}
-
-  // Room for the whole text at once: fresh memory is touched once, and the
-  // head goes in front of the sessions in place.
-  void expect_rows(std::size_t rows) { sessions_.reserve(kHeadRoom + rows * kSessionGuess); }
+  explicit OnePass(const Window& window) : window_(window) { sessions_.reserve(kFirstRoom); }
 
   void add(std::optional<std::string_view> workspace, std::optional<std::string_view> aspect,
            std::optional<std::string_view> start_text, std::optional<std::string_view> end_text,
@@ -145,10 +141,12 @@ class OnePass {
     json::detail::append_string(sessions_, *workspace);
     sessions_ += ",\"aspect\":";
     json::detail::append_string(sessions_, *aspect);
-    sessions_ += ",\"start_time\":";
-    json::detail::append_string(sessions_, time::to_rfc3339(*start));
-    sessions_ += ",\"end_time\":";
-    json::detail::append_string(sessions_, time::to_rfc3339(*end));
+    // The RFC 3339 forms hold nothing a JSON string escapes.
+    sessions_ += ",\"start_time\":\"";
+    time::append_rfc3339(sessions_, *start);
+    sessions_ += "\",\"end_time\":\"";
+    time::append_rfc3339(sessions_, *end);
+    sessions_ += '"';
     sessions_ += ",\"duration_seconds\":";
     char digits[16];
     sessions_.append(digits, std::to_chars(digits, digits + sizeof digits, seconds).ptr);
@@ -187,8 +185,12 @@ class OnePass {
     return at->second;
   }
 
-  static constexpr std::size_t kHeadRoom = 64 * 1024;
-  static constexpr std::size_t kSessionGuess = 200;  // bytes of one written session, about
+  // The rows come as a stream of unknown length. Room is address space,
+  // not memory (pages are taken as they are written), so the text gets room
+  // for some hundred thousand sessions at once: copying a long text each
+  // time it outgrows its room, into memory new to the process, costs more
+  // than writing it.
+  static constexpr std::size_t kFirstRoom = std::size_t{64} << 20;
 
   const Window& window_;
   AggregatedSummary head_;
@@ -206,7 +208,6 @@ constexpr std::size_t kWorkspace = 0, kAspect = 1, kStart = 2, kEnd = 3, kNotes 
 
 std::string summarise_rows(const db::Rows& rows, const Window& window) {
   OnePass pass(window);
-  pass.expect_rows(rows.size());
   for (const auto& r : rows) pass.add(r.raw(kWorkspace), r.raw(kAspect), r.raw(kStart), r.raw(kEnd), r.raw(kNotes));
   return pass.finish();
 }
@@ -217,10 +218,7 @@ Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db
   auto window = read_window(filter);
   if (!window) return fail(std::move(window.error()));
   OnePass pass(*window);
-  bool sized = false;
   auto visited = (*pool)->visit(kSessionsSql, {bound(window->lower), bound(window->upper)}, [&](const db::RowView& r) {
-    if (!sized) pass.expect_rows(r.result_rows());
-    sized = true;
     pass.add(r.raw(kWorkspace), r.raw(kAspect), r.raw(kStart), r.raw(kEnd), r.raw(kNotes));
   });
   if (!visited) return fail(std::move(visited.error()));

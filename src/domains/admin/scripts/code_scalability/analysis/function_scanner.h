@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 
 namespace halvo::scalability {
@@ -44,5 +45,10 @@ bool comparable_lengths(std::size_t a, std::size_t b);
 std::vector<DuplicateFunction> find_duplicate_functions(std::string_view text, std::string_view file_path,
                                                         double threshold,
                                                         std::chrono::milliseconds budget = kDuplicateSearchBudget);
+// The same over the functions a scan of the text has found.
+std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundFunction>& functions,
+                                                        std::string_view file_path, double threshold,
+                                                        std::chrono::milliseconds budget = kDuplicateSearchBudget,
+                                                        PairMeasure measure = PairMeasure::bounded);
 
 }  // namespace halvo::scalability

@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,22 @@ std::vector<char32_t> decode(std::string_view s) {
 
 bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A floor under the edit distance of two ASCII texts from their character counts alone:
+// an insertion or deletion changes one count by one, a substitution two counts by one
+// each in opposite directions, so at least as many edits are needed as the larger of the
+// surplus of a over b and of b over a, summed over the characters.
+std::size_t count_floor(std::string_view a, std::string_view b) {
+  std::array<std::int32_t, 128> counts{};
+  for (const char c : a) ++counts[static_cast<unsigned char>(c)];
+  for (const char c : b) --counts[static_cast<unsigned char>(c)];
+  std::size_t surplus_a = 0, surplus_b = 0;
+  for (const std::int32_t n : counts) {
+    if (n > 0) surplus_a += static_cast<std::size_t>(n);
+    else surplus_b += static_cast<std::size_t>(-n);
+  }
+  return std::max(surplus_a, surplus_b);
 }
 
 // Levenshtein distance, bit-parallel (Myers' algorithm in Hyyrö's block form):
@@ -147,6 +164,8 @@ double similarity(std::string_view a, std::string_view b, std::optional<double> 
       while (d > 0 && !reaches(d)) --d;
       while (reaches(d + 1) && d + 1 <= cmax) ++d;
       limit = d;
+      // A pair whose counts alone need more edits cannot reach the threshold.
+      if (ascii && count_floor(a, b) > limit) return 0.0;
     }
     if (ascii) {
       distance = edit_distance(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
@@ -166,6 +185,10 @@ double text_similarity(std::string_view a, std::string_view b) { return similari
 
 double text_similarity_reaching(std::string_view a, std::string_view b, double threshold) {
   return similarity(a, b, threshold);
+}
+
+double pair_similarity(std::string_view a, std::string_view b, double threshold, PairMeasure measure) {
+  return measure == PairMeasure::bounded ? text_similarity_reaching(a, b, threshold) : text_similarity(a, b);
 }
 
 }  // namespace halvo::scalability

@@ -1,60 +1,67 @@
 #include "platform/shell/spread_in_order.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/shell/runtime.h"
 
 namespace halvo::shell {
 namespace {
 
+// Shared by the caller and its helpers; kept alive by the helpers that start late. The
+// caller and the helpers meet only through atomics: an item's hand-over costs no lock.
 struct InOrderState {
   std::size_t count = 0;
   std::size_t ahead = 0;
   const std::function<void(std::size_t)>* make = nullptr;  // valid while the call waits
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t next = 0;   // the next item to make
-  std::size_t taken = 0;  // items taken up so far
-  std::vector<char> made;
-  std::vector<std::exception_ptr> errors;
-  std::size_t active = 0;  // helpers at work
-  bool closed = false;     // the caller is done: nothing more is made
+  std::atomic<std::size_t> next{0};   // the next item to make
+  std::atomic<std::size_t> taken{0};  // items taken up so far
+  std::atomic<bool> closed{false};    // the caller is done: nothing more is made
+  std::atomic<std::uint32_t> moves{0};  // bumped when taken or closed changes, for waiting helpers
+  std::atomic<std::size_t> active{0};   // helpers inside help()
+  std::unique_ptr<std::atomic<std::uint8_t>[]> made;
+  std::unique_ptr<std::exception_ptr[]> errors;
 
-  bool may_claim() const { return !closed && next < count && next < taken + ahead; }
+  // Claims the next item unless it lies beyond the window or past the end.
+  bool claim(std::size_t& item) {
+    std::size_t j = next.load();
+    while (j < count && j < taken.load() + ahead) {
+      if (next.compare_exchange_weak(j, j + 1)) {
+        item = j;
+        return true;
+      }
+    }
+    return false;
+  }
 
-  // Makes the item `i`; called without the lock, which is held again on return.
-  void make_item(std::size_t i, std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
-    std::exception_ptr error;
+  void make_item(std::size_t i) {
     try {
       (*make)(i);
     } catch (...) {
-      error = std::current_exception();
+      errors[i] = std::current_exception();
     }
-    lock.lock();
-    made[i] = 1;
-    errors[i] = error;
-    changed.notify_all();
+    made[i].store(1);
+    made[i].notify_all();
   }
 };
 
 void help(InOrderState& s) {
-  std::unique_lock lock(s.mutex);
-  if (s.closed) return;
-  ++s.active;
-  for (;;) {
-    s.changed.wait(lock, [&] { return s.closed || s.next >= s.count || s.may_claim(); });
-    if (!s.may_claim()) break;
-    s.make_item(s.next++, lock);
+  s.active.fetch_add(1);
+  while (!s.closed.load() && s.next.load() < s.count) {
+    const std::uint32_t seen = s.moves.load();
+    std::size_t item = 0;
+    if (s.claim(item)) {
+      s.make_item(item);
+    } else if (!s.closed.load() && s.next.load() < s.count) {
+      s.moves.wait(seen);  // the window is full: until the caller takes up an item
+    }
   }
-  --s.active;
-  s.changed.notify_all();
+  s.active.fetch_sub(1);
+  s.active.notify_all();
 }
 
 }  // namespace
@@ -66,41 +73,41 @@ void spread_in_order(std::size_t count, const std::function<void(std::size_t)>& 
   if (helpers == 0) helpers = std::max(1u, std::thread::hardware_concurrency()) - 1;
   helpers = std::min(helpers, count - 1);
   auto state = std::make_shared<InOrderState>();
-  state->count = count;
-  state->ahead = std::max<std::size_t>(1, options.ahead ? options.ahead : 8 * std::max<std::size_t>(1, helpers));
-  state->make = &make;
-  state->made.assign(count, 0);
-  state->errors.resize(count);
+  InOrderState& s = *state;
+  s.count = count;
+  s.ahead = std::max<std::size_t>(1, options.ahead ? options.ahead : 8 * std::max<std::size_t>(1, helpers));
+  s.make = &make;
+  s.made = std::make_unique<std::atomic<std::uint8_t>[]>(count);
+  s.errors = std::make_unique<std::exception_ptr[]>(count);
   for (std::size_t k = 0; k < helpers; ++k) spawn_blocking([state] { help(*state); });
 
-  InOrderState& s = *state;
   std::exception_ptr error;
-  std::unique_lock lock(s.mutex);
   for (std::size_t i = 0; i < count; ++i) {
     // Until item i is made, the caller makes items itself, or waits for the helper at it.
-    while (!s.made[i]) {
-      if (s.may_claim()) s.make_item(s.next++, lock);
-      else s.changed.wait(lock, [&] { return s.made[i] || s.may_claim(); });
+    while (!s.made[i].load()) {
+      std::size_t item = 0;
+      if (s.claim(item)) s.make_item(item);
+      else s.made[i].wait(0);
     }
     if (s.errors[i]) {
       error = s.errors[i];
       break;
     }
-    lock.unlock();
     bool go_on = false;
     try {
       go_on = take(i);
     } catch (...) {
       error = std::current_exception();
     }
-    lock.lock();
-    s.taken = i + 1;
-    s.changed.notify_all();
+    s.taken.store(i + 1);
+    s.moves.fetch_add(1);
+    s.moves.notify_all();
     if (!go_on) break;
   }
-  s.closed = true;
-  s.changed.notify_all();
-  s.changed.wait(lock, [&] { return s.active == 0; });
+  s.closed.store(true);
+  s.moves.fetch_add(1);
+  s.moves.notify_all();
+  for (std::size_t n; (n = s.active.load()) != 0;) s.active.wait(n);
   if (error) std::rethrow_exception(error);
 }
 

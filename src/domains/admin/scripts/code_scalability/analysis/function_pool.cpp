@@ -118,7 +118,7 @@ bool FunctionPool::is_duplicate(std::size_t handle) const {
 DuplicateFunction FunctionPool::record(std::size_t handle) const {
   const Function& fn = functions_[handle];
   const Body& b = bodies_[fn.body];
-  return duplicate_record(FoundFunction{.name = fn.name, .line = fn.line, .body = b.text}, paths_[fn.path], b.best);
+  return duplicate_record(fn.name, fn.line, b.text, paths_[fn.path], b.best);
 }
 
 }  // namespace halvo::scalability

@@ -58,17 +58,22 @@ std::vector<FoundFunction> scan_functions(std::string_view text) {
 }
 
 DuplicateFunction duplicate_record(const FoundFunction& f, std::string_view file_path, double similarity) {
-  return DuplicateFunction{
-      .name = f.name,
-      .signature = f.name,
-      .locations = {FunctionLocation{.file_path = std::string(file_path),
-                                     .line = f.line,
-                                     .column = 1,
-                                     .content = f.body,
-                                     .length = f.body.size()}},
-      .similarity = similarity,
-      .suggested_refactoring = std::string(kSuggestedRefactoring),
-  };
+  return duplicate_record(f.name, f.line, f.body, file_path, similarity);
+}
+
+// Each text is copied once, straight into its place in the record.
+DuplicateFunction duplicate_record(std::string_view name, std::uint64_t line, std::string_view body,
+                                   std::string_view file_path, double similarity) {
+  DuplicateFunction d{.name = std::string(name),
+                      .signature = std::string(name),
+                      .similarity = similarity,
+                      .suggested_refactoring = std::string(kSuggestedRefactoring)};
+  d.locations.push_back(FunctionLocation{.file_path = std::string(file_path),
+                                         .line = line,
+                                         .column = 1,
+                                         .content = std::string(body),
+                                         .length = body.size()});
+  return d;
 }
 
 bool comparable_lengths(std::size_t a, std::size_t b) {

@@ -33,6 +33,8 @@ std::vector<FoundFunction> scan_functions(std::string_view text);
 // The record of one function: name and signature the function's name, one
 // location (column 1, the body as content), the given similarity.
 DuplicateFunction duplicate_record(const FoundFunction& f, std::string_view file_path, double similarity);
+DuplicateFunction duplicate_record(std::string_view name, std::uint64_t line, std::string_view body,
+                                   std::string_view file_path, double similarity);
 
 // Whether two bodies are close enough in length to be compared at all: byte
 // lengths apart by at most 0.3 of the larger, neither over 2000 bytes.

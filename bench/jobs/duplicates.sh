@@ -1,5 +1,7 @@
 # Duplicate search over 1,000 Rust files of 12 functions each, about a third of them copies
 # (renamed or not) of functions of other files, against jscpd (the copy scripts/install-deps pins).
+# Halvo's answer (about 40 MB of JSON on one line) goes to a file and only its start is
+# checked: grep would otherwise spend a second or two of the row scanning that one line.
 source "$BENCH_LIB"
 jscpd="${HALVO_JSCPD_DIR:-$HOME/.cache/halvo/jscpd}/node_modules/.bin/jscpd"
 [ -x "$jscpd" ] || { echo "duplicates: jscpd is not installed (scripts/install-deps)" >&2; exit 1; }
@@ -29,5 +31,5 @@ if [ ! -f "$work/.done-$files" ]; then
 fi
 args='{"targetPath":".","includePatterns":[],"excludePatterns":[],"analysisMethods":["regex","fuzzy","structural"],"similarityThreshold":0.8,"maxFileSize":10485760,"includeNodeModules":false,"analyzeTs":true,"analyzeRust":true,"analyzeOther":true}'
 bench_pair duplicates "$files rust files" \
-  "cd '$work/app' && '$HALVO_BIN/halvo' invoke analyze_code_scalability_command '$args' | grep -q '\"duplicate_functions\"'" \
+  "cd '$work/app' && '$HALVO_BIN/halvo' invoke analyze_code_scalability_command '$args' >'$work/answer.json' && head -c 4096 '$work/answer.json' | grep -q '\"duplicate_functions\"'" \
   "cd '$work' && '$jscpd' --silent --no-gitignore --max-size 10mb --pattern '**/*.rs' src"

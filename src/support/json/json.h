@@ -148,6 +148,10 @@ template <class T>
 Value to_value(const T& x);
 template <class T>
 std::string to_text(const T& x);
+// to_text appended to `out`: a writer that knows how long its text gets reserves the room
+// first, so that a long text is not copied again each time it outgrows its buffer.
+template <class T>
+void append_text(std::string& out, const T& x);
 // to_text laid out for people: two blanks of indent per level, ": " after each key, no line
 // break at the end; empty arrays and objects stay "[]" and "{}".
 template <class T>

@@ -524,6 +524,11 @@ std::string to_text(const T& x) {
 }
 
 template <class T>
+void append_text(std::string& out, const T& x) {
+  Codec<T>::write(out, x);
+}
+
+template <class T>
 std::string to_pretty_text(const T& x) {
   return indent(to_text(x));
 }

@@ -97,6 +97,43 @@ TEST(TextSimilarityTest, AgreesWithTheDistanceTableOnRandomTexts) {
   }
 }
 
+// Long texts apart by insertions, deletions and substitutions anywhere, so that the best
+// alignment wanders off the main diagonal: where the measure reaches the threshold it is
+// the table's exactly, also when the threshold is the measure itself.
+TEST(TextSimilarityTest, LongTextsWithShiftedAlignmentsAgreeWithTheTable) {
+  std::mt19937 rng(23);
+  const std::u32string alphabet = U"abcd{} ;\né";
+  int banded = 0;
+  for (int round = 0; round < 160; ++round) {
+    const bool ascii = round % 4 != 0;
+    auto letter = [&] { return alphabet[rng() % (alphabet.size() - (ascii ? 1 : 0))]; };
+    std::u32string a;
+    for (std::size_t n = 200 + rng() % 800; n > 0; --n) a += letter();
+    std::u32string b = a;
+    for (int e = static_cast<int>(rng() % 80); e > 0 && !b.empty(); --e) {
+      const std::size_t at = rng() % b.size();
+      switch (rng() % 3) {
+        case 0: b.insert(at, 1 + rng() % 3, letter()); break;
+        case 1: b.erase(at, 1 + rng() % 3); break;
+        default: b[at] = letter();
+      }
+    }
+    const std::string x = utf8(a), y = utf8(b);
+    if (std::max(a.size(), b.size()) > 1000 || b.empty()) continue;
+    const double expected =
+        1.0 - static_cast<double>(table_distance(a, b)) / static_cast<double>(std::max(x.size(), y.size()));
+    for (double threshold : {0.6, 0.8, 0.9, expected}) {
+      const double reaching = text_similarity_reaching(x, y, threshold);
+      if (expected >= threshold)
+        ASSERT_EQ(reaching, expected) << round << " at " << threshold;
+      else
+        ASSERT_LT(reaching, threshold) << round << " at " << threshold;
+    }
+    if (expected >= 0.8 && a.size() > 500) ++banded;
+  }
+  EXPECT_GT(banded, 20);
+}
+
 TEST(CodeMeasuresTest, DecisionPointsNestingAndLines) {
   struct Case {
     std::string text;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/recommendations.h"
 #include "platform/files/read_file.h"
 #include "platform/shell/events.h"
+#include "platform/shell/spread_in_order.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
 #include "support/time/clock.h"
@@ -81,9 +83,68 @@ Result<std::string> read_text(const std::string& path) {
   return std::move(*bytes);
 }
 
+// What the detectors found in one file, made before the file's turn comes: one step per
+// method that ran, in the request's order. The function scan runs once per file; the
+// cross-file comparison of its functions waits for the file's turn.
+struct FileFindings {
+  struct Step {
+    AnalysisMethod method = AnalysisMethod::Regex;
+    std::vector<DuplicateFunction> duplicates;
+    std::vector<SimilarPattern> patterns;
+    std::vector<std::string> findings;
+  };
+  std::optional<std::string> read_error;
+  std::vector<FoundFunction> functions;
+  std::vector<Step> steps;
+  CodeMeasures measures;
+};
+
+FileFindings find_in_file(const std::string& path, const ScalabilityRequest& request, PairMeasure measure) {
+  FileFindings out;
+  auto text = read_text(path);
+  if (!text) {
+    out.read_error = std::move(text.error());
+    return out;
+  }
+  const auto file_started = Steady::now();
+  bool scanned = false;
+  auto scan = [&] {
+    if (!scanned) out.functions = scan_functions(*text);
+    scanned = true;
+  };
+  for (AnalysisMethod method : request.analysis_methods) {
+    if (Steady::now() - file_started > kFileBudget) break;
+    FileFindings::Step step{.method = method};
+    switch (method) {
+      case AnalysisMethod::Regex:
+        scan();
+        break;
+      case AnalysisMethod::Fuzzy:
+        scan();
+        step.duplicates = find_duplicate_functions(out.functions, path, request.similarity_threshold,
+                                                   kDuplicateSearchBudget, measure);
+        break;
+      case AnalysisMethod::Ast:
+        step.patterns = detect_control_flow_patterns(*text, path);
+        break;
+      case AnalysisMethod::Semantic:
+        step.patterns = detect_error_async_patterns(*text, path);
+        break;
+      case AnalysisMethod::Structural:
+        step.findings = detect_long_functions(*text);
+        break;
+    }
+    out.steps.push_back(std::move(step));
+  }
+  // The file is measured from the text already read.
+  out.measures = measure_code(*text);
+  return out;
+}
+
 }  // namespace
 
-Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request, const CancelSlot& cancel) {
+Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request, const CancelSlot& cancel,
+                                                   RunRoad road) {
   const auto started = Steady::now();
   auto collected = collect_scalability_files(request);
   if (!collected) return fail(collected.error());
@@ -95,7 +156,7 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   // function turns out to be alike another.
   std::vector<std::variant<DuplicateFunction, std::size_t>> duplicate_places;
   std::size_t fuzzy_records = 0;
-  FunctionPool pool(request.similarity_threshold);
+  FunctionPool pool(request.similarity_threshold, road.measure);
   std::vector<SimilarPattern> patterns;
   std::vector<std::string> findings;
   ComplexityMetrics metrics;
@@ -105,7 +166,13 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   send({.status = "Started", .message = fmt::format("Starting analysis of {} files", total), .method = "Initializing"},
        total, interim());
 
-  for (std::size_t i = 0; i < total; ++i) {
+  // Files are read and searched ahead on the blocking workers; each is taken up here in
+  // collection order, where its events go out and its functions meet those of the files
+  // before it.
+  std::vector<FileFindings> ahead(total);
+  auto make = [&](std::size_t i) { ahead[i] = find_in_file(files[i], request, road.measure); };
+  bool cancelled = false;
+  auto take = [&](std::size_t i) {
     const std::string& path = files[i];
     if (cancel.stop_requested()) {
       send({.status = "Cancelled",
@@ -114,20 +181,21 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
             .percentage = percent(i, total),
             .method = "Cancelled"},
            total, interim());
-      return fail("Analysis was cancelled");
+      cancelled = true;
+      return false;
     }
-    auto text = read_text(path);
-    if (!text) {
+    FileFindings file = std::move(ahead[i]);
+    ahead[i] = FileFindings{};
+    if (file.read_error) {
       send({.status = "Error",
-            .message = fmt::format("Failed to read file {}: {}", path, text.error()),
+            .message = fmt::format("Failed to read file {}: {}", path, *file.read_error),
             .processed = i,
             .percentage = percent(i, total),
             .method = "Error",
             .file = path},
            total, interim());
-      continue;
+      return true;
     }
-    const auto file_started = Steady::now();
     send({.status = "InProgress",
           .message = fmt::format("Analyzing file {}/{}", i + 1, total),
           .processed = i,
@@ -137,40 +205,35 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
          total, interim());
 
     std::optional<std::vector<std::size_t>> scanned;  // the function scan's handles for this file
-    for (AnalysisMethod method : request.analysis_methods) {
-      if (Steady::now() - file_started > kFileBudget) break;
-      switch (method) {
+    for (auto& step : file.steps) {
+      switch (step.method) {
         case AnalysisMethod::Regex:
           if (scanned) {
             pool.add_again(*scanned);
           } else {
-            scanned = pool.add_file(path, scan_functions(*text), kDuplicateSearchBudget);
+            scanned = pool.add_file(path, std::move(file.functions), kDuplicateSearchBudget);
           }
           for (std::size_t h : *scanned) duplicate_places.emplace_back(h);
           break;
         case AnalysisMethod::Fuzzy:
-          for (auto& d : find_duplicate_functions(*text, path, request.similarity_threshold)) {
+          for (auto& d : step.duplicates) {
             duplicate_places.emplace_back(std::move(d));
             ++fuzzy_records;
           }
           break;
         case AnalysisMethod::Ast:
-          for (auto& p : detect_control_flow_patterns(*text, path)) patterns.push_back(std::move(p));
-          break;
         case AnalysisMethod::Semantic:
-          for (auto& p : detect_error_async_patterns(*text, path)) patterns.push_back(std::move(p));
+          for (auto& p : step.patterns) patterns.push_back(std::move(p));
           break;
         case AnalysisMethod::Structural:
-          for (auto& f : detect_long_functions(*text)) findings.push_back(std::move(f));
+          for (auto& f : step.findings) findings.push_back(std::move(f));
           break;
       }
     }
 
-    // The file is measured from the text already read.
-    const CodeMeasures m = measure_code(*text);
-    metrics.cyclomatic_complexity[path] = m.decision_points;
-    metrics.nesting_depth[path] = m.max_nesting;
-    total_lines += m.lines;
+    metrics.cyclomatic_complexity[path] = file.measures.decision_points;
+    metrics.nesting_depth[path] = file.measures.max_nesting;
+    total_lines += file.measures.lines;
 
     send({.status = "InProgress",
           .message = fmt::format("Analyzed {}/{} files", i + 1, total),
@@ -180,7 +243,17 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
           .method = "Analyzing",
           .file = path},
          total, interim());
+    return true;
+  };
+  if (road.alone) {
+    for (std::size_t i = 0; i < total; ++i) {
+      make(i);
+      if (!take(i)) break;
+    }
+  } else {
+    shell::spread_in_order(total, make, take);
   }
+  if (cancelled) return fail("Analysis was cancelled");
 
   std::vector<DuplicateFunction> duplicates;
   for (auto& place : duplicate_places) {

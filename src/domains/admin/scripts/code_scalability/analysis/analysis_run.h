@@ -1,11 +1,16 @@
 #pragma once
 // One complete scalability analysis of a folder: collect the files, run the
-// requested detectors on each (a file's later methods are skipped once it has
-// used 10 seconds), measure every file, derive recommendations and
-// refactoring opportunities. Progress goes out as `scalability_analysis`
+// requested detectors on each (a file's later methods are skipped once its
+// detectors have used 10 seconds), measure every file, derive recommendations
+// and refactoring opportunities. Progress goes out as `scalability_analysis`
 // events: "Started", per file "InProgress" before and after its detectors
 // (or "Error" when it cannot be read), then "Completed", or "Cancelled" when
 // a stop request is noticed before a file.
+//
+// Files are read and their detectors run ahead on the blocking workers; each
+// file is then taken up on the calling thread in collection order: its events
+// go out, its findings join the lists and its functions meet those of the
+// files before it.
 //
 // The function scan (Regex) compares the functions it finds with those found
 // before, in any file: only functions whose bodies are alike by the text
@@ -14,6 +19,7 @@
 #include <string_view>
 
 #include "domains/admin/scripts/code_scalability/analysis/cancel_slot.h"
+#include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 #include "support/result.h"
 
@@ -21,9 +27,16 @@ namespace halvo::scalability {
 
 inline constexpr std::string_view kProgressEvent = "scalability_analysis";
 
+// How a run does its work; the answer is the same on every road.
+struct RunRoad {
+  bool alone = false;  // every file on the calling thread, none read ahead on the blocking workers
+  PairMeasure measure = PairMeasure::bounded;
+};
+
 // Fails with the file collection's error text, or with "Analysis was
 // cancelled" after a stop request.
 Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request,
-                                                   const CancelSlot& cancel = scalability_cancel_slot());
+                                                   const CancelSlot& cancel = scalability_cancel_slot(),
+                                                   RunRoad road = {});
 
 }  // namespace halvo::scalability

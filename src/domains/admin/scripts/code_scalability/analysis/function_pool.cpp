@@ -45,7 +45,7 @@ void FunctionPool::compare_new(std::uint32_t id, std::chrono::steady_clock::time
       if (bodies_[id].duplicate && (pos = bucket.open_at_or_before(pos)) < 0) break;
       const std::uint32_t other = bucket.ids[static_cast<std::size_t>(pos)];
       ++compared;
-      const double s = text_similarity_reaching(bodies_[id].text, bodies_[other].text, threshold_);
+      const double s = pair_similarity(bodies_[id].text, bodies_[other].text, threshold_, measure_);
       if (s >= threshold_) {
         raise(id, s);
         raise(other, s);
@@ -118,7 +118,7 @@ bool FunctionPool::is_duplicate(std::size_t handle) const {
 DuplicateFunction FunctionPool::record(std::size_t handle) const {
   const Function& fn = functions_[handle];
   const Body& b = bodies_[fn.body];
-  return duplicate_record(FoundFunction{.name = fn.name, .line = fn.line, .body = b.text}, paths_[fn.path], b.best);
+  return duplicate_record(fn.name, fn.line, b.text, paths_[fn.path], b.best);
 }
 
 }  // namespace halvo::scalability

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
+#include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 
 namespace halvo::scalability {
 
@@ -21,7 +22,8 @@ class FunctionPool {
   // At most this many bodies are compared with each new one.
   static constexpr std::size_t kMaxComparisons = 256;
 
-  explicit FunctionPool(double threshold) : threshold_(threshold) {}
+  explicit FunctionPool(double threshold, PairMeasure measure = PairMeasure::bounded)
+      : threshold_(threshold), measure_(measure) {}
 
   // Adds the functions of one file, each compared with the bodies found
   // before it (also those of this file) until `budget` is spent. Returns the
@@ -67,6 +69,7 @@ class FunctionPool {
   void compare_new(std::uint32_t body, std::chrono::steady_clock::time_point deadline);
 
   double threshold_;
+  PairMeasure measure_;
   std::vector<std::string> paths_;
   std::deque<Body> bodies_;  // stable addresses: by_text_ views into them
   std::unordered_map<std::string_view, std::uint32_t> by_text_;

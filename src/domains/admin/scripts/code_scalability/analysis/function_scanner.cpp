@@ -58,17 +58,22 @@ std::vector<FoundFunction> scan_functions(std::string_view text) {
 }
 
 DuplicateFunction duplicate_record(const FoundFunction& f, std::string_view file_path, double similarity) {
-  return DuplicateFunction{
-      .name = f.name,
-      .signature = f.name,
-      .locations = {FunctionLocation{.file_path = std::string(file_path),
-                                     .line = f.line,
-                                     .column = 1,
-                                     .content = f.body,
-                                     .length = f.body.size()}},
-      .similarity = similarity,
-      .suggested_refactoring = std::string(kSuggestedRefactoring),
-  };
+  return duplicate_record(f.name, f.line, f.body, file_path, similarity);
+}
+
+// Each text is copied once, straight into its place in the record.
+DuplicateFunction duplicate_record(std::string_view name, std::uint64_t line, std::string_view body,
+                                   std::string_view file_path, double similarity) {
+  DuplicateFunction d{.name = std::string(name),
+                      .signature = std::string(name),
+                      .similarity = similarity,
+                      .suggested_refactoring = std::string(kSuggestedRefactoring)};
+  d.locations.push_back(FunctionLocation{.file_path = std::string(file_path),
+                                         .line = line,
+                                         .column = 1,
+                                         .content = std::string(body),
+                                         .length = body.size()});
+  return d;
 }
 
 bool comparable_lengths(std::size_t a, std::size_t b) {
@@ -81,18 +86,26 @@ bool comparable_lengths(std::size_t a, std::size_t b) {
 
 std::vector<DuplicateFunction> find_duplicate_functions(std::string_view text, std::string_view file_path,
                                                         double threshold, std::chrono::milliseconds budget) {
+  return find_duplicate_functions(scan_functions(text), file_path, threshold, budget);
+}
+
+std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundFunction>& found,
+                                                        std::string_view file_path, double threshold,
+                                                        std::chrono::milliseconds budget, PairMeasure measure) {
   const auto started = std::chrono::steady_clock::now();
-  std::vector<FoundFunction> functions = scan_functions(text);
-  std::erase_if(functions, [](const FoundFunction& f) { return f.body.size() > kMaxSearchedBody; });
+  std::vector<const FoundFunction*> functions;
+  functions.reserve(found.size());
+  for (const auto& f : found)
+    if (f.body.size() <= kMaxSearchedBody) functions.push_back(&f);
   std::vector<DuplicateFunction> out;
   if (functions.size() < 2) return out;
   for (std::size_t i = 0; i < functions.size(); ++i) {
     for (std::size_t j = i + 1; j < functions.size(); ++j) {
       if (std::chrono::steady_clock::now() - started > budget) return out;
-      if (!comparable_lengths(functions[i].body.size(), functions[j].body.size())) continue;
-      const double s = text_similarity_reaching(functions[i].body, functions[j].body, threshold);
+      if (!comparable_lengths(functions[i]->body.size(), functions[j]->body.size())) continue;
+      const double s = pair_similarity(functions[i]->body, functions[j]->body, threshold, measure);
       if (s < threshold) continue;
-      out.push_back(duplicate_record(functions[i], file_path, s));
+      out.push_back(duplicate_record(*functions[i], file_path, s));
     }
   }
   return out;

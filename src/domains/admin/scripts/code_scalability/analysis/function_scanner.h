@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 
 namespace halvo::scalability {
@@ -32,6 +33,8 @@ std::vector<FoundFunction> scan_functions(std::string_view text);
 // The record of one function: name and signature the function's name, one
 // location (column 1, the body as content), the given similarity.
 DuplicateFunction duplicate_record(const FoundFunction& f, std::string_view file_path, double similarity);
+DuplicateFunction duplicate_record(std::string_view name, std::uint64_t line, std::string_view body,
+                                   std::string_view file_path, double similarity);
 
 // Whether two bodies are close enough in length to be compared at all: byte
 // lengths apart by at most 0.3 of the larger, neither over 2000 bytes.
@@ -44,5 +47,10 @@ bool comparable_lengths(std::size_t a, std::size_t b);
 std::vector<DuplicateFunction> find_duplicate_functions(std::string_view text, std::string_view file_path,
                                                         double threshold,
                                                         std::chrono::milliseconds budget = kDuplicateSearchBudget);
+// The same over the functions a scan of the text has found.
+std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundFunction>& functions,
+                                                        std::string_view file_path, double threshold,
+                                                        std::chrono::milliseconds budget = kDuplicateSearchBudget,
+                                                        PairMeasure measure = PairMeasure::bounded);
 
 }  // namespace halvo::scalability

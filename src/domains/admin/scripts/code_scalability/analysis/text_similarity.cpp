@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,14 +26,32 @@ bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// A floor under the edit distance of two ASCII texts from their character counts alone:
+// an insertion or deletion changes one count by one, a substitution two counts by one
+// each in opposite directions, so at least as many edits are needed as the larger of the
+// surplus of a over b and of b over a, summed over the characters.
+std::size_t count_floor(std::string_view a, std::string_view b) {
+  std::array<std::int32_t, 128> counts{};
+  for (const char c : a) ++counts[static_cast<unsigned char>(c)];
+  for (const char c : b) --counts[static_cast<unsigned char>(c)];
+  std::size_t surplus_a = 0, surplus_b = 0;
+  for (const std::int32_t n : counts) {
+    if (n > 0) surplus_a += static_cast<std::size_t>(n);
+    else surplus_b += static_cast<std::size_t>(-n);
+  }
+  return std::max(surplus_a, surplus_b);
+}
+
 // Levenshtein distance, bit-parallel (Myers' algorithm in Hyyrö's block form):
 // one machine word carries 64 rows of a column of the distance table, so a
 // column costs a few operations per 64 characters of the shorter text. A
 // common prefix and suffix never change the distance and are cut off first.
 // Texts of ASCII only are compared as their bytes, others as their decoded characters;
 // both give the same distance for ASCII.
-// With a `limit`, a distance known to exceed it is answered as soon as that is known, by
-// some number above the limit: each further column moves the score by one at most.
+// With a `limit`, a distance known to exceed it is answered by some number above the
+// limit, found with less work: on long texts only a band around the main diagonal is
+// computed, on short ones the computing stops once the score cannot come back within
+// the limit (each further column moves it by one at most).
 template <class Char>
 std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_all,
                           std::size_t limit = SIZE_MAX) {
@@ -74,40 +93,81 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
   pv.assign(blocks, ~std::uint64_t{0});
   mv.assign(blocks, 0);
   const std::uint64_t last_bit = std::uint64_t{1} << ((m - 1) % 64);
-  std::size_t score = m;
-  std::size_t left = text.size();  // columns still to come
-  for (const Char ch : text) {
+  auto eq_of = [&](Char ch) {
     const char32_t c = static_cast<char32_t>(ch);
-    const std::uint64_t* eq_bits = zero_bits.data();
-    if (c < 128) {
-      eq_bits = &ascii[c * blocks];
-    } else {
-      for (const auto& o : others)
-        if (o.first == c) eq_bits = o.second.data();
+    if (c < 128) return static_cast<const std::uint64_t*>(&ascii[c * blocks]);
+    for (const auto& o : others)
+      if (o.first == c) return static_cast<const std::uint64_t*>(o.second.data());
+    return static_cast<const std::uint64_t*>(zero_bits.data());
+  };
+  // One block of one column: the carry in is how the value above the block's top row
+  // changed from the last column, the answer how its bottom row's value changed.
+  auto step = [&](std::size_t b, std::uint64_t eq, int carry) {
+    const std::uint64_t p = pv[b];
+    const std::uint64_t n = mv[b];
+    const std::uint64_t xv = eq | n;
+    if (carry < 0) eq |= 1;
+    const std::uint64_t xh = (((eq & p) + p) ^ p) | eq;
+    std::uint64_t ph = n | ~(xh | p);
+    std::uint64_t mh = p & xh;
+    const std::uint64_t high = b + 1 == blocks ? last_bit : std::uint64_t{1} << 63;
+    const int out = (ph & high) ? 1 : (mh & high) ? -1 : 0;
+    ph <<= 1;
+    mh <<= 1;
+    if (carry < 0) mh |= 1;
+    else if (carry > 0) ph |= 1;
+    pv[b] = mh | ~(xv | ph);
+    mv[b] = ph & xv;
+    return out;
+  };
+
+  std::size_t score = m;
+  const std::size_t n = text.size();
+  // Within a limit, an alignment keeps to the diagonals near the main one: in column j
+  // only rows j - below to j + above can lie on it. Only the blocks holding those rows
+  // are computed. A block left behind above is taken to grow by one per column, one
+  // joining from below to grow by one per row: neither is less than the true value, so
+  // no value comes out less than its true one, and those on an alignment within the
+  // limit come out exact. A distance over the limit comes out over it.
+  const std::size_t below = limit == SIZE_MAX ? 0 : (limit + (n - m)) / 2;
+  const std::size_t above = limit == SIZE_MAX ? 0 : (limit - (n - m)) / 2;
+  if (limit != SIZE_MAX && (below + above) / 64 + 3 < blocks) {
+    thread_local std::vector<std::size_t> bottom;  // each block's bottom row value, last column
+    bottom.assign(blocks, 0);
+    auto rows_in = [&](std::size_t b) { return b + 1 == blocks ? m - 64 * b : std::size_t{64}; };
+    std::size_t first = 0, last = 0;
+    bottom[0] = rows_in(0);
+    std::size_t j = 0;
+    auto reach = [&] {  // the blocks of column j's lowest rows join
+      const std::size_t lowest = std::min(blocks - 1, (j + above) / 64);
+      while (last < lowest) {
+        ++last;
+        bottom[last] = bottom[last - 1] + rows_in(last);
+      }
+    };
+    reach();
+    for (const Char ch : text) {
+      ++j;
+      reach();
+      while (first < last && 64 * (first + 1) + below < j) ++first;
+      const std::uint64_t* eq_bits = eq_of(ch);
+      int carry = 1;
+      for (std::size_t b = first; b <= last; ++b) {
+        carry = step(b, eq_bits[b], carry);
+        bottom[b] = static_cast<std::size_t>(static_cast<long long>(bottom[b]) + carry);
+      }
     }
-    int carry = 1;  // the top row grows by one per column
-    for (std::size_t b = 0; b < blocks; ++b) {
-      std::uint64_t eq = eq_bits[b];
-      const std::uint64_t p = pv[b];
-      const std::uint64_t n = mv[b];
-      const std::uint64_t xv = eq | n;
-      if (carry < 0) eq |= 1;
-      const std::uint64_t xh = (((eq & p) + p) ^ p) | eq;
-      std::uint64_t ph = n | ~(xh | p);
-      std::uint64_t mh = p & xh;
-      const std::uint64_t high = b + 1 == blocks ? last_bit : std::uint64_t{1} << 63;
-      const int out = (ph & high) ? 1 : (mh & high) ? -1 : 0;
-      ph <<= 1;
-      mh <<= 1;
-      if (carry < 0) mh |= 1;
-      else if (carry > 0) ph |= 1;
-      pv[b] = mh | ~(xv | ph);
-      mv[b] = ph & xv;
-      carry = out;
+    score = bottom[blocks - 1];
+  } else {
+    std::size_t left = n;  // columns still to come
+    for (const Char ch : text) {
+      const std::uint64_t* eq_bits = eq_of(ch);
+      int carry = 1;  // the top row grows by one per column
+      for (std::size_t b = 0; b < blocks; ++b) carry = step(b, eq_bits[b], carry);
+      score = static_cast<std::size_t>(static_cast<long long>(score) + carry);
+      --left;
+      if (score > left && score - left > limit) break;
     }
-    score = static_cast<std::size_t>(static_cast<long long>(score) + carry);
-    --left;
-    if (score > left && score - left > limit) break;
   }
   for (std::size_t i = 0; i < m; ++i) {
     const char32_t c = static_cast<char32_t>(pattern[i]);
@@ -147,6 +207,8 @@ double similarity(std::string_view a, std::string_view b, std::optional<double> 
       while (d > 0 && !reaches(d)) --d;
       while (reaches(d + 1) && d + 1 <= cmax) ++d;
       limit = d;
+      // A pair whose counts alone need more edits cannot reach the threshold.
+      if (ascii && count_floor(a, b) > limit) return 0.0;
     }
     if (ascii) {
       distance = edit_distance(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
@@ -166,6 +228,10 @@ double text_similarity(std::string_view a, std::string_view b) { return similari
 
 double text_similarity_reaching(std::string_view a, std::string_view b, double threshold) {
   return similarity(a, b, threshold);
+}
+
+double pair_similarity(std::string_view a, std::string_view b, double threshold, PairMeasure measure) {
+  return measure == PairMeasure::bounded ? text_similarity_reaching(a, b, threshold) : text_similarity(a, b);
 }
 
 }  // namespace halvo::scalability

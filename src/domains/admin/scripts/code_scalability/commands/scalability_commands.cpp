@@ -64,6 +64,41 @@ Result<ScalabilityRequest> request_of(Filters f) {
                             .analyze_other = f.other};
 }
 
+// About how long the JSON text of a result gets, a little more rather than less: the
+// texts it holds, a share for escapes, and room for the keys and numbers around them.
+std::size_t text_room(const ScalabilityResult& r) {
+  auto texts = [](const std::vector<std::string>& v) {
+    std::size_t n = 0;
+    for (const auto& t : v) n += t.size() + 4;
+    return n;
+  };
+  std::size_t n = 4096;
+  for (const auto& d : r.duplicate_functions) {
+    n += 2 * d.name.size() + d.suggested_refactoring.size() + 128;
+    for (const auto& l : d.locations) n += l.file_path.size() + l.content.size() + l.content.size() / 8 + 96;
+  }
+  for (const auto& p : r.similar_patterns) {
+    n += p.pattern_type.size() + p.description.size() + p.suggested_abstraction.size() + 128;
+    for (const auto& l : p.locations) n += l.file_path.size() + l.content.size() + l.content.size() / 8 + 96;
+  }
+  for (const auto& o : r.refactoring_opportunities)
+    n += o.description.size() + o.suggested_implementation.size() + texts(o.affected_files) + 160;
+  for (const auto& m : {r.complexity_metrics.cyclomatic_complexity, r.complexity_metrics.nesting_depth})
+    for (const auto& [path, _] : m) n += path.size() + 16;
+  for (const auto& rec : r.recommendations)
+    n += rec.title.size() + rec.description.size() + texts(rec.related_files) + texts(rec.action_items) + 160;
+  return n + n / 16;
+}
+
+// The answer of a run: a large one runs to tens of megabytes, written once into its room.
+Result<std::string> answer_of(Result<ScalabilityResult> result) {
+  if (!result) return fail(std::move(result.error()));
+  std::string out;
+  out.reserve(text_room(*result));
+  json::append_text(out, *result);
+  return out;
+}
+
 Result<std::string> analyze_code_scalability(Call& call) {
   Filters filters;
   if (auto s = read_paths(call, filters); !s) return fail(s.error());
@@ -91,7 +126,7 @@ Result<std::string> analyze_code_scalability(Call& call) {
   }
   auto result = run_scalability_analysis(*request, slot);
   slot.clear();
-  return shell::answer_result(std::move(result));
+  return answer_of(std::move(result));
 }
 
 Result<std::string> get_file_count(Call& call) {

@@ -1,0 +1,100 @@
+// The duplicate search on its fast road (files searched ahead on the workers, pairs the
+// character counts rule out skipped, distances stopped once too large) against the plain
+// road (one file after another, every pair measured in full): the same answer, to the byte.
+#include <random>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
+#include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
+#include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
+#include "scalability_fixture.h"
+#include "support/json/json.h"
+
+namespace halvo::scalability {
+namespace {
+
+using testing::ScalabilityProject;
+
+// Files of twelve functions alike in shape: about a third are copies of one of 25 bodies
+// under the file's own names, some are copied verbatim with their names, a few carry
+// non-ASCII text or run past 1000 characters. Bodies with the same number of statements
+// and other constants lie close to the threshold, on either side.
+void write_tree(const ScalabilityProject& project, int files) {
+  std::mt19937 rng(49);
+  std::string verbatim;
+  for (int n = 0; n < files; ++n) {
+    std::string text = fmt::format("//! Module {}.\nuse std::collections::HashMap;\n\n", n);
+    for (int j = 0; j < 12; ++j) {
+      const unsigned t = rng() % 3 == 0 ? rng() % 25 : static_cast<unsigned>(n * 12 + j);
+      std::string f = fmt::format("pub fn item_{}_{}(input: &[u32], table: &mut HashMap<u32, u32>) -> u32 {{\n", n, j);
+      f += fmt::format("    let mut total = {};\n", t % 17);
+      for (unsigned s = 0; s < 3 + t % 5; ++s)
+        f += fmt::format("    let v{} = input.get({}).copied().unwrap_or({});\n    total += v{} * {};\n", s, s,
+                         (t * (s + 3)) % 97, s, (t + s) % 11);
+      if (t % 7 == 3) f += "    let label = \"Größe über alles\";\n";
+      if (t % 23 == 5) f += "    // " + std::string(900, 'x') + "\n";
+      f += fmt::format("    table.insert({}, total);\n    if total > {} {{ total - {} }} else {{ total }}\n}}\n\n", t,
+                       t % 50, t % 7);
+      if (j == 5 && n % 4 == 0) verbatim = f;
+      text += f;
+    }
+    if (n % 4 == 2) text += verbatim;  // the same function, name and all, in a second file
+    project.write(fmt::format("src/m{}.rs", n), text);
+  }
+}
+
+std::string answer_text(ScalabilityResult r) {
+  r.metadata.duration = 0;
+  r.metadata.timestamp.clear();
+  return json::to_text(r);
+}
+
+TEST(DuplicateRoadsTest, FastAndPlainRoadsGiveTheSameAnswer) {
+  ScalabilityProject project;
+  write_tree(project, 48);
+  using M = AnalysisMethod;
+  struct Case {
+    double threshold;
+    std::vector<AnalysisMethod> methods;
+  };
+  const Case cases[] = {
+      {0.8, {M::Regex, M::Fuzzy, M::Structural}},
+      {0.9, {M::Fuzzy, M::Regex, M::Ast, M::Regex}},
+      {0.97, {M::Regex, M::Semantic, M::Fuzzy}},
+  };
+  for (const auto& c : cases) {
+    ScalabilityRequest request{.target_path = project.root_text() + "/src",
+                               .analysis_methods = c.methods,
+                               .similarity_threshold = c.threshold,
+                               .analyze_rust = true};
+    auto plain = run_scalability_analysis(request, CancelSlot{}, {.alone = true, .measure = PairMeasure::full});
+    auto fast = run_scalability_analysis(request, CancelSlot{});
+    ASSERT_TRUE(plain.has_value()) << plain.error();
+    ASSERT_TRUE(fast.has_value()) << fast.error();
+    ASSERT_EQ(fast->duplicate_functions.size(), plain->duplicate_functions.size()) << c.threshold;
+    EXPECT_GT(plain->duplicate_functions.size(), 200u) << c.threshold;
+    EXPECT_TRUE(answer_text(*fast) == answer_text(*plain)) << c.threshold;
+    // Both sides of the threshold are met: records just above it, and pairs just under it.
+    std::size_t just_above = 0;
+    for (const auto& d : plain->duplicate_functions)
+      if (d.similarity < c.threshold + 0.02) ++just_above;
+    EXPECT_GT(just_above, 0u) << c.threshold;
+  }
+
+  // Pairs just under the threshold, which the fast road must pass over, exist as well.
+  const auto functions = scan_functions(test::read_file(project.root() / "src/m1.rs") +
+                                        test::read_file(project.root() / "src/m2.rs"));
+  std::size_t just_below = 0;
+  for (std::size_t i = 0; i < functions.size(); ++i)
+    for (std::size_t j = i + 1; j < functions.size(); ++j) {
+      const double s = text_similarity(functions[i].body, functions[j].body);
+      if (s < 0.8 && s > 0.75) ++just_below;
+    }
+  EXPECT_GT(just_below, 0u);
+}
+
+}  // namespace
+}  // namespace halvo::scalability

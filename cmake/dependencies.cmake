@@ -30,3 +30,45 @@ find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(asio INTERFACE)
 target_include_directories(asio INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+
+# libcurl, libpq and libgit2 each pull in dozens of further libraries (TLS,
+# Kerberos, LDAP, SSH, ...); libcrypto and ICU are large. The application
+# opens them at their first use (src/support/lazy_library.h): it is compiled
+# against their headers only and names each library by the soname of the file
+# found here.
+function(halvo_soname var library_file)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${library_file}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  string(REGEX MATCH "SONAME +([^ \n]+)" found "${dump}")
+  set(soname "${CMAKE_MATCH_1}")
+  if(NOT rc EQUAL 0 OR NOT soname)
+    message(FATAL_ERROR "no soname in ${library_file}")
+  endif()
+  set(${var} "${soname}" PARENT_SCOPE)
+endfunction()
+get_target_property(halvo_curl_file CURL::libcurl LOCATION)
+halvo_soname(halvo_soname_curl "${halvo_curl_file}")
+halvo_soname(halvo_soname_pq "${PostgreSQL_LIBRARY}")
+halvo_soname(halvo_soname_git2 "${pkgcfg_lib_LIBGIT2_git2}")
+get_target_property(halvo_crypto_file OpenSSL::Crypto LOCATION)
+halvo_soname(halvo_soname_crypto "${halvo_crypto_file}")
+halvo_soname(halvo_soname_icuuc "${pkgcfg_lib_ICU_icuuc}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/library_sonames.h CONTENT
+"#pragma once
+// Written by cmake/dependencies.cmake: the libraries opened at their first use.
+#define HALVO_SONAME_CURL \"${halvo_soname_curl}\"
+#define HALVO_SONAME_PQ \"${halvo_soname_pq}\"
+#define HALVO_SONAME_GIT2 \"${halvo_soname_git2}\"
+#define HALVO_SONAME_CRYPTO \"${halvo_soname_crypto}\"
+#define HALVO_SONAME_ICUUC \"${halvo_soname_icuuc}\"
+")
+foreach(lib curl pq git2 crypto icu)
+  add_library(halvo_lazy_${lib} INTERFACE)
+  target_include_directories(halvo_lazy_${lib} INTERFACE ${CMAKE_BINARY_DIR}/generated)
+endforeach()
+target_include_directories(halvo_lazy_curl INTERFACE $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+target_include_directories(halvo_lazy_pq INTERFACE $<TARGET_PROPERTY:PostgreSQL::PostgreSQL,INTERFACE_INCLUDE_DIRECTORIES>)
+target_include_directories(halvo_lazy_git2 INTERFACE $<TARGET_PROPERTY:PkgConfig::LIBGIT2,INTERFACE_INCLUDE_DIRECTORIES>)
+target_include_directories(halvo_lazy_crypto INTERFACE $<TARGET_PROPERTY:OpenSSL::Crypto,INTERFACE_INCLUDE_DIRECTORIES>)
+target_include_directories(halvo_lazy_icu INTERFACE $<TARGET_PROPERTY:PkgConfig::ICU,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(halvo_lazy_icu INTERFACE $<TARGET_PROPERTY:PkgConfig::ICU,INTERFACE_COMPILE_OPTIONS>)
+target_compile_options(halvo_lazy_git2 INTERFACE $<TARGET_PROPERTY:PkgConfig::LIBGIT2,INTERFACE_COMPILE_OPTIONS>)

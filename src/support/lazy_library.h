@@ -5,7 +5,12 @@
 // command that never reaches them does not pay for loading and relocating
 // them. Their functions are defined in this program under their own names
 // (HALVO_FORWARD below), so the code that calls them is unchanged and the
-// compiler checks every signature against the library's header.
+// compiler checks every signature against the library's header. Header only:
+// the definitions may sit in a library linked after the one that calls them.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -24,12 +29,32 @@ class LazyLibrary {
 
   // The address of the function `name`; the library is opened on the first
   // call (from any thread, once).
-  Result<void*> find(const char* name);
+  Result<void*> find(const char* name) {
+    std::call_once(opened_, [this] {
+      handle_ = ::dlopen(soname_, RTLD_LAZY | RTLD_LOCAL);
+      if (!handle_) {
+        const char* why = ::dlerror();
+        open_error_ = why ? why : std::string("cannot open ") + soname_;
+      }
+    });
+    if (!handle_) return fail(open_error_);
+    void* address = ::dlsym(handle_, name);
+    if (!address) return fail(std::string(soname_) + ": undefined symbol: " + name);
+    return address;
+  }
 
   // find(), for a library the program was built against: one that cannot be
   // opened, or lacks the function, ends the process with the reason, as the
   // dynamic loader would have at start.
-  void* symbol(const char* name);
+  void* symbol(const char* name) {
+    auto address = find(name);
+    if (!address) {
+      std::fprintf(stderr, "error while loading shared libraries: %s\n", address.error().c_str());
+      std::fflush(stderr);
+      std::_Exit(127);
+    }
+    return *address;
+  }
 
  private:
   const char* soname_;

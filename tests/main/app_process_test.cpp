@@ -164,7 +164,8 @@ TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
 }
 
 // The large libraries are opened at their first use: a call that needs none of
-// them (no HTTP, database, git, hashing or Unicode tables) maps none of them.
+// them (no HTTP, database, git, hashing, Unicode tables, YAML or MIDI) maps none
+// of them.
 // The dynamic loader's own report names every file it opens.
 TEST_F(AppProcess, AnInProcessCallOpensNoneOfTheLargeLibraries) {
   std::vector<std::string> opened;
@@ -177,7 +178,8 @@ TEST_F(AppProcess, AnInProcessCallOpensNoneOfTheLargeLibraries) {
       if (auto at = line.find("file="); at != std::string::npos) opened.push_back(line.substr(at + 5));
   }
   ASSERT_FALSE(opened.empty()) << "the loader reported nothing";
-  for (const char* library : {"libcurl.so", "libpq.so", "libgit2.so", "libcrypto.so", "libicuuc.so", "libssl.so"})
+  for (const char* library : {"libcurl.so", "libpq.so", "libgit2.so", "libcrypto.so", "libicuuc.so", "libssl.so",
+                              "libyaml", "librtmidi.so", "libasound.so", "libjack.so"})
     for (const auto& file : opened) EXPECT_EQ(file.find(library), std::string::npos) << file;
 }
 

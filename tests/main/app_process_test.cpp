@@ -163,6 +163,26 @@ TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
   EXPECT_FALSE(r.out.empty());
 }
 
+// The large libraries are opened at their first use: a call that needs none of
+// them (no HTTP, database, git, hashing, Unicode tables, YAML or MIDI) maps none
+// of them.
+// The dynamic loader's own report names every file it opens.
+TEST_F(AppProcess, AnInProcessCallOpensNoneOfTheLargeLibraries) {
+  std::vector<std::string> opened;
+  {
+    halvo::test::ScopedEnv trace("LD_DEBUG", "files");
+    auto r = run({"invoke", "validate_version", R"({"version":"1.2.3"})"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, (std::vector<std::string>{R"({"success":true,"data":true,"error":null})"}));
+    for (const auto& line : r.err)
+      if (auto at = line.find("file="); at != std::string::npos) opened.push_back(line.substr(at + 5));
+  }
+  ASSERT_FALSE(opened.empty()) << "the loader reported nothing";
+  for (const char* library : {"libcurl.so", "libpq.so", "libgit2.so", "libcrypto.so", "libicuuc.so", "libssl.so",
+                              "libyaml", "librtmidi.so", "libasound.so", "libjack.so"})
+    for (const auto& file : opened) EXPECT_EQ(file.find(library), std::string::npos) << file;
+}
+
 TEST_F(AppProcess, RunsServesDeepLinksAndExitsWithTheRequestedCode) {
   halvo::test::TempDir store_dir;
   fs::create_directories(dirs.data());

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/shell/brief_spin.h"
 #include "platform/shell/runtime.h"
 
 namespace halvo::shell {
@@ -43,9 +44,7 @@ class AnswerSlot {
     ready_.notify_one();
   }
   Result<std::string> take() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    while (!ready_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
-      std::this_thread::yield();
+    spin_until([this] { return ready_.load(std::memory_order_acquire); }, std::chrono::microseconds(50));
     ready_.wait(false, std::memory_order_acquire);
     return std::move(*value_);
   }

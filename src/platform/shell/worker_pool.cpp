@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/shell/brief_spin.h"
+
 namespace halvo::shell {
 
 WorkerPool::WorkerPool(std::size_t max_threads) : max_threads_(std::max<std::size_t>(1, max_threads)) {}
@@ -26,8 +28,16 @@ Status WorkerPool::post(std::function<void()> task) {
   std::unique_lock lock(mutex_);
   if (stopping_) return fail("the worker pool is stopping");
   queue_.push_back(std::move(task));
-  queued_.store(queue_.size(), std::memory_order_release);
-  // Every waiting worker beyond the tasks already queued takes one.
+  const std::size_t queued = queue_.size();
+  // A spinning worker sees the task by itself, once the lock it will take is
+  // free; a sleeping one is woken; every waiting worker takes one of the tasks
+  // queued.
+  if (spinning_ >= queued) {
+    lock.unlock();
+    queued_.store(queued, std::memory_order_release);
+    return {};
+  }
+  queued_.store(queued, std::memory_order_release);
   if (idle_ >= queue_.size()) {
     lock.unlock();
     wake_.notify_one();
@@ -59,11 +69,14 @@ void WorkerPool::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (queue_.empty() && !stopping_) {
-      // Counted as waiting while it spins, so a task posted now is its own.
+      // Counted as waiting while it spins, so a task posted now is its own,
+      // and as spinning, so nobody wakes a sleeper for it.
       ++idle_;
+      ++spinning_;
       lock.unlock();
       spin_for_task();
       lock.lock();
+      --spinning_;
       while (queue_.empty() && !stopping_) wake_.wait(lock);
       --idle_;
     }
@@ -81,9 +94,7 @@ void WorkerPool::work() {
 void WorkerPool::spin_for_task() {
   // About 50 µs: far less than a task's own work, far more than the time a
   // caller takes to post its next one.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-  while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::yield();
+  spin_until([this] { return queued_.load(std::memory_order_acquire) != 0; }, std::chrono::microseconds(50));
 }
 
 void WorkerPool::join() {

@@ -49,9 +49,11 @@ class WorkerPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
+  std::size_t idle_ = 0;      // waiting for a task: spinning or asleep
+  std::size_t spinning_ = 0;  // of those, still spinning (spin_for_task)
   // Tasks queued, read without the lock by a worker that spins a moment
-  // before it sleeps: a call that follows another one finds it awake.
+  // before it sleeps: a call that follows another one finds it awake. A hint:
+  // it may lag the queue, never hide a task from the worker that spins.
   std::atomic<std::size_t> queued_{0};
   bool stopping_ = false;
   std::function<bool()> refuse_;

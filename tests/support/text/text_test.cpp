@@ -17,6 +17,9 @@ TEST(Case, UnicodeLowerAndUpper) {
       {"Include", "include", "INCLUDE"},
       {"İstanbul", "i\xCC\x87stanbul", "İSTANBUL"},  // no Turkish rules
       {"", "", ""},
+      {"ﬃ ŉ ΐ", "ﬃ ŉ ΐ", "FFI \xCA\xBCN \xCE\x99\xCC\x88\xCC\x81"},  // mappings that grow
+      {"\xFF" "é\xED\xA0\x80", "\xEF\xBF\xBD" "é\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+       "\xEF\xBF\xBD" "É\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // ill-formed bytes become U+FFFD
   };
   for (const auto& c : cases) {
     EXPECT_EQ(to_lower(c.in), c.lower) << c.in;

@@ -85,6 +85,11 @@ std::vector<std::string_view> Dispatcher::bound_names() const {
   return out;
 }
 
+// g++ 12 at -O2 warns that the moved payload's JSON type tag "may be used
+// uninitialized" once the task's move of the payload is inlined here; every
+// Payload is constructed with a value, so the warning is false.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder respond, Window* window) {
   const CommandEntry* command = find_command(name);
   if (!command) return false;
@@ -118,6 +123,8 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder resp
   if (!started) (*responder)(fail(fmt::format("command {} failed: {}", command->name, started.error())));
   return true;
 }
+
+#pragma GCC diagnostic pop
 
 Result<std::string> Dispatcher::invoke(std::string_view name, Payload payload, Window* window) {
   // A synchronous command answers on this thread: no promise to wait on.

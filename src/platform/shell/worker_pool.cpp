@@ -19,6 +19,11 @@ void WorkerPool::set_thread_refusal(std::function<bool()> refuse) {
   refuse_ = std::move(refuse);
 }
 
+std::size_t WorkerPool::idle_workers() const {
+  std::lock_guard lock(mutex_);
+  return idle_;
+}
+
 std::size_t WorkerPool::threads() const {
   std::lock_guard lock(mutex_);
   return threads_.size();

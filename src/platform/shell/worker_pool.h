@@ -35,6 +35,8 @@ class WorkerPool {
 
   // Workers started so far.
   std::size_t threads() const;
+  // Workers waiting for a task now.
+  std::size_t idle_workers() const;
 
   // For tests: asked before each new thread; true refuses it as the system
   // does when a thread limit is reached.

@@ -46,6 +46,7 @@ HALVO_FORWARD(libpq_library, int, PQsendQueryParams,
 HALVO_FORWARD(libpq_library, PQnoticeProcessor, PQsetNoticeProcessor,
               (PGconn* conn, PQnoticeProcessor proc, void* arg),
               (conn, proc, arg))
+HALVO_FORWARD(libpq_library, int, PQsetSingleRowMode, (PGconn* conn), (conn))
 HALVO_FORWARD(libpq_library, int, PQsocket, (const PGconn* conn), (conn))
 HALVO_FORWARD(libpq_library, ConnStatusType, PQstatus, (const PGconn* conn), (conn))
 HALVO_FORWARD(libpq_library, PGTransactionStatusType, PQtransactionStatus, (const PGconn* conn), (conn))

@@ -45,8 +45,12 @@ TEST(WorkerPool, AWaitingWorkerIsReusedInsteadOfANewThread) {
     std::promise<void> ran;
     ASSERT_TRUE(pool.post([&] { ran.set_value(); }));
     ran.get_future().wait();
-    // The worker may not be waiting again yet; it is, long before the next round needs it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The next task is posted once the worker waits again: a task posted
+    // while it is still finishing the last one rightly gets a new thread.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pool.idle_workers() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_EQ(pool.idle_workers(), 1u);
   }
   EXPECT_EQ(pool.threads(), 1u);
 }

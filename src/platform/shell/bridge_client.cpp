@@ -145,9 +145,10 @@ Result<std::string> Client::invoke(std::string_view command, const Payload& payl
     request["payload"] = payload.value();
   auto reply = round_trip(request);
   if (!reply) return fail(reply.error());
-  auto value = string_field(*reply, "value");
-  if (!value) return fail("malformed answer from the running instance");
-  return std::move(*value);
+  // The answer text is taken out of the frame, not copied: it can be megabytes.
+  auto value = reply->find("value");
+  if (value == reply->end() || !value->is_string()) return fail("malformed answer from the running instance");
+  return std::move(value->get_ref<std::string&>());
 }
 
 Status Client::second_start(const std::vector<std::string>& args, const std::string& cwd) {

@@ -47,9 +47,17 @@ std::optional<Result<std::string>> FrameReader::next() {
     start_ = scanned_ = 0;
     return Result<std::string>(fail(frame_too_long_text(max_frame_)));
   }
+  scanned_ = 0;
+  if (start_ == 0 && length + 1 == buffer_.size()) {
+    // The buffer holds just this frame (a large answer arrives so): it is
+    // handed over whole instead of copied.
+    buffer_.resize(length);
+    std::string frame = std::move(buffer_);
+    buffer_ = std::string();
+    return Result<std::string>(std::move(frame));
+  }
   std::string frame(base, length);
   start_ += length + 1;
-  scanned_ = 0;
   if (start_ == buffer_.size()) {
     buffer_.clear();
     start_ = 0;

@@ -33,6 +33,13 @@ TEST(FrameReader, CutsFramesWhateverPiecesTheyArriveIn) {
   EXPECT_FALSE(r.next());
   r.feed("\n");
   EXPECT_EQ(r.next().value().value(), big);
+  // The reader goes on after handing such a frame over whole.
+  EXPECT_EQ(r.pending(), 0u);
+  EXPECT_FALSE(r.next());
+  r.feed("{}\n{\"c\"");
+  EXPECT_EQ(r.next().value().value(), "{}");
+  EXPECT_FALSE(r.next());
+  EXPECT_EQ(r.pending(), 4u);
 }
 
 TEST(FrameReader, RefusesAFrameBeyondTheLimitAndStaysFailed) {

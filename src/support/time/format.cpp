@@ -242,15 +242,7 @@ char* fixed_digits(char* p, std::uint32_t v, int width) {
 // the same text as rfc3339_of(fields_utc(t), ...), every part of fixed
 // width, put together in one go.
 void append_supported_utc(std::string& out, Instant t, Fraction frac, bool use_z) {
-  constexpr __int128 kDay = 86'400'000'000'000;
-  const __int128 ns = t.time_since_epoch().count();
-  __int128 rem = ns % kDay;
-  auto days = static_cast<long long>(ns / kDay);
-  if (rem < 0) {
-    rem += kDay;
-    --days;
-  }
-  const auto in_day = static_cast<long long>(rem);
+  const auto [days, in_day] = split_days(t);
   const auto secs = static_cast<std::uint32_t>(in_day / 1'000'000'000);
   const auto nano = static_cast<std::uint32_t>(in_day % 1'000'000'000);
   long long year = 0;

@@ -21,16 +21,9 @@ Instant NaiveDateTime::as_utc() const {
 
 NaiveDateTime NaiveDateTime::from_utc(Instant t) {
   // Integer steps: the start of the first day lies before the first instant.
-  constexpr __int128 kDay = 86'400'000'000'000;
-  const __int128 ns = t.time_since_epoch().count();
-  __int128 rem = ns % kDay;
-  auto days = static_cast<long long>(ns / kDay);
-  if (rem < 0) {
-    rem += kDay;
-    --days;
-  }
+  const auto [days, rem] = split_days(t);
   return NaiveDateTime{Date{std::chrono::sys_days{std::chrono::days{days}}},
-                       TimeOfDay::from_since_midnight(std::chrono::nanoseconds{static_cast<long long>(rem)})};
+                       TimeOfDay::from_since_midnight(std::chrono::nanoseconds{rem})};
 }
 
 NaiveDateTime OffsetDateTime::local() const {

@@ -32,6 +32,24 @@ inline constexpr Instant kLastSupportedInstant{
     WideNanoseconds{1}};
 constexpr bool is_supported(Instant t) { return t >= kFirstSupportedInstant && t <= kLastSupportedInstant; }
 
+// An instant as whole days since 1970-01-01 and the nanoseconds into its day
+// (never negative: the day of an instant before 1970 is the one it lies in).
+struct DaySplit {
+  long long days;
+  long long nanoseconds;
+};
+constexpr DaySplit split_days(Instant t) {
+  constexpr __int128 kDay = 86'400'000'000'000;
+  const __int128 ns = t.time_since_epoch().count();
+  __int128 rem = ns % kDay;
+  auto days = static_cast<long long>(ns / kDay);
+  if (rem < 0) {
+    rem += kDay;
+    --days;
+  }
+  return {days, static_cast<long long>(rem)};
+}
+
 struct TimeOfDay {
   int hour = 0;
   int minute = 0;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "domains/admin/scripts/comment_density/services/comment_scanner.h"
-#include "platform/files/folder_reader.h"
+#include "platform/files/folder_spread.h"
 #include "platform/files/read_file.h"
 #include "platform/shell/spread.h"
 #include "support/text/text.h"
@@ -90,24 +90,16 @@ FileAnalysis analyze_file_density(const std::string& path, const AnalysisConfig&
 
 std::vector<FileAnalysis> analyze_files_density(const std::vector<std::string>& paths, const AnalysisConfig& config) {
   std::vector<FileAnalysis> out(paths.size());
-  auto runs = files::folder_runs(paths, kRunLength);
-  shell::spread_over_workers(runs.size(), [&](std::size_t k) {
-    const files::FolderRun& run = runs[k];
-    thread_local std::string bytes;
-    files::FolderReader folder(std::string_view(paths[run.first].data(), run.folder_length));
-    for (std::size_t i = run.first; i < run.end; ++i) {
-      const std::string& path = paths[i];
-      std::string_view name = std::string_view(path).substr(files::folder_and_name(path).second);
-      auto file = folder.read(name, bytes, config.min_file_size);
-      if (!file)
-        out[i] = analyze_file_density(path, config);
-      else if (!file->read)
-        out[i] = too_small(path, file->size);
-      else
-        out[i] = measured(path, file->size, bytes);
-    }
-    // A worker keeps its buffer for the next run, not the memory of one large file.
-    if (bytes.capacity() > (std::size_t{1} << 20)) std::string().swap(bytes);
+  files::read_in_folder_runs(paths, kRunLength, [&](std::size_t i, files::FolderReader& folder, std::string_view name,
+                                                    std::string& bytes) {
+    const std::string& path = paths[i];
+    auto file = folder.read(name, bytes, config.min_file_size);
+    if (!file)
+      out[i] = analyze_file_density(path, config);
+    else if (!file->read)
+      out[i] = too_small(path, file->size);
+    else
+      out[i] = measured(path, file->size, bytes);
   });
   return out;
 }

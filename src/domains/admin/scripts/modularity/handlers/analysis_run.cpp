@@ -13,7 +13,7 @@
 #include "domains/admin/scripts/modularity/services/file_metrics.h"
 #include "domains/admin/scripts/modularity/services/imports.h"
 #include "domains/logging/log.h"
-#include "platform/files/folder_reader.h"
+#include "platform/files/folder_spread.h"
 #include "platform/files/read_file.h"
 #include "platform/shell/spread.h"
 #include "support/text/text.h"
@@ -207,34 +207,27 @@ ModularityResult analyze_modularity_files(std::vector<std::string> files, Modula
   // lines of the files left out, then follow the list's order.
   std::vector<std::optional<FileModularity>> measured(files.size());
   std::vector<std::string> reasons(files.size());
-  auto runs = files::folder_runs(files, kRunLength);
-  shell::spread_over_workers(runs.size(), [&](std::size_t k) {
-    const files::FolderRun& run = runs[k];
-    thread_local std::string bytes;
-    files::FolderReader folder(std::string_view(files[run.first].data(), run.folder_length));
-    for (std::size_t i = run.first; i < run.end; ++i) {
-      const auto& path = files[i];
-      std::string_view name = std::string_view(path).substr(files::folder_and_name(path).second);
-      std::optional<std::string> careful;
-      std::string_view content;
-      if (folder.read(name, bytes)) {
-        if (!text::is_valid_utf8(bytes)) {
-          reasons[i] = "stream did not contain valid UTF-8";
-          continue;
-        }
-        content = bytes;
-      } else {
-        auto read = read_text_of(path);
-        if (!read) {
-          reasons[i] = std::move(read.error());
-          continue;
-        }
-        careful = std::move(*read);
-        content = *careful;
+  files::read_in_folder_runs(files, kRunLength, [&](std::size_t i, files::FolderReader& folder, std::string_view name,
+                                                    std::string& bytes) {
+    const auto& path = files[i];
+    std::optional<std::string> careful;
+    std::string_view content;
+    if (folder.read(name, bytes)) {
+      if (!text::is_valid_utf8(bytes)) {
+        reasons[i] = "stream did not contain valid UTF-8";
+        return;
       }
-      measured[i] = measure_file(path, content, i, resolver, config);
+      content = bytes;
+    } else {
+      auto read = read_text_of(path);
+      if (!read) {
+        reasons[i] = std::move(read.error());
+        return;
+      }
+      careful = std::move(*read);
+      content = *careful;
     }
-    if (bytes.capacity() > (std::size_t{1} << 20)) std::string().swap(bytes);
+    measured[i] = measure_file(path, content, i, resolver, config);
   });
   result.files.reserve(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -133,8 +133,8 @@ Result<Glob> Glob::compile(std::string_view pattern) {
 }
 
 bool Glob::is_match(std::string_view path) const {
-  if (path.find('\\') != std::string_view::npos) return re_.full_match(normalize_path(path)).has_value();
-  return re_.full_match(path).has_value();
+  if (path.find('\\') != std::string_view::npos) return re_.is_full_match(normalize_path(path));
+  return re_.is_full_match(path);
 }
 
 Result<GlobSet> GlobSet::build(const std::vector<std::string>& patterns) {
@@ -156,8 +156,8 @@ Result<GlobSet> GlobSet::build(const std::vector<std::string>& patterns) {
 
 bool GlobSet::is_match(std::string_view path) const {
   if (empty_) return false;
-  if (path.find('\\') != std::string_view::npos) return re_.full_match(normalize_path(path)).has_value();
-  return re_.full_match(path).has_value();
+  if (path.find('\\') != std::string_view::npos) return re_.is_full_match(normalize_path(path));
+  return re_.is_full_match(path);
 }
 
 }  // namespace halvo::glob

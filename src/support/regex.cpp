@@ -269,6 +269,10 @@ std::optional<std::pair<std::size_t, std::size_t>> Regex::find_span(std::string_
 
 std::optional<Match> Regex::full_match(std::string_view text) const { return run(text, 0, RE2::ANCHOR_BOTH); }
 
+bool Regex::is_full_match(std::string_view text) const {
+  return re_->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::ANCHOR_BOTH, nullptr, 0);
+}
+
 std::vector<Match> Regex::find_all(std::string_view text) const {
   // Offset of the next character boundary after `at`.
   auto next_char = [&](std::size_t at) {

@@ -88,6 +88,8 @@ class Regex {
   bool is_match(std::string_view text) const;
   // Whole-text match (as if the pattern were wrapped in `^(?:...)$`).
   std::optional<Match> full_match(std::string_view text) const;
+  // Whether the whole text matches, without the groups: cheaper than full_match().
+  bool is_full_match(std::string_view text) const;
   // First match at or after byte offset `from`.
   std::optional<Match> find(std::string_view text, std::size_t from = 0) const;
   // Byte offsets of the first match as a whole, without its groups: cheaper than find().

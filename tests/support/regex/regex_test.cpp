@@ -128,6 +128,27 @@ TEST(Regex, CompileErrorsAreResults) {
   }
 }
 
+// The test without groups answers as the full match with them.
+TEST(Regex, IsFullMatchIsFullMatch) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+  };
+  const Case cases[] = {
+      {R"(\d+)", "123"},          {R"(\d+)", "123x"},         {R"(a|ab)", "ab"},
+      {R"(a$)", "a\n"},           {R"((?:.*/)?x[^/]*)", "s/t/xy"}, {R"((?:.*/)?x[^/]*)", "s/xy/z"},
+      {R"(é+)", "éé"},            {R"((a)(b)?)", "a"},          {R"()", ""},
+      {R"(src/.*)", "src"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " on " + c.text);
+    const auto re = Regex::must(c.pattern);
+    EXPECT_EQ(re.is_full_match(c.text), re.full_match(c.text).has_value());
+  }
+  EXPECT_TRUE(Regex::must("a|ab").is_full_match("ab"));
+  EXPECT_FALSE(Regex::must("a$").is_full_match("a\n"));
+}
+
 TEST(Regex, OptionsSplitEscapeAndFullMatch) {
   EXPECT_TRUE(Regex::must("warning", {.case_insensitive = true}).is_match("WARNING: x"));
   EXPECT_FALSE(Regex::must("a.b").is_match("a\nb"));

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/comment_density/commands.h"
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
+#include "platform/files/tree_walk.h"
 #include "platform/shell/dispatcher.h"
 #include "support/temp.h"
 
@@ -152,6 +154,51 @@ TEST_F(ProjectTree, PruningKeepsTheFilesOfExcludedLookingFolders) {
   auto files = walk(request({"src"}, {"**/*.ts"}, {"**/assets/**", "build/*.js"}));
   EXPECT_EQ(sorted(files), sorted({at("src/main.ts"), at("src/components/a.ts"), at("src/assets2/x.ts"),
                                    at("src/build/y.ts")}));
+}
+
+// Enough files that the patterns are matched on several workers: the files
+// keep the order the folders list them in, over two roots (one outside the
+// project), and the counters count every file once.
+TEST(DensityWalk, ManyFilesKeepWalkOrderAndCounters) {
+  test::TempDir dir{"halvo-density-walk"};
+  test::TempDir outside{"halvo-density-outside"};
+  dir.write("package.json", "{}");
+  dir.write("src-vessa/Cargo.toml", "[package]\n");
+  int files = 0, accepted = 0, dropped = 0;
+  auto add = [&](const test::TempDir& where, const std::string& rel) {
+    where.write(rel, "// x\n");
+    ++files;
+    if (!rel.ends_with(".txt")) ++accepted;
+    if (rel.find("/drop_") != std::string::npos) ++dropped;
+  };
+  for (int f = 0; f < 6; ++f)
+    for (int i = 0; i < 120; ++i) {
+      static const char* const kinds[] = {"keep_{}.ts", "drop_{}.ts", "note_{}.txt", "keep_{}.py"};
+      add(dir, fmt::format("src/a{}/", f) + fmt::format(fmt::runtime(kinds[i % 4]), i));
+    }
+  add(dir, "src/a0/keep_\xff.ts");  // not UTF-8: reported with a replacement character
+  for (int i = 0; i < 90; ++i) add(outside, fmt::format(fmt::runtime(i % 3 == 0 ? "o/keep_{}.js" : i % 3 == 1 ? "o/drop_{}.js" : "o/plain_{}.js"), i));
+  ScopedCwd cwd{dir.path()};
+
+  // The walk's own order of the files, kept by name.
+  std::vector<std::string> expected;
+  for (const std::string& root : {dir.str() + "/src", outside.str()})
+    files::walk_tree(root, [&](const files::WalkEntry& e) {
+      if (e.kind == files::EntryKind::file && std::string(e.name).starts_with("keep_"))
+        expected.push_back(path_text(e.path));
+      return files::Visit::go_on;
+    });
+  ASSERT_EQ(expected.size(), 6u * 60 + 1 + 30);
+
+  auto found = walk_comment_density_roots(request({"src", outside.str()}, {"src/**", "**/keep_*"}, {"**/drop_*"}, false));
+  ASSERT_TRUE(found) << found.error().message;
+  EXPECT_EQ(*found, expected);
+
+  auto none = walk_comment_density_roots(request({"src", outside.str()}, {"none/**"}, {"**/drop_*"}, false));
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(none.error().message.ends_with(fmt::format("scanned={}, ext_ok={}, included=0, excluded={}", files,
+                                                         accepted, dropped)))
+      << none.error().message;
 }
 
 TEST(PathText, InvalidUtf8BecomesReplacementCharacters) {

@@ -2,15 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "platform/files/tree_walk.h"
+#include "platform/shell/spread.h"
 #include "support/text/text.h"
 
 namespace halvo::comment_density {
@@ -157,34 +161,53 @@ struct Counters {
   std::uint64_t scanned = 0, ext_ok = 0, excluded = 0, included = 0;
 };
 
-struct Root {
-  std::string given;
-  fs::path resolved;
+// A root's place below the project root, which the candidates of its files
+// start with.
+struct RootPlace {
+  std::optional<std::string> below;  // none: the root lies outside the project
+  std::string project_prefix;
 };
 
+// A file of an accepted extension, as the walk met it: its path as the file
+// system spells it and where its part below its root begins.
+struct Candidate {
+  std::string native;
+  std::size_t relative_at = 0;
+  std::size_t root = 0;  // into the collector's root places
+};
+
+// Fewest candidates worth a worker of their own for the pattern matching.
+constexpr std::size_t kMatchChunk = 256;
+
+// A pattern list and its compiled set.
+struct Patterns {
+  const std::vector<std::string>& list;
+  const glob::GlobSet& set;
+};
+
+// The walk lists the folders and keeps the files of an accepted extension;
+// the patterns are then matched on the workers, each file by its index, so
+// the files keep the walk's order.
 class Collector {
  public:
-  Collector(const fs::path& project, const glob::GlobSet& include, const glob::GlobSet& exclude,
-            const Pruner* pruner)
-      : project_(project), include_(include), exclude_(exclude), pruner_(pruner) {}
+  Collector(const fs::path& project, const Patterns& include, const Patterns& exclude, const Pruner* pruner)
+      : project_(project), include_(include.set), exclude_(exclude.set), include_patterns_(include.list),
+        exclude_patterns_(exclude.list), pruner_(pruner) {}
 
   void walk(const fs::path& root) {
     std::string root_text = root.native();
     bool backend = path_text(root_text).find("src-vessa") != std::string::npos;
     auto below = relative_below(root, project_);
-    std::string project_prefix = below ? slashes(path_text(*below)) : std::string();
-
-    // The candidate relative to the project root: the root's place below it
-    // joined with the entry's path below the root, or the full path.
-    auto project_candidate = [&](const files::WalkEntry& e) {
-      return below ? join_rel(project_prefix, slashes(path_text(e.relative))) : slashes(path_text(e.path));
-    };
+    std::size_t root_index = places_.size();
+    places_.push_back({below, below ? slashes(path_text(*below)) : std::string()});
+    const RootPlace& place = places_.back();
 
     files::walk_tree(root_text, [&](const files::WalkEntry& e) {
       if (e.kind == files::EntryKind::folder) {
         if (pruner_ != nullptr && !e.relative.empty()) {
           std::string rel = slashes(path_text(e.relative));
-          if (pruner_->excludes_below(rel) || pruner_->excludes_below(project_candidate(e))) return files::Visit::skip_folder;
+          if (pruner_->excludes_below(rel) || pruner_->excludes_below(project_candidate(place, e.path, e.relative)))
+            return files::Visit::skip_folder;
         }
         return files::Visit::go_on;
       }
@@ -194,18 +217,55 @@ class Collector {
       auto ext = lower_extension(name);
       if (!ext || !extension_accepted(*ext, backend)) return files::Visit::go_on;
       ++counters_.ext_ok;
-      std::string from_project = project_candidate(e);
-      std::string from_root = slashes(path_text(e.relative));
-      if (exclude_.is_match(from_project) || exclude_.is_match(from_root)) {
-        ++counters_.excluded;
-        return files::Visit::go_on;
-      }
-      if (include_.is_match(from_project) || include_.is_match(from_root)) {
-        ++counters_.included;
-        files_.push_back(path_text(e.path));
-      }
+      // The root itself (a root that is a file) has no part below it.
+      std::size_t relative_at =
+          e.relative.empty() ? e.path.size() : static_cast<std::size_t>(e.relative.data() - e.path.data());
+      candidates_.push_back({std::string(e.path), relative_at, root_index});
       return files::Visit::go_on;
     });
+  }
+
+  // Matches the candidates of every walk so far against the patterns: the
+  // files, in walk order, and the counters complete.
+  void match() {
+    const std::size_t n = candidates_.size();
+    // 0: excluded, 1: included, 2: neither.
+    std::vector<unsigned char> outcome(n, 2);
+    std::vector<std::string> paths(n);
+    // Workers matching through one compiled set share its match cache and
+    // got barely faster than one thread: each slice after the first matches
+    // with sets of its own, which cost far less to build than to share.
+    const std::size_t slices = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                                     (n + kMatchChunk - 1) / kMatchChunk);
+    shell::spread_over_workers(slices, [&](std::size_t slice) {
+      std::optional<glob::GlobSet> own_include, own_exclude;
+      if (slice > 0) {
+        if (auto set = glob::GlobSet::build(include_patterns_)) own_include = std::move(*set);
+        if (auto set = glob::GlobSet::build(exclude_patterns_)) own_exclude = std::move(*set);
+      }
+      const glob::GlobSet& include = own_include ? *own_include : include_;
+      const glob::GlobSet& exclude = own_exclude ? *own_exclude : exclude_;
+      for (std::size_t i = slice * n / slices, end = (slice + 1) * n / slices; i < end; ++i) {
+        const Candidate& c = candidates_[i];
+        std::string_view path = c.native;
+        std::string_view relative = path.substr(c.relative_at);
+        std::string from_project = project_candidate(places_[c.root], path, relative);
+        std::string from_root = slashes(path_text(relative));
+        if (exclude.is_match(from_project) || exclude.is_match(from_root)) {
+          outcome[i] = 0;
+        } else if (include.is_match(from_project) || include.is_match(from_root)) {
+          outcome[i] = 1;
+          paths[i] = path_text(path);
+        }
+      }
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+      if (outcome[i] == 0) ++counters_.excluded;
+      if (outcome[i] != 1) continue;
+      ++counters_.included;
+      files_.push_back(std::move(paths[i]));
+    }
+    candidates_.clear();
   }
 
   const Counters& counters() const { return counters_; }
@@ -215,9 +275,19 @@ class Collector {
   const fs::path& project_;
   const glob::GlobSet& include_;
   const glob::GlobSet& exclude_;
+  const std::vector<std::string>& include_patterns_;
+  const std::vector<std::string>& exclude_patterns_;
   const Pruner* pruner_;
   Counters counters_;
+  std::deque<RootPlace> places_;  // stable: the walk holds a reference to the last
+  std::vector<Candidate> candidates_;
   std::vector<std::string> files_;
+
+  // The candidate relative to the project root: the root's place below it
+  // joined with the entry's path below the root, or the full path.
+  static std::string project_candidate(const RootPlace& place, std::string_view path, std::string_view relative) {
+    return place.below ? join_rel(place.project_prefix, slashes(path_text(relative))) : slashes(path_text(path));
+  }
 };
 
 }  // namespace
@@ -324,13 +394,18 @@ DensityResult<std::vector<std::string>> walk_comment_density_roots(const Directo
   // the same, only the counters of the failure text would differ, so an empty
   // result is walked again in full to report them.
   Pruner pruner(exclude);
-  Collector pruned(project, *include_set, *exclude_set, pruner.empty() ? nullptr : &pruner);
+  Patterns includes{include, *include_set}, excludes{exclude, *exclude_set};
+  Collector pruned(project, includes, excludes, pruner.empty() ? nullptr : &pruner);
   for (const auto& r : resolved) pruned.walk(r);
+  pruned.match();
+
   if (!pruned.files().empty()) return std::move(pruned.files());
 
-  Collector full(project, *include_set, *exclude_set, nullptr);
-  if (!pruner.empty())
+  Collector full(project, includes, excludes, nullptr);
+  if (!pruner.empty()) {
     for (const auto& r : resolved) full.walk(r);
+    full.match();
+  }
   const Counters& c = pruner.empty() ? pruned.counters() : full.counters();
 
   std::string roots_text = "[";

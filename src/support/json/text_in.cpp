@@ -44,6 +44,9 @@ std::string found_number(const Number& n) {
 
 namespace {
 
+// Strings at least this long move from the scratch buffer into the value.
+constexpr std::size_t kHandOver = 64 * 1024;
+
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // For a float text that from_chars finds out of range: true when it is too small (reads as 0).
@@ -255,6 +258,10 @@ Res<std::string_view> TextIn::str(std::string& scratch) {
     high |= c >= 0x80;
     ++p_;
   }
+  // Unescaped, the string is never longer than the rest of the text: room
+  // for that is reserved once (only what is written is touched), so a long
+  // string is not copied again and again as it grows.
+  if (const auto rest = static_cast<std::size_t>(end_ - start); scratch.capacity() < rest) scratch.reserve(rest);
   scratch.assign(start, p_);
   for (;;) {
     if (p_ == end_) return fail(Code::eof_string);
@@ -527,7 +534,13 @@ Ok TextIn::any(nlohmann::json* out) {
       if (!s) {
         r = std::unexpected(std::move(s.error()));
       } else if (out) {
-        *out = std::string(*s);
+        // A long unescaped string is handed over, not copied.
+        if (s->data() == scratch_.data() && s->size() >= kHandOver) {
+          *out = std::move(scratch_);
+          scratch_ = std::string();
+        } else {
+          *out = std::string(*s);
+        }
       }
       break;
     }

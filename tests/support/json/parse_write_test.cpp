@@ -119,6 +119,38 @@ TEST(JsonWrite, StringEscapes) {
   EXPECT_EQ(parse(R"("\u00e9\ud83d\ude00\/")")->get<std::string>(), "é😀/");
 }
 
+// Long strings with escapes (an answer inside a bridge frame) around the
+// lengths where the reader hands its buffer over and the writer measures
+// first, several in one document so that the reader's buffer is used again.
+TEST(JsonWrite, LongStringsRoundTrip) {
+  auto text = [](std::size_t length, char seed) {
+    std::string s;
+    while (s.size() < length) {
+      s += "{\"path\":\"src/";
+      s += seed;
+      s += "\\x.ts\",\"n\":1}\n\t\x01é";
+    }
+    s.resize(length);
+    if (static_cast<unsigned char>(s.back()) == 0xC3) s.back() = 'z';  // not half an "é"
+    return s;
+  };
+  nlohmann::json doc = nlohmann::json::array();
+  for (std::size_t length : {65535u, 65536u, 65537u, 300000u}) doc.push_back(text(length, 'a'));
+  doc.push_back("short \"one\"");
+  doc.push_back(std::string(70000, 'p'));  // no escape at all
+  doc.push_back({{"k", text(100000, 'b')}, {"after", "x\\y"}});
+  std::string written = write(doc);
+  auto back = parse(written);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, doc);
+  EXPECT_EQ(written, doc.dump());
+  // The frame form: the answer's text as one string value.
+  nlohmann::json frame = {{"ok", true}, {"value", written}};
+  auto frame_back = parse(write(frame));
+  ASSERT_TRUE(frame_back);
+  EXPECT_EQ((*frame_back)["value"].get<std::string>(), written);
+}
+
 TEST(JsonNumbers, DoubleForms) {
   const std::pair<double, const char*> cases[] = {
       {5.0, "5.0"},

@@ -68,22 +68,8 @@ void append_any(std::string& out, const J& v) {
 
 }  // namespace
 
-// The bytes that escaping adds to a text (invalid UTF-8 aside).
-static std::size_t escape_growth(std::string_view s) {
-  std::size_t extra = 0;
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r')
-      extra += 1;
-    else if (c < 0x20)
-      extra += 5;
-  }
-  return extra;
-}
-
 void append_string(std::string& out, std::string_view s) {
-  // A long text (a whole answer inside a frame) is measured first, so that
-  // the buffer is not grown and copied again while it is written.
-  out.reserve(out.size() + s.size() + 2 + (s.size() >= 64 * 1024 ? escape_growth(s) + 16 : 0));
+  out.reserve(out.size() + s.size() + 2);
   out += '"';
   const auto* begin = reinterpret_cast<const unsigned char*>(s.data());
   const auto* p = begin;

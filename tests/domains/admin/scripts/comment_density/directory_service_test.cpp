@@ -177,6 +177,17 @@ TEST(DensityWalk, ManyFilesKeepWalkOrderAndCounters) {
       add(dir, fmt::format("src/a{}/", f) + fmt::format(fmt::runtime(kinds[i % 4]), i));
     }
   add(dir, "src/a0/keep_\xff.ts");  // not UTF-8: reported with a replacement character
+  // Files beside the folders of a root, folders that the exclude list prunes
+  // (near the root and further down), links to a folder (never entered) and
+  // a link to a file (read as the file).
+  add(dir, "src/keep_top.ts");
+  add(dir, "src/zz/keep_z.ts");
+  add(dir, "src/skipme/gone_1.ts");
+  add(dir, "src/a4/skipme/gone_2.ts");
+  std::filesystem::create_directory_symlink(dir.path() / "src/a1", dir.path() / "src/linked");
+  std::filesystem::create_directory_symlink(dir.path() / "src/a3", dir.path() / "src/a2/inner_link");
+  std::filesystem::create_symlink(dir.path() / "src/a0/keep_0.ts", dir.path() / "src/keep_link.ts");
+  ++files, ++accepted;
   for (int i = 0; i < 90; ++i) add(outside, fmt::format(fmt::runtime(i % 3 == 0 ? "o/keep_{}.js" : i % 3 == 1 ? "o/drop_{}.js" : "o/plain_{}.js"), i));
   ScopedCwd cwd{dir.path()};
 
@@ -184,13 +195,16 @@ TEST(DensityWalk, ManyFilesKeepWalkOrderAndCounters) {
   std::vector<std::string> expected;
   for (const std::string& root : {dir.str() + "/src", outside.str()})
     files::walk_tree(root, [&](const files::WalkEntry& e) {
-      if (e.kind == files::EntryKind::file && std::string(e.name).starts_with("keep_"))
+      if (e.kind == files::EntryKind::file &&
+          (std::string(e.name).starts_with("keep_") || std::string(e.name).starts_with("gone_")))
         expected.push_back(path_text(e.path));
       return files::Visit::go_on;
     });
-  ASSERT_EQ(expected.size(), 6u * 60 + 1 + 30);
+  ASSERT_EQ(expected.size(), 6u * 60 + 1 + 5 + 30);
+  std::erase_if(expected, [](const std::string& p) { return p.find("/skipme/") != std::string::npos; });
 
-  auto found = walk_comment_density_roots(request({"src", outside.str()}, {"src/**", "**/keep_*"}, {"**/drop_*"}, false));
+  auto found = walk_comment_density_roots(
+      request({"src", outside.str()}, {"src/**", "**/keep_*"}, {"**/drop_*", "**/skipme/**"}, false));
   ASSERT_TRUE(found) << found.error().message;
   EXPECT_EQ(*found, expected);
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <cstdint>
 #include <optional>
 #include <system_error>
@@ -194,35 +193,44 @@ class Collector {
       : project_(project), include_(include.set), exclude_(exclude.set), include_patterns_(include.list),
         exclude_patterns_(exclude.list), pruner_(pruner) {}
 
+  // Lists the root's own entries; each folder right below it is walked
+  // later, on the workers, by walk_below().
   void walk(const fs::path& root) {
     std::string root_text = root.native();
-    bool backend = path_text(root_text).find("src-vessa") != std::string::npos;
     auto below = relative_below(root, project_);
-    std::size_t root_index = places_.size();
-    places_.push_back({below, below ? slashes(path_text(*below)) : std::string()});
-    const RootPlace& place = places_.back();
+    Root r;
+    r.backend = path_text(root_text).find("src-vessa") != std::string::npos;
+    r.place = {below, below ? slashes(path_text(*below)) : std::string()};
+    r.relative_at = root_text.size() + (!root_text.empty() && root_text.back() != '/' ? 1 : 0);
+    roots_.push_back(std::move(r));
+    const std::size_t root_index = roots_.size() - 1;
 
     files::walk_tree(root_text, [&](const files::WalkEntry& e) {
-      if (e.kind == files::EntryKind::folder) {
-        if (pruner_ != nullptr && !e.relative.empty()) {
-          std::string rel = slashes(path_text(e.relative));
-          if (pruner_->excludes_below(rel) || pruner_->excludes_below(project_candidate(place, e.path, e.relative)))
-            return files::Visit::skip_folder;
-        }
-        return files::Visit::go_on;
-      }
-      if (e.kind != files::EntryKind::file) return files::Visit::go_on;
-      ++counters_.scanned;
-      std::string_view name = e.name.empty() ? std::string_view(e.path).substr(e.path.rfind('/') + 1) : e.name;
-      auto ext = lower_extension(name);
-      if (!ext || !extension_accepted(*ext, backend)) return files::Visit::go_on;
-      ++counters_.ext_ok;
-      // The root itself (a root that is a file) has no part below it.
-      std::size_t relative_at =
-          e.relative.empty() ? e.path.size() : static_cast<std::size_t>(e.relative.data() - e.path.data());
-      candidates_.push_back({std::string(e.path), relative_at, root_index});
-      return files::Visit::go_on;
+      bool own_folder = e.kind == files::EntryKind::folder && !e.is_link && !e.relative.empty();
+      if (!own_folder) return visit(e, root_index, inline_unit(root_index));
+      if (pruned(e, roots_[root_index])) return files::Visit::skip_folder;
+      units_.push_back({std::string(e.path), root_index, {}, {}});
+      return files::Visit::skip_folder;
     });
+  }
+
+  // Walks the folders that walk() left for later, on the workers, and puts
+  // what they hold in walk order.
+  void walk_below() {
+    shell::spread_over_workers(units_.size(), [&](std::size_t k) {
+      Unit& unit = units_[k];
+      if (unit.folder.empty()) return;
+      files::walk_tree(unit.folder, [&](const files::WalkEntry& e) {
+        if (e.relative.empty()) return files::Visit::go_on;  // the folder itself, seen by walk()
+        return visit(e, unit.root, unit);
+      });
+    });
+    for (auto& unit : units_) {
+      counters_.scanned += unit.scanned;
+      counters_.ext_ok += unit.ext_ok;
+      for (auto& c : unit.candidates) candidates_.push_back(std::move(c));
+    }
+    units_.clear();
   }
 
   // Matches the candidates of every walk so far against the patterns: the
@@ -249,7 +257,7 @@ class Collector {
         const Candidate& c = candidates_[i];
         std::string_view path = c.native;
         std::string_view relative = path.substr(c.relative_at);
-        std::string from_project = project_candidate(places_[c.root], path, relative);
+        std::string from_project = project_candidate(roots_[c.root].place, path, relative);
         std::string from_root = slashes(path_text(relative));
         if (exclude.is_match(from_project) || exclude.is_match(from_root)) {
           outcome[i] = 0;
@@ -279,9 +287,55 @@ class Collector {
   const std::vector<std::string>& exclude_patterns_;
   const Pruner* pruner_;
   Counters counters_;
-  std::deque<RootPlace> places_;  // stable: the walk holds a reference to the last
+  // A root being walked.
+  struct Root {
+    bool backend = false;  // below the back-end folder: rs and toml are read too
+    RootPlace place;
+    std::size_t relative_at = 0;  // where the part below the root starts in an entry's path
+  };
+  // A folder right below a root, walked on a worker, or (no folder) entries
+  // of the root itself between two such folders.
+  struct Unit {
+    std::string folder;
+    std::size_t root = 0;
+    std::uint64_t scanned = 0, ext_ok = 0;
+    std::vector<Candidate> candidates;
+  };
+  std::vector<Root> roots_;
+  std::vector<Unit> units_;
   std::vector<Candidate> candidates_;
   std::vector<std::string> files_;
+
+  Unit& inline_unit(std::size_t root) {
+    if (units_.empty() || !units_.back().folder.empty() || units_.back().root != root)
+      units_.push_back({std::string(), root, 0, 0, {}});
+    return units_.back();
+  }
+
+  bool pruned(const files::WalkEntry& e, const Root& root) const {
+    if (pruner_ == nullptr || e.relative.empty()) return false;
+    std::string_view relative = std::string_view(e.path).substr(root.relative_at);
+    std::string rel = slashes(path_text(relative));
+    return pruner_->excludes_below(rel) || pruner_->excludes_below(project_candidate(root.place, e.path, relative));
+  }
+
+  // One entry of the walk of root `root_index`, into `unit`. The part of the
+  // path below the root is taken from the path itself, as the walks of the
+  // folders below the root start further down.
+  files::Visit visit(const files::WalkEntry& e, std::size_t root_index, Unit& unit) const {
+    const Root& root = roots_[root_index];
+    if (e.kind == files::EntryKind::folder) return pruned(e, root) ? files::Visit::skip_folder : files::Visit::go_on;
+    if (e.kind != files::EntryKind::file) return files::Visit::go_on;
+    ++unit.scanned;
+    std::string_view name = e.name.empty() ? std::string_view(e.path).substr(e.path.rfind('/') + 1) : e.name;
+    auto ext = lower_extension(name);
+    if (!ext || !extension_accepted(*ext, root.backend)) return files::Visit::go_on;
+    ++unit.ext_ok;
+    // The root itself (a root that is a file) has no part below it.
+    std::size_t relative_at = e.relative.empty() ? e.path.size() : root.relative_at;
+    unit.candidates.push_back({std::string(e.path), relative_at, root_index});
+    return files::Visit::go_on;
+  }
 
   // The candidate relative to the project root: the root's place below it
   // joined with the entry's path below the root, or the full path.
@@ -397,6 +451,7 @@ DensityResult<std::vector<std::string>> walk_comment_density_roots(const Directo
   Patterns includes{include, *include_set}, excludes{exclude, *exclude_set};
   Collector pruned(project, includes, excludes, pruner.empty() ? nullptr : &pruner);
   for (const auto& r : resolved) pruned.walk(r);
+  pruned.walk_below();
   pruned.match();
 
   if (!pruned.files().empty()) return std::move(pruned.files());
@@ -404,6 +459,7 @@ DensityResult<std::vector<std::string>> walk_comment_density_roots(const Directo
   Collector full(project, includes, excludes, nullptr);
   if (!pruner.empty()) {
     for (const auto& r : resolved) full.walk(r);
+    full.walk_below();
     full.match();
   }
   const Counters& c = pruner.empty() ? pruned.counters() : full.counters();

@@ -1,7 +1,9 @@
 #include "support/json/detail/text_in.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "support/text/text.h"
 
@@ -259,38 +261,72 @@ Res<std::string_view> TextIn::str(std::string& scratch) {
     ++p_;
   }
   // Unescaped, the string is never longer than the rest of the text: room
-  // for that is reserved once (only what is written is touched), so a long
-  // string is not copied again and again as it grows.
-  if (const auto rest = static_cast<std::size_t>(end_ - start); scratch.capacity() < rest) scratch.reserve(rest);
-  scratch.assign(start, p_);
-  for (;;) {
-    if (p_ == end_) return fail(Code::eof_string);
-    auto c = static_cast<unsigned char>(*p_);
-    if (c == '"') {
-      ++p_;
-      if (high && !text::is_valid_utf8(scratch)) return fail(Code::invalid_unicode_code_point);
-      return std::string_view(scratch);
+  // for that is taken once (only what is written is touched), and the plain
+  // runs and simple escapes are written straight into it.
+  std::optional<std::unexpected<Error>> failure;
+  scratch.resize_and_overwrite(static_cast<std::size_t>(end_ - start), [&](char* buf, std::size_t) {
+    char* out = std::copy(start, p_, buf);
+    std::string wide;  // a \u escape, through the UTF-8 writer (never more than four bytes)
+    for (;;) {
+      if (p_ == end_) {
+        failure = fail(Code::eof_string);
+        break;
+      }
+      auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        break;
+      }
+      if (c == '\\') {
+        ++p_;
+        if (p_ != end_) {
+          char simple = 0;
+          switch (*p_) {
+            case '"': simple = '"'; break;
+            case '\\': simple = '\\'; break;
+            case '/': simple = '/'; break;
+            case 'b': simple = '\b'; break;
+            case 'f': simple = '\f'; break;
+            case 'n': simple = '\n'; break;
+            case 'r': simple = '\r'; break;
+            case 't': simple = '\t'; break;
+            default: break;
+          }
+          if (simple != 0) {
+            ++p_;
+            *out++ = simple;
+            continue;
+          }
+        }
+        wide.clear();
+        if (auto r = escape(wide); !r) {
+          failure = std::unexpected(std::move(r.error()));
+          break;
+        }
+        out = std::copy(wide.begin(), wide.end(), out);
+        continue;
+      }
+      if (c < 0x20) {
+        ++p_;
+        failure = fail(Code::control_character);
+        break;
+      }
+      high |= c >= 0x80;
+      // The plain run at once.
+      const char* run = p_++;
+      while (p_ < end_) {
+        auto d = static_cast<unsigned char>(*p_);
+        if (d == '"' || d == '\\' || d < 0x20) break;
+        high |= d >= 0x80;
+        ++p_;
+      }
+      out = std::copy(run, p_, out);
     }
-    if (c == '\\') {
-      ++p_;
-      if (auto r = escape(scratch); !r) return std::unexpected(std::move(r.error()));
-      continue;
-    }
-    if (c < 0x20) {
-      ++p_;
-      return fail(Code::control_character);
-    }
-    high |= c >= 0x80;
-    // Copy the plain run at once.
-    const char* run = p_++;
-    while (p_ < end_) {
-      auto d = static_cast<unsigned char>(*p_);
-      if (d == '"' || d == '\\' || d < 0x20) break;
-      high |= d >= 0x80;
-      ++p_;
-    }
-    scratch.append(run, p_);
-  }
+    return static_cast<std::size_t>(out - buf);
+  });
+  if (failure) return std::move(*failure);
+  if (high && !text::is_valid_utf8(scratch)) return fail(Code::invalid_unicode_code_point);
+  return std::string_view(scratch);
 }
 
 Ok TextIn::str_into(std::string& out) {

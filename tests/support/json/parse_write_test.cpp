@@ -58,6 +58,13 @@ TEST(JsonParse, SyntaxErrorsCarryLineAndColumn) {
       {"\"\n\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
       {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
       {"{\n  \"a\": [1,\n    2,,\n  ]\n}", "expected value at line 3 column 7"},
+      // Faults after an escape, where the string is being unescaped.
+      {"\"a\\n\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 5"},
+      {"\"a\\nb", "EOF while parsing a string at line 1 column 5"},
+      {"\"a\\n\xff\"", "invalid unicode code point at line 1 column 6"},
+      {"\"a\\", "EOF while parsing a string at line 1 column 3"},
+      {"\"\\u00e9\\x\"", "invalid escape at line 1 column 9"},
+      {"[\"a\\tb\\/\", \"c\\\"d\\u00e9\\ud83d\\ude00\"]", "ok: [\"a\\tb/\",\"c\\\"dé😀\"]"},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(parse_error(text), want) << text;
 }

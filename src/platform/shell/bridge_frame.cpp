@@ -1,5 +1,6 @@
 #include "platform/shell/bridge_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -18,6 +19,17 @@ const json::Value* find(const json::Value& frame, std::string_view key) {
 
 std::string frame_too_long_text(std::size_t max_frame) {
   return fmt::format("frame too long: more than {} bytes without a line break", max_frame);
+}
+
+void FrameReader::feed(std::string_view bytes) {
+  // A frame that outgrows the first piece of a socket read is likely a long
+  // answer: room for a few megabytes is taken at once (only what arrives is
+  // touched), so that it is not copied again each time it outgrows its buffer.
+  constexpr std::size_t kPiece = 64 * 1024, kLongFrame = 4u << 20;
+  const std::size_t need = buffer_.size() + bytes.size();
+  if (need > buffer_.capacity() && need > kPiece && buffer_.capacity() < kLongFrame)
+    buffer_.reserve(std::max(need, std::min(kLongFrame, max_frame_ + 1)));
+  buffer_.append(bytes);
 }
 
 std::optional<Result<std::string>> FrameReader::next() {

@@ -22,7 +22,7 @@ class FrameReader {
  public:
   explicit FrameReader(std::size_t max_frame = kMaxFrameBytes) : max_frame_(max_frame) {}
 
-  void feed(std::string_view bytes) { buffer_.append(bytes); }
+  void feed(std::string_view bytes);
 
   // The next whole frame (without its '\n'), none when more bytes are needed,
   // or an error once a frame grows beyond the limit (the reader stays failed).

@@ -40,6 +40,17 @@ TEST(FrameReader, CutsFramesWhateverPiecesTheyArriveIn) {
   EXPECT_EQ(r.next().value().value(), "{}");
   EXPECT_FALSE(r.next());
   EXPECT_EQ(r.pending(), 4u);
+  // Beyond the room a long frame gets at once, in socket-sized pieces, the
+  // next frame beginning in the same piece.
+  std::string longer;
+  for (int i = 0; longer.size() < (5u << 20); ++i) longer += std::to_string(i) + ",";
+  std::string stream = "\"}\n" + longer + "\n{\"d\":1}\n";
+  for (std::size_t i = 0; i < stream.size(); i += 65536) r.feed(std::string_view(stream).substr(i, 65536));
+  EXPECT_EQ(r.next().value().value(), "{\"c\"\"}");
+  EXPECT_EQ(r.next().value().value(), longer);
+  EXPECT_EQ(r.next().value().value(), "{\"d\":1}");
+  EXPECT_FALSE(r.next());
+  EXPECT_EQ(r.pending(), 0u);
 }
 
 TEST(FrameReader, RefusesAFrameBeyondTheLimitAndStaysFailed) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -99,6 +98,13 @@ struct FileFindings {
   CodeMeasures measures;
 };
 
+// One entry of the duplicate list while the files are taken up.
+struct Place {
+  static constexpr std::uint32_t kScan = UINT32_MAX;
+  std::uint32_t list = kScan;  // a fuzzy list, or kScan: `at` is a function's handle
+  std::size_t at = 0;
+};
+
 FileFindings find_in_file(const std::string& path, const ScalabilityRequest& request, PairMeasure measure) {
   FileFindings out;
   auto text = read_text(path);
@@ -152,9 +158,10 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   const std::size_t total = files.size();
 
   // The duplicate list in the order its entries were found: records of the
-  // fuzzy search, and places of the function scan, which count only if their
-  // function turns out to be alike another.
-  std::vector<std::variant<DuplicateFunction, std::size_t>> duplicate_places;
+  // fuzzy search, kept in the lists the files' searches made, and places of the
+  // function scan, which count only if their function turns out to be alike another.
+  std::vector<Place> duplicate_places;
+  std::vector<std::vector<DuplicateFunction>> fuzzy_lists;
   std::size_t fuzzy_records = 0;
   FunctionPool pool(request.similarity_threshold, road.measure);
   std::vector<SimilarPattern> patterns;
@@ -213,13 +220,14 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
           } else {
             scanned = pool.add_file(path, std::move(file.functions), kDuplicateSearchBudget);
           }
-          for (std::size_t h : *scanned) duplicate_places.emplace_back(h);
+          for (std::size_t h : *scanned) duplicate_places.push_back({.at = h});
           break;
         case AnalysisMethod::Fuzzy:
-          for (auto& d : step.duplicates) {
-            duplicate_places.emplace_back(std::move(d));
-            ++fuzzy_records;
-          }
+          if (step.duplicates.empty()) break;
+          for (std::size_t k = 0; k < step.duplicates.size(); ++k)
+            duplicate_places.push_back({.list = static_cast<std::uint32_t>(fuzzy_lists.size()), .at = k});
+          fuzzy_records += step.duplicates.size();
+          fuzzy_lists.push_back(std::move(step.duplicates));
           break;
         case AnalysisMethod::Ast:
         case AnalysisMethod::Semantic:
@@ -256,11 +264,15 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   if (cancelled) return fail("Analysis was cancelled");
 
   std::vector<DuplicateFunction> duplicates;
-  for (auto& place : duplicate_places) {
-    if (auto* record = std::get_if<DuplicateFunction>(&place)) {
-      duplicates.push_back(std::move(*record));
-    } else if (std::size_t h = std::get<std::size_t>(place); pool.is_duplicate(h)) {
-      duplicates.push_back(pool.record(h));
+  std::size_t kept = fuzzy_records;
+  for (const Place& place : duplicate_places)
+    if (place.list == Place::kScan && pool.is_duplicate(place.at)) ++kept;
+  duplicates.reserve(kept);
+  for (const Place& place : duplicate_places) {
+    if (place.list != Place::kScan) {
+      duplicates.push_back(std::move(fuzzy_lists[place.list][place.at]));
+    } else if (pool.is_duplicate(place.at)) {
+      duplicates.push_back(pool.record(place.at));
     }
   }
   // No files: no duplication, rather than 0/0.

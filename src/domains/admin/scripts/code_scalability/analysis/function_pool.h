@@ -56,6 +56,7 @@ class FunctionPool {
   struct Bucket {
     std::vector<std::uint32_t> ids;
     std::vector<std::int64_t> open;
+    std::size_t open_count = 0;  // places whose body is not yet a duplicate
     std::int64_t open_at_or_before(std::int64_t pos);
   };
   struct Function {
@@ -66,6 +67,7 @@ class FunctionPool {
   };
 
   void raise(std::uint32_t body, double similarity);
+  static std::size_t reach(std::size_t length, bool up);
   void compare_new(std::uint32_t body, std::chrono::steady_clock::time_point deadline);
 
   double threshold_;

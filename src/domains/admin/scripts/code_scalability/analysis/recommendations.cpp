@@ -10,7 +10,10 @@ namespace {
 // The file of every location, in order, repeats kept.
 template <class Finding>
 std::vector<std::string> location_files(const std::vector<Finding>& findings) {
+  std::size_t count = 0;
+  for (const auto& f : findings) count += f.locations.size();
   std::vector<std::string> out;
+  out.reserve(count);
   for (const auto& f : findings)
     for (const auto& l : f.locations) out.push_back(l.file_path);
   return out;

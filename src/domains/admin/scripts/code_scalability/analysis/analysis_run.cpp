@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "domains/admin/scripts/code_scalability/analysis/recommendations.h"
 #include "platform/files/read_file.h"
 #include "platform/shell/events.h"
+#include "platform/memory/huge_pages.h"
+#include "platform/shell/spread.h"
 #include "platform/shell/spread_in_order.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
@@ -263,18 +266,32 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   }
   if (cancelled) return fail("Analysis was cancelled");
 
-  std::vector<DuplicateFunction> duplicates;
-  std::size_t kept = fuzzy_records;
-  for (const Place& place : duplicate_places)
-    if (place.list == Place::kScan && pool.is_duplicate(place.at)) ++kept;
-  duplicates.reserve(kept);
-  for (const Place& place : duplicate_places) {
-    if (place.list != Place::kScan) {
-      duplicates.push_back(std::move(fuzzy_lists[place.list][place.at]));
-    } else if (pool.is_duplicate(place.at)) {
-      duplicates.push_back(pool.record(place.at));
-    }
+  // The records are made in stretches of places on the workers, each into its own room
+  // of the list; a stretch's room begins where the duplicates of the stretches before end.
+  // Alone, the run makes them in one stretch.
+  const std::size_t stretch = road.alone ? std::max<std::size_t>(1, duplicate_places.size()) : 512;
+  const std::size_t stretches = (duplicate_places.size() + stretch - 1) / stretch;
+  std::vector<std::size_t> room(stretches + 1, 0);
+  for (std::size_t p = 0; p < duplicate_places.size(); ++p) {
+    const Place& place = duplicate_places[p];
+    if (place.list != Place::kScan || pool.is_duplicate(place.at)) ++room[p / stretch + 1];
   }
+  for (std::size_t k = 0; k < stretches; ++k) room[k + 1] += room[k];
+  std::vector<DuplicateFunction> duplicates;
+  duplicates.reserve(room[stretches]);
+  memory::prefer_huge_pages(duplicates.data(), duplicates.capacity() * sizeof(DuplicateFunction));
+  duplicates.resize(room[stretches]);
+  shell::spread_over_workers(stretches, [&](std::size_t k) {
+    std::size_t out = room[k];
+    for (std::size_t p = k * stretch; p < std::min(duplicate_places.size(), (k + 1) * stretch); ++p) {
+      const Place& place = duplicate_places[p];
+      if (place.list != Place::kScan) {
+        duplicates[out++] = std::move(fuzzy_lists[place.list][place.at]);
+      } else if (pool.is_duplicate(place.at)) {
+        duplicates[out++] = pool.record(place.at);
+      }
+    }
+  });
   // No files: no duplication, rather than 0/0.
   metrics.duplication_percentage =
       total == 0 ? 0.0 : static_cast<double>(duplicates.size()) / static_cast<double>(total) * 100.0;

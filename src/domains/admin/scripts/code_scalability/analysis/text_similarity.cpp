@@ -26,7 +26,15 @@ std::vector<char32_t> decode(std::string_view s) {
 }
 
 bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    high |= w;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
 // A floor under the edit distance of two ASCII texts from their character counts alone:
@@ -245,10 +253,14 @@ std::optional<std::size_t> diagonal_distance(std::span<const Char> a, std::span<
 // the diagonal walk, which does not pay off for distances beyond kDiagonalReach; the
 // others by the bit-parallel table.
 constexpr std::size_t kDiagonalReach = 40;
+// `floor`: a number the distance is known not to be under.
 template <class Char>
-std::size_t bounded_distance(std::span<const Char> a, std::span<const Char> b, std::size_t limit) {
-  if (auto d = diagonal_distance(a, b, std::min(limit, kDiagonalReach))) return *d;
-  if (limit <= kDiagonalReach) return limit + 1;
+std::size_t bounded_distance(std::span<const Char> a, std::span<const Char> b, std::size_t limit,
+                             std::size_t floor) {
+  if (floor <= kDiagonalReach) {
+    if (auto d = diagonal_distance(a, b, std::min(limit, kDiagonalReach))) return *d;
+    if (limit <= kDiagonalReach) return limit + 1;
+  }
   return edit_distance(a, b, limit);
 }
 
@@ -276,6 +288,7 @@ double similarity(std::string_view a, std::string_view b, std::optional<double> 
     // The largest distance whose measure still reaches the threshold, by the same
     // arithmetic as the answer.
     std::size_t limit = SIZE_MAX;
+    std::size_t floor = cmax - cmin;  // each character one text has more takes an edit
     if (threshold) {
       auto reaches = [&](std::size_t d) { return 1.0 - static_cast<double>(d) / longest >= *threshold; };
       if (!reaches(0)) return 0.0;
@@ -284,9 +297,12 @@ double similarity(std::string_view a, std::string_view b, std::optional<double> 
       while (reaches(d + 1) && d + 1 <= cmax) ++d;
       limit = d;
       // A pair whose counts alone need more edits cannot reach the threshold.
-      if (ascii && count_floor(a, b) > limit) return 0.0;
+      if (ascii) floor = count_floor(a, b);
+      if (floor > limit) return 0.0;
     }
-    auto measure = [&](auto x, auto y) { return threshold ? bounded_distance(x, y, limit) : edit_distance(x, y); };
+    auto measure = [&](auto x, auto y) {
+      return threshold ? bounded_distance(x, y, limit, floor) : edit_distance(x, y);
+    };
     if (ascii) {
       distance = measure(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
                          std::span(reinterpret_cast<const unsigned char*>(b.data()), b.size()));

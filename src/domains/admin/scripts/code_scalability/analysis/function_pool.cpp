@@ -118,6 +118,7 @@ std::vector<std::size_t> FunctionPool::add_file(std::string path, std::vector<Fo
     handles.push_back(functions_.size());
     functions_.push_back(std::move(fn));
   }
+  spent_.push_back(std::move(found));
   return handles;
 }
 

@@ -77,6 +77,10 @@ class FunctionPool {
   std::unordered_map<std::string_view, std::uint32_t> by_text_;
   std::vector<Bucket> by_length_;  // distinct bodies by byte length
   std::vector<Function> functions_;
+  // What the files' scans leave over (bodies already known, or too long), made on the
+  // blocking workers: freed while the workers are still at work, each would wait for the
+  // heap of the worker that made it, so it goes with the pool.
+  std::vector<std::vector<FoundFunction>> spent_;
   std::size_t duplicate_places_ = 0;
 };
 

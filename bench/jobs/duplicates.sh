@@ -2,6 +2,11 @@
 # (renamed or not) of functions of other files, against jscpd (the copy scripts/install-deps pins).
 # Halvo's answer (about 40 MB of JSON on one line) goes to a file and only its start is
 # checked: grep would otherwise spend a second or two of the row scanning that one line.
+# The command runs in the `halvo invoke` process itself, start-up included (about 20 ms).
+# Through a running instance, as the window calls it, the same answer takes over a second
+# longer today: the bridge sends the answer text as a JSON string inside its reply frame,
+# escaped on one side and read back on the other, so that row would time the framing of
+# 40 MB rather than the search.
 source "$BENCH_LIB"
 jscpd="${HALVO_JSCPD_DIR:-$HOME/.cache/halvo/jscpd}/node_modules/.bin/jscpd"
 [ -x "$jscpd" ] || { echo "duplicates: jscpd is not installed (scripts/install-deps)" >&2; exit 1; }

@@ -1,4 +1,7 @@
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "support/json/detail/writer.h"
 #include "support/json/json.h"
@@ -77,6 +80,24 @@ void append_string(std::string& out, std::string_view s) {
   const auto* run = p;
   auto flush = [&](const unsigned char* to) { out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(to - run)); };
   while (p < e) {
+    // Eight plain bytes at a time: the lowest byte flagged is the first one that is a
+    // control character, a quote, a backslash or not ASCII (the higher flags may be
+    // false ones, carried from it).
+    while (e - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+      auto zero_bytes = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
+      const std::uint64_t flags =
+          (w | ((w - 0x20 * ones) & ~w) | zero_bytes(w ^ ('"' * ones)) | zero_bytes(w ^ ('\\' * ones))) & highs;
+      if (flags == 0) {
+        p += 8;
+        continue;
+      }
+      p += std::countr_zero(flags) / 8;
+      break;
+    }
+    if (p == e) break;
     unsigned char c = *p;
     if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
       ++p;

@@ -158,6 +158,23 @@ TEST(JsonWrite, LongStringsRoundTrip) {
   EXPECT_EQ((*frame_back)["value"].get<std::string>(), written);
 }
 
+// Plain text is passed over several bytes at a time: a byte that needs escaping is
+// caught wherever it stands in such a stretch, at its start, inside or at its end.
+TEST(JsonWrite, EscapesFoundAtEveryPlaceOfAPlainStretch) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\"", "\\\""},          {"\\", "\\\\"},       {"\x1f", "\\u001f"},      {std::string(1, '\0'), "\\u0000"},
+      {"\n", "\\n"},           {"\xff", "\xEF\xBF\xBD"}, {"\xC3", "\xEF\xBF\xBD"}, {"é", "é"},
+      {"\x7f !#[]", "\x7f !#[]"},
+  };
+  for (const auto& [piece, escaped] : cases)
+    for (std::size_t at = 0; at <= 20; ++at) {
+      const std::string before(at, 'a'), after(20 - at, 'z');
+      EXPECT_EQ(quote(before + piece + after), "\"" + before + escaped + after + "\"") << at << " " << escaped;
+    }
+  // Two in one stretch, the second only a few bytes after the first.
+  EXPECT_EQ(quote("abcdefg\"hi\\jklmnop\x01qrstuvwxyz"), "\"abcdefg\\\"hi\\\\jklmnop\\u0001qrstuvwxyz\"");
+}
+
 TEST(JsonNumbers, DoubleForms) {
   const std::pair<double, const char*> cases[] = {
       {5.0, "5.0"},

@@ -1,6 +1,7 @@
 // The duplicate search on its fast road (files searched ahead on the workers, pairs the
-// character counts rule out skipped, distances stopped once too large) against the plain
-// road (one file after another, every pair measured in full): the same answer, to the byte.
+// character counts rule out skipped, close pairs measured along the table's diagonals,
+// distances stopped once too large) against the plain road (one file after another, every
+// pair measured in full by the whole table): the same answer, to the byte.
 #include <random>
 #include <string>
 

@@ -35,6 +35,26 @@ TEST(FunctionPoolTest, SameFunctionInThreeFiles) {
   }
 }
 
+// A body of 100 bytes meets earlier bodies down to 70 bytes and up to 142 bytes long,
+// the farthest lengths still comparable, and none beyond them. Each pair differs only by
+// the bytes one body has more, so under a threshold of 0.6 every compared pair is alike.
+TEST(FunctionPoolTest, FarthestComparableLengthsAreMet) {
+  auto body = [](std::size_t length) { return "fn a() -> u8 {" + std::string(length - 15, 'x') + "}"; };
+  const struct {
+    std::size_t earlier;
+    bool met;
+  } cases[] = {{70, true}, {69, false}, {142, true}, {143, false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(comparable_lengths(100, c.earlier), c.met) << c.earlier;
+    FunctionPool pool(0.6);
+    const auto earlier = pool.add_file("a.rs", scan_functions(body(c.earlier)), 2s);
+    const auto later = pool.add_file("b.rs", scan_functions(body(100)), 2s);
+    ASSERT_EQ(pool.record(later[0]).locations[0].length, 100u);
+    EXPECT_EQ(pool.is_duplicate(earlier[0]), c.met) << c.earlier;
+    EXPECT_EQ(pool.is_duplicate(later[0]), c.met) << c.earlier;
+  }
+}
+
 TEST(FunctionPoolTest, OnlyAlikeBodiesCount) {
   FunctionPool pool(0.8);
   auto first = pool.add_file("a.rs", scan_functions("fn k() { kitten }\nfn unrelated() -> Vec<String> { vec![] }\n"), 2s);
@@ -129,10 +149,12 @@ class PlainPool {
 
 // Many alike bodies, most of them duplicates early, so that the walk passes over long
 // runs of known duplicates: the pool finds what the plain walk finds, body for body.
+// Under a threshold of 0.7 bodies of the farthest comparable lengths can be alike too.
 TEST(FunctionPoolTest, AgreesWithThePlainWalk) {
+  for (const double threshold : {0.8, 0.6}) {
   std::mt19937 rng(11);
-  FunctionPool pool(0.8);
-  PlainPool plain(0.8);
+  FunctionPool pool(threshold);
+  PlainPool plain(threshold);
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // pool handle, plain body
   for (int file = 0; file < 60; ++file) {
     std::string text;
@@ -164,6 +186,7 @@ TEST(FunctionPoolTest, AgreesWithThePlainWalk) {
   EXPECT_EQ(pool.duplicate_places(), duplicates);
   EXPECT_GT(duplicates, 100u);
   EXPECT_LT(duplicates, pairs.size());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The result records at the bridge, the recommendations and the text report.
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/code_scalability/analysis/recommendations.h"
@@ -113,6 +114,23 @@ TEST(RecommendationsTest, RulesAndOpportunities) {
   EXPECT_EQ(opps[0].description, "High cyclomatic complexity (11) in x.rs");
   EXPECT_EQ(opps[1].description, "Eliminate 1 duplicate functions");
   EXPECT_EQ(opps[1].priority, 1);
+
+  // A long list of locations is copied in stretches: every file in its place, repeats
+  // kept, also where a record has no location or two.
+  std::vector<DuplicateFunction> many;
+  std::vector<std::string> files;
+  for (int i = 0; i < 5000; ++i) {
+    many.push_back(dup(fmt::format("src/m{}.rs", i)));
+    if (i % 7 == 3) many.back().locations.clear();
+    if (i % 11 == 5) many.back().locations.push_back({.file_path = fmt::format("src/n{}.rs", i)});
+    for (const auto& l : many.back().locations) files.push_back(l.file_path);
+  }
+  recs = build_scalability_recommendations(many, {}, {}, m);
+  ASSERT_FALSE(recs.empty());
+  EXPECT_TRUE(recs[0].related_files == files);
+  opps = build_refactoring_opportunities(many, {}, m);
+  ASSERT_EQ(opps.size(), 2u);
+  EXPECT_TRUE(opps[1].affected_files == files);
 
   m.duplication_percentage = 20.0;
   recs = build_scalability_recommendations({}, {}, {"Long function detected at line 1"}, m);

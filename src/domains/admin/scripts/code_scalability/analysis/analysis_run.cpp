@@ -1,10 +1,10 @@
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -18,6 +18,8 @@
 #include "domains/admin/scripts/code_scalability/analysis/recommendations.h"
 #include "platform/files/read_file.h"
 #include "platform/shell/events.h"
+#include "platform/memory/huge_pages.h"
+#include "platform/shell/spread.h"
 #include "platform/shell/spread_in_order.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
@@ -99,6 +101,13 @@ struct FileFindings {
   CodeMeasures measures;
 };
 
+// One entry of the duplicate list while the files are taken up.
+struct Place {
+  static constexpr std::uint32_t kScan = UINT32_MAX;
+  std::uint32_t list = kScan;  // a fuzzy list, or kScan: `at` is a function's handle
+  std::size_t at = 0;
+};
+
 FileFindings find_in_file(const std::string& path, const ScalabilityRequest& request, PairMeasure measure) {
   FileFindings out;
   auto text = read_text(path);
@@ -152,9 +161,10 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   const std::size_t total = files.size();
 
   // The duplicate list in the order its entries were found: records of the
-  // fuzzy search, and places of the function scan, which count only if their
-  // function turns out to be alike another.
-  std::vector<std::variant<DuplicateFunction, std::size_t>> duplicate_places;
+  // fuzzy search, kept in the lists the files' searches made, and places of the
+  // function scan, which count only if their function turns out to be alike another.
+  std::vector<Place> duplicate_places;
+  std::vector<std::vector<DuplicateFunction>> fuzzy_lists;
   std::size_t fuzzy_records = 0;
   FunctionPool pool(request.similarity_threshold, road.measure);
   std::vector<SimilarPattern> patterns;
@@ -213,13 +223,14 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
           } else {
             scanned = pool.add_file(path, std::move(file.functions), kDuplicateSearchBudget);
           }
-          for (std::size_t h : *scanned) duplicate_places.emplace_back(h);
+          for (std::size_t h : *scanned) duplicate_places.push_back({.at = h});
           break;
         case AnalysisMethod::Fuzzy:
-          for (auto& d : step.duplicates) {
-            duplicate_places.emplace_back(std::move(d));
-            ++fuzzy_records;
-          }
+          if (step.duplicates.empty()) break;
+          for (std::size_t k = 0; k < step.duplicates.size(); ++k)
+            duplicate_places.push_back({.list = static_cast<std::uint32_t>(fuzzy_lists.size()), .at = k});
+          fuzzy_records += step.duplicates.size();
+          fuzzy_lists.push_back(std::move(step.duplicates));
           break;
         case AnalysisMethod::Ast:
         case AnalysisMethod::Semantic:
@@ -255,14 +266,32 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   }
   if (cancelled) return fail("Analysis was cancelled");
 
-  std::vector<DuplicateFunction> duplicates;
-  for (auto& place : duplicate_places) {
-    if (auto* record = std::get_if<DuplicateFunction>(&place)) {
-      duplicates.push_back(std::move(*record));
-    } else if (std::size_t h = std::get<std::size_t>(place); pool.is_duplicate(h)) {
-      duplicates.push_back(pool.record(h));
-    }
+  // The records are made in stretches of places on the workers, each into its own room
+  // of the list; a stretch's room begins where the duplicates of the stretches before end.
+  // Alone, the run makes them in one stretch.
+  const std::size_t stretch = road.alone ? std::max<std::size_t>(1, duplicate_places.size()) : 512;
+  const std::size_t stretches = (duplicate_places.size() + stretch - 1) / stretch;
+  std::vector<std::size_t> room(stretches + 1, 0);
+  for (std::size_t p = 0; p < duplicate_places.size(); ++p) {
+    const Place& place = duplicate_places[p];
+    if (place.list != Place::kScan || pool.is_duplicate(place.at)) ++room[p / stretch + 1];
   }
+  for (std::size_t k = 0; k < stretches; ++k) room[k + 1] += room[k];
+  std::vector<DuplicateFunction> duplicates;
+  duplicates.reserve(room[stretches]);
+  memory::prefer_huge_pages(duplicates.data(), duplicates.capacity() * sizeof(DuplicateFunction));
+  duplicates.resize(room[stretches]);
+  shell::spread_over_workers(stretches, [&](std::size_t k) {
+    std::size_t out = room[k];
+    for (std::size_t p = k * stretch; p < std::min(duplicate_places.size(), (k + 1) * stretch); ++p) {
+      const Place& place = duplicate_places[p];
+      if (place.list != Place::kScan) {
+        duplicates[out++] = std::move(fuzzy_lists[place.list][place.at]);
+      } else if (pool.is_duplicate(place.at)) {
+        duplicates[out++] = pool.record(place.at);
+      }
+    }
+  });
   // No files: no duplication, rather than 0/0.
   metrics.duplication_percentage =
       total == 0 ? 0.0 : static_cast<double>(duplicates.size()) / static_cast<double>(total) * 100.0;

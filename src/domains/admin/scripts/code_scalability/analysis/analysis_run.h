@@ -29,7 +29,8 @@ inline constexpr std::string_view kProgressEvent = "scalability_analysis";
 
 // How a run does its work; the answer is the same on every road.
 struct RunRoad {
-  bool alone = false;  // every file on the calling thread, none read ahead on the blocking workers
+  bool alone = false;  // every file on the calling thread, none read ahead on the blocking workers,
+                       // and the duplicate records made in one stretch
   PairMeasure measure = PairMeasure::bounded;
 };
 

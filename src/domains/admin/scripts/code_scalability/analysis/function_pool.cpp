@@ -26,23 +26,44 @@ void FunctionPool::raise(std::uint32_t id, double similarity) {
   if (!b.duplicate && b.best >= threshold_) {
     b.duplicate = true;
     duplicate_places_ += b.places;
-    if (b.slot != kNoBody) by_length_[b.text.size()].open[b.slot] = static_cast<std::int64_t>(b.slot) - 1;
+    if (b.slot != kNoBody) {
+      Bucket& bucket = by_length_[b.text.size()];
+      bucket.open[b.slot] = static_cast<std::int64_t>(b.slot) - 1;
+      --bucket.open_count;
+    }
   }
 }
 
+// The largest step from `a`, down (or up), that still leads to a comparable length.
+// Comparability falls off monotonically with the distance on either side.
+std::size_t FunctionPool::reach(std::size_t a, bool up) {
+  auto ok = [&](std::size_t step) {
+    if (up) return a + step <= kMaxComparedBody && comparable_lengths(a, a + step);
+    return step <= a && comparable_lengths(a, a - step);
+  };
+  std::size_t good = 0, bad = kMaxComparedBody + 1;
+  while (bad - good > 1) {
+    const std::size_t mid = good + (bad - good) / 2;
+    (ok(mid) ? good : bad) = mid;
+  }
+  return good;
+}
+
 // Lengths nearest to the new body's first; once the body is known to be a
-// duplicate only bodies not yet known as such are worth comparing.
+// duplicate only bodies not yet known as such are worth comparing. The clock
+// is read before each comparison.
 void FunctionPool::compare_new(std::uint32_t id, std::chrono::steady_clock::time_point deadline) {
   const std::size_t a = bodies_[id].text.size();
   std::size_t compared = 0;
   auto try_bucket = [&](std::size_t length) {
     if (length >= by_length_.size()) return true;
-    if (!comparable_lengths(a, length)) return true;
     auto& bucket = by_length_[length];
+    if (bodies_[id].duplicate && bucket.open_count == 0) return compared < kMaxComparisons;
     for (auto pos = static_cast<std::int64_t>(bucket.ids.size()) - 1; pos >= 0; --pos) {
-      if (compared >= kMaxComparisons || std::chrono::steady_clock::now() > deadline) return false;
+      if (compared >= kMaxComparisons) return false;
       // A duplicate is compared only with bodies not yet known as duplicates.
       if (bodies_[id].duplicate && (pos = bucket.open_at_or_before(pos)) < 0) break;
+      if (std::chrono::steady_clock::now() > deadline) return false;
       const std::uint32_t other = bucket.ids[static_cast<std::size_t>(pos)];
       ++compared;
       const double s = pair_similarity(bodies_[id].text, bodies_[other].text, threshold_, measure_);
@@ -53,13 +74,11 @@ void FunctionPool::compare_new(std::uint32_t id, std::chrono::steady_clock::time
     }
     return true;
   };
-  if (!try_bucket(a)) return;
-  for (std::size_t step = 1; step <= a || a + step <= kMaxComparedBody; ++step) {
-    const bool below = step <= a && comparable_lengths(a, a - step);
-    const bool above = a + step <= kMaxComparedBody && comparable_lengths(a, a + step);
-    if (!below && !above) return;
-    if (below && !try_bucket(a - step)) return;
-    if (above && !try_bucket(a + step)) return;
+  if (a > kMaxComparedBody || !try_bucket(a)) return;
+  const std::size_t below = reach(a, false), above = reach(a, true);
+  for (std::size_t step = 1; step <= std::max(below, above); ++step) {
+    if (step <= below && !try_bucket(a - step)) return;
+    if (step <= above && !try_bucket(a + step)) return;
   }
 }
 
@@ -92,12 +111,14 @@ std::vector<std::size_t> FunctionPool::add_file(std::string path, std::vector<Fo
         body.slot = static_cast<std::uint32_t>(bucket.ids.size());
         bucket.ids.push_back(fn.body);
         bucket.open.push_back(body.duplicate ? static_cast<std::int64_t>(body.slot) - 1 : body.slot);
+        if (!body.duplicate) ++bucket.open_count;
         by_text_.emplace(bodies_.back().text, fn.body);
       }
     }
     handles.push_back(functions_.size());
     functions_.push_back(std::move(fn));
   }
+  spent_.push_back(std::move(found));
   return handles;
 }
 

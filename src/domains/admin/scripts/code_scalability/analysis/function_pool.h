@@ -56,6 +56,7 @@ class FunctionPool {
   struct Bucket {
     std::vector<std::uint32_t> ids;
     std::vector<std::int64_t> open;
+    std::size_t open_count = 0;  // places whose body is not yet a duplicate
     std::int64_t open_at_or_before(std::int64_t pos);
   };
   struct Function {
@@ -66,6 +67,7 @@ class FunctionPool {
   };
 
   void raise(std::uint32_t body, double similarity);
+  static std::size_t reach(std::size_t length, bool up);
   void compare_new(std::uint32_t body, std::chrono::steady_clock::time_point deadline);
 
   double threshold_;
@@ -75,6 +77,10 @@ class FunctionPool {
   std::unordered_map<std::string_view, std::uint32_t> by_text_;
   std::vector<Bucket> by_length_;  // distinct bodies by byte length
   std::vector<Function> functions_;
+  // What the files' scans leave over (bodies already known, or too long), made on the
+  // blocking workers: freed while the workers are still at work, each would wait for the
+  // heap of the worker that made it, so it goes with the pool.
+  std::vector<std::vector<FoundFunction>> spent_;
   std::size_t duplicate_places_ = 0;
 };
 

@@ -1,18 +1,35 @@
 #include "domains/admin/scripts/code_scalability/analysis/recommendations.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
+#include "platform/shell/spread.h"
 #include "support/json/numbers.h"
 
 namespace halvo::scalability {
 namespace {
 
-// The file of every location, in order, repeats kept.
+// The file of every location, in order, repeats kept. A long list is copied in
+// stretches of findings on the blocking workers, each into its own room.
 template <class Finding>
 std::vector<std::string> location_files(const std::vector<Finding>& findings) {
-  std::vector<std::string> out;
-  for (const auto& f : findings)
-    for (const auto& l : f.locations) out.push_back(l.file_path);
+  constexpr std::size_t kStretch = 2048;
+  const std::size_t stretches = (findings.size() + kStretch - 1) / kStretch;
+  std::vector<std::size_t> room(stretches + 1, 0);
+  for (std::size_t i = 0; i < findings.size(); ++i) room[i / kStretch + 1] += findings[i].locations.size();
+  for (std::size_t k = 0; k < stretches; ++k) room[k + 1] += room[k];
+  std::vector<std::string> out(room[stretches]);
+  auto copy = [&](std::size_t k) {
+    std::size_t at = room[k];
+    for (std::size_t i = k * kStretch; i < std::min(findings.size(), (k + 1) * kStretch); ++i)
+      for (const auto& l : findings[i].locations) out[at++] = l.file_path;
+  };
+  if (stretches > 1) {
+    shell::spread_over_workers(stretches, copy);
+  } else if (stretches == 1) {
+    copy(0);
+  }
   return out;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,7 +26,15 @@ std::vector<char32_t> decode(std::string_view s) {
 }
 
 bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    high |= w;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
 // A floor under the edit distance of two ASCII texts from their character counts alone:
@@ -176,6 +187,83 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
   return score;
 }
 
+// How far two texts agree from a[i] and b[j] on: ASCII texts eight bytes at a time.
+template <class Char>
+std::size_t agreeing(std::span<const Char> a, std::size_t i, std::span<const Char> b, std::size_t j) {
+  const std::size_t start = i;
+  if constexpr (sizeof(Char) == 1) {
+    while (i + 8 <= a.size() && j + 8 <= b.size()) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + j, 8);
+      if (x != y) return i - start + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+      i += 8;
+      j += 8;
+    }
+  }
+  while (i < a.size() && j < b.size() && a[i] == b[j]) {
+    ++i;
+    ++j;
+  }
+  return i - start;
+}
+
+// The edit distance where it is at most `limit`, found by walking the diagonals of the
+// distance table (Ukkonen, Landau and Vishkin): after d edits, how far each diagonal
+// reaches, each reach then running on as long as the texts agree. Close texts cost about
+// d * d steps, not a pass over the whole table. Diagonals from which the last cell
+// cannot be reached within the limit are left out. Over the limit: nothing.
+template <class Char>
+std::optional<std::size_t> diagonal_distance(std::span<const Char> a, std::span<const Char> b, std::size_t limit) {
+  const auto n = static_cast<std::ptrdiff_t>(a.size());
+  const auto m = static_cast<std::ptrdiff_t>(b.size());
+  const auto lim = static_cast<std::ptrdiff_t>(limit);
+  const std::ptrdiff_t target = m - n;  // the diagonal of the last cell
+  if (std::abs(target) > lim) return std::nullopt;
+  constexpr std::ptrdiff_t kNone = PTRDIFF_MIN / 2;
+  // Reach per diagonal k (j - i), stored at k + offset: the row i, the column then i + k.
+  const std::ptrdiff_t offset = lim + 2;
+  thread_local std::vector<std::ptrdiff_t> last_round, this_round;
+  last_round.assign(static_cast<std::size_t>(2 * offset + 1), kNone);
+  this_round.assign(static_cast<std::size_t>(2 * offset + 1), kNone);
+  last_round[static_cast<std::size_t>(offset)] = static_cast<std::ptrdiff_t>(agreeing(a, 0, b, 0));
+  if (target == 0 && last_round[static_cast<std::size_t>(offset)] >= n) return 0;
+  for (std::ptrdiff_t d = 1; d <= lim; ++d) {
+    const std::ptrdiff_t lo = std::max({-n, -d, target - (lim - d)});
+    const std::ptrdiff_t hi = std::min({m, d, target + (lim - d)});
+    for (std::ptrdiff_t k = std::max(lo - 2, -offset); k <= std::min(hi + 2, offset); ++k)
+      this_round[static_cast<std::size_t>(k + offset)] = kNone;
+    for (std::ptrdiff_t k = lo; k <= hi; ++k) {
+      const std::size_t at = static_cast<std::size_t>(k + offset);
+      // A substitution stays on the diagonal, a deletion comes from the one above,
+      // an insertion from the one below.
+      std::ptrdiff_t i = std::max({last_round[at] + 1, last_round[at + 1] + 1, last_round[at - 1]});
+      if (i < std::max<std::ptrdiff_t>(0, -k)) continue;
+      i = std::min({i, n, m - k});
+      i += static_cast<std::ptrdiff_t>(agreeing(a, static_cast<std::size_t>(i), b, static_cast<std::size_t>(i + k)));
+      this_round[at] = i;
+      if (k == target && i >= n) return static_cast<std::size_t>(d);
+    }
+    std::swap(last_round, this_round);
+  }
+  return std::nullopt;
+}
+
+// The distance within `limit` as edit_distance with that limit gives it: close texts by
+// the diagonal walk, which does not pay off for distances beyond kDiagonalReach; the
+// others by the bit-parallel table.
+constexpr std::size_t kDiagonalReach = 40;
+// `floor`: a number the distance is known not to be under.
+template <class Char>
+std::size_t bounded_distance(std::span<const Char> a, std::span<const Char> b, std::size_t limit,
+                             std::size_t floor) {
+  if (floor <= kDiagonalReach) {
+    if (auto d = diagonal_distance(a, b, std::min(limit, kDiagonalReach))) return *d;
+    if (limit <= kDiagonalReach) return limit + 1;
+  }
+  return edit_distance(a, b, limit);
+}
+
 }  // namespace
 
 namespace {
@@ -200,6 +288,7 @@ double similarity(std::string_view a, std::string_view b, std::optional<double> 
     // The largest distance whose measure still reaches the threshold, by the same
     // arithmetic as the answer.
     std::size_t limit = SIZE_MAX;
+    std::size_t floor = cmax - cmin;  // each character one text has more takes an edit
     if (threshold) {
       auto reaches = [&](std::size_t d) { return 1.0 - static_cast<double>(d) / longest >= *threshold; };
       if (!reaches(0)) return 0.0;
@@ -208,14 +297,18 @@ double similarity(std::string_view a, std::string_view b, std::optional<double> 
       while (reaches(d + 1) && d + 1 <= cmax) ++d;
       limit = d;
       // A pair whose counts alone need more edits cannot reach the threshold.
-      if (ascii && count_floor(a, b) > limit) return 0.0;
+      if (ascii) floor = count_floor(a, b);
+      if (floor > limit) return 0.0;
     }
+    auto measure = [&](auto x, auto y) {
+      return threshold ? bounded_distance(x, y, limit, floor) : edit_distance(x, y);
+    };
     if (ascii) {
-      distance = edit_distance(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
-                               std::span(reinterpret_cast<const unsigned char*>(b.data()), b.size()), limit);
+      distance = measure(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
+                         std::span(reinterpret_cast<const unsigned char*>(b.data()), b.size()));
     } else {
       const auto da = decode(a), db = decode(b);
-      distance = edit_distance(std::span<const char32_t>(da), std::span<const char32_t>(db), limit);
+      distance = measure(std::span<const char32_t>(da), std::span<const char32_t>(db));
     }
     if (distance > limit) return 0.0;
   }

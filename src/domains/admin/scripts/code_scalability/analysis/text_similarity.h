@@ -16,8 +16,9 @@ double text_similarity(std::string_view a, std::string_view b);
 
 // The same measure where it reaches `threshold`; below it, some value under the
 // threshold (0.0 when one is not worth the computing), found sooner: a pair whose
-// character counts alone show too large a distance is not compared at all, and a
-// distance stops as soon as it is known to be too large.
+// character counts alone show too large a distance is not compared at all, a small
+// distance is found by walking the diagonals of the table, and a distance stops as soon
+// as it is known to be too large.
 double text_similarity_reaching(std::string_view a, std::string_view b, double threshold);
 
 // How a duplicate search measures a pair against its threshold: `bounded` by

@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/file_collection.h"
 #include "domains/admin/scripts/code_scalability/analysis/report.h"
 #include "domains/admin/scripts/code_scalability/file_handlers/configuration_files.h"
+#include "platform/memory/huge_pages.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "support/json/json.h"
@@ -95,6 +96,7 @@ Result<std::string> answer_of(Result<ScalabilityResult> result) {
   if (!result) return fail(std::move(result.error()));
   std::string out;
   out.reserve(text_room(*result));
+  memory::prefer_huge_pages(out.data(), out.capacity());
   json::append_text(out, *result);
   return out;
 }

@@ -82,10 +82,40 @@ TEST(BlockScope, HelpLinesOfOneBlockAreSharedUntilChanged) {
       "src/a.rs:2:7: warning: unexpected `cfg` condition value: `fast`: help: add the feature"};
   EXPECT_EQ(issues[0].suggestions, help);
   EXPECT_EQ(issues[1].suggestions, help);
-  EXPECT_EQ(&issues[0].suggestions.vec(), &issues[1].suggestions.vec());
+  EXPECT_TRUE(issues[0].suggestions.shares_with(issues[1].suggestions));
   issues[0].suggestions.push_back("mine");
   EXPECT_EQ(issues[0].suggestions.size(), 3u);
   EXPECT_EQ(issues[1].suggestions, help);
+}
+
+// A kind's fixed suggestions are held once for all its issues; what one issue adds after
+// them is its own, and the list reads and writes as the plain list of all its texts.
+TEST(BlockScope, FixedSuggestionsSharedAndAdditionsOwn) {
+  const std::vector<std::string> lines = {
+      "src/a.ts(1,2): error TS2345: Argument of type 'string' is not assignable to parameter of type 'number'.",
+      "src/b.ts(3,4): error TS2345: Argument of type 'Date' is not assignable to parameter of type 'string'.",
+  };
+  auto r = cq::dispatch_tool_warnings(cq::register_warning_parsers(), lines);
+  ASSERT_EQ(r.tabs.size(), 1u);
+  ASSERT_EQ(r.tabs[0].issues.size(), 2u);
+  auto& first = r.tabs[0].issues[0].suggestions;
+  auto& second = r.tabs[0].issues[1].suggestions;
+  EXPECT_TRUE(first.shares_with(second));
+  ASSERT_EQ(first.size(), 6u);
+  EXPECT_EQ(first[0], second[0]);
+  EXPECT_EQ(first.back(), "Check if you need to convert the argument to 'number'");
+  EXPECT_EQ(second.back(), "Check if you need to convert the argument to 'string'");
+  const std::vector<std::string> plain(first.begin(), first.end());
+  EXPECT_EQ(first, plain);
+  EXPECT_EQ(halvo::json::to_text(first), halvo::json::to_text(plain));
+  EXPECT_EQ(halvo::json::to_text(cq::SharedList{}), "[]");
+
+  cq::SharedList copy = first;
+  copy.push_back("mine");
+  EXPECT_EQ(copy.size(), 7u);
+  EXPECT_EQ(first.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(copy.begin() + 6, copy.end()), std::vector<std::string>{"mine"});
+  EXPECT_EQ(second.back(), "Check if you need to convert the argument to 'string'");
 }
 
 }  // namespace

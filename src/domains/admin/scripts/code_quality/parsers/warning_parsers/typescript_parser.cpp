@@ -49,11 +49,11 @@ CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_vi
 
 std::optional<CodeIssue> TypeScriptParser::gated_issue(const TypeScriptKind& kind, std::string_view text,
                                                        std::optional<std::string_view> context,
-                                                       std::initializer_list<std::string_view> suggestions) const {
+                                                       const SharedList& suggestions) const {
   if (!any_matches(patterns_, text)) return std::nullopt;  // one of the patterns matches: no groups wanted
   CodeIssue issue = new_issue(kind, text, context);
   issue.message = std::string(text);
-  issue.suggestions.assign(suggestions.begin(), suggestions.end());
+  issue.suggestions = suggestions;
   return issue;
 }
 

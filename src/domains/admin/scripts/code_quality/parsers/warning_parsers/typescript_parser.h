@@ -36,10 +36,10 @@ class TypeScriptParser : public WarningParser {
   std::optional<RuleBMatch> first_match(std::string_view text) const;
 
   // For parsers decided by their patterns alone: when one matches `text`, an issue
-  // with the line as its message and `suggestions`; else none.
+  // with the line as its message and `suggestions` (shared, not copied); else none.
   std::optional<CodeIssue> gated_issue(const TypeScriptKind& kind, std::string_view text,
                                        std::optional<std::string_view> context,
-                                       std::initializer_list<std::string_view> suggestions) const;
+                                       const SharedList& suggestions) const;
 
   // An issue with the fields every type-checker issue fills the same way: a fresh id,
   // the kind's texts, the code printed on the line (else the kind's), the location

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "domains/admin/scripts/code_quality/issue_text.h"
 #include "support/json/json.h"
 
 namespace halvo::admin::code_quality {
@@ -136,27 +137,28 @@ struct CodeFix {
   std::string text;
 };
 
+// Texts are IssueText: most are short, or the same for every issue of a kind.
 struct CodeIssue {
-  std::string id;
-  std::string issue_type;
-  std::string category;
-  std::string code;
-  std::optional<std::string> message;
-  std::optional<std::string> file;
+  IssueText id;
+  IssueText issue_type;
+  IssueText category;
+  IssueText code;
+  std::optional<IssueText> message;
+  std::optional<IssueText> file;
   std::optional<std::uint32_t> line_number;
   std::optional<std::uint32_t> line;
   std::optional<std::uint32_t> column;
   CodeIssueSeverity severity = CodeIssueSeverity::Warning;
-  std::optional<std::string> actual_code;
+  std::optional<IssueText> actual_code;
   SharedList suggestions;
   std::optional<SharedText> full_text;
-  std::optional<std::string> rule;
+  std::optional<IssueText> rule;
   std::optional<CodeFix> fix;
-  std::optional<std::string> full_path;
-  std::optional<std::string> directory;
-  std::optional<std::string> file_extension;
-  std::optional<std::string> location;
-  std::optional<std::string> raw_line;
+  std::optional<IssueText> full_path;
+  std::optional<IssueText> directory;
+  std::optional<IssueText> file_extension;
+  std::optional<IssueText> location;
+  std::optional<IssueText> raw_line;
   // Kind-specific details; an object keeps its keys in ascending byte order.
   std::optional<json::Value> metadata;
 };
@@ -179,6 +181,23 @@ struct halvo::json::EnumNames<halvo::admin::code_quality::CodeIssueSeverity> {
   using S = halvo::admin::code_quality::CodeIssueSeverity;
   static constexpr std::array<std::pair<S, std::string_view>, 4> values{
       {{S::Error, "Error"}, {S::Warning, "Warning"}, {S::Suggestion, "Suggestion"}, {S::Info, "Info"}}};
+};
+
+template <>
+struct halvo::json::Codec<halvo::admin::code_quality::IssueText> {
+  using T = halvo::admin::code_quality::IssueText;
+  static detail::Res<T> read(const detail::ValueIn& in) {
+    auto r = Codec<std::string>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(*r);
+  }
+  static detail::Res<T> read(detail::TextIn& in) {
+    auto r = Codec<std::string>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(*r);
+  }
+  static void write(std::string& out, const T& x) { detail::append_string(out, x.view()); }
+  static Value to_value(const T& x) { return Value(x.str()); }
 };
 
 template <>

@@ -280,7 +280,7 @@ WarningDispatchResult dispatch_joined(const WarningParserRegistry& registry, con
   std::vector<std::pair<std::string, std::vector<CodeIssue>>> groups;
   std::unordered_map<std::string, std::size_t> group_index;
   std::size_t room = 0;
-  auto add = [&](std::string_view kind, CodeIssue issue) {
+  auto add = [&](std::string_view kind, CodeIssue&& issue) {
     auto [it, fresh] = group_index.try_emplace(std::string(kind), groups.size());
     if (fresh) {
       groups.emplace_back(std::string(kind), std::vector<CodeIssue>{});

@@ -38,8 +38,8 @@ CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_vi
                                       std::optional<std::string_view> context) const {
   CodeIssue issue;
   issue.id = new_issue_id();
-  issue.issue_type = std::string(kind.issue_type);
-  issue.category = std::string(kind.category);
+  issue.issue_type = IssueText::fixed(kind.issue_type);
+  issue.category = IssueText::fixed(kind.category);
   issue.code = typescript_code_of(text, kind.code);
   issue.severity = kind.severity;
   fill_location(issue, file_extractor_.extract_location(text_of(text, context)));

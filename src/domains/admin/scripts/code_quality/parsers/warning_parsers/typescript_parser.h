@@ -17,7 +17,8 @@
 
 namespace halvo::admin::code_quality {
 
-// The fixed texts of one kind of type-checker issue.
+// The fixed texts of one kind of type-checker issue. The type and category live for the
+// whole run (literals, constant tables): issues point to them instead of copying them.
 struct TypeScriptKind {
   std::string_view issue_type;
   std::string_view category;

@@ -1,0 +1,146 @@
+#pragma once
+// One text field of a code-quality finding, in 16 bytes: a short text (up to 15 bytes)
+// is held in place; a longer one on the heap, shared by the copies of the field; a text
+// that lives for the whole run (a kind's fixed texts) is only pointed to. Read and
+// compared as a text.
+#include <atomic>
+#include <bit>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace halvo::admin::code_quality {
+
+class IssueText {
+  static_assert(std::endian::native == std::endian::little, "the form byte is the size's high byte");
+
+ public:
+  IssueText() noexcept { std::memset(bytes_, 0, sizeof bytes_); }
+  IssueText(std::string_view text) { make(text); }
+  IssueText(const std::string& text) { make(text); }
+  IssueText(const char* text) { make(text); }
+  // `text` outlives every holder (a literal, a table of fixed texts): it is not copied.
+  static IssueText fixed(std::string_view text) {
+    IssueText t;
+    if (text.size() <= kInline) {
+      t.make(text);
+      return t;
+    }
+    t.set_out(text.data(), text.size(), kFixed);
+    return t;
+  }
+
+  IssueText(const IssueText& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    if (tag() == kShared) count()->fetch_add(1, std::memory_order_relaxed);
+  }
+  IssueText(IssueText&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    std::memset(other.bytes_, 0, sizeof other.bytes_);
+  }
+  IssueText& operator=(const IssueText& other) noexcept {
+    if (this != &other) {
+      IssueText copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  IssueText& operator=(IssueText&& other) noexcept {
+    if (this != &other) {
+      release();
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      std::memset(other.bytes_, 0, sizeof other.bytes_);
+    }
+    return *this;
+  }
+  IssueText& operator=(std::string_view text) { return *this = IssueText(text); }
+  IssueText& operator=(const std::string& text) { return *this = IssueText(text); }
+  IssueText& operator=(const char* text) { return *this = IssueText(text); }
+  ~IssueText() { release(); }
+
+  std::string_view view() const noexcept {
+    if (tag() < kFixed) return {bytes_, tag()};
+    const char* data;
+    std::memcpy(&data, bytes_, sizeof data);
+    return {data, out_size()};
+  }
+  operator std::string_view() const noexcept { return view(); }
+  std::string str() const { return std::string(view()); }
+  const char* data() const noexcept { return view().data(); }
+  std::size_t size() const noexcept { return view().size(); }
+  bool empty() const noexcept { return size() == 0; }
+  void clear() noexcept { *this = IssueText(); }
+  std::string operator+(std::string_view more) const { return str().append(more); }
+  friend std::string operator+(std::string_view before, const IssueText& t) {
+    return std::string(before).append(t.view());
+  }
+
+  friend bool operator==(const IssueText& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const IssueText& a, const IssueText& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const IssueText& a, const std::string& b) noexcept { return a.view() == b; }
+  friend bool operator==(const IssueText& a, const char* b) noexcept { return a.view() == b; }
+  friend auto operator<=>(const IssueText& a, const IssueText& b) noexcept { return a.view() <=> b.view(); }
+  friend std::ostream& operator<<(std::ostream& os, const IssueText& t) { return os << t.view(); }
+
+ private:
+  static constexpr std::size_t kInline = 15;
+  // The last byte tells the form: the length of a text held in place, or one of these.
+  static constexpr unsigned char kFixed = 0x80;
+  static constexpr unsigned char kShared = 0x81;
+  // A heap text: its count of holders, then its bytes.
+  using Count = std::atomic<std::uint32_t>;
+  static constexpr std::size_t kHeader = sizeof(Count);
+
+  unsigned char tag() const noexcept { return static_cast<unsigned char>(bytes_[15]); }
+  std::size_t out_size() const noexcept {
+    std::uint64_t size;
+    std::memcpy(&size, bytes_ + 8, sizeof size);
+    return static_cast<std::size_t>(size & 0x00FF'FFFF'FFFF'FFFFull);
+  }
+  Count* count() const noexcept {
+    const char* data;
+    std::memcpy(&data, bytes_, sizeof data);
+    return std::launder(reinterpret_cast<Count*>(const_cast<char*>(data) - kHeader));
+  }
+  void set_out(const char* data, std::size_t size, unsigned char form) noexcept {
+    std::memcpy(bytes_, &data, sizeof data);
+    const std::uint64_t packed = static_cast<std::uint64_t>(size) | (static_cast<std::uint64_t>(form) << 56);
+    std::memcpy(bytes_ + 8, &packed, sizeof packed);
+  }
+  void make(std::string_view text) {
+    std::memset(bytes_, 0, sizeof bytes_);
+    if (text.size() <= kInline) {
+      if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());
+      bytes_[15] = static_cast<char>(text.size());
+      return;
+    }
+    char* raw = static_cast<char*>(::operator new(kHeader + text.size()));
+    new (raw) Count(1);
+    std::memcpy(raw + kHeader, text.data(), text.size());
+    set_out(raw + kHeader, text.size(), kShared);
+  }
+  void release() noexcept {
+    if (tag() != kShared) return;
+    Count* c = count();
+    if (c->fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      c->~Count();
+      ::operator delete(static_cast<void*>(c));
+    }
+    std::memset(bytes_, 0, sizeof bytes_);
+  }
+  void swap(IssueText& other) noexcept {
+    char tmp[16];
+    std::memcpy(tmp, bytes_, 16);
+    std::memcpy(bytes_, other.bytes_, 16);
+    std::memcpy(other.bytes_, tmp, 16);
+  }
+
+  alignas(8) char bytes_[16];
+};
+
+}  // namespace halvo::admin::code_quality

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "domains/admin/scripts/code_quality/issue_metadata.h"
 #include "domains/admin/scripts/code_quality/issue_text.h"
 #include "support/json/json.h"
 
@@ -160,7 +161,7 @@ struct CodeIssue {
   std::optional<IssueText> location;
   std::optional<IssueText> raw_line;
   // Kind-specific details; an object keeps its keys in ascending byte order.
-  std::optional<json::Value> metadata;
+  std::optional<IssueMetadata> metadata;
 };
 
 struct IssueTab {

@@ -1,6 +1,10 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parser.h"
 
+#include <algorithm>
+#include <array>
+
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
+#include "support/json/detail/writer.h"
 #include "support/regex.h"
 #include "support/text/text.h"
 
@@ -143,15 +147,43 @@ std::optional<std::string> group_of(const std::optional<RuleBMatch>& match, std:
   return std::string(*g);
 }
 
-json::Value typescript_metadata(std::string_view code, std::string_view issue_type,
-                                std::initializer_list<NamedValue> names) {
-  json::Value meta = json::Value::object();
-  meta["error_code"] = std::string(code);
-  meta["issue_type"] = std::string(issue_type);
-  for (const auto& [key, value] : names) {
-    meta[std::string(key)] = value ? json::Value(*value) : json::Value(nullptr);
+IssueMetadata typescript_metadata(std::string_view code, std::string_view issue_type,
+                                  std::initializer_list<NamedValue> names) {
+  struct Entry {
+    std::string_view key;
+    const std::string* text;  // null: the value is null
+  };
+  const std::string code_text(code);
+  const std::string type_text(issue_type);
+  std::array<Entry, 8> fixed_room;
+  std::vector<Entry> more_room;
+  const std::size_t count = names.size() + 2;
+  Entry* entries = fixed_room.data();
+  if (count > fixed_room.size()) {
+    more_room.resize(count);
+    entries = more_room.data();
   }
-  return meta;
+  std::size_t n = 0;
+  entries[n++] = {"error_code", &code_text};
+  entries[n++] = {"issue_type", &type_text};
+  for (const auto& [key, value] : names) entries[n++] = {key, value ? &*value : nullptr};
+  // In key order; of equal keys the one given last stays.
+  std::stable_sort(entries, entries + n, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::string out;
+  out.reserve(64 + 32 * n);
+  out += '{';
+  bool first = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 1 < n && entries[i + 1].key == entries[i].key) continue;
+    if (!first) out += ',';
+    first = false;
+    json::detail::append_string(out, entries[i].key);
+    out += ':';
+    if (entries[i].text) json::detail::append_string(out, *entries[i].text);
+    else out += "null";
+  }
+  out += '}';
+  return IssueMetadata::from_written(IssueText(out));
 }
 
 void append(SharedList& to, std::vector<std::string> more) {

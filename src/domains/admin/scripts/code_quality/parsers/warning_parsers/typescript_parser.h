@@ -80,9 +80,10 @@ bool context_has_all(std::optional<std::string_view> context, std::initializer_l
 std::optional<std::string> group_of(const std::optional<RuleBMatch>& match, std::size_t index);
 
 using NamedValue = std::pair<std::string_view, std::optional<std::string>>;
-// {"error_code": code, "issue_type": type, names…}; absent names are null. Keys sorted.
-json::Value typescript_metadata(std::string_view code, std::string_view issue_type,
-                                std::initializer_list<NamedValue> names = {});
+// {"error_code": code, "issue_type": type, names…}; absent names are null. Keys sorted; of
+// a key given twice, the last value counts. Written straight to its text.
+IssueMetadata typescript_metadata(std::string_view code, std::string_view issue_type,
+                                  std::initializer_list<NamedValue> names = {});
 
 void append(SharedList& to, std::vector<std::string> more);
 

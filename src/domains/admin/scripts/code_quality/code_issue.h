@@ -17,6 +17,7 @@
 
 #include "domains/admin/scripts/code_quality/issue_metadata.h"
 #include "domains/admin/scripts/code_quality/issue_text.h"
+#include "domains/admin/scripts/code_quality/rare_field.h"
 #include "support/json/json.h"
 
 namespace halvo::admin::code_quality {
@@ -90,6 +91,14 @@ class SharedList {
   using iterator = const_iterator;
 
   SharedList() = default;
+  SharedList(const SharedList& other)
+      : shared_(other.shared_), own_(other.own_ ? std::make_unique<std::vector<std::string>>(*other.own_) : nullptr) {}
+  SharedList(SharedList&&) noexcept = default;
+  SharedList& operator=(const SharedList& other) {
+    if (this != &other) *this = SharedList(other);
+    return *this;
+  }
+  SharedList& operator=(SharedList&&) noexcept = default;
   SharedList(std::vector<std::string> items) {
     if (!items.empty()) shared_ = std::make_shared<const std::vector<std::string>>(std::move(items));
   }
@@ -97,19 +106,19 @@ class SharedList {
 
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
-  std::size_t size() const { return held() + own_.size(); }
+  std::size_t size() const { return held() + owned(); }
   bool empty() const { return size() == 0; }
-  const std::string& operator[](std::size_t i) const { return i < held() ? (*shared_)[i] : own_[i - held()]; }
+  const std::string& operator[](std::size_t i) const { return i < held() ? (*shared_)[i] : (*own_)[i - held()]; }
   const std::string& front() const { return (*this)[0]; }
   const std::string& back() const { return (*this)[size() - 1]; }
   std::vector<std::string> to_vector() const { return {begin(), end()}; }
   // Whether both hold their first items in the one shared list.
   bool shares_with(const SharedList& other) const { return shared_ && shared_ == other.shared_; }
 
-  void push_back(std::string item) { own_.push_back(std::move(item)); }
+  void push_back(std::string item) { own().push_back(std::move(item)); }
   template <class It>
   void append(It first, It last) {
-    own_.insert(own_.end(), first, last);
+    if (first != last) own().insert(own().end(), first, last);
   }
   template <class It>
   void assign(It first, It last) {
@@ -125,8 +134,13 @@ class SharedList {
 
  private:
   std::size_t held() const { return shared_ ? shared_->size() : 0; }
+  std::size_t owned() const { return own_ ? own_->size() : 0; }
+  std::vector<std::string>& own() {
+    if (!own_) own_ = std::make_unique<std::vector<std::string>>();
+    return *own_;
+  }
   std::shared_ptr<const std::vector<std::string>> shared_;  // never changed once made
-  std::vector<std::string> own_;
+  std::unique_ptr<std::vector<std::string>> own_;          // made on the first addition
 };
 
 enum class CodeIssueSeverity { Error, Warning, Suggestion, Info };
@@ -138,28 +152,29 @@ struct CodeFix {
   std::string text;
 };
 
-// Texts are IssueText: most are short, or the same for every issue of a kind.
+// Texts are IssueText: most are short, or the same for every issue of a kind. A field
+// that may be absent costs no more than one that is always there.
 struct CodeIssue {
   IssueText id;
   IssueText issue_type;
   IssueText category;
   IssueText code;
-  std::optional<IssueText> message;
-  std::optional<IssueText> file;
+  OptionalText message;
+  OptionalText file;
   std::optional<std::uint32_t> line_number;
   std::optional<std::uint32_t> line;
   std::optional<std::uint32_t> column;
   CodeIssueSeverity severity = CodeIssueSeverity::Warning;
-  std::optional<IssueText> actual_code;
+  OptionalText actual_code;
   SharedList suggestions;
   std::optional<SharedText> full_text;
-  std::optional<IssueText> rule;
-  std::optional<CodeFix> fix;
-  std::optional<IssueText> full_path;
-  std::optional<IssueText> directory;
-  std::optional<IssueText> file_extension;
-  std::optional<IssueText> location;
-  std::optional<IssueText> raw_line;
+  OptionalText rule;
+  RareField<CodeFix> fix;
+  OptionalText full_path;
+  OptionalText directory;
+  OptionalText file_extension;
+  OptionalText location;
+  OptionalText raw_line;
   // Kind-specific details; an object keeps its keys in ascending byte order.
   std::optional<IssueMetadata> metadata;
 };
@@ -199,6 +214,29 @@ struct halvo::json::Codec<halvo::admin::code_quality::IssueText> {
   }
   static void write(std::string& out, const T& x) { detail::append_string(out, x.view()); }
   static Value to_value(const T& x) { return Value(x.str()); }
+};
+
+template <>
+struct halvo::json::detail::is_optional<halvo::admin::code_quality::OptionalText> : std::true_type {};
+
+template <>
+struct halvo::json::Codec<halvo::admin::code_quality::OptionalText> {
+  using T = halvo::admin::code_quality::OptionalText;
+  static detail::Res<T> read(const detail::ValueIn& in) {
+    auto r = Codec<std::optional<std::string>>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(*r);
+  }
+  static detail::Res<T> read(detail::TextIn& in) {
+    auto r = Codec<std::optional<std::string>>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(*r);
+  }
+  static void write(std::string& out, const T& x) {
+    if (x) detail::append_string(out, x->view());
+    else out += "null";
+  }
+  static Value to_value(const T& x) { return x ? Value(x->str()) : Value(nullptr); }
 };
 
 template <>

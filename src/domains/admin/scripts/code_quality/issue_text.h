@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -65,6 +66,7 @@ class IssueText {
 
   std::string_view view() const noexcept {
     if (tag() < kFixed) return {bytes_, tag()};
+    if (tag() == kAbsent) return {};
     const char* data;
     std::memcpy(&data, bytes_, sizeof data);
     return {data, out_size()};
@@ -92,6 +94,14 @@ class IssueText {
   // The last byte tells the form: the length of a text held in place, or one of these.
   static constexpr unsigned char kFixed = 0x80;
   static constexpr unsigned char kShared = 0x81;
+  static constexpr unsigned char kAbsent = 0x82;  // only inside an OptionalText
+  friend class OptionalText;
+  static IssueText absent() noexcept {
+    IssueText t;
+    t.bytes_[15] = static_cast<char>(kAbsent);
+    return t;
+  }
+  bool is_absent() const noexcept { return tag() == kAbsent; }
   // A heap text: its count of holders, then its bytes.
   using Count = std::atomic<std::uint32_t>;
   static constexpr std::size_t kHeader = sizeof(Count);
@@ -141,6 +151,61 @@ class IssueText {
   }
 
   alignas(8) char bytes_[16];
+};
+
+// A text field that may be absent, in the same 16 bytes (no flag beside the text); used
+// like std::optional<IssueText>.
+class OptionalText {
+ public:
+  OptionalText() noexcept : text_(IssueText::absent()) {}
+  OptionalText(std::nullopt_t) noexcept : OptionalText() {}
+  OptionalText(IssueText text) noexcept : text_(std::move(text)) {}
+  OptionalText(std::string_view text) : text_(text) {}
+  OptionalText(const std::string& text) : text_(text) {}
+  OptionalText(const char* text) : text_(text) {}
+  OptionalText(const std::optional<std::string>& text) : OptionalText() {
+    if (text) text_ = IssueText(*text);
+  }
+  OptionalText(const std::optional<IssueText>& text) : OptionalText() {
+    if (text) text_ = *text;
+  }
+  OptionalText& operator=(std::nullopt_t) noexcept {
+    reset();
+    return *this;
+  }
+
+  bool has_value() const noexcept { return !text_.is_absent(); }
+  explicit operator bool() const noexcept { return has_value(); }
+  const IssueText& operator*() const noexcept { return text_; }
+  const IssueText* operator->() const noexcept { return &text_; }
+  const IssueText& value() const {
+    if (!has_value()) throw std::bad_optional_access();
+    return text_;
+  }
+  std::string value_or(std::string_view fallback) const {
+    return has_value() ? text_.str() : std::string(fallback);
+  }
+  void reset() noexcept { text_ = IssueText::absent(); }
+
+  friend bool operator==(const OptionalText& a, std::nullopt_t) noexcept { return !a.has_value(); }
+  friend bool operator==(const OptionalText& a, const OptionalText& b) noexcept {
+    return a.has_value() == b.has_value() && a.text_.view() == b.text_.view();
+  }
+  friend bool operator==(const OptionalText& a, const IssueText& b) noexcept { return a.has_value() && a.text_ == b; }
+  friend bool operator==(const OptionalText& a, std::string_view b) noexcept { return a.has_value() && a.text_ == b; }
+  friend bool operator==(const OptionalText& a, const std::string& b) noexcept {
+    return a.has_value() && a.text_ == b;
+  }
+  friend bool operator==(const OptionalText& a, const char* b) noexcept { return a.has_value() && a.text_ == b; }
+  friend bool operator==(const OptionalText& a, const std::optional<std::string>& b) noexcept {
+    return b ? a == *b : !a.has_value();
+  }
+  friend std::ostream& operator<<(std::ostream& os, const OptionalText& t) {
+    return t.has_value() ? os << t.text_ : os << "(nullopt)";
+  }
+
+ private:
+  IssueText text_;
 };
 
 }  // namespace halvo::admin::code_quality

@@ -79,4 +79,85 @@ TEST(IssueText, HeapTextsAreSharedByCopiesAndFixedTextsAreNotCopied) {
   EXPECT_EQ(sizeof(cq::IssueText), 16u);
 }
 
+// An absent field and a present empty one stay apart through copies, moves, comparisons
+// and writing.
+TEST(IssueText, OptionalTextKeepsAbsentApartFromEmpty) {
+  const cq::OptionalText absent;
+  const cq::OptionalText empty = std::string();
+  const cq::OptionalText long_one = std::string(20, 'l');
+  EXPECT_FALSE(absent.has_value());
+  EXPECT_EQ(absent, std::nullopt);
+  EXPECT_TRUE(empty.has_value());
+  EXPECT_NE(empty, std::nullopt);
+  EXPECT_NE(absent, empty);
+  EXPECT_NE(absent, "");
+  EXPECT_EQ(empty, "");
+  EXPECT_EQ(halvo::json::to_text(absent), "null");
+  EXPECT_EQ(halvo::json::to_text(empty), R"("")");
+  EXPECT_EQ(absent.value_or("fallback"), "fallback");
+  EXPECT_THROW((void)absent.value(), std::bad_optional_access);
+  for (const auto* t : {&absent, &empty, &long_one}) {
+    cq::OptionalText copy = *t;
+    EXPECT_EQ(copy, *t);
+    cq::OptionalText moved = std::move(copy);
+    EXPECT_EQ(moved, *t);
+    moved = std::nullopt;
+    EXPECT_EQ(moved, std::nullopt);
+    moved = *t;
+    EXPECT_EQ(moved.has_value(), t->has_value());
+  }
+  EXPECT_EQ(cq::OptionalText(std::optional<std::string>()), std::nullopt);
+  EXPECT_EQ(cq::OptionalText(std::optional<std::string>("x")), "x");
+  EXPECT_EQ(sizeof(cq::OptionalText), 16u);
+}
+
+// Every field of an issue written and read back is the same issue; a record without the
+// fields that may be absent reads them as absent.
+TEST(IssueText, IssueReadsBackAsWritten) {
+  cq::CodeIssue full;
+  full.id = "00000000-0000-4000-8000-000000000000";
+  full.issue_type = cq::IssueText::fixed("typescript_argument_type");
+  full.category = "typescript_argument_type";
+  full.code = "TS2345";
+  full.message = "Argument of type 'string' is not assignable";
+  full.file = "calls.ts";
+  full.line_number = 9;
+  full.line = 9;
+  full.column = 38;
+  full.severity = cq::CodeIssueSeverity::Error;
+  full.actual_code = "";
+  full.suggestions = cq::SharedList{"one", "two"};
+  full.suggestions.push_back("three");
+  full.full_text = cq::SharedText("the block\nof two lines");
+  full.rule = "TS2345";
+  full.fix = cq::CodeFix{{4, 9}, "x"};
+  full.full_path = "src/deeply/nested/calls.ts";
+  full.directory = "src/deeply/nested";
+  full.file_extension = "ts";
+  full.location = "src/deeply/nested/calls.ts:9:38";
+  full.raw_line = "src/calls.ts(9,38): error TS2345: Argument";
+  full.metadata = halvo::json::Value{{"b", nullptr}, {"a", "x"}};
+  const std::string text = halvo::json::to_text(full);
+  auto read = halvo::json::from_text<cq::CodeIssue>(text);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(halvo::json::to_text(*read), text);
+  EXPECT_EQ(halvo::json::to_value(full), halvo::json::parse(text).value());
+  const cq::CodeIssue copy = full;
+  EXPECT_EQ(halvo::json::to_text(copy), text);
+  EXPECT_EQ(copy.fix->range, (std::vector<std::uint32_t>{4, 9}));
+
+  auto bare = halvo::json::from_text<cq::CodeIssue>(
+      R"({"id":"i","issueType":"t","category":"c","code":"k","severity":"Info","suggestions":[]})");
+  ASSERT_TRUE(bare) << bare.error();
+  EXPECT_EQ(bare->message, std::nullopt);
+  EXPECT_EQ(bare->raw_line, std::nullopt);
+  EXPECT_FALSE(bare->fix);
+  EXPECT_FALSE(bare->metadata);
+  EXPECT_EQ(halvo::json::to_text(*bare),
+            R"({"id":"i","issueType":"t","category":"c","code":"k","message":null,"file":null,"lineNumber":null,)"
+            R"("line":null,"column":null,"severity":"Info","actualCode":null,"suggestions":[],"fullText":null,)"
+            R"("rule":null,"fix":null,"fullPath":null,"directory":null,"fileExtension":null,"location":null,)"
+            R"("rawLine":null,"metadata":null})");
+}
+
 }  // namespace

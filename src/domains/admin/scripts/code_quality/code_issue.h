@@ -28,26 +28,26 @@ namespace halvo::admin::code_quality {
 class SharedText {
  public:
   SharedText() = default;
-  SharedText(std::string text) {
-    auto held = std::make_shared<const std::string>(std::move(text));
-    size_ = held->size();
-    data_ = std::shared_ptr<const char>(held, held->data());
+  SharedText(std::string_view text) : text_(text) {}
+  SharedText(const std::string& text) : text_(text) {}
+  SharedText(const char* text) : text_(text) {}
+  // A copy that stays where it is when moved: views of it stay good.
+  static SharedText held_apart(std::string_view text) {
+    SharedText t;
+    t.text_ = IssueText::held_apart(text);
+    return t;
   }
-  SharedText(const char* text) : SharedText(std::string(text)) {}
-  explicit SharedText(std::shared_ptr<const std::string> text)
-      : data_(text, text->data()), size_(text->size()) {}
-  // `part` lies inside the text that `owner` holds.
-  SharedText(const std::shared_ptr<const std::string>& owner, std::string_view part)
-      : data_(owner, part.data()), size_(part.size()) {}
+  // `part` lies inside `whole`: it shares `whole` instead of copying.
+  SharedText(const SharedText& whole, std::string_view part) : text_(IssueText::part_of(whole.text_, part)) {}
 
-  std::string_view str() const { return {data_.get(), size_}; }
+  std::string_view str() const { return text_.view(); }
   operator std::string_view() const { return str(); }
+  const IssueText& text() const { return text_; }
   friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
   friend std::ostream& operator<<(std::ostream& os, const SharedText& t) { return os << t.str(); }
 
  private:
-  std::shared_ptr<const char> data_;  // null for the empty text
-  std::size_t size_ = 0;
+  IssueText text_;
 };
 
 // A list of texts that many issues may carry (the fixed suggestions of a kind, the help

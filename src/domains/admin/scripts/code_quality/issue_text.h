@@ -1,14 +1,16 @@
 #pragma once
 // One text field of a code-quality finding, in 16 bytes: a short text (up to 15 bytes)
-// is held in place; a longer one on the heap, shared by the copies of the field; a text
-// that lives for the whole run (a kind's fixed texts) is only pointed to. Read and
-// compared as a text.
+// is held in place; a longer one on the heap, shared by the copies of the field; a part
+// of such a heap text (a line of the tool output the issue came from) shares that text
+// instead of copying the part; a text that lives for the whole run (a kind's fixed
+// texts) is only pointed to. Read and compared as a text.
 #include <atomic>
 #include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -25,6 +27,13 @@ class IssueText {
   IssueText(std::string_view text) { make(text); }
   IssueText(const std::string& text) { make(text); }
   IssueText(const char* text) { make(text); }
+  // A copy on the heap, however short: its bytes stay where they are when the text is
+  // moved, so that views of it (and parts made of it) stay good.
+  static IssueText held_apart(std::string_view text) {
+    IssueText t;
+    t.make_on_heap(text);
+    return t;
+  }
   // `text` outlives every holder (a literal, a table of fixed texts): it is not copied.
   static IssueText fixed(std::string_view text) {
     IssueText t;
@@ -36,9 +45,31 @@ class IssueText {
     return t;
   }
 
+  // `part` as a part of `whole` when it lies inside a heap text `whole` holds (or shares a
+  // part of), and is not too long to be told as a part; else a text of its own.
+  static IssueText part_of(const IssueText& whole, std::string_view part) {
+    if (part.size() <= kInline || (whole.tag() != kShared && whole.tag() != kSlice)) return IssueText(part);
+    const char* base = whole.base();
+    const std::string_view all = whole.view();
+    const std::less<const char*> before;
+    if (before(part.data(), all.data()) || before(all.data() + all.size(), part.data() + part.size()))
+      return IssueText(part);
+    const auto offset = static_cast<std::size_t>(part.data() - base);
+    if (offset > kMostOffset || part.size() > kMostSlice) return IssueText(part);
+    IssueText t;
+    std::memcpy(t.bytes_, &base, sizeof base);
+    const auto offset32 = static_cast<std::uint32_t>(offset);
+    std::memcpy(t.bytes_ + 8, &offset32, sizeof offset32);
+    const auto size = static_cast<std::uint32_t>(part.size());
+    std::memcpy(t.bytes_ + 12, &size, 3);
+    t.bytes_[15] = static_cast<char>(kSlice);
+    t.count()->fetch_add(1, std::memory_order_relaxed);
+    return t;
+  }
+
   IssueText(const IssueText& other) noexcept {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    if (tag() == kShared) count()->fetch_add(1, std::memory_order_relaxed);
+    if (tag() == kShared || tag() == kSlice) count()->fetch_add(1, std::memory_order_relaxed);
   }
   IssueText(IssueText&& other) noexcept {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
@@ -67,9 +98,14 @@ class IssueText {
   std::string_view view() const noexcept {
     if (tag() < kFixed) return {bytes_, tag()};
     if (tag() == kAbsent) return {};
-    const char* data;
-    std::memcpy(&data, bytes_, sizeof data);
-    return {data, out_size()};
+    if (tag() == kSlice) {
+      std::uint32_t offset = 0;
+      std::uint32_t size = 0;
+      std::memcpy(&offset, bytes_ + 8, sizeof offset);
+      std::memcpy(&size, bytes_ + 12, 3);
+      return {base() + offset, size};
+    }
+    return {base(), out_size()};
   }
   operator std::string_view() const noexcept { return view(); }
   std::string str() const { return std::string(view()); }
@@ -95,6 +131,9 @@ class IssueText {
   static constexpr unsigned char kFixed = 0x80;
   static constexpr unsigned char kShared = 0x81;
   static constexpr unsigned char kAbsent = 0x82;  // only inside an OptionalText
+  static constexpr unsigned char kSlice = 0x83;   // bytes 8-11 the offset, 12-14 the size
+  static constexpr std::size_t kMostOffset = 0xFFFF'FFFF;
+  static constexpr std::size_t kMostSlice = 0xFF'FFFF;
   friend class OptionalText;
   static IssueText absent() noexcept {
     IssueText t;
@@ -112,11 +151,13 @@ class IssueText {
     std::memcpy(&size, bytes_ + 8, sizeof size);
     return static_cast<std::size_t>(size & 0x00FF'FFFF'FFFF'FFFFull);
   }
-  Count* count() const noexcept {
+  // The first byte of the heap text held or shared.
+  const char* base() const noexcept {
     const char* data;
     std::memcpy(&data, bytes_, sizeof data);
-    return std::launder(reinterpret_cast<Count*>(const_cast<char*>(data) - kHeader));
+    return data;
   }
+  Count* count() const noexcept { return std::launder(reinterpret_cast<Count*>(const_cast<char*>(base()) - kHeader)); }
   void set_out(const char* data, std::size_t size, unsigned char form) noexcept {
     std::memcpy(bytes_, &data, sizeof data);
     const std::uint64_t packed = static_cast<std::uint64_t>(size) | (static_cast<std::uint64_t>(form) << 56);
@@ -129,13 +170,16 @@ class IssueText {
       bytes_[15] = static_cast<char>(text.size());
       return;
     }
+    make_on_heap(text);
+  }
+  void make_on_heap(std::string_view text) {
     char* raw = static_cast<char*>(::operator new(kHeader + text.size()));
     new (raw) Count(1);
-    std::memcpy(raw + kHeader, text.data(), text.size());
+    if (!text.empty()) std::memcpy(raw + kHeader, text.data(), text.size());
     set_out(raw + kHeader, text.size(), kShared);
   }
   void release() noexcept {
-    if (tag() != kShared) return;
+    if (tag() != kShared && tag() != kSlice) return;
     Count* c = count();
     if (c->fetch_sub(1, std::memory_order_acq_rel) == 1) {
       c->~Count();

@@ -160,4 +160,61 @@ TEST(IssueText, IssueReadsBackAsWritten) {
             R"("rawLine":null,"metadata":null})");
 }
 
+// A part of a heap text shares it: it reads as the part, keeps the whole alive after the
+// whole is gone, and a part of a part shares the same whole. What cannot be a part (a
+// text outside the whole, one reaching past its end, a whole held in place) is a copy.
+TEST(IssueText, PartsShareTheirWholeText) {
+  const std::string source = "src/a.ts(1,2): error TS2304: Cannot find name 'x'.\nsecond line of the block";
+  std::optional<cq::IssueText> whole = cq::IssueText::held_apart(source);
+  const std::string_view all = whole->view();
+  const std::string_view first_line = all.substr(0, all.find('\n'));
+  const std::string_view message = all.substr(all.find("Cannot"), 20);
+
+  struct Case {
+    std::string_view part;
+    bool shared;
+  };
+  const std::string outside(first_line);
+  const Case cases[] = {
+      {first_line, true},
+      {message, true},
+      {all, true},                                           // the whole of it
+      {all.substr(all.size() - 16), true},                   // the end, just long enough
+      {all.substr(3, 15), false},                            // short: held in place
+      {outside, false},                                      // equal text elsewhere
+  };
+  std::vector<cq::IssueText> parts;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    auto part = cq::IssueText::part_of(*whole, c.part);
+    EXPECT_EQ(part.view(), c.part);
+    EXPECT_EQ(part.data() == c.part.data(), c.shared);
+    parts.push_back(std::move(part));
+  }
+  auto part_of_part = cq::IssueText::part_of(parts[0], first_line.substr(4, 20));
+  EXPECT_EQ(part_of_part.data(), first_line.data() + 4);
+  EXPECT_EQ(part_of_part, first_line.substr(4, 20));
+  // Past the end of the part asked about, though inside the text it shares: a copy.
+  const std::string_view across(first_line.data() + 10, first_line.size());
+  auto past_end = cq::IssueText::part_of(parts[0], across);
+  EXPECT_NE(past_end.data(), across.data());
+  EXPECT_EQ(past_end, across);
+
+  const std::string expected_line(first_line);
+  whole.reset();  // the parts keep the text
+  EXPECT_EQ(parts[0], expected_line);
+  EXPECT_EQ(part_of_part, expected_line.substr(4, 20));
+  const cq::IssueText copy = parts[1];
+  parts.clear();
+  EXPECT_EQ(copy, "Cannot find name 'x'");
+  EXPECT_EQ(halvo::json::to_text(copy), R"("Cannot find name 'x'")");
+
+  // A whole held in place or pointed to has no parts.
+  const auto small = cq::IssueText("0123456789");
+  EXPECT_NE(cq::IssueText::part_of(small, small.view()).data(), small.data());
+  static const std::string fixed_text(40, 'f');
+  const auto fixed = cq::IssueText::fixed(fixed_text);
+  EXPECT_NE(cq::IssueText::part_of(fixed, fixed.view()).data(), fixed.data());
+}
+
 }  // namespace

@@ -148,28 +148,31 @@ std::vector<BlockSpan> cut_blocks(const std::vector<std::string_view>& lines) {
 // The output's lines joined by "\n" into one text that every block's text is a part of,
 // and the lines as parts of it: a block is then lent out, never copied.
 struct JoinedOutput {
-  std::shared_ptr<const std::string> text;
+  SharedText text;
   std::vector<std::string_view> lines;
 };
 
 template <class Lines>
 JoinedOutput join_output(const Lines& lines) {
-  std::size_t size = lines.empty() ? 0 : lines.size() - 1;
-  for (const auto& l : lines) size += l.size();
-  auto text = std::make_shared<std::string>();
-  text->reserve(size);
   std::vector<std::size_t> starts;
-  starts.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i) *text += '\n';
-    starts.push_back(text->size());
-    text->append(lines[i]);
-  }
   JoinedOutput out;
+  {
+    std::size_t size = lines.empty() ? 0 : lines.size() - 1;
+    for (const auto& l : lines) size += l.size();
+    std::string text;
+    text.reserve(size);
+    starts.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i) text += '\n';
+      starts.push_back(text.size());
+      text.append(lines[i]);
+    }
+    out.text = SharedText::held_apart(text);
+  }
+  const char* base = out.text.str().data();
   out.lines.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i)
-    out.lines.emplace_back(text->data() + starts[i], std::string_view(lines[i]).size());
-  out.text = std::move(text);
+    out.lines.emplace_back(base + starts[i], std::string_view(lines[i]).size());
   return out;
 }
 

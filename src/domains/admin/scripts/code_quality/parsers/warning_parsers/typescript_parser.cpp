@@ -56,7 +56,7 @@ std::optional<CodeIssue> TypeScriptParser::gated_issue(const TypeScriptKind& kin
                                                        const SharedList& suggestions) const {
   if (!any_matches(patterns_, text)) return std::nullopt;  // one of the patterns matches: no groups wanted
   CodeIssue issue = new_issue(kind, text, context);
-  issue.message = std::string(text);
+  issue.message = share_text(text);
   issue.suggestions = suggestions;
   return issue;
 }
@@ -66,11 +66,11 @@ std::string typescript_code_of(std::string_view text, std::string_view fallback)
   return std::string(fallback);
 }
 
-std::string typescript_message(std::string_view text, std::string_view fallback) {
-  if (auto m = code_pattern().find_span(text)) return trimmed(text.substr(m->second));
+std::string_view typescript_message(std::string_view text, std::string_view fallback) {
+  if (auto m = code_pattern().find_span(text)) return text::trim(text.substr(m->second));
   auto colon = text.rfind(':');
-  if (colon == std::string_view::npos) return std::string(fallback);
-  return trimmed(text.substr(colon + 1));
+  if (colon == std::string_view::npos) return fallback;
+  return text::trim(text.substr(colon + 1));
 }
 
 std::vector<std::string> help_lines(std::optional<std::string_view> context) {
@@ -195,7 +195,7 @@ void finish_named_issue(CodeIssue& issue, std::string_view text, std::optional<s
                         std::initializer_list<std::string_view> keywords) {
   issue.actual_code = typescript_source_line(context, issue.line_number, keywords);
   issue.rule = issue.code;
-  issue.raw_line = std::string(text);
+  issue.raw_line = share_text(text);
   issue.metadata = typescript_metadata(issue.code, metadata_type, names);
 }
 

@@ -58,8 +58,9 @@ std::string typescript_code_of(std::string_view text, std::string_view fallback)
 // The message of a line: what follows the first ": error TSnnnn:" (or warning, or the
 // same at the start of the line), trimmed; a line without one gives what follows its
 // last ":", trimmed; a line without any ":" gives `fallback`. Taking the text after the
-// code keeps messages whole that hold object types, URLs or drive letters.
-std::string typescript_message(std::string_view text, std::string_view fallback);
+// code keeps messages whole that hold object types, URLs or drive letters. A part of
+// `text` (or `fallback` itself), not a copy.
+std::string_view typescript_message(std::string_view text, std::string_view fallback);
 
 // Help lines of a block: each line holding "help:" but not "^^^^", with every "= help:"
 // removed and trimmed, when something is left. Nothing without a context.

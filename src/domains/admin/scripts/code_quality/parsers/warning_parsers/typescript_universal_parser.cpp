@@ -1,5 +1,6 @@
 #include <array>
 
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -82,12 +83,12 @@ std::optional<CodeIssue> TypeScriptUniversalParser::parse(std::string_view text,
   CodeIssue issue =
       new_issue({"typescript_universal", category_of(digits), code, CodeIssueSeverity::Warning}, text, context);
   issue.code = code;  // the leftmost code, whatever else the line prints
-  issue.message = typescript_message(text, "");
+  issue.message = share_text(typescript_message(text, ""));
   issue.suggestions = suggestions_of(digits);
   append(issue.suggestions, help_lines(context));
   issue.actual_code = typescript_source_line(context, issue.line_number);
   issue.rule = code;
-  issue.raw_line = std::string(text);
+  issue.raw_line = share_text(text);
   issue.metadata = typescript_metadata(code, "typescript_universal");
   return issue;
 }

@@ -93,7 +93,7 @@ std::string default_title(std::string_view kind) {
 // A compiler error's head ("error: ...", "error[E0425]: ..."), not the closing line that
 // counts them ("error: could not compile ...", "error: aborting due to ...").
 bool is_error_head(std::string_view first_line) {
-  const std::string t = trimmed(first_line);
+  const std::string_view t = text::trim(first_line);
   if (!(t.starts_with("error:") || t.starts_with("error["))) return false;
   return !contains(t, "could not compile") && !contains(t, "aborting due to");
 }

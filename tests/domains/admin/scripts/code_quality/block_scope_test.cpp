@@ -138,7 +138,9 @@ TEST(BlockScope, TextsCutFromTheBlockShareTheOutput) {
       ASSERT_TRUE(issue.message);
       EXPECT_GE(issue.message->data(), block.data()) << *issue.message;
       EXPECT_LE(issue.message->data() + issue.message->size(), block.data() + block.size());
-      if (issue.raw_line) EXPECT_EQ(issue.raw_line->data(), block.data());
+      if (issue.raw_line) {
+        EXPECT_EQ(issue.raw_line->data(), block.data());
+      }
     }
   EXPECT_EQ(static_cast<std::size_t>(high - low), output.size() - 1);  // one joined copy of both lines
 

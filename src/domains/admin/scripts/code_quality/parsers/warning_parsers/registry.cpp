@@ -347,6 +347,14 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
 }
 
 WarningDispatchResult dispatch_tool_output(const WarningParserRegistry& registry, std::string_view output) {
+  if (output.find('\r') == std::string_view::npos) {
+    // Lines ended by "\n" alone are joined by it already: one copy of the output is the
+    // joined text, and its lines are cut from that copy.
+    JoinedOutput joined;
+    joined.text = SharedText::held_apart(output);
+    joined.lines = text::lines(joined.text.str());
+    return dispatch_joined(registry, joined);
+  }
   return dispatch_joined(registry, join_output(text::lines(output)));
 }
 

@@ -281,10 +281,11 @@ WarningDispatchResult dispatch_joined(const WarningParserRegistry& registry, con
   // (output far beyond any real run) a group grows as usual.
   constexpr std::size_t kMostRoom = std::size_t{1} << 18;
   std::vector<std::pair<std::string, std::vector<CodeIssue>>> groups;
-  std::unordered_map<std::string, std::size_t> group_index;
+  // Keyed by the kind names as the parsers give them, which live as long as the registry.
+  std::unordered_map<std::string_view, std::size_t> group_index;
   std::size_t room = 0;
   auto add = [&](std::string_view kind, CodeIssue&& issue) {
-    auto [it, fresh] = group_index.try_emplace(std::string(kind), groups.size());
+    auto [it, fresh] = group_index.try_emplace(kind, groups.size());
     if (fresh) {
       groups.emplace_back(std::string(kind), std::vector<CodeIssue>{});
       groups.back().second.reserve(std::min(room, kMostRoom));

@@ -17,5 +17,17 @@ TEST(ReadTextFile, TextOrTheReason) {
   EXPECT_EQ(read_text_file(s.write("b.bin", "a\xff")).error(), "stream did not contain valid UTF-8");
 }
 
+// The whole of a file, however long; a file whose size the system does not tell ahead
+// (a /proc file says 0) is read to its end all the same.
+TEST(ReadTextFile, WholeFileWhateverItsSizeSays) {
+  Scratch s;
+  const std::string big = std::string(200000, 'x') + "end";
+  EXPECT_EQ(*read_file_bytes(s.write("big.txt", big)), big);
+  EXPECT_EQ(*read_file_bytes(s.write("empty.txt", "")), "");
+  auto status = read_file_bytes("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace halvo::files

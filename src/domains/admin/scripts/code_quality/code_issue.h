@@ -1,57 +1,119 @@
 #pragma once
 // One finding of the code-quality runs, and the tabs that group findings of one kind.
+#include <algorithm>
 #include <array>
+#include <compare>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "domains/admin/scripts/code_quality/issue_metadata.h"
+#include "domains/admin/scripts/code_quality/issue_text.h"
+#include "domains/admin/scripts/code_quality/rare_field.h"
 #include "support/json/json.h"
 
 namespace halvo::admin::code_quality {
 
 // A text that many issues may carry (the warning block or the tool output they came
-// from): held once, however many issues refer to it. Read and compared as a text.
+// from): held once, however many issues refer to it. Read and compared as a text. It may
+// be a part of a larger text (one block of a tool's output), which it then keeps alive.
 class SharedText {
  public:
-  SharedText() : text_(std::make_shared<const std::string>()) {}
-  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
-  SharedText(const char* text) : SharedText(std::string(text)) {}
-  explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+  SharedText() = default;
+  SharedText(std::string_view text) : text_(text) {}
+  SharedText(const std::string& text) : text_(text) {}
+  SharedText(const char* text) : text_(text) {}
+  // A copy that stays where it is when moved: views of it stay good.
+  static SharedText held_apart(std::string_view text) {
+    SharedText t;
+    t.text_ = IssueText::held_apart(text);
+    return t;
+  }
+  // `part` lies inside `whole`: it shares `whole` instead of copying.
+  SharedText(const SharedText& whole, std::string_view part) : text_(IssueText::part_of(whole.text_, part)) {}
 
-  const std::string& str() const { return *text_; }
-  operator std::string_view() const { return *text_; }
+  std::string_view str() const { return text_.view(); }
+  operator std::string_view() const { return str(); }
+  const IssueText& text() const { return text_; }
   friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
   friend std::ostream& operator<<(std::ostream& os, const SharedText& t) { return os << t.str(); }
 
  private:
-  std::shared_ptr<const std::string> text_;
+  IssueText text_;
 };
 
-// A list of texts that many issues may carry (the help lines of their block): held once
-// until one holder changes it, then that holder gets its own copy. Read as a list.
+// A list of texts that many issues may carry (the fixed suggestions of a kind, the help
+// lines of a block): those are held once and shared, and what one holder adds after
+// them is its own. Read as a list.
 class SharedList {
  public:
   using value_type = std::string;
-  using const_iterator = std::vector<std::string>::const_iterator;
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::string;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::string*;
+    using reference = const std::string&;
+
+    const_iterator() = default;
+    const_iterator(const SharedList* list, std::size_t at) : list_(list), at_(at) {}
+    reference operator*() const { return (*list_)[at_]; }
+    pointer operator->() const { return &(*list_)[at_]; }
+    reference operator[](difference_type n) const { return (*list_)[at_ + n]; }
+    const_iterator& operator++() { return ++at_, *this; }
+    const_iterator operator++(int) { auto old = *this; ++at_; return old; }
+    const_iterator& operator--() { return --at_, *this; }
+    const_iterator operator--(int) { auto old = *this; --at_; return old; }
+    const_iterator& operator+=(difference_type n) { return at_ += n, *this; }
+    const_iterator& operator-=(difference_type n) { return at_ -= n, *this; }
+    friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+    friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+    friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+   private:
+    const SharedList* list_ = nullptr;
+    std::size_t at_ = 0;
+  };
   using iterator = const_iterator;
 
   SharedList() = default;
-  SharedList(std::vector<std::string> items) : items_(std::make_shared<std::vector<std::string>>(std::move(items))) {}
+  SharedList(const SharedList& other)
+      : shared_(other.shared_), own_(other.own_ ? std::make_unique<std::vector<std::string>>(*other.own_) : nullptr) {}
+  SharedList(SharedList&&) noexcept = default;
+  SharedList& operator=(const SharedList& other) {
+    if (this != &other) *this = SharedList(other);
+    return *this;
+  }
+  SharedList& operator=(SharedList&&) noexcept = default;
+  SharedList(std::vector<std::string> items) {
+    if (!items.empty()) shared_ = std::make_shared<const std::vector<std::string>>(std::move(items));
+  }
   SharedList(std::initializer_list<std::string> items) : SharedList(std::vector<std::string>(items)) {}
 
-  const std::vector<std::string>& vec() const { return items_ ? *items_ : no_items(); }
-  operator const std::vector<std::string>&() const { return vec(); }
-  const_iterator begin() const { return vec().begin(); }
-  const_iterator end() const { return vec().end(); }
-  std::size_t size() const { return vec().size(); }
-  bool empty() const { return vec().empty(); }
-  const std::string& operator[](std::size_t i) const { return vec()[i]; }
-  const std::string& front() const { return vec().front(); }
-  const std::string& back() const { return vec().back(); }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+  std::size_t size() const { return held() + owned(); }
+  bool empty() const { return size() == 0; }
+  const std::string& operator[](std::size_t i) const { return i < held() ? (*shared_)[i] : (*own_)[i - held()]; }
+  const std::string& front() const { return (*this)[0]; }
+  const std::string& back() const { return (*this)[size() - 1]; }
+  std::vector<std::string> to_vector() const { return {begin(), end()}; }
+  // Whether both hold their first items in the one shared list.
+  bool shares_with(const SharedList& other) const { return shared_ && shared_ == other.shared_; }
 
   void push_back(std::string item) { own().push_back(std::move(item)); }
   template <class It>
@@ -63,20 +125,22 @@ class SharedList {
     *this = SharedList(std::vector<std::string>(first, last));
   }
 
-  friend bool operator==(const SharedList& a, const SharedList& b) { return a.vec() == b.vec(); }
-  friend bool operator==(const SharedList& a, const std::vector<std::string>& b) { return a.vec() == b; }
+  friend bool operator==(const SharedList& a, const SharedList& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  }
+  friend bool operator==(const SharedList& a, const std::vector<std::string>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  }
 
  private:
-  static const std::vector<std::string>& no_items() {
-    static const std::vector<std::string> none;
-    return none;
-  }
-  // The list to change, made this holder's own first when others share it.
+  std::size_t held() const { return shared_ ? shared_->size() : 0; }
+  std::size_t owned() const { return own_ ? own_->size() : 0; }
   std::vector<std::string>& own() {
-    if (!items_ || items_.use_count() > 1) items_ = std::make_shared<std::vector<std::string>>(vec());
-    return *items_;
+    if (!own_) own_ = std::make_unique<std::vector<std::string>>();
+    return *own_;
   }
-  std::shared_ptr<std::vector<std::string>> items_;  // changed only through own()
+  std::shared_ptr<const std::vector<std::string>> shared_;  // never changed once made
+  std::unique_ptr<std::vector<std::string>> own_;          // made on the first addition
 };
 
 enum class CodeIssueSeverity { Error, Warning, Suggestion, Info };
@@ -88,29 +152,31 @@ struct CodeFix {
   std::string text;
 };
 
+// Texts are IssueText: most are short, or the same for every issue of a kind. A field
+// that may be absent costs no more than one that is always there.
 struct CodeIssue {
-  std::string id;
-  std::string issue_type;
-  std::string category;
-  std::string code;
-  std::optional<std::string> message;
-  std::optional<std::string> file;
+  IssueText id;
+  IssueText issue_type;
+  IssueText category;
+  IssueText code;
+  OptionalText message;
+  OptionalText file;
   std::optional<std::uint32_t> line_number;
   std::optional<std::uint32_t> line;
   std::optional<std::uint32_t> column;
   CodeIssueSeverity severity = CodeIssueSeverity::Warning;
-  std::optional<std::string> actual_code;
+  OptionalText actual_code;
   SharedList suggestions;
   std::optional<SharedText> full_text;
-  std::optional<std::string> rule;
-  std::optional<CodeFix> fix;
-  std::optional<std::string> full_path;
-  std::optional<std::string> directory;
-  std::optional<std::string> file_extension;
-  std::optional<std::string> location;
-  std::optional<std::string> raw_line;
+  OptionalText rule;
+  RareField<CodeFix> fix;
+  OptionalText full_path;
+  OptionalText directory;
+  OptionalText file_extension;
+  OptionalText location;
+  OptionalText raw_line;
   // Kind-specific details; an object keeps its keys in ascending byte order.
-  std::optional<json::Value> metadata;
+  std::optional<IssueMetadata> metadata;
 };
 
 struct IssueTab {
@@ -134,6 +200,46 @@ struct halvo::json::EnumNames<halvo::admin::code_quality::CodeIssueSeverity> {
 };
 
 template <>
+struct halvo::json::Codec<halvo::admin::code_quality::IssueText> {
+  using T = halvo::admin::code_quality::IssueText;
+  static detail::Res<T> read(const detail::ValueIn& in) {
+    auto r = Codec<std::string>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(*r);
+  }
+  static detail::Res<T> read(detail::TextIn& in) {
+    auto r = Codec<std::string>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(*r);
+  }
+  static void write(std::string& out, const T& x) { detail::append_string(out, x.view()); }
+  static Value to_value(const T& x) { return Value(x.str()); }
+};
+
+template <>
+struct halvo::json::detail::is_optional<halvo::admin::code_quality::OptionalText> : std::true_type {};
+
+template <>
+struct halvo::json::Codec<halvo::admin::code_quality::OptionalText> {
+  using T = halvo::admin::code_quality::OptionalText;
+  static detail::Res<T> read(const detail::ValueIn& in) {
+    auto r = Codec<std::optional<std::string>>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(*r);
+  }
+  static detail::Res<T> read(detail::TextIn& in) {
+    auto r = Codec<std::optional<std::string>>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(*r);
+  }
+  static void write(std::string& out, const T& x) {
+    if (x) detail::append_string(out, x->view());
+    else out += "null";
+  }
+  static Value to_value(const T& x) { return x ? Value(x->str()) : Value(nullptr); }
+};
+
+template <>
 struct halvo::json::Codec<halvo::admin::code_quality::SharedText> {
   using T = halvo::admin::code_quality::SharedText;
   static detail::Res<T> read(const detail::ValueIn& in) {
@@ -147,7 +253,7 @@ struct halvo::json::Codec<halvo::admin::code_quality::SharedText> {
     return T(std::move(*r));
   }
   static void write(std::string& out, const T& x) { detail::append_string(out, x.str()); }
-  static Value to_value(const T& x) { return Value(x.str()); }
+  static Value to_value(const T& x) { return Value(std::string(x.str())); }
 };
 
 template <>
@@ -164,8 +270,15 @@ struct halvo::json::Codec<halvo::admin::code_quality::SharedList> {
     if (!r) return std::unexpected(std::move(r.error()));
     return T(std::move(*r));
   }
-  static void write(std::string& out, const T& x) { Codec<List>::write(out, x.vec()); }
-  static Value to_value(const T& x) { return Codec<List>::to_value(x.vec()); }
+  static void write(std::string& out, const T& x) {
+    out += '[';
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (i) out += ',';
+      Codec<std::string>::write(out, x[i]);
+    }
+    out += ']';
+  }
+  static Value to_value(const T& x) { return Codec<List>::to_value(x.to_vector()); }
 };
 
 template <>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 #include "support/regex.h"
 #include "support/text/text.h"
 
@@ -82,10 +83,73 @@ TEST(BlockScope, HelpLinesOfOneBlockAreSharedUntilChanged) {
       "src/a.rs:2:7: warning: unexpected `cfg` condition value: `fast`: help: add the feature"};
   EXPECT_EQ(issues[0].suggestions, help);
   EXPECT_EQ(issues[1].suggestions, help);
-  EXPECT_EQ(&issues[0].suggestions.vec(), &issues[1].suggestions.vec());
+  EXPECT_TRUE(issues[0].suggestions.shares_with(issues[1].suggestions));
   issues[0].suggestions.push_back("mine");
   EXPECT_EQ(issues[0].suggestions.size(), 3u);
   EXPECT_EQ(issues[1].suggestions, help);
+}
+
+// A kind's fixed suggestions are held once for all its issues; what one issue adds after
+// them is its own, and the list reads and writes as the plain list of all its texts.
+TEST(BlockScope, FixedSuggestionsSharedAndAdditionsOwn) {
+  const std::vector<std::string> lines = {
+      "src/a.ts(1,2): error TS2345: Argument of type 'string' is not assignable to parameter of type 'number'.",
+      "src/b.ts(3,4): error TS2345: Argument of type 'Date' is not assignable to parameter of type 'string'.",
+  };
+  auto r = cq::dispatch_tool_warnings(cq::register_warning_parsers(), lines);
+  ASSERT_EQ(r.tabs.size(), 1u);
+  ASSERT_EQ(r.tabs[0].issues.size(), 2u);
+  auto& first = r.tabs[0].issues[0].suggestions;
+  auto& second = r.tabs[0].issues[1].suggestions;
+  EXPECT_TRUE(first.shares_with(second));
+  ASSERT_EQ(first.size(), 6u);
+  EXPECT_EQ(first[0], second[0]);
+  EXPECT_EQ(first.back(), "Check if you need to convert the argument to 'number'");
+  EXPECT_EQ(second.back(), "Check if you need to convert the argument to 'string'");
+  const std::vector<std::string> plain(first.begin(), first.end());
+  EXPECT_EQ(first, plain);
+  EXPECT_EQ(halvo::json::to_text(first), halvo::json::to_text(plain));
+  EXPECT_EQ(halvo::json::to_text(cq::SharedList{}), "[]");
+
+  cq::SharedList copy = first;
+  copy.push_back("mine");
+  EXPECT_EQ(copy.size(), 7u);
+  EXPECT_EQ(first.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(copy.begin() + 6, copy.end()), std::vector<std::string>{"mine"});
+  EXPECT_EQ(second.back(), "Check if you need to convert the argument to 'string'");
+}
+
+// The texts an issue cuts from its block (its line, its message) share the dispatched
+// output instead of copying it; a parser called on its own copies them.
+TEST(BlockScope, TextsCutFromTheBlockShareTheOutput) {
+  const std::string output =
+      "src/calls.ts(9,38): error TS2345: Argument of type 'string' is not assignable to parameter of type 'number'.\n"
+      "src/a.ts(4,24): error TS2339: Property 'foo' does not exist on type '5'.\n";
+  auto r = cq::dispatch_tool_output(cq::register_warning_parsers(), output);
+  ASSERT_EQ(r.issue_count, 2u);
+  const char* low = nullptr;
+  const char* high = nullptr;
+  for (const auto& t : r.tabs)
+    for (const auto& issue : t.issues) {
+      ASSERT_TRUE(issue.full_text);
+      const std::string_view block = *issue.full_text;
+      if (!low || block.data() < low) low = block.data();
+      if (!high || block.data() + block.size() > high) high = block.data() + block.size();
+      ASSERT_TRUE(issue.message);
+      EXPECT_GE(issue.message->data(), block.data()) << *issue.message;
+      EXPECT_LE(issue.message->data() + issue.message->size(), block.data() + block.size());
+      if (issue.raw_line) {
+        EXPECT_EQ(issue.raw_line->data(), block.data());
+      }
+    }
+  EXPECT_EQ(static_cast<std::size_t>(high - low), output.size() - 1);  // one joined copy of both lines
+
+  const cq::TypeScriptArgumentTypeParser alone;
+  const std::string line(output.substr(0, output.find('\n')));
+  auto issue = alone.parse(line, std::string_view(line));
+  ASSERT_TRUE(issue);
+  EXPECT_EQ(issue->raw_line, line);
+  EXPECT_NE(issue->raw_line->data(), line.data());
 }
 
 }  // namespace

@@ -351,5 +351,36 @@ TEST(DispatchRoads, DispatcherAnswersAsThePlainOne) {
   }
 }
 
+// The dispatcher handed a tool's whole output cuts it as `output_lines` does and lends
+// every block out of one joined copy: the same answer as the dispatcher handed the lines,
+// for line ends in "\r\n", a last line without an end, blank runs and blank ends.
+TEST(DispatchRoads, WholeOutputAnswersAsItsLines) {
+  std::vector<std::string> outputs;
+  for (const char* f : {"typescript_errors/tsc_output.txt", "rust_warnings/cargo_check.txt",
+                        "rust_warnings/cargo_clippy.txt", "rust_warnings/cargo_check_short.txt"})
+    outputs.push_back(halvo::test::read_file(kFixtures / f));
+  std::string crlf;
+  for (char c : outputs[0]) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  outputs.push_back(crlf);
+  outputs.push_back(outputs[1] + "\n\n\n" + outputs[0] + "no end");
+  outputs.push_back("");
+  outputs.push_back("\n \t\n\n");
+  outputs.push_back("a.ts(1,2): error TS2304: Cannot find name 'x'.\r\nlast\r");
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(answer_of(cq::dispatch_tool_output(shared_registry(), outputs[i])),
+              answer_of(cq::dispatch_tool_warnings(shared_registry(), output_lines(outputs[i]))));
+  }
+  // Blocks are parts of the one joined copy, never copies of their own.
+  auto r = cq::dispatch_tool_output(shared_registry(), outputs[0]);
+  std::vector<const char*> starts;
+  for (const auto& t : r.tabs)
+    for (const auto& issue : t.issues)
+      if (issue.full_text) starts.push_back(std::string_view(*issue.full_text).data());
+  ASSERT_GE(starts.size(), 2u);
+  const auto [low, high] = std::minmax_element(starts.begin(), starts.end());
+  EXPECT_LT(static_cast<std::size_t>(*high - *low), outputs[0].size());
+}
+
 }  // namespace roads
 }  // namespace

@@ -39,7 +39,7 @@ TEST(UnusedImportParser, PlainHeadWithLocationAndSourceLine) {
   EXPECT_EQ(issue->full_text, block);
   EXPECT_FALSE(issue->full_path || issue->directory || issue->file_extension || issue->location ||
                issue->raw_line || issue->fix || issue->metadata);
-  EXPECT_TRUE(std::regex_match(issue->id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(std::regex_match(issue->id.str(), std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
 }
 
 TEST(UnusedImportParser, HeadForms) {

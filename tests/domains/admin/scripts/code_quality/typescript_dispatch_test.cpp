@@ -33,7 +33,7 @@ using halvo::admin::code_quality::test::shared_registry;
 std::map<std::string, Strings> codes_by_tab(const cq::WarningDispatchResult& r) {
   std::map<std::string, Strings> out;
   for (const auto& t : r.tabs)
-    for (const auto& i : t.issues) out[t.id].push_back(i.code);
+    for (const auto& i : t.issues) out[t.id].push_back(i.code.str());
   return out;
 }
 

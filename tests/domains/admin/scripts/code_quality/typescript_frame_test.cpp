@@ -46,7 +46,7 @@ TEST(TypeScriptUnusedVariablesParser, TypeCheckerLineWithItsBlock) {
   EXPECT_EQ(issue->location, "src/app/main.ts:12:7");
   EXPECT_FALSE(issue->actual_code || issue->rule || issue->raw_line || issue->metadata || issue->fix);
   EXPECT_TRUE(
-      std::regex_match(issue->id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+      std::regex_match(issue->id.str(), std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
 
   // Same arguments, same issue but for the id.
   auto again = offer_head(p, block);

@@ -49,7 +49,7 @@ void add_stream_issues(std::vector<IssueTab>& tabs, const FileExtractor& extract
 
 BackendParseResult parse_backend_output(const WarningParserRegistry& registry, const FileExtractor& extractor,
                                         std::string_view stderr_text, std::string_view stdout_text) {
-  auto dispatched = dispatch_tool_warnings(registry, output_lines(stderr_text));
+  auto dispatched = dispatch_tool_output(registry, stderr_text);
   add_stream_issues(dispatched.tabs, extractor, stdout_text, "stdout");
   sort_tabs(dispatched.tabs);
   BackendParseResult r;

@@ -75,7 +75,7 @@ CodeIssue eslint_issue(const std::string& path, const json::Value& message, bool
 
 // ESLint's JSON report: an array of per-file results, each with its messages.
 std::optional<std::vector<IssueTab>> eslint_report_tabs(std::string_view stdout_text) {
-  if (trimmed(stdout_text).empty()) return std::nullopt;
+  if (text::trim(stdout_text).empty()) return std::nullopt;
   auto parsed = json::parse(stdout_text);
   if (!parsed || !parsed->is_array()) return std::nullopt;
   IssueTab errors{"eslint_errors", tab_title("eslint_errors"), tab_icon("eslint_errors"), 0, {}};
@@ -109,8 +109,8 @@ std::uint32_t issues_in(const std::vector<IssueTab>& tabs) {
 
 FrontendParseResult parse_tsc_output(const WarningParserRegistry& registry, const FileExtractor& extractor,
                                      std::string_view stderr_text, std::string_view stdout_text) {
-  const std::string_view examined = trimmed(stdout_text).empty() ? stderr_text : stdout_text;
-  auto dispatched = dispatch_tool_warnings(registry, output_lines(examined));
+  const std::string_view examined = text::trim(stdout_text).empty() ? stderr_text : stdout_text;
+  auto dispatched = dispatch_tool_output(registry, examined);
   add_stream_issues(dispatched.tabs, extractor, stdout_text, "stdout");
   sort_tabs(dispatched.tabs);
   FrontendParseResult r;
@@ -128,7 +128,7 @@ FrontendParseResult parse_eslint_output(const WarningParserRegistry& registry, c
     r.total_issues = issues_in(r.tabs);
     r.tool_report = true;
   } else {
-    auto dispatched = dispatch_tool_warnings(registry, output_lines(stdout_text));
+    auto dispatched = dispatch_tool_output(registry, stdout_text);
     r.tabs = std::move(dispatched.tabs);
     r.total_issues = dispatched.issue_count;
   }

@@ -183,12 +183,16 @@ std::optional<std::size_t> gutter_line(std::string_view text, std::uint32_t n, b
   return with_text ? it->second.first_with_text : it->second.first;
 }
 
+IssueText share_text(std::string_view part) {
+  return current_block ? IssueText::part_of(current_block->text(), part) : IssueText(part);
+}
+
 SharedText share_block_text(std::string_view context) {
   if (current_block) {
     std::string_view block = *current_block;
     if (block.data() == context.data() && block.size() == context.size()) return *current_block;
   }
-  return SharedText(std::string(context));
+  return SharedText(context);
 }
 
 }  // namespace halvo::admin::code_quality

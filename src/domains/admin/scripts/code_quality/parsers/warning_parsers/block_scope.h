@@ -34,6 +34,10 @@ class BlockScope {
 // characters at the same place), else a copy of `context`.
 SharedText share_block_text(std::string_view context);
 
+// `part` as an issue text: a part of the open block's text when it lies inside it (a
+// line, a message cut from one), shared rather than copied; else a copy.
+IssueText share_text(std::string_view part);
+
 // The lines of a text; for the open block they are cut once and then lent out.
 class TextLines {
  public:

@@ -218,16 +218,6 @@ PatternList compile_all(std::initializer_list<std::string_view> patterns) {
   return PatternList{std::move(list), regex::Regex::must(any), std::move(needles)};
 }
 
-struct LineBytes {
-  std::string_view line;
-  std::uint64_t present[4] = {0, 0, 0, 0};
-  std::optional<std::string> lowered;  // made when a needle without case first asks
-  bool holds(char c) const {
-    const auto b = static_cast<unsigned char>(c);
-    return (present[b >> 6] >> (b & 63)) & 1u;
-  }
-};
-
 namespace {
 
 thread_local LineBytes* line_in_hand = nullptr;
@@ -242,13 +232,13 @@ std::string lowered_text(std::string_view line) {
 
 }  // namespace
 
-LineScope::LineScope(std::string_view line) : previous_(line_in_hand), bytes_(std::make_unique<LineBytes>()) {
-  bytes_->line = line;
+LineScope::LineScope(std::string_view line) : previous_(line_in_hand) {
+  bytes_.line = line;
   for (char c : line) {
     const auto b = static_cast<unsigned char>(c);
-    bytes_->present[b >> 6] |= std::uint64_t{1} << (b & 63);
+    bytes_.present[b >> 6] |= std::uint64_t{1} << (b & 63);
   }
-  line_in_hand = bytes_.get();
+  line_in_hand = &bytes_;
 }
 
 LineScope::~LineScope() { line_in_hand = previous_; }

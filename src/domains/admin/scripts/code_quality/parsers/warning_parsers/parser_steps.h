@@ -1,6 +1,7 @@
 #pragma once
 // Steps shared by the compiler-warning parsers: pattern rules, the
 // source-line lookup, hint collection and the usual issue fields.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +35,15 @@ struct Needle {
 
 // While the dispatcher offers one line to the parsers, the bytes the line holds are
 // known once, so that a needle whose rare byte is missing is turned away at once.
-struct LineBytes;
+struct LineBytes {
+  std::string_view line;
+  std::uint64_t present[4] = {0, 0, 0, 0};
+  std::optional<std::string> lowered;  // made when a needle without case first asks
+  bool holds(char c) const {
+    const auto b = static_cast<unsigned char>(c);
+    return (present[b >> 6] >> (b & 63)) & 1u;
+  }
+};
 class LineScope {
  public:
   explicit LineScope(std::string_view line);
@@ -44,7 +53,7 @@ class LineScope {
 
  private:
   LineBytes* previous_;
-  std::unique_ptr<LineBytes> bytes_;
+  LineBytes bytes_;
 };
 struct PatternList {
   std::vector<regex::Regex> list;

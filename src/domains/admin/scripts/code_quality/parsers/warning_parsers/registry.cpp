@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -92,12 +93,12 @@ std::string default_title(std::string_view kind) {
 // A compiler error's head ("error: ...", "error[E0425]: ..."), not the closing line that
 // counts them ("error: could not compile ...", "error: aborting due to ...").
 bool is_error_head(std::string_view first_line) {
-  const std::string t = trimmed(first_line);
+  const std::string_view t = text::trim(first_line);
   if (!(t.starts_with("error:") || t.starts_with("error["))) return false;
   return !contains(t, "could not compile") && !contains(t, "aborting due to");
 }
 
-CodeIssue catch_all_issue(const FileExtractor& extractor, const std::string& first_line,
+CodeIssue catch_all_issue(const FileExtractor& extractor, std::string_view first_line,
                           const SharedText& block_text) {
   const auto loc = extractor.extract_location(block_text);
   CodeIssue issue;
@@ -106,7 +107,7 @@ CodeIssue catch_all_issue(const FileExtractor& extractor, const std::string& fir
   issue.category = "others";
   issue.code = "other";
   issue.rule = "other";
-  issue.message = first_line;
+  issue.message = std::string(first_line);
   issue.file = loc.file ? *loc.file : std::string("unknown");
   issue.line_number = loc.line;
   issue.line = loc.line;
@@ -124,7 +125,7 @@ struct BlockSpan {
 };
 
 // Runs of lines ended by a blank line; a type-checker head opens its own block.
-std::vector<BlockSpan> cut_blocks(const std::vector<std::string>& lines) {
+std::vector<BlockSpan> cut_blocks(const std::vector<std::string_view>& lines) {
   constexpr std::size_t none = static_cast<std::size_t>(-1);
   std::vector<BlockSpan> blocks;
   std::size_t open = none;  // the first line of the block being read
@@ -144,16 +145,42 @@ std::vector<BlockSpan> cut_blocks(const std::vector<std::string>& lines) {
   return blocks;
 }
 
-std::string joined_block(const std::vector<std::string>& lines, BlockSpan block) {
-  std::size_t size = block.last - block.first - 1;
-  for (std::size_t i = block.first; i < block.last; ++i) size += lines[i].size();
-  std::string text;
-  text.reserve(size);
-  for (std::size_t i = block.first; i < block.last; ++i) {
-    if (i != block.first) text += '\n';
-    text += lines[i];
+// The output's lines joined by "\n" into one text that every block's text is a part of,
+// and the lines as parts of it: a block is then lent out, never copied.
+struct JoinedOutput {
+  SharedText text;
+  std::vector<std::string_view> lines;
+};
+
+template <class Lines>
+JoinedOutput join_output(const Lines& lines) {
+  std::vector<std::size_t> starts;
+  JoinedOutput out;
+  {
+    std::size_t size = lines.empty() ? 0 : lines.size() - 1;
+    for (const auto& l : lines) size += l.size();
+    std::string text;
+    text.reserve(size);
+    starts.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i) text += '\n';
+      starts.push_back(text.size());
+      text.append(lines[i]);
+    }
+    out.text = SharedText::held_apart(text);
   }
-  return text;
+  const char* base = out.text.str().data();
+  out.lines.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    out.lines.emplace_back(base + starts[i], std::string_view(lines[i]).size());
+  return out;
+}
+
+// The text of the lines [first, last): the part of the joined output they span.
+std::string_view block_part(const JoinedOutput& output, BlockSpan block) {
+  const auto first = output.lines[block.first];
+  const auto last = output.lines[block.last - 1];
+  return {first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data())};
 }
 
 }  // namespace
@@ -238,8 +265,10 @@ std::string tab_icon(std::string_view kind) {
   return "❓";
 }
 
-WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& registry,
-                                             const std::vector<std::string>& lines) {
+namespace {
+
+WarningDispatchResult dispatch_joined(const WarningParserRegistry& registry, const JoinedOutput& output) {
+  const std::vector<std::string_view>& lines = output.lines;
   const CargoSummaryParser summary;
   WarningDispatchResult result;
 
@@ -252,10 +281,11 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
   // (output far beyond any real run) a group grows as usual.
   constexpr std::size_t kMostRoom = std::size_t{1} << 18;
   std::vector<std::pair<std::string, std::vector<CodeIssue>>> groups;
-  std::unordered_map<std::string, std::size_t> group_index;
+  // Keyed by the kind names as the parsers give them, which live as long as the registry.
+  std::unordered_map<std::string_view, std::size_t> group_index;
   std::size_t room = 0;
-  auto add = [&](std::string_view kind, CodeIssue issue) {
-    auto [it, fresh] = group_index.try_emplace(std::string(kind), groups.size());
+  auto add = [&](std::string_view kind, CodeIssue&& issue) {
+    auto [it, fresh] = group_index.try_emplace(kind, groups.size());
     if (fresh) {
       groups.emplace_back(std::string(kind), std::vector<CodeIssue>{});
       groups.back().second.reserve(std::min(room, kMostRoom));
@@ -266,14 +296,14 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
 
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     const BlockSpan block = blocks[b];
-    const SharedText block_text(joined_block(lines, block));
+    const SharedText block_text(output.text, block_part(output, block));
     const std::string_view context = block_text;
     const BlockScope scope(block_text);
     const std::uint32_t before = result.issue_count;
     room = (lines.size() - block.first) + (blocks.size() - b);
     bool handled = false;
     for (std::size_t i = block.first; i < block.last; ++i) {
-      const std::string& line = lines[i];
+      const std::string_view line = lines[i];
       const LineScope line_scope(line);
       --room;
       if (auto count = summary.auto_fixable_count(line)) {
@@ -308,6 +338,25 @@ WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& regist
     result.tabs.push_back(std::move(tab));
   }
   return result;
+}
+
+}  // namespace
+
+WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& registry,
+                                             const std::vector<std::string>& lines) {
+  return dispatch_joined(registry, join_output(lines));
+}
+
+WarningDispatchResult dispatch_tool_output(const WarningParserRegistry& registry, std::string_view output) {
+  if (output.find('\r') == std::string_view::npos) {
+    // Lines ended by "\n" alone are joined by it already: one copy of the output is the
+    // joined text, and its lines are cut from that copy.
+    JoinedOutput joined;
+    joined.text = SharedText::held_apart(output);
+    joined.lines = text::lines(joined.text.str());
+    return dispatch_joined(registry, joined);
+  }
+  return dispatch_joined(registry, join_output(text::lines(output)));
 }
 
 }  // namespace halvo::admin::code_quality

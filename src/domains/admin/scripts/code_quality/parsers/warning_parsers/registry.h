@@ -45,6 +45,8 @@ struct WarningDispatchResult {
 // `lines` are the tool's output lines in order, without line terminators.
 WarningDispatchResult dispatch_tool_warnings(const WarningParserRegistry& registry,
                                              const std::vector<std::string>& lines);
+// The same for a tool's whole output, cut into lines as `output_lines` does.
+WarningDispatchResult dispatch_tool_output(const WarningParserRegistry& registry, std::string_view output);
 
 // Tab heading and icon of a kind id; unknown kinds get a title made from the id and "❓".
 std::string tab_title(std::string_view kind);

@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -15,14 +16,14 @@ std::optional<CodeIssue> TypeScriptArgumentTypeParser::parse(std::string_view te
                      contains(text, "No overload matches this call") ||
                      (contains(text, "Expected") && contains(text, "arguments, but got"));
   if (!taken) return std::nullopt;
-  const std::string message = typescript_message(text, "TypeScript argument type error");
+  const std::string_view message = typescript_message(text, "TypeScript argument type error");
   const auto m = first_match(message);
   const auto argument = group_of(m, 1);
   const auto parameter = group_of(m, 2);
 
   CodeIssue issue = new_issue(
       {"typescript_argument_type", "typescript_argument_type", "TS2345", CodeIssueSeverity::Error}, text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Check the function signature and parameter types",

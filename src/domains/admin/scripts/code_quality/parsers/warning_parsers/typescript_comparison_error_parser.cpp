@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -15,7 +16,7 @@ std::optional<CodeIssue> TypeScriptComparisonErrorParser::parse(std::string_view
   if (!contains_any(text, {"TS2367", "comparison appears to be unintentional", "cannot be applied to types"})) {
     return std::nullopt;
   }
-  const std::string message = typescript_message(text, "TypeScript comparison error");
+  const std::string_view message = typescript_message(text, "TypeScript comparison error");
   const auto m = first_match(message);
   const bool with_operator = m && m->index == 1;  // the operator form puts the types after it
   const auto first = group_of(m, with_operator ? 2 : 1);
@@ -25,7 +26,7 @@ std::optional<CodeIssue> TypeScriptComparisonErrorParser::parse(std::string_view
   CodeIssue issue =
       new_issue({"typescript_comparison_error", "typescript_comparison_errors", "TS2367", CodeIssueSeverity::Error},
                 text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Check if the types are compatible for the operation",

@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -13,7 +14,7 @@ TypeScriptConversionErrorParser::TypeScriptConversionErrorParser()
 std::optional<CodeIssue> TypeScriptConversionErrorParser::parse(std::string_view text,
                                                                 std::optional<std::string_view> context) const {
   if (!contains_any(text, {"TS2352", "Conversion of type", "may be a mistake", "Cannot convert"})) return std::nullopt;
-  const std::string message = typescript_message(text, "TypeScript conversion error");
+  const std::string_view message = typescript_message(text, "TypeScript conversion error");
   const auto m = first_match(message);
   const auto source = group_of(m, 1);
   const auto target = group_of(m, 2);
@@ -22,7 +23,7 @@ std::optional<CodeIssue> TypeScriptConversionErrorParser::parse(std::string_view
   CodeIssue issue =
       new_issue({"typescript_conversion_error", "typescript_conversion_errors", "TS2352", CodeIssueSeverity::Error},
                 text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Check if the type conversion is intentional",

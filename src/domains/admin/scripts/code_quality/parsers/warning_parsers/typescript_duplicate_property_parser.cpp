@@ -12,15 +12,16 @@ TypeScriptDuplicatePropertyParser::TypeScriptDuplicatePropertyParser()
 
 std::optional<CodeIssue> TypeScriptDuplicatePropertyParser::parse(std::string_view text,
                                                                   std::optional<std::string_view> context) const {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
+      "Remove the duplicate property declaration",
+      "Check if you intended to use different property names",
+      "Consider merging the properties if they serve the same purpose",
+      "Review the object literal for accidental duplicates",
+  };
   return gated_issue(
       {"typescript_duplicate_property", "typescript_duplicate_property", "TS2300", CodeIssueSeverity::Warning}, text,
-      context,
-      {
-          "Remove the duplicate property declaration",
-          "Check if you intended to use different property names",
-          "Consider merging the properties if they serve the same purpose",
-          "Review the object literal for accidental duplicates",
-      });
+      context, kSuggestions);
 }
 
 }  // namespace halvo::admin::code_quality

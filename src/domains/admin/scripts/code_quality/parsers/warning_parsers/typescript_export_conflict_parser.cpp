@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -12,7 +13,7 @@ TypeScriptExportConflictParser::TypeScriptExportConflictParser()
 std::optional<CodeIssue> TypeScriptExportConflictParser::parse(std::string_view text,
                                                                std::optional<std::string_view> context) const {
   if (!contains(text, "TS2308")) return std::nullopt;
-  const std::string message = typescript_message(text, "TypeScript export conflict error");
+  const std::string_view message = typescript_message(text, "TypeScript export conflict error");
   const auto m = first_match(message);
   const bool member_only = m && m->index == 2;
   const auto module = member_only ? std::nullopt : group_of(m, 1);
@@ -20,7 +21,7 @@ std::optional<CodeIssue> TypeScriptExportConflictParser::parse(std::string_view 
 
   CodeIssue issue = new_issue(
       {"typescript_export_conflict", "typescript_export_conflicts", "TS2308", CodeIssueSeverity::Error}, text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Resolve the duplicate export by removing one of the conflicting exports",

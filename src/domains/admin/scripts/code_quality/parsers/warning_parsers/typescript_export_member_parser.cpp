@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -17,7 +18,7 @@ std::optional<CodeIssue> TypeScriptExportMemberParser::parse(std::string_view te
                     {"TS2724", "has no exported member", "Cannot find exported member", "is not exported from"})) {
     return std::nullopt;
   }
-  const std::string message = typescript_message(text, "TypeScript export member error");
+  const std::string_view message = typescript_message(text, "TypeScript export member error");
   const auto m = first_match(message);
   const bool member_first = m && m->index >= 3;  // "… member 'A' in module 'B'", "'A' is not exported from 'B'"
   const auto module = group_of(m, member_first ? 2 : 1);
@@ -27,7 +28,7 @@ std::optional<CodeIssue> TypeScriptExportMemberParser::parse(std::string_view te
   CodeIssue issue =
       new_issue({"typescript_export_member", "typescript_export_member_errors", "TS2724", CodeIssueSeverity::Warning},
                 text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Check if the member name is spelled correctly",

@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 #include "support/text/text.h"
 
@@ -17,7 +18,7 @@ std::optional<CodeIssue> TypeScriptImplicitAnyParser::parse(std::string_view tex
                                                                : "TS7006";
   CodeIssue issue = new_issue(
       {"typescript_implicit_any", "typescript_implicit_any", fallback, CodeIssueSeverity::Warning}, text, context);
-  issue.message = std::string(text);
+  issue.message = share_text(text);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Add explicit type annotations to avoid implicit any",

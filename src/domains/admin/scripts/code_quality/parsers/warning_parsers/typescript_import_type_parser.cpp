@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -15,12 +16,12 @@ std::optional<CodeIssue> TypeScriptImportTypeParser::parse(std::string_view text
                            "Type-only import cannot be used as a value", "is a type, but is being used as a value"})) {
     return std::nullopt;
   }
-  const std::string message = typescript_message(text, "TypeScript import type error");
+  const std::string_view message = typescript_message(text, "TypeScript import type error");
   const auto name = group_of(first_match(message), 1);
 
   CodeIssue issue = new_issue(
       {"typescript_import_type", "typescript_import_type_errors", "TS1361", CodeIssueSeverity::Warning}, text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Change 'import type' to regular 'import' if you need to use the value at runtime",

@@ -13,14 +13,15 @@ TypeScriptModuleErrorParser::TypeScriptModuleErrorParser()
 
 std::optional<CodeIssue> TypeScriptModuleErrorParser::parse(std::string_view text,
                                                             std::optional<std::string_view> context) const {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
+      "Check for duplicate exports in the module",
+      "Verify the module path and file existence",
+      "Ensure the imported member is actually exported",
+      "Check for naming conflicts between imports and local declarations",
+  };
   auto issue = gated_issue(
-      {"typescript_module_error", "typescript_module_errors", "TS2306", CodeIssueSeverity::Warning}, text, context,
-      {
-          "Check for duplicate exports in the module",
-          "Verify the module path and file existence",
-          "Ensure the imported member is actually exported",
-          "Check for naming conflicts between imports and local declarations",
-      });
+      {"typescript_module_error", "typescript_module_errors", "TS2306", CodeIssueSeverity::Warning}, text, context, kSuggestions);
   if (!issue) return std::nullopt;
   if (context_has_all(context, {"is not a module"})) {
     append(issue->suggestions, {

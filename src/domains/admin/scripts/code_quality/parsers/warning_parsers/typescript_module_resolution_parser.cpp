@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -15,13 +16,13 @@ std::optional<CodeIssue> TypeScriptModuleResolutionParser::parse(std::string_vie
   const bool taken = contains(text, ": error TS2307") || contains(text, "Cannot find module") ||
                      (contains(text, "Module") && contains(text, "was resolved to") && contains(text, "--noResolve"));
   if (!taken) return std::nullopt;
-  const std::string message = typescript_message(text, "TypeScript module resolution error");
+  const std::string_view message = typescript_message(text, "TypeScript module resolution error");
   const auto module = group_of(first_match(message), 1);
 
   CodeIssue issue =
       new_issue({"typescript_module_resolution", "typescript_module_resolution", "TS2307", CodeIssueSeverity::Error},
                 text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Check if the module path is correct and the file exists",

@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -13,7 +14,7 @@ TypeScriptNameResolutionParser::TypeScriptNameResolutionParser()
 std::optional<CodeIssue> TypeScriptNameResolutionParser::parse(std::string_view text,
                                                                std::optional<std::string_view> context) const {
   if (!contains_any(text, {"TS2304", "Cannot find name", "is not defined"})) return std::nullopt;
-  const std::string message = typescript_message(text, "TypeScript name resolution error");
+  const std::string_view message = typescript_message(text, "TypeScript name resolution error");
   const auto m = first_match(message);
   const auto missing = group_of(m, 1);
   const auto suggested = group_of(m, 2);  // only the first pattern has it
@@ -21,7 +22,7 @@ std::optional<CodeIssue> TypeScriptNameResolutionParser::parse(std::string_view 
   CodeIssue issue =
       new_issue({"typescript_name_resolution", "typescript_name_resolution_errors", "TS2304", CodeIssueSeverity::Error},
                 text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Check if the name is correctly spelled",

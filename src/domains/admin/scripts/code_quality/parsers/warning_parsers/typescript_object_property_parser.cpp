@@ -14,14 +14,15 @@ TypeScriptObjectPropertyParser::TypeScriptObjectPropertyParser()
 
 std::optional<CodeIssue> TypeScriptObjectPropertyParser::parse(std::string_view text,
                                                                std::optional<std::string_view> context) const {
+  // The same texts for every issue of the kind: held once, shared by all.
+  static const SharedList kSuggestions{
+      "Check if the property name is spelled correctly",
+      "Verify the property exists in the target type",
+      "Consider using optional properties with ? if appropriate",
+      "Review the interface or type definition",
+  };
   return gated_issue({"typescript_object_property", "typescript_object_property", "TS2322", CodeIssueSeverity::Warning},
-                     text, context,
-                     {
-                         "Check if the property name is spelled correctly",
-                         "Verify the property exists in the target type",
-                         "Consider using optional properties with ? if appropriate",
-                         "Review the interface or type definition",
-                     });
+                     text, context, kSuggestions);
 }
 
 }  // namespace halvo::admin::code_quality

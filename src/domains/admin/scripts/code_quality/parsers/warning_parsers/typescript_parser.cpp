@@ -1,6 +1,10 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parser.h"
 
+#include <algorithm>
+#include <array>
+
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
+#include "support/json/detail/writer.h"
 #include "support/regex.h"
 #include "support/text/text.h"
 
@@ -38,8 +42,8 @@ CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_vi
                                       std::optional<std::string_view> context) const {
   CodeIssue issue;
   issue.id = new_issue_id();
-  issue.issue_type = std::string(kind.issue_type);
-  issue.category = std::string(kind.category);
+  issue.issue_type = IssueText::fixed(kind.issue_type);
+  issue.category = IssueText::fixed(kind.category);
   issue.code = typescript_code_of(text, kind.code);
   issue.severity = kind.severity;
   fill_location(issue, file_extractor_.extract_location(text_of(text, context)));
@@ -49,11 +53,11 @@ CodeIssue TypeScriptParser::new_issue(const TypeScriptKind& kind, std::string_vi
 
 std::optional<CodeIssue> TypeScriptParser::gated_issue(const TypeScriptKind& kind, std::string_view text,
                                                        std::optional<std::string_view> context,
-                                                       std::initializer_list<std::string_view> suggestions) const {
+                                                       const SharedList& suggestions) const {
   if (!any_matches(patterns_, text)) return std::nullopt;  // one of the patterns matches: no groups wanted
   CodeIssue issue = new_issue(kind, text, context);
-  issue.message = std::string(text);
-  issue.suggestions.assign(suggestions.begin(), suggestions.end());
+  issue.message = share_text(text);
+  issue.suggestions = suggestions;
   return issue;
 }
 
@@ -62,11 +66,11 @@ std::string typescript_code_of(std::string_view text, std::string_view fallback)
   return std::string(fallback);
 }
 
-std::string typescript_message(std::string_view text, std::string_view fallback) {
-  if (auto m = code_pattern().find_span(text)) return trimmed(text.substr(m->second));
+std::string_view typescript_message(std::string_view text, std::string_view fallback) {
+  if (auto m = code_pattern().find_span(text)) return text::trim(text.substr(m->second));
   auto colon = text.rfind(':');
-  if (colon == std::string_view::npos) return std::string(fallback);
-  return trimmed(text.substr(colon + 1));
+  if (colon == std::string_view::npos) return fallback;
+  return text::trim(text.substr(colon + 1));
 }
 
 std::vector<std::string> help_lines(std::optional<std::string_view> context) {
@@ -143,15 +147,43 @@ std::optional<std::string> group_of(const std::optional<RuleBMatch>& match, std:
   return std::string(*g);
 }
 
-json::Value typescript_metadata(std::string_view code, std::string_view issue_type,
-                                std::initializer_list<NamedValue> names) {
-  json::Value meta = json::Value::object();
-  meta["error_code"] = std::string(code);
-  meta["issue_type"] = std::string(issue_type);
-  for (const auto& [key, value] : names) {
-    meta[std::string(key)] = value ? json::Value(*value) : json::Value(nullptr);
+IssueMetadata typescript_metadata(std::string_view code, std::string_view issue_type,
+                                  std::initializer_list<NamedValue> names) {
+  struct Entry {
+    std::string_view key;
+    const std::string* text;  // null: the value is null
+  };
+  const std::string code_text(code);
+  const std::string type_text(issue_type);
+  std::array<Entry, 8> fixed_room;
+  std::vector<Entry> more_room;
+  const std::size_t count = names.size() + 2;
+  Entry* entries = fixed_room.data();
+  if (count > fixed_room.size()) {
+    more_room.resize(count);
+    entries = more_room.data();
   }
-  return meta;
+  std::size_t n = 0;
+  entries[n++] = {"error_code", &code_text};
+  entries[n++] = {"issue_type", &type_text};
+  for (const auto& [key, value] : names) entries[n++] = {key, value ? &*value : nullptr};
+  // In key order; of equal keys the one given last stays.
+  std::stable_sort(entries, entries + n, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::string out;
+  out.reserve(64 + 32 * n);
+  out += '{';
+  bool first = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 1 < n && entries[i + 1].key == entries[i].key) continue;
+    if (!first) out += ',';
+    first = false;
+    json::detail::append_string(out, entries[i].key);
+    out += ':';
+    if (entries[i].text) json::detail::append_string(out, *entries[i].text);
+    else out += "null";
+  }
+  out += '}';
+  return IssueMetadata::from_written(IssueText(out));
 }
 
 void append(SharedList& to, std::vector<std::string> more) {
@@ -163,7 +195,7 @@ void finish_named_issue(CodeIssue& issue, std::string_view text, std::optional<s
                         std::initializer_list<std::string_view> keywords) {
   issue.actual_code = typescript_source_line(context, issue.line_number, keywords);
   issue.rule = issue.code;
-  issue.raw_line = std::string(text);
+  issue.raw_line = share_text(text);
   issue.metadata = typescript_metadata(issue.code, metadata_type, names);
 }
 

@@ -17,7 +17,8 @@
 
 namespace halvo::admin::code_quality {
 
-// The fixed texts of one kind of type-checker issue.
+// The fixed texts of one kind of type-checker issue. The type and category live for the
+// whole run (literals, constant tables): issues point to them instead of copying them.
 struct TypeScriptKind {
   std::string_view issue_type;
   std::string_view category;
@@ -36,10 +37,10 @@ class TypeScriptParser : public WarningParser {
   std::optional<RuleBMatch> first_match(std::string_view text) const;
 
   // For parsers decided by their patterns alone: when one matches `text`, an issue
-  // with the line as its message and `suggestions`; else none.
+  // with the line as its message and `suggestions` (shared, not copied); else none.
   std::optional<CodeIssue> gated_issue(const TypeScriptKind& kind, std::string_view text,
                                        std::optional<std::string_view> context,
-                                       std::initializer_list<std::string_view> suggestions) const;
+                                       const SharedList& suggestions) const;
 
   // An issue with the fields every type-checker issue fills the same way: a fresh id,
   // the kind's texts, the code printed on the line (else the kind's), the location
@@ -57,8 +58,9 @@ std::string typescript_code_of(std::string_view text, std::string_view fallback)
 // The message of a line: what follows the first ": error TSnnnn:" (or warning, or the
 // same at the start of the line), trimmed; a line without one gives what follows its
 // last ":", trimmed; a line without any ":" gives `fallback`. Taking the text after the
-// code keeps messages whole that hold object types, URLs or drive letters.
-std::string typescript_message(std::string_view text, std::string_view fallback);
+// code keeps messages whole that hold object types, URLs or drive letters. A part of
+// `text` (or `fallback` itself), not a copy.
+std::string_view typescript_message(std::string_view text, std::string_view fallback);
 
 // Help lines of a block: each line holding "help:" but not "^^^^", with every "= help:"
 // removed and trimmed, when something is left. Nothing without a context.
@@ -79,9 +81,10 @@ bool context_has_all(std::optional<std::string_view> context, std::initializer_l
 std::optional<std::string> group_of(const std::optional<RuleBMatch>& match, std::size_t index);
 
 using NamedValue = std::pair<std::string_view, std::optional<std::string>>;
-// {"error_code": code, "issue_type": type, names…}; absent names are null. Keys sorted.
-json::Value typescript_metadata(std::string_view code, std::string_view issue_type,
-                                std::initializer_list<NamedValue> names = {});
+// {"error_code": code, "issue_type": type, names…}; absent names are null. Keys sorted; of
+// a key given twice, the last value counts. Written straight to its text.
+IssueMetadata typescript_metadata(std::string_view code, std::string_view issue_type,
+                                  std::initializer_list<NamedValue> names = {});
 
 void append(SharedList& to, std::vector<std::string> more);
 

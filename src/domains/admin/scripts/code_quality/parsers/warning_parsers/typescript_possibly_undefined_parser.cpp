@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -11,13 +12,13 @@ TypeScriptPossiblyUndefinedParser::TypeScriptPossiblyUndefinedParser()
 std::optional<CodeIssue> TypeScriptPossiblyUndefinedParser::parse(std::string_view text,
                                                                   std::optional<std::string_view> context) const {
   if (!contains_any(text, {"TS18048", "is possibly 'undefined'", "is possibly 'null'"})) return std::nullopt;
-  const std::string message = typescript_message(text, "TypeScript possibly undefined error");
+  const std::string_view message = typescript_message(text, "TypeScript possibly undefined error");
   const auto name = group_of(first_match(message), 1);
 
   CodeIssue issue = new_issue(
       {"typescript_possibly_undefined", "typescript_possibly_undefined_errors", "TS18048", CodeIssueSeverity::Warning},
       text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Add null/undefined checks before using the variable",

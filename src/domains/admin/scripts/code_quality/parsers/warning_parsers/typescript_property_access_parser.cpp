@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -16,14 +17,14 @@ std::optional<CodeIssue> TypeScriptPropertyAccessParser::parse(std::string_view 
                      (contains(text, "Property") && contains_any(text, {"does not exist on type", "is missing in type",
                                                                         "is private and only accessible"}));
   if (!taken) return std::nullopt;
-  const std::string message = typescript_message(text, "TypeScript property access error");
+  const std::string_view message = typescript_message(text, "TypeScript property access error");
   const auto m = first_match(message);
   const auto property = group_of(m, 1);
   const auto type = group_of(m, 2);
 
   CodeIssue issue = new_issue(
       {"typescript_property_access", "typescript_property_access", "TS2339", CodeIssueSeverity::Error}, text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Check if the property name is spelled correctly",

@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -16,12 +17,12 @@ std::optional<CodeIssue> TypeScriptSpreadTypeParser::parse(std::string_view text
                            "is not spreadable", "Spread operator cannot be used"})) {
     return std::nullopt;
   }
-  const std::string message = typescript_message(text, "TypeScript spread type error");
+  const std::string_view message = typescript_message(text, "TypeScript spread type error");
   const auto type = group_of(first_match(message), 1);
 
   CodeIssue issue = new_issue(
       {"typescript_spread_type", "typescript_spread_type_errors", "TS2698", CodeIssueSeverity::Warning}, text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Ensure the value being spread is an object type (not primitive)",

@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -17,7 +18,7 @@ std::optional<CodeIssue> TypeScriptTypeErrorParser::parse(std::string_view text,
                                                                : "TS2322";
   CodeIssue issue =
       new_issue({"typescript_type_error", "typescript_type_errors", fallback, CodeIssueSeverity::Error}, text, context);
-  issue.message = std::string(text_of(text, context));
+  issue.message = share_text(text_of(text, context));
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Review the type definitions",

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -37,29 +38,35 @@ std::string_view category_of(std::string_view digits) {
   return "typescript_type_errors";
 }
 
-std::vector<std::string> suggestions_of(std::string_view digits) {
-  if (digits == "2322")
-    return {"Check type compatibility between source and target", "Use type assertion if you're certain about the type",
-            "Verify the expected type definition"};
-  if (digits == "2339")
-    return {"Check if the property name is spelled correctly", "Verify that the property exists on the object type",
-            "Consider using optional chaining (?.) if the property might be undefined"};
-  if (digits == "2739")
-    return {"Add all required properties to the object", "Make properties optional with '?' if appropriate",
-            "Check the interface definition for required properties"};
-  if (digits == "7006" || digits == "7031" || digits == "7053")
-    return {"Add explicit type annotations to avoid implicit any", "Use proper TypeScript types instead of any",
-            "Consider using union types or generics where appropriate"};
-  if (digits == "2724")
-    return {"Check if the member name is spelled correctly",
-            "Verify that the member is actually exported from the module",
-            "Check if you need to use a different import syntax"};
-  if (digits == "2698")
-    return {"Ensure the value being spread is an object type (not primitive)",
-            "Check if you need to wrap the value in an object before spreading",
-            "Verify that the type is an interface, type alias, or object literal"};
-  return {"Review the TypeScript error documentation", "Check the type definitions and usage",
-          "Verify the code syntax and structure"};
+// The same texts for every issue of a code: held once, shared by all.
+const SharedList& suggestions_of(std::string_view digits) {
+  static const SharedList kAssignable{"Check type compatibility between source and target",
+                                      "Use type assertion if you're certain about the type",
+                                      "Verify the expected type definition"};
+  static const SharedList kProperty{"Check if the property name is spelled correctly",
+                                    "Verify that the property exists on the object type",
+                                    "Consider using optional chaining (?.) if the property might be undefined"};
+  static const SharedList kMissing{"Add all required properties to the object",
+                                   "Make properties optional with '?' if appropriate",
+                                   "Check the interface definition for required properties"};
+  static const SharedList kImplicitAny{"Add explicit type annotations to avoid implicit any",
+                                       "Use proper TypeScript types instead of any",
+                                       "Consider using union types or generics where appropriate"};
+  static const SharedList kMember{"Check if the member name is spelled correctly",
+                                  "Verify that the member is actually exported from the module",
+                                  "Check if you need to use a different import syntax"};
+  static const SharedList kSpread{"Ensure the value being spread is an object type (not primitive)",
+                                  "Check if you need to wrap the value in an object before spreading",
+                                  "Verify that the type is an interface, type alias, or object literal"};
+  static const SharedList kOther{"Review the TypeScript error documentation", "Check the type definitions and usage",
+                                 "Verify the code syntax and structure"};
+  if (digits == "2322") return kAssignable;
+  if (digits == "2339") return kProperty;
+  if (digits == "2739") return kMissing;
+  if (digits == "7006" || digits == "7031" || digits == "7053") return kImplicitAny;
+  if (digits == "2724") return kMember;
+  if (digits == "2698") return kSpread;
+  return kOther;
 }
 
 }  // namespace
@@ -76,12 +83,12 @@ std::optional<CodeIssue> TypeScriptUniversalParser::parse(std::string_view text,
   CodeIssue issue =
       new_issue({"typescript_universal", category_of(digits), code, CodeIssueSeverity::Warning}, text, context);
   issue.code = code;  // the leftmost code, whatever else the line prints
-  issue.message = typescript_message(text, "");
+  issue.message = share_text(typescript_message(text, ""));
   issue.suggestions = suggestions_of(digits);
   append(issue.suggestions, help_lines(context));
   issue.actual_code = typescript_source_line(context, issue.line_number);
   issue.rule = code;
-  issue.raw_line = std::string(text);
+  issue.raw_line = share_text(text);
   issue.metadata = typescript_metadata(code, "typescript_universal");
   return issue;
 }

@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -7,13 +8,13 @@ TypeScriptUnknownTypeParser::TypeScriptUnknownTypeParser() : TypeScriptParser({R
 std::optional<CodeIssue> TypeScriptUnknownTypeParser::parse(std::string_view text,
                                                             std::optional<std::string_view> context) const {
   if (!contains_any(text, {"TS18046", "is of type 'unknown'"})) return std::nullopt;
-  const std::string message = typescript_message(text, "TypeScript unknown type error");
+  const std::string_view message = typescript_message(text, "TypeScript unknown type error");
   const auto name = group_of(first_match(message), 1);
 
   CodeIssue issue =
       new_issue({"typescript_unknown_type", "typescript_unknown_type_errors", "TS18046", CodeIssueSeverity::Warning},
                 text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Add type assertion to narrow the unknown type",

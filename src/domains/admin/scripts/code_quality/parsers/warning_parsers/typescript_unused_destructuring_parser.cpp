@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -14,13 +15,13 @@ std::optional<CodeIssue> TypeScriptUnusedDestructuringParser::parse(std::string_
                            "is assigned a value but never used"})) {
     return std::nullopt;
   }
-  const std::string message = typescript_message(text, "TypeScript unused destructuring error");
+  const std::string_view message = typescript_message(text, "TypeScript unused destructuring error");
   const auto element = group_of(first_match(message), 1);
 
   CodeIssue issue = new_issue({"typescript_unused_destructuring", "typescript_unused_destructuring_errors", "TS6198",
                                CodeIssueSeverity::Warning},
                               text, context);
-  issue.message = message;
+  issue.message = share_text(message);
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Remove unused destructured elements",

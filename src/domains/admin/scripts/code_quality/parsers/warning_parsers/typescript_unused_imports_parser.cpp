@@ -1,3 +1,4 @@
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
 namespace halvo::admin::code_quality {
@@ -13,7 +14,7 @@ std::optional<CodeIssue> TypeScriptUnusedImportsParser::parse(std::string_view t
   static constexpr TypeScriptKind kind{"typescript_unused_imports", "typescript_unused_imports", "TS6192",
                                        CodeIssueSeverity::Error};
   CodeIssue issue = new_issue(kind, text, context);
-  issue.message = std::string(text_of(text, context));
+  issue.message = share_text(text_of(text, context));
   // The same texts for every issue of the kind: held once, shared by all.
   static const SharedList kSuggestions{
       "Remove unused imports to clean up the code",

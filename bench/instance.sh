@@ -6,6 +6,10 @@
 #                                         under HOME_DIR; the instance runs in
 #                                         WORKING_DIR (git commands read it)
 #   instance_invoke NAME [JSON]           one call, the answer on stdout
+#   instance_command NAME [JSON]          the command a row times for that call:
+#                                         the client alone, its answer thrown
+#                                         away (check the answer once with
+#                                         instance_invoke before the row)
 #   instance_stop                         asks it to exit (also on the job's exit)
 #   instance_peak_mb                      the instance's peak resident set so far
 #                                         (a row's "peak MB" is the client's)
@@ -81,6 +85,14 @@ halvo_in_process() {
 
 instance_invoke() {
   eval "env $(instance_prefix) \"$HALVO_BIN/halvo\" invoke \"\$@\""
+}
+
+# No env and no pipe: a grep reading a megabyte answer through a pipe cost a
+# 10,000-file density row 40 ms, a third of its time, that no window waits for.
+instance_command() {
+  local args
+  args=$(printf '%q ' "$@")
+  printf '%s exec %q invoke %s>/dev/null' "$(instance_prefix)" "$HALVO_BIN/halvo" "$args"
 }
 
 instance_peak_mb() {

@@ -4,7 +4,8 @@
 # runs) and calls bench_pair for each size it measures. bench_pair runs the two
 # commands alternately $BENCH_RUNS times and prints one row of the table:
 #   job  size  halvo min/median  peer min/median  ratio  halvo peak memory
-# Times are wall seconds; the peak is the largest resident set of any Halvo run.
+# Times are wall seconds; the peak is the resident set of one more Halvo run, made
+# apart from the timed ones so that GNU time's own start is in no time.
 
 BENCH_RUNS=${BENCH_RUNS:-3}
 
@@ -12,13 +13,34 @@ bench_header() {
   printf '%-28s %-14s %19s %19s %16s %10s\n' job size "halvo min/med s" "peer min/med s" ratio "peak MB"
 }
 
-# bench_time CMD: runs CMD with bash -c, output to /dev/null; prints "SECONDS MAXRSS_KB".
-# A failing command ends the job with its status and the end of its output.
+# bench_time CMD: runs CMD with bash -c, output to a file; prints its wall seconds,
+# read off the shell's microsecond clock (GNU time rounds to hundredths, a tenth of
+# a fast row's time). A failing command ends the job with its status and the end of
+# its output.
 bench_time() {
+  local out rc t0 t1
+  out=$(mktemp)
+  rc=0
+  t0=$EPOCHREALTIME
+  bash -c "$1" >"$out" 2>&1 || rc=$?
+  t1=$EPOCHREALTIME
+  if [ "$rc" -ne 0 ]; then
+    echo "bench: command failed ($rc): $1" >&2
+    tail -n 20 "$out" >&2
+    rm -f "$out"
+    return "$rc"
+  fi
+  rm -f "$out"
+  awk -v a="${t0/,/.}" -v b="${t1/,/.}" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
+# bench_peak CMD: runs CMD once more, untimed, under GNU time; prints its peak
+# resident set in KB.
+bench_peak() {
   local out rc
   out=$(mktemp)
   rc=0
-  /usr/bin/time -f '%e %M' -o "$out.t" bash -c "$1" >"$out" 2>&1 || rc=$?
+  /usr/bin/time -f '%M' -o "$out.t" bash -c "$1" >"$out" 2>&1 || rc=$?
   if [ "$rc" -ne 0 ]; then
     echo "bench: command failed ($rc): $1" >&2
     tail -n 20 "$out" >&2
@@ -43,11 +65,11 @@ bench_pair() {
   local job=$1 size=$2 hcmd=$3 pcmd=$4 i r ht=() pt=() peak=0
   for ((i = 0; i < BENCH_RUNS; i++)); do
     r=$(bench_time "$hcmd") || return 1
-    ht+=("${r% *}")
-    [ "${r#* }" -gt "$peak" ] && peak=${r#* }
+    ht+=("$r")
     r=$(bench_time "$pcmd") || return 1
-    pt+=("${r% *}")
+    pt+=("$r")
   done
+  peak=$(bench_peak "$hcmd") || return 1
   local hs ps
   hs=$(_bench_stats "${ht[*]}")
   ps=$(_bench_stats "${pt[*]}")

@@ -65,6 +65,6 @@ instance_start "$work/home" "$repo"
 instance_invoke get_cleanup_config >/dev/null
 instance_invoke analyze_git_cleanup_repository >"$work/answer.json"
 bench_pair cleanup_analysis "50000 files" \
-  "env $(instance_prefix) '$HALVO_BIN/halvo' invoke analyze_git_cleanup_repository" \
+  "$(instance_command analyze_git_cleanup_repository)" \
   "cd '$repo' && git status --ignored"
 instance_stop

@@ -37,7 +37,7 @@ request='{"request":{"roots":["src","src-vessa"],"include_patterns":[],"exclude_
 instance_start "$work/home" "$work"
 instance_invoke analyze_comment_density_dirs "$request" | grep -q '"language_summaries"'
 bench_pair comment_density "$files files" \
-  "env $(instance_prefix) '$HALVO_BIN/halvo' invoke analyze_comment_density_dirs '$request' | grep -q '\"language_summaries\"'" \
+  "$(instance_command analyze_comment_density_dirs "$request")" \
   "cd '$work' && cloc --by-file --quiet src src-vessa"
 echo "comment_density: the instance's peak resident set $(instance_peak_mb) MB" >&2
 instance_stop

@@ -46,7 +46,7 @@ for files in 1000 10000; do
   instance_start "$work/home" "$work"
   instance_invoke analyze_modularity_dirs "$(cat "$work/request.json")" | grep -q "\"total_files\":$files"
   bench_pair modularity "$files files" \
-    "env $(instance_prefix) '$HALVO_BIN/halvo' invoke analyze_modularity_dirs \"\$(cat '$work/request.json')\" | grep -q '\"total_files\":$files'" \
+    "$(instance_command analyze_modularity_dirs "$(cat "$work/request.json")")" \
     "cd '$work' && node '$madge' src --extensions ts,tsx,js,jsx --ts-config tsconfig.json --json >'$work/madge.json'"
   echo "modularity $files files: the instance's peak resident set $(instance_peak_mb) MB" >&2
   instance_stop

@@ -64,6 +64,6 @@ fi
 instance_start "$work/home" "$repo"
 instance_invoke get_release_stats '{"fromVersion":null}' >"$work/answer.json"
 bench_pair release_stats "$(git -C "$repo" rev-list --count main) commits" \
-  "env $(instance_prefix) '$HALVO_BIN/halvo' invoke get_release_stats '{\"fromVersion\":null}'" \
+  "$(instance_command get_release_stats '{"fromVersion":null}')" \
   "cd '$repo' && git log --shortstat"
 instance_stop

@@ -95,6 +95,8 @@
 // parsed Value, see detail/codec.h)
 //   template <> struct halvo::json::Codec<Money> : halvo::json::ValueCodec<Money, read_money, money_value> {};
 // or write Codec<T> with both roads by hand (config/planning_records.cpp shows one).
+// A type read as another one and made from it (a text type read as std::string) derives its
+// reading half from ReadsAs<T, F> and writes the rest by hand.
 //
 // Numbers as text (shortest forms, fixed precision, display form): support/json/numbers.h.
 // Result envelopes CommandResponse<T> and MessageResponse: support/json/envelope.h.

@@ -404,6 +404,22 @@ struct ValueCodec {
   static Value to_value(const T& x) { return ToValue(x); }
 };
 
+// The reading half of a codec for a type read as another one, F, and made from it (a text
+// type read as std::string); errors and their positions are F's. The deriving codec adds
+// write and to_value.
+//   template <> struct halvo::json::Codec<Name> : halvo::json::ReadsAs<Name, std::string> { ... };
+template <class T, class F>
+struct ReadsAs {
+  static detail::Res<T> read(const detail::ValueIn& in) { return made(Codec<F>::read(in)); }
+  static detail::Res<T> read(detail::TextIn& in) { return made(Codec<F>::read(in)); }
+
+ private:
+  static detail::Res<T> made(detail::Res<F> r) {
+    if (!r) return std::unexpected(std::move(r.error()));
+    return T(std::move(*r));
+  }
+};
+
 // ---- enumerations without data ----------------------------------------------------------------
 
 template <class E>

@@ -200,18 +200,9 @@ struct halvo::json::EnumNames<halvo::admin::code_quality::CodeIssueSeverity> {
 };
 
 template <>
-struct halvo::json::Codec<halvo::admin::code_quality::IssueText> {
+struct halvo::json::Codec<halvo::admin::code_quality::IssueText>
+    : halvo::json::ReadsAs<halvo::admin::code_quality::IssueText, std::string> {
   using T = halvo::admin::code_quality::IssueText;
-  static detail::Res<T> read(const detail::ValueIn& in) {
-    auto r = Codec<std::string>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(*r);
-  }
-  static detail::Res<T> read(detail::TextIn& in) {
-    auto r = Codec<std::string>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(*r);
-  }
   static void write(std::string& out, const T& x) { detail::append_string(out, x.view()); }
   static Value to_value(const T& x) { return Value(x.str()); }
 };
@@ -220,18 +211,9 @@ template <>
 struct halvo::json::detail::is_optional<halvo::admin::code_quality::OptionalText> : std::true_type {};
 
 template <>
-struct halvo::json::Codec<halvo::admin::code_quality::OptionalText> {
+struct halvo::json::Codec<halvo::admin::code_quality::OptionalText>
+    : halvo::json::ReadsAs<halvo::admin::code_quality::OptionalText, std::optional<std::string>> {
   using T = halvo::admin::code_quality::OptionalText;
-  static detail::Res<T> read(const detail::ValueIn& in) {
-    auto r = Codec<std::optional<std::string>>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(*r);
-  }
-  static detail::Res<T> read(detail::TextIn& in) {
-    auto r = Codec<std::optional<std::string>>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(*r);
-  }
   static void write(std::string& out, const T& x) {
     if (x) detail::append_string(out, x->view());
     else out += "null";
@@ -240,36 +222,18 @@ struct halvo::json::Codec<halvo::admin::code_quality::OptionalText> {
 };
 
 template <>
-struct halvo::json::Codec<halvo::admin::code_quality::SharedText> {
+struct halvo::json::Codec<halvo::admin::code_quality::SharedText>
+    : halvo::json::ReadsAs<halvo::admin::code_quality::SharedText, std::string> {
   using T = halvo::admin::code_quality::SharedText;
-  static detail::Res<T> read(const detail::ValueIn& in) {
-    auto r = Codec<std::string>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(std::move(*r));
-  }
-  static detail::Res<T> read(detail::TextIn& in) {
-    auto r = Codec<std::string>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(std::move(*r));
-  }
   static void write(std::string& out, const T& x) { detail::append_string(out, x.str()); }
   static Value to_value(const T& x) { return Value(std::string(x.str())); }
 };
 
 template <>
-struct halvo::json::Codec<halvo::admin::code_quality::SharedList> {
+struct halvo::json::Codec<halvo::admin::code_quality::SharedList>
+    : halvo::json::ReadsAs<halvo::admin::code_quality::SharedList, std::vector<std::string>> {
   using T = halvo::admin::code_quality::SharedList;
   using List = std::vector<std::string>;
-  static detail::Res<T> read(const detail::ValueIn& in) {
-    auto r = Codec<List>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(std::move(*r));
-  }
-  static detail::Res<T> read(detail::TextIn& in) {
-    auto r = Codec<List>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(std::move(*r));
-  }
   static void write(std::string& out, const T& x) {
     out += '[';
     for (std::size_t i = 0; i < x.size(); ++i) {

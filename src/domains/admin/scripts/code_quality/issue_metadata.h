@@ -40,18 +40,9 @@ class IssueMetadata {
 }  // namespace halvo::admin::code_quality
 
 template <>
-struct halvo::json::Codec<halvo::admin::code_quality::IssueMetadata> {
+struct halvo::json::Codec<halvo::admin::code_quality::IssueMetadata>
+    : halvo::json::ReadsAs<halvo::admin::code_quality::IssueMetadata, halvo::json::Value> {
   using T = halvo::admin::code_quality::IssueMetadata;
-  static detail::Res<T> read(const detail::ValueIn& in) {
-    auto r = Codec<Value>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(*r);
-  }
-  static detail::Res<T> read(detail::TextIn& in) {
-    auto r = Codec<Value>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(*r);
-  }
   static void write(std::string& out, const T& x) { out += x.written().view(); }
   static Value to_value(const T& x) { return x.value(); }
 };

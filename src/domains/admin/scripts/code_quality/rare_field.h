@@ -50,18 +50,9 @@ template <class T>
 struct halvo::json::detail::is_optional<halvo::admin::code_quality::RareField<T>> : std::true_type {};
 
 template <class T>
-struct halvo::json::Codec<halvo::admin::code_quality::RareField<T>> {
+struct halvo::json::Codec<halvo::admin::code_quality::RareField<T>>
+    : halvo::json::ReadsAs<halvo::admin::code_quality::RareField<T>, std::optional<T>> {
   using F = halvo::admin::code_quality::RareField<T>;
-  static detail::Res<F> read(const detail::ValueIn& in) {
-    auto r = Codec<std::optional<T>>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return F(*r);
-  }
-  static detail::Res<F> read(detail::TextIn& in) {
-    auto r = Codec<std::optional<T>>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return F(*r);
-  }
   static void write(std::string& out, const F& x) {
     if (x) Codec<T>::write(out, *x);
     else out += "null";

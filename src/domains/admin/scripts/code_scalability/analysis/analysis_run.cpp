@@ -8,20 +8,19 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/code_scalability/analysis/code_measures.h"
 #include "domains/admin/scripts/code_scalability/analysis/file_collection.h"
 #include "domains/admin/scripts/code_scalability/analysis/function_pool.h"
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/analysis/pattern_detectors.h"
+#include "domains/admin/scripts/code_scalability/analysis/progress_event.h"
 #include "domains/admin/scripts/code_scalability/analysis/recommendations.h"
 #include "platform/files/read_file.h"
 #include "platform/shell/events.h"
 #include "platform/memory/huge_pages.h"
 #include "platform/shell/spread.h"
 #include "platform/shell/spread_in_order.h"
-#include "support/json/json.h"
 #include "support/text/text.h"
 #include "support/time/clock.h"
 #include "support/time/format.h"
@@ -47,22 +46,19 @@ struct Interim {
 };
 
 void send(const Progress& p, std::size_t total, const Interim& found) {
-  nlohmann::ordered_json payload = {
-      {"event_type", "analysis_event"},
-      {"status", p.status},
-      {"message", p.message},
-      {"progress",
-       {{"files_processed", p.processed},
-        {"total_files", total},
-        {"percentage", p.percentage},
-        {"estimated_time_remaining", p.remaining}}},
-      {"current_method", p.method},
-      {"current_file", p.file},
-      {"interim_results",
-       {{"duplicates_found", found.duplicates}, {"patterns_found", found.patterns}, {"issues_found", found.issues}}},
-      {"timestamp", time::to_rfc3339_z(time::system_clock().now(), time::Fraction::Micros)},
-  };
-  shell::emit(kProgressEvent, json::write(payload));
+  const std::string timestamp = time::to_rfc3339_z(time::system_clock().now(), time::Fraction::Micros);
+  shell::emit(kProgressEvent, progress_event_text({.status = p.status,
+                                                   .message = p.message,
+                                                   .files_processed = p.processed,
+                                                   .total_files = total,
+                                                   .percentage = p.percentage,
+                                                   .estimated_time_remaining = p.remaining,
+                                                   .current_method = p.method,
+                                                   .current_file = p.file,
+                                                   .duplicates_found = found.duplicates,
+                                                   .patterns_found = found.patterns,
+                                                   .issues_found = found.issues,
+                                                   .timestamp = timestamp}));
 }
 
 double percent(std::size_t done, std::size_t total) {

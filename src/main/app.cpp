@@ -12,6 +12,7 @@
 #include "main/command_line.h"
 #include "main/instance_verbs.h"
 #include "main/console.h"
+#include "main/heap_tuning.h"
 #include "main/panic.h"
 #include "main/setup_hook.h"
 #include "main/startup.h"
@@ -103,6 +104,7 @@ std::string commands_listing(bool as_json) {
 
 int halvo_main(int argc, char** argv) {
   using namespace halvo::app;
+  drop_heap_tuning_from_environment();
   install_panic_report();
   CommandLine line;
   try {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "main/command_line.h"
+#include "main/heap_tuning.h"
 #include "main/instance_verbs.h"
 
 namespace {
@@ -28,6 +29,7 @@ fs::path application_program() {
 
 [[noreturn]] void run_application(char** argv) {
   auto program = application_program();
+  set_heap_tuning_for_application();
   ::execv(program.c_str(), argv);
   print_line(stderr, "cannot start " + program.string() + ": " + std::strerror(errno));
   std::_Exit(127);

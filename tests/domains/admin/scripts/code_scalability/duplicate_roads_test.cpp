@@ -1,17 +1,21 @@
-// The duplicate search on its fast road (files searched ahead on the workers, pairs the
-// character counts rule out skipped, close pairs measured along the table's diagonals,
-// distances stopped once too large) against the plain road (one file after another, every
-// pair measured in full by the whole table): the same answer, to the byte.
+// The duplicate search on its fast road (files searched ahead on the workers, the first
+// pairs of each new body measured there ahead of its comparisons, pairs the character
+// counts rule out skipped, close pairs measured along the table's diagonals, distances
+// stopped once too large) against the plain road (one file after another, every pair
+// measured in full by the whole table, in turn): the same answer, to the byte, and the
+// same progress events.
 #include <random>
 #include <string>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "scalability_fixture.h"
+#include "support/event_recorder.h"
 #include "support/json/json.h"
 
 namespace halvo::scalability {
@@ -47,6 +51,18 @@ void write_tree(const ScalabilityProject& project, int files) {
   }
 }
 
+// The events of a run without what depends on the clock.
+std::vector<std::string> timeless(const std::vector<std::string>& payloads) {
+  std::vector<std::string> out;
+  for (const auto& p : payloads) {
+    auto v = nlohmann::ordered_json::parse(p);
+    v.erase("timestamp");
+    v["progress"].erase("estimated_time_remaining");
+    out.push_back(v.dump());
+  }
+  return out;
+}
+
 std::string answer_text(ScalabilityResult r) {
   r.metadata.duration = 0;
   r.metadata.timestamp.clear();
@@ -71,8 +87,12 @@ TEST(DuplicateRoadsTest, FastAndPlainRoadsGiveTheSameAnswer) {
                                .analysis_methods = c.methods,
                                .similarity_threshold = c.threshold,
                                .analyze_rust = true};
+    test::EventRecorder plain_events{"scalability_analysis"};
     auto plain = run_scalability_analysis(request, CancelSlot{}, {.alone = true, .measure = PairMeasure::full});
+    const auto plain_sent = timeless(plain_events.payloads());
+    test::EventRecorder fast_events{"scalability_analysis"};
     auto fast = run_scalability_analysis(request, CancelSlot{});
+    EXPECT_TRUE(timeless(fast_events.payloads()) == plain_sent) << c.threshold;
     ASSERT_TRUE(plain.has_value()) << plain.error();
     ASSERT_TRUE(fast.has_value()) << fast.error();
     ASSERT_EQ(fast->duplicate_functions.size(), plain->duplicate_functions.size()) << c.threshold;

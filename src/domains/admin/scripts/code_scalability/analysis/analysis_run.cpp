@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr std::chrono::seconds kFileBudget{10};
+// How many files taken up wait before their comparisons, so that the workers have
+// measured their first pairs by then.
+constexpr std::size_t kCompareLag = 16;
 
 struct Progress {
   std::string_view status;
@@ -173,12 +177,19 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
        total, interim());
 
   // Files are read and searched ahead on the blocking workers; each is taken up here in
-  // collection order, where its events go out and its functions meet those of the files
-  // before it.
+  // collection order, where its functions enter the pool, and compared a few files later,
+  // when the workers have measured the first pairs of its new bodies. Its events go out
+  // then, in the same order.
   std::vector<FileFindings> ahead(total);
-  auto make = [&](std::size_t i) { ahead[i] = find_in_file(files[i], request, road.measure); };
+  std::vector<std::optional<std::vector<std::size_t>>> entered(total);  // pool handles of the scan
+  std::deque<std::size_t> waiting;  // files taken up, not yet compared
+  const std::size_t lag = road.alone ? 0 : kCompareLag;
+  auto make = [&](std::size_t i) {
+    ahead[i] = find_in_file(files[i], request, road.measure);
+    if (!road.alone) pool.measure_pending_pairs();
+  };
   bool cancelled = false;
-  auto take = [&](std::size_t i) {
+  auto finish = [&](std::size_t i) {
     const std::string& path = files[i];
     if (cancel.stop_requested()) {
       send({.status = "Cancelled",
@@ -210,16 +221,17 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
           .file = path},
          total, interim());
 
-    std::optional<std::vector<std::size_t>> scanned;  // the function scan's handles for this file
+    bool compared = false;
     for (auto& step : file.steps) {
       switch (step.method) {
         case AnalysisMethod::Regex:
-          if (scanned) {
-            pool.add_again(*scanned);
+          if (compared) {
+            pool.add_again(*entered[i]);
           } else {
-            scanned = pool.add_file(path, std::move(file.functions), kDuplicateSearchBudget);
+            pool.compare_file(*entered[i], kDuplicateSearchBudget);
+            compared = true;
           }
-          for (std::size_t h : *scanned) duplicate_places.push_back({.at = h});
+          for (std::size_t h : *entered[i]) duplicate_places.push_back({.at = h});
           break;
         case AnalysisMethod::Fuzzy:
           if (step.duplicates.empty()) break;
@@ -252,6 +264,22 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
          total, interim());
     return true;
   };
+  // False once a stop request has ended the run.
+  auto finish_waiting = [&](std::size_t keep) {
+    while (waiting.size() > keep) {
+      if (!finish(waiting.front())) return false;
+      waiting.pop_front();
+    }
+    return true;
+  };
+  auto take = [&](std::size_t i) {
+    FileFindings& file = ahead[i];
+    const bool scanned = std::any_of(file.steps.begin(), file.steps.end(),
+                                     [](const FileFindings::Step& s) { return s.method == AnalysisMethod::Regex; });
+    if (!file.read_error && scanned) entered[i] = pool.enter_file(files[i], std::move(file.functions));
+    waiting.push_back(i);
+    return finish_waiting(lag);
+  };
   if (road.alone) {
     for (std::size_t i = 0; i < total; ++i) {
       make(i);
@@ -260,6 +288,7 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   } else {
     shell::spread_in_order(total, make, take);
   }
+  if (!cancelled) finish_waiting(0);
   if (cancelled) return fail("Analysis was cancelled");
 
   // The records are made in stretches of places on the workers, each into its own room

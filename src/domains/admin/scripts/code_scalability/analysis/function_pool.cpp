@@ -51,23 +51,41 @@ std::size_t FunctionPool::reach(std::size_t a, bool up) {
 
 // Lengths nearest to the new body's first; once the body is known to be a
 // duplicate only bodies not yet known as such are worth comparing. The clock
-// is read before each comparison.
+// is read before each comparison. Of each bucket only the places of bodies
+// compared before this one count: those after were entered ahead of it, are
+// newer, and are all still open (nothing raises a body before its own walk).
+// While the body is not a duplicate, its walk meets the others in the order its
+// pair job set out, so the job's measures stand for its first comparisons.
 void FunctionPool::compare_new(std::uint32_t id, std::chrono::steady_clock::time_point deadline) {
   const std::size_t a = bodies_[id].text.size();
+  const PairJob* job = nullptr;
+  if (bodies_[id].job != kNoBody) {
+    const PairJob& j = job_at(bodies_[id].job);
+    if (j.done.load(std::memory_order_acquire)) job = &j;
+  }
   std::size_t compared = 0;
   auto try_bucket = [&](std::size_t length) {
     if (length >= by_length_.size()) return true;
     auto& bucket = by_length_[length];
-    if (bodies_[id].duplicate && bucket.open_count == 0) return compared < kMaxComparisons;
-    for (auto pos = static_cast<std::int64_t>(bucket.ids.size()) - 1; pos >= 0; --pos) {
+    const std::size_t ahead = bucket.ids.size() - bucket.compared;
+    if (bodies_[id].duplicate && bucket.open_count == ahead) return compared < kMaxComparisons;
+    for (auto pos = static_cast<std::int64_t>(bucket.compared) - 1; pos >= 0; --pos) {
       if (compared >= kMaxComparisons) return false;
       // A duplicate is compared only with bodies not yet known as duplicates.
       if (bodies_[id].duplicate && (pos = bucket.open_at_or_before(pos)) < 0) break;
       if (std::chrono::steady_clock::now() > deadline) return false;
       const std::uint32_t other = bucket.ids[static_cast<std::size_t>(pos)];
+      double s;
+      bool reached;
+      if (job != nullptr && !bodies_[id].duplicate && compared < job->count) {
+        reached = compared == job->hit;
+        s = job->similarity;
+      } else {
+        s = pair_similarity(bodies_[id].text, bodies_[other].text, threshold_, measure_);
+        reached = s >= threshold_;
+      }
       ++compared;
-      const double s = pair_similarity(bodies_[id].text, bodies_[other].text, threshold_, measure_);
-      if (s >= threshold_) {
+      if (reached) {
         raise(id, s);
         raise(other, s);
       }
@@ -82,9 +100,67 @@ void FunctionPool::compare_new(std::uint32_t id, std::chrono::steady_clock::time
   }
 }
 
+// The new body's first comparisons as its walk will make them, before the body is in
+// its bucket: every body there now is older, and none is skipped while the new one is
+// not a duplicate.
+void FunctionPool::set_out_job(std::uint32_t id) {
+  if (jobs_ >= kJobChunk * kMaxJobChunks) return;
+  const std::size_t a = bodies_[id].text.size();
+  if (a > kMaxComparedBody) return;
+  auto& chunk = job_chunks_[jobs_ / kJobChunk];
+  if (!chunk) chunk = std::make_unique<PairJob[]>(kJobChunk);
+  PairJob& job = job_at(jobs_);
+  job.body = bodies_[id].text;
+  job.count = 0;
+  auto take = [&](std::size_t length) {
+    if (length >= by_length_.size()) return true;
+    const auto& ids = by_length_[length].ids;
+    for (auto pos = ids.size(); pos-- > 0;) {
+      if (job.count == kJobPairs) return false;
+      job.others[job.count++] = bodies_[ids[pos]].text;
+    }
+    return true;
+  };
+  if (take(a)) {
+    const std::size_t below = reach(a, false), above = reach(a, true);
+    for (std::size_t step = 1; step <= std::max(below, above); ++step) {
+      if (step <= below && !take(a - step)) break;
+      if (step <= above && !take(a + step)) break;
+    }
+  }
+  if (job.count == 0) return;
+  bodies_[id].job = static_cast<std::uint32_t>(jobs_);
+  ++jobs_;
+  jobs_out_.store(jobs_, std::memory_order_release);
+}
+
+void FunctionPool::measure_pending_pairs() {
+  std::size_t k = jobs_taken_.load();
+  while (k < jobs_out_.load(std::memory_order_acquire)) {
+    if (!jobs_taken_.compare_exchange_weak(k, k + 1)) continue;
+    PairJob& job = job_at(k);
+    job.hit = job.count;
+    for (std::uint32_t c = 0; c < job.count; ++c) {
+      const double s = pair_similarity(job.body, job.others[c], threshold_, measure_);
+      if (s >= threshold_) {
+        job.hit = c;
+        job.similarity = s;
+        break;
+      }
+    }
+    job.done.store(true, std::memory_order_release);
+    k = jobs_taken_.load();
+  }
+}
+
 std::vector<std::size_t> FunctionPool::add_file(std::string path, std::vector<FoundFunction> found,
                                                 std::chrono::milliseconds budget) {
-  const auto deadline = std::chrono::steady_clock::now() + budget;
+  auto handles = enter_file(std::move(path), std::move(found));
+  compare_file(handles, budget);
+  return handles;
+}
+
+std::vector<std::size_t> FunctionPool::enter_file(std::string path, std::vector<FoundFunction> found) {
   const auto path_id = static_cast<std::uint32_t>(paths_.size());
   paths_.push_back(std::move(path));
   std::vector<std::size_t> handles;
@@ -95,24 +171,19 @@ std::vector<std::size_t> FunctionPool::add_file(std::string path, std::vector<Fo
       auto it = by_text_.find(f.body);
       if (it != by_text_.end()) {
         fn.body = it->second;
-        Body& b = bodies_[fn.body];
-        ++b.functions;
-        ++b.places;
-        if (b.duplicate) ++duplicate_places_;
-        if (b.functions == 2) raise(fn.body, text_similarity(b.text, b.text));  // its first copy
       } else {
         fn.body = static_cast<std::uint32_t>(bodies_.size());
-        bodies_.push_back(Body{.text = std::move(f.body), .places = 1, .functions = 1});
-        compare_new(fn.body, deadline);
+        bodies_.push_back(Body{.text = std::move(f.body)});
+        set_out_job(fn.body);
         Body& body = bodies_.back();
         const std::size_t length = body.text.size();
         if (by_length_.size() <= length) by_length_.resize(length + 1);
         Bucket& bucket = by_length_[length];
         body.slot = static_cast<std::uint32_t>(bucket.ids.size());
         bucket.ids.push_back(fn.body);
-        bucket.open.push_back(body.duplicate ? static_cast<std::int64_t>(body.slot) - 1 : body.slot);
-        if (!body.duplicate) ++bucket.open_count;
-        by_text_.emplace(bodies_.back().text, fn.body);
+        bucket.open.push_back(body.slot);
+        ++bucket.open_count;
+        by_text_.emplace(body.text, fn.body);
       }
     }
     handles.push_back(functions_.size());
@@ -120,6 +191,27 @@ std::vector<std::size_t> FunctionPool::add_file(std::string path, std::vector<Fo
   }
   spent_.push_back(std::move(found));
   return handles;
+}
+
+// The first function with a body is the body's own walk; each further one a copy.
+void FunctionPool::compare_file(const std::vector<std::size_t>& handles, std::chrono::milliseconds budget) {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  for (std::size_t h : handles) {
+    const std::uint32_t id = functions_[h].body;
+    if (id == kNoBody) continue;
+    Body& b = bodies_[id];
+    if (b.functions == 0) {
+      b.functions = 1;
+      b.places = 1;
+      compare_new(id, deadline);
+      ++by_length_[b.text.size()].compared;
+      continue;
+    }
+    ++b.functions;
+    ++b.places;
+    if (b.duplicate) ++duplicate_places_;
+    if (b.functions == 2) raise(id, text_similarity(b.text, b.text));  // its first copy
+  }
 }
 
 void FunctionPool::add_again(const std::vector<std::size_t>& handles) {

@@ -4,11 +4,15 @@
 // similar to another function's body as the threshold asks (text similarity,
 // between bodies of comparable length). Identical bodies are grouped, so a
 // body copied into many files costs one comparison set.
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +34,17 @@ class FunctionPool {
   // functions' handles in text order; each stands in the result once.
   std::vector<std::size_t> add_file(std::string path, std::vector<FoundFunction> functions,
                                     std::chrono::milliseconds budget);
+  // add_file in two steps, so that the comparisons can be measured ahead on other
+  // threads: enter_file takes the functions in and sets out the first comparisons
+  // of each new body as a pair job; compare_file then makes the comparisons, as
+  // add_file would have at the time of enter_file. Files are compared in the order
+  // they were entered; entering may run ahead of comparing.
+  std::vector<std::size_t> enter_file(std::string path, std::vector<FoundFunction> functions);
+  void compare_file(const std::vector<std::size_t>& handles, std::chrono::milliseconds budget);
+  // Measures pair jobs set out by enter_file until none is left; safe on any thread
+  // while the pool's own thread goes on entering and comparing. A job no thread took
+  // is measured when its file is compared.
+  void measure_pending_pairs();
   // Lets the given functions stand in the result once more (a scan repeated).
   void add_again(const std::vector<std::size_t>& handles);
 
@@ -48,6 +63,7 @@ class FunctionPool {
     std::size_t functions = 0;
     bool duplicate = false;
     std::uint32_t slot = kNoBody;  // its place in its length's bucket, once there
+    std::uint32_t job = kNoBody;   // its pair job
   };
   // The distinct bodies of one byte length, in the order they came, and for each
   // place the nearest place at or before it whose body is not yet a duplicate
@@ -57,8 +73,24 @@ class FunctionPool {
     std::vector<std::uint32_t> ids;
     std::vector<std::int64_t> open;
     std::size_t open_count = 0;  // places whose body is not yet a duplicate
+    std::size_t compared = 0;    // leading places whose bodies have been compared; the others,
+                                 // entered ahead, are newer than the body being compared
     std::int64_t open_at_or_before(std::int64_t pos);
   };
+  // The first comparisons of a new body, as its walk makes them while the body is not a
+  // duplicate, measured ahead: up to kJobPairs other bodies, in the walk's order, until
+  // the first that reaches the threshold.
+  static constexpr std::size_t kJobPairs = 8;
+  struct PairJob {
+    std::string_view body;
+    std::array<std::string_view, kJobPairs> others;
+    std::uint32_t count = 0;
+    std::uint32_t hit = 0;  // the first of `others` that reaches the threshold; `count`: none
+    double similarity = 0.0;
+    std::atomic<bool> done{false};
+  };
+  static constexpr std::size_t kJobChunk = 1024;
+  static constexpr std::size_t kMaxJobChunks = 4096;  // beyond 4 million new bodies, comparisons are made in turn only
   struct Function {
     std::uint32_t path = 0;
     std::string name;
@@ -69,6 +101,8 @@ class FunctionPool {
   void raise(std::uint32_t body, double similarity);
   static std::size_t reach(std::size_t length, bool up);
   void compare_new(std::uint32_t body, std::chrono::steady_clock::time_point deadline);
+  void set_out_job(std::uint32_t body);
+  PairJob& job_at(std::size_t k) { return job_chunks_[k / kJobChunk][k % kJobChunk]; }
 
   double threshold_;
   PairMeasure measure_;
@@ -82,6 +116,12 @@ class FunctionPool {
   // heap of the worker that made it, so it goes with the pool.
   std::vector<std::vector<FoundFunction>> spent_;
   std::size_t duplicate_places_ = 0;
+  // The pair jobs in chunks that never move; a job is read by other threads once `jobs_out_` counts it.
+  std::unique_ptr<std::unique_ptr<PairJob[]>[]> job_chunks_ =
+      std::make_unique<std::unique_ptr<PairJob[]>[]>(kMaxJobChunks);
+  std::size_t jobs_ = 0;
+  std::atomic<std::size_t> jobs_out_{0};
+  std::atomic<std::size_t> jobs_taken_{0};
 };
 
 }  // namespace halvo::scalability

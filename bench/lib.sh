@@ -59,16 +59,22 @@ _bench_stats() {
 }
 
 # bench_pair JOB SIZE HALVO_CMD PEER_CMD
+# BENCH_PREPARE, when set, runs with bash -c before each timed run of either side,
+# untimed (a job that writes a large answer file removes the last one there, so that
+# no row counts the freeing of an earlier run's output).
 # Ratio: how many times faster Halvo's median is than the peer's ("8.9x faster"),
 # or slower ("1.4x slower").
 bench_pair() {
   local job=$1 size=$2 hcmd=$3 pcmd=$4 i r ht=() pt=() peak=0
   for ((i = 0; i < BENCH_RUNS; i++)); do
+    [ -z "${BENCH_PREPARE:-}" ] || bash -c "$BENCH_PREPARE"
     r=$(bench_time "$hcmd") || return 1
     ht+=("$r")
+    [ -z "${BENCH_PREPARE:-}" ] || bash -c "$BENCH_PREPARE"
     r=$(bench_time "$pcmd") || return 1
     pt+=("$r")
   done
+  [ -z "${BENCH_PREPARE:-}" ] || bash -c "$BENCH_PREPARE"
   peak=$(bench_peak "$hcmd") || return 1
   local hs ps
   hs=$(_bench_stats "${ht[*]}")

@@ -1,7 +1,8 @@
 # Duplicate search over 1,000 Rust files of 12 functions each, about a third of them copies
 # (renamed or not) of functions of other files, against jscpd (the copy scripts/install-deps pins).
-# Halvo's answer (about 40 MB of JSON on one line) goes to a file and only its start is
-# checked: grep would otherwise spend a second or two of the row scanning that one line.
+# Halvo's answer (about 40 MB of JSON on one line) goes to a fresh file and only its start
+# is checked, by the shell itself: grep would otherwise spend a second or two of the row
+# scanning that one line, and the truncation of the last run's answer would count too.
 # The command runs in the `halvo invoke` process itself, start-up included (about 20 ms).
 # Through a running instance, as the window calls it, the same answer takes over a second
 # longer today: the bridge sends the answer text as a JSON string inside its reply frame,
@@ -35,6 +36,7 @@ if [ ! -f "$work/.done-$files" ]; then
   touch "$work/.done-$files"
 fi
 args='{"targetPath":".","includePatterns":[],"excludePatterns":[],"analysisMethods":["regex","fuzzy","structural"],"similarityThreshold":0.8,"maxFileSize":10485760,"includeNodeModules":false,"analyzeTs":true,"analyzeRust":true,"analyzeOther":true}'
+BENCH_PREPARE="rm -f '$work/answer.json'"
 bench_pair duplicates "$files rust files" \
-  "cd '$work/app' && '$HALVO_BIN/halvo' invoke analyze_code_scalability_command '$args' >'$work/answer.json' && head -c 4096 '$work/answer.json' | grep -q '\"duplicate_functions\"'" \
+  "cd '$work/app' && '$HALVO_BIN/halvo' invoke analyze_code_scalability_command '$args' >'$work/answer.json' && IFS= read -r -N 4096 start <'$work/answer.json' && [[ \$start == *'\"duplicate_functions\"'* ]]" \
   "cd '$work' && '$jscpd' --silent --no-gitignore --max-size 10mb --pattern '**/*.rs' src"

@@ -95,8 +95,7 @@ std::size_t text_room(const ScalabilityResult& r) {
 Result<std::string> answer_of(Result<ScalabilityResult> result) {
   if (!result) return fail(std::move(result.error()));
   std::string out;
-  out.reserve(text_room(*result));
-  memory::prefer_huge_pages(out.data(), out.capacity());
+  memory::reserve_in_huge_pages(out, text_room(*result));
   json::append_text(out, *result);
   return out;
 }

@@ -18,6 +18,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/recommendations.h"
 #include "platform/files/read_file.h"
 #include "platform/shell/events.h"
+#include "platform/shell/release_later.h"
 #include "platform/memory/huge_pages.h"
 #include "platform/shell/spread.h"
 #include "platform/shell/spread_in_order.h"
@@ -292,6 +293,9 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
       }
     }
   });
+  // What the search kept is no longer needed; freeing its many texts would hold up the answer.
+  shell::release_later(std::move(pool));
+  shell::release_later(std::move(fuzzy_lists));
   // No files: no duplication, rather than 0/0.
   metrics.duplication_percentage =
       total == 0 ? 0.0 : static_cast<double>(duplicates.size()) / static_cast<double>(total) * 100.0;

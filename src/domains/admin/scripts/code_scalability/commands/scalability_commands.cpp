@@ -9,6 +9,7 @@
 #include "platform/memory/huge_pages.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/release_later.h"
 #include "support/json/json.h"
 
 namespace halvo::scalability {
@@ -97,6 +98,8 @@ Result<std::string> answer_of(Result<ScalabilityResult> result) {
   std::string out;
   memory::reserve_in_huge_pages(out, text_room(*result));
   json::append_text(out, *result);
+  // The result's many texts are freed once the answer is out.
+  shell::release_later(std::move(*result));
   return out;
 }
 

@@ -153,8 +153,8 @@ FileFindings find_in_file(const std::string& path, const ScalabilityRequest& req
 
 }  // namespace
 
-Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request, const CancelSlot& cancel,
-                                                   RunRoad road) {
+Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& request, const CancelSlot& cancel,
+                                                      RunRoad road) {
   const auto started = Steady::now();
   auto collected = collect_scalability_files(request);
   if (!collected) return fail(collected.error());
@@ -301,9 +301,8 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
       total == 0 ? 0.0 : static_cast<double>(duplicates.size()) / static_cast<double>(total) * 100.0;
 
   const Interim found = interim();
-  ScalabilityResult result;
-  result.recommendations = build_scalability_recommendations(duplicates, patterns, findings, metrics);
-  result.refactoring_opportunities = build_refactoring_opportunities(duplicates, patterns, metrics);
+  ScalabilityFindings out;
+  ScalabilityResult& result = out.result;
   result.metadata.duration =
       static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(Steady::now() - started).count());
   result.metadata.timestamp = time::to_rfc3339_z(time::system_clock().now(), time::Fraction::Micros);
@@ -313,6 +312,7 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   result.duplicate_functions = std::move(duplicates);
   result.similar_patterns = std::move(patterns);
   result.complexity_metrics = std::move(metrics);
+  out.structural = std::move(findings);
 
   send({.status = "Completed",
         .message = "Analysis completed successfully",
@@ -320,7 +320,23 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
         .percentage = 100.0,
         .method = "Completed"},
        total, found);
-  return result;
+  return out;
+}
+
+void add_scalability_advice(ScalabilityFindings& found) {
+  ScalabilityResult& r = found.result;
+  r.recommendations = build_scalability_recommendations(r.duplicate_functions, r.similar_patterns, found.structural,
+                                                        r.complexity_metrics);
+  r.refactoring_opportunities =
+      build_refactoring_opportunities(r.duplicate_functions, r.similar_patterns, r.complexity_metrics);
+}
+
+Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request, const CancelSlot& cancel,
+                                                   RunRoad road) {
+  auto found = find_scalability_findings(request, cancel, road);
+  if (!found) return fail(std::move(found.error()));
+  add_scalability_advice(*found);
+  return std::move(found->result);
 }
 
 }  // namespace halvo::scalability

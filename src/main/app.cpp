@@ -18,6 +18,7 @@
 #include "main/startup.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/registry.h"
+#include "platform/shell/release_later.h"
 #include "support/json/json.h"
 
 namespace halvo::app {
@@ -38,7 +39,9 @@ int invoke(const std::string& name, const std::optional<std::string>& argument, 
   auto payload = invoke_payload(argument, as_bytes);
   if (!payload) return 2;
   if (auto client = running_instance()) return print_answer(client->invoke(name, *payload));
-  // No instance runs: answer in this process, with the set-up done quietly.
+  // No instance runs: answer in this process, with the set-up done quietly. The process
+  // ends right after the answer: nothing the call leaves over needs freeing before.
+  shell::keep_released_until_exit();
   auto* application = new Application;
   log::start_logging();
   app_setup_hook(*application, Console::silent(), SetupFor::one_call);

@@ -154,6 +154,11 @@ std::string to_text(const T& x);
 // first, so that a long text is not copied again each time it outgrows its buffer.
 template <class T>
 void append_text(std::string& out, const T& x);
+// The fields [From, To) of a described record as append_text writes them between its braces;
+// `first` says whether none was written before. A writer whose later fields are still being
+// made writes '{', the fields before them, then the rest and '}': the same text.
+template <std::size_t From, std::size_t To, class T>
+void append_fields(std::string& out, const T& x, bool& first);
 // to_text laid out for people: two blanks of indent per level, ": " after each key, no line
 // break at the end; empty arrays and objects stay "[]" and "{}".
 template <class T>

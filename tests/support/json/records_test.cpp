@@ -164,6 +164,32 @@ TEST(JsonRecords, CamelCaseKeysDefaultFunctionAndSkippedNone) {
   EXPECT_EQ(read_error_text<Camel>(R"({"api_key":"k"})"), "missing field `apiKey` at line 1 column 15");
 }
 
+// A record written in two parts, split after any field, is the whole record's text; a
+// field left out (an optional holding none) leaves no comma behind on either side.
+TEST(JsonRecords, FieldsWrittenInPartsMakeTheWholeText) {
+  auto parts = [](const Camel& c, auto split) {
+    std::string out = "{";
+    bool first = true;
+    append_fields<0, decltype(split)::value>(out, c, first);
+    append_fields<decltype(split)::value, 3>(out, c, first);
+    return out + "}";
+  };
+  for (const std::optional<std::string>& base : {std::optional<std::string>{}, std::optional<std::string>{"u"}}) {
+    const Camel c{.api_key = "k\"", .max_tokens = 7, .base_url = base};
+    const std::string whole = to_text(c);
+    EXPECT_EQ(parts(c, std::integral_constant<std::size_t, 0>{}), whole);
+    EXPECT_EQ(parts(c, std::integral_constant<std::size_t, 1>{}), whole);
+    EXPECT_EQ(parts(c, std::integral_constant<std::size_t, 2>{}), whole);
+    EXPECT_EQ(parts(c, std::integral_constant<std::size_t, 3>{}), whole);
+  }
+  const Camel none_first{.api_key = "k"};
+  std::string out = "{";
+  bool first = true;
+  append_fields<2, 3>(out, none_first, first);  // skipped: nothing written yet
+  append_fields<0, 2>(out, none_first, first);
+  EXPECT_EQ(out + "}", R"({"apiKey":"k","maxTokens":0})");
+}
+
 TEST(JsonRecords, RecordWideDefaultsKeepMemberInitialisers) {
   auto r = from_text<Defaults>(R"({"age":3})");
   ASSERT_TRUE(r) << r.error();

@@ -2,6 +2,7 @@
 #include <string>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "platform/shell/events.h"
 #include "scalability_fixture.h"
 #include "support/event_recorder.h"
+#include "support/json/json.h"
 
 namespace halvo::scalability {
 namespace {
@@ -90,6 +92,49 @@ TEST_F(ScalabilityRunTest, SameFunctionInThreeFiles) {
   EXPECT_TRUE(text.starts_with("# Code Scalability Analysis Report\n\nGenerated: ")) << text;
   EXPECT_NE(text.find("Files analyzed: 3\nTotal lines: 8\n"), std::string::npos);
   EXPECT_NE(text.find("### a\nSimilarity: 100.00%\n"), std::string::npos);
+}
+
+// The command writes its answer while the advice is still being made, into a buffer of
+// its own: the text is the run's result as the JSON writer gives it, also for an answer of
+// megabytes with every list and every advice filled.
+TEST_F(ScalabilityRunTest, AnswerIsTheTextOfTheRunsResult) {
+  for (int f = 0; f < 150; ++f) {
+    std::string text = "use std::collections::HashMap;\n\n";
+    for (int j = 0; j < 8; ++j) {
+      const int t = (f * 8 + j) % 23;
+      text += fmt::format("pub fn item_{}_{}(input: &[u32]) -> Result<u32, String> {{\n", f, j);
+      for (int s = 0; s < 8 + t % 5; ++s)
+        text += fmt::format("    let v{} = input.get({}).copied().unwrap_or({}); // \"{}\" \\ é\n", s, s, (t * (s + 3)) % 97, t);
+      text += fmt::format("    if v0 > {} {{ Ok(v0) }} else if v1 > 3 {{ Ok(v1) }} else {{ Err(\"no\".into()) }}\n}}\n\n", t);
+    }
+    for (int k = 0; k < 55; ++k) text += f % 3 == 0 ? "    while a && b {}\n" : "    // filler\n";
+    text += "match x { _ => {} }\nfn tail() {}\n";
+    project.write(fmt::format("src/m{}.rs", f), text);
+  }
+  auto a = args("./src", {"regex", "fuzzy", "ast", "semantic", "structural"});
+  auto answer = invoke("analyze_code_scalability_command", a);
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_GT(answer->size(), std::size_t{2} << 20);
+
+  ScalabilityRequest request{.target_path = (project.root() / "src").string(),
+                             .analysis_methods = {AnalysisMethod::Regex, AnalysisMethod::Fuzzy, AnalysisMethod::Ast,
+                                                  AnalysisMethod::Semantic, AnalysisMethod::Structural},
+                             .max_file_size = 1048576,
+                             .analyze_rust = true};
+  auto result = run_scalability_analysis(request, CancelSlot{});
+  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_FALSE(result->duplicate_functions.empty());
+  ASSERT_FALSE(result->similar_patterns.empty());
+  ASSERT_EQ(result->recommendations.size(), 4u);
+  ASSERT_GT(result->refactoring_opportunities.size(), 2u);
+
+  // The run's own time and clock reading aside.
+  auto parsed_answer = json::parse(*answer);
+  result->metadata.timestamp = parsed_answer["metadata"]["timestamp"].get<std::string>();
+  result->metadata.duration = parsed_answer["metadata"]["duration"].get<std::uint64_t>();
+  const std::string expected = halvo::json::to_text(*result);
+  ASSERT_EQ(answer->size(), expected.size());
+  EXPECT_TRUE(*answer == expected);
 }
 
 TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {

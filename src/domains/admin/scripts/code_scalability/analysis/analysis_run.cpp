@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/recommendations.h"
 #include "platform/files/read_file.h"
 #include "platform/shell/events.h"
+#include "platform/shell/release_later.h"
 #include "platform/memory/huge_pages.h"
 #include "platform/shell/spread.h"
 #include "platform/shell/spread_in_order.h"
@@ -152,8 +154,8 @@ FileFindings find_in_file(const std::string& path, const ScalabilityRequest& req
 
 }  // namespace
 
-Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request, const CancelSlot& cancel,
-                                                   RunRoad road) {
+Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& request, const CancelSlot& cancel,
+                                                      RunRoad road) {
   const auto started = Steady::now();
   auto collected = collect_scalability_files(request);
   if (!collected) return fail(collected.error());
@@ -166,7 +168,9 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   std::vector<Place> duplicate_places;
   std::vector<std::vector<DuplicateFunction>> fuzzy_lists;
   std::size_t fuzzy_records = 0;
-  FunctionPool pool(request.similarity_threshold, road.measure);
+  // Held by pointer: the workers measure its pair jobs in place, and it is freed later.
+  auto pool_held = std::make_shared<FunctionPool>(request.similarity_threshold, road.measure);
+  FunctionPool& pool = *pool_held;
   std::vector<SimilarPattern> patterns;
   std::vector<std::string> findings;
   ComplexityMetrics metrics;
@@ -317,14 +321,16 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
       }
     }
   });
+  // What the search kept is no longer needed; freeing its many texts would hold up the answer.
+  shell::release_later(std::static_pointer_cast<void>(std::move(pool_held)));
+  shell::release_later(std::move(fuzzy_lists));
   // No files: no duplication, rather than 0/0.
   metrics.duplication_percentage =
       total == 0 ? 0.0 : static_cast<double>(duplicates.size()) / static_cast<double>(total) * 100.0;
 
   const Interim found = interim();
-  ScalabilityResult result;
-  result.recommendations = build_scalability_recommendations(duplicates, patterns, findings, metrics);
-  result.refactoring_opportunities = build_refactoring_opportunities(duplicates, patterns, metrics);
+  ScalabilityFindings out;
+  ScalabilityResult& result = out.result;
   result.metadata.duration =
       static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(Steady::now() - started).count());
   result.metadata.timestamp = time::to_rfc3339_z(time::system_clock().now(), time::Fraction::Micros);
@@ -334,6 +340,7 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   result.duplicate_functions = std::move(duplicates);
   result.similar_patterns = std::move(patterns);
   result.complexity_metrics = std::move(metrics);
+  out.structural = std::move(findings);
 
   send({.status = "Completed",
         .message = "Analysis completed successfully",
@@ -341,7 +348,23 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
         .percentage = 100.0,
         .method = "Completed"},
        total, found);
-  return result;
+  return out;
+}
+
+void add_scalability_advice(ScalabilityFindings& found) {
+  ScalabilityResult& r = found.result;
+  r.recommendations = build_scalability_recommendations(r.duplicate_functions, r.similar_patterns, found.structural,
+                                                        r.complexity_metrics);
+  r.refactoring_opportunities =
+      build_refactoring_opportunities(r.duplicate_functions, r.similar_patterns, r.complexity_metrics);
+}
+
+Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request, const CancelSlot& cancel,
+                                                   RunRoad road) {
+  auto found = find_scalability_findings(request, cancel, road);
+  if (!found) return fail(std::move(found.error()));
+  add_scalability_advice(*found);
+  return std::move(found->result);
 }
 
 }  // namespace halvo::scalability

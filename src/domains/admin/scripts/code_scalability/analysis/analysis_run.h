@@ -16,7 +16,9 @@
 // before, in any file: only functions whose bodies are alike by the text
 // similarity and the threshold count as duplicates. The fuzzy search (Fuzzy)
 // compares the functions within each file.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "domains/admin/scripts/code_scalability/analysis/cancel_slot.h"
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
@@ -39,5 +41,22 @@ struct RunRoad {
 Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request,
                                                    const CancelSlot& cancel = scalability_cancel_slot(),
                                                    RunRoad road = {});
+
+// What a run found, before the advice drawn from it: the result without its
+// recommendations and refactoring opportunities, and the structural findings
+// they count.
+struct ScalabilityFindings {
+  ScalabilityResult result;
+  std::vector<std::string> structural;
+};
+
+// The run up to the advice, with the same events and failures; an answer can be
+// written while the advice is made.
+Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& request,
+                                                      const CancelSlot& cancel = scalability_cancel_slot(),
+                                                      RunRoad road = {});
+
+// Fills in the recommendations and refactoring opportunities of the findings' result.
+void add_scalability_advice(ScalabilityFindings& found);
 
 }  // namespace halvo::scalability

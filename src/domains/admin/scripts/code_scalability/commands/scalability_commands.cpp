@@ -1,5 +1,8 @@
 #include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
 
+#include <tuple>
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
@@ -9,6 +12,8 @@
 #include "platform/memory/huge_pages.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/release_later.h"
+#include "platform/shell/spread.h"
 #include "support/json/json.h"
 
 namespace halvo::scalability {
@@ -91,13 +96,46 @@ std::size_t text_room(const ScalabilityResult& r) {
   return n + n / 16;
 }
 
+// About how long the advice still to be made gets: it names the file of every duplicate
+// and pattern location twice, and each file of high complexity.
+std::size_t advice_room(const ScalabilityResult& r) {
+  std::size_t n = 4096;
+  for (const auto& d : r.duplicate_functions)
+    for (const auto& l : d.locations) n += 2 * (l.file_path.size() + 4);
+  for (const auto& p : r.similar_patterns)
+    for (const auto& l : p.locations) n += 2 * (l.file_path.size() + 4);
+  for (const auto& [path, count] : r.complexity_metrics.cyclomatic_complexity)
+    if (count > 10) n += 2 * path.size() + 320;
+  return n + n / 16;
+}
+
+// The record's fields up to the advice, and the advice's own two.
+using ResultFields = json::Record<ScalabilityResult>;
+static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(ResultFields::fields)>> == 6);
+static_assert(std::get<3>(ResultFields::fields).key == "refactoring_opportunities");
+static_assert(std::get<5>(ResultFields::fields).key == "recommendations");
+constexpr std::size_t kFirstAdviceField = 3;
+
 // The answer of a run: a large one runs to tens of megabytes, written once into its room.
-Result<std::string> answer_of(Result<ScalabilityResult> result) {
-  if (!result) return fail(std::move(result.error()));
+// The advice is made on a blocking worker while the fields before it are written.
+Result<std::string> answer_of(Result<ScalabilityFindings> found) {
+  if (!found) return fail(std::move(found.error()));
+  const ScalabilityResult& result = found->result;
   std::string out;
-  out.reserve(text_room(*result));
-  memory::prefer_huge_pages(out.data(), out.capacity());
-  json::append_text(out, *result);
+  memory::reserve_in_huge_pages(out, text_room(result) + advice_room(result));
+  out += '{';
+  bool first = true;
+  shell::spread_over_workers(2, [&](std::size_t k) {
+    if (k == 0) {
+      add_scalability_advice(*found);
+    } else {
+      json::append_fields<0, kFirstAdviceField>(out, result, first);
+    }
+  });
+  json::append_fields<kFirstAdviceField, 6>(out, result, first);
+  out += '}';
+  // The result's many texts are freed once the answer is out.
+  shell::release_later(std::move(*found));
   return out;
 }
 
@@ -126,9 +164,9 @@ Result<std::string> analyze_code_scalability(Call& call) {
     slot.clear();
     return fail("Analysis was cancelled");
   }
-  auto result = run_scalability_analysis(*request, slot);
+  auto found = find_scalability_findings(*request, slot);
   slot.clear();
-  return answer_of(std::move(result));
+  return answer_of(std::move(found));
 }
 
 Result<std::string> get_file_count(Call& call) {

@@ -99,11 +99,16 @@ std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundF
     if (f.body.size() <= kMaxSearchedBody) functions.push_back(&f);
   std::vector<DuplicateFunction> out;
   if (functions.size() < 2) return out;
+  // Each body takes part in many pairs: what they need of it is found once. The room
+  // is the thread's own and kept from file to file.
+  thread_local std::vector<ComparedText> bodies;
+  if (bodies.size() < functions.size()) bodies.resize(functions.size());
+  for (std::size_t i = 0; i < functions.size(); ++i) bodies[i].reset(functions[i]->body);
   for (std::size_t i = 0; i < functions.size(); ++i) {
     for (std::size_t j = i + 1; j < functions.size(); ++j) {
       if (std::chrono::steady_clock::now() - started > budget) return out;
       if (!comparable_lengths(functions[i]->body.size(), functions[j]->body.size())) continue;
-      const double s = pair_similarity(functions[i]->body, functions[j]->body, threshold, measure);
+      const double s = pair_similarity(bodies[i], bodies[j], threshold, measure);
       if (s < threshold) continue;
       out.push_back(duplicate_record(*functions[i], file_path, s));
     }

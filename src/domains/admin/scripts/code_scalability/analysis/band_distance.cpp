@@ -163,24 +163,28 @@ std::optional<std::size_t> band_distance(std::string_view rows, const CharPlaces
   const std::size_t m = rows.size() - front - back;
   const std::size_t n = columns.size() - front - back;
   if (n == 0 || m - n > limit) return m;
-  // An alignment within the limit keeps to the diagonals from (m - n + half) under the
+  // An alignment within a limit keeps to the diagonals from (m - n + half) under the
   // main one to half over it: the rest of the limit, split between going out and back.
-  const std::size_t half = (limit - (m - n)) / 2;
-  const std::size_t top = half;
-  const std::size_t width = top + (m - n) + half + 1;
-  if (width <= 64) return along_band<std::uint64_t>(places, columns, front, m, n, top, limit);
-  if (width <= 128) return along_band<u128>(places, columns, front, m, n, top, limit);
-  if (width <= kWidestBand) {
-    // Most pairs asked about are closer than the limit: first the band of two words,
-    // whose answer is exact where it is within the limit that band leaves.
-    const std::size_t narrow_half = (128 - 1 - (m - n)) / 2;  // m - n <= limit < 256
-    const std::size_t narrow_limit = 2 * narrow_half + (m - n);
-    if (m - n < 128 && floor <= narrow_limit) {
-      const std::size_t d = along_band<u128>(places, columns, front, m, n, narrow_half, narrow_limit);
-      if (d <= narrow_limit) return d;
+  // The narrowest band that holds the limit's answers the distance; a narrower one
+  // first, where the floor leaves room for an answer within the limit that one holds
+  // (exact then, as every answer at or under the band's own limit is).
+  const std::size_t gap = m - n;
+  auto try_band = [&](auto word, std::size_t& d) {
+    using Word = decltype(word);
+    constexpr std::size_t W = kBits<Word>;
+    if (gap >= W) return false;
+    const std::size_t band_half = (W - 1 - gap) / 2;
+    const std::size_t band_limit = 2 * band_half + gap + 1;  // the largest limit leaving that half
+    if (limit <= band_limit) {
+      d = along_band<Word>(places, columns, front, m, n, (limit - gap) / 2, limit);
+      return true;
     }
-    return along_band<Quad>(places, columns, front, m, n, top, limit);
-  }
+    if (floor > band_limit) return false;
+    d = along_band<Word>(places, columns, front, m, n, band_half, band_limit);
+    return d <= band_limit;
+  };
+  std::size_t d = 0;
+  if (try_band(std::uint64_t{}, d) || try_band(u128{}, d) || try_band(Quad{}, d)) return d;
   return std::nullopt;
 }
 

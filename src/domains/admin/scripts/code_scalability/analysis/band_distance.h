@@ -15,7 +15,8 @@ inline constexpr std::size_t kWidestBand = 256;
 // `rows` and `columns` ASCII, `rows` at least as long, `places` built from `rows`;
 // `floor` a number the distance is known not to be under.
 // At most `limit`: the distance itself; over it: some number over the limit. Nothing
-// where the band for that limit would be wider than kWidestBand.
+// where the band for that limit would be wider than kWidestBand and a narrower one did
+// not find the distance.
 std::optional<std::size_t> band_distance(std::string_view rows, const CharPlaces& places, std::string_view columns,
                                          std::size_t limit, std::size_t floor = 0);
 

@@ -238,8 +238,8 @@ std::optional<std::size_t> diagonal_distance(std::span<const Char> a, std::span<
 
 // The distance within `limit` as edit_distance with that limit gives it: close texts by
 // the diagonal walk, which does not pay off for distances beyond kDiagonalReach; the
-// others by the bit-parallel table, for ASCII texts along the band of diagonals the
-// limit leaves where that fits a few words.
+// others by the bit-parallel table. ASCII texts go along the band of diagonals the limit
+// leaves instead, where that fits a few words.
 constexpr std::size_t kDiagonalReach = 40;
 // `floor`: a number the distance is known not to be under.
 template <class Char>
@@ -258,10 +258,6 @@ std::span<const unsigned char> bytes(std::string_view s) {
 
 std::size_t bounded_ascii_distance(const ComparedText& a, const ComparedText& b, std::size_t limit,
                                    std::size_t floor) {
-  if (floor <= kDiagonalReach) {
-    if (auto d = diagonal_distance(bytes(a.text()), bytes(b.text()), std::min(limit, kDiagonalReach))) return *d;
-    if (limit <= kDiagonalReach) return limit + 1;
-  }
   const ComparedText& rows = a.text().size() >= b.text().size() ? a : b;
   const ComparedText& columns = &rows == &a ? b : a;
   if (auto d = band_distance(rows.text(), rows.places(), columns.text(), limit, floor)) return *d;

@@ -1,8 +1,10 @@
 #include "domains/admin/scripts/code_scalability/analysis/band_distance.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace halvo::scalability {
 namespace {
@@ -26,11 +28,6 @@ Quad operator+(Quad a, Quad b) {
 template <class Word>
 constexpr std::size_t kBits = sizeof(Word) * 8;
 
-template <class Word>
-Word up_one(Word x) {  // towards the higher bits, a zero coming in
-  if constexpr (std::is_same_v<Word, Quad>) return {x.low << 1, (x.high << 1) | (x.low >> 127)};
-  else return x << 1;
-}
 template <class Word>
 Word down_one(Word x) {  // towards the lower bits, a zero coming in
   if constexpr (std::is_same_v<Word, Quad>) return {(x.low >> 1) | (x.high << 127), x.high >> 1};
@@ -88,10 +85,11 @@ Word window(const std::uint64_t* row, std::size_t q) {
 // its row's character matches or its vertical step falls; the cell on the last cell's
 // diagonal is found from it and the column's steps.
 //
-// Every path to the last cell crosses each column, and from a cell of the column no
-// value on the way down to the last cell's diagonal is lower than it, less one per row
-// (each vertical step at least -1), nor on the way up from below: so once the cell on
-// that diagonal is over `limit`, so is the distance, and the computing stops there.
+// Every alignment crosses each column at some cell and from there needs one more edit
+// per diagonal between it and the last cell's. Down a column a value falls by one a row
+// at most, so no cell of the column with its way to that diagonal comes to less than
+// the column's cell on it: once that cell is over `limit`, so is the distance, and the
+// computing stops there.
 template <class Word>
 std::size_t along_band(const CharPlaces& places, std::string_view columns, std::size_t front, std::size_t m,
                        std::size_t n, std::size_t top, std::size_t limit) {

@@ -11,6 +11,7 @@ namespace {
 constexpr std::size_t kMaxBodyChars = 10000;
 constexpr std::size_t kMaxSearchedBody = 5000;
 constexpr std::size_t kMaxScannedBody = 2000;
+constexpr std::size_t kKeptBodies = 64;
 
 // After the parameter list anything up to the opening brace but a ";" (a
 // declaration without body); "[u8; 4]" style array types may hold one.
@@ -99,9 +100,12 @@ std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundF
     if (f.body.size() <= kMaxSearchedBody) functions.push_back(&f);
   std::vector<DuplicateFunction> out;
   if (functions.size() < 2) return out;
-  // Each body takes part in many pairs: what they need of it is found once. The room
-  // is the thread's own and kept from file to file.
-  thread_local std::vector<ComparedText> bodies;
+  // Each body takes part in many pairs: what they need of it is found once. For files
+  // of usual size the room is the thread's own and kept from file to file; a file of
+  // very many functions gets its own, given back when its search ends.
+  thread_local std::vector<ComparedText> kept;
+  std::vector<ComparedText> own;
+  std::vector<ComparedText>& bodies = functions.size() <= kKeptBodies ? kept : own;
   if (bodies.size() < functions.size()) bodies.resize(functions.size());
   for (std::size_t i = 0; i < functions.size(); ++i) bodies[i].reset(functions[i]->body);
   for (std::size_t i = 0; i < functions.size(); ++i) {

@@ -1,4 +1,5 @@
 // The function scanner, the duplicate search within a file and the pattern detectors.
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,38 @@ TEST(DuplicateSearchTest, PairsWithinOneFile) {
   const std::string near = "fn k() { kitten }\nfn m() { mitten }\n";
   EXPECT_EQ(find_duplicate_functions(near, "a.rs", 0.8).size(), 1u);
   EXPECT_TRUE(find_duplicate_functions(near, "a.rs", 0.95).empty());
+}
+
+// A file of many functions alike in shape, a few thousand pairs near the threshold, one
+// body with non-ASCII text among them: the bounded measure finds the records the full
+// one does, in the same order and with the same similarities, also after a file of few
+// functions has been searched on the same thread (whose room is kept and reused).
+TEST(DuplicateSearchTest, BoundedAndFullMeasuresAgreeOnALargeFile) {
+  std::string text;
+  for (int i = 0; i < 90; ++i) {
+    text += "fn f" + std::to_string(i) + "(input: &[u32]) -> u32 {\n";
+    for (int s = 0; s < 3 + i % 5; ++s)
+      text += "    let v" + std::to_string(s) + " = input.get(" + std::to_string(s) + ").unwrap_or(" +
+              std::to_string((i * (s + 3)) % 97) + ");\n";
+    if (i == 40) text += "    // Größe\n";
+    text += "    v0\n}\n";
+  }
+  const auto functions = scan_functions(text);
+  ASSERT_EQ(functions.size(), 90u);
+  const auto small = scan_functions("fn a() { kitten }\nfn b() { mitten }\n");
+  for (double threshold : {0.7, 0.8, 0.9}) {
+    EXPECT_EQ(find_duplicate_functions(small, "s.rs", threshold, kDuplicateSearchBudget, PairMeasure::bounded).size(),
+              threshold <= 0.8 ? 1u : 0u);
+    const auto bounded = find_duplicate_functions(functions, "a.rs", threshold, std::chrono::minutes(1));
+    const auto full =
+        find_duplicate_functions(functions, "a.rs", threshold, std::chrono::minutes(1), PairMeasure::full);
+    ASSERT_EQ(bounded.size(), full.size()) << threshold;
+    EXPECT_GT(full.size(), 100u) << threshold;
+    for (std::size_t k = 0; k < full.size(); ++k) {
+      EXPECT_EQ(bounded[k].locations[0].line, full[k].locations[0].line) << k;
+      EXPECT_EQ(bounded[k].similarity, full[k].similarity) << k;
+    }
+  }
 }
 
 TEST(PatternDetectorTest, ControlFlowAndErrorAsync) {

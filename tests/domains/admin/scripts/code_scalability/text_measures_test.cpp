@@ -152,6 +152,11 @@ TEST(CodeMeasuresTest, DecisionPointsNestingAndLines) {
       {"{\n{\n} else {\n", 1, 3, 3},
       {"}\n}\n", 0, 0, 2},                 // only closing braces: maximum stays 0
       {"x if\xC2\xA0\n", 0, 0, 1},         // Unicode blanks trimmed too
+      {"x if \xC2\xA0 \n", 0, 0, 1},       // ASCII and Unicode blanks in turn
+      {"\xC2\xA0 \tif x\n", 1, 0, 1},      // at the start as well
+      {"x if\t\v\f\r\n", 0, 0, 1},          // every ASCII blank
+      {"x if \xFF\n", 1, 0, 1},             // a byte that is no character ends the trim
+      {" \t \n", 0, 0, 1},
   };
   for (const auto& c : cases) {
     auto m = measure_code(c.text);

@@ -6,6 +6,22 @@
 #include "support/text/text.h"
 
 namespace halvo::scalability {
+namespace {
+
+// The line as the Unicode trim leaves it: ASCII blanks at either end are taken off here,
+// the trim itself runs only where other bytes stand at an end then.
+std::string_view measured_line(std::string_view line) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t begin = 0, end = line.size();
+  while (begin < end && blank(line[begin])) ++begin;
+  while (end > begin && blank(line[end - 1])) --end;
+  line = line.substr(begin, end - begin);
+  if (line.empty() || (static_cast<unsigned char>(line.front()) < 0x80 && static_cast<unsigned char>(line.back()) < 0x80))
+    return line;
+  return text::trim(line);
+}
+
+}  // namespace
 
 CodeMeasures measure_code(std::string_view text) {
   CodeMeasures m;
@@ -13,7 +29,7 @@ CodeMeasures measure_code(std::string_view text) {
   std::int32_t max_depth = 0;
   for (std::string_view raw : text::lines(text)) {
     ++m.lines;
-    std::string_view line = text::trim(raw);
+    std::string_view line = measured_line(raw);
     auto has = [&](std::string_view s) { return line.find(s) != std::string_view::npos; };
     std::uint32_t points = 0;
     if (has("if ") || has("else")) ++points;

@@ -11,6 +11,7 @@ namespace {
 constexpr std::size_t kMaxBodyChars = 10000;
 constexpr std::size_t kMaxSearchedBody = 5000;
 constexpr std::size_t kMaxScannedBody = 2000;
+constexpr std::size_t kKeptBodies = 64;
 
 // After the parameter list anything up to the opening brace but a ";" (a
 // declaration without body); "[u8; 4]" style array types may hold one.
@@ -99,11 +100,19 @@ std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundF
     if (f.body.size() <= kMaxSearchedBody) functions.push_back(&f);
   std::vector<DuplicateFunction> out;
   if (functions.size() < 2) return out;
+  // Each body takes part in many pairs: what they need of it is found once. For files
+  // of usual size the room is the thread's own and kept from file to file; a file of
+  // very many functions gets its own, given back when its search ends.
+  thread_local std::vector<ComparedText> kept;
+  std::vector<ComparedText> own;
+  std::vector<ComparedText>& bodies = functions.size() <= kKeptBodies ? kept : own;
+  if (bodies.size() < functions.size()) bodies.resize(functions.size());
+  for (std::size_t i = 0; i < functions.size(); ++i) bodies[i].reset(functions[i]->body);
   for (std::size_t i = 0; i < functions.size(); ++i) {
     for (std::size_t j = i + 1; j < functions.size(); ++j) {
       if (std::chrono::steady_clock::now() - started > budget) return out;
       if (!comparable_lengths(functions[i]->body.size(), functions[j]->body.size())) continue;
-      const double s = pair_similarity(functions[i]->body, functions[j]->body, threshold, measure);
+      const double s = pair_similarity(bodies[i], bodies[j], threshold, measure);
       if (s < threshold) continue;
       out.push_back(duplicate_record(*functions[i], file_path, s));
     }

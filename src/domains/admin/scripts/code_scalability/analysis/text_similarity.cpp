@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "domains/admin/scripts/code_scalability/analysis/band_distance.h"
 #include "support/text/text.h"
 
 namespace halvo::scalability {
@@ -25,32 +26,18 @@ std::vector<char32_t> decode(std::string_view s) {
   return out;
 }
 
-bool is_ascii(std::string_view s) {
-  std::uint64_t high = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    high |= w;
-  }
-  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
-  return (high & 0x8080808080808080ULL) == 0;
-}
-
 // A floor under the edit distance of two ASCII texts from their character counts alone:
 // an insertion or deletion changes one count by one, a substitution two counts by one
 // each in opposite directions, so at least as many edits are needed as the larger of the
-// surplus of a over b and of b over a, summed over the characters.
-std::size_t count_floor(std::string_view a, std::string_view b) {
-  std::array<std::int32_t, 128> counts{};
-  for (const char c : a) ++counts[static_cast<unsigned char>(c)];
-  for (const char c : b) --counts[static_cast<unsigned char>(c)];
-  std::size_t surplus_a = 0, surplus_b = 0;
-  for (const std::int32_t n : counts) {
-    if (n > 0) surplus_a += static_cast<std::size_t>(n);
-    else surplus_b += static_cast<std::size_t>(-n);
-  }
-  return std::max(surplus_a, surplus_b);
+// surplus of a over b and of b over a, summed over the characters. The two surpluses
+// differ by the difference of the lengths, and add up to the counts' differences.
+std::size_t count_floor(const ComparedText& a, const ComparedText& b) {
+  const auto& x = a.counts();
+  const auto& y = b.counts();
+  std::uint32_t apart = 0;
+  for (std::size_t c = 0; c < 128; ++c) apart += x[c] > y[c] ? x[c] - y[c] : y[c] - x[c];
+  const std::size_t la = a.text().size(), lb = b.text().size();
+  return (apart + (la > lb ? la - lb : lb - la)) / 2;
 }
 
 // Levenshtein distance, bit-parallel (Myers' algorithm in Hyyrö's block form):
@@ -251,7 +238,8 @@ std::optional<std::size_t> diagonal_distance(std::span<const Char> a, std::span<
 
 // The distance within `limit` as edit_distance with that limit gives it: close texts by
 // the diagonal walk, which does not pay off for distances beyond kDiagonalReach; the
-// others by the bit-parallel table.
+// others by the bit-parallel table. ASCII texts go along the band of diagonals the limit
+// leaves instead, where that fits a few words.
 constexpr std::size_t kDiagonalReach = 40;
 // `floor`: a number the distance is known not to be under.
 template <class Char>
@@ -264,21 +252,34 @@ std::size_t bounded_distance(std::span<const Char> a, std::span<const Char> b, s
   return edit_distance(a, b, limit);
 }
 
+std::span<const unsigned char> bytes(std::string_view s) {
+  return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+std::size_t bounded_ascii_distance(const ComparedText& a, const ComparedText& b, std::size_t limit,
+                                   std::size_t floor) {
+  const ComparedText& rows = a.text().size() >= b.text().size() ? a : b;
+  const ComparedText& columns = &rows == &a ? b : a;
+  if (auto d = band_distance(rows.text(), rows.places(), columns.text(), limit, floor)) return *d;
+  return edit_distance(bytes(a.text()), bytes(b.text()), limit);
+}
+
 }  // namespace
 
 namespace {
 
 // The measure, computed in full only when it can reach `threshold`.
-double similarity(std::string_view a, std::string_view b, std::optional<double> threshold) {
+double similarity(const ComparedText& ta, const ComparedText& tb, std::optional<double> threshold) {
+  const std::string_view a = ta.text(), b = tb.text();
   if (a.empty() && b.empty()) return 1.0;
   if (a.empty() || b.empty()) return 0.0;
   const double longest = static_cast<double>(std::max(a.size(), b.size()));
   const double gap = static_cast<double>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
   if (gap / longest > 0.8) return 0.0;
 
-  const bool ascii = is_ascii(a) && is_ascii(b);
-  const std::size_t ca = ascii ? a.size() : text::count_chars(a);
-  const std::size_t cb = ascii ? b.size() : text::count_chars(b);
+  const bool ascii = ta.ascii() && tb.ascii();
+  const std::size_t ca = ta.chars();
+  const std::size_t cb = tb.chars();
   const std::size_t cmax = std::max(ca, cb);
   const std::size_t cmin = std::min(ca, cb);
   std::size_t distance;
@@ -297,22 +298,27 @@ double similarity(std::string_view a, std::string_view b, std::optional<double> 
       while (reaches(d + 1) && d + 1 <= cmax) ++d;
       limit = d;
       // A pair whose counts alone need more edits cannot reach the threshold.
-      if (ascii) floor = count_floor(a, b);
+      if (ascii) floor = count_floor(ta, tb);
       if (floor > limit) return 0.0;
     }
-    auto measure = [&](auto x, auto y) {
-      return threshold ? bounded_distance(x, y, limit, floor) : edit_distance(x, y);
-    };
     if (ascii) {
-      distance = measure(std::span(reinterpret_cast<const unsigned char*>(a.data()), a.size()),
-                         std::span(reinterpret_cast<const unsigned char*>(b.data()), b.size()));
+      distance = threshold ? bounded_ascii_distance(ta, tb, limit, floor) : edit_distance(bytes(a), bytes(b));
     } else {
       const auto da = decode(a), db = decode(b);
-      distance = measure(std::span<const char32_t>(da), std::span<const char32_t>(db));
+      const std::span<const char32_t> x(da), y(db);
+      distance = threshold ? bounded_distance(x, y, limit, floor) : edit_distance(x, y);
     }
     if (distance > limit) return 0.0;
   }
   return 1.0 - static_cast<double>(distance) / longest;
+}
+
+// The texts of a call by their views, made ready in the thread's own room.
+double similarity(std::string_view a, std::string_view b, std::optional<double> threshold) {
+  thread_local ComparedText ta, tb;
+  ta.reset(a);
+  tb.reset(b);
+  return similarity(ta, tb, threshold);
 }
 
 }  // namespace
@@ -325,6 +331,10 @@ double text_similarity_reaching(std::string_view a, std::string_view b, double t
 
 double pair_similarity(std::string_view a, std::string_view b, double threshold, PairMeasure measure) {
   return measure == PairMeasure::bounded ? text_similarity_reaching(a, b, threshold) : text_similarity(a, b);
+}
+
+double pair_similarity(const ComparedText& a, const ComparedText& b, double threshold, PairMeasure measure) {
+  return similarity(a, b, measure == PairMeasure::bounded ? std::optional<double>(threshold) : std::nullopt);
 }
 
 }  // namespace halvo::scalability

@@ -10,6 +10,8 @@
 // ASCII texts of 1001 characters give 0.0.
 #include <string_view>
 
+#include "domains/admin/scripts/code_scalability/analysis/compared_text.h"
+
 namespace halvo::scalability {
 
 double text_similarity(std::string_view a, std::string_view b);
@@ -26,5 +28,7 @@ double text_similarity_reaching(std::string_view a, std::string_view b, double t
 // plain road, the same answers, kept to check the other against).
 enum class PairMeasure { bounded, full };
 double pair_similarity(std::string_view a, std::string_view b, double threshold, PairMeasure measure);
+// The same for texts made ready once for all their pairs.
+double pair_similarity(const ComparedText& a, const ComparedText& b, double threshold, PairMeasure measure);
 
 }  // namespace halvo::scalability

@@ -1,0 +1,58 @@
+#include "domains/admin/scripts/code_scalability/analysis/compared_text.h"
+
+#include <cstring>
+
+#include "support/text/text.h"
+
+namespace halvo::scalability {
+namespace {
+
+bool all_ascii(std::string_view s) {
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    high |= w;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
+void ComparedText::reset(std::string_view text) {
+  text_ = text;
+  ascii_ = all_ascii(text);
+  chars_ = ascii_ ? text.size() : text::count_chars(text);
+  counted_ = placed_ = false;
+}
+
+const std::array<std::uint32_t, 128>& ComparedText::counts() const {
+  if (!counted_) {
+    // Four tables in turns, so that a run of one character does not wait on itself.
+    std::array<std::array<std::uint32_t, 128>, 4> parts{};
+    std::size_t i = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+    for (; i + 4 <= text_.size(); i += 4) {
+      ++parts[0][p[i] & 0x7F];
+      ++parts[1][p[i + 1] & 0x7F];
+      ++parts[2][p[i + 2] & 0x7F];
+      ++parts[3][p[i + 3] & 0x7F];
+    }
+    for (; i < text_.size(); ++i) ++parts[0][p[i] & 0x7F];
+    for (std::size_t c = 0; c < 128; ++c) counts_[c] = parts[0][c] + parts[1][c] + parts[2][c] + parts[3][c];
+    counted_ = true;
+  }
+  return counts_;
+}
+
+const CharPlaces& ComparedText::places() const {
+  if (!placed_) {
+    places_.build(text_);
+    placed_ = true;
+  }
+  return places_;
+}
+
+}  // namespace halvo::scalability

@@ -36,7 +36,7 @@ std::optional<shell::bridge::Client> running_instance() {
 int invoke(const std::string& name, const std::optional<std::string>& argument, bool as_bytes) {
   auto payload = invoke_payload(argument, as_bytes);
   if (!payload) return 2;
-  if (auto client = running_instance()) return print_answer(client->invoke(name, *payload));
+  if (auto client = running_instance()) return print_answer(*client, name, *payload);
   // No instance runs: answer in this process, with the set-up done quietly.
   auto* application = new Application;
   log::start_logging();

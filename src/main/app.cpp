@@ -15,6 +15,7 @@
 #include "main/panic.h"
 #include "main/setup_hook.h"
 #include "main/startup.h"
+#include "platform/memory/retained_heap.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/registry.h"
 #include "support/json/json.h"
@@ -104,6 +105,7 @@ std::string commands_listing(bool as_json) {
 int halvo_main(int argc, char** argv) {
   using namespace halvo::app;
   install_panic_report();
+  halvo::memory::keep_freed_memory();
   CommandLine line;
   try {
     line.cli.parse(argc, argv);

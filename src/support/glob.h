@@ -8,10 +8,12 @@
 // `[a-z]` and the negated `[!a]` / `[^a]` are classes; a backslash is no escape character and,
 // in a pattern as in a path, stands for `/`.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/glob_literal.h"
 #include "support/regex.h"
 #include "support/result.h"
 
@@ -42,6 +44,8 @@ class GlobSet {
  private:
   bool empty_ = true;
   regex::Regex re_ = regex::Regex::must("");
+  // Set when every pattern is a literal form: ASCII paths are matched by it.
+  std::optional<LiteralGlobs> literal_;
 };
 
 // The path as the matchers see it: backslashes as `/`.

@@ -99,4 +99,14 @@ TEST(AnswerFrame, OtherFramesAreLeftToTheJsonLayer) {
       {"", false},
   };
   for (const auto& c : cases) both_roads(c.frame, c.short_road);
+  // The same after plain runs of every length around sixteen bytes, and
+  // escapes packed closely: what is found a block at a time and what byte by byte.
+  for (std::size_t run = 0; run < 40; ++run) {
+    std::string plain(run, 'p');
+    for (std::string tail : {"", "\\n", "\\\"", "\\u00e9", "\xc3\xa9", "\x01", "\"", "\\x", "\xff", "\\q"}) {
+      const bool good = tail == "" || tail == "\\n" || tail == "\\\"" || tail == "\\u00e9" || tail == "\xc3\xa9";
+      std::string body = plain + tail + plain + "\\t\\t\\t" + std::string(run, 'q');
+      both_roads("{\"ok\":true,\"value\":\"" + body + "\"}", good);
+    }
+  }
 }

@@ -40,6 +40,9 @@ class GlobSet {
   static Result<GlobSet> build(const std::vector<std::string>& patterns);
   bool empty() const { return empty_; }
   bool is_match(std::string_view path) const;
+  // Every pattern is a literal form (glob_literal.h): ASCII paths never reach
+  // the expression, nor the match cache that threads matching through one set share.
+  bool literal() const { return literal_.has_value(); }
 
  private:
   bool empty_ = true;

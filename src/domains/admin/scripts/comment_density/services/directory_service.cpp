@@ -240,14 +240,16 @@ class Collector {
     // 0: excluded, 1: included, 2: neither.
     std::vector<unsigned char> outcome(n, 2);
     std::vector<std::string> paths(n);
-    // Workers matching through one compiled set share its match cache and
-    // got barely faster than one thread: each slice after the first matches
-    // with sets of its own, which cost far less to build than to share.
+    // Workers matching through one compiled expression share its match cache
+    // and got barely faster than one thread: each slice after the first
+    // matches with sets of its own, which cost far less to build than to
+    // share. Sets decided by string comparison share nothing.
     const std::size_t slices = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
                                                      (n + kMatchChunk - 1) / kMatchChunk);
+    const bool shareable = include_.literal() && exclude_.literal();
     shell::spread_over_workers(slices, [&](std::size_t slice) {
       std::optional<glob::GlobSet> own_include, own_exclude;
-      if (slice > 0) {
+      if (slice > 0 && !shareable) {
         if (auto set = glob::GlobSet::build(include_patterns_)) own_include = std::move(*set);
         if (auto set = glob::GlobSet::build(exclude_patterns_)) own_exclude = std::move(*set);
       }
@@ -257,8 +259,9 @@ class Collector {
         const Candidate& c = candidates_[i];
         std::string_view path = c.native;
         std::string_view relative = path.substr(c.relative_at);
-        std::string from_project = project_candidate(roots_[c.root].place, path, relative);
         std::string from_root = slashes(path_text(relative));
+        const RootPlace& place = roots_[c.root].place;
+        std::string from_project = place.below ? join_rel(place.project_prefix, from_root) : slashes(path_text(path));
         if (exclude.is_match(from_project) || exclude.is_match(from_root)) {
           outcome[i] = 0;
         } else if (include.is_match(from_project) || include.is_match(from_root)) {

@@ -16,6 +16,7 @@
 #include "main/panic.h"
 #include "main/setup_hook.h"
 #include "main/startup.h"
+#include "platform/memory/retained_heap.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/registry.h"
 #include "platform/shell/release_later.h"
@@ -38,7 +39,7 @@ std::optional<shell::bridge::Client> running_instance() {
 int invoke(const std::string& name, const std::optional<std::string>& argument, bool as_bytes) {
   auto payload = invoke_payload(argument, as_bytes);
   if (!payload) return 2;
-  if (auto client = running_instance()) return print_answer(client->invoke(name, *payload));
+  if (auto client = running_instance()) return print_answer(*client, name, *payload);
   // No instance runs: answer in this process, with the set-up done quietly. The process
   // ends right after the answer: nothing the call leaves over needs freeing before.
   shell::keep_released_until_exit();
@@ -109,6 +110,7 @@ int halvo_main(int argc, char** argv) {
   using namespace halvo::app;
   drop_heap_tuning_from_environment();
   install_panic_report();
+  halvo::memory::keep_freed_memory();
   CommandLine line;
   try {
     line.cli.parse(argc, argv);

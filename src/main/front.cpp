@@ -52,7 +52,7 @@ int answer_verb(CommandLine& line, char** argv) {
     return no_running_instance();
   }
   auto& client = **found;
-  if (*line.invoke_cmd) return print_answer(client.invoke(line.name, *payload));
+  if (*line.invoke_cmd) return print_answer(client, line.name, *payload);
   if (*line.events_cmd) return follow_events(client);
   if (*line.window_cmd) return show_window(client, line.label);
   return request_exit(client, line.code);

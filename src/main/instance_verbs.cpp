@@ -38,6 +38,16 @@ int print_answer(const Result<std::string>& answer) {
   return 1;
 }
 
+int print_answer(bridge::Client& client, std::string_view command, const shell::Payload& payload) {
+  // Printed where it was received: a long answer is not copied first.
+  auto s = client.invoke_to(command, payload, [](std::string_view answer) { print_line(stdout, answer); });
+  if (!s) {
+    print_line(stderr, s.error());
+    return 1;
+  }
+  return 0;
+}
+
 int follow_events(bridge::Client& client) {
   auto s = client.follow_events([](const shell::Event& e) {
     // The payload is shown as it was emitted, so its keys keep their order.

@@ -26,6 +26,8 @@ std::optional<shell::Payload> invoke_payload(const std::optional<std::string>& a
 
 // The answer on stdout (0), or the error text on stderr (1).
 int print_answer(const Result<std::string>& answer);
+// The answer of `command` on the running instance, printed so.
+int print_answer(shell::bridge::Client& client, std::string_view command, const shell::Payload& payload);
 
 int follow_events(shell::bridge::Client& client);
 int show_window(shell::bridge::Client& client, const std::string& label);

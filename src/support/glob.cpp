@@ -151,12 +151,28 @@ Result<GlobSet> GlobSet::build(const std::vector<std::string>& patterns) {
   if (!re) return fail("error building glob set: " + re.error());
   set.empty_ = false;
   set.re_ = std::move(*re);
+  set.literal_ = LiteralGlobs::of(patterns);
   return set;
 }
 
+namespace {
+
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
 bool GlobSet::is_match(std::string_view path) const {
   if (empty_) return false;
-  if (path.find('\\') != std::string_view::npos) return re_.is_full_match(normalize_path(path));
+  if (path.find('\\') != std::string_view::npos) {
+    std::string normal = normalize_path(path);
+    if (literal_ && is_ascii(normal)) return literal_->is_match(normal);
+    return re_.is_full_match(normal);
+  }
+  if (literal_ && is_ascii(path)) return literal_->is_match(path);
   return re_.is_full_match(path);
 }
 

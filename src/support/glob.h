@@ -8,10 +8,12 @@
 // `[a-z]` and the negated `[!a]` / `[^a]` are classes; a backslash is no escape character and,
 // in a pattern as in a path, stands for `/`.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/glob_literal.h"
 #include "support/regex.h"
 #include "support/result.h"
 
@@ -38,10 +40,15 @@ class GlobSet {
   static Result<GlobSet> build(const std::vector<std::string>& patterns);
   bool empty() const { return empty_; }
   bool is_match(std::string_view path) const;
+  // Every pattern is a literal form (glob_literal.h): ASCII paths never reach
+  // the expression, nor the match cache that threads matching through one set share.
+  bool literal() const { return literal_.has_value(); }
 
  private:
   bool empty_ = true;
   regex::Regex re_ = regex::Regex::must("");
+  // Set when every pattern is a literal form: ASCII paths are matched by it.
+  std::optional<LiteralGlobs> literal_;
 };
 
 // The path as the matchers see it: backslashes as `/`.

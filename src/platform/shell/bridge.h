@@ -109,6 +109,10 @@ class Client {
 
   // The answer of one call: JSON text or the error text.
   Result<std::string> invoke(std::string_view command, const Payload& payload);
+  // The same call with its answer text handed to `take` where it was
+  // received (valid during that call only): a long answer is not copied.
+  Status invoke_to(std::string_view command, const Payload& payload,
+                   const std::function<void(std::string_view)>& take);
   Status second_start(const std::vector<std::string>& args, const std::string& cwd);
   Status request_exit(int code);
   // The record of a window: label, title, width, height, actions.
@@ -123,6 +127,8 @@ class Client {
   Result<nlohmann::json> round_trip(const nlohmann::json& request);
   Status send(const nlohmann::json& frame);
   Result<nlohmann::json> receive();
+  Status take_answer(const Status& sent, const std::function<void(std::string_view)>& take);
+  Result<nlohmann::json> checked_reply(const Status& sent, Result<nlohmann::json> reply);
   int fd_ = -1;
   FrameReader reader_;
 };

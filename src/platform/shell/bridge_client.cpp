@@ -8,8 +8,10 @@
 #include <fmt/format.h>
 
 #include "platform/paths/paths.h"
+#include "platform/shell/answer_frame.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/bridge_io.h"
+#include "platform/shell/frame_buffer.h"
 #include "platform/shell/socket_dir.h"
 #include "support/json/detail/error.h"
 
@@ -72,6 +74,30 @@ Result<int> open_checked(const fs::path& socket, uid_t server_uid, bool& nobody)
   return fd;
 }
 
+// A frame from the running instance read through the JSON layer (its nesting
+// limit), as every frame.
+Result<nlohmann::json> reply_of(std::string_view text) {
+  auto frame = json::parse(text);
+  if (!frame) return fail("malformed answer from the running instance: malformed frame: " + frame.error());
+  if (!frame->is_object())
+    return fail("malformed answer from the running instance: malformed frame: " +
+                json::detail::invalid_type(found_kind(*frame), "a map"));
+  return frame;
+}
+
+nlohmann::json invoke_request(std::string_view command, const Payload& payload) {
+  nlohmann::json request{{"op", "invoke"}, {"command", std::string(command)}};
+  if (payload.is_bytes())
+    request["bytes_hex"] = to_hex(payload.raw());
+  else
+    request["payload"] = payload.value();
+  return request;
+}
+
+// More room than the longest frame: what follows it on the stream is read
+// in the same calls.
+constexpr std::size_t kBeyondFrame = 64 * 1024;
+
 }  // namespace
 
 Result<Client> Client::connect(const fs::path& socket) { return connect(socket, ::geteuid()); }
@@ -117,38 +143,80 @@ Result<nlohmann::json> Client::receive() {
   Incoming in = read_frame(fd_, reader_, std::chrono::milliseconds(-1));
   if (in.kind == Incoming::too_long) return fail("answer of the running instance: " + in.text);
   if (in.kind != Incoming::frame) return fail("the running instance closed the connection");
-  // Read by the JSON layer (its nesting limit), as every frame.
-  auto frame = json::parse(in.text);
-  if (!frame) return fail("malformed answer from the running instance: malformed frame: " + frame.error());
-  if (!frame->is_object())
-    return fail("malformed answer from the running instance: malformed frame: " +
-                json::detail::invalid_type(found_kind(*frame), "a map"));
-  return frame;
+  return reply_of(in.text);
 }
 
-Result<nlohmann::json> Client::round_trip(const nlohmann::json& request) {
-  auto sent = send(request);
+Result<nlohmann::json> Client::checked_reply(const Status& sent, Result<nlohmann::json> reply) {
   // A server that refuses the connection answers before it reads: its reason
   // beats the failed send.
-  auto reply = receive();
   if (!sent && (!reply || bool_field(*reply, "ok").value_or(false))) return fail(sent.error());
   if (!reply) return reply;
   if (!bool_field(*reply, "ok").value_or(false)) return fail(string_field(*reply, "error").value_or("request refused"));
   return reply;
 }
 
+Result<nlohmann::json> Client::round_trip(const nlohmann::json& request) {
+  auto sent = send(request);
+  return checked_reply(sent, receive());
+}
+
 Result<std::string> Client::invoke(std::string_view command, const Payload& payload) {
-  nlohmann::json request{{"op", "invoke"}, {"command", std::string(command)}};
-  if (payload.is_bytes())
-    request["bytes_hex"] = to_hex(payload.raw());
-  else
-    request["payload"] = payload.value();
-  auto reply = round_trip(request);
-  if (!reply) return fail(reply.error());
-  // The answer text is taken out of the frame, not copied: it can be megabytes.
-  auto value = reply->find("value");
-  if (value == reply->end() || !value->is_string()) return fail("malformed answer from the running instance");
-  return std::move(value->get_ref<std::string&>());
+  std::string answer;
+  auto s = invoke_to(command, payload, [&](std::string_view text) { answer.assign(text); });
+  if (!s) return fail(s.error());
+  return answer;
+}
+
+Status Client::invoke_to(std::string_view command, const Payload& payload,
+                         const std::function<void(std::string_view)>& take) {
+  auto sent = send(invoke_request(command, payload));
+  return take_answer(sent, take);
+}
+
+// The answer frame is received straight into a buffer of its own and, in the
+// usual form, its text is unescaped where it lies; any other frame is read
+// through the JSON layer as every frame is.
+Status Client::take_answer(const Status& sent, const std::function<void(std::string_view)>& take) {
+  auto take_value = [&](Result<nlohmann::json> r) -> Status {
+    auto reply = checked_reply(sent, std::move(r));
+    if (!reply) return fail(reply.error());
+    auto value = reply->find("value");
+    if (value == reply->end() || !value->is_string()) return fail("malformed answer from the running instance");
+    take(value->get_ref<const std::string&>());
+    return {};
+  };
+  const std::size_t max = reader_.max_frame();
+  // Bytes already held from before belong to this answer: the general road.
+  if (reader_.pending() > 0) return take_value(receive());
+  FrameBuffer buffer(max + 1 + kBeyondFrame);
+  if (!buffer.usable()) return take_value(receive());
+  std::size_t scanned = 0, length = 0;
+  for (;;) {
+    auto room = buffer.room();
+    ssize_t n = ::recv(fd_, room.data(), room.size(), 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return take_value(fail("the running instance closed the connection"));
+    buffer.grow(static_cast<std::size_t>(n));
+    const void* nl = std::memchr(buffer.data() + scanned, '\n', buffer.size() - scanned);
+    if (nl == nullptr) {
+      scanned = buffer.size();
+      if (scanned <= max) continue;
+    } else {
+      length = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer.data());
+      if (length <= max) break;
+    }
+    // Too long: the reader says so, and stays failed for later frames.
+    reader_.feed(std::string_view(buffer.data(), buffer.size()));
+    return take_value(receive());
+  }
+  // What follows the frame is kept for later frames.
+  reader_.feed(std::string_view(buffer.data() + length + 1, buffer.size() - length - 1));
+  if (auto text = answer_in_place(buffer.data(), length)) {
+    if (!sent) return fail(sent.error());
+    take(*text);
+    return {};
+  }
+  return take_value(reply_of(std::string_view(buffer.data(), length)));
 }
 
 Status Client::second_start(const std::vector<std::string>& args, const std::string& cwd) {

@@ -30,6 +30,7 @@ class FrameReader {
 
   // Bytes held that belong to no whole frame yet.
   std::size_t pending() const { return buffer_.size() - start_; }
+  std::size_t max_frame() const { return max_frame_; }
 
  private:
   std::size_t max_frame_;

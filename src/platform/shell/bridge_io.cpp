@@ -35,8 +35,34 @@ bool write_all(int fd, std::string_view data, int flags) {
   return true;
 }
 
+namespace {
+
+// The answer text of a frame {"ok":true,"value":"..."}: the frame of every
+// answered invoke, megabytes for a long answer.
+const std::string* answer_of(const json::Value& frame) {
+  if (!frame.is_object() || frame.size() != 2) return nullptr;
+  auto ok = frame.find("ok");
+  auto value = frame.find("value");
+  if (ok == frame.end() || value == frame.end() || !ok->is_boolean() || !ok->get<bool>() || !value->is_string())
+    return nullptr;
+  return &value->get_ref<const std::string&>();
+}
+
+}  // namespace
+
 std::string frame_text(const json::Value& frame) {
-  std::string text = json::write(frame);
+  std::string text;
+  if (const std::string* answer = answer_of(frame)) {
+    // The text as the writer gives it (keys in byte order), with room for the
+    // answer's escapes taken once instead of the text outgrowing its buffer
+    // again and again.
+    text.reserve(answer->size() + answer->size() / 8 + 32);
+    text += R"({"ok":true,"value":)";
+    json::append_text(text, *answer);
+    text += "}\n";
+    return text;
+  }
+  text = json::write(frame);
   text += '\n';
   return text;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell/bridge_frame.h"
+#include "platform/shell/bridge_io.h"
 
 using namespace halvo;
 using namespace halvo::shell::bridge;
@@ -155,3 +156,20 @@ TEST(BridgeRequest, ServerFrameFieldsOfAnotherTypeReadAsAbsent) {
 }
 
 }  // namespace
+
+TEST(BridgeFrameText, AnswerFramesAreTheWritersText) {
+  const std::vector<std::string> answers{
+      "", "null", R"({"a":[1,"x"],"b":null})", "quote \" backslash \\ slash /", "controls \b\f\n\r\t\x01\x1f\x7f",
+      std::string("NUL \0 inside", 12), "UTF-8 é € 😀", std::string(100'000, '"'),
+  };
+  for (const auto& a : answers) {
+    nlohmann::json frame{{"ok", true}, {"value", a}};
+    EXPECT_EQ(halvo::shell::bridge::detail::frame_text(frame), halvo::json::write(frame) + "\n") << a.substr(0, 20);
+  }
+  // Frames of other forms keep the writer's road.
+  for (const nlohmann::json& frame : {nlohmann::json{{"ok", false}, {"error", "x"}}, nlohmann::json{{"ok", true}},
+                                      nlohmann::json{{"ok", true}, {"value", 1}},
+                                      nlohmann::json{{"ok", true}, {"value", "x"}, {"more", 1}}})
+    EXPECT_EQ(halvo::shell::bridge::detail::frame_text(frame), halvo::json::write(frame) + "\n") << frame.dump();
+}
+

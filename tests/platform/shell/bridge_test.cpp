@@ -384,6 +384,56 @@ TEST_F(BridgeTest, ClientReadsOfBrokenAnswersAreErrors) {
   EXPECT_EQ(client->window("main").error(), "malformed answer from the running instance");
 }
 
+TEST_F(BridgeTest, ClientGetsLongAnswersAsTheyWereGiven) {
+  // Megabytes with every kind of escape the writer makes, longer than any
+  // one read from the socket.
+  std::string text;
+  for (int i = 0; i < 40'000; ++i)
+    text += fmt::format("{{\"path\":\"C:\\\\src\\\\f{}.ts\",\"note\":\"é € 😀\\n\\t\u0001\"}}", i);
+  d.bind("get_project_root", [&](Call&) -> Result<std::string> { return text; });
+  auto server = Server::start(socket, d, {});
+  ASSERT_TRUE(server) << server.error();
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client) << client.error();
+  auto got = client->invoke("get_project_root", {});
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->size(), text.size());
+  EXPECT_TRUE(*got == text);
+  // The same connection goes on serving.
+  std::string seen;
+  ASSERT_TRUE(client->invoke_to("get_logs", Payload::json({{"request", "x"}}), [&](std::string_view a) { seen = a; }));
+  EXPECT_EQ(seen, "\"got x\"");
+}
+
+TEST_F(BridgeTest, ClientReadsAnswersOfAnyFormThroughTheJsonLayer) {
+  struct Case {
+    std::string frame, answer;
+  };
+  const std::vector<Case> cases{
+      {R"({"ok":true,"value":"\uD83D\uDE00 \u00e9"})", "😀 é"},
+      {R"({ "ok" : true , "value" : "spaced" })", "spaced"},
+      {R"({"value":"first","ok":true})", "first"},
+      {R"({"ok":true,"value":"a","extra":[1]})", "a"},
+      {"{\"ok\":true,\"value\":\"one\"}\n{\"ok\":true,\"value\":\"two\"}", "one"},
+  };
+  std::vector<std::string> answers;
+  for (const auto& c : cases) answers.push_back(c.frame);
+  answers.push_back(R"({"ok":true,"value":"\uD800"})");
+  FakeInstance fake(socket, answers);
+  for (const auto& c : cases) {
+    auto client = Client::connect(socket);
+    ASSERT_TRUE(client) << client.error();
+    auto r = client->invoke("x", {});
+    ASSERT_TRUE(r) << c.frame << ": " << r.error();
+    EXPECT_EQ(*r, c.answer) << c.frame;
+  }
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client);
+  auto r = client->invoke("x", {});
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("malformed answer from the running instance: malformed frame: ")) << r.error();
+}
+
 TEST_F(BridgeTest, ClientFollowingEventsOfTheWrongShapeGetsAnError) {
   FakeInstance fake(socket, {"{\"ok\":true}\n{\"event\":1,\"payload\":\"x\"}"});
   auto client = Client::connect(socket);

@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/comment_density/services/documentation_standards.h"
 #include "domains/admin/scripts/comment_density/services/export_service.h"
+#include "platform/memory/prefault.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "support/time/calendar.h"
@@ -45,6 +46,27 @@ template <class T>
 Result<std::string> answer(DensityResult<T> r) {
   if (!r) return fail(rejection_text(r.error()));
   return shell::answer(*r);
+}
+
+// Room for the answer text of a directory analysis, a little more than it
+// takes: each file's record is its path and texts with a hundred-odd bytes of
+// keys and figures.
+std::size_t answer_room(const DirectoryAnalysisResult& r) {
+  std::size_t room = 16 * 1024;
+  for (const auto& f : r.all_files) room += f.path.size() + f.file_type.size() + f.status.text.size() + 160;
+  return room;
+}
+
+// A large tree's answer is megabytes: its room is taken once, its pages mapped
+// in one call, and the text written into it.
+Result<std::string> directory_answer(DensityResult<DirectoryAnalysisResult> r) {
+  if (!r) return fail(rejection_text(r.error()));
+  std::string out;
+  const std::size_t room = answer_room(*r);
+  out.reserve(room);
+  memory::prefault_for_writing(out.data(), room);
+  json::append_text(out, *r);
+  return out;
 }
 
 DensityResult<AnalysisResult> analyze_files(const AnalysisRequest& request) {
@@ -87,7 +109,7 @@ Result<std::string> analyze_comment_density(Call& call) {
 Result<std::string> analyze_comment_density_dirs(Call& call) {
   auto request = call.arg<DirectoryAnalysisRequest>("request");
   if (!request) return fail(request.error());
-  return answer(analyze_dirs(*request));
+  return directory_answer(analyze_dirs(*request));
 }
 
 Result<std::string> get_default_config(Call&) { return shell::answer(default_analysis_config()); }

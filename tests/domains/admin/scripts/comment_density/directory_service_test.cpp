@@ -184,6 +184,12 @@ TEST(DensityWalk, ManyFilesKeepWalkOrderAndCounters) {
   add(dir, "src/zz/keep_z.ts");
   add(dir, "src/skipme/gone_1.ts");
   add(dir, "src/a4/skipme/gone_2.ts");
+  // Folders within folders, which the walk lists a few levels down before
+  // spreading it over the workers, and a root of one folder.
+  for (int i = 0; i < 5; ++i) add(dir, fmt::format("src/a5/deep/x/keep_d{}.ts", i));
+  add(dir, "src/a5/deep/keep_mid.ts");
+  add(dir, "src/a5/deep/y/z/w/v/keep_v.ts");
+  add(dir, "src/a5/deep/y/z/skipme/gone_3.ts");
   std::filesystem::create_directory_symlink(dir.path() / "src/a1", dir.path() / "src/linked");
   std::filesystem::create_directory_symlink(dir.path() / "src/a3", dir.path() / "src/a2/inner_link");
   std::filesystem::create_symlink(dir.path() / "src/a0/keep_0.ts", dir.path() / "src/keep_link.ts");
@@ -200,7 +206,7 @@ TEST(DensityWalk, ManyFilesKeepWalkOrderAndCounters) {
         expected.push_back(path_text(e.path));
       return files::Visit::go_on;
     });
-  ASSERT_EQ(expected.size(), 6u * 60 + 1 + 5 + 30);
+  ASSERT_EQ(expected.size(), 6u * 60 + 1 + 5 + 8 + 30);
   std::erase_if(expected, [](const std::string& p) { return p.find("/skipme/") != std::string::npos; });
 
   auto found = walk_comment_density_roots(

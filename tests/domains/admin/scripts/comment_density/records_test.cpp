@@ -94,6 +94,23 @@ TEST(DensityRecords, StatusForms) {
   EXPECT_EQ(display_text(AnalysisStatus::error("x")), "Error: x");
 }
 
+TEST(DensityRecords, StatusWrittenStraightIsTheTextOfItsValue) {
+  const std::vector<AnalysisStatus> statuses{
+      AnalysisStatus::success(),
+      AnalysisStatus::skipped("File too small"),
+      AnalysisStatus::error("stream did not contain valid UTF-8"),
+      AnalysisStatus::error(""),
+      AnalysisStatus::error("quote \" backslash \\ slash / controls \b\f\n\r\t\x01\x1f"),
+      AnalysisStatus::skipped("UTF-8 é € 😀 and \x7f"),
+      AnalysisStatus::error(std::string("NUL \0 inside", 12)),
+  };
+  for (const auto& s : statuses) {
+    std::string through_value;
+    json::detail::append_value(through_value, analysis_status_value(s));
+    EXPECT_EQ(json::to_text(s), through_value) << display_text(s);
+  }
+}
+
 TEST(DensityRecords, ResultsRoundTripAndWriteEveryKey) {
   AnalysisResult r;
   r.summary.avg_density = 12;

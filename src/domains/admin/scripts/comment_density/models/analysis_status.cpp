@@ -48,3 +48,18 @@ json::Value analysis_status_value(const AnalysisStatus& s) {
 }
 
 }  // namespace halvo::comment_density
+
+void halvo::json::Codec<halvo::comment_density::AnalysisStatus>::write(std::string& out,
+                                                                       const comment_density::AnalysisStatus& s) {
+  using Kind = comment_density::AnalysisStatus::Kind;
+  switch (s.kind) {
+    case Kind::Success: break;
+    case Kind::Error:
+    case Kind::Skipped:
+      out += s.kind == Kind::Error ? "{\"Error\":" : "{\"Skipped\":";
+      Codec<std::string>::write(out, s.text);
+      out += '}';
+      return;
+  }
+  out += "\"Success\"";
+}

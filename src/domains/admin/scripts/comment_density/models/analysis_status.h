@@ -27,7 +27,11 @@ json::Value analysis_status_value(const AnalysisStatus& s);
 
 }  // namespace halvo::comment_density
 
+// Read through a value; written straight into the text, as every file's
+// record of an analysis carries one (the same text as the value's).
 template <>
 struct halvo::json::Codec<halvo::comment_density::AnalysisStatus>
     : halvo::json::ValueCodec<halvo::comment_density::AnalysisStatus, halvo::comment_density::read_analysis_status,
-                              halvo::comment_density::analysis_status_value> {};
+                              halvo::comment_density::analysis_status_value> {
+  static void write(std::string& out, const halvo::comment_density::AnalysisStatus& s);
+};

@@ -178,6 +178,10 @@ struct Candidate {
 // Fewest candidates worth a worker of their own for the pattern matching.
 constexpr std::size_t kMatchChunk = 256;
 
+// How many levels below a root of few folders are listed before the walk is
+// spread over the workers.
+constexpr int kWiderLevels = 3;
+
 // A pattern list and its compiled set.
 struct Patterns {
   const std::vector<std::string>& list;
@@ -205,13 +209,15 @@ class Collector {
     roots_.push_back(std::move(r));
     const std::size_t root_index = roots_.size() - 1;
 
+    const std::size_t first_unit = units_.size();
     files::walk_tree(root_text, [&](const files::WalkEntry& e) {
       bool own_folder = e.kind == files::EntryKind::folder && !e.is_link && !e.relative.empty();
-      if (!own_folder) return visit(e, root_index, inline_unit(root_index));
+      if (!own_folder) return visit(e, root_index, inline_unit(units_, root_index));
       if (pruned(e, roots_[root_index])) return files::Visit::skip_folder;
       units_.push_back({std::string(e.path), root_index, {}, {}});
       return files::Visit::skip_folder;
     });
+    spread_wider(first_unit);
   }
 
   // Walks the folders that walk() left for later, on the workers, and puts
@@ -240,14 +246,16 @@ class Collector {
     // 0: excluded, 1: included, 2: neither.
     std::vector<unsigned char> outcome(n, 2);
     std::vector<std::string> paths(n);
-    // Workers matching through one compiled set share its match cache and
-    // got barely faster than one thread: each slice after the first matches
-    // with sets of its own, which cost far less to build than to share.
+    // Workers matching through one compiled expression share its match cache
+    // and got barely faster than one thread: each slice after the first
+    // matches with sets of its own, which cost far less to build than to
+    // share. Sets decided by string comparison share nothing.
     const std::size_t slices = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
                                                      (n + kMatchChunk - 1) / kMatchChunk);
+    const bool shareable = include_.literal() && exclude_.literal();
     shell::spread_over_workers(slices, [&](std::size_t slice) {
       std::optional<glob::GlobSet> own_include, own_exclude;
-      if (slice > 0) {
+      if (slice > 0 && !shareable) {
         if (auto set = glob::GlobSet::build(include_patterns_)) own_include = std::move(*set);
         if (auto set = glob::GlobSet::build(exclude_patterns_)) own_exclude = std::move(*set);
       }
@@ -257,8 +265,9 @@ class Collector {
         const Candidate& c = candidates_[i];
         std::string_view path = c.native;
         std::string_view relative = path.substr(c.relative_at);
-        std::string from_project = project_candidate(roots_[c.root].place, path, relative);
         std::string from_root = slashes(path_text(relative));
+        const RootPlace& place = roots_[c.root].place;
+        std::string from_project = place.below ? join_rel(place.project_prefix, from_root) : slashes(path_text(path));
         if (exclude.is_match(from_project) || exclude.is_match(from_root)) {
           outcome[i] = 0;
         } else if (include.is_match(from_project) || include.is_match(from_root)) {
@@ -306,10 +315,42 @@ class Collector {
   std::vector<Candidate> candidates_;
   std::vector<std::string> files_;
 
-  Unit& inline_unit(std::size_t root) {
-    if (units_.empty() || !units_.back().folder.empty() || units_.back().root != root)
-      units_.push_back({std::string(), root, 0, 0, {}});
-    return units_.back();
+  static Unit& inline_unit(std::vector<Unit>& units, std::size_t root) {
+    if (units.empty() || !units.back().folder.empty() || units.back().root != root)
+      units.push_back({std::string(), root, 0, 0, {}});
+    return units.back();
+  }
+
+  // A root of few folders (the back-end root holds one, which holds the rest)
+  // would leave its whole walk to one or two workers: its folders are
+  // listed here, a level at a time, each replaced by its entries in walk
+  // order and by its own folders as units.
+  void spread_wider(std::size_t first_unit) {
+    const std::size_t enough = 2 * std::max(1u, std::thread::hardware_concurrency());
+    for (int level = 0; level < kWiderLevels; ++level) {
+      std::size_t folders = 0;
+      for (std::size_t k = first_unit; k < units_.size(); ++k) folders += units_[k].folder.empty() ? 0 : 1;
+      if (folders == 0 || folders >= enough) return;
+      std::vector<Unit> wider(std::make_move_iterator(units_.begin()),
+                              std::make_move_iterator(units_.begin() + static_cast<std::ptrdiff_t>(first_unit)));
+      for (std::size_t k = first_unit; k < units_.size(); ++k) {
+        Unit& unit = units_[k];
+        if (unit.folder.empty()) {
+          wider.push_back(std::move(unit));
+          continue;
+        }
+        const std::size_t root = unit.root;
+        files::walk_tree(unit.folder, [&](const files::WalkEntry& e) {
+          if (e.relative.empty()) return files::Visit::go_on;  // the folder itself, seen before
+          bool own_folder = e.kind == files::EntryKind::folder && !e.is_link;
+          if (!own_folder) return visit(e, root, inline_unit(wider, root));
+          if (pruned(e, roots_[root])) return files::Visit::skip_folder;
+          wider.push_back({std::string(e.path), root, {}, {}});
+          return files::Visit::skip_folder;
+        });
+      }
+      units_ = std::move(wider);
+    }
   }
 
   bool pruned(const files::WalkEntry& e, const Root& root) const {

@@ -1,0 +1,23 @@
+#include "platform/memory/retained_heap.h"
+
+#include <malloc.h>
+
+namespace halvo::memory {
+namespace {
+
+// Blocks below this come from the heap, so they are reused instead of mapped
+// afresh each time (the library's own default moves up to 32 MiB anyway,
+// but only after a first such block was freed).
+constexpr int kMapAbove = 8 << 20;
+// Free memory at the top of a heap kept before any is returned.
+constexpr int kKeepFree = 32 << 20;
+
+}  // namespace
+
+void keep_freed_memory() noexcept {
+  // Advice to the allocator only: where a value is refused, the defaults stay.
+  (void)::mallopt(M_MMAP_THRESHOLD, kMapAbove);
+  (void)::mallopt(M_TRIM_THRESHOLD, kKeepFree);
+}
+
+}  // namespace halvo::memory

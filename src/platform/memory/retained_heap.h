@@ -1,0 +1,16 @@
+#pragma once
+// The running instance answers one long call after another, each of which
+// allocates and frees megabytes (the records of ten thousand files, their
+// answer text, its frame). By default the C library hands freed memory back
+// to the system as soon as a few megabytes lie free, and every fresh page is
+// then faulted in again by the next call: on this kind of machine about as
+// dear as a system call per 4 KiB. Keeping up to a few tens of megabytes of
+// freed memory for reuse removes most of those faults; memory is still
+// returned past that, and blocks beyond the mapping threshold are mapped and
+// unmapped on their own as before.
+namespace halvo::memory {
+
+// Called once at the start of the process, before other threads run.
+void keep_freed_memory() noexcept;
+
+}  // namespace halvo::memory

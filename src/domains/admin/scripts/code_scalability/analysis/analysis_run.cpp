@@ -19,6 +19,7 @@
 #include "platform/files/read_file.h"
 #include "platform/shell/events.h"
 #include "platform/memory/huge_pages.h"
+#include "platform/memory/thread_heap.h"
 #include "platform/shell/spread.h"
 #include "platform/shell/spread_in_order.h"
 #include "support/json/json.h"
@@ -31,6 +32,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr std::chrono::seconds kFileBudget{10};
+constexpr std::size_t kWorkerHeapRoom = std::size_t{8} << 20;
 
 struct Progress {
   std::string_view status;
@@ -109,6 +111,9 @@ struct Place {
 };
 
 FileFindings find_in_file(const std::string& path, const ScalabilityRequest& request, PairMeasure measure) {
+  // The records and bodies a worker makes come to a few megabytes over a large tree.
+  thread_local const bool reserved = (memory::reserve_thread_heap(kWorkerHeapRoom), true);
+  (void)reserved;
   FileFindings out;
   auto text = read_text(path);
   if (!text) {

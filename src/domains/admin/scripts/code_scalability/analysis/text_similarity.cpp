@@ -29,8 +29,21 @@ std::vector<char32_t> decode(std::string_view s) {
 // A floor under the edit distance of two ASCII texts from their character counts alone:
 // an insertion or deletion changes one count by one, a substitution two counts by one
 // each in opposite directions, so at least as many edits are needed as the larger of the
-// surplus of a over b and of b over a, summed over the characters. The two surpluses
-// differ by the difference of the lengths, and add up to the counts' differences.
+// surplus of a over b and of b over a, summed over the characters.
+std::size_t count_floor(std::string_view a, std::string_view b) {
+  std::array<std::int32_t, 128> counts{};
+  for (const char c : a) ++counts[static_cast<unsigned char>(c)];
+  for (const char c : b) --counts[static_cast<unsigned char>(c)];
+  std::size_t surplus_a = 0, surplus_b = 0;
+  for (const std::int32_t n : counts) {
+    if (n > 0) surplus_a += static_cast<std::size_t>(n);
+    else surplus_b += static_cast<std::size_t>(-n);
+  }
+  return std::max(surplus_a, surplus_b);
+}
+
+// The same from the counts of texts made ready: the two surpluses differ by the
+// difference of the lengths and add up to the counts' differences.
 std::size_t count_floor(const ComparedText& a, const ComparedText& b) {
   const auto& x = a.counts();
   const auto& y = b.counts();
@@ -238,8 +251,8 @@ std::optional<std::size_t> diagonal_distance(std::span<const Char> a, std::span<
 
 // The distance within `limit` as edit_distance with that limit gives it: close texts by
 // the diagonal walk, which does not pay off for distances beyond kDiagonalReach; the
-// others by the bit-parallel table. ASCII texts go along the band of diagonals the limit
-// leaves instead, where that fits a few words.
+// others by the bit-parallel table, for ASCII texts along the band of diagonals the
+// limit leaves where that fits a few words.
 constexpr std::size_t kDiagonalReach = 40;
 // `floor`: a number the distance is known not to be under.
 template <class Char>
@@ -258,6 +271,10 @@ std::span<const unsigned char> bytes(std::string_view s) {
 
 std::size_t bounded_ascii_distance(const ComparedText& a, const ComparedText& b, std::size_t limit,
                                    std::size_t floor) {
+  if (floor <= kDiagonalReach) {
+    if (auto d = diagonal_distance(bytes(a.text()), bytes(b.text()), std::min(limit, kDiagonalReach))) return *d;
+    if (limit <= kDiagonalReach) return limit + 1;
+  }
   const ComparedText& rows = a.text().size() >= b.text().size() ? a : b;
   const ComparedText& columns = &rows == &a ? b : a;
   if (auto d = band_distance(rows.text(), rows.places(), columns.text(), limit, floor)) return *d;
@@ -268,8 +285,9 @@ std::size_t bounded_ascii_distance(const ComparedText& a, const ComparedText& b,
 
 namespace {
 
-// The measure, computed in full only when it can reach `threshold`.
-double similarity(const ComparedText& ta, const ComparedText& tb, std::optional<double> threshold) {
+// The measure, computed in full only when it can reach `threshold`. `ready`: the texts
+// are made ready for many pairs, so their counts are worth keeping.
+double similarity(const ComparedText& ta, const ComparedText& tb, std::optional<double> threshold, bool ready) {
   const std::string_view a = ta.text(), b = tb.text();
   if (a.empty() && b.empty()) return 1.0;
   if (a.empty() || b.empty()) return 0.0;
@@ -298,7 +316,7 @@ double similarity(const ComparedText& ta, const ComparedText& tb, std::optional<
       while (reaches(d + 1) && d + 1 <= cmax) ++d;
       limit = d;
       // A pair whose counts alone need more edits cannot reach the threshold.
-      if (ascii) floor = count_floor(ta, tb);
+      if (ascii) floor = ready ? count_floor(ta, tb) : count_floor(a, b);
       if (floor > limit) return 0.0;
     }
     if (ascii) {
@@ -318,7 +336,7 @@ double similarity(std::string_view a, std::string_view b, std::optional<double> 
   thread_local ComparedText ta, tb;
   ta.reset(a);
   tb.reset(b);
-  return similarity(ta, tb, threshold);
+  return similarity(ta, tb, threshold, false);
 }
 
 }  // namespace
@@ -334,7 +352,7 @@ double pair_similarity(std::string_view a, std::string_view b, double threshold,
 }
 
 double pair_similarity(const ComparedText& a, const ComparedText& b, double threshold, PairMeasure measure) {
-  return similarity(a, b, measure == PairMeasure::bounded ? std::optional<double>(threshold) : std::nullopt);
+  return similarity(a, b, measure == PairMeasure::bounded ? std::optional<double>(threshold) : std::nullopt, true);
 }
 
 }  // namespace halvo::scalability

@@ -8,24 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/code_scalability/analysis/band_distance.h"
+#include "distance_checks.h"
 
 namespace halvo::scalability {
 namespace {
 
-std::size_t table_distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      row[j] = std::min({diagonal + (a[i - 1] == b[j - 1] ? 0 : 1), up + 1, row[j - 1] + 1});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
+using testing::table_distance;
 
 // What band_distance answers for the pair, `rows` the longer.
 std::optional<std::size_t> banded(const std::string& a, const std::string& b, std::size_t limit,
@@ -126,15 +114,7 @@ TEST(BandDistanceTest, AgreesWithTheTableAroundTheDistance) {
     auto letter = [&] { return alphabet[rng() % alphabet.size()]; };
     std::string a;
     for (std::size_t n = 1 + rng() % (round % 4 == 0 ? 60 : 900); n > 0; --n) a += letter();
-    std::string b = a;
-    for (int e = static_cast<int>(rng() % 60); e > 0 && !b.empty(); --e) {
-      const std::size_t at = rng() % b.size();
-      switch (rng() % 4) {
-        case 0: b.insert(at, 1 + rng() % 40, letter()); break;
-        case 1: b.erase(at, 1 + rng() % 8); break;
-        default: b[at] = letter();
-      }
-    }
+    const std::string b = testing::randomly_edited(a, rng, {.most_edits = 60, .most_added = 40, .most_cut = 8, .kinds = 4}, letter);
     const std::size_t d = table_distance(a, b);
     std::vector<std::size_t> limits = {d, d + 1, d + 2, 63, 64, 127, 128, 200, 255, rng() % 256};
     if (d > 0) limits.push_back(d - 1);

@@ -8,6 +8,7 @@
 
 #include "domains/admin/scripts/code_scalability/analysis/code_measures.h"
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
+#include "distance_checks.h"
 
 namespace halvo::scalability {
 namespace {
@@ -31,21 +32,7 @@ TEST(TextSimilarityTest, Cases) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(text_similarity(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
-// The textbook table, for checking the fast distance on random texts.
-std::size_t table_distance(const std::u32string& a, const std::u32string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t up = row[j];
-      row[j] = std::min({diagonal + (a[i - 1] == b[j - 1] ? 0 : 1), up + 1, row[j - 1] + 1});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
+using testing::table_distance;
 
 std::string utf8(const std::u32string& s) {
   std::string out;
@@ -109,15 +96,7 @@ TEST(TextSimilarityTest, LongTextsWithShiftedAlignmentsAgreeWithTheTable) {
     auto letter = [&] { return alphabet[rng() % (alphabet.size() - (ascii ? 1 : 0))]; };
     std::u32string a;
     for (std::size_t n = 200 + rng() % 800; n > 0; --n) a += letter();
-    std::u32string b = a;
-    for (int e = static_cast<int>(rng() % 80); e > 0 && !b.empty(); --e) {
-      const std::size_t at = rng() % b.size();
-      switch (rng() % 3) {
-        case 0: b.insert(at, 1 + rng() % 3, letter()); break;
-        case 1: b.erase(at, 1 + rng() % 3); break;
-        default: b[at] = letter();
-      }
-    }
+    const std::u32string b = testing::randomly_edited(a, rng, {.most_edits = 80, .most_added = 3, .most_cut = 3, .kinds = 3}, letter);
     const std::string x = utf8(a), y = utf8(b);
     if (std::max(a.size(), b.size()) > 1000 || b.empty()) continue;
     const double expected =

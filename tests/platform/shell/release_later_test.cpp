@@ -11,15 +11,20 @@ namespace halvo::shell {
 namespace {
 
 // Tells, when freed, on which thread that happened; `share` shows whether it is still held.
-struct Tracked {
-  std::shared_ptr<int> share;
+// The signal is the first member, so it goes last: once it is given, `share` is let go.
+struct Signal {
   std::shared_ptr<std::promise<std::thread::id>> freed;
-  Tracked(std::shared_ptr<int> s, std::shared_ptr<std::promise<std::thread::id>> f)
-      : share(std::move(s)), freed(std::move(f)) {}
-  Tracked(Tracked&&) = default;
-  ~Tracked() {
+  explicit Signal(std::shared_ptr<std::promise<std::thread::id>> f) : freed(std::move(f)) {}
+  Signal(Signal&&) = default;
+  ~Signal() {
     if (freed) freed->set_value(std::this_thread::get_id());
   }
+};
+struct Tracked {
+  Signal signal;
+  std::shared_ptr<int> share;
+  Tracked(std::shared_ptr<int> s, std::shared_ptr<std::promise<std::thread::id>> f)
+      : signal(std::move(f)), share(std::move(s)) {}
 };
 
 TEST(ReleaseLaterTest, FreedOnAWorkerNotOnTheCaller) {

@@ -1,5 +1,7 @@
 #include "support/glob.h"
 
+#include "support/text/text.h"
+
 namespace halvo::glob {
 namespace {
 
@@ -155,24 +157,14 @@ Result<GlobSet> GlobSet::build(const std::vector<std::string>& patterns) {
   return set;
 }
 
-namespace {
-
-bool is_ascii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-}  // namespace
-
 bool GlobSet::is_match(std::string_view path) const {
   if (empty_) return false;
   if (path.find('\\') != std::string_view::npos) {
     std::string normal = normalize_path(path);
-    if (literal_ && is_ascii(normal)) return literal_->is_match(normal);
+    if (literal_ && text::is_ascii(normal)) return literal_->is_match(normal);
     return re_.is_full_match(normal);
   }
-  if (literal_ && is_ascii(path)) return literal_->is_match(path);
+  if (literal_ && text::is_ascii(path)) return literal_->is_match(path);
   return re_.is_full_match(path);
 }
 

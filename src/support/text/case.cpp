@@ -60,12 +60,6 @@ std::string map_case(std::string_view s, Map map) {
   return done ? to_utf8(mapped) : std::string();
 }
 
-bool is_ascii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string to_lower(std::string_view s) {

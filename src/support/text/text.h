@@ -30,6 +30,7 @@ bool is_blank(std::string_view s);  // empty or only white space
 // UTF-8 checks and decoding. Every invalid sequence (the longest prefix of a
 // well-formed sequence, or one byte) becomes U+FFFD.
 bool is_valid_utf8(std::string_view bytes);
+bool is_ascii(std::string_view bytes);  // no byte of 0x80 or above
 std::string from_utf8_lossy(std::string_view bytes);
 // Decodes one code point at `pos` and advances past it; for an invalid
 // sequence nullopt, with `pos` moved past the invalid part (at least one byte).

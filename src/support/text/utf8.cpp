@@ -101,6 +101,19 @@ std::string from_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+// Eight bytes at a time: long texts (function bodies, paths of a large tree) are tested often.
+bool is_ascii(std::string_view bytes) {
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    high |= w;
+  }
+  for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
 std::size_t count_chars(std::string_view s) {
   std::size_t n = 0, pos = 0;
   while (pos < s.size()) {

@@ -1,29 +1,12 @@
 #include "domains/admin/scripts/code_scalability/analysis/compared_text.h"
 
-#include <cstring>
 
 #include "support/text/text.h"
 
 namespace halvo::scalability {
-namespace {
-
-bool all_ascii(std::string_view s) {
-  std::uint64_t high = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    high |= w;
-  }
-  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
-  return (high & 0x8080808080808080ULL) == 0;
-}
-
-}  // namespace
-
 void ComparedText::reset(std::string_view text) {
   text_ = text;
-  ascii_ = all_ascii(text);
+  ascii_ = text::is_ascii(text);
   chars_ = ascii_ ? text.size() : text::count_chars(text);
   counted_ = placed_ = false;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace halvo::memory {
 namespace {
@@ -12,6 +13,22 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 // asks for one word more than it gets.
 constexpr std::size_t kBlockHead = 2 * sizeof(std::size_t);
 constexpr std::size_t kBlockCost = 3 * sizeof(std::size_t);
+
+// The whole pages inside [data, data + size) mapped at once; advice only, so a system
+// without it, or a buffer under one page, stays as it was.
+void populate_for_writing(void* data, std::size_t size) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t last = (start + size) & ~(page - 1);
+  if (last <= first) return;
+  (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
 
 }  // namespace
 
@@ -25,9 +42,10 @@ void prefer_huge_pages(void* data, std::size_t size) noexcept {
   (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-void reserve_in_huge_pages(std::string& text, std::size_t room) {
+void reserve_for_writing(std::string& text, std::size_t room) {
   if (room < kHugePage) {
     text.reserve(room);
+    populate_for_writing(text.data(), room);
     return;
   }
   // The block asked for: the text, its terminating zero and what the library adds.

@@ -40,7 +40,7 @@ std::size_t huge_kib_around(const void* at) {
 TEST(HugePagesTest, ReservedRoomHoldsWhatWasAskedFor) {
   for (std::size_t room : {std::size_t{0}, std::size_t{100}, kHugePage - 1, kHugePage, 5 * kHugePage + 7}) {
     std::string text;
-    reserve_in_huge_pages(text, room);
+    reserve_for_writing(text, room);
     EXPECT_GE(text.capacity(), room) << room;
     EXPECT_TRUE(text.empty());
     const char* before = text.data();
@@ -55,7 +55,7 @@ TEST(HugePagesTest, ReservedRoomHoldsWhatWasAskedFor) {
 TEST(HugePagesTest, LargeTextBeginsInAHugePage) {
   if (!huge_pages_offered()) GTEST_SKIP() << "the system offers no huge pages";
   std::string text;
-  reserve_in_huge_pages(text, 8 * kHugePage);
+  reserve_for_writing(text, 8 * kHugePage);
   text.assign(8 * kHugePage, 'x');
   EXPECT_GE(huge_kib_around(text.data()), 8 * kHugePage / 1024);
 }

@@ -8,7 +8,7 @@
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/comment_density/services/documentation_standards.h"
 #include "domains/admin/scripts/comment_density/services/export_service.h"
-#include "platform/memory/prefault.h"
+#include "platform/memory/huge_pages.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "support/time/calendar.h"
@@ -62,9 +62,7 @@ std::size_t answer_room(const DirectoryAnalysisResult& r) {
 Result<std::string> directory_answer(DensityResult<DirectoryAnalysisResult> r) {
   if (!r) return fail(rejection_text(r.error()));
   std::string out;
-  const std::size_t room = answer_room(*r);
-  out.reserve(room);
-  memory::prefault_for_writing(out.data(), room);
+  memory::reserve_for_writing(out, answer_room(*r));
   json::append_text(out, *r);
   return out;
 }

@@ -122,7 +122,7 @@ Result<std::string> answer_of(Result<ScalabilityFindings> found) {
   if (!found) return fail(std::move(found.error()));
   const ScalabilityResult& result = found->result;
   std::string out;
-  memory::reserve_in_huge_pages(out, text_room(result) + advice_room(result));
+  memory::reserve_for_writing(out, text_room(result) + advice_room(result));
   out += '{';
   bool first = true;
   shell::spread_over_workers(2, [&](std::size_t k) {

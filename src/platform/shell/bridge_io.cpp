@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "support/json/detail/writer.h"
+
 namespace halvo::shell::bridge::detail {
 
 std::string errno_text(std::string_view what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
@@ -37,14 +39,12 @@ bool write_all(int fd, std::string_view data, int flags) {
 
 namespace {
 
-// The answer text of a frame {"ok":true,"value":"..."}: the frame of every
-// answered invoke, megabytes for a long answer.
+// The text a frame carries as its value: the answer of an answered invoke,
+// megabytes for a long one.
 const std::string* answer_of(const json::Value& frame) {
-  if (!frame.is_object() || frame.size() != 2) return nullptr;
-  auto ok = frame.find("ok");
+  if (!frame.is_object()) return nullptr;
   auto value = frame.find("value");
-  if (ok == frame.end() || value == frame.end() || !ok->is_boolean() || !ok->get<bool>() || !value->is_string())
-    return nullptr;
+  if (value == frame.end() || !value->is_string()) return nullptr;
   return &value->get_ref<const std::string&>();
 }
 
@@ -52,17 +52,10 @@ const std::string* answer_of(const json::Value& frame) {
 
 std::string frame_text(const json::Value& frame) {
   std::string text;
-  if (const std::string* answer = answer_of(frame)) {
-    // The text as the writer gives it (keys in byte order), with room for the
-    // answer's escapes taken once instead of the text outgrowing its buffer
-    // again and again.
-    text.reserve(answer->size() + answer->size() / 8 + 32);
-    text += R"({"ok":true,"value":)";
-    json::append_text(text, *answer);
-    text += "}\n";
-    return text;
-  }
-  text = json::write(frame);
+  // Room for a long answer and its escapes is taken once, instead of the text
+  // outgrowing its buffer again and again.
+  if (const std::string* answer = answer_of(frame)) text.reserve(answer->size() + answer->size() / 8 + 32);
+  json::detail::append_value(text, frame);
   text += '\n';
   return text;
 }

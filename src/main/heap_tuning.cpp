@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
 constexpr const char* kMark = "HALVO_HEAP_TUNING";
-constexpr const char* kSettings = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=8388608";
+constexpr const char* kSettings = "glibc.malloc.hugetlb=1";
 
 }  // namespace
 

@@ -11,6 +11,10 @@ namespace {
 constexpr int kMapAbove = 8 << 20;
 // Free memory at the top of a heap kept before any is returned.
 constexpr int kKeepFree = 32 << 20;
+// Each heap grows by at least this much: a thread's heap otherwise grows a page at a
+// time, each step a system call and then a page fault, and steps this large can be
+// backed by huge pages.
+constexpr int kGrowthStep = 8 << 20;
 
 }  // namespace
 
@@ -18,6 +22,7 @@ void keep_freed_memory() noexcept {
   // Advice to the allocator only: where a value is refused, the defaults stay.
   (void)::mallopt(M_MMAP_THRESHOLD, kMapAbove);
   (void)::mallopt(M_TRIM_THRESHOLD, kKeepFree);
+  (void)::mallopt(M_TOP_PAD, kGrowthStep);
 }
 
 }  // namespace halvo::memory

@@ -7,7 +7,8 @@
 // dear as a system call per 4 KiB. Keeping up to a few tens of megabytes of
 // freed memory for reuse removes most of those faults; memory is still
 // returned past that, and blocks beyond the mapping threshold are mapped and
-// unmapped on their own as before.
+// unmapped on their own as before. Heaps grow in steps of 8 MiB, not a page at
+// a time.
 namespace halvo::memory {
 
 // Called once at the start of the process, before other threads run.

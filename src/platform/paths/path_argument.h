@@ -3,7 +3,7 @@
 // an empty text is refused ("Path is empty"), and so is one holding a NUL
 // ("Path contains a NUL character"), which every system call would read as a
 // shorter path and so as another file. Paths that are confined go on to
-// resolve_for_write (paths.h), which makes this check first.
+// resolve_confined (paths.h), which makes this check first.
 #include <filesystem>
 #include <string_view>
 

@@ -245,7 +245,7 @@ Result<fs::path> path_argument(std::string_view input) {
   return fs::path(input);
 }
 
-Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::path> allowed_roots) {
+Result<fs::path> resolve_confined(std::string_view input, std::span<const fs::path> allowed_roots) {
   if (auto checked = path_argument(input); !checked) return checked;
   bool any_root = false;
   for (const auto& root : allowed_roots) any_root |= !root.empty();
@@ -276,7 +276,7 @@ Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::p
 }
 
 Result<fs::path> resolve_write_through(std::string_view input, std::span<const fs::path> allowed_roots) {
-  auto resolved = resolve_for_write(input, allowed_roots);
+  auto resolved = resolve_confined(input, allowed_roots);
   if (!resolved) return resolved;
   fs::path p = *resolved;
   std::error_code ec;
@@ -319,7 +319,7 @@ Status check_deletable(const fs::path& resolved) {
 }
 
 Result<fs::path> resolve_for_delete(std::string_view input, std::span<const fs::path> allowed_roots) {
-  auto resolved = resolve_for_write(input, allowed_roots);
+  auto resolved = resolve_confined(input, allowed_roots);
   if (!resolved) return resolved;
   if (auto ok = check_deletable(*resolved); !ok) return fail(ok.error());
   return resolved;

@@ -42,18 +42,20 @@ Status ensure_private_dir(const fs::path& dir);
 
 // ---- Confinement of paths that come from the front end ----------------------
 
-// Resolves `input` for writing inside `allowed_roots`: refuses an empty text
-// or one holding a NUL; makes it absolute (relative to the working
-// directory); finds the deepest existing ancestor, canonicalises it (symbolic
-// links resolved) and appends the rest, in which ".." may not climb back out.
-// The result must lie inside one of the roots (each canonicalised too); no
-// roots at all confines to nothing and is refused. A final component that is
-// a symbolic link is not followed: the result names the link itself (the
-// atomic writer replaces it), and a link whose target lies outside the roots
-// is refused. Returns the resolved path.
-Result<fs::path> resolve_for_write(std::string_view input, std::span<const fs::path> allowed_roots);
+// Resolves `input` inside `allowed_roots`, for a file that is read as well as
+// for one that is written or deleted: refuses an empty text or one holding a
+// NUL; makes it absolute (relative to the working directory); finds the
+// deepest existing ancestor, canonicalises it (symbolic links resolved) and
+// appends the rest, in which ".." may not climb back out. The result must lie
+// inside one of the roots (each canonicalised too); no roots at all confines
+// to nothing and is refused. A final component that is a symbolic link is not
+// followed: the result names the link itself (the atomic writer replaces it;
+// a reader opens it and so reaches its target), and a link whose target lies
+// outside the roots is refused ("Path is outside the allowed folders: ...").
+// Returns the resolved path.
+Result<fs::path> resolve_confined(std::string_view input, std::span<const fs::path> allowed_roots);
 
-// resolve_for_write, then refuses what must never be deleted: the file-system
+// resolve_confined, then refuses what must never be deleted: the file-system
 // root, the home folder and its ancestors, the working directory and its
 // ancestors, and any folder holding a `.git` entry.
 Result<fs::path> resolve_for_delete(std::string_view input, std::span<const fs::path> allowed_roots);
@@ -62,7 +64,7 @@ Result<fs::path> resolve_for_delete(std::string_view input, std::span<const fs::
 // application data folder.
 Result<std::vector<fs::path>> export_roots();
 
-// The deletion check alone, for a path already resolved by resolve_for_write.
+// The deletion check alone, for a path already resolved by resolve_confined.
 Status check_deletable(const fs::path& resolved);
 
 // True when `path` equals `root` or lies below it (both taken as given,

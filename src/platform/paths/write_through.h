@@ -1,5 +1,5 @@
 #pragma once
-// resolve_for_write (paths.h) for a file that is rewritten in place of its
+// resolve_confined (paths.h) for a file that is rewritten in place of its
 // link: a final component that is a symbolic link is followed, link after
 // link, to the file it leads to (which need not exist yet), and that file
 // must lie inside the roots too. Returns the file to write; the link stays

@@ -104,7 +104,7 @@ using StoreHandle = std::shared_ptr<Store>;
 // other write from the front end may replace: a store file opened in this
 // process, or a file directly in the app data folder named like one
 // ("halvo_*", the key file, the ".*" temporary files of saves). `resolved` is
-// a path from paths::resolve_for_write.
+// a path from paths::resolve_confined.
 bool is_application_file(const std::filesystem::path& resolved);
 
 }  // namespace halvo::store

@@ -129,7 +129,7 @@ TEST_F(ConfinementTest, WritesStayInsideAllowedRoots) {
       {std::string("a\0b", 3), std::nullopt},
   };
   for (const auto& c : cases) {
-    auto r = resolve_for_write(c.input, roots);
+    auto r = resolve_confined(c.input, roots);
     if (c.resolved) {
       ASSERT_TRUE(r.has_value()) << c.input << ": " << r.error();
       EXPECT_EQ(*r, s / *c.resolved) << c.input;
@@ -139,11 +139,11 @@ TEST_F(ConfinementTest, WritesStayInsideAllowedRoots) {
   }
   // Without roots nothing is confined, so nothing is allowed.
   for (auto none : {std::vector<fs::path>{}, std::vector<fs::path>{fs::path()}}) {
-    auto r = resolve_for_write((s / "allowed/existing.txt").string(), none);
+    auto r = resolve_confined((s / "allowed/existing.txt").string(), none);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "No folder is allowed for writing: " + (s / "allowed/existing.txt").string());
   }
-  EXPECT_EQ(resolve_for_write((s / "outside/secret.txt").string(), roots).error(),
+  EXPECT_EQ(resolve_confined((s / "outside/secret.txt").string(), roots).error(),
             "Path is outside the allowed folders: " + (s / "outside/secret.txt").string());
 }
 

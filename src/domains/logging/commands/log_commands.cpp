@@ -49,7 +49,7 @@ Result<ExportLogsResponse> export_logs(const ExportLogsRequest& request) {
   // never over a file the application keeps its own state in.
   auto roots = paths::export_roots();
   if (!roots) return fail("Failed to export logs: " + roots.error());
-  auto target = paths::resolve_for_write(request.file_path, *roots);
+  auto target = paths::resolve_confined(request.file_path, *roots);
   if (!target) return fail("Failed to export logs: " + target.error());
   if (store::is_application_file(*target))
     return fail("Failed to export logs: Refusing to write over a file of the application: " + request.file_path);

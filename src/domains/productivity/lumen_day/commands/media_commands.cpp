@@ -102,7 +102,7 @@ struct LocalFile {
 // Confinement, then "File does not exist" and "Invalid file name".
 Result<LocalFile> local_file(std::string_view input) {
   const auto roots = readable_roots();
-  auto resolved = paths::resolve_for_write(input, roots);
+  auto resolved = paths::resolve_confined(input, roots);
   if (!resolved) return fail(resolved.error());
   struct stat st {};
   if (::stat(resolved->c_str(), &st) != 0) return fail("File does not exist");

@@ -89,7 +89,7 @@ DensityResult<std::string> export_analysis_results(const AnalysisResult& result,
 
   auto roots = paths::export_roots();
   if (!roots) return analysis_error(AnalysisErrorKind::IoError, roots.error());
-  auto target = paths::resolve_for_write(output_path, *roots);
+  auto target = paths::resolve_confined(output_path, *roots);
   if (!target) return analysis_error(AnalysisErrorKind::PermissionError, target.error());
   if (auto written = files::write_file_atomic(*target, content); !written)
     return analysis_error(AnalysisErrorKind::IoError, written.error());

@@ -34,7 +34,7 @@ Result<fs::path> confine_build_delete(std::string_view path) {
   std::error_code ec;
   if (auto target = fs::canonical(*resolved, ec); !ec && target != *resolved) {
     if (auto ok = paths::check_deletable(target); !ok) return fail(ok.error());
-    if (auto inside = paths::resolve_for_write(target.string(), roots); !inside) return inside;
+    if (auto inside = paths::resolve_confined(target.string(), roots); !inside) return inside;
   }
   return resolved;
 }
@@ -62,7 +62,7 @@ std::optional<std::string> copy_one(const std::string& source, const std::string
 
 }  // namespace
 
-Result<fs::path> confine_build_write(std::string_view path) { return paths::resolve_for_write(path, build_roots()); }
+Result<fs::path> confine_build_write(std::string_view path) { return paths::resolve_confined(path, build_roots()); }
 
 Result<std::vector<std::string>> clean_directory(const std::string& dir, const std::vector<std::string>& keep) {
   std::error_code ec;

@@ -36,7 +36,7 @@ std::optional<fs::path> confined(std::string_view input) {
   if (ec) return std::nullopt;
   auto root = fs::canonical(cwd, ec);
   if (ec) return std::nullopt;
-  auto resolved = paths::resolve_for_write(input, std::span<const fs::path>(&root, 1));
+  auto resolved = paths::resolve_confined(input, std::span<const fs::path>(&root, 1));
   if (!resolved) return std::nullopt;
   return *resolved;
 }

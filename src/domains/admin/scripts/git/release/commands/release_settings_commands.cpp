@@ -79,7 +79,7 @@ Status write_log_file(const std::string& message, const std::string& file_path) 
   fs::path path = file_path;
   if (!file_path.empty() && path.is_relative()) path = *folder / path;
   const fs::path roots[] = {*folder};
-  auto target = paths::resolve_for_write(path.string(), roots);
+  auto target = paths::resolve_confined(path.string(), roots);
   if (!target) return fail(target.error());
   return files::write_file_atomic(*target, message);
 }

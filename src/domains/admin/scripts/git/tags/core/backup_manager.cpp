@@ -149,7 +149,7 @@ Result<fs::path> resolve_backup_path(const TagManagerConfig& config, const fs::p
     if (lines.size() > 1 && !lines[1].empty()) roots.emplace_back(std::string(lines[1]));
   }
   if (auto more = paths::export_roots()) roots.insert(roots.end(), more->begin(), more->end());
-  auto resolved = paths::resolve_for_write(raw.string(), roots);
+  auto resolved = paths::resolve_confined(raw.string(), roots);
   if (!resolved) return resolved;
   bool in_git = git_dir && paths::is_within(*resolved, *git_dir);
   for (const auto& part : *resolved) in_git |= part == ".git";

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/files/read_file.h"
+
 namespace halvo::files {
 namespace fs = std::filesystem;
 
@@ -117,23 +119,18 @@ std::expected<void, WriteFailure> write_new_file_atomic(const fs::path& target, 
 }
 
 Status copy_file_atomic(const fs::path& source, const fs::path& target) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(fmt::format("Cannot read {}: {}", source.string(), std::strerror(errno)));
-  struct stat from {};
-  struct stat to {};
-  if (::fstat(in, &from) != 0) {
-    int error = errno;
-    ::close(in);
+  auto opened = RegularFile::open(source);
+  if (!opened) {
+    int error = opened.error();
+    if (error == EISDIR || error == kNotRegularFile)
+      return fail(fmt::format("Cannot read {}: not a regular file", source.string()));
     return fail(fmt::format("Cannot read {}: {}", source.string(), std::strerror(error)));
   }
-  if (!S_ISREG(from.st_mode)) {
-    ::close(in);
-    return fail(fmt::format("Cannot read {}: not a regular file", source.string()));
-  }
-  if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
-    ::close(in);
+  const int in = opened->fd();
+  const struct stat& from = opened->status();
+  struct stat to {};
+  if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
     return fail(fmt::format("{} and {} are the same file", source.string(), target.string()));
-  }
   int read_error = 0;
   auto copy = [&](int out) {
     std::vector<char> buf(1 << 20);
@@ -150,7 +147,6 @@ Status copy_file_atomic(const fs::path& source, const fs::path& target) {
     }
   };
   auto copied = replace_file(target, static_cast<fs::perms>(from.st_mode & 07777), copy);
-  ::close(in);
   if (read_error != 0) return fail(fmt::format("Cannot read {}: {}", source.string(), std::strerror(read_error)));
   if (!copied) return fail(copied.error().text());
   return {};

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/files/read_file.h"
+
 namespace halvo::files {
 
 namespace {
@@ -44,29 +46,19 @@ std::optional<FolderReader::File> FolderReader::read(std::string_view name, std:
     large.assign(name);
     c_name = large.c_str();
   }
-  // O_NONBLOCK: a FIFO or a device opens at once and is then refused below.
-  int fd = ::openat(folder_, c_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  File f{static_cast<std::uint64_t>(st.st_size), false};
-  if (f.size < at_least) {
-    ::close(fd);
-    return f;
-  }
+  auto file = RegularFile::open_at(folder_, c_name);
+  if (!file) return std::nullopt;
+  File f{file->size(), false};
+  if (f.size < at_least) return f;
   // One byte more than the size asks the end of the file in the same call; a
   // file that grew meanwhile is read on to its end.
   std::size_t want = static_cast<std::size_t>(f.size) + 1;
   bytes.resize(want);
   std::size_t have = 0;
   for (;;) {
-    ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+    ssize_t n = ::read(file->fd(), bytes.data() + have, bytes.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
@@ -77,7 +69,6 @@ std::optional<FolderReader::File> FolderReader::read(std::string_view name, std:
     }
     bytes.resize(bytes.size() * 2);
   }
-  ::close(fd);
   bytes.resize(have);
   f.read = true;
   return f;

@@ -1,9 +1,9 @@
 #include "platform/files/read_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -11,37 +11,78 @@
 
 namespace halvo::files {
 
-std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::expected<RegularFile, int> RegularFile::open_at(int folder, const char* name) {
+  int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::unexpected(errno);
-  std::string text;
-  // A regular file's size is known: the room for it is made once, not doubled as it is read.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    text.reserve(static_cast<std::size_t>(st.st_size));
+  int error = 0;
+  if (::fstat(fd, &st) != 0) error = errno;
+  else if (S_ISDIR(st.st_mode)) error = EISDIR;
+  else if (!S_ISREG(st.st_mode)) error = kNotRegularFile;
+  if (error != 0) {
+    ::close(fd);
+    return std::unexpected(error);
+  }
+  return RegularFile(fd, st);
+}
+
+std::expected<RegularFile, int> RegularFile::open(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos) return std::unexpected(ENOENT);
+  return open_at(AT_FDCWD, path.c_str());
+}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    status_ = other.status_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<std::string, int> RegularFile::read_all(std::uint64_t limit) const {
+  if (size() > limit) return std::unexpected(EFBIG);
+  std::string text;
+  // The size is known: the room for it is made once, not doubled as it is read.
+  if (size() > 0) text.reserve(static_cast<std::size_t>(size()));
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    // Never more than one byte past the limit: that byte tells the file grew beyond it.
+    std::uint64_t room = limit - std::min<std::uint64_t>(limit, text.size());
+    std::size_t want = room >= sizeof buf ? sizeof buf : static_cast<std::size_t>(room) + 1;
+    ssize_t n = ::read(fd_, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return std::unexpected(err);
+      return std::unexpected(errno);
     }
     if (n == 0) break;
+    if (static_cast<std::uint64_t>(n) > room) return std::unexpected(EFBIG);
     text.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return text;
 }
 
-Result<std::string> read_text_file(const std::filesystem::path& path) {
-  auto bytes = read_file_bytes(path);
+std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path, std::uint64_t limit) {
+  auto file = RegularFile::open(path);
+  if (!file) return std::unexpected(file.error());
+  return file->read_all(limit);
+}
+
+Result<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t limit) {
+  auto bytes = read_file_bytes(path, limit);
   if (!bytes) return fail(os_error_text(bytes.error()));
   if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return std::move(*bytes);
 }
 
-std::string os_error_text(int error) { return std::generic_category().message(error); }
+std::string os_error_text(int error) {
+  if (error == kNotRegularFile) return "not a regular file";
+  return std::generic_category().message(error);
+}
 
 }  // namespace halvo::files

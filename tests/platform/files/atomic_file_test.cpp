@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/paths/scratch.h"
+#include "support/fifo.h"
 
 namespace halvo::files {
 namespace {
@@ -172,6 +173,11 @@ TEST(AtomicCopy, RefusalsLeaveTheTargetAsItWas) {
       {s / "folder", "Cannot read " + (s / "folder").string() + ": not a regular file"},
   };
   for (const auto& [from, text] : cases) EXPECT_EQ(copy_file_atomic(from, s / "out.txt").error(), text);
+  // A FIFO is refused at once, not waited on until a writer comes.
+  test::make_fifo(s / "pipe");
+  auto piped = test::answer_before_writer(s / "pipe", [&] { return copy_file_atomic(s / "pipe", s / "out.txt"); });
+  ASSERT_TRUE(piped) << "the copy waited for a writer";
+  EXPECT_EQ(piped->error(), "Cannot read " + (s / "pipe").string() + ": not a regular file");
   EXPECT_FALSE(fs::exists(s / "out.txt"));
   // Onto itself, also through a link: copying would gain nothing and risk the file.
   for (const char* target : {"a.txt", "alias.txt"})

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
 #include "platform/paths/scratch.h"
+#include "support/fifo.h"
 
 namespace halvo::files {
 namespace {
@@ -27,6 +34,45 @@ TEST(ReadTextFile, WholeFileWhateverItsSizeSays) {
   auto status = read_file_bytes("/proc/self/status");
   ASSERT_TRUE(status);
   EXPECT_NE(status->find("Name:"), std::string::npos);
+}
+
+// Only a regular file is read, and only up to the limit: a FIFO, a device or a
+// folder is refused at once, as is a file over the limit before a byte of it is
+// read (a sparse gigabyte), and one that turns out longer than the limit while
+// it is read (a /proc file tells no size).
+TEST(ReadFileBytes, OnlyRegularFilesAndOnlyUpToTheLimit) {
+  Scratch s;
+  test::make_fifo(s / "pipe.png");
+  auto piped = test::answer_before_writer(s / "pipe.png", [&] { return read_file_bytes(s / "pipe.png"); });
+  ASSERT_TRUE(piped) << "the read waited for a writer";
+  EXPECT_EQ(piped->error(), kNotRegularFile);
+  EXPECT_EQ(os_error_text(kNotRegularFile), "not a regular file");
+  EXPECT_EQ(read_text_file(s / "pipe.png").error(), "not a regular file");
+
+  std::filesystem::create_symlink("/dev/zero", s / "zero.png");
+  EXPECT_EQ(read_file_bytes(s / "zero.png").error(), kNotRegularFile);
+  EXPECT_EQ(read_file_bytes("/dev/null").error(), kNotRegularFile);
+  EXPECT_EQ(read_file_bytes(s.path()).error(), EISDIR);
+  EXPECT_EQ(read_file_bytes(s.write("a.txt", "abc").string() + std::string(1, '\0') + "x").error(), ENOENT);
+
+  const auto sparse = s / "sparse.bin";
+  int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+  ::close(fd);
+  EXPECT_EQ(read_file_bytes(sparse, 16u << 20).error(), EFBIG);
+  EXPECT_EQ(read_text_file(sparse, 16u << 20).error(), "File too large");
+
+  EXPECT_EQ(*read_file_bytes(s / "a.txt", 3), "abc");
+  EXPECT_EQ(read_file_bytes(s / "a.txt", 2).error(), EFBIG);
+  EXPECT_EQ(read_file_bytes("/proc/self/status", 10).error(), EFBIG);
+
+  // The opened file is the file checked: its size and kind come from the descriptor.
+  auto opened = RegularFile::open(s / "a.txt");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->size(), 3u);
+  EXPECT_EQ(*opened->read_all(), "abc");
+  EXPECT_EQ(RegularFile::open(s / "zero.png").error(), kNotRegularFile);
 }
 
 }  // namespace

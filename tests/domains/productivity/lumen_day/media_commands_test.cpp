@@ -1,11 +1,15 @@
 // The media commands: items in the secure storage, the upload to the local
 // storage bucket, and the file tools.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <fstream>
 
 #include "domains/productivity/lumen_day/backend/secure_storage.h"
 #include "domains/productivity/lumen_day/backend/supabase.h"
 #include "platform/dialog/dialog.h"
 #include "routine_fixture.h"
+#include "support/fifo.h"
 
 namespace halvo::lumen_day::test {
 namespace {
@@ -84,6 +88,28 @@ TEST_F(MediaCommands, UploadChecksThenSendsTheEncodedName) {
   // Outside the user's folders nothing is read.
   EXPECT_FALSE(upload("/etc/passwd.png"));
   EXPECT_FALSE(call("validate_file", {{"filePath", "/etc/hostname"}}));
+}
+
+// A FIFO or a device named like an image is no image: the check says so, and
+// the upload refuses it at once, without waiting for a writer or reading a
+// device that never ends.
+TEST_F(MediaCommands, SpecialFilesAreNeitherValidNorRead) {
+  const auto before = rest->server().requests().size();
+  std::vector<std::filesystem::path> special;
+  special.push_back(dirs.documents() / "pipe.png");
+  halvo::test::make_fifo(special.back());
+  // A character device that never ends (as /dev/zero), where this user may make one.
+  if (::mknod((dirs.documents() / "zero.png").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0)
+    special.push_back(dirs.documents() / "zero.png");
+  for (const auto& path : special) {
+    auto checked = halvo::test::answer_before_writer(path, [&] { return call("validate_file", {{"filePath", path.string()}}); });
+    ASSERT_TRUE(checked) << path;
+    EXPECT_EQ(json::parse(**checked)["is_valid"], false) << path;
+    auto sent = halvo::test::answer_before_writer(path, [&] { return upload(path.string()); });
+    ASSERT_TRUE(sent) << "the upload waited for a writer: " << path;
+    EXPECT_EQ(sent->error(), "Failed to read file: not a regular file") << path;
+  }
+  EXPECT_EQ(rest->server().requests().size(), before);
 }
 
 TEST_F(MediaCommands, FileTools) {

@@ -6,6 +6,8 @@
 // Documents, roaming data), after symbolic links are resolved.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "domains/productivity/lumen_day/backend/secure_storage.h"
 #include "domains/productivity/lumen_day/backend/visualization_storage.h"
 #include "domains/productivity/lumen_day/commands/register.h"
@@ -97,6 +99,7 @@ struct LocalFile {
   fs::path path;      // resolved
   std::string name;   // the last component as given
   std::uint64_t size = 0;
+  bool regular = false;  // a regular file (a folder, a FIFO or a device is no image)
 };
 
 // Confinement, then "File does not exist" and "Invalid file name".
@@ -108,7 +111,7 @@ Result<LocalFile> local_file(std::string_view input) {
   if (::stat(resolved->c_str(), &st) != 0) return fail("File does not exist");
   const auto name = fs::path(std::string(input)).filename().string();
   if (name.empty() || name == "." || name == ".." || !text::is_valid_utf8(name)) return fail("Invalid file name");
-  return LocalFile{*resolved, name, static_cast<std::uint64_t>(st.st_size)};
+  return LocalFile{*resolved, name, static_cast<std::uint64_t>(st.st_size), S_ISREG(st.st_mode)};
 }
 
 Result<std::string> validate_file(Call& call) {
@@ -119,7 +122,7 @@ Result<std::string> validate_file(Call& call) {
   FileValidationResult result{file->name, file->size, "application/octet-stream", false};
   if (auto mime = db::mime_type_for_extension(file->name)) {
     result.mime_type = *mime;
-    result.is_valid = file->size <= kMaxImageBytes && is_accepted_image_type(*mime);
+    result.is_valid = file->regular && file->size <= kMaxImageBytes && is_accepted_image_type(*mime);
   }
   return shell::answer(result);
 }
@@ -135,7 +138,9 @@ Result<std::string> upload_visualization(Call& call) {
   if (!mime) return fail("Unsupported file type");
   // The size from the metadata first, so that no large file is read.
   if (auto checked = check_image_upload(file->size, *mime); !checked) return fail(checked.error());
-  auto content = files::read_file_bytes(file->path);
+  // Only a regular file is read, and not beyond the limit should it grow meanwhile.
+  auto content = files::read_file_bytes(file->path, kMaxImageBytes);
+  if (!content && content.error() == EFBIG) return fail(check_image_upload(kMaxImageBytes + 1, *mime).error());
   if (!content) return fail("Failed to read file: " + files::os_error_text(content.error()));
   if (auto checked = check_image_upload(content->size(), *mime); !checked) return fail(checked.error());
   if (auto sent = upload_visualization_file(**client, file->name, std::move(*content), *mime); !sent)

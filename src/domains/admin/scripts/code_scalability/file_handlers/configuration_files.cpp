@@ -1,7 +1,6 @@
 #include "domains/admin/scripts/code_scalability/file_handlers/configuration_files.h"
 
 #include <cctype>
-#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -19,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A configuration is a few hundred bytes; anything far larger is no configuration.
-constexpr std::uintmax_t kMaxConfigurationBytes = 16u << 20;
+constexpr std::uint64_t kMaxConfigurationBytes = 16u << 20;
 
 Result<fs::path> config_folder() {
   auto base = paths::config_dir();
@@ -30,14 +29,7 @@ Result<fs::path> config_folder() {
 // The text of a configuration file; the failure is the system's error text.
 // Only regular files of sane size are read (a device or a pipe would never end).
 Result<std::string> read_configuration_text(const fs::path& file) {
-  std::error_code ec;
-  auto st = fs::status(file, ec);
-  if (ec) return fail(ec.message());
-  if (fs::is_directory(st)) return fail(files::os_error_text(EISDIR));
-  if (!fs::is_regular_file(st)) return fail("Not a regular file");
-  auto size = fs::file_size(file, ec);
-  if (!ec && size > kMaxConfigurationBytes) return fail(files::os_error_text(EFBIG));
-  auto text = files::read_file_bytes(file);
+  auto text = files::read_file_bytes(file, kMaxConfigurationBytes);
   if (!text) return fail(files::os_error_text(text.error()));
   return std::move(*text);
 }

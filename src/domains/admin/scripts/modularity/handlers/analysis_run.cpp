@@ -1,9 +1,6 @@
 #include "domains/admin/scripts/modularity/handlers/analysis_run.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -26,20 +23,6 @@ namespace {
 // min(a, 1), taking 1 when a is not a number.
 double capped(double a) { return std::isnan(a) ? 1.0 : std::min(a, 1.0); }
 
-// Only regular files are read: a pipe or a device could block the run or
-// never end. A path holding NUL would name a shorter path: it names nothing.
-Result<std::string> read_text_of(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return fail(files::os_error_text(ENOENT));
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fail(files::os_error_text(errno));
-  if (S_ISDIR(st.st_mode)) return fail(files::os_error_text(EISDIR));
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  auto bytes = files::read_file_bytes(path);
-  if (!bytes) return fail(files::os_error_text(bytes.error()));
-  if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
-  return std::move(*bytes);
-}
-
 void fill_dependents(std::vector<FileModularity>& records) {
   std::unordered_map<std::string_view, std::vector<std::size_t>> by_path;
   for (std::size_t i = 0; i < records.size(); ++i) by_path[records[i].path].push_back(i);
@@ -61,7 +44,7 @@ constexpr std::size_t kRunLength = 32;
 
 }  // namespace
 
-Result<std::string> read_modularity_text(const std::string& path) { return read_text_of(path); }
+Result<std::string> read_modularity_text(const std::string& path) { return files::read_text_file(path); }
 
 FileModularity measure_file(const std::string& path, std::string_view content, std::size_t index,
                             const ImportResolver& resolver, const ModularityConfig& config) {
@@ -219,7 +202,7 @@ ModularityResult analyze_modularity_files(std::vector<std::string> files, Modula
       }
       content = bytes;
     } else {
-      auto read = read_text_of(path);
+      auto read = read_modularity_text(path);
       if (!read) {
         reasons[i] = std::move(read.error());
         return;

@@ -1,6 +1,5 @@
 #include "domains/admin/scripts/git/build/services/file_ops.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,16 +116,17 @@ Status validate_readable_file(const std::string& path) {
   const auto st = fs::status(path, ec);
   if (ec || !fs::exists(st)) return fail("File does not exist: " + path);
   if (!fs::is_regular_file(st)) return fail("Path is not a file: " + path);
-  // One byte proves the file readable; the rest is never read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("File is not readable " + path + ": " + files::os_error_text(errno));
+  // The file opened is checked again (it may have been replaced meanwhile by a
+  // FIFO, which would hold the read); one byte proves it readable.
+  auto file = files::RegularFile::open(path);
+  if (!file && (file.error() == EISDIR || file.error() == files::kNotRegularFile))
+    return fail("Path is not a file: " + path);
+  if (!file) return fail("File is not readable " + path + ": " + files::os_error_text(file.error()));
   char byte;
   ssize_t n;
-  do n = ::read(fd, &byte, 1);
+  do n = ::read(file->fd(), &byte, 1);
   while (n < 0 && errno == EINTR);
-  int error = n < 0 ? errno : 0;
-  ::close(fd);
-  if (error != 0) return fail("File is not readable " + path + ": " + files::os_error_text(error));
+  if (n < 0) return fail("File is not readable " + path + ": " + files::os_error_text(errno));
   return {};
 }
 

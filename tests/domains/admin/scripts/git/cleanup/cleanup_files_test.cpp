@@ -121,6 +121,23 @@ TEST_F(CleanupFiles, ReadFileSafe) {
   EXPECT_TRUE(bad.error().starts_with("Fehler beim Lesen der Datei 'bad.bin': ")) << bad.error();
 }
 
+// A file far larger than any the tool opens is refused before it is read (its
+// answer would take many times its size); up to 16 MiB is read.
+TEST_F(CleanupFiles, ReadFileSafeRefusesHugeFiles) {
+  auto sparse = [&](const char* name, off_t size) {
+    dir.write(std::string("project/") + name, "");
+    fs::resize_file(project() / name, static_cast<std::uintmax_t>(size));
+  };
+  sparse("huge.bin", off_t{1} << 30);
+  sparse("limit.bin", off_t{16} << 20);
+  sparse("over.bin", (off_t{16} << 20) + 1);
+  EXPECT_EQ(read_file_safe("huge.bin").error(), "Fehler beim Lesen der Datei 'huge.bin': File too large");
+  EXPECT_EQ(read_file_safe("over.bin").error(), "Fehler beim Lesen der Datei 'over.bin': File too large");
+  auto limit = read_file_safe("limit.bin");
+  ASSERT_TRUE(limit && *limit) << (limit ? "null" : limit.error());
+  EXPECT_EQ((*limit)->size(), std::size_t{16} << 20);
+}
+
 TEST_F(CleanupFiles, WriteFileSafeCreatesFoldersAndReplaces) {
   ASSERT_TRUE(write_file_safe("sub/dir/notes.txt", "first version\n"));
   EXPECT_EQ(test::read_file(project() / "sub/dir/notes.txt"), "first version\n");

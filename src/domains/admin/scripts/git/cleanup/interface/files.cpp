@@ -18,6 +18,10 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kUnsafe = "Unsicherer Dateipfad";
 
+// The files the tool reads are a project's text files (.gitignore, manifests):
+// a few kilobytes. Its answer, JSON text, can be six times the file's size.
+constexpr std::uint64_t kMaxReadBytes = 16u << 20;
+
 bool has_forbidden_component(const fs::path& p) {
   for (const auto& part : p)
     if (part == ".." || part == ".git") return true;
@@ -52,12 +56,10 @@ bool is_safe_path(std::string_view path) { return confined(path).has_value(); }
 Result<std::optional<std::string>> read_file_safe(std::string_view path) {
   auto target = confined(path);
   if (!target) return fail(std::string(kUnsafe));
-  // A pipe or a device would block the read or never end it.
-  std::error_code ec;
-  auto st = fs::status(*target, ec);
-  if (!ec && fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st))
-    return fail(read_error(path, "not a regular file"));
-  auto bytes = files::read_file_bytes(*target);
+  // Only a regular file, and only one of a size the tool opens: a pipe or a
+  // device would block the read or never end it, and a huge file would take
+  // many times its size in memory on its way into the answer.
+  auto bytes = files::read_file_bytes(*target, kMaxReadBytes);
   if (!bytes) {
     if (bytes.error() == ENOENT) return std::optional<std::string>{};
     return fail(read_error(path, files::os_error_text(bytes.error())));

@@ -23,7 +23,8 @@ bool is_safe_path(std::string_view path);
 // The file's text, or none when it does not exist. Fails with
 // "Unsicherer Dateipfad" for a refused path, otherwise with
 // "Fehler beim Lesen der Datei '<path>': <cause>" (a folder, a pipe or device,
-// text that is not UTF-8, no permission ...).
+// text that is not UTF-8, a file over 16 MiB ("File too large"), no
+// permission ...).
 Result<std::optional<std::string>> read_file_safe(std::string_view path);
 
 // Writes the whole file (through a temporary file and a rename), creating

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,12 @@ class Walker {
     struct stat st{};
     if (::stat(path_.c_str(), &st) != 0) return;
     root_len_ = path_.size();
+    if (options_.follow_links) {
+      char* real = ::realpath(path_.c_str(), nullptr);
+      if (real == nullptr) return;
+      real_root_ = real;
+      std::free(real);
+    }
     WalkEntry e{path_, std::string_view(), std::string_view(), kind_of(st.st_mode), false};
     if (visit_(e) == Visit::skip_folder || e.kind != EntryKind::folder) return;
     ancestors_.push_back({st.st_dev, st.st_ino});
@@ -55,6 +62,19 @@ class Walker {
   std::string path_;
   std::size_t root_len_ = 0;
   std::vector<std::pair<dev_t, ino_t>> ancestors_;  // only kept when following links
+  std::string real_root_;                            // the root with its links resolved, when following links
+
+  // Whether the link at path_ leads to a place inside the root (following
+  // every link on the way); a dangling link leads nowhere.
+  bool leads_inside() const {
+    char* real = ::realpath(path_.c_str(), nullptr);
+    if (real == nullptr) return false;
+    std::string_view target = real;
+    bool inside = target.starts_with(real_root_) &&
+                  (target.size() == real_root_.size() || real_root_.ends_with('/') || target[real_root_.size()] == '/');
+    std::free(real);
+    return inside;
+  }
 
   bool is_ancestor(const struct stat& st) const {
     for (const auto& [dev, ino] : ancestors_)
@@ -89,7 +109,9 @@ class Walker {
         kind = EntryKind::folder;
       } else if (type == DT_LNK) {
         link = true;
-        if (::stat(path_.c_str(), &st) == 0) {
+        if (options_.follow_links && !leads_inside()) {
+          kind = EntryKind::other;  // the walk never leaves its root
+        } else if (::stat(path_.c_str(), &st) == 0) {
           kind = kind_of(st.st_mode);
           have_stat = true;
         }

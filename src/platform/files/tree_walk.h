@@ -9,7 +9,10 @@
 // it points to (a link to a regular file is a regular file) but a link to a
 // folder is not entered; the root itself is always followed. With
 // `follow_links`, linked folders are entered too, and a link back into a
-// folder being walked (a loop) is skipped.
+// folder being walked (a loop) is skipped; but the walk never leaves its
+// root: a link whose target (all links on the way resolved) lies outside the
+// root is reported as `other`, whether it leads to a file or a folder, so
+// nothing outside is listed or opened (a link to "/" in a project is common).
 #include <functional>
 #include <string>
 #include <string_view>

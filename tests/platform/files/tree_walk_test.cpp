@@ -73,5 +73,37 @@ TEST(TreeWalk, LinksAndUnreadableFolders) {
   }
 }
 
+// Following links, the walk stays inside its root: a link that leads outside
+// (to a folder, a file, or the whole machine) is an entry of its own, never
+// entered or read; a link that leads back inside, also by an absolute path or
+// from a root given as a link, is followed as before.
+TEST(TreeWalk, FollowedLinksStayInsideTheRoot) {
+  test::TempDir dir;
+  dir.write("outside/secret.ts", "");
+  dir.write("root/real/f.ts", "");
+  const auto root = dir / "root";
+  fs::create_directory_symlink("../outside", root / "out");
+  fs::create_symlink(dir / "outside/secret.ts", root / "file-out");
+  fs::create_directory_symlink("/", root / "to_root");
+  fs::create_directory_symlink(root / "real", root / "in");
+  fs::create_symlink("real/f.ts", root / "file-in");
+  fs::create_directory_symlink("root", dir / "root-link");
+
+  // Should "to_root" be taken for a folder, it is not entered: the test fails without walking the machine.
+  auto seen = walk(root.string(), WalkOptions{true}, "to_root");
+  auto has = [&](const std::string& s) { return std::find(seen.begin(), seen.end(), s) != seen.end(); };
+  EXPECT_TRUE(has("ol out"));
+  EXPECT_TRUE(has("ol file-out"));
+  EXPECT_TRUE(has("ol to_root"));
+  EXPECT_TRUE(has("dl in"));
+  EXPECT_TRUE(has("f in/f.ts"));
+  EXPECT_TRUE(has("fl file-in"));
+  EXPECT_EQ(seen.size(), 9u);  // the root, real, real/f.ts, in, in/f.ts and the four other links
+
+  auto through_link = walk((dir / "root-link").string(), WalkOptions{true}, "to_root");
+  EXPECT_EQ(through_link.size(), 9u);
+  EXPECT_NE(std::find(through_link.begin(), through_link.end(), "f in/f.ts"), through_link.end());
+}
+
 }  // namespace
 }  // namespace halvo::files

@@ -89,13 +89,18 @@ TEST_F(CollectionTest, GivenPatternsSizeLimitAndFailures) {
   EXPECT_TRUE(collect().empty());
 }
 
-TEST_F(CollectionTest, LinksAreFollowedAndLoopsEnd) {
+// Links are followed inside the target and loops end; a link that leads out of
+// the target (to a folder beside it, or to a file there) is neither entered nor read.
+TEST_F(CollectionTest, LinksAreFollowedInsideTheTargetAndLoopsEnd) {
   fs::create_directories(p.root() / "outside");
   p.write("outside/linked.rs", "fn c() {}");
+  p.write("src/shared/common.rs", "fn d() {}");
   fs::create_directory_symlink(p.root() / "outside", p.root() / "src/link");
+  fs::create_symlink(p.root() / "outside/linked.rs", p.root() / "src/file-link.rs");
+  fs::create_directory_symlink("../shared", p.root() / "src/deep/shared");
   fs::create_directory_symlink(p.root() / "src", p.root() / "src/deep/back");  // a loop
   request.analyze_rust = true;
-  EXPECT_EQ(collect(), (std::vector<std::string>{"deep/inner.rs", "link/linked.rs", "top.rs"}));
+  EXPECT_EQ(collect(), (std::vector<std::string>{"deep/inner.rs", "deep/shared/common.rs", "shared/common.rs", "top.rs"}));
 }
 
 }  // namespace

@@ -17,11 +17,12 @@ namespace halvo::scalability {
 Result<std::string> resolve_scalability_target(std::string_view target_path);
 
 // The files below request.target_path, in walk order (symbolic links
-// followed, loops skipped): a file is kept when an include glob matches its
-// relative path (with no include globs: *.ts and *.tsx when analyze_ts, *.rs
-// when analyze_rust, *.js and *.jsx when analyze_other), no exclude glob
-// matches it, its relative path holds no "node_modules" unless
-// include_node_modules, and it is at most max_file_size bytes long.
+// followed where they lead inside the target, loops skipped): a file is kept
+// when an include glob matches its relative path (with no include globs: *.ts
+// and *.tsx when analyze_ts, *.rs when analyze_rust, *.js and *.jsx when
+// analyze_other), no exclude glob matches it, its relative path holds no
+// "node_modules" unless include_node_modules, and it is at most
+// max_file_size bytes long.
 Result<std::vector<std::string>> collect_scalability_files(const ScalabilityRequest& request);
 
 }  // namespace halvo::scalability

@@ -157,6 +157,28 @@ TEST_F(Gitignore, UnreadableFileKeepsItsContent) {
   EXPECT_TRUE(fs::is_directory(dir.path() / ".gitignore"));
 }
 
+// A .gitignore that is a link is rewritten through it when it leads to a file
+// inside the working directory, the link kept; one that leads outside is
+// refused and both the link and the file outside stay as they were.
+TEST_F(Gitignore, ALinkIsWrittenThroughOnlyInsideTheTree) {
+  test::TempDir other{"halvo-gitignore-outside"};
+  const auto outside = other.write("shared-ignore", "outside\n");
+  fs::create_symlink(outside, dir.path() / ".gitignore");
+  auto refused = append({"dist"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Fehler beim Schreiben der .gitignore: Path is outside the allowed folders: .gitignore");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / ".gitignore"));
+  EXPECT_EQ(test::read_file(outside), "outside\n");
+
+  fs::remove(dir.path() / ".gitignore");
+  dir.write("config/ignore", "inside\n");
+  fs::create_symlink("config/ignore", dir.path() / ".gitignore");
+  ASSERT_TRUE(append({"dist"}));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / ".gitignore"));
+  EXPECT_EQ(test::read_file(dir.path() / "config/ignore"),
+            "inside\n\n# Added by Git Cleanup Tool - 2023-11-14 22:13:20 UTC\ndist\n");
+}
+
 TEST_F(Gitignore, WriteFailureIsReported) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);

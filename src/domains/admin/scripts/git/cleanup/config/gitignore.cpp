@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/git/cleanup/config/gitignore.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -9,11 +10,14 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/cycle_lock.h"
 #include "platform/files/read_file.h"
+#include "platform/paths/write_through.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
 
 namespace halvo::git::cleanup {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::string_view kGitignore = ".gitignore";
 
@@ -38,8 +42,15 @@ Result<std::string> append_gitignore_patterns(const std::vector<std::string>& pa
   std::lock_guard lock(gitignore_mutex);
   auto cycle = files::CycleLock::acquire(kGitignore);
   if (!cycle) return fail("Fehler beim Schreiben der .gitignore: " + cycle.error());  // a folder we cannot write to
+  // A .gitignore that is a link is rewritten through it, and only where it
+  // leads to a file inside the working directory, as the other rewritten files.
+  std::error_code ec;
+  const fs::path roots[] = {fs::current_path(ec)};
+  if (ec) return fail("Fehler beim Schreiben der .gitignore: " + ec.message());
+  auto file = paths::resolve_write_through(kGitignore, roots);
+  if (!file) return fail("Fehler beim Schreiben der .gitignore: " + file.error());
   std::string existing;
-  if (auto bytes = files::read_file_bytes(kGitignore)) {
+  if (auto bytes = files::read_file_bytes(*file)) {
     if (!text::is_valid_utf8(*bytes)) return fail("Fehler beim Lesen der .gitignore: stream did not contain valid UTF-8");
     existing = std::move(*bytes);
   } else if (bytes.error() != ENOENT) {
@@ -61,7 +72,7 @@ Result<std::string> append_gitignore_patterns(const std::vector<std::string>& pa
     }
   }
 
-  if (auto w = files::write_file_atomic_detailed(kGitignore, updated); !w)
+  if (auto w = files::write_file_atomic_detailed(*file, updated); !w)
     return fail("Fehler beim Schreiben der .gitignore: " + files::os_error_text(w.error().error));
   return ".gitignore erfolgreich aktualisiert (" + std::to_string(updated.size()) + " Zeichen)";
 }

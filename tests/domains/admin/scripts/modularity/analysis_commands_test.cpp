@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "modularity_fixture.h"
 #include "platform/process/process.h"
@@ -129,6 +131,65 @@ TEST(AnalysisAgainstMadge, DoubleQuotedImportsAreDependencies) {
   std::size_t ours = 0;
   for (const auto& f : e["data"]["_dir"]["files"]) ours += f["dependencies"].size();
   EXPECT_EQ(ours, madge_edges);
+}
+
+// Small trees of each style (CommonJS, ES modules, TypeScript re-exports,
+// statements over several lines, folder specifiers, look-alikes in comments
+// and strings): the directory run's edges are madge's, file by file.
+TEST(AnalysisAgainstMadge, EveryImportFormGivesMadgesEdges) {
+  auto cli = madge_cli();
+  if (!cli || !process::find_program("node")) GTEST_SKIP() << "madge is not installed (scripts/install-deps)";
+  Project project("src-vessa");
+  project.write("tsconfig.json", R"({"compilerOptions":{"module":"esnext","moduleResolution":"node"}})");
+  const std::string cjs = "module.exports = 1;\n", esm = "export const v = 1;\n";
+  project.write("src/cjs/main.js",
+                "#!/usr/bin/env node\n'use strict';\n// require('./never')\n/* const z = require(\"./never\"); */\n"
+                "const a = require(\"./a\"), b = require('./b');\nvar s = \"require('./never')\";\n"
+                "var t = `require(\"./never\") ${ require(`./c`) } // not a comment`;\n"
+                "var re = /require\\('.\\/never'\\)/g;\nconst { x } = require(\n  \"./d\"\n);\n"
+                "const here = require('.');\nconst up = require('..');\nconst dyn = require('./' + name);\n"
+                "const lazy = () => import('./e');\nobj.require('./never');\n"
+                "module.exports = { a, b: () => require('./f') };\n");
+  for (auto n : {"a", "b", "c", "d", "e", "f", "never", "index"}) project.write("src/cjs/" + std::string(n) + ".js", cjs);
+  project.write("src/index.js", cjs);
+  project.write("src/esm/main.js",
+                "import {\n  a,\n  b as bee,\n} from './a';\nimport def, * as ns from \"./b\";\nimport './side';\n"
+                "export { c } from './c';\nexport * from \"./d\";\nexport * as ee from './e';\n"
+                "const r = require('./never');\nconst lazy = import('./lazy');\n"
+                "const t = `import x from './never'`;\n// import y from './never'\nexport const k = 1;\n");
+  project.write("src/esm/mixed.js", "const first = require('./a');\nimport b from './b';\n");
+  for (auto n : {"a", "b", "c", "d", "e", "side", "lazy", "never"}) project.write("src/esm/" + std::string(n) + ".js", esm);
+  project.write("src/ts/main.ts",
+                "import type { A } from './a';\nimport { B } from \"./b\";\nexport type { C } from './c';\n"
+                "export * from './d';\nimport e = require('./e');\nconst f = require('./never');\n"
+                "type G = typeof import('./g');\nconst h = import('./h');\nimport {\n  i1,\n  i2\n} from '..';\n"
+                "import j from '.';\nimport k from './k.js';\n");
+  for (auto n : {"a", "b", "c", "d", "e", "g", "h", "k", "never", "index"})
+    project.write("src/ts/" + std::string(n) + ".ts", esm);
+  project.write("src/ts/k.js", cjs);
+  project.write("src/index.ts", esm);
+  project.write("src.ts", esm);  // ".." from src/ts is the folder src, not this file
+
+  auto run = process::system_runner().run(
+      {.program = "node",
+       .args = {cli->string(), "src", "--extensions", "ts,tsx,js,jsx", "--ts-config", "tsconfig.json", "--json"},
+       .cwd = project.root(),
+       .timeout = std::chrono::minutes(2)});
+  ASSERT_TRUE(run && run->success()) << (run ? run->err : run.error());
+  std::set<std::pair<std::string, std::string>> theirs, ours;
+  auto graph = json::parse(run->out);
+  for (auto& [file, deps] : graph.items())
+    for (const auto& d : deps) theirs.emplace("src/" + file, "src/" + d.get<std::string>());
+  ASSERT_EQ(theirs.size(), 25u);
+
+  Commands commands;
+  auto e = commands.envelope("analyze_modularity_dirs",
+                             {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
+  ASSERT_EQ(e["success"], true) << e;
+  auto relative = [&](const std::string& p) { return fs::path(p).lexically_relative(project.root()).string(); };
+  for (const auto& f : e["data"]["_dir"]["files"])
+    for (const auto& d : f["dependencies"]) ours.emplace(relative(f["path"]), relative(d));
+  EXPECT_EQ(ours, theirs);
 }
 
 }  // namespace

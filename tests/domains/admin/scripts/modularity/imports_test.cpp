@@ -48,7 +48,9 @@ TEST(Imports, TargetsAreCutFromQuotedLines) {
       {"import './side-effect';", "typescript", "./side-effect"},
       {"import {", "typescript", ""},
       {"require('./x')", "javascript", "./x"},
-      {"const x = require('./x')", "javascript", ""},
+      {"const x = require('./x')", "javascript", "./x"},
+      {"export * from './y';", "typescript", "./y"},
+      {"const a = require('./a'); // require('./b')", "javascript", "./a"},
       {"import os, sys", "python", "os,"},
       {"from pkg.mod import y", "python", "pkg.mod"},
       {"use crate::a;", "rust", ""},
@@ -68,6 +70,22 @@ TEST(Imports, RelativeTargetsResolveByPathRules) {
   EXPECT_TRUE(deps({"/p/a.ts", "/p/b.vue", "/p/c.py"}, 0, "import './b.vue'\nimport './c.py'").empty());
   // Relative paths and backslashes in the list compare after folding.
   EXPECT_EQ(deps({"src\\a.ts", "src/./x/../b.ts"}, 0, "import './b'"), Files{"src/./x/../b.ts"});
+}
+
+// "." and ".." name folders; the importing file's language orders the forms.
+TEST(Imports, FolderSpecifiersAndTheImportersForms) {
+  const Files files{"/p/src/a/b/main.ts", "/p/src/a/b/main.js", "/p/src/a/b/index.ts", "/p/src/a/b/index.js",
+                    "/p/src/a.ts",        "/p/src/a/index.ts",  "/p/src/a/index.js",  "/p/src/a/b/k.ts",
+                    "/p/src/a/b/k.js",    "/p/src/a/b/n.js",    "/p/src/a/b/n/index.ts"};
+  // TypeScript: a folder's index (a.ts stands beside the folder a), "k.js" as the k.ts it is compiled from.
+  EXPECT_EQ(deps(files, 0, "import x from '.';\nimport y from '..';\nimport './k.js';\nimport './n/';"),
+            (Files{"/p/src/a/b/index.ts", "/p/src/a/index.ts", "/p/src/a/b/k.ts", "/p/src/a/b/n/index.ts"}));
+  // JavaScript: the JavaScript forms first, a file before a folder's index.
+  EXPECT_EQ(deps(files, 1, "require('.');\nrequire('..');\nrequire('./k');\nrequire('./n/');", "javascript"),
+            (Files{"/p/src/a/b/index.js", "/p/src/a/index.js", "/p/src/a/b/k.js", "/p/src/a/b/n.js"}));
+  EXPECT_EQ(deps({"/p/x/main.js", "/p/x.ts"}, 0, "require('.');\nrequire('..');", "javascript"), Files{"/p/x.ts"});
+  // Never the file itself: "." from an index file.
+  EXPECT_TRUE(deps(files, 2, "import '.';").empty());
 }
 
 TEST(Imports, AliasAndBareNamesMatchWholeTrailingComponents) {

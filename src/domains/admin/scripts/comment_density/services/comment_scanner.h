@@ -11,7 +11,11 @@
 // Rust lifetime ('a, 'static) opens no string; a character literal does.
 // Strings of languages whose quotes cannot span lines end with their line
 // (unless it ends in a backslash); Rust, PHP and unknown files carry them
-// over, and Python's triple quotes run until their closing triple.
+// over, Python's triple quotes run until their closing triple, and a
+// JavaScript or TypeScript template literal (in backquotes) until its closing
+// backquote, its `${…}` parts being code again. In JavaScript and TypeScript a "/" where an operand begins opens
+// a regular expression to its closing "/" on the same line, whose quotes,
+// backquotes and slashes are its own.
 #include <cstdint>
 #include <string>
 #include <string_view>

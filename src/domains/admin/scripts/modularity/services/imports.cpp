@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "domains/admin/scripts/modularity/services/file_metrics.h"
+#include "domains/admin/scripts/modularity/services/script_specifiers.h"
 #include "support/text/each_line.h"
 #include "support/text/text.h"
 
@@ -74,11 +75,24 @@ std::string join(std::string_view folder, std::string_view rest) {
   return normalize_lexically(std::string(folder) + "/" + std::string(rest));
 }
 
-// The forms a module path may take on disk, in the order they are tried.
-std::vector<std::string> script_forms(const std::string& base) {
-  std::vector<std::string> out{base};
-  for (auto e : kScriptExtensions) out.push_back(base + std::string(e));
-  for (auto e : kScriptExtensions) out.push_back(base + "/index" + std::string(e));
+// The forms a module path may take on disk, in the order they are tried; a
+// folder's index files only where the specifier names a folder ("." or "..",
+// or a trailing "/"). A JavaScript file's imports try the JavaScript forms
+// (file, then index) before the TypeScript ones.
+std::vector<std::string> script_forms(const std::string& base, std::string_view language, bool folder_only = false) {
+  std::vector<std::string> out;
+  if (!folder_only) out.push_back(base);
+  auto add = [&](std::initializer_list<std::string_view> extensions) {
+    if (!folder_only)
+      for (auto e : extensions) out.push_back(base + std::string(e));
+    for (auto e : extensions) out.push_back(base + "/index" + std::string(e));
+  };
+  if (language == "javascript") {
+    add({".js", ".jsx"});
+    add({".ts", ".tsx"});
+  } else {
+    add({".ts", ".tsx", ".js", ".jsx"});
+  }
   return out;
 }
 
@@ -139,30 +153,9 @@ CouplingCohesion coupling_and_cohesion(std::string_view text, std::string_view l
 }
 
 std::string import_target(std::string_view line, std::string_view language) {
-  // The text between the first quote (single or double) at or after `from` and the
-  // next quote of the same kind.
-  auto quoted_after = [](std::string_view s, std::size_t from) -> std::string {
-    auto open = s.find_first_of("'\"", from);
-    if (open == std::string_view::npos) return {};
-    auto close = s.find(s[open], open + 1);
-    if (close == std::string_view::npos) return {};
-    return std::string(s.substr(open + 1, close - open - 1));
-  };
   if (language == "typescript" || language == "javascript") {
-    if (line.starts_with("import ")) {
-      // The specifier after the first "from " that a quote follows.
-      for (auto from = line.find("from "); from != std::string_view::npos; from = line.find("from ", from + 1)) {
-        const std::size_t open = from + 5;
-        if (open < line.size() && (line[open] == '\'' || line[open] == '"')) {
-          auto close = line.find(line[open], open + 1);
-          if (close != std::string_view::npos) return std::string(line.substr(open + 1, close - open - 1));
-          break;
-        }
-      }
-      return quoted_after(line, 0);
-    }
-    if (line.starts_with("require(")) return quoted_after(line, 0);
-    return {};
+    auto specifiers = script_specifiers(line, language);
+    return specifiers.empty() ? std::string{} : std::move(specifiers.front());
   }
   if (language == "python") {
     std::string_view rest;
@@ -246,24 +239,43 @@ std::optional<std::size_t> ImportResolver::resolve(const std::string& target, st
   }
   bool alias = target.starts_with("@/");
   if (!alias && (listed(kScriptExternal, target) || target.starts_with('@'))) return std::nullopt;
-  if (target.starts_with("./") || target.starts_with("../")) {
-    auto forms = script_forms(join(folder, target));
-    return first_of(forms, [&](const std::string& f) { return exact(f, Kind::script, self); });
+  // TypeScript reads ".", ".." and a trailing "/" as folders, and "x.js" as
+  // the "x.ts" or "x.tsx" it is compiled from where there is one; JavaScript
+  // takes them as any other path.
+  const bool typescript = language == "typescript";
+  const bool folder_only = typescript && (target == "." || target == ".." || target.ends_with('/'));
+  if (target == "." || target == ".." || target.starts_with("./") || target.starts_with("../")) {
+    auto base = join(folder, target);
+    std::vector<std::string> forms;
+    if (typescript && base.ends_with(".js")) {
+      auto stem = base.substr(0, base.size() - 3);
+      forms = {stem + ".ts", stem + ".tsx"};
+    }
+    for (auto& f : script_forms(base, language, folder_only)) forms.push_back(std::move(f));
+    for (const auto& f : forms) {
+      if (f == normalized_[self]) return std::nullopt;  // the importing file itself: no later form is meant
+      if (auto hit = exact(f, Kind::script, self)) return hit;
+    }
+    return std::nullopt;
   }
   auto tail = normalize_lexically(alias ? "src/" + target.substr(2) : target);
   if (tail.empty() || tail.starts_with("..")) return std::nullopt;
-  return first_of(script_forms(tail), [&](const std::string& f) { return by_suffix(f, Kind::script, self); });
+  return first_of(script_forms(tail, language, folder_only),
+                  [&](const std::string& f) { return by_suffix(f, Kind::script, self); });
 }
 
 std::vector<std::string> ImportResolver::resolve_imports(std::string_view text, std::string_view language,
                                                          std::size_t self) const {
   std::vector<std::string> out;
-  if (language != "typescript" && language != "javascript" && language != "python") return out;
-  text::each_line(text, [&](std::string_view raw) {
-    auto target = import_target(text::trim(raw), language);
+  auto add = [&](const std::string& target) {
     if (target.empty()) return;
     if (auto hit = resolve(target, language, self)) out.push_back(files_[*hit]);
-  });
+  };
+  if (language == "typescript" || language == "javascript") {
+    for (const auto& target : script_specifiers(text, language)) add(target);
+  } else if (language == "python") {
+    text::each_line(text, [&](std::string_view raw) { add(import_target(text::trim(raw), language)); });
+  }
   return out;
 }
 

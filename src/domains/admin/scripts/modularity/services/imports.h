@@ -1,6 +1,6 @@
 #pragma once
 // Coupling and cohesion counted from fixed per-language word patterns, and
-// the import lines of a file resolved to other files of the same run.
+// the imports of a file resolved to other files of the same run.
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -20,27 +20,31 @@ struct CouplingCohesion {
 CouplingCohesion coupling_and_cohesion(std::string_view text, std::string_view language);
 
 // The import target a TypeScript, JavaScript or Python line names (the line
-// already trimmed), or an empty text. On the script side the specifier is the
-// text between single or double quotes (the quote after "from " first, else the
-// line's first quoted text); Python takes the first word after "import " or "from ".
+// already trimmed), or an empty text. On the script side the first specifier
+// script_specifiers reads in the line; Python takes the first word after
+// "import " or "from ".
 std::string import_target(std::string_view line, std::string_view language);
 
 // Resolves import targets against the file list of one run, by path rules:
 // a relative target is joined with the importing file's folder and looked up
 // as written, then with the extensions .ts .tsx .js .jsx, then as a folder's
-// index file; an "@/" target stands for "src/" and, like a bare name, matches
-// a file whose path ends in the target (same order of forms), the one sharing
-// the longest folder prefix with the importing file first. Python modules
-// resolve to ".py" files and "__init__.py" of packages, leading dots counting
-// folders up. External packages are dropped, a file never depends on itself,
-// and nothing reads the file system. Paths are compared with "\" as "/" and
-// "." and ".." folded away.
+// index file. A JavaScript file tries .js .jsx (file, then index) before .ts
+// .tsx; a TypeScript file takes "x.js" as the "x.ts" or "x.tsx" beside it
+// first, and ".", ".." or a trailing "/" as a folder's index only. An "@/"
+// target stands for "src/" and, like a bare name, matches a file whose path
+// ends in the target (same order of forms), the one sharing the longest
+// folder prefix with the importing file first. Python modules resolve to ".py"
+// files and "__init__.py" of packages, leading dots counting folders up.
+// External packages are dropped, a file never depends on itself, and nothing
+// reads the file system. Paths are compared with "\" as "/" and "." and ".."
+// folded away.
 class ImportResolver {
  public:
   explicit ImportResolver(const std::vector<std::string>& files);
 
-  // The list entries `path`'s import lines name, one per resolved line, in
-  // line order (repetitions kept). `self` is `path`'s index in the list.
+  // The list entries the text of files[self] imports, one per resolved
+  // specifier (script_specifiers) or Python import line, in text order
+  // (repetitions kept).
   std::vector<std::string> resolve_imports(std::string_view text, std::string_view language, std::size_t self) const;
 
  private:

@@ -51,7 +51,8 @@ Result<nlohmann::json> read_file(const fs::path& path) {
 Status write_atomically(const fs::path& path, std::string_view data) {
   if (auto ok = paths::ensure_private_dir(path.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
   auto written = files::write_file_atomic_detailed(path, data, fs::perms::owner_read | fs::perms::owner_write);
-  if (!written) return fail(io_error(written.error().error, written.error().path));
+  // Which step failed on the store file, not the temporary file's name.
+  if (!written) return fail(fmt::format("Io({})", written.error().text()));
   return {};
 }
 

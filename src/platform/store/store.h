@@ -20,6 +20,7 @@
 //
 // Error texts have the form Kind(details), e.g.
 //   Io(Permission denied: /home/u/.local/share/com.halvo.app/x.json)
+//   Io(Cannot write /home/u/.local/share/com.halvo.app/x.json: No space left on device)
 //   Json(expected value at line 1 column 1: /.../x.json)
 //   Path(store file name may not be absolute or contain "..": ../x.json)
 #include <filesystem>

@@ -12,6 +12,7 @@
 
 #include "platform/env/env.h"
 #include "platform/paths/scratch.h"
+#include "support/file_size_limit.h"
 #include "support/processes.h"
 
 namespace halvo::store {
@@ -188,6 +189,27 @@ TEST_F(StoreTest, ASaveOverAFileDamagedMeanwhileFailsAndKeepsIt) {
     ASSERT_TRUE((*store)->save());
     EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), (nlohmann::json{{"a", 1}, {"b", 2}, {"c", 3}}));
   }
+}
+
+// A full disk: the error names the store file and the failed step, not the
+// temporary file; the file and the memory keep what they had.
+TEST_F(StoreTest, AFullDiskNamesTheStoreFileAndTheStep) {
+  auto store = Store::open("halvo_full.json");
+  ASSERT_TRUE(store);
+  (*store)->set("a", 1);
+  ASSERT_TRUE((*store)->save());
+  (*store)->set("a", 2);
+  Status saved;
+  {
+    halvo::test::ScopedFileSizeLimit full(1);
+    saved = (*store)->save();
+  }
+  ASSERT_FALSE(saved);
+  const fs::path file = s / "data/halvo_full.json";
+  EXPECT_EQ(saved.error(), "Io(Cannot write " + file.string() + ": File too large)");
+  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), (nlohmann::json{{"a", 1}}));
+  EXPECT_EQ((*store)->get("a"), nlohmann::json(2));
+  EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);
 }
 
 TEST_F(StoreTest, BadFileNamesAreRefused) {

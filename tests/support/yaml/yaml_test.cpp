@@ -174,8 +174,32 @@ TEST(YamlWriter, ScalarsReadBackAsTheSameString) {
       EXPECT_EQ(v, Value(std::string(c.text))) << doc;
     }
   }
-  // What YAML 1.1 readers take for something else than text is quoted too;
-  // what they take for text stays plain.
+  // Keys: implicit up to YAML's length limit for them, explicit beyond it.
+  EXPECT_EQ(key("ui", 2), "  ui:");
+  EXPECT_EQ(key("a: b", 0), "'a: b':");
+  for (std::size_t n : {1000u, 1001u, 5000u}) {
+    std::string long_key(n, 'k');
+    auto back = parse("m:\n" + key(long_key, 2) + " 1\n" + key("next", 2) + "\n    x: 2\n");
+    ASSERT_TRUE(back) << n << ": " << back.error();
+    EXPECT_EQ(back->value["m"][long_key], 1) << n;
+    EXPECT_EQ(back->value["m"]["next"]["x"], 2) << n;
+  }
+  EXPECT_EQ(key(std::string(1001, 'k'), 2), "  ? " + std::string(1001, 'k') + "\n  :");
+
+  EXPECT_EQ(float_text(1.0), "1.0");
+  EXPECT_EQ(float_text(0.15), "0.15");
+  EXPECT_EQ(float_text(0.000001), "1e-6");
+  EXPECT_EQ(float_text(-INFINITY), "-.inf");
+  EXPECT_EQ(float_text(NAN), ".nan");
+}
+
+// What YAML 1.1 readers take for something else than text (merge and value
+// keys, their further numbers and time stamps) is quoted, as key and as value;
+// what they take for text stays plain.
+TEST(YamlWriter, QuotesWhatYaml11ReadersTakeForSomethingElse) {
+  struct Case {
+    std::string_view text, written;
+  };
   const Case yaml11[] = {
       {"<<", "'<<'"},           {"=", "'='"},                 {"0b101", "'0b101'"},
       {"-0b1_0", "'-0b1_0'"},   {"1_000", "'1_000'"},         {"0x_1F", "'0x_1F'"},
@@ -201,24 +225,6 @@ TEST(YamlWriter, ScalarsReadBackAsTheSameString) {
   ASSERT_TRUE(earlier) << earlier.error();
   EXPECT_EQ(earlier->value["scopes"]["<<"]["weight"], 1);
   EXPECT_EQ(earlier->value["scopes"]["="]["weight"], 2);
-
-  // Keys: implicit up to YAML's length limit for them, explicit beyond it.
-  EXPECT_EQ(key("ui", 2), "  ui:");
-  EXPECT_EQ(key("a: b", 0), "'a: b':");
-  for (std::size_t n : {1000u, 1001u, 5000u}) {
-    std::string long_key(n, 'k');
-    auto back = parse("m:\n" + key(long_key, 2) + " 1\n" + key("next", 2) + "\n    x: 2\n");
-    ASSERT_TRUE(back) << n << ": " << back.error();
-    EXPECT_EQ(back->value["m"][long_key], 1) << n;
-    EXPECT_EQ(back->value["m"]["next"]["x"], 2) << n;
-  }
-  EXPECT_EQ(key(std::string(1001, 'k'), 2), "  ? " + std::string(1001, 'k') + "\n  :");
-
-  EXPECT_EQ(float_text(1.0), "1.0");
-  EXPECT_EQ(float_text(0.15), "0.15");
-  EXPECT_EQ(float_text(0.000001), "1e-6");
-  EXPECT_EQ(float_text(-INFINITY), "-.inf");
-  EXPECT_EQ(float_text(NAN), ".nan");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
+#include "support/file_size_limit.h"
 #include "support/temp.h"
 
 namespace halvo::config {
@@ -76,6 +77,22 @@ TEST_F(Birthdate, OtherKeysSurviveAndArgumentsAreChecked) {
   EXPECT_FALSE(call("save_birthdate", {{"date", 5}}));
   EXPECT_FALSE(call("save_birthdate"));
   EXPECT_EQ(call("get_birthdate").value(), "\"2000-01-01\"");
+}
+
+// A full disk: the answer is the store's own text, which says what could not
+// be written and why; the value stays in the open store.
+TEST_F(Birthdate, AFailedSaveSaysWhatCouldNotBeWritten) {
+  ASSERT_TRUE(call("save_birthdate", {{"date", "1990-05-17"}}));
+  Result<std::string> r;
+  {
+    halvo::test::ScopedFileSizeLimit full(1);
+    r = call("save_birthdate", {{"date", "2001-02-03"}});
+  }
+  ASSERT_FALSE(r);
+  const auto file = dirs_.data() / "user_settings.json";
+  EXPECT_EQ(r.error(), "Io(Cannot write " + file.string() + ": File too large)");
+  EXPECT_EQ(Json::parse(halvo::test::read_file(file)).at("birthdate"), "1990-05-17");
+  EXPECT_EQ(call("get_birthdate").value(), "\"2001-02-03\"");
 }
 
 }  // namespace

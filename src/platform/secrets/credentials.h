@@ -3,6 +3,9 @@
 // apart from the feature's own store file. Each value is protected (see
 // secrets.h) and kept in the store file "halvo_credentials.json" of the app
 // data folder, under the entry's name; the file never holds a clear value.
+// A store file that cannot be opened fails with "Credential Store Build Error: ",
+// one that cannot be written with "Credential Store Save Error: ", each
+// followed by the store's error.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -51,7 +51,8 @@ Result<nlohmann::json> read_file(const fs::path& path) {
 Status write_atomically(const fs::path& path, std::string_view data) {
   if (auto ok = paths::ensure_private_dir(path.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
   auto written = files::write_file_atomic_detailed(path, data, fs::perms::owner_read | fs::perms::owner_write);
-  if (!written) return fail(io_error(written.error().error, written.error().path));
+  // Which step failed on the store file, not the temporary file's name.
+  if (!written) return fail(fmt::format("Io({})", written.error().text()));
   return {};
 }
 
@@ -167,22 +168,24 @@ Status Store::save() {
   if (auto ok = paths::ensure_private_dir(path_.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
   auto cycle = files::CycleLock::acquire(path_);
   if (!cycle) return fail(fmt::format("Io({})", cycle.error()));
+  // A file that is there but cannot be read or parsed now (damaged, replaced
+  // by a folder) is kept as it is: writing the memory over it would lose what
+  // it holds without a word.
   auto on_disk = read_file(path_);
+  if (!on_disk) return fail(on_disk.error());
   std::string text;
   std::map<std::string, std::optional<nlohmann::json>, std::less<>> written;
   bool cleared = false;
   {
     std::lock_guard lock(mutex_);
-    if (on_disk) {
-      nlohmann::json merged = cleared_ ? nlohmann::json::object() : std::move(*on_disk);
-      for (const auto& [key, value] : changed_) {
-        if (value)
-          merged[key] = *value;
-        else
-          merged.erase(key);
-      }
-      entries_ = std::move(merged);
+    nlohmann::json merged = cleared_ ? nlohmann::json::object() : std::move(*on_disk);
+    for (const auto& [key, value] : changed_) {
+      if (value)
+        merged[key] = *value;
+      else
+        merged.erase(key);
     }
+    entries_ = std::move(merged);
     text = entries_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     written = changed_;
     cleared = cleared_;

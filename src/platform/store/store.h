@@ -14,11 +14,13 @@
 // it with this process's changes since the last save or reload laid over it
 // (keys set, removed, or all removed by clear()); the memory then holds that
 // merged state. So two processes that change different keys keep both
-// changes; for one key the last save wins. A file that cannot be read at that
-// moment is written from memory alone, as before.
+// changes; for one key the last save wins. A file that exists but cannot be
+// read or parsed at that moment fails the save with that error (as open does)
+// and is left as it is; the memory keeps its values for a later save.
 //
 // Error texts have the form Kind(details), e.g.
 //   Io(Permission denied: /home/u/.local/share/com.halvo.app/x.json)
+//   Io(Cannot write /home/u/.local/share/com.halvo.app/x.json: No space left on device)
 //   Json(expected value at line 1 column 1: /.../x.json)
 //   Path(store file name may not be absolute or contain "..": ../x.json)
 #include <filesystem>

@@ -2,6 +2,7 @@
 
 #include <yaml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -357,6 +358,74 @@ bool needs_double_quotes(std::string_view s) {
   return false;
 }
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number as YAML 1.1 writes it beyond the core schema's forms: "_" between
+// digits, base 2 (0b), base 60 (1:30, 1:30.5), a float with a "." and no digit
+// after it. Matched loosely: a text matched by mistake is only quoted.
+bool yaml11_number(std::string_view s) {
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  auto all = [](std::string_view t, std::string_view extra, bool hex) {
+    if (t.empty()) return false;
+    for (char c : t)
+      if (!(digit(c) || extra.find(c) != std::string_view::npos ||
+            (hex && std::isxdigit(static_cast<unsigned char>(c)) != 0)))
+        return false;
+    return true;
+  };
+  if (s.starts_with("0b")) return all(s.substr(2), "_", false);
+  if (s.starts_with("0x")) return all(s.substr(2), "_", true);
+  if (s.empty() || !(digit(s[0]) || s[0] == '.')) return false;
+  if (auto colon = s.find(':'); colon != std::string_view::npos) {
+    // [0-9][0-9_]* then (:[0-5]?[0-9])+, the last one perhaps followed by .[0-9_]*
+    if (!all(s.substr(0, colon), "_", false)) return false;
+    while (colon != std::string_view::npos) {
+      std::string_view part = s.substr(colon + 1);
+      auto next = part.find(':');
+      if (next != std::string_view::npos) part = part.substr(0, next);
+      else if (auto dot = part.find('.'); dot != std::string_view::npos) {
+        if (!all(part.substr(dot + 1), "_", false) && dot + 1 != part.size()) return false;
+        part = part.substr(0, dot);
+      }
+      if (part.empty() || part.size() > 2 || !all(part, "", false) || (part.size() == 2 && part[0] > '5')) return false;
+      colon = next == std::string_view::npos ? next : colon + 1 + next;
+    }
+    return true;
+  }
+  std::string_view mantissa = s.substr(0, s.find_first_of("eE"));
+  if (mantissa.size() != s.size()) {  // e[-+]?[0-9]+
+    std::string_view exponent = s.substr(mantissa.size() + 1);
+    if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.remove_prefix(1);
+    if (!all(exponent, "", false)) return false;
+  }
+  return std::count(mantissa.begin(), mantissa.end(), '.') <= 1 && all(mantissa, "_.", false);
+}
+
+// A date or time stamp as YAML 1.1 reads it: 2001-12-14, then perhaps a time
+// after "T", "t" or blanks.
+bool yaml11_timestamp(std::string_view s) {
+  std::size_t i = 0;
+  auto digits = [&](std::size_t min, std::size_t max) {
+    std::size_t from = i;
+    while (i < s.size() && i - from < max && digit(s[i])) ++i;
+    return i - from >= min;
+  };
+  if (!digits(4, 4) || i >= s.size() || s[i++] != '-' || !digits(1, 2) || i >= s.size() || s[i++] != '-' ||
+      !digits(1, 2))
+    return false;
+  return i == s.size() || s[i] == 'T' || s[i] == 't' || s[i] == ' ' || s[i] == '\t';
+}
+
+// Plain texts that YAML 1.1 readers do not take as text, though this reader
+// does: the further booleans, numbers and time stamps of YAML 1.1, and its
+// merge ("<<") and value ("=") keys.
+bool yaml11_special(std::string_view s) {
+  if (one_of(s, {"<<", "=", "y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "on", "On", "ON", "off", "Off",
+                 "OFF"}))
+    return true;
+  return yaml11_number(s) || yaml11_timestamp(s);
+}
+
 bool plain_safe(std::string_view s) {
   if (s.empty() || s.front() == ' ' || s.back() == ' ' || s.back() == ':') return false;
   if (std::string_view("-?:,[]{}#&*!|>'\"%@`").find(s.front()) != std::string_view::npos) return false;
@@ -364,8 +433,7 @@ bool plain_safe(std::string_view s) {
   if (s.starts_with("...")) return false;  // at the start of a line it would end the document
   if (needs_double_quotes(s)) return false;
   if (!resolve_plain(s).is_string()) return false;
-  // words that YAML 1.1 readers take for booleans
-  return !one_of(s, {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "on", "On", "ON", "off", "Off", "OFF"});
+  return !yaml11_special(s);
 }
 
 void escape(std::string& out, char32_t c) {

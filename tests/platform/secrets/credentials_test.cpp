@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/env/env.h"
 #include "platform/paths/scratch.h"
+#include "support/file_size_limit.h"
 
 namespace halvo::secrets {
 namespace {
@@ -25,6 +28,35 @@ TEST(CredentialsTest, EntriesAreKeptProtectedAndCanBeRemoved) {
   ASSERT_TRUE(delete_credential("chat_api_key"));  // already gone: fine
   EXPECT_EQ(read_credential("chat_api_key").value(), std::nullopt);
   EXPECT_EQ(nlohmann::json::parse(Scratch::read(s / "data/halvo_credentials.json")), nlohmann::json::object());
+}
+
+// A credential store file that cannot be written says so before the store's
+// own error; the file keeps what it had.
+TEST(CredentialsTest, AFailedSaveCarriesItsContext) {
+  Scratch s;
+  env::ScopedOverride data("HALVO_DATA_DIR", (s / "data").string());
+  ASSERT_TRUE(write_credential("kept", "old"));
+  const std::string before = Scratch::read(s / "data/halvo_credentials.json");
+  struct Case {
+    const char* name;
+    std::function<Status()> run;
+  };
+  const Case cases[] = {
+      {"write", [] { return write_credential("new", "value"); }},
+      {"delete", [] { return delete_credential("kept"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status r;
+    {
+      halvo::test::ScopedFileSizeLimit full(1);
+      r = c.run();
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Credential Store Save Error: Io(Cannot write " + (s / "data/halvo_credentials.json").string() +
+                             ": File too large)");
+    EXPECT_EQ(Scratch::read(s / "data/halvo_credentials.json"), before);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/env/env.h"
 #include "platform/paths/scratch.h"
+#include "support/file_size_limit.h"
 #include "support/processes.h"
 
 namespace halvo::store {
@@ -143,6 +144,72 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheValueInMemory) {
   EXPECT_TRUE(saved.error().starts_with("Io(")) << saved.error();
   EXPECT_EQ((*store)->get("a"), nlohmann::json(2));
   EXPECT_EQ(nlohmann::json::parse(Scratch::read(s / "data-moved/halvo_fail.json")), (nlohmann::json{{"a", 1}}));
+}
+
+// A file damaged while the store is open fails the next save with the
+// reader's error and is left as it is; the memory keeps the value, and once the
+// file is mended the save lays it over what the file holds.
+TEST_F(StoreTest, ASaveOverAFileDamagedMeanwhileFailsAndKeepsIt) {
+  struct Case {
+    const char* name;
+    const char* content;  // none: a folder in the file's place
+    const char* error;
+  };
+  const Case cases[] = {
+      {"halvo_damaged_text.json", "{\"a\": 1,", "Json("},
+      {"halvo_damaged_array.json", "[1]", "Json("},
+      {"halvo_damaged_folder.json", nullptr, "Io("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = Store::open(c.name);
+    ASSERT_TRUE(store) << store.error();
+    (*store)->set("a", 1);
+    ASSERT_TRUE((*store)->save());
+    const fs::path file = s / "data" / c.name;
+    fs::remove(file);
+    if (c.content)
+      s.write(std::string("data/") + c.name, c.content);
+    else
+      fs::create_directory(file);
+
+    (*store)->set("b", 2);
+    auto saved = (*store)->save();
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with(c.error)) << saved.error();
+    EXPECT_NE(saved.error().find(file.string()), std::string::npos) << saved.error();
+    if (c.content)
+      EXPECT_EQ(Scratch::read(file), c.content);
+    else
+      EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ((*store)->get("b"), nlohmann::json(2));
+
+    fs::remove_all(file);
+    s.write(std::string("data/") + c.name, R"({"a":1,"c":3})");
+    ASSERT_TRUE((*store)->save());
+    EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), (nlohmann::json{{"a", 1}, {"b", 2}, {"c", 3}}));
+  }
+}
+
+// A full disk: the error names the store file and the failed step, not the
+// temporary file; the file and the memory keep what they had.
+TEST_F(StoreTest, AFullDiskNamesTheStoreFileAndTheStep) {
+  auto store = Store::open("halvo_full.json");
+  ASSERT_TRUE(store);
+  (*store)->set("a", 1);
+  ASSERT_TRUE((*store)->save());
+  (*store)->set("a", 2);
+  Status saved;
+  {
+    halvo::test::ScopedFileSizeLimit full(1);
+    saved = (*store)->save();
+  }
+  ASSERT_FALSE(saved);
+  const fs::path file = s / "data/halvo_full.json";
+  EXPECT_EQ(saved.error(), "Io(Cannot write " + file.string() + ": File too large)");
+  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), (nlohmann::json{{"a", 1}}));
+  EXPECT_EQ((*store)->get("a"), nlohmann::json(2));
+  EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);
 }
 
 TEST_F(StoreTest, BadFileNamesAreRefused) {

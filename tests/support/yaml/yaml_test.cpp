@@ -193,5 +193,39 @@ TEST(YamlWriter, ScalarsReadBackAsTheSameString) {
   EXPECT_EQ(float_text(NAN), ".nan");
 }
 
+// What YAML 1.1 readers take for something else than text (merge and value
+// keys, their further numbers and time stamps) is quoted, as key and as value;
+// what they take for text stays plain.
+TEST(YamlWriter, QuotesWhatYaml11ReadersTakeForSomethingElse) {
+  struct Case {
+    std::string_view text, written;
+  };
+  const Case yaml11[] = {
+      {"<<", "'<<'"},           {"=", "'='"},                 {"0b101", "'0b101'"},
+      {"-0b1_0", "'-0b1_0'"},   {"1_000", "'1_000'"},         {"0x_1F", "'0x_1F'"},
+      {"1:30", "'1:30'"},       {"-190:20:30.15", "'-190:20:30.15'"}, {"1_0.5_0", "'1_0.5_0'"},
+      {"1.", "'1.'"},           {".", "'.'"},                 {"2001-12-14", "'2001-12-14'"},
+      {"2001-1-4t21:59:43.10-05:00", "'2001-1-4t21:59:43.10-05:00'"},
+      {"2001-12-14 21:59:43.10 -5", "'2001-12-14 21:59:43.10 -5'"},
+      {"off", "'off'"},         {"N", "'N'"},
+      {"<<x", "<<x"},           {"a=b", "a=b"},               {"==", "=="},
+      {"1.2.3", "1.2.3"},       {"12:60", "12:60"},           {"1:2:x", "1:2:x"},
+      {"v1_000", "v1_000"},     {"2001-12", "2001-12"},       {"2001-12-14x", "2001-12-14x"},
+      {"1e", "1e"},             {"0b", "0b"},                 {"0x", "0x"},
+  };
+  for (const auto& c : yaml11) {
+    EXPECT_EQ(scalar(c.text), c.written) << c.text;
+    EXPECT_EQ(key(c.text, 2), "  " + std::string(c.written) + ":") << c.text;
+    auto back = parse("m:\n" + key(c.text, 2) + " " + scalar(c.text) + "\n");
+    ASSERT_TRUE(back) << c.text << ": " << back.error();
+    EXPECT_EQ(back->value, (Value{{"m", {{std::string(c.text), std::string(c.text)}}}})) << c.text;
+  }
+  // Files written before, with the plain keys, still read as before.
+  auto earlier = parse("scopes:\n  <<:\n    weight: 1\n  =:\n    weight: 2\n");
+  ASSERT_TRUE(earlier) << earlier.error();
+  EXPECT_EQ(earlier->value["scopes"]["<<"]["weight"], 1);
+  EXPECT_EQ(earlier->value["scopes"]["="]["weight"], 2);
+}
+
 }  // namespace
 }  // namespace halvo::yaml

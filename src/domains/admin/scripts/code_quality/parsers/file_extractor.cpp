@@ -27,27 +27,20 @@ std::string slashes(std::string_view path) {
   return s;
 }
 
-struct LocationPatterns {
-  std::array<regex::Regex, 5> patterns;
-  regex::Regex checker_head;
-};
-
 // Compiled once: every parser holds an extractor, and they all share the patterns.
-const LocationPatterns& location_patterns() {
+const std::array<regex::Regex, 5>& location_patterns() {
   // The type checker's own head comes first, so that a "a:1:2" inside its message never
   // stands in for the position it prints before the code.
-  static const LocationPatterns p{
-      {regex::Regex::must(R"(^\s*(.+?)\((\d+),(\d+)\): (?:error|warning) TS\d+)"),
-       regex::Regex::must(R"(--> ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(at ([^:]+):(\d+):(\d+))"),
-       regex::Regex::must(R"(in ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(([^:]+):(\d+):(\d+))")},
-      regex::Regex::must(R"(^\s*.+?\(\d+,\d+\): (?:error|warning) TS\d+)")};
+  static const std::array<regex::Regex, 5> p{
+      regex::Regex::must(R"(^\s*(.+?)\((\d+),(\d+)\): (?:error|warning) TS\d+)"),
+      regex::Regex::must(R"(--> ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(at ([^:]+):(\d+):(\d+))"),
+      regex::Regex::must(R"(in ([^:]+):(\d+):(\d+))"), regex::Regex::must(R"(([^:]+):(\d+):(\d+))")};
   return p;
 }
 
 }  // namespace
 
-FileExtractor::FileExtractor()
-    : patterns_(location_patterns().patterns), checker_head_(location_patterns().checker_head) {}
+FileExtractor::FileExtractor() : patterns_(location_patterns()) {}
 
 std::optional<CheckerHeadGroups> checker_head_groups(std::string_view line, std::string_view head) {
   // The head ends in "(L,C): error TSnnnn" (or warning): its last "): " closes the column,
@@ -76,7 +69,9 @@ FileLocation FileExtractor::search(std::string_view text) const {
     for (std::size_t p = 0; p < patterns_.size(); ++p) {
       std::optional<CheckerHeadGroups> groups;
       if (p == 0) {
-        const auto head = checker_head_.find_span(line);
+        // The whole match alone is cheaper; its groups are read from it, and
+        // asked of the pattern only where that reading gives none.
+        const auto head = patterns_[0].find_span(line);
         if (!head) continue;
         groups = checker_head_groups(line, line.substr(0, head->second));
       }

@@ -30,7 +30,6 @@ class FileExtractor {
  private:
   FileLocation search(std::string_view text) const;
   std::array<regex::Regex, 5> patterns_;  // type checker, arrow, "at", "in", bare
-  regex::Regex checker_head_;            // the type checker's pattern without its groups
 };
 
 // The groups (path, line, column) of the type checker's head pattern

@@ -9,6 +9,7 @@
 #include <git2.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -240,6 +241,50 @@ TEST_F(BranchRepo, ABranchCheckedOutInAnotherWorktreeChangesNothing) {
   EXPECT_EQ(porcelain(), "");
   EXPECT_TRUE(fs::exists(repo.work() / "feature.txt"));
   EXPECT_NE(rev("main"), rev("feature/x"));
+}
+
+// A linked working tree whose folder was deleted still holds its branch until
+// the entry is pruned, as git has it: git's own checkout decides each case
+// the same way.
+TEST_F(BranchRepo, AWorktreeWhoseFolderIsGoneHoldsItsBranchUntilPruned) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& admin)> make;
+    bool refused;
+  };
+  const auto linked = repo.root() / "gone";
+  const std::vector<Case> cases = {
+      {"folder deleted", [](const fs::path&) {}, true},
+      {"folder deleted, entry locked", [&](const fs::path&) { repo.git_ok({"worktree", "lock", linked.string()}); },
+       true},
+      {"entry without its gitdir file", [](const fs::path& admin) { fs::remove(admin / "gitdir"); }, false},
+      {"entry with an empty gitdir file", [](const fs::path& admin) { std::ofstream(admin / "gitdir").flush(); },
+       false},
+      {"entry pruned", [&](const fs::path&) { repo.git_ok({"worktree", "prune"}); }, false},
+  };
+  repo.git_ok({"branch", "wtb"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo.git_ok({"worktree", "add", "-q", linked.string(), "wtb"});
+    fs::remove_all(linked);
+    const fs::path admin = repo.work() / ".git" / "worktrees" / "gone";
+    ASSERT_TRUE(fs::exists(admin / "gitdir"));
+    c.make(admin);
+
+    auto ours = switch_to_branch("wtb", false);
+    EXPECT_EQ(!ours, c.refused) << error_of(ours);
+    if (c.refused) {
+      EXPECT_TRUE(error_of(ours).ends_with("Branch 'wtb' ist bereits im Worktree " + linked.string() + " ausgecheckt"))
+          << error_of(ours);
+      EXPECT_EQ(head(), "main");
+    }
+    repo.git_ok({"checkout", "-q", "main"});
+    auto gits = repo.git({"checkout", "-q", "wtb"});
+    EXPECT_EQ(!gits.success(), c.refused) << gits.err;
+    repo.git_ok({"checkout", "-q", "main"});
+
+    fs::remove_all(admin);
+  }
 }
 
 TEST_F(BranchRepo, SwitchToABranchOnlyOriginHas) {

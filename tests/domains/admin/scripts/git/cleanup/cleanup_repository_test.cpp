@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -173,10 +174,10 @@ TEST_F(CleanupRepository, StepsUntrackIgnoreAndCommit) {
   EXPECT_EQ(tracked(), ".gitignore\nsrc/main.js\n");
   EXPECT_EQ(repo.git_ok({"status", "--porcelain"}), "");
 
-  // The analysis still lists the removed files: removing them again is git's error now.
+  // The analysis still lists the removed files: they are out of the index already.
   auto again = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", none}});
-  EXPECT_EQ(again["success"], false);
-  EXPECT_TRUE(again["message"].get<std::string>().starts_with("Fehler beim Entfernen aus dem Git-Index: ")) << again;
+  EXPECT_EQ(again["success"], true) << again;
+  EXPECT_EQ(again["message"], "Dateien erfolgreich aus Git-Index entfernt");
   EXPECT_EQ(invoke_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}})["message"],
             "Keine Änderungen zu committen");
   EXPECT_FALSE(invoke("execute_cleanup_step", {{"step", "commit"}, {"options", none}}));
@@ -195,9 +196,10 @@ TEST_F(CleanupRepository, RemovalBatchesPathsAndTakesLargeGroupsByPattern) {
             "Dateien erfolgreich aus Git-Index entfernt");
   auto calls = runner.calls();
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].args, (Paths{"rm", "-r", "--cached", "--quiet", "--", "node_modules"}));
-  EXPECT_EQ(calls[1].args, (Paths{"--literal-pathspecs", "rm", "--cached", "--quiet", "--", "a.log", "-b.log"}));
-  EXPECT_EQ(calls[2].args.size(), 105u);
+  EXPECT_EQ(calls[0].args, (Paths{"rm", "-r", "--cached", "--ignore-unmatch", "--quiet", "--", "node_modules"}));
+  EXPECT_EQ(calls[1].args,
+            (Paths{"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--", "a.log", "-b.log"}));
+  EXPECT_EQ(calls[2].args.size(), 106u);
 
   for (json bad : {json::array(), json("x"), json({{"p", "not a list"}}), json({{"p", {1}}})}) {
     auto r = remove_files_from_index({"p"}, bad, git);
@@ -217,9 +219,65 @@ TEST_F(CleanupRepository, RemoveFromIndexTakesOnlyTheNamedPatterns) {
                   {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", {"app.log"}}, {"node_modules", {"node_modules/a.js"}}}}});
   EXPECT_EQ(r, "\"Dateien erfolgreich aus Git-Index entfernt\"");
   EXPECT_EQ(tracked(), "node_modules/a.js\nnode_modules/b.js\nsrc/main.js\n");
-  auto missing = invoke("remove_from_index", {{"patterns", {"x"}}, {"filesMap", {{"x", {"not-tracked.txt"}}}}});
-  ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().find("did not match"), std::string::npos) << missing.error();
+}
+
+// One path of a batch that git will not or need not remove keeps none of the
+// others in the index: a path taken out by hand or never tracked is no
+// failure; one git refuses (staged changes of its own, a folder without -r) is
+// reported after the others left.
+TEST_F(CleanupRepository, OnePathOfABatchDoesNotHoldBackTheOthers) {
+  struct Case {
+    const char* name;
+    std::function<void(GitSandbox&)> before;
+    Paths paths;
+    const char* error;  // a part of the error text, or none for success
+    const char* tracked_after;
+  };
+  const std::vector<Case> cases = {
+      {"removed by hand", [](GitSandbox& r) { r.git_ok({"rm", "-q", "--cached", "app.log"}); },
+       {"app.log", "-x.log"}, nullptr, "node_modules/a.js\nnode_modules/b.js\nsrc/main.js\n"},
+      {"never tracked", [](GitSandbox&) {}, {"-x.log", "never.log", "app.log"}, nullptr,
+       "node_modules/a.js\nnode_modules/b.js\nsrc/main.js\n"},
+      {"staged changes of its own",
+       [](GitSandbox& r) {
+         std::ofstream(r.work() / "app.log") << "staged";
+         r.git_ok({"add", "app.log"});
+         std::ofstream(r.work() / "app.log") << "changed again";
+       },
+       {"-x.log", "app.log", "node_modules/a.js"}, "staged content different",
+       "app.log\nnode_modules/b.js\nsrc/main.js\n"},
+      {"a folder", [](GitSandbox&) {}, {"node_modules", "-x.log", "app.log"}, "recursively",
+       "node_modules/a.js\nnode_modules/b.js\nsrc/main.js\n"},
+  };
+  commit_ignorable_files();
+  write("-x.log", 2);
+  repo.git_ok({"add", "--", "-x.log"});
+  repo.git_ok({"commit", "-q", "-m", "dash"});
+  repo.git_ok({"tag", "start"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo.git_ok({"reset", "-q", "--hard", "start"});
+    c.before(repo);
+    auto r = invoke("remove_from_index", {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", c.paths}}}});
+    if (c.error) {
+      ASSERT_FALSE(r);
+      EXPECT_TRUE(r.error().starts_with("Fehler beim Entfernen aus dem Git-Index: ")) << r.error();
+      EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+    } else {
+      EXPECT_EQ(r, "\"Dateien erfolgreich aus Git-Index entfernt\"") << r.error();
+    }
+    EXPECT_EQ(tracked(), c.tracked_after);
+  }
+
+  // The step, from an analysis that a hand removal has overtaken.
+  repo.git_ok({"reset", "-q", "--hard", "start"});
+  invoke_json("get_cleanup_config");
+  invoke_json("analyze_git_cleanup_repository");
+  repo.git_ok({"rm", "-q", "--cached", "app.log"});
+  auto step = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
+  EXPECT_EQ(step["success"], true) << step;
+  EXPECT_EQ(step["message"], "Dateien erfolgreich aus Git-Index entfernt");
+  EXPECT_EQ(tracked(), "src/main.js\n");
 }
 
 // node_modules/debug.log comes with "*.log" and with "node_modules": it leaves

@@ -160,9 +160,6 @@ HALVO_FORWARD(libgit2_library(), int, git_repository_index, (git_index** out, gi
 HALVO_FORWARD(libgit2_library(), int, git_repository_is_bare, (const git_repository* repo), (repo))
 HALVO_FORWARD(libgit2_library(), int, git_repository_is_worktree, (const git_repository* repo), (repo))
 HALVO_FORWARD(libgit2_library(), int, git_repository_open, (git_repository** out, const char* path), (out, path))
-HALVO_FORWARD(libgit2_library(), int, git_repository_open_from_worktree,
-              (git_repository** out, git_worktree* wt),
-              (out, wt))
 HALVO_FORWARD(libgit2_library(), const char*, git_repository_path, (const git_repository* repo), (repo))
 HALVO_FORWARD(libgit2_library(), int, git_repository_set_head,
               (git_repository* repo, const char* refname),
@@ -193,14 +190,7 @@ HALVO_FORWARD(libgit2_library(), void, git_status_list_free, (git_status_list* s
 HALVO_FORWARD(libgit2_library(), int, git_status_list_new,
               (git_status_list** out, git_repository* repo, const git_status_options* opts),
               (out, repo, opts))
-HALVO_FORWARD(libgit2_library(), void, git_strarray_dispose, (git_strarray* array), (array))
 HALVO_FORWARD(libgit2_library(), void, git_tree_free, (git_tree* tree), (tree))
 HALVO_FORWARD(libgit2_library(), int, git_tree_lookup,
               (git_tree** out, git_repository* repo, const git_oid* id),
               (out, repo, id))
-HALVO_FORWARD(libgit2_library(), void, git_worktree_free, (git_worktree* wt), (wt))
-HALVO_FORWARD(libgit2_library(), int, git_worktree_list, (git_strarray* out, git_repository* repo), (out, repo))
-HALVO_FORWARD(libgit2_library(), int, git_worktree_lookup,
-              (git_worktree** out, git_repository* repo, const char* name),
-              (out, repo, name))
-HALVO_FORWARD(libgit2_library(), const char*, git_worktree_path, (const git_worktree* wt), (wt))

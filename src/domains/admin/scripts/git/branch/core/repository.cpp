@@ -3,6 +3,7 @@
 #include <git2.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -13,10 +14,13 @@
 #include <fmt/format.h>
 
 #include "domains/admin/scripts/git/shared/git_process.h"
+#include "platform/files/read_file.h"
 #include "support/text/text.h"
 
 namespace halvo::git::branch {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Owning handles of libgit2 objects.
 template <class T, void (*Free)(T*)>
@@ -143,8 +147,6 @@ BranchResult<void> safe_checkout(git_repository* repo, const git_object* tree) {
   return {};
 }
 
-using Worktree = Owned<git_worktree, git_worktree_free>;
-
 // True when the repository's HEAD names the local branch `ref` ("refs/heads/...").
 bool head_names(git_repository* repo, const std::string& ref) {
   git_reference* head = nullptr;
@@ -159,11 +161,22 @@ std::string without_trailing_slash(std::string path) {
   return path;
 }
 
+// The local branch ("refs/heads/...") a linked working tree's HEAD file
+// names, read from its entry in the common folder; none when it is detached
+// or unreadable.
+std::optional<std::string> linked_head(const fs::path& entry) {
+  auto head = files::read_file_bytes(entry / "HEAD");
+  if (!head || !head->starts_with("ref:")) return std::nullopt;
+  return std::string(text::trim(std::string_view(*head).substr(4)));
+}
+
 // The folder of another working tree of this repository (the main one or a
 // linked one) whose HEAD is the local branch NAME; none when no other has it.
+// Linked working trees count as git counts them: every entry under the common
+// folder's "worktrees" whose "gitdir" file can be read, also when the folder
+// it names is gone and the entry has not been pruned yet.
 std::optional<std::string> worktree_holding(git_repository* repo, const std::string& name) {
   const std::string ref = "refs/heads/" + name;
-  const std::string own = git_repository_path(repo);
   if (git_repository_is_worktree(repo)) {
     git_repository* main_raw = nullptr;
     if (git_repository_open(&main_raw, git_repository_commondir(repo)) == 0) {
@@ -174,21 +187,21 @@ std::optional<std::string> worktree_holding(git_repository* repo, const std::str
       }
     }
   }
-  git_strarray names{};
-  if (git_worktree_list(&names, repo) != 0) return std::nullopt;
-  std::optional<std::string> found;
-  for (std::size_t i = 0; i < names.count && !found; ++i) {
-    git_worktree* wt_raw = nullptr;
-    if (git_worktree_lookup(&wt_raw, repo, names.strings[i]) != 0) continue;
-    Worktree wt(wt_raw);
-    git_repository* linked_raw = nullptr;
-    if (git_repository_open_from_worktree(&linked_raw, wt_raw) != 0) continue;
-    Repo linked(linked_raw);
-    if (own == git_repository_path(linked_raw)) continue;
-    if (head_names(linked_raw, ref)) found = without_trailing_slash(git_worktree_path(wt_raw));
+  const fs::path own = git_repository_path(repo);
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(git_repository_commondir(repo)) / "worktrees", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const fs::path entry = it->path();
+    std::error_code same_ec;
+    if (fs::equivalent(entry, own, same_ec)) continue;
+    auto gitdir = files::read_file_bytes(entry / "gitdir");
+    if (!gitdir || gitdir->empty()) continue;
+    if (linked_head(entry) != ref) continue;
+    std::string folder(text::trim_end(*gitdir));
+    if (folder.ends_with("/.git")) folder.resize(folder.size() - 5);
+    return folder;
   }
-  git_strarray_dispose(&names);
-  return found;
+  return std::nullopt;
 }
 
 BranchError checked_out_elsewhere(const std::string& name, const std::string& folder) {

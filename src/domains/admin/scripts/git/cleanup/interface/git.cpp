@@ -1,7 +1,9 @@
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "domains/admin/scripts/git/cleanup/interface/status.h"
@@ -37,9 +39,20 @@ Result<std::string> remove_files_from_index(const std::vector<std::string>& patt
   auto map = json::from_value<std::map<std::string, std::vector<std::string>>>(files_map);
   if (!map) return fail("Invalid files_map: " + map.error());
   std::vector<std::string> errors;
+  auto note = [&errors](std::string e) {
+    if (std::find(errors.begin(), errors.end(), e) == errors.end()) errors.push_back(std::move(e));
+  };
+  // Runs one removal; its error text, or none when git did it.
+  auto remove = [&git](const std::vector<std::string>& args) -> std::optional<std::string> {
+    auto outcome = run_git_outcome(git, args);
+    if (!outcome) return outcome.error();
+    if (!outcome->success()) return failure_text(*outcome);
+    return std::nullopt;
+  };
   // Patterns may share paths ("*.log" and "node_modules" both bring
   // node_modules/debug.log): each path is removed once, by the first pattern
-  // that brings it, since git refuses a path that is no longer in the index.
+  // that brings it. A path no longer in the index (taken out by hand, never
+  // tracked) is passed over (--ignore-unmatch).
   std::set<std::string> removed;
   for (const auto& pattern : patterns) {
     auto it = map->find(pattern);
@@ -50,16 +63,18 @@ Result<std::string> remove_files_from_index(const std::vector<std::string>& patt
     if (fresh.empty()) continue;
     std::vector<std::string> args;
     if (fresh.size() > kMaxSinglePaths) {
-      args = {"rm", "-r", "--cached", "--quiet", "--", pattern};
+      args = {"rm", "-r", "--cached", "--ignore-unmatch", "--quiet", "--", pattern};
     } else {
-      args = {"--literal-pathspecs", "rm", "--cached", "--quiet", "--"};
+      args = {"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--"};
       args.insert(args.end(), fresh.begin(), fresh.end());
     }
-    auto outcome = run_git_outcome(git, args);
-    if (!outcome)
-      errors.push_back(outcome.error());
-    else if (!outcome->success())
-      errors.push_back(failure_text(*outcome));
+    if (!remove(args)) continue;
+    // git refuses a whole call for one path it will not remove (staged
+    // changes of its own, a folder): then each path goes alone, so that one
+    // refusal keeps no other path in the index.
+    for (const auto& path : fresh)
+      if (auto e = remove({"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--", path}))
+        note(std::move(*e));
   }
   if (!errors.empty()) return fail("Fehler beim Entfernen aus dem Git-Index: " + text::join(errors, "; "));
   return std::string("Dateien erfolgreich aus Git-Index entfernt");

@@ -25,10 +25,12 @@ bool check_git_dir(const SharedGitConfig& git = {});
 // the given order; one not in the map or with no paths is skipped. A path
 // that several patterns bring is removed once, with the first of them. Up to
 // 100 paths go to one `git rm --cached` with the paths taken literally; more
-// go as one recursive removal of the pattern itself. Answers
-// "Dateien erfolgreich aus Git-Index entfernt", or, when a removal failed,
-// "Fehler beim Entfernen aus dem Git-Index: " and git's errors ("; " apart)
-// after every pattern was tried.
+// go as one recursive removal of the pattern itself. A path that is not in the
+// index (any more) is no failure. When git refuses such a call, each of its
+// paths is removed alone, so one path git will not take out keeps no other in
+// the index. Answers "Dateien erfolgreich aus Git-Index entfernt", or, when a
+// path could not be removed, "Fehler beim Entfernen aus dem Git-Index: " and
+// git's distinct errors ("; " apart) after every path was tried.
 Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const json::Value& files_map,
                                             const SharedGitConfig& git = {});
 

@@ -41,6 +41,25 @@ TagResult<void> check_remotes(const TagManagerConfig& config) {
   return {};
 }
 
+// The tags' backup written; its record is not needed here.
+TagResult<void> back_up(const TagManager& manager, const std::vector<TagInfo>& tags) {
+  if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
+  return {};
+}
+
+// The steps of an operation over every tag: list them, start the summary,
+// run `work` on both, and time the whole.
+template <class Work>
+TagResult<TagOperationSummary> over_all_tags(const TagManager& manager, std::string operation, Work&& work) {
+  auto start = std::chrono::steady_clock::now();
+  auto listed = manager.git.list_tags();
+  if (!listed) return std::unexpected(listed.error());
+  auto summary = TagOperationSummary::start(std::move(operation), listed->size());
+  if (auto done = work(*listed, summary); !done) return std::unexpected(done.error());
+  summary.duration = std::chrono::steady_clock::now() - start;
+  return summary;
+}
+
 }  // namespace
 
 TagResult<void> check_operation_names(const TagManager& manager, const TagOperation& operation) {
@@ -56,20 +75,15 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
   using Kind = TagOperation::Kind;
   if (auto ok = check_operation_names(manager, operation); !ok) return std::unexpected(ok.error());
   switch (operation.kind) {
-    case Kind::DeleteAll: {
-      auto start = std::chrono::steady_clock::now();
-      auto listed = manager.git.list_tags();
-      if (!listed) return std::unexpected(listed.error());
-      const auto& tags = *listed;
-      auto summary = TagOperationSummary::start("delete_all", tags.size());
-      // Nothing is deleted unless its backup is safely on disk; a dry run
-      // deletes nothing and so writes nothing either.
-      if (manager.config.auto_backup && !manager.config.dry_run)
-        if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
-      for (const auto& tag : tags) summary.add(manager.git.delete_tag(tag.name));
-      summary.duration = std::chrono::steady_clock::now() - start;
-      return summary;
-    }
+    case Kind::DeleteAll:
+      return over_all_tags(manager, "delete_all", [&](const std::vector<TagInfo>& tags, TagOperationSummary& summary) {
+        // Nothing is deleted unless its backup is safely on disk; a dry run
+        // deletes nothing and so writes nothing either.
+        if (manager.config.auto_backup && !manager.config.dry_run)
+          if (auto saved = back_up(manager, tags); !saved) return saved;
+        for (const auto& tag : tags) summary.add(manager.git.delete_tag(tag.name));
+        return TagResult<void>();
+      });
     case Kind::DeleteOne: {
       auto result = manager.git.delete_tag(operation.tag_name);
       auto summary = TagOperationSummary::start("delete_one", 1);
@@ -81,17 +95,10 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
       if (!tags) return std::unexpected(tags.error());
       return TagOperationSummary::start("preview", tags->size());
     }
-    case Kind::Backup: {
-      auto start = std::chrono::steady_clock::now();
-      auto listed = manager.git.list_tags();
-      if (!listed) return std::unexpected(listed.error());
-      const auto& tags = *listed;
-      auto summary = TagOperationSummary::start("backup", tags.size());
-      if (!manager.config.dry_run)
-        if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
-      summary.duration = std::chrono::steady_clock::now() - start;
-      return summary;
-    }
+    case Kind::Backup:
+      return over_all_tags(manager, "backup", [&](const std::vector<TagInfo>& tags, TagOperationSummary&) {
+        return manager.config.dry_run ? TagResult<void>() : back_up(manager, tags);
+      });
   }
   return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, "unknown operation"));
 }

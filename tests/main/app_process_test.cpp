@@ -420,8 +420,8 @@ std::size_t read_some(int fd, char* buf, std::size_t size, int ms) {
   return n;
 }
 
-// A user with a thread limit: the instance starts under it, 100 idle
-// connections take every thread it may make; the ones it cannot serve are
+// A user with a thread limit: the instance starts under it, 100 event
+// followers would take every thread it may make; the ones it cannot serve are
 // refused with a reason, the instance goes on, and once they are gone it
 // answers again.
 TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
@@ -493,7 +493,12 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
     int fds[100];
     int refused_for_threads = 0;
     char buf[512];
-    for (int& fd : fds) fd = connect_to(socket.c_str());
+    // A follower holds its thread while it follows (a connection that sends nothing takes none).
+    const char follow[] = "{\"op\":\"events\"}\n";
+    for (int& fd : fds) {
+      fd = connect_to(socket.c_str());
+      if (fd >= 0) (void)::send(fd, follow, sizeof follow - 1, MSG_NOSIGNAL);
+    }
     for (int fd : fds)
       if (fd >= 0 && read_some(fd, buf, sizeof buf, 20) > 0 &&
           std::strstr(buf, "cannot start a worker thread: Resource temporarily unavailable"))

@@ -32,7 +32,9 @@ const fs::path kBinary = fs::path(HALVO_BINARY_DIR) / "bin" / "halvo";
 
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+  // Standard input from `in`; in the folder `cwd` (empty: this one).
+  Child(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+        const fs::path& in = "/dev/null", const fs::path& cwd = {}) {
     std::vector<char*> argv;
     std::string program = kBinary.string();
     argv.push_back(program.data());
@@ -41,9 +43,10 @@ class Child {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -53,7 +56,9 @@ class Child {
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  // The exit code, or none when the child is still running after `limit`.
+  void signal(int sig) { ::kill(pid_, sig); }
+  // The exit code (128 + the signal that ended it), or none when the child is
+  // still running after `limit`.
   std::optional<int> wait(std::chrono::milliseconds limit = 30s) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (!status_) {
@@ -95,9 +100,9 @@ class AppProcess : public ::testing::Test {
     int code;
     std::vector<std::string> out, err;
   };
-  Run run(const std::vector<std::string>& args) {
+  Run run(const std::vector<std::string>& args, const fs::path& in = "/dev/null") {
     auto o = out / ("run" + std::to_string(++runs) + ".out"), e = out / ("run" + std::to_string(runs) + ".err");
-    Child c(args, o, e);
+    Child c(args, o, e, in);
     auto code = c.wait();
     return {code.value_or(-1), lines_of(o), lines_of(e)};
   }
@@ -301,6 +306,59 @@ TEST_F(AppProcess, ExitEndsTheChildrenOfRunningCommandsAtOnce) {
     if (alive(p)) ::kill(p, SIGKILL);
   managers.wait(5s);
   status.wait(5s);
+}
+
+// An in-process call that waits on a package manager, interrupted: the manager
+// and what it started end with the call (they run in sessions of their own,
+// where the signal does not reach them), whichever signal ends it.
+TEST_F(AppProcess, AnInterruptedInProcessCallLeavesNoProcessOfItsTree) {
+  // Package managers that answer their version, and else hang with a child of their own, deaf to signals.
+  halvo::test::TempDir tools{"halvo-tools"};
+  const auto pids = tools / "pids";
+  for (const char* name : {"pnpm", "npm", "cargo"}) {
+    auto p = tools.write(std::string("bin/") + name,
+                         "#!/bin/sh\nif [ \"$1\" = --version ]; then echo 9.0.0; exit 0; fi\n"
+                         "trap '' TERM INT HUP\nsleep 600 &\necho $! >> '" +
+                             pids.string() + "'\necho $$ >> '" + pids.string() + "'\nwait\n");
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  halvo::test::ScopedEnv path{"PATH", (tools / "bin").string() + ":/usr/bin:/bin"};
+  halvo::test::ScopedEnv cargo{"CARGO", std::nullopt};
+  halvo::test::TempDir project{"halvo-project"};
+  project.write("package.json", R"({"name":"p","version":"1.0.0"})");
+  project.write("Cargo.toml", "[package]\nname = \"p\"\nversion = \"0.1.0\"\n");
+
+  const std::string npm = R"({"NodeJs":{"manager":"Npm"}})";
+  struct Case {
+    int signal;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases{
+      {SIGTERM, {"invoke", "audit_dependencies", R"({"manager":)" + npm + "}"}},
+      {SIGINT, {"invoke", "audit_dependencies", R"({"manager":)" + npm + "}"}},
+      {SIGTERM, {"invoke", "install_package", R"({"name":"serde","manager":"Rust","category":"Dependencies"})"}},
+      {SIGINT, {"invoke", "install_package", R"({"name":"lodash","manager":)" + npm + R"(,"category":"Dependencies"})"}},
+      {SIGHUP, {"invoke", "delete_package", R"({"name":"lodash","manager":)" + npm + R"(,"category":"Dependencies"})"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove(pids);
+    Child call(c.args, out / "call.out", out / "call.err", "/dev/null", project.path());
+    std::vector<pid_t> started;
+    for (int i = 0; i < 2000 && started.size() < 2; ++i) {
+      std::this_thread::sleep_for(5ms);
+      started.clear();
+      for (auto& l : lines_of(pids)) started.push_back(std::stoi(l));
+    }
+    ASSERT_EQ(started.size(), 2u) << c.args[1] << ": " << halvo::test::read_file(out / "call.err");
+    call.signal(c.signal);
+    EXPECT_EQ(call.wait(5s), 128 + c.signal) << c.args[1];
+    auto until = std::chrono::steady_clock::now() + 2s;
+    auto any_alive = [&] { return std::any_of(started.begin(), started.end(), alive); };
+    while (any_alive() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    for (pid_t p : started) EXPECT_FALSE(alive(p)) << p << " outlived " << c.args[1] << " ended by " << c.signal;
+    for (pid_t p : started)
+      if (alive(p)) ::kill(p, SIGKILL);
+  }
 }
 
 // Sends one frame on the running instance's socket and returns the answer line.

@@ -168,6 +168,60 @@ TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
   EXPECT_FALSE(r.out.empty());
 }
 
+// An argument longer than a command line takes (128 KiB) comes on standard
+// input with `-`: in-process and through a running instance alike, up to the
+// bridge's frame limit.
+TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
+  const std::string long_text(200 * 1024, 'x');
+  auto input = [&](const std::string& name, const std::string& text) {
+    auto p = out / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  };
+  const auto version = input("version.json", R"({"version":"1.2.3","note":")" + long_text + "\"}");
+  const auto bad = input("bad.json", "{\"version\":");
+  const auto raw = input("raw.bin", long_text);
+  const auto beyond = out / "beyond.json";
+  {
+    std::ofstream f(beyond, std::ios::binary);
+    f << R"({"version":"1.2.3","note":")";
+    const std::string block(1u << 20, 'y');
+    for (int i = 0; i < 64; ++i) f << block;
+    f << "\"}";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    fs::path in;
+    int code;
+  };
+  const std::vector<Case> cases{
+      {{"invoke", "validate_version", "-"}, version, 0},
+      {{"invoke", "is_tracking_active", "--bytes", "-"}, raw, 0},
+      {{"invoke", "validate_version", "-"}, bad, 2},
+      {{"invoke", "validate_version", "-"}, beyond, 2},
+  };
+  std::vector<Run> alone;
+  for (const auto& c : cases) alone.push_back(run(c.args, c.in));
+  EXPECT_EQ(alone[0].out, (std::vector<std::string>{R"({"success":true,"data":true,"error":null})"}))
+      << (alone[0].err.empty() ? "" : alone[0].err[0].substr(0, 200));
+  EXPECT_EQ(alone[1].out, (std::vector<std::string>{"false"}));
+  EXPECT_EQ(alone[3].err, (std::vector<std::string>{
+                              "the argument of `halvo invoke` on standard input is longer than 67108864 bytes"}));
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(alone[i].code, cases[i].code) << i;
+
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app({}, app_out, app_err);
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto r = run(cases[i].args, cases[i].in);
+    EXPECT_EQ(r.code, alone[i].code) << i;
+    EXPECT_EQ(r.out, alone[i].out) << i;
+    EXPECT_EQ(r.err, alone[i].err) << i;
+  }
+  EXPECT_EQ(run({"exit"}).code, 0);
+  EXPECT_EQ(app.wait(), 0);
+}
+
 // The large libraries are opened at their first use: a call that needs none of
 // them (no HTTP, database, git, hashing, Unicode tables, YAML or MIDI) maps none
 // of them.

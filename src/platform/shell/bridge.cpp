@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -14,7 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <future>
 #include <set>
 #include <thread>
@@ -82,9 +83,6 @@ class FollowerQueue {
   bool dropped_ = false;
 };
 
-// The bytes of a request a waiting connection may hold; a longer request is
-// read by a worker, as part of its work.
-constexpr std::size_t kWaitingFrameBytes = 16 * 1024;
 // How long a refused connection is kept for its peer to read the answer.
 // What the peer still sends meanwhile is read and dropped, so a peer that
 // sends its request before it reads is not cut off with a broken pipe.
@@ -106,15 +104,18 @@ namespace detail {
 
 // A connection and the bytes it sent that were not yet served. It is held
 // by the watcher while it waits for a whole request (or, refused, for its
-// peer to read the answer and go), and by one worker while its request is
+// peer to read the answer and go), and by one worker while its requests are
 // served.
 struct BridgeConnection {
   explicit BridgeConnection(int f, std::size_t max_frame) : fd(f), reader(max_frame) {}
   int fd;
   FrameReader reader;
   enum class State { waiting, closing } state = State::waiting;
-  Clock::time_point until;   // the end of the current wait
-  std::uint64_t serial = 0;  // new each time it starts a wait in the watcher
+  Clock::time_point until;  // the end of the current wait
+  // Its place in the watcher's order of waits, while it waits there.
+  std::list<int>* order = nullptr;
+  std::list<int>::iterator place;
+  std::size_t counted = 0;  // bytes of an unfinished request, counted against the watcher's budget
 };
 
 // What a worker leaves of a connection once it has served what it held.
@@ -146,25 +147,26 @@ struct Server::Impl {
   // The watcher's own: connections not in work, and the order of their waits
   // (each kind of wait has one length, so the oldest wait ends first).
   std::unordered_map<int, std::shared_ptr<BridgeConnection>> held;
-  std::deque<std::pair<int, std::uint64_t>> waiting_order, closing_order;
-  std::uint64_t serials = 0;
+  std::list<int> waiting_order, closing_order;
+  std::size_t waiting_bytes = 0;  // of unfinished requests, all waiting connections together
   std::optional<Clock::time_point> accept_paused_until;
 
   ~Impl();
   void watch();
   void accept_all();
   void admit(int fd);
+  void hold(const std::shared_ptr<BridgeConnection>& c);
   void wait_for_request(std::shared_ptr<BridgeConnection> c);
   void linger(std::shared_ptr<BridgeConnection> c);
-  void refuse(const std::shared_ptr<BridgeConnection>& c, const std::string& text);
-  void drop(const std::shared_ptr<BridgeConnection>& c);
-  void read_ready(const std::shared_ptr<BridgeConnection>& c);
-  void start_work(const std::shared_ptr<BridgeConnection>& c);
-  bool evict_oldest();
+  void refuse(std::shared_ptr<BridgeConnection> c, const std::string& text);
+  void place(BridgeConnection& c, std::list<int>* order);
+  void drop(int fd);
+  void read_ready(std::shared_ptr<BridgeConnection> c);
+  void start_work(std::shared_ptr<BridgeConnection> c);
+  bool evict_oldest(const std::string& why, int spared = -1);
   void end_expired_waits(Clock::time_point now);
   int next_wait_ms(Clock::time_point now);
   void take_returned();
-  BridgeConnection* live(int fd, std::uint64_t serial, BridgeConnection::State state);
 
   void work(const std::shared_ptr<BridgeConnection>& c);
   AfterServing serve_guarded(BridgeConnection& c);
@@ -178,9 +180,10 @@ struct Server::Impl {
 // The watcher: one thread that accepts connections and holds them, without a
 // thread each, until a whole request has arrived; then a worker serves it.
 // Only requests in work count towards the limit of connections served at
-// once, so connections that send nothing (or half a request) keep nobody
-// else out. Those that wait are bounded apart: by their number (the oldest
-// makes room for a new one) and by the idle time-out.
+// once, so connections that send nothing (or part of a request) keep nobody
+// else out. Those that wait are bounded apart: by their number and by the
+// bytes of their unfinished requests (the one that has waited longest makes
+// room), and by the idle time-out.
 void Server::Impl::watch() {
   std::vector<epoll_event> events(64);
   while (!stopping) {
@@ -208,8 +211,7 @@ void Server::Impl::watch() {
         (void)!::read(wake_fd, &count, sizeof count);
         take_returned();
       } else if (auto it = held.find(fd); it != held.end()) {
-        auto c = it->second;  // kept while it is read: reading may drop it
-        read_ready(c);
+        read_ready(it->second);
       }
     }
   }
@@ -230,7 +232,7 @@ void Server::Impl::accept_all() {
       // Out of descriptors: a waiting connection makes room for the new one;
       // with none to spare, the new one hears why it is not served, through
       // the descriptor kept for this moment.
-      if (evict_oldest()) continue;
+      if (evict_oldest("connection closed: the running instance has no file descriptor left")) continue;
       if (spare_fd >= 0) {
         ::close(spare_fd);
         int refused = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -252,7 +254,8 @@ void Server::Impl::accept_all() {
 }
 
 void Server::Impl::admit(int fd) {
-  if (held.size() >= limits.max_waiting) evict_oldest();
+  if (held.size() >= limits.max_waiting)
+    evict_oldest(fmt::format("connection closed: more than {} connections wait for a request", limits.max_waiting));
   auto c = std::make_shared<BridgeConnection>(fd, limits.max_frame);
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLRDHUP;
@@ -276,74 +279,8 @@ void Server::Impl::admit(int fd) {
   wait_for_request(std::move(c));
 }
 
-// Starts the wait for a whole request, and reads what is there already.
-void Server::Impl::wait_for_request(std::shared_ptr<BridgeConnection> c) {
-  c->state = BridgeConnection::State::waiting;
-  c->until = Clock::now() + limits.idle_timeout;
-  c->serial = ++serials;
-  waiting_order.emplace_back(c->fd, c->serial);
-  read_ready(c);
-}
-
-void Server::Impl::linger(std::shared_ptr<BridgeConnection> c) {
-  ::shutdown(c->fd, SHUT_WR);
-  c->state = BridgeConnection::State::closing;
-  c->until = Clock::now() + kLinger;
-  c->serial = ++serials;
-  closing_order.emplace_back(c->fd, c->serial);
-  read_ready(c);
-}
-
-void Server::Impl::refuse(const std::shared_ptr<BridgeConnection>& c, const std::string& text) {
-  write_frame(c->fd, failure(text), MSG_DONTWAIT);
-  linger(c);
-}
-
-void Server::Impl::drop(const std::shared_ptr<BridgeConnection>& c) {
-  held.erase(c->fd);
-  ::close(c->fd);  // leaves the watched set with it
-}
-
-void Server::Impl::read_ready(const std::shared_ptr<BridgeConnection>& c) {
-  char chunk[kWaitingFrameBytes];
-  for (;;) {
-    ssize_t n = ::recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n <= 0) {
-      drop(c);
-      return;
-    }
-    if (c->state == BridgeConnection::State::closing) continue;  // read and dropped
-    c->reader.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
-    const bool whole = std::memchr(chunk, '\n', static_cast<std::size_t>(n)) != nullptr;
-    if (whole || c->reader.pending() > std::min(kWaitingFrameBytes, limits.max_frame)) {
-      start_work(c);
-      return;
-    }
-  }
-}
-
-// Hands the connection to a worker, if a place in work is free.
-void Server::Impl::start_work(const std::shared_ptr<BridgeConnection>& c) {
-  {
-    std::lock_guard lock(mutex);
-    if (open.size() >= limits.max_connections) {
-      // The request was read (or is too long to wait for): the refusal is heard.
-      refuse(c, fmt::format("too many connections to the running instance (at most {})", limits.max_connections));
-      return;
-    }
-    open.insert(c->fd);
-  }
-  ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, c->fd, nullptr);
-  held.erase(c->fd);
-  auto posted = pool->post([this, c] { work(c); });
-  if (posted) return;
-  // No thread for it (a thread limit): this connection is refused, the others go on.
-  {
-    std::lock_guard lock(mutex);
-    open.erase(c->fd);
-  }
+// Puts a connection handed back by its worker among those watched.
+void Server::Impl::hold(const std::shared_ptr<BridgeConnection>& c) {
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLRDHUP;
   ev.data.fd = c->fd;
@@ -352,72 +289,139 @@ void Server::Impl::start_work(const std::shared_ptr<BridgeConnection>& c) {
     return;
   }
   held.emplace(c->fd, c);
-  refuse(c, fmt::format("connection refused: the running instance {}", posted.error()));
 }
 
-// The connection held here whose wait `serial` of `state` still runs.
-BridgeConnection* Server::Impl::live(int fd, std::uint64_t serial, BridgeConnection::State state) {
+void Server::Impl::place(BridgeConnection& c, std::list<int>* order) {
+  if (c.order) c.order->erase(c.place);
+  c.order = order;
+  if (order) c.place = order->insert(order->end(), c.fd);
+}
+
+// Starts the wait for a whole request, and reads what is there already.
+void Server::Impl::wait_for_request(std::shared_ptr<BridgeConnection> c) {
+  c->state = BridgeConnection::State::waiting;
+  c->until = Clock::now() + limits.idle_timeout;
+  c->counted = c->reader.pending();  // the start of a request that came with the last one
+  waiting_bytes += c->counted;
+  place(*c, &waiting_order);
+  read_ready(std::move(c));
+}
+
+void Server::Impl::linger(std::shared_ptr<BridgeConnection> c) {
+  ::shutdown(c->fd, SHUT_WR);
+  waiting_bytes -= std::exchange(c->counted, 0);
+  c->reader = FrameReader(limits.max_frame);
+  c->state = BridgeConnection::State::closing;
+  c->until = Clock::now() + kLinger;
+  place(*c, &closing_order);
+  read_ready(std::move(c));
+}
+
+void Server::Impl::refuse(std::shared_ptr<BridgeConnection> c, const std::string& text) {
+  write_frame(c->fd, failure(text), MSG_DONTWAIT);
+  linger(std::move(c));
+}
+
+void Server::Impl::drop(int fd) {
   auto it = held.find(fd);
-  if (it == held.end() || it->second->serial != serial || it->second->state != state) return nullptr;
-  return it->second.get();
+  if (it == held.end()) return;
+  auto c = std::move(it->second);
+  held.erase(it);
+  place(*c, nullptr);
+  waiting_bytes -= std::exchange(c->counted, 0);
+  ::close(fd);  // leaves the watched set with it
+}
+
+void Server::Impl::read_ready(std::shared_ptr<BridgeConnection> c) {
+  char chunk[64 * 1024];
+  for (;;) {
+    ssize_t n = ::recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      drop(c->fd);
+      return;
+    }
+    if (c->state == BridgeConnection::State::closing) continue;  // read and dropped
+    const auto got = static_cast<std::size_t>(n);
+    c->reader.feed(std::string_view(chunk, got));
+    c->counted += got;
+    waiting_bytes += got;
+    if (std::memchr(chunk, '\n', got) != nullptr || c->reader.pending() > limits.max_frame) {
+      // A whole request, or one too long to wait for: its worker answers it.
+      start_work(std::move(c));
+      return;
+    }
+    while (waiting_bytes > limits.max_waiting_bytes &&
+           evict_oldest(fmt::format("connection closed: unfinished requests hold more than {} bytes",
+                                    limits.max_waiting_bytes),
+                        c->fd)) {
+    }
+  }
+}
+
+// Hands the connection to a worker, if a place in work is free.
+void Server::Impl::start_work(std::shared_ptr<BridgeConnection> c) {
+  bool full = false;
+  {
+    std::lock_guard lock(mutex);
+    full = open.size() >= limits.max_connections;
+    if (!full) open.insert(c->fd);
+  }
+  if (full) {
+    // The request was read (or is too long to wait for): the refusal is heard.
+    refuse(std::move(c), fmt::format("too many connections to the running instance (at most {})",
+                                     limits.max_connections));
+    return;
+  }
+  ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, c->fd, nullptr);
+  held.erase(c->fd);
+  place(*c, nullptr);
+  waiting_bytes -= std::exchange(c->counted, 0);
+  auto posted = pool->post([this, c] { work(c); });
+  if (posted) return;
+  // No thread for it (a thread limit): this connection is refused, the others go on.
+  {
+    std::lock_guard lock(mutex);
+    open.erase(c->fd);
+  }
+  hold(c);
+  if (held.count(c->fd)) refuse(std::move(c), fmt::format("connection refused: the running instance {}", posted.error()));
 }
 
 // Ends the oldest wait to make room: a refused connection first, else the
-// connection that has waited longest for its request.
-bool Server::Impl::evict_oldest() {
-  while (!closing_order.empty()) {
-    auto [fd, serial] = closing_order.front();
-    closing_order.pop_front();
-    if (BridgeConnection* c = live(fd, serial, BridgeConnection::State::closing)) {
-      drop(held.at(c->fd));
-      return true;
-    }
+// connection that has waited longest for its request (but not `spared`).
+bool Server::Impl::evict_oldest(const std::string& why, int spared) {
+  if (!closing_order.empty()) {
+    drop(closing_order.front());
+    return true;
   }
-  while (!waiting_order.empty()) {
-    auto [fd, serial] = waiting_order.front();
-    waiting_order.pop_front();
-    if (BridgeConnection* c = live(fd, serial, BridgeConnection::State::waiting)) {
-      write_frame(fd, failure(fmt::format("connection closed: more than {} connections wait for a request",
-                                          limits.max_waiting)), MSG_DONTWAIT);
-      drop(held.at(c->fd));
-      return true;
-    }
+  for (int fd : waiting_order) {
+    if (fd == spared) continue;
+    write_frame(fd, failure(why), MSG_DONTWAIT);
+    drop(fd);
+    return true;
   }
   return false;
 }
 
 void Server::Impl::end_expired_waits(Clock::time_point now) {
-  while (!closing_order.empty()) {
-    auto [fd, serial] = closing_order.front();
-    BridgeConnection* c = live(fd, serial, BridgeConnection::State::closing);
-    if (c && c->until > now) break;
-    closing_order.pop_front();
-    if (c) drop(held.at(fd));
-  }
+  while (!closing_order.empty() && held.at(closing_order.front())->until <= now) drop(closing_order.front());
   while (!waiting_order.empty()) {
-    auto [fd, serial] = waiting_order.front();
-    BridgeConnection* c = live(fd, serial, BridgeConnection::State::waiting);
-    if (c && c->until > now) break;
-    waiting_order.pop_front();
-    if (c)
-      refuse(held.at(fd),
-             fmt::format("connection closed: no request for {} ms", limits.idle_timeout.count()));
+    auto c = held.at(waiting_order.front());
+    if (c->until > now) break;
+    refuse(std::move(c), fmt::format("connection closed: no request for {} ms", limits.idle_timeout.count()));
   }
 }
 
 // Until the first wait ends (or accepting resumes), in whole milliseconds.
 int Server::Impl::next_wait_ms(Clock::time_point now) {
   std::optional<Clock::time_point> next = accept_paused_until;
-  auto nearer = [&](const std::deque<std::pair<int, std::uint64_t>>& order, BridgeConnection::State state) {
-    // A wait that ended otherwise is passed over; the first one still running ends first.
-    for (const auto& [fd, serial] : order)
-      if (BridgeConnection* c = live(fd, serial, state)) {
-        if (!next || c->until < *next) next = c->until;
-        return;
-      }
-  };
-  nearer(closing_order, BridgeConnection::State::closing);
-  nearer(waiting_order, BridgeConnection::State::waiting);
+  for (const auto* order : {&closing_order, &waiting_order})
+    if (!order->empty()) {
+      auto until = held.at(order->front())->until;
+      if (!next || until < *next) next = until;
+    }
   if (!next) return -1;
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, 1'000'000));
@@ -430,14 +434,8 @@ void Server::Impl::take_returned() {
     back.swap(returned);
   }
   for (auto& [c, after] : back) {
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLRDHUP;
-    ev.data.fd = c->fd;
-    if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, c->fd, &ev) != 0) {
-      ::close(c->fd);
-      continue;
-    }
-    held.emplace(c->fd, c);
+    hold(c);
+    if (!held.count(c->fd)) continue;
     if (after == AfterServing::linger)
       linger(std::move(c));
     else
@@ -473,30 +471,17 @@ AfterServing Server::Impl::serve_guarded(BridgeConnection& c) {
   return AfterServing::linger;
 }
 
-// Serves the requests the connection holds, and a long one still arriving.
+// Serves the whole requests the connection holds.
 AfterServing Server::Impl::serve(BridgeConnection& c) {
-  const auto idle = limits.idle_timeout;
   for (;;) {
-    Incoming in;
-    if (auto f = c.reader.next()) {
-      in = *f ? Incoming{Incoming::frame, std::move(**f)} : Incoming{Incoming::too_long, std::move(f->error())};
-    } else if (c.reader.pending() > std::min(kWaitingFrameBytes, limits.max_frame)) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.until - Clock::now());
-      in = read_frame(c.fd, c.reader, std::max(left, std::chrono::milliseconds(0)));
-    } else {
-      return AfterServing::wait;  // the rest of it, or the next one, is waited for in the watcher
-    }
-    if (in.kind == Incoming::closed) return AfterServing::close;
-    if (in.kind == Incoming::idle) {
-      write_frame(c.fd, failure(fmt::format("connection closed: no request for {} ms", idle.count())), MSG_DONTWAIT);
-      return AfterServing::linger;
-    }
-    if (in.kind == Incoming::too_long) {
-      write_frame(c.fd, failure(std::move(in.text)));
+    auto next = c.reader.next();
+    if (!next) return AfterServing::wait;  // the rest of a request is waited for in the watcher
+    if (!*next) {
+      write_frame(c.fd, failure(std::move(next->error())));
       return AfterServing::linger;
     }
     if (hooks.before_request) hooks.before_request();
-    auto request = read_request_text(in.text);
+    auto request = read_request_text(**next);
     if (request && request->op == Request::Op::events) {
       follow(c.fd);
       return AfterServing::close;
@@ -505,7 +490,6 @@ AfterServing Server::Impl::serve(BridgeConnection& c) {
     if (!write_frame(c.fd, reply)) return AfterServing::close;
     if (request && request->op == Request::Op::exit && reply.value("ok", false) && hooks.on_exit)
       hooks.on_exit(request->code);
-    c.until = Clock::now() + idle;
   }
 }
 
@@ -636,7 +620,7 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
   std::error_code ec;
   fs::remove(socket, ec);  // a stale socket of an instance that ended
   auto impl = std::make_unique<Impl>();
-  impl->pool = std::make_unique<WorkerPool>(std::max<std::size_t>(1, limits.max_connections));
+  impl->pool = std::make_unique<WorkerPool>(std::max<std::size_t>(1, limits.max_connections), "bridge-work");
   // Every descriptor is closed by ~Impl: a failure on the way leaks none.
   impl->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (impl->listen_fd < 0) return fail(errno_text("socket"));
@@ -662,9 +646,13 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
   impl->limits = limits;
   impl->limits.max_connections = std::max<std::size_t>(1, limits.max_connections);
   if (impl->limits.max_waiting == 0) impl->limits.max_waiting = default_max_waiting();
+  impl->limits.max_waiting_bytes = std::max(limits.max_waiting_bytes, limits.max_frame + 1);
   Impl* raw = impl.get();
   try {
-    impl->watcher = std::thread([raw] { raw->watch(); });
+    impl->watcher = std::thread([raw] {
+      pthread_setname_np(pthread_self(), "bridge-watch");
+      raw->watch();
+    });
   } catch (const std::exception& e) {
     return fail(fmt::format("cannot start the bridge's threads: {}", e.what()));
   }

@@ -17,7 +17,7 @@
 // longer than the limit, a request beyond the limit of requests in work and a
 // connection idle for longer than the time-out get an error answer and are
 // closed. A connection waiting for its request takes no thread and no place
-// in work: one thread watches them all. Event followers get their events
+// in work: one thread watches them all and reads their requests. Event followers get their events
 // through a queue of their own: emitting never waits for one, and a follower
 // whose queue overflows is dropped.
 //
@@ -63,13 +63,16 @@ struct ServerHooks {
 
 struct ServerLimits {
   // Connections in work at once, each on a thread of its own: a request being
-  // received past its first bytes or served, an event follower while it
-  // follows. A request that finds them all taken is refused.
+  // served, an event follower while it follows. A whole request that finds
+  // them all taken is refused.
   std::size_t max_connections = 32;
-  // Connections waiting for a request (or being closed); the one that has
-  // waited longest makes room for a new one. 0: a quarter of the process's
-  // descriptor limit.
+  // Connections waiting for a whole request (or being closed); the one that
+  // has waited longest makes room for a new one. 0: a quarter of the
+  // process's descriptor limit.
   std::size_t max_waiting = 0;
+  // Bytes of unfinished requests, all waiting connections together (at least
+  // one frame); beyond them the one that has waited longest is closed.
+  std::size_t max_waiting_bytes = 4 * kMaxFrameBytes;
   // A connection that sends no whole request for this long is closed, and so
   // is one that does not take an answer for this long.
   std::chrono::milliseconds idle_timeout{60'000};

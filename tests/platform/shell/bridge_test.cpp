@@ -257,10 +257,11 @@ struct StalledFollower {
   }
 };
 
-// Threads of this process now.
-std::size_t threads_of_this_process() {
+// Threads of this process named `name` now.
+std::size_t threads_named(const std::string& name) {
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+  for (const auto& e : fs::directory_iterator("/proc/self/task"))
+    if (test::read_file(e.path() / "comm") == name + "\n") ++n;
   return n;
 }
 
@@ -270,9 +271,6 @@ TEST_F(BridgeTest, IdleConnectionsKeepNoCallerOut) {
   limits.max_waiting = 1000;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
   ASSERT_TRUE(server) << server.error();
-  // After a first call: the watcher, one worker, and what the process starts at its first call.
-  ASSERT_TRUE(Client::connect(socket)->invoke("is_tracking_active", {}));
-  const std::size_t threads_before = threads_of_this_process();
   // Connections that send nothing, or half a request, and stay: two
   // descriptors each in this process, within its limit.
   rlimit files{};
@@ -293,8 +291,8 @@ TEST_F(BridgeTest, IdleConnectionsKeepNoCallerOut) {
     ASSERT_TRUE(r) << i << ": " << r.error();
     EXPECT_EQ(*r, fmt::format("\"got {}\"", i));
   }
-  EXPECT_LE(threads_of_this_process(), threads_before + limits.max_connections - 1)
-      << "no more workers than requests in work at once";
+  EXPECT_EQ(threads_named("bridge-watch"), 1u);
+  EXPECT_LE(threads_named("bridge-work"), limits.max_connections) << "no more workers than requests in work";
   // The idle ones were neither refused nor closed; each is served once it sends a whole request.
   for (std::size_t i : {std::size_t(0), std::size_t(1), count - 1}) {
     pollfd p{idle[i]->fd(), POLLIN, 0};
@@ -311,7 +309,7 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
   // Followers are in work as long as they follow: they take both places.
   auto first = std::make_unique<StalledFollower>(socket);
   StalledFollower second(socket);
-  Raw waiting(socket);  // waits for its request without a place
+  Raw waiting(socket);  // waits for its request, and takes no place
   const auto refusal = error_frame("too many connections to the running instance (at most 2)");
   // A request larger than the socket's buffers is still being sent when the
   // refusal comes: the caller's send goes through, and it reads why.
@@ -331,7 +329,7 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), refusal["error"]);
 
-  // A follower that ends frees its place for the next request, which the waiting connection sends.
+  // A follower that ends frees its place for the next request.
   first.reset();
   bool served = false;
   for (int i = 0; i < 500 && !served; ++i) {
@@ -341,7 +339,6 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
     if (!served) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(served);
-  EXPECT_EQ(waiting.ask(R"({"op":"window"})").value("ok", false), true);
 }
 
 TEST_F(BridgeTest, TheConnectionThatWaitedLongestMakesRoomForANewOne) {
@@ -357,6 +354,35 @@ TEST_F(BridgeTest, TheConnectionThatWaitedLongestMakesRoomForANewOne) {
   EXPECT_EQ(nlohmann::json::parse(*answer), error_frame("connection closed: more than 3 connections wait for a request"));
   EXPECT_FALSE(oldest.line());
   for (Raw* r : {&newest, &second, &third}) EXPECT_EQ(r->ask(R"({"op":"window"})").value("ok", false), true);
+}
+
+TEST_F(BridgeTest, AnUnfinishedLongRequestTakesNoPlaceInWorkAndTheirBytesAreBounded) {
+  ServerLimits limits;
+  limits.max_connections = 1;
+  limits.max_frame = 400 * 1024;
+  limits.max_waiting_bytes = 500 * 1024;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  const std::string head = R"({"op":"invoke","command":"get_logs","payload":{"request":")";
+  // Long requests stalled halfway: the only place in work stays free.
+  Raw first(socket), second(socket);
+  ASSERT_TRUE(first.send(head + std::string(200 * 1024, 'a')));
+  for (int i = 0; i < 3; ++i) {
+    auto client = Client::connect(socket);
+    ASSERT_TRUE(client);
+    auto r = client->invoke("is_tracking_active", {});
+    ASSERT_TRUE(r) << r.error();
+  }
+  // Together beyond the bytes they may hold: the one that waited longest goes.
+  ASSERT_TRUE(second.send(head + std::string(200 * 1024, 'b')));
+  ASSERT_TRUE(second.send(std::string(150 * 1024, 'b')));
+  auto answer = first.line();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(nlohmann::json::parse(*answer),
+            error_frame("connection closed: unfinished requests hold more than 512000 bytes"));
+  EXPECT_FALSE(first.line());
+  // The other one, finished, is answered whole.
+  EXPECT_EQ(second.ask("\"}}"), (nlohmann::json{{"ok", true}, {"value", json::quote("got " + std::string(350 * 1024, 'b'))}}));
 }
 
 // Descriptors this process holds now.

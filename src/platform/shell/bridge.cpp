@@ -171,6 +171,7 @@ struct Server::Impl {
   void work(const std::shared_ptr<BridgeConnection>& c);
   AfterServing serve_guarded(BridgeConnection& c);
   AfterServing serve(BridgeConnection& c);
+  std::optional<AfterServing> take_what_follows(BridgeConnection& c);
   void give_back(const std::shared_ptr<BridgeConnection>& c, AfterServing after);
   void follow(int fd);
   nlohmann::json handle(const Request& request);
@@ -471,11 +472,29 @@ AfterServing Server::Impl::serve_guarded(BridgeConnection& c) {
   return AfterServing::linger;
 }
 
+// What already follows the last answer on a connection: the next request
+// (or a part of it) taken in, or its end; none when nothing is there yet.
+// The worker does not wait for more: that is the watcher's.
+std::optional<AfterServing> Server::Impl::take_what_follows(BridgeConnection& c) {
+  char chunk[64 * 1024];
+  ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return AfterServing::close;
+  if (n > 0) c.reader.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+  return std::nullopt;
+}
+
 // Serves the whole requests the connection holds.
 AfterServing Server::Impl::serve(BridgeConnection& c) {
+  bool looked = false;
   for (;;) {
     auto next = c.reader.next();
+    if (!next && !looked) {
+      looked = true;
+      if (auto end = take_what_follows(c)) return *end;
+      next = c.reader.next();
+    }
     if (!next) return AfterServing::wait;  // the rest of a request is waited for in the watcher
+    looked = false;
     if (!*next) {
       write_frame(c.fd, failure(std::move(next->error())));
       return AfterServing::linger;

@@ -358,15 +358,16 @@ TEST_F(BridgeTest, TheConnectionThatWaitedLongestMakesRoomForANewOne) {
 
 TEST_F(BridgeTest, AnUnfinishedLongRequestTakesNoPlaceInWorkAndTheirBytesAreBounded) {
   ServerLimits limits;
-  limits.max_connections = 1;
+  limits.max_connections = 2;
   limits.max_frame = 400 * 1024;
   limits.max_waiting_bytes = 500 * 1024;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
   ASSERT_TRUE(server) << server.error();
   const std::string head = R"({"op":"invoke","command":"get_logs","payload":{"request":")";
-  // Long requests stalled halfway: the only place in work stays free.
+  // Long requests stalled halfway take no place in work.
   Raw first(socket), second(socket);
   ASSERT_TRUE(first.send(head + std::string(200 * 1024, 'a')));
+  ASSERT_TRUE(second.send(head + std::string(200 * 1024, 'b')));
   for (int i = 0; i < 3; ++i) {
     auto client = Client::connect(socket);
     ASSERT_TRUE(client);
@@ -374,7 +375,6 @@ TEST_F(BridgeTest, AnUnfinishedLongRequestTakesNoPlaceInWorkAndTheirBytesAreBoun
     ASSERT_TRUE(r) << r.error();
   }
   // Together beyond the bytes they may hold: the one that waited longest goes.
-  ASSERT_TRUE(second.send(head + std::string(200 * 1024, 'b')));
   ASSERT_TRUE(second.send(std::string(150 * 1024, 'b')));
   auto answer = first.line();
   ASSERT_TRUE(answer);

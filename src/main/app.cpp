@@ -16,6 +16,7 @@
 #include "main/panic.h"
 #include "main/setup_hook.h"
 #include "main/startup.h"
+#include "main/termination_signals.h"
 #include "platform/memory/retained_heap.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/registry.h"
@@ -42,6 +43,8 @@ int invoke(const std::string& name, const std::optional<std::string>& argument, 
   if (auto client = running_instance()) return print_answer(*client, name, *payload);
   // No instance runs: answer in this process, with the set-up done quietly. The process
   // ends right after the answer: nothing the call leaves over needs freeing before.
+  // Interrupted, it ends the children the call started before it goes.
+  watch_termination_signals(end_by_signal);
   shell::keep_released_until_exit();
   auto* application = new Application;
   log::start_logging();

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of `halvo`:
 //   halvo [URL...]                 run the application, or hand the URLs to the running instance
-//   halvo invoke NAME [JSON]       call one command and print its JSON answer
+//   halvo invoke NAME [JSON|-]     call one command and print its JSON answer (- : JSON from stdin)
 //   halvo events                   follow the events of the running instance
 //   halvo commands [--json]        list the command registry
 //   halvo window [LABEL]           show a window record of the running instance

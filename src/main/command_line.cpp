@@ -13,7 +13,7 @@ CommandLine::CommandLine()
       "invoke", "Call one command (on the running instance, else in this process); prints the JSON answer, or the "
                 "error text on stderr with exit code 1");
   invoke_cmd->add_option("name", name, "command name")->required();
-  invoke_cmd->add_option("json", argument, "the arguments as one JSON value (default {})");
+  invoke_cmd->add_option("json", argument, "the arguments as one JSON value (default {}); - reads it from standard input");
   invoke_cmd->add_flag("--bytes", as_bytes, "send the argument text as a raw bytes payload");
 
   events_cmd = cli.add_subcommand("events", "Follow the events of the running instance, one JSON line each");

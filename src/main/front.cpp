@@ -37,7 +37,10 @@ fs::path application_program() {
 
 int answer_verb(CommandLine& line, char** argv) {
   std::optional<halvo::shell::Payload> payload;
-  if (*line.invoke_cmd) {
+  // Standard input is read once it is known who answers: the application
+  // reads it itself.
+  const bool from_stdin = *line.invoke_cmd && argument_from_stdin(line.argument);
+  if (*line.invoke_cmd && !from_stdin) {
     payload = invoke_payload(line.argument, line.as_bytes);
     if (!payload) return 2;
   }
@@ -52,6 +55,10 @@ int answer_verb(CommandLine& line, char** argv) {
     return no_running_instance();
   }
   auto& client = **found;
+  if (from_stdin) {
+    payload = invoke_payload(line.argument, line.as_bytes);
+    if (!payload) return 2;
+  }
   if (*line.invoke_cmd) return print_answer(client, line.name, *payload);
   if (*line.events_cmd) return follow_events(client);
   if (*line.window_cmd) return show_window(client, line.label);

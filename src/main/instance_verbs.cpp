@@ -1,5 +1,11 @@
 #include "main/instance_verbs.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/shell/bridge_frame.h"
 #include "support/json/json.h"
 
 namespace halvo::app {
@@ -18,12 +24,46 @@ Result<std::optional<bridge::Client>> find_running_instance() {
   return bridge::Client::find(*socket);
 }
 
+bool argument_from_stdin(const std::optional<std::string>& argument) { return argument == "-"; }
+
+namespace {
+
+// All of standard input, up to the bridge's frame limit.
+Result<std::string> read_stdin_argument() {
+  constexpr std::size_t kLimit = bridge::kMaxFrameBytes;
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      return fail(std::string("cannot read the argument of `halvo invoke` from standard input: ") +
+                  std::strerror(errno));
+    if (n == 0) return text;
+    if (text.size() + static_cast<std::size_t>(n) > kLimit)
+      return fail("the argument of `halvo invoke` on standard input is longer than " + std::to_string(kLimit) +
+                  " bytes");
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
 std::optional<shell::Payload> invoke_payload(const std::optional<std::string>& argument, bool as_bytes) {
-  if (as_bytes) return shell::Payload::bytes(argument.value_or(""));
-  if (!argument) return shell::Payload();
-  auto v = json::parse(*argument);
+  std::optional<std::string> text = argument;
+  if (argument_from_stdin(argument)) {
+    auto read = read_stdin_argument();
+    if (!read) {
+      print_line(stderr, read.error());
+      return std::nullopt;
+    }
+    text = std::move(*read);
+  }
+  if (as_bytes) return shell::Payload::bytes(text.value_or(""));
+  if (!text) return shell::Payload();
+  auto v = json::parse(*text);
   if (!v) {
-    print_line(stderr, "the argument of `halvo invoke` is not JSON text: " + *argument + " (" + v.error() + ")");
+    print_line(stderr, "the argument of `halvo invoke` is not JSON text: " + *text + " (" + v.error() + ")");
     return std::nullopt;
   }
   return shell::Payload::json(std::move(*v));

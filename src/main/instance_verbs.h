@@ -20,9 +20,14 @@ void print_line(std::FILE* f, std::string_view text);
 Result<std::optional<shell::bridge::Client>> find_running_instance();
 
 // The payload of `halvo invoke`: the argument as JSON (default {}), or its
-// text as bytes. A text that is not JSON is printed as the error; none then,
-// and the program ends with 2.
+// text as bytes. The argument `-` is read from standard input, up to the
+// bridge's frame limit: for one longer than a command line takes. A text that
+// is not JSON, or cannot be read, is printed as the error; none then, and the
+// program ends with 2.
 std::optional<shell::Payload> invoke_payload(const std::optional<std::string>& argument, bool as_bytes);
+
+// The argument is `-`: invoke_payload reads standard input.
+bool argument_from_stdin(const std::optional<std::string>& argument);
 
 // The answer on stdout (0), or the error text on stderr (1).
 int print_answer(const Result<std::string>& answer);

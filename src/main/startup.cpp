@@ -1,13 +1,11 @@
 #include "main/startup.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <future>
-#include <thread>
 
 #include "domains/logging/log.h"
 #include "main/application.h"
@@ -16,6 +14,7 @@
 #include "main/panic.h"
 #include "main/run_events.h"
 #include "main/setup_hook.h"
+#include "main/termination_signals.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
 #include "platform/shell/app_config.h"
@@ -88,22 +87,9 @@ bool pass_to_running_instance(const std::vector<std::string>& args, const Consol
 
 // Termination signals become exit requests on the event loop.
 void watch_signals(EventLoop& loop, Application& application, const Console& console) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set, &loop, &application, console] {
-    for (;;) {
-      int sig = 0;
-      if (sigwait(&set, &sig) != 0) continue;
-      process::end_all_children();  // a command that waits on a child holds the loop no longer
-      loop.post([&application, console] {
-        run_event_handler(application, {RunEventKind::ExitRequested, 0}, console);
-      });
-    }
-  }).detach();
+  watch_termination_signals([&loop, &application, console](int) {
+    loop.post([&application, console] { run_event_handler(application, {RunEventKind::ExitRequested, 0}, console); });
+  });
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ const fs::path kBinary = fs::path(HALVO_BINARY_DIR) / "bin" / "halvo";
 
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+  // Standard input from `in`; in the folder `cwd` (empty: this one).
+  Child(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+        const fs::path& in = "/dev/null", const fs::path& cwd = {}) {
     std::vector<char*> argv;
     std::string program = kBinary.string();
     argv.push_back(program.data());
@@ -41,9 +43,10 @@ class Child {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -53,7 +56,9 @@ class Child {
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  // The exit code, or none when the child is still running after `limit`.
+  void signal(int sig) { ::kill(pid_, sig); }
+  // The exit code (128 + the signal that ended it), or none when the child is
+  // still running after `limit`.
   std::optional<int> wait(std::chrono::milliseconds limit = 30s) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (!status_) {
@@ -95,9 +100,9 @@ class AppProcess : public ::testing::Test {
     int code;
     std::vector<std::string> out, err;
   };
-  Run run(const std::vector<std::string>& args) {
+  Run run(const std::vector<std::string>& args, const fs::path& in = "/dev/null") {
     auto o = out / ("run" + std::to_string(++runs) + ".out"), e = out / ("run" + std::to_string(runs) + ".err");
-    Child c(args, o, e);
+    Child c(args, o, e, in);
     auto code = c.wait();
     return {code.value_or(-1), lines_of(o), lines_of(e)};
   }
@@ -161,6 +166,60 @@ TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
   r = run({"--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(r.out.empty());
+}
+
+// An argument longer than a command line takes (128 KiB) comes on standard
+// input with `-`: in-process and through a running instance alike, up to the
+// bridge's frame limit.
+TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
+  const std::string long_text(200 * 1024, 'x');
+  auto input = [&](const std::string& name, const std::string& text) {
+    auto p = out / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  };
+  const auto version = input("version.json", R"({"version":"1.2.3","note":")" + long_text + "\"}");
+  const auto bad = input("bad.json", "{\"version\":");
+  const auto raw = input("raw.bin", long_text);
+  const auto beyond = out / "beyond.json";
+  {
+    std::ofstream f(beyond, std::ios::binary);
+    f << R"({"version":"1.2.3","note":")";
+    const std::string block(1u << 20, 'y');
+    for (int i = 0; i < 64; ++i) f << block;
+    f << "\"}";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    fs::path in;
+    int code;
+  };
+  const std::vector<Case> cases{
+      {{"invoke", "validate_version", "-"}, version, 0},
+      {{"invoke", "is_tracking_active", "--bytes", "-"}, raw, 0},
+      {{"invoke", "validate_version", "-"}, bad, 2},
+      {{"invoke", "validate_version", "-"}, beyond, 2},
+  };
+  std::vector<Run> alone;
+  for (const auto& c : cases) alone.push_back(run(c.args, c.in));
+  EXPECT_EQ(alone[0].out, (std::vector<std::string>{R"({"success":true,"data":true,"error":null})"}))
+      << (alone[0].err.empty() ? "" : alone[0].err[0].substr(0, 200));
+  EXPECT_EQ(alone[1].out, (std::vector<std::string>{"false"}));
+  EXPECT_EQ(alone[3].err, (std::vector<std::string>{
+                              "the argument of `halvo invoke` on standard input is longer than 67108864 bytes"}));
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(alone[i].code, cases[i].code) << i;
+
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app({}, app_out, app_err);
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto r = run(cases[i].args, cases[i].in);
+    EXPECT_EQ(r.code, alone[i].code) << i;
+    EXPECT_EQ(r.out, alone[i].out) << i;
+    EXPECT_EQ(r.err, alone[i].err) << i;
+  }
+  EXPECT_EQ(run({"exit"}).code, 0);
+  EXPECT_EQ(app.wait(), 0);
 }
 
 // The large libraries are opened at their first use: a call that needs none of
@@ -303,6 +362,59 @@ TEST_F(AppProcess, ExitEndsTheChildrenOfRunningCommandsAtOnce) {
   status.wait(5s);
 }
 
+// An in-process call that waits on a package manager, interrupted: the manager
+// and what it started end with the call (they run in sessions of their own,
+// where the signal does not reach them), whichever signal ends it.
+TEST_F(AppProcess, AnInterruptedInProcessCallLeavesNoProcessOfItsTree) {
+  // Package managers that answer their version, and else hang with a child of their own, deaf to signals.
+  halvo::test::TempDir tools{"halvo-tools"};
+  const auto pids = tools / "pids";
+  for (const char* name : {"pnpm", "npm", "cargo"}) {
+    auto p = tools.write(std::string("bin/") + name,
+                         "#!/bin/sh\nif [ \"$1\" = --version ]; then echo 9.0.0; exit 0; fi\n"
+                         "trap '' TERM INT HUP\nsleep 600 &\necho $! >> '" +
+                             pids.string() + "'\necho $$ >> '" + pids.string() + "'\nwait\n");
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  halvo::test::ScopedEnv path{"PATH", (tools / "bin").string() + ":/usr/bin:/bin"};
+  halvo::test::ScopedEnv cargo{"CARGO", std::nullopt};
+  halvo::test::TempDir project{"halvo-project"};
+  project.write("package.json", R"({"name":"p","version":"1.0.0"})");
+  project.write("Cargo.toml", "[package]\nname = \"p\"\nversion = \"0.1.0\"\n");
+
+  const std::string npm = R"({"NodeJs":{"manager":"Npm"}})";
+  struct Case {
+    int signal;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases{
+      {SIGTERM, {"invoke", "audit_dependencies", R"({"manager":)" + npm + "}"}},
+      {SIGINT, {"invoke", "audit_dependencies", R"({"manager":)" + npm + "}"}},
+      {SIGTERM, {"invoke", "install_package", R"({"name":"serde","manager":"Rust","category":"Dependencies"})"}},
+      {SIGINT, {"invoke", "install_package", R"({"name":"lodash","manager":)" + npm + R"(,"category":"Dependencies"})"}},
+      {SIGHUP, {"invoke", "delete_package", R"({"name":"lodash","manager":)" + npm + R"(,"category":"Dependencies"})"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove(pids);
+    Child call(c.args, out / "call.out", out / "call.err", "/dev/null", project.path());
+    std::vector<pid_t> started;
+    for (int i = 0; i < 2000 && started.size() < 2; ++i) {
+      std::this_thread::sleep_for(5ms);
+      started.clear();
+      for (auto& l : lines_of(pids)) started.push_back(std::stoi(l));
+    }
+    ASSERT_EQ(started.size(), 2u) << c.args[1] << ": " << halvo::test::read_file(out / "call.err");
+    call.signal(c.signal);
+    EXPECT_EQ(call.wait(5s), 128 + c.signal) << c.args[1];
+    auto until = std::chrono::steady_clock::now() + 2s;
+    auto any_alive = [&] { return std::any_of(started.begin(), started.end(), alive); };
+    while (any_alive() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    for (pid_t p : started) EXPECT_FALSE(alive(p)) << p << " outlived " << c.args[1] << " ended by " << c.signal;
+    for (pid_t p : started)
+      if (alive(p)) ::kill(p, SIGKILL);
+  }
+}
+
 // Sends one frame on the running instance's socket and returns the answer line.
 std::string ask_raw(const fs::path& socket, const std::string& frame) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -420,8 +532,8 @@ std::size_t read_some(int fd, char* buf, std::size_t size, int ms) {
   return n;
 }
 
-// A user with a thread limit: the instance starts under it, 100 idle
-// connections take every thread it may make; the ones it cannot serve are
+// A user with a thread limit: the instance starts under it, 100 event
+// followers would take every thread it may make; the ones it cannot serve are
 // refused with a reason, the instance goes on, and once they are gone it
 // answers again.
 TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
@@ -493,7 +605,12 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
     int fds[100];
     int refused_for_threads = 0;
     char buf[512];
-    for (int& fd : fds) fd = connect_to(socket.c_str());
+    // A follower holds its thread while it follows (a connection that sends nothing takes none).
+    const char follow[] = "{\"op\":\"events\"}\n";
+    for (int& fd : fds) {
+      fd = connect_to(socket.c_str());
+      if (fd >= 0) (void)::send(fd, follow, sizeof follow - 1, MSG_NOSIGNAL);
+    }
     for (int fd : fds)
       if (fd >= 0 && read_some(fd, buf, sizeof buf, 20) > 0 &&
           std::strstr(buf, "cannot start a worker thread: Resource temporarily unavailable"))

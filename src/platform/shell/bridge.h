@@ -10,13 +10,16 @@
 //   {"op":"window","label":"main"}  -> {"ok":true,"window":{"label","title","width","height","actions"}}
 //   {"op":"exit","code":0}  -> {"ok":true}, then the application exits with that code
 //
-// A refused peer gets {"ok":false,"error":...} and the connection is closed.
-// A frame that is not JSON, or whose fields have the wrong types, gets an
-// error answer and the connection goes on. A frame longer than the limit, a
-// connection beyond the limit and one idle for longer than the time-out get an
-// error answer and are closed. Event followers get their events through a
-// queue of their own: emitting never waits for one, and a follower whose
-// queue overflows is dropped.
+// A refused peer gets {"ok":false,"error":...} and the connection is closed
+// once the peer has read it (what the peer still sends is read and dropped
+// for a moment meanwhile). A frame that is not JSON, or whose fields have the
+// wrong types, gets an error answer and the connection goes on. A frame
+// longer than the limit, a request beyond the limit of requests in work and a
+// connection idle for longer than the time-out get an error answer and are
+// closed. A connection waiting for its request takes no thread and no place
+// in work: one thread watches them all and reads their requests. Event followers get their events
+// through a queue of their own: emitting never waits for one, and a follower
+// whose queue overflows is dropped.
 //
 // The socket's folder must be a real folder of this user with mode 0700, and
 // a client sends nothing before it has checked that and the server's uid.
@@ -59,8 +62,17 @@ struct ServerHooks {
 };
 
 struct ServerLimits {
-  // Connections served at once (event followers count); more are refused.
+  // Connections in work at once, each on a thread of its own: a request being
+  // served, an event follower while it follows. A whole request that finds
+  // them all taken is refused.
   std::size_t max_connections = 32;
+  // Connections waiting for a whole request (or being closed); the one that
+  // has waited longest makes room for a new one. 0: a quarter of the
+  // process's descriptor limit.
+  std::size_t max_waiting = 0;
+  // Bytes of unfinished requests, all waiting connections together (at least
+  // one frame); beyond them the one that has waited longest is closed.
+  std::size_t max_waiting_bytes = 4 * kMaxFrameBytes;
   // A connection that sends no whole request for this long is closed, and so
   // is one that does not take an answer for this long.
   std::chrono::milliseconds idle_timeout{60'000};

@@ -12,12 +12,12 @@ namespace {
 
 // Never destroyed: tasks may still run while the process exits.
 WorkerPool& shared_pool() {
-  static auto* pool = new WorkerPool(std::max(4u, std::thread::hardware_concurrency() * 2));
+  static auto* pool = new WorkerPool(std::max(4u, std::thread::hardware_concurrency() * 2), "runtime");
   return *pool;
 }
 
 WorkerPool& blocking_pool() {
-  static auto* pool = new WorkerPool(64);
+  static auto* pool = new WorkerPool(64, "blocking");
   return *pool;
 }
 

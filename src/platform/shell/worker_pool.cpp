@@ -1,5 +1,7 @@
 #include "platform/shell/worker_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <system_error>
@@ -10,7 +12,8 @@
 
 namespace halvo::shell {
 
-WorkerPool::WorkerPool(std::size_t max_threads) : max_threads_(std::max<std::size_t>(1, max_threads)) {}
+WorkerPool::WorkerPool(std::size_t max_threads, std::string name)
+    : max_threads_(std::max<std::size_t>(1, max_threads)), name_(std::move(name)) {}
 
 WorkerPool::~WorkerPool() { join(); }
 
@@ -71,6 +74,7 @@ Status WorkerPool::post(std::function<void()> task) {
 }
 
 void WorkerPool::work() {
+  if (!name_.empty()) pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
   std::unique_lock lock(mutex_);
   for (;;) {
     if (queue_.empty() && !stopping_) {

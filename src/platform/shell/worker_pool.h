@@ -20,7 +20,9 @@ namespace halvo::shell {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t max_threads);
+  // `name` (at most 15 bytes) is given to each worker thread, as the
+  // system's thread lists show it.
+  explicit WorkerPool(std::size_t max_threads, std::string name = {});
   // Joins (see join()).
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -47,6 +49,7 @@ class WorkerPool {
   void spin_for_task();
 
   const std::size_t max_threads_;
+  const std::string name_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -235,32 +238,6 @@ TEST_F(BridgeTest, ClosesAFrameBeyondTheLimitAndAnIdleConnection) {
   EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
 }
 
-TEST_F(BridgeTest, RefusesConnectionsBeyondTheLimitAndFreesClosedOnes) {
-  ServerLimits limits;
-  limits.max_connections = 2;
-  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
-  auto first = std::make_unique<Raw>(socket);
-  Raw second(socket);
-  EXPECT_EQ(first->ask(R"({"op":"window"})").value("ok", false), true);
-  EXPECT_EQ(second.ask(R"({"op":"window"})").value("ok", false), true);
-  Raw third(socket);
-  EXPECT_EQ(nlohmann::json::parse(third.line().value()),
-            error_frame("too many connections to the running instance (at most 2)"));
-  EXPECT_FALSE(third.line());
-
-  // A connection that ends frees its place without waiting for another one to arrive.
-  first.reset();
-  bool served = false;
-  for (int i = 0; i < 500 && !served; ++i) {
-    Raw next(socket);
-    auto reply = next.ask(R"({"op":"window"})");
-    served = reply.is_object() && reply.value("ok", false);
-    if (!served) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(served);
-}
-
 // A follower connected by hand: asks for events, then reads only when told.
 struct StalledFollower {
   Raw raw;
@@ -279,6 +256,170 @@ struct StalledFollower {
     return payloads;
   }
 };
+
+// Threads of this process named `name` now.
+std::size_t threads_named(const std::string& name) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/task"))
+    if (test::read_file(e.path() / "comm") == name + "\n") ++n;
+  return n;
+}
+
+TEST_F(BridgeTest, IdleConnectionsKeepNoCallerOut) {
+  ServerLimits limits;
+  limits.max_connections = 4;
+  limits.max_waiting = 1000;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  // Connections that send nothing, or half a request, and stay: two
+  // descriptors each in this process, within its limit.
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  const std::size_t count = std::min<std::size_t>(500, (files.rlim_cur - 200) / 2);
+  std::vector<std::unique_ptr<Raw>> idle;
+  for (std::size_t i = 0; i < count; ++i) {
+    idle.push_back(std::make_unique<Raw>(socket));
+    ASSERT_TRUE(idle.back()->connected()) << i;
+    if (i % 2) {
+      ASSERT_TRUE(idle.back()->send(R"({"op":)"));
+    }
+  }
+  for (int i = 0; i < 100; ++i) {
+    auto client = Client::connect(socket);
+    ASSERT_TRUE(client) << client.error();
+    auto r = client->invoke("get_logs", Payload::json({{"request", std::to_string(i)}}));
+    ASSERT_TRUE(r) << i << ": " << r.error();
+    EXPECT_EQ(*r, fmt::format("\"got {}\"", i));
+  }
+  EXPECT_EQ(threads_named("bridge-watch"), 1u);
+  EXPECT_LE(threads_named("bridge-work"), limits.max_connections) << "no more workers than requests in work";
+  // The idle ones were neither refused nor closed; each is served once it sends a whole request.
+  for (std::size_t i : {std::size_t(0), std::size_t(1), count - 1}) {
+    pollfd p{idle[i]->fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << i;
+    EXPECT_EQ(idle[i]->ask(i % 2 ? R"("window"})" : R"({"op":"window"})").value("ok", false), true) << i;
+  }
+}
+
+TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
+  ServerLimits limits;
+  limits.max_connections = 2;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  // Followers are in work as long as they follow: they take both places.
+  auto first = std::make_unique<StalledFollower>(socket);
+  StalledFollower second(socket);
+  Raw waiting(socket);  // waits for its request, and takes no place
+  const auto refusal = error_frame("too many connections to the running instance (at most 2)");
+  // A request larger than the socket's buffers is still being sent when the
+  // refusal comes: the caller's send goes through, and it reads why.
+  const std::string large = R"({"op":"invoke","command":"get_logs","payload":{"request":")" +
+                            std::string(4u << 20, 'x') + "\"}}";
+  for (const std::string& frame : {std::string(R"({"op":"window"})"), large}) {
+    Raw refused(socket);
+    EXPECT_TRUE(refused.send(frame + "\n")) << "no broken pipe: " << frame.size();
+    auto answer = refused.line();
+    ASSERT_TRUE(answer) << frame.size();
+    EXPECT_EQ(nlohmann::json::parse(*answer), refusal) << frame.size();
+    EXPECT_FALSE(refused.line()) << "then closed";
+  }
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client);
+  auto r = client->invoke("get_logs", Payload::json({{"request", std::string(1u << 20, 'y')}}));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), refusal["error"]);
+
+  // A follower that ends frees its place for the next request.
+  first.reset();
+  bool served = false;
+  for (int i = 0; i < 500 && !served; ++i) {
+    Raw next(socket);
+    auto reply = next.ask(R"({"op":"window"})");
+    served = reply.is_object() && reply.value("ok", false);
+    if (!served) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(served);
+}
+
+TEST_F(BridgeTest, TheConnectionThatWaitedLongestMakesRoomForANewOne) {
+  ServerLimits limits;
+  limits.max_waiting = 3;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  Raw oldest(socket), second(socket), third(socket);
+  ASSERT_TRUE(oldest.send(R"({"op":)"));
+  Raw newest(socket);
+  auto answer = oldest.line();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(nlohmann::json::parse(*answer), error_frame("connection closed: more than 3 connections wait for a request"));
+  EXPECT_FALSE(oldest.line());
+  for (Raw* r : {&newest, &second, &third}) EXPECT_EQ(r->ask(R"({"op":"window"})").value("ok", false), true);
+}
+
+TEST_F(BridgeTest, AnUnfinishedLongRequestTakesNoPlaceInWorkAndTheirBytesAreBounded) {
+  ServerLimits limits;
+  limits.max_connections = 2;
+  limits.max_frame = 400 * 1024;
+  limits.max_waiting_bytes = 500 * 1024;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  const std::string head = R"({"op":"invoke","command":"get_logs","payload":{"request":")";
+  // Long requests stalled halfway take no place in work.
+  Raw first(socket), second(socket);
+  ASSERT_TRUE(first.send(head + std::string(200 * 1024, 'a')));
+  ASSERT_TRUE(second.send(head + std::string(200 * 1024, 'b')));
+  for (int i = 0; i < 3; ++i) {
+    auto client = Client::connect(socket);
+    ASSERT_TRUE(client);
+    auto r = client->invoke("is_tracking_active", {});
+    ASSERT_TRUE(r) << r.error();
+  }
+  // Together beyond the bytes they may hold: the one that waited longest goes.
+  ASSERT_TRUE(second.send(std::string(150 * 1024, 'b')));
+  auto answer = first.line();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(nlohmann::json::parse(*answer),
+            error_frame("connection closed: unfinished requests hold more than 512000 bytes"));
+  EXPECT_FALSE(first.line());
+  // The other one, finished, is answered whole.
+  EXPECT_EQ(second.ask("\"}}"), (nlohmann::json{{"ok", true}, {"value", json::quote("got " + std::string(350 * 1024, 'b'))}}));
+}
+
+// Descriptors this process holds now.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST_F(BridgeTest, AConnectionThatFindsEveryDescriptorTakenHearsWhyAndServingGoesOn) {
+  auto server = Server::start(socket, d, {});
+  ASSERT_TRUE(server) << server.error();
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = open_descriptors() + 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  // Every descriptor taken but one, which the caller's end takes.
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  ASSERT_FALSE(taken.empty());
+  ::close(taken.back());
+  taken.pop_back();
+  std::optional<std::string> answer;
+  {
+    Raw refused(socket);
+    answer = refused.line();
+  }
+  for (int fd : taken) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(answer) << "no answer";
+  EXPECT_EQ(nlohmann::json::parse(*answer),
+            error_frame("connection refused: the running instance has no file descriptor left"));
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client) << client.error();
+  EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
+}
 
 std::string bulk_payload(int i) { return json::quote(std::to_string(i) + std::string(64 * 1024, 'x')); }
 

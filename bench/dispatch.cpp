@@ -27,7 +27,10 @@ struct Fixture {
   Fixture() {
     d.bind("list_midi_ports", [](Call&) -> Result<std::string> { return answer(); });   // synchronous
     d.bind("get_log_stats", [](Call&) -> Result<std::string> { return answer(); });     // asynchronous
+    // A long answer with escapes on every line, as long as asked.
+    d.bind("get_grouped_aspect_tasks", [this](Call&) -> Result<std::string> { return long_answer; });
   }
+  std::string long_answer;
 };
 
 void BM_DispatchAnsweredByDispatcher(benchmark::State& state) {
@@ -86,6 +89,33 @@ void BM_SocketRoundTrip(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SocketRoundTrip)->UseRealTime();
+
+// An answer of the given size in KiB, received by the client and unescaped.
+void BM_SocketRoundTripLongAnswer(benchmark::State& state) {
+  Fixture f;
+  const auto size = static_cast<std::size_t>(state.range(0)) << 10;
+  while (f.long_answer.size() < size) f.long_answer += "{\"task\":\"a \\\"quoted\\\" name\",\"score\":1.5}\n";
+  f.long_answer.resize(size);
+  auto dir = std::filesystem::temp_directory_path() / ("halvo-bench-long-" + std::to_string(::getpid()));
+  auto server = bridge::Server::start(dir / "halvo.sock", f.d, {});
+  if (!server) {
+    state.SkipWithError(server.error().c_str());
+    return;
+  }
+  auto client = bridge::Client::connect(dir / "halvo.sock");
+  if (!client) {
+    state.SkipWithError(client.error().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto r = client->invoke("get_grouped_aspect_tasks", Payload());
+    if (!r || r->size() != size) state.SkipWithError("wrong answer");
+    benchmark::DoNotOptimize(r);
+  }
+  (*server)->stop();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SocketRoundTripLongAnswer)->Arg(64)->Arg(2048)->Arg(16384)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The floor: one line out and one line back over a Unix socket, a thread on
 // the other end that reads a line and writes its answer, as the bridge's

@@ -189,10 +189,14 @@ Status Client::take_answer(const Status& sent, const std::function<void(std::str
   // Bytes already held from before belong to this answer: the general road.
   if (reader_.pending() > 0) return take_value(receive());
   FrameBuffer buffer(max + 1 + kBeyondFrame);
-  if (!buffer.usable()) return take_value(receive());
   std::size_t scanned = 0, length = 0;
   for (;;) {
     auto room = buffer.room();
+    // No memory for more: the general road reads the rest.
+    if (room.empty()) {
+      reader_.feed(std::string_view(buffer.data(), buffer.size()));
+      return take_value(receive());
+    }
     ssize_t n = ::recv(fd_, room.data(), room.size(), 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return take_value(fail("the running instance closed the connection"));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <future>
 
@@ -15,6 +16,7 @@
 #include "main/run_events.h"
 #include "main/setup_hook.h"
 #include "main/termination_signals.h"
+#include "platform/memory/idle_give_back.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
 #include "platform/shell/app_config.h"
@@ -163,6 +165,8 @@ void app_main(const std::vector<std::string>& args) {
     throw std::runtime_error("Failed to create Halvo app: " + server.error());
   }
   server->release();  // serves until the process ends
+  // What the calls leave freed goes back to the system a second after the last one.
+  memory::give_back_when_idle(std::chrono::seconds(1));
   console.out("✅ Halvo app built successfully");
 
   console.out("🔧 Initializing Debug Logging System...");

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/memory/idle_give_back.h"
 #include "platform/shell/brief_spin.h"
 #include "platform/shell/runtime.h"
 
@@ -102,6 +103,7 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder resp
   Window& win = window ? *window : app_.main_window();
   // The call names the command by the registry's own text, which outlives it.
   if (command->mode == Mode::Sync) {
+    const memory::CallInFlight running;
     Call call(command->name, std::move(payload), app_, win);
     respond(run_guarded(handler, call));
     return true;
@@ -111,7 +113,9 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder resp
   auto start = lanes_[index_of(command)] == Lane::blocking ? spawn_blocking : spawn;
   // The responder is shared, so a task that is refused leaves it here to answer.
   auto responder = std::make_shared<Responder>(std::move(respond));
-  auto started = start([&handler, command, &app = app_, &win, payload = std::move(payload), responder]() mutable {
+  auto running = std::make_shared<const memory::CallInFlight>();
+  auto started = start([&handler, command, &app = app_, &win, payload = std::move(payload), responder,
+                        running]() mutable {
     Call call(command->name, std::move(payload), app, win);
     auto result = run_guarded(handler, call);
     try {

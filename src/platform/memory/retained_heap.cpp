@@ -2,6 +2,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace halvo::memory {
 namespace {
 
@@ -10,7 +13,7 @@ namespace {
 // but only after a first such block was freed).
 constexpr int kMapAbove = 8 << 20;
 // Free memory at the top of a heap kept before any is returned.
-constexpr int kKeepFree = 32 << 20;
+constexpr int kKeepFree = 8 << 20;
 // Each heap grows by at least this much: a thread's heap otherwise grows a page at a
 // time, each step a system call and then a page fault, and steps this large can be
 // backed by huge pages.
@@ -23,6 +26,10 @@ void keep_freed_memory() noexcept {
   (void)::mallopt(M_MMAP_THRESHOLD, kMapAbove);
   (void)::mallopt(M_TRIM_THRESHOLD, kKeepFree);
   (void)::mallopt(M_TOP_PAD, kGrowthStep);
+  // One heap per core at most, not the library's eight per core: each keeps the free
+  // room at its top, which giving memory back (malloc_trim) does not reach in a
+  // thread's heap.
+  (void)::mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
 }
 
 }  // namespace halvo::memory

@@ -8,7 +8,6 @@
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/comment_density/services/documentation_standards.h"
 #include "domains/admin/scripts/comment_density/services/export_service.h"
-#include "platform/memory/huge_pages.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "support/time/calendar.h"
@@ -57,12 +56,12 @@ std::size_t answer_room(const DirectoryAnalysisResult& r) {
   return room;
 }
 
-// A large tree's answer is megabytes: its room is taken once, its pages mapped
-// in one call, and the text written into it.
+// A large tree's answer is megabytes: its room is taken once and the text
+// written into it.
 Result<std::string> directory_answer(DensityResult<DirectoryAnalysisResult> r) {
   if (!r) return fail(rejection_text(r.error()));
   std::string out;
-  memory::reserve_for_writing(out, answer_room(*r));
+  out.reserve(answer_room(*r));
   json::append_text(out, *r);
   return out;
 }

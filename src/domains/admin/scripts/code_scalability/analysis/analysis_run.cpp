@@ -21,7 +21,6 @@
 #include "platform/files/read_file.h"
 #include "platform/shell/events.h"
 #include "platform/shell/release_later.h"
-#include "platform/memory/huge_pages.h"
 #include "platform/shell/spread.h"
 #include "platform/shell/spread_in_order.h"
 #include "support/text/text.h"
@@ -308,7 +307,6 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
   for (std::size_t k = 0; k < stretches; ++k) room[k + 1] += room[k];
   std::vector<DuplicateFunction> duplicates;
   duplicates.reserve(room[stretches]);
-  memory::prefer_huge_pages(duplicates.data(), duplicates.capacity() * sizeof(DuplicateFunction));
   duplicates.resize(room[stretches]);
   shell::spread_over_workers(stretches, [&](std::size_t k) {
     std::size_t out = room[k];

@@ -9,7 +9,6 @@
 #include "domains/admin/scripts/code_scalability/analysis/file_collection.h"
 #include "domains/admin/scripts/code_scalability/analysis/report.h"
 #include "domains/admin/scripts/code_scalability/file_handlers/configuration_files.h"
-#include "platform/memory/huge_pages.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/release_later.h"
@@ -122,7 +121,7 @@ Result<std::string> answer_of(Result<ScalabilityFindings> found) {
   if (!found) return fail(std::move(found.error()));
   const ScalabilityResult& result = found->result;
   std::string out;
-  memory::reserve_for_writing(out, text_room(result) + advice_room(result));
+  out.reserve(text_room(result) + advice_room(result));
   out += '{';
   bool first = true;
   shell::spread_over_workers(2, [&](std::size_t k) {

@@ -20,7 +20,6 @@
 #include "platform/memory/retained_heap.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/registry.h"
-#include "platform/shell/release_later.h"
 #include "support/json/json.h"
 
 namespace halvo::app {
@@ -41,11 +40,9 @@ int invoke(const std::string& name, const std::optional<std::string>& argument, 
   auto payload = invoke_payload(argument, as_bytes);
   if (!payload) return 2;
   if (auto client = running_instance()) return print_answer(*client, name, *payload);
-  // No instance runs: answer in this process, with the set-up done quietly. The process
-  // ends right after the answer: nothing the call leaves over needs freeing before.
+  // No instance runs: answer in this process, with the set-up done quietly.
   // Interrupted, it ends the children the call started before it goes.
   watch_termination_signals(end_by_signal);
-  shell::keep_released_until_exit();
   auto* application = new Application;
   log::start_logging();
   app_setup_hook(*application, Console::silent(), SetupFor::one_call);

@@ -20,7 +20,6 @@
 #include "domains/admin/scripts/code_scalability/analysis/recommendations.h"
 #include "platform/files/read_file.h"
 #include "platform/shell/events.h"
-#include "platform/shell/release_later.h"
 #include "platform/shell/spread.h"
 #include "platform/shell/spread_in_order.h"
 #include "support/text/text.h"
@@ -167,9 +166,8 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
   std::vector<Place> duplicate_places;
   std::vector<std::vector<DuplicateFunction>> fuzzy_lists;
   std::size_t fuzzy_records = 0;
-  // Held by pointer: the workers measure its pair jobs in place, and it is freed later.
-  auto pool_held = std::make_shared<FunctionPool>(request.similarity_threshold, road.measure);
-  FunctionPool& pool = *pool_held;
+  // The workers measure its pair jobs in place.
+  FunctionPool pool(request.similarity_threshold, road.measure);
   std::vector<SimilarPattern> patterns;
   std::vector<std::string> findings;
   ComplexityMetrics metrics;
@@ -319,9 +317,6 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
       }
     }
   });
-  // What the search kept is no longer needed; freeing its many texts would hold up the answer.
-  shell::release_later(std::static_pointer_cast<void>(std::move(pool_held)));
-  shell::release_later(std::move(fuzzy_lists));
   // No files: no duplication, rather than 0/0.
   metrics.duplication_percentage =
       total == 0 ? 0.0 : static_cast<double>(duplicates.size()) / static_cast<double>(total) * 100.0;

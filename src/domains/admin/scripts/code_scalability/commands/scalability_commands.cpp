@@ -11,7 +11,6 @@
 #include "domains/admin/scripts/code_scalability/file_handlers/configuration_files.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
-#include "platform/shell/release_later.h"
 #include "platform/shell/spread.h"
 #include "support/json/json.h"
 
@@ -133,8 +132,6 @@ Result<std::string> answer_of(Result<ScalabilityFindings> found) {
   });
   json::append_fields<kFirstAdviceField, 6>(out, result, first);
   out += '}';
-  // The result's many texts are freed once the answer is out.
-  shell::release_later(std::move(*found));
   return out;
 }
 

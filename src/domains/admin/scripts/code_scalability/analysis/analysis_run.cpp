@@ -321,6 +321,9 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
       }
     }
   });
+  // The last counts are taken while the pool is still here: what is handed over below
+  // may be freed at once on another thread, so nothing after it reads the pool.
+  const Interim found = interim();
   // What the search kept is no longer needed; freeing its many texts would hold up the answer.
   shell::release_later(std::static_pointer_cast<void>(std::move(pool_held)));
   shell::release_later(std::move(fuzzy_lists));
@@ -328,7 +331,6 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
   metrics.duplication_percentage =
       total == 0 ? 0.0 : static_cast<double>(duplicates.size()) / static_cast<double>(total) * 100.0;
 
-  const Interim found = interim();
   ScalabilityFindings out;
   ScalabilityResult& result = out.result;
   result.metadata.duration =

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/sanitizer.h"
+
 namespace halvo::memory {
 namespace {
 
@@ -54,6 +56,8 @@ TEST(HugePagesTest, ReservedRoomHoldsWhatWasAskedFor) {
 // boundary inside it.
 TEST(HugePagesTest, LargeTextBeginsInAHugePage) {
   if (!huge_pages_offered()) GTEST_SKIP() << "the system offers no huge pages";
+  if (test::kUnderSanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator maps the memory itself, so its pages are not the program's choice";
   std::string text;
   reserve_for_writing(text, 8 * kHugePage);
   text.assign(8 * kHugePage, 'x');

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sanitizer.h"
 #include "support/temp.h"
 #include "testkit_paths.h"
 
@@ -227,6 +228,9 @@ TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
 // of them.
 // The dynamic loader's own report names every file it opens.
 TEST_F(AppProcess, AnInProcessCallOpensNoneOfTheLargeLibraries) {
+  if (halvo::test::kUnderSanitizer)
+    GTEST_SKIP() << "under a sanitizer the linker records every library on the link line as needed, so the "
+                    "program loads them all at start";
   std::vector<std::string> opened;
   {
     halvo::test::ScopedEnv trace("LD_DEBUG", "files");

@@ -144,6 +144,33 @@ TEST_F(SlowHeaders, AHeadThatTakesTooLongIsCutOff) {
   ::close(fd);
 }
 
+// A client that comes while every slot is taken waits for one, and is answered
+// once one is freed: it is not turned away with a closed connection.
+TEST_F(SlowHeaders, AClientBeyondTheSlotsWaitsForAFreeOne) {
+  HttpLimits limits;
+  limits.header_timeout_seconds = 0;
+  limits.max_connections = 2;
+  HttpCore core(SlowHeaders::answer_ping, limits);
+  ASSERT_EQ(core.listen("127.0.0.1", 0), "");
+  SlowClients slow(core.port(), 2);
+  ASSERT_EQ(slow.fds.size(), 2u);
+  int fd = connect_to(core.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_text(fd, "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+  // One slow client leaves; its slot goes to the waiting one.
+  ::close(slow.fds.back());
+  slow.fds.pop_back();
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  char buf[512];
+  const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+  ::close(fd);
+  ASSERT_GT(n, 0) << "the waiting client's connection was closed unanswered";
+  EXPECT_TRUE(std::string(buf, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200 OK"));
+  // A slow client still holds its slot meanwhile.
+  EXPECT_EQ(slow.trickle(0), 0u);
+}
+
 TEST_F(SlowHeaders, NoBoundWhenTheLimitIsZero) {
   HttpLimits limits;
   limits.header_timeout_seconds = 0;

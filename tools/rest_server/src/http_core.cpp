@@ -6,10 +6,12 @@
 #include <strings.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -128,6 +130,51 @@ struct HttpCore::State {
   std::unordered_map<MHD_Connection*, Waiting> conns;
   std::thread watchdog;
 
+  // ---- The connection slots ----
+  // Connections are accepted here, not by the library, and only while a slot is
+  // free; otherwise they wait in the listening socket's backlog. The library
+  // would accept a connection over its limit and close it at once, and it frees
+  // a slot only some time after the connection's end can be seen: a client that
+  // came in between would be turned away with a closed connection.
+  int listen_fd = -1;
+  std::thread acceptor;
+  std::condition_variable slot_freed;  // with conns_mu
+  std::size_t adding = 0;              // accepted, being handed to the library
+
+  bool slot_free() const { return conns.size() + adding < limits.max_connections; }
+
+  void accept_connections() {
+    while (!stopping) {
+      {
+        std::unique_lock lock(conns_mu);
+        if (!slot_freed.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping || slot_free(); }))
+          continue;
+        if (stopping) return;
+      }
+      pollfd p{listen_fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      sockaddr_storage addr{};
+      socklen_t len = sizeof addr;
+      const int fd = ::accept4(listen_fd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
+      if (fd < 0) {
+        // Out of descriptors: the client waits in the backlog until some are given back.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          std::unique_lock lock(mu);
+          cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping.load(); });
+        }
+        continue;
+      }
+      {
+        std::lock_guard lock(conns_mu);
+        ++adding;
+      }
+      // The library takes the socket over (and closes it should it fail).
+      MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr*>(&addr), len);
+      std::lock_guard lock(conns_mu);
+      --adding;
+    }
+  }
+
   void head_state(MHD_Connection* con, bool in_head) {
     std::lock_guard lock(conns_mu);
     auto it = conns.find(con);
@@ -140,14 +187,14 @@ struct HttpCore::State {
     auto* s = static_cast<State*>(cls);
     std::lock_guard lock(s->conns_mu);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      // Counted as a slot taken even without a socket of our own (no bound on its head then).
       const MHD_ConnectionInfo* info = MHD_get_connection_info(con, MHD_CONNECTION_INFO_CONNECTION_FD);
-      if (!info) return;
-      const int fd = ::fcntl(info->connect_fd, F_DUPFD_CLOEXEC, 0);
-      if (fd < 0) return;
+      const int fd = info ? ::fcntl(info->connect_fd, F_DUPFD_CLOEXEC, 0) : -1;
       s->conns[con] = Waiting{fd, std::chrono::steady_clock::now(), true};
     } else if (auto it = s->conns.find(con); it != s->conns.end()) {
-      ::close(it->second.fd);
+      if (it->second.fd >= 0) ::close(it->second.fd);
       s->conns.erase(it);
+      s->slot_freed.notify_all();
     }
   }
 
@@ -161,7 +208,7 @@ struct HttpCore::State {
       const auto now = std::chrono::steady_clock::now();
       std::lock_guard guard(conns_mu);
       for (auto& [con, w] : conns) {
-        if (!w.in_head || now - w.since < limit) continue;
+        if (!w.in_head || w.fd < 0 || now - w.since < limit) continue;
         ::shutdown(w.fd, SHUT_RDWR);
         w.in_head = false;
       }
@@ -294,22 +341,39 @@ std::string HttpCore::listen(const std::string& host, int port) {
   addr.sin_port = htons(static_cast<uint16_t>(port));
   if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) return "not an IPv4 address: " + host;
   auto* s = state_.get();
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::string("no socket: ") + std::strerror(errno);
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    const std::string why = std::strerror(errno);
+    ::close(fd);
+    return "could not listen on " + host + ":" + std::to_string(port) + ": " + why;
+  }
+  // The slots are counted by the acceptor; the library's own limit only has to stay
+  // above it while the threads of connections already ended are still being let go.
+  const unsigned library_limit = 2 * s->limits.max_connections + 16;
   s->daemon = MHD_start_daemon(
-      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, 0, nullptr, nullptr,
-      &State::on_request, s,
-      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
+      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_NO_LISTEN_SOCKET |
+          MHD_USE_ITC,
+      0, nullptr, nullptr, &State::on_request, s,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(s->limits.max_head_bytes + 4096),
       MHD_OPTION_CONNECTION_TIMEOUT, s->limits.idle_timeout_seconds,
-      MHD_OPTION_CONNECTION_LIMIT, s->limits.max_connections,
-      MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
+      MHD_OPTION_CONNECTION_LIMIT, library_limit,
       MHD_OPTION_URI_LOG_CALLBACK, &State::begin, s,
       MHD_OPTION_NOTIFY_COMPLETED, &State::end, s,
       MHD_OPTION_NOTIFY_CONNECTION, &State::on_connection, s,
       MHD_OPTION_UNESCAPE_CALLBACK, &State::keep_escaped, s,
       MHD_OPTION_END);
-  if (!s->daemon) return "the HTTP library could not listen (port taken?)";
-  const MHD_DaemonInfo* info = MHD_get_daemon_info(s->daemon, MHD_DAEMON_INFO_BIND_PORT);
-  s->port = info ? info->port : port;
+  if (!s->daemon) {
+    ::close(fd);
+    return "the HTTP library could not start";
+  }
+  s->listen_fd = fd;
+  s->port = ntohs(addr.sin_port);
+  s->acceptor = std::thread([s] { s->accept_connections(); });
   if (s->limits.header_timeout_seconds > 0) s->watchdog = std::thread([s] { s->watch_heads(); });
   return {};
 }
@@ -323,6 +387,15 @@ void HttpCore::stop() {
     s.stopping = true;
   }
   s.cv.notify_all();
+  {
+    std::lock_guard lock(s.conns_mu);
+    s.slot_freed.notify_all();
+  }
+  if (s.acceptor.joinable()) s.acceptor.join();
+  if (s.listen_fd >= 0) {
+    ::close(s.listen_fd);  // later connections are refused
+    s.listen_fd = -1;
+  }
   if (s.watchdog.joinable()) s.watchdog.join();
   if (s.daemon) {
     MHD_stop_daemon(s.daemon);

@@ -49,6 +49,8 @@ struct HttpLimits {
   // trickles header lines; 0: no bound. Clients that send their headers
   // slowly then cannot hold every connection slot.
   unsigned header_timeout_seconds = 10;
+  // Connections served at once; a further one waits, unanswered but open, until a
+  // connection ends.
   unsigned max_connections = 512;
 };
 

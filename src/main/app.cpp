@@ -46,7 +46,10 @@ int invoke(const std::string& name, const std::optional<std::string>& argument, 
   auto* application = new Application;
   log::start_logging();
   app_setup_hook(*application, Console::silent(), SetupFor::one_call);
-  return print_answer(application->dispatcher.invoke(name, std::move(*payload)));
+  auto answer = application->dispatcher.invoke(name, std::move(*payload));
+  // Cut short by a signal: the process ends by it, not with the answer of a call whose children were ended.
+  if (ending_by_signal()) wait_for_the_signals_end();
+  return print_answer(answer);
 }
 
 // A verb that needs the running instance.

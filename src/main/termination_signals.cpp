@@ -4,12 +4,22 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
 #include "platform/process/process.h"
 
 namespace halvo::app {
+namespace {
+std::atomic<bool> ending{false};
+}  // namespace
+
+bool ending_by_signal() { return ending.load(); }
+
+[[noreturn]] void wait_for_the_signals_end() {
+  for (;;) ::pause();  // the watching thread ends the process
+}
 
 void watch_termination_signals(std::function<void(int signal)> then) {
   sigset_t set;
@@ -22,6 +32,7 @@ void watch_termination_signals(std::function<void(int signal)> then) {
     for (;;) {
       int sig = 0;
       if (sigwait(&set, &sig) != 0) continue;
+      ending.store(true);  // before the children go: a call that sees them end may not answer as if done
       process::end_all_children();  // a call that waits on a child waits no longer
       then(sig);
     }

@@ -12,6 +12,14 @@ namespace halvo::app {
 // with its tree, then is handed to `then`.
 void watch_termination_signals(std::function<void(int signal)> then);
 
+// Whether a watched signal has arrived: its children are being ended, and the
+// process goes next. A call that returns now was cut short by it.
+bool ending_by_signal();
+
+// For a thread that must not go on once a signal arrived (nor end the process
+// with another status first): waits until the watching thread ends the process.
+[[noreturn]] void wait_for_the_signals_end();
+
 // Ends the process as the signal would have without the watch: killed by it.
 [[noreturn]] void end_by_signal(int signal);
 

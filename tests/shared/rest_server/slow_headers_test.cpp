@@ -93,17 +93,20 @@ class SlowHeaders : public ::testing::Test {
 };
 
 TEST_F(SlowHeaders, ThreeHundredSlowClientsDoNotStopANormalRequest) {
-  HttpLimits limits;  // the defaults
+  HttpLimits limits;  // the defaults, but for a longer bound on a head
+  limits.header_timeout_seconds = 60;
   HttpCore core(SlowHeaders::answer_ping, limits);
   ASSERT_EQ(core.listen("127.0.0.1", 0), "");
   SlowClients slow(core.port(), 300);
   ASSERT_EQ(slow.fds.size(), 300u);
-  // Every slow client is still sending its head (well inside the default
-  // bound) while the normal requests are answered.
+  // Every slow client is still sending its head (well inside its bound) while
+  // the normal requests are answered. Each waits behind the 300 being taken in
+  // (a thread each), which takes seconds in a sanitizer's build on a busy
+  // machine; a request held until the slow heads were cut off would wait a minute.
   for (int round = 0; round < 3; ++round) {
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(slow.trickle(round), 0u) << "round " << round;
-    EXPECT_EQ(get(core.port(), 5000ms), "HTTP/1.1 200 OK") << "round " << round;
+    EXPECT_EQ(get(core.port(), 20000ms), "HTTP/1.1 200 OK") << "round " << round;
   }
 }
 

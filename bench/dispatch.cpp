@@ -68,9 +68,11 @@ void BM_NameLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_NameLookup);
 
-void BM_SocketRoundTrip(benchmark::State& state) {
-  Fixture f;
-  auto dir = std::filesystem::temp_directory_path() / ("halvo-bench-" + std::to_string(::getpid()));
+// Times `each` with a client of a bridge server on the fixture's dispatcher, on a
+// socket of its own in a temporary folder.
+template <typename Each>
+void over_socket(benchmark::State& state, Fixture& f, const std::string& name, Each each) {
+  auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
   auto server = bridge::Server::start(dir / "halvo.sock", f.d, {});
   if (!server) {
     state.SkipWithError(server.error().c_str());
@@ -81,12 +83,17 @@ void BM_SocketRoundTrip(benchmark::State& state) {
     state.SkipWithError(client.error().c_str());
     return;
   }
-  for (auto _ : state) {
-    auto r = client->invoke("list_midi_ports", Payload());
-    benchmark::DoNotOptimize(r);
-  }
+  for (auto _ : state) each(*client);
   (*server)->stop();
   std::filesystem::remove_all(dir);
+}
+
+void BM_SocketRoundTrip(benchmark::State& state) {
+  Fixture f;
+  over_socket(state, f, "halvo-bench", [](bridge::Client& client) {
+    auto r = client.invoke("list_midi_ports", Payload());
+    benchmark::DoNotOptimize(r);
+  });
 }
 BENCHMARK(BM_SocketRoundTrip)->UseRealTime();
 
@@ -96,24 +103,11 @@ void BM_SocketRoundTripLongAnswer(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) << 10;
   while (f.long_answer.size() < size) f.long_answer += "{\"task\":\"a \\\"quoted\\\" name\",\"score\":1.5}\n";
   f.long_answer.resize(size);
-  auto dir = std::filesystem::temp_directory_path() / ("halvo-bench-long-" + std::to_string(::getpid()));
-  auto server = bridge::Server::start(dir / "halvo.sock", f.d, {});
-  if (!server) {
-    state.SkipWithError(server.error().c_str());
-    return;
-  }
-  auto client = bridge::Client::connect(dir / "halvo.sock");
-  if (!client) {
-    state.SkipWithError(client.error().c_str());
-    return;
-  }
-  for (auto _ : state) {
-    auto r = client->invoke("get_grouped_aspect_tasks", Payload());
+  over_socket(state, f, "halvo-bench-long", [&](bridge::Client& client) {
+    auto r = client.invoke("get_grouped_aspect_tasks", Payload());
     if (!r || r->size() != size) state.SkipWithError("wrong answer");
     benchmark::DoNotOptimize(r);
-  }
-  (*server)->stop();
-  std::filesystem::remove_all(dir);
+  });
 }
 BENCHMARK(BM_SocketRoundTripLongAnswer)->Arg(64)->Arg(2048)->Arg(16384)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -47,6 +47,17 @@ Result<std::string> read_stdin_argument() {
   }
 }
 
+// The argument as an error text quotes it: whole when short, else its first
+// 200 bytes (cut before a character, not inside one) and "…". One from standard
+// input may be megabytes long.
+std::string quoted_start(const std::string& text) {
+  constexpr std::size_t kShown = 200;
+  if (text.size() <= kShown) return text;
+  std::size_t end = kShown;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "\u2026";
+}
+
 }  // namespace
 
 std::optional<shell::Payload> invoke_payload(const std::optional<std::string>& argument, bool as_bytes) {
@@ -63,7 +74,7 @@ std::optional<shell::Payload> invoke_payload(const std::optional<std::string>& a
   if (!text) return shell::Payload();
   auto v = json::parse(*text);
   if (!v) {
-    print_line(stderr, "the argument of `halvo invoke` is not JSON text: " + *text + " (" + v.error() + ")");
+    print_line(stderr, "the argument of `halvo invoke` is not JSON text: " + quoted_start(*text) + " (" + v.error() + ")");
     return std::nullopt;
   }
   return shell::Payload::json(std::move(*v));

@@ -182,6 +182,7 @@ TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
   const auto version = input("version.json", R"({"version":"1.2.3","note":")" + long_text + "\"}");
   const auto bad = input("bad.json", "{\"version\":");
   const auto raw = input("raw.bin", long_text);
+  const auto long_bad = input("long-bad.json", long_text.substr(0, 199) + "é" + long_text);
   const auto beyond = out / "beyond.json";
   {
     std::ofstream f(beyond, std::ios::binary);
@@ -200,6 +201,7 @@ TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
       {{"invoke", "is_tracking_active", "--bytes", "-"}, raw, 0},
       {{"invoke", "validate_version", "-"}, bad, 2},
       {{"invoke", "validate_version", "-"}, beyond, 2},
+      {{"invoke", "validate_version", "-"}, long_bad, 2},
   };
   std::vector<Run> alone;
   for (const auto& c : cases) alone.push_back(run(c.args, c.in));
@@ -208,6 +210,12 @@ TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
   EXPECT_EQ(alone[1].out, (std::vector<std::string>{"false"}));
   EXPECT_EQ(alone[3].err, (std::vector<std::string>{
                               "the argument of `halvo invoke` on standard input is longer than 67108864 bytes"}));
+  // A long text that is not JSON is quoted by its start only, never cut inside a character.
+  ASSERT_EQ(alone[4].err.size(), 1u);
+  EXPECT_TRUE(alone[4].err[0].starts_with("the argument of `halvo invoke` is not JSON text: " +
+                                          long_text.substr(0, 199) + "\u2026 ("))
+      << alone[4].err[0].substr(0, 300);
+  EXPECT_LT(alone[4].err[0].size(), 400u);
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(alone[i].code, cases[i].code) << i;
 
   auto app_out = out / "app.out", app_err = out / "app.err";

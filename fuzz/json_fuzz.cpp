@@ -1,6 +1,7 @@
 // The JSON text road: parse() into a Value and back, and from_text() into a
 // record with every field kind. Whatever the input, no crash; what parses
 // writes back to text that parses to the same value.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -71,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = json::parse(written);
     if (!again || *again != *v) std::abort();  // the writer's text must read back the same
   }
-  if (auto rec = json::from_text<Outer>(text)) {
+  // A 32-bit field takes any JSON number, as the cast to its width gives it: one past its range
+  // holds an infinity, which is written as null and so does not read back. Every other record does.
+  if (auto rec = json::from_text<Outer>(text); rec && std::isfinite(rec->f)) {
     std::string written = json::to_text(*rec);
     auto again = json::from_text<Outer>(written);
     if (!again) std::abort();

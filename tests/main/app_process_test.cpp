@@ -11,9 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -554,6 +558,7 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
   const uid_t uid = as_root ? 65534 : ::getuid();
   const gid_t gid = as_root ? 65534 : ::getgid();
   fs::path program_path = kBinary;
+  std::optional<std::string> tsan_options;
   if (as_root) {
     // The build folder may lie in a folder only root can enter (a 0700 clone):
     // nobody runs copies of the two programs from the test's own folder.
@@ -562,6 +567,17 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
     for (const char* name : {"halvo", "halvo-app"})
       fs::copy_file(kBinary.parent_path() / name, bin / name, fs::copy_options::overwrite_existing);
     program_path = bin / "halvo";
+    // So does a ThreadSanitizer build's suppressions file, which nobody must read at the start.
+    if (const char* options = std::getenv("TSAN_OPTIONS")) {
+      std::string text = options;
+      const std::string key = "suppressions=";
+      if (auto at = text.find(key); at != std::string::npos) {
+        const auto from = at + key.size(), to = std::min(text.find(' ', from), text.size());
+        const fs::path copy = bin / "tsan.supp";
+        fs::copy_file(text.substr(from, to - from), copy, fs::copy_options::overwrite_existing);
+        tsan_options = text.replace(from, to - from, copy.string());
+      }
+    }
     for (auto& p : fs::recursive_directory_iterator(dirs.root().path())) (void)::lchown(p.path().c_str(), uid, gid);
     (void)::chown(dirs.root().path().c_str(), uid, gid);
     (void)::chown(out.path().c_str(), uid, gid);
@@ -583,6 +599,7 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
     ::dup2(e, 2);
     if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
     ::setenv("HOME", home.c_str(), 1);
+    if (tsan_options) ::setenv("TSAN_OPTIONS", tsan_options->c_str(), 1);
     std::string program = program_path.string();
     char* argv[] = {program.data(), nullptr};
     ::execv(program.c_str(), argv);

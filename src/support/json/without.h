@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "support/json/json.h"
 
@@ -23,9 +22,8 @@ std::string to_text_without(const T& x, std::initializer_list<std::string_view> 
   auto kept = [&](std::size_t i) { return std::find(left_out.begin(), left_out.end(), keys[i]) == left_out.end(); };
   std::string out = "{";
   bool first = true;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((kept(I) ? C::template write_field<I>(out, x, first) : void()), ...);
-  }(std::make_index_sequence<C::N>{});
+  for (std::size_t i = 0; i < C::N; ++i)
+    if (kept(i)) C::write_field(i, out, x, first);
   out += '}';
   return out;
 }

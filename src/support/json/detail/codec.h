@@ -547,9 +547,7 @@ void append_text(std::string& out, const T& x) {
 template <std::size_t From, std::size_t To, class T>
 void append_fields(std::string& out, const T& x, bool& first) {
   static_assert(From <= To && To <= detail::RecordCodec<T>::N, "fields beyond the record");
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (detail::RecordCodec<T>::template write_field<From + I>(out, x, first), ...);
-  }(std::make_index_sequence<To - From>{});
+  for (std::size_t i = From; i < To; ++i) detail::RecordCodec<T>::write_field(i, out, x, first);
 }
 
 template <class T>

@@ -1,16 +1,144 @@
 #pragma once
 // Readers and writers of described records (Record<T>), derived from the field table.
+//
+// The work is done by plain functions over a table of the record's fields (record.cpp):
+// each field is its key, where its member lies in the object, and the readers and writers
+// of the member's type (MemberOps, one per type, shared by every record that holds one).
+// So a record costs the compiler its table and a few lines, not a reader and a writer for
+// each of its fields; only a field with a reader, writer or default of its own adds one
+// small function.
 #include <array>
-#include <cctype>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace halvo::json {
 namespace detail {
 
 std::string camel_case(std::string_view snake);
+
+// A function pointer of any type, cast back to its own type by the one that stored it.
+using AnyFn = void (*)();
+
+// What a record does with a member of one type, given the member's address.
+struct MemberOps {
+  Ok (*read_text)(void* m, TextIn& in);
+  Ok (*read_value)(void* m, const ValueIn& in);
+  void (*write)(std::string& out, const void* m);
+  Value (*to_value)(const void* m);
+  void (*reset)(void* m);               // m = M{}
+  bool (*holds_none)(const void* m);    // set only where M is a std::optional
+};
+
+template <class M>
+struct MemberCodec {
+  static Ok read_text(void* m, TextIn& in) {
+    auto r = Codec<M>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    *static_cast<M*>(m) = std::move(*r);
+    return {};
+  }
+  static Ok read_value(void* m, const ValueIn& in) {
+    auto r = Codec<M>::read(in);
+    if (!r) return std::unexpected(std::move(r.error()));
+    *static_cast<M*>(m) = std::move(*r);
+    return {};
+  }
+  static void write(std::string& out, const void* m) { Codec<M>::write(out, *static_cast<const M*>(m)); }
+  static Value to_value(const void* m) { return Codec<M>::to_value(*static_cast<const M*>(m)); }
+  static void reset(void* m) { *static_cast<M*>(m) = M{}; }
+  static bool holds_none(const void* m) {
+    if constexpr (is_optional<M>::value) {
+      return !static_cast<const M*>(m)->has_value();
+    } else {
+      return false;
+    }
+  }
+  // The type's own readers where a field reads through them, its writers where a field
+  // writes through them (a field with a reader and a writer of its own may hold a type
+  // that has no codec at all).
+  template <bool Reads, bool Writes>
+  static constexpr MemberOps make_ops() {
+    MemberOps o{nullptr, nullptr, nullptr, nullptr, &reset, nullptr};
+    if constexpr (is_optional<M>::value) o.holds_none = &holds_none;
+    if constexpr (Reads) {
+      o.read_text = &read_text;
+      o.read_value = &read_value;
+    }
+    if constexpr (Writes) {
+      o.write = &write;
+      o.to_value = &to_value;
+    }
+    return o;
+  }
+  template <bool Reads, bool Writes>
+  static constexpr MemberOps ops = make_ops<Reads, Writes>();
+
+  // A field's own reader, writer and default, stored as AnyFn.
+  static Ok read_with(AnyFn fn, void* m, const Value& v) {
+    auto r = reinterpret_cast<Result<M> (*)(const Value&)>(fn)(v);
+    if (!r) return error(std::move(r.error()));
+    *static_cast<M*>(m) = std::move(*r);
+    return {};
+  }
+  static Value write_with(AnyFn fn, const void* m) {
+    return reinterpret_cast<Value (*)(const M&)>(fn)(*static_cast<const M*>(m));
+  }
+  static void make_default(AnyFn fn, void* m) { *static_cast<M*>(m) = reinterpret_cast<M (*)()>(fn)(); }
+};
+
+// One field of a record as the readers and writers see it.
+struct FieldSlot {
+  std::size_t offset = 0;  // of the member within the record
+  const MemberOps* ops = nullptr;
+  bool has_default = false;
+  bool skip_none = false;
+  AnyFn reader = nullptr;
+  Ok (*apply_reader)(AnyFn, void*, const Value&) = nullptr;
+  AnyFn writer = nullptr;
+  Value (*apply_writer)(AnyFn, const void*) = nullptr;
+  AnyFn make_default = nullptr;
+  void (*apply_default)(AnyFn, void*) = nullptr;
+};
+
+// A record's fields and the texts its readers and writers need, made once per record.
+struct RecordInfo {
+  std::vector<std::string> keys;     // the wire key of each field
+  std::vector<std::string> prefix;   // "\"key\":" as written
+  std::vector<FieldSlot> slots;
+  std::vector<std::pair<std::string, int>> lookup;  // every accepted key -> field
+  std::unordered_map<std::string_view, int> index;  // for records with many keys
+  std::string expect_struct;
+  std::string expect_length;
+  bool keeps_defaults = false;  // absent fields keep the values of a default-constructed record
+
+  int find(std::string_view key) const {
+    if (index.empty()) {
+      for (const auto& [k, i] : lookup)
+        if (k == key) return i;
+      return -1;
+    }
+    auto it = index.find(key);
+    return it == index.end() ? -1 : it->second;
+  }
+
+  // Adds a field in declared order, under its declared key (in camelCase where `camel`).
+  void add(std::string_view declared, bool camel, const std::string_view* aliases, std::size_t alias_count,
+           FieldSlot slot);
+  void finish(std::string_view name);
+};
+
+// The record at `obj`, read into from the text (either form) or a parsed value, or written.
+Ok read_record(const RecordInfo& info, void* obj, TextIn& in);
+Ok read_record(const RecordInfo& info, void* obj, const ValueIn& in);
+void write_record(const RecordInfo& info, const void* obj, std::string& out);
+// Field i as the record's writer writes it, with its comma unless it is the first.
+void write_record_field(const RecordInfo& info, const void* obj, std::size_t i, std::string& out, bool& first);
+Value record_value(const RecordInfo& info, const void* obj);
 
 template <class T>
 struct RecordCodec {
@@ -18,392 +146,84 @@ struct RecordCodec {
   using Fields = std::remove_cvref_t<decltype(D::fields)>;
   static constexpr std::size_t N = std::tuple_size_v<Fields>;
 
-  template <std::size_t I>
-  using FieldAt = std::remove_cvref_t<std::tuple_element_t<I, Fields>>;
-  template <std::size_t I>
-  using MemberAt = typename FieldAt<I>::Member;
+  static const RecordInfo& info();
 
-  struct Info {
-    std::array<std::string, N> keys;     // the wire key of each field
-    std::array<std::string, N> prefix;   // "\"key\":" as written
-    std::array<bool, N> has_default{};
-    std::vector<std::pair<std::string, int>> lookup;  // every accepted key -> field
-    std::unordered_map<std::string_view, int> index;  // for records with many keys
-    std::string expect_struct;
-    std::string expect_length;
+  static Res<T> read(TextIn& in);
+  static Res<T> read(const ValueIn& in);
+  static void write(std::string& out, const T& x) { write_record(info(), &x, out); }
+  static Value to_value(const T& x) { return record_value(info(), &x); }
 
-    int find(std::string_view key) const {
-      if (index.empty()) {
-        for (const auto& [k, i] : lookup)
-          if (k == key) return i;
-        return -1;
-      }
-      auto it = index.find(key);
-      return it == index.end() ? -1 : it->second;
-    }
-  };
+  static void write_field(std::size_t i, std::string& out, const T& x, bool& first) {
+    write_record_field(info(), &x, i, out, first);
+  }
 
-  static std::string wire(std::string_view declared) {
+ private:
+  static RecordInfo build();
+
+  static constexpr bool camel_keys() {
     if constexpr (requires { D::keys; }) {
-      if (D::keys == Keys::camel_case) return camel_case(declared);
-    }
-    return std::string(declared);
-  }
-
-  static Info build();
-
-  static const Info& info();
-
-  // ---- one field ----
-
-  template <std::size_t I>
-  static Ok read_field(T& obj, TextIn& in) {
-    constexpr const auto& f = std::get<I>(D::fields);
-    using M = MemberAt<I>;
-    if constexpr (f.has_reader) {
-      Value v;
-      if (auto r = in.any(&v); !r) return r;
-      // Its error takes the position of the enclosing record.
-      auto m = f.reader(v);
-      if (!m) return error(std::move(m.error()));
-      obj.*(f.member) = std::move(*m);
-      return {};
-    } else {
-      auto r = Codec<M>::read(in);
-      if (!r) return std::unexpected(std::move(r.error()));
-      obj.*(f.member) = std::move(*r);
-      return {};
-    }
-  }
-
-  template <std::size_t I>
-  static Ok read_field_value(T& obj, const ValueIn& in) {
-    constexpr const auto& f = std::get<I>(D::fields);
-    using M = MemberAt<I>;
-    if constexpr (f.has_reader) {
-      auto m = f.reader(in.v);
-      if (!m) return error(std::move(m.error()));
-      obj.*(f.member) = std::move(*m);
-      return {};
-    } else {
-      auto r = Codec<M>::read(in);
-      if (!r) return std::unexpected(std::move(r.error()));
-      obj.*(f.member) = std::move(*r);
-      return {};
-    }
-  }
-
-  template <std::size_t I>
-  static void set_default(T& obj) {
-    constexpr const auto& f = std::get<I>(D::fields);
-    using M = MemberAt<I>;
-    if constexpr (f.has_default_fn) {
-      obj.*(f.member) = f.make_default();
-    } else {
-      obj.*(f.member) = M{};
-    }
-  }
-
-  // Whether the whole record takes the values of a default-constructed T for absent fields.
-  static constexpr bool record_defaults() {
-    if constexpr (requires { D::defaults; }) {
-      return D::defaults;
+      return D::keys == Keys::camel_case;
     } else {
       return false;
     }
   }
 
-  // An object ended without the field.
   template <std::size_t I>
-  static Ok missing(T& obj) {
+  static void add_field(RecordInfo& in, const T& probe) {
     constexpr const auto& f = std::get<I>(D::fields);
-    using M = MemberAt<I>;
-    if constexpr (record_defaults()) {
-      if (!f.has_default) return {};  // keeps the value of T{}
-    }
-    if (f.has_default) {
-      set_default<I>(obj);
-      return {};
-    }
-    if constexpr (is_optional<M>::value) {
-      obj.*(f.member) = std::nullopt;
-      return {};
-    } else {
-      return error(missing_field(info().keys[I]));
-    }
-  }
-
-  // An array ended before the field (`count` elements read).
-  template <std::size_t I>
-  static Ok short_array(T& obj, std::size_t count) {
-    if constexpr (record_defaults()) {
-      if (!std::get<I>(D::fields).has_default) return {};
-    }
-    if (std::get<I>(D::fields).has_default) {
-      set_default<I>(obj);
-      return {};
-    }
-    return error(invalid_length(count, info().expect_length));
-  }
-
-  using TextFn = Ok (*)(T&, TextIn&);
-  using ValueFn = Ok (*)(T&, const ValueIn&);
-  using MissingFn = Ok (*)(T&);
-  using ShortFn = Ok (*)(T&, std::size_t);
-
-  template <std::size_t... I>
-  static constexpr std::array<TextFn, N> text_table(std::index_sequence<I...>) { return {&read_field<I>...}; }
-  template <std::size_t... I>
-  static constexpr std::array<ValueFn, N> value_table(std::index_sequence<I...>) { return {&read_field_value<I>...}; }
-  template <std::size_t... I>
-  static constexpr std::array<MissingFn, N> missing_table(std::index_sequence<I...>) { return {&missing<I>...}; }
-  template <std::size_t... I>
-  static constexpr std::array<ShortFn, N> short_table(std::index_sequence<I...>) { return {&short_array<I>...}; }
-
-  static constexpr auto text_fns = text_table(std::make_index_sequence<N>{});
-  static constexpr auto value_fns = value_table(std::make_index_sequence<N>{});
-  static constexpr auto missing_fns = missing_table(std::make_index_sequence<N>{});
-  static constexpr auto short_fns = short_table(std::make_index_sequence<N>{});
-
-  // ---- text road ----
-
-  static Res<T> visit_map(TextIn& in);
-
-  static Res<T> visit_seq(TextIn& in, bool& first);
-
-  static Res<T> read(TextIn& in);
-
-  // ---- value road ----
-
-  static Res<T> read(const ValueIn& in);
-
-  // ---- writing ----
-
-  template <std::size_t I>
-  static void write_field(std::string& out, const T& x, bool& first) {
-    constexpr const auto& f = std::get<I>(D::fields);
-    using M = MemberAt<I>;
-    const M& m = x.*(f.member);
-    if constexpr (is_optional<M>::value) {
-      if (f.skip_none && !m) return;
-    }
-    if (!first) out += ',';
-    first = false;
-    out += info().prefix[I];
-    if constexpr (f.has_writer) {
-      append_value(out, f.writer(m));
-    } else {
-      Codec<M>::write(out, m);
-    }
-  }
-
-  template <std::size_t I>
-  static void value_field(Value::object_t& o, const T& x) {
-    constexpr const auto& f = std::get<I>(D::fields);
-    using M = MemberAt<I>;
-    const M& m = x.*(f.member);
-    if constexpr (is_optional<M>::value) {
-      if (f.skip_none && !m) return;
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    FieldSlot s;
+    s.offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&(probe.*(f.member))) -
+                                        reinterpret_cast<const char*>(&probe));
+    s.ops = &MemberCodec<M>::template ops<!f.has_reader, !f.has_writer>;
+    s.has_default = f.has_default;
+    s.skip_none = f.skip_none;
+    if constexpr (f.has_reader) {
+      s.reader = reinterpret_cast<AnyFn>(f.reader);
+      s.apply_reader = &MemberCodec<M>::read_with;
     }
     if constexpr (f.has_writer) {
-      o.insert_or_assign(info().keys[I], f.writer(m));
-    } else {
-      o.insert_or_assign(info().keys[I], Codec<M>::to_value(m));
+      s.writer = reinterpret_cast<AnyFn>(f.writer);
+      s.apply_writer = &MemberCodec<M>::write_with;
     }
+    if constexpr (f.has_default_fn) {
+      s.make_default = reinterpret_cast<AnyFn>(f.make_default);
+      s.apply_default = &MemberCodec<M>::make_default;
+    }
+    in.add(f.key, camel_keys(), f.aliases.data(), f.alias_count, s);
   }
-
-  static void write(std::string& out, const T& x);
-
-  static Value to_value(const T& x);
 };
 
 // The readers and writers are defined apart from the class, so that a record whose
 // codec is compiled once (HALVO_JSON_EXTERN_RECORD) is not compiled again where it is used.
 template <class T>
-const typename RecordCodec<T>::Info& RecordCodec<T>::info() {
-  static const Info& i = []() -> const Info& {
-    static Info in = build();
-    // The index points into the strings of the kept Info, so it is made in place.
-    if (in.lookup.size() > 12) {
-      for (const auto& [k, idx] : in.lookup) in.index.emplace(std::string_view(k), idx);
-    }
-    return in;
-  }();
+const RecordInfo& RecordCodec<T>::info() {
+  static const RecordInfo i = build();
   return i;
 }
 
 template <class T>
-Res<T> RecordCodec<T>::visit_map(TextIn& in) {
-  const Info& inf = info();
-  T obj{};
-  std::array<bool, N> seen{};
-  bool first = true;
-  std::string scratch;
-  for (;;) {
-    auto more = in.map_next(first);
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) break;
-    auto k = in.map_key(scratch);
-    if (!k) return std::unexpected(std::move(k.error()));
-    int idx = inf.find(*k);
-    if (idx >= 0 && seen[static_cast<std::size_t>(idx)]) return error(duplicate_field(inf.keys[static_cast<std::size_t>(idx)]));
-    if (auto c = in.colon(); !c) return std::unexpected(std::move(c.error()));
-    if (idx < 0) {
-      if (auto s = in.skip(); !s) return std::unexpected(std::move(s.error()));
-      continue;
-    }
-    if (auto r = text_fns[static_cast<std::size_t>(idx)](obj, in); !r) return std::unexpected(std::move(r.error()));
-    seen[static_cast<std::size_t>(idx)] = true;
-  }
-  for (std::size_t i = 0; i < N; ++i) {
-    if (!seen[i]) {
-      if (auto r = missing_fns[i](obj); !r) return std::unexpected(std::move(r.error()));
-    }
-  }
-  return obj;
-}
-
-template <class T>
-Res<T> RecordCodec<T>::visit_seq(TextIn& in, bool& first) {
-  T obj{};
-  for (std::size_t i = 0; i < N; ++i) {
-    auto more = in.seq_next(first);
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) {
-      // The count named is the index of the first missing field without a default.
-      for (std::size_t j = i; j < N; ++j) {
-        if (auto r = short_fns[j](obj, j); !r) return std::unexpected(std::move(r.error()));
-      }
-      return obj;
-    }
-    if (auto r = text_fns[i](obj, in); !r) return std::unexpected(std::move(r.error()));
-  }
-  return obj;
+RecordInfo RecordCodec<T>::build() {
+  RecordInfo in;
+  if constexpr (requires { D::defaults; }) in.keeps_defaults = D::defaults;
+  const T probe{};
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (add_field<I>(in, probe), ...); }(std::make_index_sequence<N>{});
+  in.finish(D::name);
+  return in;
 }
 
 template <class T>
 Res<T> RecordCodec<T>::read(TextIn& in) {
-  int c = in.peek_ws();
-  if (c == -1) return in.peek_fail(Code::eof_value);
-  Res<T> r;
-  if (c == '{') {
-    if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
-    in.eat();
-    r = visit_map(in);
-    in.leave();
-    auto e = in.end_map();
-    if (r && !e) r = std::unexpected(std::move(e.error()));
-  } else if (c == '[') {
-    if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
-    in.eat();
-    bool first = true;
-    r = visit_seq(in, first);
-    in.leave();
-    if (r && in.content()) {
-      // A set-aside value: count what is left and report the whole length.
-      std::size_t extra = 0;
-      for (;;) {
-        auto more = in.seq_next(first);
-        if (!more) {
-          r = std::unexpected(std::move(more.error()));
-          break;
-        }
-        if (!*more) break;
-        if (auto s = in.skip(); !s) {
-          r = std::unexpected(std::move(s.error()));
-          break;
-        }
-        ++extra;
-      }
-      if (r && extra) r = error(invalid_length(N + extra, in_sequence_expectation(N)));
-    }
-    auto e = in.end_seq();
-    if (r && !e) r = std::unexpected(std::move(e.error()));
-  } else {
-    r = std::unexpected(in.invalid_type(info().expect_struct));
-  }
-  if (!r) in.fix(r.error());
-  return r;
+  T obj{};
+  if (auto r = read_record(info(), &obj, in); !r) return std::unexpected(std::move(r.error()));
+  return obj;
 }
 
 template <class T>
 Res<T> RecordCodec<T>::read(const ValueIn& in) {
-  const Info& inf = info();
-  if (in.v.is_object()) {
-    if (auto d = value_enter(in); !d) return std::unexpected(std::move(d.error()));
-    T obj{};
-    std::array<bool, N> seen{};
-    for (const auto& [k, v] : in.v.template get_ref<const Value::object_t&>()) {
-      int idx = inf.find(k);
-      if (idx < 0) continue;
-      auto i = static_cast<std::size_t>(idx);
-      if (seen[i]) return error(duplicate_field(inf.keys[i]));
-      if (auto r = value_fns[i](obj, in.child(v)); !r) return std::unexpected(std::move(r.error()));
-      seen[i] = true;
-    }
-    for (std::size_t i = 0; i < N; ++i) {
-      if (!seen[i]) {
-        if (auto r = missing_fns[i](obj); !r) return std::unexpected(std::move(r.error()));
-      }
-    }
-    return obj;
-  }
-  if (in.v.is_array()) {
-    if (auto d = value_enter(in); !d) return std::unexpected(std::move(d.error()));
-    T obj{};
-    const auto& a = in.v.template get_ref<const Value::array_t&>();
-    for (std::size_t i = 0; i < N; ++i) {
-      if (i >= a.size()) {
-        if (auto r = short_fns[i](obj, i); !r) return std::unexpected(std::move(r.error()));
-        continue;
-      }
-      if (auto r = value_fns[i](obj, in.child(a[i])); !r) return std::unexpected(std::move(r.error()));
-    }
-    if (a.size() > N) {
-      return error(invalid_length(a.size(), in.content ? in_sequence_expectation(N) : std::string("fewer elements in array")));
-    }
-    return obj;
-  }
-  return value_invalid_type(in.v, inf.expect_struct);
-}
-
-template <class T>
-void RecordCodec<T>::write(std::string& out, const T& x) {
-  out += '{';
-  bool first = true;
-  [&]<std::size_t... I>(std::index_sequence<I...>) { (write_field<I>(out, x, first), ...); }(std::make_index_sequence<N>{});
-  out += '}';
-}
-
-template <class T>
-Value RecordCodec<T>::to_value(const T& x) {
-  Value v = Value::object();
-  auto& o = v.get_ref<Value::object_t&>();
-  [&]<std::size_t... I>(std::index_sequence<I...>) { (value_field<I>(o, x), ...); }(std::make_index_sequence<N>{});
-  return v;
-}
-
-template <class T>
-typename RecordCodec<T>::Info RecordCodec<T>::build() {
-  Info in;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((in.keys[I] = wire(std::get<I>(D::fields).key)), ...);
-    ((in.has_default[I] = std::get<I>(D::fields).has_default), ...);
-    (
-        [&] {
-          const auto& f = std::get<I>(D::fields);
-          in.lookup.emplace_back(in.keys[I], static_cast<int>(I));
-          for (std::size_t a = 0; a < f.alias_count; ++a) in.lookup.emplace_back(std::string(f.aliases[a]), static_cast<int>(I));
-        }(),
-        ...);
-  }(std::make_index_sequence<N>{});
-  for (std::size_t k = 0; k < N; ++k) {
-    append_string(in.prefix[k], in.keys[k]);
-    in.prefix[k] += ':';
-  }
-  in.expect_struct = struct_expectation(D::name);
-  in.expect_length = struct_length_expectation(D::name, N);
-  return in;
+  T obj{};
+  if (auto r = read_record(info(), &obj, in); !r) return std::unexpected(std::move(r.error()));
+  return obj;
 }
 
 }  // namespace detail
@@ -418,7 +238,3 @@ struct Codec<T, std::enable_if_t<detail::Described<T>>> : detail::RecordCodec<T>
 // readers and writers are called, not compiled again.
 #define HALVO_JSON_EXTERN_RECORD(...) extern template struct halvo::json::detail::RecordCodec<__VA_ARGS__>
 #define HALVO_JSON_RECORD_INSTANCE(...) template struct halvo::json::detail::RecordCodec<__VA_ARGS__>
-
-namespace halvo::json {
-
-}  // namespace halvo::json

@@ -30,9 +30,9 @@ Result<std::string> abort_release(Call&) {
 }
 
 Result<std::string> get_release_stats(Call& call) {
-  auto since = call.opt<std::string>("fromVersion");
-  if (!since) return fail(since.error());
-  return shell::answer_envelope(release_stats(*since));
+  auto from = call.opt<std::string>("fromVersion");
+  if (!from) return fail(from.error());
+  return shell::answer_envelope(release_stats_from(*from));
 }
 
 // Not sent: this application has no mail, chat or release notification service.

@@ -98,7 +98,9 @@ void bind_release_settings_commands(shell::Dispatcher& dispatcher) {
   dispatcher.bind("get_release_config", get_release_config);
   dispatcher.bind("save_release_config", save_release_config);
   dispatcher.bind("abort_release", abort_release);
-  dispatcher.bind("get_release_stats", get_release_stats);
+  // A pass over the whole history with each commit's change summary can
+  // take a while on a large repository: off the shared workers.
+  dispatcher.bind("get_release_stats", get_release_stats, shell::Lane::blocking);
   dispatcher.bind("send_email_notification", send_email_notification);
   dispatcher.bind("send_slack_notification", send_slack_notification);
   dispatcher.bind("send_release_notification", send_release_notification);

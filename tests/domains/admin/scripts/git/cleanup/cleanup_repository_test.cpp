@@ -222,6 +222,15 @@ TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
 
   EXPECT_TRUE(remove_files_from_index({"a"}, json::object(), git));
   EXPECT_EQ(runner.calls().size(), 6u);
+
+  // git cannot say what is left: no success is claimed.
+  process::FakeRunner unsure([](const process::Command& c) -> Result<process::Outcome> {
+    if (std::find(c.args.begin(), c.args.end(), "ls-files") != c.args.end())
+      return process::exited(128, "", "fatal: index file corrupt\n");
+    return process::exited(0);
+  });
+  EXPECT_EQ(remove_files_from_index({"*.log"}, map, SharedGitConfig{.runner = &unsure}).error(),
+            "Fehler beim Entfernen aus dem Git-Index: Git-Index nicht prüfbar: fatal: index file corrupt");
   EXPECT_EQ(invoke("remove_from_index", {{"patterns", {"p"}}, {"filesMap", json::array()}}).error().substr(0, 19),
             "Invalid files_map: ");
 }

@@ -68,14 +68,15 @@ std::vector<std::string> names_without_their_bytes(const std::vector<std::string
 }
 
 // The asked paths the index still holds under exactly that name, in the
-// order asked. When git cannot be asked, none can be vouched for: all.
-std::vector<std::string> still_tracked(const std::vector<std::string>& asked, const SharedGitConfig& git) {
+// order asked; git's error when it cannot be asked.
+Result<std::vector<std::string>> still_tracked(const std::vector<std::string>& asked, const SharedGitConfig& git) {
   std::set<std::string> held;
   for (auto batch : argument_batches(asked)) {
     std::vector<std::string> args{"--literal-pathspecs", "ls-files", "-z", "--"};
     args.insert(args.end(), batch.begin(), batch.end());
     auto listed = run_git_outcome(git, args);
-    if (!listed || !listed->success()) return asked;
+    if (!listed) return fail(listed.error());
+    if (!listed->success()) return fail(failure_text(*listed));
     const std::set<std::string_view> wanted(batch.begin(), batch.end());
     for (auto entry : nul_entries(listed->out))
       if (wanted.count(entry)) held.emplace(entry);
@@ -145,7 +146,10 @@ Result<std::string> remove_files_from_index(const std::vector<std::string>& patt
   // What git says now: the asked paths it still tracks.
   const auto kept = still_tracked(asked, git);
   if (!uncarried.empty()) note("Name nicht als UTF-8 übertragbar, nicht entfernt: " + listed_names(uncarried));
-  if (!kept.empty()) note("Noch im Git-Index: " + listed_names(kept));
+  if (!kept)
+    note("Git-Index nicht prüfbar: " + kept.error());
+  else if (!kept->empty())
+    note("Noch im Git-Index: " + listed_names(*kept));
   if (!problems.empty()) return fail("Fehler beim Entfernen aus dem Git-Index: " + text::join(problems, "; "));
   return std::string("Dateien erfolgreich aus Git-Index entfernt");
 }

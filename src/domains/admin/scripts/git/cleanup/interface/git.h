@@ -33,7 +33,8 @@ bool check_git_dir(const SharedGitConfig& git = {});
 // distinct errors, "Name nicht als UTF-8 übertragbar, nicht entfernt: " with
 // the paths that stand for a tracked name which is not valid UTF-8 (their
 // text cannot name it), and "Noch im Git-Index: " with the paths still
-// tracked (the first ten, then " und N weitere").
+// tracked (the first ten, then " und N weitere"), or "Git-Index nicht
+// prüfbar: " with git's error when it cannot tell.
 Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const json::Value& files_map,
                                             const SharedGitConfig& git = {});
 

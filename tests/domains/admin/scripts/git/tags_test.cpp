@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -47,7 +49,7 @@ class TagCommands : public ::testing::Test {
 };
 
 TEST(TagParsing, ParsesPipeLinesAsGitPrintsThem) {
-  auto t = parse_tag_line("v1|abc1234|abc1234full|Mon Jan 15 10:30:00 2024 +0100|Subj|Ann|Tagger|CSub|Body");
+  auto t = parse_tag_line("v1|abc1234|abc1234full|Mon Jan 15 10:30:00 2024 +0100|Subj|Ann|Tagger|CSub|Body|tag");
   ASSERT_TRUE(t);
   EXPECT_EQ(t->name, "v1");
   EXPECT_EQ(t->commit_hash, "abc1234");
@@ -55,11 +57,14 @@ TEST(TagParsing, ParsesPipeLinesAsGitPrintsThem) {
   EXPECT_EQ(t->message, "CSub\n\nBody");
   EXPECT_TRUE(t->is_annotated);
   EXPECT_FALSE(t->is_local);
-  // Empty contents subject: the message is the subject; no subject: not annotated.
-  auto l = parse_tag_line("v2|a|b||Commit subject||||");
+  // Empty contents subject: the message is the subject. Annotated only where
+  // the object is a tag: a subject is no sign of one.
+  auto l = parse_tag_line("v2|a|b||Commit subject|||||commit");
   ASSERT_TRUE(l);
   EXPECT_EQ(l->message, "Commit subject");
   EXPECT_FALSE(l->created_at);
+  EXPECT_FALSE(l->is_annotated);
+  EXPECT_FALSE(parse_tag_line("v2|a|b||Commit subject||||")->is_annotated) << "no type given";
   auto bare = parse_tag_line("v3|a|b|||||| ");
   EXPECT_FALSE(bare->is_annotated);
   EXPECT_FALSE(bare->message);
@@ -135,7 +140,8 @@ TEST(TagListing, SortsAndMergesWhatGitAnswers) {
   // Local listing with NUL-ended fields, the last tag without a readable date.
   std::string nul(1, '\0');
   auto record = [&](std::string name, std::string date, std::string subject) {
-    return name + nul + "abc" + nul + "abcdef" + nul + date + nul + subject + nul + nul + nul + nul + nul;
+    return name + nul + "abc" + nul + "abcdef" + nul + date + nul + subject + nul + nul + nul + nul + nul + "commit" +
+           nul;
   };
   std::string listing = record("old", "Mon Jan 15 10:30:00 2024 +0000", "s") + "\n" +
                         record("new", "Tue Jan 16 10:30:00 2024 +0000", "s") + "\n" + record("a", "", "") + "\n" +
@@ -237,6 +243,178 @@ TEST_F(TagCommands, SubjectsAndBodiesStayInTheirFields) {
   EXPECT_EQ(tags[0]["subject"], "Subject | with bar");
   EXPECT_EQ(tags[0]["creator"], "Ada Tester");
   EXPECT_EQ(tags[0]["message"], "Subject | with bar\n\nBody line one\nBody | line two");
+}
+
+// Lines of git's own answer, without the empty last one.
+std::vector<std::string> output_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(out);
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// Runs a shell script in the work folder with the sandbox's identity.
+void run_script(const GitSandbox& repo, const std::string& script) {
+  auto c = process::shell_command(script);
+  c.cwd = repo.work();
+  c.env_set = {{"GIT_AUTHOR_NAME", "Ada Tester"},    {"GIT_AUTHOR_EMAIL", "ada@example.invalid"},
+               {"GIT_COMMITTER_NAME", "Ada Tester"}, {"GIT_COMMITTER_EMAIL", "ada@example.invalid"},
+               {"GIT_CONFIG_GLOBAL", "/dev/null"}};
+  auto r = process::system_runner().run(c);
+  ASSERT_TRUE(r && r->success()) << (r ? r->err : r.error());
+}
+
+// The real runner, counting the children it starts.
+class CountingRunner final : public process::Runner {
+ public:
+  Result<process::Outcome> run(const process::Command& c) override {
+    ++runs;
+    return process::system_runner().run(c);
+  }
+  int runs = 0;
+};
+
+// Lightweight and annotated tags side by side, on commits whose subjects hold
+// "|": each tag is annotated exactly where git's object type says "tag", and
+// its names and object agree with git's for-each-ref.
+TEST_F(TagCommands, AnnotatedExactlyWhereGitHasATagObject) {
+  struct Case {
+    const char* name;
+    const char* annotation;  // empty: lightweight
+    const char* commit;      // the subject of the commit it names
+  };
+  const std::vector<Case> cases = {
+      {"light-1", "", "feat: first"},
+      {"light-bar", "", "docs: use 'tool -h | tool'"},
+      {"ann-1", "Release one", "feat: first"},
+      {"ann-bar", "Subject | with bar\n\nBody | line", "docs: use 'tool -h | tool'"},
+      {"light-2", "", "fix: a|b|c"},
+      {"ann-2", "Release two", "fix: a|b|c"},
+      {"light-3", "", "fix: a|b|c"},
+  };
+  long t = 100;
+  std::string head;
+  for (const auto& c : cases) {
+    if (head != c.commit) repo.commit(head = c.commit, t);
+    repo.tag(c.name, t += 10, c.annotation);
+  }
+  ScopedCwd cwd(repo.work());
+  auto tags = invoke_json("get_git_tags", {{"remotes", json::array()}});
+  std::map<std::string, json> by_name;
+  for (auto& t : tags) by_name[t["name"]] = t;
+
+  // git's word: name, full object name, object type, one tag a line.
+  auto listed = output_lines(repo.git_ok(
+      {"for-each-ref", "--format=%(refname:short) %(objectname) %(objecttype) %(*objectname)", "refs/tags/"}));
+  ASSERT_EQ(listed.size(), cases.size());
+  ASSERT_EQ(by_name.size(), cases.size()) << tags.dump();
+  std::uint64_t annotated = 0;
+  for (const auto& line : listed) {
+    std::istringstream in(line);
+    std::string name, object, type;
+    in >> name >> object >> type;
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(by_name.count(name));
+    const auto& t = by_name[name];
+    EXPECT_EQ(t["is_annotated"], type == "tag");
+    EXPECT_EQ(t["full_commit_hash"], object);
+    annotated += type == "tag";
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(by_name[c.name]["is_annotated"], *c.annotation != '\0');
+    EXPECT_EQ(by_name[c.name]["subject"], *c.annotation ? output_lines(c.annotation)[0] : std::string(c.commit));
+  }
+  auto summary = invoke_json("backup_git_tags", {{"backupPath", "b.json"}, {"remotes", json::array()}});
+  auto doc = json::parse(test::read_file(repo.work() / "b.json"));
+  EXPECT_EQ(doc["statistics"]["annotated_tags"], annotated);
+  EXPECT_EQ(doc["statistics"]["lightweight_tags"], cases.size() - annotated);
+}
+
+// 500 tags, lightweight and annotated, locally and on a bare origin, deleted
+// by a handful of git runs, each tag's outcome as git has it afterwards.
+TEST_F(TagCommands, DeletesFiveHundredTagsInBatches) {
+  repo.commit("first", 100);
+  // 400 lightweight and 100 annotated tags, all pushed; then 10 more only here.
+  run_script(repo,
+             "set -e; sha=$(git rev-parse HEAD); i=1; while [ $i -le 400 ]; do echo \"create refs/tags/l$i $sha\"; "
+             "i=$((i+1)); done | git update-ref --stdin; "
+             "i=1; while [ $i -le 100 ]; do printf 'tag a%d\\nfrom %s\\ntagger T <t@x> 1704067200 +0000\\n"
+             "data 4\\nann\\n\\n' $i $sha; i=$((i+1)); done | git fast-import --quiet; "
+             "git push -q origin main --tags; "
+             "i=1; while [ $i -le 10 ]; do git tag local$i; i=$((i+1)); done");
+  const auto on_origin_before = output_lines(repo.git_ok({"ls-remote", "--tags", "--refs", repo.origin().string()}));
+  ASSERT_EQ(on_origin_before.size(), 500u);
+  ASSERT_EQ(output_lines(repo.git_ok({"tag", "-l"})).size(), 510u);
+
+  CountingRunner counting;
+  auto m = build_tag_manager_config(repo.work().string(), false, true, "minimal", std::nullopt, std::nullopt, false,
+                                    &counting);
+  auto summary = execute_tag_operation(m, TagOperation::delete_all());
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->total_tags, 510u);
+  ASSERT_EQ(summary->results.size(), 510u);
+  // Listing (5 runs) and deletion: two listings of the local tags, two
+  // batches of `git tag -d`, the origin's references and one push.
+  EXPECT_LE(counting.runs, 12) << "git ran per tag";
+
+  // After: git has no tag left here or on the origin.
+  EXPECT_EQ(repo.git_ok({"for-each-ref", "refs/tags/"}), "");
+  EXPECT_EQ(repo.git_ok({"ls-remote", "--tags", repo.origin().string()}), "");
+  std::uint64_t ok = 0;
+  for (const auto& r : summary->results) {
+    SCOPED_TRACE(r.tag_name);
+    const bool pushed = !r.tag_name.starts_with("local");
+    EXPECT_TRUE(r.local_success);
+    ASSERT_EQ(r.remote_results.size(), 1u);
+    EXPECT_EQ(r.remote_results.at("origin"), pushed);
+    EXPECT_FALSE(r.error_message);
+    ok += pushed;
+  }
+  EXPECT_EQ(summary->successful_operations, ok);
+  EXPECT_EQ(summary->failed_operations, 510u - ok);
+}
+
+// What each tag's result says is what git did: a tag the remote refuses to
+// delete stays there and says false while the others of its push go, a name
+// the remote holds only as a branch touches no branch, one tag alone gives
+// one result.
+TEST_F(TagCommands, EachTagsOutcomeIsWhatGitDid) {
+  repo.commit("first", 100);
+  for (auto name : {"t1", "t2", "t3"}) repo.tag(name, 100);
+  repo.tag("t4", 100, "annotated");
+  repo.git_ok({"push", "-q", "origin", "main", "--tags"});
+  repo.git_ok({"push", "-q", "origin", "main:refs/heads/t5"});
+  repo.tag("t5", 100);
+  const auto hook = repo.origin() / "hooks" / "update";
+  std::ofstream(hook) << "#!/bin/sh\n[ \"$1\" = refs/tags/t2 ] && exit 1\nexit 0\n";
+  fs::permissions(hook, fs::perms::owner_all);
+  ScopedCwd cwd(repo.work());
+
+  auto all = invoke_json("delete_all_git_tags", {{"remotes", {"origin"}}});
+  ASSERT_EQ(all["results"].size(), 5u) << all.dump();
+  const auto on_origin = output_lines(repo.git_ok({"ls-remote", "--tags", "--refs", repo.origin().string()}));
+  ASSERT_EQ(on_origin.size(), 1u);
+  EXPECT_TRUE(on_origin[0].ends_with("refs/tags/t2"));
+  for (auto& r : all["results"]) {
+    SCOPED_TRACE(r.dump());
+    const auto name = r["tag_name"].get<std::string>();
+    EXPECT_EQ(r["local_success"], true);
+    EXPECT_EQ(r["remote_results"]["origin"], name != "t2" && name != "t5");
+  }
+  EXPECT_EQ(all["failed_operations"], 2);
+  EXPECT_EQ(all["successful_operations"], 3);
+  EXPECT_EQ(repo.git_ok({"for-each-ref", "refs/tags/"}), "");
+  EXPECT_NE(repo.git_ok({"ls-remote", "--heads", repo.origin().string()}).find("refs/heads/t5"), std::string::npos);
+
+  fs::remove(hook);
+  repo.git_ok({"fetch", "-q", "origin", "--tags"});
+  auto one = invoke_json("delete_git_tag", {{"tagName", "t2"}});
+  ASSERT_EQ(one["results"].size(), 1u);
+  EXPECT_EQ(one["results"][0]["local_success"], true);
+  EXPECT_EQ(one["results"][0]["remote_results"], json({{"origin", true}}));
+  EXPECT_EQ(repo.git_ok({"ls-remote", "--tags", repo.origin().string()}), "");
 }
 
 TEST_F(TagCommands, DeletesATagLocallyAndOnTheOrigin) {
@@ -345,8 +523,8 @@ TEST_F(TagCommands, BacksUpEveryTag) {
   EXPECT_EQ(doc["backup_metadata"]["repository_url"], repo.origin().string());
   EXPECT_EQ(doc["backup_metadata"]["total_tags"], 2);
   EXPECT_EQ(doc["backup_metadata"]["version"], "1.0");
-  EXPECT_EQ(doc["statistics"]["annotated_tags"], 2);  // a lightweight tag shows its commit's subject
-  EXPECT_EQ(doc["statistics"]["lightweight_tags"], 0);
+  EXPECT_EQ(doc["statistics"]["annotated_tags"], 1);  // v2 is lightweight, though it shows its commit's subject
+  EXPECT_EQ(doc["statistics"]["lightweight_tags"], 1);
   EXPECT_EQ(doc["statistics"]["tags_with_messages"], 2);
   EXPECT_EQ(doc["statistics"]["date_range"],
             json({{"earliest", "2024-01-01T00:01:40Z"}, {"latest", "2024-01-01T00:03:20Z"}}));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <future>
 #include <thread>
 
@@ -184,33 +185,110 @@ TEST_F(CleanupRepository, StepsUntrackIgnoreAndCommit) {
   EXPECT_FALSE(invoke("execute_cleanup_step", {{"step", "Commit"}}));
 }
 
-TEST_F(CleanupRepository, RemovalBatchesPathsAndTakesLargeGroupsByPattern) {
+TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
   process::FakeRunner runner;
   SharedGitConfig git{.runner = &runner};
   json map = {{"node_modules", json::array()}, {"*.log", {"a.log", "-b.log"}}, {"exact", json::array()},
               {"unused", {"x"}}};
-  for (int i = 0; i < 150; ++i) map["node_modules"].push_back("node_modules/f" + std::to_string(i));
+  for (int i = 0; i < 1150; ++i) map["node_modules"].push_back("node_modules/f" + std::to_string(i));
   for (int i = 0; i < 100; ++i) map["exact"].push_back("e" + std::to_string(i));
 
   EXPECT_EQ(remove_files_from_index({"node_modules", "*.log", "exact", "missing"}, map, git),
             "Dateien erfolgreich aus Git-Index entfernt");
+  // 1252 paths: three removals of at most 500, then git asked which are left.
   auto calls = runner.calls();
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].args, (Paths{"rm", "-r", "--cached", "--ignore-unmatch", "--quiet", "--", "node_modules"}));
-  EXPECT_EQ(calls[1].args,
-            (Paths{"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--", "a.log", "-b.log"}));
-  EXPECT_EQ(calls[2].args.size(), 106u);
+  ASSERT_EQ(calls.size(), 6u);
+  const Paths rm{"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--"};
+  const Paths ls{"--literal-pathspecs", "ls-files", "-z", "--"};
+  std::size_t removed = 0;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(std::equal(rm.begin(), rm.end(), calls[i].args.begin())) << i;
+    ASSERT_TRUE(std::equal(ls.begin(), ls.end(), calls[3 + i].args.begin())) << i;
+    EXPECT_EQ(calls[i].args.size() - rm.size(), calls[3 + i].args.size() - ls.size());
+    removed += calls[i].args.size() - rm.size();
+    EXPECT_EQ(std::count(calls[i].args.begin(), calls[i].args.end(), "-r"), 0);
+    EXPECT_EQ(std::count(calls[i].args.begin(), calls[i].args.end(), "node_modules"), 0) << "no pattern";
+  }
+  EXPECT_EQ(calls[0].args.size() - rm.size(), 500u);
+  EXPECT_EQ(removed, 1252u);
+  EXPECT_EQ(calls[2].args.back(), "e99");
 
   for (json bad : {json::array(), json("x"), json({{"p", "not a list"}}), json({{"p", {1}}})}) {
     auto r = remove_files_from_index({"p"}, bad, git);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("Invalid files_map: ")) << r.error();
   }
-  EXPECT_EQ(runner.calls().size(), 3u);
+  EXPECT_EQ(runner.calls().size(), 6u);
 
   EXPECT_TRUE(remove_files_from_index({"a"}, json::object(), git));
+  EXPECT_EQ(runner.calls().size(), 6u);
+
+  // git cannot say what is left: no success is claimed.
+  process::FakeRunner unsure([](const process::Command& c) -> Result<process::Outcome> {
+    if (std::find(c.args.begin(), c.args.end(), "ls-files") != c.args.end())
+      return process::exited(128, "", "fatal: index file corrupt\n");
+    return process::exited(0);
+  });
+  EXPECT_EQ(remove_files_from_index({"*.log"}, map, SharedGitConfig{.runner = &unsure}).error(),
+            "Fehler beim Entfernen aus dem Git-Index: Git-Index nicht prüfbar: fatal: index file corrupt");
   EXPECT_EQ(invoke("remove_from_index", {{"patterns", {"p"}}, {"filesMap", json::array()}}).error().substr(0, 19),
             "Invalid files_map: ");
+}
+
+// Real names: a file called like the pattern among more than 100 that match
+// it, and a name that is not UTF-8. What the step answers is what git's index
+// holds afterwards: every path it could name is gone, and the one whose name
+// JSON could not carry is reported, never passed as done.
+TEST_F(CleanupRepository, RemovalLeavesWhatItSaysAndSaysWhatItLeaves) {
+  const std::string bad = "bad\377.tmp";
+  write("*.log", 1);
+  for (int i = 0; i < 101; ++i) write("logs/run" + std::to_string(i) + ".log", 2);
+  write("a.log", 3);
+  write(bad, 4);
+  write("ok.tmp", 5);
+  write("src/main.js", 6);
+  repo.git_ok({"add", "-A"});
+  repo.git_ok({"commit", "-q", "-m", "start"});
+  auto index = [&] {
+    std::set<std::string> entries;
+    const auto out = repo.git_ok({"ls-files", "-z"});
+    for (std::size_t at = 0; at < out.size();) {
+      const auto end = out.find('\0', at);
+      entries.insert(out.substr(at, end - at));
+      at = end + 1;
+    }
+    return entries;
+  };
+  const auto lossy_bad = std::string("bad\xEF\xBF\xBD.tmp");
+
+  invoke_json("get_cleanup_config");
+  auto analysis = invoke_json("analyze_git_cleanup_repository");
+  ASSERT_EQ(analysis["patterns"]["*.log"].size(), 103u) << analysis["patterns"].dump();
+  EXPECT_EQ(analysis["patterns"]["*.tmp"], json({lossy_bad, "ok.tmp"}));
+
+  auto step = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
+  EXPECT_EQ(step["success"], false) << step;
+  EXPECT_EQ(step["message"],
+            "Fehler beim Entfernen aus dem Git-Index: Name nicht als UTF-8 übertragbar, nicht entfernt: " + lossy_bad);
+  EXPECT_EQ(index(), (std::set<std::string>{bad, "src/main.js"}));
+
+  // The same through the command, and a path git refuses to remove alone:
+  // reported as still in the index, with git's reason.
+  repo.git_ok({"reset", "-q"});
+  std::ofstream(repo.work() / "a.log") << "staged";
+  repo.git_ok({"add", "a.log"});
+  std::ofstream(repo.work() / "a.log") << "changed again";
+  json paths = analysis["patterns"]["*.log"];
+  auto r = invoke("remove_from_index", {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", paths}}}});
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Fehler beim Entfernen aus dem Git-Index: ")) << r.error();
+  EXPECT_NE(r.error().find("staged content different"), std::string::npos) << r.error();
+  EXPECT_TRUE(r.error().ends_with("; Noch im Git-Index: a.log")) << r.error();
+  auto left = index();
+  EXPECT_EQ(left.count("a.log"), 1u);
+  EXPECT_EQ(left.count("*.log"), 0u);
+  EXPECT_EQ(left.count("logs/run100.log"), 0u);
+  EXPECT_EQ(left.size(), 4u);  // a.log, bad, ok.tmp, src/main.js
 }
 
 TEST_F(CleanupRepository, RemoveFromIndexTakesOnlyTheNamedPatterns) {

@@ -1,6 +1,8 @@
 // The changelog: rendering from a real history, the commands around it and
 // writing CHANGELOG.md inside the repository only.
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -44,13 +46,59 @@ TEST_F(Changelog, RendersTheWorkedExample) {
             "## 🔧 Chores\n\n- chore: update readme\n\n"
             "## Contributors\n\n- dev-a\n- dev-b\n- dev-c\n\n"
             "---\n*This changelog was automatically generated.*\n");
-  EXPECT_EQ(*render_changelog(std::nullopt, "1.2.0", clock), *text) << "the start version narrows nothing";
+  EXPECT_EQ(*render_changelog(std::nullopt, "1.2.0", clock), *text) << "a start version naming no tag narrows nothing";
 
   auto e = envelope("generate_changelog", {{"fromVersion", nullptr}, {"toVersion", nullptr}});
   EXPECT_TRUE(e["success"].get<bool>());
   EXPECT_TRUE(e["data"].get<std::string>().starts_with("# Changelog\n\n**Release Date:** "));
   EXPECT_TRUE(envelope("generate_changelog", {{"toVersion", "2.0.0"}})["data"].get<std::string>().starts_with(
       "# Changelog for v2.0.0\n\n"));
+}
+
+// The entry of one release: where fromVersion names a tag, the commits after
+// it up to toVersion's tag, or to HEAD while that has no tag, exactly those
+// git's log lists for the range, and their authors; else the whole history.
+TEST_F(Changelog, OneReleasesEntryHoldsTheCommitsOfItsRange) {
+  testing::write_release_history(repo);
+  struct Case {
+    json from, to;
+    const char* range;  // git's revisions for the same commits
+  };
+  const std::vector<Case> cases = {
+      {"v1.0.0", "1.1.0", "v1.0.0..v1.1.0"},   // the end tag with a "v" in front
+      {"1.1.0", "v1.2.0", "v1.1.0..HEAD"},     // "v1.2.0" names no tag: up to HEAD
+      {"v1.1.0", "1.2.0", "v1.1.0..1.2.0"},    // the end tag as written
+      {"1.2.0", "1.3.0", "1.2.0..HEAD"},       // the release being made has no tag yet
+      {nullptr, "1.3.0", "HEAD"},              // no start: the whole history
+      {"0.9.0", "1.0.0", "HEAD"},              // a start that names no tag: the whole history
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    auto answer = envelope("generate_changelog", {{"fromVersion", c.from}, {"toVersion", c.to}});
+    ASSERT_TRUE(answer["success"].get<bool>()) << answer;
+    const auto text = answer["data"].get<std::string>();
+    EXPECT_TRUE(text.starts_with("# Changelog for v" + c.to.get<std::string>() + "\n\n")) << text;
+
+    // Entry lines: one per commit of the range, each ending in its description.
+    const auto contributors_at = text.find("## Contributors\n\n");
+    ASSERT_NE(contributors_at, std::string::npos) << text;
+    std::vector<std::string> entries, names;
+    std::istringstream head(text.substr(0, contributors_at)), tail(text.substr(contributors_at));
+    for (std::string line; std::getline(head, line);)
+      if (line.starts_with("- ")) entries.push_back(line);
+    for (std::string line; std::getline(tail, line) && line != "---";)
+      if (line.starts_with("- ")) names.push_back(line.substr(2));
+    const auto subjects = testing::git_lines(repo, {"log", "--format=%s", c.range});
+    ASSERT_EQ(entries.size(), subjects.size()) << text;
+    for (const auto& subject : subjects) {
+      const auto description = subject.substr(subject.find(':') + 1);
+      EXPECT_NE(text.find(description.substr(description.find_first_not_of(' ')) + "\n"), std::string::npos)
+          << subject;
+    }
+    const auto authors = testing::git_lines(repo, {"log", "--format=%an", c.range});
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), std::set<std::string>(authors.begin(), authors.end()));
+    EXPECT_EQ(names.size(), std::set<std::string>(authors.begin(), authors.end()).size());
+  }
 }
 
 TEST(ChangelogText, SectionsAndEdges) {

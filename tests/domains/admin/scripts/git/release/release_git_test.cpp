@@ -102,10 +102,10 @@ TEST_F(ReleaseGit, CommitHistory) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0], json({{"hash", head()}, {"message", "second"}, {"author", "Ada Tester"}, {"date", "2024-01-03"},
                           {"files_changed", json::array()}}));
-  // A "|" in the subject moves the pieces on.
-  EXPECT_EQ(all[1]["message"], "feat: a");
-  EXPECT_EQ(all[1]["author"], "b");
-  EXPECT_EQ(all[1]["date"], "Ada Tester");
+  // A "|" in the subject stays in it.
+  EXPECT_EQ(all[1]["message"], "feat: a|b");
+  EXPECT_EQ(all[1]["author"], "Ada Tester");
+  EXPECT_EQ(all[1]["date"], "2024-01-02");
   EXPECT_EQ(data("get_commit_history", {{"limit", 1}}).size(), 1u);
   EXPECT_EQ(data("get_commit_history", {{"limit", 0}}).size(), 0u);
   EXPECT_EQ(data("get_commit_history", {{"since", "2024-01-03 00:00:00 +0000"}}).size(), 1u);
@@ -113,6 +113,50 @@ TEST_F(ReleaseGit, CommitHistory) {
   EXPECT_EQ(data("get_commit_history", {{"since", "--all"}}).size(), 0u);
   EXPECT_EQ(error("get_commit_history", {{"limit", -1}}),
             "invalid args `limit` for command `get_commit_history`: invalid value: integer `-1`, expected u64");
+}
+
+// Subjects and author names holding "|" (and the other characters a real
+// history has) come back as git's log shows them, field by field, also as
+// the status's last commit.
+TEST_F(ReleaseGit, HistoryFieldsAreGitsWhateverTheyHold) {
+  struct Case {
+    const char* subject;
+    const char* author;
+  };
+  const std::vector<Case> cases = {
+      {"docs: use 'tool -h | tool'", "Ada Tester"},
+      {"|leading bar", "Bea | Two"},
+      {"trailing bar|", "Cy"},
+      {"fix: a || b ||| c", "Dee|"},
+      {"feat: tab\there and \"quotes\"", "Eve"},
+      {"no bar at all", "|"},
+  };
+  long day = 1;
+  for (const auto& c : cases) {
+    std::ofstream(repo.work() / "f.txt", std::ios::app) << c.subject << "\n";
+    repo.git_ok({"add", "f.txt"});
+    repo.git_ok({"commit", "-q", "--author", std::string(c.author) + " <a@example.invalid>", "-m", c.subject}, {},
+                GitSandbox::date(day++ * 86400));
+  }
+  auto history = data("get_commit_history", {{"limit", nullptr}});
+  const auto hashes = testing::git_lines(repo, {"log", "--format=%H"});
+  const auto subjects = testing::git_lines(repo, {"log", "--format=%s"});
+  const auto authors = testing::git_lines(repo, {"log", "--format=%an"});
+  const auto dates = testing::git_lines(repo, {"log", "--format=%ad", "--date=short"});
+  ASSERT_EQ(history.size(), cases.size());
+  ASSERT_EQ(subjects.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(subjects[i]);
+    EXPECT_EQ(history[i]["hash"], hashes[i]);
+    EXPECT_EQ(history[i]["message"], subjects[i]);
+    EXPECT_EQ(history[i]["author"], authors[i]);
+    EXPECT_EQ(history[i]["date"], dates[i]);
+  }
+  auto last = data("get_git_status")["last_commit"];
+  EXPECT_EQ(last["message"], subjects[0]);
+  EXPECT_EQ(last["author"], authors[0]);
+  EXPECT_EQ(last["date"], dates[0]);
+  EXPECT_EQ(last["files_changed"], json::array({"f.txt"}));
 }
 
 TEST_F(ReleaseGit, FixedAnswers) {

@@ -102,6 +102,54 @@ TEST_F(ReleaseRun, MinorReleaseWritesCommitsTagsAndPushes) {
   EXPECT_EQ(trimmed(repo.git_ok({"log", "-1", "--format=%s"})), "chore: again");
 }
 
+// A release's changelog entry holds the commits since the release the version
+// files name, where that release has its tag, as git's log lists them; the
+// file grows by that entry alone. The run's console lines go to standard
+// error: a caller reading the JSON answer on standard output gets it alone.
+TEST_F(ReleaseRun, TheEntryHoldsTheCommitsSinceThePreviousRelease) {
+  repo.git_ok({"tag", "v1.2.3"});
+  auto commit = [&](const std::string& subject, const std::string& author) {
+    write("src-vessa/main.rs", subject + "\n");
+    repo.git_ok({"commit", "-q", "-a", "--author", author + " <a@example.invalid>", "-m", subject});
+  };
+  commit("fix: crash on 'tool -h | tool'", "Bea | B");
+  commit("feat(api): export", "Cy");
+  const auto subjects = testing::git_lines(repo, {"log", "--format=%s", "v1.2.3..HEAD"});
+  ASSERT_EQ(subjects.size(), 2u);
+
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  auto answer = release({{"release_type", "Patch"}});
+  const auto out = ::testing::internal::GetCapturedStdout();
+  const auto err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("🔍 Path check: '"), std::string::npos) << err;
+  EXPECT_NE(err.find("✅ Changelog successfully updated\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("✅ Successfully pushed main branch and tags to remote\n"), std::string::npos) << err;
+
+  ASSERT_TRUE(answer["data"]["success"].get<bool>()) << answer;
+  const auto entry = answer["data"]["changelog"].get<std::string>();
+  EXPECT_TRUE(entry.starts_with("# Changelog for v1.2.4\n\n")) << entry;
+  EXPECT_NE(entry.find("## 🐛 Bug Fixes\n\n- fix: crash on 'tool -h | tool'\n\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("## ✨ Features\n\n- feat(api): export\n\n"), std::string::npos) << entry;
+  EXPECT_EQ(entry.find("first feature"), std::string::npos) << "a commit of the previous release: " << entry;
+  EXPECT_NE(entry.find("## Contributors\n\n"), std::string::npos);
+  for (auto name : {"- Bea | B\n", "- Cy\n"}) EXPECT_NE(entry.find(name), std::string::npos) << name;
+  EXPECT_EQ(entry.find("- Rel Tester\n"), std::string::npos) << entry;
+  EXPECT_EQ(read("CHANGELOG.md"), entry + "\n\n# Old\n");
+
+  // The next release starts from the tag this one made.
+  commit("docs: usage", "Dee");
+  auto next = release({{"release_type", "Patch"}});
+  ASSERT_TRUE(next["data"]["success"].get<bool>()) << next;
+  const auto second = next["data"]["changelog"].get<std::string>();
+  EXPECT_EQ(testing::git_lines(repo, {"log", "--format=%s", "v1.2.4..v1.2.5~1"}),
+            (std::vector<std::string>{"docs: usage"}));
+  EXPECT_NE(second.find("## 📚 Documentation\n\n- docs: usage\n\n"), std::string::npos) << second;
+  EXPECT_EQ(second.find("export"), std::string::npos) << second;
+  EXPECT_EQ(read("CHANGELOG.md"), second + "\n\n" + entry + "\n\n# Old\n");
+}
+
 TEST_F(ReleaseRun, SoftFailuresAreListedAndHardOnesEndTheRun) {
   // No push: a warning. No changelog: nothing staged for it.
   auto quiet = release({{"version", "2.0.0-rc1"}, {"push_to_remote", false}, {"generate_changelog", false},

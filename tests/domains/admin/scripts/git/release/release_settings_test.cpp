@@ -1,5 +1,7 @@
 // Release settings, statistics, notifications and the log file command.
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,65 @@ TEST_F(ReleaseSettings, StatsOverARepository) {
   EXPECT_EQ(all["lines_added"], 23);
 }
 
+// A version names a tag, as written or with a "v" in front: the figures are
+// those of the commits from that tag to HEAD, as git counts and lists them. A
+// value that names no tag is a date for git's --since, as it always was.
+TEST_F(ReleaseSettings, StatsFromAVersionCountTheRangeFromItsTag) {
+  GitSandbox repo;
+  testing::write_release_history(repo);
+  repo.git_ok({"tag", "head-tag"});
+  ScopedCwd cwd(repo.work());
+  struct Case {
+    const char* from_version;
+    std::vector<std::string> selection;  // what git is asked for the same commits
+  };
+  const std::vector<Case> cases = {
+      {"v1.0.0", {"v1.0.0..HEAD"}},
+      {"1.0.0", {"v1.0.0..HEAD"}},
+      {"v1.1.0", {"v1.1.0..HEAD"}},
+      {"1.2.0", {"1.2.0..HEAD"}},
+      {"head-tag", {"head-tag..HEAD"}},
+      {"2024-01-05", {"--since=2024-01-05", "HEAD"}},
+      {"v9.9.9", {"--since=v9.9.9", "HEAD"}},
+      {"2 days ago", {"--since=2 days ago", "HEAD"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from_version);
+    auto answer = envelope("get_release_stats", {{"fromVersion", c.from_version}});
+    ASSERT_TRUE(answer["success"].get<bool>()) << answer;
+    const auto& stats = answer["data"];
+    auto args = std::vector<std::string>{"rev-list", "--count"};
+    args.insert(args.end(), c.selection.begin(), c.selection.end());
+    EXPECT_EQ(std::to_string(stats["total_commits"].get<std::uint64_t>()), testing::git_lines(repo, args).at(0));
+
+    args = {"log", "--format=%an"};
+    args.insert(args.end(), c.selection.begin(), c.selection.end());
+    auto authors = testing::git_lines(repo, args);
+    std::set<std::string> expected(authors.begin(), authors.end());
+    auto got = stats["contributors"].get<std::vector<std::string>>();
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), expected);
+    EXPECT_EQ(got.size(), expected.size());
+
+    // Files and lines from git's per-file counts of the same commits.
+    args = {"log", "--numstat", "--format="};
+    args.insert(args.end(), c.selection.begin(), c.selection.end());
+    std::uint64_t files = 0, added = 0, deleted = 0;
+    for (const auto& line : testing::git_lines(repo, args)) {
+      if (line.empty()) continue;
+      std::uint64_t a = 0, d = 0;
+      std::istringstream(line) >> a >> d;
+      ++files;
+      added += a;
+      deleted += d;
+    }
+    EXPECT_EQ(stats["files_changed"], files);
+    EXPECT_EQ(stats["lines_added"], added);
+    EXPECT_EQ(stats["lines_deleted"], deleted);
+  }
+  EXPECT_EQ(envelope("get_release_stats", {{"fromVersion", "head-tag"}})["data"]["total_commits"], 0);
+  EXPECT_EQ(envelope("get_release_stats", {{"fromVersion", "v1.1.0"}})["data"]["total_commits"], 4);
+}
+
 // The figures as git shows them commit by commit: the log, then one
 // `git show --stat` per commit, summed. The one-pass reader must agree.
 ReleaseStats stats_commit_by_commit(const std::optional<std::string>& since) {
@@ -227,7 +288,7 @@ TEST(ReleaseStatsHistory, OnePassAgreesWithAShowPerCommit) {
   const auto all = stats_commit_by_commit(std::nullopt);
   EXPECT_EQ(all.total_commits, 13u);
   EXPECT_GT(all.files_changed, 14u);
-  EXPECT_EQ(all.contributors, (std::vector<std::string>{"Ada Tester", " pipe in the subject"}));
+  EXPECT_EQ(all.contributors, (std::vector<std::string>{"Ada Tester", "Bob Other"})) << "a \"|\" splits nothing";
 }
 
 TEST_F(ReleaseSettings, StatsEndAtTheGitTimeLimit) {

@@ -7,13 +7,11 @@
 #include <set>
 
 #include "domains/admin/scripts/git/cleanup/interface/status.h"
+#include "domains/admin/scripts/git/shared/git_batches.h"
 #include "support/text/text.h"
 
 namespace halvo::git::cleanup {
 namespace {
-
-// More paths than this are removed by the pattern itself.
-constexpr std::size_t kMaxSinglePaths = 100;
 
 // What git said about its failure: its error output, else its standard
 // output, else how it ended.
@@ -27,6 +25,77 @@ std::string failure_text(const process::Outcome& o, bool trim_err = true) {
 
 std::string trimmed_out(const process::Outcome& o) { return std::string(text::trim(text::from_utf8_lossy(o.out))); }
 
+// The entries of a `git ls-files -z` answer, as git wrote them.
+std::vector<std::string_view> nul_entries(std::string_view out) {
+  std::vector<std::string_view> entries;
+  while (!out.empty()) {
+    const auto end = out.find('\0');
+    if (end != 0) entries.push_back(out.substr(0, end));
+    if (end == std::string_view::npos) break;
+    out.remove_prefix(end + 1);
+  }
+  return entries;
+}
+
+// One removal run: its error text, or none when git did it.
+std::optional<std::string> removal_error(const SharedGitConfig& git, const std::vector<std::string>& args) {
+  auto outcome = run_git_outcome(git, args);
+  if (!outcome) return outcome.error();
+  if (!outcome->success()) return failure_text(*outcome);
+  return std::nullopt;
+}
+
+// The asked paths that stand for a tracked name which is not valid UTF-8:
+// its lossy text, the one the analysis showed, is what was asked for.
+std::vector<std::string> names_without_their_bytes(const std::vector<std::string>& asked, const SharedGitConfig& git) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  std::set<std::string_view> replaced;
+  for (const auto& path : asked)
+    if (path.find(kReplacement) != std::string::npos) replaced.insert(path);
+  std::vector<std::string> found;
+  if (replaced.empty()) return found;
+  auto listed = run_git_outcome(git, {"ls-files", "-z"});
+  if (!listed || !listed->success()) return found;
+  std::set<std::string> matched;
+  for (auto entry : nul_entries(listed->out)) {
+    if (text::is_valid_utf8(entry)) continue;
+    auto shown = text::from_utf8_lossy(entry);
+    if (replaced.count(shown)) matched.insert(std::move(shown));
+  }
+  for (const auto& path : asked)
+    if (matched.count(path)) found.push_back(path);
+  return found;
+}
+
+// The asked paths the index still holds under exactly that name, in the
+// order asked; git's error when it cannot be asked.
+Result<std::vector<std::string>> still_tracked(const std::vector<std::string>& asked, const SharedGitConfig& git) {
+  std::set<std::string> held;
+  for (auto batch : argument_batches(asked)) {
+    std::vector<std::string> args{"--literal-pathspecs", "ls-files", "-z", "--"};
+    args.insert(args.end(), batch.begin(), batch.end());
+    auto listed = run_git_outcome(git, args);
+    if (!listed) return fail(listed.error());
+    if (!listed->success()) return fail(failure_text(*listed));
+    const std::set<std::string_view> wanted(batch.begin(), batch.end());
+    for (auto entry : nul_entries(listed->out))
+      if (wanted.count(entry)) held.emplace(entry);
+  }
+  std::vector<std::string> kept;
+  for (const auto& path : asked)
+    if (held.count(path)) kept.push_back(path);
+  return kept;
+}
+
+// Names for a message: the first few, then how many more.
+std::string listed_names(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 10;
+  std::vector<std::string> shown(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), kShown)));
+  std::string text = text::join(shown, ", ");
+  if (names.size() > kShown) text += " und " + std::to_string(names.size() - kShown) + " weitere";
+  return text;
+}
+
 }  // namespace
 
 bool check_git_dir(const SharedGitConfig& git) {
@@ -38,45 +107,50 @@ Result<std::string> remove_files_from_index(const std::vector<std::string>& patt
                                             const SharedGitConfig& git) {
   auto map = json::from_value<std::map<std::string, std::vector<std::string>>>(files_map);
   if (!map) return fail("Invalid files_map: " + map.error());
-  std::vector<std::string> errors;
-  auto note = [&errors](std::string e) {
-    if (std::find(errors.begin(), errors.end(), e) == errors.end()) errors.push_back(std::move(e));
-  };
-  // Runs one removal; its error text, or none when git did it.
-  auto remove = [&git](const std::vector<std::string>& args) -> std::optional<std::string> {
-    auto outcome = run_git_outcome(git, args);
-    if (!outcome) return outcome.error();
-    if (!outcome->success()) return failure_text(*outcome);
-    return std::nullopt;
-  };
   // Patterns may share paths ("*.log" and "node_modules" both bring
-  // node_modules/debug.log): each path is removed once, by the first pattern
-  // that brings it. A path no longer in the index (taken out by hand, never
-  // tracked) is passed over (--ignore-unmatch).
-  std::set<std::string> removed;
+  // node_modules/debug.log): each path is asked for once, in the order the
+  // patterns bring them.
+  std::vector<std::string> asked;
+  std::set<std::string> seen;
   for (const auto& pattern : patterns) {
     auto it = map->find(pattern);
-    if (it == map->end() || it->second.empty()) continue;
-    std::vector<std::string> fresh;
+    if (it == map->end()) continue;
     for (const auto& path : it->second)
-      if (removed.insert(path).second) fresh.push_back(path);
-    if (fresh.empty()) continue;
-    std::vector<std::string> args;
-    if (fresh.size() > kMaxSinglePaths) {
-      args = {"rm", "-r", "--cached", "--ignore-unmatch", "--quiet", "--", pattern};
-    } else {
-      args = {"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--"};
-      args.insert(args.end(), fresh.begin(), fresh.end());
-    }
-    if (!remove(args)) continue;
-    // git refuses a whole call for one path it will not remove (staged
-    // changes of its own, a folder): then each path goes alone, so that one
-    // refusal keeps no other path in the index.
-    for (const auto& path : fresh)
-      if (auto e = remove({"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--", path}))
+      if (seen.insert(path).second) asked.push_back(path);
+  }
+  if (asked.empty()) return std::string("Dateien erfolgreich aus Git-Index entfernt");
+
+  std::vector<std::string> problems;
+  auto note = [&problems](std::string e) {
+    if (std::find(problems.begin(), problems.end(), e) == problems.end()) problems.push_back(std::move(e));
+  };
+  // A tracked name that is not valid UTF-8 reached the front end with its
+  // bad bytes replaced; the text that came back names no file git has, so it
+  // cannot be removed by it, and saying so beats reporting success.
+  const auto uncarried = names_without_their_bytes(asked, git);
+
+  // Every path literally, never as a pattern (a file may be named "*.log"), a
+  // batch per git run; a path no longer in the index (taken out by hand,
+  // never tracked) is passed over. git refuses a whole batch for one path it
+  // will not remove (staged changes of its own, a folder): then each path of
+  // that batch goes alone, so that one refusal keeps no other in the index.
+  for (auto batch : argument_batches(asked)) {
+    std::vector<std::string> args{"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--"};
+    args.insert(args.end(), batch.begin(), batch.end());
+    if (!removal_error(git, args)) continue;
+    for (const auto& path : batch)
+      if (auto e = removal_error(git, {"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--",
+                                       path}))
         note(std::move(*e));
   }
-  if (!errors.empty()) return fail("Fehler beim Entfernen aus dem Git-Index: " + text::join(errors, "; "));
+  // What git says now: the asked paths it still tracks.
+  const auto kept = still_tracked(asked, git);
+  if (!uncarried.empty()) note("Name nicht als UTF-8 übertragbar, nicht entfernt: " + listed_names(uncarried));
+  if (!kept)
+    note("Git-Index nicht prüfbar: " + kept.error());
+  else if (!kept->empty())
+    note("Noch im Git-Index: " + listed_names(*kept));
+  if (!problems.empty()) return fail("Fehler beim Entfernen aus dem Git-Index: " + text::join(problems, "; "));
   return std::string("Dateien erfolgreich aus Git-Index entfernt");
 }
 

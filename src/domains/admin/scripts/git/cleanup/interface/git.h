@@ -22,15 +22,19 @@ bool check_git_dir(const SharedGitConfig& git = {});
 // Takes the files of each pattern out of the index, leaving them on disk.
 // `files_map` must be an object of string arrays (pattern -> paths), else
 // "Invalid files_map: <reason>" and git is not run. Patterns are handled in
-// the given order; one not in the map or with no paths is skipped. A path
-// that several patterns bring is removed once, with the first of them. Up to
-// 100 paths go to one `git rm --cached` with the paths taken literally; more
-// go as one recursive removal of the pattern itself. A path that is not in the
-// index (any more) is no failure. When git refuses such a call, each of its
-// paths is removed alone, so one path git will not take out keeps no other in
-// the index. Answers "Dateien erfolgreich aus Git-Index entfernt", or, when a
-// path could not be removed, "Fehler beim Entfernen aus dem Git-Index: " and
-// git's distinct errors ("; " apart) after every path was tried.
+// the given order; one not in the map or with no paths brings nothing. A path
+// that several patterns bring is removed once. The paths are taken literally,
+// never as patterns, a few hundred to one `git rm --cached`; a path that is
+// not in the index (any more) is no failure. When git refuses such a call,
+// each of its paths is removed alone, so one path git will not take out keeps
+// no other in the index. Afterwards git is asked which of the paths it still
+// tracks. Answers "Dateien erfolgreich aus Git-Index entfernt", or
+// "Fehler beim Entfernen aus dem Git-Index: " followed by ("; " apart) git's
+// distinct errors, "Name nicht als UTF-8 übertragbar, nicht entfernt: " with
+// the paths that stand for a tracked name which is not valid UTF-8 (their
+// text cannot name it), and "Noch im Git-Index: " with the paths still
+// tracked (the first ten, then " und N weitere"), or "Git-Index nicht
+// prüfbar: " with git's error when it cannot tell.
 Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const json::Value& files_map,
                                             const SharedGitConfig& git = {});
 

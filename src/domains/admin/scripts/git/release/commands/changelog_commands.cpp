@@ -75,7 +75,7 @@ void bind_changelog_commands(shell::Dispatcher& dispatcher) {
   dispatcher.bind("get_change_type_title", get_change_type_title);
   dispatcher.bind("parse_commits_to_changes", parse_commits_to_changes);
   dispatcher.bind("generate_version_changelog", generate_version_changelog);
-  dispatcher.bind("generate_changelog", generate_changelog);
+  dispatcher.bind("generate_changelog", generate_changelog, shell::Lane::blocking);  // reads the history with git
   dispatcher.bind("update_changelog_file", update_changelog_file_command);
 }
 

@@ -30,9 +30,9 @@ Result<std::string> abort_release(Call&) {
 }
 
 Result<std::string> get_release_stats(Call& call) {
-  auto since = call.opt<std::string>("fromVersion");
-  if (!since) return fail(since.error());
-  return shell::answer_envelope(release_stats(*since));
+  auto from = call.opt<std::string>("fromVersion");
+  if (!from) return fail(from.error());
+  return shell::answer_envelope(release_stats_from(*from));
 }
 
 // Not sent: this application has no mail, chat or release notification service.
@@ -98,7 +98,9 @@ void bind_release_settings_commands(shell::Dispatcher& dispatcher) {
   dispatcher.bind("get_release_config", get_release_config);
   dispatcher.bind("save_release_config", save_release_config);
   dispatcher.bind("abort_release", abort_release);
-  dispatcher.bind("get_release_stats", get_release_stats);
+  // A pass over the whole history with each commit's change summary can
+  // take a while on a large repository: off the shared workers.
+  dispatcher.bind("get_release_stats", get_release_stats, shell::Lane::blocking);
   dispatcher.bind("send_email_notification", send_email_notification);
   dispatcher.bind("send_slack_notification", send_slack_notification);
   dispatcher.bind("send_release_notification", send_release_notification);

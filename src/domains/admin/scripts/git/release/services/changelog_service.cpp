@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <iostream>
 #include <map>
 
 #include "domains/admin/scripts/git/release/services/commit_parser.h"
+#include "domains/admin/scripts/git/release/services/console.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/release/services/version_service.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
@@ -46,7 +46,7 @@ std::string normalised(const fs::path& p) {
   return text::replace_all(s, "\\", "/");
 }
 
-void say(const std::string& line) { std::cout << line << "\n" << std::flush; }
+
 
 }  // namespace
 
@@ -65,7 +65,7 @@ Result<RepositoryPlacement> place_in_repository(const fs::path& candidate) {
 Result<RepositoryPlacement> is_path_in_git_repository(const fs::path& candidate) {
   auto placed = place_in_repository(candidate);
   if (!placed) return fail(placed.error());
-  say("🔍 Path check: '" + placed->path + "' starts with '" + placed->root + "' = " +
+  console_line("🔍 Path check: '" + placed->path + "' starts with '" + placed->root + "' = " +
       (placed->inside ? "true" : "false"));
   return placed;
 }
@@ -113,9 +113,18 @@ Result<std::string> render_changelog_text(const std::vector<CommitInfo>& commits
   return out;
 }
 
-Result<std::string> render_changelog(const std::optional<std::string>&, const std::optional<std::string>& to_version,
-                                     const time::Clock& clock) {
-  auto commits = read_commit_log(std::nullopt, std::nullopt);
+Result<std::string> render_changelog(const std::optional<std::string>& from_version,
+                                     const std::optional<std::string>& to_version, const time::Clock& clock) {
+  // One release's entry: the commits after the release it starts from, up
+  // to the tag of the release it names, or to HEAD while that tag is not made.
+  std::optional<CommitRange> range;
+  if (from_version)
+    if (auto from = version_tag_ref(*from_version)) {
+      range = CommitRange{*from};
+      if (to_version)
+        if (auto to = version_tag_ref(*to_version)) range->to = *to;
+    }
+  auto commits = read_commit_log(std::nullopt, std::nullopt, range);
   if (!commits) return fail(commits.error());
   return render_changelog_text(*commits, to_version, today_string(clock));
 }
@@ -130,7 +139,7 @@ Status update_changelog_file(const std::string& entry) {
     auto placed = is_path_in_git_repository(candidate);
     if (!placed) return fail(placed.error());
     if (!placed->inside) {
-      say("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping");
+      console_line("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping");
       continue;
     }
     auto content = read_text_file(candidate);
@@ -141,14 +150,14 @@ Status update_changelog_file(const std::string& entry) {
     break;
   }
   if (target) {
-    say("📝 Updating existing CHANGELOG.md at: " + *target);
+    console_line("📝 Updating existing CHANGELOG.md at: " + *target);
   } else {
     target = "CHANGELOG.md";
     // A file here that was passed over as lying outside the repository is not replaced.
     std::error_code ec;
     if (fs::exists(fs::symlink_status(*target, ec)))
       return fail("CHANGELOG.md at " + *target + " lies outside the Git repository and was not changed");
-    say("📝 Creating new CHANGELOG.md at: " + *target);
+    console_line("📝 Creating new CHANGELOG.md at: " + *target);
   }
   const std::string content = existing.empty() ? entry : entry + "\n\n" + existing;
   if (auto parent = fs::path(*target).parent_path(); !parent.empty()) {
@@ -167,7 +176,7 @@ Status update_changelog_file(const std::string& entry) {
   }
   if (auto written = files::write_file_atomic(file, content); !written)
     return fail("Failed to write CHANGELOG.md to " + *target + ": " + written.error());
-  say("✅ CHANGELOG.md successfully written to: " + *target);
+  console_line("✅ CHANGELOG.md successfully written to: " + *target);
   return {};
 }
 

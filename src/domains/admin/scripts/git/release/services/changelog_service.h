@@ -18,8 +18,10 @@ namespace halvo::release {
 Result<std::string> render_changelog_text(const std::vector<CommitInfo>& commits,
                                           const std::optional<std::string>& to_version, const std::string& date);
 
-// The block for the current directory's whole history, dated today (UTC).
-// `from_version` does not narrow the history.
+// The block for the current directory's history, dated today (UTC). Where
+// `from_version` names a tag (see version_tag_ref), the commits after it up
+// to the tag `to_version` names, or to HEAD when it names none; otherwise the
+// whole history.
 Result<std::string> render_changelog(const std::optional<std::string>& from_version,
                                      const std::optional<std::string>& to_version,
                                      const time::Clock& clock = time::system_clock());
@@ -35,8 +37,8 @@ struct RepositoryPlacement {
   bool inside = false;
 };
 Result<RepositoryPlacement> place_in_repository(const std::filesystem::path& candidate);
-// The same, reported on standard output as "🔍 Path check: 'PATH' starts
-// with 'ROOT' = true" (or false).
+// The same, reported as the console line "🔍 Path check: 'PATH' starts with
+// 'ROOT' = true" (or false).
 Result<RepositoryPlacement> is_path_in_git_repository(const std::filesystem::path& candidate);
 
 // Puts `entry` on top of "CHANGELOG.md" or else "../CHANGELOG.md", the first

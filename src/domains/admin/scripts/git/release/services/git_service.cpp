@@ -3,6 +3,7 @@
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
+#include "domains/admin/scripts/git/shared/ref_names.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
 
@@ -26,10 +27,35 @@ bool is_full_hash(std::string_view s) {
 
 }  // namespace
 
-std::optional<CommitInfo> commit_from_line(std::string_view line) {
-  auto pieces = text::split(line, "|");
-  if (pieces.size() < 4) return std::nullopt;
-  return CommitInfo{pieces[0], pieces[1], pieces[2], pieces[3], {}};
+std::vector<CommitInfo> commits_from_fields(std::string_view out) {
+  std::vector<CommitInfo> commits;
+  std::string_view fields[4];
+  std::size_t n = 0;
+  while (!out.empty()) {
+    const auto nul = out.find('\0');
+    if (nul == std::string_view::npos) break;  // an unterminated rest is no field
+    auto field = out.substr(0, nul);
+    out.remove_prefix(nul + 1);
+    // git puts a line break between two commits, before the next hash.
+    if (n == 0) field = text::trim(field);
+    fields[n++] = field;
+    if (n == 4) {
+      commits.push_back(CommitInfo{std::string(fields[0]), git::decode_lossy(fields[1]), git::decode_lossy(fields[2]),
+                                   std::string(fields[3]), {}});
+      n = 0;
+    }
+  }
+  return commits;
+}
+
+std::optional<std::string> version_tag_ref(const std::string& version) {
+  for (const std::string& name : {version, "v" + version}) {
+    if (!git::is_valid_ref_name(name)) continue;
+    const std::string ref = "refs/tags/" + name;
+    auto o = run_release_git({"rev-parse", "--verify", "--quiet", ref + "^{commit}"});
+    if (o && o->success()) return ref;
+  }
+  return std::nullopt;
 }
 
 Result<process::Outcome> run_release_git(const std::vector<std::string>& args, const std::string& folder) {
@@ -54,17 +80,15 @@ Result<std::string> get_current_branch_name(const std::string& folder) {
 }
 
 Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
-                                                std::optional<std::string> since) {
-  std::vector<std::string> args{"log", "--pretty=format:" + std::string(kCommitLineFormat), "--date=short"};
+                                                std::optional<std::string> since,
+                                                const std::optional<CommitRange>& range) {
+  std::vector<std::string> args{"log", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"};
   if (limit) args.insert(args.end(), {"-n", std::to_string(*limit)});
   if (since) args.insert(args.end(), {"--since", *since});
+  if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
   auto o = run_release_git(args);
   if (!o) return fail(o.error());
-  std::vector<CommitInfo> commits;
-  const auto out = out_text(*o);
-  for (auto line : text::lines(out))
-    if (auto commit = commit_from_line(line)) commits.push_back(std::move(*commit));
-  return commits;
+  return commits_from_fields(o->out);
 }
 
 Result<GitStatus> get_repository_status() {
@@ -100,14 +124,11 @@ Result<GitStatus> get_repository_status() {
     }
   }
 
-  // The format ends the first line after the date, so a commit without a
-  // body gives that one line and is read the same way.
-  auto last = run_release_git({"log", "-1", "--pretty=format:%H|%s|%an|%ad|%n%b", "--date=short"});
+  auto last = run_release_git({"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"});
   if (!last) return fail(last.error());
   if (last->success()) {
-    const auto out = out_text(*last);
-    auto lines = text::lines(out);
-    if (!lines.empty()) status.last_commit = commit_from_line(lines.front());
+    auto commits = commits_from_fields(last->out);
+    if (!commits.empty()) status.last_commit = std::move(commits.front());
   }
   if (status.last_commit) {
     auto files = run_release_git({"show", "--name-only", "--pretty=format:", status.last_commit->hash});

@@ -30,16 +30,32 @@ bool git_dir_present(const std::string& folder);
 // The trimmed output of `git branch --show-current` in `folder`; a non-zero
 // exit fails with "Failed to get current branch".
 Result<std::string> get_current_branch_name(const std::string& folder);
-// One line of the commit log, git's pretty format kCommitLineFormat
-// (hash|subject|author|date): none when the line has fewer than four pieces.
-inline constexpr std::string_view kCommitLineFormat = "%H|%s|%an|%ad";
-std::optional<CommitInfo> commit_from_line(std::string_view line);
-// The commit log of the current directory's repository, newest first. git
-// failing (outside a repository, a bad date) gives an empty list.
-// One line of the log listing, hash|subject|author|date: none when it has fewer than four pieces.
-std::optional<CommitInfo> commit_from_line(std::string_view line);
+// The commits of the log as git's pretty format kCommitFieldsFormat writes
+// them: hash, subject, author and date, each ended by a NUL, so that a "|" or
+// any other character of a subject or a name stays in its field.
+inline constexpr std::string_view kCommitFieldsFormat = "%H%x00%s%x00%an%x00%ad%x00";
+std::vector<CommitInfo> commits_from_fields(std::string_view out);
+
+// The commits after `from` up to `to` (git's FROM..TO), both revisions git
+// resolves, such as "refs/tags/v1.2.0" and "HEAD".
+struct CommitRange {
+  std::string from;
+  std::string to = "HEAD";
+};
+
+// The commit log of the current directory's repository, newest first: the
+// whole history, the commits of `range`, at most `limit`, since `since`
+// (git's --since, passed as given). git failing (outside a repository, a bad
+// date) gives an empty list.
 Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
-                                                std::optional<std::string> since);
+                                                std::optional<std::string> since,
+                                                const std::optional<CommitRange>& range = std::nullopt);
+
+// The tag a version names in the current directory's repository: the tag of
+// that name, else the tag "v" + version, as its full reference
+// ("refs/tags/v1.2.0"); none when neither exists (a date, a version not yet
+// released) or the text cannot be a tag name.
+std::optional<std::string> version_tag_ref(const std::string& version);
 // The repository status from the repository around the current directory.
 Result<GitStatus> get_repository_status();
 

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "domains/admin/scripts/git/release/services/changelog_service.h"
+#include "domains/admin/scripts/git/release/services/console.h"
 #include "domains/admin/scripts/git/release/services/git_actions.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/release/services/version_files.h"
@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void say_progress(const std::string& line) { std::cout << line << "\n" << std::flush; }
-void complain(const std::string& line) { std::cerr << line << "\n" << std::flush; }
 
 // Held for the whole run: two runs would interleave their file writes and
 // git commands.
@@ -60,10 +58,10 @@ std::optional<std::string> changelog_to_stage() {
     if (!fs::exists(candidate, ec)) continue;
     auto placed = is_path_in_git_repository(candidate);
     if (!placed || !placed->inside || base.empty()) {
-      say_progress("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping commit");
+      console_line("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping commit");
       continue;
     }
-    say_progress("✅ CHANGELOG.md added to commit: " + candidate);
+    console_line("✅ CHANGELOG.md added to commit: " + candidate);
     return fs::path(placed->path).lexically_relative(base).generic_string();
   }
   return std::nullopt;
@@ -95,15 +93,19 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
   result.validation_results = std::move(*checks);
 
   if (config.generate_changelog) {
-    auto entry = render_changelog(std::nullopt, *version);
+    // The entry of this release alone: the commits since the release the
+    // version files name, where that release has its tag.
+    std::optional<std::string> previous;
+    if (!info->current_version.empty()) previous = info->current_version;
+    auto entry = render_changelog(previous, *version);
     if (!entry) {
       result.errors.push_back("Failed to generate changelog: " + entry.error());
-      complain("❌ " + result.errors.back());
+      console_line("❌ " + result.errors.back());
     } else if (auto written = update_changelog_file(*entry); !written) {
       result.errors.push_back("Failed to update CHANGELOG.md: " + written.error());
-      complain("❌ " + result.errors.back());
+      console_line("❌ " + result.errors.back());
     } else {
-      say_progress("✅ Changelog successfully updated");
+      console_line("✅ Changelog successfully updated");
       result.changelog = std::move(*entry);
     }
   }
@@ -116,7 +118,7 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
       paths.push_back(std::move(*changelog));
     } else {
       result.warnings.push_back("CHANGELOG.md was generated but not found in Git repository for commit");
-      complain("⚠️  " + result.warnings.back());
+      console_line("⚠️  " + result.warnings.back());
     }
   }
 
@@ -144,7 +146,7 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
     if (!pushed->success)
       result.errors.push_back("Failed to push main branch to remote: " + text::debug_optional(pushed->error));
     else
-      say_progress("✅ Successfully pushed main branch and tags to remote");
+      console_line("✅ Successfully pushed main branch and tags to remote");
   } else {
     result.warnings.push_back("Skipping push to remote (disabled in config)");
   }

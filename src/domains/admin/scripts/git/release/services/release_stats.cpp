@@ -7,6 +7,7 @@
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_operations.h"
+#include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "support/json/numbers.h"
 #include "support/text/text.h"
@@ -38,41 +39,51 @@ void add_change_summary(std::string_view stat, ReleaseStats& stats) {
   }
 }
 
-Result<ReleaseStats> release_stats(const std::optional<std::string>& since) {
-  // One pass over the history: each commit's log line (the record
-  // read_commit_log reads) after a NUL, then git's change summary of that
-  // commit, the same summary `git show --stat` ends with. Merges are
-  // summarised as `git show` does (against the first parent); the root
-  // commit against the empty tree.
-  std::vector<std::string> args{"log",    std::string("--pretty=format:%x00") + std::string(kCommitLineFormat),
-                                "--date=short", "--root", "--shortstat", "--diff-merges=dense-combined"};
+Result<ReleaseStats> release_stats(const std::optional<std::string>& since, const std::optional<CommitRange>& range) {
+  // One pass over the history: each commit as a NUL, its hash and its author
+  // each ended by a NUL, then git's change summary of that commit, the same
+  // summary `git show --stat` ends with. Merges are summarised as `git show`
+  // does (against the first parent); the root commit against the empty tree.
+  std::vector<std::string> args{"log",    "--pretty=format:%x00%H%x00%an%x00", "--root", "--shortstat",
+                                "--diff-merges=dense-combined"};
   if (since) args.insert(args.end(), {"--since", *since});
+  if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
   auto log = run_release_git(args);
   if (!log) return fail(log.error());
   if (log->timed_out)
     return fail(fmt::format("Git command '{}' failed: timed out after {} s", git::git_command_text(args),
                             json::display_f64(static_cast<double>(git::git_local_time_limit().count()) / 1000)));
-  const auto out = out_text(*log);
 
   ReleaseStats stats;
   std::unordered_set<std::string> seen;
-  std::string_view rest = out;
+  // The output cut at its NULs: nothing before the first commit, then for
+  // each commit its hash, its author and the summary that follows.
+  std::string_view rest = log->out;
+  const auto first = rest.find('\0');
+  rest = first == std::string_view::npos ? std::string_view{} : rest.substr(first + 1);
+  auto next_field = [&rest]() {
+    const auto nul = rest.find('\0');
+    auto field = rest.substr(0, nul);
+    rest = nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
+    return field;
+  };
   while (!rest.empty()) {
-    // One record: from after a NUL to the next NUL (or the end).
-    if (rest.front() == '\0') rest.remove_prefix(1);
-    const auto next = rest.find('\0');
-    const std::string_view record = rest.substr(0, next);
-    rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next);
-    const auto line_end = record.find('\n');
-    auto line = record.substr(0, line_end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    auto commit = commit_from_line(line);
-    if (!commit) continue;
+    const auto hash = next_field();
+    if (rest.empty()) break;  // a record cut short
+    auto author = git::decode_lossy(next_field());
+    const auto summary = next_field();
+    if (hash.empty()) continue;
     ++stats.total_commits;
-    if (seen.insert(commit->author).second) stats.contributors.push_back(std::move(commit->author));
-    if (line_end != std::string_view::npos) add_change_summary(record.substr(line_end + 1), stats);
+    if (seen.insert(author).second) stats.contributors.push_back(std::move(author));
+    add_change_summary(git::decode_lossy(summary), stats);
   }
   return stats;
+}
+
+Result<ReleaseStats> release_stats_from(const std::optional<std::string>& from_version) {
+  if (!from_version) return release_stats(std::nullopt);
+  if (auto tag = version_tag_ref(*from_version)) return release_stats(std::nullopt, CommitRange{*tag});
+  return release_stats(from_version);
 }
 
 }  // namespace halvo::release

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "domains/admin/scripts/git/shared/git_batches.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
@@ -15,15 +16,17 @@ namespace halvo::git::tags {
 
 const std::string_view kTagListingFormat =
     "%(refname:short)|%(objectname:short)|%(objectname)|%(creatordate)|%(subject)|%(authorname)|%(taggername)|"
-    "%(contents:subject)|%(contents:body)";
+    "%(contents:subject)|%(contents:body)|%(objecttype)";
 
 namespace {
 
-// What git is actually asked for: the same nine fields, each ended by a NUL,
+constexpr int kListingFields = 10;
+
+// What git is actually asked for: the same ten fields, each ended by a NUL,
 // so that "|" or line breaks inside subjects and bodies stay inside their field.
 constexpr std::string_view kNulListingFormat =
     "%(refname:short)%00%(objectname:short)%00%(objectname)%00%(creatordate)%00%(subject)%00%(authorname)%00"
-    "%(taggername)%00%(contents:subject)%00%(contents:body)%00";
+    "%(taggername)%00%(contents:subject)%00%(contents:body)%00%(objecttype)%00";
 
 std::string trimmed(std::string_view s) { return std::string(trim_white_space(s)); }
 
@@ -33,7 +36,9 @@ std::optional<std::string> present(std::string_view s) {
   return std::string(t);
 }
 
-TagInfo from_fields(const std::string_view (&f)[9]) {
+// The fields in listing order; the tenth, the type of the object the tag
+// names, is absent from a line of the older nine-field form.
+TagInfo from_fields(const std::string_view (&f)[kListingFields]) {
   TagInfo t;
   t.name = trimmed(f[0]);
   t.commit_hash = trimmed(f[1]);
@@ -52,7 +57,9 @@ TagInfo from_fields(const std::string_view (&f)[9]) {
     t.message = std::string(contents_subject) + "\n\n" + std::string(contents_body);
   else
     t.message = std::string(contents_subject);
-  t.is_annotated = t.subject.has_value();
+  // Only an annotated tag is an object of its own; a lightweight tag names
+  // its commit, whose subject the other fields show.
+  t.is_annotated = trim_white_space(f[9]) == "tag";
   return t;
 }
 
@@ -70,7 +77,7 @@ std::vector<TagInfo> parse_listing(const TagManagerConfig& config, std::string_v
       if (auto t = parse_tag_line(line)) tags.push_back(std::move(*t));
     return tags;
   }
-  std::string_view fields[9];
+  std::string_view fields[kListingFields];
   int n = 0;
   bool first = true;
   while (!text.empty()) {
@@ -81,7 +88,7 @@ std::vector<TagInfo> parse_listing(const TagManagerConfig& config, std::string_v
     // git ends each record with a line break after its last field.
     if (n == 0 && !first && !field.empty() && field.front() == '\n') field.remove_prefix(1);
     fields[n++] = field;
-    if (n == 9) {
+    if (n == kListingFields) {
       tags.push_back(from_fields(fields));
       n = 0;
       first = false;
@@ -142,17 +149,17 @@ TagResult<std::vector<std::string>> list_git_remotes(const TagManagerConfig& con
 }
 
 std::optional<TagInfo> parse_tag_line(std::string_view line) {
-  std::string_view f[9];
+  std::string_view f[kListingFields];
   int n = 0;
-  while (n < 9) {
+  while (n < kListingFields) {
     auto bar = line.find('|');
     f[n++] = line.substr(0, bar);
     if (bar == std::string_view::npos) break;
     line.remove_prefix(bar + 1);
   }
-  if (n < 9) return std::nullopt;
-  // The ninth field ends at the next "|"; anything after it is ignored.
-  f[8] = f[8].substr(0, f[8].find('|'));
+  if (n < kListingFields - 1) return std::nullopt;
+  // The last field ends at the next "|"; anything after it is ignored.
+  f[n - 1] = f[n - 1].substr(0, f[n - 1].find('|'));
   return from_fields(f);
 }
 
@@ -323,33 +330,133 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
   return records;
 }
 
-TagOperationResult delete_tag_everywhere(const TagManagerConfig& config, const std::string& name) {
-  TagOperationResult result;
-  result.tag_name = name;
-  result.timestamp = utc_now();
-  // A dry run starts nothing, so only real runs need the names checked.
-  if (!config.dry_run) {
-    if (auto ok = check_tag_name(name); !ok) {
-      result.error_message = ok.error();
-      return result;
+namespace {
+
+SharedGitConfig shared_config(const TagManagerConfig& config) {
+  return SharedGitConfig{config.repository_path, config.dry_run, config.runner};
+}
+
+// The local tags' names, read from their full references (a short name may
+// carry "tags/" where a branch has the same name); none when git fails.
+std::optional<std::set<std::string>> local_tag_names(const TagManagerConfig& config) {
+  auto out = run_tag_git(config, {"for-each-ref", "--format=%(refname)", "refs/tags/"});
+  if (!out) return std::nullopt;
+  std::set<std::string> names;
+  for (auto line : text::lines(*out))
+    if (line.starts_with("refs/tags/")) names.emplace(line.substr(10));
+  return names;
+}
+
+// The tags a remote holds, from one reference listing; none when it cannot be read.
+std::optional<std::set<std::string>> remote_tag_names(const TagManagerConfig& config, const std::string& remote) {
+  auto out = run_tag_git(config, {"ls-remote", "--tags", remote});
+  if (!out) return std::nullopt;
+  std::set<std::string> names;
+  for (auto line : text::lines(*out)) {
+    auto tab = line.find('\t');
+    if (tab == std::string_view::npos) continue;
+    auto ref = line.substr(tab + 1);
+    if (!ref.starts_with("refs/tags/")) continue;
+    ref.remove_prefix(10);
+    if (ref.ends_with("^{}")) ref.remove_suffix(3);
+    names.emplace(ref);
+  }
+  return names;
+}
+
+// The references that `git push --porcelain` reports as deleted: its lines
+// "FLAG<TAB>FROM:TO<TAB>SUMMARY", where the flag "-" is a deletion done.
+void collect_deleted(std::string_view porcelain, std::set<std::string>& deleted) {
+  for (auto line : text::lines(porcelain)) {
+    if (line.size() < 3 || line[0] != '-' || line[1] != '\t') continue;
+    auto refs = line.substr(2, line.find('\t', 2) - 2);
+    auto colon = refs.find(':');
+    if (colon == std::string_view::npos) continue;
+    auto to = refs.substr(colon + 1);
+    if (to.starts_with("refs/tags/")) deleted.emplace(to.substr(10));
+  }
+}
+
+}  // namespace
+
+std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& config,
+                                                       const std::vector<std::string>& names) {
+  std::vector<TagOperationResult> results(names.size());
+  const auto now = utc_now();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    results[i].tag_name = names[i];
+    results[i].timestamp = now;
+  }
+  // A dry run starts nothing, so only real runs need the names checked; it
+  // reports every deletion done, as each git call it shows would answer.
+  if (config.dry_run) {
+    for (auto& r : results) {
+      r.local_success = true;
+      for (const auto& remote : config.remotes) r.remote_results[remote] = true;
     }
-    for (const auto& remote : config.remotes)
-      if (auto ok = check_ref_name(remote, "remote"); !ok) {
-        result.error_message = ok.error();
-        return result;
-      }
+    return results;
   }
-  result.local_success = run_tag_git(config, {"tag", "-d", name}).has_value();
-  // The full name, so a branch of the same name on the remote is never
-  // touched. git deletes a full name the remote does not have without
-  // complaint, so the remote is asked first: a tag it does not hold fails.
-  const std::string ref = "refs/tags/" + name;
+  std::optional<std::string> bad_remote;
+  for (const auto& remote : config.remotes)
+    if (auto ok = check_ref_name(remote, "remote"); !ok && !bad_remote) bad_remote = ok.error();
+  std::vector<std::string> valid;
+  for (auto& r : results) {
+    if (auto ok = check_tag_name(r.tag_name); !ok)
+      r.error_message = ok.error();
+    else if (bad_remote)
+      r.error_message = bad_remote;
+    else
+      valid.push_back(r.tag_name);
+  }
+  if (bad_remote) return results;
+  std::sort(valid.begin(), valid.end());
+  valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
+  const auto git = shared_config(config);
+
+  // Locally: the tags that exist go to `git tag -d` a batch at a time; a tag
+  // was deleted when it was there before and is gone after.
+  const auto before = local_tag_names(config);
+  std::vector<std::string> present;
+  for (const auto& name : valid)
+    if (!before || before->count(name)) present.push_back(name);
+  for (auto batch : argument_batches(present)) {
+    std::vector<std::string> args{"tag", "-d"};
+    args.insert(args.end(), batch.begin(), batch.end());
+    (void)run_git_outcome(git, args);
+  }
+  const auto after = local_tag_names(config);
+  std::set<std::string> deleted_here;
+  if (before && after)
+    for (const auto& name : present)
+      if (!after->count(name)) deleted_here.insert(name);
+  for (auto& r : results)
+    if (!r.error_message) r.local_success = deleted_here.count(r.tag_name) > 0;
+
+  // On each remote, also where the local deletion failed: the tags it holds
+  // (git deletes a name the remote does not have without complaint, so the
+  // remote is asked first) go by their full names, so a branch of the same
+  // name is never touched; the porcelain report tells each tag's outcome.
   for (const auto& remote : config.remotes) {
-    auto held = run_tag_git(config, {"ls-remote", "--tags", remote, ref});
-    result.remote_results[remote] =
-        held && !held->empty() && run_tag_git(config, {"push", "--delete", remote, ref}).has_value();
+    std::set<std::string> deleted;
+    if (auto held = remote_tag_names(config, remote)) {
+      std::vector<std::string> refs;
+      for (const auto& name : valid)
+        if (held->count(name)) refs.push_back("refs/tags/" + name);
+      for (auto batch : argument_batches(refs)) {
+        std::vector<std::string> args{"push", "--porcelain", "--delete", remote};
+        args.insert(args.end(), batch.begin(), batch.end());
+        auto pushed = run_git_outcome(git, args);
+        if (pushed && !pushed->timed_out) collect_deleted(pushed->out, deleted);
+      }
+    }
+    for (auto& r : results)
+      if (!r.error_message) r.remote_results[remote] = deleted.count(r.tag_name) > 0;
   }
-  return result;
+  return results;
+}
+
+TagOperationResult delete_tag_everywhere(const TagManagerConfig& config, const std::string& name) {
+  return std::move(delete_tags_everywhere(config, {name}).front());
 }
 
 }  // namespace halvo::git::tags

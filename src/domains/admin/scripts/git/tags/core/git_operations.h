@@ -13,8 +13,8 @@
 
 namespace halvo::git::tags {
 
-// The listing format as the command line shows it in a dry run (nine fields
-// joined by "|").
+// The listing format as the command line shows it in a dry run (ten fields
+// joined by "|", the object type last).
 extern const std::string_view kTagListingFormat;
 
 // Runs git in the configured repository (or the current directory); dry run:
@@ -27,7 +27,10 @@ bool check_tag_repository(const TagManagerConfig& config);
 // git's remotes, one name a line; "origin" alone when git lists none.
 TagResult<std::vector<std::string>> list_git_remotes(const TagManagerConfig& config);
 
-// One line of the "|"-joined listing; nothing when it has fewer than nine fields.
+// One line of the "|"-joined listing; nothing when it has fewer than nine
+// fields. A tenth field is the type of the object the tag names: "tag" for an
+// annotated tag, "commit" (or another type) for a lightweight one; a line
+// without it is not annotated.
 std::optional<TagInfo> parse_tag_line(std::string_view line);
 
 // git's default date form ("Mon Jan 15 10:30:00 2024 +0100") as UTC.
@@ -38,9 +41,17 @@ std::optional<TagTime> parse_creator_date(std::string_view text);
 // network time limit fails the listing with that error.
 TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config);
 
-// Deletes the tag locally and on each configured remote. Never fails; a name
-// git would read as an option or refuse as a reference is not run at all and
-// the result carries the reason as its error message.
+// Deletes the tags locally and on each configured remote, one result per
+// name in the given order. Git runs once per batch of a few hundred names:
+// `git tag -d` for the tags that exist here (a tag counts as deleted when it
+// is gone afterwards), and per remote one reference listing and `git push
+// --porcelain --delete` of the full names the remote holds (a tag counts as
+// deleted there when git reports it so). Never fails; a name git would read
+// as an option or refuse as a reference is not run at all and its result
+// carries the reason as its error message (a refused remote: every result).
+std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& config,
+                                                       const std::vector<std::string>& names);
+// The same for one tag.
 TagOperationResult delete_tag_everywhere(const TagManagerConfig& config, const std::string& name);
 
 }  // namespace halvo::git::tags

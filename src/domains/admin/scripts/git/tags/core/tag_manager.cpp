@@ -81,7 +81,10 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
         // deletes nothing and so writes nothing either.
         if (manager.config.auto_backup && !manager.config.dry_run)
           if (auto saved = back_up(manager, tags); !saved) return saved;
-        for (const auto& tag : tags) summary.add(manager.git.delete_tag(tag.name));
+        std::vector<std::string> names;
+        names.reserve(tags.size());
+        for (const auto& tag : tags) names.push_back(tag.name);
+        for (auto& result : manager.git.delete_tags(names)) summary.add(std::move(result));
         return TagResult<void>();
       });
     case Kind::DeleteOne: {

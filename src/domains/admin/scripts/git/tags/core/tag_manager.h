@@ -17,6 +17,9 @@ class GitOperations {
   const TagManagerConfig& config() const { return config_; }
   TagResult<std::vector<TagInfo>> list_tags() const { return list_git_tags(config_); }
   TagOperationResult delete_tag(const std::string& name) const { return delete_tag_everywhere(config_, name); }
+  std::vector<TagOperationResult> delete_tags(const std::vector<std::string>& names) const {
+    return delete_tags_everywhere(config_, names);
+  }
   bool is_repository() const { return check_tag_repository(config_); }
 
  private:

@@ -1,8 +1,8 @@
 // The readers of what git prints: `status --porcelain`, the tag listing of
-// `for-each-ref`, git's default dates, the release log lines and their
-// conventional-commit subjects, and the `--name-status -z` and `--numstat -z`
-// listings. The input is cut into lines (NUL-separated listings take it
-// whole). No crash; what is read holds only what was in the input.
+// `for-each-ref`, git's default dates, the release log's NUL-separated fields
+// and their conventional-commit subjects, and the `--name-status -z` and
+// `--numstat -z` listings. The input is cut into lines (NUL-separated
+// listings take it whole). No crash; what is read holds only what was in the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
     (void)git::tags::parse_tag_line(line);
     (void)git::tags::parse_creator_date(line);
-    if (auto commit = release::commit_from_line(line)) {
-      if (!within(commit->hash, line) || !within(commit->date, line)) std::abort();
-      (void)release::parse_conventional_commit(commit->message, *commit);
-    }
     (void)release::parse_conventional_commit(line, release::CommitInfo{});
     (void)git::parse_count(line);
+  }
+  for (const auto& commit : release::commits_from_fields(text)) {
+    if (!within(commit.hash, text) || !within(commit.date, text) || !within(commit.author, text)) std::abort();
+    (void)release::parse_conventional_commit(commit.message, commit);
   }
   for (const auto& [path, st] : release::read_name_status_z(text))
     if (!within(path, text) || !within(st, text)) std::abort();

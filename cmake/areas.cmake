@@ -7,11 +7,12 @@
 # batches include each file by its absolute path: these include it by a path
 # relative to the batch, so a clone in another folder has the same batch files,
 # and the compiler cache serves it.
-# halvo_unity_alone(SOURCES_VAR)
+# halvo_unity_last(SOURCES_VAR)
 # Test files that call nlohmann's type `json` by that name inside one of our namespaces
 # (themselves or through a test header) would hide the `json` namespace from the files
-# after them in a batch, so they are compiled alone.
-function(halvo_unity_alone sources_var)
+# after them in a batch, so they are moved behind every other file of the list: in a
+# batch they follow the files that use the namespace, and only each other.
+function(halvo_unity_last sources_var)
   if(NOT HALVO_UNITY)
     return()
   endif()
@@ -39,6 +40,8 @@ function(halvo_unity_alone sources_var)
       endif()
     endforeach()
   endwhile()
+  set(first)
+  set(last)
   foreach(s IN LISTS ${sources_var})
     file(STRINGS ${s} hits REGEX "${alias_regex}")
     if(NOT hits)
@@ -51,9 +54,12 @@ function(halvo_unity_alone sources_var)
       endforeach()
     endif()
     if(hits)
-      set_source_files_properties(${s} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      list(APPEND last ${s})
+    else()
+      list(APPEND first ${s})
     endif()
   endforeach()
+  set(${sources_var} ${first} ${last} PARENT_SCOPE)
 endfunction()
 
 function(halvo_unity target)
@@ -147,7 +153,7 @@ function(halvo_test name)
   if(NOT sources)
     return()
   endif()
-  halvo_unity_alone(sources)
+  halvo_unity_last(sources)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${A_LIBS} halvo_testkit GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(test_${name} PRIVATE ${HALVO_TEST_OPT})

@@ -85,12 +85,12 @@ TEST(VersionService, CurrentVersionLookup) {
   ProjectDir project;
   auto none = read_current_version();
   ASSERT_TRUE(none);
-  EXPECT_EQ(json::to_text(*none),
+  EXPECT_EQ(halvo::json::to_text(*none),
             R"({"current_version":"","new_version":"","release_type":"Patch","is_valid":false,"files_to_update":[]})");
 
   project.write("package.json", R"({"name":"app","version":"2.0.0"})");
   project.write("version.txt", "1.9.0\n");
-  EXPECT_EQ(json::to_text(*read_current_version()),
+  EXPECT_EQ(halvo::json::to_text(*read_current_version()),
             R"({"current_version":"2.0.0","new_version":"2.0.0","release_type":"Patch","is_valid":true,)"
             R"("files_to_update":[{"path":"package.json","current_version":"2.0.0","new_version":"2.0.0",)"
             R"("file_type":"PackageJson","is_updated":false},{"path":"version.txt","current_version":"1.9.0",)"

@@ -12,7 +12,7 @@ namespace halvo::git::cleanup {
 // ("Repository-Analyse nicht verfügbar" without one); Push from the stored
 // git info. `options` matters only to UpdateGitignore: its member
 // `use_template` set to true asks for the project type's template.
-CleanupStepResult execute_cleanup_step(CleanupOption step, const json::Value& options, GitCleanupState& state,
+CleanupStepResult execute_cleanup_step(CleanupOption step, const halvo::json::Value& options, GitCleanupState& state,
                                        const SharedGitConfig& git = {},
                                        const time::Clock& clock = time::system_clock());
 

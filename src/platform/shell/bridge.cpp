@@ -44,6 +44,11 @@ nlohmann::json failure(std::string text) { return {{"ok", false}, {"error", std:
 constexpr std::chrono::milliseconds kLinger{1000};
 // How long accepting pauses when the system has no memory for a connection.
 constexpr std::chrono::milliseconds kAcceptPause{50};
+// The socket's send buffer for a peer that takes a long reply: each round of
+// writing and reading then moves megabytes instead of a few hundred kilobytes
+// (as far as the system's limit allows). A peer that does not read keeps the
+// default buffer, so what the system holds for it stays small.
+constexpr int kReaderSendBuffer = 4 << 20;
 
 // A quarter of the descriptors this process may open, the rest left to the
 // commands.
@@ -226,6 +231,7 @@ struct BridgeConnection {
   Outgoing out;             // the reply being written
   std::size_t unsent = 0;   // of it, counted against the watcher's budget of unsent replies
   AfterServing after = AfterServing::wait;  // what follows once it has left
+  bool reads = false;       // its peer has taken part of a reply the watcher wrote
   // While it follows events.
   std::shared_ptr<FollowerQueue> follower;
   std::uint64_t token = 0;
@@ -569,6 +575,10 @@ void Server::Impl::write_ready(std::shared_ptr<BridgeConnection> c) {
     // The wait for a peer that takes its answer starts again with each part it takes.
     c->until = Clock::now() + limits.idle_timeout;
     place(*c, &writing_order);
+    if (!c->reads && sent == Sent::more) {
+      c->reads = true;
+      ::setsockopt(c->fd, SOL_SOCKET, SO_SNDBUF, &kReaderSendBuffer, sizeof kReaderSendBuffer);
+    }
   }
   if (sent == Sent::all) {
     place(*c, nullptr);

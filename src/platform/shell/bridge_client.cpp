@@ -202,8 +202,21 @@ Status Client::take_answer(const Status& sent, const std::function<void(std::str
     take(json::write(*value));
     return {};
   };
-  // Bytes already held from before belong to this reply: the general road.
-  if (reader_.pending() > 0) return take_value(receive());
+  // The reply cut out by the reader (bytes held from before belong to it): an
+  // answer in its own frame's form is still taken as it is.
+  auto take_read = [&]() -> Status {
+    Incoming in = read_frame(fd_, reader_, std::chrono::milliseconds(-1));
+    if (in.kind == Incoming::too_long) return take_value(fail("answer of the running instance: " + in.text));
+    if (in.kind != Incoming::frame) return take_value(fail(std::string(kClosed)));
+    const auto head = read_answer_head(in.text);
+    if (head.kind == AnswerHead::answer && in.text.size() == head.length + head.size + 1 && in.text.back() == '}') {
+      if (!sent) return fail(sent.error());
+      take(std::string_view(in.text).substr(head.length, head.size));
+      return {};
+    }
+    return take_value(reply_of(in.text));
+  };
+  if (reader_.pending() > 0) return take_read();
   if (!first_) first_ = std::make_unique_for_overwrite<char[]>(kFirstRead);
   char* const first = first_.get();
   std::size_t got = 0;
@@ -220,7 +233,7 @@ Status Client::take_answer(const Status& sent, const std::function<void(std::str
   } while (head.kind == AnswerHead::incomplete);
   if (head.kind != AnswerHead::answer) {
     reader_.feed(std::string_view(first, got));
-    return take_value(receive());
+    return take_read();
   }
   // Past the head: the answer, then the tail.
   const std::size_t frame = head.size + kAnswerTail.size();

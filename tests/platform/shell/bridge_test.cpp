@@ -643,6 +643,15 @@ TEST_F(BridgeTest, ClientReadsAnswersOfAnyFormThroughTheJsonLayer) {
   EXPECT_TRUE(r.error().starts_with("malformed answer from the running instance: malformed frame: ")) << r.error();
 }
 
+TEST_F(BridgeTest, ClientTakesAnAnswerThatCameWithTheLastOneAsItIs) {
+  // Two answers in one piece: the second waits in the client until it is asked for.
+  FakeInstance fake(socket, {"{\"ok\":true,\"size\":5,\"value\":\"one\"}\n{\"ok\":true,\"size\":13,\"value\":{\"b\":1,\"a\":2}}"});
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client) << client.error();
+  EXPECT_EQ(client->invoke("x", {}).value_or("failed"), "\"one\"");
+  EXPECT_EQ(client->invoke("x", {}).value_or("failed"), R"({"b":1,"a":2})") << "in its own order, not parsed";
+}
+
 TEST_F(BridgeTest, ClientFollowingEventsOfTheWrongShapeGetsAnError) {
   FakeInstance fake(socket, {"{\"ok\":true}\n{\"event\":1,\"payload\":\"x\"}"});
   auto client = Client::connect(socket);

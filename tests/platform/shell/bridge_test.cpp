@@ -756,13 +756,14 @@ TEST_F(BridgeTest, APeerThatTakesNothingOfItsAnswerForTheTimeOutIsClosed) {
   ASSERT_TRUE(slow.send("{\"op\":\"invoke\",\"command\":\"get_project_root\"}\n"));
   std::string got;
   char chunk[256 * 1024];
-  while (got.empty() || got.back() != '\n') {
+  while (got.find('\n') == std::string::npos) {
     std::this_thread::sleep_for(100ms);
     ssize_t n = ::recv(slow.fd(), chunk, sizeof chunk, 0);
     ASSERT_GT(n, 0) << got.size();
     got.append(chunk, static_cast<std::size_t>(n));
   }
-  EXPECT_EQ(nlohmann::json::parse(got)["value"], std::string(2u << 20, 'x'));
+  // (The time-out for its next request may have run out meanwhile: a frame that says so follows.)
+  EXPECT_EQ(nlohmann::json::parse(got.substr(0, got.find('\n')))["value"], std::string(2u << 20, 'x'));
 }
 
 // Bad input of any length is named in an error by its start only.

@@ -34,6 +34,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const fs::path kBinary = fs::path(HALVO_BINARY_DIR) / "bin" / "halvo";
+// The longest a call may take: arguments and answers of 64 MiB take their
+// time under a sanitizer.
+constexpr auto kCallLimit = std::chrono::seconds(120);
 
 class Child {
  public:
@@ -110,14 +113,14 @@ class AppProcess : public ::testing::Test {
   Run run(const std::vector<std::string>& args, const fs::path& in = "/dev/null", const fs::path& cwd = {}) {
     auto o = out / ("run" + std::to_string(++runs) + ".out"), e = out / ("run" + std::to_string(runs) + ".err");
     Child c(args, o, e, in, cwd);
-    auto code = c.wait();
+    auto code = c.wait(kCallLimit);
     return {code.value_or(-1), lines_of(o), lines_of(e)};
   }
   // The bytes a call printed on standard output, and its exit code.
   std::pair<int, std::string> output_of(const std::vector<std::string>& args, const fs::path& cwd) {
     auto o = out / ("run" + std::to_string(++runs) + ".out"), e = out / ("run" + std::to_string(runs) + ".err");
     Child c(args, o, e, "/dev/null", cwd);
-    auto code = c.wait();
+    auto code = c.wait(kCallLimit);
     return {code.value_or(-1), halvo::test::read_file(o)};
   }
   // Waits until `file` holds a line equal to `line`.

@@ -88,12 +88,7 @@ Result<nlohmann::json> reply_of(std::string_view text) {
 }
 
 nlohmann::json invoke_request(std::string_view command, const Payload& payload) {
-  nlohmann::json request{{"op", "invoke"}, {"command", std::string(command)}};
-  if (payload.is_bytes())
-    request["bytes_hex"] = to_hex(payload.raw());
-  else
-    request["payload"] = payload.value();
-  return request;
+  return {{"op", "invoke"}, {"command", std::string(command)}, {"payload", payload.value()}};
 }
 
 // Room for the start of a reply: a short one arrives whole in it, and the
@@ -175,7 +170,12 @@ Result<std::string> Client::invoke(std::string_view command, const Payload& payl
 
 Status Client::invoke_to(std::string_view command, const Payload& payload,
                          const std::function<void(std::string_view)>& take) {
-  auto sent = send(invoke_request(command, payload));
+  if (!payload.is_bytes()) return take_answer(send(invoke_request(command, payload)), take);
+  // Bytes go as hex digits, twice their length: written between the frame's
+  // head and tail as they are, not copied into a frame first.
+  const std::string head = R"({"op":"invoke","command":)" + json::quote(command) + R"(,"bytes_hex":")";
+  Status sent;
+  if (!write_parts(fd_, {head, to_hex(payload.raw()), "\"}\n"})) sent = fail(errno_text("send"));
   return take_answer(sent, take);
 }
 

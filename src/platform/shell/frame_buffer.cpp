@@ -29,9 +29,11 @@ void FrameBuffer::let_go() {
 bool FrameBuffer::take(std::size_t size) {
   let_go();
   if (size >= kMappedFrom && size <= SIZE_MAX - 2 * kHugePage) {
-    // One huge page more than needed, so that the room can start on a huge page's boundary.
+    // One huge page more than needed, so that the room can start on a huge
+    // page's boundary; reserved with the system (a size that no memory can
+    // hold is refused here, and the caller says so, rather than faulted in).
     const std::size_t length = (size + 2 * kHugePage - 1) / kHugePage * kHugePage;
-    void* m = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* m = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m != MAP_FAILED) {
       const auto at = reinterpret_cast<std::uintptr_t>(m);
       const auto aligned = (at + kHugePage - 1) / kHugePage * kHugePage;

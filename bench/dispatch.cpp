@@ -99,6 +99,9 @@ BENCHMARK(BM_SocketRoundTrip)->UseRealTime();
 
 // An answer of the given size in KiB (one JSON value on one line, as every
 // answer), framed as it is and received by the client into room of its size.
+// The handler makes each answer afresh, as a real one does: for the 40 MiB one
+// most of the time is this process's fresh pages unless it runs with the heaps
+// the application gets (GLIBC_TUNABLES=glibc.malloc.hugetlb=1, main/heap_tuning.h).
 void BM_SocketRoundTripLongAnswer(benchmark::State& state) {
   Fixture f;
   const auto size = static_cast<std::size_t>(state.range(0)) << 10;
@@ -108,9 +111,11 @@ void BM_SocketRoundTripLongAnswer(benchmark::State& state) {
   f.long_answer += "]";
   f.long_answer.resize(size, ' ');
   over_socket(state, f, "halvo-bench-long", [&](bridge::Client& client) {
-    auto r = client.invoke("get_grouped_aspect_tasks", Payload());
-    if (!r || r->size() != size) state.SkipWithError("wrong answer");
-    benchmark::DoNotOptimize(r);
+    // Taken where it was received, as `halvo invoke` prints it.
+    std::size_t got = 0;
+    auto r = client.invoke_to("get_grouped_aspect_tasks", Payload(), [&](std::string_view a) { got = a.size(); });
+    if (!r || got != size) state.SkipWithError("wrong answer");
+    benchmark::DoNotOptimize(got);
   });
 }
 BENCHMARK(BM_SocketRoundTripLongAnswer)->Arg(64)->Arg(2048)->Arg(16384)->Arg(40960)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -48,7 +48,9 @@ bool FrameBuffer::take(std::size_t size) {
       size_ = size;
       return true;
     }
+    return false;  // the heap would map it alike
   }
+  if (size >= kMappedFrom) return false;
   data_ = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
   if (!data_) return false;
   size_ = size;

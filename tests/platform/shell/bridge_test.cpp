@@ -520,6 +520,9 @@ TEST_F(BridgeTest, ClientReadsOfBrokenAnswersAreErrors) {
        "malformed answer from the running instance: its answer does not end where its head says"},
       {R"({"ok":true,"size":100,"value":"ab"})",
        "the running instance closed the connection after 6 of the answer's 100 bytes"},
+      // One that no memory holds: said so, nothing faulted in.
+      {R"({"ok":true,"size":100000000000000000,"value":"ab"})",
+       "no memory for the answer of the running instance (100000000000000000 bytes)"},
   };
   std::vector<std::string> answers;
   for (const auto& c : invokes) answers.push_back(c.answer);

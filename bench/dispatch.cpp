@@ -27,7 +27,7 @@ struct Fixture {
   Fixture() {
     d.bind("list_midi_ports", [](Call&) -> Result<std::string> { return answer(); });   // synchronous
     d.bind("get_log_stats", [](Call&) -> Result<std::string> { return answer(); });     // asynchronous
-    // A long answer with escapes on every line, as long as asked.
+    // A long answer with escapes in every record, as long as asked.
     d.bind("get_grouped_aspect_tasks", [this](Call&) -> Result<std::string> { return long_answer; });
   }
   std::string long_answer;
@@ -97,19 +97,28 @@ void BM_SocketRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_SocketRoundTrip)->UseRealTime();
 
-// An answer of the given size in KiB, received by the client and unescaped.
+// An answer of the given size in KiB (one JSON value on one line, as every
+// answer), framed as it is and received by the client into room of its size.
+// The handler makes each answer afresh, as a real one does: for the 40 MiB one
+// most of the time is this process's fresh pages unless it runs with the heaps
+// the application gets (GLIBC_TUNABLES=glibc.malloc.hugetlb=1, main/heap_tuning.h).
 void BM_SocketRoundTripLongAnswer(benchmark::State& state) {
   Fixture f;
   const auto size = static_cast<std::size_t>(state.range(0)) << 10;
-  while (f.long_answer.size() < size) f.long_answer += "{\"task\":\"a \\\"quoted\\\" name\",\"score\":1.5}\n";
-  f.long_answer.resize(size);
+  const std::string record = "{\"task\":\"a \\\"quoted\\\" name \\u00e9\",\"score\":1.5}";
+  f.long_answer = "[" + record;
+  while (f.long_answer.size() + record.size() + 2 < size) f.long_answer += "," + record;
+  f.long_answer += "]";
+  f.long_answer.resize(size, ' ');
   over_socket(state, f, "halvo-bench-long", [&](bridge::Client& client) {
-    auto r = client.invoke("get_grouped_aspect_tasks", Payload());
-    if (!r || r->size() != size) state.SkipWithError("wrong answer");
-    benchmark::DoNotOptimize(r);
+    // Taken where it was received, as `halvo invoke` prints it.
+    std::size_t got = 0;
+    auto r = client.invoke_to("get_grouped_aspect_tasks", Payload(), [&](std::string_view a) { got = a.size(); });
+    if (!r || got != size) state.SkipWithError("wrong answer");
+    benchmark::DoNotOptimize(got);
   });
 }
-BENCHMARK(BM_SocketRoundTripLongAnswer)->Arg(64)->Arg(2048)->Arg(16384)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SocketRoundTripLongAnswer)->Arg(64)->Arg(2048)->Arg(16384)->Arg(40960)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The floor: one line out and one line back over a Unix socket, a thread on
 // the other end that reads a line and writes its answer, as the bridge's
@@ -121,7 +130,7 @@ void BM_UnixSocketEcho(benchmark::State& state) {
     return;
   }
   const std::string request = R"({"command":"list_midi_ports","op":"invoke","payload":{}})" "\n";
-  const std::string reply = R"({"ok":true,"value":"{\"success\":true,\"data\":null,\"error\":null}"})" "\n";
+  const std::string reply = R"({"ok":true,"size":41,"value":{"success":true,"data":null,"error":null}})" "\n";
   std::thread echo([fd = pair[1], &reply] {
     std::string pending;
     char chunk[4096];

@@ -18,6 +18,14 @@
 #   halvo_in_process HOME_DIR DIR NAME [JSON]  one call answered by `halvo invoke`
 #                                         in its own process (no instance runs
 #                                         for HOME_DIR), from DIR
+#   in_process_command DIR NAME [JSON]    the command a row times for the same
+#                                         call answered by `halvo invoke` in a
+#                                         process of its own, with the running
+#                                         instance's folders but another runtime
+#                                         folder (so it finds no instance), from
+#                                         DIR (the instance's working folder),
+#                                         its answer thrown away: a row's figure
+#                                         beside instance_command's
 #
 # A command is timed on an instance, as the window calls it: the instance
 # starts once with the application, so a row counts the socket round trip, the
@@ -93,6 +101,14 @@ instance_command() {
   local args
   args=$(printf '%q ' "$@")
   printf '%s exec %q invoke %s>/dev/null' "$(instance_prefix)" "$HALVO_BIN/halvo" "$args"
+}
+
+in_process_command() {
+  local dir=$1 args
+  shift
+  args=$(printf '%q ' "$@")
+  printf 'cd %q && %s HALVO_RUNTIME_DIR=%q exec %q invoke %s>/dev/null' "$dir" "$(instance_prefix)" \
+    "$INSTANCE_HOME/run-in-process" "$HALVO_BIN/halvo" "$args"
 }
 
 instance_peak_mb() {

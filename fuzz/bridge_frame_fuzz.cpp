@@ -1,11 +1,14 @@
 // The bridge's frame reader and request reader on arbitrary bytes: the input
 // is fed in pieces (the first byte picks their size), every frame cut out is
-// parsed and read as a request. Nothing may crash, throw or take unbounded
-// memory; every frame respects the reader's limit.
+// parsed and read as a request, and its start read as an answer's head.
+// Nothing may crash, throw or take unbounded memory; every frame respects the
+// reader's limit, and a head read is never longer than the bytes it was read
+// from.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/shell/answer_frame.h"
 #include "platform/shell/bridge_frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (auto frame = reader.next()) {
       if (!*frame) return 0;  // too long: the connection would end here
       if ((*frame)->size() > kLimit) __builtin_trap();
+      const std::string_view text = **frame;
+      for (std::size_t cut : {text.size(), text.size() / 2}) {
+        auto head = read_answer_head(text.substr(0, cut));
+        if (head.kind == AnswerHead::answer && head.length > cut) __builtin_trap();
+      }
       auto request = read_request_text(**frame);
       if (request && request->op == Request::Op::exit && (request->code < 0 || request->code > 255)) __builtin_trap();
       if (auto parsed = parse_frame(**frame)) {

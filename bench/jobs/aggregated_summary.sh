@@ -1,14 +1,12 @@
 # get_aggregated_summary over 100,000 tracking sessions (no window); the peer
 # is psql fetching the same rows with the command's query.
 #
-# Timed in-process (`halvo invoke` answering in a process of its own), as psql
-# is: each row counts the process's start and set-up, 0.1 s at a load of 9 on
-# eight cores (the same call of get_app_data_dir, which does no work, takes that
-# long), and the rest is the command. Through a running instance the start-up
-# would go, but the command-line front's reading of the 17 MB answer frame
-# would come in its place, costing more than the start-up; neither is the
-# window's road exactly, and the in-process row is the one a user of the
-# command line waits for.
+# The halvo column is timed in-process (`halvo invoke` answering in a process of
+# its own), as psql is: each row counts the process's start and set-up, 0.1 s at
+# a load of 9 on eight cores (the same call of get_app_data_dir, which does no
+# work, takes that long), and the rest is the command. The instance column is
+# the window's road: the same call on a running instance (started once, its
+# start not timed), its 17 MB answer framed over the socket.
 set -euo pipefail
 source "$BENCH_LIB"
 source "$(dirname "$BENCH_LIB")/instance.sh"
@@ -35,7 +33,13 @@ SQL
 rm -rf "$work/home"
 instance_store_set "$work/home" DATABASE_URL "postgres://postgres@127.0.0.1:${PGPORT}/$db"
 halvo_in_process "$work/home" "$work" get_aggregated_summary '{"filter":{}}' >"$work/answer.json"
+instance_start "$work/home" "$work"
+instance_invoke get_aggregated_summary '{"filter":{}}' | cmp -s - "$work/answer.json" ||
+  { echo "aggregated_summary: the instance answers otherwise than a process of its own" >&2; exit 1; }
 query="SELECT workspace, aspect, start_time, end_time, duration_seconds, notes FROM timehalvo ORDER BY start_time DESC"
+BENCH_INSTANCE=$(instance_command get_aggregated_summary '{"filter":{}}')
 bench_pair aggregated_summary "100000 sessions" \
-  "cd '$work' && env $(instance_prefix "$work/home") '$HALVO_BIN/halvo' invoke get_aggregated_summary '{\"filter\":{}}'" \
+  "$(in_process_command "$work" get_aggregated_summary '{"filter":{}}')" \
   "psql -X -q -At -d $db -c '$query'"
+unset BENCH_INSTANCE
+instance_stop

@@ -1,11 +1,12 @@
 # Comment density of a tree of 10,000 files (TypeScript, JavaScript, Python, Rust; 20 to
 # 40 lines each with line comments, block comments and strings) against `cloc --by-file`.
 #
-# Halvo's side is timed on a running instance, as the window calls the command: the
-# instance starts once with the application, so what the user waits for is the call
-# itself, the walk, the reading and the answer (1.7 MB here: include_details does not
-# shorten it) framed over the socket. cloc starts anew for every count, so its start
-# is part of its time.
+# Halvo's side is timed on a running instance, as the window calls the command (the
+# instance column): the instance starts once with the application, so what the user
+# waits for is the call itself, the walk, the reading and the answer (1.7 MB here:
+# include_details does not shorten it) framed over the socket; the halvo column is the
+# same call answered in a process of its own. cloc starts anew for every count, so its
+# start is part of its time.
 source "$BENCH_LIB"
 source "$(dirname "$BENCH_LIB")/instance.sh"
 work="$BENCH_WORK/comment_density"
@@ -36,8 +37,10 @@ fi
 request='{"request":{"roots":["src","src-vessa"],"include_patterns":[],"exclude_patterns":[],"use_defaults":true,"include_details":false,"config":{"min_file_size":1,"include_extensions":[],"exclude_extensions":[],"comment_patterns":[]}}}'
 instance_start "$work/home" "$work"
 instance_invoke analyze_comment_density_dirs "$request" | grep -q '"language_summaries"'
+BENCH_INSTANCE=$(instance_command analyze_comment_density_dirs "$request")
 bench_pair comment_density "$files files" \
-  "$(instance_command analyze_comment_density_dirs "$request")" \
+  "$(in_process_command "$work" analyze_comment_density_dirs "$request")" \
   "cd '$work' && cloc --by-file --quiet src src-vessa"
+unset BENCH_INSTANCE
 echo "comment_density: the instance's peak resident set $(instance_peak_mb) MB" >&2
 instance_stop

@@ -1,14 +1,12 @@
 # Duplicate search over 1,000 Rust files of 12 functions each, about a third of them copies
 # (renamed or not) of functions of other files, against jscpd (the copy scripts/install-deps pins).
-# Halvo's answer (about 40 MB of JSON on one line) goes to a fresh file and only its start
-# is checked, by the shell itself: grep would otherwise spend a second or two of the row
-# scanning that one line, and the truncation of the last run's answer would count too.
-# The command runs in the `halvo invoke` process itself, start-up included (about 20 ms).
-# Through a running instance, as the window calls it, the same answer takes over a second
-# longer today: the bridge sends the answer text as a JSON string inside its reply frame,
-# escaped on one side and read back on the other, so that row would time the framing of
-# 40 MB rather than the search.
+# Halvo's answer is about 40 MB of JSON on one line. The halvo column runs the command in
+# the `halvo invoke` process itself, start-up included (about 20 ms); the instance column
+# runs it on a running instance, as the window calls it (started once, its start not
+# timed), the answer framed over the socket and printed by the front. The answer is checked
+# once before the row; the timed runs throw it away.
 source "$BENCH_LIB"
+source "$(dirname "$BENCH_LIB")/instance.sh"
 jscpd="${HALVO_JSCPD_DIR:-$HOME/.cache/halvo/jscpd}/node_modules/.bin/jscpd"
 [ -x "$jscpd" ] || { echo "duplicates: jscpd is not installed (scripts/install-deps)" >&2; exit 1; }
 files=1000
@@ -36,7 +34,14 @@ if [ ! -f "$work/.done-$files" ]; then
   touch "$work/.done-$files"
 fi
 args='{"targetPath":".","includePatterns":[],"excludePatterns":[],"analysisMethods":["regex","fuzzy","structural"],"similarityThreshold":0.8,"maxFileSize":10485760,"includeNodeModules":false,"analyzeTs":true,"analyzeRust":true,"analyzeOther":true}'
-BENCH_PREPARE="rm -f '$work/answer.json'"
+instance_start "$work/home" "$work/app"
+instance_invoke analyze_code_scalability_command "$args" >"$work/answer.json"
+IFS= read -r -N 4096 start <"$work/answer.json"
+[[ $start == *'"duplicate_functions"'* ]] || { echo "duplicates: no duplicate functions in the answer" >&2; exit 1; }
+rm -f "$work/answer.json"
+BENCH_INSTANCE=$(instance_command analyze_code_scalability_command "$args")
 bench_pair duplicates "$files rust files" \
-  "cd '$work/app' && '$HALVO_BIN/halvo' invoke analyze_code_scalability_command '$args' >'$work/answer.json' && IFS= read -r -N 4096 start <'$work/answer.json' && [[ \$start == *'\"duplicate_functions\"'* ]]" \
+  "$(in_process_command "$work/app" analyze_code_scalability_command "$args")" \
   "cd '$work' && '$jscpd' --silent --no-gitignore --max-size 10mb --pattern '**/*.rs' src"
+unset BENCH_INSTANCE
+instance_stop

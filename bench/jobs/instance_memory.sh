@@ -65,6 +65,6 @@ instance_stop
 stats=$(_bench_stats "${times[*]}")
 after=$(_bench_stats "${afters[*]}" | awk '{ printf "%.0f", $2 }')
 verdict=$(awk -v a="$after" -v g="$goal_mb" 'BEGIN { print (a <= g) ? "goal met" : "GOAL MISSED" }')
-printf '%-28s %-14s %9.3f/%-9.3f %19s %16s %10.0f\n' instance_memory "${clients}x${tasks} tasks" $stats "-" \
+printf '%-28s %-14s %9.3f/%-9.3f %27s %19s %16s %10.0f\n' instance_memory "${clients}x${tasks} tasks" $stats "-" "-" \
   "$(printf '%.0f MB after' "$after")" "$peak"
 echo "instance_memory: resident ${before} MB before the bursts, peak ${peak} MB, 5 s after each burst: ${afters[*]} MB (median ${after}; goal at most ${goal_mb} MB: ${verdict})" >&2

@@ -4,7 +4,8 @@
 # Timed in-process, as aggregated_summary.sh explains: the row counts the
 # process's start-up (0.1 s at a load of 9) and the server's answer (the whole of
 # curl's row, near enough), and the rest is the command's own work, writing
-# the 4 MB answer from the body.
+# the 4 MB answer from the body. The instance column is the same call on a
+# running instance, as the window makes it.
 set -euo pipefail
 source "$BENCH_LIB"
 source "$(dirname "$BENCH_LIB")/instance.sh"
@@ -46,7 +47,14 @@ instance_store_set "$work/home" DATABASE_URL "postgres://postgres@127.0.0.1:${PG
   SUPABASE_KEY "$key"
 trap stop_all EXIT
 halvo_in_process "$work/home" "$work" get_recent_journal_entries '{"limit":10000}' >"$work/answer.json"
+instance_start "$work/home" "$work"
+trap 'instance_stop; stop_all' EXIT
+instance_invoke get_recent_journal_entries '{"limit":10000}' | cmp -s - "$work/answer.json" ||
+  { echo "journal_entries: the instance answers otherwise than a process of its own" >&2; exit 1; }
+BENCH_INSTANCE=$(instance_command get_recent_journal_entries '{"limit":10000}')
 bench_pair journal_entries "10000 rows" \
-  "cd '$work' && env $(instance_prefix "$work/home") '$HALVO_BIN/halvo' invoke get_recent_journal_entries '{\"limit\":10000}'" \
+  "$(in_process_command "$work" get_recent_journal_entries '{"limit":10000}')" \
   "curl -sf -H 'apikey: $key' -H 'Authorization: Bearer $key' '$url/rest/v1/journal_entries?order=date.desc&limit=10000'"
+unset BENCH_INSTANCE
+instance_stop
 stop_all

@@ -2,9 +2,10 @@
 # ten layers; a file imports ten files of the next layer, the last layer ten outside
 # packages) against `madge --json` (the copy scripts/install-deps pins).
 #
-# Halvo's side is timed on a running instance, as the window calls the command: the
-# instance starts once with the application, so what the user waits for is the call,
-# the analysis and the answer (1.4 MB and 14 MB here) framed over the socket. madge
+# Halvo's side is timed on a running instance, as the window calls the command (the
+# instance column): the instance starts once with the application, so what the user
+# waits for is the call, the analysis and the answer (1.4 MB and 14 MB here) framed over
+# the socket; the halvo column is the same call answered in a process of its own. madge
 # starts anew for every graph, so its start is part of its time.
 source "$BENCH_LIB"
 source "$(dirname "$BENCH_LIB")/instance.sh"
@@ -45,9 +46,11 @@ for files in 1000 10000; do
   printf '{"request":{"roots":["src"],"config":%s}}' "$config" >"$work/request.json"
   instance_start "$work/home" "$work"
   instance_invoke analyze_modularity_dirs "$(cat "$work/request.json")" | grep -q "\"total_files\":$files"
+  BENCH_INSTANCE=$(instance_command analyze_modularity_dirs "$(cat "$work/request.json")")
   bench_pair modularity "$files files" \
-    "$(instance_command analyze_modularity_dirs "$(cat "$work/request.json")")" \
+    "$(in_process_command "$work" analyze_modularity_dirs "$(cat "$work/request.json")")" \
     "cd '$work' && node '$madge' src --extensions ts,tsx,js,jsx --ts-config tsconfig.json --json >'$work/madge.json'"
+  unset BENCH_INSTANCE
   echo "modularity $files files: the instance's peak resident set $(instance_peak_mb) MB" >&2
   instance_stop
 done

@@ -37,16 +37,16 @@ std::optional<shell::bridge::Client> running_instance() {
 }
 
 int invoke(const std::string& name, const std::optional<std::string>& argument, bool as_bytes) {
-  auto payload = invoke_payload(argument, as_bytes);
-  if (!payload) return 2;
-  if (auto client = running_instance()) return print_answer(*client, name, *payload);
+  auto given = invoke_argument(argument, as_bytes);
+  if (!given) return 2;
+  if (auto client = running_instance()) return print_answer(*client, name, std::move(*given));
   // No instance runs: answer in this process, with the set-up done quietly.
   // Interrupted, it ends the children the call started before it goes.
   watch_termination_signals(end_by_signal);
   auto* application = new Application;
   log::start_logging();
   app_setup_hook(*application, Console::silent(), SetupFor::one_call);
-  auto answer = application->dispatcher.invoke(name, std::move(*payload));
+  auto answer = application->dispatcher.invoke(name, std::move(given->payload));
   // Cut short by a signal: the process ends by it, not with the answer of a call whose children were ended.
   if (ending_by_signal()) wait_for_the_signals_end();
   return print_answer(answer);

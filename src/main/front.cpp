@@ -36,13 +36,13 @@ fs::path application_program() {
 }
 
 int answer_verb(CommandLine& line, char** argv) {
-  std::optional<halvo::shell::Payload> payload;
+  std::optional<InvokeArgument> argument;
   // Standard input is read once it is known who answers: the application
   // reads it itself.
   const bool from_stdin = *line.invoke_cmd && argument_from_stdin(line.argument);
   if (*line.invoke_cmd && !from_stdin) {
-    payload = invoke_payload(line.argument, line.as_bytes);
-    if (!payload) return 2;
+    argument = invoke_argument(line.argument, line.as_bytes);
+    if (!argument) return 2;
   }
   auto found = find_running_instance();
   if (!found) {
@@ -56,10 +56,10 @@ int answer_verb(CommandLine& line, char** argv) {
   }
   auto& client = **found;
   if (from_stdin) {
-    payload = invoke_payload(line.argument, line.as_bytes);
-    if (!payload) return 2;
+    argument = invoke_argument(line.argument, line.as_bytes);
+    if (!argument) return 2;
   }
-  if (*line.invoke_cmd) return print_answer(client, line.name, *payload);
+  if (*line.invoke_cmd) return print_answer(client, line.name, std::move(*argument));
   if (*line.events_cmd) return follow_events(client);
   if (*line.window_cmd) return show_window(client, line.label);
   return request_exit(client, line.code);

@@ -7,6 +7,7 @@
 
 #include "platform/shell/bridge_frame.h"
 #include "support/json/json.h"
+#include "support/text/quoted_start.h"
 
 namespace halvo::app {
 
@@ -28,9 +29,9 @@ bool argument_from_stdin(const std::optional<std::string>& argument) { return ar
 
 namespace {
 
-// All of standard input, up to the bridge's frame limit.
+// All of standard input, up to the bridge's argument limit.
 Result<std::string> read_stdin_argument() {
-  constexpr std::size_t kLimit = bridge::kMaxFrameBytes;
+  constexpr std::size_t kLimit = bridge::kMaxArgumentBytes;
   std::string text;
   char chunk[65536];
   for (;;) {
@@ -47,20 +48,9 @@ Result<std::string> read_stdin_argument() {
   }
 }
 
-// The argument as an error text quotes it: whole when short, else its first
-// 200 bytes (cut before a character, not inside one) and "…". One from standard
-// input may be megabytes long.
-std::string quoted_start(const std::string& text) {
-  constexpr std::size_t kShown = 200;
-  if (text.size() <= kShown) return text;
-  std::size_t end = kShown;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end) + "\u2026";
-}
-
 }  // namespace
 
-std::optional<shell::Payload> invoke_payload(const std::optional<std::string>& argument, bool as_bytes) {
+std::optional<InvokeArgument> invoke_argument(const std::optional<std::string>& argument, bool as_bytes) {
   std::optional<std::string> text = argument;
   if (argument_from_stdin(argument)) {
     auto read = read_stdin_argument();
@@ -70,14 +60,16 @@ std::optional<shell::Payload> invoke_payload(const std::optional<std::string>& a
     }
     text = std::move(*read);
   }
-  if (as_bytes) return shell::Payload::bytes(text.value_or(""));
-  if (!text) return shell::Payload();
+  if (as_bytes) return InvokeArgument{shell::Payload::bytes(text.value_or("")), std::nullopt};
+  if (!text) return InvokeArgument{};
   auto v = json::parse(*text);
   if (!v) {
-    print_line(stderr, "the argument of `halvo invoke` is not JSON text: " + quoted_start(*text) + " (" + v.error() + ")");
+    // One from standard input may be megabytes long: its error quotes its start.
+    print_line(stderr,
+               "the argument of `halvo invoke` is not JSON text: " + text::quoted_start(*text) + " (" + v.error() + ")");
     return std::nullopt;
   }
-  return shell::Payload::json(std::move(*v));
+  return InvokeArgument{shell::Payload::json(std::move(*v)), std::move(text)};
 }
 
 int print_answer(const Result<std::string>& answer) {
@@ -89,9 +81,16 @@ int print_answer(const Result<std::string>& answer) {
   return 1;
 }
 
-int print_answer(bridge::Client& client, std::string_view command, const shell::Payload& payload) {
+int print_answer(bridge::Client& client, std::string_view command, InvokeArgument argument) {
   // Printed where it was received: a long answer is not copied first.
-  auto s = client.invoke_to(command, payload, [](std::string_view answer) { print_line(stdout, answer); });
+  auto print = [](std::string_view answer) { print_line(stdout, answer); };
+  Status s;
+  if (argument.text) {
+    argument.payload = {};  // checked; the instance reads the text itself
+    s = client.invoke_text_to(command, std::move(*argument.text), print);
+  } else {
+    s = client.invoke_to(command, argument.payload, print);
+  }
   if (!s) {
     print_line(stderr, s.error());
     return 1;

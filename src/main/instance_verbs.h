@@ -19,20 +19,28 @@ void print_line(std::FILE* f, std::string_view text);
 // error (its reason): nothing may be sent to it.
 Result<std::optional<shell::bridge::Client>> find_running_instance();
 
-// The payload of `halvo invoke`: the argument as JSON (default {}), or its
-// text as bytes. The argument `-` is read from standard input, up to the
-// bridge's frame limit: for one longer than a command line takes. A text that
-// is not JSON, or cannot be read, is printed as the error; none then, and the
-// program ends with 2.
-std::optional<shell::Payload> invoke_payload(const std::optional<std::string>& argument, bool as_bytes);
+// The argument of `halvo invoke`: the payload the command gets, and the JSON
+// text it was read from (none without an argument, or for bytes).
+struct InvokeArgument {
+  shell::Payload payload;
+  std::optional<std::string> text;
+};
+
+// The argument of `halvo invoke`: as JSON (default {}), or its text as bytes.
+// The argument `-` is read from standard input, up to the bridge's argument
+// limit (the same in this process and through a running instance): for one
+// longer than a command line takes. A text that is not JSON, or cannot be
+// read, is printed as the error; none then, and the program ends with 2.
+std::optional<InvokeArgument> invoke_argument(const std::optional<std::string>& argument, bool as_bytes);
 
 // The argument is `-`: invoke_payload reads standard input.
 bool argument_from_stdin(const std::optional<std::string>& argument);
 
 // The answer on stdout (0), or the error text on stderr (1).
 int print_answer(const Result<std::string>& answer);
-// The answer of `command` on the running instance, printed so.
-int print_answer(shell::bridge::Client& client, std::string_view command, const shell::Payload& payload);
+// The answer of `command` on the running instance, printed so. A JSON
+// argument goes to the instance as the text it was given.
+int print_answer(shell::bridge::Client& client, std::string_view command, InvokeArgument argument);
 
 int follow_events(shell::bridge::Client& client);
 int show_window(shell::bridge::Client& client, const std::string& label);

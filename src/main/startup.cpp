@@ -16,6 +16,7 @@
 #include "main/run_events.h"
 #include "main/setup_hook.h"
 #include "main/termination_signals.h"
+#include "platform/env/env.h"
 #include "platform/memory/idle_give_back.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
@@ -77,14 +78,19 @@ std::string current_dir() {
   return ec ? std::string() : p.string();
 }
 
-// Hands the command line to a running instance. False when none runs.
-bool pass_to_running_instance(const std::vector<std::string>& args, const Console& console) {
+// Hands the command line to a running instance: the exit code of this
+// process then, 1 when the instance refused it (a deep link it did not take
+// must not look taken). None when no instance runs.
+std::optional<int> pass_to_running_instance(const std::vector<std::string>& args, const Console& console) {
   auto socket = shell::bridge::default_socket_path();
-  if (!socket) return false;
+  if (!socket) return std::nullopt;
   auto client = shell::bridge::Client::connect(*socket);
-  if (!client) return false;
-  if (auto s = client->second_start(args, current_dir()); !s) console.err("❌ Failed to reach the running instance: " + s.error());
-  return true;
+  if (!client) return std::nullopt;
+  if (auto s = client->second_start(args, current_dir()); !s) {
+    console.err("❌ Failed to reach the running instance: " + s.error());
+    return 1;
+  }
+  return 0;
 }
 
 // Termination signals become exit requests on the event loop.
@@ -128,7 +134,7 @@ void app_main(const std::vector<std::string>& args) {
   install_panic_report();
 
   // Single instance: a running instance gets this command line.
-  if (pass_to_running_instance(args, console)) exit_process(0);
+  if (auto passed = pass_to_running_instance(args, console)) exit_process(*passed);
 
   auto* loop = new EventLoop;  // lives until the process ends
   auto* application = new Application;
@@ -156,11 +162,15 @@ void app_main(const std::vector<std::string>& args) {
       run_event_handler(*application, {RunEventKind::ExitRequested, code}, console);
     });
   };
+  shell::bridge::ServerLimits limits;
+  // Checked runs (the tests) have every answer checked to be one line of JSON before it is framed.
+  limits.check_answers = env::get_or("HALVO_CHECK_ANSWERS", "") == "1";
   auto socket = shell::bridge::default_socket_path();
-  auto server = socket ? shell::bridge::Server::start(*socket, application->dispatcher, std::move(hooks))
+  auto server = socket ? shell::bridge::Server::start(*socket, application->dispatcher, std::move(hooks),
+                                                      ::geteuid(), limits)
                        : Result<std::unique_ptr<shell::bridge::Server>>(fail(socket.error()));
   if (!server) {
-    if (pass_to_running_instance(args, console)) exit_process(0);
+    if (auto passed = pass_to_running_instance(args, console)) exit_process(*passed);
     console.out("❌ Failed to create Halvo app: " + server.error());
     throw std::runtime_error("Failed to create Halvo app: " + server.error());
   }

@@ -34,6 +34,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const fs::path kBinary = fs::path(HALVO_BINARY_DIR) / "bin" / "halvo";
+// The longest a call may take: arguments and answers of 64 MiB take their
+// time under a sanitizer.
+constexpr auto kCallLimit = std::chrono::seconds(120);
 
 class Child {
  public:
@@ -93,6 +96,8 @@ std::vector<std::string> lines_of(const fs::path& p) {
 
 class AppProcess : public ::testing::Test {
  protected:
+  // Every instance the tests start checks that each answer is one line of JSON.
+  halvo::test::ScopedEnv checked{"HALVO_CHECK_ANSWERS", "1"};
   halvo::test::ScopedDataDirs dirs;
   halvo::test::TempDir out{"halvo-out"};
   int runs = 0;
@@ -105,11 +110,18 @@ class AppProcess : public ::testing::Test {
     int code;
     std::vector<std::string> out, err;
   };
-  Run run(const std::vector<std::string>& args, const fs::path& in = "/dev/null") {
+  Run run(const std::vector<std::string>& args, const fs::path& in = "/dev/null", const fs::path& cwd = {}) {
     auto o = out / ("run" + std::to_string(++runs) + ".out"), e = out / ("run" + std::to_string(runs) + ".err");
-    Child c(args, o, e, in);
-    auto code = c.wait();
+    Child c(args, o, e, in, cwd);
+    auto code = c.wait(kCallLimit);
     return {code.value_or(-1), lines_of(o), lines_of(e)};
+  }
+  // The bytes a call printed on standard output, and its exit code.
+  std::pair<int, std::string> output_of(const std::vector<std::string>& args, const fs::path& cwd) {
+    auto o = out / ("run" + std::to_string(++runs) + ".out"), e = out / ("run" + std::to_string(runs) + ".err");
+    Child c(args, o, e, "/dev/null", cwd);
+    auto code = c.wait(kCallLimit);
+    return {code.value_or(-1), halvo::test::read_file(o)};
   }
   // Waits until `file` holds a line equal to `line`.
   static bool wait_for_line(const fs::path& file, const std::string& line) {
@@ -175,7 +187,7 @@ TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
 
 // An argument longer than a command line takes (128 KiB) comes on standard
 // input with `-`: in-process and through a running instance alike, up to the
-// bridge's frame limit.
+// bridge's argument limit (64 MiB of JSON text, or of bytes).
 TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
   const std::string long_text(200 * 1024, 'x');
   auto input = [&](const std::string& name, const std::string& text) {
@@ -195,6 +207,10 @@ TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
     for (int i = 0; i < 64; ++i) f << block;
     f << "\"}";
   }
+  // Exactly as long as the limit: as JSON, and as bytes (sent as twice as many hex digits).
+  const std::string head = R"({"version":"1.2.3","note":")";
+  const auto at_limit = input("at-limit.json", head + std::string((64u << 20) - head.size() - 2, 'z') + "\"}");
+  const auto raw_at_limit = input("at-limit.bin", std::string(64u << 20, 'r'));
   struct Case {
     std::vector<std::string> args;
     fs::path in;
@@ -206,6 +222,8 @@ TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
       {{"invoke", "validate_version", "-"}, bad, 2},
       {{"invoke", "validate_version", "-"}, beyond, 2},
       {{"invoke", "validate_version", "-"}, long_bad, 2},
+      {{"invoke", "validate_version", "-"}, at_limit, 0},
+      {{"invoke", "is_tracking_active", "--bytes", "-"}, raw_at_limit, 0},
   };
   std::vector<Run> alone;
   for (const auto& c : cases) alone.push_back(run(c.args, c.in));
@@ -220,6 +238,8 @@ TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
                                           long_text.substr(0, 199) + "\u2026 ("))
       << alone[4].err[0].substr(0, 300);
   EXPECT_LT(alone[4].err[0].size(), 400u);
+  EXPECT_EQ(alone[5].out, alone[0].out);
+  EXPECT_EQ(alone[6].out, alone[1].out);
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(alone[i].code, cases[i].code) << i;
 
   auto app_out = out / "app.out", app_err = out / "app.err";
@@ -233,6 +253,79 @@ TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
   }
   EXPECT_EQ(run({"exit"}).code, 0);
   EXPECT_EQ(app.wait(), 0);
+}
+
+// Answers of every kind and length print the same bytes through a running
+// instance as in a process of its own: the files' texts with every escape and
+// non-ASCII text, up to megabytes.
+TEST_F(AppProcess, LongAnswersPrintAlikeInProcessAndThroughTheRunningInstance) {
+  std::string controls;
+  for (char c = 1; c < 0x20; ++c) controls += c;
+  const std::string mixed = "\" \\ / " + controls + "\x7f é ß € 😀 中文 \u2028 line\r\nnext\n";
+  auto text_of = [&](std::size_t size) {
+    std::string t;
+    while (t.size() < size) t += mixed;
+    return t;
+  };
+  struct Case {
+    std::string file, text;
+  };
+  const std::vector<Case> cases{
+      {"empty.txt", ""}, {"mixed.txt", mixed}, {"64k.txt", text_of(64 << 10)}, {"16m.txt", text_of(15u << 20)}};
+  for (const auto& c : cases) std::ofstream(out / c.file, std::ios::binary) << c.text;
+  auto call = [](const std::string& file) {
+    return std::vector<std::string>{"invoke", "read_file_safe", R"({"path":")" + file + "\"}"};
+  };
+  std::vector<std::pair<int, std::string>> alone;
+  for (const auto& c : cases) alone.push_back(output_of(call(c.file), out.path()));
+
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app({}, app_out, app_err, "/dev/null", out.path());
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(alone[i].first, 0) << cases[i].file;
+    EXPECT_EQ(alone[i].second, nlohmann::json(cases[i].text).dump() + "\n") << cases[i].file;
+    auto through = output_of(call(cases[i].file), out.path());
+    EXPECT_EQ(through.first, 0) << cases[i].file;
+    EXPECT_TRUE(through.second == alone[i].second) << cases[i].file << ": " << through.second.substr(0, 100);
+  }
+  EXPECT_EQ(run({"exit"}).code, 0);
+  EXPECT_EQ(app.wait(), 0);
+}
+
+// A deep link that the running instance refuses is not taken: the second
+// start says why and ends with an error, so that whoever opened the link
+// (a browser handing over a sign-in's code) can tell.
+TEST_F(AppProcess, ADeepLinkTheInstanceRefusesEndsWithAnError) {
+  fs::create_directories(dirs.runtime());
+  fs::permissions(dirs.runtime(), fs::perms::owner_all);
+  const std::string socket = (dirs.runtime() / "halvo.sock").string();
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  // An instance that has no room for the call: it refuses as the bridge does.
+  std::thread refusing([listener] {
+    int c = ::accept(listener, nullptr, nullptr);
+    if (c < 0) return;
+    const std::string refusal = R"x({"ok":false,"error":"too many connections to the running instance (at most 32)"})x" "\n";
+    (void)::send(c, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+    ::shutdown(c, SHUT_WR);
+    char buf[4096];
+    while (::recv(c, buf, sizeof buf, 0) > 0) {
+    }
+    ::close(c);
+  });
+  auto r = run({"halvo://oauth/withings/callback?code=a&state=S"});
+  refusing.join();
+  ::close(listener);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(std::find(r.err.begin(), r.err.end(),
+                      "❌ Failed to reach the running instance: too many connections to the running instance (at most 32)"),
+            r.err.end())
+      << (r.err.empty() ? "" : r.err.back());
 }
 
 // The large libraries are opened at their first use: a call that needs none of
@@ -548,9 +641,9 @@ std::size_t read_some(int fd, char* buf, std::size_t size, int ms) {
   return n;
 }
 
-// A user with a thread limit: the instance starts under it, 100 event
-// followers would take every thread it may make; the ones it cannot serve are
-// refused with a reason, the instance goes on, and once they are gone it
+// A user with a thread limit: the instance starts under it, 100 long requests
+// at once would take more threads than it may make; the ones it cannot serve
+// are refused with a reason, the instance goes on, and once they are gone it
 // answers again.
 TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
   // Root has no thread limit, so the instance runs as nobody there.
@@ -634,12 +727,17 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
     int fds[100];
     int refused_for_threads = 0;
     char buf[512];
-    // A follower holds its thread while it follows (a connection that sends nothing takes none).
-    const char follow[] = "{\"op\":\"events\"}\n";
+    // Each request takes a worker while it is read, a long one for a while (a
+    // connection that sends nothing or half a request takes none, nor does a
+    // follower once it follows): a hundred long ones made whole at once need
+    // more threads than the user may start.
+    const std::string follow = R"({"op":"events","pad":")" + std::string(512 * 1024, 'p') + "\"}";
     for (int& fd : fds) {
       fd = connect_to(socket.c_str());
-      if (fd >= 0) (void)::send(fd, follow, sizeof follow - 1, MSG_NOSIGNAL);
+      if (fd >= 0) (void)::send(fd, follow.data(), follow.size(), MSG_NOSIGNAL);
     }
+    for (int fd : fds)
+      if (fd >= 0) (void)::send(fd, "\n", 1, MSG_NOSIGNAL);
     for (int fd : fds)
       if (fd >= 0 && read_some(fd, buf, sizeof buf, 20) > 0 &&
           std::strstr(buf, "cannot start a worker thread: Resource temporarily unavailable"))
@@ -663,7 +761,7 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
     bool answered = false;
     for (int attempt = 0; attempt < 100 && !answered; ++attempt) {
       ::usleep(20'000);
-      answered = ask(sync_call, sizeof sync_call - 1) && std::strcmp(buf, "{\"ok\":true,\"value\":\"false\"}\n") == 0;
+      answered = ask(sync_call, sizeof sync_call - 1) && std::strcmp(buf, "{\"ok\":true,\"size\":5,\"value\":false}\n") == 0;
     }
     if (answered)
       answered = ask(async_call, sizeof async_call - 1) &&

@@ -19,6 +19,7 @@
 #include "main/application.h"
 #include "main/cli.h"
 #include "main/setup_hook.h"
+#include "platform/shell/answer_frame.h"
 #include "platform/env/env.h"
 #include "support/temp.h"
 #include "testkit_paths.h"
@@ -167,8 +168,9 @@ TEST_P(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
         continue;
       }
       if (r) {
-        EXPECT_FALSE(nlohmann::json::parse(*r, nullptr, false).is_discarded())
-            << name << " with " << label << " answered no JSON text: " << *r;
+        // What the bridge frames as it is: one JSON value on one line.
+        auto fault = shell::bridge::answer_fault(*r);
+        EXPECT_FALSE(fault) << name << " with " << label << " answered " << *fault << ": " << r->substr(0, 200);
       } else {
         EXPECT_FALSE(r.error().empty()) << name << " with " << label;
       }

@@ -58,6 +58,8 @@ CallInFlight::~CallInFlight() {
   }
 }
 
+int calls_in_flight() noexcept { return g_running.load(std::memory_order_acquire); }
+
 void give_back_when_idle(std::chrono::milliseconds quiet) {
   if (g_watching.exchange(true)) return;
   (void)wake();

@@ -19,6 +19,9 @@ class CallInFlight {
   CallInFlight& operator=(const CallInFlight&) = delete;
 };
 
+// Calls that hold a CallInFlight now.
+int calls_in_flight() noexcept;
+
 // From now on, `quiet` after the last call ended with none running since, the
 // heaps' free pages go back to the system (on a thread of its own, so no call
 // waits for it). Called once, by the running instance.

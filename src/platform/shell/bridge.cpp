@@ -1,13 +1,13 @@
 #include "platform/shell/bridge.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -15,18 +15,21 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <list>
 #include <future>
+#include <list>
 #include <set>
 #include <thread>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
+#include "platform/memory/idle_give_back.h"
 #include "platform/paths/paths.h"
+#include "platform/shell/answer_frame.h"
 #include "platform/shell/bridge_io.h"
 #include "platform/shell/socket_dir.h"
 #include "platform/shell/worker_pool.h"
+#include "support/text/quoted_start.h"
 
 namespace halvo::shell::bridge {
 namespace {
@@ -35,60 +38,17 @@ using namespace detail;
 
 nlohmann::json failure(std::string text) { return {{"ok", false}, {"error", std::move(text)}}; }
 
-// The events waiting for one follower. The emitting thread only appends
-// (never waits on the socket); the follower's connection writes them out.
-class FollowerQueue {
- public:
-  // Takes `wake_fd` (an eventfd), signalled on every change; it lives as long
-  // as the queue, which an emitter may still hold after unsubscribing.
-  FollowerQueue(std::size_t limit, int wake_fd) : limit_(limit), wake_fd_(wake_fd) {}
-  ~FollowerQueue() { ::close(wake_fd_); }
-  FollowerQueue(const FollowerQueue&) = delete;
-  FollowerQueue& operator=(const FollowerQueue&) = delete;
-
-  void push(std::string frame) {
-    {
-      std::lock_guard lock(mutex_);
-      if (dropped_) return;
-      if (pending_.size() + frame.size() > limit_) {
-        dropped_ = true;
-        pending_.clear();
-        pending_.shrink_to_fit();
-      } else {
-        pending_ += frame;
-      }
-    }
-    wake();
-  }
-  bool dropped() {
-    std::lock_guard lock(mutex_);
-    return dropped_;
-  }
-  // What waits, handed over; none once the follower was dropped.
-  std::optional<std::string> take() {
-    std::lock_guard lock(mutex_);
-    if (dropped_) return std::nullopt;
-    return std::exchange(pending_, {});
-  }
-
- private:
-  void wake() {
-    std::uint64_t one = 1;
-    (void)!::write(wake_fd_, &one, sizeof one);
-  }
-  std::size_t limit_;
-  int wake_fd_;
-  std::mutex mutex_;
-  std::string pending_;
-  bool dropped_ = false;
-};
-
 // How long a refused connection is kept for its peer to read the answer.
 // What the peer still sends meanwhile is read and dropped, so a peer that
 // sends its request before it reads is not cut off with a broken pipe.
 constexpr std::chrono::milliseconds kLinger{1000};
 // How long accepting pauses when the system has no memory for a connection.
 constexpr std::chrono::milliseconds kAcceptPause{50};
+// The socket's send buffer for a peer that takes a long reply: each round of
+// writing and reading then moves megabytes instead of a few hundred kilobytes
+// (as far as the system's limit allows). A peer that does not read keeps the
+// default buffer, so what the system holds for it stays small.
+constexpr int kReaderSendBuffer = 4 << 20;
 
 // A quarter of the descriptors this process may open, the rest left to the
 // commands.
@@ -102,27 +62,179 @@ std::size_t default_max_waiting() {
 
 namespace detail {
 
+class FollowerQueue;
+
+// How event followers with something new to send tell the watcher: the queue
+// is named here and the watcher woken. An emitter may still hold a queue
+// after the server has gone; its ring then reaches nobody.
+struct Doorbell {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<FollowerQueue>> rung;
+  int wake_fd = -1;  // the watcher's; -1 once the server has stopped
+
+  void ring(std::weak_ptr<FollowerQueue> queue) {
+    std::lock_guard lock(mutex);
+    if (wake_fd < 0) return;
+    rung.push_back(std::move(queue));
+    std::uint64_t one = 1;
+    (void)!::write(wake_fd, &one, sizeof one);
+  }
+  std::vector<std::weak_ptr<FollowerQueue>> take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(rung, {});
+  }
+  void silence() {
+    std::lock_guard lock(mutex);
+    wake_fd = -1;
+    rung.clear();
+  }
+};
+
+// The events waiting for one follower. The emitting thread only appends
+// (never waits on the socket) and rings once until the watcher takes them;
+// the watcher writes them out.
+class FollowerQueue : public std::enable_shared_from_this<FollowerQueue> {
+ public:
+  FollowerQueue(std::size_t limit, std::shared_ptr<Doorbell> bell, int fd)
+      : fd(fd), limit_(limit), bell_(std::move(bell)) {}
+  FollowerQueue(const FollowerQueue&) = delete;
+  FollowerQueue& operator=(const FollowerQueue&) = delete;
+
+  const int fd;  // the follower's connection
+
+  void push(std::string frame) {
+    bool ring = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (dropped_) return;
+      if (pending_.size() + unsent_ + frame.size() > limit_) {
+        dropped_ = true;
+        pending_.clear();
+        pending_.shrink_to_fit();
+      } else {
+        pending_ += frame;
+      }
+      ring = !rung_;
+      rung_ = true;
+    }
+    if (ring) bell_->ring(weak_from_this());
+  }
+  // What waits, handed over; none once the follower was dropped.
+  std::optional<std::string> take() {
+    std::lock_guard lock(mutex_);
+    rung_ = false;
+    if (dropped_) return std::nullopt;
+    return std::exchange(pending_, {});
+  }
+  // What the watcher still holds of frames taken before, counted in the limit.
+  void set_unsent(std::size_t unsent) {
+    std::lock_guard lock(mutex_);
+    unsent_ = unsent;
+  }
+
+ private:
+  std::size_t limit_;
+  std::shared_ptr<Doorbell> bell_;
+  std::mutex mutex_;
+  std::string pending_;
+  std::size_t unsent_ = 0;
+  bool dropped_ = false;
+  bool rung_ = false;
+};
+
+// A reply on its way out: a head, the answer as its handler made it and a
+// tail, written with one gathered write each time the socket takes more.
+// Any other reply is its head alone.
+struct Outgoing {
+  std::string head;
+  std::string answer;
+  std::string_view tail;
+  std::size_t sent = 0;  // bytes of the three written
+  // The call counts as in flight until its reply has left: freed memory is
+  // not given back while a long answer is still being written.
+  std::unique_ptr<memory::CallInFlight> call;
+  std::function<void()> then;  // once written whole
+
+  std::size_t total() const { return head.size() + answer.size() + tail.size(); }
+  std::size_t left() const { return total() - sent; }
+  bool done() const { return sent == total(); }
+  void clear() { *this = Outgoing(); }
+};
+
+Outgoing frame_reply(const json::Value& frame) {
+  Outgoing out;
+  out.head = frame_text(frame);
+  return out;
+}
+
+enum class Sent { all, more, gone };
+
+// Writes what the socket takes now, without waiting.
+Sent send_some(int fd, Outgoing& out) {
+  while (!out.done()) {
+    iovec parts[3];
+    int count = 0;
+    std::size_t skip = out.sent;
+    for (std::string_view piece : {std::string_view(out.head), std::string_view(out.answer), out.tail}) {
+      if (skip >= piece.size()) {
+        skip -= piece.size();
+        continue;
+      }
+      parts[count].iov_base = const_cast<char*>(piece.data() + skip);
+      parts[count].iov_len = piece.size() - skip;
+      ++count;
+      skip = 0;
+    }
+    msghdr msg{};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = static_cast<std::size_t>(count);
+    ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return Sent::more;
+      return Sent::gone;
+    }
+    out.sent += static_cast<std::size_t>(n);
+  }
+  return Sent::all;
+}
+
+// The reply has left whole: its call ends, and what waited for that runs.
+void finish(Outgoing& out) {
+  auto then = std::move(out.then);
+  out.clear();
+  if (then) then();
+}
+
+// What a connection does once its reply has left.
+enum class AfterServing {
+  wait,    // for the next request, in the watcher
+  linger,  // an error answer was written: the peer reads it, then the connection ends
+  follow,  // follows the events, in the watcher
+  close,
+};
+
 // A connection and the bytes it sent that were not yet served. It is held
-// by the watcher while it waits for a whole request (or, refused, for its
-// peer to read the answer and go), and by one worker while its requests are
-// served.
+// by the watcher while it waits for a whole request, while its reply is
+// written, while it follows events (or, refused, while its peer reads the
+// answer and goes), and by one worker while its request is served.
 struct BridgeConnection {
   explicit BridgeConnection(int f, std::size_t max_frame) : fd(f), reader(max_frame) {}
   int fd;
   FrameReader reader;
-  enum class State { waiting, closing } state = State::waiting;
+  enum class State { waiting, closing, writing, following } state = State::waiting;
   Clock::time_point until;  // the end of the current wait
   // Its place in the watcher's order of waits, while it waits there.
   std::list<int>* order = nullptr;
   std::list<int>::iterator place;
   std::size_t counted = 0;  // bytes of an unfinished request, counted against the watcher's budget
-};
-
-// What a worker leaves of a connection once it has served what it held.
-enum class AfterServing {
-  wait,    // for the next request, in the watcher
-  linger,  // an error answer was written: the peer reads it, then the connection ends
-  close,
+  Outgoing out;             // the reply being written
+  std::size_t unsent = 0;   // of it, counted against the watcher's budget of unsent replies
+  AfterServing after = AfterServing::wait;  // what follows once it has left
+  bool reads = false;       // its peer has taken part of a reply the watcher wrote
+  // While it follows events.
+  std::shared_ptr<FollowerQueue> follower;
+  std::uint64_t token = 0;
 };
 
 }  // namespace detail
@@ -135,56 +247,73 @@ struct Server::Impl {
   ServerLimits limits;
   int listen_fd = -1;
   int epoll_fd = -1;
-  int wake_fd = -1;   // an eventfd: a connection was handed back, or the server stops
+  int wake_fd = -1;   // an eventfd: a connection was handed back, a follower has events, or the server stops
   int spare_fd = -1;  // held for the moment every descriptor is taken
   std::unique_ptr<WorkerPool> pool;  // one thread per request in work, started as they come
+  std::shared_ptr<Doorbell> bell = std::make_shared<Doorbell>();
   std::thread watcher;
   std::mutex mutex;
   std::set<int> open;  // connections in work, each on a worker
+  std::size_t followers = 0;  // connections that follow events (or are being set up to)
   std::vector<std::pair<std::shared_ptr<BridgeConnection>, AfterServing>> returned;  // for the watcher
   std::atomic<bool> stopping{false};
 
   // The watcher's own: connections not in work, and the order of their waits
   // (each kind of wait has one length, so the oldest wait ends first).
   std::unordered_map<int, std::shared_ptr<BridgeConnection>> held;
-  std::list<int> waiting_order, closing_order;
+  std::list<int> waiting_order, closing_order, writing_order;
   std::size_t waiting_bytes = 0;  // of unfinished requests, all waiting connections together
+  std::size_t unsent_bytes = 0;   // of replies not yet taken, all writing connections together
   std::optional<Clock::time_point> accept_paused_until;
 
   ~Impl();
   void watch();
+  void ready(int fd, std::uint32_t events);
   void accept_all();
   void admit(int fd);
   void hold(const std::shared_ptr<BridgeConnection>& c);
+  void watch_for(BridgeConnection& c, std::uint32_t events);
   void wait_for_request(std::shared_ptr<BridgeConnection> c);
   void linger(std::shared_ptr<BridgeConnection> c);
   void refuse(std::shared_ptr<BridgeConnection> c, const std::string& text);
   void place(BridgeConnection& c, std::list<int>* order);
   void drop(int fd);
+  void release(BridgeConnection& c);
   void read_ready(std::shared_ptr<BridgeConnection> c);
+  void write_ready(std::shared_ptr<BridgeConnection> c);
+  void begin_writing(std::shared_ptr<BridgeConnection> c, AfterServing after);
+  void after_written(std::shared_ptr<BridgeConnection> c, AfterServing after);
+  void follow(std::shared_ptr<BridgeConnection> c);
+  void pump_follower(std::shared_ptr<BridgeConnection> c);
+  void follower_ready(std::shared_ptr<BridgeConnection> c, std::uint32_t events);
   void start_work(std::shared_ptr<BridgeConnection> c);
   bool evict_oldest(const std::string& why, int spared = -1);
+  bool evict_oldest_writer(int spared);
   void end_expired_waits(Clock::time_point now);
   int next_wait_ms(Clock::time_point now);
   void take_returned();
+  void take_rung();
 
   void work(const std::shared_ptr<BridgeConnection>& c);
   AfterServing serve_guarded(BridgeConnection& c);
   AfterServing serve(BridgeConnection& c);
   std::optional<AfterServing> take_what_follows(BridgeConnection& c);
+  AfterServing start_following(BridgeConnection& c);
   void give_back(const std::shared_ptr<BridgeConnection>& c, AfterServing after);
-  void follow(int fd);
-  nlohmann::json handle(const Request& request);
-  nlohmann::json invoke(const Request& request);
+  Outgoing handle(const Request& request);
+  Outgoing invoke(const Request& request);
 };
 
 // The watcher: one thread that accepts connections and holds them, without a
-// thread each, until a whole request has arrived; then a worker serves it.
-// Only requests in work count towards the limit of connections served at
-// once, so connections that send nothing (or part of a request) keep nobody
-// else out. Those that wait are bounded apart: by their number and by the
-// bytes of their unfinished requests (the one that has waited longest makes
-// room), and by the idle time-out.
+// thread each, until a whole request has arrived; then a worker serves it and
+// hands its reply back, which the watcher writes as the peer takes it. Event
+// followers are the watcher's too. Only requests in work count towards the
+// limit of connections served at once, so connections that send nothing (or
+// part of a request), that do not read their answer, or that follow events
+// keep nobody else out. Those that wait are bounded apart: by their number
+// and by the bytes of their unfinished requests and of their replies not yet
+// read (the one that has waited longest makes room), by the idle time-out,
+// and followers by their own number.
 void Server::Impl::watch() {
   std::vector<epoll_event> events(64);
   while (!stopping) {
@@ -204,20 +333,45 @@ void Server::Impl::watch() {
       break;
     }
     for (int i = 0; i < n && !stopping; ++i) {
-      const int fd = events[static_cast<std::size_t>(i)].data.fd;
-      if (fd == listen_fd) {
+      const auto& e = events[static_cast<std::size_t>(i)];
+      if (e.data.fd == listen_fd) {
         accept_all();
-      } else if (fd == wake_fd) {
+      } else if (e.data.fd == wake_fd) {
         std::uint64_t count = 0;
         (void)!::read(wake_fd, &count, sizeof count);
         take_returned();
-      } else if (auto it = held.find(fd); it != held.end()) {
-        read_ready(it->second);
+        take_rung();
+      } else {
+        ready(e.data.fd, e.events);
       }
     }
   }
-  for (auto& [fd, c] : held) ::close(fd);
+  for (auto& [fd, c] : held) {
+    release(*c);
+    ::close(fd);
+  }
   held.clear();
+}
+
+void Server::Impl::ready(int fd, std::uint32_t events) {
+  auto it = held.find(fd);
+  if (it == held.end()) return;
+  auto c = it->second;
+  switch (c->state) {
+    case BridgeConnection::State::waiting:
+    case BridgeConnection::State::closing:
+      read_ready(std::move(c));
+      return;
+    case BridgeConnection::State::writing:
+      if (events & (EPOLLERR | EPOLLHUP))
+        drop(fd);
+      else
+        write_ready(std::move(c));
+      return;
+    case BridgeConnection::State::following:
+      follower_ready(std::move(c), events);
+      return;
+  }
 }
 
 void Server::Impl::accept_all() {
@@ -255,7 +409,7 @@ void Server::Impl::accept_all() {
 }
 
 void Server::Impl::admit(int fd) {
-  if (held.size() >= limits.max_waiting)
+  if (waiting_order.size() + closing_order.size() >= limits.max_waiting)
     evict_oldest(fmt::format("connection closed: more than {} connections wait for a request", limits.max_waiting));
   auto c = std::make_shared<BridgeConnection>(fd, limits.max_frame);
   epoll_event ev{};
@@ -273,10 +427,6 @@ void Server::Impl::admit(int fd) {
                           uid ? static_cast<long>(*uid) : -1L));
     return;
   }
-  // A peer that takes no answer for this long loses the connection.
-  const auto idle = limits.idle_timeout;
-  timeval tv{static_cast<time_t>(idle.count() / 1000), static_cast<suseconds_t>((idle.count() % 1000) * 1000)};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   wait_for_request(std::move(c));
 }
 
@@ -286,10 +436,18 @@ void Server::Impl::hold(const std::shared_ptr<BridgeConnection>& c) {
   ev.events = EPOLLIN | EPOLLRDHUP;
   ev.data.fd = c->fd;
   if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, c->fd, &ev) != 0) {
+    release(*c);
     ::close(c->fd);
     return;
   }
   held.emplace(c->fd, c);
+}
+
+void Server::Impl::watch_for(BridgeConnection& c, std::uint32_t events) {
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.fd = c.fd;
+  ::epoll_ctl(epoll_fd, EPOLL_CTL_MOD, c.fd, &ev);
 }
 
 void Server::Impl::place(BridgeConnection& c, std::list<int>* order) {
@@ -305,6 +463,11 @@ void Server::Impl::wait_for_request(std::shared_ptr<BridgeConnection> c) {
   c->counted = c->reader.pending();  // the start of a request that came with the last one
   waiting_bytes += c->counted;
   place(*c, &waiting_order);
+  // Requests that came while the last reply was written are served in turn.
+  if (c->reader.holds_line()) {
+    start_work(std::move(c));
+    return;
+  }
   read_ready(std::move(c));
 }
 
@@ -314,6 +477,7 @@ void Server::Impl::linger(std::shared_ptr<BridgeConnection> c) {
   c->reader = FrameReader(limits.max_frame);
   c->state = BridgeConnection::State::closing;
   c->until = Clock::now() + kLinger;
+  watch_for(*c, EPOLLIN | EPOLLRDHUP);
   place(*c, &closing_order);
   read_ready(std::move(c));
 }
@@ -323,6 +487,19 @@ void Server::Impl::refuse(std::shared_ptr<BridgeConnection> c, const std::string
   linger(std::move(c));
 }
 
+// What a connection holds is let go: its reply (and the call it counts), its
+// place among the followers.
+void Server::Impl::release(BridgeConnection& c) {
+  if (c.follower) {
+    unsubscribe(c.token);
+    c.follower.reset();
+    std::lock_guard lock(mutex);
+    --followers;
+  }
+  if (c.unsent > 0) unsent_bytes -= std::exchange(c.unsent, 0);  // the watcher's only
+  c.out.clear();
+}
+
 void Server::Impl::drop(int fd) {
   auto it = held.find(fd);
   if (it == held.end()) return;
@@ -330,6 +507,7 @@ void Server::Impl::drop(int fd) {
   held.erase(it);
   place(*c, nullptr);
   waiting_bytes -= std::exchange(c->counted, 0);
+  release(*c);
   ::close(fd);  // leaves the watched set with it
 }
 
@@ -359,6 +537,127 @@ void Server::Impl::read_ready(std::shared_ptr<BridgeConnection> c) {
                         c->fd)) {
     }
   }
+}
+
+// Takes over a reply its worker could not write whole: the rest goes out as
+// the peer takes it, then `after`.
+void Server::Impl::begin_writing(std::shared_ptr<BridgeConnection> c, AfterServing after) {
+  c->state = BridgeConnection::State::writing;
+  c->after = after;
+  c->until = Clock::now() + limits.idle_timeout;
+  c->unsent = c->out.left();
+  unsent_bytes += c->unsent;
+  place(*c, &writing_order);
+  watch_for(*c, EPOLLOUT);
+  while (unsent_bytes > limits.max_unsent_bytes && evict_oldest_writer(c->fd)) {
+  }
+}
+
+void Server::Impl::write_ready(std::shared_ptr<BridgeConnection> c) {
+  const std::size_t before = c->out.left();
+  const Sent sent = send_some(c->fd, c->out);
+  const std::size_t written = before - c->out.left();
+  if (sent == Sent::gone) {
+    drop(c->fd);
+    return;
+  }
+  if (c->state == BridgeConnection::State::following) {
+    c->follower->set_unsent(c->out.left());
+    if (sent == Sent::all) {
+      finish(c->out);
+      pump_follower(std::move(c));
+    }
+    return;
+  }
+  unsent_bytes -= written;
+  c->unsent -= written;
+  if (written > 0) {
+    // The wait for a peer that takes its answer starts again with each part it takes.
+    c->until = Clock::now() + limits.idle_timeout;
+    place(*c, &writing_order);
+    if (!c->reads && sent == Sent::more) {
+      c->reads = true;
+      ::setsockopt(c->fd, SOL_SOCKET, SO_SNDBUF, &kReaderSendBuffer, sizeof kReaderSendBuffer);
+    }
+  }
+  if (sent == Sent::all) {
+    place(*c, nullptr);
+    finish(c->out);
+    const AfterServing after = c->after;
+    after_written(std::move(c), after);
+  }
+}
+
+void Server::Impl::after_written(std::shared_ptr<BridgeConnection> c, AfterServing after) {
+  switch (after) {
+    case AfterServing::wait:
+      watch_for(*c, EPOLLIN | EPOLLRDHUP);
+      wait_for_request(std::move(c));
+      return;
+    case AfterServing::linger:
+      linger(std::move(c));
+      return;
+    case AfterServing::follow:
+      follow(std::move(c));
+      return;
+    case AfterServing::close:
+      drop(c->fd);
+      return;
+  }
+}
+
+// A follower is held here from its first reply on: it waits for events,
+// which the watcher writes as the follower takes them; what it sends is read
+// and dropped, and its end ends the follow.
+void Server::Impl::follow(std::shared_ptr<BridgeConnection> c) {
+  c->state = BridgeConnection::State::following;
+  place(*c, nullptr);
+  if (!c->out.done()) {
+    watch_for(*c, EPOLLIN | EPOLLRDHUP | EPOLLOUT);
+    return;
+  }
+  pump_follower(std::move(c));
+}
+
+// Writes the events that wait for the follower, as far as it takes them.
+void Server::Impl::pump_follower(std::shared_ptr<BridgeConnection> c) {
+  for (;;) {
+    if (!c->out.done()) {
+      watch_for(*c, EPOLLIN | EPOLLRDHUP | EPOLLOUT);
+      return;
+    }
+    auto more = c->follower->take();
+    if (!more) {
+      drop(c->fd);  // it fell too far behind
+      return;
+    }
+    if (more->empty()) {
+      watch_for(*c, EPOLLIN | EPOLLRDHUP);
+      return;
+    }
+    c->out.clear();
+    c->out.head = std::move(*more);
+    if (send_some(c->fd, c->out) == Sent::gone) {
+      drop(c->fd);
+      return;
+    }
+    c->follower->set_unsent(c->out.left());
+  }
+}
+
+void Server::Impl::follower_ready(std::shared_ptr<BridgeConnection> c, std::uint32_t events) {
+  if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = ::recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      drop(c->fd);
+      return;
+    }
+  }
+  if (events & EPOLLOUT) write_ready(std::move(c));
 }
 
 // Hands the connection to a worker, if a place in work is free.
@@ -406,8 +705,21 @@ bool Server::Impl::evict_oldest(const std::string& why, int spared) {
   return false;
 }
 
+// Closes the connection that has waited longest for its peer to take more of
+// its reply (but not `spared`): its peer is in the middle of a frame, so it
+// hears no reason, only the end.
+bool Server::Impl::evict_oldest_writer(int spared) {
+  for (int fd : writing_order) {
+    if (fd == spared) continue;
+    drop(fd);
+    return true;
+  }
+  return false;
+}
+
 void Server::Impl::end_expired_waits(Clock::time_point now) {
   while (!closing_order.empty() && held.at(closing_order.front())->until <= now) drop(closing_order.front());
+  while (!writing_order.empty() && held.at(writing_order.front())->until <= now) drop(writing_order.front());
   while (!waiting_order.empty()) {
     auto c = held.at(waiting_order.front());
     if (c->until > now) break;
@@ -418,7 +730,7 @@ void Server::Impl::end_expired_waits(Clock::time_point now) {
 // Until the first wait ends (or accepting resumes), in whole milliseconds.
 int Server::Impl::next_wait_ms(Clock::time_point now) {
   std::optional<Clock::time_point> next = accept_paused_until;
-  for (const auto* order : {&closing_order, &waiting_order})
+  for (const auto* order : {&closing_order, &waiting_order, &writing_order})
     if (!order->empty()) {
       auto until = held.at(order->front())->until;
       if (!next || until < *next) next = until;
@@ -437,10 +749,22 @@ void Server::Impl::take_returned() {
   for (auto& [c, after] : back) {
     hold(c);
     if (!held.count(c->fd)) continue;
-    if (after == AfterServing::linger)
-      linger(std::move(c));
+    if (after == AfterServing::follow)
+      follow(std::move(c));  // its first reply is followed by its events
+    else if (!c->out.done())
+      begin_writing(std::move(c), after);
     else
-      wait_for_request(std::move(c));
+      after_written(std::move(c), after);
+  }
+}
+
+void Server::Impl::take_rung() {
+  for (auto& weak : bell->take()) {
+    auto queue = weak.lock();
+    if (!queue) continue;
+    auto it = held.find(queue->fd);
+    if (it == held.end() || it->second->follower != queue) continue;  // it has gone since
+    pump_follower(it->second);
   }
 }
 
@@ -453,22 +777,32 @@ void Server::Impl::give_back(const std::shared_ptr<BridgeConnection>& c, AfterSe
     if (after == AfterServing::close || stopping) {
       // Closed under the lock, so stop() never shuts down a number used again.
       ::close(c->fd);
-      return;
+    } else {
+      returned.emplace_back(c, after);
     }
-    returned.emplace_back(c, after);
+  }
+  if (after == AfterServing::close || stopping) {
+    release(*c);
+    return;
   }
   std::uint64_t one = 1;
   (void)!::write(wake_fd, &one, sizeof one);
 }
 
 AfterServing Server::Impl::serve_guarded(BridgeConnection& c) {
+  std::string why = "internal error of the running instance";
   try {
     return serve(c);
   } catch (const std::exception& e) {
-    write_frame(c.fd, failure(fmt::format("internal error of the running instance: {}", e.what())), MSG_DONTWAIT);
+    why = fmt::format("internal error of the running instance: {}", e.what());
   } catch (...) {
-    write_frame(c.fd, failure("internal error of the running instance"), MSG_DONTWAIT);
   }
+  // Nothing of a reply left yet: the peer hears why.
+  if (c.out.sent > 0) return AfterServing::close;
+  auto call = std::move(c.out.call);
+  c.out = frame_reply(failure(std::move(why)));
+  c.out.call = std::move(call);
+  if (send_some(c.fd, c.out) == Sent::gone) return AfterServing::close;
   return AfterServing::linger;
 }
 
@@ -483,7 +817,28 @@ std::optional<AfterServing> Server::Impl::take_what_follows(BridgeConnection& c)
   return std::nullopt;
 }
 
-// Serves the whole requests the connection holds.
+// A follower takes a place among the followers and is subscribed before it
+// hears "ok": it misses no event emitted after that.
+AfterServing Server::Impl::start_following(BridgeConnection& c) {
+  {
+    std::lock_guard lock(mutex);
+    if (followers >= limits.max_followers) {
+      c.out = frame_reply(failure(fmt::format("too many event followers of the running instance (at most {})",
+                                              limits.max_followers)));
+      return AfterServing::linger;
+    }
+    ++followers;
+  }
+  c.follower = std::make_shared<FollowerQueue>(limits.follower_queue_bytes, bell, c.fd);
+  c.token = subscribe([queue = c.follower](const Event& e) {
+    queue->push(frame_text({{"event", e.name}, {"payload", e.payload}}));
+  });
+  c.out = frame_reply({{"ok", true}});
+  return AfterServing::follow;
+}
+
+// Serves the whole requests the connection holds, each reply written as far
+// as the socket takes it now; the rest of one is the watcher's to write.
 AfterServing Server::Impl::serve(BridgeConnection& c) {
   bool looked = false;
   for (;;) {
@@ -495,70 +850,40 @@ AfterServing Server::Impl::serve(BridgeConnection& c) {
     }
     if (!next) return AfterServing::wait;  // the rest of a request is waited for in the watcher
     looked = false;
+    auto call = std::make_unique<memory::CallInFlight>();
+    AfterServing after = AfterServing::wait;
     if (!*next) {
-      write_frame(c.fd, failure(std::move(next->error())));
-      return AfterServing::linger;
-    }
-    if (hooks.before_request) hooks.before_request();
-    auto request = read_request_text(**next);
-    if (request && request->op == Request::Op::events) {
-      follow(c.fd);
-      return AfterServing::close;
-    }
-    nlohmann::json reply = request ? handle(*request) : failure(std::move(request.error()));
-    if (!write_frame(c.fd, reply)) return AfterServing::close;
-    if (request && request->op == Request::Op::exit && reply.value("ok", false) && hooks.on_exit)
-      hooks.on_exit(request->code);
-  }
-}
-
-void Server::Impl::follow(int fd) {
-  int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake < 0) {
-    write_frame(fd, failure(errno_text("cannot follow events")));
-    return;
-  }
-  auto queue = std::make_shared<FollowerQueue>(limits.follower_queue_bytes, wake);
-  // Subscribed before the follower hears "ok": it misses no event emitted after that.
-  auto token = subscribe([queue](const Event& e) { queue->push(frame_text({{"event", e.name}, {"payload", e.payload}})); });
-  std::string out = frame_text({{"ok", true}});
-  std::size_t sent = 0;
-  for (;;) {
-    if (queue->dropped()) break;  // it fell too far behind
-    if (sent == out.size()) {
-      auto more = queue->take();
-      if (!more) break;  // dropped: it fell too far behind
-      out = std::move(*more);
-      sent = 0;
-    }
-    if (sent < out.size()) {
-      ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n > 0) {
-        sent += static_cast<std::size_t>(n);
-        continue;
+      c.out = frame_reply(failure(std::move(next->error())));
+      after = AfterServing::linger;
+    } else {
+      if (hooks.before_request) hooks.before_request();
+      auto request = read_request_text(**next);
+      if (!request) {
+        c.out = frame_reply(failure(std::move(request.error())));
+      } else if (request->op == Request::Op::events) {
+        after = start_following(c);
+      } else {
+        c.out = handle(*request);
+        // The application exits once the caller has heard "ok".
+        if (request->op == Request::Op::exit && hooks.on_exit)
+          c.out.then = [this, code = request->code] { hooks.on_exit(code); };
       }
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
     }
-    pollfd p[2] = {{fd, static_cast<short>(POLLIN | (sent < out.size() ? POLLOUT : 0)), 0}, {wake, POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
+    c.out.call = std::move(call);
+    switch (send_some(c.fd, c.out)) {
+      case Sent::gone:
+        return AfterServing::close;
+      case Sent::more:
+        return after;  // the watcher writes the rest, then goes on
+      case Sent::all:
+        finish(c.out);
+        break;
     }
-    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      // A follower sends nothing more; what it sends is read and dropped, and its end ends the follow.
-      char chunk[4096];
-      ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-    }
-    if (p[1].revents & POLLIN) {
-      std::uint64_t count = 0;
-      (void)!::read(wake, &count, sizeof count);
-    }
+    if (after != AfterServing::wait) return after;
   }
-  unsubscribe(token);
 }
 
-nlohmann::json Server::Impl::invoke(const Request& request) {
+Outgoing Server::Impl::invoke(const Request& request) {
   Payload payload;
   if (request.bytes)
     payload = Payload::bytes(*request.bytes);
@@ -579,9 +904,9 @@ nlohmann::json Server::Impl::invoke(const Request& request) {
       bool handled = d->dispatch(command, std::move(payload), [answer](Result<std::string> r) { answer->give(std::move(r)); });
       if (!handled) answer->give(fail(not_found_text(command)));
     } catch (const std::exception& e) {
-      answer->give(fail(fmt::format("command {} failed: {}", command, e.what())));
+      answer->give(fail(fmt::format("command {} failed: {}", text::quoted_start(command), e.what())));
     } catch (...) {
-      answer->give(fail(fmt::format("command {} failed", command)));
+      answer->give(fail(fmt::format("command {} failed", text::quoted_start(command))));
     }
   };
   if (hooks.deliver)
@@ -589,35 +914,45 @@ nlohmann::json Server::Impl::invoke(const Request& request) {
   else
     dispatch();
   auto result = answered.get();
-  if (!result) return failure(std::move(result.error()));
-  return {{"ok", true}, {"value", std::move(*result)}};
+  if (!result) return frame_reply(failure(std::move(result.error())));
+  if (limits.check_answers)
+    if (auto fault = answer_fault(*result))
+      return frame_reply(failure(fmt::format("the answer of command {} is not one line of JSON: {} (it begins {})",
+                                             text::quoted_start(request.command), *fault,
+                                             json::quote(text::quoted_start(*result, 60)))));
+  // The answer goes out as it is, between its head and the closing brace.
+  Outgoing out;
+  out.head = answer_head(result->size());
+  out.answer = std::move(*result);
+  out.tail = kAnswerTail;
+  return out;
 }
 
-nlohmann::json Server::Impl::handle(const Request& request) {
+Outgoing Server::Impl::handle(const Request& request) {
   switch (request.op) {
     case Request::Op::invoke:
       return invoke(request);
     case Request::Op::second_start:
       if (hooks.on_second_start) hooks.on_second_start(request.args, request.cwd);
-      return {{"ok", true}};
+      return frame_reply({{"ok", true}});
     case Request::Op::window: {
       Window* w = dispatcher->app().window(request.label);
-      if (!w) return failure("no window " + request.label);
-      return {{"ok", true},
-              {"window",
-               {{"label", w->label()},
-                {"title", w->title()},
-                {"width", w->width()},
-                {"height", w->height()},
-                {"actions", w->actions()}}}};
+      if (!w) return frame_reply(failure("no window " + text::quoted_start(request.label)));
+      return frame_reply({{"ok", true},
+                          {"window",
+                           {{"label", w->label()},
+                            {"title", w->title()},
+                            {"width", w->width()},
+                            {"height", w->height()},
+                            {"actions", w->actions()}}}});
     }
     case Request::Op::exit:
-      if (!hooks.on_exit) return failure("exit is not available");
-      return {{"ok", true}};
+      if (!hooks.on_exit) return frame_reply(failure("exit is not available"));
+      return frame_reply({{"ok", true}});
     case Request::Op::events:
-      break;  // served by follow()
+      break;  // served by start_following()
   }
-  return failure("unknown request");
+  return frame_reply(failure("unknown request"));
 }
 
 Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -651,6 +986,7 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
   if (impl->epoll_fd < 0) return fail(errno_text("epoll_create1"));
   impl->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (impl->wake_fd < 0) return fail(errno_text("eventfd"));
+  impl->bell->wake_fd = impl->wake_fd;
   for (int fd : {impl->listen_fd, impl->wake_fd}) {
     epoll_event ev{};
     ev.events = EPOLLIN;
@@ -694,8 +1030,12 @@ void Server::stop() {
 }
 
 Server::Impl::~Impl() {
+  bell->silence();  // an emitter that still holds a follower's queue rings nobody
   // Handed back after the watcher had ended.
-  for (auto& [c, after] : returned) ::close(c->fd);
+  for (auto& [c, after] : returned) {
+    release(*c);
+    ::close(c->fd);
+  }
   for (int fd : {listen_fd, epoll_fd, wake_fd, spare_fd})
     if (fd >= 0) ::close(fd);
 }

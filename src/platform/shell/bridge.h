@@ -3,12 +3,15 @@
 // private (0700) runtime folder. Only peers of the owner's uid are served
 // (checked with SO_PEERCRED). One JSON frame per line:
 //
-//   {"op":"invoke","command":"name","payload":<json>}       -> {"ok":true,"value":"<json text>"}
+//   {"op":"invoke","command":"name","payload":<json>}       -> {"ok":true,"size":N,"value":<json>}
 //   {"op":"invoke","command":"name","bytes_hex":"00ff"}        | {"ok":false,"error":"text"}
 //   {"op":"second_start","args":["halvo","url"],"cwd":"/x"}  -> {"ok":true}
 //   {"op":"events"}   -> {"ok":true}, then {"event":"name","payload":"<json text>"} per event
 //   {"op":"window","label":"main"}  -> {"ok":true,"window":{"label","title","width","height","actions"}}
 //   {"op":"exit","code":0}  -> {"ok":true}, then the application exits with that code
+//
+// An answer's `value` is the answer's JSON text itself, N bytes, as its
+// handler made it (answer_frame.h): a client takes it without parsing.
 //
 // A refused peer gets {"ok":false,"error":...} and the connection is closed
 // once the peer has read it (what the peer still sends is read and dropped
@@ -16,10 +19,16 @@
 // wrong types, gets an error answer and the connection goes on. A frame
 // longer than the limit, a request beyond the limit of requests in work and a
 // connection idle for longer than the time-out get an error answer and are
-// closed. A connection waiting for its request takes no thread and no place
-// in work: one thread watches them all and reads their requests. Event followers get their events
-// through a queue of their own: emitting never waits for one, and a follower
-// whose queue overflows is dropped.
+// closed. Error texts quote the bad input they name by its start only.
+//
+// A connection takes a thread and a place in work only while its request is
+// served: one watcher thread holds the others, reads their requests, writes
+// the replies their workers made as the peers take them, and holds the event
+// followers. A peer that does not read its answer thus holds no worker, only
+// its answer's memory; those answers are bounded together, and one that waits
+// for its peer beyond the bound or the time-out is closed. Event followers
+// get their events through a queue each: emitting never waits for one, and a
+// follower whose queue overflows is dropped.
 //
 // The socket's folder must be a real folder of this user with mode 0700, and
 // a client sends nothing before it has checked that and the server's uid.
@@ -62,23 +71,35 @@ struct ServerHooks {
 };
 
 struct ServerLimits {
-  // Connections in work at once, each on a thread of its own: a request being
-  // served, an event follower while it follows. A whole request that finds
-  // them all taken is refused.
+  // Requests in work at once, each on a thread of its own while it is served
+  // (until its reply is made). A whole request that finds them all taken is
+  // refused.
   std::size_t max_connections = 32;
+  // Event followers at once; one more is refused.
+  std::size_t max_followers = 64;
   // Connections waiting for a whole request (or being closed); the one that
   // has waited longest makes room for a new one. 0: a quarter of the
   // process's descriptor limit.
   std::size_t max_waiting = 0;
   // Bytes of unfinished requests, all waiting connections together (at least
   // one frame); beyond them the one that has waited longest is closed.
-  std::size_t max_waiting_bytes = 4 * kMaxFrameBytes;
+  std::size_t max_waiting_bytes = 4 * kMaxArgumentBytes;
+  // Bytes of replies made but not yet taken by their peers, all together;
+  // beyond them the connection that has waited longest for its peer is
+  // closed (never the one whose reply came last: any answer can be taken).
+  std::size_t max_unsent_bytes = 4 * kMaxArgumentBytes;
   // A connection that sends no whole request for this long is closed, and so
-  // is one that does not take an answer for this long.
+  // is one whose peer takes nothing of its reply for this long.
   std::chrono::milliseconds idle_timeout{60'000};
+  // The longest request.
   std::size_t max_frame = kMaxFrameBytes;
   // Event frames waiting for one follower; beyond this the follower is dropped.
   std::size_t follower_queue_bytes = 16u << 20;
+  // Every answer is checked to be one JSON value on one line before it is
+  // framed, and one that is not is answered with an error: for tests and
+  // checked runs (HALVO_CHECK_ANSWERS=1 for the application), as the check
+  // parses each answer whole.
+  bool check_answers = false;
 };
 
 class Server {
@@ -125,6 +146,10 @@ class Client {
   // received (valid during that call only): a long answer is not copied.
   Status invoke_to(std::string_view command, const Payload& payload,
                    const std::function<void(std::string_view)>& take);
+  // The same call with its argument as JSON text, sent as it is (checked to
+  // be JSON by the caller; its line breaks become blanks).
+  Status invoke_text_to(std::string_view command, std::string json_argument,
+                        const std::function<void(std::string_view)>& take);
   Status second_start(const std::vector<std::string>& args, const std::string& cwd);
   Status request_exit(int code);
   // The record of a window: label, title, width, height, actions.
@@ -142,7 +167,10 @@ class Client {
   Status take_answer(const Status& sent, const std::function<void(std::string_view)>& take);
   Result<nlohmann::json> checked_reply(const Status& sent, Result<nlohmann::json> reply);
   int fd_ = -1;
-  FrameReader reader_;
+  // Replies have no limit: any answer the server makes is taken.
+  FrameReader reader_{kNoFrameLimit};
+  // Room for the start of each reply, kept for the next call.
+  std::unique_ptr<char[]> first_;
 };
 
 }  // namespace halvo::shell::bridge

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "platform/shell/frame_buffer.h"
 #include "platform/shell/socket_dir.h"
 #include "support/json/detail/error.h"
+#include "support/text/quoted_start.h"
 
 // The bridge's client: what `halvo invoke` and the other verbs use against a
 // running instance. It needs no more than the socket, the frames and the
@@ -39,7 +41,7 @@ std::string found_kind(const json::Value& v) {
     case json::Value::value_t::number_unsigned: return json::detail::found_integer(v.get<std::uint64_t>());
     case json::Value::value_t::number_integer: return json::detail::found_integer(v.get<std::int64_t>());
     case json::Value::value_t::number_float: return json::detail::found_float(v.get<double>());
-    case json::Value::value_t::string: return "string " + json::quote(v.get_ref<const std::string&>());
+    case json::Value::value_t::string: return "string " + json::quote(text::quoted_start(v.get_ref<const std::string&>()));
     case json::Value::value_t::array: return "sequence";
     default: return "null";
   }
@@ -86,17 +88,14 @@ Result<nlohmann::json> reply_of(std::string_view text) {
 }
 
 nlohmann::json invoke_request(std::string_view command, const Payload& payload) {
-  nlohmann::json request{{"op", "invoke"}, {"command", std::string(command)}};
-  if (payload.is_bytes())
-    request["bytes_hex"] = to_hex(payload.raw());
-  else
-    request["payload"] = payload.value();
-  return request;
+  return {{"op", "invoke"}, {"command", std::string(command)}, {"payload", payload.value()}};
 }
 
-// More room than the longest frame: what follows it on the stream is read
-// in the same calls.
-constexpr std::size_t kBeyondFrame = 64 * 1024;
+// Room for the start of a reply: a short one arrives whole in it, and the
+// head of a long answer tells the size of the room for the rest.
+constexpr std::size_t kFirstRead = 64 * 1024;
+
+constexpr std::string_view kClosed = "the running instance closed the connection";
 
 }  // namespace
 
@@ -119,13 +118,15 @@ Result<std::optional<Client>> Client::find(const fs::path& socket) {
   return std::optional<Client>(Client(*fd));
 }
 
-Client::Client(Client&& other) noexcept : fd_(std::exchange(other.fd_, -1)), reader_(std::move(other.reader_)) {}
+Client::Client(Client&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), reader_(std::move(other.reader_)), first_(std::move(other.first_)) {}
 
 Client& Client::operator=(Client&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     reader_ = std::move(other.reader_);
+    first_ = std::move(other.first_);
   }
   return *this;
 }
@@ -142,7 +143,7 @@ Status Client::send(const nlohmann::json& frame) {
 Result<nlohmann::json> Client::receive() {
   Incoming in = read_frame(fd_, reader_, std::chrono::milliseconds(-1));
   if (in.kind == Incoming::too_long) return fail("answer of the running instance: " + in.text);
-  if (in.kind != Incoming::frame) return fail("the running instance closed the connection");
+  if (in.kind != Incoming::frame) return fail(std::string(kClosed));
   return reply_of(in.text);
 }
 
@@ -169,58 +170,103 @@ Result<std::string> Client::invoke(std::string_view command, const Payload& payl
 
 Status Client::invoke_to(std::string_view command, const Payload& payload,
                          const std::function<void(std::string_view)>& take) {
-  auto sent = send(invoke_request(command, payload));
+  if (!payload.is_bytes()) return take_answer(send(invoke_request(command, payload)), take);
+  // Bytes go as hex digits, twice their length: written between the frame's
+  // head and tail as they are, not copied into a frame first.
+  const std::string head = R"({"op":"invoke","command":)" + json::quote(command) + R"(,"bytes_hex":")";
+  Status sent;
+  if (!write_parts(fd_, {head, to_hex(payload.raw()), "\"}\n"})) sent = fail(errno_text("send"));
   return take_answer(sent, take);
 }
 
-// The answer frame is received straight into a buffer of its own and, in the
-// usual form, its text is unescaped where it lies; any other frame is read
-// through the JSON layer as every frame is.
+Status Client::invoke_text_to(std::string_view command, std::string json_argument,
+                              const std::function<void(std::string_view)>& take) {
+  // Line breaks in JSON text lie between its tokens (a string holds none
+  // unescaped): as blanks, the text means the same on one line.
+  std::replace_if(json_argument.begin(), json_argument.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  const std::string head = R"({"op":"invoke","command":)" + json::quote(command) + R"(,"payload":)";
+  Status sent;
+  if (!write_parts(fd_, {head, json_argument, "}\n"})) sent = fail(errno_text("send"));
+  return take_answer(sent, take);
+}
+
+// An answer in its own frame's form is received into room of its size, known
+// from the head, and handed over as it is; any other reply is read through
+// the JSON layer, as every frame is.
 Status Client::take_answer(const Status& sent, const std::function<void(std::string_view)>& take) {
   auto take_value = [&](Result<nlohmann::json> r) -> Status {
     auto reply = checked_reply(sent, std::move(r));
     if (!reply) return fail(reply.error());
     auto value = reply->find("value");
-    if (value == reply->end() || !value->is_string()) return fail("malformed answer from the running instance");
-    take(value->get_ref<const std::string&>());
+    if (value == reply->end()) return fail("malformed answer from the running instance");
+    take(json::write(*value));
     return {};
   };
-  const std::size_t max = reader_.max_frame();
-  // Bytes already held from before belong to this answer: the general road.
-  if (reader_.pending() > 0) return take_value(receive());
-  FrameBuffer buffer(max + 1 + kBeyondFrame);
-  std::size_t scanned = 0, length = 0;
-  for (;;) {
-    auto room = buffer.room();
-    // No memory for more: the general road reads the rest.
-    if (room.empty()) {
-      reader_.feed(std::string_view(buffer.data(), buffer.size()));
-      return take_value(receive());
+  // The reply cut out by the reader (bytes held from before belong to it): an
+  // answer in its own frame's form is still taken as it is.
+  auto take_read = [&]() -> Status {
+    Incoming in = read_frame(fd_, reader_, std::chrono::milliseconds(-1));
+    if (in.kind == Incoming::too_long) return take_value(fail("answer of the running instance: " + in.text));
+    if (in.kind != Incoming::frame) return take_value(fail(std::string(kClosed)));
+    const auto head = read_answer_head(in.text);
+    if (head.kind == AnswerHead::answer && in.text.size() == head.length + head.size + 1 && in.text.back() == '}') {
+      if (!sent) return fail(sent.error());
+      take(std::string_view(in.text).substr(head.length, head.size));
+      return {};
     }
-    ssize_t n = ::recv(fd_, room.data(), room.size(), 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return take_value(fail("the running instance closed the connection"));
-    buffer.grow(static_cast<std::size_t>(n));
-    const void* nl = std::memchr(buffer.data() + scanned, '\n', buffer.size() - scanned);
-    if (nl == nullptr) {
-      scanned = buffer.size();
-      if (scanned <= max) continue;
-    } else {
-      length = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer.data());
-      if (length <= max) break;
+    return take_value(reply_of(in.text));
+  };
+  if (reader_.pending() > 0) return take_read();
+  if (!first_) first_ = std::make_unique_for_overwrite<char[]>(kFirstRead);
+  char* const first = first_.get();
+  std::size_t got = 0;
+  AnswerHead head{AnswerHead::incomplete};
+  do {
+    ssize_t n = ::recv(fd_, first + got, kFirstRead - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (got == 0) return take_value(fail(std::string(kClosed)));
+      break;
     }
-    // Too long: the reader says so, and stays failed for later frames.
-    reader_.feed(std::string_view(buffer.data(), buffer.size()));
-    return take_value(receive());
+    got += static_cast<std::size_t>(n);
+    head = read_answer_head(std::string_view(first, got));
+  } while (head.kind == AnswerHead::incomplete);
+  if (head.kind != AnswerHead::answer) {
+    reader_.feed(std::string_view(first, got));
+    return take_read();
   }
-  // What follows the frame is kept for later frames.
-  reader_.feed(std::string_view(buffer.data() + length + 1, buffer.size() - length - 1));
-  if (auto text = answer_in_place(buffer.data(), length)) {
+  // Past the head: the answer, then the tail.
+  const std::size_t frame = head.size + kAnswerTail.size();
+  const std::size_t arrived = got - head.length;
+  auto taken = [&](char* answer) -> Status {
+    if (std::string_view(answer + head.size, kAnswerTail.size()) != kAnswerTail) {
+      ::shutdown(fd_, SHUT_RDWR);  // out of step with the stream: no later reply can be read
+      return fail("malformed answer from the running instance: its answer does not end where its head says");
+    }
     if (!sent) return fail(sent.error());
-    take(*text);
+    take(std::string_view(answer, head.size));
     return {};
+  };
+  if (arrived >= frame) {
+    // Short: it came whole with the first read; what follows it is kept for later frames.
+    reader_.feed(std::string_view(first + head.length + frame, arrived - frame));
+    return taken(first + head.length);
   }
-  return take_value(reply_of(std::string_view(buffer.data(), length)));
+  FrameBuffer room;
+  if (!room.take(frame)) {
+    ::shutdown(fd_, SHUT_RDWR);
+    return fail(fmt::format("no memory for the answer of the running instance ({} bytes)", head.size));
+  }
+  std::memcpy(room.data(), first + head.length, arrived);
+  // Exactly the rest of this frame: what follows stays in the socket for the next one.
+  for (std::size_t have = arrived; have < frame;) {
+    ssize_t n = ::recv(fd_, room.data() + have, frame - have, MSG_WAITALL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      return fail(fmt::format("{} after {} of the answer's {} bytes", kClosed, std::min(have, head.size), head.size));
+    have += static_cast<std::size_t>(n);
+  }
+  return taken(room.data());
 }
 
 Status Client::second_start(const std::vector<std::string>& args, const std::string& cwd) {

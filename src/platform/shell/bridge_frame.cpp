@@ -28,8 +28,14 @@ void FrameReader::feed(std::string_view bytes) {
   constexpr std::size_t kPiece = 64 * 1024, kLongFrame = 4u << 20;
   const std::size_t need = buffer_.size() + bytes.size();
   if (need > buffer_.capacity() && need > kPiece && buffer_.capacity() < kLongFrame)
-    buffer_.reserve(std::max(need, std::min(kLongFrame, max_frame_ + 1)));
+    buffer_.reserve(std::max(need, std::min(kLongFrame, max_frame_ == kNoFrameLimit ? kLongFrame : max_frame_ + 1)));
   buffer_.append(bytes);
+}
+
+bool FrameReader::holds_line() const {
+  if (failed_) return true;
+  const std::size_t held = buffer_.size() - start_;
+  return held > scanned_ && std::memchr(buffer_.data() + start_ + scanned_, '\n', held - scanned_) != nullptr;
 }
 
 std::optional<Result<std::string>> FrameReader::next() {

@@ -13,8 +13,17 @@
 
 namespace halvo::shell::bridge {
 
-// The longest frame accepted by default (its line break not counted).
-inline constexpr std::size_t kMaxFrameBytes = 64u << 20;
+// The longest argument of one call, as JSON text or as raw bytes: `halvo
+// invoke` takes it alike in its own process and through a running instance.
+inline constexpr std::size_t kMaxArgumentBytes = 64u << 20;
+// Room in a request besides its argument: the operation and the command's name.
+inline constexpr std::size_t kRequestEnvelopeBytes = 1u << 20;
+// The longest request a server takes by default (its line break not counted):
+// the longest argument, written as hex pairs, in its envelope.
+inline constexpr std::size_t kMaxFrameBytes = 2 * kMaxArgumentBytes + kRequestEnvelopeBytes;
+// A reader's limit that is none: a client takes any reply its server makes,
+// growing its room as the reply does.
+inline constexpr std::size_t kNoFrameLimit = static_cast<std::size_t>(-1);
 
 // Cuts frames out of the bytes that arrive. Each byte is looked at once, so a
 // frame that arrives in many pieces costs no more than one that arrives whole.
@@ -30,6 +39,8 @@ class FrameReader {
 
   // Bytes held that belong to no whole frame yet.
   std::size_t pending() const { return buffer_.size() - start_; }
+  // A whole frame (or its error) waits to be taken by next().
+  bool holds_line() const;
   std::size_t max_frame() const { return max_frame_; }
 
  private:

@@ -2,11 +2,14 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -37,24 +40,34 @@ bool write_all(int fd, std::string_view data, int flags) {
   return true;
 }
 
-namespace {
-
-// The text a frame carries as its value: the answer of an answered invoke,
-// megabytes for a long one.
-const std::string* answer_of(const json::Value& frame) {
-  if (!frame.is_object()) return nullptr;
-  auto value = frame.find("value");
-  if (value == frame.end() || !value->is_string()) return nullptr;
-  return &value->get_ref<const std::string&>();
+bool write_parts(int fd, std::initializer_list<std::string_view> parts) {
+  std::vector<iovec> left;
+  for (std::string_view p : parts)
+    if (!p.empty()) left.push_back({const_cast<char*>(p.data()), p.size()});
+  std::size_t first = 0;
+  while (first < left.size()) {
+    msghdr msg{};
+    msg.msg_iov = left.data() + first;
+    msg.msg_iovlen = std::min<std::size_t>(left.size() - first, IOV_MAX);
+    ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (auto done = static_cast<std::size_t>(n); done > 0;) {
+      iovec& v = left[first];
+      const std::size_t step = std::min(done, v.iov_len);
+      v.iov_base = static_cast<char*>(v.iov_base) + step;
+      v.iov_len -= step;
+      done -= step;
+      if (v.iov_len == 0) ++first;
+    }
+  }
+  return true;
 }
-
-}  // namespace
 
 std::string frame_text(const json::Value& frame) {
   std::string text;
-  // Room for a long answer and its escapes is taken once, instead of the text
-  // outgrowing its buffer again and again.
-  if (const std::string* answer = answer_of(frame)) text.reserve(answer->size() + answer->size() / 8 + 32);
   json::detail::append_value(text, frame);
   text += '\n';
   return text;

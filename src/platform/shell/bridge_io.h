@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ Result<sockaddr_un> address_of(const std::filesystem::path& socket);
 
 // Sends all of `data` (MSG_NOSIGNAL and `flags`); false when the peer went.
 bool write_all(int fd, std::string_view data, int flags = 0);
+// Sends all of the parts, one after the other, with gathered writes.
+bool write_parts(int fd, std::initializer_list<std::string_view> parts);
 
 // The frame's compact text and its line break.
 std::string frame_text(const json::Value& frame);

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "platform/shell/bridge_frame.h"
+#include "support/text/quoted_start.h"
 
 // The server's side of the frames: a request read with its fields checked.
 namespace halvo::shell::bridge {
@@ -35,7 +36,7 @@ Result<Request::Op> op_of(std::string_view name) {
   if (name == "events") return Request::Op::events;
   if (name == "window") return Request::Op::window;
   if (name == "exit") return Request::Op::exit;
-  return fail(fmt::format("unknown request: {}", name));
+  return fail(fmt::format("unknown request: {}", text::quoted_start(name)));
 }
 
 Status read_invoke(const json::Value& frame, Request& r) {

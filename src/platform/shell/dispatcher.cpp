@@ -12,6 +12,7 @@
 #include "platform/memory/idle_give_back.h"
 #include "platform/shell/brief_spin.h"
 #include "platform/shell/runtime.h"
+#include "support/text/quoted_start.h"
 
 namespace halvo::shell {
 namespace {
@@ -57,7 +58,9 @@ class AnswerSlot {
 
 }  // namespace
 
-std::string not_found_text(std::string_view name) { return fmt::format("command {} not found", name); }
+std::string not_found_text(std::string_view name) {
+  return fmt::format("command {} not found", text::quoted_start(name));
+}
 
 Dispatcher::Dispatcher(App& app)
     : app_(app), handlers_(command_registry().size()), lanes_(command_registry().size(), Lane::shared) {}

@@ -20,7 +20,7 @@ namespace halvo::shell {
 // Receives the answer of one call: JSON text, or the error text.
 using Responder = std::function<void(Result<std::string>)>;
 
-// "command {name} not found"
+// "command {name} not found" (a long name by its start)
 std::string not_found_text(std::string_view name);
 
 class Dispatcher {

@@ -1,34 +1,35 @@
 #pragma once
-// Room for one frame as it arrives from a socket. It starts small and grows as
-// the frame does, each time to twice its size, so that a short answer costs a
-// short buffer and a long one is moved only a few times (the C library moves a
-// large block by remapping its pages, not by copying them).
+// Room for one frame whose size is known before it arrives: taken once, at
+// its size, and left untouched until the socket's bytes are received into it.
+// Room for a long frame is mapped in huge pages where the system has them,
+// faulted in before the frame is received: a first touch of each fresh 4 KiB
+// page (a fault, a zeroed page) cost more than receiving the bytes into it,
+// 150 ms for 40 MB against a few with 2 MiB pages. Room for a short one comes
+// from the heap, where a zeroed 2 MiB page would cost more than the frame.
 #include <cstddef>
-#include <span>
 
 namespace halvo::shell::bridge {
 
 class FrameBuffer {
  public:
-  // Room for up to `limit` bytes.
-  explicit FrameBuffer(std::size_t limit) : limit_(limit) {}
+  FrameBuffer() = default;
   ~FrameBuffer();
   FrameBuffer(const FrameBuffer&) = delete;
   FrameBuffer& operator=(const FrameBuffer&) = delete;
 
-  char* data() { return base_; }
-  std::size_t size() const { return size_; }
-  std::size_t limit() const { return limit_; }
+  // Room for exactly `size` bytes (what was held before is let go); false
+  // when no memory could be had for them.
+  bool take(std::size_t size);
 
-  // Free room after size() for the next read, grown first when little is left;
-  // empty once the limit is reached, or when no memory could be had.
-  std::span<char> room();
-  // `n` bytes of the room now hold data.
-  void grow(std::size_t n) { size_ += n; }
+  char* data() { return data_; }
+  std::size_t size() const { return size_; }
 
  private:
-  char* base_ = nullptr;
-  std::size_t size_ = 0, capacity_ = 0, limit_ = 0;
+  void let_go();
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  void* mapped_ = nullptr;  // a mapping of its own, when not from the heap
+  std::size_t mapped_size_ = 0;
 };
 
 }  // namespace halvo::shell::bridge

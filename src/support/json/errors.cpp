@@ -2,11 +2,14 @@
 
 #include "support/json/detail/error.h"
 #include "support/json/numbers.h"
+#include "support/text/quoted_start.h"
 
 namespace halvo::json::detail {
 
 std::string missing_field(std::string_view key) { return fmt::format("missing field `{}`", key); }
-std::string duplicate_field(std::string_view key) { return fmt::format("duplicate field `{}`", key); }
+std::string duplicate_field(std::string_view key) {
+  return fmt::format("duplicate field `{}`", text::quoted_start(key));
+}
 std::string invalid_type(std::string_view found, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", found, expected);
 }
@@ -18,7 +21,7 @@ std::string invalid_length(std::size_t count, std::string_view expected) {
 }
 
 std::string unknown_variant(std::string_view given, const std::string_view* names, std::size_t count) {
-  std::string out = fmt::format("unknown variant `{}`, expected ", given);
+  std::string out = fmt::format("unknown variant `{}`, expected ", text::quoted_start(given));
   if (count == 0) {
     out += "there are no variants";
   } else if (count == 1) {

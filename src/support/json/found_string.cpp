@@ -2,11 +2,13 @@
 // the text road's "invalid type" error that shows the value it found.
 #include "support/json/detail/error.h"
 #include "support/json/detail/text_in.h"
+#include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
 namespace halvo::json::detail {
 
-std::string found_string(std::string_view s) { return "string " + text::debug_quote(s); }
+// A long text is shown by its start: the error that names it stays short.
+std::string found_string(std::string_view s) { return "string " + text::debug_quote(text::quoted_start(s)); }
 
 
 Error TextIn::invalid_type(std::string_view expected) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/text/text.h"
+#include "support/text/quoted_start.h"
 
 namespace halvo::text {
 
@@ -121,6 +122,15 @@ std::size_t count_chars(std::string_view s) {
     ++n;
   }
   return n;
+}
+
+std::string quoted_start(std::string_view text, std::size_t shown) {
+  if (text.size() <= shown) return std::string(text);
+  std::size_t end = shown;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  std::string out(text.substr(0, end));
+  out += "\u2026";
+  return out;
 }
 
 }  // namespace halvo::text

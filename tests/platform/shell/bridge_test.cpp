@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/memory/idle_give_back.h"
 #include "platform/shell/answer.h"
+#include "platform/shell/answer_frame.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/bridge_frame.h"
 #include "platform/shell/events.h"
@@ -209,7 +211,7 @@ TEST_F(BridgeTest, AnswersHostileFramesWithErrorsAndKeepsServing) {
   EXPECT_EQ(exits, 0);
   // The same connection, and new ones, are still served.
   EXPECT_EQ(raw.ask(R"({"op":"invoke","command":"get_logs","payload":{"request":"x"}})"),
-            (nlohmann::json{{"ok", true}, {"value", "\"got x\""}}));
+            (nlohmann::json{{"ok", true}, {"size", 7}, {"value", "got x"}}));
   auto client = Client::connect(socket);
   ASSERT_TRUE(client) << client.error();
   EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
@@ -302,13 +304,24 @@ TEST_F(BridgeTest, IdleConnectionsKeepNoCallerOut) {
 }
 
 TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
+  // Two calls that run until they are let go take both places.
+  std::promise<void> let_go;
+  std::shared_future<void> go = let_go.get_future().share();
+  std::atomic<int> running{0};
+  d.bind("get_grouped_aspect_tasks", [&](Call&) -> Result<std::string> {
+    ++running;
+    go.wait();
+    return answer("done");
+  });
   ServerLimits limits;
   limits.max_connections = 2;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
   ASSERT_TRUE(server) << server.error();
-  // Followers are in work as long as they follow: they take both places.
-  auto first = std::make_unique<StalledFollower>(socket);
-  StalledFollower second(socket);
+  const std::string held_call = R"({"op":"invoke","command":"get_grouped_aspect_tasks"})";
+  Raw first(socket), second(socket);
+  ASSERT_TRUE(first.send(held_call + "\n"));
+  ASSERT_TRUE(second.send(held_call + "\n"));
+  while (running < 2) std::this_thread::sleep_for(1ms);
   Raw waiting(socket);  // waits for its request, and takes no place
   const auto refusal = error_frame("too many connections to the running instance (at most 2)");
   // A request larger than the socket's buffers is still being sent when the
@@ -329,16 +342,11 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), refusal["error"]);
 
-  // A follower that ends frees its place for the next request.
-  first.reset();
-  bool served = false;
-  for (int i = 0; i < 500 && !served; ++i) {
-    Raw next(socket);
-    auto reply = next.ask(R"({"op":"window"})");
-    served = reply.is_object() && reply.value("ok", false);
-    if (!served) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(served);
+  // Calls that end free their places for the next request.
+  let_go.set_value();
+  EXPECT_EQ(nlohmann::json::parse(first.line().value())["value"], "done");
+  EXPECT_EQ(nlohmann::json::parse(second.line().value())["value"], "done");
+  EXPECT_EQ(waiting.ask(R"({"op":"window"})").value("ok", false), true);
 }
 
 TEST_F(BridgeTest, TheConnectionThatWaitedLongestMakesRoomForANewOne) {
@@ -382,7 +390,8 @@ TEST_F(BridgeTest, AnUnfinishedLongRequestTakesNoPlaceInWorkAndTheirBytesAreBoun
             error_frame("connection closed: unfinished requests hold more than 512000 bytes"));
   EXPECT_FALSE(first.line());
   // The other one, finished, is answered whole.
-  EXPECT_EQ(second.ask("\"}}"), (nlohmann::json{{"ok", true}, {"value", json::quote("got " + std::string(350 * 1024, 'b'))}}));
+  const std::string got = "got " + std::string(350 * 1024, 'b');
+  EXPECT_EQ(second.ask("\"}}"), (nlohmann::json{{"ok", true}, {"size", got.size() + 2}, {"value", got}}));
 }
 
 // Descriptors this process holds now.
@@ -503,15 +512,21 @@ TEST_F(BridgeTest, ClientReadsOfBrokenAnswersAreErrors) {
   const std::vector<Case> invokes{
       {R"({"ok":"yes","value":"1"})", "request refused"},
       {R"({"ok":false,"error":5})", "request refused"},
-      {R"({"ok":true,"value":1})", "malformed answer from the running instance"},
       {R"({"ok":true})", "malformed answer from the running instance"},
       {R"([1])", "malformed answer from the running instance: malformed frame: invalid type: sequence, expected a map"},
       {deep, "malformed answer from the running instance: malformed frame: recursion limit exceeded at line 1 column 128"},
+      // An answer's head that does not tell its size right.
+      {R"({"ok":true,"size":2,"value":"ab"})",
+       "malformed answer from the running instance: its answer does not end where its head says"},
+      {R"({"ok":true,"size":100,"value":"ab"})",
+       "the running instance closed the connection after 6 of the answer's 100 bytes"},
+      // One that no memory holds: said so, nothing faulted in.
+      {R"({"ok":true,"size":100000000000000000,"value":"ab"})",
+       "no memory for the answer of the running instance (100000000000000000 bytes)"},
   };
   std::vector<std::string> answers;
   for (const auto& c : invokes) answers.push_back(c.answer);
   answers.push_back(R"({"ok":true,"window":"main"})");
-  answers.push_back(R"({"ok":true})");  // then an event of the wrong shape
   FakeInstance fake(socket, answers);
   for (const auto& c : invokes) {
     auto client = Client::connect(socket);
@@ -525,25 +540,80 @@ TEST_F(BridgeTest, ClientReadsOfBrokenAnswersAreErrors) {
   EXPECT_EQ(client->window("main").error(), "malformed answer from the running instance");
 }
 
-TEST_F(BridgeTest, ClientGetsLongAnswersAsTheyWereGiven) {
-  // Megabytes with every kind of escape the writer makes, longer than any
-  // one read from the socket.
-  std::string text;
-  for (int i = 0; i < 40'000; ++i)
-    text += fmt::format("{{\"path\":\"C:\\\\src\\\\f{}.ts\",\"note\":\"é € 😀\\n\\t\u0001\"}}", i);
-  d.bind("get_project_root", [&](Call&) -> Result<std::string> { return text; });
+// Records with escapes and non-ASCII text in every one, to about `size` bytes.
+std::string records(std::size_t size) {
+  std::string text = "[";
+  for (int i = 0; text.size() < size; ++i)
+    text += fmt::format(R"({}{{"path":"C:\\src\\f{}.ts","note":"é € 😀\n\t\u0001\"x\""}})", i ? "," : "", i);
+  return text + "]";
+}
+
+// The answer table: what `halvo invoke` prints through the bridge, and what a
+// window reads from the frame as a JSON line, is the answer its handler made,
+// byte for byte, as an in-process call gives it.
+TEST_F(BridgeTest, AnswersCrossTheBridgeAsTheirHandlersMadeThem) {
+  std::string controls;
+  for (char c = 1; c < 0x20; ++c) controls += c;
+  const std::string escapes = R"({"text":)" + json::quote("\" \\ / \b\f\n\r\t" + controls + "\x7f") +
+                              R"(,"unicode":"é ß € 😀 中文 )" "\u2028" R"( \u00e9 \ud83d\ude00 \/","é":["\u0000"]})";
+  struct Case {
+    std::string name, answer;
+  };
+  const std::vector<Case> cases{
+      {"empty object", "{}"},
+      {"nested", R"({"a":{"b":[{"c":[[],{}]},null,true,-1.5e300,"x"]},"d":[[[[1]]]]})"},
+      {"every escape and non-ASCII text", escapes},
+      {"64 KiB", records(64 << 10)},
+      {"16 MiB", records(16 << 20)},
+  };
+  const std::string* current = nullptr;
+  d.bind("get_project_root", [&](Call&) -> Result<std::string> { return *current; });
   auto server = Server::start(socket, d, {});
   ASSERT_TRUE(server) << server.error();
   auto client = Client::connect(socket);
   ASSERT_TRUE(client) << client.error();
-  auto got = client->invoke("get_project_root", {});
-  ASSERT_TRUE(got) << got.error();
-  EXPECT_EQ(got->size(), text.size());
-  EXPECT_TRUE(*got == text);
-  // The same connection goes on serving.
-  std::string seen;
-  ASSERT_TRUE(client->invoke_to("get_logs", Payload::json({{"request", "x"}}), [&](std::string_view a) { seen = a; }));
-  EXPECT_EQ(seen, "\"got x\"");
+  Raw window(socket);
+  for (const auto& c : cases) {
+    ASSERT_FALSE(answer_fault(c.answer)) << c.name << ": " << *answer_fault(c.answer);
+    current = &c.answer;
+    auto in_process = d.invoke("get_project_root");
+    ASSERT_TRUE(in_process) << c.name;
+    auto through = client->invoke("get_project_root", {});
+    ASSERT_TRUE(through) << c.name << ": " << through.error();
+    EXPECT_TRUE(*through == *in_process) << c.name << ": " << through->substr(0, 80);
+    std::string taken;
+    ASSERT_TRUE(client->invoke_text_to("get_project_root", "{\n}", [&](std::string_view a) { taken = a; }));
+    EXPECT_TRUE(taken == c.answer) << c.name;
+    // A reader of JSON lines gets the answer in its frame as it is, and finds it as the frame's value.
+    ASSERT_TRUE(window.send("{\"op\":\"invoke\",\"command\":\"get_project_root\"}\n"));
+    auto line = window.line();
+    ASSERT_TRUE(line) << c.name;
+    EXPECT_TRUE(*line == answer_head(c.answer.size()) + c.answer + "}") << c.name << ": " << line->substr(0, 80);
+    if (c.answer.size() < (1u << 20)) {
+      auto frame = json::parse(*line);
+      ASSERT_TRUE(frame) << c.name << ": " << frame.error();
+      EXPECT_EQ((*frame)["value"], *json::parse(c.answer)) << c.name;
+    }
+  }
+}
+
+TEST_F(BridgeTest, ACheckedServerAnswersAnErrorForAnAnswerThatIsNotOneJsonValueOnOneLine) {
+  std::string current;
+  d.bind("get_project_root", [&](Call&) -> Result<std::string> { return current; });
+  ServerLimits limits;
+  limits.check_answers = true;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client) << client.error();
+  for (std::string bad : {"", "{} {}", "{\"a\":\n1}", "got x", "[1,"}) {
+    current = bad;
+    auto r = client->invoke("get_project_root", {});
+    ASSERT_FALSE(r) << bad;
+    EXPECT_TRUE(r.error().starts_with("the answer of command get_project_root is not one line of JSON: ")) << r.error();
+  }
+  current = R"({"a":[1,"\n"]})";
+  EXPECT_EQ(client->invoke("get_project_root", {}).value_or("failed"), current);
 }
 
 TEST_F(BridgeTest, ClientReadsAnswersOfAnyFormThroughTheJsonLayer) {
@@ -551,11 +621,12 @@ TEST_F(BridgeTest, ClientReadsAnswersOfAnyFormThroughTheJsonLayer) {
     std::string frame, answer;
   };
   const std::vector<Case> cases{
-      {R"({"ok":true,"value":"\uD83D\uDE00 \u00e9"})", "😀 é"},
-      {R"({ "ok" : true , "value" : "spaced" })", "spaced"},
-      {R"({"value":"first","ok":true})", "first"},
-      {R"({"ok":true,"value":"a","extra":[1]})", "a"},
-      {"{\"ok\":true,\"value\":\"one\"}\n{\"ok\":true,\"value\":\"two\"}", "one"},
+      {R"({"ok":true,"value":"\uD83D\uDE00 \u00e9"})", "\"😀 é\""},
+      {R"({ "ok" : true , "value" : {"a" : [1, 2]} })", R"({"a":[1,2]})"},
+      {R"({"value":1,"ok":true})", "1"},
+      {R"({"ok":true,"value":"a","extra":[1]})", "\"a\""},
+      {R"({"ok":true,"value":null})", "null"},
+      {"{\"ok\":true,\"value\":\"one\"}\n{\"ok\":true,\"value\":\"two\"}", "\"one\""},
   };
   std::vector<std::string> answers;
   for (const auto& c : cases) answers.push_back(c.frame);
@@ -575,6 +646,15 @@ TEST_F(BridgeTest, ClientReadsAnswersOfAnyFormThroughTheJsonLayer) {
   EXPECT_TRUE(r.error().starts_with("malformed answer from the running instance: malformed frame: ")) << r.error();
 }
 
+TEST_F(BridgeTest, ClientTakesAnAnswerThatCameWithTheLastOneAsItIs) {
+  // Two answers in one piece: the second waits in the client until it is asked for.
+  FakeInstance fake(socket, {"{\"ok\":true,\"size\":5,\"value\":\"one\"}\n{\"ok\":true,\"size\":13,\"value\":{\"b\":1,\"a\":2}}"});
+  auto client = Client::connect(socket);
+  ASSERT_TRUE(client) << client.error();
+  EXPECT_EQ(client->invoke("x", {}).value_or("failed"), "\"one\"");
+  EXPECT_EQ(client->invoke("x", {}).value_or("failed"), R"({"b":1,"a":2})") << "in its own order, not parsed";
+}
+
 TEST_F(BridgeTest, ClientFollowingEventsOfTheWrongShapeGetsAnError) {
   FakeInstance fake(socket, {"{\"ok\":true}\n{\"event\":1,\"payload\":\"x\"}"});
   auto client = Client::connect(socket);
@@ -584,6 +664,135 @@ TEST_F(BridgeTest, ClientFollowingEventsOfTheWrongShapeGetsAnError) {
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error(), "malformed event from the running instance");
   EXPECT_EQ(seen, 0);
+}
+
+TEST_F(BridgeTest, FollowersHoldNoPlaceInWorkAndAreBoundedApart) {
+  // Far more followers than places in work (a call leaves its place a moment
+  // after its answer is out, so the calls that follow one another need a few).
+  ServerLimits limits;
+  limits.max_connections = 4;
+  limits.max_followers = 40;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  std::vector<std::unique_ptr<StalledFollower>> followers;
+  for (int i = 0; i < 40; ++i) followers.push_back(std::make_unique<StalledFollower>(socket));
+  {
+    Raw one_more(socket);
+    EXPECT_EQ(one_more.ask(R"({"op":"events"})"),
+              error_frame("too many event followers of the running instance (at most 40)"));
+    EXPECT_FALSE(one_more.line()) << "then closed";
+  }
+  for (int i = 0; i < 100; ++i) {
+    auto client = Client::connect(socket);
+    ASSERT_TRUE(client) << client.error();
+    auto r = client->invoke("get_logs", Payload::json({{"request", std::to_string(i)}}));
+    ASSERT_TRUE(r) << i << ": " << r.error();
+  }
+  EXPECT_LE(threads_named("bridge-work"), limits.max_connections);
+  emit("bulk", bulk_payload(1));
+  for (auto& f : followers) EXPECT_EQ(f->read(1), std::vector<std::string>{bulk_payload(1)});
+  // A follower that ends frees its place for a new one.
+  followers.pop_back();
+  bool taken = false;
+  for (int i = 0; i < 500 && !taken; ++i) {
+    Raw next(socket);
+    taken = next.ask(R"({"op":"events"})") == nlohmann::json{{"ok", true}};
+    if (!taken) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(taken);
+}
+
+// A peer that sent its request and waits until its reply is in its socket,
+// without reading it.
+struct NonReader {
+  Raw raw;
+  NonReader(const fs::path& socket, std::string_view request) : raw(socket) {
+    EXPECT_TRUE(raw.send(std::string(request) + "\n"));
+    pollfd p{raw.fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 10'000), 1) << "no reply began";
+  }
+};
+
+TEST_F(BridgeTest, PeersThatDoNotReadTheirAnswersHoldNoWorkerAndTheirAnswersAreBounded) {
+  const std::string long_answer = json::quote(std::string(2u << 20, 'x'));
+  d.bind("get_project_root", [&](Call&) -> Result<std::string> { return long_answer; });
+  ServerLimits limits;
+  limits.max_connections = 4;
+  limits.max_unsent_bytes = 5u << 20;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  std::vector<std::unique_ptr<NonReader>> stalled;
+  for (int i = 0; i < 8; ++i)
+    stalled.push_back(std::make_unique<NonReader>(socket, R"({"op":"invoke","command":"get_project_root"})"));
+  EXPECT_GE(memory::calls_in_flight(), 1) << "a call is in flight until its reply has left";
+
+  for (int i = 0; i < 100; ++i) {
+    auto client = Client::connect(socket);
+    ASSERT_TRUE(client) << client.error();
+    auto r = client->invoke("get_logs", Payload::json({{"request", std::to_string(i)}}));
+    ASSERT_TRUE(r) << i << ": " << r.error();
+  }
+  EXPECT_LE(threads_named("bridge-work"), limits.max_connections);
+  // Beyond the bytes replies may hold, the peer that waited longest was
+  // closed, in the middle of its frame; the latest takes its answer whole.
+  EXPECT_FALSE(stalled.front()->raw.line()) << "the oldest is closed";
+  auto last = stalled.back()->raw.line();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(nlohmann::json::parse(*last)["value"], std::string(2u << 20, 'x'));
+  stalled.clear();
+  for (int i = 0; i < 500 && memory::calls_in_flight() > 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(memory::calls_in_flight(), 0) << "the calls end with their connections";
+}
+
+TEST_F(BridgeTest, APeerThatTakesNothingOfItsAnswerForTheTimeOutIsClosed) {
+  const std::string long_answer = json::quote(std::string(2u << 20, 'x'));
+  d.bind("get_project_root", [&](Call&) -> Result<std::string> { return long_answer; });
+  ServerLimits limits;
+  limits.idle_timeout = 300ms;
+  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  ASSERT_TRUE(server) << server.error();
+  NonReader stalled(socket, R"({"op":"invoke","command":"get_project_root"})");
+  std::this_thread::sleep_for(800ms);
+  EXPECT_FALSE(stalled.raw.line()) << "closed before its answer was whole";
+  // One that reads goes on as long as it takes parts of its answer.
+  Raw slow(socket);
+  ASSERT_TRUE(slow.send("{\"op\":\"invoke\",\"command\":\"get_project_root\"}\n"));
+  std::string got;
+  char chunk[256 * 1024];
+  while (got.find('\n') == std::string::npos) {
+    std::this_thread::sleep_for(100ms);
+    ssize_t n = ::recv(slow.fd(), chunk, sizeof chunk, 0);
+    ASSERT_GT(n, 0) << got.size();
+    got.append(chunk, static_cast<std::size_t>(n));
+  }
+  // (The time-out for its next request may have run out meanwhile: a frame that says so follows.)
+  EXPECT_EQ(nlohmann::json::parse(got.substr(0, got.find('\n')))["value"], std::string(2u << 20, 'x'));
+}
+
+// Bad input of any length is named in an error by its start only.
+TEST_F(BridgeTest, ErrorsQuoteLongBadInputByItsStartOnly) {
+  auto server = Server::start(socket, d, {});
+  ASSERT_TRUE(server) << server.error();
+  const std::string junk(1u << 20, 'a'), start = std::string(200, 'a') + "\u2026";
+  struct Case {
+    std::string frame, error;
+  };
+  const std::vector<Case> cases{
+      {'"' + junk + '"', "malformed frame: invalid type: string \"" + start + "\", expected a map"},
+      {R"({"op":")" + junk + "\"}", "unknown request: " + start},
+      {R"({"op":"invoke","command":")" + junk + "\"}", "command " + start + " not found"},
+      {R"({"op":"window","label":")" + junk + "\"}", "no window " + start},
+      {R"({"op":"exit","code":")" + junk + "\"}",
+       "malformed request: `code`: invalid type: string \"" + start + "\", expected an exit code"},
+  };
+  Raw raw(socket);
+  for (const auto& c : cases) EXPECT_EQ(raw.ask(c.frame), error_frame(c.error)) << c.frame.substr(0, 40);
+  // A frame of 60 MiB.
+  const std::string huge = '"' + std::string(60u << 20, 'b') + '"';
+  ASSERT_TRUE(raw.send(huge + "\n"));
+  auto reply = raw.line();
+  ASSERT_TRUE(reply);
+  EXPECT_LT(reply->size(), 300u) << reply->substr(0, 300);
 }
 
 TEST_F(BridgeTest, SocketFolderMustBeAPrivateFolderOfOurOwn) {

@@ -35,7 +35,7 @@ std::string unknown_variant(std::string_view given, const std::string_view* name
 std::string found_integer(std::uint64_t v);
 std::string found_integer(std::int64_t v);
 std::string found_float(double v);
-std::string found_string(std::string_view s);  // string "..." with the usual debug escapes
+std::string found_string(std::string_view s);  // string "..." with the usual debug escapes, its start when long
 std::string found_bool(bool b);
 
 // "struct Name", "struct Name with N elements", "N elements in sequence".

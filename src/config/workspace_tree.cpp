@@ -5,49 +5,49 @@
 namespace halvo::config {
 namespace {
 
-constexpr const char* kLoadSql =
+constexpr const char* kTreeLoadSql =
     "SELECT id, kind::text as kind, parent_id, name, settings FROM workspace_items WHERE deleted_at IS NULL "
     "ORDER BY kind, name";
 
-constexpr const char* kInsertWorkspaceSql =
+constexpr const char* kTreeInsertWorkspaceSql =
     "INSERT INTO workspace_items (kind, name, settings)\n"
     "             VALUES ('workspace', $1, '{}')\n"
     "             ON CONFLICT DO NOTHING\n"
     "             RETURNING id";
 
-constexpr const char* kFindWorkspaceSql = "SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1";
+constexpr const char* kTreeFindWorkspaceSql = "SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1";
 
 // A workspace found by name may have been soft-deleted: saving into it makes it live again, so
 // what was saved is what the next load shows.
-constexpr const char* kReviveWorkspaceSql =
+constexpr const char* kTreeReviveWorkspaceSql =
     "UPDATE workspace_items SET deleted_at = NULL, updated_at = NOW() WHERE id = $1 AND deleted_at IS NOT NULL";
 
-constexpr const char* kFindAspectSql =
+constexpr const char* kTreeFindAspectSql =
     "SELECT id FROM workspace_items WHERE kind = 'aspect' AND parent_id = $1 AND name = $2";
 
-constexpr const char* kUpdateAspectSql =
+constexpr const char* kTreeUpdateAspectSql =
     "UPDATE workspace_items\n"
     "                     SET settings = $1, updated_at = NOW(), deleted_at = NULL\n"
     "                     WHERE kind = 'aspect' AND parent_id = $2 AND name = $3";
 
-constexpr const char* kInsertAspectSql =
+constexpr const char* kTreeInsertAspectSql =
     "INSERT INTO workspace_items (kind, parent_id, name, settings)\n"
     "                     VALUES ('aspect', $1, $2, $3)";
 
 Result<std::string> workspace_id(db::Transaction& tx, const std::string& name) {
-  auto inserted = tx.query_opt(kInsertWorkspaceSql, {name});
+  auto inserted = tx.query_opt(kTreeInsertWorkspaceSql, {name});
   if (!inserted) return fail("Save workspace error: " + inserted.error());
   if (*inserted) {
     auto id = (*inserted)->text("id");
     if (!id) return fail("Save workspace error: " + id.error());
     return *id;
   }
-  auto found = tx.query_opt(kFindWorkspaceSql, {name});
+  auto found = tx.query_opt(kTreeFindWorkspaceSql, {name});
   if (!found) return fail("Get workspace ID error: " + found.error());
   if (!*found) return fail(std::string("Get workspace ID error: ") + db::kNoRowsText);
   auto id = (*found)->text("id");
   if (!id) return fail("Get workspace ID error: " + id.error());
-  auto revived = tx.execute(kReviveWorkspaceSql, {*id});
+  auto revived = tx.execute(kTreeReviveWorkspaceSql, {*id});
   if (!revived) return fail("Save workspace error: " + revived.error());
   return *id;
 }
@@ -57,7 +57,7 @@ Result<std::string> workspace_id(db::Transaction& tx, const std::string& name) {
 Result<WorkspaceTree> load_workspace_items(const db::PoolCell& cell) {
   auto pool = cell.get();
   if (!pool) return fail("DB Pool error: " + pool.error());
-  auto rows = (*pool)->query(kLoadSql);
+  auto rows = (*pool)->query(kTreeLoadSql);
   if (!rows) return fail("Query error: " + rows.error());
 
   WorkspaceTree tree;
@@ -99,13 +99,13 @@ Status save_workspace_tree(db::Transaction& tx, const WorkspaceTree& tree) {
     if (!id) return fail(std::move(id.error()));
     for (const auto& [name, aspect] : aspects) {
       const json::Value settings = json::to_value(aspect);
-      auto existing = tx.query_opt(kFindAspectSql, {*id, name});
+      auto existing = tx.query_opt(kTreeFindAspectSql, {*id, name});
       if (!existing) return fail("Check aspect error: " + existing.error());
       if (*existing) {
-        auto r = tx.execute(kUpdateAspectSql, {db::Param::json(settings), *id, name});
+        auto r = tx.execute(kTreeUpdateAspectSql, {db::Param::json(settings), *id, name});
         if (!r) return fail("Update aspect error: " + r.error());
       } else {
-        auto r = tx.execute(kInsertAspectSql, {*id, name, db::Param::json(settings)});
+        auto r = tx.execute(kTreeInsertAspectSql, {*id, name, db::Param::json(settings)});
         if (!r) return fail("Insert aspect error: " + r.error());
       }
     }

@@ -26,6 +26,7 @@ std::string_view trim(std::string_view s);
 std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
 bool is_blank(std::string_view s);  // empty or only white space
+bool is_digits(std::string_view s);  // one or more ASCII digits, nothing else
 
 // UTF-8 checks and decoding. Every invalid sequence (the longest prefix of a
 // well-formed sequence, or one byte) becomes U+FFFD.

@@ -73,7 +73,7 @@ bool HttpRequest::has_header(const std::string& name) const {
 namespace {
 
 // One request from its first line to the end of its answer.
-struct Exchange {
+struct HttpExchange {
   HttpRequest request;
   HttpResponse response;
   bool started = false;    // the head was seen
@@ -83,7 +83,7 @@ struct Exchange {
 
 // Hands out the first half of the body, then breaks the connection.
 ssize_t read_broken_body(void* cls, uint64_t pos, char* buf, size_t max) {
-  auto* ex = static_cast<Exchange*>(cls);
+  auto* ex = static_cast<HttpExchange*>(cls);
   const std::string& body = ex->response.body;
   const std::size_t half = body.size() / 2;
   if (pos >= half) return MHD_CONTENT_READER_END_WITH_ERROR;
@@ -99,10 +99,6 @@ MHD_Result collect_header(void* cls, MHD_ValueKind, const char* key, const char*
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
   static_cast<HttpRequest*>(cls)->headers.emplace_back(key ? key : "", std::string(v));
   return MHD_YES;
-}
-
-bool all_digits(const std::string& s) {
-  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
 }  // namespace
@@ -215,7 +211,7 @@ struct HttpCore::State {
     }
   }
 
-  MHD_Result answer(MHD_Connection* con, Exchange& ex) {
+  MHD_Result answer(MHD_Connection* con, HttpExchange& ex) {
     HttpResponse& res = ex.response;
     if (res.drop_connection || stopping) return MHD_NO;
     MHD_Response* r = res.truncate_body
@@ -234,7 +230,7 @@ struct HttpCore::State {
 
   // Refuses the request before its body: the answer is sent and the
   // connection closed, so no unread body is mistaken for a next request.
-  MHD_Result refuse(MHD_Connection* con, Exchange& ex, int status) {
+  MHD_Result refuse(MHD_Connection* con, HttpExchange& ex, int status) {
     ex.response = HttpResponse{};
     ex.response.status = status;
     ex.response.headers.emplace_back("Connection", "close");
@@ -243,7 +239,7 @@ struct HttpCore::State {
 
   MHD_Result access(MHD_Connection* con, const char* method, const char* upload_data, size_t* upload_size,
                     void** req_cls) {
-    auto* ex = static_cast<Exchange*>(*req_cls);
+    auto* ex = static_cast<HttpExchange*>(*req_cls);
     if (!ex) return MHD_NO;  // the target was never seen
     HttpRequest& req = ex->request;
     if (!ex->started) {
@@ -253,7 +249,7 @@ struct HttpCore::State {
       MHD_get_connection_values(con, MHD_HEADER_KIND, collect_header, &req);
       const std::string length = req.header("Content-Length");
       if (!length.empty()) {
-        if (!all_digits(length)) return refuse(con, *ex, 400);
+        if (!text::is_digits(length)) return refuse(con, *ex, 400);
         if (length.size() > 19 || std::stoull(length) > limits.max_body_bytes) return refuse(con, *ex, 413);
       }
       if (head_check) {
@@ -300,7 +296,7 @@ struct HttpCore::State {
   // Called with the target exactly as sent, before the library parses it.
   static void* begin(void* cls, const char* uri, MHD_Connection*) {
     (void)cls;
-    auto* ex = new Exchange;
+    auto* ex = new HttpExchange;
     HttpRequest& req = ex->request;
     req.target = uri ? uri : "";
     const auto q = req.target.find('?');
@@ -310,7 +306,7 @@ struct HttpCore::State {
   }
 
   static void end(void* cls, MHD_Connection* con, void** req_cls, MHD_RequestTerminationCode) {
-    delete static_cast<Exchange*>(*req_cls);
+    delete static_cast<HttpExchange*>(*req_cls);
     *req_cls = nullptr;
     // The next head on a kept-alive connection is bounded from here.
     static_cast<State*>(cls)->head_state(con, true);

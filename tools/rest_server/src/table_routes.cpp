@@ -7,6 +7,7 @@
 #include "query.h"
 #include "support/json/json.h"
 #include "routes.h"
+#include "support/text/text.h"
 
 namespace halvo::rest_server {
 namespace {
@@ -77,10 +78,6 @@ std::string param(const std::vector<std::pair<std::string, std::string>>& q, con
     if (k == key) return v;
   }
   return {};
-}
-
-bool all_digits(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 Answer unknown_body_column(const Table& t, const std::string& column) {
@@ -182,11 +179,11 @@ Answer do_get(PgLink& db, const Exchange& ex, const Table& t, const std::vector<
   std::optional<long> limit, offset;
   const std::string lim = param(q, "limit"), off = param(q, "offset");
   if (!lim.empty()) {
-    if (!all_digits(lim)) return api_error(400, "PGRST100", "\"failed to parse limit (" + lim + ")\"");
+    if (!text::is_digits(lim)) return api_error(400, "PGRST100", "\"failed to parse limit (" + lim + ")\"");
     limit = std::atol(lim.c_str());
   }
   if (!off.empty()) {
-    if (!all_digits(off)) return api_error(400, "PGRST100", "\"failed to parse offset (" + off + ")\"");
+    if (!text::is_digits(off)) return api_error(400, "PGRST100", "\"failed to parse offset (" + off + ")\"");
     offset = std::atol(off.c_str());
   }
   std::string range = ex.header("Range");
@@ -195,7 +192,7 @@ Answer do_get(PgLink& db, const Exchange& ex, const Table& t, const std::vector<
     const auto dash = range.find('-');
     const std::string a = range.substr(0, dash);
     const std::string z = dash == std::string::npos ? std::string() : range.substr(dash + 1);
-    if (dash == std::string::npos || !all_digits(a) || (!z.empty() && !all_digits(z)) ||
+    if (dash == std::string::npos || !text::is_digits(a) || (!z.empty() && !text::is_digits(z)) ||
         (!z.empty() && std::atol(z.c_str()) < std::atol(a.c_str()))) {
       return api_error(416, "PGRST103", "Requested range not satisfiable");
     }

@@ -178,27 +178,27 @@ void LogCollector::apply_config(LogCollectorConfig config) {
 
 namespace {
 
-struct Slot {
+struct CollectorSlot {
   std::mutex mutex;
   std::optional<LogCollector> collector;
 };
 
-Slot& slot() {
-  static Slot* s = new Slot;
+CollectorSlot& collector_slot() {
+  static CollectorSlot* s = new CollectorSlot;
   return *s;
 }
 
 }  // namespace
 
 std::optional<LogCollector> clone_log_collector_handle() {
-  std::lock_guard lock(slot().mutex);
-  return slot().collector;
+  std::lock_guard lock(collector_slot().mutex);
+  return collector_slot().collector;
 }
 
 void install_log_collector(std::optional<LogCollector> collector) {
   std::optional<LogCollector> old;
-  std::lock_guard lock(slot().mutex);
-  old = std::exchange(slot().collector, std::move(collector));
+  std::lock_guard lock(collector_slot().mutex);
+  old = std::exchange(collector_slot().collector, std::move(collector));
   slot_generation().fetch_add(1, std::memory_order_acq_rel);
 }
 

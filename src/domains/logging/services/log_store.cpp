@@ -214,13 +214,13 @@ void LogStore::apply_config(LogStoreConfig config) {
 
 namespace {
 
-struct Slot {
+struct StoreSlot {
   std::mutex mutex;
   std::optional<LogStore> store;
 };
 
-Slot& slot() {
-  static Slot* s = new Slot;  // used by log calls until the very end of the process
+StoreSlot& store_slot() {
+  static StoreSlot* s = new StoreSlot;  // used by log calls until the very end of the process
   return *s;
 }
 
@@ -232,24 +232,24 @@ std::atomic<std::uint64_t>& slot_generation() {
 }
 
 std::optional<LogStore> clone_log_store_handle() {
-  std::lock_guard lock(slot().mutex);
-  return slot().store;
+  std::lock_guard lock(store_slot().mutex);
+  return store_slot().store;
 }
 
 LogStore get_or_install_log_store() {
-  std::lock_guard lock(slot().mutex);
-  if (!slot().store) {
-    slot().store.emplace();
+  std::lock_guard lock(store_slot().mutex);
+  if (!store_slot().store) {
+    store_slot().store.emplace();
     slot_generation().fetch_add(1, std::memory_order_acq_rel);
   }
-  return *slot().store;
+  return *store_slot().store;
 }
 
 void install_log_store(std::optional<LogStore> store) {
   std::optional<LogStore> old;
   {
-    std::lock_guard lock(slot().mutex);
-    old = std::exchange(slot().store, std::move(store));
+    std::lock_guard lock(store_slot().mutex);
+    old = std::exchange(store_slot().store, std::move(store));
     slot_generation().fetch_add(1, std::memory_order_acq_rel);
   }
 }

@@ -35,7 +35,7 @@ bool check_git_dir(const SharedGitConfig& git = {});
 // text cannot name it), and "Noch im Git-Index: " with the paths still
 // tracked (the first ten, then " und N weitere"), or "Git-Index nicht
 // prüfbar: " with git's error when it cannot tell.
-Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const json::Value& files_map,
+Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const halvo::json::Value& files_map,
                                             const SharedGitConfig& git = {});
 
 // The clean-up commit message.

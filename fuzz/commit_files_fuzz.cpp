@@ -34,9 +34,14 @@ void scope_yaml_round_trip(const commit::ScopeConfig& c) {
   }
 }
 
+// In memory where the system has a folder for that: a save writes, syncs and renames a
+// file for every input, which on a disk made each execution wait for it.
 const fs::path& folder() {
   static const fs::path f = [] {
-    auto p = fs::temp_directory_path() / ("halvo-fuzz-commit-" + std::to_string(getpid()));
+    std::error_code e;
+    const fs::path base = fs::is_directory("/dev/shm", e) && access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                             : fs::temp_directory_path();
+    auto p = base / ("halvo-fuzz-commit-" + std::to_string(getpid()));
     fs::create_directories(p);
     return p;
   }();

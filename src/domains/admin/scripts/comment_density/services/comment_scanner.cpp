@@ -77,10 +77,16 @@ bool opens_char_literal(std::string_view line, std::size_t at) {
   return close < line.size() && line[close] == '\'';
 }
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
+// Letters, digits, "_", "$" and every byte of a multi-byte character, by table: the
+// scanner asks this of nearly every character of a script.
+constexpr std::array<bool, 256> kWordChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c >= 0x80;
+  return t;
+}();
+
+inline bool is_word_char(char c) { return kWordChars[static_cast<unsigned char>(c)]; }
 
 // Where the regular expression opened by the "/" at `at` ends (after its
 // closing "/"), or npos when it does not close on its line: then the "/" divides.
@@ -133,6 +139,10 @@ class Scanner {
     while (i < n) {
       char c = line[i];
       if (quote_ != 0) {
+        // Straight to the next character that can matter inside the string.
+        const bool in_template = quote_ == '`';
+        while (i < n && c != quote_ && c != '\\' && !(in_template && c == '$')) c = ++i < n ? line[i] : '\0';
+        if (i >= n) break;
         if (c == '\\') {
           i += 2;
           continue;
@@ -160,14 +170,14 @@ class Scanner {
         continue;
       }
       if (in_block_) {
-        std::string_view end = rules_.comments == Comments::markup ? "-->" : "*/";
-        if (at(i, end)) {
-          in_block_ = false;
-          i += end.size();
-          continue;
-        }
-        if (!is_space(c)) comment = true;
-        ++i;
+        // To the end marker, noting whether any text stands before it.
+        const std::string_view end = rules_.comments == Comments::markup ? "-->" : "*/";
+        const std::size_t close = line.find(end, i);
+        const std::size_t stop = close == std::string_view::npos ? n : close;
+        for (std::size_t k = i; !comment && k < stop; ++k) comment = !is_space(line[k]);
+        if (close == std::string_view::npos) break;
+        in_block_ = false;
+        i = close + end.size();
         continue;
       }
       if (in_jsx()) {
@@ -310,6 +320,7 @@ class Scanner {
     operand_ = operand;
     after_less_ = false;
     after_dot_ = false;
+    last_word_ = {};
   }
 
   // An element has closed: its parent's text goes on, or an expression has
@@ -329,12 +340,16 @@ class Scanner {
     const std::size_t n = line.size();
     const char c = line[i];
     const char next = i + 1 < n ? line[i + 1] : '\0';
+    if (!last_word_.empty() && std::string_view("/<+-!.").find(c) != std::string_view::npos)
+      operand_ = operand_follows(last_word_);
     if (is_word_char(c)) {
       std::size_t end = i;
       const bool number = c >= '0' && c <= '9';
       while (end < n && (is_word_char(line[end]) || (number && line[end] == '.'))) ++end;
       const bool member = after_dot_;
-      code_token(!number && !member && operand_follows(line.substr(i, end - i)));
+      code_token(false);
+      // Whether an operand follows (a keyword such as return) is asked only where it matters.
+      if (!number && !member) last_word_ = line.substr(i, end - i);
       return end;
     }
     if (c == '/') {
@@ -390,6 +405,7 @@ class Scanner {
   bool operand_ = true;  // where the last token of code leaves off, an operand begins
   bool after_less_ = false;  // that token was "<"
   bool after_dot_ = false;   // it was "." or "#": a word now names a member
+  std::string_view last_word_;  // it was this word (not a member, not a number), in the text
   std::vector<Open> frames_;
   char quote_ = 0;
   char jsx_quote_ = 0;

@@ -85,11 +85,12 @@ TEST(FunctionPoolTest, LongBodiesAreComparedUpToTheBodyLimit) {
     const auto first = pool.add_file("a.rs", scan_functions(text), 2s);
     const auto copy = pool.add_file("b.rs", scan_functions(text), 2s);
     const auto renamed = pool.add_file("c.rs", scan_functions("fn large() -> u8 {" + text.substr(16)), 2s);
-    ASSERT_EQ(pool.record(first[0]).locations[0].length, length);
     const bool compared = length + 2 <= 5000;  // the renamed body is two bytes longer
     EXPECT_EQ(pool.duplicate_places(), compared ? 3u : 2u) << length;
-    EXPECT_EQ(pool.is_duplicate(renamed[0]), compared) << length;
+    ASSERT_TRUE(pool.is_duplicate(copy[0])) << length;
+    EXPECT_EQ(pool.record(first[0]).locations[0].length, length);
     EXPECT_DOUBLE_EQ(pool.record(copy[0]).similarity, 1.0) << length;
+    ASSERT_EQ(pool.is_duplicate(renamed[0]), compared) << length;
     if (!compared) continue;
     // "big" to "large": two substitutions and two insertions over the longer body
     EXPECT_DOUBLE_EQ(pool.record(renamed[0]).similarity, 1.0 - 4.0 / static_cast<double>(length + 2)) << length;

@@ -34,13 +34,27 @@ void scope_yaml_round_trip(const commit::ScopeConfig& c) {
   }
 }
 
+// The process's own folder, in memory where the system has a folder for that (a save
+// writes, syncs and renames a file for every input, which on a disk made each execution
+// wait for it), removed when the process ends.
+struct Folder {
+  Folder() {
+    std::error_code e;
+    const fs::path base = fs::is_directory("/dev/shm", e) && access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                             : fs::temp_directory_path();
+    path = base / ("halvo-fuzz-commit-" + std::to_string(getpid()));
+    fs::create_directories(path);
+  }
+  ~Folder() {
+    std::error_code e;
+    fs::remove_all(path, e);
+  }
+  fs::path path;
+};
+
 const fs::path& folder() {
-  static const fs::path f = [] {
-    auto p = fs::temp_directory_path() / ("halvo-fuzz-commit-" + std::to_string(getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
-  return f;
+  static const Folder f;
+  return f.path;
 }
 
 void commit_types(std::string_view text) {

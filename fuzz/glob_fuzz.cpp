@@ -30,12 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& p : paths) (void)g->is_match(p);
   auto set = glob::GlobSet::build(lines);
   if (set) {
+    // Each pattern compiled once, not once per path: a long input is many of both.
+    std::vector<glob::Glob> each;
+    for (const auto& l : lines)
+      if (auto compiled = glob::Glob::compile(l)) each.push_back(std::move(*compiled));
     for (const auto& p : paths) {
       bool any = set->is_match(p);
       // The set matches a path exactly when one of its patterns does.
       bool one = false;
-      for (const auto& l : lines)
-        if (auto each = glob::Glob::compile(l); each && each->is_match(p)) one = true;
+      for (const auto& g : each) one = one || g.is_match(p);
       if (any != one) std::abort();
     }
   }

@@ -12,11 +12,23 @@
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_driver.h"
 #include "platform/midi/fake_midi.h"
 
+namespace {
+
+// The fake facility delivers on a thread of its own: one for the whole run, not one
+// per input. Decoding never reaches it; it only keeps the driver off the system's.
+const std::shared_ptr<halvo::midi::FakeMidi>& fake_midi() {
+  static const halvo::time::TestClock clock;
+  static const auto midi = std::make_shared<halvo::midi::FakeMidi>(clock);
+  return midi;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace buzzer = halvo::buzzer;
   halvo::time::TestClock clock;
-  auto midi = std::make_shared<halvo::midi::FakeMidi>(clock);
-  auto driver = buzzer::BuzzerDriver::create({midi, &clock, [](std::chrono::milliseconds) {}, [](std::chrono::milliseconds) {}});
+  auto driver = buzzer::BuzzerDriver::create(
+      {fake_midi(), &clock, [](std::chrono::milliseconds) {}, [](std::chrono::milliseconds) {}});
   std::span<const std::uint8_t> rest(data, size);
   while (rest.size() >= 2) {
     std::size_t n = rest[0] % 8;

@@ -2,6 +2,7 @@
 // bumps, the pre-release stamp, and the readers of package.json, Cargo.toml and
 // version.txt (the input written as each file). No crash; a Cargo.toml version
 // span lies inside the text, and a strict bump of a valid version is valid.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,17 +19,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string write_file(const char* name, std::string_view text) {
-  static const fs::path folder = [] {
-    auto p = fs::temp_directory_path() / ("halvo-fuzz-version-" + std::to_string(getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
-  fs::path file = folder / name;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  return file.string();
-}
+// A file the readers open by its path, rewritten for each input. It lives in memory (a
+// memfd, made once, named through /proc/self/fd): a file on disk truncated and written
+// anew for every input made each execution wait for the disk. Where no memfd can be made,
+// a file in a temporary folder.
+class InputFile {
+ public:
+  explicit InputFile(const char* name) : fd_(memfd_create(name, MFD_CLOEXEC)) {
+    if (fd_ >= 0) {
+      path_ = "/proc/self/fd/" + std::to_string(fd_);
+    } else {
+      auto folder = fs::temp_directory_path() / ("halvo-fuzz-version-" + std::to_string(getpid()));
+      fs::create_directories(folder);
+      path_ = (folder / name).string();
+    }
+  }
+
+  const std::string& write(std::string_view text) const {
+    if (fd_ < 0) {
+      std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      return path_;
+    }
+    if (ftruncate(fd_, 0) != 0) std::abort();
+    for (std::size_t done = 0; done < text.size();) {
+      const auto n = pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
+      if (n <= 0) std::abort();
+      done += static_cast<std::size_t>(n);
+    }
+    return path_;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
 
 }  // namespace
 
@@ -54,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (auto span = release::find_cargo_version(text))
     if (span->first > span->second || span->second > text.size()) std::abort();
-  (void)release::read_package_json_version(write_file("package.json", text));
-  (void)release::read_cargo_toml_version(write_file("Cargo.toml", text));
-  (void)release::read_version_txt(write_file("version.txt", text));
+  static const InputFile package_json("package.json"), cargo_toml("Cargo.toml"), version_txt("version.txt");
+  (void)release::read_package_json_version(package_json.write(text));
+  (void)release::read_cargo_toml_version(cargo_toml.write(text));
+  (void)release::read_version_txt(version_txt.write(text));
   return 0;
 }

@@ -123,6 +123,11 @@ std::string normalize_path(std::string_view path) {
   return s;
 }
 
+const regex::Regex& detail::no_expression() {
+  static const regex::Regex none = regex::Regex::must("");
+  return none;
+}
+
 Result<Glob> Glob::compile(std::string_view pattern) {
   auto text = to_regex(pattern);
   if (!text) return fail(text.error());

@@ -19,6 +19,12 @@
 
 namespace halvo::glob {
 
+namespace detail {
+// The expression that stands in a glob before one is compiled into it: made once and
+// shared, so making a glob compiles nothing more than its own pattern.
+const regex::Regex& no_expression();
+}  // namespace detail
+
 // The RE2 expression of a pattern (without anchors), or
 // "error parsing glob '{pattern}': {reason}".
 Result<std::string> to_regex(std::string_view pattern);
@@ -31,7 +37,7 @@ class Glob {
 
  private:
   std::string pattern_;
-  regex::Regex re_ = regex::Regex::must("");
+  regex::Regex re_ = detail::no_expression();
 };
 
 // Several patterns tried at once; matches when any does.
@@ -46,7 +52,7 @@ class GlobSet {
 
  private:
   bool empty_ = true;
-  regex::Regex re_ = regex::Regex::must("");
+  regex::Regex re_ = detail::no_expression();
   // Set when every pattern is a literal form: ASCII paths are matched by it.
   std::optional<LiteralGlobs> literal_;
 };

@@ -1,4 +1,6 @@
 // Whole scalability runs and the commands around them, on project folders of their own.
+#include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -8,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
+#include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/events.h"
@@ -21,6 +24,7 @@ namespace {
 using nlohmann::json;
 using testing::parsed;
 using testing::ScalabilityProject;
+namespace fs = std::filesystem;
 
 class ScalabilityRunTest : public ::testing::Test {
  protected:
@@ -92,6 +96,66 @@ TEST_F(ScalabilityRunTest, SameFunctionInThreeFiles) {
   EXPECT_TRUE(text.starts_with("# Code Scalability Analysis Report\n\nGenerated: ")) << text;
   EXPECT_NE(text.find("Files analyzed: 3\nTotal lines: 8\n"), std::string::npos);
   EXPECT_NE(text.find("### a\nSimilarity: 100.00%\n"), std::string::npos);
+}
+
+// A Rust function of `lines` lines as real code has them (statements of about 60
+// characters), under the given names of the function, its parameter and its sum.
+std::string rust_function(const std::string& name, int lines, const std::string& input = "orders",
+                          const std::string& sum = "total") {
+  std::string f = fmt::format("pub fn {}({}: &[Order], rate: f64) -> Result<f64, String> {{\n", name, input);
+  f += fmt::format("    let mut {} = 0.0;\n", sum);
+  for (int k = 0; k < lines - 4; ++k)
+    f += fmt::format("    {} += {}.get({}).map_or(0.0, |o| o.amount) * {}.5;\n", sum, input, k, k % 7);
+  f += fmt::format("    Ok({} * rate)\n}}\n\n", sum);
+  return f;
+}
+
+// Functions of 22 and 40 lines (over 1,000 and 2,000 characters) copied verbatim into a
+// second file and renamed (function, parameter and variable) into a third are found by
+// the run's search across files and by the search within one file; a renamed long copy
+// is as alike as a renamed short one.
+TEST_F(ScalabilityRunTest, LongVerbatimAndRenamedCopiesAreFound) {
+  const int sizes[] = {12, 22, 40};
+  std::string originals, verbatim, renamed;
+  for (int lines : sizes) {
+    originals += rust_function(fmt::format("sum_{}", lines), lines);
+    verbatim += rust_function(fmt::format("sum_{}", lines), lines);
+    renamed += rust_function(fmt::format("weigh_{}", lines), lines, "items", "acc");
+  }
+  project.write("src/a.rs", originals);
+  project.write("src/b.rs", verbatim);
+  project.write("src/c.rs", renamed);
+  const auto bodies = scan_functions(originals);
+  ASSERT_EQ(bodies.size(), 3u);
+  EXPECT_LT(bodies[0].body.size(), 1000u);
+  EXPECT_GT(bodies[1].body.size(), 1000u);
+  EXPECT_GT(bodies[2].body.size(), 2000u);
+
+  auto answer = invoke("analyze_code_scalability_command", args("./src", {"regex"}));
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  const auto duplicates = json::parse(*answer)["duplicate_functions"];
+  std::map<std::string, double> found;  // "file:name" -> similarity
+  for (const auto& d : duplicates)
+    found[fs::path(d["locations"][0]["file_path"].get<std::string>()).filename().string() + ":" +
+          d["name"].get<std::string>()] = d["similarity"].get<double>();
+  ASSERT_EQ(found.size(), 9u) << duplicates.dump(1);
+  for (int lines : sizes) {
+    EXPECT_EQ(found[fmt::format("a.rs:sum_{}", lines)], 1.0) << lines;
+    EXPECT_EQ(found[fmt::format("b.rs:sum_{}", lines)], 1.0) << lines;
+    const double short_one = found["c.rs:weigh_12"], this_one = found[fmt::format("c.rs:weigh_{}", lines)];
+    EXPECT_GE(this_one, 0.8) << lines;
+    EXPECT_NEAR(this_one, short_one, 0.02) << lines;
+  }
+
+  // Within one file: each original with its renamed copy after it.
+  std::string both;
+  for (int lines : sizes) both += rust_function("x", lines) + rust_function("y", lines, "items", "acc");
+  const auto pairs = find_duplicate_functions(both, "both.rs", 0.8);
+  ASSERT_EQ(pairs.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(pairs[k].locations[0].content, scan_functions(both)[2 * k].body) << k;
+    EXPECT_NEAR(pairs[k].similarity, pairs[0].similarity, 0.02) << k;
+  }
 }
 
 // The command writes its answer while the advice is still being made, into a buffer of

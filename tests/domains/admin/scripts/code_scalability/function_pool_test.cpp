@@ -76,13 +76,25 @@ TEST(FunctionPoolTest, OnlyAlikeBodiesCount) {
   EXPECT_EQ(strict.duplicate_places(), 0u);
 }
 
-TEST(FunctionPoolTest, LongIdenticalBodiesAreNotAlikeByTheMeasure) {
-  // Over 1000 characters the similarity is 0 for ASCII texts, even for equal ones.
-  const std::string text = "fn big() -> u8 {" + std::string(1100, ' ') + "}";
-  FunctionPool pool(0.8);
-  pool.add_file("a.rs", scan_functions(text), 2s);
-  pool.add_file("b.rs", scan_functions(text), 2s);
-  EXPECT_EQ(pool.duplicate_places(), 0u);
+// Bodies are compared up to 5000 bytes, past 1000 characters as below them; a longer
+// one is compared with nothing (its verbatim copies still count).
+TEST(FunctionPoolTest, LongBodiesAreComparedUpToTheBodyLimit) {
+  for (const std::size_t length : {1100u, 2296u, 4998u, 4999u}) {
+    const std::string text = "fn big() -> u8 {" + std::string(length - 17, ' ') + "}";
+    FunctionPool pool(0.8);
+    const auto first = pool.add_file("a.rs", scan_functions(text), 2s);
+    const auto copy = pool.add_file("b.rs", scan_functions(text), 2s);
+    const auto renamed = pool.add_file("c.rs", scan_functions("fn large() -> u8 {" + text.substr(16)), 2s);
+    const bool compared = length + 2 <= 5000;  // the renamed body is two bytes longer
+    EXPECT_EQ(pool.duplicate_places(), compared ? 3u : 2u) << length;
+    ASSERT_TRUE(pool.is_duplicate(copy[0])) << length;
+    EXPECT_EQ(pool.record(first[0]).locations[0].length, length);
+    EXPECT_DOUBLE_EQ(pool.record(copy[0]).similarity, 1.0) << length;
+    ASSERT_EQ(pool.is_duplicate(renamed[0]), compared) << length;
+    if (!compared) continue;
+    // "big" to "large": two substitutions and two insertions over the longer body
+    EXPECT_DOUBLE_EQ(pool.record(renamed[0]).similarity, 1.0 - 4.0 / static_cast<double>(length + 2)) << length;
+  }
 }
 
 // The pool's rules walked plainly: each new distinct body is compared with the earlier
@@ -123,9 +135,9 @@ class PlainPool {
     const std::size_t a = bodies_[id].size();
     std::vector<std::size_t> order;  // the earlier bodies in the order the walk meets them
     std::vector<std::size_t> lengths{a};
-    for (std::size_t step = 1; step <= 2000; ++step) {
+    for (std::size_t step = 1; step <= 5000; ++step) {
       if (step <= a) lengths.push_back(a - step);
-      if (a + step <= 2000) lengths.push_back(a + step);
+      if (a + step <= 5000) lengths.push_back(a + step);
     }
     for (std::size_t len : lengths)
       for (std::size_t j = id; j-- > 0;)

@@ -26,7 +26,10 @@ TEST(TextSimilarityTest, Cases) {
       {"a", "abcdefghij", 0.0},  // byte gap 0.9
       {"ab", "abcdefghij", 0.2},  // gap exactly 0.8 goes on: distance 8 over 10 bytes
       {std::string(1000, 'x'), std::string(1000, 'x'), 1.0},
-      {std::string(1001, 'x'), std::string(1001, 'x'), 0.0},
+      {std::string(1001, 'x'), std::string(1001, 'x'), 1.0},  // equal texts of any length
+      {std::string(5000, 'x'), std::string(5000, 'x'), 1.0},
+      {std::string(4000, 'x') + "k" + std::string(999, 'x'), std::string(4000, 'x') + "m" + std::string(999, 'x'),
+       1.0 - 1.0 / 5000.0},
       {"flaw", "lawn", 0.5},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(text_similarity(c.a, c.b), c.expected) << c.a << " / " << c.b;
@@ -111,6 +114,32 @@ TEST(TextSimilarityTest, LongTextsWithShiftedAlignmentsAgreeWithTheTable) {
     if (expected >= 0.8 && a.size() > 500) ++banded;
   }
   EXPECT_GT(banded, 20);
+}
+
+// Texts past 1000 characters, up to the longest body the duplicate search compares, are
+// measured as short ones are: the table's distance over the larger byte length, on both
+// roads, within a threshold or not.
+TEST(TextSimilarityTest, LongTextsAreMeasuredByTheTable) {
+  std::mt19937 rng(31);
+  const std::u32string alphabet = U"abcd{} ;\n\u00e9";
+  for (int round = 0; round < 12; ++round) {
+    const bool ascii = round % 3 != 0;
+    auto letter = [&] { return alphabet[rng() % (alphabet.size() - (ascii ? 1 : 0))]; };
+    std::u32string a;
+    for (std::size_t n = 1001 + rng() % (round < 10 ? 2000 : 3900); n > 0; --n) a += letter();
+    const std::u32string b = testing::randomly_edited(a, rng, {.most_edits = 300, .most_added = 3, .most_cut = 3, .kinds = 3}, letter);
+    const std::string x = utf8(a), y = utf8(b);
+    const double expected =
+        1.0 - static_cast<double>(table_distance(a, b)) / static_cast<double>(std::max(x.size(), y.size()));
+    ASSERT_DOUBLE_EQ(text_similarity(x, y), expected) << round;
+    for (double threshold : {0.8, 0.9, expected}) {
+      const double reaching = text_similarity_reaching(x, y, threshold);
+      if (expected >= threshold)
+        ASSERT_EQ(reaching, expected) << round << " at " << threshold;
+      else
+        ASSERT_LT(reaching, threshold) << round << " at " << threshold;
+    }
+  }
 }
 
 TEST(CodeMeasuresTest, DecisionPointsNestingAndLines) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -190,6 +191,92 @@ TEST(AnalysisAgainstMadge, EveryImportFormGivesMadgesEdges) {
   for (const auto& f : e["data"]["_dir"]["files"])
     for (const auto& d : f["dependencies"]) ours.emplace(relative(f["path"]), relative(d));
   EXPECT_EQ(ours, theirs);
+}
+
+// Small trees of declaration files, TypeScript's forms of a specifier and Node's
+// built-in modules beside project files of the same names, each in a folder of its
+// own under src, all in one madge run: per tree, the directory run's edges are
+// madge's.
+TEST(AnalysisAgainstMadge, DeclarationFilesAndBuiltInModulesResolveAsMadgeResolvesThem) {
+  auto cli = madge_cli();
+  if (!cli || !process::find_program("node")) GTEST_SKIP() << "madge is not installed (scripts/install-deps)";
+  struct Tree {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;  // path in the tree's folder, text
+    std::size_t edges;  // madge's, a check on the tree itself
+  };
+  const std::string decl = "export declare const v: number;\n", esm = "export const v = 1;\n",
+                    cjs = "module.exports = 1;\n";
+  const std::vector<Tree> trees{
+      {"declaration-to-declaration",
+       {{"a.d.ts", "import type { X } from './b.js';\nexport declare function f(): import('./c').C;\n"},
+        {"b.d.ts", "export type X = 1;\n"},
+        {"c.d.ts", "export type C = 2;\n"}},
+       2},
+      {"declaration-before-javascript", {{"a.ts", "import { v } from './c.js';\n"}, {"c.js", cjs}, {"c.d.ts", decl}}, 1},
+      {"declaration-alone", {{"a.ts", "import { v } from './c';\n"}, {"c.d.ts", decl}}, 1},
+      {"typescript-forms-in-order",
+       {{"a.ts",
+         "import './b';\nimport './c';\nimport './d';\nimport './e';\nimport './f';\nimport './g.jsx';\n"
+         "import './h.css';\nimport './i.js';\nimport './j.d.ts';\nimport './k.ts';\n"},
+        {"b.ts", esm},        {"b.tsx", esm},       {"b.d.ts", decl},  // .ts first
+        {"c.tsx", esm},       {"c.d.ts", decl},                        // then .tsx
+        {"d.d.ts", decl},     {"d/index.ts", esm},                     // a file before a folder
+        {"e.js", cjs},        {"e/index.ts", esm},                     // TypeScript forms before JavaScript
+        {"f.js", cjs},        {"f/index.d.ts", decl},
+        {"g.tsx", esm},       {"g.jsx", cjs},       {"g.d.ts", decl},
+        {"h.d.css.ts", decl}, {"h.css.ts", esm},                       // a style sheet's declaration
+        {"i.js", cjs},                                                 // JavaScript where nothing else is
+        {"j.ts", esm},        {"j.d.ts", decl},
+        {"k.tsx", esm},       {"k.d.ts", decl}},
+       10},
+      {"folder-of-declarations",
+       {{"x/main.ts", "import '.';\nimport '..';\n"}, {"x/index.d.ts", decl}, {"index.js", cjs}, {"x.ts", esm}},
+       2},
+      {"javascript-takes-no-declaration", {{"a.js", "require('./c');\n"}, {"c.d.ts", decl}}, 0},
+      {"node-built-ins-in-javascript",
+       {{"a.js", "const u = require('util');\nconst e = require(\"node:events\");\nconst f = require('fs/promises');\n"
+                 "const s = require('string_decoder');\nconst t = require('node:test');\nconst b = require('./b');\n"},
+        {"util.js", cjs}, {"events.js", cjs}, {"fs/promises.js", cjs}, {"string_decoder.js", cjs}, {"test.js", cjs},
+        {"b.js", cjs}},
+       1},
+      {"node-built-ins-in-typescript",
+       {{"a.ts", "import { EventEmitter } from \"events\";\nimport * as w from 'node:worker_threads';\n"
+                 "import { Readable } from 'stream';\nimport { b } from './b';\n"},
+        {"events.ts", esm}, {"worker_threads.ts", esm}, {"stream/index.ts", esm}, {"b.ts", esm}},
+       1},
+  };
+  Project project("src-vessa");
+  project.write("tsconfig.json", R"({"compilerOptions":{"module":"esnext","moduleResolution":"node"}})");
+  for (const auto& tree : trees)
+    for (const auto& [path, text] : tree.files) project.write("src/" + tree.name + "/" + path, text);
+
+  auto run = process::system_runner().run(
+      {.program = "node",
+       .args = {cli->string(), "src", "--extensions", "ts,tsx,js,jsx", "--ts-config", "tsconfig.json", "--json"},
+       .cwd = project.root(),
+       .timeout = std::chrono::minutes(2)});
+  ASSERT_TRUE(run && run->success()) << (run ? run->err : run.error());
+  using Edges = std::set<std::pair<std::string, std::string>>;
+  std::map<std::string, Edges> theirs, ours;  // by tree
+  auto tree_of = [](const std::string& relative) { return relative.substr(0, relative.find('/')); };
+  const auto graph = json::parse(run->out);
+  for (const auto& [file, deps] : graph.items())
+    for (const auto& d : deps) theirs[tree_of(file)].emplace(file, d.get<std::string>());
+
+  Commands commands;
+  auto e = commands.envelope("analyze_modularity_dirs",
+                             {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
+  ASSERT_EQ(e["success"], true) << e;
+  auto relative = [&](const std::string& p) {
+    return fs::path(p).lexically_relative(project.root() / "src").string();
+  };
+  for (const auto& f : e["data"]["_dir"]["files"])
+    for (const auto& d : f["dependencies"]) ours[tree_of(relative(f["path"]))].emplace(relative(f["path"]), relative(d));
+  for (const auto& tree : trees) {
+    EXPECT_EQ(theirs[tree.name].size(), tree.edges) << tree.name;
+    EXPECT_EQ(ours[tree.name], theirs[tree.name]) << tree.name;
+  }
 }
 
 }  // namespace

@@ -88,6 +88,26 @@ TEST(Imports, FolderSpecifiersAndTheImportersForms) {
   EXPECT_TRUE(deps(files, 2, "import '.';").empty());
 }
 
+// A TypeScript file's specifier takes its TypeScript and declaration forms before its
+// JavaScript ones, declaration files import as any other TypeScript file does, and the
+// names of Node's built-in modules never stand for project files.
+TEST(Imports, DeclarationFilesAndNodeBuiltIns) {
+  const Files files{"/p/a.d.ts", "/p/b.d.ts", "/p/c.js",        "/p/c.d.ts",   "/p/d/index.d.ts", "/p/d.js",
+                    "/p/e.ts",   "/p/e.tsx", "/p/util.js",      "/p/events.ts", "/p/fs/promises.js",
+                    "/p/main.js", "/p/x.d.css.ts", "/p/test.js",  "/p/main.ts"};
+  EXPECT_EQ(deps(files, 0, "import type { B } from './b.js';\nexport declare const c: import('./c').C;\n"),
+            (Files{"/p/b.d.ts", "/p/c.d.ts"}));
+  EXPECT_EQ(deps(files, 14, "import './c.js';\nimport './d';\nimport './e.jsx';\nimport './x.css';"),
+            (Files{"/p/c.d.ts", "/p/d/index.d.ts", "/p/e.tsx", "/p/x.d.css.ts"}));
+  EXPECT_EQ(deps(files, 11, "require('./c');\nrequire('./b');", "javascript"), Files{"/p/c.js"});
+  EXPECT_TRUE(deps(files, 14, "import 'events';\nimport 'node:util';\nimport 'fs/promises';").empty());
+  EXPECT_EQ(deps(files, 11,
+                 "require('util');\nrequire('node:events');\nrequire('fs/promises');\nrequire('node:test');\n"
+                 "require('test');",
+                 "javascript"),
+            Files{"/p/test.js"});  // only "node:test" is the built-in
+}
+
 TEST(Imports, AliasAndBareNamesMatchWholeTrailingComponents) {
   const Files files{"/p/src/components/ButtonGroup.tsx", "/p/src/components/Button.tsx", "/p/src/App.tsx",
                     "/p/src/utils.ts"};
@@ -200,9 +220,8 @@ TEST(Imports, EndingTableChoosesAsAScanOfEveryFile) {
   for (std::size_t self = 0; self < files.size(); self += 7) {
     for (const auto& t : script_tails) {
       Files want;
-      for (const std::string& form : {t, t + ".ts", t + ".tsx", t + ".js", t + ".jsx", t + "/index.ts",
-                                      t + "/index.tsx", t + "/index.js", t + "/index.jsx"}) {
-        if (form == t) continue;  // no script extension: never a match
+      for (const std::string& form : {t + ".ts", t + ".tsx", t + ".d.ts", t + "/index.ts", t + "/index.tsx",
+                                      t + "/index.d.ts", t + ".js", t + ".jsx", t + "/index.js", t + "/index.jsx"}) {
         want = scan(form, self);
         if (!want.empty()) break;
       }

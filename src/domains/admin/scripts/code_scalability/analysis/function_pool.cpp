@@ -7,7 +7,7 @@
 namespace halvo::scalability {
 namespace {
 
-constexpr std::size_t kMaxComparedBody = 2000;
+constexpr std::size_t kMaxComparedBody = 5000;  // the longest body the duplicate search compares
 
 }  // namespace
 

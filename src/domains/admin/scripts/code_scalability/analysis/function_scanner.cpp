@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxBodyChars = 10000;
 constexpr std::size_t kMaxSearchedBody = 5000;
-constexpr std::size_t kMaxScannedBody = 2000;
 constexpr std::size_t kKeptBodies = 64;
 
 // After the parameter list anything up to the opening brace but a ";" (a
@@ -78,7 +77,7 @@ DuplicateFunction duplicate_record(std::string_view name, std::uint64_t line, st
 }
 
 bool comparable_lengths(std::size_t a, std::size_t b) {
-  if (a > kMaxScannedBody || b > kMaxScannedBody) return false;
+  if (a > kMaxSearchedBody || b > kMaxSearchedBody) return false;
   const std::size_t longest = std::max(a, b);
   if (longest == 0) return true;
   const double gap = static_cast<double>(a > b ? a - b : b - a);

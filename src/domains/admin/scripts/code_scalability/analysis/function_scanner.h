@@ -37,7 +37,7 @@ DuplicateFunction duplicate_record(std::string_view name, std::uint64_t line, st
                                    std::string_view file_path, double similarity);
 
 // Whether two bodies are close enough in length to be compared at all: byte
-// lengths apart by at most 0.3 of the larger, neither over 2000 bytes.
+// lengths apart by at most 0.3 of the larger, neither over 5000 bytes.
 bool comparable_lengths(std::size_t a, std::size_t b);
 
 // The near-duplicates among the functions of one text: bodies over 5000 bytes

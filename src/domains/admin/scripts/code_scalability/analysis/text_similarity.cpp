@@ -16,8 +16,6 @@
 namespace halvo::scalability {
 namespace {
 
-constexpr std::size_t kMaxCompared = 1000;
-
 std::vector<char32_t> decode(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
@@ -301,7 +299,7 @@ double similarity(const ComparedText& ta, const ComparedText& tb, std::optional<
   const std::size_t cmax = std::max(ca, cb);
   const std::size_t cmin = std::min(ca, cb);
   std::size_t distance;
-  if (static_cast<double>(cmin) / static_cast<double>(cmax) < 0.2 || ca > kMaxCompared || cb > kMaxCompared)
+  if (static_cast<double>(cmin) / static_cast<double>(cmax) < 0.2)
     distance = cmax;
   else {
     // The largest distance whose measure still reaches the threshold, by the same

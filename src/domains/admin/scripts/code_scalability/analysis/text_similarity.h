@@ -4,10 +4,11 @@
 // shortcuts that keep the cost bounded:
 //   - both empty 1.0, one empty 0.0;
 //   - byte lengths apart by more than 0.8 of the larger: 0.0;
-//   - character counts in a ratio below 0.2, or either text over 1000
-//     characters: the distance is taken as the larger character count.
-// So "kitten"/"mitten" give 1 - 1/6, "é"/"e" give 1 - 1/2, and two equal
-// ASCII texts of 1001 characters give 0.0.
+//   - character counts in a ratio below 0.2: the distance is taken as the
+//     larger character count.
+// So "kitten"/"mitten" give 1 - 1/6, "é"/"e" give 1 - 1/2, and equal texts of
+// any length 1.0. The distance costs about one machine operation per 64
+// characters of the shorter text for each character of the longer one.
 #include <string_view>
 
 #include "domains/admin/scripts/code_scalability/analysis/compared_text.h"

@@ -77,10 +77,16 @@ bool opens_char_literal(std::string_view line, std::size_t at) {
   return close < line.size() && line[close] == '\'';
 }
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
+// Letters, digits, "_", "$" and every byte of a multi-byte character, by table: the
+// scanner asks this of nearly every character of a script.
+constexpr std::array<bool, 256> kWordChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c >= 0x80;
+  return t;
+}();
+
+inline bool is_word_char(char c) { return kWordChars[static_cast<unsigned char>(c)]; }
 
 // Where the regular expression opened by the "/" at `at` ends (after its
 // closing "/"), or npos when it does not close on its line: then the "/" divides.
@@ -96,9 +102,26 @@ std::size_t regex_end(std::string_view line, std::size_t at) {
   return std::string_view::npos;
 }
 
+// Words after which a "/" opens a regular expression: an operand follows them.
+bool operand_follows(std::string_view word) {
+  static constexpr std::array<std::string_view, 13> keywords{
+      "return", "typeof", "instanceof", "in", "of", "new", "delete", "void", "throw", "case", "else", "yield", "await"};
+  return std::find(keywords.begin(), keywords.end(), word) != keywords.end();
+}
+
+bool starts_identifier(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool in_jsx_name(char c) { return is_word_char(c) || c == '-' || c == ':' || c == '.'; }
+
 class Scanner {
  public:
-  explicit Scanner(std::string_view language) : rules_(rules_of(language)) {}
+  // `jsx`: the file may hold JSX elements (.js, .jsx, .tsx; not .ts, where
+  // "<T>x" is a type assertion).
+  Scanner(std::string_view language, bool jsx)
+      : rules_(rules_of(language)), typescript_(language == "typescript"), jsx_(jsx && rules_.regex_literals) {}
 
   bool counts_nothing() const { return rules_.comments == Comments::none; }
 
@@ -107,40 +130,110 @@ class Scanner {
     std::size_t i = 0;
     const std::size_t n = line.size();
     auto at = [&](std::size_t k, std::string_view s) { return line.substr(k, s.size()) == s; };
+    // Opens a block comment at `i`, past the asterisks that decorate "/**".
+    auto open_block = [&] {
+      in_block_ = true;
+      i += 2;
+      while (i < n && line[i] == '*' && !at(i, "*/")) ++i;
+    };
     while (i < n) {
       char c = line[i];
       if (quote_ != 0) {
+        // Straight to the next character that can matter inside the string.
+        const bool in_template = quote_ == '`';
+        while (i < n && c != quote_ && c != '\\' && !(in_template && c == '$')) c = ++i < n ? line[i] : '\0';
+        if (i >= n) break;
         if (c == '\\') {
           i += 2;
           continue;
         }
         if (quote_ == '`' && c == '$' && i + 1 < n && line[i + 1] == '{') {
-          substitutions_.push_back(0);  // `${`: code up to its closing brace
+          frames_.push_back({Frame::template_code});  // `${`: code up to its closing brace
           quote_ = 0;
-          last_code_ = '{';
+          code_token(true);
           i += 2;
           continue;
         }
         if (c == quote_ && (!triple_ || (i + 2 < n && line[i + 1] == c && line[i + 2] == c))) {
           i += triple_ ? 3 : 1;
           quote_ = 0;
-          last_code_ = c;
+          code_token(false);
           triple_ = false;
           continue;
         }
         ++i;
         continue;
       }
-      if (in_block_) {
-        std::string_view end = rules_.comments == Comments::markup ? "-->" : "*/";
-        if (at(i, end)) {
-          in_block_ = false;
-          i += end.size();
-          continue;
-        }
-        if (!is_space(c)) comment = true;
+      if (jsx_quote_ != 0) {  // an attribute's value: no escapes, over any number of lines
+        if (c == jsx_quote_) jsx_quote_ = 0;
         ++i;
         continue;
+      }
+      if (in_block_) {
+        // To the end marker, noting whether any text stands before it.
+        const std::string_view end = rules_.comments == Comments::markup ? "-->" : "*/";
+        const std::size_t close = line.find(end, i);
+        const std::size_t stop = close == std::string_view::npos ? n : close;
+        for (std::size_t k = i; !comment && k < stop; ++k) comment = !is_space(line[k]);
+        if (close == std::string_view::npos) break;
+        in_block_ = false;
+        i = close + end.size();
+        continue;
+      }
+      if (in_jsx()) {
+        // Markup: a tag's names, attributes and comments, or an element's text.
+        const Frame kind = frames_.back().kind;
+        const char next = i + 1 < n ? line[i + 1] : '\0';
+        bool markup = true;
+        if (kind == Frame::jsx_children) {
+          if (c == '{') {
+            frames_.push_back({Frame::jsx_code});
+            code_token(true);
+          } else if (c == '<' && next == '/') {
+            frames_.push_back({Frame::jsx_closing_tag});
+            ++i;
+          } else if (c == '<' && (starts_identifier(next) || next == '>')) {
+            frames_.push_back({Frame::jsx_tag});
+          } else if (c == '<' || c == '>' || c == '}') {
+            markup = false;  // no element's text holds these: the "<" was no element's
+          }
+        } else if (is_space(c) || in_jsx_name(c)) {
+        } else if (c == '/' && next == '/') {
+          return true;
+        } else if (c == '/' && next == '*') {
+          open_block();
+          continue;
+        } else if (c == '>') {
+          if (kind == Frame::jsx_tag) {
+            frames_.back().kind = Frame::jsx_children;
+          } else {
+            frames_.pop_back();  // the closing tag and the element it closes
+            if (in_jsx()) frames_.pop_back();
+            element_closed();
+          }
+        } else if (kind == Frame::jsx_closing_tag) {
+          markup = false;
+        } else if (c == '/' && next == '>') {
+          frames_.pop_back();
+          element_closed();
+          ++i;
+        } else if (c == '=') {
+        } else if (c == '"' || c == '\'') {
+          jsx_quote_ = c;
+        } else if (c == '{') {
+          frames_.push_back({Frame::jsx_code});
+          code_token(true);
+        } else if (c == '<' && starts_identifier(next)) {
+          frames_.push_back({Frame::jsx_tag});  // an element as an attribute's value
+        } else {
+          markup = false;
+        }
+        if (markup) {
+          ++i;
+          continue;
+        }
+        // Not JSX after all (a comparison, a type's parameters): code again from here.
+        while (in_jsx()) frames_.pop_back();
       }
       if (c == '"' || c == '\'' || (c == '`' && rules_.backquotes)) {
         if (rules_.char_literals && c == '\'' && !opens_char_literal(line, i)) {
@@ -156,33 +249,26 @@ class Scanner {
         }
         continue;
       }
-      if ((c == '{' || c == '}') && !substitutions_.empty()) {
+      if ((c == '{' || c == '}') && !frames_.empty()) {
+        Open& open = frames_.back();
         if (c == '{') {
-          ++substitutions_.back();
-        } else if (substitutions_.back() == 0) {
-          substitutions_.pop_back();  // back in the template's text
-          quote_ = '`';
-          ++i;
-          continue;
+          ++open.braces;
+        } else if (open.braces > 0) {
+          --open.braces;
         } else {
-          --substitutions_.back();
+          const bool in_template = open.kind == Frame::template_code;
+          frames_.pop_back();
+          ++i;
+          if (in_template) quote_ = '`';  // back in the template's text
+          continue;                       // or in the markup around `{…}`
         }
       }
       switch (rules_.comments) {
         case Comments::c_style:
           if (at(i, "//")) return true;
           if (at(i, "/*")) {
-            in_block_ = true;
-            i += 2;
-            while (i < n && line[i] == '*' && !at(i, "*/")) ++i;  // "/**" decoration
+            open_block();
             continue;
-          }
-          if (c == '/' && rules_.regex_literals && regex_may_start(line, i)) {
-            if (auto end = regex_end(line, i); end != std::string_view::npos) {
-              i = end;
-              last_code_ = '/';
-              continue;
-            }
           }
           break;
         case Comments::markup:
@@ -201,7 +287,10 @@ class Scanner {
         case Comments::none:
           return false;
       }
-      if (!is_space(c)) last_code_ = c;
+      if (rules_.regex_literals && !is_space(c)) {
+        i = code(line, i);
+        continue;
+      }
       ++i;
     }
     // A quoted string ends with its line where the language allows no line
@@ -211,28 +300,115 @@ class Scanner {
   }
 
  private:
-  // Whether a "/" at `at` stands where an operand begins: at the start, after
-  // an operator or an opening bracket, or after a keyword such as return.
-  bool regex_may_start(std::string_view line, std::size_t at) const {
-    if (last_code_ == 0) return true;
-    if (is_word_char(last_code_)) {
-      std::size_t end = at;
-      while (end > 0 && is_space(line[end - 1])) --end;
-      std::size_t start = end;
-      while (start > 0 && is_word_char(line[start - 1])) --start;
-      static constexpr std::array<std::string_view, 13> keywords{
-          "return", "typeof", "instanceof", "in", "of", "new", "delete", "void", "throw", "case", "else", "yield",
-          "await"};
-      std::string_view word = line.substr(start, end - start);
-      return std::find(keywords.begin(), keywords.end(), word) != keywords.end();
+  // What is open around the code being read: a template's `${…}`, or JSX (a
+  // tag, an element's text, or a `{…}` of code inside either).
+  enum class Frame : std::uint8_t { template_code, jsx_code, jsx_tag, jsx_closing_tag, jsx_children };
+  struct Open {
+    Frame kind;
+    std::uint32_t braces = 0;  // code frames: the braces opened inside
+  };
+
+  bool in_jsx() const {
+    if (frames_.empty()) return false;
+    Frame k = frames_.back().kind;
+    return k == Frame::jsx_tag || k == Frame::jsx_closing_tag || k == Frame::jsx_children;
+  }
+
+  // The last token of code was one after which an operand begins (`operand`),
+  // or one that ends an expression.
+  void code_token(bool operand) {
+    operand_ = operand;
+    after_less_ = false;
+    after_dot_ = false;
+    last_word_ = {};
+  }
+
+  // An element has closed: its parent's text goes on, or an expression has
+  // ended with it.
+  void element_closed() {
+    if (!in_jsx()) code_token(false);
+  }
+
+  // Reads the token of JavaScript or TypeScript code at `i` (no string,
+  // comment or brace of a frame) and answers where the next one begins. A "/"
+  // opens a regular expression to its closing "/" on the line where an
+  // operand begins: at the start, after an operator, an opening bracket or a
+  // keyword such as return. After an identifier, a number, ")", "]", "}" or
+  // a postfix "++", "--" (or TypeScript's "!") it divides; after "<" it
+  // closes a tag. A "<" where an operand begins opens a JSX element.
+  std::size_t code(std::string_view line, std::size_t i) {
+    const std::size_t n = line.size();
+    const char c = line[i];
+    const char next = i + 1 < n ? line[i + 1] : '\0';
+    if (!last_word_.empty() && std::string_view("/<+-!.").find(c) != std::string_view::npos)
+      operand_ = operand_follows(last_word_);
+    if (is_word_char(c)) {
+      std::size_t end = i;
+      const bool number = c >= '0' && c <= '9';
+      while (end < n && (is_word_char(line[end]) || (number && line[end] == '.'))) ++end;
+      const bool member = after_dot_;
+      code_token(false);
+      // Whether an operand follows (a keyword such as return) is asked only where it matters.
+      if (!number && !member) last_word_ = line.substr(i, end - i);
+      return end;
     }
-    return std::string_view("(,=:[!&|?{};+-*%<>~^").find(last_code_) != std::string_view::npos;
+    if (c == '/') {
+      if (operand_ && !after_less_) {
+        if (auto end = regex_end(line, i); end != std::string_view::npos) {
+          code_token(false);
+          return end;
+        }
+      }
+      code_token(true);
+      return i + 1;
+    }
+    if (c == '.' && next >= '0' && next <= '9' && operand_) {
+      std::size_t end = i + 1;
+      while (end < n && (is_word_char(line[end]) || line[end] == '.')) ++end;
+      code_token(false);
+      return end;
+    }
+    if ((c == '+' || c == '-') && next == c) {
+      code_token(operand_);  // prefix: an operand follows; postfix: an expression ended
+      return i + 2;
+    }
+    if (c == '!' && typescript_ && !operand_ && next != '=') return i + 1;  // x!: still an expression
+    if (c == '<' && jsx_ && operand_ && opens_element(line, i)) {
+      frames_.push_back({Frame::jsx_tag});
+      return i + 1;
+    }
+    const bool ends = c == ')' || c == ']' || c == '}';
+    code_token(!ends);
+    after_less_ = c == '<';
+    after_dot_ = c == '.' || c == '#';
+    return i + 1;
+  }
+
+  // Whether the "<" at `at`, where an operand begins, opens a JSX element
+  // ("<div", "<>") rather than a TypeScript arrow's type parameters
+  // ("<T,>", "<T extends U>").
+  bool opens_element(std::string_view line, std::size_t at) const {
+    std::size_t k = at + 1;
+    if (k < line.size() && line[k] == '>') return true;
+    if (k >= line.size() || !starts_identifier(line[k])) return false;
+    if (!typescript_) return true;
+    while (k < line.size() && in_jsx_name(line[k])) ++k;
+    while (k < line.size() && is_space(line[k])) ++k;
+    if (k < line.size() && line[k] == ',') return false;
+    std::string_view rest = line.substr(k);
+    return !(rest.starts_with("extends") && (rest.size() == 7 || is_space(rest[7])));
   }
 
   Rules rules_;
-  char last_code_ = 0;  // the last character of code outside strings and comments
-  std::vector<std::uint32_t> substitutions_;  // per `${` open: the braces opened inside it
+  bool typescript_ = false;
+  bool jsx_ = false;
+  bool operand_ = true;  // where the last token of code leaves off, an operand begins
+  bool after_less_ = false;  // that token was "<"
+  bool after_dot_ = false;   // it was "." or "#": a word now names a member
+  std::string_view last_word_;  // it was this word (not a member, not a number), in the text
+  std::vector<Open> frames_;
   char quote_ = 0;
+  char jsx_quote_ = 0;
   bool triple_ = false;
   bool in_block_ = false;
 
@@ -242,6 +418,14 @@ class Scanner {
     return k % 2 == 1;
   }
 };
+
+// Whether a file of this name may hold JSX: the extensions js, jsx and tsx.
+bool may_hold_jsx(std::string_view path) {
+  auto dot = path.find_last_of("./");
+  if (dot == std::string_view::npos || path[dot] != '.') return false;
+  std::string ext = text::to_ascii_lower(path.substr(dot + 1));
+  return ext == "js" || ext == "jsx" || ext == "tsx";
+}
 
 }  // namespace
 
@@ -270,7 +454,7 @@ std::string language_of_extension(std::string_view path) {
 ScanResult count_comment_lines(std::string_view text, std::string_view path) {
   ScanResult r;
   r.language = language_of_extension(path);
-  Scanner scanner(r.language);
+  Scanner scanner(r.language, may_hold_jsx(path));
   text::each_line(text, [&](std::string_view line) {
     ++r.total_lines;
     if (!scanner.counts_nothing() && scanner.comment_line(line)) ++r.comment_lines;

@@ -13,9 +13,14 @@
 // (unless it ends in a backslash); Rust, PHP and unknown files carry them
 // over, Python's triple quotes run until their closing triple, and a
 // JavaScript or TypeScript template literal (in backquotes) until its closing
-// backquote, its `${…}` parts being code again. In JavaScript and TypeScript a "/" where an operand begins opens
-// a regular expression to its closing "/" on the same line, whose quotes,
-// backquotes and slashes are its own.
+// backquote, its `${…}` parts being code again. In JavaScript and TypeScript
+// the token before a "/" decides: where an operand begins (at the start, after
+// an operator, an opening bracket or a keyword such as return) it opens a
+// regular expression to its closing "/" on the same line, whose quotes,
+// backquotes and slashes are its own; after an identifier, a number, a closing
+// bracket or a postfix operator it divides. In .js, .jsx and .tsx files a "<"
+// where an operand begins opens a JSX element: its tags (comments aside),
+// attribute strings and text are markup, its `{…}` parts code again.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -75,11 +75,102 @@ std::string join(std::string_view folder, std::string_view rest) {
   return normalize_lexically(std::string(folder) + "/" + std::string(rest));
 }
 
+// The modules Node 20 has built in (`require("module").builtinModules`); any
+// specifier with the "node:" scheme names one too.
+constexpr std::array<std::string_view, 68> kNodeBuiltins{
+    "_http_agent",       "_http_client",      "_http_common",     "_http_incoming",     "_http_outgoing",
+    "_http_server",      "_stream_duplex",    "_stream_passthrough", "_stream_readable", "_stream_transform",
+    "_stream_wrap",      "_stream_writable",  "_tls_common",      "_tls_wrap",          "assert",
+    "assert/strict",     "async_hooks",       "buffer",           "child_process",      "cluster",
+    "console",           "constants",         "crypto",           "dgram",              "diagnostics_channel",
+    "dns",               "dns/promises",      "domain",           "events",             "fs",
+    "fs/promises",       "http",              "http2",            "https",              "inspector",
+    "inspector/promises", "module",           "net",              "os",                 "path",
+    "path/posix",        "path/win32",        "perf_hooks",       "process",            "punycode",
+    "querystring",       "readline",          "readline/promises", "repl",              "stream",
+    "stream/consumers",  "stream/promises",   "stream/web",       "string_decoder",     "sys",
+    "timers",            "timers/promises",   "tls",              "trace_events",       "tty",
+    "url",               "util",              "util/types",       "v8",                 "vm",
+    "wasi",              "worker_threads",    "zlib"};
+
+bool names_node_builtin(std::string_view target) {
+  return target.starts_with("node:") || listed(kNodeBuiltins, target);
+}
+
+// The forms a TypeScript file's module path may take on disk, in the order the
+// TypeScript compiler's node resolution (madge's for such files) tries them:
+// every TypeScript and declaration form first, then the JavaScript ones, each
+// time the file before the folder's index. A file form is the path with its
+// extension replaced (row of the table below; "x.js" is "x.ts", "x.tsx" or
+// "x.d.ts" first), then the whole path with an extension added; only
+// ".", ".." and a trailing "/" name a folder alone.
+std::vector<std::string> typescript_forms(const std::string& base, bool folder_only) {
+  struct Row {
+    std::string_view written;  // the specifier's extension
+    std::array<std::string_view, 3> typed;       // tried in the first round
+    std::array<std::string_view, 2> javascript;  // and in the second
+  };
+  static constexpr std::array<Row, 12> kReplaced{{
+      {".d.ts", {".ts", ".tsx", ".d.ts"}, {".js", ".jsx"}},
+      {".d.mts", {".mts", ".d.mts"}, {".mjs"}},
+      {".d.cts", {".cts", ".d.cts"}, {".cjs"}},
+      {".mjs", {".mts", ".d.mts"}, {".mjs"}},
+      {".mts", {".mts", ".d.mts"}, {".mjs"}},
+      {".cjs", {".cts", ".d.cts"}, {".cjs"}},
+      {".cts", {".cts", ".d.cts"}, {".cjs"}},
+      {".ts", {".ts", ".tsx", ".d.ts"}, {".js", ".jsx"}},
+      {".js", {".ts", ".tsx", ".d.ts"}, {".js", ".jsx"}},
+      {".tsx", {".tsx", ".d.ts"}, {".jsx"}},
+      {".jsx", {".tsx", ".d.ts"}, {".jsx"}},
+      {".json", {".d.json.ts"}, {}},
+  }};
+  constexpr Row kAdded{"", {".ts", ".tsx", ".d.ts"}, {".js", ".jsx"}};
+  // The row for the extension the specifier is written with; any other
+  // extension ("x.css") stands for its declaration file ("x.d.css.ts").
+  const std::string_view name = last_component(base);
+  std::optional<Row> replaced;
+  std::string stem, other_declaration;
+  if (!folder_only && name.find('.') != std::string_view::npos) {
+    for (const auto& row : kReplaced)
+      if (name.ends_with(row.written)) {
+        replaced = row;
+        stem = base.substr(0, base.size() - row.written.size());
+        break;
+      }
+    if (!replaced) {
+      const std::size_t dot = base.size() - name.size() + name.rfind('.');
+      stem = base.substr(0, dot);
+      other_declaration = stem + ".d" + base.substr(dot) + ".ts";
+    }
+  }
+  std::vector<std::string> out;
+  auto add = [&](const std::string& to, auto&& extensions) {
+    for (std::string_view e : extensions)
+      if (!e.empty()) out.push_back(to + std::string(e));
+  };
+  const std::string index = base + "/index";
+  // The typed round, then the JavaScript one.
+  if (!folder_only) {
+    if (replaced) add(stem, replaced->typed);
+    if (!other_declaration.empty()) out.push_back(other_declaration);
+    add(base, kAdded.typed);
+  }
+  add(index, kAdded.typed);
+  if (!folder_only) {
+    if (replaced) add(stem, replaced->javascript);
+    add(base, kAdded.javascript);
+  }
+  add(index, kAdded.javascript);
+  return out;
+}
+
 // The forms a module path may take on disk, in the order they are tried; a
 // folder's index files only where the specifier names a folder ("." or "..",
-// or a trailing "/"). A JavaScript file's imports try the JavaScript forms
-// (file, then index) before the TypeScript ones.
+// or a trailing "/"). A JavaScript file's imports try the path as written and
+// the JavaScript forms (file, then index) before the TypeScript ones; a
+// TypeScript file's go through typescript_forms.
 std::vector<std::string> script_forms(const std::string& base, std::string_view language, bool folder_only = false) {
+  if (language != "javascript") return typescript_forms(base, folder_only);
   std::vector<std::string> out;
   if (!folder_only) out.push_back(base);
   auto add = [&](std::initializer_list<std::string_view> extensions) {
@@ -87,12 +178,8 @@ std::vector<std::string> script_forms(const std::string& base, std::string_view 
       for (auto e : extensions) out.push_back(base + std::string(e));
     for (auto e : extensions) out.push_back(base + "/index" + std::string(e));
   };
-  if (language == "javascript") {
-    add({".js", ".jsx"});
-    add({".ts", ".tsx"});
-  } else {
-    add({".ts", ".tsx", ".js", ".jsx"});
-  }
+  add({".js", ".jsx"});
+  add({".ts", ".tsx"});
   return out;
 }
 
@@ -238,21 +325,15 @@ std::optional<std::size_t> ImportResolver::resolve(const std::string& target, st
     return first_of(forms, [&](const std::string& f) { return by_suffix(f, Kind::python, self); });
   }
   bool alias = target.starts_with("@/");
-  if (!alias && (listed(kScriptExternal, target) || target.starts_with('@'))) return std::nullopt;
-  // TypeScript reads ".", ".." and a trailing "/" as folders, and "x.js" as
-  // the "x.ts" or "x.tsx" it is compiled from where there is one; JavaScript
-  // takes them as any other path.
+  if (!alias && (listed(kScriptExternal, target) || target.starts_with('@') || names_node_builtin(target)))
+    return std::nullopt;
+  // TypeScript reads ".", ".." and a trailing "/" as folders; JavaScript takes
+  // them as any other path.
   const bool typescript = language == "typescript";
   const bool folder_only = typescript && (target == "." || target == ".." || target.ends_with('/'));
   if (target == "." || target == ".." || target.starts_with("./") || target.starts_with("../")) {
     auto base = join(folder, target);
-    std::vector<std::string> forms;
-    if (typescript && base.ends_with(".js")) {
-      auto stem = base.substr(0, base.size() - 3);
-      forms = {stem + ".ts", stem + ".tsx"};
-    }
-    for (auto& f : script_forms(base, language, folder_only)) forms.push_back(std::move(f));
-    for (const auto& f : forms) {
+    for (const auto& f : script_forms(base, language, folder_only)) {
       if (f == normalized_[self]) return std::nullopt;  // the importing file itself: no later form is meant
       if (auto hit = exact(f, Kind::script, self)) return hit;
     }

@@ -27,17 +27,21 @@ std::string import_target(std::string_view line, std::string_view language);
 
 // Resolves import targets against the file list of one run, by path rules:
 // a relative target is joined with the importing file's folder and looked up
-// as written, then with the extensions .ts .tsx .js .jsx, then as a folder's
-// index file. A JavaScript file tries .js .jsx (file, then index) before .ts
-// .tsx; a TypeScript file takes "x.js" as the "x.ts" or "x.tsx" beside it
-// first, and ".", ".." or a trailing "/" as a folder's index only. An "@/"
-// target stands for "src/" and, like a bare name, matches a file whose path
-// ends in the target (same order of forms), the one sharing the longest
-// folder prefix with the importing file first. Python modules resolve to ".py"
-// files and "__init__.py" of packages, leading dots counting folders up.
-// External packages are dropped, a file never depends on itself, and nothing
-// reads the file system. Paths are compared with "\" as "/" and "." and ".."
-// folded away.
+// in the forms a file of that language may take on disk. A JavaScript file
+// tries the path as written, then .js .jsx (file, then index) before .ts
+// .tsx. A TypeScript file (declaration files too) resolves as the TypeScript
+// compiler's node resolution does: its TypeScript and declaration forms first
+// ("x.js" as "x.ts", "x.tsx" or "x.d.ts", "x" as "x.ts", "x.tsx", "x.d.ts",
+// then "x/index" so), its JavaScript forms after; ".", ".." or a trailing "/"
+// as a folder's index only. An "@/" target stands for "src/" and, like a bare
+// name, matches a file whose path ends in the target (same order of forms),
+// the one sharing the longest folder prefix with the importing file first.
+// A bare name of one of Node's built-in modules ("util", "fs/promises", any
+// "node:" name) and other outside packages are dropped, whatever project file
+// bears their name. Python modules resolve to ".py" files and "__init__.py"
+// of packages, leading dots counting folders up. A file never depends on
+// itself, and nothing reads the file system. Paths are compared with "\" as
+// "/" and "." and ".." folded away.
 class ImportResolver {
  public:
   explicit ImportResolver(const std::vector<std::string>& files);

@@ -269,7 +269,9 @@ namespace {
 
 WarningDispatchResult dispatch_joined(const WarningParserRegistry& registry, const JoinedOutput& output) {
   const std::vector<std::string_view>& lines = output.lines;
-  const CargoSummaryParser summary;
+  // Its expressions are compiled once for the process, and what they learn while
+  // matching stays with them: a parser of its own per call paid both every time.
+  static const CargoSummaryParser summary;
   WarningDispatchResult result;
 
   const std::vector<BlockSpan> blocks = cut_blocks(lines);

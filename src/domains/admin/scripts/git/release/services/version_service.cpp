@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/git/release/services/version_service.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -38,8 +39,9 @@ Result<std::vector<std::string>> three_parts(std::string_view version, std::stri
 
 }  // namespace
 
+// The expressions here are compiled once for the process, not once per call.
 Result<bool> is_valid_semver(std::string_view version) {
-  auto pattern = regex::Regex::compile(
+  static const auto pattern = regex::Regex::compile(
       R"(^\d+\.\d+\.\d+(-[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?(\+[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?$)");
   if (!pattern) return fail(pattern.error());
   return pattern->is_match(version);
@@ -162,8 +164,10 @@ Result<std::string> read_cargo_toml_version(const std::string& path) {
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> find_cargo_version(std::string_view content) {
-  for (std::string_view pattern : {R"(\[package\][\s\S]*?version\s*=\s*"([^"]+))", R"(version\s*=\s*"([^"]+))"})
-    if (auto m = regex::Regex::must(pattern).find(content)) return m->span(1);
+  static const std::array<regex::Regex, 2> patterns{regex::Regex::must(R"(\[package\][\s\S]*?version\s*=\s*"([^"]+))"),
+                                                    regex::Regex::must(R"(version\s*=\s*"([^"]+))")};
+  for (const auto& pattern : patterns)
+    if (auto m = pattern.find(content)) return m->span(1);
   return std::nullopt;
 }
 

@@ -88,34 +88,9 @@ std::uint64_t hash_of(std::string_view text) {
 
 }  // namespace
 
-// Present when libFuzzer drives the target (not when a plain program replays its inputs).
-extern "C" __attribute__((weak)) int LLVMFuzzerRunDriver(int*, char***, int (*)(const std::uint8_t*, std::size_t));
-
-namespace {
-
-// libFuzzer's entropic schedule keeps a frequency for every feature of every run. A
-// run here passes some ten thousand coverage counters, and that bookkeeping alone took
-// two thirds of each execution; the plain schedule is used unless the command line
-// asks for the other.
-void plain_schedule(int* argc, char*** argv) {
-  if (!&LLVMFuzzerRunDriver || !argc || !argv || !*argv) return;
-  for (int i = 1; i < *argc; ++i)
-    if (std::string_view((*argv)[i]).starts_with("-entropic=")) return;
-  static std::vector<char*> args;
-  static char flag[] = "-entropic=0";
-  args.assign(*argv, *argv + *argc);
-  args.push_back(flag);
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size()) - 1;
-  *argv = args.data();
-}
-
-}  // namespace
-
 // The registry and every reader's first-use expressions are made before the first input,
 // outside its time limits.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  plain_schedule(argc, argv);
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string lines =
       "warning: unused variable: `x`\n  --> src/main.rs:1:5\n\n"
       "warning: `crate` (bin \"crate\") generated 1 warning (run `cargo fix --bin \"crate\"` to apply 1 suggestion)\n"

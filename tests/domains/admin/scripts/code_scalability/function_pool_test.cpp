@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,15 +134,19 @@ class PlainPool {
   }
   void compare(std::size_t id) {
     const std::size_t a = bodies_[id].size();
-    std::vector<std::size_t> order;  // the earlier bodies in the order the walk meets them
-    std::vector<std::size_t> lengths{a};
-    for (std::size_t step = 1; step <= 5000; ++step) {
-      if (step <= a) lengths.push_back(a - step);
-      if (a + step <= 5000) lengths.push_back(a + step);
-    }
-    for (std::size_t len : lengths)
-      for (std::size_t j = id; j-- > 0;)
-        if (bodies_[j].size() == len && comparable_lengths(a, len)) order.push_back(j);
+    // The earlier bodies in the order the walk meets them: the lengths a, a-1, a+1,
+    // a-2, a+2 ... (at most 5000 away, longer ones at most 5000), the latest first.
+    auto rank = [a](std::size_t len) -> std::optional<std::size_t> {
+      if (len == a) return 0;
+      if (len < a) return a - len <= 5000 ? std::optional(2 * (a - len) - 1) : std::nullopt;
+      return len <= 5000 ? std::optional(2 * (len - a)) : std::nullopt;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> ranked;  // rank, body
+    for (std::size_t j = id; j-- > 0;)
+      if (auto r = rank(bodies_[j].size()); r && comparable_lengths(a, bodies_[j].size())) ranked.emplace_back(*r, j);
+    std::stable_sort(ranked.begin(), ranked.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    std::vector<std::size_t> order;
+    for (auto [r, j] : ranked) order.push_back(j);
     std::size_t compared = 0;
     for (std::size_t j : order) {
       if (compared >= FunctionPool::kMaxComparisons) return;

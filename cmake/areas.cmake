@@ -1,5 +1,5 @@
-# halvo_unity(TARGET)
-# With HALVO_UNITY, the target's files are compiled HALVO_UNITY_BATCH at a time as one
+# halvo_unity(TARGET [BATCH N])
+# With HALVO_UNITY, the target's files are compiled HALVO_UNITY_BATCH (or N) at a time as one
 # file: every file pays for loading the precompiled header and for instantiating the
 # JSON library's templates (about a second each), so a clean build does that a few
 # times less often. A file that cannot share (clashing names) sets SKIP_UNITY_BUILD_INCLUSION.
@@ -66,6 +66,11 @@ function(halvo_unity target)
   if(NOT HALVO_UNITY)
     return()
   endif()
+  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
+  set(size ${HALVO_UNITY_BATCH})
+  if(U_BATCH)
+    set(size ${U_BATCH})
+  endif()
   get_target_property(sources ${target} SOURCES)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
   set(batch)
@@ -80,7 +85,7 @@ function(halvo_unity target)
       list(APPEND batch ${s})
     endif()
     list(LENGTH batch n)
-    if(batch AND (n EQUAL HALVO_UNITY_BATCH OR position EQUAL count))
+    if(batch AND (n EQUAL size OR position EQUAL count))
       set(text "/* Batch of ${target}: written by halvo_unity (cmake/areas.cmake). */\n")
       foreach(b IN LISTS batch)
         get_filename_component(b ${b} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -161,7 +166,7 @@ function(halvo_test name)
   if(TARGET halvo_test_pch)
     target_precompile_headers(test_${name} REUSE_FROM halvo_test_pch)
   endif()
-  halvo_unity(test_${name})
+  halvo_unity(test_${name} BATCH ${HALVO_TEST_UNITY_BATCH})
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
   file(GENERATE OUTPUT ${suites_file} CONTENT
 "set(HALVO_SUITES_NAME \"${name}\")

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <expected>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "modularity_fixture.h"
@@ -101,6 +103,18 @@ std::optional<fs::path> madge_cli() {
   return cli;
 }
 
+// madge's graph of the project's folder src as --json prints it: each file's imports.
+std::expected<json, std::string> madge_graph(const fs::path& cli, const Project& project,
+                                             const std::string& extensions) {
+  auto run = process::system_runner().run(
+      {.program = "node",
+       .args = {cli.string(), "src", "--extensions", extensions, "--ts-config", "tsconfig.json", "--json"},
+       .cwd = project.root(),
+       .timeout = std::chrono::minutes(2)});
+  if (!run || !run->success()) return std::unexpected(run ? run->err : run.error());
+  return json::parse(run->out);
+}
+
 // A project written with double quotes, as most are: every import that madge follows
 // is a dependency of the directory run too, the same number of them.
 TEST(AnalysisAgainstMadge, DoubleQuotedImportsAreDependencies) {
@@ -114,16 +128,11 @@ TEST(AnalysisAgainstMadge, DoubleQuotedImportsAreDependencies) {
   project.write("src/lib/c.ts", "export const c = 1;\n");
   project.write("src/side.ts", "import { a } from \"../src/a\";\nconsole.log(a);\n");
 
-  auto run = process::system_runner().run(
-      {.program = "node",
-       .args = {cli->string(), "src", "--extensions", "ts", "--ts-config", "tsconfig.json", "--json"},
-       .cwd = project.root(),
-       .timeout = std::chrono::minutes(2)});
-  ASSERT_TRUE(run && run->success()) << (run ? run->err : run.error());
-  auto graph = json::parse(run->out);
+  auto graph = madge_graph(*cli, project, "ts");
+  ASSERT_TRUE(graph) << graph.error();
   std::size_t madge_edges = 0;
-  for (auto& [file, deps] : graph.items()) madge_edges += deps.size();
-  ASSERT_EQ(madge_edges, 6u) << graph;
+  for (auto& [file, deps] : graph->items()) madge_edges += deps.size();
+  ASSERT_EQ(madge_edges, 6u) << *graph;
 
   Commands commands;
   auto e = commands.envelope("analyze_modularity_dirs",
@@ -171,15 +180,10 @@ TEST(AnalysisAgainstMadge, EveryImportFormGivesMadgesEdges) {
   project.write("src/index.ts", esm);
   project.write("src.ts", esm);  // ".." from src/ts is the folder src, not this file
 
-  auto run = process::system_runner().run(
-      {.program = "node",
-       .args = {cli->string(), "src", "--extensions", "ts,tsx,js,jsx", "--ts-config", "tsconfig.json", "--json"},
-       .cwd = project.root(),
-       .timeout = std::chrono::minutes(2)});
-  ASSERT_TRUE(run && run->success()) << (run ? run->err : run.error());
+  auto graph = madge_graph(*cli, project, "ts,tsx,js,jsx");
+  ASSERT_TRUE(graph) << graph.error();
   std::set<std::pair<std::string, std::string>> theirs, ours;
-  auto graph = json::parse(run->out);
-  for (auto& [file, deps] : graph.items())
+  for (auto& [file, deps] : graph->items())
     for (const auto& d : deps) theirs.emplace("src/" + file, "src/" + d.get<std::string>());
   ASSERT_EQ(theirs.size(), 25u);
 
@@ -251,17 +255,12 @@ TEST(AnalysisAgainstMadge, DeclarationFilesAndBuiltInModulesResolveAsMadgeResolv
   for (const auto& tree : trees)
     for (const auto& [path, text] : tree.files) project.write("src/" + tree.name + "/" + path, text);
 
-  auto run = process::system_runner().run(
-      {.program = "node",
-       .args = {cli->string(), "src", "--extensions", "ts,tsx,js,jsx", "--ts-config", "tsconfig.json", "--json"},
-       .cwd = project.root(),
-       .timeout = std::chrono::minutes(2)});
-  ASSERT_TRUE(run && run->success()) << (run ? run->err : run.error());
+  auto graph = madge_graph(*cli, project, "ts,tsx,js,jsx");
+  ASSERT_TRUE(graph) << graph.error();
   using Edges = std::set<std::pair<std::string, std::string>>;
   std::map<std::string, Edges> theirs, ours;  // by tree
   auto tree_of = [](const std::string& relative) { return relative.substr(0, relative.find('/')); };
-  const auto graph = json::parse(run->out);
-  for (const auto& [file, deps] : graph.items())
+  for (const auto& [file, deps] : graph->items())
     for (const auto& d : deps) theirs[tree_of(file)].emplace(file, d.get<std::string>());
 
   Commands commands;

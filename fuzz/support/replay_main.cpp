@@ -1,6 +1,6 @@
-// Runs a fuzz target's entry point once over every file given, or over every file
-// of each folder given, in name order, without libFuzzer: the seeds of a target
-// replayed in an ordinary build. A crash, an abort or a sanitizer's report ends
+// Runs the entry point of the fuzz target named first once over every file given,
+// or over every file of each folder given, in name order, without libFuzzer: the
+// seeds of a target replayed in an ordinary build. A crash, an abort or a sanitizer's report ends
 // the process with the input's name already printed; otherwise it exits 0 after
 // saying how many inputs ran. An empty folder or a path that cannot be read is a
 // failure, so that a target can never pass by replaying nothing.
@@ -13,11 +13,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "fuzz/support/replay_targets.h"
 
 namespace {
 
@@ -48,14 +48,21 @@ bool inputs_of(const fs::path& p, std::vector<fs::path>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE_OR_FOLDER...\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s TARGET FILE_OR_FOLDER...\n", argv[0]);
+    return 2;
+  }
+  const halvo::fuzz::ReplayTarget* target = nullptr;
+  for (const auto& t : halvo::fuzz::replay_targets)
+    if (std::string_view(t.name) == argv[1]) target = &t;
+  if (!target) {
+    std::fprintf(stderr, "replay: no fuzz target %s\n", argv[1]);
     return 2;
   }
   std::vector<fs::path> inputs;
-  for (int i = 1; i < argc; ++i)
+  for (int i = 2; i < argc; ++i)
     if (!inputs_of(argv[i], inputs)) return 1;
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  if (target->init) target->init(&argc, &argv);
   for (const auto& p : inputs) {
     std::ifstream in(p, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -70,7 +77,7 @@ int main(int argc, char** argv) {
     // its end is a sanitizer's report in a sanitized build.
     std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[bytes.size()]);
     std::copy(bytes.begin(), bytes.end(), data.get());
-    LLVMFuzzerTestOneInput(data.get(), bytes.size());
+    target->one(data.get(), bytes.size());
   }
   std::printf("replay: %zu inputs ran\n", inputs.size());
   return 0;

@@ -43,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)release::parse_conventional_commit(line, release::CommitInfo{});
     (void)git::parse_count(line);
   }
+  // Names and messages are read as UTF-8, a byte that is none replaced: the author
+  // is in the input read so.
+  const std::string as_utf8 = git::decode_lossy(text);
   for (const auto& commit : release::commits_from_fields(text)) {
-    if (!within(commit.hash, text) || !within(commit.date, text) || !within(commit.author, text)) std::abort();
+    if (!within(commit.hash, text) || !within(commit.date, text) || !within(commit.author, as_utf8)) std::abort();
     (void)release::parse_conventional_commit(commit.message, commit);
   }
   for (const auto& [path, st] : release::read_name_status_z(text))

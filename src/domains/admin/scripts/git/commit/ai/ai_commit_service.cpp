@@ -62,23 +62,6 @@ http::Request anthropic_request(const AiServiceConfig& config, const std::string
   return r;
 }
 
-// The text at list[0].key of `reply[list_key]`.
-const json::Value* answer_text(const json::Value& reply, std::string_view list_key, std::string_view inner) {
-  if (!reply.is_object()) return nullptr;
-  auto list = reply.find(std::string(list_key));
-  if (list == reply.end() || !list->is_array() || list->empty()) return nullptr;
-  const json::Value* at = &(*list)[0];
-  if (inner == "message.content") {
-    if (!at->is_object() || !at->contains("message")) return nullptr;
-    at = &(*at)["message"];
-    inner = "content";
-  }
-  if (!at->is_object()) return nullptr;
-  auto text = at->find(std::string(inner));
-  if (text == at->end() || !text->is_string()) return nullptr;
-  return &*text;
-}
-
 Result<AiCommitAnalysis> ask_cloud(const http::Request& request, bool openai) {
   auto response = http::send(request);
   if (!response) return fail(response.error());

@@ -30,17 +30,26 @@ std::string anthropic_messages_url() {
   return without_trailing_slash(http::base_url("anthropic", "https://api.anthropic.com")) + "/v1/messages";
 }
 
+const json::Value* answer_text(const json::Value& reply, std::string_view list_key, std::string_view path) {
+  if (!reply.is_object()) return nullptr;
+  auto list = reply.find(list_key);
+  if (list == reply.end() || !list->is_array() || list->empty()) return nullptr;
+  const json::Value* at = &list->front();
+  for (;;) {
+    const auto dot = path.find('.');
+    if (!at->is_object()) return nullptr;
+    auto member = at->find(path.substr(0, dot));
+    if (member == at->end()) return nullptr;
+    at = &*member;
+    if (dot == std::string_view::npos) break;
+    path.remove_prefix(dot + 1);
+  }
+  return at->is_string() ? at : nullptr;
+}
+
 std::optional<std::string> openai_refusal(const json::Value& reply) {
-  if (!reply.is_object()) return std::nullopt;
-  auto choices = reply.find("choices");
-  if (choices == reply.end() || !choices->is_array() || choices->empty()) return std::nullopt;
-  const json::Value& choice = choices->front();
-  if (!choice.is_object()) return std::nullopt;
-  auto message = choice.find("message");
-  if (message == choice.end() || !message->is_object()) return std::nullopt;
-  auto refusal = message->find("refusal");
-  if (refusal == message->end() || !refusal->is_string() || refusal->get_ref<const std::string&>().empty())
-    return std::nullopt;
+  const json::Value* refusal = answer_text(reply, "choices", "message.refusal");
+  if (!refusal || refusal->get_ref<const std::string&>().empty()) return std::nullopt;
   return refusal->get<std::string>();
 }
 

@@ -17,6 +17,11 @@ std::string anthropic_messages_url();  // .../v1/messages
 // the service's time limit (HALVO_OPENAI_TIMEOUT_MS).
 http::Request openai_chat_request(std::string_view api_key, std::string body);
 
+// The text at `path` (member names joined by dots, "message.content") in the
+// first element of the list `reply[list_key]`; none when any step is missing
+// or of another type, or the last is no text.
+const json::Value* answer_text(const json::Value& reply, std::string_view list_key, std::string_view path);
+
 // A model that declines to answer sends its reason as the first choice's
 // `message.refusal` and no `content` (null or left out). The reason, when the
 // reply carries one as a non-empty text.

@@ -330,7 +330,8 @@ struct Server::Impl {
   int next_wait_ms(Clock::time_point now);
   void take_returned();
   void take_rung();
-  // The request budget, the watcher's side.
+  // The request budget: a connection's share of it is set by whoever holds
+  // the connection (the watcher, or its worker as the call ends).
   void set_charge(BridgeConnection& c, std::size_t charge);
   void begin_request(BridgeConnection& c);
   void end_request(BridgeConnection& c);
@@ -959,8 +960,7 @@ void Server::Impl::give_back(const std::shared_ptr<BridgeConnection>& c, AfterSe
   // Its calls have ended: their room goes back (what follows in its reader
   // is counted again by the watcher).
   charged_in_work -= c->charge;
-  if (c->charge < kSmallRequest) charged_small -= c->charge;
-  charged -= std::exchange(c->charge, 0);
+  set_charge(*c, 0);
   {
     std::lock_guard lock(mutex);
     open.erase(c->fd);

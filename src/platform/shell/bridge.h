@@ -192,8 +192,9 @@ class Client {
 
  private:
   Client(int fd, fs::path socket, uid_t server_uid) : fd_(fd), socket_(std::move(socket)), server_uid_(server_uid) {}
-  // A new connection in place of one the instance has ended since the last call.
-  Status reopen_if_ended();
+  // Before a request goes out: a new connection in place of one the instance
+  // has ended since the last call.
+  Status begin_request();
   Result<nlohmann::json> round_trip(const nlohmann::json& request);
   Status send(const nlohmann::json& frame);
   Result<nlohmann::json> receive();

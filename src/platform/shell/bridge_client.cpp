@@ -150,22 +150,23 @@ Client::~Client() {
 // since the last reply was taken (none of it held in the reader) means the
 // connection is over: nothing of the next request has gone out yet, so it
 // goes out on a new connection instead.
-Status Client::reopen_if_ended() {
-  if (!used_ || reader_.pending() > 0) return {};
-  pollfd p{fd_, POLLIN | POLLRDHUP, 0};
-  if (::poll(&p, 1, 0) <= 0 || p.revents == 0) return {};
-  bool nobody = false;
-  auto fd = open_checked(socket_, server_uid_, nobody);
-  if (!fd) return fail(fd.error());
-  ::close(std::exchange(fd_, *fd));
-  reader_ = FrameReader(kNoFrameLimit);
-  used_ = false;
+Status Client::begin_request() {
+  if (used_ && reader_.pending() == 0) {
+    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) > 0 && p.revents != 0) {
+      bool nobody = false;
+      auto fd = open_checked(socket_, server_uid_, nobody);
+      if (!fd) return fail(fd.error());
+      ::close(std::exchange(fd_, *fd));
+      reader_ = FrameReader(kNoFrameLimit);
+    }
+  }
+  used_ = true;
   return {};
 }
 
 Status Client::send(const nlohmann::json& frame) {
-  if (auto s = reopen_if_ended(); !s) return s;
-  used_ = true;
+  if (auto s = begin_request(); !s) return s;
   if (!write_frame(fd_, frame)) return fail(errno_text("send"));
   return {};
 }
@@ -200,8 +201,7 @@ Result<std::string> Client::invoke(std::string_view command, const Payload& payl
 
 Status Client::invoke_to(std::string_view command, const Payload& payload,
                          const std::function<void(std::string_view)>& take) {
-  if (auto s = reopen_if_ended(); !s) return s;
-  used_ = true;
+  if (auto s = begin_request(); !s) return s;
   // The argument is written between the frame's head and tail, not copied
   // into a frame first. Bytes go as hex digits, twice their length.
   Status sent;
@@ -214,8 +214,7 @@ Status Client::invoke_to(std::string_view command, const Payload& payload,
 
 Status Client::invoke_text_to(std::string_view command, std::string json_argument,
                               const std::function<void(std::string_view)>& take) {
-  if (auto s = reopen_if_ended(); !s) return s;
-  used_ = true;
+  if (auto s = begin_request(); !s) return s;
   // Line breaks in JSON text lie between its tokens (a string holds none
   // unescaped): as blanks, the text means the same on one line.
   std::replace_if(json_argument.begin(), json_argument.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');

@@ -813,14 +813,6 @@ const nlohmann::json kVersionAnswer = {{"ok", true},
                                        {"size", 41},
                                        {"value", {{"success", true}, {"data", true}, {"error", nullptr}}}};
 
-// [0,0,…,0]: n zeros, text the JSON layer's tree makes heavy (18 bytes of the bridge's budget a byte).
-std::string zeros(std::size_t n) {
-  std::string text = "[0";
-  text.reserve(2 * n + 1);
-  for (std::size_t i = 1; i < n; ++i) text += ",0";
-  return text + "]";
-}
-
 // The highest resident set of a process so far, in bytes.
 std::size_t peak_resident(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -931,8 +923,8 @@ TEST_F(AppProcess, RequestsBeyondTheBridgesBudgetWaitOrAreRefusedWhileOtherCalls
   ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
   const fs::path socket = dirs.runtime() / "halvo.sock";
   auto call_with = [](std::size_t count) {
-    return R"({"op":"invoke","command":"validate_version","payload":{"version":"1.2.3","note":)" + zeros(count) +
-           "}}";
+    return R"({"op":"invoke","command":"validate_version","payload":{"version":"1.2.3","note":)" +
+           halvo::test::zeros_array(count) + "}}";
   };
   // 750,000 zeros weigh about 27 MB of the 32 MiB: one at a time fits. 2,000,000 weigh 72 MB.
   const std::string fits = call_with(750'000), too_large = call_with(2'000'000);

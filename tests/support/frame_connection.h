@@ -80,4 +80,13 @@ class FrameConnection {
   std::string buffer_;
 };
 
+// [0,0,…,0], `n` zeros: a short text whose parsed tree is heavy (18 bytes of
+// the bridge's request budget a byte), for requests that test the budget.
+inline std::string zeros_array(std::size_t n) {
+  std::string text = "[0";
+  text.reserve(2 * n + 1);
+  for (std::size_t i = 1; i < n; ++i) text += ",0";
+  return text + "]";
+}
+
 }  // namespace halvo::test

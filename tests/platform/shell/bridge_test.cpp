@@ -355,14 +355,6 @@ TEST_F(BridgeTest, TheConnectionIdleLongestMakesRoomForANewOne) {
   EXPECT_EQ(fourth.ask(R"({"op":"window"})").value("ok", false), true);
 }
 
-// Zeros as an array: the heaviest plain text after empty objects, 18 bytes of
-// the budget a byte.
-std::string zeros(std::size_t n) {
-  std::string text = "[0";
-  for (std::size_t i = 1; i < n; ++i) text += ",0";
-  return text + "]";
-}
-
 TEST_F(BridgeTest, RequestsWaitForRoomInTheirBudgetAndOneThatAlonePassesItIsRefused) {
   std::promise<void> let_go;
   std::shared_future<void> go = let_go.get_future().share();
@@ -382,7 +374,8 @@ TEST_F(BridgeTest, RequestsWaitForRoomInTheirBudgetAndOneThatAlonePassesItIsRefu
   ASSERT_TRUE(server) << server.error();
   auto& bridge = **server;
   auto call_of = [](std::size_t zeros_count) {
-    return R"({"op":"invoke","command":"get_grouped_aspect_tasks","payload":{"tasks":)" + zeros(zeros_count) + "}}\n";
+    return R"({"op":"invoke","command":"get_grouped_aspect_tasks","payload":{"tasks":)" +
+           test::zeros_array(zeros_count) + "}}\n";
   };
   // 150,000 zeros weigh about 5.4 MB: one fits the budget, two together do not.
   Raw first(socket);

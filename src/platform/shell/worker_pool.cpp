@@ -57,8 +57,13 @@ Status WorkerPool::post(std::function<void()> task) {
   try {
     if (refuse_ && refuse_())
       reason = std::make_error_code(std::errc::resource_unavailable_try_again).message();
-    else
+    else {
       threads_.emplace_back([this] { work(); });
+      // Named by its maker while the lock holds the task back: a thread
+      // inherits its maker's name, and a task taken by another worker could
+      // be done before the new one had renamed itself.
+      if (!name_.empty()) pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());
+    }
   } catch (const std::system_error& e) {
     reason = e.code().message();
   } catch (const std::exception& e) {
@@ -74,7 +79,6 @@ Status WorkerPool::post(std::function<void()> task) {
 }
 
 void WorkerPool::work() {
-  if (!name_.empty()) pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
   std::unique_lock lock(mutex_);
   for (;;) {
     if (queue_.empty() && !stopping_) {

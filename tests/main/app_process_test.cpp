@@ -303,15 +303,9 @@ TEST_F(AppProcess, LongAnswersPrintAlikeInProcessAndThroughTheRunningInstance) {
 // start says why and ends with an error, so that whoever opened the link
 // (a browser handing over a sign-in's code) can tell.
 TEST_F(AppProcess, ADeepLinkTheInstanceRefusesEndsWithAnError) {
-  fs::create_directories(dirs.runtime());
-  fs::permissions(dirs.runtime(), fs::perms::owner_all);
   const std::string socket = (dirs.runtime() / "halvo.sock").string();
-  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
+  int listener = halvo::test::listen_at(socket, 4);
+  ASSERT_GE(listener, 0);
   // An instance that has no room for the call: it refuses as the bridge does.
   std::thread refusing([listener] {
     int c = ::accept(listener, nullptr, nullptr);

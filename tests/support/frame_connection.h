@@ -80,6 +80,22 @@ class FrameConnection {
   std::string buffer_;
 };
 
+// A socket listening at `socket` as a stand-in instance does, its folder made
+// private first as the instance's is; -1 when it cannot bind or listen.
+inline int listen_at(const std::filesystem::path& socket, int backlog = 8) {
+  std::filesystem::create_directories(socket.parent_path());
+  std::filesystem::permissions(socket.parent_path(), std::filesystem::perms::owner_all);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, backlog) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // [0,0,…,0], `n` zeros: a short text whose parsed tree is heavy (18 bytes of
 // the bridge's request budget a byte), for requests that test the budget.
 inline std::string zeros_array(std::size_t n) {

@@ -496,14 +496,7 @@ TEST_F(BridgeTest, DropsAFollowerWhoseQueueOverflows) {
 class FakeInstance {
  public:
   FakeInstance(const fs::path& socket, std::vector<std::string> answers) : answers_(std::move(answers)) {
-    fs::create_directories(socket.parent_path());
-    fs::permissions(socket.parent_path(), fs::perms::owner_all);
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 8);
+    fd_ = test::listen_at(socket);
     thread_ = std::thread([this] {
       for (const auto& a : answers_) {
         int c = ::accept(fd_, nullptr, nullptr);
@@ -702,14 +695,8 @@ TEST_F(BridgeTest, ClientCallsOnANewConnectionOnlyWhenNothingOfItsRequestHadGone
     EXPECT_EQ(r.value_or(r.error()), "\"got 2\"");
   }
   // An instance that reads the second request and ends the connection without an answer.
-  fs::create_directories(socket.parent_path());
-  fs::permissions(socket.parent_path(), fs::perms::owner_all);
-  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 8), 0);
+  int listener = test::listen_at(socket);
+  ASSERT_GE(listener, 0);
   std::atomic<int> accepted{0}, requests{0};
   std::jthread fake([&] {
     int c = ::accept(listener, nullptr, nullptr);

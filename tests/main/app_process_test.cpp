@@ -38,9 +38,13 @@ using namespace std::chrono_literals;
 namespace {
 
 const fs::path kBinary = fs::path(HALVO_BINARY_DIR) / "bin" / "halvo";
-// The longest a call may take: arguments and answers of 64 MiB take their
-// time under a sanitizer.
+// The longest a call may take, a bound for a hang only: arguments and answers
+// of 64 MiB take their time under a sanitizer, and a 64 MiB argument of bytes
+// (a frame of 128 MiB of hex digits) through an instance under
+// ThreadSanitizer took over two minutes on two cores that were busy with
+// other work.
 constexpr auto kCallLimit = std::chrono::seconds(120);
+constexpr auto kLongCallLimit = std::chrono::seconds(600);
 
 class Child {
  public:
@@ -115,10 +119,11 @@ class AppProcess : public ::testing::Test {
     int code;
     std::vector<std::string> out, err;
   };
-  Run run(const std::vector<std::string>& args, const fs::path& in = "/dev/null", const fs::path& cwd = {}) {
+  Run run(const std::vector<std::string>& args, const fs::path& in = "/dev/null", const fs::path& cwd = {},
+          std::chrono::seconds limit = kCallLimit) {
     auto o = out / ("run" + std::to_string(++runs) + ".out"), e = out / ("run" + std::to_string(runs) + ".err");
     Child c(args, o, e, in, cwd);
-    auto code = c.wait(kCallLimit);
+    auto code = c.wait(limit);
     return {code.value_or(-1), lines_of(o), lines_of(e)};
   }
   // The bytes a call printed on standard output, and its exit code.
@@ -232,7 +237,7 @@ TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
       {{"invoke", "is_tracking_active", "--bytes", "-"}, raw_at_limit, 0},
   };
   std::vector<Run> alone;
-  for (const auto& c : cases) alone.push_back(run(c.args, c.in));
+  for (const auto& c : cases) alone.push_back(run(c.args, c.in, {}, kLongCallLimit));
   EXPECT_EQ(alone[0].out, (std::vector<std::string>{R"({"success":true,"data":true,"error":null})"}))
       << (alone[0].err.empty() ? "" : alone[0].err[0].substr(0, 200));
   EXPECT_EQ(alone[1].out, (std::vector<std::string>{"false"}));
@@ -252,7 +257,7 @@ TEST_F(AppProcess, InvokeReadsItsArgumentFromStandardInput) {
   Child app({}, app_out, app_err);
   ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    auto r = run(cases[i].args, cases[i].in);
+    auto r = run(cases[i].args, cases[i].in, {}, kLongCallLimit);
     EXPECT_EQ(r.code, alone[i].code) << i;
     EXPECT_EQ(r.out, alone[i].out) << i;
     EXPECT_EQ(r.err, alone[i].err) << i;

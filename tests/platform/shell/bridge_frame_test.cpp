@@ -96,6 +96,8 @@ TEST(BridgeRequest, WrongTypesAndBadFramesAreErrorTexts) {
        "malformed request: `bytes_hex`: invalid type: integer `7`, expected a string"},
       {R"({"op":"invoke","command":"x","bytes_hex":"abc"})",
        "malformed request: `bytes_hex` is not pairs of hex digits"},
+      {R"({"op":"invoke","command":"x","bytes_hex":"00fg"})",
+       "malformed request: `bytes_hex` is not pairs of hex digits"},
       {R"({"op":"exit","code":"3"})", "malformed request: `code`: invalid type: string \"3\", expected an exit code"},
       {R"({"op":"exit","code":3.0})",
        "malformed request: `code`: invalid type: floating point `3.0`, expected an exit code"},
@@ -130,6 +132,12 @@ TEST(BridgeRequest, ReadsEachOperation) {
   auto bytes = read_request_text(R"({"op":"invoke","command":"m","bytes_hex":"00fF"})");
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->bytes, std::string("\0\xff", 2));
+  // Every byte value goes there and back.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  auto every = read_request_text(R"({"op":"invoke","command":"m","bytes_hex":")" + to_hex(all) + "\"}");
+  ASSERT_TRUE(every);
+  EXPECT_EQ(every->bytes, all);
 
   auto nested = read_request_text(deep_payload(120));
   ASSERT_TRUE(nested) << "nesting within the limit is read: " << nested.error();

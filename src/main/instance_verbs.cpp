@@ -1,7 +1,9 @@
 #include "main/instance_verbs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +36,11 @@ namespace {
 Result<std::string> read_stdin_argument() {
   constexpr std::size_t kLimit = bridge::kMaxArgumentBytes;
   std::string text;
+  // A file (the application reads the front's copy from one) tells its size:
+  // room for all of it is taken at once instead of the text growing by copies.
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.reserve(std::min(static_cast<std::size_t>(st.st_size), kLimit));
   char chunk[65536];
   for (;;) {
     ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);

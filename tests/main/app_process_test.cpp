@@ -534,25 +534,10 @@ TEST_F(AppProcess, AnInterruptedInProcessCallLeavesNoProcessOfItsTree) {
 
 // Sends one frame on the running instance's socket and returns the answer line.
 std::string ask_raw(const fs::path& socket, const std::string& frame) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
-  timeval tv{120, 0};  // a hang bound
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  std::string answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    std::string text = frame + "\n";
-    for (std::string_view rest = text; !rest.empty();) {
-      ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    char c;
-    while (::recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
-  }
-  ::close(fd);
-  return answer;
+  halvo::test::FrameConnection c(socket);
+  if (!c.connected()) return {};
+  c.send(frame + "\n");  // a refusal may come back although not all of the frame went out
+  return c.line().value_or("");
 }
 
 TEST_F(AppProcess, SurvivesHostileFramesAndRefusesExitCodesOutOfRange) {
@@ -624,9 +609,7 @@ long tasks_of_user(uid_t uid) {
 // Connects to `socket` without waiting long; -1 when that fails.
 int connect_to(const char* socket) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, socket, sizeof addr.sun_path - 1);
+  sockaddr_un addr = halvo::test::unix_address(socket);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
     return -1;

@@ -21,13 +21,19 @@
 
 namespace halvo::test {
 
+// The address of a socket file.
+inline sockaddr_un unix_address(const std::filesystem::path& socket) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+  return addr;
+}
+
 class FrameConnection {
  public:
   explicit FrameConnection(const std::filesystem::path& socket, int wait_seconds = 120) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+    sockaddr_un addr = unix_address(socket);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     timeval tv{wait_seconds, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -86,9 +92,7 @@ inline int listen_at(const std::filesystem::path& socket, int backlog = 8) {
   std::filesystem::create_directories(socket.parent_path());
   std::filesystem::permissions(socket.parent_path(), std::filesystem::perms::owner_all);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+  sockaddr_un addr = unix_address(socket);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, backlog) != 0) {
     ::close(fd);
     return -1;

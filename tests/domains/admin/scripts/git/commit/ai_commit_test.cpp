@@ -135,7 +135,7 @@ TEST_F(AiCommands, CloudProviders) {
   EXPECT_EQ(body2["messages"].size(), 1u);
   EXPECT_FALSE(body2.contains("response_format"));
   cfg.api_key = "wrong";
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "Invalid response format");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), R"(Anthropic answered 401 Unauthorized: {"type":"error"})");
   cfg.api_key.reset();
   const auto count = server.request_count();
   EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "Anthropic API key not provided");
@@ -158,7 +158,139 @@ TEST_F(AiCommands, CloudProviders) {
   EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(),
             "OpenAI declined the request: I'm sorry, I cannot assist with that request.");
   server.on("POST", "/v1/chat/completions", 401, R"({"error":{"message":"no"}})");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "OpenAI answered 401 Unauthorized: no");
+  // A 2xx answer without the text where the service puts it.
+  server.on("POST", "/v1/chat/completions", 200, R"({"choices":[]})");
   EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "Invalid response format");
+}
+
+// Anthropic's error envelope as its errors page prints it, with the type and
+// message an account meets for each status.
+std::string anthropic_error(std::string type, std::string message) {
+  return json{{"type", "error"},
+              {"error", {{"type", type}, {"message", message}}},
+              {"request_id", "req_011CSHoEeqs5C35K2UUqR7Fy"}}
+      .dump(2);
+}
+
+// OpenAI's error object: message, type, param, code.
+std::string openai_error(std::string message, std::string type, json code) {
+  return json{{"error", {{"message", message}, {"type", type}, {"param", nullptr}, {"code", code}}}}.dump(4);
+}
+
+// A Messages answer as the API reference prints it, with the given text and stop reason.
+std::string anthropic_message(std::string text, std::string stop_reason) {
+  return json{{"id", "msg_013Zva2CMHLNnXjNJJKqJ2EF"},
+              {"type", "message"},
+              {"role", "assistant"},
+              {"model", "claude-sonnet-4-20250514"},
+              {"content", json::array({json{{"type", "text"}, {"text", text}}})},
+              {"stop_reason", stop_reason},
+              {"stop_sequence", nullptr},
+              {"usage", {{"input_tokens", 2095}, {"output_tokens", 100}}}}
+      .dump(2);
+}
+
+// The chat completion of the API reference whose content stopped at the reply limit.
+std::string openai_completion_cut(std::string content) {
+  auto reply = json::parse(testing::kDocumentedChatCompletion);
+  reply["choices"][0]["message"]["content"] = content;
+  reply["choices"][0]["finish_reason"] = "length";
+  return reply.dump(2);
+}
+
+// An analysis as the prompt asks for it, stopped after `bytes` bytes.
+std::string analysis_cut_after(std::size_t bytes) {
+  return std::string(
+             "{\n    \"commit_type\": \"feat\",\n    \"scope\": \"api\",\n    \"description\": \"add the login endpoint\",\n"
+             "    \"breaking_change\": false,\n    \"confidence\": 0.9,\n    \"suggestions\": [],\n"
+             "    \"reasoning\": \"a new endpoint\"\n}")
+      .substr(0, bytes);
+}
+
+// What each service documents for a refused, declined or cut request is named
+// as such: its status and message, the wait it asks for, that the model
+// declined, that the answer stopped at max_tokens.
+TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
+  const std::string rate_limited =
+      "Number of request tokens has exceeded your per-minute rate limit (https://docs.anthropic.com/en/api/rate-limits); "
+      "see the response headers for current usage. Please reduce the prompt length or the maximum tokens requested, "
+      "or try again later. You may also contact sales at https://www.anthropic.com/contact-sales to discuss your "
+      "options for a rate limit increase.";
+  const json refusal_body = {
+      {"role", "assistant"},
+      {"content", json::array({json{{"type", "text"}, {"text", "Hello.."}}})},
+      {"stop_reason", "refusal"},
+      {"stop_details",
+       {{"type", "refusal"}, {"category", "cyber"}, {"explanation", "This request was declined because it could enable cyber harm."}}}};
+  json refusal_unexplained = refusal_body;
+  refusal_unexplained.erase("stop_details");
+  struct Case {
+    AiProvider provider;
+    int status;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {AiProvider::Anthropic, 401, {}, anthropic_error("authentication_error", "invalid x-api-key"),
+       "Anthropic answered 401 Unauthorized: invalid x-api-key"},
+      {AiProvider::Anthropic, 429, {{"retry-after", "30"}}, anthropic_error("rate_limit_error", rate_limited),
+       "Anthropic answered 429 Too Many Requests (Retry-After: 30): " + rate_limited.substr(0, 200) + "\u2026"},
+      {AiProvider::Anthropic, 529, {}, anthropic_error("overloaded_error", "Overloaded"), "Anthropic answered 529: Overloaded"},
+      {AiProvider::Anthropic, 404, {}, anthropic_error("not_found_error", "The requested resource could not be found."),
+       "Anthropic answered 404 Not Found: The requested resource could not be found."},
+      {AiProvider::Anthropic, 200, {}, anthropic_message(analysis_cut_after(90), "max_tokens"),
+       "Anthropic's answer was cut at max_tokens (100)"},
+      {AiProvider::Anthropic, 200, {}, refusal_body.dump(2),
+       "Anthropic declined the request: This request was declined because it could enable cyber harm."},
+      {AiProvider::Anthropic, 200, {}, refusal_unexplained.dump(2), "Anthropic declined the request"},
+      // A gateway in front of the service that sends no envelope: the start of what it sent.
+      {AiProvider::Anthropic, 502, {}, "<html><body>502 Bad Gateway</body></html>",
+       "Anthropic answered 502 Bad Gateway: <html><body>502 Bad Gateway</body></html>"},
+      {AiProvider::OpenAI, 401, {},
+       openai_error("Incorrect API key provided: sk-abc. You can find your API key at "
+                    "https://platform.openai.com/account/api-keys.",
+                    "invalid_request_error", "invalid_api_key"),
+       "OpenAI answered 401 Unauthorized: Incorrect API key provided: sk-abc. You can find your API key at "
+       "https://platform.openai.com/account/api-keys."},
+      {AiProvider::OpenAI, 429, {},
+       openai_error("You exceeded your current quota, please check your plan and billing details.", "insufficient_quota",
+                    "insufficient_quota"),
+       "OpenAI answered 429 Too Many Requests: You exceeded your current quota, please check your plan and billing "
+       "details."},
+      {AiProvider::OpenAI, 429, {{"retry-after", "20"}},
+       openai_error("Rate limit reached for requests", "requests", "rate_limit_exceeded"),
+       "OpenAI answered 429 Too Many Requests (Retry-After: 20): Rate limit reached for requests"},
+      {AiProvider::OpenAI, 503, {},
+       openai_error("The engine is currently overloaded, please try again later", "server_error", nullptr),
+       "OpenAI answered 503 Service Unavailable: The engine is currently overloaded, please try again later"},
+      {AiProvider::OpenAI, 200, {}, openai_completion_cut(analysis_cut_after(120)), "OpenAI's answer was cut at max_tokens (100)"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = c.provider == AiProvider::OpenAI ? "/v1/chat/completions" : "/v1/messages";
+    server.on("POST", path, [c](const auto&, auto& reply) {
+      reply.status = c.status;
+      reply.body = c.body;
+      reply.headers = c.headers;
+      if (c.body.starts_with("<html>")) reply.content_type = "text/html";
+    });
+    auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json(c.provider == AiProvider::OpenAI ? "OpenAI" : "Anthropic", "k"));
+    auto r = request_ai_commit_analysis({"api.rs"}, "+x\n", cfg);
+    ASSERT_FALSE(r) << c.body;
+    EXPECT_EQ(r.error(), c.error) << c.body;
+  }
+
+  // An answer that stopped at the limit but reads whole is taken.
+  server.on("POST", "/v1/messages", 200, anthropic_message(analysis_cut_after(1000), "max_tokens"));
+  auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json("Anthropic", "k"));
+  auto whole = request_ai_commit_analysis({}, "", cfg);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(whole->description, "add the login endpoint");
+  // A cut that leaves no text at all is named as cut too.
+  auto empty = json::parse(anthropic_message("", "max_tokens"));
+  empty["content"] = json::array();
+  server.on("POST", "/v1/messages", 200, empty.dump());
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "Anthropic's answer was cut at max_tokens (100)");
 }
 
 class AiCommit : public AiCommands {

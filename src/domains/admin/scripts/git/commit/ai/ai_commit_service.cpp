@@ -51,30 +51,20 @@ http::Request anthropic_request(const AiServiceConfig& config, const std::string
                    {"temperature", static_cast<double>(config.temperature)},
                    {"system", kAiSystemInstruction},
                    {"messages", json::Value::array({json::Value{{"role", "user"}, {"content", prompt}}})}};
-  http::Request r;
-  r.method = "POST";
-  r.url = anthropic_messages_url();
-  r.timeout = http::timeout_setting("anthropic");
-  r.header("x-api-key", *config.api_key)
-      .header("Content-Type", "application/json")
-      .header("anthropic-version", "2023-06-01");
-  r.body = json::write(body);
-  return r;
+  return anthropic_messages_request(*config.api_key, json::write(body));
 }
 
-Result<AiCommitAnalysis> ask_cloud(const http::Request& request, bool openai) {
+// An answer that stopped at the reply limit is named as cut where its text
+// does not read as a whole analysis; one that reads whole is taken.
+Result<AiCommitAnalysis> ask_cloud(const http::Request& request, ChatService service, std::uint64_t max_tokens) {
   auto response = http::send(request);
   if (!response) return fail(response.error());
-  auto reply = json::parse(response->text());
-  if (!reply) return fail(reply.error());
-  const json::Value* text = openai ? answer_text(*reply, "choices", "message.content")
-                                   : answer_text(*reply, "content", "text");
-  if (!text) {
-    if (auto refusal = openai ? openai_refusal(*reply) : std::nullopt) return fail(openai_refusal_error(*refusal));
-    return fail("Invalid response format");
-  }
-  auto analysis = json::from_text<AiCommitAnalysis>(text->get_ref<const std::string&>());
-  if (!analysis) return fail(analysis.error());
+  const ChatReply reply = read_chat_reply(*response, service);
+  if (reply.outcome != ChatReply::Outcome::text)
+    return fail(reply.outcome == ChatReply::Outcome::no_text && reply.cut ? cut_answer_error(service, max_tokens)
+                                                                          : reply.error);
+  auto analysis = json::from_text<AiCommitAnalysis>(reply.text);
+  if (!analysis) return fail(reply.cut ? cut_answer_error(service, max_tokens) : analysis.error());
   auto type = release::read_commit_type(json::Value(analysis->commit_type));
   if (!type) return fail(type.error());
   analysis->commit_type = std::string(release::short_word(*type));
@@ -123,10 +113,12 @@ Result<AiCommitAnalysis> request_ai_commit_analysis(const std::vector<std::strin
   switch (config.provider) {
     case AiProvider::OpenAI:
       if (!config.api_key) return fail("OpenAI API key not provided");
-      return ask_cloud(openai_request(config, build_ai_commit_prompt(files, diff, config)), true);
+      return ask_cloud(openai_request(config, build_ai_commit_prompt(files, diff, config)), ChatService::openai,
+                       config.max_tokens);
     case AiProvider::Anthropic:
       if (!config.api_key) return fail("Anthropic API key not provided");
-      return ask_cloud(anthropic_request(config, build_ai_commit_prompt(files, diff, config)), false);
+      return ask_cloud(anthropic_request(config, build_ai_commit_prompt(files, diff, config)), ChatService::anthropic,
+                       config.max_tokens);
     case AiProvider::Local:
     case AiProvider::Custom:
       break;

@@ -35,7 +35,11 @@ std::string build_ai_commit_prompt(const std::vector<std::string>& files, const 
                                    const AiServiceConfig& config);
 // The rule set over the paths and the diff; `commit_type` holds the short word.
 AiCommitAnalysis heuristic_commit_analysis(const std::vector<std::string>& files, const std::string& diff);
-// A cloud answer's `commit_type` comes back as its short word ("feat").
+// A cloud answer's `commit_type` comes back as its short word ("feat"). A
+// refused request, a declined one and a body without the model's text fail
+// with the texts of read_chat_reply (chat_endpoints.h); an analysis that does
+// not read whole because the answer stopped at max_tokens fails with
+// cut_answer_error; any other unreadable analysis with the JSON reader's text.
 Result<AiCommitAnalysis> request_ai_commit_analysis(const std::vector<std::string>& files, const std::string& diff,
                                                     const AiServiceConfig& config);
 std::string format_ai_commit_message(const AiCommitAnalysis& analysis, const AiServiceConfig& config);

@@ -1,7 +1,9 @@
 #pragma once
-// Where the chat services answer: a setting with the public address and the
-// environment overrides HALVO_OPENAI_BASE_URL / HALVO_ANTHROPIC_BASE_URL.
-#include <optional>
+// The chat services the commit-message commands ask: where they answer (a
+// setting with the public address and the environment overrides
+// HALVO_OPENAI_BASE_URL / HALVO_ANTHROPIC_BASE_URL), the requests, and the one
+// reader of their answers.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,23 +12,56 @@
 
 namespace halvo::commit {
 
+enum class ChatService { openai, anthropic };
+
 std::string openai_chat_url();       // .../v1/chat/completions
 std::string anthropic_messages_url();  // .../v1/messages
 
 // A JSON body POSTed to the OpenAI chat endpoint with the key as bearer token and
 // the service's time limit (HALVO_OPENAI_TIMEOUT_MS).
 http::Request openai_chat_request(std::string_view api_key, std::string body);
+// A JSON body POSTed to the Anthropic messages endpoint with the key, the API
+// version and the service's time limit (HALVO_ANTHROPIC_TIMEOUT_MS).
+http::Request anthropic_messages_request(std::string_view api_key, std::string body);
 
-// The text at `path` (member names joined by dots, "message.content") in the
-// first element of the list `reply[list_key]`; none when any step is missing
-// or of another type, or the last is no text.
-const json::Value* answer_text(const json::Value& reply, std::string_view list_key, std::string_view path);
+// What a chat endpoint answered, read alike for every command that asks one.
+//
+// A status outside 2xx is the service's refusal. Both services send an error
+// envelope then, `{"error":{"message":…,…}}` (Anthropic's has `"type":"error"`
+// beside it); the refusal is named by the status, the `Retry-After` header
+// where given, and the envelope's message, or the start of the body when it
+// has none:
+//   "Anthropic answered 429 Too Many Requests (Retry-After: 30): <message>"
+//   "Anthropic answered 529: Overloaded"   (a status without a reason phrase)
+// A 2xx body is JSON. The model's text is the first choice's `message.content`
+// (OpenAI) or the first content block's `text` (Anthropic). A model that
+// declines sends no content and its reason in `message.refusal` (OpenAI), or
+// `stop_reason` "refusal", maybe after some text, and an explanation in
+// `stop_details` where it gives one (Anthropic):
+//   "OpenAI declined the request: <reason>"
+//   "Anthropic declined the request: <explanation>"   (": …" only with one)
+// The answer stopped at the request's `max_tokens` when the first choice's
+// `finish_reason` is "length" (OpenAI) or `stop_reason` is "max_tokens"
+// (Anthropic); its text is then incomplete (cut_answer_error names that).
+// Quoted service texts are cut by text::quoted_start.
+struct ChatReply {
+  enum class Outcome {
+    text,        // the model's text is in `text`
+    refused,     // a status outside 2xx
+    declined,    // the model declined to answer
+    unreadable,  // a 2xx body that is not JSON; `error` is the JSON reader's text
+    no_text,     // a 2xx JSON body without the text where the service puts it
+  };
+  Outcome outcome = Outcome::no_text;
+  std::string text;
+  bool cut = false;
+  // For every outcome but `text`: what the user is told; no_text gives "Invalid response format".
+  std::string error;
+};
 
-// A model that declines to answer sends its reason as the first choice's
-// `message.refusal` and no `content` (null or left out). The reason, when the
-// reply carries one as a non-empty text.
-std::optional<std::string> openai_refusal(const json::Value& reply);
-// The error text of a declined request: the model's reason, by its start.
-std::string openai_refusal_error(std::string_view refusal);
+ChatReply read_chat_reply(const http::Response& response, ChatService service);
+
+// "OpenAI's answer was cut at max_tokens (100)"
+std::string cut_answer_error(ChatService service, std::uint64_t max_tokens);
 
 }  // namespace halvo::commit

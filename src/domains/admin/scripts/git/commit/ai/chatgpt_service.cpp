@@ -179,14 +179,14 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
 
   auto response = http::send(openai_chat_request(config->api_key, json::write(body)));
   if (!response) return fail(response.error());
-  if (!response->success()) return fail("OpenAI API error: " + text::quoted_start(response->text()));
+  // The shared reader tells a refusal and a declined request apart; this
+  // command names a refusal by the whole body's start and decodes the rest as
+  // its own record, so that its decoding texts name the field at fault.
+  const ChatReply read = read_chat_reply(*response, ChatService::openai);
+  if (read.outcome == ChatReply::Outcome::refused) return fail("OpenAI API error: " + text::quoted_start(response->text()));
+  if (read.outcome == ChatReply::Outcome::declined) return fail(read.error);
   auto reply = json::from_text<OpenAIResponse>(response->text());
-  if (!reply) {
-    // A declined request has no content: its reason is the answer, not the missing text.
-    if (auto whole = json::parse(response->text()); whole)
-      if (auto refusal = openai_refusal(*whole)) return fail(openai_refusal_error(*refusal));
-    return fail(http::decode_error_text(reply.error()));
-  }
+  if (!reply) return fail(http::decode_error_text(reply.error()));
   if (reply->choices.empty()) return fail("No response from OpenAI API");
   return parse_commit_answer(std::string(text::trim(reply->choices.front().message.content)), force_body);
 }

@@ -86,19 +86,24 @@ std::vector<TagInfo> parse_listing(const TagManagerConfig& config, std::string_v
   return tags;
 }
 
-// The tag names of a `git ls-remote --tags` listing ("HASH<TAB>refs/tags/NAME"
-// lines), a peeled entry ("NAME^{}") under its tag's name.
+// The tag one line of a `git ls-remote --tags` listing names: its second
+// tab-separated field is the reference, "refs/tags/NAME", or "NAME^{}" for
+// the object an annotated tag points to. None for any other line.
+std::optional<std::string_view> listed_tag(std::string_view line) {
+  auto tab = line.find('\t');
+  if (tab == std::string_view::npos) return std::nullopt;
+  auto ref = line.substr(tab + 1);
+  ref = ref.substr(0, ref.find('\t'));
+  if (!ref.starts_with("refs/tags/")) return std::nullopt;
+  return ref.substr(10);
+}
+
+// The tags a `git ls-remote --tags` listing names, a peeled entry under its
+// tag's name.
 std::set<std::string> tag_names_listed(std::string_view listing) {
   std::set<std::string> names;
-  for (auto line : text::lines(listing)) {
-    auto tab = line.find('\t');
-    if (tab == std::string_view::npos) continue;
-    auto ref = line.substr(tab + 1);
-    if (!ref.starts_with("refs/tags/")) continue;
-    ref.remove_prefix(10);
-    if (ref.ends_with("^{}")) ref.remove_suffix(3);
-    names.emplace(ref);
-  }
+  for (auto line : text::lines(listing))
+    if (auto tag = listed_tag(line)) names.emplace(tag->ends_with("^{}") ? tag->substr(0, tag->size() - 3) : *tag);
   return names;
 }
 
@@ -285,15 +290,9 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
         }
       } else if (auto refs = remote_git({"ls-remote", "--tags", remote})) {
         for (auto line : text::lines(*refs)) {
-          auto tab = line.find('\t');
-          if (tab == std::string_view::npos) continue;
-          auto ref = line.substr(tab + 1);
-          auto second_tab = ref.find('\t');
-          ref = ref.substr(0, second_tab);
-          if (ref.substr(0, 10) != "refs/tags/") continue;
-          ref.remove_prefix(10);
-          if (ref.size() >= 3 && ref.substr(ref.size() - 3) == "^{}") continue;
-          auto t = TagInfo::name_only(std::string(ref));
+          auto tag = listed_tag(line);
+          if (!tag || tag->ends_with("^{}")) continue;
+          auto t = TagInfo::name_only(std::string(*tag));
           t.is_remote = true;
           collected.push_back(std::move(t));
         }

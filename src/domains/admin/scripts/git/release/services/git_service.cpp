@@ -95,8 +95,8 @@ Result<GitStatus> get_repository_status() {
   status.untracked_files = std::move(lines.untracked);
   status.is_clean = status.uncommitted_changes.empty() && status.untracked_files.empty();
 
-  // A failing git (no such branch on origin) and output of another shape
-  // count nothing; a piece that is no count reads 0 alone.
+  // A failing git (no such branch on origin) and fewer than two pieces count
+  // nothing; a piece that is no count reads 0 alone.
   auto counts = git::ask_git_outcome(release_git_config(), git::ahead_behind_fact(status.current_branch));
   if (!counts) return fail(counts.error());
   if (counts->value && counts->value->pieces.size() >= 2) {

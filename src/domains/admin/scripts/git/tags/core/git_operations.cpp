@@ -135,6 +135,9 @@ SharedGitConfig tag_git_config(const TagManagerConfig& config) {
   return SharedGitConfig{config.repository_path, config.dry_run, config.runner};
 }
 
+namespace {
+
+// The shared runner's error as the tag manager reports it.
 TagManagerError tag_git_error(const SharedGitError& e) {
   using Kind = TagManagerError::Kind;
   if (e.kind == SharedGitError::Kind::IoError) return TagManagerError::of(Kind::IoError, e.detail);
@@ -142,6 +145,8 @@ TagManagerError tag_git_error(const SharedGitError& e) {
   error.timed_out = e.timed_out;
   return error;
 }
+
+}  // namespace
 
 TagResult<std::string> run_tag_git(const TagManagerConfig& config, const std::vector<std::string>& args) {
   auto out = run_git(tag_git_config(config), args);

@@ -14,7 +14,7 @@
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "domains/admin/scripts/git/release/commands/register.h"
+#include "domains/admin/scripts/git/release/release_fixture.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/env/env.h"
@@ -98,16 +98,15 @@ TEST(RepositoryFacts, SortsStatusLines) {
 // A stand-in for git on PATH: one subcommand answers what the test says, every
 // other call goes to the real git. So each caller meets an answer real git
 // seldom gives, through its own command.
-class GitFactCallers : public ::testing::Test {
+class GitFactCallers : public ::testing::Test, public release::testing::ReleaseCommands {
  protected:
-  GitFactCallers() : dispatcher(app) {
+  GitFactCallers() {
     repo.git_ok({"config", "user.name", "Ada Tester"});
     repo.git_ok({"config", "user.email", "ada@example.invalid"});
     repo.commit("first", 10);
     repo.git_ok({"push", "-q", "-u", "origin", "main"});
     app.manage(std::make_shared<cleanup::GitCleanupState>());
     register_git_commands(dispatcher);
-    release::register_release_commands(dispatcher);
     cleanup::register_cleanup_commands(dispatcher);
   }
 
@@ -121,15 +120,6 @@ class GitFactCallers : public ::testing::Test {
                          real_git.string() + "' \"$@\"\n");
     fs::permissions(bin.path() / "git", fs::perms::owner_all);
   }
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  // The release commands answer an envelope: its data, or its error text.
-  json envelope(std::string_view name, json args = json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? json::parse(*r) : json();
-  }
   static std::string text_of(const Result<std::string>& r) { return r ? *r : "error: " + r.error(); }
 
   const fs::path real_git = process::find_program("git").value();
@@ -138,8 +128,6 @@ class GitFactCallers : public ::testing::Test {
   ScopedCwd cwd{repo.work()};
   env::ScopedOverride path{"PATH", bin.path().string() + ":" + env::get("PATH").value_or("/usr/bin:/bin")};
   env::ScopedOverride folder{"GIT_REPOSITORY_PATH", std::nullopt};
-  shell::App app;
-  shell::Dispatcher dispatcher;
 };
 
 // The shared queries read exactly two counts or none and fail on a piece

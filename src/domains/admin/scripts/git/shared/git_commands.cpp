@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/shell/call.h"
 #include "support/json/json.h"
 
@@ -27,13 +28,13 @@ Result<std::string> execute_command(Call& call) {
 }
 
 Result<std::string> current_branch(Call&) {
-  auto out = run_git({}, {"branch", "--show-current"});
+  auto out = ask_git({}, current_branch_fact());
   if (!out) return fail(out.error().display());
   return json::write(ojson(*out));
 }
 
 Result<std::string> remote_url(Call&) {
-  auto out = run_git({}, {"config", "--get", "remote.origin.url"});
+  auto out = ask_git({}, origin_url_fact());
   return out ? json::write(ojson(*out)) : std::string("null");
 }
 

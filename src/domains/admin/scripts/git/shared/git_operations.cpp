@@ -2,11 +2,11 @@
 
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_time.h"
-#include "support/text/text.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 
 namespace halvo::git {
 
-bool is_git_repository_at(const SharedGitConfig& config) { return run_git(config, {"rev-parse", "--git-dir"}).has_value(); }
+bool is_git_repository_at(const SharedGitConfig& config) { return ask_git(config, git_dir_fact()).has_value(); }
 
 Result<std::uint64_t> parse_count(std::string_view text, std::uint64_t max) {
   if (text.empty()) return fail("cannot parse integer from empty string");
@@ -22,23 +22,25 @@ Result<std::uint64_t> parse_count(std::string_view text, std::uint64_t max) {
 }
 
 GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config) {
-  auto branch = run_git(config, {"branch", "--show-current"});
+  auto branch = ask_git(config, current_branch_fact());
   if (!branch) return std::unexpected(branch.error());
-  auto counts = run_git(config, {"rev-list", "--left-right", "--count", "origin/" + *branch + "..." + *branch});
+  auto counts = ask_git(config, ahead_behind_fact(*branch));
   if (!counts) return std::unexpected(counts.error());
-  const auto pieces = text::split_whitespace(*counts);
-  if (pieces.size() != 2) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
-  auto behind = parse_count(pieces[0]);
+  // Output of another shape counts nothing; a piece that is no count fails.
+  if (counts->pieces.size() != 2) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
+  auto behind = counts->behind();
   if (!behind) return std::unexpected(SharedGitError::parse(behind.error()));
-  auto ahead = parse_count(pieces[1]);
+  auto ahead = counts->ahead();
   if (!ahead) return std::unexpected(SharedGitError::parse(ahead.error()));
   return std::pair<std::uint64_t, std::uint64_t>{*ahead, *behind};
 }
 
 GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
+  auto hash = ask_git(config, head_commit_fact());
+  if (!hash) return std::unexpected(hash.error());
   LastCommitInfo info;
+  info.hash = std::move(*hash);
   const std::pair<std::string*, std::vector<std::string>> runs[] = {
-      {&info.hash, {"rev-parse", "HEAD"}},
       {&info.author, {"log", "-1", "--format=%an"}},
       {&info.email, {"log", "-1", "--format=%ae"}},
       {&info.message, {"log", "-1", "--format=%s"}},
@@ -53,15 +55,15 @@ GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
 }
 
 GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config) {
-  if (!run_git(config, {"rev-parse", "--git-dir"})) return std::unexpected(SharedGitError::not_a_repository());
+  if (!is_git_repository_at(config)) return std::unexpected(SharedGitError::not_a_repository());
   RepositoryInfo info;
-  auto top = run_git(config, {"rev-parse", "--show-toplevel"});
+  auto top = ask_git(config, top_level_fact());
   if (!top) return std::unexpected(top.error());
   info.path = std::move(*top);
-  auto branch = run_git(config, {"branch", "--show-current"});
+  auto branch = ask_git(config, current_branch_fact());
   if (!branch) return std::unexpected(branch.error());
   info.current_branch = std::move(*branch);
-  if (auto url = run_git(config, {"config", "--get", "remote.origin.url"})) info.remote_url = std::move(*url);
+  if (auto url = ask_git(config, origin_url_fact())) info.remote_url = std::move(*url);
   info.last_updated = rfc3339_utc(utc_now(), UtcSuffix::offset);
   info.is_git_repository = true;
   return info;
@@ -69,7 +71,7 @@ GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config) {
 
 GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config) {
   GitRepositoryStatus status;
-  auto branch = run_git(config, {"branch", "--show-current"});
+  auto branch = ask_git(config, current_branch_fact());
   if (!branch) return std::unexpected(branch.error());
   status.current_branch = std::move(*branch);
   // Untrimmed: the first status line may begin with a blank (" M a.txt").
@@ -81,13 +83,9 @@ GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& confi
   status.behind_count = counts->second;
   if (auto last = last_commit_info(config)) status.last_commit = std::move(*last);
 
-  for (std::string_view line : text::lines(*porcelain)) {
-    if (line.empty()) continue;
-    if (line.substr(0, 2) == "??")
-      status.untracked_files.emplace_back(line.size() > 3 ? line.substr(3) : std::string_view{});
-    else
-      status.uncommitted_changes.emplace_back(line);
-  }
+  auto lines = sort_status_lines(*porcelain);
+  status.uncommitted_changes = std::move(lines.changes);
+  status.untracked_files = std::move(lines.untracked);
   status.is_clean = status.uncommitted_changes.empty() && status.untracked_files.empty();
   return status;
 }
@@ -102,7 +100,7 @@ GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string
 bool validate_repository_path(const std::string& path, process::Runner* runner) {
   if (path.empty()) return false;
   auto& r = runner ? *runner : process::system_runner();
-  auto outcome = r.run(git_command({"rev-parse", "--git-dir"}, path));
+  auto outcome = r.run(git_command(git_dir_fact().args, path));
   return outcome && outcome->success();
 }
 

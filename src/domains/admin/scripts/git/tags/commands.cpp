@@ -7,10 +7,10 @@
 
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "domains/admin/scripts/git/tags/core/tag_manager.h"
 #include "platform/shell/call.h"
 #include "support/json/json.h"
-#include "support/text/text.h"
 
 namespace halvo::git::tags {
 namespace {
@@ -158,15 +158,13 @@ Result<std::string> analyze_git_repository(Call& call) {
   auto manager = o->manager(false);
   if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
   nlohmann::json answer = nlohmann::json::object();  // keys in byte order
-  if (auto url = run_tag_git(manager.config, {"config", "--get", "remote.origin.url"})) answer["repository_url"] = *url;
+  const auto git = tag_git_config(manager.config);
+  if (auto url = ask_git(git, origin_url_fact())) answer["repository_url"] = *url;
   auto tags = list_git_tags(manager.config);
   if (!tags) return fail(error_text(tags.error()));
   answer["total_tags"] = tags->size();
-  if (auto out = run_tag_git(manager.config, {"remote"})) {
-    nlohmann::json remotes = nlohmann::json::array();
-    for (auto line : text::lines(*out)) remotes.push_back(std::string(trim_white_space(line)));
-    answer["remotes"] = std::move(remotes);
-  }
+  // As git lists them: none when there is none, not "origin" as get_git_remotes answers.
+  if (auto names = ask_git(git, remote_names_fact())) answer["remotes"] = *names;
   return json::write(answer);
 }
 
@@ -190,7 +188,7 @@ std::string diagnose_git_environment_json() {
     answer["current_directory_error"] = ec.message();
   else
     answer["current_directory"] = cwd.string();
-  if (auto check = runner.run(git_command({"rev-parse", "--git-dir"}))) {
+  if (auto check = runner.run(git_command(git_dir_fact().args))) {
     bool ok = check->exit_code == 0;
     answer["is_git_repository"] = ok;
     if (ok)

@@ -9,6 +9,7 @@
 #include "domains/admin/scripts/git/cleanup/interface/status.h"
 #include "domains/admin/scripts/git/shared/git_batches.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -90,8 +91,8 @@ std::string listed_names(const std::vector<std::string>& names) {
 }  // namespace
 
 bool check_git_dir(const SharedGitConfig& git) {
-  auto outcome = run_git_outcome(git, {"rev-parse", "--git-dir"});
-  return outcome && outcome->success();
+  auto dir = ask_git_outcome(git, git_dir_fact());
+  return dir && dir->value;
 }
 
 Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const json::Value& files_map,
@@ -183,14 +184,14 @@ Result<std::string> push_cleanup_changes(GitCleanupState& state, const SharedGit
 }
 
 Result<CleanupGitInfo> read_git_info(const SharedGitConfig& git) {
-  auto repo = run_git_outcome(git, {"rev-parse", "--git-dir"});
+  auto repo = ask_git_outcome(git, git_dir_fact());
   if (!repo) return fail("Kein Git-Repository gefunden. Bitte führe das Tool im Root eines Git-Repositories aus.");
-  if (!repo->success()) return fail("Kein Git-Repository gefunden.");
-  auto branch = run_git_outcome(git, {"branch", "--show-current"});
+  if (!repo->value) return fail("Kein Git-Repository gefunden.");
+  auto branch = ask_git_outcome(git, current_branch_fact());
   if (!branch) return fail("Fehler beim Abrufen des aktuellen Branches: " + branch.error());
-  if (!branch->success()) return fail("Fehler beim Abrufen des aktuellen Branches: " + failure_text(*branch));
+  if (!branch->value) return fail("Fehler beim Abrufen des aktuellen Branches: " + failure_text(branch->outcome));
   CleanupGitInfo info;
-  info.current_branch = trimmed_out(*branch);
+  info.current_branch = std::move(*branch->value);
   auto upstream = run_git_outcome(git, {"rev-parse", "--abbrev-ref", info.current_branch + "@{upstream}"});
   if (upstream && upstream->success()) {
     info.remote_branch = trimmed_out(*upstream);

@@ -7,7 +7,7 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "domains/admin/scripts/git/release/services/changelog_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
-#include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "domains/logging/log.h"
 #include "platform/env/env.h"
 #include "support/text/quoted_start.h"
@@ -83,17 +83,17 @@ void run_probe(Probe& p) {
   auto here = fs::current_path(ec);
   if (!ec) p.lines.push_back("📁 Current working directory: " + text::from_utf8_lossy(here.string()));
 
-  auto top = run_release_git({"rev-parse", "--show-toplevel"});
+  auto top = git::ask_git_outcome(release_git_config(), git::top_level_fact());
   if (!top) {
     p.lines.push_back("❌ Error getting Git repository root: " + top.error());
     issue(p, "git_root_error", "Error getting Git repository root", "Git command failed: " + top.error(),
           "Check if Git is installed and accessible");
-  } else if (!top->success()) {
+  } else if (!top->value) {
     p.lines.push_back("❌ Failed to get Git repository root");
     issue(p, "git_root_failed", "Failed to get Git repository root",
           "Could not determine Git repository root directory", "Ensure you are in a Git repository");
   } else {
-    p.lines.push_back("📂 Git repository root: " + git::decoded_trimmed(top->out));
+    p.lines.push_back("📂 Git repository root: " + *top->value);
   }
 
   p.lines.push_back("");

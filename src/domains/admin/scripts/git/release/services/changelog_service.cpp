@@ -9,7 +9,7 @@
 #include "domains/admin/scripts/git/release/services/console.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/release/services/version_service.h"
-#include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
 #include "platform/paths/write_through.h"
@@ -55,10 +55,10 @@ Result<RepositoryPlacement> place_in_repository(const fs::path& candidate) {
   std::error_code ec;
   auto canonical = fs::canonical(candidate, ec);
   if (ec) return fail(ec.message());
-  auto top = run_release_git({"rev-parse", "--show-toplevel"});
+  auto top = git::ask_git_outcome(release_git_config(), git::top_level_fact());
   if (!top) return fail(top.error());
-  if (!top->success()) return fail("Failed to get Git repository root");
-  RepositoryPlacement placed{normalised(canonical), normalised(git::decoded_trimmed(top->out)), false};
+  if (!top->value) return fail("Failed to get Git repository root");
+  RepositoryPlacement placed{normalised(canonical), normalised(*top->value), false};
   placed.inside = !placed.root.empty() && paths::is_within(fs::path(placed.path), fs::path(placed.root));
   return placed;
 }

@@ -1,9 +1,9 @@
 #include "domains/admin/scripts/git/release/services/git_service.h"
 
-#include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
 
@@ -12,11 +12,6 @@ namespace halvo::release {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::uint64_t count_or_zero(std::string_view token) {
-  auto n = git::parse_count(token);
-  return n ? *n : 0;
-}
 
 bool is_full_hash(std::string_view s) {
   if (s.size() != 40) return false;
@@ -46,25 +41,29 @@ std::optional<std::string> version_tag_ref(const std::string& version) {
   return std::nullopt;
 }
 
-Result<process::Outcome> run_release_git(const std::vector<std::string>& args, const std::string& folder) {
+git::SharedGitConfig release_git_config(const std::string& folder) {
   git::SharedGitConfig config;
   if (!folder.empty()) config.repository_path = folder;
-  return git::run_git_outcome(config, args);
+  return config;
+}
+
+Result<process::Outcome> run_release_git(const std::vector<std::string>& args, const std::string& folder) {
+  return git::run_git_outcome(release_git_config(folder), args);
 }
 
 std::string out_text(const process::Outcome& o) { return git::decode_lossy(o.out); }
 std::string err_text(const process::Outcome& o) { return git::decode_lossy(o.err); }
 
 bool git_dir_present(const std::string& folder) {
-  auto o = run_release_git({"rev-parse", "--git-dir"}, folder);
-  return o && o->success();
+  auto dir = git::ask_git_outcome(release_git_config(folder), git::git_dir_fact());
+  return dir && dir->value;
 }
 
 Result<std::string> get_current_branch_name(const std::string& folder) {
-  auto o = run_release_git({"branch", "--show-current"}, folder);
-  if (!o) return fail(o.error());
-  if (!o->success()) return fail("Failed to get current branch");
-  return git::decoded_trimmed(o->out);
+  auto branch = git::ask_git_outcome(release_git_config(folder), git::current_branch_fact());
+  if (!branch) return fail(branch.error());
+  if (!branch->value) return fail("Failed to get current branch");
+  return std::move(*branch->value);
 }
 
 Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
@@ -91,25 +90,18 @@ Result<GitStatus> get_repository_status() {
 
   auto porcelain = run_release_git({"status", "--porcelain"}, folder);
   if (!porcelain) return fail(porcelain.error());
-  const auto listing = out_text(*porcelain);
-  for (auto line : text::lines(listing)) {
-    if (line.empty()) continue;
-    if (line.starts_with("??"))
-      status.untracked_files.emplace_back(line.size() > 3 ? line.substr(3) : std::string_view{});
-    else
-      status.uncommitted_changes.emplace_back(line);
-  }
+  auto lines = git::sort_status_lines(out_text(*porcelain));
+  status.uncommitted_changes = std::move(lines.changes);
+  status.untracked_files = std::move(lines.untracked);
   status.is_clean = status.uncommitted_changes.empty() && status.untracked_files.empty();
 
-  const auto& b = status.current_branch;
-  auto counts = run_release_git({"rev-list", "--left-right", "--count", "origin/" + b + "..." + b});
+  // A failing git (no such branch on origin) and fewer than two pieces count
+  // nothing; a piece that is no count reads 0 alone.
+  auto counts = git::ask_git_outcome(release_git_config(), git::ahead_behind_fact(status.current_branch));
   if (!counts) return fail(counts.error());
-  if (counts->success()) {
-    auto tokens = text::split_whitespace(out_text(*counts));
-    if (tokens.size() >= 2) {
-      status.behind_count = count_or_zero(tokens[0]);
-      status.ahead_count = count_or_zero(tokens[1]);
-    }
+  if (counts->value && counts->value->pieces.size() >= 2) {
+    status.behind_count = counts->value->behind().value_or(0);
+    status.ahead_count = counts->value->ahead().value_or(0);
   }
 
   auto last = run_release_git({"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"});
@@ -145,11 +137,11 @@ Result<process::Outcome> run_git_in_repo_root(const std::vector<std::string>& ar
 }
 
 std::optional<std::string> get_head_commit_hash() {
-  auto o = run_git_in_repo_root({"rev-parse", "HEAD"});
-  if (!o || !o->success()) return std::nullopt;
-  auto hash = git::decoded_trimmed(o->out);
-  if (!is_full_hash(hash)) return std::nullopt;
-  return hash;
+  auto folder = project_folder();
+  if (!folder) return std::nullopt;
+  auto head = git::ask_git_outcome(release_git_config(folder->string()), git::head_commit_fact());
+  if (!head || !head->value || !is_full_hash(*head->value)) return std::nullopt;
+  return std::move(head->value);
 }
 
 std::optional<std::string> find_full_commit_hash(std::string_view text) {

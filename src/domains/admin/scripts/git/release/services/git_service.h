@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "domains/admin/scripts/git/release/models/git_records.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "platform/process/process.h"
 #include "support/result.h"
 #include "support/time/clock.h"
 
 namespace halvo::release {
 
-// git in `folder` (empty: the current directory); fails only when git cannot
-// be started.
+// The runner settings of the release's git: git in `folder` (empty: the
+// current directory).
+git::SharedGitConfig release_git_config(const std::string& folder = {});
+// git with those settings; fails only when git cannot be started.
 Result<process::Outcome> run_release_git(const std::vector<std::string>& args, const std::string& folder = {});
 
 // Standard output and standard error as text (invalid UTF-8 replaced).
@@ -57,6 +60,8 @@ Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> lim
 // released) or the text cannot be a tag name.
 std::optional<std::string> version_tag_ref(const std::string& version);
 // The repository status from the repository around the current directory.
+// Ahead and behind are 0 where git cannot count them (no branch of that name
+// on origin), and each is 0 where git's piece for it is no count.
 Result<GitStatus> get_repository_status();
 
 // The folder the release commits in: the current directory, or its parent

@@ -14,27 +14,21 @@
 
 namespace halvo::release {
 
-namespace {
-
-std::uint64_t number_or_zero(std::string_view s) {
-  auto n = git::parse_count(s);
-  return n ? *n : 0;
-}
-
-}  // namespace
-
 void add_change_summary(std::string_view stat, ReleaseStats& stats) {
   for (auto line : text::lines(stat)) {
     auto at = line.find("files changed");
     if (at == std::string_view::npos) at = line.find("file changed");
     if (at == std::string_view::npos) continue;
-    stats.files_changed += number_or_zero(text::trim(line.substr(0, at)));
+    // A figure that is no count adds nothing.
+    stats.files_changed += git::parse_count(text::trim(line.substr(0, at))).value_or(0);
     auto words = text::split_whitespace(line);
     for (auto& w : words)
       if (w.ends_with(',')) w.pop_back();
     for (std::size_t i = 1; i < words.size(); ++i) {
-      if (words[i] == "insertions(+)" || words[i] == "insertion(+)") stats.lines_added += number_or_zero(words[i - 1]);
-      if (words[i] == "deletions(-)" || words[i] == "deletion(-)") stats.lines_deleted += number_or_zero(words[i - 1]);
+      if (words[i] == "insertions(+)" || words[i] == "insertion(+)")
+        stats.lines_added += git::parse_count(words[i - 1]).value_or(0);
+      if (words[i] == "deletions(-)" || words[i] == "deletion(-)")
+        stats.lines_deleted += git::parse_count(words[i - 1]).value_or(0);
     }
   }
 }

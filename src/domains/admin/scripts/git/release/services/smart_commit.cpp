@@ -1,8 +1,10 @@
 #include "domains/admin/scripts/git/release/services/smart_commit.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/env/env.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
@@ -36,6 +38,15 @@ Run run(const std::vector<std::string>& args, const std::string& folder) {
   return {std::nullopt, std::move(*o)};
 }
 
+// A fact asked of git in the repository folder: the run, and the value when
+// git exited with 0.
+template <class T>
+std::pair<Run, std::optional<T>> ask_in_folder(const git::GitFact<T>& fact, const std::string& folder) {
+  auto reading = git::ask_git_outcome(release_git_config(folder), fact);
+  if (!reading) return {Run{reading.error(), {}}, std::nullopt};
+  return {Run{std::nullopt, std::move(reading->outcome)}, std::move(reading->value)};
+}
+
 // The text of a failed step: `start` when git did not start, else `exit`,
 // each followed by the cause.
 std::string step_text(const Run& r, std::string_view start, std::string_view exit) {
@@ -65,7 +76,7 @@ std::vector<std::string> smart_commit_arguments(std::string_view message) {
 
 SmartCommitOutcome create_smart_commit(std::string_view message, bool auto_stage) {
   const std::string folder = smart_commit_folder();
-  if (auto check = run({"rev-parse", "--git-dir"}, folder); !check.ok()) {
+  if (auto [check, dir] = ask_in_folder(git::git_dir_fact(), folder); !dir) {
     if (check.start_error) return {false, "Failed to verify git repository: " + *check.start_error};
     return {false, "Not a git repository: " + text::quoted_start(folder)};
   }
@@ -79,10 +90,9 @@ SmartCommitOutcome create_smart_commit(std::string_view message, bool auto_stage
   if (push.ok()) return {true, std::nullopt};
   if (push.start_error || !text::contains(err_text(push.outcome), "no upstream branch"))
     return {true, "Commit successful but push failed: " + push.cause()};
-  auto branch = run({"branch", "--show-current"}, folder);
-  if (!branch.ok()) return {true, "Commit successful but couldn't determine branch: " + branch.cause()};
-  const std::string name(text::trim(out_text(branch.outcome)));
-  if (auto upstream = run({"push", "--set-upstream", "origin", name}, folder); !upstream.ok())
+  auto [branch, name] = ask_in_folder(git::current_branch_fact(), folder);
+  if (!name) return {true, "Commit successful but couldn't determine branch: " + branch.cause()};
+  if (auto upstream = run({"push", "--set-upstream", "origin", *name}, folder); !upstream.ok())
     return {true, "Commit successful but upstream push failed: " + upstream.cause()};
   return {true, std::nullopt};
 }

@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "support/text/text.h"
 
 namespace halvo::git::tags {
@@ -22,11 +23,13 @@ namespace {
 
 constexpr std::size_t kListingFields = 10;
 
-// What git is actually asked for: the same ten fields, each ended by a NUL,
-// so that "|" or line breaks inside subjects and bodies stay inside their field.
-constexpr std::string_view kNulListingFormat =
-    "%(refname:short)%00%(objectname:short)%00%(objectname)%00%(creatordate)%00%(subject)%00%(authorname)%00"
-    "%(taggername)%00%(contents:subject)%00%(contents:body)%00%(objecttype)%00";
+// What git is actually asked for: the same ten fields, each ended by a NUL
+// instead of joined by "|", so that "|" or line breaks inside subjects and
+// bodies stay inside their field.
+const std::string& nul_listing_format() {
+  static const std::string format = text::replace_all(kTagListingFormat, "|", "%00") + "%00";
+  return format;
+}
 
 std::string trimmed(std::string_view s) { return std::string(trim_white_space(s)); }
 
@@ -65,7 +68,7 @@ TagInfo from_fields(const std::string_view* f) {
 
 std::vector<std::string> listing_args(const TagManagerConfig& config) {
   return {"tag", "--sort=-creatordate",
-          "--format=" + std::string(config.dry_run ? kTagListingFormat : kNulListingFormat)};
+          "--format=" + (config.dry_run ? std::string(kTagListingFormat) : nul_listing_format())};
 }
 
 // Records of a listing answer: NUL-ended fields in a real run, the "|" lines
@@ -81,6 +84,27 @@ std::vector<TagInfo> parse_listing(const TagManagerConfig& config, std::string_v
   for (std::size_t first = 0; first < fields.size(); first += kListingFields)
     tags.push_back(from_fields(&fields[first]));
   return tags;
+}
+
+// The tag one line of a `git ls-remote --tags` listing names: its second
+// tab-separated field is the reference, "refs/tags/NAME", or "NAME^{}" for
+// the object an annotated tag points to. None for any other line.
+std::optional<std::string_view> listed_tag(std::string_view line) {
+  auto tab = line.find('\t');
+  if (tab == std::string_view::npos) return std::nullopt;
+  auto ref = line.substr(tab + 1);
+  ref = ref.substr(0, ref.find('\t'));
+  if (!ref.starts_with("refs/tags/")) return std::nullopt;
+  return ref.substr(10);
+}
+
+// The tags a `git ls-remote --tags` listing names, a peeled entry under its
+// tag's name.
+std::set<std::string> tag_names_listed(std::string_view listing) {
+  std::set<std::string> names;
+  for (auto line : text::lines(listing))
+    if (auto tag = listed_tag(line)) names.emplace(tag->ends_with("^{}") ? tag->substr(0, tag->size() - 3) : *tag);
+  return names;
 }
 
 // A signed or unsigned decimal that fits in 32 bits ("+" allowed).
@@ -107,31 +131,38 @@ std::optional<I> parse_decimal(std::string_view s) {
 
 }  // namespace
 
-TagResult<std::string> run_tag_git(const TagManagerConfig& config, const std::vector<std::string>& args) {
-  auto out = run_git(SharedGitConfig{config.repository_path, config.dry_run, config.runner}, args);
-  if (out) return std::move(*out);
-  const auto& e = out.error();
+SharedGitConfig tag_git_config(const TagManagerConfig& config) {
+  return SharedGitConfig{config.repository_path, config.dry_run, config.runner};
+}
+
+namespace {
+
+// The shared runner's error as the tag manager reports it.
+TagManagerError tag_git_error(const SharedGitError& e) {
   using Kind = TagManagerError::Kind;
-  if (e.kind == SharedGitError::Kind::IoError) return std::unexpected(TagManagerError::of(Kind::IoError, e.detail));
+  if (e.kind == SharedGitError::Kind::IoError) return TagManagerError::of(Kind::IoError, e.detail);
   auto error = TagManagerError::of(Kind::GitCommandFailed, e.command, e.detail);
   error.timed_out = e.timed_out;
-  return std::unexpected(std::move(error));
+  return error;
+}
+
+}  // namespace
+
+TagResult<std::string> run_tag_git(const TagManagerConfig& config, const std::vector<std::string>& args) {
+  auto out = run_git(tag_git_config(config), args);
+  if (out) return std::move(*out);
+  return std::unexpected(tag_git_error(out.error()));
 }
 
 bool check_tag_repository(const TagManagerConfig& config) {
-  return run_tag_git(config, {"rev-parse", "--git-dir"}).has_value();
+  return ask_git(tag_git_config(config), git_dir_fact()).has_value();
 }
 
 TagResult<std::vector<std::string>> list_git_remotes(const TagManagerConfig& config) {
-  auto out = run_tag_git(config, {"remote"});
-  if (!out) return std::unexpected(out.error());
-  if (out->empty()) return std::vector<std::string>{"origin"};
-  std::vector<std::string> names;
-  for (auto line : text::lines(*out)) {
-    auto name = trim_white_space(line);
-    if (!name.empty()) names.emplace_back(name);
-  }
-  return names;
+  auto names = ask_git(tag_git_config(config), remote_names_fact());
+  if (!names) return std::unexpected(tag_git_error(names.error()));
+  if (names->empty()) return std::vector<std::string>{"origin"};
+  return std::move(*names);
 }
 
 std::optional<TagInfo> parse_tag_line(std::string_view line) {
@@ -248,17 +279,7 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
         std::optional<std::set<std::string>> on_remote;
         if (!config.dry_run) {
           on_remote.emplace();
-          if (auto refs = remote_git({"ls-remote", "--tags", remote})) {
-            for (auto line : text::lines(*refs)) {
-              auto tab = line.find('\t');
-              if (tab == std::string_view::npos) continue;
-              auto ref = line.substr(tab + 1);
-              if (ref.substr(0, 10) != "refs/tags/") continue;
-              ref.remove_prefix(10);
-              if (ref.size() >= 3 && ref.substr(ref.size() - 3) == "^{}") ref.remove_suffix(3);
-              on_remote->emplace(ref);
-            }
-          }
+          if (auto refs = remote_git({"ls-remote", "--tags", remote})) on_remote = tag_names_listed(*refs);
         }
         for (auto& t : parse_listing(config, *again)) {
           bool found;
@@ -274,15 +295,9 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
         }
       } else if (auto refs = remote_git({"ls-remote", "--tags", remote})) {
         for (auto line : text::lines(*refs)) {
-          auto tab = line.find('\t');
-          if (tab == std::string_view::npos) continue;
-          auto ref = line.substr(tab + 1);
-          auto second_tab = ref.find('\t');
-          ref = ref.substr(0, second_tab);
-          if (ref.substr(0, 10) != "refs/tags/") continue;
-          ref.remove_prefix(10);
-          if (ref.size() >= 3 && ref.substr(ref.size() - 3) == "^{}") continue;
-          auto t = TagInfo::name_only(std::string(ref));
+          auto tag = listed_tag(line);
+          if (!tag || tag->ends_with("^{}")) continue;
+          auto t = TagInfo::name_only(std::string(*tag));
           t.is_remote = true;
           collected.push_back(std::move(t));
         }
@@ -318,10 +333,6 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
 
 namespace {
 
-SharedGitConfig shared_config(const TagManagerConfig& config) {
-  return SharedGitConfig{config.repository_path, config.dry_run, config.runner};
-}
-
 // The local tags' names, read from their full references (a short name may
 // carry "tags/" where a branch has the same name); none when git fails.
 std::optional<std::set<std::string>> local_tag_names(const TagManagerConfig& config) {
@@ -337,17 +348,7 @@ std::optional<std::set<std::string>> local_tag_names(const TagManagerConfig& con
 std::optional<std::set<std::string>> remote_tag_names(const TagManagerConfig& config, const std::string& remote) {
   auto out = run_tag_git(config, {"ls-remote", "--tags", remote});
   if (!out) return std::nullopt;
-  std::set<std::string> names;
-  for (auto line : text::lines(*out)) {
-    auto tab = line.find('\t');
-    if (tab == std::string_view::npos) continue;
-    auto ref = line.substr(tab + 1);
-    if (!ref.starts_with("refs/tags/")) continue;
-    ref.remove_prefix(10);
-    if (ref.ends_with("^{}")) ref.remove_suffix(3);
-    names.emplace(ref);
-  }
-  return names;
+  return tag_names_listed(*out);
 }
 
 // The references that `git push --porcelain` reports as deleted: its lines
@@ -397,7 +398,7 @@ std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& c
   if (bad_remote) return results;
   std::sort(valid.begin(), valid.end());
   valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
-  const auto git = shared_config(config);
+  const auto git = tag_git_config(config);
 
   // Locally: the tags that exist go to `git tag -d` a batch at a time; a tag
   // was deleted when it was there before and is gone after.

@@ -7,15 +7,21 @@
 #include <string_view>
 #include <vector>
 
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/tags/models/manager_config.h"
 #include "domains/admin/scripts/git/tags/models/operation_result.h"
 #include "domains/admin/scripts/git/tags/models/tag_info.h"
 
 namespace halvo::git::tags {
 
-// The listing format as the command line shows it in a dry run (ten fields
-// joined by "|", the object type last).
+// The ten fields of the tag listing joined by "|", the object type last: the
+// format as the command line shows it in a dry run. A real run asks for the
+// same fields each ended by a NUL.
 extern const std::string_view kTagListingFormat;
+
+// The shared runner's settings for the configured repository (or the
+// current directory), dry run included.
+SharedGitConfig tag_git_config(const TagManagerConfig& config);
 
 // Runs git in the configured repository (or the current directory); dry run:
 // answers "[DRY RUN] git ARGS" without running anything.
@@ -27,8 +33,8 @@ bool check_tag_repository(const TagManagerConfig& config);
 // git's remotes, one name a line; "origin" alone when git lists none.
 TagResult<std::vector<std::string>> list_git_remotes(const TagManagerConfig& config);
 
-// One line of the "|"-joined listing; nothing when it has fewer than nine
-// fields. A tenth field is the type of the object the tag names: "tag" for an
+// One line of the "|"-joined listing, the form a dry run's command text
+// takes; nothing when it has fewer than nine fields. A tenth field is the type of the object the tag names: "tag" for an
 // annotated tag, "commit" (or another type) for a lightweight one; a line
 // without it is not annotated.
 std::optional<TagInfo> parse_tag_line(std::string_view line);

@@ -1,0 +1,73 @@
+#include "domains/admin/scripts/git/shared/repository_facts.h"
+
+#include "domains/admin/scripts/git/shared/git_operations.h"
+#include "domains/admin/scripts/git/shared/git_output.h"
+#include "support/text/text.h"
+
+namespace halvo::git {
+namespace {
+
+std::string as_text(std::string_view out) { return std::string(out); }
+
+std::vector<std::string> as_names(std::string_view out) {
+  std::vector<std::string> names;
+  for (auto line : text::lines(out))
+    if (auto name = trim_white_space(line); !name.empty()) names.emplace_back(name);
+  return names;
+}
+
+LeftRightCounts as_counts(std::string_view out) { return {text::split_whitespace(out)}; }
+
+}  // namespace
+
+template <class T>
+GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact) {
+  auto out = run_git(config, fact.args);
+  if (!out) return std::unexpected(out.error());
+  return fact.read(*out);
+}
+
+template <class T>
+Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact) {
+  auto run = run_git_outcome(config, fact.args);
+  if (!run) return fail(run.error());
+  FactReading<T> reading{std::move(*run), std::nullopt};
+  if (reading.outcome.success()) reading.value = fact.read(decoded_trimmed(reading.outcome.out));
+  return reading;
+}
+
+template GitResult<std::string> ask_git(const SharedGitConfig&, const GitFact<std::string>&);
+template GitResult<std::vector<std::string>> ask_git(const SharedGitConfig&, const GitFact<std::vector<std::string>>&);
+template GitResult<LeftRightCounts> ask_git(const SharedGitConfig&, const GitFact<LeftRightCounts>&);
+template Result<FactReading<std::string>> ask_git_outcome(const SharedGitConfig&, const GitFact<std::string>&);
+template Result<FactReading<std::vector<std::string>>> ask_git_outcome(const SharedGitConfig&,
+                                                                       const GitFact<std::vector<std::string>>&);
+template Result<FactReading<LeftRightCounts>> ask_git_outcome(const SharedGitConfig&, const GitFact<LeftRightCounts>&);
+
+GitFact<std::string> git_dir_fact() { return {{"rev-parse", "--git-dir"}, as_text}; }
+GitFact<std::string> top_level_fact() { return {{"rev-parse", "--show-toplevel"}, as_text}; }
+GitFact<std::string> current_branch_fact() { return {{"branch", "--show-current"}, as_text}; }
+GitFact<std::string> head_commit_fact() { return {{"rev-parse", "HEAD"}, as_text}; }
+GitFact<std::string> origin_url_fact() { return {{"config", "--get", "remote.origin.url"}, as_text}; }
+GitFact<std::vector<std::string>> remote_names_fact() { return {{"remote"}, as_names}; }
+
+Result<std::uint64_t> LeftRightCounts::behind() const { return parse_count(pieces.at(0)); }
+Result<std::uint64_t> LeftRightCounts::ahead() const { return parse_count(pieces.at(1)); }
+
+GitFact<LeftRightCounts> ahead_behind_fact(const std::string& branch) {
+  return {{"rev-list", "--left-right", "--count", "origin/" + branch + "..." + branch}, as_counts};
+}
+
+StatusLines sort_status_lines(std::string_view listing) {
+  StatusLines sorted;
+  for (auto line : text::lines(listing)) {
+    if (line.empty()) continue;
+    if (line.starts_with("??"))
+      sorted.untracked.emplace_back(line.size() > 3 ? line.substr(3) : std::string_view{});
+    else
+      sorted.changes.emplace_back(line);
+  }
+  return sorted;
+}
+
+}  // namespace halvo::git

@@ -1,0 +1,83 @@
+#pragma once
+// The facts about a repository that the git tools ask git for, each asked in
+// one place: the arguments git gets and how its standard output reads. What
+// a git that fails means is each caller's own rule (an error in its own
+// words, a zero, a "no"), so a fact is asked in either of the runner's ways:
+//   ask_git: through run_git; the value, or the runner's SharedGitError;
+//   ask_git_outcome: through run_git_outcome; the finished run whatever its
+//     exit, with the value when git exited with 0. It fails only with the
+//     runner's text (git could not be started, the current directory could
+//     not be read, an argument was refused).
+// The value is read from the decoded output trimmed at both ends; in a dry
+// run, from the command line the runner answers instead.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domains/admin/scripts/git/shared/git_runner.h"
+#include "platform/process/process.h"
+#include "support/result.h"
+
+namespace halvo::git {
+
+template <class T>
+struct GitFact {
+  std::vector<std::string> args;
+  T (*read)(std::string_view out);
+};
+
+template <class T>
+struct FactReading {
+  process::Outcome outcome;
+  std::optional<T> value;  // set exactly when git exited with 0
+};
+
+template <class T>
+GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact);
+template <class T>
+Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact);
+
+// `git rev-parse --git-dir`: the repository's own folder as git names it
+// (".git" at the top of a working tree). That git answers at all tells a
+// repository.
+GitFact<std::string> git_dir_fact();
+// `git rev-parse --show-toplevel`: the top folder of the working tree.
+GitFact<std::string> top_level_fact();
+// `git branch --show-current`: the current branch's name, empty on a
+// detached HEAD.
+GitFact<std::string> current_branch_fact();
+// `git rev-parse HEAD`: the full hash of the commit HEAD names.
+GitFact<std::string> head_commit_fact();
+// `git config --get remote.origin.url`: the URL configured for "origin".
+GitFact<std::string> origin_url_fact();
+// `git remote`: the remotes' names in git's order (none when there is none).
+GitFact<std::vector<std::string>> remote_names_fact();
+
+// What `git rev-list --left-right --count origin/B...B` prints for branch B,
+// cut at white space: the number of commits only the left side has (its
+// namesake on origin as last fetched: how far B is behind), then the number
+// only B has (ahead). Whether output of another shape is (0, 0) or an
+// error, and whether a piece that is no count fails or reads 0, is the
+// caller's rule.
+struct LeftRightCounts {
+  std::vector<std::string> pieces;
+
+  // The first and the second piece read by parse_count; only for a reading
+  // of at least two pieces.
+  Result<std::uint64_t> behind() const;
+  Result<std::uint64_t> ahead() const;
+};
+GitFact<LeftRightCounts> ahead_behind_fact(const std::string& branch);
+
+// The lines of a `git status --porcelain` listing as the status records
+// keep them: a line beginning with "??" names an untracked file (the text
+// after "?? "), any other line that is not empty is a change, whole.
+struct StatusLines {
+  std::vector<std::string> changes;
+  std::vector<std::string> untracked;
+};
+StatusLines sort_status_lines(std::string_view listing);
+
+}  // namespace halvo::git

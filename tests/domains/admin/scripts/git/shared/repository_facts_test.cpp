@@ -1,0 +1,197 @@
+// The repository facts asked of git, and the callers that ask the same fact
+// with failure rules of their own: a count git prints that is no number, a
+// current branch git will not tell.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/interface/app_state.h"
+#include "domains/admin/scripts/git/git_sandbox.h"
+#include "domains/admin/scripts/git/release/release_fixture.h"
+#include "domains/admin/scripts/git/shared/register.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
+#include "platform/env/env.h"
+#include "platform/shell/dispatcher.h"
+#include "support/temp.h"
+
+namespace halvo::git {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::GitSandbox;
+using testing::ScopedCwd;
+using Names = std::vector<std::string>;
+
+TEST(RepositoryFacts, ReadTheTrimmedOutputOfARunThatSucceeded) {
+  process::FakeRunner fake([](const process::Command& c) -> Result<process::Outcome> {
+    if (c.args[0] == "branch") return process::exited(0, "  feature/x\r\n");
+    if (c.args[0] == "remote") return process::exited(0, "origin\nmirror\n");
+    if (c.args[0] == "rev-list") return process::exited(0, "2\t5\n");
+    return process::exited(0, ".git\n");
+  });
+  const SharedGitConfig config{.runner = &fake};
+  EXPECT_EQ(ask_git(config, current_branch_fact()).value(), "feature/x");
+  EXPECT_EQ(ask_git_outcome(config, current_branch_fact())->value, "feature/x");
+  EXPECT_EQ(ask_git(config, git_dir_fact()).value(), ".git");
+  EXPECT_EQ(ask_git(config, remote_names_fact()).value(), (Names{"origin", "mirror"}));
+  auto counts = ask_git_outcome(config, ahead_behind_fact("main"));
+  ASSERT_TRUE(counts && counts->value);
+  EXPECT_EQ(counts->value->pieces, (Names{"2", "5"}));
+  EXPECT_EQ(counts->value->behind().value(), 2u);
+  EXPECT_EQ(counts->value->ahead().value(), 5u);
+  EXPECT_EQ(fake.calls()[4].args, (Names{"rev-list", "--left-right", "--count", "origin/main...main"}));
+}
+
+// A git that failed has no value: through run_git its error, through
+// run_git_outcome the finished run; only a git that did not start fails the
+// outcome form.
+TEST(RepositoryFacts, AFailedRunHasNoValue) {
+  struct Case {
+    const char* name;
+    Result<process::Outcome> run;
+    std::string error;          // ask_git's error text
+    std::string outcome_error;  // ask_git_outcome's error text, "" when it answers a run
+  };
+  process::Outcome stopped = process::exited(0, "main\n");
+  stopped.timed_out = true;
+  const std::vector<Case> cases = {
+      {"exit 128", process::exited(128, "main\n", "fatal: not a git repository\n"),
+       "Git command 'git branch --show-current' failed: fatal: not a git repository\n", ""},
+      {"stopped at its time limit", stopped, "Git command 'git branch --show-current' failed: timed out after ", ""},
+      {"not started", fail("Program not found: git"),
+       "Git command 'git branch --show-current' failed: Program not found: git", "Program not found: git"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    process::FakeRunner fake([&](const process::Command&) { return c.run; });
+    const SharedGitConfig config{.runner = &fake};
+    auto asked = ask_git(config, current_branch_fact());
+    ASSERT_FALSE(asked.has_value());
+    EXPECT_TRUE(asked.error().display().starts_with(c.error)) << asked.error().display();
+    auto reading = ask_git_outcome(config, current_branch_fact());
+    if (!c.outcome_error.empty()) {
+      ASSERT_FALSE(reading.has_value());
+      EXPECT_EQ(reading.error(), c.outcome_error);
+      continue;
+    }
+    ASSERT_TRUE(reading.has_value()) << reading.error();
+    EXPECT_FALSE(reading->value.has_value());
+    EXPECT_EQ(reading->outcome.err, c.run->err);
+  }
+}
+
+TEST(RepositoryFacts, SortsStatusLines) {
+  auto sorted = sort_status_lines(" M a.txt\r\n?? docs/new file.md\n\nA  c.txt\n??\n");
+  EXPECT_EQ(sorted.changes, (Names{" M a.txt", "A  c.txt"}));
+  EXPECT_EQ(sorted.untracked, (Names{"docs/new file.md", ""}));
+  EXPECT_TRUE(sort_status_lines("").changes.empty());
+}
+
+// A stand-in for git on PATH: one subcommand answers what the test says, every
+// other call goes to the real git. So each caller meets an answer real git
+// seldom gives, through its own command.
+class GitFactCallers : public ::testing::Test, public release::testing::ReleaseCommands {
+ protected:
+  GitFactCallers() {
+    repo.git_ok({"config", "user.name", "Ada Tester"});
+    repo.git_ok({"config", "user.email", "ada@example.invalid"});
+    repo.commit("first", 10);
+    repo.git_ok({"push", "-q", "-u", "origin", "main"});
+    app.manage(std::make_shared<cleanup::GitCleanupState>());
+    register_git_commands(dispatcher);
+    cleanup::register_cleanup_commands(dispatcher);
+  }
+
+  // From now on `git SUBCOMMAND ...` prints `out` and `err` and exits with `code`.
+  void answer(const std::string& subcommand, const std::string& out, const std::string& err = "", int code = 0) {
+    bin.write("answer.out", out);
+    bin.write("answer.err", err);
+    const auto dir = bin.path().string();
+    bin.write("git", "#!/bin/sh\nif [ \"$1\" = " + subcommand + " ]; then\n  cat '" + dir + "/answer.out'\n  cat '" +
+                         dir + "/answer.err' >&2\n  exit " + std::to_string(code) + "\nfi\nexec '" +
+                         real_git.string() + "' \"$@\"\n");
+    fs::permissions(bin.path() / "git", fs::perms::owner_all);
+  }
+  static std::string text_of(const Result<std::string>& r) { return r ? *r : "error: " + r.error(); }
+
+  const fs::path real_git = process::find_program("git").value();
+  test::TempDir bin{"halvo-standin-git"};
+  GitSandbox repo;
+  ScopedCwd cwd{repo.work()};
+  env::ScopedOverride path{"PATH", bin.path().string() + ":" + env::get("PATH").value_or("/usr/bin:/bin")};
+  env::ScopedOverride folder{"GIT_REPOSITORY_PATH", std::nullopt};
+};
+
+// The shared queries read exactly two counts or none and fail on a piece
+// that is no count; the release status reads at least two and takes such a
+// piece as 0, the other count standing.
+TEST_F(GitFactCallers, ABadCountFailsTheSharedQueryAndReadsZeroInTheReleaseStatus) {
+  struct Case {
+    std::string out;
+    int code;
+    std::string shared;  // shared_git_get_ahead_behind_counts
+    long behind, ahead;  // get_git_status
+  };
+  const std::string failed =
+      "error: Git command 'git rev-list --left-right --count origin/main...main' failed: fatal: bad revision\n";
+  const std::vector<Case> cases = {
+      {"2\t5\n", 0, "[5,2]", 2, 5},
+      {"1 x\n", 0, "error: Parse error: invalid digit found in string", 1, 0},
+      {"x 3\n", 0, "error: Parse error: invalid digit found in string", 0, 3},
+      {"-1 4\n", 0, "error: Parse error: invalid digit found in string", 0, 4},
+      {"18446744073709551616 4\n", 0, "error: Parse error: number too large to fit in target type", 0, 4},
+      {"1 2 3\n", 0, "[0,0]", 1, 2},
+      {"7\n", 0, "[0,0]", 0, 0},
+      {"", 128, failed, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    answer("rev-list", c.out, c.code ? "fatal: bad revision\n" : "", c.code);
+    EXPECT_EQ(text_of(invoke("shared_git_get_ahead_behind_counts")), c.shared);
+    // The full status asks the same counts under the same rule.
+    auto status = invoke("shared_git_get_comprehensive_status");
+    if (c.shared.starts_with("error: ")) {
+      EXPECT_EQ(text_of(status), c.shared);
+    } else {
+      ASSERT_TRUE(status) << status.error();
+      EXPECT_EQ(json::parse(*status)["ahead_count"], json::parse(c.shared)[0]);
+      EXPECT_EQ(json::parse(*status)["behind_count"], json::parse(c.shared)[1]);
+    }
+    auto release = envelope("get_git_status");
+    ASSERT_TRUE(release["success"].get<bool>()) << release;
+    EXPECT_EQ(release["data"]["behind_count"], c.behind);
+    EXPECT_EQ(release["data"]["ahead_count"], c.ahead);
+  }
+}
+
+// One current branch that git will not tell, and each caller's own words.
+TEST_F(GitFactCallers, ACurrentBranchGitWillNotTellEndsEachCallerInItsOwnWords) {
+  repo.git_ok({"checkout", "-q", "-b", "feature"});
+  answer("branch", "", "fatal: no branch here\n", 128);
+  const std::string shared = "Git command 'git branch --show-current' failed: fatal: no branch here\n";
+  EXPECT_EQ(text_of(invoke("shared_git_get_current_branch")), "error: " + shared);
+  EXPECT_EQ(text_of(invoke("shared_git_get_repository_info")), "error: " + shared);
+  EXPECT_EQ(text_of(invoke("shared_git_get_comprehensive_status")), "error: " + shared);
+  EXPECT_EQ(text_of(invoke("shared_git_get_ahead_behind_counts")), "error: " + shared);
+  EXPECT_EQ(envelope("get_current_branch")["error"], "Failed to get current branch");
+  EXPECT_EQ(envelope("get_git_status")["error"], "Failed to get current branch");
+  EXPECT_EQ(text_of(invoke("get_git_info")), "error: Fehler beim Abrufen des aktuellen Branches: fatal: no branch here");
+  // The smart commit asks only when the first push finds no upstream, after its commit.
+  std::ofstream(repo.work() / "new.txt") << "new";
+  auto smart = envelope("create_smart_commit", {{"message", "feat: new"}, {"autoStage", true}});
+  EXPECT_EQ(smart, (json{{"success", true},
+                         {"data", nullptr},
+                         {"error", "Commit successful but couldn't determine branch: fatal: no branch here\n"}}));
+  EXPECT_EQ(repo.git_ok({"ls-remote", repo.origin().string(), "refs/heads/feature"}), "");
+}
+
+}  // namespace
+}  // namespace halvo::git

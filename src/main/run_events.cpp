@@ -8,14 +8,17 @@
 #include "domains/logging/log.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 #include "main/panic.h"
+#include "shared/token_manager/token_events.h"
 
 namespace halvo::app {
 namespace {
 
 void end_session_step(Application&) { buzzer::end_session_on_app_close(); }
+void end_forwardings_step(Application&) { oauth::end_token_forwardings(); }
 
 // Close-down steps of the subsystems, in order.
-constexpr std::array<ExitStep, 1> kExitSteps{{{"end_session_on_app_close", &end_session_step}}};
+constexpr std::array<ExitStep, 2> kExitSteps{{{"end_session_on_app_close", &end_session_step},
+                                              {"end_token_forwardings", &end_forwardings_step}}};
 
 std::atomic<ExitAction> exit_action{&exit_process};
 

@@ -3,7 +3,8 @@
 // after it subscribed. The channel keeps the last `capacity` values; a
 // receiver that falls further behind is told it lagged (and how many values it
 // lost) and goes on with the oldest value still kept. When the last sender is
-// gone, receivers drain what is left and are then told the channel is closed.
+// gone, or a sender closes the channel, receivers drain what is left and are
+// then told the channel is closed.
 //
 //   auto [tx, rx] = EventChannel<int>::open(100);
 //   tx.send(1);
@@ -33,6 +34,7 @@ class EventChannel {
     std::uint64_t tail = 0;              // sequence number of the next value sent
     std::size_t senders = 0;
     std::size_t receivers = 0;
+    bool closed = false;  // by close(): ends the channel while senders remain
   };
 
  public:
@@ -54,7 +56,7 @@ class EventChannel {
     std::optional<std::size_t> send(T value) const {
       if (!shared_) return std::nullopt;
       std::lock_guard lock(shared_->mutex);
-      if (shared_->receivers == 0) return std::nullopt;
+      if (shared_->receivers == 0 || shared_->closed) return std::nullopt;
       shared_->ring[shared_->tail % shared_->capacity] = std::move(value);
       ++shared_->tail;
       shared_->ready.notify_all();
@@ -63,6 +65,16 @@ class EventChannel {
 
     // A new receiver that gets the values sent from now on.
     Receiver subscribe() const { return Receiver(shared_); }
+
+    // Closes the channel for every handle, as if the last sender were gone:
+    // later sends are dropped (nullopt), and each receiver, a waiting one
+    // included, takes what is left and is then told the channel is closed.
+    void close() const {
+      if (!shared_) return;
+      std::lock_guard lock(shared_->mutex);
+      shared_->closed = true;
+      shared_->ready.notify_all();
+    }
 
    private:
     friend class EventChannel;
@@ -103,7 +115,7 @@ class EventChannel {
     std::expected<T, RecvError> recv() {
       if (!shared_) return std::unexpected(RecvError::Closed);
       std::unique_lock lock(shared_->mutex);
-      shared_->ready.wait(lock, [&] { return next_ < shared_->tail || shared_->senders == 0; });
+      shared_->ready.wait(lock, [&] { return next_ < shared_->tail || shared_->senders == 0 || shared_->closed; });
       return take();
     }
 
@@ -111,7 +123,7 @@ class EventChannel {
     std::optional<std::expected<T, RecvError>> try_recv() {
       if (!shared_) return std::unexpected(RecvError::Closed);
       std::lock_guard lock(shared_->mutex);
-      if (next_ >= shared_->tail && shared_->senders != 0) return std::nullopt;
+      if (next_ >= shared_->tail && shared_->senders != 0 && !shared_->closed) return std::nullopt;
       return take();
     }
 

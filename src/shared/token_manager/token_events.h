@@ -25,8 +25,15 @@ void forward_token_event(std::string_view provider, TokenEvent event);
 // `provider`, one is started on a thread of its own: it owns `manager` and runs
 // its listen_token_events with forward_token_event until the manager's channel
 // closes or its receiver falls behind; answers true. When one runs already,
-// `manager` is dropped and false answered.
+// `manager` is dropped and false answered. The forwardings own their threads:
+// one that stopped by itself is joined by the next start, the others by
+// end_token_forwardings.
 bool start_forwarding(std::string provider, TokenManager manager);
+
+// The close-down step: closes the channel of every running forwarding, so
+// that each forwards what its channel still holds and stops, and waits for
+// every forwarding thread to end. A start after it begins a new forwarding.
+void end_token_forwardings();
 
 // Sends `event` on the channel of the manager held by the running forwarding of
 // `provider`, so that it reaches the window. False when no forwarding runs.

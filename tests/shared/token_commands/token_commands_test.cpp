@@ -275,7 +275,7 @@ TEST_F(TokenCommands, DebugParameterStructureEchoesItsArguments) {
 }
 
 TEST_F(TokenCommands, EventListenerForwardsEventsWithOneTaskPerProvider) {
-  // The forwarding lives for the process; this is the only test that starts one.
+  // The forwarding lives for the process (the close-down test of the token events ends every one).
   const std::size_t before = running_forwardings();
   EXPECT_EQ(ok("start_event_listener", J{{"params", {{"provider", "other"}}}})["success"], false);
   EXPECT_EQ(running_forwardings(), before);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -82,6 +84,25 @@ TEST(EventChannel, LastHandleGoneFreesTheStateAfterUnlocking) {
   }
 }
 
+// A closed channel ends every receiver, a waiting one too, after what it
+// still holds, although senders remain; a send after it is dropped.
+TEST(EventChannel, CloseEndsReceiversAfterWhatIsLeft) {
+  auto [tx, rx] = EventChannel<int>::open(4);
+  tx.send(1);
+  tx.send(2);
+  auto waiting = tx.subscribe();  // nothing for it: it waits until the close
+  std::thread receiver([&] { EXPECT_EQ(waiting.recv().error(), RecvError::Closed); });
+  auto other = tx;
+  other.close();
+  receiver.join();
+  EXPECT_FALSE(tx.send(3).has_value());
+  EXPECT_EQ(*rx.recv(), 1);
+  EXPECT_EQ(*rx.try_recv().value(), 2);
+  EXPECT_EQ(rx.try_recv().value().error(), RecvError::Closed);
+  EXPECT_EQ(rx.recv().error(), RecvError::Closed);
+  EXPECT_EQ(tx.subscribe().recv().error(), RecvError::Closed);
+}
+
 TEST(EventChannel, WaitingReceiverWakesForASend) {
   auto [tx, rx] = EventChannel<std::string>::open(2);
   std::thread t([&, sender = tx] { sender.send("hi"); });
@@ -148,3 +169,64 @@ TEST_F(TokenListen, ListenerForwardsInOrderAndStopsWhenItFallsBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Set when a thread that forwarded an event has ended: each such thread makes
+// its marker at its first event, and the marker goes with the thread.
+std::atomic<int> forwarding_threads_ended{0};
+struct ThreadEndMarker {
+  ~ThreadEndMarker() { ++forwarding_threads_ended; }
+};
+
+// The payloads of "token-event" for one provider, seen on the forwarding
+// thread. The listener owns what it touches: an emit on another thread may
+// still call it after unsubscribe.
+class ForwardedEvents {
+ public:
+  explicit ForwardedEvents(std::string provider) {
+    sub_ = shell::subscribe([state = state_, wanted = "\"provider\":\"" + provider + "\""](const shell::Event& e) {
+      if (e.name != "token-event" || e.payload.find(wanted) == std::string::npos) return;
+      thread_local ThreadEndMarker marker;
+      std::lock_guard lock(state->mutex);
+      ++state->seen;
+      state->arrived.notify_all();
+    });
+  }
+  ~ForwardedEvents() { shell::unsubscribe(sub_); }
+  // Waits until `n` have arrived (a generous limit only bounds a hang).
+  std::size_t wait_for(std::size_t n) {
+    std::unique_lock lock(state_->mutex);
+    state_->arrived.wait_for(lock, std::chrono::seconds(60), [&] { return state_->seen >= n; });
+    return state_->seen;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::size_t seen = 0;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::uint64_t sub_ = 0;
+};
+
+}  // namespace
+
+// The close-down ends a forwarding that waits on its channel and joins its
+// thread; a start after it begins a new forwarding, ended the same way.
+TEST_F(TokenListen, CloseDownEndsEveryForwardingAndJoinsItsThread) {
+  ForwardedEvents events("closing-down");
+  for (int round = 1; round <= 2; ++round) {
+    auto m = get_token_manager();
+    ASSERT_TRUE(m) << m.error();
+    ASSERT_TRUE(start_forwarding("closing-down", std::move(*m)));
+    ASSERT_TRUE(publish_token_event("closing-down", RefreshStarted{}));
+    ASSERT_EQ(events.wait_for(static_cast<std::size_t>(round)), static_cast<std::size_t>(round));
+    const int ended_before = forwarding_threads_ended.load();
+    end_token_forwardings();
+    EXPECT_EQ(forwarding_threads_ended.load(), ended_before + 1) << "round " << round;
+    EXPECT_EQ(running_forwardings(), 0u);
+    EXPECT_FALSE(publish_token_event("closing-down", RefreshStarted{}));
+  }
+}

@@ -1,7 +1,6 @@
 #include "domains/health/oura/sync/smart_sync.h"
 
-#include <atomic>
-#include <thread>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -10,6 +9,7 @@
 #include "domains/health/oura/sync/smart_start.h"
 #include "domains/logging/log.h"
 #include "platform/shell/events.h"
+#include "platform/shell/spread.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
@@ -35,23 +35,22 @@ DayResult summarize(const Result<DaySyncOutcome>& r) {
   return r->failed_members == 0 ? DayResult::saved_complete : DayResult::saved_incomplete;
 }
 
-// The day syncs of `days`, at most `parallel` at a time, results in the order of `days`.
+// The day syncs of `days`, at most `parallel` at a time (the calling thread
+// and up to parallel - 1 blocking workers), results in the order of `days`.
 std::vector<DayResult> run_days(const std::vector<Date>& days, int parallel, const DayRunner& run_day) {
   std::vector<DayResult> results(days.size(), DayResult::failed);
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t i = next++; i < days.size(); i = next++) {
-      try {
-        results[i] = summarize(run_day(days[i]));
-      } catch (...) {
-        results[i] = DayResult::failed;  // a task that ended abnormally
-      }
+  const std::function<void(std::size_t)> one_day = [&](std::size_t i) {
+    try {
+      results[i] = summarize(run_day(days[i]));
+    } catch (...) {
+      results[i] = DayResult::failed;  // a task that ended abnormally
     }
   };
-  std::vector<std::jthread> workers;
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(parallel), days.size());
-  for (std::size_t i = 0; i < n; ++i) workers.emplace_back(worker);
-  workers.clear();  // joins
+  if (parallel <= 1) {
+    for (std::size_t i = 0; i < days.size(); ++i) one_day(i);
+  } else {
+    shell::spread_over_workers(days.size(), one_day, static_cast<std::size_t>(parallel - 1));
+  }
   return results;
 }
 

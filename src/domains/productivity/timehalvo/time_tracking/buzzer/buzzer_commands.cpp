@@ -1,7 +1,6 @@
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 
 #include <future>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -117,15 +116,14 @@ void register_buzzer_states(shell::App& app) {
 void end_session_on_app_close() {
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
-  try {
-    std::thread([done] {
-      (void)tracking::write_session_end(std::nullopt, time::to_rfc3339(time::system_clock().now()),
-                                        std::string("Session ended by app closure"));
-      done->set_value();
-    }).detach();
-  } catch (const std::system_error&) {
-    return;  // no thread to spare: the session stays open
-  }
+  // On the shared workers, which outlast the process's end: one that is
+  // still writing when the limit has passed ends with the process.
+  auto started = shell::spawn([done] {
+    (void)tracking::write_session_end(std::nullopt, time::to_rfc3339(time::system_clock().now()),
+                                      std::string("Session ended by app closure"));
+    done->set_value();
+  });
+  if (!started) return;  // no worker to spare: the session stays open
   (void)finished.wait_for(kCloseDownLimit);
 }
 

@@ -4,9 +4,13 @@
 // its three LEDs. One driver serves the whole process (buzzer_driver());
 // tests build their own over a fake MIDI facility, a test clock and sleepers.
 //
-// Locks, where two are held at once: output before device state; device
-// state before last proximity before event sender. Nothing takes two of them
-// in the other order.
+// Locks, where two are held at once: start before output and input; output
+// before device state; device state before last proximity before event
+// sender. Nothing takes two of them in the other order.
+//
+// The heartbeat watchdog is a thread of the driver's own: it runs for as long
+// as the running flag stays set, and the driver joins it once the flag has
+// cleared (at the next start, at shut_down and when the driver goes).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_event.h"
 #include "platform/midi/midi_facility.h"
@@ -62,6 +67,10 @@ class BuzzerDriver : public std::enable_shared_from_this<BuzzerDriver> {
     Sleeper watchdog_sleep;  // the watchdog's period
   };
   static std::shared_ptr<BuzzerDriver> create(Parts parts);
+  // Shuts down (see shut_down()).
+  ~BuzzerDriver();
+  BuzzerDriver(const BuzzerDriver&) = delete;
+  BuzzerDriver& operator=(const BuzzerDriver&) = delete;
 
   // One received message (the status byte is not looked at).
   void handle_buzzer_midi_message(std::span<const std::uint8_t> message);
@@ -70,7 +79,9 @@ class BuzzerDriver : public std::enable_shared_from_this<BuzzerDriver> {
   void set_event_sender(std::shared_ptr<BuzzerEventChannel> channel);
 
   // Opens the dial's ports, switches its LEDs off and starts the watchdog;
-  // returns once that is done. Does nothing while the driver runs.
+  // returns once that is done. Does nothing while the driver runs. A watchdog
+  // of an earlier start, which has seen or will see the flag clear, is joined
+  // first (it ends within one watchdog period).
   void start_buzzer_listener_simple();
   void watch_buzzer_heartbeat();
   bool running() const { return running_.load(); }
@@ -80,8 +91,9 @@ class BuzzerDriver : public std::enable_shared_from_this<BuzzerDriver> {
   Status apply_buzzer_color(std::optional<std::string_view> color);
 
   BuzzerDeviceState device_state() const;
-  // Ends the watchdog and closes both connections. The application never
-  // does this (its connections end with the process); tests do.
+  // Clears the running flag, closes both connections and joins the watchdog
+  // (within one watchdog period). The application never does this (its
+  // connections and its watchdog end with the process); tests do.
   void shut_down();
 
  private:
@@ -94,9 +106,16 @@ class BuzzerDriver : public std::enable_shared_from_this<BuzzerDriver> {
   void store_output(Output output);
   void send_led_reset();
   bool open_dial_output();
+  // With start_mutex_ held.
+  void join_watchdog();
 
   Parts parts_;
   std::atomic<bool> running_{false};
+
+  // Held by a start from its first step to its last, and while the watchdog
+  // is joined: a start never finds the thread of another in its slot.
+  std::mutex start_mutex_;
+  std::thread watchdog_;
 
   std::mutex output_mutex_;
   Output output_;

@@ -1,5 +1,5 @@
-// Finding and opening the dial's ports, the LED reset, and the heartbeat
-// watchdog.
+// Finding and opening the dial's ports, the LED reset, the heartbeat
+// watchdog and the driver's shut-down.
 #include <system_error>
 #include <thread>
 
@@ -44,7 +44,10 @@ void BuzzerDriver::send_led_reset() {
 }
 
 void BuzzerDriver::start_buzzer_listener_simple() {
-  if (running_.exchange(true)) return;
+  std::lock_guard start(start_mutex_);
+  if (running_.load()) return;
+  join_watchdog();  // the flag is clear: an earlier watchdog ends at its next check
+  running_.store(true);
 
   auto outputs = parts_.midi->output_ports();
   const std::vector<midi::Port> no_ports;
@@ -104,10 +107,15 @@ void BuzzerDriver::start_buzzer_listener_simple() {
     running_ = false;
   }
   try {
-    std::thread([driver = shared_from_this()] { driver->watch_buzzer_heartbeat(); }).detach();
+    // Joined by the driver before it goes, so the thread may use it as it is.
+    watchdog_ = std::thread([this] { watch_buzzer_heartbeat(); });
   } catch (const std::system_error&) {
     // No thread to spare: the connections stay, nobody watches the heartbeat.
   }
+}
+
+void BuzzerDriver::join_watchdog() {
+  if (watchdog_.joinable()) watchdog_.join();
 }
 
 void BuzzerDriver::watch_buzzer_heartbeat() {
@@ -130,6 +138,8 @@ void BuzzerDriver::watch_buzzer_heartbeat() {
 
 void BuzzerDriver::shut_down() {
   running_ = false;
+  // After a start that runs now: its connections and its watchdog are in place.
+  std::lock_guard start(start_mutex_);
   Output closing;
   {
     std::lock_guard lock(output_mutex_);
@@ -141,6 +151,9 @@ void BuzzerDriver::shut_down() {
     std::lock_guard lock(input_mutex_);
     input = std::move(input_);
   }
+  join_watchdog();
 }
+
+BuzzerDriver::~BuzzerDriver() { shut_down(); }
 
 }  // namespace halvo::buzzer

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 #include "buzzer_fixture.h"
 #include "domains/logging/log.h"
 #include "domains/logging/services/log_store.h"
@@ -130,6 +133,58 @@ TEST_F(ListenerTest, TheWatchdogEndsASilentProximityOnce) {
   std::this_thread::sleep_for(150ms);
   EXPECT_EQ(events_until_marker(*rig.driver, events), (std::vector<std::string>{ev("heartbeat"), ev("proximity_off")}));
   EXPECT_FALSE(rig.driver->device_state().proximity_active);
+}
+
+// The watchdog's thread is the driver's: once the running flag has cleared,
+// the driver joins it at shut_down, at its own end, or at the next start
+// (after a failed input). A watchdog counts its thread's end through a marker
+// made in its first sleep.
+std::atomic<int> watchdogs_started{0}, watchdogs_ended{0};
+struct WatchdogMarker {
+  WatchdogMarker() { ++watchdogs_started; }
+  ~WatchdogMarker() { ++watchdogs_ended; }
+};
+
+TEST(BuzzerWatchdog, TheDriverJoinsItsWatchdogOnceTheFlagClears) {
+  struct Case {
+    const char* what;
+    bool input_opens;
+    // Clears the flag (or finds it clear) and must return with the watchdog joined.
+    std::function<void(std::shared_ptr<buzzer::BuzzerDriver>&, midi::FakeMidi&)> end;
+  } cases[] = {
+      {"shut_down", true, [](auto& driver, auto&) { driver->shut_down(); }},
+      {"the driver's end", true, [](auto& driver, auto&) { driver.reset(); }},
+      {"the next start after a failed input", false,
+       [](auto& driver, auto& midi) {
+         midi.set_inputs({});  // this start stops at the input list and starts no watchdog of its own
+         driver->start_buzzer_listener_simple();
+       }},
+  };
+  for (const auto& c : cases) {
+    time::TestClock clock;
+    auto midi = std::make_shared<midi::FakeMidi>(clock);
+    midi->set_inputs({{"timeBuzzer", true, /*fails_open=*/!c.input_opens}});
+    auto driver = buzzer::BuzzerDriver::create({
+        .midi = midi,
+        .clock = &clock,
+        .watchdog_sleep =
+            [](std::chrono::milliseconds) {
+              thread_local WatchdogMarker marker;
+              std::this_thread::sleep_for(50ms);
+            },
+    });
+    const int started = watchdogs_started, ended = watchdogs_ended;
+    driver->start_buzzer_listener_simple();
+    EXPECT_EQ(driver->running(), c.input_opens) << c.what;
+    // Its first sleep has begun (a generous limit only bounds a hang).
+    for (int i = 0; i < 6000 && watchdogs_started == started; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(watchdogs_started, started + 1) << c.what;
+    c.end(driver, *midi);
+    EXPECT_EQ(watchdogs_ended, ended + 1) << c.what;
+    if (driver) {
+      EXPECT_FALSE(driver->running()) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "platform/files/read_file.h"
+#include "platform/shell/runtime.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -277,20 +277,21 @@ git_remote_callbacks transfer_callbacks(Transfer& t) {
   return cb;
 }
 
-// Runs a fetch or push on a thread of its own and waits at most the time
+// Runs a fetch or push on a blocking worker and waits at most the time
 // limit: the callbacks stop a transfer that is late, and a transfer stuck in
-// a blocking read is left behind (it owns everything it uses) while the caller
-// gets the time-limit error.
+// a blocking read is left to its worker (it owns everything it uses) while the
+// caller gets the time-limit error.
 BranchResult<void> with_time_limit(std::function<BranchResult<void>(Transfer&)> work) {
   const auto limit = git_network_time_limit();
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   auto promise = std::make_shared<std::promise<BranchResult<void>>>();
   auto answer = promise->get_future();
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::thread([work = std::move(work), promise, cancelled, deadline] {
+  auto started = shell::spawn_blocking([work = std::move(work), promise, cancelled, deadline] {
     Transfer t{deadline, cancelled};
     promise->set_value(work(t));
-  }).detach();
+  });
+  if (!started) return std::unexpected(BranchError::git(std::move(started.error())));
   if (answer.wait_for(limit + std::chrono::seconds(1)) != std::future_status::ready) {
     cancelled->store(true);
     return std::unexpected(

@@ -5,9 +5,13 @@
 
 #include <filesystem>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "domains/admin/scripts/code_quality/commands/commands.h"
 #include "domains/admin/scripts/code_quality/parsers/backend.h"
 #include "domains/admin/scripts/code_quality/parsers/frontend.h"
+#include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
 #include "support/http_server.h"
 #include "support/json/json.h"
@@ -397,6 +401,84 @@ TEST(FrontendRuns, PinnedToolsOnTheFixtureProject) {
   EXPECT_EQ(full["auto_fixable"], 0);
   EXPECT_EQ(tab_ids(full["issue_tabs"]), tab_ids(tsc["issueTabs"]));
   EXPECT_EQ(full["total_issues"], tsc["totalIssues"]);
+}
+
+// The answer without what differs from run to run: every member whose name holds
+// "uration" is 0, and each issue's random "id" is empty.
+Value comparable(Value v) {
+  if (v.is_object()) {
+    for (auto& [key, member] : v.items()) {
+      if (key.find("uration") != std::string::npos) member = 0;
+      else if (key == "id" && member.is_string() && member.get<std::string>().size() == 36) member = "";
+      else member = comparable(member);
+    }
+  } else if (v.is_array()) {
+    for (auto& item : v) item = comparable(item);
+  }
+  return v;
+}
+
+// cargo and the front-end tools under a home folder whose settings make them talk to a
+// person (cargo verbose, its progress bar and colour always, npm colour always,
+// FORCE_COLOR=1) answer as under an empty one, on a crate that does not compile.
+TEST(CodeQualityCommands, AnswersUnderTheUsersToolSettingsAreThoseOfAPlainHome) {
+  halvo::process::SystemRunner runner;
+  auto version = runner.run({.program = "cargo", .args = {"--version"}});
+  if (!version || !version->success()) GTEST_SKIP() << "cargo is not installed";
+  TempDir dir("halvo-cq-homes");
+  dir.write("crate/Cargo.toml", "[package]\nname = \"demo\"\nversion = \"0.1.0\"\nedition = \"2021\"\n");
+  dir.write("crate/src/main.rs", "use std::fmt;\n\nfn main() {\n    let x: u32 = \"text\";\n}\n");
+  const auto front = dir / "front";
+  const auto installed = kFixtures / "frontend_project/node_modules";
+  const bool front_tools = fs::exists(installed / ".bin/tsc") && fs::exists(installed / ".bin/eslint");
+  if (front_tools) {
+    fs::copy(kFixtures / "frontend_project", front, fs::copy_options::recursive | fs::copy_options::skip_symlinks);
+    fs::remove_all(front / "node_modules");
+    fs::create_directory_symlink(installed, front / "node_modules");
+  } else {
+    fs::create_directories(front);
+  }
+  fs::create_directories(dir / "homes/plain/.cargo");
+  dir.write("homes/user/.cargo/config.toml",
+            "[term]\nverbose = true\ncolor = \"always\"\nhyperlinks = true\nprogress.when = \"always\"\n"
+            "progress.width = 80\n");
+  dir.write("homes/user/.npmrc", "color=always\nloglevel=verbose\n");
+  Commands c("cargo", (dir / "crate").string(), front.string());
+
+  // rustup finds its toolchains through the real home.
+  const passwd* pw = ::getpwuid(::getuid());
+  const auto rustup = halvo::env::get_non_empty("RUSTUP_HOME")
+                          .value_or((fs::path(pw ? pw->pw_dir : "/root") / ".rustup").string());
+  halvo::env::ScopedOverride rustup_home{"RUSTUP_HOME", rustup};
+  std::vector<std::pair<std::string, std::string>> asks = {
+      {"run_backend_analysis", R"({"command":"cargo-check"})"},
+      {"run_backend_analysis", R"({"command":"cargo-clippy"})"},
+      {"run_full_analysis", "{}"},
+  };
+  if (front_tools) {
+    asks.emplace_back("run_frontend_analysis", R"({"command":"tsc"})");
+    asks.emplace_back("run_frontend_analysis", R"({"command":"eslint"})");
+  }
+  const auto answers_under = [&](const fs::path& home, bool force_colour) {
+    halvo::env::ScopedOverride home_var{"HOME", home.string()};
+    halvo::env::ScopedOverride cargo_home{"CARGO_HOME", (home / ".cargo").string()};
+    halvo::env::ScopedOverride xdg{"XDG_CONFIG_HOME", (home / ".config").string()};
+    halvo::env::ScopedOverride force{"FORCE_COLOR", force_colour ? std::optional<std::string>("1") : std::nullopt};
+    std::vector<Value> out;
+    for (const auto& [name, args] : asks) out.push_back(comparable(c.call(name, args)));
+    return out;
+  };
+  const auto plain = answers_under(dir / "homes/plain", false);
+  const auto configured = answers_under(dir / "homes/user", true);
+  for (std::size_t i = 0; i < asks.size(); ++i)
+    EXPECT_EQ(halvo::json::write(configured[i]), halvo::json::write(plain[i])) << asks[i].first << " " << asks[i].second;
+
+  // The plain answer: the unused import and the closing "could not compile" block, one error.
+  const auto& check = plain[0];
+  EXPECT_EQ(check["success"], false);
+  EXPECT_EQ(check["totalErrors"], 1);
+  EXPECT_EQ(check["totalWarnings"], 2);
+  EXPECT_TRUE(check["error"].get<std::string>().starts_with("    Checking demo v0.1.0 (")) << check["error"];
 }
 
 }  // namespace

@@ -90,13 +90,19 @@ class GitSandbox {
   const fs::path& work() const { return work_; }
   const fs::path& origin() const { return origin_; }
 
+  // The identity of later commits and tags (default "Ada Tester" <ada@example.invalid>).
+  void set_identity(std::string name, std::string email) {
+    name_ = std::move(name);
+    email_ = std::move(email);
+  }
+
   // Runs git with a fixed identity; `date` (git's raw form "SECONDS +0000")
   // sets both author and committer date.
   process::Outcome git(std::vector<std::string> args, fs::path cwd = {}, std::string date = "") const {
     process::Command c{.program = "git", .args = std::move(args), .cwd = cwd.empty() ? work_ : cwd};
-    c.env_set = {{"GIT_AUTHOR_NAME", "Ada Tester"},     {"GIT_AUTHOR_EMAIL", "ada@example.invalid"},
-                 {"GIT_COMMITTER_NAME", "Ada Tester"},  {"GIT_COMMITTER_EMAIL", "ada@example.invalid"},
-                 {"GIT_CONFIG_GLOBAL", "/dev/null"},    {"GIT_TERMINAL_PROMPT", "0"}};
+    c.env_set = {{"GIT_AUTHOR_NAME", name_},         {"GIT_AUTHOR_EMAIL", email_},
+                 {"GIT_COMMITTER_NAME", name_},      {"GIT_COMMITTER_EMAIL", email_},
+                 {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_TERMINAL_PROMPT", "0"}};
     if (!date.empty()) {
       c.env_set["GIT_AUTHOR_DATE"] = date;
       c.env_set["GIT_COMMITTER_DATE"] = date;
@@ -138,6 +144,8 @@ class GitSandbox {
   test::TempDir dir_{"halvo-git"};
   fs::path origin_;
   fs::path work_;
+  std::string name_ = "Ada Tester";
+  std::string email_ = "ada@example.invalid";
 };
 
 }  // namespace halvo::git::testing

@@ -70,6 +70,62 @@ TEST(GitRunner, OutcomesBecomeTextOrError) {
   EXPECT_EQ(fake.calls()[3].args, (std::vector<std::string>{"commit", "-m", "a b"}));
 }
 
+// The options that keep configured diff programs out go right after the
+// subcommand; what the texts about a run show are the arguments as given.
+TEST(GitRunner, DiffProgramOptionsFollowTheSubcommandAndTextsShowTheGivenArguments) {
+  process::FakeRunner fake([](const process::Command&) { return process::exited(1, "", "fatal: x\n"); });
+  SharedGitConfig config{.runner = &fake};
+  using Args = std::vector<std::string>;
+  const std::pair<Args, Args> cases[] = {
+      {{"log", "-p", "--", "a"}, {"log", "--no-ext-diff", "--no-textconv", "-p", "--", "a"}},
+      {{"-C", "sub", "diff", "--textconv"}, {"-C", "sub", "diff", "--no-ext-diff", "--no-textconv", "--textconv"}},
+      {{"show", "HEAD"}, {"show", "--no-ext-diff", "--no-textconv", "HEAD"}},
+      {{"whatchanged"}, {"whatchanged", "--no-ext-diff", "--no-textconv"}},
+      {{"blame", "f"}, {"blame", "--no-textconv", "f"}},
+      {{"status", "--porcelain"}, {"status", "--porcelain"}},
+      {{"--", "log"}, {"--", "log", "--no-ext-diff", "--no-textconv"}},
+  };
+  for (const auto& [given, run] : cases) {
+    const auto before = fake.calls().size();
+    EXPECT_EQ(run_git(config, given).error().display(), "Git command '" + git_command_text(given) + "' failed: fatal: x\n");
+    ASSERT_EQ(fake.calls().size(), before + 1);
+    EXPECT_EQ(fake.calls().back().args, run) << git_command_text(given);
+  }
+  SharedGitConfig dry{.dry_run = true, .runner = &fake};
+  EXPECT_EQ(run_git(dry, {"log", "-1"}).value(), "[DRY RUN] git log -1");
+}
+
+// Settings that an environment above this process passes on the command
+// line's road (a `git -c` that started it, GIT_CONFIG_COUNT entries) stay in
+// force for what git is asked to do and read back, and yield to the pinned
+// ones for what it prints.
+TEST(GitRunner, InheritedCommandLineSettingsYieldToThePinnedOutputSettings) {
+  GitSandbox repo;
+  repo.commit("first", 10);
+  const std::string plain = repo.git_ok({"log", "-1"});
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> env;
+  } cases[] = {
+      {{{"GIT_CONFIG_PARAMETERS", "'color.ui=always' 'halvo.given'='yes'"}}},
+      {{{"GIT_CONFIG_COUNT", "3"},
+        {"GIT_CONFIG_KEY_0", "format.pretty"},
+        {"GIT_CONFIG_VALUE_0", "oneline"},
+        {"GIT_CONFIG_KEY_1", "color.ui"},
+        {"GIT_CONFIG_VALUE_1", "always"},
+        {"GIT_CONFIG_KEY_2", "halvo.given"},
+        {"GIT_CONFIG_VALUE_2", "yes"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::unique_ptr<env::ScopedOverride>> set;
+    for (const auto& [name, value] : c.env) set.push_back(std::make_unique<env::ScopedOverride>(name, value));
+    SharedGitConfig config{.repository_path = repo.work().string()};
+    EXPECT_EQ(run_git_untrimmed(config, {"log", "-1"}).value(), plain) << c.env.front().first;
+    EXPECT_EQ(run_git(config, {"config", "--get", "halvo.given"}).value(), "yes") << c.env.front().first;
+    // `git config` reads back what the user set, not the pinned value.
+    EXPECT_EQ(run_git(config, {"config", "--get", "color.ui"}).value(), "always") << c.env.front().first;
+  }
+}
+
 TEST(GitRunner, UnreadableCurrentDirectoryIsAnIoError) {
   GitSandbox repo;
   auto doomed = repo.root() / "doomed";

@@ -5,6 +5,7 @@
 #include "platform/env/env.h"
 #include "platform/env/seconds_setting.h"
 #include "platform/process/local_tools.h"
+#include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
 namespace halvo::admin::code_quality {
@@ -27,14 +28,14 @@ Result<ToolOutput> run_tool(const std::vector<std::string>& argv, const std::fil
   c.timeout = limit;
   // npx and pnpm exec only look for the installed tool: no registry question.
   process::keep_package_tools_offline(c);
+  process::pin_tool_output(c);
   auto outcome = process::system_runner().run(c);
   if (!outcome) return fail(outcome.error());
   if (outcome->timed_out)
     return fail("timed out after " + std::to_string(limit.count() / 1000) + " s");
   if (!outcome->exit_code) return fail(outcome->describe());
   // Colour codes of a tool that thinks it talks to a person never reach a report or a text.
-  return ToolOutput{*outcome->exit_code, text::strip_terminal_escapes(text::from_utf8_lossy(outcome->out)),
-                    text::strip_terminal_escapes(text::from_utf8_lossy(outcome->err))};
+  return ToolOutput{*outcome->exit_code, process::tool_text(outcome->out), process::tool_text(outcome->err)};
 }
 
 bool probe_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "domains/admin/scripts/dependencies_update/services/project.h"
+#include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
 
@@ -115,7 +116,7 @@ Result<SecurityAuditResult> run_node_audit() {
       continue;
     }
     // A finding makes the tools exit non-zero: the report decides, not the status.
-    auto findings = run->timed_out ? std::nullopt : read_node_audit_report(text::from_utf8_lossy(run->out));
+    auto findings = run->timed_out ? std::nullopt : read_node_audit_report(process::tool_text(run->out));
     if (findings) {
       auto result = audit_result_of(std::move(*findings));
       result.audit_time = unix_now();
@@ -148,7 +149,7 @@ Result<SecurityAuditResult> run_cargo_audit() {
   auto run = run_tool("cargo", {"audit", "--json"}, project, kReportLimit);
   if (!run) return fail("Cargo audit command error: " + run.error());
   const auto err = error_text(*run);
-  const auto out = text::from_utf8_lossy(run->out);
+  const auto out = process::tool_text(run->out);
   // Exit code 1 is cargo-audit's "vulnerabilities found", with the report on standard output.
   const bool found = run->exit_code == 1 && !run->timed_out && json::parse(out).has_value();
   if (!run->success() && err.find("no such command: `audit`") != std::string::npos)

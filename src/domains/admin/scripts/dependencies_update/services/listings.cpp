@@ -7,6 +7,7 @@
 #include "domains/admin/scripts/dependencies_update/services/versions.h"
 #include "platform/env/env.h"
 #include "platform/files/read_file.h"
+#include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
 
@@ -145,7 +146,7 @@ Result<std::vector<DependencyInfo>> read_cargo_dependencies() {
 
   std::map<std::string, std::string> latest;
   auto run = run_tool("cargo", {"outdated", "--format", "json"}, folder_of(*path), kReportLimit);
-  if (run && run->success()) latest = read_cargo_outdated(text::from_utf8_lossy(run->out));
+  if (run && run->success()) latest = read_cargo_outdated(process::tool_text(run->out));
   for (const auto& d : list) latest.try_emplace(d.name, cargo_fallback(d));
   for (auto& d : list) {
     auto it = latest.find(d.name);

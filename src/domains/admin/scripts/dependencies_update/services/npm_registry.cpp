@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/dependencies_update/services/project.h"
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
 #include "platform/http/http.h"
+#include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
 
@@ -38,7 +39,7 @@ std::chrono::milliseconds lookup_limit() { return http::timeout_setting("npm_reg
 std::optional<std::string> npm_config(const std::string& key, const std::filesystem::path& project) {
   auto run = run_local_tool("npm", {"config", "get", key}, project);
   if (!run || !run->success()) return std::nullopt;
-  std::string value(text::trim(text::from_utf8_lossy(run->out)));
+  std::string value(text::trim(process::tool_text(run->out)));
   if (value.empty() || value == "undefined" || value == "null") return std::nullopt;
   if (!value.ends_with('/')) value += '/';
   return value;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "domains/admin/scripts/dependencies_update/services/project.h"
+#include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
 namespace halvo::deps {
@@ -16,7 +17,7 @@ namespace {
 std::optional<std::string> probe(const std::string& program, std::vector<std::string> args = {"--version"}) {
   auto run = run_local_tool(program, std::move(args), {});
   if (!run || !run->success()) return std::nullopt;
-  return std::string(text::trim(text::from_utf8_lossy(run->out)));
+  return std::string(text::trim(process::tool_text(run->out)));
 }
 
 // pnpm on PATH, one npx finds installed (it neither downloads nor asks the registry), or

@@ -4,6 +4,7 @@
 
 #include "platform/env/env.h"
 #include "platform/process/local_tools.h"
+#include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
 namespace halvo::deps {
@@ -44,19 +45,21 @@ std::vector<fs::path> pnpm_fixed_locations() {
 
 Result<process::Outcome> run_tool(std::string program, std::vector<std::string> args, const fs::path& cwd,
                                   std::chrono::milliseconds limit) {
-  return process::system_runner().run(
-      {.program = std::move(program), .args = std::move(args), .cwd = cwd, .timeout = limit});
+  process::Command c{.program = std::move(program), .args = std::move(args), .cwd = cwd, .timeout = limit};
+  process::pin_tool_output(c);
+  return process::system_runner().run(c);
 }
 
 Result<process::Outcome> run_local_tool(std::string program, std::vector<std::string> args, const fs::path& cwd) {
   process::Command c{.program = std::move(program), .args = std::move(args), .cwd = cwd};
   c.timeout = process::probe_time_limit();
   process::keep_package_tools_offline(c);
+  process::pin_tool_output(c);
   return process::system_runner().run(c);
 }
 
 std::string error_text(const process::Outcome& o) {
-  auto err = text::from_utf8_lossy(o.err);
+  auto err = process::tool_text(o.err);
   if (o.timed_out) return err.empty() ? std::string("timed out") : err + "\n(timed out)";
   return err;
 }

@@ -36,7 +36,8 @@ inline constexpr std::chrono::milliseconds kChangeLimit = 10min;
 // ~/.local/share/pnpm/pnpm, those that exist.
 std::vector<std::filesystem::path> pnpm_fixed_locations();
 
-// Runs a program found on PATH. An error means it never started.
+// Runs a program found on PATH, its output settings pinned
+// (process::pin_tool_output). An error means it never started.
 Result<process::Outcome> run_tool(std::string program, std::vector<std::string> args,
                                   const std::filesystem::path& cwd, std::chrono::milliseconds limit);
 
@@ -45,8 +46,9 @@ Result<process::Outcome> run_tool(std::string program, std::vector<std::string> 
 Result<process::Outcome> run_local_tool(std::string program, std::vector<std::string> args,
                                         const std::filesystem::path& cwd);
 
-// The standard error of a run as text (invalid UTF-8 replaced); a run that
-// was killed at its time limit says so.
+// The standard error of a run as text (process::tool_text: invalid UTF-8
+// replaced, terminal escapes removed); a run that was killed at its time
+// limit says so.
 std::string error_text(const process::Outcome& o);
 
 }  // namespace halvo::deps

@@ -18,13 +18,111 @@ bool takes_value(std::string_view arg) {
          arg == "--super-prefix" || arg == "--list-cmds" || arg == "--attr-source" || arg == "--config-env";
 }
 
-// Configuration passed to the child through the environment, after any the
-// caller's environment already passes that way.
-void add_config(process::Command& c, std::initializer_list<std::pair<std::string, std::string>> entries) {
+// What the user's configuration may change in the text git prints, pinned to
+// git's own defaults, so that every answer read from git is the same whatever
+// the home folder holds (signature lines, colour, another log encoding,
+// abbreviated or decorated hashes, quoted paths, prefixes, sort orders,
+// columns, short or branch status). Settings that say what git should do
+// (hooks, signing new commits and tags, the user's name, remotes, the
+// editor) are not among them.
+constexpr std::pair<std::string_view, std::string_view> kOutputSettings[] = {
+    {"log.showSignature", "false"},
+    {"i18n.logOutputEncoding", "UTF-8"},
+    {"color.ui", "never"},
+    {"color.advice", "never"},
+    {"color.branch", "never"},
+    {"color.diff", "never"},
+    {"color.grep", "never"},
+    {"color.interactive", "never"},
+    {"color.push", "never"},
+    {"color.remote", "never"},
+    {"color.showBranch", "never"},
+    {"color.status", "never"},
+    {"color.transport", "never"},
+    {"column.ui", "never"},
+    {"column.branch", "never"},
+    {"column.clean", "never"},
+    {"column.status", "never"},
+    {"column.tag", "never"},
+    {"format.pretty", "medium"},
+    {"log.date", "default"},
+    {"log.decorate", "auto"},
+    {"log.abbrevCommit", "false"},
+    {"log.showRoot", "true"},
+    {"log.follow", "false"},
+    {"log.mailmap", "true"},
+    {"core.abbrev", "auto"},
+    // The readers of paths in git's text expect C-quoted names, git's default.
+    {"core.quotePath", "true"},
+    {"diff.noprefix", "false"},
+    {"diff.mnemonicPrefix", "false"},
+    {"diff.relative", "false"},
+    {"diff.renames", "true"},
+    {"diff.renameLimit", "1000"},
+    {"diff.algorithm", "myers"},
+    {"diff.context", "3"},
+    {"diff.interHunkContext", "0"},
+    {"diff.indentHeuristic", "true"},
+    {"diff.suppressBlankEmpty", "false"},
+    {"diff.orderFile", "/dev/null"},
+    {"diff.submodule", "short"},
+    {"diff.statGraphWidth", "0"},
+    {"status.short", "false"},
+    {"status.branch", "false"},
+    {"status.showUntrackedFiles", "normal"},
+    {"status.relativePaths", "true"},
+    {"status.renames", "true"},
+    {"status.renameLimit", "1000"},
+    {"status.showStash", "false"},
+    {"status.aheadBehind", "true"},
+    {"status.submoduleSummary", "false"},
+    {"status.displayCommentPrefix", "false"},
+    // A sort key given on the command line comes after these and decides.
+    {"tag.sort", "refname"},
+    {"branch.sort", "refname"},
+    {"blame.date", "iso"},
+    {"blame.showEmail", "false"},
+    {"blame.blankBoundary", "false"},
+    {"blame.showRoot", "false"},
+    {"grep.lineNumber", "false"},
+    {"grep.column", "false"},
+    {"grep.fullName", "false"},
+};
+
+using Setting = std::pair<std::string, std::string>;
+
+// git's single quoting of one word, as in GIT_CONFIG_PARAMETERS.
+std::string single_quoted(std::string_view word) {
+  std::string out = "'";
+  for (char ch : word) {
+    if (ch == '\'' || ch == '!') {
+      out += "'\\";
+      out += ch;
+      out += '\'';
+    } else {
+      out += ch;
+    }
+  }
+  return out + "'";
+}
+
+// Configuration passed to the child through the environment, after what the
+// caller's environment already passes that way, so that these entries decide.
+// git reads GIT_CONFIG_COUNT's entries before GIT_CONFIG_PARAMETERS (what a
+// `git -c` above this process leaves there): when that is set, the entries
+// are added at its end instead.
+void add_config(process::Command& c, const std::vector<Setting>& entries) {
+  if (entries.empty()) return;
+  if (auto parameters = env::get_non_empty("GIT_CONFIG_PARAMETERS")) {
+    std::string text = std::move(*parameters);
+    for (const auto& [key, value] : entries) text += ' ' + single_quoted(key + '=' + value);
+    c.env_set["GIT_CONFIG_PARAMETERS"] = std::move(text);
+    return;
+  }
   int count = 0;
   if (auto given = env::get_non_empty("GIT_CONFIG_COUNT")) {
     auto [end, ec] = std::from_chars(given->data(), given->data() + given->size(), count);
-    if (ec != std::errc() || count < 0) count = 0;
+    if (ec != std::errc() || end != given->data() + given->size() || count < 0) count = 0;
   }
   for (const auto& [key, value] : entries) {
     c.env_set["GIT_CONFIG_KEY_" + std::to_string(count)] = key;
@@ -32,6 +130,17 @@ void add_config(process::Command& c, std::initializer_list<std::pair<std::string
     ++count;
   }
   c.env_set["GIT_CONFIG_COUNT"] = std::to_string(count);
+}
+
+// Options that keep programs the user configured for diffs out of the text:
+// an external diff (diff.external, GIT_EXTERNAL_DIFF, a diff driver's
+// command) and textconv filters, which configuration cannot switch off.
+// They go right after the subcommand, so options given later still decide.
+std::vector<std::string_view> diff_program_options(std::string_view subcommand) {
+  if (subcommand == "diff" || subcommand == "log" || subcommand == "show" || subcommand == "whatchanged")
+    return {"--no-ext-diff", "--no-textconv"};
+  if (subcommand == "blame") return {"--no-textconv"};
+  return {};
 }
 
 }  // namespace
@@ -62,19 +171,28 @@ process::Command git_command(std::vector<std::string> args, std::filesystem::pat
   process::Command c;
   c.program = "git";
   auto sub = git_subcommand_index(args);
-  bool network = sub && is_network_subcommand(args[*sub]);
+  std::string_view subcommand = sub ? std::string_view(args[*sub]) : std::string_view();
+  bool network = is_network_subcommand(subcommand);
+  std::vector<Setting> settings;
+  // `git config` prints the settings themselves; pinned ones would show up there.
+  if (sub && subcommand != "config")
+    for (const auto& [key, value] : kOutputSettings) settings.emplace_back(key, value);
+  if (auto options = diff_program_options(subcommand); !options.empty())
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(*sub) + 1, options.begin(), options.end());
   c.args = std::move(args);
   c.cwd = std::move(cwd);
   c.env_set["GIT_TERMINAL_PROMPT"] = "0";
-  c.env_unset = {"GIT_ASKPASS", "SSH_ASKPASS", "SSH_ASKPASS_REQUIRE"};
+  c.env_unset = {"GIT_ASKPASS", "SSH_ASKPASS", "SSH_ASKPASS_REQUIRE", "GIT_DIFF_OPTS"};
   if (network) {
     auto limit = git_network_time_limit();
     auto low_speed = std::max<long long>(1, std::min<long long>(60, limit.count() / 1000));
-    add_config(c, {{"http.lowSpeedLimit", "1000"}, {"http.lowSpeedTime", std::to_string(low_speed)}});
+    settings.emplace_back("http.lowSpeedLimit", "1000");
+    settings.emplace_back("http.lowSpeedTime", std::to_string(low_speed));
     c.timeout = limit;
   } else {
     c.timeout = git_local_time_limit();
   }
+  add_config(c, settings);
   return c;
 }
 

@@ -10,6 +10,17 @@
 // default 300 s), and git's own low-speed limits (under 1000 bytes a second
 // for 60 s, or the network limit when shorter, ends a transfer); the rest gets
 // HALVO_GIT_TIMEOUT_SECS (default 600 s). Both settings take decimal seconds.
+//
+// What git prints does not follow the user's configuration: the settings that
+// change git's text (signature lines, colour, log encoding and format, hash
+// abbreviation, path quoting, diff prefixes, sort orders, status forms...)
+// are pinned to git's defaults through the child's environment
+// (GIT_CONFIG_COUNT and its entries, or the end of GIT_CONFIG_PARAMETERS when
+// the environment holds one), for every subcommand but `config`. diff, log,
+// show and whatchanged also get --no-ext-diff --no-textconv, blame
+// --no-textconv, right after the subcommand, and GIT_DIFF_OPTS is cleared.
+// Settings that say what git should do (hooks, signing, identity) stay.
+// The arguments the caller gave are those that texts about the run show.
 #include <chrono>
 #include <filesystem>
 #include <optional>

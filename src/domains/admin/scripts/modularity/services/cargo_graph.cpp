@@ -10,6 +10,7 @@
 #include <toml++/toml.h>
 
 #include "domains/admin/scripts/modularity/services/imports.h"
+#include "platform/process/tool_output.h"
 #include "support/regex.h"
 #include "support/text/text.h"
 
@@ -40,10 +41,12 @@ bool foreign_target(std::string_view target) {
 bool is_rust_path(std::string_view path) { return path.size() > 2 && path.ends_with(".rs"); }
 
 Result<std::string> run_cargo_modules_dependencies(process::Runner& runner, const fs::path& cwd) {
-  auto outcome = runner.run({.program = "cargo", .args = {"modules", "dependencies"}, .cwd = cwd, .timeout = kToolLimit});
+  process::Command command{.program = "cargo", .args = {"modules", "dependencies"}, .cwd = cwd, .timeout = kToolLimit};
+  process::pin_tool_output(command);
+  auto outcome = runner.run(command);
   if (!outcome) return fail(outcome.error());
   if (!outcome->success()) {
-    auto err = std::string(text::trim(outcome->err));
+    auto err = std::string(text::trim(process::tool_text(outcome->err)));
     if (err.empty()) err = "cargo modules dependencies: " + outcome->describe();
     return fail(std::move(err));
   }

@@ -7,6 +7,7 @@
 
 #include "platform/env/env.h"
 #include "platform/process/local_tools.h"
+#include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
 
@@ -61,6 +62,7 @@ Result<std::string> run_madge_graph(process::Runner& runner, const fs::path& cwd
     // would be cut at what the pipe holds, through a file it is whole.
     command.out_through_file = true;
     process::keep_package_tools_offline(command);
+    process::pin_tool_output(command);
     auto outcome = runner.run(command);
     if (!outcome || !outcome->success()) continue;
     if (!text::is_valid_utf8(outcome->out)) return fail("madge output is not valid UTF-8");

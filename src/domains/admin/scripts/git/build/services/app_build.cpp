@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/git/build/signing/bundler_signing.h"
 #include "platform/env/env.h"
 #include "platform/process/process.h"
+#include "platform/process/tool_output.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -67,16 +68,19 @@ Status run_app_build() {
   auto& runner = process::system_runner();
   // The first front-end build that succeeds ends the search; when none does,
   // the bundler's own run decides.
-  for (const auto& command : front_end_commands(current_platform())) {
+  for (auto command : front_end_commands(current_platform())) {
+    process::pin_tool_output(command);
     auto ran = runner.run(command);
     if (ran && ran->success()) break;
   }
-  auto bundler = runner.run(
-      {.program = "cargo", .args = {"vessa", "build"}, .env_set = bundler_signing_variables(), .timeout = kBundlerLimit});
+  process::Command bundle{
+      .program = "cargo", .args = {"vessa", "build"}, .env_set = bundler_signing_variables(), .timeout = kBundlerLimit};
+  process::pin_tool_output(bundle);
+  auto bundler = runner.run(bundle);
   if (!bundler) return fail("Failed to start cargo vessa build: " + bundler.error());
   if (bundler->timed_out)
     return fail("Vessa build failed: no result after " + std::to_string(kBundlerLimit.count()) + " minutes");
-  if (!bundler->success()) return fail("Vessa build failed: " + text::from_utf8_lossy(bundler->err));
+  if (!bundler->success()) return fail("Vessa build failed: " + process::tool_text(bundler->err));
   return {};
 }
 

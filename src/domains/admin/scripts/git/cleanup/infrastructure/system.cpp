@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "domains/admin/scripts/git/shared/git_process.h"
 #include "support/text/text.h"
 
 namespace halvo::git::cleanup {
@@ -13,8 +14,10 @@ namespace fs = std::filesystem;
 // A probe that hangs must not hold the command.
 constexpr std::chrono::seconds kProbeTimeLimit{10};
 
+// git starts as every git child does (git_command); other programs as they are.
 Result<process::Outcome> probe(process::Runner& runner, std::string program, std::vector<std::string> args) {
-  process::Command c{.program = std::move(program), .args = std::move(args)};
+  process::Command c = program == "git" ? git_command(std::move(args))
+                                        : process::Command{.program = std::move(program), .args = std::move(args)};
   c.timeout = kProbeTimeLimit;
   c.output_limit = 1 << 20;
   return runner.run(c);

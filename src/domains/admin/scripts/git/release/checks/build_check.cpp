@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "platform/files/read_file.h"
 #include "platform/process/process.h"
+#include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
 
@@ -63,7 +64,7 @@ bool missing_build_script_answer(std::string_view out, std::string_view err) {
     return true;
   // pnpm answers on standard output: `Command "build" not found` (pnpm build) or
   // "Missing script: build" (pnpm run build); yarn says `Command "build" not found.`
-  for (const auto& lower : {lower_err, text::to_lower(text::from_utf8_lossy(out))})
+  for (const auto& lower : {lower_err, text::to_lower(process::tool_text(out))})
     if (text::contains(lower, "command \"build\" not found") || text::contains(lower, "missing script:")) return true;
   return false;
 }
@@ -84,7 +85,9 @@ ValidationResult run_build_check() {
                                              {"npm", {"run", "build"}}}};
   for (const auto& c : candidates) {
     const auto started = std::chrono::steady_clock::now();
-    auto run = process::system_runner().run({.program = c.program, .args = c.args, .cwd = folder, .timeout = kBuildLimit});
+    process::Command command{.program = c.program, .args = c.args, .cwd = folder, .timeout = kBuildLimit};
+    process::pin_tool_output(command);
+    auto run = process::system_runner().run(command);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     if (!run) continue;
@@ -95,7 +98,7 @@ ValidationResult run_build_check() {
       result.suggestions.push_back("BUILD_DURATION_MS:" + std::to_string(elapsed.count()));
       return result;
     }
-    auto err = text::from_utf8_lossy(run->err);
+    auto err = process::tool_text(run->err);
     if (run->timed_out) {
       err = "Build timed out after " + std::to_string(kBuildLimit.count() * 60) + "s";
     } else if (missing_build_script_answer(run->out, run->err)) {

@@ -3,6 +3,7 @@
 
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "platform/process/process.h"
+#include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
 
@@ -14,12 +15,14 @@ namespace {
 constexpr std::chrono::minutes kAuditLimit{5};
 
 Result<process::Outcome> audit(std::string program, std::vector<std::string> args) {
-  return process::system_runner().run({.program = std::move(program), .args = std::move(args), .timeout = kAuditLimit});
+  process::Command c{.program = std::move(program), .args = std::move(args), .timeout = kAuditLimit};
+  process::pin_tool_output(c);
+  return process::system_runner().run(c);
 }
 
 // The report a tool printed as JSON on standard output, when it is an object.
 std::optional<json::Value> report_of(const process::Outcome& o) {
-  auto v = json::parse(o.out);
+  auto v = json::parse(process::tool_text(o.out));
   if (!v || !v->is_object()) return std::nullopt;
   return std::move(*v);
 }

@@ -7,6 +7,7 @@
 #include "domains/logging/log.h"
 #include "platform/env/env.h"
 #include "platform/env/seconds_setting.h"
+#include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -39,7 +40,7 @@ std::string limit_text(std::chrono::milliseconds limit) {
 void log_stream(std::string_view label, const std::string& component, const std::string& bytes) {
   if (bytes.empty()) return;
   const log::Origin origin{.module = component};
-  const auto decoded = text::from_utf8_lossy(bytes);
+  const auto decoded = process::tool_text(bytes);
   const auto lines = text::split(decoded, "\n");
   const auto n = lines.size();
   log::debug(kTestDomain, origin,

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "domains/logging/log.h"
+#include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -14,6 +15,7 @@ Result<process::Outcome> run_test_command(const std::string& program, std::vecto
   process::Command command{.program = program, .args = std::move(args)};
   command.env_set["RUSTFLAGS"] = "-Awarnings";
   command.timeout = limit;
+  process::pin_tool_output(command);
   log::debug("admin", origin, "Set RUSTFLAGS=-Awarnings to suppress warnings");
   if (working_dir) {
     command.cwd = *working_dir;

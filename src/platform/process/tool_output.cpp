@@ -1,0 +1,37 @@
+#include "platform/process/tool_output.h"
+
+#include <algorithm>
+
+#include "support/text/text.h"
+
+namespace halvo::process {
+
+void pin_tool_output(Command& command) {
+  auto& env = command.env_set;
+  // Colour: the common variables (Node's own and chalk-style libraries read
+  // FORCE_COLOR first), then each tool's own setting.
+  env["NO_COLOR"] = "1";
+  env["FORCE_COLOR"] = "0";
+  if (std::find(command.env_unset.begin(), command.env_unset.end(), "CLICOLOR_FORCE") == command.env_unset.end())
+    command.env_unset.push_back("CLICOLOR_FORCE");
+  // npm (and pnpm, which reads npm's variables): only names npm knows, since
+  // npm warns about every other npm_config_ variable.
+  env["npm_config_color"] = "false";
+  env["npm_config_loglevel"] = "notice";
+  env["npm_config_progress"] = "false";
+  // yarn 2 and later.
+  env["YARN_ENABLE_COLORS"] = "false";
+  env["YARN_ENABLE_PROGRESS_BARS"] = "false";
+  // cargo: its environment values come before every config.toml.
+  env["CARGO_TERM_COLOR"] = "never";
+  env["CARGO_TERM_VERBOSE"] = "false";
+  env["CARGO_TERM_QUIET"] = "false";
+  env["CARGO_TERM_PROGRESS_WHEN"] = "never";
+  env["CARGO_TERM_HYPERLINKS"] = "false";
+}
+
+std::string tool_text(std::string_view bytes) {
+  return text::strip_terminal_escapes(text::from_utf8_lossy(bytes));
+}
+
+}  // namespace halvo::process

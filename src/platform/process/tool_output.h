@@ -1,0 +1,26 @@
+#pragma once
+// What the developed project's tools print, the same whatever the user's own
+// settings for them: the environment that keeps their output plain where a
+// tool is started, and the one reader of the text they wrote.
+#include <string>
+#include <string_view>
+
+#include "platform/process/process.h"
+
+namespace halvo::process {
+
+// Sets the output settings of the tools the project reads to their plain
+// forms: no colour (NO_COLOR, FORCE_COLOR=0, CLICOLOR_FORCE cleared; npm's
+// and yarn's own colour settings), npm's default log level ("notice") and no
+// progress output, and cargo's terminal settings (colour never, neither
+// verbose nor quiet, no progress bar, no hyperlinks). These environment
+// values come before the user's configuration files for each tool, and
+// settings that say what a tool should do (registries, save-exact, build
+// flags) are left alone.
+void pin_tool_output(Command& command);
+
+// A tool's output as text: invalid UTF-8 replaced by U+FFFD, then terminal
+// escape sequences (colours, cursor moves, titles, links) removed.
+std::string tool_text(std::string_view bytes);
+
+}  // namespace halvo::process

@@ -1,0 +1,46 @@
+#include "platform/process/tool_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/env/env.h"
+
+namespace {
+
+using namespace halvo::process;
+
+TEST(ToolText, DecodesThenRemovesTerminalEscapes) {
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"plain\r\nline\n", "plain\r\nline\n"},
+      {"\x1b[1mnpm\x1b[22m \x1b[31merror\x1b[39m code E404\n", "npm error code E404\n"},
+      {"\x1b[2K\x1b[1G\x1b[31merror\x1b[39m x", "error x"},
+      // A link (OSC 8) keeps its visible text.
+      {"see \x1b]8;;https://example.invalid\x1b\\docs\x1b]8;;\x1b\\ now", "see docs now"},
+      // Invalid UTF-8 becomes U+FFFD; an escape cut at the end goes.
+      {"caf\xe9 \x1b[3", "caf\xEF\xBF\xBD "},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tool_text(c.bytes), c.text) << c.bytes;
+}
+
+// What the child sees: the pinned values, not the user's colour forcing, and the
+// command's own settings untouched.
+TEST(PinToolOutput, TheChildGetsThePlainSettingsAndKeepsTheCommandsOwn) {
+  halvo::env::ScopedOverride force{"FORCE_COLOR", "1"};
+  halvo::env::ScopedOverride clicolor{"CLICOLOR_FORCE", "1"};
+  halvo::env::ScopedOverride verbose{"CARGO_TERM_VERBOSE", "true"};
+  auto c = shell_command(
+      "echo \"$NO_COLOR|$FORCE_COLOR|${CLICOLOR_FORCE-unset}|$npm_config_color|$npm_config_loglevel|"
+      "$CARGO_TERM_COLOR|$CARGO_TERM_VERBOSE|$CARGO_TERM_QUIET|$CARGO_TERM_PROGRESS_WHEN|$npm_config_registry\"");
+  c.env_set["npm_config_registry"] = "http://127.0.0.1:9/";
+  pin_tool_output(c);
+  auto r = system_runner().run(c);
+  ASSERT_TRUE(r && r->success()) << (r ? r->err : r.error());
+  EXPECT_EQ(r->out, "1|0|unset|false|notice|never|false|false|never|http://127.0.0.1:9/\n");
+}
+
+}  // namespace

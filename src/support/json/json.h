@@ -60,6 +60,9 @@
 //   .or_default()        absent key, or an array that ends before the field -> M{}
 //   .or_default(fn)      ... -> fn() (a plain function or captureless lambda returning M)
 //   .alias("k")          also read under "k" (up to four); always written under the field's key
+//   .fallback("k")       also read under "k", but only where the field's own key (or an alias)
+//                        is absent or null: the own key's value wins, "k" is then not read at
+//                        all, and the two keys given together are no duplicate (one per field)
 //   .read_with(fn)       special reader for this field: Result<M> fn(const Value&); its error text
 //                        is passed on as it is (on the text road with the record's position)
 //   .write_with(fn)      special writer for this field: Value fn(const M&)
@@ -74,7 +77,8 @@
 //     static constexpr bool defaults = true;
 //
 // Reading rules: keys that name no field are skipped whatever they hold; a field given twice
-// (also through an alias) fails with "duplicate field `key`"; after the object, the first
+// (also through an alias) fails with "duplicate field `key`", and so does a fallback key
+// given twice ("duplicate field `k`"); after the object, the first
 // missing required field in declared order fails with "missing field `key`". The array form
 // fills the fields in declared order ("invalid length N, expected struct X with M elements"
 // when it ends early, "fewer elements in array" / "trailing characters" when too long).

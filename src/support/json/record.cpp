@@ -77,9 +77,23 @@ Ok short_array(const RecordInfo& info, std::size_t i, void* obj, std::size_t cou
   return error(invalid_length(count, info.expect_length));
 }
 
+// Whether a field holds a value once read (an optional member may hold none).
+bool holds_value(const FieldSlot& s, const void* obj) {
+  return !(s.ops->holds_none && s.ops->holds_none(member(obj, s)));
+}
+
+// A fallback key's value met on the text road, read into its field at the object's end
+// unless the field's own key gave a value; `held` is false where it was skipped.
+struct Stashed {
+  std::size_t field;
+  Value value;
+  bool held;
+};
+
 Ok read_object(const RecordInfo& info, void* obj, TextIn& in) {
   const std::size_t n = info.slots.size();
   Seen seen(n);
+  std::vector<Stashed> stashed;  // stays empty, and unallocated, for records without fallbacks
   bool first = true;
   std::string scratch;
   for (;;) {
@@ -88,16 +102,40 @@ Ok read_object(const RecordInfo& info, void* obj, TextIn& in) {
     if (!*more) break;
     auto k = in.map_key(scratch);
     if (!k) return std::unexpected(std::move(k.error()));
-    int idx = info.find(*k);
-    if (idx >= 0 && seen[static_cast<std::size_t>(idx)]) return error(duplicate_field(info.keys[static_cast<std::size_t>(idx)]));
+    const int code = info.match(*k);
+    if (code < -1) {
+      const auto i = static_cast<std::size_t>(-2 - code);
+      for (const auto& st : stashed) {
+        if (st.field == i) return error(duplicate_field(*k));
+      }
+      if (auto c = in.colon(); !c) return std::unexpected(std::move(c.error()));
+      if (seen[i] && holds_value(info.slots[i], obj)) {
+        if (auto sk = in.skip(); !sk) return std::unexpected(std::move(sk.error()));
+        stashed.push_back({i, Value(), false});
+        continue;
+      }
+      Value v;
+      if (auto a = in.any(&v); !a) return a;
+      stashed.push_back({i, std::move(v), true});
+      continue;
+    }
+    if (code >= 0 && seen[static_cast<std::size_t>(code)]) {
+      return error(duplicate_field(info.keys[static_cast<std::size_t>(code)]));
+    }
     if (auto c = in.colon(); !c) return std::unexpected(std::move(c.error()));
-    if (idx < 0) {
+    if (code < 0) {
       if (auto s = in.skip(); !s) return std::unexpected(std::move(s.error()));
       continue;
     }
-    const auto i = static_cast<std::size_t>(idx);
+    const auto i = static_cast<std::size_t>(code);
     if (auto r = read_field(info.slots[i], obj, in); !r) return r;
     seen.set(i);
+  }
+  for (auto& st : stashed) {
+    if (!st.held || (seen[st.field] && holds_value(info.slots[st.field], obj))) continue;
+    // Its error takes the position of the enclosing record.
+    if (auto r = read_field(info.slots[st.field], obj, ValueIn{st.value, in.content(), in.depth_left()}); !r) return r;
+    seen.set(st.field);
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (!seen[i]) {
@@ -127,11 +165,15 @@ Ok read_array(const RecordInfo& info, void* obj, TextIn& in, bool& first) {
 }  // namespace
 
 void RecordInfo::add(std::string_view declared, bool camel, const std::string_view* aliases, std::size_t alias_count,
-                     FieldSlot slot) {
+                     std::string_view fallback, FieldSlot slot) {
   std::string key = camel ? camel_case(declared) : std::string(declared);
   const int i = static_cast<int>(slots.size());
   lookup.emplace_back(key, i);
   for (std::size_t a = 0; a < alias_count; ++a) lookup.emplace_back(std::string(aliases[a]), i);
+  if (!fallback.empty()) {
+    lookup.emplace_back(std::string(fallback), -2 - i);
+    fallbacks.emplace_back(static_cast<std::size_t>(i), std::string(fallback));
+  }
   std::string p;
   append_string(p, key);
   p += ':';
@@ -199,12 +241,20 @@ Ok read_record(const RecordInfo& info, void* obj, const ValueIn& in) {
   if (in.v.is_object()) {
     if (auto d = value_enter(in); !d) return d;
     Seen seen(n);
-    for (const auto& [k, v] : in.v.get_ref<const Value::object_t&>()) {
-      int idx = info.find(k);
-      if (idx < 0) continue;
+    const auto& members = in.v.get_ref<const Value::object_t&>();
+    for (const auto& [k, v] : members) {
+      int idx = info.match(k);
+      if (idx < 0) continue;  // no field's key, or a fallback (read below)
       auto i = static_cast<std::size_t>(idx);
       if (seen[i]) return error(duplicate_field(info.keys[i]));
       if (auto r = read_field(info.slots[i], obj, in.child(v)); !r) return r;
+      seen.set(i);
+    }
+    for (const auto& [i, key] : info.fallbacks) {
+      if (seen[i] && holds_value(info.slots[i], obj)) continue;
+      auto it = members.find(key);
+      if (it == members.end()) continue;
+      if (auto r = read_field(info.slots[i], obj, in.child(it->second)); !r) return r;
       seen.set(i);
     }
     for (std::size_t i = 0; i < n; ++i) {

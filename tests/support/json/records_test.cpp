@@ -47,6 +47,13 @@ struct Defaults {
   std::optional<int> age;
 };
 
+// A kind given under its own key or, failing that, under the key another writer uses.
+struct Kind {
+  std::optional<std::string> kind;
+  std::string label;
+  std::optional<int> size;
+};
+
 struct Wide {  // more keys than the small linear lookup handles
   int a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0, a8 = 0, a9 = 0, a10 = 0, a11 = 0, a12 = 0, a13 = 0;
 };
@@ -91,6 +98,14 @@ struct halvo::json::Record<Defaults> {
   static constexpr bool defaults = true;
   static constexpr auto fields = std::make_tuple(field("unit", &Defaults::unit), field("weight", &Defaults::weight),
                                                  field("age", &Defaults::age));
+};
+
+template <>
+struct halvo::json::Record<Kind> {
+  static constexpr std::string_view name = "Kind";
+  static constexpr auto fields =
+      std::make_tuple(field("kind", &Kind::kind).fallback("type"), field("label", &Kind::label).alias("name").fallback("title"),
+                      field("size", &Kind::size));
 };
 
 template <>
@@ -270,6 +285,65 @@ TEST(JsonRecords, UnknownKeysAreSkippedWhateverTheyHold) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->name, "a");
   EXPECT_EQ(read_error_text<Outer>(R"({"x":[1,],"name":"a"})"), "expected value at line 1 column 9");
+}
+
+// A fallback key is read only where the field's own key (or an alias) gives no value; the
+// two together are never a duplicate, each given twice is. Both roads, keys in any order.
+TEST(JsonRecords, FallbackKeysFillWhatTheOwnKeyLeavesOpen) {
+  struct Case {
+    const char* text;
+    const char* text_road;   // the record written back, or the error with its position
+    const char* value_road;  // nullptr: as the text road, without the position
+  };
+  const Case cases[] = {
+      {R"({"kind":"a","type":"b","label":"l"})", R"({"kind":"a","label":"l","size":null})", nullptr},
+      {R"({"type":"b","kind":"a","label":"l"})", R"({"kind":"a","label":"l","size":null})", nullptr},
+      {R"({"type":"b","label":"l"})", R"({"kind":"b","label":"l","size":null})", nullptr},
+      {R"({"kind":null,"type":"b","label":"l"})", R"({"kind":"b","label":"l","size":null})", nullptr},
+      {R"({"type":"b","kind":null,"label":"l"})", R"({"kind":"b","label":"l","size":null})", nullptr},
+      {R"({"type":null,"label":"l"})", R"({"kind":null,"label":"l","size":null})", nullptr},
+      // A fallback that is not used is not read.
+      {R"({"kind":"a","type":[5],"label":"l"})", R"({"kind":"a","label":"l","size":null})", nullptr},
+      {R"({"type":{"x":5},"kind":"a","label":"l"})", R"({"kind":"a","label":"l","size":null})", nullptr},
+      {R"({"type":5,"label":"l"})", "invalid type: integer `5`, expected a string at line 1 column 22",
+       "invalid type: integer `5`, expected a string"},
+      {R"({"type":5,"kind":null,"label":"l"})", "invalid type: integer `5`, expected a string at line 1 column 34",
+       "invalid type: integer `5`, expected a string"},
+      // Genuine duplicates.
+      {R"({"kind":"a","type":"b","kind":"c","label":"l"})", "duplicate field `kind` at line 1 column 29",
+       R"({"kind":"c","label":"l","size":null})"},
+      {R"({"type":"a","label":"l","type":"b"})", "duplicate field `type` at line 1 column 30",
+       R"({"kind":"b","label":"l","size":null})"},
+      {R"({"label":"l","name":"n"})", "duplicate field `label` at line 1 column 19", "duplicate field `label`"},
+      // A required field: its fallback stands in for it, an alias counts as its own key.
+      {R"({"title":"t"})", R"({"kind":null,"label":"t","size":null})", nullptr},
+      {R"({"title":"t","name":"n"})", R"({"kind":null,"label":"n","size":null})", nullptr},
+      {R"({"title":"t","label":"l"})", R"({"kind":null,"label":"l","size":null})", nullptr},
+      {R"({"size":1})", "missing field `label` at line 1 column 10", "missing field `label`"},
+      {R"({"title":null})", "invalid type: null, expected a string at line 1 column 14",
+       "invalid type: null, expected a string"},
+      {R"({"label":null,"title":"t"})", "invalid type: null, expected a string at line 1 column 13",
+       "invalid type: null, expected a string"},
+      // The array form holds the fields only.
+      {R"(["a","l",3])", R"({"kind":"a","label":"l","size":3})", nullptr},
+  };
+  auto strip_position = [](std::string e) {
+    if (auto at = e.find(" at line "); at != std::string::npos) e.resize(at);
+    return e;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto t = from_text<Kind>(c.text);
+    EXPECT_EQ(t ? to_text(*t) : t.error(), c.text_road);
+    auto v = parse(c.text);
+    ASSERT_TRUE(v);
+    auto r = from_value<Kind>(*v);
+    EXPECT_EQ(r ? to_text(*r) : r.error(), c.value_road ? std::string(c.value_road) : strip_position(c.text_road));
+  }
+  // The fallback names its field; the writer knows the own key only.
+  EXPECT_EQ(halvo::json::detail::RecordCodec<Kind>::info().find("type"), 0);
+  EXPECT_EQ(halvo::json::detail::RecordCodec<Kind>::info().find("title"), 1);
+  EXPECT_EQ(halvo::json::detail::RecordCodec<Kind>::info().find("types"), -1);
 }
 
 }  // namespace

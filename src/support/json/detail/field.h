@@ -17,6 +17,7 @@ struct Field {
   M C::*member = nullptr;
   std::array<std::string_view, 4> aliases{};
   std::size_t alias_count = 0;
+  std::string_view fallback_key{};
   bool has_default = false;
   M (*make_default)() = nullptr;            // null with has_default: value-initialised M
   Result<M> (*reader)(const Value&) = nullptr;
@@ -30,6 +31,14 @@ struct Field {
   constexpr Field alias(std::string_view other) const {
     Field f = *this;
     f.aliases[f.alias_count++] = other;  // at most four aliases per field
+    return f;
+  }
+  // Also read under `other`, but only where the field's own key (and its aliases) is absent
+  // or null: a value under the own key wins, and the two keys given together are no
+  // duplicate. Written under `key` only. One fallback per field.
+  constexpr Field fallback(std::string_view other) const {
+    Field f = *this;
+    f.fallback_key = other;
     return f;
   }
   // Absent key (or an array that ends before the field): value-initialised M.

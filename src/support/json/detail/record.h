@@ -110,13 +110,22 @@ struct RecordInfo {
   std::vector<std::string> keys;     // the wire key of each field
   std::vector<std::string> prefix;   // "\"key\":" as written
   std::vector<FieldSlot> slots;
-  std::vector<std::pair<std::string, int>> lookup;  // every accepted key -> field
+  // Every accepted key -> its code: the field's index for its own key and aliases,
+  // -2 - index for its fallback key.
+  std::vector<std::pair<std::string, int>> lookup;
   std::unordered_map<std::string_view, int> index;  // for records with many keys
+  std::vector<std::pair<std::size_t, std::string>> fallbacks;  // field -> its fallback key
   std::string expect_struct;
   std::string expect_length;
   bool keeps_defaults = false;  // absent fields keep the values of a default-constructed record
 
+  // The field a key names (also as its fallback), or -1.
   int find(std::string_view key) const {
+    const int code = match(key);
+    return code >= -1 ? code : -2 - code;
+  }
+  // The key's code in `lookup`, or -1 for a key that names no field.
+  int match(std::string_view key) const {
     if (index.empty()) {
       for (const auto& [k, i] : lookup)
         if (k == key) return i;
@@ -126,9 +135,10 @@ struct RecordInfo {
     return it == index.end() ? -1 : it->second;
   }
 
-  // Adds a field in declared order, under its declared key (in camelCase where `camel`).
+  // Adds a field in declared order, under its declared key (in camelCase where `camel`);
+  // `fallback` is empty for a field without one.
   void add(std::string_view declared, bool camel, const std::string_view* aliases, std::size_t alias_count,
-           FieldSlot slot);
+           std::string_view fallback, FieldSlot slot);
   void finish(std::string_view name);
 };
 
@@ -190,7 +200,7 @@ struct RecordCodec {
       s.make_default = reinterpret_cast<AnyFn>(f.make_default);
       s.apply_default = &MemberCodec<M>::make_default;
     }
-    in.add(f.key, camel_keys(), f.aliases.data(), f.alias_count, s);
+    in.add(f.key, camel_keys(), f.aliases.data(), f.alias_count, f.fallback_key, s);
   }
 };
 

@@ -101,5 +101,37 @@ TEST_F(OuraDayStorage, RowsWithoutTheirListsFailToRead) {
   EXPECT_EQ((*dates)[1].date, std::chrono::year(2024) / 3 / 7);
 }
 
+// Rows whose sleep period or session names its kind under the service's key `type` as well
+// (written by hand or by another writer) read back, the stored key's value first.
+TEST_F(OuraDayStorage, RowsWithTheServicesKindKeyRead) {
+  const std::string url = rest_->database_url();
+  struct Case {
+    const char* full_sleep;
+    const char* session;
+    std::optional<std::string> sleep_type, session_type;
+  };
+  const Case cases[] = {
+      {R"({"type":"long_sleep","sleep_type":null})", R"([{"type":"breathing","session_type":null}])", "long_sleep",
+       "breathing"},
+      {R"({"sleep_type":"long_sleep","type":"late_nap"})", R"([{"session_type":"nap","type":"rest"}])", "long_sleep",
+       "nap"},
+      {R"({"type":"late_nap"})", R"([{"type":"rest"}])", "late_nap", "rest"},
+      {R"({"sleep_type":null})", R"([{}])", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.full_sleep);
+    halvo::test::exec_sql(url, "DELETE FROM oura_data");
+    halvo::test::exec_sql(url, std::string("INSERT INTO oura_data (date, full_sleep, session) VALUES ('2024-03-08', '") +
+                                   c.full_sleep + "'::jsonb, '" + c.session + "'::jsonb)");
+    auto rows = stored("2024-03-08");
+    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_EQ(rows->size(), 1u);
+    ASSERT_TRUE(rows->front().full_sleep);
+    EXPECT_EQ(rows->front().full_sleep->sleep_type, c.sleep_type);
+    ASSERT_EQ(rows->front().session.size(), 1u);
+    EXPECT_EQ(rows->front().session[0].session_type, c.session_type);
+  }
+}
+
 }  // namespace
 }  // namespace halvo::oura

@@ -343,5 +343,37 @@ TEST_F(OuraSyncCommands, TodayAndTheSavedEntry) {
   EXPECT_EQ(bad.error(), "invalid args `entry` for command `save_oura_entry`: missing field `tag`");
 }
 
+// A day given with the service's name of the kind beside the stored one: the stored key's
+// value wins where it holds one, `type` fills it where it is absent or null, and the row
+// keeps the stored key names only.
+TEST_F(OuraSyncCommands, SavedEntryWithBothKindKeys) {
+  struct Case {
+    const char* what;
+    nlohmann::json full_sleep, session;
+    const char* sleep_type;
+    const char* session_type;
+  };
+  const Case cases[] = {
+      {"both keys", {{"sleep_type", "long_sleep"}, {"type", "late_nap"}}, {{"session_type", "breathing"}, {"type", "rest"}},
+       "long_sleep", "breathing"},
+      {"own key null", {{"type", "long_sleep"}, {"sleep_type", nullptr}}, {{"type", "meditation"}, {"session_type", nullptr}},
+       "long_sleep", "meditation"},
+      {"type only", {{"type", "late_nap"}}, {{"type", "nap"}}, "late_nap", "nap"},
+  };
+  auto entry = json::parse(samples::full_day_json);
+  ASSERT_TRUE(entry);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    (*entry)["full_sleep"] = c.full_sleep;
+    (*entry)["session"] = nlohmann::json::array({c.session});
+    auto saved = invoke("save_oura_entry", {{"entry", *entry}});
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(sql("SELECT full_sleep->>'sleep_type' FROM oura_data WHERE date = '2024-03-05'"), c.sleep_type);
+    EXPECT_EQ(sql("SELECT session->0->>'session_type' FROM oura_data WHERE date = '2024-03-05'"), c.session_type);
+    EXPECT_EQ(sql("SELECT (full_sleep ? 'type' OR session->0 ? 'type')::text FROM oura_data WHERE date = '2024-03-05'"),
+              "false");
+  }
+}
+
 }  // namespace
 }  // namespace halvo::oura

@@ -38,6 +38,16 @@ struct Case {
 
 #define OURA(T) &run<T>
 
+// The written sleep period and session whose only value is their kind (a JSON text or null).
+std::string sleep_of_kind(std::string_view kind) {
+  return std::string(R"(ok {"id":null,"average_breath":null,"average_heart_rate":null,"average_hrv":null,"awake_time":null,"bedtime_end":null,"bedtime_start":null,"day":null,"deep_sleep_duration":null,"efficiency":null,"heart_rate":null,"hrv":null,"latency":null,"light_sleep_duration":null,"low_battery_alert":null,"lowest_heart_rate":null,"movement_30_sec":null,"period":null,"readiness":null,"readiness_score_delta":null,"rem_sleep_duration":null,"restless_periods":null,"sleep_phase_5_min":null,"sleep_score_delta":null,"sleep_algorithm_version":null,"time_in_bed":null,"total_sleep_duration":null,"sleep_type":)") +
+         std::string(kind) + "}";
+}
+std::string session_of_kind(std::string_view kind) {
+  return std::string(R"(ok {"id":null,"day":null,"start_datetime":null,"end_datetime":null,"session_type":)") +
+         std::string(kind) + R"(,"heart_rate":null,"heart_rate_variability":null,"mood":null,"motion_count":null})";
+}
+
 const Case cases[] = {
     // --- the rules every record follows
     {"empty object", OURA(Vo2MaxRecord), "{}", R"(ok {"id":null,"day":null,"timestamp":null,"vo2_max":null})", ""},
@@ -176,6 +186,27 @@ const Case cases[] = {
     {"type names the kind of sleep", OURA(FullSleepRecord), R"({"type":"long_sleep","average_hrv":45,"low_battery_alert":false})",
      R"(ok {"id":null,"average_breath":null,"average_heart_rate":null,"average_hrv":45.0,"awake_time":null,"bedtime_end":null,"bedtime_start":null,"day":null,"deep_sleep_duration":null,"efficiency":null,"heart_rate":null,"hrv":null,"latency":null,"light_sleep_duration":null,"low_battery_alert":false,"lowest_heart_rate":null,"movement_30_sec":null,"period":null,"readiness":null,"readiness_score_delta":null,"rem_sleep_duration":null,"restless_periods":null,"sleep_phase_5_min":null,"sleep_score_delta":null,"sleep_algorithm_version":null,"time_in_bed":null,"total_sleep_duration":null,"sleep_type":"long_sleep"})",
      ""},
+    // The own key wins where it holds a value; `type` fills it where it is absent or null,
+    // in any order; only a key given twice is a duplicate.
+    {"sleep kind under both keys", OURA(FullSleepRecord), R"({"sleep_type":"long_sleep","type":"late_nap"})",
+     sleep_of_kind(R"("long_sleep")"), ""},
+    {"sleep kind under both keys, type first", OURA(FullSleepRecord), R"({"type":"late_nap","sleep_type":"long_sleep"})",
+     sleep_of_kind(R"("long_sleep")"), ""},
+    {"sleep kind null and type after it", OURA(FullSleepRecord), R"({"sleep_type":null,"type":"long_sleep"})",
+     sleep_of_kind(R"("long_sleep")"), ""},
+    {"sleep kind type and null after it", OURA(FullSleepRecord), R"({"type":"long_sleep","sleep_type":null})",
+     sleep_of_kind(R"("long_sleep")"), ""},
+    {"sleep kind both null", OURA(FullSleepRecord), R"({"type":null,"sleep_type":null})", sleep_of_kind("null"), ""},
+    {"sleep kind an empty text beats type", OURA(FullSleepRecord), R"({"type":"rest","sleep_type":""})",
+     sleep_of_kind(R"("")"), ""},
+    {"sleep kind beside a type of another kind", OURA(FullSleepRecord), R"({"type":5,"sleep_type":"long_sleep"})",
+     sleep_of_kind(R"("long_sleep")"), ""},
+    {"sleep type of another kind alone", OURA(FullSleepRecord), R"({"type":5,"sleep_type":null})",
+     "error invalid type: integer `5`, expected a string", ""},
+    {"sleep kind twice", OURA(FullSleepRecord), R"({"sleep_type":"a","type":"b","sleep_type":"c"})",
+     sleep_of_kind(R"("c")"), "error duplicate field `sleep_type`"},
+    {"sleep type twice", OURA(FullSleepRecord), R"({"type":"a","sleep_type":null,"type":"b"})",
+     sleep_of_kind(R"("b")"), "error duplicate field `type`"},
     {"low battery alert as 0", OURA(FullSleepRecord), R"({"low_battery_alert":0})",
      "error invalid type: integer `0`, expected a boolean", ""},
     {"total sleep 27000.0", OURA(FullSleepRecord), R"({"total_sleep_duration":27000.0})",
@@ -230,7 +261,13 @@ const Case cases[] = {
      R"(ok {"id":"x","day":null,"start_datetime":null,"end_datetime":null,"session_type":"nap","heart_rate":null,"heart_rate_variability":null,"mood":null,"motion_count":null})",
      ""},
     {"session kind under both keys", OURA(SessionRecord), R"({"session_type":"nap","type":"rest"})",
-     "error duplicate field `session_type`", ""},
+     session_of_kind(R"("nap")"), ""},
+    {"session kind under both keys, type first", OURA(SessionRecord), R"({"type":"rest","session_type":"nap"})",
+     session_of_kind(R"("nap")"), ""},
+    {"session kind null beside type", OURA(SessionRecord), R"({"type":"breathing","session_type":null})",
+     session_of_kind(R"("breathing")"), ""},
+    {"session kind twice", OURA(SessionRecord), R"({"session_type":"a","session_type":"b","type":"c"})",
+     session_of_kind(R"("b")"), "error duplicate field `session_type`"},
 
     // --- rest mode
     {"rest mode of four elements", OURA(RestModePeriodRecord), "[null,null,null,null]",

@@ -193,4 +193,70 @@ TEST_F(YazioCommands, ConsumedItemsAreCompletedWithTheirProducts) {
   EXPECT_EQ(call("get_yazio_consumed_items", {{"date", "2024-01-15"}}), R"({"date":"2024-01-15","items":[]})");
 }
 
+// The nulls the service's published client types allow (an item's `amount`, `serving`
+// and `serving_quantity`, a product's `producer`, the summary's fasting key) and the
+// members it may leave out (the user's weights, goal and sex): each answer holds its day,
+// and an item without amount has no amount and no calories, under their keys.
+TEST_F(YazioCommands, DocumentedNullsKeepTheDay) {
+  store();
+  const std::string apple = "6f9619ff-8b86-d011-b42d-00c04fc964f1", bread = "6f9619ff-8b86-d011-b42d-00c04fc964f2";
+  const std::string product_apple =
+      R"({"id":")" + apple + R"(","name":"Apple","is_verified":true,"is_private":false,"is_deleted":false,)"
+      R"("has_ean":false,"category":"fruit","producer":null,"nutrients":{"energy.energy":0.52},)"
+      R"("updated_at":"2024-01-01 10:00:00","servings":[{"serving":"piece","amount":125}],"base_unit":"g",)"
+      R"("eans":[],"language":"de","countries":["DE"]})";
+  const std::string product_bread = R"({"name":"Bread","producer":"Bakery","nutrients":{"energy.energy":2.5}})";
+  auto item = [](const std::string& id, const std::string& product, const std::string& daytime, const std::string& rest) {
+    return R"({"id":")" + id + R"(","date":"2024-01-15 08:00:00","daytime":")" + daytime +
+           R"(","type":"product","product_id":")" + product + R"(",)" + rest + "}";
+  };
+  const std::string consumed =
+      R"({"products":[)" + item("a1b2c3d4-0000-4000-8000-000000000001", apple, "breakfast", R"("amount":150,"serving":"piece","serving_quantity":1.2)") +
+      "," + item("a1b2c3d4-0000-4000-8000-000000000002", bread, "lunch", R"("amount":null,"serving":"slice","serving_quantity":2)") +
+      "," + item("a1b2c3d4-0000-4000-8000-000000000003", apple, "snack", R"("amount":10,"serving":null,"serving_quantity":null)") +
+      R"(],"recipe_portions":[],"simple_products":[]})";
+  const std::string user_without_weights = test::summary_body(450, 700, 0, 120.5, 2000);
+  std::string bare_user = user_without_weights;
+  const std::string user = R"("user":{"start_weight":80,"current_weight":null,"goal":"lose","sex":"female"})";
+  bare_user.replace(bare_user.find(user), user.size(), R"("user":{})");
+
+  struct Case {
+    const char* what;
+    std::string path;  // below /v15; empty: the fixtures as they are
+    std::string body;
+    const char* command;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"an item without amount among others", "/user/consumed-items", consumed, "get_yazio_consumed_items",
+       R"({"date":"2024-01-15","items":[)"
+       R"({"id":"a1b2c3d4-0000-4000-8000-000000000001","productId":")" + apple +
+           R"(","name":"Apple","amount":150.0,"serving":"piece","servingQuantity":1.2,"daytime":"breakfast","type":"product","calories":78.0},)"
+           R"({"id":"a1b2c3d4-0000-4000-8000-000000000002","productId":")" + bread +
+           R"(","name":"Bread","amount":null,"serving":"slice","servingQuantity":2.0,"daytime":"lunch","type":"product","calories":null},)"
+           R"({"id":"a1b2c3d4-0000-4000-8000-000000000003","productId":")" + apple +
+           R"(","name":"Apple","amount":10.0,"serving":null,"servingQuantity":null,"daytime":"snack","type":"product","calories":5.2}]})"},
+      {"an item without amount whose product is unknown", "/user/consumed-items",
+       R"({"products":[)" + item("a1b2c3d4-0000-4000-8000-000000000004", "6f9619ff-8b86-d011-b42d-00c04fc964f3", "dinner", R"("amount":null,"serving":"portion","serving_quantity":1)") +
+           R"(],"recipe_portions":[],"simple_products":[]})",
+       "get_yazio_consumed_items",
+       R"({"date":"2024-01-15","items":[{"id":"a1b2c3d4-0000-4000-8000-000000000004","productId":"6f9619ff-8b86-d011-b42d-00c04fc964f3",)"
+       R"("name":"Unknown Product","amount":null,"serving":"portion","servingQuantity":1.0,"daytime":"dinner","type":"product","calories":null}]})"},
+      {"a user without weights, goal and sex", "/user/widgets/daily-summary", bare_user, "get_yazio_daily_calories",
+       R"({"date":"2024-01-15","totalCalories":1270.5,"caloriesGoal":2000.0,"caloriesRemaining":729.5,)"
+       R"("meals":{"breakfast":{"calories":450.0,"goal":500.0},"lunch":{"calories":700.0,"goal":500.0},)"
+       R"("dinner":{"calories":0.0,"goal":500.0},"snack":{"calories":120.5,"goal":500.0}},"waterIntake":1500.0,"steps":8000.0})"},
+  };
+  fake_.set_product(apple, product_apple);
+  fake_.set_product(bread, product_bread);
+  fake_.set_product("6f9619ff-8b86-d011-b42d-00c04fc964f3", "null");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_.set(c.path, c.body);
+    auto answer = call(c.command, {{"date", "2024-01-15"}});
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, c.answer);
+  }
+}
+
 }  // namespace

@@ -148,7 +148,7 @@ TEST(YazioRecords, ConsumedItemsAndTheirUuidsAndMeals) {
       {with_item(R"("daytime":"snack")", R"("daytime":3)"), "expected value"},
       {with_item(R"("daytime":"snack")", R"("daytime":null)"), "expected value"},
       {with_item(R"("amount":150)", R"("amount":"150")"), "invalid type: string \"150\", expected f64"},
-      {with_item(R"("amount":150)", R"("amount":null)"), "invalid type: null, expected f64"},
+      {with_item(R"("amount":150)", R"("amount":false)"), "invalid type: boolean `false`, expected f64"},
       {with_item(R"("6F9619FF-8B86-D011-B42D-00C04FC964FF")", R"("abc")"), "UUID parsing failed: "},
       {R"({"products":[["6f9619ff8b86d011b42d00c04fc964ff","d","dinner","t","6f9619ff8b86d011b42d00c04fc964ff",1]],"recipe_portions":[],"simple_products":[]})",
        "invalid length 6, expected struct UserConsumedItem with 8 elements"},
@@ -157,6 +157,14 @@ TEST(YazioRecords, ConsumedItemsAndTheirUuidsAndMeals) {
   for (const auto& c : cases)
     EXPECT_TRUE(error_of<UserConsumedItemsResponse>(c.text).starts_with(c.starts))
         << c.text << "\n -> " << error_of<UserConsumedItemsResponse>(c.text);
+
+  // An item logged by serving may come without amount.
+  for (const char* amount : {R"("amount":null,)", ""}) {
+    auto by_serving = json::from_text<UserConsumedItemsResponse>(
+        with_item(R"("amount":150,)", amount));
+    ASSERT_TRUE(by_serving) << by_serving.error();
+    EXPECT_FALSE(by_serving->products.at(0).amount);
+  }
 
   auto lunch = json::from_text<UserConsumedItemsResponse>(
       with_item(R"("daytime":"snack")", R"("daytime":{"lunch":null},"serving":"cup","serving_quantity":2)"));

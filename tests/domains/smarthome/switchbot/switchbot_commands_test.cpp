@@ -193,9 +193,18 @@ TEST_F(SwitchBotCommands, DevicesAndStatusWithSignedHeaders) {
   EXPECT_EQ(call("fetch_switchbot_devices").error(), R"(API Error: 401 Unauthorized - {"message":"Unauthorized"})");
 }
 
+// A status answer as the API README's samples print one, around the given body members.
+std::string status_answer(const std::string& members) {
+  return "{\n    \"statusCode\": 100,\n    \"body\": {\n" + members + "\n    },\n    \"message\": \"success\"\n}";
+}
+
 // The answers of the API README, served as it prints them: the device list
 // sample (a physical device and a virtual remote, whose type is its
-// remoteType), and a refusal with the empty body such answers carry.
+// remoteType), a refusal with the empty body such answers carry, and the
+// status of one device of each kind whose status the README documents without
+// `hubDeviceId`, with it null or with an integer `version` (each body holds
+// the keys of the README's table for that kind, in its order, with values of
+// the types the table names), beside its two status samples.
 TEST_F(SwitchBotCommands, DocumentedAnswers) {
   credentials("tok", "sec");
   const std::string readme_devices = R"({
@@ -245,6 +254,152 @@ TEST_F(SwitchBotCommands, DocumentedAnswers) {
        R"(SwitchBot API Error: 190 - Some("System error"))"},
       {"161 without a message to a status", "fetch_switchbot_device_status", "/v1.1/devices/*",
        R"({"statusCode": 161, "body": {}})", std::nullopt, "SwitchBot API Error: 161 - None"},
+
+      // The status samples.
+      {"the Meter sample", "fetch_switchbot_device_status", "/v1.1/devices/*", R"({
+    "statusCode": 100,
+    "body": {
+        "deviceId": "C271111EC0AB",
+        "deviceType": "Meter",
+        "hubDeviceId": "FA7310762361",
+        "humidity": 52,
+        "temperature": 26.1
+    },
+    "message": "success"
+})",
+       R"({"deviceId":"C271111EC0AB","deviceType":"Meter","hubDeviceId":"FA7310762361","battery":null,"version":null,"temperature":26.1,"humidity":52})",
+       ""},
+      {"the Curtain sample", "fetch_switchbot_device_status", "/v1.1/devices/*", R"({
+    "statusCode": 100,
+    "body": {
+        "deviceId": "E2F6032048AB",
+        "deviceType": "Curtain",
+        "hubDeviceId": "FA7310762361",
+        "calibrate": true,
+        "group": false,
+        "moving": false,
+        "slidePosition": 0
+    },
+    "message": "success"
+})",
+       R"({"deviceId":"E2F6032048AB","deviceType":"Curtain","hubDeviceId":"FA7310762361","battery":null,"version":null,"temperature":null,"humidity":null})",
+       ""},
+
+      // No hub named: the key stays, as an empty text.
+      {"Humidifier", "fetch_switchbot_device_status", "/v1.1/devices/*", status_answer(R"body(
+        "deviceId": "500291B269BE",
+        "deviceType": "Humidifier",
+        "power": "on",
+        "humidity": 45,
+        "temperature": 22.5,
+        "nebulizationEfficiency": 34,
+        "auto": false,
+        "childLock": false,
+        "sound": true,
+        "lackWater": false)body"),
+       R"({"deviceId":"500291B269BE","deviceType":"Humidifier","hubDeviceId":"","battery":null,"version":null,"temperature":22.5,"humidity":45})",
+       ""},
+      {"Home Climate Panel", "fetch_switchbot_device_status", "/v1.1/devices/*", status_answer(R"body(
+        "deviceId": "B0E9FE5A1C2D",
+        "deviceType": "Home Climate Panel",
+        "battery": 90,
+        "version": "V1.1-1.2",
+        "temperature": 21.4,
+        "humidity": 48,
+        "moveDetected": false,
+        "brightness": 30)body"),
+       R"({"deviceId":"B0E9FE5A1C2D","deviceType":"Home Climate Panel","hubDeviceId":"","battery":90,"version":"V1.1-1.2","temperature":21.4,"humidity":48})",
+       ""},
+      {"Plug Mini (EU)", "fetch_switchbot_device_status", "/v1.1/devices/*", status_answer(R"body(
+        "deviceId": "6055F92F0A1C",
+        "deviceType": "Plug Mini (EU)",
+        "switchStatus": 1,
+        "voltage": 230.1,
+        "power": 12.5,
+        "electricCurrent": 54.3,
+        "usedElectricity": 120,
+        "version": "V1.2-1.4")body"),
+       R"json({"deviceId":"6055F92F0A1C","deviceType":"Plug Mini (EU)","hubDeviceId":"","battery":null,"version":"V1.2-1.4","temperature":null,"humidity":null})json",
+       ""},
+      {"Battery Circulator Fan", "fetch_switchbot_device_status", "/v1.1/devices/*", status_answer(R"body(
+        "deviceId": "C1D2E3F4A5B6",
+        "deviceName": "Desk Fan",
+        "deviceType": "Battery Circulator Fan",
+        "mode": "direct",
+        "version": "V4.2",
+        "battery": 80,
+        "power": "on",
+        "nightStatus": "off",
+        "oscillation": "on",
+        "verticalOscillation": "off",
+        "chargingStatus": "charging",
+        "fanSpeed": 40)body"),
+       R"({"deviceId":"C1D2E3F4A5B6","deviceType":"Battery Circulator Fan","hubDeviceId":"","battery":80,"version":"V4.2","temperature":null,"humidity":null})",
+       ""},
+      {"Circulator Fan", "fetch_switchbot_device_status", "/v1.1/devices/*", status_answer(R"body(
+        "deviceId": "C1D2E3F4A5B7",
+        "deviceName": "Floor Fan",
+        "deviceType": "Circulator Fan",
+        "mode": "natural",
+        "version": "V4.2",
+        "power": "off",
+        "nightStatus": "1",
+        "oscillation": "off",
+        "verticalOscillation": "off",
+        "fanSpeed": 1)body"),
+       R"({"deviceId":"C1D2E3F4A5B7","deviceType":"Circulator Fan","hubDeviceId":"","battery":null,"version":"V4.2","temperature":null,"humidity":null})",
+       ""},
+      {"Garage Door Opener", "fetch_switchbot_device_status", "/v1.1/devices/*", status_answer(R"body(
+        "deviceId": "D4E5F6A7B8C9",
+        "deviceType": "Garage Door Opener",
+        "doorStatus": 1,
+        "online": true,
+        "version": "V1.0-1.0")body"),
+       R"({"deviceId":"D4E5F6A7B8C9","deviceType":"Garage Door Opener","hubDeviceId":"","battery":null,"version":"V1.0-1.0","temperature":null,"humidity":null})",
+       ""},
+      // An integer version, with and without a hub.
+      {"Evaporative Humidifier", "fetch_switchbot_device_status", "/v1.1/devices/*", status_answer(R"body(
+        "deviceId": "E7F8A9B0C1D2",
+        "deviceType": "Humidifier2",
+        "power": "on",
+        "humidity": 50,
+        "mode": 7,
+        "drying": false,
+        "childLock": false,
+        "filterElement": {"effectiveUsageHours": 240, "usedHours": 20},
+        "version": 105)body"),
+       R"({"deviceId":"E7F8A9B0C1D2","deviceType":"Humidifier2","hubDeviceId":"","battery":null,"version":"105","temperature":null,"humidity":50})",
+       ""},
+      {"Blind Tilt", "fetch_switchbot_device_status", "/v1.1/devices/*", status_answer(R"body(
+        "deviceId": "F1B2C3D4E5F6",
+        "deviceType": "Blind Tilt",
+        "hubDeviceId": "FA7310762361",
+        "version": 12,
+        "calibrate": true,
+        "group": false,
+        "moving": false,
+        "direction": "up",
+        "slidePosition": 50)body"),
+       R"({"deviceId":"F1B2C3D4E5F6","deviceType":"Blind Tilt","hubDeviceId":"FA7310762361","battery":null,"version":"12","temperature":null,"humidity":null})",
+       ""},
+      // "returns null if not a bluetooth device"
+      {"Air Purifier VOC", "fetch_switchbot_device_status", "/v1.1/devices/*", status_answer(R"body(
+        "deviceId": "A0B1C2D3E4F5",
+        "deviceType": "Air Purifier VOC",
+        "power": "ON",
+        "version": "V4.2",
+        "hubDeviceId": null,
+        "mode": 2,
+        "childLock": 0)body"),
+       R"({"deviceId":"A0B1C2D3E4F5","deviceType":"Air Purifier VOC","hubDeviceId":"","battery":null,"version":"V4.2","temperature":null,"humidity":null})",
+       ""},
+      // A status that names no device or no kind is still unreadable.
+      {"a status without deviceId", "fetch_switchbot_device_status", "/v1.1/devices/*",
+       R"({"statusCode":100,"body":{"deviceType":"Humidifier","power":"on"},"message":"success"})", std::nullopt,
+       R"(JSON Parse Error: missing field `deviceId` at line 1 column 65 - Response: {"statusCode":100,"body":{"deviceType":"Humidifier","power":"on"},"message":"success"})"},
+      {"a status without deviceType", "fetch_switchbot_device_status", "/v1.1/devices/*",
+       R"({"statusCode":100,"body":{"deviceId":"500291B269BE","version":12},"message":"success"})", std::nullopt,
+       R"(JSON Parse Error: missing field `deviceType` at line 1 column 65 - Response: {"statusCode":100,"body":{"deviceId":"500291B269BE","version":12},"message":"success"})"},
   };
   for (const auto& c : cases) {
     server_.fail({.path = c.path, .body = c.body, .times = 1});

@@ -79,6 +79,53 @@ TEST(SwitchBotRecords, StatusIsWrittenWithEveryKey) {
   EXPECT_EQ(negative->body.battery, 90);
 }
 
+// The hub and the firmware version in the forms the service gives them.
+TEST(SwitchBotRecords, StatusHubAndVersionInEveryGivenForm) {
+  struct Case {
+    const char* members;  // after deviceId and deviceType
+    const char* written;  // hubDeviceId and version as written, or the error
+    bool text_only = false;  // a parsed value holds each key once
+  };
+  const Case cases[] = {
+      {R"("hubDeviceId":"h","version":"V6.3")", R"("hubDeviceId":"h","battery":null,"version":"V6.3")"},
+      {R"("version":"V6.3")", R"("hubDeviceId":"","battery":null,"version":"V6.3")"},
+      {R"("hubDeviceId":null,"version":null)", R"("hubDeviceId":"","battery":null,"version":null)"},
+      {R"("hubDeviceId":"","version":12)", R"("hubDeviceId":"","battery":null,"version":"12")"},
+      {R"("version":0)", R"("hubDeviceId":"","battery":null,"version":"0")"},
+      {R"("version":-3)", R"("hubDeviceId":"","battery":null,"version":"-3")"},
+      {R"("version":18446744073709551615)", R"("hubDeviceId":"","battery":null,"version":"18446744073709551615")"},
+      {R"("version":1.5)", "invalid type: floating point `1.5`, expected a string"},
+      {R"("version":12.0)", "invalid type: floating point `12.0`, expected a string"},
+      {R"("version":true)", "invalid type: boolean `true`, expected a string"},
+      {R"("hubDeviceId":5)", "invalid type: integer `5`, expected a string"},
+      {R"("hubDeviceId":["h"])", "invalid type: sequence, expected a string"},
+      {R"("hubDeviceId":"h","hubDeviceId":"h")", "duplicate field `hubDeviceId`", true},
+  };
+  for (const auto& c : cases) {
+    const std::string body = std::string(R"({"deviceId":"d","deviceType":"T",)") + c.members + "}";
+    for (const bool text_road : {true, false}) {
+      if (!text_road && c.text_only) continue;
+      SCOPED_TRACE(body + (text_road ? " (text)" : " (value)"));
+      Result<SwitchBotDeviceStatus> r;
+      if (text_road) {
+        r = json::from_text<SwitchBotDeviceStatus>(body);
+      } else {
+        auto v = json::parse(body);
+        ASSERT_TRUE(v);
+        r = json::from_value<SwitchBotDeviceStatus>(*v);
+      }
+      if (std::string_view(c.written).starts_with("\"")) {
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(json::to_text(*r), std::string(R"({"deviceId":"d","deviceType":"T",)") + c.written +
+                                         R"(,"temperature":null,"humidity":null})");
+      } else {
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().starts_with(c.written)) << r.error();
+      }
+    }
+  }
+}
+
 TEST(SwitchBotRecords, UnreadableAnswers) {
   const std::pair<const char*, const char*> lists[] = {
       {R"({"statusCode":100,"body":{"deviceList":[],"infraredRemoteList":[{"deviceId":"a","deviceName":"n","hubDeviceId":"h"}]}})",

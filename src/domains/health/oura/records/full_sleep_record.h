@@ -1,6 +1,7 @@
 #pragma once
 // One sleep period. The service names the kind of sleep `type` (`long_sleep`, `late_nap`, …);
-// it is read from there where `sleep_type`, the key it is stored and written under, is absent.
+// it is read from there where `sleep_type`, the key it is stored and written under, is absent
+// or null. A record that gives both keys keeps the value of `sleep_type`.
 #include "domains/health/oura/records/sample_series.h"
 #include "domains/health/oura/records/score_records.h"
 
@@ -57,6 +58,6 @@ struct halvo::json::Record<halvo::oura::FullSleepRecord> {
       field("restless_periods", &T::restless_periods), field("sleep_phase_5_min", &T::sleep_phase_5_min),
       field("sleep_score_delta", &T::sleep_score_delta), field("sleep_algorithm_version", &T::sleep_algorithm_version),
       field("time_in_bed", &T::time_in_bed), field("total_sleep_duration", &T::total_sleep_duration),
-      field("sleep_type", &T::sleep_type).alias("type"));
+      field("sleep_type", &T::sleep_type).fallback("type"));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::FullSleepRecord);

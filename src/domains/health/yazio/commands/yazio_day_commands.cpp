@@ -45,12 +45,12 @@ struct ConsumedItemDetails {
   std::string id;
   std::string product_id;
   std::string name;
-  double amount = 0;
+  std::optional<double> amount;  // none where the service gives none; calories then too
   std::optional<std::string> serving;
   std::optional<double> serving_quantity;
   Daytime daytime = Daytime::Breakfast;
   std::string type;
-  double calories = 0;
+  std::optional<double> calories;
 };
 
 struct ConsumedItemsResult {
@@ -191,12 +191,13 @@ Result<std::string> fetch_consumed_items(const std::optional<std::string>& date,
     auto product = fetch_product(call->client, product_id);
     if (!product) return fail("Failed to get product details for " + product_id + ": " + product.error());
     std::string name = "Unknown Product";
-    double calories = 0;
+    std::optional<double> calories;
+    if (item.amount) calories = 0.0;
     if (*product) {
       const Product& p = **product;
       if (p.name) name = *p.name;
       const double energy = p.nutrients && p.nutrients->energy ? *p.nutrients->energy : 0.0;
-      calories = energy * item.amount;
+      if (item.amount) calories = energy * *item.amount;
     }
     result.items.push_back({item.id.to_string(), product_id, std::move(name), item.amount, item.serving,
                             item.serving_quantity, item.daytime, item.type, calories});

@@ -21,7 +21,7 @@ struct UserConsumedItem {
   Daytime daytime = Daytime::Breakfast;
   std::string type;
   uuid::Uuid product_id;
-  double amount = 0;
+  std::optional<double> amount;  // null for some items logged by serving
   std::optional<std::string> serving;
   std::optional<double> serving_quantity;
 };

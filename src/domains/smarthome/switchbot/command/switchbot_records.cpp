@@ -1,6 +1,24 @@
 // The readers and writers of the records described in the header, compiled once here.
 #include "domains/smarthome/switchbot/command/switchbot_records.h"
 
+namespace halvo::switchbot {
+
+Result<std::string> read_hub_device_id(const json::Value& v) {
+  if (v.is_null()) return std::string();
+  if (!v.is_string()) return fail(json::invalid_type_text(v, "a string"));
+  return v.get<std::string>();
+}
+
+Result<std::optional<std::string>> read_version_text(const json::Value& v) {
+  if (v.is_null()) return std::optional<std::string>();
+  if (v.is_string()) return std::optional<std::string>(v.get<std::string>());
+  if (v.is_number_unsigned()) return std::optional<std::string>(std::to_string(v.get<std::uint64_t>()));
+  if (v.is_number_integer()) return std::optional<std::string>(std::to_string(v.get<std::int64_t>()));
+  return fail(json::invalid_type_text(v, "a string"));
+}
+
+}  // namespace halvo::switchbot
+
 namespace halvo::switchbot::wire {
 
 // An entry of infraredRemoteList as the service writes it. In the array form

@@ -32,6 +32,11 @@ struct SwitchBotDevicesBody {
   std::vector<SwitchBotRemote> infrared_remote_list;
 };
 
+// The status of one device. Many kinds of device (the humidifiers, the fans, plugs on
+// Wi-Fi, the climate panel) name no hub in their status, and the air purifiers give
+// `hubDeviceId` as null: the device then has no hub to name, and `hub_device_id` is empty,
+// so the key is written as a text as always. Some give `version` as an integer (the Blind
+// Tilt, the evaporative humidifiers); it is held as its decimal text.
 struct SwitchBotDeviceStatus {
   std::string device_id;
   std::string device_type;
@@ -41,6 +46,11 @@ struct SwitchBotDeviceStatus {
   std::optional<double> temperature;
   std::optional<std::int32_t> humidity;
 };
+
+// The readers of those two members: a text, or null (none / empty); `version` also takes
+// an integer. Any other kind: "invalid type: ..., expected a string".
+Result<std::string> read_hub_device_id(const json::Value& v);
+Result<std::optional<std::string>> read_version_text(const json::Value& v);
 
 // The envelope of every answer; Body is the endpoint's body record.
 template <class Body>
@@ -127,8 +137,9 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotDeviceStatus> {
   static constexpr std::string_view name = "SwitchBotDeviceStatus";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
-      field("device_id", &T::device_id), field("device_type", &T::device_type), field("hub_device_id", &T::hub_device_id),
-      field("battery", &T::battery), field("version", &T::version), field("temperature", &T::temperature),
-      field("humidity", &T::humidity));
+      field("device_id", &T::device_id), field("device_type", &T::device_type),
+      field("hub_device_id", &T::hub_device_id).read_with(&switchbot::read_hub_device_id).or_default(),
+      field("battery", &T::battery), field("version", &T::version).read_with(&switchbot::read_version_text),
+      field("temperature", &T::temperature), field("humidity", &T::humidity));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDeviceStatus);

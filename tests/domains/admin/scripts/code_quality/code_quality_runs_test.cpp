@@ -129,12 +129,42 @@ TEST(OutputCutting, BlankOutputAndStreamIssues) {
 TEST(CodeQualityCommands, UnknownCommandsAndParserSettings) {
   TempDir dir("halvo-cq");
   Commands c("cargo", dir.str(), dir.str());
-  for (const std::string command : {"cargo check", "Cargo-check", ""}) {
-    auto r = c.call("run_backend_analysis", Value{{"command", command}}.dump());
-    EXPECT_EQ(halvo::json::write(r),
-              R"({"autoFixable":0,"command":)" + Value(command).dump() +
-                  R"(,"durationMs":0,"error":"Unknown backend command: )" + command +
-                  R"(","otherWarnings":false,"success":false,"totalErrors":0,"totalWarnings":0,"warningTabs":[]})");
+  // An unknown command is quoted in `error` by its first 200 bytes, cut before a character;
+  // the report's `command` keeps the whole text.
+  std::string e_acute;
+  for (int i = 0; i < 99; ++i) e_acute += "\u00e9";
+  const std::string huge(10'000'000, 'y');
+  struct Unknown {
+    std::string command;
+    std::string quoted;
+  };
+  const Unknown unknown[] = {
+      {"cargo check", "cargo check"},
+      {"Cargo-check", "Cargo-check"},
+      {"", ""},
+      {std::string(200, 'x'), std::string(200, 'x')},
+      {"a" + e_acute + "\u00e9\u00e9", "a" + e_acute + "\u2026"},  // byte 200 begins the 100th é
+      {huge, std::string(200, 'y') + "\u2026"},
+  };
+  // Answers of megabytes are compared without printing them.
+  auto same = [](const std::string& got, const std::string& want) {
+    if (want.size() < 1000) {
+      EXPECT_EQ(got, want);
+    } else {
+      EXPECT_TRUE(got == want) << got.size() << " bytes, not " << want.size() << "; ends " << got.substr(got.size() - 300);
+    }
+  };
+  for (const auto& u : unknown) {
+    SCOPED_TRACE(u.command.substr(0, 20));
+    auto r = c.call("run_backend_analysis", Value{{"command", u.command}}.dump());
+    same(halvo::json::write(r),
+         R"({"autoFixable":0,"command":)" + Value(u.command).dump() + R"(,"durationMs":0,"error":"Unknown backend command: )" +
+             u.quoted + R"(","otherWarnings":false,"success":false,"totalErrors":0,"totalWarnings":0,"warningTabs":[]})");
+    auto front = c.raw("run_frontend_analysis", Value{{"command", u.command}}.dump());
+    ASSERT_TRUE(front) << front.error();
+    same(*front, R"({"success":false,"command":)" + Value(u.command).dump() +
+                     R"(,"durationMs":0,"totalIssues":0,"issueTabs":[],"error":"Unknown frontend command: )" + u.quoted +
+                     R"("})");
   }
   auto front = c.raw("run_frontend_analysis", R"({"command":"npx eslint"})");
   EXPECT_EQ(*front,

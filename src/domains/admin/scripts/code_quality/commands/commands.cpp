@@ -4,6 +4,7 @@
 
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "support/text/quoted_start.h"
 
 namespace halvo::admin::code_quality {
 namespace {
@@ -29,13 +30,13 @@ BackendAnalysisReport backend_analysis(const CodeQualityService& service, const 
   if (command == "cargo-check") return report_or_failed(service.run_cargo_check(), "cargo-check", failed_backend_report);
   if (command == "cargo-clippy")
     return report_or_failed(service.run_cargo_clippy(), "cargo-clippy", failed_backend_report);
-  return failed_backend_report(command, "Unknown backend command: " + command);
+  return failed_backend_report(command, "Unknown backend command: " + text::quoted_start(command));
 }
 
 FrontendAnalysisReport frontend_analysis(const CodeQualityService& service, const std::string& command) {
   if (command == "tsc") return report_or_failed(service.run_tsc_check(), "tsc", failed_frontend_report);
   if (command == "eslint") return report_or_failed(service.run_eslint_check(), "eslint", failed_frontend_report);
-  return failed_frontend_report(command, "Unknown frontend command: " + command);
+  return failed_frontend_report(command, "Unknown frontend command: " + text::quoted_start(command));
 }
 
 AnalysisCommandResult full_analysis(const CodeQualityService& service) {

@@ -1,6 +1,7 @@
 #pragma once
-// The steps shared by the parsers of one unused item named in backticks (trait, type
-// alias, struct, static): the name, the first line with the item's keyword, and hints.
+// The family of one unused item named in backticks (trait, type alias, struct, static):
+// the name, the first line with the item's keyword, and hints. One row of the table in
+// dead_item_steps.cpp per kind, read by the family's steps there.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -9,17 +10,21 @@
 
 namespace halvo::admin::code_quality {
 
+class RustWarningParser;
+
 struct DeadItemKind {
   std::string_view kind;          // kind id
   std::string_view keyword;       // code line: first line holding it
+  std::string_view also;          // when not empty, the code line must hold this too
   std::string_view message;       // fixed message
   std::string_view metadata_key;  // "trait_name"
-  std::string_view also = {};     // when given, the code line must hold this too
-};
+  std::vector<std::string_view> patterns;  // rule A: group 1 is the name
+  std::vector<HintRule> hints;
 
-// Rule-A match, location, code line and sorted hints; `rules` are the kind's hint rules.
-std::optional<CodeIssue> parse_dead_item(const DeadItemKind& kind, const std::vector<HintRule>& rules,
-                                         const PatternList& patterns, const FileExtractor& extractor,
-                                         std::string_view line, std::optional<std::string_view> context);
+  static const std::vector<DeadItemKind>& table();
+  const std::vector<std::string_view>& pattern_texts() const { return patterns; }
+  std::optional<CodeIssue> parse(const RustWarningParser& parser, std::string_view line,
+                                 std::optional<std::string_view> context) const;
+};
 
 }  // namespace halvo::admin::code_quality

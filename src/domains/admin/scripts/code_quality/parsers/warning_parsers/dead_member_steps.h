@@ -1,6 +1,7 @@
 #pragma once
-// The steps shared by the parsers of unused impl members (associated items, methods,
-// associated functions): names from the header, a fn line, hints and a name suggestion.
+// The family of unused impl members (associated items, methods, associated functions):
+// names from the header, a fn line, hints and a name suggestion. One row of the table in
+// dead_member_steps.cpp per kind, read by the family's steps there.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -9,19 +10,22 @@
 
 namespace halvo::admin::code_quality {
 
+class RustWarningParser;
+
 struct DeadMemberKind {
   std::string_view kind;             // kind id
   std::string_view noun;             // "Method"
   std::string_view metadata_key;     // "method_names"
   std::string_view name_suggestion;  // "Consider removing unused method(s): "
-  std::string_view note_text;        // hint for the dead_code note
-  std::string_view remove_marker;    // "remove this method"
-  std::string_view remove_text;
-  std::string_view prefix_text;
-};
+  // Rule B: a pattern with one group holds the names in backticks, one with more
+  // groups a name in each.
+  std::vector<std::string_view> patterns;
+  std::vector<HintRule> hints;
 
-std::optional<CodeIssue> parse_dead_members(const DeadMemberKind& kind, const PatternList& patterns,
-                                            const FileExtractor& extractor, std::string_view line,
-                                            std::optional<std::string_view> context);
+  static const std::vector<DeadMemberKind>& table();
+  const std::vector<std::string_view>& pattern_texts() const { return patterns; }
+  std::optional<CodeIssue> parse(const RustWarningParser& parser, std::string_view line,
+                                 std::optional<std::string_view> context) const;
+};
 
 }  // namespace halvo::admin::code_quality

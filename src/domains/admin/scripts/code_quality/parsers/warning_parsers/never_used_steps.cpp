@@ -1,23 +1,58 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/never_used_steps.h"
 
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
+
 namespace halvo::admin::code_quality {
 
-std::optional<CodeIssue> parse_never_used(const NeverUsedKind& kind, const std::vector<HintRule>& rules,
-                                          const PatternList& patterns, const FileExtractor& extractor,
-                                          std::string_view line, std::optional<std::string_view> context) {
-  auto m = match_rule_a(patterns, line);
+const std::vector<NeverUsedKind>& NeverUsedKind::table() {
+  static const std::vector<NeverUsedKind> kinds = {
+      {"constant_never_used", "const", "Constant", "constant_name",
+       {
+           R"(warning:\s*constant `([^`]+)` is never used)",
+           R"(warning\[dead_code\]:\s*constant `([^`]+)` is never used)",
+           R"(warning:\s*constant `([^`]+)` is never called)",
+           R"(warning\[dead_code\]:\s*constant `([^`]+)` is never called)",
+       },
+       {
+           fixed_hint("note:", "dead_code",
+                      "Consider removing the unused constant or add #[allow(dead_code)] attribute"),
+           fixed_hint("help:", "remove this constant", "Remove the unused constant"),
+           fixed_hint("help:", "prefix with underscore",
+                      "Prefix the constant name with underscore to suppress the warning"),
+       }},
+      {"function_never_used", "fn", "Function", "function_name",
+       {
+           R"(warning:\s*function `([^`]+)` is never used)",
+           R"(warning\[dead_code\]:\s*function `([^`]+)` is never used)",
+           R"(warning:\s*function `([^`]+)` is never called)",
+           R"(warning\[dead_code\]:\s*function `([^`]+)` is never called)",
+       },
+       {
+           fixed_hint("note:", "dead_code",
+                      "Consider removing the unused function or add #[allow(dead_code)] attribute"),
+           fixed_hint("help:", "remove this function", "Remove the unused function"),
+           fixed_hint("help:", "prefix with underscore",
+                      "Prefix the function name with underscore to suppress the warning"),
+       }},
+  };
+  return kinds;
+}
+
+std::optional<CodeIssue> NeverUsedKind::parse(const RustWarningParser& parser, std::string_view line,
+                                              std::optional<std::string_view> context) const {
+  auto m = match_rule_a(parser.patterns(), line);
   if (!m) return std::nullopt;
   const std::string name = m->get(1);
   const auto text = text_of(line, context);
-  const auto loc = extractor.extract_location(text);
-  const auto source = find_source_line(text, loc.line, {kind.keyword});
-  auto suggestions = collect_hint_suggestions(text, rules);
+  const auto loc = parser.file_extractor().extract_location(text);
+  const auto source = find_source_line(text, loc.line, {keyword});
+  auto suggestions = collect_hint_suggestions(text, hints);
 
-  CodeIssue issue = full_location_issue(kind.kind, "dead_code", loc);
-  issue.message = std::string(kind.noun) + " `" + name + "` is never used";
+  CodeIssue issue = full_location_issue(kind, "dead_code", loc);
+  issue.message = std::string(noun) + " `" + name + "` is never used";
   issue.suggestions = std::move(suggestions);
   issue.actual_code = source ? *source : number_or_unknown(loc);
-  issue.metadata = json::Value{{std::string(kind.metadata_key), name}};
+  issue.metadata = json::Value{{std::string(metadata_key), name}};
   return issue;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The steps shared by the constant and function never-used parsers.
+// The family of the "<item> `name` is never used" warnings (constants, functions): one
+// row of the table in never_used_steps.cpp per kind, read by the family's steps there.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -8,15 +9,20 @@
 
 namespace halvo::admin::code_quality {
 
+class RustWarningParser;
+
 struct NeverUsedKind {
-  std::string_view kind;
+  std::string_view kind;          // kind id
   std::string_view keyword;       // source-line keyword
   std::string_view noun;          // "Constant"
   std::string_view metadata_key;  // "constant_name"
-};
+  std::vector<std::string_view> patterns;  // rule A: group 1 is the name
+  std::vector<HintRule> hints;
 
-std::optional<CodeIssue> parse_never_used(const NeverUsedKind& kind, const std::vector<HintRule>& rules,
-                                          const PatternList& patterns, const FileExtractor& extractor,
-                                          std::string_view line, std::optional<std::string_view> context);
+  static const std::vector<NeverUsedKind>& table();
+  const std::vector<std::string_view>& pattern_texts() const { return patterns; }
+  std::optional<CodeIssue> parse(const RustWarningParser& parser, std::string_view line,
+                                 std::optional<std::string_view> context) const;
+};
 
 }  // namespace halvo::admin::code_quality

@@ -200,7 +200,7 @@ Needle needle_of(std::string_view pattern) {
   return best.empty() ? Needle{} : with_probe(Needle{std::move(best), true});
 }
 
-PatternList compile_all(std::initializer_list<std::string_view> patterns) {
+PatternList compile_all(ListView<std::string_view> patterns) {
   std::vector<regex::Regex> list;
   list.reserve(patterns.size());
   std::string any;

@@ -3,8 +3,10 @@
 // source-line lookup, hint collection and the usual issue fields.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,24 @@
 #include "support/text/text.h"
 
 namespace halvo::admin::code_quality {
+
+// A list handed to a step: a braced list written at the call, which lives until the
+// call ends, or a list kept elsewhere, such as a row of a kind table.
+template <class T>
+class ListView {
+ public:
+  ListView() = default;
+  ListView(std::initializer_list<T> items) : items_(items.begin(), items.size()) {}
+  ListView(std::span<const T> items) : items_(items) {}
+  ListView(const std::vector<T>& items) : items_(items) {}
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+
+ private:
+  std::span<const T> items_;
+};
 
 // Leading and trailing Unicode White_Space removed.
 std::string trimmed(std::string_view text);
@@ -60,7 +80,7 @@ struct PatternList {
   regex::Regex any;
   std::vector<Needle> needles;  // each pattern's, once; none when some pattern has none
 };
-PatternList compile_all(std::initializer_list<std::string_view> patterns);
+PatternList compile_all(ListView<std::string_view> patterns);
 // The needle of one pattern: its required literal; for a pattern that starts with "(?i)",
 // a part of it without the letters that other characters match without regard to case.
 Needle needle_of(std::string_view pattern);

@@ -5,7 +5,7 @@
 
 namespace halvo::admin::code_quality {
 
-RustWarningParser::RustWarningParser(std::initializer_list<std::string_view> patterns)
+RustWarningParser::RustWarningParser(ListView<std::string_view> patterns)
     : patterns_(compile_all(patterns)) {}
 
 std::optional<std::string> find_first_fn_line(std::string_view text) {

@@ -8,6 +8,11 @@
 
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parser.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/dead_item_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/dead_member_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/kind_parser.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/multiple_unused_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/never_used_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "support/regex.h"
 
@@ -17,51 +22,46 @@ namespace halvo::admin::code_quality {
 class RustWarningParser : public WarningParser {
  public:
   const PatternList& patterns() const { return patterns_; }
+  const FileExtractor& file_extractor() const { return file_extractor_; }
 
  protected:
-  explicit RustWarningParser(std::initializer_list<std::string_view> patterns);
+  explicit RustWarningParser(ListView<std::string_view> patterns);
   PatternList patterns_;
   FileExtractor file_extractor_;
 };
 
-#define HALVO_RUST_WARNING_PARSER(Type, kind)                                                                     \
-  class Type final : public RustWarningParser {                                                                   \
-   public:                                                                                                        \
-    Type();                                                                                                       \
-    std::optional<CodeIssue> parse(std::string_view line, std::optional<std::string_view> context) const override; \
-    std::string_view name() const override { return kind; }                                                       \
-  }
-
-HALVO_RUST_WARNING_PARSER(UnusedImportParser, "unused_import");
-HALVO_RUST_WARNING_PARSER(UnusedStructFieldsParser, "unused_struct_fields");
-HALVO_RUST_WARNING_PARSER(DeprecatedFunctionParser, "deprecated_function");
-HALVO_RUST_WARNING_PARSER(UnusedAssociatedItemsParser, "unused_associated_items");
-HALVO_RUST_WARNING_PARSER(UnusedMethodsParser, "unused_methods");
-HALVO_RUST_WARNING_PARSER(UnusedAssociatedFunctionsParser, "unused_associated_functions");
-HALVO_RUST_WARNING_PARSER(UnusedEnumParser, "unused_enum");
-HALVO_RUST_WARNING_PARSER(UnusedVariableParser, "unused_variable");
-HALVO_RUST_WARNING_PARSER(UnusedFunctionParser, "unused_function");
-HALVO_RUST_WARNING_PARSER(SnakeCaseParser, "snake_case");
-HALVO_RUST_WARNING_PARSER(UnusedTraitParser, "unused_trait");
-HALVO_RUST_WARNING_PARSER(UnusedStaticParser, "unused_static");
-HALVO_RUST_WARNING_PARSER(MultipleUnusedMethodsParser, "multiple_unused_methods");
-HALVO_RUST_WARNING_PARSER(MultipleUnusedAssociatedItemsParser, "multiple_unused_associated_items");
-HALVO_RUST_WARNING_PARSER(UnusedTypeAliasParser, "unused_type_alias");
-HALVO_RUST_WARNING_PARSER(UnreachablePatternParser, "unreachable_pattern");
-HALVO_RUST_WARNING_PARSER(OverlappingRangeParser, "overlapping_range");
-HALVO_RUST_WARNING_PARSER(UnusedAssignmentParser, "unused_assignment");
-HALVO_RUST_WARNING_PARSER(UnnecessaryParensParser, "unnecessary_parens");
-HALVO_RUST_WARNING_PARSER(UnusedStructParser, "unused_struct");
-HALVO_RUST_WARNING_PARSER(AmbiguousGlobImportsParser, "ambiguous_glob_imports");
-HALVO_RUST_WARNING_PARSER(UnusedMacroParser, "unused_macro");
-HALVO_RUST_WARNING_PARSER(UnnecessaryMutParser, "unnecessary_mut");
-HALVO_RUST_WARNING_PARSER(UnexpectedCfgParser, "unexpected_cfg");
-HALVO_RUST_WARNING_PARSER(ConstantNeverUsedParser, "constant_never_used");
-HALVO_RUST_WARNING_PARSER(FunctionNeverUsedParser, "function_never_used");
-HALVO_RUST_WARNING_PARSER(NeedlessBorrowParser, "needless_borrow");
-HALVO_RUST_WARNING_PARSER(MutableStaticRefParser, "mutable_static_ref");
-
-#undef HALVO_RUST_WARNING_PARSER
+// In registry order. A kind of a family is a row of the family's table, beside its
+// steps (never_used_steps.cpp, dead_item_steps.cpp, dead_member_steps.cpp,
+// multiple_unused_steps.cpp); the others have steps of their own, in their files.
+HALVO_WARNING_PARSER(UnusedImportParser, RustWarningParser, "unused_import");
+HALVO_WARNING_PARSER(UnusedStructFieldsParser, RustWarningParser, "unused_struct_fields");
+HALVO_WARNING_PARSER(DeprecatedFunctionParser, RustWarningParser, "deprecated_function");
+HALVO_KIND_PARSER(UnusedAssociatedItemsParser, RustWarningParser, DeadMemberKind, "unused_associated_items");
+HALVO_KIND_PARSER(UnusedMethodsParser, RustWarningParser, DeadMemberKind, "unused_methods");
+HALVO_KIND_PARSER(UnusedAssociatedFunctionsParser, RustWarningParser, DeadMemberKind, "unused_associated_functions");
+HALVO_WARNING_PARSER(UnusedEnumParser, RustWarningParser, "unused_enum");
+HALVO_WARNING_PARSER(UnusedVariableParser, RustWarningParser, "unused_variable");
+HALVO_WARNING_PARSER(UnusedFunctionParser, RustWarningParser, "unused_function");
+HALVO_WARNING_PARSER(SnakeCaseParser, RustWarningParser, "snake_case");
+HALVO_KIND_PARSER(UnusedTraitParser, RustWarningParser, DeadItemKind, "unused_trait");
+HALVO_KIND_PARSER(UnusedStaticParser, RustWarningParser, DeadItemKind, "unused_static");
+HALVO_KIND_PARSER(MultipleUnusedMethodsParser, RustWarningParser, MultipleUnusedKind, "multiple_unused_methods");
+HALVO_KIND_PARSER(MultipleUnusedAssociatedItemsParser, RustWarningParser, MultipleUnusedKind,
+                  "multiple_unused_associated_items");
+HALVO_KIND_PARSER(UnusedTypeAliasParser, RustWarningParser, DeadItemKind, "unused_type_alias");
+HALVO_WARNING_PARSER(UnreachablePatternParser, RustWarningParser, "unreachable_pattern");
+HALVO_WARNING_PARSER(OverlappingRangeParser, RustWarningParser, "overlapping_range");
+HALVO_WARNING_PARSER(UnusedAssignmentParser, RustWarningParser, "unused_assignment");
+HALVO_WARNING_PARSER(UnnecessaryParensParser, RustWarningParser, "unnecessary_parens");
+HALVO_KIND_PARSER(UnusedStructParser, RustWarningParser, DeadItemKind, "unused_struct");
+HALVO_WARNING_PARSER(AmbiguousGlobImportsParser, RustWarningParser, "ambiguous_glob_imports");
+HALVO_WARNING_PARSER(UnusedMacroParser, RustWarningParser, "unused_macro");
+HALVO_WARNING_PARSER(UnnecessaryMutParser, RustWarningParser, "unnecessary_mut");
+HALVO_WARNING_PARSER(UnexpectedCfgParser, RustWarningParser, "unexpected_cfg");
+HALVO_KIND_PARSER(ConstantNeverUsedParser, RustWarningParser, NeverUsedKind, "constant_never_used");
+HALVO_KIND_PARSER(FunctionNeverUsedParser, RustWarningParser, NeverUsedKind, "function_never_used");
+HALVO_WARNING_PARSER(NeedlessBorrowParser, RustWarningParser, "needless_borrow");
+HALVO_WARNING_PARSER(MutableStaticRefParser, RustWarningParser, "mutable_static_ref");
 
 // Reads cargo's closing lines: the number of suggestions `cargo fix` (or
 // `cargo clippy --fix`) can apply, and the build time. Never yields an issue.

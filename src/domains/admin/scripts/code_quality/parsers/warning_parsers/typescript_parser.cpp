@@ -31,7 +31,7 @@ bool remembered_test(std::string_view block, const std::string& key, const std::
 
 }  // namespace
 
-TypeScriptParser::TypeScriptParser(std::initializer_list<std::string_view> patterns)
+TypeScriptParser::TypeScriptParser(ListView<std::string_view> patterns)
     : patterns_(compile_all(patterns)) {}
 
 std::optional<RuleBMatch> TypeScriptParser::first_match(std::string_view text) const {
@@ -89,7 +89,7 @@ std::vector<std::string> help_lines(std::optional<std::string_view> context) {
 namespace {
 
 std::optional<std::string> typescript_source_line_in(std::string_view context, const std::string& number,
-                                                     std::initializer_list<std::string_view> keywords) {
+                                                     ListView<std::string_view> keywords) {
   const TextLines lines(context);
   // Pass 1, the gutter form "^\s*N\s*\|\s*(.+)$", read by hand.
   for (auto line : lines) {
@@ -112,7 +112,7 @@ std::optional<std::string> typescript_source_line_in(std::string_view context, c
 
 std::optional<std::string> typescript_source_line(std::optional<std::string_view> context,
                                                   std::optional<std::uint32_t> n,
-                                                  std::initializer_list<std::string_view> keywords) {
+                                                  ListView<std::string_view> keywords) {
   if (!context || !n) return std::nullopt;
   const std::string number = std::to_string(*n);
   if (!remembers(*context)) return typescript_source_line_in(*context, number, keywords);
@@ -121,13 +121,13 @@ std::optional<std::string> typescript_source_line(std::optional<std::string_view
   return remembered(*context, key, [&] { return typescript_source_line_in(*context, number, keywords); });
 }
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts) {
+bool contains_any(std::string_view text, ListView<std::string_view> parts) {
   for (auto p : parts)
     if (contains(text, p)) return true;
   return false;
 }
 
-bool context_has_all(std::optional<std::string_view> context, std::initializer_list<std::string_view> parts) {
+bool context_has_all(std::optional<std::string_view> context, ListView<std::string_view> parts) {
   if (!context) return false;
   auto holds_all = [&] {
     for (auto p : parts)
@@ -148,7 +148,7 @@ std::optional<std::string> group_of(const std::optional<RuleBMatch>& match, std:
 }
 
 IssueMetadata typescript_metadata(std::string_view code, std::string_view issue_type,
-                                  std::initializer_list<NamedValue> names) {
+                                  ListView<NamedValue> names) {
   struct Entry {
     std::string_view key;
     const std::string* text;  // null: the value is null
@@ -191,12 +191,61 @@ void append(SharedList& to, std::vector<std::string> more) {
 }
 
 void finish_named_issue(CodeIssue& issue, std::string_view text, std::optional<std::string_view> context,
-                        std::string_view metadata_type, std::initializer_list<NamedValue> names,
-                        std::initializer_list<std::string_view> keywords) {
+                        std::string_view metadata_type, ListView<NamedValue> names,
+                        ListView<std::string_view> keywords) {
   issue.actual_code = typescript_source_line(context, issue.line_number, keywords);
   issue.rule = issue.code;
   issue.raw_line = share_text(text);
   issue.metadata = typescript_metadata(issue.code, metadata_type, names);
+}
+
+TypeScriptHint for_name(std::string_view name, std::vector<std::string_view> texts) {
+  return {TypeScriptHint::When::Named, name, {}, std::move(texts)};
+}
+
+TypeScriptHint help_lines_here() { return {TypeScriptHint::When::HelpLines, {}, {}, {}}; }
+
+TypeScriptHint when_block_holds(std::vector<std::string_view> parts, std::vector<std::string_view> texts) {
+  return {TypeScriptHint::When::BlockHolds, {}, std::move(parts), std::move(texts)};
+}
+
+namespace {
+
+const std::optional<std::string>* value_named(ListView<NamedValue> values, std::string_view name) {
+  for (const auto& [key, value] : values)
+    if (key == name) return &value;
+  return nullptr;
+}
+
+// `text` with the name's value for every "$".
+std::string with_value(std::string_view text, const std::string& value) {
+  std::string out;
+  for (char c : text) {
+    if (c == '$') out += value;
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void add_hints(SharedList& to, const std::vector<TypeScriptHint>& hints, ListView<NamedValue> values,
+               std::optional<std::string_view> context) {
+  for (const auto& hint : hints) {
+    switch (hint.when) {
+      case TypeScriptHint::When::Named:
+        if (const auto* value = value_named(values, hint.name); value && *value)
+          for (auto t : hint.texts) to.push_back(with_value(t, **value));
+        break;
+      case TypeScriptHint::When::HelpLines:
+        append(to, help_lines(context));
+        break;
+      case TypeScriptHint::When::BlockHolds:
+        if (context_has_all(context, hint.parts))
+          for (auto t : hint.texts) to.push_back(std::string(t));
+        break;
+    }
+  }
 }
 
 }  // namespace halvo::admin::code_quality

@@ -30,9 +30,6 @@ class TypeScriptParser : public WarningParser {
  public:
   const PatternList& patterns() const { return patterns_; }
 
- protected:
-  explicit TypeScriptParser(std::initializer_list<std::string_view> patterns = {});
-
   // The first of the parser's patterns that matches anywhere in `text`.
   std::optional<RuleBMatch> first_match(std::string_view text) const;
 
@@ -46,6 +43,9 @@ class TypeScriptParser : public WarningParser {
   // the kind's texts, the code printed on the line (else the kind's), the location
   // found in the context (else in the line) and the context as the full text.
   CodeIssue new_issue(const TypeScriptKind& kind, std::string_view text, std::optional<std::string_view> context) const;
+
+ protected:
+  explicit TypeScriptParser(ListView<std::string_view> patterns = {});
 
   PatternList patterns_;
   FileExtractor file_extractor_;
@@ -71,11 +71,11 @@ std::vector<std::string> help_lines(std::optional<std::string_view> context);
 // given) gives what follows its first "|", trimmed.
 std::optional<std::string> typescript_source_line(std::optional<std::string_view> context,
                                                   std::optional<std::uint32_t> n,
-                                                  std::initializer_list<std::string_view> keywords = {});
+                                                  ListView<std::string_view> keywords = {});
 
 // Plain substring tests.
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts);
-bool context_has_all(std::optional<std::string_view> context, std::initializer_list<std::string_view> parts);
+bool contains_any(std::string_view text, ListView<std::string_view> parts);
+bool context_has_all(std::optional<std::string_view> context, ListView<std::string_view> parts);
 
 // A group of a match as text; absent when there is no match or the group took no part.
 std::optional<std::string> group_of(const std::optional<RuleBMatch>& match, std::size_t index);
@@ -84,7 +84,7 @@ using NamedValue = std::pair<std::string_view, std::optional<std::string>>;
 // {"error_code": code, "issue_type": type, names…}; absent names are null. Keys sorted; of
 // a key given twice, the last value counts. Written straight to its text.
 IssueMetadata typescript_metadata(std::string_view code, std::string_view issue_type,
-                                  std::initializer_list<NamedValue> names = {});
+                                  ListView<NamedValue> names = {});
 
 void append(SharedList& to, std::vector<std::string> more);
 
@@ -92,7 +92,25 @@ void append(SharedList& to, std::vector<std::string> more);
 // line (pass 2 asking for one of `keywords`, when given), the code as the rule, the line
 // as the raw line, and the metadata with the names.
 void finish_named_issue(CodeIssue& issue, std::string_view text, std::optional<std::string_view> context,
-                        std::string_view metadata_type, std::initializer_list<NamedValue> names,
-                        std::initializer_list<std::string_view> keywords = {});
+                        std::string_view metadata_type, ListView<NamedValue> names,
+                        ListView<std::string_view> keywords = {});
+
+// One step of a kind's suggestions after its fixed ones, written in a kind's row.
+struct TypeScriptHint {
+  enum class When { Named, HelpLines, BlockHolds };
+  When when;
+  std::string_view name;                // Named: the name whose value stands for every "$" of the texts
+  std::vector<std::string_view> parts;  // BlockHolds: what the block holds, all of it
+  std::vector<std::string_view> texts;
+};
+// The texts, when the name has a value.
+TypeScriptHint for_name(std::string_view name, std::vector<std::string_view> texts);
+// The block's help lines.
+TypeScriptHint help_lines_here();
+// The texts, when the block holds all the parts.
+TypeScriptHint when_block_holds(std::vector<std::string_view> parts, std::vector<std::string_view> texts);
+// What the hints give, in their order, added to `to`; `values` are the names' values.
+void add_hints(SharedList& to, const std::vector<TypeScriptHint>& hints, ListView<NamedValue> values,
+               std::optional<std::string_view> context);
 
 }  // namespace halvo::admin::code_quality

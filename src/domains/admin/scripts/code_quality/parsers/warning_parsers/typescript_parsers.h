@@ -1,44 +1,51 @@
 #pragma once
 // The type-checker error parsers, one per kind of error, in the order in which the
 // registry asks them; the universal parser, last, takes every error line left over.
+// A kind of a family is a row of the family's table, beside its steps
+// (typescript_gated_steps.cpp, typescript_named_steps.cpp); the others have steps of
+// their own, in their files.
 #include <optional>
 #include <string_view>
 
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/kind_parser.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_gated_steps.h"
+#include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_named_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parser.h"
 
 namespace halvo::admin::code_quality {
 
-#define HALVO_TYPESCRIPT_PARSER(Type, kind)                                                                        \
-  class Type final : public TypeScriptParser {                                                                     \
-   public:                                                                                                         \
-    Type();                                                                                                        \
-    std::optional<CodeIssue> parse(std::string_view text, std::optional<std::string_view> context) const override; \
-    std::string_view name() const override { return kind; }                                                        \
-  }
-
-HALVO_TYPESCRIPT_PARSER(TypeScriptUnusedImportsParser, "typescript_unused_imports");
-HALVO_TYPESCRIPT_PARSER(TypeScriptUnusedVariablesParser, "typescript_unused_variables");
-HALVO_TYPESCRIPT_PARSER(TypeScriptTypeErrorParser, "typescript_type_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptModuleErrorParser, "typescript_module_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptImplicitAnyParser, "typescript_implicit_any");
-HALVO_TYPESCRIPT_PARSER(TypeScriptObjectPropertyParser, "typescript_object_property");
-HALVO_TYPESCRIPT_PARSER(TypeScriptPropertyAccessParser, "typescript_property_access");
-HALVO_TYPESCRIPT_PARSER(TypeScriptArgumentTypeParser, "typescript_argument_type");
-HALVO_TYPESCRIPT_PARSER(TypeScriptModuleResolutionParser, "typescript_module_resolution");
-HALVO_TYPESCRIPT_PARSER(TypeScriptExportConflictParser, "typescript_export_conflicts");
-HALVO_TYPESCRIPT_PARSER(TypeScriptNameResolutionParser, "typescript_name_resolution_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptComparisonErrorParser, "typescript_comparison_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptConversionErrorParser, "typescript_conversion_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptUnusedDestructuringParser, "typescript_unused_destructuring_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptDuplicatePropertyParser, "typescript_duplicate_property");
-HALVO_TYPESCRIPT_PARSER(TypeScriptShorthandPropertyParser, "typescript_shorthand_property");
-HALVO_TYPESCRIPT_PARSER(TypeScriptUnknownTypeParser, "typescript_unknown_type_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptImportTypeParser, "typescript_import_type_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptPossiblyUndefinedParser, "typescript_possibly_undefined_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptSpreadTypeParser, "typescript_spread_type_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptExportMemberParser, "typescript_export_member_errors");
-HALVO_TYPESCRIPT_PARSER(TypeScriptUniversalParser, "typescript_universal");
-
-#undef HALVO_TYPESCRIPT_PARSER
+HALVO_WARNING_PARSER(TypeScriptUnusedImportsParser, TypeScriptParser, "typescript_unused_imports");
+HALVO_KIND_PARSER(TypeScriptUnusedVariablesParser, TypeScriptParser, TypeScriptGatedKind,
+                  "typescript_unused_variables");
+HALVO_WARNING_PARSER(TypeScriptTypeErrorParser, TypeScriptParser, "typescript_type_errors");
+HALVO_KIND_PARSER(TypeScriptModuleErrorParser, TypeScriptParser, TypeScriptGatedKind, "typescript_module_errors");
+HALVO_WARNING_PARSER(TypeScriptImplicitAnyParser, TypeScriptParser, "typescript_implicit_any");
+HALVO_KIND_PARSER(TypeScriptObjectPropertyParser, TypeScriptParser, TypeScriptGatedKind, "typescript_object_property");
+HALVO_KIND_PARSER(TypeScriptPropertyAccessParser, TypeScriptParser, TypeScriptNamedKind, "typescript_property_access");
+HALVO_KIND_PARSER(TypeScriptArgumentTypeParser, TypeScriptParser, TypeScriptNamedKind, "typescript_argument_type");
+HALVO_WARNING_PARSER(TypeScriptModuleResolutionParser, TypeScriptParser, "typescript_module_resolution");
+HALVO_KIND_PARSER(TypeScriptExportConflictParser, TypeScriptParser, TypeScriptNamedKind, "typescript_export_conflicts");
+HALVO_KIND_PARSER(TypeScriptNameResolutionParser, TypeScriptParser, TypeScriptNamedKind,
+                  "typescript_name_resolution_errors");
+HALVO_KIND_PARSER(TypeScriptComparisonErrorParser, TypeScriptParser, TypeScriptNamedKind,
+                  "typescript_comparison_errors");
+HALVO_KIND_PARSER(TypeScriptConversionErrorParser, TypeScriptParser, TypeScriptNamedKind,
+                  "typescript_conversion_errors");
+HALVO_KIND_PARSER(TypeScriptUnusedDestructuringParser, TypeScriptParser, TypeScriptNamedKind,
+                  "typescript_unused_destructuring_errors");
+HALVO_KIND_PARSER(TypeScriptDuplicatePropertyParser, TypeScriptParser, TypeScriptGatedKind,
+                  "typescript_duplicate_property");
+HALVO_KIND_PARSER(TypeScriptShorthandPropertyParser, TypeScriptParser, TypeScriptGatedKind,
+                  "typescript_shorthand_property");
+HALVO_KIND_PARSER(TypeScriptUnknownTypeParser, TypeScriptParser, TypeScriptNamedKind,
+                  "typescript_unknown_type_errors");
+HALVO_KIND_PARSER(TypeScriptImportTypeParser, TypeScriptParser, TypeScriptNamedKind,
+                  "typescript_import_type_errors");
+HALVO_KIND_PARSER(TypeScriptPossiblyUndefinedParser, TypeScriptParser, TypeScriptNamedKind,
+                  "typescript_possibly_undefined_errors");
+HALVO_KIND_PARSER(TypeScriptSpreadTypeParser, TypeScriptParser, TypeScriptNamedKind, "typescript_spread_type_errors");
+HALVO_KIND_PARSER(TypeScriptExportMemberParser, TypeScriptParser, TypeScriptNamedKind,
+                  "typescript_export_member_errors");
+HALVO_WARNING_PARSER(TypeScriptUniversalParser, TypeScriptParser, "typescript_universal");
 
 }  // namespace halvo::admin::code_quality

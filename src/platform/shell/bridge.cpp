@@ -37,7 +37,7 @@ Server::~Server() { stop(); }
 
 const fs::path& Server::socket_path() const { return impl_->socket; }
 
-std::size_t Server::held_request_bytes() const { return impl_->charged; }
+std::size_t Server::held_request_bytes() const { return impl_->budget->held(); }
 
 Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispatcher, ServerHooks hooks) {
   return start(std::move(socket), dispatcher, std::move(hooks), ::geteuid());
@@ -77,6 +77,9 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
   impl->hooks = std::move(hooks);
   impl->allowed_uid = allowed_uid;
   impl->limits = limits;
+  impl->budget = std::make_unique<RequestBudget>(
+      RequestBudget::Limits{limits.request_budget, limits.request_timeout, limits.room_timeout},
+      [bell = impl->bell] { bell->wake(); });
   impl->limits.max_connections = std::max<std::size_t>(1, limits.max_connections);
   if (impl->limits.max_waiting == 0) impl->limits.max_waiting = default_max_waiting();
   Impl* raw = impl.get();

@@ -18,9 +18,10 @@ namespace halvo::shell::bridge::detail {
 
 class FollowerQueue;
 
-// How event followers with something new to send tell the watcher: the queue
-// is named here and the watcher woken. An emitter may still hold a queue
-// after the server has gone; its ring then reaches nobody.
+// How event followers with something new to send tell the watcher (the
+// queue is named here and the watcher woken), and how a share of the request
+// budget that returns wakes it. An emitter may still hold a queue, and a
+// payload a share, after the server has gone; its ring then reaches nobody.
 struct Doorbell {
   std::mutex mutex;
   std::vector<std::weak_ptr<FollowerQueue>> rung;
@@ -30,6 +31,12 @@ struct Doorbell {
     std::lock_guard lock(mutex);
     if (wake_fd < 0) return;
     rung.push_back(std::move(queue));
+    std::uint64_t one = 1;
+    (void)!::write(wake_fd, &one, sizeof one);
+  }
+  void wake() {
+    std::lock_guard lock(mutex);
+    if (wake_fd < 0) return;
     std::uint64_t one = 1;
     (void)!::write(wake_fd, &one, sizeof one);
   }

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "platform/shell/bridge_followers.h"
 #include "platform/shell/bridge_io.h"
 #include "platform/shell/bridge_outgoing.h"
+#include "platform/shell/request_budget.h"
 #include "platform/shell/worker_pool.h"
 
 namespace halvo::shell::bridge {
@@ -46,13 +46,6 @@ inline constexpr int kReaderSendBuffer = 4 << 20;
 // turn is served before the next part.
 inline constexpr std::size_t kReadTurn = 256 * 1024;
 inline constexpr int kAcceptTurn = 64;
-// A request that has taken less of the budget than this may go on beside the
-// long ones when the budget is spent, within a reserve that only such small
-// requests take from: calls of the usual size (a kilobyte or two) do not
-// wait for long ones, and long ones do not spend the reserve beyond their
-// first part.
-inline constexpr std::size_t kSmallRequest = 256 * 1024;
-inline constexpr std::size_t kSmallReserve = 64u << 20;
 
 // What a connection does once its reply has left.
 enum class AfterServing {
@@ -78,13 +71,11 @@ struct BridgeConnection {
   // Its place in the watcher's order of waits, while it waits there.
   std::list<int>* order = nullptr;
   std::list<int>::iterator place;
-  // The request it holds: what it may cost, and of that what is counted
-  // against the budget (by the watcher while the request is read, by its
-  // worker until its call ends).
+  // What the request it holds may cost: charged in the request budget while
+  // the watcher reads it, then its worker's share until the call has ended
+  // (and the payloads made from it, each until it is gone).
   RequestCost cost;
-  std::size_t charge = 0;
-  // Its place among the unfinished requests, oldest first, while it holds one in the watcher.
-  std::optional<std::uint64_t> age;
+  RequestBudget::Share share;
   std::size_t dropped = 0;  // bytes read and dropped while it is being closed
   Outgoing out;             // the reply being written
   std::size_t unsent = 0;   // of it, counted against the watcher's budget of unsent replies
@@ -118,11 +109,8 @@ struct Server::Impl {
   std::size_t followers = 0;  // connections that follow events (or are being set up to)
   std::vector<std::pair<std::shared_ptr<BridgeConnection>, AfterServing>> returned;  // for the watcher
   std::atomic<bool> stopping{false};
-  // The request budget: what every request holds, and of that what requests
-  // in work hold (their workers give it back).
-  std::atomic<std::size_t> charged{0};
-  std::atomic<std::size_t> charged_in_work{0};
-  std::atomic<std::size_t> charged_small{0};  // of it, that of requests smaller than kSmallRequest
+  // What every request holds; the watcher's, but for the shares it hands over.
+  std::unique_ptr<RequestBudget> budget;
 
   // The watcher's own: connections not in work, and the order of their waits
   // (each kind of wait has one length, so the oldest wait ends first).
@@ -130,9 +118,6 @@ struct Server::Impl {
   std::list<int> idle_order;     // no request begun, longest idle first; no time limit
   std::list<int> waiting_order;  // a request begun, by the end of its wait
   std::list<int> closing_order, writing_order;
-  std::map<std::uint64_t, int> unfinished;  // the requests begun and not whole, by age
-  std::uint64_t next_age = 0;
-  std::size_t paused = 0;
   std::size_t unsent_bytes = 0;  // of replies not yet taken, all writing connections together
   std::optional<Clock::time_point> accept_paused_until;
   std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(kReadTurn);
@@ -165,12 +150,6 @@ struct Server::Impl {
   int next_wait_ms(Clock::time_point now);
   void take_returned();
   void take_rung();
-  // The request budget: a connection's share of it is set by whoever holds
-  // the connection (the watcher, or its worker as the call ends).
-  void set_charge(BridgeConnection& c, std::size_t charge);
-  void begin_request(BridgeConnection& c);
-  void end_request(BridgeConnection& c);
-  std::size_t readable_now(const BridgeConnection& c) const;
   void pause(std::shared_ptr<BridgeConnection> c);
   void resume_paused();
   std::size_t waiting_connections() const;

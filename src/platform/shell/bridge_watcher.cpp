@@ -22,10 +22,11 @@ namespace halvo::shell::bridge {
 // part of a request), that do not read their answer, or that follow events
 // keep nobody else out. Those that wait are bounded apart: by their number
 // (the one idle longest makes room), their unfinished requests by the
-// request budget and the time-out for their next part, their replies not yet
-// read by their bytes (the one that has waited longest makes room) and the
-// time-out, and followers by their own number. Each turn serves every ready
-// connection a bounded part: one read, one write.
+// request budget (request_budget.h: who may read, who waits, who is refused)
+// and the time-out for their next part, their replies not yet read by their
+// bytes (the one that has waited longest makes room) and the time-out, and
+// followers by their own number. Each turn serves every ready connection a
+// bounded part: one read, one write.
 void Server::Impl::watch() {
   std::vector<epoll_event> events(64);
   while (!stopping) {
@@ -61,7 +62,7 @@ void Server::Impl::watch() {
     resume_paused();
   }
   for (auto& [fd, c] : held) {
-    set_charge(*c, 0);
+    budget->end(fd);
     release(*c);
     ::close(fd);
   }
@@ -130,7 +131,7 @@ void Server::Impl::accept_all() {
 }
 
 std::size_t Server::Impl::waiting_connections() const {
-  return idle_order.size() + waiting_order.size() + closing_order.size() + paused;
+  return idle_order.size() + waiting_order.size() + closing_order.size() + budget->waiters();
 }
 
 void Server::Impl::admit(int fd) {
@@ -181,78 +182,27 @@ void Server::Impl::place(BridgeConnection& c, std::list<int>* order) {
   if (order) c.place = order->insert(order->end(), c.fd);
 }
 
-void Server::Impl::set_charge(BridgeConnection& c, std::size_t charge) {
-  if (charge >= c.charge)
-    charged += charge - c.charge;
-  else
-    charged -= c.charge - charge;
-  if (c.charge < kSmallRequest) charged_small -= c.charge;
-  if (charge < kSmallRequest) charged_small += charge;
-  c.charge = charge;
-}
-
-void Server::Impl::begin_request(BridgeConnection& c) {
-  c.age = next_age++;
-  unfinished.emplace(*c.age, c.fd);
-}
-
-// The request is whole, refused or gone (the next oldest may then go on
-// beside the others: resume_paused, once the turn is done).
-void Server::Impl::end_request(BridgeConnection& c) {
-  if (!c.age) return;
-  unfinished.erase(*c.age);
-  c.age.reset();
-}
-
-// How much the connection may read now without passing the budget: what
-// every request holds leaves room for the next part, weighed at its worst.
-// The oldest unfinished request counts only the requests in work (whose
-// calls end and give their room back), not the others that wait, so that one
-// of them always goes on; a small one goes on within a reserve of its own.
-std::size_t Server::Impl::readable_now(const BridgeConnection& c) const {
-  const std::size_t budget = limits.request_budget, total = charged;
-  std::size_t room = total < budget ? budget - total : 0;
-  const bool oldest = c.age ? unfinished.begin()->first == *c.age : unfinished.empty();
-  if (oldest) {
-    const std::size_t in_work = charged_in_work;
-    // Nothing else to wait for: it goes on until it is whole or too large.
-    if (in_work == 0) return kReadTurn;
-    const std::size_t used = in_work + c.charge;
-    room = std::max(room, used < budget ? budget - used : 0);
-  }
-  if (c.charge < kSmallRequest) {
-    const std::size_t small = charged_small;
-    room = std::max(room, std::min(kSmallRequest - c.charge, small < kSmallReserve ? kSmallReserve - small : 0));
-  }
-  return std::min(kReadTurn, room / RequestCost::kMaxPerByte);
-}
-
 // The connection is read no further until calls give room back; meanwhile
-// its request is not waited for against the time-out (the wait is ours).
+// its request is not waited for against the time-out for its next part (the
+// wait is ours), but within the budget's bound for a wait for room.
 void Server::Impl::pause(std::shared_ptr<BridgeConnection> c) {
-  if (!c->age) begin_request(*c);  // in line with the others, even before its first byte
+  budget->begin(c->fd);  // in line with the others, even before its first byte
+  budget->wait(c->fd, Clock::now());
   c->state = BridgeConnection::State::paused;
-  ++paused;
   place(*c, nullptr);
   watch_for(*c, 0);  // its end is still reported
 }
 
 // Paused connections that have room again go on, oldest first.
 void Server::Impl::resume_paused() {
-  if (paused == 0) return;
-  std::vector<std::shared_ptr<BridgeConnection>> go_on;
-  for (const auto& [age, fd] : unfinished) {
-    const auto& c = held.at(fd);
-    if (c->state == BridgeConnection::State::paused && readable_now(*c) > 0) go_on.push_back(c);
-    if (go_on.size() == paused) break;
-  }
+  if (budget->waiters() == 0) return;
   const auto now = Clock::now();
-  for (const auto& c : go_on) {
-    --paused;
+  for (int fd : budget->may_go_on()) {
+    const auto& c = held.at(fd);
     c->state = BridgeConnection::State::waiting;
     watch_for(*c, EPOLLIN | EPOLLRDHUP);
     if (c->reader.pending() == 0) {
-      end_request(*c);  // nothing of a request yet: idle again
+      budget->end(fd);  // nothing of a request yet: idle again
       place(*c, &idle_order);
     } else {
       c->until = now + limits.idle_timeout;
@@ -267,13 +217,16 @@ void Server::Impl::wait_for_request(std::shared_ptr<BridgeConnection> c) {
   c->state = BridgeConnection::State::waiting;
   c->cost.clear();
   if (c->reader.pending() == 0) {
-    set_charge(*c, 0);
     place(*c, &idle_order);
   } else {
+    const auto now = Clock::now();
     c->cost.add(c->reader.held());
-    set_charge(*c, c->cost.bytes());
-    if (!c->age) begin_request(*c);
-    c->until = Clock::now() + limits.idle_timeout;
+    budget->begin(c->fd);
+    if (auto refused = budget->charge(c->fd, c->cost.bytes(), now)) {
+      refuse(std::move(c), budget->refusal_text(*refused));
+      return;
+    }
+    c->until = now + limits.idle_timeout;
     place(*c, &waiting_order);
   }
   // Requests that came while the last reply was written are served in turn.
@@ -286,11 +239,9 @@ void Server::Impl::wait_for_request(std::shared_ptr<BridgeConnection> c) {
 
 void Server::Impl::linger(std::shared_ptr<BridgeConnection> c) {
   ::shutdown(c->fd, SHUT_WR);
-  end_request(*c);
-  set_charge(*c, 0);
+  budget->end(c->fd);
   c->cost.clear();
   c->reader = FrameReader(limits.max_frame);
-  if (c->state == BridgeConnection::State::paused) --paused;
   c->state = BridgeConnection::State::closing;
   c->dropped = 0;
   c->until = Clock::now() + kLinger;
@@ -322,16 +273,14 @@ void Server::Impl::drop(int fd) {
   auto c = std::move(it->second);
   held.erase(it);
   place(*c, nullptr);
-  if (c->state == BridgeConnection::State::paused) --paused;
-  set_charge(*c, 0);
-  end_request(*c);
+  budget->end(fd);
   release(*c);
   ::close(fd);  // leaves the watched set with it
 }
 
 // One part of a request, as far as the budget leaves room for it.
 void Server::Impl::read_ready(std::shared_ptr<BridgeConnection> c) {
-  const std::size_t room = readable_now(*c);
+  const std::size_t room = std::min(kReadTurn, budget->readable(c->fd));
   if (room == 0) {
     pause(std::move(c));
     return;
@@ -343,19 +292,17 @@ void Server::Impl::read_ready(std::shared_ptr<BridgeConnection> c) {
     return;
   }
   const std::string_view piece(chunk.get(), static_cast<std::size_t>(n));
-  if (!c->age) begin_request(*c);
+  const auto now = Clock::now();
   c->reader.feed(piece);
   c->cost.add(piece);
-  set_charge(*c, c->cost.bytes());
-  // The wait for the rest starts again with each part.
-  c->until = Clock::now() + limits.idle_timeout;
-  place(*c, &waiting_order);
-  if (c->charge > limits.request_budget) {
-    refuse(std::move(c), fmt::format("request refused: it would take more than the {} bytes of memory that the "
-                                     "running instance's requests may hold at once",
-                                     limits.request_budget));
+  budget->begin(c->fd);
+  if (auto refused = budget->charge(c->fd, c->cost.bytes(), now)) {
+    refuse(std::move(c), budget->refusal_text(*refused));
     return;
   }
+  // The wait for the rest starts again with each part.
+  c->until = now + limits.idle_timeout;
+  place(*c, &waiting_order);
   // A whole request, or one too long to wait for: its worker answers it.
   if (std::memchr(piece.data(), '\n', piece.size()) != nullptr || c->reader.pending() > limits.max_frame)
     start_work(std::move(c));
@@ -511,8 +458,7 @@ void Server::Impl::start_work(std::shared_ptr<BridgeConnection> c) {
   held.erase(c->fd);
   place(*c, nullptr);
   // Its charge is its worker's from here until the call ends.
-  charged_in_work += c->charge;
-  end_request(*c);
+  c->share = budget->hand_over(c->fd);
   auto posted = pool->post([this, c] { work(c); });
   if (posted) return;
   // No thread for it (a thread limit): this connection is refused, the others go on.
@@ -520,13 +466,10 @@ void Server::Impl::start_work(std::shared_ptr<BridgeConnection> c) {
     std::lock_guard lock(mutex);
     open.erase(c->fd);
   }
-  charged_in_work -= c->charge;
+  c->share.reset();
   hold(c);
-  if (held.count(c->fd)) {
+  if (held.count(c->fd))
     refuse(std::move(c), fmt::format("connection refused: the running instance {}", posted.error()));
-  } else {
-    set_charge(*c, 0);
-  }
 }
 
 // Ends the oldest wait to make room: a refused connection first, else the
@@ -545,11 +488,9 @@ bool Server::Impl::evict_oldest(const std::string& why, int spared) {
       drop(fd);
       return true;
     }
-  for (auto it = unfinished.rbegin(); it != unfinished.rend(); ++it) {
-    const int fd = it->second;
-    if (fd == spared || held.at(fd)->state != BridgeConnection::State::paused) continue;
-    write_frame(fd, failure(why), MSG_DONTWAIT);
-    drop(fd);
+  if (auto fd = budget->newest_waiter(spared)) {
+    write_frame(*fd, failure(why), MSG_DONTWAIT);
+    drop(*fd);
     return true;
   }
   return false;
@@ -575,6 +516,8 @@ void Server::Impl::end_expired_waits(Clock::time_point now) {
     if (c->until > now) break;
     refuse(std::move(c), fmt::format("connection closed: no more of its request for {} ms", limits.idle_timeout.count()));
   }
+  // Requests that hold budget without coming whole, and requests that wait for room, in time.
+  while (auto late = budget->overdue(now)) refuse(held.at(late->first), budget->refusal_text(late->second));
 }
 
 // Until the first wait ends (or accepting resumes), in whole milliseconds.
@@ -585,6 +528,7 @@ int Server::Impl::next_wait_ms(Clock::time_point now) {
       auto until = held.at(order->front())->until;
       if (!next || until < *next) next = until;
     }
+  if (auto bound = budget->next_bound(); bound && (!next || *bound < *next)) next = bound;
   if (!next) return -1;
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, 1'000'000));

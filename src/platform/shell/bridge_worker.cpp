@@ -18,8 +18,7 @@ void Server::Impl::work(const std::shared_ptr<BridgeConnection>& c) { give_back(
 void Server::Impl::give_back(const std::shared_ptr<BridgeConnection>& c, AfterServing after) {
   // Its calls have ended: their room goes back (what follows in its reader
   // is counted again by the watcher).
-  charged_in_work -= c->charge;
-  set_charge(*c, 0);
+  c->share.reset();
   {
     std::lock_guard lock(mutex);
     open.erase(c->fd);

@@ -160,8 +160,8 @@ struct Server::Impl {
   std::optional<AfterServing> take_what_follows(BridgeConnection& c);
   AfterServing start_following(BridgeConnection& c);
   void give_back(const std::shared_ptr<BridgeConnection>& c, AfterServing after);
-  Outgoing handle(Request&& request);
-  Outgoing invoke(Request&& request);
+  Outgoing handle(Request&& request, const RequestBudget::Share& share);
+  Outgoing invoke(Request&& request, const RequestBudget::Share& share);
 };
 
 }  // namespace halvo::shell::bridge

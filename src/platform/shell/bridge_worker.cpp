@@ -114,7 +114,7 @@ AfterServing Server::Impl::serve(BridgeConnection& c) {
       } else {
         const bool exits = request->op == Request::Op::exit && hooks.on_exit;
         const int code = request->code;
-        c.out = handle(std::move(*request));
+        c.out = handle(std::move(*request), c.share);
         // The application exits once the caller has heard "ok".
         if (exits) c.out.then = [this, code] { hooks.on_exit(code); };
       }
@@ -133,13 +133,16 @@ AfterServing Server::Impl::serve(BridgeConnection& c) {
   }
 }
 
-Outgoing Server::Impl::invoke(Request&& request) {
+Outgoing Server::Impl::invoke(Request&& request, const RequestBudget::Share& share) {
   // The argument moves on to the call: its tree is never copied.
   Payload payload;
   if (request.bytes)
     payload = Payload::bytes(std::move(*request.bytes));
   else if (request.payload)
     payload = Payload::json(std::move(*request.payload));
+  // Its request's charge stays in the budget until the payload is gone too,
+  // wherever the call lets it go.
+  payload.tie(share);
   struct Answer {
     std::promise<Result<std::string>> promise;
     std::atomic<bool> given{false};
@@ -179,10 +182,10 @@ Outgoing Server::Impl::invoke(Request&& request) {
   return out;
 }
 
-Outgoing Server::Impl::handle(Request&& request) {
+Outgoing Server::Impl::handle(Request&& request, const RequestBudget::Share& share) {
   switch (request.op) {
     case Request::Op::invoke:
-      return invoke(std::move(request));
+      return invoke(std::move(request), share);
     case Request::Op::second_start:
       if (hooks.on_second_start) hooks.on_second_start(request.args, request.cwd);
       return frame_reply({{"ok", true}});

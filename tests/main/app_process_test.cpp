@@ -429,6 +429,36 @@ TEST_F(AppProcess, ExitsWithZeroByDefault) {
   EXPECT_EQ(app.wait(), 0);
 }
 
+// An instance that ends, by `halvo exit` or by a termination signal, leaves
+// its runtime folder as it found it: no socket, no lock, nothing else; a
+// connection it held then ends, and so does a follower of its events.
+TEST_F(AppProcess, AnInstanceThatEndsLeavesNothingInItsRuntimeFolder) {
+  struct Case {
+    std::string name;
+    int signal;  // 0: `halvo exit`
+  };
+  for (const Case& c : {Case{"halvo exit", 0}, Case{"SIGTERM", SIGTERM}}) {
+    auto app_out = out / "app.out", app_err = out / "app.err";
+    Child app({}, app_out, app_err);
+    ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+    auto ev_out = out / "events.out", ev_err = out / "events.err";
+    Child events({"events"}, ev_out, ev_err);
+    ASSERT_TRUE(wait_for_line(ev_err, "Following the events of the running instance"));
+    halvo::test::FrameConnection idle(dirs.runtime() / "halvo.sock");
+    EXPECT_EQ(idle.ask(R"({"op":"invoke","command":"is_tracking_active"})")["value"], false) << c.name;
+    if (c.signal)
+      app.signal(c.signal);
+    else
+      EXPECT_EQ(run({"exit"}).code, 0) << c.name;
+    EXPECT_EQ(app.wait(), 0) << c.name;
+    EXPECT_FALSE(idle.line()) << c.name << ": the connection ended";
+    EXPECT_EQ(events.wait(), 0) << c.name;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dirs.runtime())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << c.name;
+  }
+}
+
 // Alive now: a zombie counts as gone.
 bool alive(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

@@ -94,19 +94,22 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
-void Server::stop() {
+void Server::close_down() {
   if (!impl_ || impl_->stopping.exchange(true)) return;
   std::uint64_t one = 1;
   (void)!::write(impl_->wake_fd, &one, sizeof one);
   if (impl_->watcher.joinable()) impl_->watcher.join();
   ::close(std::exchange(impl_->listen_fd, -1));  // connections not yet accepted end here
-  {
-    std::lock_guard lock(impl_->mutex);
-    for (int fd : impl_->open) ::shutdown(fd, SHUT_RDWR);
-  }
-  if (impl_->pool) impl_->pool->join();
   std::error_code ec;
   fs::remove(impl_->socket, ec);
+  // Their calls go on, but their peers hear the end now.
+  std::lock_guard lock(impl_->mutex);
+  for (int fd : impl_->open) ::shutdown(fd, SHUT_RDWR);
+}
+
+void Server::stop() {
+  close_down();
+  if (impl_ && impl_->pool) impl_->pool->join();
 }
 
 Server::Impl::~Impl() {

@@ -156,6 +156,10 @@ class Server {
   std::size_t held_request_bytes() const;
   // Stops accepting, closes every connection and waits for their threads.
   void stop();
+  // The same for a process that ends: the socket file is removed and every
+  // connection closed or shut, but calls still in work are not waited for
+  // (they end with the process). stop() afterwards waits for them.
+  void close_down();
 
   struct Impl;
 

@@ -46,6 +46,10 @@ inline constexpr int kReaderSendBuffer = 4 << 20;
 // turn is served before the next part.
 inline constexpr std::size_t kReadTurn = 256 * 1024;
 inline constexpr int kAcceptTurn = 64;
+// A connection's room for a request beyond this goes on a blocking worker
+// when the request is not served: giving back the pages of 135 MB took the
+// watcher 25 ms.
+inline constexpr std::size_t kLongRoom = 4u << 20;
 
 // What a connection does once its reply has left.
 enum class AfterServing {
@@ -135,6 +139,7 @@ struct Server::Impl {
   void place(BridgeConnection& c, std::list<int>* order);
   void drop(int fd);
   void release(BridgeConnection& c);
+  void let_go_of_request(BridgeConnection& c);
   void read_ready(std::shared_ptr<BridgeConnection> c);
   void drop_some(std::shared_ptr<BridgeConnection> c);
   void write_ready(std::shared_ptr<BridgeConnection> c);

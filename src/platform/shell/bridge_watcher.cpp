@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/shell/bridge_server.h"
+#include "platform/shell/runtime.h"
 
 // The bridge's watcher: the connections that wait, and their turns.
 namespace halvo::shell::bridge {
@@ -239,9 +240,7 @@ void Server::Impl::wait_for_request(std::shared_ptr<BridgeConnection> c) {
 
 void Server::Impl::linger(std::shared_ptr<BridgeConnection> c) {
   ::shutdown(c->fd, SHUT_WR);
-  budget->end(c->fd);
-  c->cost.clear();
-  c->reader = FrameReader(limits.max_frame);
+  let_go_of_request(*c);
   c->state = BridgeConnection::State::closing;
   c->dropped = 0;
   c->until = Clock::now() + kLinger;
@@ -267,13 +266,30 @@ void Server::Impl::release(BridgeConnection& c) {
   c.out.clear();
 }
 
+// What a connection read of a request it will not serve goes, and its
+// charge with it; long room on a blocking worker, counted until it is gone.
+void Server::Impl::let_go_of_request(BridgeConnection& c) {
+  c.cost.clear();
+  if (c.reader.room() <= kLongRoom) {
+    budget->end(c.fd);
+    c.reader = FrameReader(limits.max_frame);
+    return;
+  }
+  auto reader = std::make_shared<FrameReader>(std::exchange(c.reader, FrameReader(limits.max_frame)));
+  // A task that is refused goes here, and the room with it.
+  (void)spawn_blocking([reader = std::move(reader), share = budget->hand_over(c.fd)]() mutable {
+    reader.reset();
+    share.reset();
+  });
+}
+
 void Server::Impl::drop(int fd) {
   auto it = held.find(fd);
   if (it == held.end()) return;
   auto c = std::move(it->second);
   held.erase(it);
   place(*c, nullptr);
-  budget->end(fd);
+  let_go_of_request(*c);
   release(*c);
   ::close(fd);  // leaves the watched set with it
 }

@@ -102,9 +102,9 @@ struct ServerLimits {
   std::size_t request_budget = std::size_t{1} << 30;
   // A request arrives whole within this from its first byte, the time it
   // waits for room included, else it is told why and closed, and its share
-  // of the budget returns: a frame of the longest request (135 MB) has it
-  // from a producer that sends no more than 250 KB a second. The project's
-  // own client sends its whole request at once.
+  // of the budget returns: a frame of the longest request (135 MB) arrives
+  // in time from a producer of 250 KB a second. The project's own client
+  // sends its whole request at once.
   std::chrono::milliseconds request_timeout{600'000};
   // A request that waits for room in the budget is read on, or refused
   // saying why, within this.

@@ -16,6 +16,10 @@ thread_local std::size_t counted = 0;
 
 }  // namespace
 
+// The replacements take their memory from malloc and give it back to free,
+// which the compiler cannot see when it inlines them into their callers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   if (counting) counted += n;
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -23,6 +27,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -6,7 +6,12 @@
 #          budget, or are refused, never the machine's memory);
 #   endless: one caller writing a request without a line break in 1 MiB
 #          writes, without end (a new connection each time the instance
-#          closes one); the slowest of the 100 calls must answer in 100 ms.
+#          closes one); the slowest of the 100 calls must answer in 100 ms;
+#   arrays: four callers each sending whole 30 MiB arrays of zeros, one
+#          request after the other, to get_log_stats (which takes no JSON
+#          arguments), and the same arrays as validate_version's `version`
+#          (a command that takes them and refuses them); the slowest of the
+#          100 calls must answer in 100 ms beside either.
 # The row shows the 100 calls' slowest answer under each load, and the
 # instance's resident set at rest before the loads, its peak, and at rest after.
 source "$BENCH_LIB"
@@ -28,8 +33,9 @@ sock_path = sys.argv[1]
 CALLERS, MIB = int(os.environ.get("BRIDGE_LOAD_CALLERS", "32")), int(os.environ.get("BRIDGE_LOAD_MIB", "120"))
 SMALL = b'{"op":"invoke","command":"get_log_stats","payload":{}}\n'
 
-def small_calls(n=100):
-    """The other client: n calls one after the other on one connection; the slowest answer in ms."""
+def small_calls(n=100, pause=0.0):
+    """The other client: n calls one after the other on one connection, `pause` seconds apart; the slowest
+    answer in ms."""
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     s.settimeout(120)
     s.connect(sock_path)
@@ -42,6 +48,7 @@ def small_calls(n=100):
         slowest = max(slowest, time.monotonic() - t0)
         if not line.startswith(b'{"ok":true'):
             sys.exit(f"bridge_load: small call {i} answered {line[:200]!r}")
+        time.sleep(pause)
     s.close()
     return slowest * 1000
 
@@ -58,6 +65,20 @@ def large_caller(payload, outcomes):
     except OSError as e:
         line = repr(e).encode()
     outcomes.append(line[:160])
+    s.close()
+
+def array_caller(stop, request, outcomes):
+    """Sends whole requests one after the other on one connection until told to stop."""
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.settimeout(300)
+    s.connect(sock_path)
+    f = s.makefile("rb")
+    try:
+        while not stop.is_set():
+            s.sendall(request)
+            outcomes.append(f.readline()[:160])
+    except OSError as e:
+        outcomes.append(repr(e).encode())
     s.close()
 
 def endless_writer(stop, piece):
@@ -95,18 +116,38 @@ for head in (b'{"op":"invoke","command":"get_log_stats","payload":[', b'{"op":"i
     slow_endless.append(small_calls())
     stop.set()
     writer.join()
-print(f"{slow_large:.1f} {slow_endless[0]:.1f} {slow_endless[1]:.1f} {answered} {len(refused)}")
+
+# Whole arrays of 30 MiB of zeros from four callers: to a command without JSON arguments, and as the
+# argument of one that takes it.
+zeros = b"[" + b"0," * (15 << 20) + b"0]"
+slow_arrays, array_calls = [], []
+for request in (b'{"op":"invoke","command":"get_log_stats","payload":' + zeros + b"}\n",
+                b'{"op":"invoke","command":"validate_version","payload":{"version":' + zeros + b"}}\n"):
+    stop, array_outcomes = threading.Event(), []
+    senders = [threading.Thread(target=array_caller, args=(stop, request, array_outcomes)) for _ in range(4)]
+    for t in senders: t.start()
+    time.sleep(0.5)
+    # Spread over a few seconds: they meet many of the arrays' calls as they end.
+    slow_arrays.append(small_calls(pause=0.03))
+    stop.set()
+    for t in senders: t.join()
+    array_calls.append(len(array_outcomes))
+    if not array_outcomes or any(b'"ok":' not in o for o in array_outcomes):
+        sys.exit(f"bridge_load: an array caller heard {array_outcomes[:1]!r}")
+del zeros, request
+print(f"{slow_large:.1f} {slow_endless[0]:.1f} {slow_endless[1]:.1f} {answered} {len(refused)} "
+      f"{slow_arrays[0]:.1f} {slow_arrays[1]:.1f} {array_calls[0]} {array_calls[1]}")
 print(refused[0].decode(errors="replace") if refused else "", file=sys.stderr)
 PY
 ) || { echo "bridge_load: the load failed" >&2; exit 1; }
-read -r slow_large slow_zeros slow_text answered refused <<<"$report"
+read -r slow_large slow_zeros slow_text answered refused slow_untaken slow_taken calls_untaken calls_taken <<<"$report"
 peak=$(instance_peak_mb)
 sleep 5
 after=$(rss_mb)
 instance_stop
-verdict=$(awk -v p="$peak" -v z="$slow_zeros" -v t="$slow_text" \
-  'BEGIN { print (p < 2000 && z < 100 && t < 100) ? "goals met" : "GOAL MISSED" }')
+slowest=$(printf '%s\n' "$slow_zeros" "$slow_text" "$slow_untaken" "$slow_taken" | sort -g | tail -n 1)
+verdict=$(awk -v p="$peak" -v s="$slowest" 'BEGIN { print (p < 2000 && s < 100) ? "goals met" : "GOAL MISSED" }')
 size="${BRIDGE_LOAD_CALLERS:-32}x${BRIDGE_LOAD_MIB:-120}MiB"
 printf '%-28s %-14s %19s %27s %19s %16s %10.0f\n' bridge_load "$size" "-" "-" "-" \
-  "$(awk -v z="$slow_zeros" -v t="$slow_text" 'BEGIN { printf "%.0f ms slowest", (z > t) ? z : t }')" "$peak"
-echo "bridge_load: 100 calls beside ${BRIDGE_LOAD_CALLERS:-32} callers of ${BRIDGE_LOAD_MIB:-120} MiB: slowest ${slow_large} ms (of those callers ${answered} answered, ${refused} refused); beside an endless request of zeros: slowest ${slow_zeros} ms, of text: ${slow_text} ms; resident ${before} MB at rest before, peak ${peak} MB, ${after} MB at rest 5 s after (goals: peak under 2000 MB, slowest under 100 ms beside an endless request: ${verdict})" >&2
+  "$(awk -v s="$slowest" 'BEGIN { printf "%.0f ms slowest", s }')" "$peak"
+echo "bridge_load: 100 calls beside ${BRIDGE_LOAD_CALLERS:-32} callers of ${BRIDGE_LOAD_MIB:-120} MiB: slowest ${slow_large} ms (of those callers ${answered} answered, ${refused} refused); beside an endless request of zeros: slowest ${slow_zeros} ms, of text: ${slow_text} ms; beside four callers of 30 MiB arrays to get_log_stats: ${slow_untaken} ms (${calls_untaken} of their calls answered), as validate_version's version: ${slow_taken} ms (${calls_taken}); resident ${before} MB at rest before, peak ${peak} MB, ${after} MB at rest 5 s after (goals: peak under 2000 MB, slowest under 100 ms beside an endless request and beside the arrays: ${verdict})" >&2

@@ -30,6 +30,8 @@ void init_log_event_handler(const Console& console) {
 void exit_request_thread(Application& app, int code) {
   for (const auto& step : exit_steps())
     if (step.run) step.run(app);
+  // Last, once the steps' answers are out: the runtime folder is left as it was found.
+  if (app.bridge) app.bridge->close_down();
   exit_action.load()(code);
 }
 

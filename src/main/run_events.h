@@ -1,7 +1,8 @@
 #pragma once
 // Run events of the event loop. The first event of any kind makes log
 // entries reach the window; an exit request runs the close-down steps on a
-// thread of its own and ends the process with the requested code.
+// thread of its own, closes the bridge (its socket goes) and ends the process
+// with the requested code.
 #include <optional>
 #include <span>
 #include <string_view>

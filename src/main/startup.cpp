@@ -172,7 +172,7 @@ void app_main(const std::vector<std::string>& args) {
     console.out("❌ Failed to create Halvo app: " + server.error());
     throw std::runtime_error("Failed to create Halvo app: " + server.error());
   }
-  server->release();  // serves until the process ends
+  application->bridge = std::move(*server);  // serves until the close-down road stops it
   // What the calls leave freed goes back to the system a second after the last one.
   memory::give_back_when_idle(std::chrono::seconds(1));
   console.out("✅ Halvo app built successfully");

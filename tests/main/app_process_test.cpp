@@ -429,6 +429,36 @@ TEST_F(AppProcess, ExitsWithZeroByDefault) {
   EXPECT_EQ(app.wait(), 0);
 }
 
+// An instance that ends, by `halvo exit` or by a termination signal, leaves
+// its runtime folder as it found it: no socket, no lock, nothing else; a
+// connection it held then ends, and so does a follower of its events.
+TEST_F(AppProcess, AnInstanceThatEndsLeavesNothingInItsRuntimeFolder) {
+  struct Case {
+    std::string name;
+    int signal;  // 0: `halvo exit`
+  };
+  for (const Case& c : {Case{"halvo exit", 0}, Case{"SIGTERM", SIGTERM}}) {
+    auto app_out = out / "app.out", app_err = out / "app.err";
+    Child app({}, app_out, app_err);
+    ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+    auto ev_out = out / "events.out", ev_err = out / "events.err";
+    Child events({"events"}, ev_out, ev_err);
+    ASSERT_TRUE(wait_for_line(ev_err, "Following the events of the running instance"));
+    halvo::test::FrameConnection idle(dirs.runtime() / "halvo.sock");
+    EXPECT_EQ(idle.ask(R"({"op":"invoke","command":"is_tracking_active"})")["value"], false) << c.name;
+    if (c.signal)
+      app.signal(c.signal);
+    else
+      EXPECT_EQ(run({"exit"}).code, 0) << c.name;
+    EXPECT_EQ(app.wait(), 0) << c.name;
+    EXPECT_FALSE(idle.line()) << c.name << ": the connection ended";
+    EXPECT_EQ(events.wait(), 0) << c.name;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dirs.runtime())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << c.name;
+  }
+}
+
 // Alive now: a zombie counts as gone.
 bool alive(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -804,9 +834,12 @@ std::size_t peak_resident(pid_t pid) {
 }
 
 // A producer that takes its time: `halvo invoke NAME -` reads its argument
-// before it connects, and the instance never waits for it.
+// before it connects, and the instance never waits for it: the producer
+// takes longer than any of the instance's bounds of a request.
 TEST_F(AppProcess, InvokeReadsAnArgumentThatComesLateBeforeItConnects) {
   halvo::test::ScopedEnv wait{"HALVO_BRIDGE_IDLE_TIMEOUT_SECS", "1"};
+  halvo::test::ScopedEnv whole{"HALVO_BRIDGE_REQUEST_TIMEOUT_SECS", "1"};
+  halvo::test::ScopedEnv room{"HALVO_BRIDGE_ROOM_TIMEOUT_SECS", "1"};
   auto app_out = out / "app.out", app_err = out / "app.err";
   Child app({}, app_out, app_err);
   ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
@@ -828,9 +861,12 @@ TEST_F(AppProcess, InvokeReadsAnArgumentThatComesLateBeforeItConnects) {
 }
 
 // A caller whose request arrives in parts is waited for as long as the parts
-// keep coming; one that falls silent in the middle of a request is told why.
-TEST_F(AppProcess, TheInstanceWaitsForARequestAsLongAsItsPartsKeepComing) {
+// keep coming, within the bound of a whole request; one that falls silent in
+// the middle of a request is told why, and so is one whose parts keep coming
+// past the bound.
+TEST_F(AppProcess, TheInstanceWaitsForARequestWhosePartsKeepComingWithinItsBound) {
   halvo::test::ScopedEnv wait{"HALVO_BRIDGE_IDLE_TIMEOUT_SECS", "2"};
+  halvo::test::ScopedEnv whole{"HALVO_BRIDGE_REQUEST_TIMEOUT_SECS", "6"};
   auto app_out = out / "app.out", app_err = out / "app.err";
   Child app({}, app_out, app_err);
   ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
@@ -855,6 +891,22 @@ TEST_F(AppProcess, TheInstanceWaitsForARequestAsLongAsItsPartsKeepComing) {
   EXPECT_EQ(nlohmann::json::parse(*answer),
             (nlohmann::json{{"ok", false}, {"error", "connection closed: no more of its request for 2000 ms"}}));
   EXPECT_FALSE(silent.line()) << "then closed";
+
+  // A byte every half second, without end.
+  Connection trickler(socket);
+  ASSERT_TRUE(trickler.send(R"({"op":"invoke","command":"validate_version","payload":{"version":")"));
+  std::jthread trickle([&](std::stop_token stop) {
+    while (!stop.stop_requested() && ::send(trickler.fd(), "1", 1, MSG_NOSIGNAL) == 1)
+      std::this_thread::sleep_for(500ms);
+  });
+  answer = trickler.line();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(nlohmann::json::parse(*answer),
+            (nlohmann::json{{"ok", false},
+                            {"error", "connection closed: its request was not whole 6000 ms after its first byte"}}));
+  EXPECT_FALSE(trickler.line()) << "then closed";
+  trickle.request_stop();
+  trickle.join();
   EXPECT_EQ(run({"exit"}).code, 0);
   EXPECT_EQ(app.wait(), 0);
 }

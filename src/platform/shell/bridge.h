@@ -39,7 +39,9 @@
 // to the end of its call, its parsed form included (RequestCost estimates
 // it as the bytes arrive): a connection whose request finds no room left
 // waits, unread, until calls end, while small requests and the oldest
-// unfinished one go on; a request that alone would pass the bound is refused.
+// unfinished one go on; a request that alone would pass the bound is refused,
+// and so is one that waits for room too long. A request that holds part of
+// the bound arrives whole in time or is closed (request_budget.h).
 //
 // The socket's folder must be a real folder of this user with mode 0700, and
 // a client sends nothing before it has checked that and the server's uid.
@@ -94,16 +96,27 @@ struct ServerLimits {
   // request. 0: a quarter of the process's descriptor limit.
   std::size_t max_waiting = 0;
   // Bytes that requests may hold at once, all connections together, from a
-  // request's first byte to the end of its call, as RequestCost estimates
-  // them; a request that alone would take more is refused.
+  // request's first byte to the end of its call (and until its payload is
+  // gone), as RequestCost estimates them; a request that alone would take
+  // more is refused (request_budget.h).
   std::size_t request_budget = std::size_t{1} << 30;
+  // A request arrives whole within this from its first byte, the time it
+  // waits for room included, else it is told why and closed, and its share
+  // of the budget returns: a frame of the longest request (135 MB) arrives
+  // in time from a producer of 250 KB a second. The project's own client
+  // sends its whole request at once.
+  std::chrono::milliseconds request_timeout{600'000};
+  // A request that waits for room in the budget is read on, or refused
+  // saying why, within this.
+  std::chrono::milliseconds room_timeout{120'000};
   // Bytes of replies made but not yet taken by their peers, all together;
   // beyond them the connection that has waited longest for its peer is
   // closed (never the one whose reply came last: any answer can be taken).
   std::size_t max_unsent_bytes = 4 * kMaxArgumentBytes;
   // A connection that sends nothing more of a request it began for this long
   // is closed, and so is one whose peer takes nothing of its reply for this
-  // long: each part that arrives or is taken starts the wait again.
+  // long: each part that arrives or is taken starts the wait again (within
+  // request_timeout for the whole request).
   std::chrono::milliseconds idle_timeout{60'000};
   // The longest request.
   std::size_t max_frame = kMaxFrameBytes;
@@ -121,6 +134,8 @@ struct ServerLimits {
 //   HALVO_BRIDGE_IDLE_TIMEOUT_SECS        idle_timeout (seconds, fractions allowed)
 //   HALVO_BRIDGE_MAX_IDLE_CONNECTIONS     max_waiting
 //   HALVO_BRIDGE_REQUEST_BUDGET_BYTES     request_budget
+//   HALVO_BRIDGE_REQUEST_TIMEOUT_SECS     request_timeout (seconds, fractions allowed)
+//   HALVO_BRIDGE_ROOM_TIMEOUT_SECS        room_timeout (seconds, fractions allowed)
 //   HALVO_CHECK_ANSWERS=1                 check_answers
 ServerLimits limits_from_settings();
 
@@ -141,6 +156,10 @@ class Server {
   std::size_t held_request_bytes() const;
   // Stops accepting, closes every connection and waits for their threads.
   void stop();
+  // The same for a process that ends: the socket file is removed and every
+  // connection closed or shut, but calls still in work are not waited for
+  // (they end with the process). stop() afterwards waits for them.
+  void close_down();
 
   struct Impl;
 

@@ -43,6 +43,8 @@ class FrameReader {
   // A whole frame (or its error) waits to be taken by next().
   bool holds_line() const;
   std::size_t max_frame() const { return max_frame_; }
+  // The room it holds for its bytes.
+  std::size_t room() const { return buffer_.capacity(); }
 
  private:
   std::size_t max_frame_;

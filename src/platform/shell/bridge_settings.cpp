@@ -25,6 +25,8 @@ ServerLimits limits_from_settings() {
   limits.idle_timeout = env::seconds_setting("HALVO_BRIDGE_IDLE_TIMEOUT_SECS", limits.idle_timeout);
   limits.max_waiting = count_setting("HALVO_BRIDGE_MAX_IDLE_CONNECTIONS", limits.max_waiting);
   limits.request_budget = count_setting("HALVO_BRIDGE_REQUEST_BUDGET_BYTES", limits.request_budget);
+  limits.request_timeout = env::seconds_setting("HALVO_BRIDGE_REQUEST_TIMEOUT_SECS", limits.request_timeout);
+  limits.room_timeout = env::seconds_setting("HALVO_BRIDGE_ROOM_TIMEOUT_SECS", limits.room_timeout);
   // Checked runs (the tests) have every answer checked to be one line of JSON before it is framed.
   limits.check_answers = env::get_or("HALVO_CHECK_ANSWERS", "") == "1";
   return limits;

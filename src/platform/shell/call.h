@@ -54,6 +54,8 @@ class Call {
 
   std::string_view command() const { return command_; }
   const Payload& payload() const { return payload_; }
+  // What is left of the payload, taken from a call whose handler is done.
+  Payload take_payload() && { return std::move(payload_); }
 
   // A required JSON argument: missing key, a payload that is no object, a
   // wrong type (null included) or a bytes payload fail with the argument text.

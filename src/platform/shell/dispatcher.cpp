@@ -36,6 +36,16 @@ Result<std::string> run_guarded(const Handler& handler, Call& call) {
   }
 }
 
+// Lets go of a payload that a call no longer needs: a light one here, any
+// other on a blocking worker, so that the thread that delivered the call (for
+// calls through a running instance, the event loop) spends nothing on it that
+// grows with its size. With no worker to spare it goes here.
+void let_go(Payload payload) {
+  if (payload.light()) return;
+  // A task that is refused is let go here, and its payload with it.
+  (void)spawn_blocking([held = std::make_shared<Payload>(std::move(payload))]() mutable { held.reset(); });
+}
+
 // The answer of one call that invoke() waits for. Short calls answer within
 // microseconds, so the waiter spins a moment before it sleeps on the flag.
 class AnswerSlot {
@@ -96,23 +106,33 @@ std::vector<std::string_view> Dispatcher::bound_names() const {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder respond, Window* window) {
   const CommandEntry* command = find_command(name);
-  if (!command) return false;
+  if (!command) {
+    let_go(std::move(payload));
+    return false;
+  }
   if (command->name == kTrackingActive) {
+    let_go(std::move(payload));
     respond(std::string("false"));
     return true;
   }
   const Handler& handler = handlers_[index_of(command)];
-  if (!handler) return false;
+  if (!handler) {
+    let_go(std::move(payload));
+    return false;
+  }
   Window& win = window ? *window : app_.main_window();
   // The call names the command by the registry's own text, which outlives it.
   if (command->mode == Mode::Sync) {
     const memory::CallInFlight running;
     Call call(command->name, std::move(payload), app_, win);
     respond(run_guarded(handler, call));
+    let_go(std::move(call).take_payload());
     return true;
   }
-  // A command without JSON arguments never looks at the payload.
-  if (!command->takes_json()) payload = Payload();
+  // A command without JSON arguments never looks at the payload: its task
+  // holds none, and the payload goes once the task has started.
+  Payload unused;
+  if (!command->takes_json()) std::swap(unused, payload);
   auto start = lanes_[index_of(command)] == Lane::blocking ? spawn_blocking : spawn;
   // The responder is shared, so a task that is refused leaves it here to answer.
   auto responder = std::make_shared<Responder>(std::move(respond));
@@ -128,6 +148,7 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder resp
     }
   });
   if (!started) (*responder)(fail(fmt::format("command {} failed: {}", command->name, started.error())));
+  let_go(std::move(unused));
   return true;
 }
 

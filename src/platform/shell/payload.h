@@ -1,10 +1,13 @@
 #pragma once
 // What a call carries: a parsed JSON value or raw bytes.
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include <nlohmann/json.hpp>
+
+#include "support/json/release.h"
 
 namespace halvo::shell {
 
@@ -17,6 +20,21 @@ class Payload {
     p.body_ = Bytes{std::move(raw)};
     return p;
   }
+  Payload(const Payload&) = default;
+  Payload(Payload&&) noexcept = default;
+  // What the payload held before goes as a payload ends (below).
+  Payload& operator=(Payload other) noexcept {
+    body_.swap(other.body_);
+    tie_.swap(other.tie_);
+    return *this;
+  }
+  // Its value goes without more memory than it holds (json::release), and
+  // then what is tied to it.
+  ~Payload() {
+    if (auto* v = std::get_if<nlohmann::json>(&body_)) json::release(*v);
+    body_ = Bytes{};
+    tie_.reset();
+  }
 
   bool is_bytes() const { return std::holds_alternative<Bytes>(body_); }
   // The JSON value; null for a bytes payload.
@@ -26,12 +44,22 @@ class Payload {
   // The raw bytes; empty for a JSON payload.
   const std::string& raw() const;
 
+  // Ties `holder` to the payload: it is let go once the payload's value is
+  // gone, on whatever thread the payload ends (the bridge's request budget
+  // counts a request's memory until then).
+  void tie(std::shared_ptr<const void> holder) { tie_ = std::move(holder); }
+
+  // Whether letting it go costs next to nothing: a few short values, or a
+  // short text of bytes. A payload that is not may be let go elsewhere.
+  bool light() const;
+
  private:
   struct Bytes {
     std::string data;
   };
   explicit Payload(nlohmann::json v) : body_(std::move(v)) {}
   std::variant<nlohmann::json, Bytes> body_;
+  std::shared_ptr<const void> tie_;
 };
 
 inline const nlohmann::json& Payload::value() const {

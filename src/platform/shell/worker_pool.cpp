@@ -70,9 +70,13 @@ Status WorkerPool::post(std::function<void()> task) {
     reason = e.what();
   }
   if (reason.empty()) return {};
-  // Nobody has taken it: no worker was waiting and the lock was held.
+  // Nobody has taken it: no worker was waiting and the lock was held. What
+  // it holds goes after the lock (a payload to let go may be long).
+  auto refused = std::move(queue_.back());
   queue_.pop_back();
   queued_.store(queue_.size(), std::memory_order_release);
+  lock.unlock();
+  refused = nullptr;
   // Queued behind busy workers it could wait for as long as they run (an idle
   // connection holds its worker for a minute): the caller answers now instead.
   return fail(fmt::format("cannot start a worker thread: {}", reason));

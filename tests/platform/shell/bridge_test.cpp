@@ -421,6 +421,103 @@ TEST_F(BridgeTest, RequestsWaitForRoomInTheirBudgetAndOneThatAlonePassesItIsRefu
   EXPECT_EQ(bridge.held_request_bytes(), 0u) << "every request's room is given back";
 }
 
+// Callers that send the start of a long request and then a byte now and
+// then hold the budget no longer than a whole request's bound from its first
+// byte; requests that wait for room meanwhile are served, or refused saying
+// why, within the bounds (which of the two depends on whose bound passes
+// first: each is a bound, and either answer is one).
+TEST_F(BridgeTest, TricklersKeepNoRequestThatWaitsForRoomUnansweredPastTheBounds) {
+  d.bind("get_grouped_aspect_tasks", [](Call& c) -> Result<std::string> {
+    auto tasks = c.any("tasks");
+    if (!tasks) return fail(tasks.error());
+    return answer(tasks->is_string() ? tasks->get_ref<const std::string&>().size() : tasks->size());
+  });
+  auto call_of = [](const std::string& tasks) {
+    return R"({"op":"invoke","command":"get_grouped_aspect_tasks","payload":{"tasks":)" + tasks + "}}\n";
+  };
+  // A text of 1 MiB and an array of 300 KiB: more than small calls, less than the budget.
+  const std::vector<std::pair<std::string, std::size_t>> waiting_calls{
+      {call_of(json::quote(std::string(1u << 20, 't'))), 1u << 20}, {call_of(test::zeros_array(150'000)), 150'000}};
+  struct Case {
+    std::chrono::milliseconds request_timeout, room_timeout;
+    std::string bound_text;  // what a request hears whose bound passed
+    bool tricklers_closed;
+  };
+  const std::vector<Case> cases{
+      {2s, 600s, "connection closed: its request was not whole 2000 ms after its first byte", true},
+      {600s, 2s,
+       "request refused: the 8388608 bytes of memory that the running instance's requests may hold at once had no "
+       "room for it within 2000 ms",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bound_text);
+    ServerLimits limits;
+    limits.request_budget = 8u << 20;
+    limits.request_timeout = c.request_timeout;
+    limits.room_timeout = c.room_timeout;
+    auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+    ASSERT_TRUE(server) << server.error();
+    // Four starts of arrays of 100,000 zeros, about 3.6 MB of the budget each: together beyond it.
+    std::vector<std::unique_ptr<Raw>> tricklers;
+    const std::string start = R"({"op":"invoke","command":"get_grouped_aspect_tasks","payload":{"tasks":[)" +
+                              test::zeros_array(100'000).substr(1) + ",";
+    for (int i = 0; i < 4; ++i) {
+      tricklers.push_back(std::make_unique<Raw>(socket));
+      ASSERT_TRUE(tricklers.back()->send(start.substr(0, start.size() - 1)));
+    }
+    wait_until_read(**server, 7u << 20);
+    // Then a byte each, again and again, never waiting for the socket.
+    std::jthread trickle([&](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        for (auto& t : tricklers) (void)::send(t->fd(), ",0", 2, MSG_NOSIGNAL | MSG_DONTWAIT);
+        std::this_thread::sleep_for(10ms);
+      }
+    });
+    std::vector<std::unique_ptr<Raw>> waiting;
+    std::vector<std::jthread> senders;
+    for (const auto& [frame, size] : waiting_calls) {
+      waiting.push_back(std::make_unique<Raw>(socket));
+      senders.emplace_back([&raw = *waiting.back(), &frame] { (void)raw.send(frame); });
+    }
+    // Small calls answer beside them.
+    for (int i = 0; i < 5; ++i) {
+      auto client = Client::connect(socket);
+      ASSERT_TRUE(client) << client.error();
+      EXPECT_EQ(client->invoke("get_logs", Payload::json({{"request", "x"}})).value_or("failed"), "\"got x\"");
+    }
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      auto line = waiting[i]->line();
+      ASSERT_TRUE(line) << i << ": no answer";
+      const auto answer = nlohmann::json::parse(*line);
+      if (answer.value("ok", false))
+        EXPECT_EQ(answer["value"], waiting_calls[i].second) << i;
+      else
+        EXPECT_EQ(answer, error_frame(c.bound_text)) << i;
+    }
+    if (c.tricklers_closed) {
+      for (auto& t : tricklers) {
+        auto line = t->line();
+        ASSERT_TRUE(line) << "a trickler heard nothing";
+        EXPECT_EQ(nlohmann::json::parse(*line), error_frame(c.bound_text));
+        EXPECT_FALSE(t->line()) << "then closed";
+      }
+      // Their room is back: a request that waited for none is served.
+      for (auto until = std::chrono::steady_clock::now() + 120s;
+           (*server)->held_request_bytes() > 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
+      EXPECT_EQ((*server)->held_request_bytes(), 0u);
+      Raw after(socket);
+      EXPECT_EQ(after.ask(waiting_calls[0].first.substr(0, waiting_calls[0].first.size() - 1))["value"],
+                waiting_calls[0].second);
+    }
+    trickle.request_stop();
+    trickle.join();
+    senders.clear();
+    server->reset();
+  }
+}
+
 // Descriptors this process holds now.
 std::size_t open_descriptors() {
   std::size_t n = 0;

@@ -2,6 +2,8 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <optional>
+#include <thread>
 #include <set>
 #include <stdexcept>
 
@@ -276,6 +278,67 @@ TEST_F(DispatcherTest, SyncCommandsAnswerOnTheCallingThread) {
   bool answered = false;
   EXPECT_TRUE(d.dispatch("list_midi_ports", {}, [&](Result<std::string> r) { answered = r.has_value(); }));
   EXPECT_TRUE(answered);
+}
+
+// Tied to a payload: tells which thread let the payload go, and waits
+// first, if that is not the thread that delivered the call, until that
+// thread has returned from dispatch (a thread that still waits on it would
+// not have).
+struct ReleaseWitness {
+  std::thread::id delivering;
+  std::shared_future<void> returned;
+  std::promise<std::thread::id>* released;
+  ~ReleaseWitness() {
+    if (std::this_thread::get_id() != delivering &&
+        returned.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+      ADD_FAILURE() << "the delivering thread had not returned";
+    released->set_value(std::this_thread::get_id());
+  }
+};
+
+// A payload that a call does not take, or what is left of it once a
+// synchronous handler is done, is let go off the thread that delivered the
+// call (the event loop, for calls through a running instance): letting a
+// long tree go costs time that grows with it.
+TEST_F(DispatcherTest, PayloadsACallDoesNotTakeAreLetGoOffTheDeliveringThread) {
+  d.bind("get_log_stats", [](Call&) -> Result<std::string> { return answer("stats"); });  // async, no arguments
+  d.bind("get_project_root", [](Call&) -> Result<std::string> { return answer("root"); });  // sync, no arguments
+  d.bind("save_birthdate", [](Call& c) -> Result<std::string> {  // sync, reads `date`
+    auto date = c.arg<std::string>("date");
+    if (!date) return fail(date.error());
+    return answer(*date);
+  });
+  const Json zeros(std::vector<int>(10'000, 0));
+  struct Case {
+    std::string_view name;
+    Json payload;
+    std::optional<std::string> answer;  // none: not handled
+  };
+  const std::vector<Case> cases{
+      {"get_log_stats", zeros, "\"stats\""},
+      {"get_project_root", zeros, "\"root\""},
+      {"save_birthdate", {{"date", "2000-01-01"}, {"notes", zeros}}, "\"2000-01-01\""},
+      {"is_tracking_active", zeros, "false"},
+      {"no_such_command", zeros, std::nullopt},
+      {"get_logs", zeros, std::nullopt},  // registered, not bound
+  };
+  for (const auto& c : cases) {
+    std::promise<void> dispatched;
+    std::promise<std::thread::id> released;
+    auto payload = Payload::json(c.payload);
+    payload.tie(std::make_shared<ReleaseWitness>(std::this_thread::get_id(), dispatched.get_future().share(), &released));
+    std::promise<Result<std::string>> answered;
+    const bool handled =
+        d.dispatch(c.name, std::move(payload), [&](Result<std::string> r) { answered.set_value(std::move(r)); });
+    dispatched.set_value();
+    auto by = released.get_future();
+    ASSERT_EQ(by.wait_for(std::chrono::seconds(120)), std::future_status::ready) << c.name << ": never let go";
+    EXPECT_NE(by.get(), std::this_thread::get_id()) << c.name;
+    EXPECT_EQ(handled, c.answer.has_value()) << c.name;
+    if (handled) {
+      EXPECT_EQ(answered.get_future().get().value_or("failed"), *c.answer) << c.name;
+    }
+  }
 }
 
 TEST(Window, RecordsRequestsInOrder) {

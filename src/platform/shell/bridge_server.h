@@ -1,0 +1,172 @@
+#pragma once
+// The inside of the bridge's server, shared by its watcher (bridge_watcher.cpp)
+// and its workers (bridge_worker.cpp); the server's users see bridge.h only.
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/shell/bridge.h"
+#include "platform/shell/bridge_followers.h"
+#include "platform/shell/bridge_io.h"
+#include "platform/shell/bridge_outgoing.h"
+#include "platform/shell/request_budget.h"
+#include "platform/shell/worker_pool.h"
+
+namespace halvo::shell::bridge {
+namespace detail {
+
+inline nlohmann::json failure(std::string text) { return {{"ok", false}, {"error", std::move(text)}}; }
+
+// How long a refused connection is kept for its peer to read the answer,
+// after the last part it sent. What the peer still sends meanwhile is read
+// and dropped (up to a frame's length), so a peer that sends its request
+// before it reads is not cut off with a broken pipe.
+inline constexpr std::chrono::milliseconds kLinger{1000};
+// How long accepting pauses when the system has no memory for a connection.
+inline constexpr std::chrono::milliseconds kAcceptPause{50};
+// The socket's send buffer for a peer that takes a long reply: each round of
+// writing and reading then moves megabytes instead of a few hundred kilobytes
+// (as far as the system's limit allows). A peer that does not read keeps the
+// default buffer, so what the system holds for it stays small.
+inline constexpr int kReaderSendBuffer = 4 << 20;
+// What the watcher reads from one connection in one turn, and the
+// connections it accepts in one: every other connection ready in the same
+// turn is served before the next part.
+inline constexpr std::size_t kReadTurn = 256 * 1024;
+inline constexpr int kAcceptTurn = 64;
+// A connection's room for a request beyond this goes on a blocking worker
+// when the request is not served: giving back the pages of 135 MB took the
+// watcher 25 ms.
+inline constexpr std::size_t kLongRoom = 4u << 20;
+
+// What a connection does once its reply has left.
+enum class AfterServing {
+  wait,    // for the next request, in the watcher
+  linger,  // an error answer was written: the peer reads it, then the connection ends
+  follow,  // follows the events, in the watcher
+  close,
+};
+
+// A connection and the bytes it sent that were not yet served. It is held
+// by the watcher while it waits for a whole request (or for room to read
+// more of it), while its reply is written, while it follows events (or,
+// refused, while its peer reads the answer and goes), and by one worker
+// while its request is served.
+struct BridgeConnection {
+  explicit BridgeConnection(int f, std::size_t max_frame) : fd(f), reader(max_frame) {}
+  int fd;
+  FrameReader reader;
+  // waiting: for a (whole) request; paused: its request waits for room in
+  // the budget, unread.
+  enum class State { waiting, paused, closing, writing, following } state = State::waiting;
+  Clock::time_point until;  // the end of the current wait
+  // Its place in the watcher's order of waits, while it waits there.
+  std::list<int>* order = nullptr;
+  std::list<int>::iterator place;
+  // What the request it holds may cost: charged in the request budget while
+  // the watcher reads it, then its worker's share until the call has ended
+  // (and the payloads made from it, each until it is gone).
+  RequestCost cost;
+  RequestBudget::Share share;
+  std::size_t dropped = 0;  // bytes read and dropped while it is being closed
+  Outgoing out;             // the reply being written
+  std::size_t unsent = 0;   // of it, counted against the watcher's budget of unsent replies
+  AfterServing after = AfterServing::wait;  // what follows once it has left
+  bool reads = false;       // its peer has taken part of a reply the watcher wrote
+  // While it follows events.
+  std::shared_ptr<FollowerQueue> follower;
+  std::uint64_t token = 0;
+};
+
+
+}  // namespace detail
+
+using namespace detail;
+
+struct Server::Impl {
+  fs::path socket;
+  Dispatcher* dispatcher = nullptr;
+  ServerHooks hooks;
+  uid_t allowed_uid = 0;
+  ServerLimits limits;
+  int listen_fd = -1;
+  int epoll_fd = -1;
+  int wake_fd = -1;   // an eventfd: a connection was handed back, a follower has events, a call ended, or the server stops
+  int spare_fd = -1;  // held for the moment every descriptor is taken
+  std::unique_ptr<WorkerPool> pool;  // one thread per request in work, started as they come
+  std::shared_ptr<Doorbell> bell = std::make_shared<Doorbell>();
+  std::thread watcher;
+  std::mutex mutex;
+  std::set<int> open;  // connections in work, each on a worker
+  std::size_t followers = 0;  // connections that follow events (or are being set up to)
+  std::vector<std::pair<std::shared_ptr<BridgeConnection>, AfterServing>> returned;  // for the watcher
+  std::atomic<bool> stopping{false};
+  // What every request holds; the watcher's, but for the shares it hands over.
+  std::unique_ptr<RequestBudget> budget;
+
+  // The watcher's own: connections not in work, and the order of their waits
+  // (each kind of wait has one length, so the oldest wait ends first).
+  std::unordered_map<int, std::shared_ptr<BridgeConnection>> held;
+  std::list<int> idle_order;     // no request begun, longest idle first; no time limit
+  std::list<int> waiting_order;  // a request begun, by the end of its wait
+  std::list<int> closing_order, writing_order;
+  std::size_t unsent_bytes = 0;  // of replies not yet taken, all writing connections together
+  std::optional<Clock::time_point> accept_paused_until;
+  std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(kReadTurn);
+
+  ~Impl();
+  void watch();
+  void ready(int fd, std::uint32_t events);
+  void accept_all();
+  void admit(int fd);
+  void hold(const std::shared_ptr<BridgeConnection>& c);
+  void watch_for(BridgeConnection& c, std::uint32_t events);
+  void wait_for_request(std::shared_ptr<BridgeConnection> c);
+  void linger(std::shared_ptr<BridgeConnection> c);
+  void refuse(std::shared_ptr<BridgeConnection> c, const std::string& text);
+  void place(BridgeConnection& c, std::list<int>* order);
+  void drop(int fd);
+  void release(BridgeConnection& c);
+  void let_go_of_request(BridgeConnection& c);
+  void read_ready(std::shared_ptr<BridgeConnection> c);
+  void drop_some(std::shared_ptr<BridgeConnection> c);
+  void write_ready(std::shared_ptr<BridgeConnection> c);
+  void begin_writing(std::shared_ptr<BridgeConnection> c, AfterServing after);
+  void after_written(std::shared_ptr<BridgeConnection> c, AfterServing after);
+  void follow(std::shared_ptr<BridgeConnection> c);
+  void pump_follower(std::shared_ptr<BridgeConnection> c);
+  void follower_ready(std::shared_ptr<BridgeConnection> c, std::uint32_t events);
+  void start_work(std::shared_ptr<BridgeConnection> c);
+  bool evict_oldest(const std::string& why, int spared = -1);
+  bool evict_oldest_writer(int spared);
+  void end_expired_waits(Clock::time_point now);
+  int next_wait_ms(Clock::time_point now);
+  void take_returned();
+  void take_rung();
+  void pause(std::shared_ptr<BridgeConnection> c);
+  void resume_paused();
+  std::size_t waiting_connections() const;
+
+  void work(const std::shared_ptr<BridgeConnection>& c);
+  AfterServing serve_guarded(BridgeConnection& c);
+  AfterServing serve(BridgeConnection& c);
+  std::optional<AfterServing> take_what_follows(BridgeConnection& c);
+  AfterServing start_following(BridgeConnection& c);
+  void give_back(const std::shared_ptr<BridgeConnection>& c, AfterServing after);
+  Outgoing handle(Request&& request, const RequestBudget::Share& share);
+  Outgoing invoke(Request&& request, const RequestBudget::Share& share);
+};
+
+}  // namespace halvo::shell::bridge

@@ -82,9 +82,9 @@ double analyze(const Tree& tree, std::uint64_t max_file_size) {
   shell::App app;
   shell::Dispatcher dispatcher(app);
   scalability::register_scalability_commands(dispatcher);
-  nlohmann::json args = {{"targetPath", "."},
-                         {"includePatterns", nlohmann::json::array()},
-                         {"excludePatterns", nlohmann::json::array()},
+  json::Value args = {{"targetPath", "."},
+                         {"includePatterns", json::Value::array()},
+                         {"excludePatterns", json::Value::array()},
                          {"analysisMethods", {"regex", "fuzzy", "structural"}},
                          {"similarityThreshold", 0.8},
                          {"maxFileSize", max_file_size},

@@ -64,16 +64,16 @@ void BM_AnalyzeCommentDensityDirs(benchmark::State& state) {
   shell::App app;
   shell::Dispatcher dispatcher(app);
   comment_density::register_comment_density_commands(dispatcher);
-  nlohmann::json request = {{"roots", {"src", "src-vessa"}},
-                            {"include_patterns", nlohmann::json::array()},
-                            {"exclude_patterns", nlohmann::json::array()},
+  json::Value request = {{"roots", {"src", "src-vessa"}},
+                            {"include_patterns", json::Value::array()},
+                            {"exclude_patterns", json::Value::array()},
                             {"use_defaults", true},
                             {"include_details", false},
                             {"config",
                              {{"min_file_size", 1},
-                              {"include_extensions", nlohmann::json::array()},
-                              {"exclude_extensions", nlohmann::json::array()},
-                              {"comment_patterns", nlohmann::json::array()}}}};
+                              {"include_extensions", json::Value::array()},
+                              {"exclude_extensions", json::Value::array()},
+                              {"comment_patterns", json::Value::array()}}}};
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     auto r = dispatcher.invoke("analyze_comment_density_dirs", shell::Payload::json({{"request", request}}));

@@ -1,10 +1,9 @@
 #include "config/birthdate.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
+#include "support/json/value.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -36,7 +35,7 @@ Result<std::string> get_birthdate_cmd() {
   auto d = read_birthdate();
   if (!d) return fail(d.error());
   if (!*d) return std::string("null");
-  return nlohmann::json(time::format_date(**d)).dump();
+  return json::Value(time::format_date(**d)).dump();
 }
 
 void register_birthdate_commands(shell::Dispatcher& d) {

@@ -1,17 +1,16 @@
 #include "config/connection_store.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
 #include "shared/db/url.h"
+#include "support/json/value.h"
 #include "support/text/text.h"
 
 namespace halvo::config {
 namespace {
 
-using OrderedJson = nlohmann::ordered_json;
+using OrderedJson = json::OrderedValue;
 
 // A member counts only when it holds a JSON string.
 std::optional<std::string> string_member(const store::Store& s, std::string_view key) {
@@ -20,7 +19,7 @@ std::optional<std::string> string_member(const store::Store& s, std::string_view
   return v->get<std::string>();
 }
 
-std::string presence_with_length(const std::optional<nlohmann::json>& v, std::string_view not_string) {
+std::string presence_with_length(const std::optional<json::Value>& v, std::string_view not_string) {
   if (!v) return "[FEHLT]";
   if (!v->is_string()) return std::string(not_string);
   return "[VORHANDEN - " + std::to_string(v->get_ref<const std::string&>().size()) + " Zeichen]";

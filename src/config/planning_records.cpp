@@ -21,15 +21,15 @@ bool is_settings_key(std::string_view k) { return k == "settings" || k == "Setti
 
 }  // namespace
 
-detail::Res<WorkspaceConfig> Codec<WorkspaceConfig>::read(const detail::ValueIn& in) {
-  if (!in.v.is_object()) return detail::value_invalid_type(in.v, "struct WorkspaceConfig");
-  if (auto d = detail::value_enter(in); !d) return std::unexpected(std::move(d.error()));
+ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(const ValueIn& in) {
+  if (!in.v.is_object()) return std::unexpected(in.invalid_type("struct WorkspaceConfig"));
+  if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
   WorkspaceConfig out;
   bool have_settings = false;
   std::vector<std::pair<const std::string*, const Value*>> aside;
   for (const auto& [k, v] : in.v.get_ref<const Value::object_t&>()) {
     if (is_settings_key(k)) {
-      if (have_settings) return detail::error(detail::duplicate_field(settings_key));
+      if (have_settings) return read_error(duplicate_field(settings_key));
       auto s = Codec<Settings>::read(in.child(v));
       if (!s) return std::unexpected(std::move(s.error()));
       out.settings = *s;
@@ -38,25 +38,25 @@ detail::Res<WorkspaceConfig> Codec<WorkspaceConfig>::read(const detail::ValueIn&
       aside.emplace_back(&k, &v);
     }
   }
-  if (!have_settings) return detail::error(detail::missing_field(settings_key));
+  if (!have_settings) return read_error(missing_field(settings_key));
   for (const auto& [name, v] : aside) {
-    auto aspects = Codec<AspectMap>::read(detail::ValueIn{*v, true, in.depth - 1});
+    auto aspects = Codec<AspectMap>::read(ValueIn{*v, true, in.depth - 1});
     if (!aspects) return std::unexpected(std::move(aspects.error()));
     out.workspaces.insert_or_assign(*name, std::move(*aspects));
   }
   return out;
 }
 
-detail::Res<WorkspaceConfig> Codec<WorkspaceConfig>::read(detail::TextIn& in) {
+ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(TextIn& in) {
   int c = in.peek_ws();
-  if (c == -1) return in.peek_fail(detail::Code::eof_value);
+  if (c == -1) return in.peek_fail(Syntax::eof_value);
   if (c != '{') {
     auto e = in.invalid_type("struct WorkspaceConfig");
     return std::unexpected(std::move(e));
   }
   if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
   in.eat();
-  auto visit = [&]() -> detail::Res<WorkspaceConfig> {
+  auto visit = [&]() -> ReadResult<WorkspaceConfig> {
     WorkspaceConfig out;
     bool have_settings = false;
     std::vector<std::pair<std::string, std::string_view>> aside;
@@ -69,7 +69,7 @@ detail::Res<WorkspaceConfig> Codec<WorkspaceConfig>::read(detail::TextIn& in) {
       auto k = in.map_key(scratch);
       if (!k) return std::unexpected(std::move(k.error()));
       bool is_settings = is_settings_key(*k);
-      if (is_settings && have_settings) return detail::error(detail::duplicate_field(settings_key));
+      if (is_settings && have_settings) return read_error(duplicate_field(settings_key));
       std::string key = is_settings ? std::string() : std::string(*k);
       if (auto col = in.colon(); !col) return std::unexpected(std::move(col.error()));
       if (is_settings) {
@@ -83,13 +83,13 @@ detail::Res<WorkspaceConfig> Codec<WorkspaceConfig>::read(detail::TextIn& in) {
         aside.emplace_back(std::move(key), *span);
       }
     }
-    if (!have_settings) return detail::error(detail::missing_field(settings_key));
+    if (!have_settings) return read_error(missing_field(settings_key));
     for (auto& [name, span] : aside) {
       // The set-aside text was checked when it was captured; its reading errors carry the
       // position of the whole configuration.
-      detail::TextIn sub(span, 1 << 20, true);
+      TextIn sub(span, 1 << 20, true);
       auto aspects = Codec<AspectMap>::read(sub);
-      if (!aspects) return detail::error(std::move(aspects.error().msg));
+      if (!aspects) return read_error(std::move(aspects.error().msg));
       out.workspaces.insert_or_assign(std::move(name), std::move(*aspects));
     }
     return out;
@@ -108,7 +108,7 @@ void Codec<WorkspaceConfig>::write(std::string& out, const WorkspaceConfig& x) {
   for (const auto& [name, aspects] : x.workspaces) {
     if (config::is_reserved_workspace_name(name)) continue;
     out += ',';
-    detail::append_string(out, name);
+    append_string(out, name);
     out += ':';
     Codec<AspectMap>::write(out, aspects);
   }

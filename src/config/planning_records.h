@@ -76,8 +76,8 @@ HALVO_JSON_EXTERN_RECORD(halvo::config::Settings);
 template <>
 struct halvo::json::Codec<halvo::config::WorkspaceConfig> {
   using T = halvo::config::WorkspaceConfig;
-  static detail::Res<T> read(const detail::ValueIn& in);
-  static detail::Res<T> read(detail::TextIn& in);
+  static ReadResult<T> read(const ValueIn& in);
+  static ReadResult<T> read(TextIn& in);
   static void write(std::string& out, const T& x);
   static Value to_value(const T& x);
 };

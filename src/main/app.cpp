@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "domains/logging/log.h"
 #include "main/application.h"
@@ -77,9 +76,9 @@ std::string commands_listing(bool as_json) {
   Application application;
   const auto& d = application.dispatcher;
   if (as_json) {
-    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    json::OrderedValue all = json::OrderedValue::array();
     for (const auto& c : shell::command_registry()) {
-      nlohmann::ordered_json params = nlohmann::ordered_json::array();
+      json::OrderedValue params = json::OrderedValue::array();
       for (const auto& p : c.params) params.push_back({{"key", p.key}, {"kind", kind_name(p.kind)}});
       all.push_back({{"name", c.name},
                      {"subsystem", c.subsystem},

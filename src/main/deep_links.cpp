@@ -1,12 +1,11 @@
 #include "main/deep_links.h"
 
-#include <nlohmann/json.hpp>
-
 #include "domains/health/withings/oauth_store.h"
 #include "domains/logging/log.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/events.h"
 #include "shared/db/url.h"
+#include "support/json/value.h"
 #include "support/text/text.h"
 
 namespace halvo::app {
@@ -72,7 +71,7 @@ void second_instance_handler(shell::App& app, const std::vector<std::string>& ar
 }
 
 void handle_deep_link_urls(std::string_view payload_json, const Console& console) {
-  auto urls = nlohmann::json::parse(payload_json, nullptr, false);
+  auto urls = json::Value::parse(payload_json, nullptr, false);
   if (!urls.is_array()) return;
   for (const auto& u : urls) {
     if (!u.is_string()) return;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/shell/bridge_frame.h"
-#include "support/json/detail/text_in.h"
+#include "support/json/text_in.h"
 #include "support/json/json.h"
 #include "support/text/quoted_start.h"
 
@@ -59,10 +59,10 @@ Result<std::string> read_stdin_argument() {
 // JSON text checked as json::parse reads it (the same errors), without the
 // value it would build: a text of 64 MiB can take a gigabyte as a tree.
 Status check_json(std::string_view text) {
-  json::detail::TextIn in(text);
+  json::TextIn in(text);
   auto r = in.any(nullptr);
   if (r) r = in.end();
-  if (!r) return fail(json::detail::with_position(r.error(), text));
+  if (!r) return fail(json::with_position(r.error(), text));
   return {};
 }
 

@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
 #include "support/file_size_limit.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::config {
 namespace {
 
-using Json = nlohmann::json;
+using Json = json::Value;
 
 class Birthdate : public ::testing::Test {
  protected:

@@ -5,19 +5,18 @@
 
 #include <fstream>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
 #include "shared/db/pool.h"
+#include "support/json/value.h"
 #include "support/pg.h"
 #include "support/temp.h"
 
 namespace halvo::config {
 namespace {
 
-using Json = nlohmann::json;
+using Json = json::Value;
 
 class ConnectionStore : public ::testing::Test {
  protected:

@@ -9,17 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "config/planning_commands.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "shared/db/pg_pool.h"
+#include "support/json/value.h"
 #include "support/pg.h"
 
 namespace halvo::config::testing {
 
-using Json = nlohmann::json;
+using Json = json::Value;
 
 inline const std::string kNoPool =
     "DB Pool error: DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";

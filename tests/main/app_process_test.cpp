@@ -190,7 +190,7 @@ TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
   r = run({"commands", "--json"});
   EXPECT_EQ(r.code, 0);
   ASSERT_EQ(r.out.size(), 1u);
-  EXPECT_EQ(nlohmann::json::parse(r.out[0]).size(), 398u);
+  EXPECT_EQ(halvo::json::Value::parse(r.out[0]).size(), 398u);
   r = run({"--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(r.out.empty());
@@ -295,7 +295,7 @@ TEST_F(AppProcess, LongAnswersPrintAlikeInProcessAndThroughTheRunningInstance) {
   ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(alone[i].first, 0) << cases[i].file;
-    EXPECT_EQ(alone[i].second, nlohmann::json(cases[i].text).dump() + "\n") << cases[i].file;
+    EXPECT_EQ(alone[i].second, halvo::json::Value(cases[i].text).dump() + "\n") << cases[i].file;
     auto through = output_of(call(cases[i].file), out.path());
     EXPECT_EQ(through.first, 0) << cases[i].file;
     EXPECT_TRUE(through.second == alone[i].second) << cases[i].file << ": " << through.second.substr(0, 100);
@@ -383,7 +383,7 @@ TEST_F(AppProcess, RunsServesDeepLinksAndExitsWithTheRequestedCode) {
 
   r = run({"window"});
   ASSERT_EQ(r.code, 0);
-  auto window = nlohmann::json::parse(r.out.at(0));
+  auto window = halvo::json::Value::parse(r.out.at(0));
   EXPECT_EQ(window["title"], "Halvo | Your Data - Simplified");
   auto actions = window["actions"].get<std::vector<std::string>>();
   ASSERT_EQ(actions.size(), 9u);
@@ -394,12 +394,12 @@ TEST_F(AppProcess, RunsServesDeepLinksAndExitsWithTheRequestedCode) {
   EXPECT_EQ(app.wait(), 3);
   EXPECT_EQ(events.wait(), 0);
 
-  std::vector<nlohmann::json> callbacks;
+  std::vector<halvo::json::Value> callbacks;
   for (auto& l : lines_of(ev_out)) {
-    auto e = nlohmann::json::parse(l);
+    auto e = halvo::json::Value::parse(l);
     if (e["event"] == "withings-oauth-callback") callbacks.push_back(e["payload"]);
   }
-  EXPECT_EQ(callbacks, std::vector<nlohmann::json>{"a b"});
+  EXPECT_EQ(callbacks, std::vector<halvo::json::Value>{"a b"});
 
   auto lines = lines_of(app_out);
   // The release check's own line comes from its task whenever it is done
@@ -580,7 +580,7 @@ TEST_F(AppProcess, SurvivesHostileFramesAndRefusesExitCodesOutOfRange) {
                            std::string(100'000, '[') + std::string(100'000, ']') + "}";
   for (const std::string& frame : {std::string(R"({"op":1})"), std::string(R"({"op":"window","label":1})"),
                                   std::string(R"({"op":"second_start","args":["halvo"],"cwd":1})"), deep}) {
-    auto answer = nlohmann::json::parse(ask_raw(socket, frame));
+    auto answer = halvo::json::Value::parse(ask_raw(socket, frame));
     EXPECT_EQ(answer["ok"], false) << frame.substr(0, 60);
     EXPECT_TRUE(answer["error"].is_string()) << frame.substr(0, 60);
   }
@@ -591,8 +591,8 @@ TEST_F(AppProcess, SurvivesHostileFramesAndRefusesExitCodesOutOfRange) {
     EXPECT_NE(r.code, 0) << code;
     ASSERT_FALSE(r.err.empty()) << code;
   }
-  EXPECT_EQ(nlohmann::json::parse(ask_raw(socket, R"({"op":"exit","code":300})")),
-            (nlohmann::json{{"ok", false}, {"error", "malformed request: exit code must be between 0 and 255, not 300"}}));
+  EXPECT_EQ(halvo::json::Value::parse(ask_raw(socket, R"({"op":"exit","code":300})")),
+            (halvo::json::Value{{"ok", false}, {"error", "malformed request: exit code must be between 0 and 255, not 300"}}));
   EXPECT_EQ(app.wait(100ms), std::nullopt) << "the instance still runs";
 
   auto r = run({"invoke", "is_tracking_active"});
@@ -821,9 +821,9 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
 using Connection = halvo::test::FrameConnection;
 
 const std::string kVersionCall = R"({"op":"invoke","command":"validate_version","payload":{"version":"1.2.3"}})";
-const nlohmann::json kVersionAnswer = {{"ok", true},
-                                       {"size", 41},
-                                       {"value", {{"success", true}, {"data", true}, {"error", nullptr}}}};
+const halvo::json::Value kVersionAnswer = {{"ok", true},
+                                           {"size", 41},
+                                           {"value", {{"success", true}, {"data", true}, {"error", nullptr}}}};
 
 // The highest resident set of a process so far, in bytes.
 std::size_t peak_resident(pid_t pid) {
@@ -882,14 +882,14 @@ TEST_F(AppProcess, TheInstanceWaitsForARequestWhosePartsKeepComingWithinItsBound
   }
   auto answer = slow.line();
   ASSERT_TRUE(answer);
-  EXPECT_EQ(nlohmann::json::parse(*answer), kVersionAnswer);
+  EXPECT_EQ(halvo::json::Value::parse(*answer), kVersionAnswer);
 
   Connection silent(socket);
   ASSERT_TRUE(silent.send(R"({"op":"invoke",)"));
   answer = silent.line();
   ASSERT_TRUE(answer);
-  EXPECT_EQ(nlohmann::json::parse(*answer),
-            (nlohmann::json{{"ok", false}, {"error", "connection closed: no more of its request for 2000 ms"}}));
+  EXPECT_EQ(halvo::json::Value::parse(*answer),
+            (halvo::json::Value{{"ok", false}, {"error", "connection closed: no more of its request for 2000 ms"}}));
   EXPECT_FALSE(silent.line()) << "then closed";
 
   // A byte every half second, without end.
@@ -901,8 +901,8 @@ TEST_F(AppProcess, TheInstanceWaitsForARequestWhosePartsKeepComingWithinItsBound
   });
   answer = trickler.line();
   ASSERT_TRUE(answer);
-  EXPECT_EQ(nlohmann::json::parse(*answer),
-            (nlohmann::json{{"ok", false},
+  EXPECT_EQ(json::Value::parse(*answer),
+            (json::Value{{"ok", false},
                             {"error", "connection closed: its request was not whole 6000 ms after its first byte"}}));
   EXPECT_FALSE(trickler.line()) << "then closed";
   trickle.request_stop();
@@ -962,14 +962,14 @@ TEST_F(AppProcess, RequestsBeyondTheBridgesBudgetWaitOrAreRefusedWhileOtherCalls
   };
   // 750,000 zeros weigh about 27 MB of the 32 MiB: one at a time fits. 2,000,000 weigh 72 MB.
   const std::string fits = call_with(750'000), too_large = call_with(2'000'000);
-  std::vector<nlohmann::json> answers(8);
+  std::vector<halvo::json::Value> answers(8);
   std::vector<std::jthread> callers;
   for (std::size_t i = 0; i < answers.size(); ++i)
     callers.emplace_back([&, i] {
       Connection c(socket);
       (void)c.send((i < 6 ? fits : too_large) + "\n");  // a refused one may find its end closed
       auto l = c.line();
-      answers[i] = l ? nlohmann::json::parse(*l) : nlohmann::json("closed");
+      answers[i] = l ? halvo::json::Value::parse(*l) : halvo::json::Value("closed");
     });
   {
     Connection other(socket);
@@ -977,10 +977,10 @@ TEST_F(AppProcess, RequestsBeyondTheBridgesBudgetWaitOrAreRefusedWhileOtherCalls
   }
   for (auto& t : callers) t.join();
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(answers[i], kVersionAnswer) << i;
-  const nlohmann::json refusal{{"ok", false},
-                               {"error",
-                                "request refused: it would take more than the 33554432 bytes of memory that the "
-                                "running instance's requests may hold at once"}};
+  const halvo::json::Value refusal{{"ok", false},
+                                   {"error",
+                                    "request refused: it would take more than the 33554432 bytes of memory that the "
+                                    "running instance's requests may hold at once"}};
   for (std::size_t i = 6; i < answers.size(); ++i) EXPECT_EQ(answers[i], refusal) << i;
   if (!halvo::test::kUnderSanitizer) {
     EXPECT_LT(peak_resident(app.pid()), 200u << 20) << "the instance's peak resident set";

@@ -64,7 +64,7 @@ class DeliveryTest : public ::testing::Test {
   }
   void TearDown() override { shell::unsubscribe(token); }
 
-  void keep_state(const nlohmann::json& state) {
+  void keep_state(const json::Value& state) {
     auto store = store::Store::open("halvo_withings_oauth_store.json");
     ASSERT_TRUE(store) << store.error();
     (*store)->set("oauth_state", state);

@@ -5,17 +5,17 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "main/register_all.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 
 constexpr std::size_t kHuge = 10u << 20;
 
@@ -37,14 +37,14 @@ TEST_F(LongArguments, ErrorsQuoteTheStartOfWhatTheyWereGiven) {
   const std::string quoted = text::quoted_start(huge);
   struct Case {
     const char* command;
-    json args;
+    Json args;
     std::string text;  // the error, or the answer of a command that answers a refusal
   } cases[] = {
       {"export_logs",
-       {{"request", {{"format", huge}, {"filter", {{"domains", json::array()}}}, {"file_path", "out.json"}}}},
+       {{"request", {{"format", huge}, {"filter", {{"domains", Json::array()}}}, {"file_path", "out.json"}}}},
        "Unsupported format: " + quoted},
       {"export_logs",
-       {{"request", {{"format", "json"}, {"filter", {{"domains", json::array()}}}, {"file_path", huge}}}},
+       {{"request", {{"format", "json"}, {"filter", {{"domains", Json::array()}}}, {"file_path", huge}}}},
        "Failed to export logs: Path cannot be resolved: "},
       {"get_commit_types_by_category", {{"category", huge}}, "Unknown category: " + quoted},
       {"delete_commit_type", {{"key", huge}}, "\"Commit type not found: " + quoted + "\""},
@@ -52,8 +52,8 @@ TEST_F(LongArguments, ErrorsQuoteTheStartOfWhatTheyWereGiven) {
       {"get_provider_info", {{"params", {{"providerName", huge}}}}, "Unsupported provider: " + quoted},
       {"get_file_count_command",
        {{"targetPath", huge},
-        {"includePatterns", json::array()},
-        {"excludePatterns", json::array()},
+        {"includePatterns", Json::array()},
+        {"excludePatterns", Json::array()},
         {"includeNodeModules", false},
         {"analyzeTs", false},
         {"analyzeRust", false},

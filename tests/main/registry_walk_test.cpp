@@ -136,8 +136,8 @@ app::Application* RegistryWalk::application_ = nullptr;
 TEST_P(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
   auto* application = application_;
   const std::vector<std::pair<std::string, shell::Payload>> payloads{
-      {"{}", shell::Payload::json(nlohmann::json::object())},
-      {"[]", shell::Payload::json(nlohmann::json::array())},
+      {"{}", shell::Payload::json(json::Value::object())},
+      {"[]", shell::Payload::json(json::Value::array())},
       {"\"x\"", shell::Payload::json("x")},
       {"bytes", shell::Payload::bytes(std::string("\x00\xff{", 3))},
   };
@@ -182,7 +182,7 @@ TEST_P(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
 INSTANTIATE_TEST_SUITE_P(Shards, RegistryWalk, ::testing::Range(0, kShards));
 
 TEST(CommandListing, ListsTheWholeRegistryAndEveryBoundHandler) {
-  auto listing = nlohmann::json::parse(app::commands_listing(true));
+  auto listing = json::Value::parse(app::commands_listing(true));
   ASSERT_EQ(listing.size(), 398u);
   int async = 0, sync = 0;
   std::set<std::string> listed_bound;

@@ -107,7 +107,7 @@ class SetupHookTest : public ::testing::Test {
     return lines;
   }
 
-  void store(const nlohmann::json& entries) {
+  void store(const json::Value& entries) {
     auto s = store::Store::open("halvo_supabase_store.json");
     ASSERT_TRUE(s);
     for (auto& [k, v] : entries.items()) (*s)->set(k, v);
@@ -207,7 +207,7 @@ TEST_F(SetupHookTest, CreatesTheEmptyCleanupStateAfterTheDatabaseStep) {
   EXPECT_TRUE(state->with([](git::cleanup::CleanupSlots& s) {
     return !s.git_info && !s.last_analysis && !s.config && !s.working_directory_status && !s.project_type;
   }));
-  EXPECT_EQ(application.dispatcher.invoke("simulate_cleanup", shell::Payload::json({{"options", nlohmann::json::array()}})),
+  EXPECT_EQ(application.dispatcher.invoke("simulate_cleanup", shell::Payload::json({{"options", json::Value::array()}})),
             Result<std::string>(fail("Repository-Analyse nicht verfügbar")));
 }
 
@@ -223,7 +223,7 @@ TEST_F(SetupHookTest, CreatesTheTuyaStateAfterTheCleanupState) {
   ASSERT_TRUE(state);
   EXPECT_FALSE(state->client.snapshot());
   EXPECT_EQ(json::to_text(state->auto_refresh_config.snapshot()), json::to_text(tuya::AutoRefreshConfig{}));
-  EXPECT_EQ(application.dispatcher.invoke("tuya_is_connected", shell::Payload::json(nlohmann::json::object())), "false");
+  EXPECT_EQ(application.dispatcher.invoke("tuya_is_connected", shell::Payload::json(json::Value::object())), "false");
 }
 
 // The buzzer states follow the smart-home state; the buzzer system starts after the
@@ -240,7 +240,7 @@ TEST_F(SetupHookTest, RegistersTheBuzzerStatesAndStartsTheBuzzerLast) {
   ASSERT_GE(out.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(out.end() - 3, out.end() - 1),
             (std::vector<std::string>{"🔊 Initializing Buzzer System...", "✅ Buzzer System initialized successfully"}));
-  EXPECT_EQ(application.dispatcher.invoke("start_buzzer", shell::Payload::json(nlohmann::json::object())),
+  EXPECT_EQ(application.dispatcher.invoke("start_buzzer", shell::Payload::json(json::Value::object())),
             "\"already initialized\"");
 }
 
@@ -253,7 +253,7 @@ TEST_F(SetupHookTest, CreatesTheEmptySessionManagerAfterTheTuyaState) {
   EXPECT_EQ(*(at - 1), "✅ BuzzerState initialized");
   EXPECT_EQ(*(at + 1), "✅ SessionManager initialized");
   ASSERT_TRUE(application.app.states().get<lumen_day::SessionManager>());
-  EXPECT_EQ(application.dispatcher.invoke("get_current_session", shell::Payload::json(nlohmann::json::object())),
+  EXPECT_EQ(application.dispatcher.invoke("get_current_session", shell::Payload::json(json::Value::object())),
             "null");
 }
 
@@ -284,7 +284,7 @@ TEST_F(SetupHookTest, GoesOnWithoutTheRoutineServicesWhenTheHostedSettingsAreMis
   ASSERT_NE(at, out.end());
   EXPECT_TRUE((at + 1)->starts_with("❌ SupabaseClient initialization failed: ")) << *(at + 1);
   EXPECT_FALSE(application.app.states().get<lumen_day::JournalService>());
-  EXPECT_EQ(application.dispatcher.invoke("get_journal_streak", shell::Payload::json(nlohmann::json::object())).error(),
+  EXPECT_EQ(application.dispatcher.invoke("get_journal_streak", shell::Payload::json(json::Value::object())).error(),
             "state not managed for field `journalService` on command `get_journal_streak`: no state of this type is "
             "registered");
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "support/json/value.h"
 
 namespace halvo::test {
 
@@ -74,9 +74,9 @@ class FrameConnection {
   // The answer frame to one request frame, sent before anything is read (a
   // refusal may come without the frame having been read): "closed" when the
   // peer ended without one, "send failed" when the frame did not go out.
-  nlohmann::json ask(std::string_view frame) {
+  json::Value ask(std::string_view frame) {
     const bool sent = send(std::string(frame) + "\n");
-    if (auto l = line()) return nlohmann::json::parse(*l);
+    if (auto l = line()) return json::Value::parse(*l);
     return sent ? "closed" : "send failed";
   }
 

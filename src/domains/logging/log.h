@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "support/json/value.h"
 
 namespace halvo::log {
 
@@ -35,7 +35,7 @@ struct Origin {
 
 // Structured context: a JSON object of text keys to JSON values. Null (the default) means none;
 // any other non-object value is ignored.
-using Context = nlohmann::json;
+using Context = json::Value;
 
 // The log call with texts as the callers have them. An absent or unknown level text gives
 // info ("warning" and any letter case are understood); an absent domain gives system; an

@@ -18,7 +18,7 @@ inline std::string answer() { return "null"; }
 
 template <class T>
 std::string answer(const T& value) {
-  if constexpr (std::is_same_v<T, nlohmann::ordered_json>)
+  if constexpr (std::is_same_v<T, json::OrderedValue>)
     return json::write(value);
   else if constexpr (std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, json::Value>)
     return json::to_text(std::string(std::string_view(value)));

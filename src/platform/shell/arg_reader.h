@@ -3,8 +3,6 @@
 // layer; the failure text is the reader's own ("invalid type: null, expected
 // a string"), without position. Specialise ArgReader<T> for an argument that
 // needs a reader of its own.
-#include <nlohmann/json.hpp>
-
 #include "support/json/json.h"
 #include "support/result.h"
 
@@ -12,7 +10,7 @@ namespace halvo::shell {
 
 template <class T>
 struct ArgReader {
-  static Result<T> read(const nlohmann::json& v) { return json::from_value<T>(v); }
+  static Result<T> read(const json::Value& v) { return json::from_value<T>(v); }
 };
 
 }  // namespace halvo::shell

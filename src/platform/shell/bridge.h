@@ -203,7 +203,7 @@ class Client {
   Status second_start(const std::vector<std::string>& args, const std::string& cwd);
   Status request_exit(int code);
   // The record of a window: label, title, width, height, actions.
-  Result<nlohmann::json> window(std::string_view label);
+  Result<json::Value> window(std::string_view label);
   // Receives every event emitted after `on_following` was called, until the
   // connection ends or `on_event` returns false.
   Status follow_events(const std::function<bool(const Event&)>& on_event,
@@ -214,11 +214,11 @@ class Client {
   // Before a request goes out: a new connection in place of one the instance
   // has ended since the last call.
   Status begin_request();
-  Result<nlohmann::json> round_trip(const nlohmann::json& request);
-  Status send(const nlohmann::json& frame);
-  Result<nlohmann::json> receive();
+  Result<json::Value> round_trip(const json::Value& request);
+  Status send(const json::Value& frame);
+  Result<json::Value> receive();
   Status take_answer(const Status& sent, const std::function<void(std::string_view)>& take);
-  Result<nlohmann::json> checked_reply(const Status& sent, Result<nlohmann::json> reply);
+  Result<json::Value> checked_reply(const Status& sent, Result<json::Value> reply);
   int fd_ = -1;
   fs::path socket_;
   uid_t server_uid_ = 0;

@@ -15,7 +15,7 @@
 #include "platform/shell/bridge_io.h"
 #include "platform/shell/frame_buffer.h"
 #include "platform/shell/socket_dir.h"
-#include "support/json/detail/error.h"
+#include "support/json/errors.h"
 #include "support/text/quoted_start.h"
 
 // The bridge's client: what `halvo invoke` and the other verbs use against a
@@ -38,10 +38,10 @@ namespace {
 // tables, which this small client does without.
 std::string found_kind(const json::Value& v) {
   switch (v.type()) {
-    case json::Value::value_t::boolean: return json::detail::found_bool(v.get<bool>());
-    case json::Value::value_t::number_unsigned: return json::detail::found_integer(v.get<std::uint64_t>());
-    case json::Value::value_t::number_integer: return json::detail::found_integer(v.get<std::int64_t>());
-    case json::Value::value_t::number_float: return json::detail::found_float(v.get<double>());
+    case json::Value::value_t::boolean: return json::found_bool(v.get<bool>());
+    case json::Value::value_t::number_unsigned: return json::found_integer(v.get<std::uint64_t>());
+    case json::Value::value_t::number_integer: return json::found_integer(v.get<std::int64_t>());
+    case json::Value::value_t::number_float: return json::found_float(v.get<double>());
     case json::Value::value_t::string: return "string " + json::quote(text::quoted_start(v.get_ref<const std::string&>()));
     case json::Value::value_t::array: return "sequence";
     default: return "null";
@@ -79,12 +79,12 @@ Result<int> open_checked(const fs::path& socket, uid_t server_uid, bool& nobody)
 
 // A frame from the running instance read through the JSON layer (its nesting
 // limit), as every frame.
-Result<nlohmann::json> reply_of(std::string_view text) {
+Result<json::Value> reply_of(std::string_view text) {
   auto frame = json::parse(text);
   if (!frame) return fail("malformed answer from the running instance: malformed frame: " + frame.error());
   if (!frame->is_object())
     return fail("malformed answer from the running instance: malformed frame: " +
-                json::detail::invalid_type(found_kind(*frame), "a map"));
+                json::invalid_type(found_kind(*frame), "a map"));
   return frame;
 }
 
@@ -165,20 +165,20 @@ Status Client::begin_request() {
   return {};
 }
 
-Status Client::send(const nlohmann::json& frame) {
+Status Client::send(const json::Value& frame) {
   if (auto s = begin_request(); !s) return s;
   if (!write_frame(fd_, frame)) return fail(errno_text("send"));
   return {};
 }
 
-Result<nlohmann::json> Client::receive() {
+Result<json::Value> Client::receive() {
   Incoming in = read_frame(fd_, reader_, std::chrono::milliseconds(-1));
   if (in.kind == Incoming::too_long) return fail("answer of the running instance: " + in.text);
   if (in.kind != Incoming::frame) return fail(std::string(kClosed));
   return reply_of(in.text);
 }
 
-Result<nlohmann::json> Client::checked_reply(const Status& sent, Result<nlohmann::json> reply) {
+Result<json::Value> Client::checked_reply(const Status& sent, Result<json::Value> reply) {
   // A server that refuses the connection answers before it reads: its reason
   // beats the failed send.
   if (!sent && (!reply || bool_field(*reply, "ok").value_or(false))) return fail(sent.error());
@@ -187,7 +187,7 @@ Result<nlohmann::json> Client::checked_reply(const Status& sent, Result<nlohmann
   return reply;
 }
 
-Result<nlohmann::json> Client::round_trip(const nlohmann::json& request) {
+Result<json::Value> Client::round_trip(const json::Value& request) {
   auto sent = send(request);
   return checked_reply(sent, receive());
 }
@@ -227,7 +227,7 @@ Status Client::invoke_text_to(std::string_view command, std::string json_argumen
 // from the head, and handed over as it is; any other reply is read through
 // the JSON layer, as every frame is.
 Status Client::take_answer(const Status& sent, const std::function<void(std::string_view)>& take) {
-  auto take_value = [&](Result<nlohmann::json> r) -> Status {
+  auto take_value = [&](Result<json::Value> r) -> Status {
     auto reply = checked_reply(sent, std::move(r));
     if (!reply) return fail(reply.error());
     auto value = reply->find("value");
@@ -308,7 +308,7 @@ Status Client::second_start(const std::vector<std::string>& args, const std::str
   return {};
 }
 
-Result<nlohmann::json> Client::window(std::string_view label) {
+Result<json::Value> Client::window(std::string_view label) {
   auto reply = round_trip({{"op", "window"}, {"label", std::string(label)}});
   if (!reply) return fail(reply.error());
   auto w = reply->find("window");

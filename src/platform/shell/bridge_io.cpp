@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "support/json/detail/writer.h"
+#include "support/json/writer.h"
 
 namespace halvo::shell::bridge::detail {
 
@@ -68,7 +68,7 @@ bool write_parts(int fd, std::initializer_list<std::string_view> parts) {
 
 std::string frame_text(const json::Value& frame) {
   std::string text;
-  json::detail::append_value(text, frame);
+  json::append_value(text, frame);
   text += '\n';
   return text;
 }

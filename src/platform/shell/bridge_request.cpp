@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/shell/bridge_frame.h"
-#include "support/json/detail/text_in.h"
+#include "support/json/text_in.h"
 #include "support/text/quoted_start.h"
 
 // The server's side of the frames: a request read with its fields checked.
@@ -106,8 +106,8 @@ Result<Request> read_fields(const json::Value& frame, Argument argument) {
   return r;
 }
 
-std::string malformed_frame(const json::detail::Error& e, std::string_view line) {
-  return "malformed frame: " + json::detail::with_position(e, line);
+std::string malformed_frame(const json::ReadError& e, std::string_view line) {
+  return "malformed frame: " + json::with_position(e, line);
 }
 
 // The weight of each byte in RequestCost.
@@ -147,7 +147,7 @@ Result<Request> read_request(json::Value frame) {
 // its own value instead of inside the frame, and a `bytes_hex` text stays in
 // the line (or, when it holds escapes, in a text of its own).
 Result<Request> read_request_text(std::string_view line) {
-  json::detail::TextIn in(line);
+  json::TextIn in(line);
   if (in.peek_ws() != '{') {
     // Not an object: its error, as the JSON layer words it.
     auto frame = parse_frame(line);
@@ -157,7 +157,7 @@ Result<Request> read_request_text(std::string_view line) {
   json::Value frame = json::Value::object();
   Argument argument;
   std::string scratch, hex_text;
-  auto failed = [&](json::detail::Error e) -> Result<Request> {
+  auto failed = [&](json::ReadError e) -> Result<Request> {
     in.fix(e);
     return fail(malformed_frame(e, line));
   };

@@ -27,7 +27,7 @@
 namespace halvo::shell::bridge {
 namespace detail {
 
-inline nlohmann::json failure(std::string text) { return {{"ok", false}, {"error", std::move(text)}}; }
+inline json::Value failure(std::string text) { return {{"ok", false}, {"error", std::move(text)}}; }
 
 // How long a refused connection is kept for its peer to read the answer,
 // after the last part it sent. What the peer still sends meanwhile is read

@@ -11,7 +11,7 @@ std::string invalid_args_text(std::string_view command, std::string_view key, st
 Call::Call(std::string_view command, Payload payload, App& app, Window& window)
     : command_(command), payload_(std::move(payload)), app_(&app), window_(&window) {}
 
-Result<const nlohmann::json*> Call::lookup(std::string_view key, bool required) const {
+Result<const json::Value*> Call::lookup(std::string_view key, bool required) const {
   if (payload_.is_bytes()) {
     return fail(invalid_args_text(
         command_, key,
@@ -22,11 +22,11 @@ Result<const nlohmann::json*> Call::lookup(std::string_view key, bool required) 
     auto it = body.find(key);
     if (it != body.end()) return &*it;
   }
-  if (!required) return static_cast<const nlohmann::json*>(nullptr);
+  if (!required) return static_cast<const json::Value*>(nullptr);
   return fail(invalid_args_text(command_, key, fmt::format("command {} missing required key {}", command_, key)));
 }
 
-Result<nlohmann::json> Call::any(std::string_view key) {
+Result<json::Value> Call::any(std::string_view key) {
   auto v = lookup(key, true);
   if (!v) return fail(std::move(v.error()));
   // Handed over, not copied: the value may be the bulk of the call (the key

@@ -17,12 +17,11 @@
 #include <string_view>
 #include <tuple>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/shell/app.h"
 #include "platform/shell/arg_reader.h"
 #include "platform/shell/command.h"
 #include "platform/shell/payload.h"
+#include "support/json/value.h"
 #include "support/result.h"
 
 namespace halvo::shell {
@@ -81,7 +80,7 @@ class Call {
 
   // A required argument that takes any JSON value, null included. The value
   // is handed over, not copied: each such argument is read once.
-  Result<nlohmann::json> any(std::string_view key);
+  Result<json::Value> any(std::string_view key);
 
   // A value of the state registry, by type; fails naming the parameter and the
   // command when no value of that type is registered.
@@ -121,7 +120,7 @@ class Call {
 
   // The value under key: null pointer for an absent optional; an error for a
   // bytes payload or an absent required key.
-  Result<const nlohmann::json*> lookup(std::string_view key, bool required) const;
+  Result<const json::Value*> lookup(std::string_view key, bool required) const;
   std::string unregistered_state_text(std::string_view param) const;
 
   std::string_view command_;

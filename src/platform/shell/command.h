@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "support/json/value.h"
 #include "support/result.h"
 
 namespace halvo::shell {

@@ -27,7 +27,7 @@ std::size_t index_of(const CommandEntry* command) {
 Result<std::string> run_guarded(const Handler& handler, Call& call) {
   try {
     return handler(call);
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const json::Value::exception& e) {
     return fail(fmt::format("failed to serialize the answer of command {}: {}", call.command(), e.what()));
   } catch (const std::exception& e) {
     return fail(fmt::format("command {} failed: {}", call.command(), e.what()));

@@ -6,21 +6,21 @@ namespace {
 // A light payload: at most this many values, none a text longer than this.
 constexpr std::size_t kLightValues = 64, kLightText = 64 * 1024;
 
-bool light_value(const nlohmann::json& v, std::size_t& left) {
+bool light_value(const json::Value& v, std::size_t& left) {
   if (left == 0) return false;
   --left;
   switch (v.type()) {
-    case nlohmann::json::value_t::string:
+    case json::Value::value_t::string:
       return v.get_ref<const std::string&>().size() <= kLightText;
-    case nlohmann::json::value_t::array:
+    case json::Value::value_t::array:
       for (const auto& e : v)
         if (!light_value(e, left)) return false;
       return true;
-    case nlohmann::json::value_t::object:
+    case json::Value::value_t::object:
       for (auto it = v.begin(); it != v.end(); ++it)
         if (it.key().size() > kLightText || !light_value(it.value(), left)) return false;
       return true;
-    case nlohmann::json::value_t::binary:
+    case json::Value::value_t::binary:
       return v.get_binary().size() <= kLightText;
     default:
       return true;
@@ -32,7 +32,7 @@ bool light_value(const nlohmann::json& v, std::size_t& left) {
 bool Payload::light() const {
   if (auto* b = std::get_if<Bytes>(&body_)) return b->data.size() <= kLightText;
   std::size_t left = kLightValues;
-  return light_value(std::get<nlohmann::json>(body_), left);
+  return light_value(std::get<json::Value>(body_), left);
 }
 
 }  // namespace halvo::shell

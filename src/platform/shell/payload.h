@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include "support/json/value.h"
 
 #include "support/json/release.h"
 
@@ -13,8 +13,8 @@ namespace halvo::shell {
 
 class Payload {
  public:
-  Payload() : body_(nlohmann::json::object()) {}
-  static Payload json(nlohmann::json value) { return Payload(std::move(value)); }
+  Payload() : body_(json::Value::object()) {}
+  static Payload json(json::Value value) { return Payload(std::move(value)); }
   static Payload bytes(std::string raw) {
     Payload p;
     p.body_ = Bytes{std::move(raw)};
@@ -31,16 +31,16 @@ class Payload {
   // Its value goes without more memory than it holds (json::release), and
   // then what is tied to it.
   ~Payload() {
-    if (auto* v = std::get_if<nlohmann::json>(&body_)) json::release(*v);
+    if (auto* v = std::get_if<json::Value>(&body_)) json::release(*v);
     body_ = Bytes{};
     tie_.reset();
   }
 
   bool is_bytes() const { return std::holds_alternative<Bytes>(body_); }
   // The JSON value; null for a bytes payload.
-  const nlohmann::json& value() const;
+  const json::Value& value() const;
   // The JSON value to take parts of; none for a bytes payload.
-  nlohmann::json* mutable_value() { return std::get_if<nlohmann::json>(&body_); }
+  json::Value* mutable_value() { return std::get_if<json::Value>(&body_); }
   // The raw bytes; empty for a JSON payload.
   const std::string& raw() const;
 
@@ -57,14 +57,14 @@ class Payload {
   struct Bytes {
     std::string data;
   };
-  explicit Payload(nlohmann::json v) : body_(std::move(v)) {}
-  std::variant<nlohmann::json, Bytes> body_;
+  explicit Payload(json::Value v) : body_(std::move(v)) {}
+  std::variant<json::Value, Bytes> body_;
   std::shared_ptr<const void> tie_;
 };
 
-inline const nlohmann::json& Payload::value() const {
-  static const nlohmann::json null_value;
-  if (auto* v = std::get_if<nlohmann::json>(&body_)) return *v;
+inline const json::Value& Payload::value() const {
+  static const json::Value null_value;
+  if (auto* v = std::get_if<json::Value>(&body_)) return *v;
   return null_value;
 }
 

@@ -20,7 +20,7 @@ namespace {
 std::string io_error(int err, const fs::path& path) { return fmt::format("Io({}: {})", std::strerror(err), path.string()); }
 
 // The nlohmann message without its "[json.exception.x.y] " tag.
-std::string json_message(const nlohmann::json::exception& e) {
+std::string json_message(const json::Value::exception& e) {
   std::string_view m = e.what();
   if (m.starts_with("[json.exception.")) {
     auto close = m.find("] ");
@@ -31,18 +31,18 @@ std::string json_message(const nlohmann::json::exception& e) {
 
 // A missing file reads as an empty object; anything else that is not a JSON
 // object is an error.
-Result<nlohmann::json> read_file(const fs::path& path) {
+Result<json::Value> read_file(const fs::path& path) {
   auto bytes = files::read_file_bytes(path);
   if (!bytes) {
-    if (bytes.error() == ENOENT) return nlohmann::json::object();
+    if (bytes.error() == ENOENT) return json::Value::object();
     return fail(io_error(bytes.error(), path));
   }
   const std::string& text = *bytes;
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
-  nlohmann::json value;
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return json::Value::object();
+  json::Value value;
   try {
-    value = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
+    value = json::Value::parse(text);
+  } catch (const json::Value::exception& e) {
     return fail(fmt::format("Json({}: {})", json_message(e), path.string()));
   }
   if (!value.is_object()) return fail(fmt::format("Json(store file does not hold a JSON object: {})", path.string()));
@@ -78,7 +78,7 @@ fs::path registry_key(const fs::path& file) {
 
 }  // namespace
 
-Store::Store(Private, fs::path path, nlohmann::json entries) : path_(std::move(path)), entries_(std::move(entries)) {}
+Store::Store(Private, fs::path path, json::Value entries) : path_(std::move(path)), entries_(std::move(entries)) {}
 
 Result<std::shared_ptr<Store>> Store::open(std::string_view file_name) {
   fs::path name(file_name);
@@ -106,7 +106,7 @@ Result<std::shared_ptr<Store>> Store::open_at(const fs::path& file) {
   return store;
 }
 
-std::optional<nlohmann::json> Store::get(std::string_view key) const {
+std::optional<json::Value> Store::get(std::string_view key) const {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(key);
   if (it == entries_.end()) return std::nullopt;
@@ -118,7 +118,7 @@ bool Store::has(std::string_view key) const {
   return entries_.contains(key);
 }
 
-void Store::set(std::string key, nlohmann::json value) {
+void Store::set(std::string key, json::Value value) {
   std::lock_guard lock(mutex_);
   changed_.insert_or_assign(key, value);
   entries_[std::move(key)] = std::move(value);
@@ -135,13 +135,13 @@ bool Store::remove(std::string_view key) {
 
 void Store::clear() {
   std::lock_guard lock(mutex_);
-  entries_ = nlohmann::json::object();
+  entries_ = json::Value::object();
   changed_.clear();
   cleared_ = true;
 }
 
-void Store::note_changes(const nlohmann::json& before) {
-  if (!entries_.is_object()) entries_ = nlohmann::json::object();
+void Store::note_changes(const json::Value& before) {
+  if (!entries_.is_object()) entries_ = json::Value::object();
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     auto old = before.find(it.key());
     if (old == before.end() || *old != it.value()) changed_.insert_or_assign(it.key(), it.value());
@@ -158,7 +158,7 @@ std::vector<std::string> Store::keys() const {
   return out;
 }
 
-nlohmann::json Store::entries() const {
+json::Value Store::entries() const {
   std::lock_guard lock(mutex_);
   return entries_;
 }
@@ -176,11 +176,11 @@ Status Store::save() {
   auto on_disk = read_file(path_);
   if (!on_disk) return fail(on_disk.error());
   std::string text;
-  std::map<std::string, std::optional<nlohmann::json>, std::less<>> written;
+  std::map<std::string, std::optional<json::Value>, std::less<>> written;
   bool cleared = false;
   {
     std::lock_guard lock(mutex_);
-    nlohmann::json merged = cleared_ ? nlohmann::json::object() : std::move(*on_disk);
+    json::Value merged = cleared_ ? json::Value::object() : std::move(*on_disk);
     for (const auto& [key, value] : changed_) {
       if (value)
         merged[key] = *value;
@@ -188,7 +188,7 @@ Status Store::save() {
         merged.erase(key);
     }
     entries_ = std::move(merged);
-    text = entries_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    text = entries_.dump(2, ' ', false, json::Value::error_handler_t::replace);
     written = changed_;
     cleared = cleared_;
   }

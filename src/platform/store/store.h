@@ -33,8 +33,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "support/json/value.h"
 #include "support/result.h"
 
 namespace halvo::store {
@@ -49,23 +48,23 @@ class Store {
   // Same, for a store file at an explicit location.
   static Result<std::shared_ptr<Store>> open_at(const std::filesystem::path& file);
 
-  std::optional<nlohmann::json> get(std::string_view key) const;
+  std::optional<json::Value> get(std::string_view key) const;
   bool has(std::string_view key) const;
-  void set(std::string key, nlohmann::json value);
+  void set(std::string key, json::Value value);
   // True when the key was there.
   bool remove(std::string_view key);
   void clear();
   // In ascending byte order.
   std::vector<std::string> keys() const;
   // The whole store as one JSON object.
-  nlohmann::json entries() const;
+  json::Value entries() const;
   // Runs `change` on the entries (a JSON object) under the store's lock, so a
   // check and the change made from it are one step that no other call splits.
   // `change` must leave an object and must not call back into this store.
   template <class F>
   auto update(F&& change) {
     std::lock_guard lock(mutex_);
-    nlohmann::json before = entries_;
+    json::Value before = entries_;
     if constexpr (std::is_void_v<decltype(change(entries_))>) {
       change(entries_);
       note_changes(before);
@@ -86,17 +85,17 @@ class Store {
 
   // Use Store::open; public for make_shared.
   struct Private {};
-  Store(Private, std::filesystem::path path, nlohmann::json entries);
+  Store(Private, std::filesystem::path path, json::Value entries);
 
  private:
   // Under mutex_: records the keys in which entries_ now differs from `before`.
-  void note_changes(const nlohmann::json& before);
+  void note_changes(const json::Value& before);
 
   std::filesystem::path path_;
   mutable std::mutex mutex_;
-  nlohmann::json entries_;  // always an object
+  json::Value entries_;  // always an object
   // What changed since the last save or reload: per key its new value, or none when removed.
-  std::map<std::string, std::optional<nlohmann::json>, std::less<>> changed_;
+  std::map<std::string, std::optional<json::Value>, std::less<>> changed_;
   bool cleared_ = false;  // clear() was called: the file's other keys go too
 };
 

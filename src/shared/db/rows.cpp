@@ -23,13 +23,13 @@ Param::Param(double v) : type_oid(701) {
   }
 }
 
-Param Param::json(const nlohmann::json& value) {
+Param Param::json(const json::Value& value) {
   Param p(halvo::json::write(value));
   p.type_oid = kJsonbOid;
   return p;
 }
 
-Param Param::json(const nlohmann::ordered_json& value) {
+Param Param::json(const json::OrderedValue& value) {
   Param p(halvo::json::write(value));
   p.type_oid = kJsonbOid;
   return p;
@@ -143,18 +143,18 @@ Result<bool> Row::boolean(std::string_view column) const {
   return required<bool, void>(column, opt_boolean(column));
 }
 
-Result<std::optional<nlohmann::json>> Row::opt_json(std::string_view column) const {
+Result<std::optional<json::Value>> Row::opt_json(std::string_view column) const {
   auto c = cell(column);
   if (!c) return fail(c.error());
-  if (!*c) return std::optional<nlohmann::json>();
+  if (!*c) return std::optional<json::Value>();
   // Through the JSON layer: its nesting limit and its error texts.
   auto value = halvo::json::parse(**c);
   if (!value) return fail(decode_error(column, value.error()));
-  return std::optional<nlohmann::json>(std::move(*value));
+  return std::optional<json::Value>(std::move(*value));
 }
 
-Result<nlohmann::json> Row::json(std::string_view column) const {
-  return required<nlohmann::json, void>(column, opt_json(column));
+Result<json::Value> Row::json(std::string_view column) const {
+  return required<json::Value, void>(column, opt_json(column));
 }
 
 }  // namespace halvo::db

@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "support/json/value.h"
 #include "support/result.h"
 
 namespace halvo::db {
@@ -40,8 +39,8 @@ struct Param {
   Param(long long v) : text(std::to_string(v)), type_oid(20) {}
   Param(double v);  // float8, shortest round-trip text
   // jsonb, written compactly by the JSON layer.
-  static Param json(const nlohmann::json& value);
-  static Param json(const nlohmann::ordered_json& value);
+  static Param json(const json::Value& value);
+  static Param json(const json::OrderedValue& value);
   // For other types, pass the text and cast in the statement ($1::date).
 };
 
@@ -78,8 +77,8 @@ class Row {
   Result<bool> boolean(std::string_view column) const;
   Result<std::optional<bool>> opt_boolean(std::string_view column) const;
   // json/jsonb columns (any column whose text is JSON).
-  Result<nlohmann::json> json(std::string_view column) const;
-  Result<std::optional<nlohmann::json>> opt_json(std::string_view column) const;
+  Result<json::Value> json(std::string_view column) const;
+  Result<std::optional<json::Value>> opt_json(std::string_view column) const;
 
  private:
   Result<std::optional<std::string_view>> cell(std::string_view column) const;

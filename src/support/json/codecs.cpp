@@ -3,9 +3,8 @@
 #include "support/json/json.h"
 
 namespace halvo::json {
-namespace detail {
 
-std::string found_value(const Value& v) {
+std::string describe(const Value& v) {
   switch (v.type()) {
     case Value::value_t::null: return "null";
     case Value::value_t::boolean: return found_bool(v.get<bool>());
@@ -18,6 +17,12 @@ std::string found_value(const Value& v) {
     default: return "null";
   }
 }
+
+std::string invalid_type_text(const Value& v, std::string_view expected) {
+  return invalid_type(describe(v), expected);
+}
+
+namespace detail {
 
 bool value_number(const Value& v, Number& out) {
   switch (v.type()) {
@@ -44,22 +49,15 @@ bool value_number(const Value& v, Number& out) {
   }
 }
 
-Res<Number> text_number(TextIn& in, std::string_view expected) {
+ReadResult<Number> text_number(TextIn& in, std::string_view expected) {
   int c = in.peek_ws();
-  if (c == -1) return in.peek_fail(Code::eof_value);
+  if (c == -1) return in.peek_fail(Syntax::eof_value);
   if (c == '-') {
     in.eat();
     return in.number(false);
   }
   if (c >= '0' && c <= '9') return in.number(true);
   return std::unexpected(in.invalid_type(expected));
-}
-
-float narrow_to_float(double d) {
-  // Halfway between the largest float and the next power of two rounds up to infinity.
-  constexpr double limit = 0x1.ffffffp127;
-  if (std::isfinite(d) && std::fabs(d) >= limit) return d < 0 ? -INFINITY : INFINITY;
-  return static_cast<float>(d);
 }
 
 std::string camel_case(std::string_view snake) {
@@ -80,14 +78,9 @@ std::string camel_case(std::string_view snake) {
 
 }  // namespace detail
 
-std::string describe(const Value& v) { return detail::found_value(v); }
-std::string invalid_type_text(const Value& v, std::string_view expected) {
-  return detail::invalid_type(detail::found_value(v), expected);
-}
-
-detail::Res<bool> Codec<bool>::read(detail::TextIn& in) {
+ReadResult<bool> Codec<bool>::read(TextIn& in) {
   int c = in.peek_ws();
-  if (c == -1) return in.peek_fail(detail::Code::eof_value);
+  if (c == -1) return in.peek_fail(Syntax::eof_value);
   if (c == 't' || c == 'f') {
     in.eat();
     if (auto r = in.ident(c == 't' ? "rue" : "alse"); !r) return std::unexpected(std::move(r.error()));
@@ -96,9 +89,9 @@ detail::Res<bool> Codec<bool>::read(detail::TextIn& in) {
   return std::unexpected(in.invalid_type("a boolean"));
 }
 
-detail::Res<std::string> Codec<std::string>::read(detail::TextIn& in) {
+ReadResult<std::string> Codec<std::string>::read(TextIn& in) {
   int c = in.peek_ws();
-  if (c == -1) return in.peek_fail(detail::Code::eof_value);
+  if (c == -1) return in.peek_fail(Syntax::eof_value);
   if (c == '"') {
     in.eat();
     std::string s;
@@ -108,9 +101,9 @@ detail::Res<std::string> Codec<std::string>::read(detail::TextIn& in) {
   return std::unexpected(in.invalid_type("a string"));
 }
 
-detail::Res<std::monostate> Codec<std::monostate>::read(detail::TextIn& in) {
+ReadResult<std::monostate> Codec<std::monostate>::read(TextIn& in) {
   int c = in.peek_ws();
-  if (c == -1) return in.peek_fail(detail::Code::eof_value);
+  if (c == -1) return in.peek_fail(Syntax::eof_value);
   if (c == 'n') {
     in.eat();
     if (auto r = in.ident("ull"); !r) return std::unexpected(std::move(r.error()));
@@ -127,51 +120,51 @@ Value Codec<float>::to_value(float x) { return std::isfinite(x) ? Value(static_c
 // The readers and writers of the plain types live here rather than in the header: their
 // bodies use the value type's templates, which every file including the header would
 // otherwise instantiate again.
-detail::Res<bool> Codec<bool>::read(const detail::ValueIn& in) {
+ReadResult<bool> Codec<bool>::read(const ValueIn& in) {
   if (in.v.is_boolean()) return in.v.get<bool>();
-  return detail::value_invalid_type(in.v, "a boolean");
+  return std::unexpected(in.invalid_type("a boolean"));
 }
 Value Codec<bool>::to_value(bool x) { return Value(x); }
 
-detail::Res<double> Codec<double>::read(const detail::ValueIn& in) {
-  detail::Number n;
-  if (!detail::value_number(in.v, n)) return detail::value_invalid_type(in.v, "f64");
+ReadResult<double> Codec<double>::read(const ValueIn& in) {
+  Number n;
+  if (!detail::value_number(in.v, n)) return std::unexpected(in.invalid_type("f64"));
   return detail::number_as_double(n);
 }
 
-detail::Res<float> Codec<float>::read(const detail::ValueIn& in) {
-  detail::Number n;
-  if (!detail::value_number(in.v, n)) return detail::value_invalid_type(in.v, "f32");
-  return detail::narrow_to_float(detail::number_as_double(n));
+ReadResult<float> Codec<float>::read(const ValueIn& in) {
+  Number n;
+  if (!detail::value_number(in.v, n)) return std::unexpected(in.invalid_type("f32"));
+  return narrow_to_float(detail::number_as_double(n));
 }
 
-detail::Res<std::string> Codec<std::string>::read(const detail::ValueIn& in) {
+ReadResult<std::string> Codec<std::string>::read(const ValueIn& in) {
   if (in.v.is_string()) return in.v.get<std::string>();
-  return detail::value_invalid_type(in.v, "a string");
+  return std::unexpected(in.invalid_type("a string"));
 }
 Value Codec<std::string>::to_value(const std::string& x) { return Value(x); }
 
-detail::Res<Value> Codec<Value>::read(const detail::ValueIn& in) { return in.v; }
-detail::Res<Value> Codec<Value>::read(detail::TextIn& in) {
+ReadResult<Value> Codec<Value>::read(const ValueIn& in) { return in.v; }
+ReadResult<Value> Codec<Value>::read(TextIn& in) {
   Value v;
   if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
   return v;
 }
 Value Codec<Value>::to_value(const Value& x) { return x; }
 
-detail::Res<nlohmann::ordered_json> Codec<nlohmann::ordered_json>::read(const detail::ValueIn& in) {
-  return nlohmann::ordered_json(in.v);
+ReadResult<OrderedValue> Codec<OrderedValue>::read(const ValueIn& in) {
+  return OrderedValue(in.v);
 }
-detail::Res<nlohmann::ordered_json> Codec<nlohmann::ordered_json>::read(detail::TextIn& in) {
+ReadResult<OrderedValue> Codec<OrderedValue>::read(TextIn& in) {
   Value v;
   if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
-  return nlohmann::ordered_json(v);
+  return OrderedValue(v);
 }
-Value Codec<nlohmann::ordered_json>::to_value(const nlohmann::ordered_json& x) { return Value(x); }
+Value Codec<OrderedValue>::to_value(const OrderedValue& x) { return Value(x); }
 
-detail::Res<std::monostate> Codec<std::monostate>::read(const detail::ValueIn& in) {
+ReadResult<std::monostate> Codec<std::monostate>::read(const ValueIn& in) {
   if (in.v.is_null()) return std::monostate{};
-  return detail::value_invalid_type(in.v, "unit");
+  return std::unexpected(in.invalid_type("unit"));
 }
 Value Codec<std::monostate>::to_value(std::monostate) { return Value(); }
 

@@ -1,10 +1,10 @@
 #include <fmt/format.h>
 
-#include "support/json/detail/error.h"
+#include "support/json/errors.h"
 #include "support/json/numbers.h"
 #include "support/text/quoted_start.h"
 
-namespace halvo::json::detail {
+namespace halvo::json {
 
 std::string missing_field(std::string_view key) { return fmt::format("missing field `{}`", key); }
 std::string duplicate_field(std::string_view key) {
@@ -43,6 +43,8 @@ std::string found_integer(std::int64_t v) { return fmt::format("integer `{}`", v
 std::string found_float(double v) { return fmt::format("floating point `{}`", format_f64(v)); }
 std::string found_bool(bool b) { return b ? "boolean `true`" : "boolean `false`"; }
 
+namespace detail {
+
 std::string struct_expectation(std::string_view name) { return fmt::format("struct {}", name); }
 std::string struct_length_expectation(std::string_view name, std::size_t fields) {
   return fmt::format("struct {} with {} element{}", name, fields, fields == 1 ? "" : "s");
@@ -51,7 +53,9 @@ std::string in_sequence_expectation(std::size_t count) {
   return count == 1 ? std::string("1 element in sequence") : fmt::format("{} elements in sequence", count);
 }
 
-std::string with_position(const Error& e, std::string_view text) {
+}  // namespace detail
+
+std::string with_position(const ReadError& e, std::string_view text) {
   if (e.at == no_position) return e.msg;
   std::size_t at = e.at < text.size() ? e.at : text.size();
   std::size_t start_of_line = 0;
@@ -65,4 +69,4 @@ std::string with_position(const Error& e, std::string_view text) {
   return fmt::format("{} at line {} column {}", e.msg, line, at - start_of_line);
 }
 
-}  // namespace halvo::json::detail
+}  // namespace halvo::json

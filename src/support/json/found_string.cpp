@@ -1,17 +1,17 @@
 // A string as error texts show it, in its debug quoting (Unicode tables), and
 // the text road's "invalid type" error that shows the value it found.
-#include "support/json/detail/error.h"
-#include "support/json/detail/text_in.h"
+#include "support/json/errors.h"
+#include "support/json/text_in.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
-namespace halvo::json::detail {
+namespace halvo::json {
 
 // A long text is shown by its start: the error that names it stays short.
 std::string found_string(std::string_view s) { return "string " + text::debug_quote(text::quoted_start(s)); }
 
 
-Error TextIn::invalid_type(std::string_view expected) {
+ReadError TextIn::invalid_type(std::string_view expected) {
   std::string found;
   switch (peek()) {
     case 'n':
@@ -52,11 +52,11 @@ Error TextIn::invalid_type(std::string_view expected) {
     }
     case '[': found = "sequence"; break;
     case '{': found = "map"; break;
-    default: return peek_error(Code::expected_value);
+    default: return peek_error(Syntax::expected_value);
   }
-  Error e{detail::invalid_type(found, expected)};
+  ReadError e{json::invalid_type(found, expected)};
   fix(e);
   return e;
 }
 
-}  // namespace halvo::json::detail
+}  // namespace halvo::json

@@ -22,10 +22,10 @@
 // "u8".."u64", "i8".."i64", "usize", "isize", "a sequence", "a map", "struct Name".
 //
 // Supported types: bool, the fixed-width integers, float, double, std::string, Value (any JSON
-// value), std::monostate (null), std::optional<T>, std::vector<T>, std::map<std::string, T>,
-// std::unordered_map<std::string, T>, enumerations described with EnumNames<E>, and records
-// described with Record<T>. An integer field refuses 3.0 and 1e2 (float tokens); a float field
-// takes integers too.
+// value), OrderedValue (written in its own key order), std::monostate (null), std::optional<T>,
+// std::vector<T>, std::map<std::string, T>, std::unordered_map<std::string, T>, enumerations
+// described with EnumNames<E>, and records described with Record<T>. An integer field refuses
+// 3.0 and 1e2 (float tokens); a float field takes integers too.
 //
 // ---------------------------------------------------------------------------------------------
 // Describing a record (once, next to the struct, in the domain's own header; the struct must be
@@ -96,17 +96,16 @@
 //   unknown names fail with "unknown variant `x`, expected `build` or `test`".
 //
 // A type with a reader of its own: either derive its Codec from ValueCodec (reads through a
-// parsed Value, see detail/codec.h)
+// parsed Value)
 //   template <> struct halvo::json::Codec<Money> : halvo::json::ValueCodec<Money, read_money, money_value> {};
 // or write Codec<T> with both roads by hand (config/planning_records.cpp shows one).
 // A type read as another one and made from it (a text type read as std::string) derives its
-// reading half from ReadsAs<T, F> and writes the rest by hand.
+// reading half from ReadsAs<T, F> and writes the rest by hand. What such a codec is made of
+// (the two roads, the error builders, the writer's pieces): support/json/codec.h.
 //
 // Numbers as text (shortest forms, fixed precision, display form): support/json/numbers.h.
 // Result envelopes CommandResponse<T> and MessageResponse: support/json/envelope.h.
 // ---------------------------------------------------------------------------------------------
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
 #include <map>
@@ -118,15 +117,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/json/codec.h"
 #include "support/result.h"
 
 namespace halvo::json {
 
-// A generic JSON value; object keys in ascending byte order; integer and float numbers kept apart.
-using Value = nlohmann::json;
-
-// Deepest nesting of arrays and objects accepted on both roads.
-inline constexpr int max_depth = 128;
+// Value (any JSON value), OrderedValue and max_depth: support/json/value.h.
 
 // Pointer-sized integers whose error texts say "usize" / "isize" (declare such fields with
 // these types; std::size_t and std::uint64_t say "u64").
@@ -142,9 +138,6 @@ struct Record {};  // specialise to describe a record (see above)
 
 template <class E>
 struct EnumNames {};  // specialise to give an enumeration its wire names (see above)
-
-template <class T, class = void>
-struct Codec;  // reader and writer of one type; specialise for a hand-written type
 
 template <class T>
 Result<T> from_value(const Value& v);
@@ -163,6 +156,15 @@ void append_text(std::string& out, const T& x);
 // made writes '{', the fields before them, then the rest and '}': the same text.
 template <std::size_t From, std::size_t To, class T>
 void append_fields(std::string& out, const T& x, bool& first);
+// A described record's fields as its readers and writers see them: how many there are, the
+// field a key names when read (its own key, an alias or its fallback), and the text the
+// writer puts before field i (its key in quotes and the colon, `"key":`).
+template <class T>
+inline constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(Record<T>::fields)>>;
+template <class T>
+std::optional<std::size_t> field_index(std::string_view key);
+template <class T>
+std::string_view field_prefix(std::size_t i);
 // to_text laid out for people: two blanks of indent per level, ": " after each key, no line
 // break at the end; empty arrays and objects stay "[]" and "{}".
 template <class T>
@@ -172,19 +174,15 @@ std::string to_pretty_text(const T& x);
 Result<Value> parse(std::string_view text);
 // Writes a Value compactly, keys in the value's own order.
 std::string write(const Value& v);
-std::string write(const nlohmann::ordered_json& v);
+std::string write(const OrderedValue& v);
 // Lays out compact JSON text (as the writers above give it) in the to_pretty_text shape.
 std::string indent(std::string_view compact);
 // A text as a JSON string literal, with the writer's escapes.
 std::string quote(std::string_view s);
-
-// For hand-written readers: how an offending value is named in error texts ("null",
-// "boolean `true`", "integer `-1`", "floating point `3.5`", "string \"x\"", "sequence", "map"),
-// and the whole "invalid type: {found}, expected {expected}" text.
-std::string describe(const Value& v);
-std::string invalid_type_text(const Value& v, std::string_view expected);
+// For hand-written readers, how an offending value is named in error texts (describe) and the
+// other error builders: support/json/errors.h.
 
 }  // namespace halvo::json
 
-#include "support/json/detail/field.h"
+#include "support/json/field.h"
 #include "support/json/detail/codec.h"

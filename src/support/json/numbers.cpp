@@ -133,4 +133,11 @@ std::string format_fixed(double v, int precision) {
 std::string display_f64(double v) { return display_float(v); }
 std::string display_f32(float v) { return display_float(v); }
 
+float narrow_to_float(double d) {
+  // Halfway between the largest float and the next power of two rounds up to infinity.
+  constexpr double limit = 0x1.ffffffp127;
+  if (std::isfinite(d) && std::fabs(d) >= limit) return d < 0 ? -INFINITY : INFINITY;
+  return static_cast<float>(d);
+}
+
 }  // namespace halvo::json

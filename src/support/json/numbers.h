@@ -26,4 +26,7 @@ std::string format_fixed(double v, int precision);
 std::string display_f64(double v);
 std::string display_f32(float v);
 
+// The float nearest to d, as a f32 field reads a number; beyond the float range an infinity.
+float narrow_to_float(double d);
+
 }  // namespace halvo::json

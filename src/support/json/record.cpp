@@ -36,7 +36,7 @@ void set_default(const FieldSlot& s, void* obj) {
   }
 }
 
-Ok read_field(const FieldSlot& s, void* obj, TextIn& in) {
+ReadStatus read_field(const FieldSlot& s, void* obj, TextIn& in) {
   if (s.apply_reader) {
     Value v;
     if (auto r = in.any(&v); !r) return r;
@@ -46,13 +46,13 @@ Ok read_field(const FieldSlot& s, void* obj, TextIn& in) {
   return s.ops->read_text(member(obj, s), in);
 }
 
-Ok read_field(const FieldSlot& s, void* obj, const ValueIn& in) {
+ReadStatus read_field(const FieldSlot& s, void* obj, const ValueIn& in) {
   if (s.apply_reader) return s.apply_reader(s.reader, member(obj, s), in.v);
   return s.ops->read_value(member(obj, s), in);
 }
 
 // An object ended without field i.
-Ok missing(const RecordInfo& info, std::size_t i, void* obj) {
+ReadStatus missing(const RecordInfo& info, std::size_t i, void* obj) {
   const FieldSlot& s = info.slots[i];
   if (info.keeps_defaults && !s.has_default) return {};  // keeps the value of T{}
   if (s.has_default) {
@@ -63,18 +63,18 @@ Ok missing(const RecordInfo& info, std::size_t i, void* obj) {
     s.ops->reset(member(obj, s));
     return {};
   }
-  return error(missing_field(info.keys[i]));
+  return read_error(missing_field(info.keys[i]));
 }
 
 // An array ended before field i (`count` elements read).
-Ok short_array(const RecordInfo& info, std::size_t i, void* obj, std::size_t count) {
+ReadStatus short_array(const RecordInfo& info, std::size_t i, void* obj, std::size_t count) {
   const FieldSlot& s = info.slots[i];
   if (info.keeps_defaults && !s.has_default) return {};
   if (s.has_default) {
     set_default(s, obj);
     return {};
   }
-  return error(invalid_length(count, info.expect_length));
+  return read_error(invalid_length(count, info.expect_length));
 }
 
 // Whether a field holds a value once read (an optional member may hold none).
@@ -90,7 +90,7 @@ struct Stashed {
   bool held;
 };
 
-Ok read_object(const RecordInfo& info, void* obj, TextIn& in) {
+ReadStatus read_object(const RecordInfo& info, void* obj, TextIn& in) {
   const std::size_t n = info.slots.size();
   Seen seen(n);
   std::vector<Stashed> stashed;  // stays empty, and unallocated, for records without fallbacks
@@ -106,7 +106,7 @@ Ok read_object(const RecordInfo& info, void* obj, TextIn& in) {
     if (code < -1) {
       const auto i = static_cast<std::size_t>(-2 - code);
       for (const auto& st : stashed) {
-        if (st.field == i) return error(duplicate_field(*k));
+        if (st.field == i) return read_error(duplicate_field(*k));
       }
       if (auto c = in.colon(); !c) return std::unexpected(std::move(c.error()));
       if (seen[i] && holds_value(info.slots[i], obj)) {
@@ -120,7 +120,7 @@ Ok read_object(const RecordInfo& info, void* obj, TextIn& in) {
       continue;
     }
     if (code >= 0 && seen[static_cast<std::size_t>(code)]) {
-      return error(duplicate_field(info.keys[static_cast<std::size_t>(code)]));
+      return read_error(duplicate_field(info.keys[static_cast<std::size_t>(code)]));
     }
     if (auto c = in.colon(); !c) return std::unexpected(std::move(c.error()));
     if (code < 0) {
@@ -145,7 +145,7 @@ Ok read_object(const RecordInfo& info, void* obj, TextIn& in) {
   return {};
 }
 
-Ok read_array(const RecordInfo& info, void* obj, TextIn& in, bool& first) {
+ReadStatus read_array(const RecordInfo& info, void* obj, TextIn& in, bool& first) {
   const std::size_t n = info.slots.size();
   for (std::size_t i = 0; i < n; ++i) {
     auto more = in.seq_next(first);
@@ -191,11 +191,11 @@ void RecordInfo::finish(std::string_view name) {
   }
 }
 
-Ok read_record(const RecordInfo& info, void* obj, TextIn& in) {
+ReadStatus read_record(const RecordInfo& info, void* obj, TextIn& in) {
   const std::size_t n = info.slots.size();
   int c = in.peek_ws();
-  if (c == -1) return in.peek_fail(Code::eof_value);
-  Ok r;
+  if (c == -1) return in.peek_fail(Syntax::eof_value);
+  ReadStatus r;
   if (c == '{') {
     if (auto d = in.enter(); !d) return d;
     in.eat();
@@ -225,7 +225,7 @@ Ok read_record(const RecordInfo& info, void* obj, TextIn& in) {
         }
         ++extra;
       }
-      if (r && extra) r = error(invalid_length(n + extra, in_sequence_expectation(n)));
+      if (r && extra) r = read_error(invalid_length(n + extra, in_sequence_expectation(n)));
     }
     auto e = in.end_seq();
     if (r && !e) r = std::unexpected(std::move(e.error()));
@@ -236,17 +236,17 @@ Ok read_record(const RecordInfo& info, void* obj, TextIn& in) {
   return r;
 }
 
-Ok read_record(const RecordInfo& info, void* obj, const ValueIn& in) {
+ReadStatus read_record(const RecordInfo& info, void* obj, const ValueIn& in) {
   const std::size_t n = info.slots.size();
   if (in.v.is_object()) {
-    if (auto d = value_enter(in); !d) return d;
+    if (auto d = in.enter(); !d) return d;
     Seen seen(n);
     const auto& members = in.v.get_ref<const Value::object_t&>();
     for (const auto& [k, v] : members) {
       int idx = info.match(k);
       if (idx < 0) continue;  // no field's key, or a fallback (read below)
       auto i = static_cast<std::size_t>(idx);
-      if (seen[i]) return error(duplicate_field(info.keys[i]));
+      if (seen[i]) return read_error(duplicate_field(info.keys[i]));
       if (auto r = read_field(info.slots[i], obj, in.child(v)); !r) return r;
       seen.set(i);
     }
@@ -265,7 +265,7 @@ Ok read_record(const RecordInfo& info, void* obj, const ValueIn& in) {
     return {};
   }
   if (in.v.is_array()) {
-    if (auto d = value_enter(in); !d) return d;
+    if (auto d = in.enter(); !d) return d;
     const auto& a = in.v.get_ref<const Value::array_t&>();
     for (std::size_t i = 0; i < n; ++i) {
       if (i >= a.size()) {
@@ -275,11 +275,12 @@ Ok read_record(const RecordInfo& info, void* obj, const ValueIn& in) {
       if (auto r = read_field(info.slots[i], obj, in.child(a[i])); !r) return r;
     }
     if (a.size() > n) {
-      return error(invalid_length(a.size(), in.content ? in_sequence_expectation(n) : std::string("fewer elements in array")));
+      return read_error(
+          invalid_length(a.size(), in.content ? in_sequence_expectation(n) : std::string("fewer elements in array")));
     }
     return {};
   }
-  return value_invalid_type(in.v, info.expect_struct);
+  return std::unexpected(in.invalid_type(info.expect_struct));
 }
 
 void write_record_field(const RecordInfo& info, const void* obj, std::size_t i, std::string& out, bool& first) {

@@ -1,4 +1,4 @@
-#include "support/json/detail/text_in.h"
+#include "support/json/text_in.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,30 +7,30 @@
 
 #include "support/text/text.h"
 
-namespace halvo::json::detail {
+namespace halvo::json {
 
-std::string_view message(Code c) {
+std::string_view syntax_text(Syntax c) {
   switch (c) {
-    case Code::eof_list: return "EOF while parsing a list";
-    case Code::eof_object: return "EOF while parsing an object";
-    case Code::eof_string: return "EOF while parsing a string";
-    case Code::eof_value: return "EOF while parsing a value";
-    case Code::expected_colon: return "expected `:`";
-    case Code::expected_list_comma_or_end: return "expected `,` or `]`";
-    case Code::expected_object_comma_or_end: return "expected `,` or `}`";
-    case Code::expected_ident: return "expected ident";
-    case Code::expected_value: return "expected value";
-    case Code::invalid_escape: return "invalid escape";
-    case Code::invalid_number: return "invalid number";
-    case Code::number_out_of_range: return "number out of range";
-    case Code::invalid_unicode_code_point: return "invalid unicode code point";
-    case Code::control_character: return "control character (\\u0000-\\u001F) found while parsing a string";
-    case Code::key_must_be_a_string: return "key must be a string";
-    case Code::lone_leading_surrogate: return "lone leading surrogate in hex escape";
-    case Code::trailing_comma: return "trailing comma";
-    case Code::trailing_characters: return "trailing characters";
-    case Code::unexpected_end_of_hex_escape: return "unexpected end of hex escape";
-    case Code::recursion_limit: return "recursion limit exceeded";
+    case Syntax::eof_list: return "EOF while parsing a list";
+    case Syntax::eof_object: return "EOF while parsing an object";
+    case Syntax::eof_string: return "EOF while parsing a string";
+    case Syntax::eof_value: return "EOF while parsing a value";
+    case Syntax::expected_colon: return "expected `:`";
+    case Syntax::expected_list_comma_or_end: return "expected `,` or `]`";
+    case Syntax::expected_object_comma_or_end: return "expected `,` or `}`";
+    case Syntax::expected_ident: return "expected ident";
+    case Syntax::expected_value: return "expected value";
+    case Syntax::invalid_escape: return "invalid escape";
+    case Syntax::invalid_number: return "invalid number";
+    case Syntax::number_out_of_range: return "number out of range";
+    case Syntax::invalid_unicode_code_point: return "invalid unicode code point";
+    case Syntax::control_character: return "control character (\\u0000-\\u001F) found while parsing a string";
+    case Syntax::key_must_be_a_string: return "key must be a string";
+    case Syntax::lone_leading_surrogate: return "lone leading surrogate in hex escape";
+    case Syntax::trailing_comma: return "trailing comma";
+    case Syntax::trailing_characters: return "trailing characters";
+    case Syntax::unexpected_end_of_hex_escape: return "unexpected end of hex escape";
+    case Syntax::recursion_limit: return "recursion limit exceeded";
   }
   return "invalid JSON";
 }
@@ -100,23 +100,23 @@ bool nonzero_digit(const char* b, const char* e) {
 
 }  // namespace
 
-Ok TextIn::ident(std::string_view rest) {
+ReadStatus TextIn::ident(std::string_view rest) {
   for (char want : rest) {
-    if (p_ == end_) return fail(Code::eof_value);
+    if (p_ == end_) return fail(Syntax::eof_value);
     char c = *p_++;
-    if (c != want) return fail(Code::expected_ident);
+    if (c != want) return fail(Syntax::expected_ident);
   }
   return {};
 }
 
-Res<Number> TextIn::number(bool positive) {
+ReadResult<Number> TextIn::number(bool positive) {
   const char* start = positive ? p_ : p_ - 1;
-  if (p_ == end_) return fail(Code::eof_value);
+  if (p_ == end_) return fail(Syntax::eof_value);
   char first = *p_++;
   std::uint64_t sig = 0;
   bool overflow = false;
   if (first == '0') {
-    if (is_digit(peek())) return peek_fail(Code::invalid_number);
+    if (is_digit(peek())) return peek_fail(Syntax::invalid_number);
   } else if (first >= '1' && first <= '9') {
     sig = static_cast<std::uint64_t>(first - '0');
     while (p_ < end_ && is_digit(*p_)) {
@@ -126,7 +126,7 @@ Res<Number> TextIn::number(bool positive) {
       ++p_;
     }
   } else {
-    return fail(Code::invalid_number);
+    return fail(Syntax::invalid_number);
   }
   bool is_float = overflow;
   if (peek() == '.') {
@@ -136,22 +136,22 @@ Res<Number> TextIn::number(bool positive) {
       ++p_;
       any = true;
     }
-    if (!any) return peek_fail(p_ < end_ ? Code::invalid_number : Code::eof_value);
+    if (!any) return peek_fail(p_ < end_ ? Syntax::invalid_number : Syntax::eof_value);
     is_float = true;
   }
   if (peek() == 'e' || peek() == 'E') {
     ++p_;
     bool positive_exp = true;
     if (peek() == '+' || peek() == '-') positive_exp = *p_++ == '+';
-    if (p_ == end_) return fail(Code::eof_value);
+    if (p_ == end_) return fail(Syntax::eof_value);
     char d0 = *p_++;
-    if (!is_digit(d0)) return fail(Code::invalid_number);
+    if (!is_digit(d0)) return fail(Syntax::invalid_number);
     std::int64_t exp = d0 - '0';
     while (p_ < end_ && is_digit(*p_)) {
       exp = exp * 10 + (*p_++ - '0');
       if (exp > INT32_MAX) {
         // An exponent beyond 32 bits: infinite is an error, anything else reads as zero.
-        if (positive_exp && nonzero_digit(start, p_)) return fail(Code::number_out_of_range);
+        if (positive_exp && nonzero_digit(start, p_)) return fail(Syntax::number_out_of_range);
         while (p_ < end_ && is_digit(*p_)) ++p_;
         Number z;
         z.kind = Number::f64;
@@ -181,18 +181,18 @@ Res<Number> TextIn::number(bool positive) {
   n.kind = Number::f64;
   auto r = std::from_chars(start, p_, n.f);
   if (r.ec == std::errc::result_out_of_range) {
-    if (!underflows(start, p_)) return fail(Code::number_out_of_range);
+    if (!underflows(start, p_)) return fail(Syntax::number_out_of_range);
     n.f = positive ? 0.0 : -0.0;
   } else if (r.ec != std::errc()) {
-    return fail(Code::invalid_number);
+    return fail(Syntax::invalid_number);
   }
   return n;
 }
 
-Ok TextIn::hex4(std::uint16_t& out) {
+ReadStatus TextIn::hex4(std::uint16_t& out) {
   if (end_ - p_ < 4) {
     p_ = end_;
-    return fail(Code::eof_string);
+    return fail(Syntax::eof_string);
   }
   int v = 0;
   bool ok = true;
@@ -202,13 +202,13 @@ Ok TextIn::hex4(std::uint16_t& out) {
     v = v * 16 + (h < 0 ? 0 : h);
   }
   p_ += 4;
-  if (!ok) return fail(Code::invalid_escape);
+  if (!ok) return fail(Syntax::invalid_escape);
   out = static_cast<std::uint16_t>(v);
   return {};
 }
 
-Ok TextIn::escape(std::string& out) {
-  if (p_ == end_) return fail(Code::eof_string);
+ReadStatus TextIn::escape(std::string& out) {
+  if (p_ == end_) return fail(Syntax::eof_string);
   char c = *p_++;
   switch (c) {
     case '"': out += '"'; return {};
@@ -220,42 +220,42 @@ Ok TextIn::escape(std::string& out) {
     case 'r': out += '\r'; return {};
     case 't': out += '\t'; return {};
     case 'u': break;
-    default: return fail(Code::invalid_escape);
+    default: return fail(Syntax::invalid_escape);
   }
   std::uint16_t n = 0;
   if (auto r = hex4(n); !r) return r;
-  if (n >= 0xDC00 && n <= 0xDFFF) return fail(Code::lone_leading_surrogate);
+  if (n >= 0xDC00 && n <= 0xDFFF) return fail(Syntax::lone_leading_surrogate);
   if (n < 0xD800 || n > 0xDBFF) {
     text::append_utf8(out, n);
     return {};
   }
-  if (p_ == end_) return fail(Code::eof_string);
-  if (*p_++ != '\\') return fail(Code::unexpected_end_of_hex_escape);
-  if (p_ == end_) return fail(Code::eof_string);
-  if (*p_++ != 'u') return fail(Code::unexpected_end_of_hex_escape);
+  if (p_ == end_) return fail(Syntax::eof_string);
+  if (*p_++ != '\\') return fail(Syntax::unexpected_end_of_hex_escape);
+  if (p_ == end_) return fail(Syntax::eof_string);
+  if (*p_++ != 'u') return fail(Syntax::unexpected_end_of_hex_escape);
   std::uint16_t n2 = 0;
   if (auto r = hex4(n2); !r) return r;
-  if (n2 < 0xDC00 || n2 > 0xDFFF) return fail(Code::lone_leading_surrogate);
+  if (n2 < 0xDC00 || n2 > 0xDFFF) return fail(Syntax::lone_leading_surrogate);
   text::append_utf8(out, ((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
   return {};
 }
 
-Res<std::string_view> TextIn::str(std::string& scratch) {
+ReadResult<std::string_view> TextIn::str(std::string& scratch) {
   const char* start = p_;
   bool high = false;
   for (;;) {
-    if (p_ == end_) return fail(Code::eof_string);
+    if (p_ == end_) return fail(Syntax::eof_string);
     auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {
       std::string_view v(start, static_cast<std::size_t>(p_ - start));
       ++p_;
-      if (high && !text::is_valid_utf8(v)) return fail(Code::invalid_unicode_code_point);
+      if (high && !text::is_valid_utf8(v)) return fail(Syntax::invalid_unicode_code_point);
       return v;
     }
     if (c == '\\') break;
     if (c < 0x20) {
       ++p_;
-      return fail(Code::control_character);
+      return fail(Syntax::control_character);
     }
     high |= c >= 0x80;
     ++p_;
@@ -263,13 +263,13 @@ Res<std::string_view> TextIn::str(std::string& scratch) {
   // Unescaped, the string is never longer than the rest of the text: room
   // for that is taken once (only what is written is touched), and the plain
   // runs and simple escapes are written straight into it.
-  std::optional<std::unexpected<Error>> failure;
+  std::optional<std::unexpected<ReadError>> failure;
   scratch.resize_and_overwrite(static_cast<std::size_t>(end_ - start), [&](char* buf, std::size_t) {
     char* out = std::copy(start, p_, buf);
     std::string wide;  // a \u escape, through the UTF-8 writer (never more than four bytes)
     for (;;) {
       if (p_ == end_) {
-        failure = fail(Code::eof_string);
+        failure = fail(Syntax::eof_string);
         break;
       }
       auto c = static_cast<unsigned char>(*p_);
@@ -308,7 +308,7 @@ Res<std::string_view> TextIn::str(std::string& scratch) {
       }
       if (c < 0x20) {
         ++p_;
-        failure = fail(Code::control_character);
+        failure = fail(Syntax::control_character);
         break;
       }
       high |= c >= 0x80;
@@ -325,97 +325,97 @@ Res<std::string_view> TextIn::str(std::string& scratch) {
     return static_cast<std::size_t>(out - buf);
   });
   if (failure) return std::move(*failure);
-  if (high && !text::is_valid_utf8(scratch)) return fail(Code::invalid_unicode_code_point);
+  if (high && !text::is_valid_utf8(scratch)) return fail(Syntax::invalid_unicode_code_point);
   return std::string_view(scratch);
 }
 
-Ok TextIn::str_into(std::string& out) {
+ReadStatus TextIn::str_into(std::string& out) {
   auto s = str(scratch_);
   if (!s) return std::unexpected(std::move(s.error()));
   out.assign(s->data(), s->size());
   return {};
 }
 
-Ok TextIn::end_seq() {
+ReadStatus TextIn::end_seq() {
   switch (peek_ws()) {
     case ']': eat(); return {};
     case ',':
       eat();
-      if (peek_ws() == ']') return peek_fail(Code::trailing_comma);
-      return peek_fail(Code::trailing_characters);
-    case -1: return peek_fail(Code::eof_list);
-    default: return peek_fail(Code::trailing_characters);
+      if (peek_ws() == ']') return peek_fail(Syntax::trailing_comma);
+      return peek_fail(Syntax::trailing_characters);
+    case -1: return peek_fail(Syntax::eof_list);
+    default: return peek_fail(Syntax::trailing_characters);
   }
 }
 
-Ok TextIn::end_map() {
+ReadStatus TextIn::end_map() {
   switch (peek_ws()) {
     case '}': eat(); return {};
-    case ',': return peek_fail(Code::trailing_comma);
-    case -1: return peek_fail(Code::eof_object);
-    default: return peek_fail(Code::trailing_characters);
+    case ',': return peek_fail(Syntax::trailing_comma);
+    case -1: return peek_fail(Syntax::eof_object);
+    default: return peek_fail(Syntax::trailing_characters);
   }
 }
 
-Ok TextIn::end() {
-  if (peek_ws() != -1) return peek_fail(Code::trailing_characters);
+ReadStatus TextIn::end() {
+  if (peek_ws() != -1) return peek_fail(Syntax::trailing_characters);
   return {};
 }
 
-Res<bool> TextIn::seq_next(bool& first) {
+ReadResult<bool> TextIn::seq_next(bool& first) {
   int c = peek_ws();
-  if (c == -1) return peek_fail(Code::eof_list);
+  if (c == -1) return peek_fail(Syntax::eof_list);
   if (c == ']') return false;
   if (first) {
     first = false;
     return true;
   }
-  if (c != ',') return peek_fail(Code::expected_list_comma_or_end);
+  if (c != ',') return peek_fail(Syntax::expected_list_comma_or_end);
   eat();
   c = peek_ws();
-  if (c == ']') return peek_fail(Code::trailing_comma);
-  if (c == -1) return peek_fail(Code::eof_value);
+  if (c == ']') return peek_fail(Syntax::trailing_comma);
+  if (c == -1) return peek_fail(Syntax::eof_value);
   return true;
 }
 
-Res<bool> TextIn::map_next(bool& first) {
+ReadResult<bool> TextIn::map_next(bool& first) {
   int c = peek_ws();
   if (c == '}') return false;
   if (c == ',' && !first) {
     eat();
     c = peek_ws();
   } else if (c == -1) {
-    return peek_fail(Code::eof_object);
+    return peek_fail(Syntax::eof_object);
   } else if (first) {
     first = false;
   } else {
-    return peek_fail(Code::expected_object_comma_or_end);
+    return peek_fail(Syntax::expected_object_comma_or_end);
   }
   if (c == '"') return true;
-  if (c == '}') return peek_fail(Code::trailing_comma);
-  if (c == -1) return peek_fail(Code::eof_value);
-  return peek_fail(Code::key_must_be_a_string);
+  if (c == '}') return peek_fail(Syntax::trailing_comma);
+  if (c == -1) return peek_fail(Syntax::eof_value);
+  return peek_fail(Syntax::key_must_be_a_string);
 }
 
-Ok TextIn::colon() {
+ReadStatus TextIn::colon() {
   int c = peek_ws();
   if (c == ':') {
     eat();
     return {};
   }
-  if (c == -1) return peek_fail(Code::eof_object);
-  return peek_fail(Code::expected_colon);
+  if (c == -1) return peek_fail(Syntax::eof_object);
+  return peek_fail(Syntax::expected_colon);
 }
 
-Ok TextIn::ignore_integer() {
+ReadStatus TextIn::ignore_integer() {
   char c = p_ < end_ ? *p_ : '\0';
   if (p_ < end_) ++p_;
   if (c == '0') {
-    if (is_digit(peek())) return peek_fail(Code::invalid_number);
+    if (is_digit(peek())) return peek_fail(Syntax::invalid_number);
   } else if (c >= '1' && c <= '9') {
     while (is_digit(peek())) ++p_;
   } else {
-    return fail(Code::invalid_number);
+    return fail(Syntax::invalid_number);
   }
   if (peek() == '.') {
     ++p_;
@@ -424,22 +424,22 @@ Ok TextIn::ignore_integer() {
       ++p_;
       any = true;
     }
-    if (!any) return peek_fail(Code::invalid_number);
+    if (!any) return peek_fail(Syntax::invalid_number);
   }
   if (peek() == 'e' || peek() == 'E') {
     ++p_;
     if (peek() == '+' || peek() == '-') ++p_;
     char d = p_ < end_ ? *p_ : '\0';
     if (p_ < end_) ++p_;
-    if (!is_digit(d)) return fail(Code::invalid_number);
+    if (!is_digit(d)) return fail(Syntax::invalid_number);
     while (is_digit(peek())) ++p_;
   }
   return {};
 }
 
-Ok TextIn::ignore_str() {
+ReadStatus TextIn::ignore_str() {
   for (;;) {
-    if (p_ == end_) return fail(Code::eof_string);
+    if (p_ == end_) return fail(Syntax::eof_string);
     auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {
       ++p_;
@@ -447,7 +447,7 @@ Ok TextIn::ignore_str() {
     }
     ++p_;
     if (c == '\\') {
-      if (p_ == end_) return fail(Code::eof_string);
+      if (p_ == end_) return fail(Syntax::eof_string);
       char e = *p_++;
       switch (e) {
         case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
@@ -456,22 +456,22 @@ Ok TextIn::ignore_str() {
           if (auto r = hex4(n); !r) return r;
           break;
         }
-        default: return fail(Code::invalid_escape);
+        default: return fail(Syntax::invalid_escape);
       }
     } else if (c < 0x20) {
-      return fail(Code::control_character);
+      return fail(Syntax::control_character);
     }
   }
 }
 
-Ok TextIn::skip() {
+ReadStatus TextIn::skip() {
   std::string stack;
   for (;;) {
     int c = peek_ws();
     bool opened = false;
     char frame = 0;
     switch (c) {
-      case -1: return peek_fail(Code::eof_value);
+      case -1: return peek_fail(Syntax::eof_value);
       case 'n': eat(); if (auto r = ident("ull"); !r) return r; break;
       case 't': eat(); if (auto r = ident("rue"); !r) return r; break;
       case 'f': eat(); if (auto r = ident("alse"); !r) return r; break;
@@ -486,7 +486,7 @@ Ok TextIn::skip() {
         frame = static_cast<char>(c);
         opened = true;
         break;
-      default: return peek_fail(Code::expected_value);
+      default: return peek_fail(Syntax::expected_value);
     }
     bool accept_comma = !opened;
     if (!opened) {
@@ -508,31 +508,31 @@ Ok TextIn::skip() {
         accept_comma = true;
         continue;
       }
-      if (c == -1) return peek_fail(frame == '[' ? Code::eof_list : Code::eof_object);
+      if (c == -1) return peek_fail(frame == '[' ? Syntax::eof_list : Syntax::eof_object);
       if (accept_comma)
-        return peek_fail(frame == '[' ? Code::expected_list_comma_or_end : Code::expected_object_comma_or_end);
+        return peek_fail(frame == '[' ? Syntax::expected_list_comma_or_end : Syntax::expected_object_comma_or_end);
       break;
     }
     if (frame == '{') {
       c = peek_ws();
-      if (c == -1) return peek_fail(Code::eof_object);
-      if (c != '"') return peek_fail(Code::key_must_be_a_string);
+      if (c == -1) return peek_fail(Syntax::eof_object);
+      if (c != '"') return peek_fail(Syntax::key_must_be_a_string);
       eat();
       if (auto r = ignore_str(); !r) return r;
       c = peek_ws();
-      if (c == -1) return peek_fail(Code::eof_object);
-      if (c != ':') return peek_fail(Code::expected_colon);
+      if (c == -1) return peek_fail(Syntax::eof_object);
+      if (c != ':') return peek_fail(Syntax::expected_colon);
       eat();
     }
     stack.push_back(frame);
   }
 }
 
-Ok TextIn::any(nlohmann::json* out) {
+ReadStatus TextIn::any(Value* out) {
   int c = peek_ws();
-  Ok r;
+  ReadStatus r;
   switch (c) {
-    case -1: return peek_fail(Code::eof_value);
+    case -1: return peek_fail(Syntax::eof_value);
     case 'n':
       eat();
       r = ident("ull");
@@ -583,7 +583,7 @@ Ok TextIn::any(nlohmann::json* out) {
     case '[': {
       if (auto d = enter(); !d) return d;
       eat();
-      if (out) *out = nlohmann::json::array();
+      if (out) *out = Value::array();
       bool first = true;
       for (;;) {
         auto more = seq_next(first);
@@ -608,7 +608,7 @@ Ok TextIn::any(nlohmann::json* out) {
     case '{': {
       if (auto d = enter(); !d) return d;
       eat();
-      if (out) *out = nlohmann::json::object();
+      if (out) *out = Value::object();
       bool first = true;
       std::string key;
       for (;;) {
@@ -626,10 +626,10 @@ Ok TextIn::any(nlohmann::json* out) {
         if (out) key.assign(k->data(), k->size());
         if (r = colon(); !r) break;
         if (out) {
-          nlohmann::json child;
+          Value child;
           r = any(&child);
           if (!r) break;
-          out->get_ref<nlohmann::json::object_t&>().insert_or_assign(std::move(key), std::move(child));
+          out->get_ref<Value::object_t&>().insert_or_assign(std::move(key), std::move(child));
           key.clear();
         } else {
           r = any(nullptr);
@@ -641,17 +641,17 @@ Ok TextIn::any(nlohmann::json* out) {
       if (r && !e) r = e;
       break;
     }
-    default: return peek_fail(Code::expected_value);
+    default: return peek_fail(Syntax::expected_value);
   }
   if (!r) fix(r.error());
   return r;
 }
 
-Res<std::string_view> TextIn::capture() {
+ReadResult<std::string_view> TextIn::capture() {
   peek_ws();
   const char* start = p_;
   if (auto r = any(nullptr); !r) return std::unexpected(std::move(r.error()));
   return std::string_view(start, static_cast<std::size_t>(p_ - start));
 }
 
-}  // namespace halvo::json::detail
+}  // namespace halvo::json

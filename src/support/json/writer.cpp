@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "support/json/detail/writer.h"
+#include "support/json/writer.h"
 #include "support/json/json.h"
 #include "support/json/numbers.h"
 #include "support/text/text.h"
 
-namespace halvo::json::detail {
+namespace halvo::json {
 namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
@@ -16,33 +16,33 @@ constexpr char hex_digits[] = "0123456789abcdef";
 template <class J>
 void append_any(std::string& out, const J& v) {
   switch (v.type()) {
-    case nlohmann::json::value_t::null:
-    case nlohmann::json::value_t::discarded:
-    case nlohmann::json::value_t::binary:
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+    case Value::value_t::binary:
       out += "null";
       return;
-    case nlohmann::json::value_t::boolean:
+    case Value::value_t::boolean:
       out += v.template get<bool>() ? "true" : "false";
       return;
-    case nlohmann::json::value_t::number_integer: {
+    case Value::value_t::number_integer: {
       char b[24];
       auto r = std::to_chars(b, b + sizeof b, v.template get<std::int64_t>());
       out.append(b, r.ptr);
       return;
     }
-    case nlohmann::json::value_t::number_unsigned: {
+    case Value::value_t::number_unsigned: {
       char b[24];
       auto r = std::to_chars(b, b + sizeof b, v.template get<std::uint64_t>());
       out.append(b, r.ptr);
       return;
     }
-    case nlohmann::json::value_t::number_float:
+    case Value::value_t::number_float:
       append_f64(out, v.template get<double>());
       return;
-    case nlohmann::json::value_t::string:
+    case Value::value_t::string:
       append_string(out, v.template get_ref<const typename J::string_t&>());
       return;
-    case nlohmann::json::value_t::array: {
+    case Value::value_t::array: {
       out += '[';
       bool first = true;
       for (const auto& e : v) {
@@ -53,7 +53,7 @@ void append_any(std::string& out, const J& v) {
       out += ']';
       return;
     }
-    case nlohmann::json::value_t::object: {
+    case Value::value_t::object: {
       out += '{';
       bool first = true;
       for (const auto& [k, e] : v.template get_ref<const typename J::object_t&>()) {
@@ -134,22 +134,18 @@ void append_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void append_value(std::string& out, const nlohmann::json& v) { append_any(out, v); }
-void append_value(std::string& out, const nlohmann::ordered_json& v) { append_any(out, v); }
-
-}  // namespace halvo::json::detail
-
-namespace halvo::json {
+void append_value(std::string& out, const Value& v) { append_any(out, v); }
+void append_value(std::string& out, const OrderedValue& v) { append_any(out, v); }
 
 std::string write(const Value& v) {
   std::string out;
-  detail::append_value(out, v);
+  append_value(out, v);
   return out;
 }
 
-std::string write(const nlohmann::ordered_json& v) {
+std::string write(const OrderedValue& v) {
   std::string out;
-  detail::append_value(out, v);
+  append_value(out, v);
   return out;
 }
 
@@ -210,16 +206,16 @@ std::string indent(std::string_view compact) {
 
 std::string quote(std::string_view s) {
   std::string out;
-  detail::append_string(out, s);
+  append_string(out, s);
   return out;
 }
 
 Result<Value> parse(std::string_view text) {
-  detail::TextIn in(text);
+  TextIn in(text);
   Value v;
   auto r = in.any(&v);
   if (r) r = in.end();
-  if (!r) return fail(detail::with_position(r.error(), text));
+  if (!r) return fail(with_position(r.error(), text));
   return v;
 }
 

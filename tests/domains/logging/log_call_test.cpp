@@ -13,9 +13,9 @@ namespace {
 // The `log-event` payloads emitted while it lives, parsed.
 class EventTap {
  public:
-  std::vector<nlohmann::ordered_json> payloads() const {
-    std::vector<nlohmann::ordered_json> parsed;
-    for (const auto& p : recorder_.payloads()) parsed.push_back(nlohmann::ordered_json::parse(p));
+  std::vector<json::OrderedValue> payloads() const {
+    std::vector<json::OrderedValue> parsed;
+    for (const auto& p : recorder_.payloads()) parsed.push_back(json::OrderedValue::parse(p));
     return parsed;
   }
 
@@ -77,7 +77,7 @@ TEST_F(LogCall, EmittedEntryIsTheStoredEntryWithKeysInOrder) {
   EXPECT_EQ(ev["domain"], "productivity");
   EXPECT_EQ(ev["scope"]["module"], "timehalvo");
   EXPECT_EQ(ev["message"], "[MASKED_AUTH]_[MASKED_TOKEN] expired");
-  EXPECT_EQ(ev["context"], nlohmann::ordered_json({{"[MASKED_PASSWORD]", "[MASKED_PASSWORD]"}}));
+  EXPECT_EQ(ev["context"], json::OrderedValue({{"[MASKED_PASSWORD]", "[MASKED_PASSWORD]"}}));
 
   auto snap = *store().snapshot();
   ASSERT_EQ(snap.size(), 1u);
@@ -93,7 +93,7 @@ TEST_F(LogCall, CustomDomainIsEmittedButNotStored) {
   EXPECT_EQ(store().size(), 0u);
   EXPECT_EQ(store().stats().total_logs, 0u);
   ASSERT_EQ(tap.payloads().size(), 1u);
-  EXPECT_EQ(tap.payloads()[0]["domain"], nlohmann::ordered_json({{"custom", "oura"}}));
+  EXPECT_EQ(tap.payloads()[0]["domain"], json::OrderedValue({{"custom", "oura"}}));
 }
 
 TEST_F(LogCall, EachLineHeldOnceAndOrderedPerThread) {

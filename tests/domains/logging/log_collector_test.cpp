@@ -5,7 +5,7 @@
 namespace halvo::log {
 namespace {
 
-LogEntry with_message(std::string m, nlohmann::json context = nullptr) {
+LogEntry with_message(std::string m, json::Value context = nullptr) {
   return create_log_entry("info", "api", std::nullopt, std::nullopt, std::nullopt, std::move(m), std::move(context));
 }
 
@@ -44,24 +44,24 @@ TEST(Masking, ContextKeysAndValues) {
                               {"list", {"token"}},
                               {"plain", "ok"}});
   mask_sensitive_fields(LogCollectorConfig{}, e);
-  nlohmann::json want = {{"[MASKED_KEY]", "[MASKED_KEY]"},
-                         {"[MASKED_TOKEN]", "[MASKED_TOKEN]"},
-                         {"header", "Bearer [MASKED_TOKEN] x"},
-                         {"nested", {{"v", "Bearer token x"}}},
-                         {"list", {"token"}},
-                         {"plain", "ok"}};
+  json::Value want = {{"[MASKED_KEY]", "[MASKED_KEY]"},
+                      {"[MASKED_TOKEN]", "[MASKED_TOKEN]"},
+                      {"header", "Bearer [MASKED_TOKEN] x"},
+                      {"nested", {{"v", "Bearer token x"}}},
+                      {"list", {"token"}},
+                      {"plain", "ok"}};
   EXPECT_EQ(e.context, want);
 
   auto f = with_message("m", {{"token", "a"}, {"access_token", "b"}});
   mask_sensitive_fields(LogCollectorConfig{}, f);
-  EXPECT_EQ(f.context, (nlohmann::json{{"[MASKED_TOKEN]", "[MASKED_TOKEN]"}}));
+  EXPECT_EQ(f.context, (json::Value{{"[MASKED_TOKEN]", "[MASKED_TOKEN]"}}));
 
   // The value under a sensitive key never stays in clear, whatever its type.
   auto g = with_message("m", {{"password", "hunter2"}, {"db", {{"host", "h"}}}, {"Secret", {"a", "b"}}});
   mask_sensitive_fields(LogCollectorConfig{}, g);
-  EXPECT_EQ(g.context, (nlohmann::json{{"[MASKED_PASSWORD]", "[MASKED_PASSWORD]"},
-                                       {"[MASKED_SECRET]", "[MASKED_SECRET]"},
-                                       {"db", {{"host", "h"}}}}));
+  EXPECT_EQ(g.context, (json::Value{{"[MASKED_PASSWORD]", "[MASKED_PASSWORD]"},
+                                    {"[MASKED_SECRET]", "[MASKED_SECRET]"},
+                                    {"db", {{"host", "h"}}}}));
   EXPECT_EQ(log_entry_json(g).find("hunter2"), std::string::npos);
 }
 

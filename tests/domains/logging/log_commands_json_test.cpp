@@ -14,8 +14,8 @@
 namespace halvo::log {
 namespace {
 
-using nlohmann::json;
-using nlohmann::ordered_json;
+using Json = json::Value;
+using OrderedJson = json::OrderedValue;
 
 class LogCommandsJson : public ::testing::Test {
  protected:
@@ -29,15 +29,15 @@ class LogCommandsJson : public ::testing::Test {
     install_log_collector(std::nullopt);
   }
 
-  Result<std::string> call(std::string_view name, json args = json::object()) {
+  Result<std::string> call(std::string_view name, Json args = Json::object()) {
     return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
   }
-  ordered_json ok(std::string_view name, json args = json::object()) {
+  OrderedJson ok(std::string_view name, Json args = Json::object()) {
     auto r = call(name, std::move(args));
     EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? ordered_json::parse(*r) : ordered_json();
+    return r ? OrderedJson::parse(*r) : OrderedJson();
   }
-  std::string err(std::string_view name, json args) {
+  std::string err(std::string_view name, Json args) {
     auto r = call(name, std::move(args));
     EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
     return r ? "" : r.error();
@@ -47,7 +47,7 @@ class LogCommandsJson : public ::testing::Test {
   shell::Dispatcher dispatcher_;
 };
 
-std::vector<std::string> keys(const ordered_json& o) {
+std::vector<std::string> keys(const OrderedJson& o) {
   std::vector<std::string> out;
   for (auto it = o.begin(); it != o.end(); ++it) out.push_back(it.key());
   return out;
@@ -60,10 +60,10 @@ TEST_F(LogCommandsJson, TenThousandAndOneCalls) {
   EXPECT_EQ(keys(stats["stats"]), (std::vector<std::string>{"total_logs", "logs_by_level", "logs_by_domain",
                                                              "oldest_log", "newest_log", "estimated_memory_bytes"}));
   EXPECT_EQ(stats["stats"]["total_logs"], 10001);
-  EXPECT_EQ(stats["stats"]["logs_by_level"], ordered_json({{"info", 10001}}));
+  EXPECT_EQ(stats["stats"]["logs_by_level"], OrderedJson({{"info", 10001}}));
   EXPECT_EQ(stats["stats"]["estimated_memory_bytes"], 10001 * 500);
 
-  auto logs = ok("get_logs", {{"request", {{"filter", {{"domains", json::array()}}}}}});
+  auto logs = ok("get_logs", {{"request", {{"filter", {{"domains", Json::array()}}}}}});
   EXPECT_EQ(keys(logs), (std::vector<std::string>{"logs", "total_count", "returned_count"}));
   EXPECT_EQ(logs["total_count"], 10000);
   EXPECT_EQ(logs["returned_count"], 10000);
@@ -79,26 +79,26 @@ TEST_F(LogCommandsJson, GetLogsReadsItsFilter) {
   warn("health", {"oura"}, "Request timeout after 30s");
   error("productivity", {"timehalvo", "buzzer", "listen"}, "tracking lost");
   struct Case {
-    json filter;
+    Json filter;
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {{{"domains", json::array()}, {"min_level", "warn"}}, {"Request timeout after 30s", "tracking lost"}},
+      {{{"domains", Json::array()}, {"min_level", "warn"}}, {"Request timeout after 30s", "tracking lost"}},
       {{{"domains", {"health", "productivity"}}, {"message", "TIMEOUT"}}, {"Request timeout after 30s"}},
       {{{"domains", {{{"custom", "api"}}}}}, {}},
-      {{{"domains", json::array()}, {"min_level", nullptr}, {"component", nullptr}}, {"plain", "Request timeout after 30s", "tracking lost"}},
-      {{{"domains", json::array()}, {"end_time", "2000-01-01T00:00:00+02:00"}}, {}},
-      {{{"domains", json::array()}, {"start_time", "2000-01-01T00:00:00Z"}, {"end_time", "2200-01-01T00:00:00-05:00"}},
+      {{{"domains", Json::array()}, {"min_level", nullptr}, {"component", nullptr}}, {"plain", "Request timeout after 30s", "tracking lost"}},
+      {{{"domains", Json::array()}, {"end_time", "2000-01-01T00:00:00+02:00"}}, {}},
+      {{{"domains", Json::array()}, {"start_time", "2000-01-01T00:00:00Z"}, {"end_time", "2200-01-01T00:00:00-05:00"}},
        {"plain", "Request timeout after 30s", "tracking lost"}},
       // Bounds far from today are held as they are written.
-      {{{"domains", json::array()}, {"start_time", "2300-01-01T00:00:00Z"}}, {}},
-      {{{"domains", json::array()}, {"start_time", "0001-01-01T00:00:00Z"}, {"end_time", "9999-12-31T23:59:59.999999999Z"}},
+      {{{"domains", Json::array()}, {"start_time", "2300-01-01T00:00:00Z"}}, {}},
+      {{{"domains", Json::array()}, {"start_time", "0001-01-01T00:00:00Z"}, {"end_time", "9999-12-31T23:59:59.999999999Z"}},
        {"plain", "Request timeout after 30s", "tracking lost"}},
-      {{{"domains", json::array()}, {"start_time", "1600-02-29T12:00:00+01:00"}, {"end_time", "2262-04-12T00:00:00Z"}},
+      {{{"domains", Json::array()}, {"start_time", "1600-02-29T12:00:00+01:00"}, {"end_time", "2262-04-12T00:00:00Z"}},
        {"plain", "Request timeout after 30s", "tracking lost"}},
-      {{{"domains", json::array()}, {"scope_filter", {{"domains", json::array()}, {"module", "time"}, {"level", "Module"}}}},
+      {{{"domains", Json::array()}, {"scope_filter", {{"domains", Json::array()}, {"module", "time"}, {"level", "Module"}}}},
        {"tracking lost"}},
-      {{{"domains", json::array()}, {"limit", 1}}, {"plain", "Request timeout after 30s", "tracking lost"}},
+      {{{"domains", Json::array()}, {"limit", 1}}, {"plain", "Request timeout after 30s", "tracking lost"}},
   };
   for (const auto& c : cases) {
     auto r = ok("get_logs", {{"request", {{"filter", c.filter}}}});
@@ -106,7 +106,7 @@ TEST_F(LogCommandsJson, GetLogsReadsItsFilter) {
     for (const auto& e : r["logs"]) got.push_back(e["message"]);
     EXPECT_EQ(got, c.want) << c.filter.dump();
   }
-  auto capped = ok("get_logs", {{"request", {{"filter", {{"domains", json::array()}}}, {"limit", 2}}}});
+  auto capped = ok("get_logs", {{"request", {{"filter", {{"domains", Json::array()}}}, {"limit", 2}}}});
   EXPECT_EQ(capped["returned_count"], 2);
   EXPECT_EQ(capped["total_count"], 3);
   EXPECT_EQ(capped["logs"][1]["message"], "Request timeout after 30s");
@@ -115,30 +115,30 @@ TEST_F(LogCommandsJson, GetLogsReadsItsFilter) {
 TEST_F(LogCommandsJson, RefusedArguments) {
   const std::string pre = "invalid args `request` for command `get_logs`: ";
   struct Case {
-    json args;
+    Json args;
     std::string want;
   };
   const std::vector<Case> cases = {
-      {json::object(), "invalid args `request` for command `get_logs`: command get_logs missing required key request"},
+      {Json::object(), "invalid args `request` for command `get_logs`: command get_logs missing required key request"},
       {{{"request", nullptr}}, pre + "invalid type: null, expected struct GetLogsRequest"},
-      {{{"request", {{"filter", json::object()}}}}, pre + "missing field `domains`"},
-      {{{"request", {{"filter", {{"domains", json::array()}}}, {"limit", -1}}}},
+      {{{"request", {{"filter", Json::object()}}}}, pre + "missing field `domains`"},
+      {{{"request", {{"filter", {{"domains", Json::array()}}}, {"limit", -1}}}},
        pre + "invalid value: integer `-1`, expected u64"},
-      {{{"request", {{"filter", {{"domains", json::array()}}}, {"limit", 2.5}}}},
+      {{{"request", {{"filter", {{"domains", Json::array()}}}, {"limit", 2.5}}}},
        pre + "invalid type: floating point `2.5`, expected u64"},
-      {{{"request", {{"filter", {{"domains", json::array()}, {"min_level", "warning"}}}}}},
+      {{{"request", {{"filter", {{"domains", Json::array()}, {"min_level", "warning"}}}}}},
        pre + "unknown variant `warning`, expected one of `debug`, `info`, `warn`, `error`"},
       {{{"request", {{"filter", {{"domains", {"oura"}}}}}}},
        pre + "unknown variant `oura`, expected one of `api`, `ui`, `database`, `auth`, `health`, `productivity`, "
              "`admin`, `core`, `smarthome`, `settings`, `system`, `custom`"},
-      {{{"request", {{"filter", {{"domains", json::array()}, {"scope_filter", {{"domains", json::array()}}}}}}}},
+      {{{"request", {{"filter", {{"domains", Json::array()}, {"scope_filter", {{"domains", Json::array()}}}}}}}},
        pre + "missing field `level`"},
       {{{"request",
-         {{"filter", {{"domains", json::array()}, {"scope_filter", {{"domains", json::array()}, {"level", "module"}}}}}}}},
+         {{"filter", {{"domains", Json::array()}, {"scope_filter", {{"domains", Json::array()}, {"level", "module"}}}}}}}},
        pre + "unknown variant `module`, expected one of `Domain`, `Module`, `File`, `Function`"},
-      {{{"request", {{"filter", {{"domains", json::array()}, {"start_time", "yesterday"}}}}}},
+      {{{"request", {{"filter", {{"domains", Json::array()}, {"start_time", "yesterday"}}}}}},
        pre + "input contains invalid characters"},
-      {{{"request", {{"filter", {{"domains", json::array()}, {"end_time", "+10000-01-01T00:00:00Z"}}}}}},
+      {{{"request", {{"filter", {{"domains", Json::array()}, {"end_time", "+10000-01-01T00:00:00Z"}}}}}},
        pre + "input is out of range"},
   };
   for (const auto& c : cases) EXPECT_EQ(err("get_logs", c.args), c.want) << c.args.dump();
@@ -148,13 +148,13 @@ TEST_F(LogCommandsJson, ClearLogs) {
   info("api", "a");
   info("api", "b");
   info("health", "h");
-  EXPECT_EQ(ok("clear_logs", {{"request", {{"domain", "API"}}}}), ordered_json({{"deleted_count", 0}, {"success", true}}));
+  EXPECT_EQ(ok("clear_logs", {{"request", {{"domain", "API"}}}}), OrderedJson({{"deleted_count", 0}, {"success", true}}));
   EXPECT_EQ(ok("clear_logs", {{"request", {{"domain", "api"}}}})["deleted_count"], 2);
   EXPECT_EQ(ok("get_log_stats")["stats"]["total_logs"], 1);
   EXPECT_EQ(ok("clear_logs", {{"request", nullptr}})["deleted_count"], 1);
   EXPECT_EQ(ok("clear_logs")["deleted_count"], 0);
   install_log_store(std::nullopt);
-  EXPECT_EQ(err("clear_logs", json::object()), "Log Store not available");
+  EXPECT_EQ(err("clear_logs", Json::object()), "Log Store not available");
 }
 
 TEST_F(LogCommandsJson, ExportAndConfig) {
@@ -162,33 +162,33 @@ TEST_F(LogCommandsJson, ExportAndConfig) {
   test::TempDir dir;
   env::ScopedOverride documents{"HALVO_DOCUMENTS_DIR", dir.str()};
   auto path = (dir.path() / "logs.csv").string();
-  auto r = ok("export_logs", {{"request", {{"format", "CSV"}, {"filter", {{"domains", json::array()}}}, {"file_path", path}}}});
+  auto r = ok("export_logs", {{"request", {{"format", "CSV"}, {"filter", {{"domains", Json::array()}}}, {"file_path", path}}}});
   EXPECT_EQ(keys(r), (std::vector<std::string>{"exported_count", "file_size_bytes", "success", "file_path"}));
   EXPECT_EQ(r["exported_count"], 1);
   EXPECT_EQ(r["file_size_bytes"], test::read_file(path).size());
-  EXPECT_EQ(err("export_logs", {{"request", {{"format", "XML"}, {"filter", {{"domains", json::array()}}}, {"file_path", path}}}}),
+  EXPECT_EQ(err("export_logs", {{"request", {{"format", "XML"}, {"filter", {{"domains", Json::array()}}}, {"file_path", path}}}}),
             "Unsupported format: XML");
 
-  json store_cfg = {{"max_logs", 10000}, {"min_log_level", "debug"}, {"enabled_domains", {"api", {{"custom", "oura"}}}},
+  Json store_cfg = {{"max_logs", 10000}, {"min_log_level", "debug"}, {"enabled_domains", {"api", {{"custom", "oura"}}}},
                     {"auto_cleanup", true}, {"cleanup_interval_secs", 300}};
-  json collector_cfg = {{"sampling_rate", 1.0}, {"batch_size", 100}, {"batch_timeout_ms", 1000},
+  Json collector_cfg = {{"sampling_rate", 1.0}, {"batch_size", 100}, {"batch_timeout_ms", 1000},
                         {"sensitive_patterns", {"password", "token", "key", "secret", "auth"}}, {"auto_masking", true}};
   EXPECT_EQ(ok("update_log_config", {{"request", {{"store_config", store_cfg}, {"collector_config", collector_cfg}}}}),
-            ordered_json({{"success", true},
-                          {"message",
-                           "Store config updated: max_logs=10000, min_level=debug; Collector config updated: "
-                           "sampling_rate=1, batch_size=100"}}));
+            OrderedJson({{"success", true},
+                         {"message",
+                          "Store config updated: max_logs=10000, min_level=debug; Collector config updated: "
+                          "sampling_rate=1, batch_size=100"}}));
   // The settings took effect: custom "oura" is admitted now, health is not.
   info("oura", "custom kept");
   info("health", "not enabled");
-  EXPECT_EQ(ok("get_available_domains"), ordered_json({"api", "oura"}));
+  EXPECT_EQ(ok("get_available_domains"), OrderedJson({"api", "oura"}));
 
-  EXPECT_EQ(ok("update_log_config", {{"request", json::object()}})["message"], "No config updates provided");
-  json partial = store_cfg;
+  EXPECT_EQ(ok("update_log_config", {{"request", Json::object()}})["message"], "No config updates provided");
+  Json partial = store_cfg;
   partial.erase("auto_cleanup");
   EXPECT_EQ(err("update_log_config", {{"request", {{"store_config", partial}}}}),
             "invalid args `request` for command `update_log_config`: missing field `auto_cleanup`");
-  json as_array = {10, "warn", json::array(), true, 300};
+  Json as_array = {10, "warn", Json::array(), true, 300};
   EXPECT_EQ(ok("update_log_config", {{"request", {{"store_config", as_array}}}})["message"],
             "Store config updated: max_logs=10, min_level=warn");
 }
@@ -197,12 +197,12 @@ TEST_F(LogCommandsJson, Lookups) {
   info("productivity", {"timehalvo", "buzzer", "listen"}, "1");
   info("productivity", {"timehalvo", "buzzer", "colour"}, "2");
   info("productivity", {"dashboard"}, "3");
-  EXPECT_EQ(ok("get_available_domains"), ordered_json({"productivity"}));
-  EXPECT_EQ(ok("get_available_modules", {{"domain", "productivity"}}), ordered_json({"dashboard", "timehalvo"}));
-  EXPECT_EQ(ok("get_available_files", {{"domain", "productivity"}, {"module", "timehalvo"}}), ordered_json({"buzzer"}));
+  EXPECT_EQ(ok("get_available_domains"), OrderedJson({"productivity"}));
+  EXPECT_EQ(ok("get_available_modules", {{"domain", "productivity"}}), OrderedJson({"dashboard", "timehalvo"}));
+  EXPECT_EQ(ok("get_available_files", {{"domain", "productivity"}, {"module", "timehalvo"}}), OrderedJson({"buzzer"}));
   EXPECT_EQ(ok("get_available_functions", {{"domain", "productivity"}, {"module", "timehalvo"}, {"file", "buzzer"}}),
-            ordered_json({"colour", "listen"}));
-  EXPECT_EQ(ok("get_available_modules", {{"domain", "Productivity"}}), ordered_json::array());
+            OrderedJson({"colour", "listen"}));
+  EXPECT_EQ(ok("get_available_modules", {{"domain", "Productivity"}}), OrderedJson::array());
   EXPECT_EQ(err("get_available_files", {{"domain", "productivity"}}),
             "invalid args `module` for command `get_available_files`: command get_available_files missing required key module");
   EXPECT_EQ(err("get_available_modules", {{"domain", 3}}),

@@ -225,12 +225,12 @@ TEST_F(LogCommands, ExportFormats) {
     if (!c.first_line.empty()) {
       EXPECT_EQ(body.substr(0, body.find_first_of("\r\n")), c.first_line) << c.format;
     } else if (c.format == "Json") {
-      auto j = nlohmann::json::parse(body);
+      auto j = json::Value::parse(body);
       ASSERT_EQ(j.size(), 2u);
       EXPECT_EQ(j[1]["message"], "three");
     } else {
       auto second = body.substr(body.find('\n') + 1);
-      auto j = nlohmann::json::parse(second.substr(0, second.find('\n')));
+      auto j = json::Value::parse(second.substr(0, second.find('\n')));
       EXPECT_EQ(j["message"], "three");
       EXPECT_EQ(j["@timestamp"], "2025-01-01T00:00:02Z");
     }
@@ -269,7 +269,7 @@ TEST_F(LogCommands, ExportPrettyJsonReplacesTheFile) {
   req.pretty_print = false;
   ASSERT_TRUE(export_logs(req));
   auto compact_text = test::read_file(path);
-  EXPECT_EQ(nlohmann::json::parse(pretty_text), nlohmann::json::parse(compact_text));
+  EXPECT_EQ(json::Value::parse(pretty_text), json::Value::parse(compact_text));
   EXPECT_LT(compact_text.size(), pretty_text.size());
 
   clear_logs(std::nullopt);

@@ -10,6 +10,7 @@
 #include "platform/env/env.h"
 #include "platform/http/fake_client.h"
 #include "support/http_server.h"
+#include "support/json/value.h"
 
 namespace halvo::http {
 namespace {
@@ -96,12 +97,12 @@ class LoopbackServer {
 
  private:
   static void echo(const httplib::Request& req, httplib::Response& res) {
-    nlohmann::json j{{"method", req.method},
-                     {"body", req.body},
-                     {"content_type", req.has_header("Content-Type") ? req.get_header_value("Content-Type") : "<none>"},
-                     {"expect", req.has_header("Expect")},
-                     {"auth", req.get_header_value("Authorization")},
-                     {"custom", req.get_header_value("X-Custom")}};
+    json::Value j{{"method", req.method},
+                  {"body", req.body},
+                  {"content_type", req.has_header("Content-Type") ? req.get_header_value("Content-Type") : "<none>"},
+                  {"expect", req.has_header("Expect")},
+                  {"auth", req.get_header_value("Authorization")},
+                  {"custom", req.get_header_value("X-Custom")}};
     res.set_header("X-Reply", "yes");
     res.set_content(j.dump(), "application/json");
   }
@@ -157,7 +158,7 @@ TEST(HttpClientTest, MethodsHeadersAndBodiesAsGiven) {
   auto client = curl_client();
   auto post = client->send(Request::post(server.url("/echo"), R"({"a":1})").bearer("tok").header("X-Custom", "c"));
   ASSERT_TRUE(post) << post.error();
-  auto j = nlohmann::json::parse(post->body);
+  auto j = json::Value::parse(post->body);
   EXPECT_EQ(j["method"], "POST");
   EXPECT_EQ(j["body"], R"({"a":1})");
   EXPECT_EQ(j["content_type"], "application/json");
@@ -172,7 +173,7 @@ TEST(HttpClientTest, MethodsHeadersAndBodiesAsGiven) {
   put.body = std::string(2 * 1024 * 1024, 'b');  // large enough for curl to want 100-continue
   auto r = client->send(put);
   ASSERT_TRUE(r) << r.error();
-  j = nlohmann::json::parse(r->body);
+  j = json::Value::parse(r->body);
   EXPECT_EQ(j["method"], "PUT");
   EXPECT_EQ(j["body"].get<std::string>().size(), put.body.size());
   EXPECT_EQ(j["content_type"], "<none>");  // nothing added that the caller did not ask for
@@ -183,7 +184,7 @@ TEST(HttpClientTest, MethodsHeadersAndBodiesAsGiven) {
   del.url = server.url("/echo");
   r = client->send(del);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(nlohmann::json::parse(r->body)["method"], "DELETE");
+  EXPECT_EQ(json::Value::parse(r->body)["method"], "DELETE");
 }
 
 TEST(HttpClientTest, StalledServerEndsInATimeoutError) {

@@ -7,6 +7,7 @@
 #include "platform/env/env.h"
 #include "platform/paths/scratch.h"
 #include "support/file_size_limit.h"
+#include "support/json/value.h"
 
 namespace halvo::secrets {
 namespace {
@@ -27,7 +28,7 @@ TEST(CredentialsTest, EntriesAreKeptProtectedAndCanBeRemoved) {
   ASSERT_TRUE(delete_credential("chat_api_key"));
   ASSERT_TRUE(delete_credential("chat_api_key"));  // already gone: fine
   EXPECT_EQ(read_credential("chat_api_key").value(), std::nullopt);
-  EXPECT_EQ(nlohmann::json::parse(Scratch::read(s / "data/halvo_credentials.json")), nlohmann::json::object());
+  EXPECT_EQ(json::Value::parse(Scratch::read(s / "data/halvo_credentials.json")), json::Value::object());
 }
 
 // A credential store file that cannot be written says so before the store's

@@ -126,7 +126,7 @@ TEST(BridgeRequest, ReadsEachOperation) {
   ASSERT_TRUE(invoke) << invoke.error();
   EXPECT_EQ(invoke->op, Request::Op::invoke);
   EXPECT_EQ(invoke->command, "get_logs");
-  EXPECT_EQ(invoke->payload, (nlohmann::json{{"request", "x"}}));
+  EXPECT_EQ(invoke->payload, (json::Value{{"request", "x"}}));
   EXPECT_FALSE(invoke->bytes);
 
   auto bytes = read_request_text(R"({"op":"invoke","command":"m","bytes_hex":"00fF"})");
@@ -161,12 +161,12 @@ TEST(BridgeRequest, ReadsEachOperation) {
 }
 
 TEST(BridgeRequest, ServerFrameFieldsOfAnotherTypeReadAsAbsent) {
-  auto frame = nlohmann::json::parse(R"({"ok":"yes","error":5,"value":"v"})");
+  auto frame = json::Value::parse(R"({"ok":"yes","error":5,"value":"v"})");
   EXPECT_FALSE(bool_field(frame, "ok"));
   EXPECT_FALSE(string_field(frame, "error"));
   EXPECT_FALSE(string_field(frame, "missing"));
   EXPECT_EQ(string_field(frame, "value"), "v");
-  EXPECT_FALSE(string_field(nlohmann::json::array(), "value"));
+  EXPECT_FALSE(string_field(json::Value::array(), "value"));
 }
 
 }  // namespace
@@ -177,13 +177,13 @@ TEST(BridgeFrameText, AnswerFramesAreTheWritersText) {
       std::string("NUL \0 inside", 12), "UTF-8 é € 😀", std::string(100'000, '"'),
   };
   for (const auto& a : answers) {
-    nlohmann::json frame{{"ok", true}, {"value", a}};
+    json::Value frame{{"ok", true}, {"value", a}};
     EXPECT_EQ(halvo::shell::bridge::detail::frame_text(frame), halvo::json::write(frame) + "\n") << a.substr(0, 20);
   }
   // Frames of other forms keep the writer's road.
-  for (const nlohmann::json& frame : {nlohmann::json{{"ok", false}, {"error", "x"}}, nlohmann::json{{"ok", true}},
-                                      nlohmann::json{{"ok", true}, {"value", 1}},
-                                      nlohmann::json{{"ok", true}, {"value", "x"}, {"more", 1}}})
+  for (const json::Value& frame : {json::Value{{"ok", false}, {"error", "x"}}, json::Value{{"ok", true}},
+                                      json::Value{{"ok", true}, {"value", 1}},
+                                      json::Value{{"ok", true}, {"value", "x"}, {"more", 1}}})
     EXPECT_EQ(halvo::shell::bridge::detail::frame_text(frame), halvo::json::write(frame) + "\n") << frame.dump();
 }
 
@@ -299,7 +299,7 @@ TEST(BridgeRequest, TheOnePassReaderAnswersAsParseFrameAndReadRequest) {
     if (!r) return "error " + r.error();
     return fmt::format("op {} command {} payload {} bytes {} args {} cwd {} label {} code {}", static_cast<int>(r->op),
                        r->command, r->payload ? r->payload->dump() : "none", r->bytes ? to_hex(*r->bytes) : "none",
-                       nlohmann::json(r->args).dump(), r->cwd, r->label, r->code);
+                       json::Value(r->args).dump(), r->cwd, r->label, r->code);
   };
   for (const auto& frame : frames) {
     auto parsed = parse_frame(frame);

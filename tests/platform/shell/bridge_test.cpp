@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 // A connection that speaks frames by hand: what a hostile or stalled peer sends.
 using Raw = test::FrameConnection;
 
-nlohmann::json error_frame(std::string text) { return {{"ok", false}, {"error", std::move(text)}}; }
+json::Value error_frame(std::string text) { return {{"ok", false}, {"error", std::move(text)}}; }
 
 class BridgeTest : public ::testing::Test {
  protected:
@@ -70,7 +70,7 @@ TEST_F(BridgeTest, InvokesOverTheSocketInAPrivateFolder) {
   auto client = Client::connect(socket);
   ASSERT_TRUE(client) << client.error();
   EXPECT_EQ(*client->invoke("get_logs", Payload::json({{"request", "x"}})), "\"got x\"");
-  EXPECT_EQ(client->invoke("get_logs", Payload::json(nlohmann::json::object())).error(),
+  EXPECT_EQ(client->invoke("get_logs", Payload::json(json::Value::object())).error(),
             "invalid args `request` for command `get_logs`: command get_logs missing required key request");
   EXPECT_EQ(client->invoke("nope", {}).error(), "command nope not found");
   EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
@@ -164,7 +164,7 @@ TEST_F(BridgeTest, AnswersHostileFramesWithErrorsAndKeepsServing) {
   EXPECT_EQ(exits, 0);
   // The same connection, and new ones, are still served.
   EXPECT_EQ(raw.ask(R"({"op":"invoke","command":"get_logs","payload":{"request":"x"}})"),
-            (nlohmann::json{{"ok", true}, {"size", 7}, {"value", "got x"}}));
+            (json::Value{{"ok", true}, {"size", 7}, {"value", "got x"}}));
   auto client = Client::connect(socket);
   ASSERT_TRUE(client) << client.error();
   EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
@@ -182,19 +182,19 @@ TEST_F(BridgeTest, ClosesAFrameBeyondTheLimitAndARequestWhoseRestDoesNotCome) {
 
   Raw big(socket);
   ASSERT_TRUE(big.send(std::string(5000, ' ')));
-  EXPECT_EQ(nlohmann::json::parse(big.line().value()),
+  EXPECT_EQ(json::Value::parse(big.line().value()),
             error_frame("frame too long: more than 1000 bytes without a line break"));
   EXPECT_FALSE(big.line()) << "closed";
 
   Raw stalled(socket);
   ASSERT_TRUE(stalled.send("{\"op\":"));  // half a frame, then nothing
-  EXPECT_EQ(nlohmann::json::parse(stalled.line().value()),
+  EXPECT_EQ(json::Value::parse(stalled.line().value()),
             error_frame("connection closed: no more of its request for 300 ms"));
   EXPECT_FALSE(stalled.line()) << "closed";
 
   // The idle one waited longer than the stalled one, and is served.
   EXPECT_EQ(idle.ask(R"({"op":"invoke","command":"is_tracking_active"})"),
-            (nlohmann::json{{"ok", true}, {"size", 5}, {"value", false}}));
+            (json::Value{{"ok", true}, {"size", 5}, {"value", false}}));
   auto client = Client::connect(socket);
   ASSERT_TRUE(client);
   EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
@@ -204,7 +204,7 @@ TEST_F(BridgeTest, ClosesAFrameBeyondTheLimitAndARequestWhoseRestDoesNotCome) {
 struct StalledFollower {
   Raw raw;
   explicit StalledFollower(const fs::path& socket) : raw(socket) {
-    EXPECT_EQ(raw.ask(R"({"op":"events"})"), (nlohmann::json{{"ok", true}}));
+    EXPECT_EQ(raw.ask(R"({"op":"events"})"), (json::Value{{"ok", true}}));
   }
   // The payloads of the events named `name` until the stream ends or `count` arrived.
   std::vector<std::string> read(std::size_t count) {
@@ -212,7 +212,7 @@ struct StalledFollower {
     while (payloads.size() < count) {
       auto l = raw.line();
       if (!l) break;
-      auto e = nlohmann::json::parse(*l);
+      auto e = json::Value::parse(*l);
       if (e["event"] == "bulk") payloads.push_back(e["payload"]);
     }
     return payloads;
@@ -293,7 +293,7 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
     EXPECT_TRUE(refused.send(frame + "\n")) << "no broken pipe: " << frame.size();
     auto answer = refused.line();
     ASSERT_TRUE(answer) << frame.size();
-    EXPECT_EQ(nlohmann::json::parse(*answer), refusal) << frame.size();
+    EXPECT_EQ(json::Value::parse(*answer), refusal) << frame.size();
     EXPECT_FALSE(refused.line()) << "then closed";
   }
   auto client = Client::connect(socket);
@@ -304,8 +304,8 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
 
   // Calls that end free their places for the next request.
   let_go.set_value();
-  EXPECT_EQ(nlohmann::json::parse(first.line().value())["value"], "done");
-  EXPECT_EQ(nlohmann::json::parse(second.line().value())["value"], "done");
+  EXPECT_EQ(json::Value::parse(first.line().value())["value"], "done");
+  EXPECT_EQ(json::Value::parse(second.line().value())["value"], "done");
   EXPECT_EQ(waiting.ask(R"({"op":"window"})").value("ok", false), true);
 }
 
@@ -333,7 +333,7 @@ TEST_F(BridgeTest, TheConnectionIdleLongestMakesRoomForANewOne) {
     Raw newest(socket);
     auto answer = idle_longest.line();
     ASSERT_TRUE(answer);
-    EXPECT_EQ(nlohmann::json::parse(*answer), too_many);
+    EXPECT_EQ(json::Value::parse(*answer), too_many);
     EXPECT_FALSE(idle_longest.line());
     EXPECT_EQ(sending.ask(R"("window"})").value("ok", false), true);
     for (Raw* r : {&idle, &newest}) EXPECT_EQ(r->ask(R"({"op":"window"})").value("ok", false), true);
@@ -349,7 +349,7 @@ TEST_F(BridgeTest, TheConnectionIdleLongestMakesRoomForANewOne) {
     wait_until_read(**server, before);
   }
   Raw fourth(socket);
-  EXPECT_EQ(nlohmann::json::parse(first.line().value_or("{}")), too_many);
+  EXPECT_EQ(json::Value::parse(first.line().value_or("{}")), too_many);
   EXPECT_FALSE(first.line());
   for (Raw* r : {&second, &third}) EXPECT_EQ(r->ask(R"("window"})").value("ok", false), true);
   EXPECT_EQ(fourth.ask(R"({"op":"window"})").value("ok", false), true);
@@ -398,9 +398,9 @@ TEST_F(BridgeTest, RequestsWaitForRoomInTheirBudgetAndOneThatAlonePassesItIsRefu
   EXPECT_LE(bridge.held_request_bytes(), limits.request_budget + (256u << 10));
   // Calls that end give their room back: the second is read and served.
   let_go.set_value();
-  EXPECT_EQ(nlohmann::json::parse(first.line().value())["value"], 150'000);
+  EXPECT_EQ(json::Value::parse(first.line().value())["value"], 150'000);
   second_sender.join();
-  EXPECT_EQ(nlohmann::json::parse(second.line().value())["value"], 150'000);
+  EXPECT_EQ(json::Value::parse(second.line().value())["value"], 150'000);
   EXPECT_EQ(held_calls, 2);
   // One that alone would take more than the budget is refused while it is read.
   {
@@ -408,7 +408,7 @@ TEST_F(BridgeTest, RequestsWaitForRoomInTheirBudgetAndOneThatAlonePassesItIsRefu
     (void)too_large.send(call_of(300'000));  // its end may find the connection closed
     auto refusal = too_large.line();
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(nlohmann::json::parse(*refusal),
+    EXPECT_EQ(json::Value::parse(*refusal),
               error_frame("request refused: it would take more than the 8388608 bytes of memory that the running "
                           "instance's requests may hold at once"));
     EXPECT_FALSE(too_large.line()) << "then closed";
@@ -489,7 +489,7 @@ TEST_F(BridgeTest, TricklersKeepNoRequestThatWaitsForRoomUnansweredPastTheBounds
     for (std::size_t i = 0; i < waiting.size(); ++i) {
       auto line = waiting[i]->line();
       ASSERT_TRUE(line) << i << ": no answer";
-      const auto answer = nlohmann::json::parse(*line);
+      const auto answer = json::Value::parse(*line);
       if (answer.value("ok", false))
         EXPECT_EQ(answer["value"], waiting_calls[i].second) << i;
       else
@@ -499,7 +499,7 @@ TEST_F(BridgeTest, TricklersKeepNoRequestThatWaitsForRoomUnansweredPastTheBounds
       for (auto& t : tricklers) {
         auto line = t->line();
         ASSERT_TRUE(line) << "a trickler heard nothing";
-        EXPECT_EQ(nlohmann::json::parse(*line), error_frame(c.bound_text));
+        EXPECT_EQ(json::Value::parse(*line), error_frame(c.bound_text));
         EXPECT_FALSE(t->line()) << "then closed";
       }
       // Their room is back: a request that waited for none is served.
@@ -547,7 +547,7 @@ TEST_F(BridgeTest, AConnectionThatFindsEveryDescriptorTakenHearsWhyAndServingGoe
   for (int fd : taken) ::close(fd);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   ASSERT_TRUE(answer) << "no answer";
-  EXPECT_EQ(nlohmann::json::parse(*answer),
+  EXPECT_EQ(json::Value::parse(*answer),
             error_frame("connection refused: the running instance has no file descriptor left"));
   auto client = Client::connect(socket);
   ASSERT_TRUE(client) << client.error();
@@ -866,7 +866,7 @@ TEST_F(BridgeTest, FollowersHoldNoPlaceInWorkAndAreBoundedApart) {
   bool taken = false;
   for (auto until = std::chrono::steady_clock::now() + 120s; !taken && std::chrono::steady_clock::now() < until;) {
     Raw next(socket);
-    taken = next.ask(R"({"op":"events"})") == nlohmann::json{{"ok", true}};
+    taken = next.ask(R"({"op":"events"})") == json::Value{{"ok", true}};
     if (!taken) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(taken);
@@ -908,7 +908,7 @@ TEST_F(BridgeTest, PeersThatDoNotReadTheirAnswersHoldNoWorkerAndTheirAnswersAreB
   EXPECT_FALSE(stalled.front()->raw.line()) << "the oldest is closed";
   auto last = stalled.back()->raw.line();
   ASSERT_TRUE(last);
-  EXPECT_EQ(nlohmann::json::parse(*last)["value"], std::string(2u << 20, 'x'));
+  EXPECT_EQ(json::Value::parse(*last)["value"], std::string(2u << 20, 'x'));
   stalled.clear();
   for (auto until = std::chrono::steady_clock::now() + 120s;
        memory::calls_in_flight() > 0 && std::chrono::steady_clock::now() < until;)
@@ -940,7 +940,7 @@ TEST_F(BridgeTest, APeerThatTakesNothingOfItsAnswerForTheTimeOutIsClosed) {
     ASSERT_GT(n, 0) << got.size();
     got.append(chunk, static_cast<std::size_t>(n));
   }
-  EXPECT_EQ(nlohmann::json::parse(got.substr(0, got.find('\n')))["value"], std::string(2u << 20, 'x'));
+  EXPECT_EQ(json::Value::parse(got.substr(0, got.find('\n')))["value"], std::string(2u << 20, 'x'));
 }
 
 // Bad input of any length is named in an error by its start only.

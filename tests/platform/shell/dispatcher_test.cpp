@@ -15,7 +15,7 @@
 
 using namespace halvo;
 using namespace halvo::shell;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 namespace {
 
@@ -242,7 +242,7 @@ TEST_F(DispatcherTest, ExceptionsBecomeErrorAnswers) {
   d.bind("get_log_stats", [](Call&) -> Result<std::string> { throw std::runtime_error("boom"); });
   d.bind("list_midi_ports", [](Call&) -> Result<std::string> { throw 42; });
   d.bind("get_logs", [](Call&) -> Result<std::string> {
-    throw nlohmann::json::type_error::create(316, "invalid UTF-8 byte", nullptr);
+    throw json::Value::type_error::create(316, "invalid UTF-8 byte", nullptr);
   });
   EXPECT_EQ(call("get_log_stats", {}).error(), "command get_log_stats failed: boom");
   EXPECT_EQ(call("list_midi_ports", {}).error(), "command list_midi_ports failed");

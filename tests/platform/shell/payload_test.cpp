@@ -5,7 +5,7 @@
 #include "platform/shell/payload.h"
 
 using namespace halvo::shell;
-using Json = nlohmann::json;
+using Json = halvo::json::Value;
 
 namespace {
 

@@ -37,13 +37,13 @@ TEST_F(StoreTest, MissingFileReadsEmptyAndFirstSaveCreatesIt) {
   EXPECT_FALSE(fs::exists(s / "data"));  // opening writes nothing
 
   (*store)->set("b", "text");
-  (*store)->set("a", nlohmann::json{{"n", 1}});
+  (*store)->set("a", json::Value{{"n", 1}});
   ASSERT_TRUE((*store)->save().has_value());
   fs::path file = s / "data/halvo_test_store.json";
   EXPECT_EQ((*store)->path(), file);
   EXPECT_EQ(mode_of(s / "data"), 0700u);
   EXPECT_EQ(mode_of(file), 0600u);
-  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), (nlohmann::json{{"a", {{"n", 1}}}, {"b", "text"}}));
+  EXPECT_EQ(json::Value::parse(Scratch::read(file)), (json::Value{{"a", {{"n", 1}}}, {"b", "text"}}));
   EXPECT_EQ((*store)->keys(), (std::vector<std::string>{"a", "b"}));
 
   // Nothing but the file is left in the folder.
@@ -58,7 +58,7 @@ TEST_F(StoreTest, OneStorePerFileForTheWholeProcess) {
   EXPECT_EQ(a->get(), b->get());
   EXPECT_EQ(a->get(), c->get());
   (*a)->set("k", 1);
-  EXPECT_EQ((*b)->get("k"), nlohmann::json(1));
+  EXPECT_EQ((*b)->get("k"), json::Value(1));
   auto other = Store::open("halvo_other.json");
   ASSERT_TRUE(other);
   EXPECT_NE(a->get(), other->get());
@@ -69,17 +69,17 @@ TEST_F(StoreTest, ExistingFileIsReadAndKeptAcrossEdits) {
   s.write("data/user_settings.json", R"({"birthdate":"1990-05-17","other":[1,2]})");
   auto store = Store::open("user_settings.json");
   ASSERT_TRUE(store) << store.error();
-  EXPECT_EQ((*store)->get("birthdate"), nlohmann::json("1990-05-17"));
+  EXPECT_EQ((*store)->get("birthdate"), json::Value("1990-05-17"));
   EXPECT_TRUE((*store)->remove("other"));
   EXPECT_FALSE((*store)->remove("other"));
   (*store)->set("birthdate", "2000-01-01");
   ASSERT_TRUE((*store)->save());
-  EXPECT_EQ(nlohmann::json::parse(Scratch::read(s / "data/user_settings.json")),
-            (nlohmann::json{{"birthdate", "2000-01-01"}}));
+  EXPECT_EQ(json::Value::parse(Scratch::read(s / "data/user_settings.json")),
+            (json::Value{{"birthdate", "2000-01-01"}}));
 
   s.write("data/user_settings.json", R"({"birthdate":"1985-12-24"})");  // changed behind our back
   ASSERT_TRUE((*store)->reload());
-  EXPECT_EQ((*store)->get("birthdate"), nlohmann::json("1985-12-24"));
+  EXPECT_EQ((*store)->get("birthdate"), json::Value("1985-12-24"));
 
   // A file gone or damaged since: reload fails and what is held stays.
   fs::remove(s / "data/user_settings.json");
@@ -88,7 +88,7 @@ TEST_F(StoreTest, ExistingFileIsReadAndKeptAcrossEdits) {
   EXPECT_TRUE(gone.error().starts_with("Io(")) << gone.error();
   s.write("data/user_settings.json", "{");
   EXPECT_FALSE((*store)->reload().has_value());
-  EXPECT_EQ((*store)->get("birthdate"), nlohmann::json("1985-12-24"));
+  EXPECT_EQ((*store)->get("birthdate"), json::Value("1985-12-24"));
 }
 
 TEST_F(StoreTest, CorruptFileIsAnErrorAndLeftUntouched) {
@@ -111,7 +111,7 @@ TEST_F(StoreTest, CorruptFileIsAnErrorAndLeftUntouched) {
   s.write("data/halvo_broken.json", R"({"a":1})");
   auto mended = Store::open("halvo_broken.json");
   ASSERT_TRUE(mended) << mended.error();
-  EXPECT_EQ((*mended)->get("a"), nlohmann::json(1));
+  EXPECT_EQ((*mended)->get("a"), json::Value(1));
 }
 
 TEST_F(StoreTest, UnreadableFileIsAnError) {
@@ -142,8 +142,8 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheValueInMemory) {
   auto saved = (*store)->save();
   ASSERT_FALSE(saved.has_value());
   EXPECT_TRUE(saved.error().starts_with("Io(")) << saved.error();
-  EXPECT_EQ((*store)->get("a"), nlohmann::json(2));
-  EXPECT_EQ(nlohmann::json::parse(Scratch::read(s / "data-moved/halvo_fail.json")), (nlohmann::json{{"a", 1}}));
+  EXPECT_EQ((*store)->get("a"), json::Value(2));
+  EXPECT_EQ(json::Value::parse(Scratch::read(s / "data-moved/halvo_fail.json")), (json::Value{{"a", 1}}));
 }
 
 // A file damaged while the store is open fails the next save with the
@@ -182,12 +182,12 @@ TEST_F(StoreTest, ASaveOverAFileDamagedMeanwhileFailsAndKeepsIt) {
       EXPECT_EQ(Scratch::read(file), c.content);
     else
       EXPECT_TRUE(fs::is_directory(file));
-    EXPECT_EQ((*store)->get("b"), nlohmann::json(2));
+    EXPECT_EQ((*store)->get("b"), json::Value(2));
 
     fs::remove_all(file);
     s.write(std::string("data/") + c.name, R"({"a":1,"c":3})");
     ASSERT_TRUE((*store)->save());
-    EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), (nlohmann::json{{"a", 1}, {"b", 2}, {"c", 3}}));
+    EXPECT_EQ(json::Value::parse(Scratch::read(file)), (json::Value{{"a", 1}, {"b", 2}, {"c", 3}}));
   }
 }
 
@@ -207,8 +207,8 @@ TEST_F(StoreTest, AFullDiskNamesTheStoreFileAndTheStep) {
   ASSERT_FALSE(saved);
   const fs::path file = s / "data/halvo_full.json";
   EXPECT_EQ(saved.error(), "Io(Cannot write " + file.string() + ": File too large)");
-  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), (nlohmann::json{{"a", 1}}));
-  EXPECT_EQ((*store)->get("a"), nlohmann::json(2));
+  EXPECT_EQ(json::Value::parse(Scratch::read(file)), (json::Value{{"a", 1}}));
+  EXPECT_EQ((*store)->get("a"), json::Value(2));
   EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);
 }
 
@@ -232,7 +232,7 @@ TEST_F(StoreTest, ConcurrentSetAndSaveLoseNothingAndReadersNeverSeeAHalfFile) {
   std::thread reader([&] {
     while (!done) {
       std::string text = Scratch::read(file);
-      if (!nlohmann::json::accept(text)) ++bad_reads;
+      if (!json::Value::accept(text)) ++bad_reads;
     }
   });
   constexpr int kThreads = 8, kKeys = 40;
@@ -253,7 +253,7 @@ TEST_F(StoreTest, ConcurrentSetAndSaveLoseNothingAndReadersNeverSeeAHalfFile) {
   reader.join();
 
   EXPECT_EQ(bad_reads, 0);
-  auto on_disk = nlohmann::json::parse(Scratch::read(file));
+  auto on_disk = json::Value::parse(Scratch::read(file));
   EXPECT_EQ(on_disk.size(), size_t{kThreads * kKeys});
   EXPECT_EQ(on_disk, store->entries());
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
@@ -274,23 +274,23 @@ TEST_F(StoreTest, ASaveKeepsWhatAnotherProcessSavedMeanwhile) {
   s.write("data/halvo_merge.json", R"({"old":1,"gone":1,"theirs":"t"})");
   store.set("mine", "m");
   store.remove("gone");
-  store.update([](nlohmann::json& e) { e["old"] = 2; });
+  store.update([](json::Value& e) { e["old"] = 2; });
   ASSERT_TRUE(store.save());
-  const nlohmann::json merged = {{"mine", "m"}, {"old", 2}, {"theirs", "t"}};
-  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), merged);
+  const json::Value merged = {{"mine", "m"}, {"old", 2}, {"theirs", "t"}};
+  EXPECT_EQ(json::Value::parse(Scratch::read(file)), merged);
   EXPECT_EQ(store.entries(), merged);
 
   // Saved changes are not laid over again: the other process's later value stands.
   s.write("data/halvo_merge.json", R"({"mine":"theirs now","old":2,"theirs":"t"})");
   ASSERT_TRUE(store.save());
-  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file))["mine"], "theirs now");
+  EXPECT_EQ(json::Value::parse(Scratch::read(file))["mine"], "theirs now");
 
   // clear() takes every key, also those saved by others since.
   store.clear();
   s.write("data/halvo_merge.json", R"({"late":1})");
   store.set("after", true);
   ASSERT_TRUE(store.save());
-  EXPECT_EQ(nlohmann::json::parse(Scratch::read(file)), (nlohmann::json{{"after", true}}));
+  EXPECT_EQ(json::Value::parse(Scratch::read(file)), (json::Value{{"after", true}}));
   EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);
 }
 
@@ -306,7 +306,7 @@ TEST_F(StoreTest, SavesOfSeveralProcessesKeepEveryKey) {
     }
     return all ? 0 : 1;
   });
-  auto on_disk = nlohmann::json::parse(Scratch::read(s / "data/halvo_many.json"));
+  auto on_disk = json::Value::parse(Scratch::read(s / "data/halvo_many.json"));
   EXPECT_EQ(on_disk.size(), static_cast<std::size_t>(kProcesses * kRounds));
   EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);
 }

@@ -42,7 +42,7 @@ TEST_F(PoolTest, SessionSettingsHold) {
 TEST_F(PoolTest, BoundParametersAndTypedReaders) {
   auto rows = pool_->query(
       "SELECT $1::text AS t, $2::int8 AS n, $3::float8 AS f, $4::bool AS b, $5::jsonb AS j, $6::text AS nothing",
-      {"Robert'); DROP TABLE x;--", 42L, 2.5, true, Param::json(nlohmann::json{{"k", {1, 2}}}), std::nullopt});
+      {"Robert'); DROP TABLE x;--", 42L, 2.5, true, Param::json(json::Value{{"k", {1, 2}}}), std::nullopt});
   ASSERT_TRUE(rows) << rows.error();
   ASSERT_EQ(rows->size(), 1u);
   const Row& r = (*rows)[0];
@@ -50,7 +50,7 @@ TEST_F(PoolTest, BoundParametersAndTypedReaders) {
   EXPECT_EQ(r.i64("n"), 42);
   EXPECT_EQ(r.f64("f"), 2.5);
   EXPECT_EQ(r.boolean("b"), true);
-  EXPECT_EQ(r.json("j"), (nlohmann::json{{"k", {1, 2}}}));
+  EXPECT_EQ(r.json("j"), (json::Value{{"k", {1, 2}}}));
   EXPECT_EQ(r.opt_text("nothing").value(), std::nullopt);
   EXPECT_EQ(r.text("nothing").error(),
             "error occurred while decoding column \"nothing\": unexpected null; try decoding as an `Option`");
@@ -311,7 +311,7 @@ TEST_F(PoolTest, JsonColumnsAreReadThroughTheJsonLayer) {
     EXPECT_EQ(v.error().find("json.exception"), std::string::npos) << v.error();
     EXPECT_LT(v.error().size(), 200u) << v.error();
   }
-  EXPECT_EQ(r.json("fine").value(), nlohmann::json::parse(R"({"k":[1,2.5,null]})"));
+  EXPECT_EQ(r.json("fine").value(), json::Value::parse(R"({"k":[1,2.5,null]})"));
 }
 
 TEST_F(PoolTest, ManyThreadsShareFiveConnections) {

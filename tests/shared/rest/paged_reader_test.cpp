@@ -4,9 +4,8 @@
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
-
 #include "support/http_server.h"
+#include "support/json/value.h"
 
 namespace halvo::rest {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 using halvo::test::HttpServer;
 using halvo::test::RecordedRequest;
 using halvo::test::Reply;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 // A listing of `total` rows that serves the Range asked for, capped at `cap`
 // rows an answer; with `total_in_header` its Content-Range names the total.

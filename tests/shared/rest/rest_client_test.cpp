@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "support/http_server.h"
+#include "support/json/value.h"
 #include "support/local_rest.h"
 #include "support/pg.h"
 
@@ -13,7 +12,7 @@ namespace {
 
 using halvo::test::count_rows;
 using halvo::test::exec_sql;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 TEST(RestClient, AuthenticationHeadersComeFirstAndPathsJoinAsGiven) {
   RestClient c("http://h:1/", "k3y");

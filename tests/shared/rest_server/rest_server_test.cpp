@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <nlohmann/json.hpp>
-
+#include "support/json/value.h"
 #include "support/local_rest.h"
 #include "support/pg.h"
 
@@ -16,7 +15,7 @@ namespace {
 using halvo::test::count_rows;
 using halvo::test::exec_sql;
 using halvo::test::query_value;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 constexpr const char* kServerKey = "test-service-key";
 

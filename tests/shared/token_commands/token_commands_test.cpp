@@ -12,7 +12,7 @@
 
 using namespace halvo;
 using namespace halvo::oauth;
-using J = nlohmann::json;
+using J = json::Value;
 
 namespace {
 

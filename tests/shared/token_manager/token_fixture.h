@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/env/env.h"
 #include "shared/token_manager/token_clock.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 #include "support/time/clock.h"
 
@@ -27,7 +27,7 @@ class TokenTest : public ::testing::Test {
 
   std::filesystem::path config_file() const { return dir_ / "halvo_oauth_config.json"; }
   std::filesystem::path token_file() const { return dir_ / "halvo_oauth_tokens.json"; }
-  nlohmann::json read_json(const std::filesystem::path& p) const { return nlohmann::json::parse(read_file(p)); }
+  json::Value read_json(const std::filesystem::path& p) const { return json::Value::parse(read_file(p)); }
 
   // Makes the next save of that store file fail: a folder takes the file's place.
   void block_saves(const std::filesystem::path& p) const {

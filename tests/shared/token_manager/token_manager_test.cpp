@@ -13,7 +13,7 @@
 using namespace halvo;
 using namespace halvo::oauth;
 using halvo::test::kNow;
-using J = nlohmann::json;
+using J = json::Value;
 
 namespace {
 

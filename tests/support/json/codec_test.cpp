@@ -144,7 +144,7 @@ TEST(JsonCodec, DamagedTextNeverCrashes) {
 namespace {
 
 TEST(JsonCodec, InsertionOrderedValues) {
-  nlohmann::ordered_json o;
+  json::OrderedValue o;
   o["z"] = 1e16;
   o["a"] = {{"y", 1}, {"b", 2}};
   EXPECT_EQ(halvo::json::to_text(o), R"({"z":1e16,"a":{"y":1,"b":2}})");

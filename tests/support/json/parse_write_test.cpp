@@ -141,7 +141,7 @@ TEST(JsonWrite, LongStringsRoundTrip) {
     if (static_cast<unsigned char>(s.back()) == 0xC3) s.back() = 'z';  // not half an "é"
     return s;
   };
-  nlohmann::json doc = nlohmann::json::array();
+  json::Value doc = json::Value::array();
   for (std::size_t length : {65535u, 65536u, 65537u, 300000u}) doc.push_back(text(length, 'a'));
   doc.push_back("short \"one\"");
   doc.push_back(std::string(70000, 'p'));  // no escape at all
@@ -152,7 +152,7 @@ TEST(JsonWrite, LongStringsRoundTrip) {
   EXPECT_EQ(*back, doc);
   EXPECT_EQ(written, doc.dump());
   // The frame form: the answer's text as one string value.
-  nlohmann::json frame = {{"ok", true}, {"value", written}};
+  json::Value frame = {{"ok", true}, {"value", written}};
   auto frame_back = parse(write(frame));
   ASSERT_TRUE(frame_back);
   EXPECT_EQ((*frame_back)["value"].get<std::string>(), written);
@@ -269,7 +269,7 @@ TEST(JsonRead, PrimitiveMismatchTexts) {
 TEST(JsonWrite, ContainersAndOrderedValues) {
   std::map<std::string, std::vector<std::optional<int>>> m{{"b", {1, std::nullopt}}, {"a", {}}};
   EXPECT_EQ(to_text(m), R"({"a":[],"b":[1,null]})");
-  nlohmann::ordered_json o;
+  json::OrderedValue o;
   o["z"] = 1;
   o["a"] = 2.0;
   EXPECT_EQ(write(o), R"({"z":1,"a":2.0})");

@@ -341,9 +341,28 @@ TEST(JsonRecords, FallbackKeysFillWhatTheOwnKeyLeavesOpen) {
     EXPECT_EQ(r ? to_text(*r) : r.error(), c.value_road ? std::string(c.value_road) : strip_position(c.text_road));
   }
   // The fallback names its field; the writer knows the own key only.
-  EXPECT_EQ(halvo::json::detail::RecordCodec<Kind>::info().find("type"), 0);
-  EXPECT_EQ(halvo::json::detail::RecordCodec<Kind>::info().find("title"), 1);
-  EXPECT_EQ(halvo::json::detail::RecordCodec<Kind>::info().find("types"), -1);
+  EXPECT_EQ(field_index<Kind>("type"), 0u);
+  EXPECT_EQ(field_index<Kind>("title"), 1u);
+  EXPECT_EQ(field_index<Kind>("types"), std::nullopt);
+}
+
+// What hand-written passes over a record's text rely on: the field a wire key names (also
+// through the index of a record with many keys), and the key text the writer puts before it.
+TEST(JsonRecords, FieldFactsFollowTheWireKeys) {
+  static_assert(field_count<Camel> == 3 && field_count<Kind> == 3 && field_count<Wide> == 13);
+  EXPECT_EQ(field_index<Camel>("maxTokens"), 1u);
+  EXPECT_EQ(field_index<Camel>("max_tokens"), std::nullopt);
+  EXPECT_EQ(field_index<Kind>("name"), 1u);
+  EXPECT_EQ(field_index<Wide>("a13"), 12u);
+  EXPECT_EQ(field_index<Wide>("a14"), std::nullopt);
+  EXPECT_EQ(field_prefix<Camel>(1), R"("maxTokens":)");
+  EXPECT_EQ(field_prefix<Kind>(1), R"("label":)");
+  EXPECT_EQ(field_prefix<Wide>(12), R"("a13":)");
+  Camel c;
+  c.api_key = "k";
+  std::string by_hand = "{" + std::string(field_prefix<Camel>(0)) + quote(c.api_key) + "," +
+                        std::string(field_prefix<Camel>(1)) + std::to_string(c.max_tokens) + "}";
+  EXPECT_EQ(by_hand, to_text(c));
 }
 
 }  // namespace

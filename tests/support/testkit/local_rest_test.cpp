@@ -22,8 +22,8 @@ TEST(TestLocalRest, ServesTheProcessDatabaseAndWritesTheStore) {
   rest.write_supabase_store();
   auto store = store::Store::open("halvo_supabase_store.json");
   ASSERT_TRUE(store) << store.error();
-  EXPECT_EQ((*store)->get("SUPABASE_URL"), nlohmann::json(rest.base_url()));
-  EXPECT_EQ((*store)->get("SUPABASE_KEY"), nlohmann::json(rest.api_key()));
+  EXPECT_EQ((*store)->get("SUPABASE_URL"), json::Value(rest.base_url()));
+  EXPECT_EQ((*store)->get("SUPABASE_KEY"), json::Value(rest.api_key()));
   exec_sql(rest.database_url(), "DROP TABLE testkit_rest");
 }
 

@@ -24,10 +24,10 @@ bool Exchange::has_header(const std::string& name) const {
 
 Answer api_error(int status, const std::string& code, const std::string& message,
                  const std::optional<std::string>& details, const std::optional<std::string>& hint) {
-  nlohmann::ordered_json j;
+  json::OrderedValue j;
   j["code"] = code;
-  j["details"] = details ? nlohmann::ordered_json(*details) : nlohmann::ordered_json(nullptr);
-  j["hint"] = hint ? nlohmann::ordered_json(*hint) : nlohmann::ordered_json(nullptr);
+  j["details"] = details ? json::OrderedValue(*details) : json::OrderedValue(nullptr);
+  j["hint"] = hint ? json::OrderedValue(*hint) : json::OrderedValue(nullptr);
   j["message"] = message;
   Answer a;
   a.status = status;

@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "pg_conn.h"
+#include "support/json/value.h"
 
 namespace halvo::rest_server {
 

@@ -10,7 +10,7 @@ namespace halvo::rest_server {
 namespace {
 
 Answer storage_error(int status, const std::string& error, const std::string& message) {
-  nlohmann::ordered_json j;
+  json::OrderedValue j;
   j["statusCode"] = std::to_string(status);
   j["error"] = error;
   j["message"] = message;
@@ -110,7 +110,7 @@ Answer handle_storage(PgLink& db, const Exchange& ex, const std::string& rest) {
       if (r.error->sqlstate == "23505") return storage_error(409, "Duplicate", "The resource already exists");
       return db_error(*r.error);
     }
-    nlohmann::ordered_json j;
+    json::OrderedValue j;
     j["Key"] = bucket + "/" + name;
     Answer a;
     a.body = json::write(j);

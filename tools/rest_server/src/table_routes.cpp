@@ -12,7 +12,7 @@
 namespace halvo::rest_server {
 namespace {
 
-using Json = nlohmann::json;
+using Json = json::Value;
 
 struct Prefer {
   bool representation = false;

@@ -15,10 +15,10 @@ Status set_withings_config(const WithingsAuthConfig& config) {
   if (!store) return fail(std::move(store.error()));
   if (auto put = secrets::write_credential(kClientSecretCredential, config.client_secret); !put)
     return fail("Secret Error: " + put.error());
-  nlohmann::json stored = {{"clientId", config.client_id},
-                           {"redirectUri", config.redirect_uri},
-                           {"authUrl", config.auth_url},
-                           {"tokenUrl", config.token_url}};
+  json::Value stored = {{"clientId", config.client_id},
+                        {"redirectUri", config.redirect_uri},
+                        {"authUrl", config.auth_url},
+                        {"tokenUrl", config.token_url}};
   (*store)->set(std::string(kConfigKey), std::move(stored));
   return save_store(**store);
 }

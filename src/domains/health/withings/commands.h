@@ -16,6 +16,6 @@ void register_withings_commands(shell::Dispatcher& dispatcher);
 // The answer of withings_sync_to_supabase: errors, last_sync_date,
 // new_measurements, success (true only when no measurement failed),
 // total_measurements, updated_measurements.
-nlohmann::ordered_json sync_answer(const WithingsSyncSummary& summary);
+json::OrderedValue sync_answer(const WithingsSyncSummary& summary);
 
 }  // namespace halvo::withings

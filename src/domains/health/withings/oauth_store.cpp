@@ -33,7 +33,7 @@ Status accept_oauth_code(std::string_view code, std::string_view state, const ti
   if (!states) return fail(std::move(states.error()));
   // Check and removal in one step: two callbacks carrying the same state
   // cannot both pass.
-  Status taken = (*states)->update([&](nlohmann::json& entries) -> Status {
+  Status taken = (*states)->update([&](json::Value& entries) -> Status {
     auto it = entries.find(kStateKey);
     auto kept = read_text_value(it == entries.end() ? nullptr : &*it);
     if (!kept) return fail(std::move(kept.error()));
@@ -46,15 +46,15 @@ Status accept_oauth_code(std::string_view code, std::string_view state, const ti
 
   auto codes = open_store(kOAuthCodeStore);
   if (!codes) return fail(std::move(codes.error()));
-  (*codes)->set("oauth_code", nlohmann::json{{"code", std::string(code)},
-                                             {"timestamp", time::unix_seconds(clock.now())}});
+  (*codes)->set("oauth_code", json::Value{{"code", std::string(code)},
+                                          {"timestamp", time::unix_seconds(clock.now())}});
   return save_store(**codes);
 }
 
 Status register_oauth_callback(std::string_view scheme, std::string_view handler) {
   auto store = open_store(kOAuthCodeStore);
   if (!store) return fail(std::move(store.error()));
-  (*store)->set("oauth_callback", nlohmann::json{{"scheme", std::string(scheme)}, {"handler", std::string(handler)}});
+  (*store)->set("oauth_callback", json::Value{{"scheme", std::string(scheme)}, {"handler", std::string(handler)}});
   return save_store(**store);
 }
 

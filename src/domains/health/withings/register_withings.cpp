@@ -144,10 +144,10 @@ void bind_measurement_commands(shell::Dispatcher& d) {
 
 }  // namespace
 
-nlohmann::ordered_json sync_answer(const WithingsSyncSummary& s) {
-  nlohmann::ordered_json out;
+json::OrderedValue sync_answer(const WithingsSyncSummary& s) {
+  json::OrderedValue out;
   out["errors"] = s.errors;
-  out["last_sync_date"] = s.last_written ? nlohmann::ordered_json(time::format_date(*s.last_written)) : nullptr;
+  out["last_sync_date"] = s.last_written ? json::OrderedValue(time::format_date(*s.last_written)) : nullptr;
   out["new_measurements"] = s.inserted;
   out["success"] = s.errors.empty();
   out["total_measurements"] = s.total;

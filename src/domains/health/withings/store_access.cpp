@@ -2,7 +2,7 @@
 
 namespace halvo::withings {
 
-Result<std::optional<std::string>> read_text_value(const nlohmann::json* value) {
+Result<std::optional<std::string>> read_text_value(const json::Value* value) {
   if (!value) return std::optional<std::string>{};
   auto text = json::from_value<std::string>(*value);
   if (!text) return fail("Deserialize Error: " + text.error());

@@ -25,7 +25,7 @@ inline Status save_store(store::Store& store) {
 
 // A stored value as text: none for a null pointer (the key is absent); a value
 // that is no JSON string fails with "Deserialize Error: " and the reader's message.
-Result<std::optional<std::string>> read_text_value(const nlohmann::json* value);
+Result<std::optional<std::string>> read_text_value(const json::Value* value);
 
 // The text under `key` of `file`: none when the key is absent; a value that is
 // no JSON string fails with "Deserialize Error: " and the reader's message.

@@ -23,7 +23,7 @@ LogEntry new_log_entry_in_domain(LogLevel level, LogDomain domain, std::string m
 
 void fill_log_entry(LogEntry& e, LogLevel level, std::optional<std::string_view> domain, std::optional<std::string>& module,
                     std::optional<std::string>& file, std::optional<std::string>& function, std::string& message,
-                    nlohmann::json& context) {
+                    json::Value& context) {
   e.id = new_entry_id();
   e.timestamp = entry_clock_now();
   e.level = level;
@@ -38,7 +38,7 @@ void fill_log_entry(LogEntry& e, LogLevel level, std::optional<std::string_view>
 
 LogEntry create_log_entry(std::optional<std::string_view> level, std::optional<std::string_view> domain,
                           std::optional<std::string> module, std::optional<std::string> file,
-                          std::optional<std::string> function, std::string message, nlohmann::json context) {
+                          std::optional<std::string> function, std::string message, json::Value context) {
   LogLevel lv = LogLevel::Info;
   if (level)
     if (auto parsed = parse_log_level(*level)) lv = *parsed;

@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/logging/entities/log_domain.h"
 #include "domains/logging/entities/log_level.h"
+#include "support/json/value.h"
 #include "support/time/types.h"
 
 namespace halvo::log {
@@ -35,7 +34,7 @@ struct LogEntry {
   LogDomain domain;
   LogScope scope;
   std::string message;
-  nlohmann::json context = nlohmann::json::object();  // always an object
+  json::Value context = json::Value::object();  // always an object
   std::string source = "backend";
   std::optional<std::string> session_id;
   std::optional<std::string> request_id;
@@ -54,14 +53,14 @@ LogEntry new_log_entry_in_domain(LogLevel level, LogDomain domain, std::string m
 LogEntry create_log_entry(std::optional<std::string_view> level, std::optional<std::string_view> domain,
                           std::optional<std::string> module, std::optional<std::string> file,
                           std::optional<std::string> function, std::string message,
-                          nlohmann::json context = nullptr);
+                          json::Value context = nullptr);
 
 // What create_log_entry does, into a default-constructed entry that already has its place (the
 // log call builds the entry where the store will keep it). The optionals, the message and the
 // context are moved from.
 void fill_log_entry(LogEntry& entry, LogLevel level, std::optional<std::string_view> domain, std::optional<std::string>& module,
                     std::optional<std::string>& file, std::optional<std::string>& function, std::string& message,
-                    nlohmann::json& context);
+                    json::Value& context);
 
 // The entry's JSON text: keys id, timestamp, level, domain, scope, message, context, source,
 // session_id, request_id, component, duration_ms, stack_trace, in this order; absent values

@@ -10,7 +10,7 @@ constexpr std::array<std::string_view, 12> kVariants = {"api",   "ui",   "databa
                                                         "admin", "core", "smarthome", "settings", "system", "custom"};
 
 std::string unknown_domain(std::string_view given) {
-  return json::detail::unknown_variant(given, kVariants.data(), kVariants.size());
+  return json::unknown_variant(given, kVariants.data(), kVariants.size());
 }
 
 }  // namespace
@@ -22,18 +22,18 @@ Result<LogDomain> read_log_domain(const json::Value& v) {
     return fail(unknown_domain(s));
   }
   if (v.is_object()) {
-    if (v.size() != 1) return fail(json::detail::invalid_value("map", "map with a single key"));
+    if (v.size() != 1) return fail(json::invalid_value("map", "map with a single key"));
     auto it = v.begin();
     if (it.key() == "custom") {
-      if (!it.value().is_string()) return fail(json::detail::invalid_type(json::detail::found_value(it.value()), "a string"));
+      if (!it.value().is_string()) return fail(json::invalid_type_text(it.value(), "a string"));
       return LogDomain::custom(it.value().get<std::string>());
     }
     auto fixed = fixed_log_domain_from_name(it.key());
     if (!fixed) return fail(unknown_domain(it.key()));
-    if (!it.value().is_null()) return fail(json::detail::invalid_type(json::detail::found_value(it.value()), "unit"));
+    if (!it.value().is_null()) return fail(json::invalid_type_text(it.value(), "unit"));
     return *fixed;
   }
-  return fail(json::detail::invalid_type(json::detail::found_value(v), "string or map"));
+  return fail(json::invalid_type_text(v, "string or map"));
 }
 
 json::Value log_domain_json(const LogDomain& d) {
@@ -52,15 +52,14 @@ json::Value optional_timestamp_json(const std::optional<Timestamp>& t) {
 Result<Timestamp> read_timestamp(const json::Value& v) {
   auto t = read_optional_timestamp(v);
   if (!t) return fail(t.error());
-  if (!*t) return fail(json::detail::invalid_type("null", "a formatted date and time string or a unix timestamp"));
+  if (!*t) return fail(json::invalid_type("null", "a formatted date and time string or a unix timestamp"));
   return **t;
 }
 
 Result<std::optional<Timestamp>> read_optional_timestamp(const json::Value& v) {
   if (v.is_null()) return std::optional<Timestamp>{};
   if (!v.is_string())
-    return fail(json::detail::invalid_type(json::detail::found_value(v),
-                                           "a formatted date and time string or a unix timestamp"));
+    return fail(json::invalid_type_text(v, "a formatted date and time string or a unix timestamp"));
   auto t = time::parse_rfc3339_lenient(v.get_ref<const std::string&>());
   if (!t) return fail(t.error());
   return std::optional<Timestamp>(t->instant);

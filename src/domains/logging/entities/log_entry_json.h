@@ -63,12 +63,12 @@ template <>
 struct halvo::json::Codec<std::shared_ptr<const halvo::log::LogEntry>> {
   using P = std::shared_ptr<const halvo::log::LogEntry>;
   template <class In>
-  static detail::Res<P> read(In& in) {
+  static ReadResult<P> read(In& in) {
     auto r = Codec<halvo::log::LogEntry>::read(in);
     if (!r) return std::unexpected(std::move(r.error()));
     return std::make_shared<const halvo::log::LogEntry>(std::move(*r));
   }
-  static detail::Res<P> read(const detail::ValueIn& in) { return read<const detail::ValueIn>(in); }
+  static ReadResult<P> read(const ValueIn& in) { return read<const ValueIn>(in); }
   static void write(std::string& out, const std::shared_ptr<const halvo::log::LogEntry>& e) {
     if (e)
       Codec<halvo::log::LogEntry>::write(out, *e);

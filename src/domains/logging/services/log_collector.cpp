@@ -86,7 +86,7 @@ void mask_text(const std::vector<Mask>& masks, std::string& text) {
 void mask_entry(const std::vector<Mask>& masks, LogEntry& entry) {
   mask_text(masks, entry.message);
   if (!entry.context.is_object() || entry.context.empty()) return;
-  nlohmann::json masked = nlohmann::json::object();
+  json::Value masked = json::Value::object();
   for (auto& [key, value] : entry.context.items()) {
     const Mask* hit = nullptr;
     auto lower = text::to_lower(key);
@@ -101,7 +101,7 @@ void mask_entry(const std::vector<Mask>& masks, LogEntry& entry) {
       masked[hit->label] = hit->label;
       continue;
     }
-    nlohmann::json v = std::move(value);
+    json::Value v = std::move(value);
     if (v.is_string()) mask_text(masks, v.get_ref<std::string&>());
     masked[key] = std::move(v);
   }

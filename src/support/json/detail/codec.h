@@ -1,10 +1,6 @@
 #pragma once
-// Readers and writers per type. Every Codec<T> has
-//   static detail::Res<T> read(const detail::ValueIn&);   the value road
-//   static detail::Res<T> read(detail::TextIn&);          the text road
-//   static void write(std::string& out, const T&);       JSON text
-//   static Value to_value(const T&);                      a Value
-// A type with a hand-written reader usually derives from ValueCodec (below).
+// The layer's own codecs: the plain types, containers and enumerations (the contract every
+// Codec<T> keeps is in codec.h).
 #include <charconv>
 #include <concepts>
 #include <limits>
@@ -14,41 +10,15 @@
 #include <utility>
 #include <variant>
 
-#include "support/json/detail/error.h"
-#include "support/json/detail/text_in.h"
-#include "support/json/detail/writer.h"
-#include "support/json/numbers.h"
+#include "support/json/codec.h"
 
 namespace halvo::json {
 namespace detail {
 
-// A parsed value being read. `content`: a value set aside by an enclosing reader (see TextIn).
-struct ValueIn {
-  const Value& v;
-  bool content = false;
-  int depth = max_depth;
-
-  ValueIn child(const Value& c) const { return ValueIn{c, content, depth - 1}; }
-};
-
-std::string found_value(const Value& v);
-inline std::unexpected<Error> value_invalid_type(const Value& v, std::string_view expected) {
-  return error(invalid_type(found_value(v), expected));
-}
-inline Ok value_enter(const ValueIn& in) {
-  if (in.depth <= 1) return error(std::string(message(Code::recursion_limit)));
-  return {};
-}
-
 // Reads the number at the reader (any JSON number), errors with position.
-Res<Number> text_number(TextIn& in, std::string_view expected);
+ReadResult<Number> text_number(TextIn& in, std::string_view expected);
 // The number held by a Value (integers that are not negative count as unsigned).
 bool value_number(const Value& v, Number& out);
-
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
 
 template <class I>
 constexpr std::string_view integer_name() {
@@ -70,20 +40,20 @@ constexpr std::string_view integer_name() {
 }
 
 template <class I>
-Res<I> integer_from(const Number& n) {
+ReadResult<I> integer_from(const Number& n) {
   constexpr auto name = integer_name<I>();
   switch (n.kind) {
     case Number::u64:
       if (n.u <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) return static_cast<I>(n.u);
-      return error(invalid_value(found_integer(n.u), name));
+      return read_error(invalid_value(found_integer(n.u), name));
     case Number::i64:
       if constexpr (std::is_signed_v<I>) {
         if (n.i >= static_cast<std::int64_t>(std::numeric_limits<I>::min())) return static_cast<I>(n.i);
       }
-      return error(invalid_value(found_integer(n.i), name));
+      return read_error(invalid_value(found_integer(n.i), name));
     case Number::f64: break;
   }
-  return error(invalid_type(found_float(n.f), name));
+  return read_error(invalid_type(found_float(n.f), name));
 }
 
 inline double number_as_double(const Number& n) {
@@ -94,9 +64,6 @@ inline double number_as_double(const Number& n) {
   }
   return 0;
 }
-
-// Nearest float; beyond the float range an infinity.
-float narrow_to_float(double d);
 
 template <class T>
 concept Described = requires { Record<T>::fields; };
@@ -109,8 +76,8 @@ concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
 
 template <>
 struct Codec<bool> {
-  static detail::Res<bool> read(const detail::ValueIn& in);
-  static detail::Res<bool> read(detail::TextIn& in);
+  static ReadResult<bool> read(const ValueIn& in);
+  static ReadResult<bool> read(TextIn& in);
   static void write(std::string& out, bool x) { out += x ? "true" : "false"; }
   static Value to_value(bool x);
 };
@@ -119,12 +86,12 @@ template <class I>
 struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char> &&
                                  !std::is_same_v<I, wchar_t> && !std::is_same_v<I, char8_t> &&
                                  !std::is_same_v<I, char16_t> && !std::is_same_v<I, char32_t>>> {
-  static detail::Res<I> read(const detail::ValueIn& in) {
-    detail::Number n;
-    if (!detail::value_number(in.v, n)) return detail::value_invalid_type(in.v, detail::integer_name<I>());
+  static ReadResult<I> read(const ValueIn& in) {
+    Number n;
+    if (!detail::value_number(in.v, n)) return std::unexpected(in.invalid_type(detail::integer_name<I>()));
     return detail::integer_from<I>(n);
   }
-  static detail::Res<I> read(detail::TextIn& in) {
+  static ReadResult<I> read(TextIn& in) {
     auto n = detail::text_number(in, detail::integer_name<I>());
     if (!n) return std::unexpected(std::move(n.error()));
     auto r = detail::integer_from<I>(*n);
@@ -146,8 +113,8 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
 
 template <>
 struct Codec<double> {
-  static detail::Res<double> read(const detail::ValueIn& in);
-  static detail::Res<double> read(detail::TextIn& in) {
+  static ReadResult<double> read(const ValueIn& in);
+  static ReadResult<double> read(TextIn& in) {
     auto n = detail::text_number(in, "f64");
     if (!n) return std::unexpected(std::move(n.error()));
     return detail::number_as_double(*n);
@@ -158,11 +125,11 @@ struct Codec<double> {
 
 template <>
 struct Codec<float> {
-  static detail::Res<float> read(const detail::ValueIn& in);
-  static detail::Res<float> read(detail::TextIn& in) {
+  static ReadResult<float> read(const ValueIn& in);
+  static ReadResult<float> read(TextIn& in) {
     auto n = detail::text_number(in, "f32");
     if (!n) return std::unexpected(std::move(n.error()));
-    return detail::narrow_to_float(detail::number_as_double(*n));
+    return narrow_to_float(detail::number_as_double(*n));
   }
   static void write(std::string& out, float x) { append_f32(out, x); }
   static Value to_value(float x);
@@ -170,35 +137,35 @@ struct Codec<float> {
 
 template <>
 struct Codec<std::string> {
-  static detail::Res<std::string> read(const detail::ValueIn& in);
-  static detail::Res<std::string> read(detail::TextIn& in);
-  static void write(std::string& out, const std::string& x) { detail::append_string(out, x); }
+  static ReadResult<std::string> read(const ValueIn& in);
+  static ReadResult<std::string> read(TextIn& in);
+  static void write(std::string& out, const std::string& x) { append_string(out, x); }
   static Value to_value(const std::string& x);
 };
 
 // Any JSON value.
 template <>
 struct Codec<Value> {
-  static detail::Res<Value> read(const detail::ValueIn& in);
-  static detail::Res<Value> read(detail::TextIn& in);
-  static void write(std::string& out, const Value& x) { detail::append_value(out, x); }
+  static ReadResult<Value> read(const ValueIn& in);
+  static ReadResult<Value> read(TextIn& in);
+  static void write(std::string& out, const Value& x) { append_value(out, x); }
   static Value to_value(const Value& x);
 };
 
 // A JSON value in insertion order: written in that order; read values take byte order.
 template <>
-struct Codec<nlohmann::ordered_json> {
-  static detail::Res<nlohmann::ordered_json> read(const detail::ValueIn& in);
-  static detail::Res<nlohmann::ordered_json> read(detail::TextIn& in);
-  static void write(std::string& out, const nlohmann::ordered_json& x) { detail::append_value(out, x); }
-  static Value to_value(const nlohmann::ordered_json& x);
+struct Codec<OrderedValue> {
+  static ReadResult<OrderedValue> read(const ValueIn& in);
+  static ReadResult<OrderedValue> read(TextIn& in);
+  static void write(std::string& out, const OrderedValue& x) { append_value(out, x); }
+  static Value to_value(const OrderedValue& x);
 };
 
 // The unit value: written as null, read from null only.
 template <>
 struct Codec<std::monostate> {
-  static detail::Res<std::monostate> read(const detail::ValueIn& in);
-  static detail::Res<std::monostate> read(detail::TextIn& in);
+  static ReadResult<std::monostate> read(const ValueIn& in);
+  static ReadResult<std::monostate> read(TextIn& in);
   static void write(std::string& out, std::monostate) { out += "null"; }
   static Value to_value(std::monostate);
 };
@@ -207,13 +174,13 @@ struct Codec<std::monostate> {
 
 template <class T>
 struct Codec<std::optional<T>> {
-  static detail::Res<std::optional<T>> read(const detail::ValueIn& in) {
+  static ReadResult<std::optional<T>> read(const ValueIn& in) {
     if (in.v.is_null()) return std::optional<T>();
     auto r = Codec<T>::read(in);
     if (!r) return std::unexpected(std::move(r.error()));
     return std::optional<T>(std::move(*r));
   }
-  static detail::Res<std::optional<T>> read(detail::TextIn& in) {
+  static ReadResult<std::optional<T>> read(TextIn& in) {
     if (in.peek_ws() == 'n') {
       in.eat();
       if (auto r = in.ident("ull"); !r) return std::unexpected(std::move(r.error()));
@@ -235,9 +202,9 @@ struct Codec<std::optional<T>> {
 
 template <class T>
 struct Codec<std::vector<T>> {
-  static detail::Res<std::vector<T>> read(const detail::ValueIn& in) {
-    if (!in.v.is_array()) return detail::value_invalid_type(in.v, "a sequence");
-    if (auto d = detail::value_enter(in); !d) return std::unexpected(std::move(d.error()));
+  static ReadResult<std::vector<T>> read(const ValueIn& in) {
+    if (!in.v.is_array()) return std::unexpected(in.invalid_type("a sequence"));
+    if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
     std::vector<T> out;
     out.reserve(in.v.size());
     for (const auto& e : in.v) {
@@ -247,10 +214,10 @@ struct Codec<std::vector<T>> {
     }
     return out;
   }
-  static detail::Res<std::vector<T>> read(detail::TextIn& in) {
+  static ReadResult<std::vector<T>> read(TextIn& in) {
     int c = in.peek_ws();
-    if (c == -1) return in.peek_fail(detail::Code::eof_value);
-    detail::Res<std::vector<T>> r;
+    if (c == -1) return in.peek_fail(Syntax::eof_value);
+    ReadResult<std::vector<T>> r;
     if (c == '[') {
       if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
       in.eat();
@@ -301,9 +268,9 @@ namespace detail {
 template <class M>
 struct MapCodec {
   using T = typename M::mapped_type;
-  static Res<M> read(const ValueIn& in) {
-    if (!in.v.is_object()) return value_invalid_type(in.v, "a map");
-    if (auto d = value_enter(in); !d) return std::unexpected(std::move(d.error()));
+  static ReadResult<M> read(const ValueIn& in) {
+    if (!in.v.is_object()) return std::unexpected(in.invalid_type("a map"));
+    if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
     M out;
     for (const auto& [k, e] : in.v.template get_ref<const Value::object_t&>()) {
       auto r = Codec<T>::read(in.child(e));
@@ -312,10 +279,10 @@ struct MapCodec {
     }
     return out;
   }
-  static Res<M> read(TextIn& in) {
+  static ReadResult<M> read(TextIn& in) {
     int c = in.peek_ws();
-    if (c == -1) return in.peek_fail(Code::eof_value);
-    Res<M> r;
+    if (c == -1) return in.peek_fail(Syntax::eof_value);
+    ReadResult<M> r;
     if (c == '{') {
       if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
       in.eat();
@@ -381,45 +348,6 @@ struct Codec<std::map<std::string, T>> : detail::MapCodec<std::map<std::string, 
 template <class T>
 struct Codec<std::unordered_map<std::string, T>> : detail::MapCodec<std::unordered_map<std::string, T>> {};
 
-// ---- hand-written readers through a Value ----------------------------------------------------
-
-// Codec for a type read and written through a Value by two plain functions; on the text road
-// the reader's errors take the position of the enclosing array, object or record.
-//   template <> struct halvo::json::Codec<Money> : halvo::json::ValueCodec<Money, read_money, money_value> {};
-template <class T, Result<T> (*Read)(const Value&), Value (*ToValue)(const T&)>
-struct ValueCodec {
-  static detail::Res<T> read(const detail::ValueIn& in) {
-    auto r = Read(in.v);
-    if (!r) return detail::error(std::move(r.error()));
-    return std::move(*r);
-  }
-  static detail::Res<T> read(detail::TextIn& in) {
-    Value v;
-    if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
-    auto r = Read(v);
-    if (!r) return detail::error(std::move(r.error()));
-    return std::move(*r);
-  }
-  static void write(std::string& out, const T& x) { detail::append_value(out, ToValue(x)); }
-  static Value to_value(const T& x) { return ToValue(x); }
-};
-
-// The reading half of a codec for a type read as another one, F, and made from it (a text
-// type read as std::string); errors and their positions are F's. The deriving codec adds
-// write and to_value.
-//   template <> struct halvo::json::Codec<Name> : halvo::json::ReadsAs<Name, std::string> { ... };
-template <class T, class F>
-struct ReadsAs {
-  static detail::Res<T> read(const detail::ValueIn& in) { return made(Codec<F>::read(in)); }
-  static detail::Res<T> read(detail::TextIn& in) { return made(Codec<F>::read(in)); }
-
- private:
-  static detail::Res<T> made(detail::Res<F> r) {
-    if (!r) return std::unexpected(std::move(r.error()));
-    return T(std::move(*r));
-  }
-};
-
 // ---- enumerations without data ----------------------------------------------------------------
 
 template <class E>
@@ -432,30 +360,30 @@ struct Codec<E, std::enable_if_t<detail::NamedEnum<E>>> {
     for (std::size_t i = 0; i < N; ++i) n[i] = values[i].second;
     return n;
   }
-  static detail::Res<E> find(std::string_view s) {
+  static ReadResult<E> find(std::string_view s) {
     for (const auto& [e, name] : values)
       if (name == s) return e;
     auto n = names();
-    return detail::error(detail::unknown_variant(s, n.data(), N));
+    return read_error(unknown_variant(s, n.data(), N));
   }
   static std::string_view name_of(E e) {
     for (const auto& [v, name] : values)
       if (v == e) return name;
     return {};
   }
-  static detail::Res<E> read(const detail::ValueIn& in) {
+  static ReadResult<E> read(const ValueIn& in) {
     if (in.v.is_string()) return find(in.v.template get_ref<const std::string&>());
     if (in.v.is_object()) {
-      if (in.v.size() != 1) return detail::error(detail::invalid_value("map", "map with a single key"));
+      if (in.v.size() != 1) return read_error(invalid_value("map", "map with a single key"));
       auto it = in.v.begin();
       auto r = find(it.key());
       if (!r) return r;
-      if (!it.value().is_null()) return detail::value_invalid_type(it.value(), "unit");
+      if (!it.value().is_null()) return read_error(invalid_type_text(it.value(), "unit"));
       return r;
     }
-    return detail::value_invalid_type(in.v, "string or map");
+    return std::unexpected(in.invalid_type("string or map"));
   }
-  static detail::Res<E> read(detail::TextIn& in) {
+  static ReadResult<E> read(TextIn& in) {
     int c = in.peek_ws();
     if (c == '"') {
       in.eat();
@@ -469,7 +397,7 @@ struct Codec<E, std::enable_if_t<detail::NamedEnum<E>>> {
     if (c == '{') {
       if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
       in.eat();
-      detail::Res<E> r;
+      ReadResult<E> r;
       if (in.peek_ws() == '"') {
         in.eat();
         std::string scratch;
@@ -491,12 +419,12 @@ struct Codec<E, std::enable_if_t<detail::NamedEnum<E>>> {
         in.eat();
         return r;
       }
-      return in.fail(e == -1 ? detail::Code::eof_object : detail::Code::expected_value);
+      return in.fail(e == -1 ? Syntax::eof_object : Syntax::expected_value);
     }
-    if (c == -1) return in.peek_fail(detail::Code::eof_value);
-    return in.peek_fail(detail::Code::expected_value);
+    if (c == -1) return in.peek_fail(Syntax::eof_value);
+    return in.peek_fail(Syntax::expected_value);
   }
-  static void write(std::string& out, E x) { detail::append_string(out, name_of(x)); }
+  static void write(std::string& out, E x) { append_string(out, name_of(x)); }
   static Value to_value(E x) { return Value(std::string(name_of(x))); }
 };
 
@@ -508,21 +436,21 @@ namespace halvo::json {
 
 template <class T>
 Result<T> from_value(const Value& v) {
-  auto r = Codec<T>::read(detail::ValueIn{v});
+  auto r = Codec<T>::read(ValueIn{v});
   if (!r) return fail(std::move(r.error().msg));
   return std::move(*r);
 }
 
 template <class T>
 Result<T> from_text(std::string_view text) {
-  detail::TextIn in(text);
+  TextIn in(text);
   auto r = Codec<T>::read(in);
   if (r) {
     if (auto e = in.end(); !e) r = std::unexpected(std::move(e.error()));
   }
   if (!r) {
     in.fix(r.error());
-    return fail(detail::with_position(r.error(), text));
+    return fail(with_position(r.error(), text));
   }
   return std::move(*r);
 }
@@ -548,6 +476,18 @@ template <std::size_t From, std::size_t To, class T>
 void append_fields(std::string& out, const T& x, bool& first) {
   static_assert(From <= To && To <= detail::RecordCodec<T>::N, "fields beyond the record");
   for (std::size_t i = From; i < To; ++i) detail::RecordCodec<T>::write_field(i, out, x, first);
+}
+
+template <class T>
+std::optional<std::size_t> field_index(std::string_view key) {
+  const int i = detail::RecordCodec<T>::info().find(key);
+  if (i < 0) return std::nullopt;
+  return static_cast<std::size_t>(i);
+}
+
+template <class T>
+std::string_view field_prefix(std::size_t i) {
+  return detail::RecordCodec<T>::info().prefix[i];
 }
 
 template <class T>

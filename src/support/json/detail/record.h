@@ -26,8 +26,8 @@ using AnyFn = void (*)();
 
 // What a record does with a member of one type, given the member's address.
 struct MemberOps {
-  Ok (*read_text)(void* m, TextIn& in);
-  Ok (*read_value)(void* m, const ValueIn& in);
+  ReadStatus (*read_text)(void* m, TextIn& in);
+  ReadStatus (*read_value)(void* m, const ValueIn& in);
   void (*write)(std::string& out, const void* m);
   Value (*to_value)(const void* m);
   void (*reset)(void* m);               // m = M{}
@@ -36,13 +36,13 @@ struct MemberOps {
 
 template <class M>
 struct MemberCodec {
-  static Ok read_text(void* m, TextIn& in) {
+  static ReadStatus read_text(void* m, TextIn& in) {
     auto r = Codec<M>::read(in);
     if (!r) return std::unexpected(std::move(r.error()));
     *static_cast<M*>(m) = std::move(*r);
     return {};
   }
-  static Ok read_value(void* m, const ValueIn& in) {
+  static ReadStatus read_value(void* m, const ValueIn& in) {
     auto r = Codec<M>::read(in);
     if (!r) return std::unexpected(std::move(r.error()));
     *static_cast<M*>(m) = std::move(*r);
@@ -79,9 +79,9 @@ struct MemberCodec {
   static constexpr MemberOps ops = make_ops<Reads, Writes>();
 
   // A field's own reader, writer and default, stored as AnyFn.
-  static Ok read_with(AnyFn fn, void* m, const Value& v) {
+  static ReadStatus read_with(AnyFn fn, void* m, const Value& v) {
     auto r = reinterpret_cast<Result<M> (*)(const Value&)>(fn)(v);
-    if (!r) return error(std::move(r.error()));
+    if (!r) return read_error(std::move(r.error()));
     *static_cast<M*>(m) = std::move(*r);
     return {};
   }
@@ -98,7 +98,7 @@ struct FieldSlot {
   bool has_default = false;
   bool skip_none = false;
   AnyFn reader = nullptr;
-  Ok (*apply_reader)(AnyFn, void*, const Value&) = nullptr;
+  ReadStatus (*apply_reader)(AnyFn, void*, const Value&) = nullptr;
   AnyFn writer = nullptr;
   Value (*apply_writer)(AnyFn, const void*) = nullptr;
   AnyFn make_default = nullptr;
@@ -143,8 +143,8 @@ struct RecordInfo {
 };
 
 // The record at `obj`, read into from the text (either form) or a parsed value, or written.
-Ok read_record(const RecordInfo& info, void* obj, TextIn& in);
-Ok read_record(const RecordInfo& info, void* obj, const ValueIn& in);
+ReadStatus read_record(const RecordInfo& info, void* obj, TextIn& in);
+ReadStatus read_record(const RecordInfo& info, void* obj, const ValueIn& in);
 void write_record(const RecordInfo& info, const void* obj, std::string& out);
 // Field i as the record's writer writes it, with its comma unless it is the first.
 void write_record_field(const RecordInfo& info, const void* obj, std::size_t i, std::string& out, bool& first);
@@ -158,8 +158,8 @@ struct RecordCodec {
 
   static const RecordInfo& info();
 
-  static Res<T> read(TextIn& in);
-  static Res<T> read(const ValueIn& in);
+  static ReadResult<T> read(TextIn& in);
+  static ReadResult<T> read(const ValueIn& in);
   static void write(std::string& out, const T& x) { write_record(info(), &x, out); }
   static Value to_value(const T& x) { return record_value(info(), &x); }
 
@@ -223,14 +223,14 @@ RecordInfo RecordCodec<T>::build() {
 }
 
 template <class T>
-Res<T> RecordCodec<T>::read(TextIn& in) {
+ReadResult<T> RecordCodec<T>::read(TextIn& in) {
   T obj{};
   if (auto r = read_record(info(), &obj, in); !r) return std::unexpected(std::move(r.error()));
   return obj;
 }
 
 template <class T>
-Res<T> RecordCodec<T>::read(const ValueIn& in) {
+ReadResult<T> RecordCodec<T>::read(const ValueIn& in) {
   T obj{};
   if (auto r = read_record(info(), &obj, in); !r) return std::unexpected(std::move(r.error()));
   return obj;

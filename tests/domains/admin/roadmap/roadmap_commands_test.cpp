@@ -2,13 +2,12 @@
 // database, and against a loopback server for the answers it never gives.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "config/connection_store.h"
 #include "domains/admin/roadmap/commands.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
 #include "support/http_server.h"
+#include "support/json/value.h"
 #include "support/local_rest.h"
 #include "support/pg.h"
 #include "support/temp.h"
@@ -16,7 +15,7 @@
 namespace halvo::roadmap {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 using halvo::test::exec_sql;
 using halvo::test::query;
 
@@ -25,7 +24,7 @@ constexpr const char* kId = "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d";
 class RoadmapCommands : public ::testing::Test {
  protected:
   RoadmapCommands() { register_roadmap_commands(dispatcher); }
-  Result<std::string> call(std::string_view name, json args = json::object()) {
+  Result<std::string> call(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
   void store_settings(const std::string& url, const std::string& key) {
@@ -34,7 +33,7 @@ class RoadmapCommands : public ::testing::Test {
     s->set("SUPABASE_KEY", key);
     ASSERT_TRUE(s->save());
   }
-  static json item() {
+  static Json item() {
     return {{"id", kId},
             {"type", "idea"},
             {"module", "Core & more"},
@@ -47,7 +46,7 @@ class RoadmapCommands : public ::testing::Test {
             {"effort_estimate", nullptr},
             {"impact_score", "low"},
             {"tags", {"ui", "ß"}},
-            {"linked_to", json::array()},
+            {"linked_to", Json::array()},
             {"progress", 40}};
   }
 
@@ -82,7 +81,7 @@ TEST_F(RoadmapOnLocalRest, ModulesAreInsertedListedAndDeletedByExactName) {
   EXPECT_EQ(rest->server().requests().back().raw_query, "name=eq.a%26b%3Dc%23d");
   EXPECT_EQ(call("delete_roadmap_module", {{"name", "x + y"}}).value_or("error"), "null");
   EXPECT_EQ(call("delete_roadmap_module", {{"name", "nobody"}}).value_or("error"), "null");
-  auto names = json::parse(call("fetch_roadmap_modules").value());
+  auto names = Json::parse(call("fetch_roadmap_modules").value());
   std::vector<std::string> got = names;
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"", "a", "a&b"}));
@@ -99,7 +98,7 @@ TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
   EXPECT_EQ(insert.body.find("created_at"), std::string::npos);
   EXPECT_TRUE(insert.body.starts_with(R"([{"id":")")) << insert.body;
 
-  json changed = item();
+  Json changed = item();
   changed["title"] = "Neuer Titel";
   changed["status"] = "in_progress";
   changed["priority"] = nullptr;
@@ -113,7 +112,7 @@ TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
 
   auto fetched = call("fetch_roadmap_items");
   ASSERT_TRUE(fetched) << fetched.error();
-  auto items = json::parse(*fetched);
+  auto items = Json::parse(*fetched);
   ASSERT_EQ(items.size(), 1u);
   auto stored = query(db, "SELECT to_char(created_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US'), "
                           "updated_at > created_at FROM roadmap_items");
@@ -122,7 +121,7 @@ TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
   EXPECT_NE(items[0]["created_at"], "2020-01-01T00:00:00Z");
   EXPECT_EQ(stored.rows[0][1], "t");
   // Every other field as sent, keys in the record's order.
-  json expected = changed;
+  Json expected = changed;
   expected["created_at"] = items[0]["created_at"];
   expected["updated_at"] = items[0]["updated_at"];
   EXPECT_EQ(items[0], expected);
@@ -139,7 +138,7 @@ TEST_F(RoadmapOnLocalRest, DeletingItemsAndOddRows) {
   // Rows written by someone else: type in capitals reads, an unknown type fails the listing.
   exec_sql(db, "INSERT INTO roadmap_items (type, module, title, status, progress) VALUES "
                "('Feature', 'M', 'T', 'DONE', 7)");
-  auto items = json::parse(call("fetch_roadmap_items").value());
+  auto items = Json::parse(call("fetch_roadmap_items").value());
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0]["type"], "feature");
   EXPECT_EQ(items[0]["status"], "done");
@@ -150,13 +149,13 @@ TEST_F(RoadmapOnLocalRest, DeletingItemsAndOddRows) {
 }
 
 TEST_F(RoadmapOnLocalRest, BadArgumentsStopBeforeAnyRequest) {
-  json big = item();
+  Json big = item();
   big["progress"] = 40000;
   auto r = call("insert_roadmap_item", {{"item", big}});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
             "invalid args `item` for command `insert_roadmap_item`: invalid value: integer `40000`, expected i16");
-  json old = item();
+  Json old = item();
   old.erase("updated_at");
   EXPECT_EQ(call("update_roadmap_item", {{"item", old}}).error(),
             "invalid args `item` for command `update_roadmap_item`: missing field `updated_at`");

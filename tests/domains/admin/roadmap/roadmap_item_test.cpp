@@ -11,10 +11,10 @@ namespace {
 
 using json::Value;
 
-constexpr const char* kId = "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d";
+constexpr const char* kItemId = "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d";
 
 Value row() {
-  return Value{{"id", kId},
+  return Value{{"id", kItemId},
                {"type", "feature"},
                {"module", "Core"},
                {"title", "Title"},
@@ -71,7 +71,7 @@ TEST(RoadmapStoredRow, LenientValues) {
   auto item = parse_roadmap_item(with(with(row(), "type", "Feature"), "status", "IN_PROGRESS")).value();
   EXPECT_EQ(item.type, RoadmapItemType::Feature);
   EXPECT_EQ(item.status, RoadmapItemStatus::InProgress);
-  EXPECT_EQ(item.id.to_string(), kId);
+  EXPECT_EQ(item.id.to_string(), kItemId);
   EXPECT_EQ(time::to_rfc3339_z(item.created_at), "2024-05-01T08:00:00Z");
   EXPECT_FALSE(item.priority);
   EXPECT_FALSE(item.tags);
@@ -110,7 +110,7 @@ TEST(RoadmapStoredRow, FirstFailingRowIsTheAnswer) {
 TEST(RoadmapFrontEndForm, WritesAllKeysAndReadsBack) {
   auto item = parse_roadmap_item(row()).value();
   const std::string written = write_roadmap_item(item);
-  EXPECT_EQ(written, std::string(R"({"id":")") + kId +
+  EXPECT_EQ(written, std::string(R"({"id":")") + kItemId +
                          R"(","type":"feature","module":"Core","title":"Title","description":"Desc","status":"open",)"
                          R"("created_at":"2024-05-01T08:00:00Z","updated_at":"2024-05-01T08:30:00.250Z",)"
                          R"("priority":null,"effort_estimate":null,"impact_score":null,"tags":null,"linked_to":null,)"
@@ -122,7 +122,7 @@ TEST(RoadmapFrontEndForm, WritesAllKeysAndReadsBack) {
   item.progress = -5;
   EXPECT_EQ(read_roadmap_item(json::parse(write_roadmap_item(item)).value()).value(), item);
   EXPECT_EQ(insert_row_text(item),
-            std::string(R"({"id":")") + kId +
+            std::string(R"({"id":")") + kItemId +
                 R"(","type":"feature","module":"Core","title":"Title","description":"Desc","status":"open",)"
                 R"("priority":"high","effort_estimate":null,"impact_score":null,"tags":["a","b"],"linked_to":null,)"
                 R"("progress":-5})");
@@ -142,7 +142,7 @@ TEST(RoadmapFrontEndForm, StrictReading) {
   EXPECT_EQ(read_error(with(row(), "type", "Feature")),
             "unknown variant `Feature`, expected one of `bug`, `feature`, `insight`, `idea`");
   EXPECT_TRUE(read_error(with(row(), "id", "abc")).starts_with("UUID parsing failed: "));
-  EXPECT_EQ(read_error(with(row(), "id", "{" + std::string(kId) + "}")), "ok");
+  EXPECT_EQ(read_error(with(row(), "id", "{" + std::string(kItemId) + "}")), "ok");
   EXPECT_EQ(read_error(with(row(), "progress", 40000)), "invalid value: integer `40000`, expected i16");
   EXPECT_EQ(read_error(with(row(), "progress", -32768)), "ok");
   EXPECT_NE(read_error(with(row(), "created_at", "2024-05-01 10:00:00")), "ok");

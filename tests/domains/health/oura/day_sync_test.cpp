@@ -209,7 +209,7 @@ TEST_F(OuraDaySync, FifteenRequestsTogetherThenAlreadySynced) {
 }
 
 TEST_F(OuraDaySync, TokenMissingOrNotTextSendsNothing) {
-  for (auto value : {nlohmann::json(5), nlohmann::json(nullptr)}) {
+  for (auto value : {json::Value(5), json::Value(nullptr)}) {
     set_token(value);
     auto r = run(year(2024) / 3 / 1);
     ASSERT_FALSE(r);
@@ -278,7 +278,7 @@ class OuraSyncCommands : public OuraDaySync {
     OuraDaySync::SetUp();
     register_oura_sync_commands(dispatcher_, clock_);
   }
-  Result<std::string> invoke(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
+  Result<std::string> invoke(const std::string& name, json::Value args = json::Value::object()) {
     return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
   }
   shell::App app_;
@@ -300,7 +300,7 @@ TEST_F(OuraSyncCommands, HistoryRunsEachDayOnce) {
 
 TEST_F(OuraSyncCommands, HistoryRefusesBadRangesBeforeAnyRequest) {
   struct Case {
-    nlohmann::json args;
+    json::Value args;
     std::string error;
   } cases[] = {
       {{{"start", "2024-03-04"}, {"end", "2024-03-03"}}, "start darf nicht nach end liegen"},
@@ -349,7 +349,7 @@ TEST_F(OuraSyncCommands, TodayAndTheSavedEntry) {
 TEST_F(OuraSyncCommands, SavedEntryWithBothKindKeys) {
   struct Case {
     const char* what;
-    nlohmann::json full_sleep, session;
+    json::Value full_sleep, session;
     const char* sleep_type;
     const char* session_type;
   };
@@ -365,7 +365,7 @@ TEST_F(OuraSyncCommands, SavedEntryWithBothKindKeys) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     (*entry)["full_sleep"] = c.full_sleep;
-    (*entry)["session"] = nlohmann::json::array({c.session});
+    (*entry)["session"] = json::Value::array({c.session});
     auto saved = invoke("save_oura_entry", {{"entry", *entry}});
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(sql("SELECT full_sleep->>'sleep_type' FROM oura_data WHERE date = '2024-03-05'"), c.sleep_type);

@@ -91,7 +91,7 @@ TEST_F(Histories, LongHistoriesComeBackWhole) {
           FROM generate_series('2020-01-01'::date, '2020-01-01'::date + 1499, '1 day') AS d)");
   auto r = invoke("get_oura_vascular_history", {{"request", {"2000-01-01", "2099-12-31"}}});
   ASSERT_TRUE(r) << r.error();
-  auto v = nlohmann::json::parse(*r);
+  auto v = json::Value::parse(*r);
   ASSERT_EQ(v.size(), 1500u);
   EXPECT_EQ(v.front()["day"], "2024-02-08");
   EXPECT_EQ(v.back()["day"], "2020-01-01");

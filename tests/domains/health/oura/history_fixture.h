@@ -16,7 +16,7 @@ class OuraHistoryTest : public OuraSyncTest {
     if (IsSkipped()) return;
     register_oura_history_commands(dispatcher_, clock_);
   }
-  Result<std::string> invoke(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
+  Result<std::string> invoke(const std::string& name, json::Value args = json::Value::object()) {
     return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
   }
   auto rest_gets() {

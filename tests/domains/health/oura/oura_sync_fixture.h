@@ -33,7 +33,7 @@ class OuraSyncTest : public ::testing::Test {
     set_token(oura_.token());
   }
 
-  void set_token(const nlohmann::json& value) {
+  void set_token(const json::Value& value) {
     auto store = store::Store::open(kOuraStoreFile);
     ASSERT_TRUE(store) << store.error();
     (*store)->set(std::string(kOuraTokenKey), value);

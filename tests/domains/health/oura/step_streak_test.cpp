@@ -118,8 +118,8 @@ TEST(RestModeCover, BoundsAndOpenEnds) {
       {R"({"start_day":"2025-03-01","end_day":7})", false},
       {R"("2025-03-01")", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(rest_mode_covers(nlohmann::json::parse(c.value), d, today), c.covers) << c.value;
-  EXPECT_FALSE(rest_mode_covers(nlohmann::json::parse(R"({"start_day":"2025-03-01","end_day":"NULL"})"),
+  for (const auto& c : cases) EXPECT_EQ(rest_mode_covers(json::Value::parse(c.value), d, today), c.covers) << c.value;
+  EXPECT_FALSE(rest_mode_covers(json::Value::parse(R"({"start_day":"2025-03-01","end_day":"NULL"})"),
                                 year(2025) / 3 / 11, today));
 }
 

@@ -34,7 +34,7 @@ TEST_F(Token, OtherTypesReadAsNoneAndBadArgumentsLeaveTheToken) {
   EXPECT_EQ(*got, "null");
 
   set_token("kept");
-  for (auto args : {nlohmann::json::object(), nlohmann::json{{"token", 5}}, nlohmann::json{{"token", nullptr}}}) {
+  for (auto args : {json::Value::object(), json::Value{{"token", 5}}, json::Value{{"token", nullptr}}}) {
     auto r = invoke("set_oura_token", args);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("invalid args `token` for command `set_oura_token`: ")) << r.error();
@@ -66,7 +66,7 @@ TEST_F(StoredDays, RowsComeBackAsRecordsInKeyOrder) {
   exec(R"(INSERT INTO oura_data (date, activity) VALUES ('2024-03-06', '{"steps": 100}'), ('2024-03-07', NULL))");
   auto latest = invoke("get_latest_oura_data");
   ASSERT_TRUE(latest) << latest.error();
-  auto v = nlohmann::ordered_json::parse(*latest);
+  auto v = json::OrderedValue::parse(*latest);
   EXPECT_EQ(v["date"], "2024-03-07");
   std::vector<std::string> keys;
   for (auto& [k, _] : v.items()) keys.push_back(k);
@@ -77,7 +77,7 @@ TEST_F(StoredDays, RowsComeBackAsRecordsInKeyOrder) {
   auto entry = invoke("fetch_oura_daily_entry",
                       {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-06"}});
   ASSERT_TRUE(entry) << entry.error();
-  auto day = nlohmann::json::parse(*entry);
+  auto day = json::Value::parse(*entry);
   EXPECT_EQ(day["date"], "2024-03-06");
   EXPECT_EQ(day["activity"]["steps"], 100);
 }

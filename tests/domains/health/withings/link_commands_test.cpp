@@ -19,7 +19,7 @@
 using namespace halvo;
 using namespace halvo::withings;
 using namespace std::chrono_literals;
-using Json = nlohmann::json;
+using Json = json::Value;
 using halvo::test::WithingsCommands;
 
 namespace {

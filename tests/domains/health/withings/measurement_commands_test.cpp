@@ -8,7 +8,7 @@
 #include "withings_fixture.h"
 
 using namespace halvo;
-using Json = nlohmann::json;
+using Json = json::Value;
 using halvo::test::WithingsCommands;
 
 namespace {

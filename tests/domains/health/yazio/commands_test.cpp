@@ -11,7 +11,7 @@
 #include "support/temp.h"
 
 using namespace halvo;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 namespace {
 

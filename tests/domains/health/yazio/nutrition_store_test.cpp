@@ -18,7 +18,7 @@
 
 using namespace halvo;
 using namespace halvo::yazio;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 namespace {
 

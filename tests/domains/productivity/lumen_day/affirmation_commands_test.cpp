@@ -9,7 +9,7 @@
 namespace halvo::lumen_day::test {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 
 class AffirmationCommands : public RoutineCommands {
  protected:
@@ -24,15 +24,15 @@ class AffirmationCommands : public RoutineCommands {
     folder = storage->folder();
     app.manage(std::make_shared<AffirmationService>(*client, *storage, clock));
   }
-  json create(const std::string& text, const std::string& type) {
+  Json create(const std::string& text, const std::string& type) {
     return ok("create_affirmation", {{"req", {{"text", text}, {"affirmationType", type}}}});
   }
   std::filesystem::path folder;
 };
 
 TEST_F(AffirmationCommands, CreateListPickUpdateDelete) {
-  EXPECT_EQ(ok("get_morning_affirmations"), json::array());
-  EXPECT_EQ(ok("get_random_evening_affirmation"), json());
+  EXPECT_EQ(ok("get_morning_affirmations"), Json::array());
+  EXPECT_EQ(ok("get_random_evening_affirmation"), Json());
   EXPECT_FALSE(std::filesystem::exists(folder / "affirmations_morning.enc"));
 
   EXPECT_EQ(call("create_affirmation", {{"req", {{"text", "x"}, {"affirmationType", "morning"}}}}).error(),
@@ -43,7 +43,7 @@ TEST_F(AffirmationCommands, CreateListPickUpdateDelete) {
   EXPECT_EQ(made["is_active"], true);
   EXPECT_EQ(made["created_at"], "2025-06-11T07:00:00Z");
   EXPECT_EQ(halvo::test::count_rows(db, "affirmations"), 1);
-  EXPECT_EQ(ok("get_morning_affirmations"), json::array({made}));
+  EXPECT_EQ(ok("get_morning_affirmations"), Json::array({made}));
   EXPECT_EQ(ok("get_random_morning_affirmation"), made);
 
   EXPECT_EQ(ok("batch_create_affirmations",
@@ -51,23 +51,23 @@ TEST_F(AffirmationCommands, CreateListPickUpdateDelete) {
                  {{{"text", "a"}, {"affirmationType", "Morning"}},
                   {{"text", "b"}, {"affirmationType", "bad"}},
                   {{"text", "c"}, {"affirmationType", "Evening"}}}}}),
-            json());
+            Json());
   EXPECT_EQ(halvo::test::count_rows(db, "affirmations"), 3);
   EXPECT_FALSE(call("batch_create_affirmations", {{"affirmations", {{{"text", "a"}, {"affirmationType", "Morning"}}, 3}}}));
   EXPECT_EQ(halvo::test::count_rows(db, "affirmations"), 3);
 
   clock.advance(std::chrono::seconds(5));
   const std::string id = made["id"];
-  EXPECT_EQ(ok("update_affirmation", {{"id", id}, {"newText", "I am calmer"}}), json());
-  EXPECT_EQ(ok("update_affirmation", {{"id", "unknown"}, {"newText", "z"}}), json());
+  EXPECT_EQ(ok("update_affirmation", {{"id", id}, {"newText", "I am calmer"}}), Json());
+  EXPECT_EQ(ok("update_affirmation", {{"id", "unknown"}, {"newText", "z"}}), Json());
   auto morning = ok("get_morning_affirmations");
   ASSERT_EQ(morning.size(), 2u);
   EXPECT_EQ(morning[0]["text"], "I am calmer");
   EXPECT_EQ(morning[0]["created_at"], "2025-06-11T07:00:00Z");
   EXPECT_EQ(halvo::test::query_value(db, "SELECT text FROM affirmations WHERE id = $1", {id}), "I am calmer");
 
-  EXPECT_EQ(ok("delete_affirmation", {{"id", id}}), json());
-  EXPECT_EQ(ok("delete_affirmation", {{"id", "&id=neq.x"}}), json());
+  EXPECT_EQ(ok("delete_affirmation", {{"id", id}}), Json());
+  EXPECT_EQ(ok("delete_affirmation", {{"id", "&id=neq.x"}}), Json());
   EXPECT_EQ(ok("get_morning_affirmations").size(), 1u);
   EXPECT_EQ(halvo::test::count_rows(db, "affirmations"), 2);
 }

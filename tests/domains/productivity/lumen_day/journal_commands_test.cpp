@@ -8,7 +8,7 @@
 namespace halvo::lumen_day::test {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 
 class JournalCommands : public RoutineCommands {
  protected:
@@ -36,9 +36,9 @@ TEST_F(JournalCommands, MorningThenEveningGiveOneRowWithBothHalves) {
                                            {"gratitude_items", {"sun", "tea"}},
                                            {"would_be_great_if", "rain"},
                                            {"daily_affirmation", ""}}}}),
-            json());
+            Json());
   auto first = ok("get_journal_entry_by_date", {{"date", "2025-06-11"}});
-  EXPECT_EQ(first["gratitude_items"], json({"sun", "tea"}));
+  EXPECT_EQ(first["gratitude_items"], Json({"sun", "tea"}));
   EXPECT_EQ(first["daily_affirmation"], "");
   EXPECT_TRUE(first["good_deed"].is_null());
   clock.advance(std::chrono::seconds(60));
@@ -47,25 +47,25 @@ TEST_F(JournalCommands, MorningThenEveningGiveOneRowWithBothHalves) {
                                              {"good_deed", "helped"},
                                              {"learned_today", "C++"},
                                              {"amazing_things", "all"}}}}),
-            json());
+            Json());
   EXPECT_EQ(halvo::test::count_rows(db, "journal_entries"), 1);
   auto both = ok("get_todays_journal_entry");
   EXPECT_EQ(both["id"], first["id"]);
   EXPECT_EQ(both["created_at"], first["created_at"]);
-  EXPECT_EQ(both["gratitude_items"], json({"sun", "tea"}));
+  EXPECT_EQ(both["gratitude_items"], Json({"sun", "tea"}));
   EXPECT_EQ(both["good_deed"], "helped");
   EXPECT_EQ(both["updated_at"], "2025-06-11T07:01:00Z");
   // The evening write sent its own half only.
-  json patch;
+  Json patch;
   for (const auto& r : rest->server().requests())
-    if (r.method == "PATCH") patch = json::parse(r.body);
+    if (r.method == "PATCH") patch = Json::parse(r.body);
   EXPECT_EQ(patch["good_deed"], "helped");
   EXPECT_FALSE(patch.contains("gratitude_items"));
   EXPECT_EQ(ok("get_journal_streak"), 1);
 
   EXPECT_EQ(call("save_morning_scribing", {{"request",
                                             {{"date", "2024-02-30"},
-                                             {"gratitude_items", json::array()},
+                                             {"gratitude_items", Json::array()},
                                              {"would_be_great_if", ""},
                                              {"daily_affirmation", ""}}}})
                 .error(),
@@ -109,7 +109,7 @@ TEST_F(JournalCommands, CreateUpdateDeleteAndLists) {
   // An entry older than the 365 newest rows is found by its id.
   const auto old = seed("2020-01-01", R"(["x"])");
   EXPECT_EQ(ok("update_journal_entry", {{"request", {{"id", old}, {"good_deed", "new"}, {"learned_today", nullptr}}}}),
-            json());
+            Json());
   EXPECT_EQ(ok("get_journal_entry_by_date", {{"date", "2020-01-01"}})["good_deed"], "new");
   EXPECT_EQ(ok("get_journal_entry_by_date", {{"date", "2020-01-01"}})["learned_today"], "x");
   EXPECT_EQ(call("update_journal_entry", {{"request", {{"id", "no-such,id)"}}}}).error(), "Journal entry not found");
@@ -122,10 +122,10 @@ TEST_F(JournalCommands, CreateUpdateDeleteAndLists) {
   EXPECT_EQ(range[0]["date"], "2025-06-01");
   EXPECT_EQ(call("get_journal_entries_range", {{"startDate", "x"}, {"endDate", "y"}}).error(),
             "Invalid start date format: input contains invalid characters");
-  EXPECT_EQ(ok("delete_journal_entry", {{"id", old}}), json());
-  EXPECT_EQ(ok("delete_journal_entry", {{"id", "&id=neq.x"}}), json());
+  EXPECT_EQ(ok("delete_journal_entry", {{"id", old}}), Json());
+  EXPECT_EQ(ok("delete_journal_entry", {{"id", "&id=neq.x"}}), Json());
   EXPECT_EQ(halvo::test::count_rows(db, "journal_entries"), 1);
-  EXPECT_EQ(ok("get_journal_entry_by_date", {{"date", "2020-01-01"}}), json());
+  EXPECT_EQ(ok("get_journal_entry_by_date", {{"date", "2020-01-01"}}), Json());
 }
 
 // The listings over rows with awkward texts and times answer what the same
@@ -145,7 +145,7 @@ TEST_F(JournalCommands, ListingsAnswerWhatTheRowsReadAsRecordsGive) {
   ASSERT_TRUE(client) << client.error();
   struct Case {
     const char* command;
-    json args;
+    Json args;
     std::string query;
     std::size_t rows;
   };
@@ -167,7 +167,7 @@ TEST_F(JournalCommands, ListingsAnswerWhatTheRowsReadAsRecordsGive) {
     auto answered = call(c.command, c.args);
     ASSERT_TRUE(answered) << answered.error();
     EXPECT_EQ(*answered, halvo::json::to_text(*rows));
-    EXPECT_EQ(json::parse(*answered).size(), c.rows);
+    EXPECT_EQ(Json::parse(*answered).size(), c.rows);
   }
   EXPECT_EQ(ok("get_recent_journal_entries", {{"limit", 1}})[0]["created_at"], "2025-06-02T06:30:00.123456Z");
 }

@@ -14,7 +14,7 @@
 namespace halvo::lumen_day::test {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 
 class MediaCommands : public RoutineCommands {
  protected:
@@ -35,43 +35,43 @@ class MediaCommands : public RoutineCommands {
 };
 
 TEST_F(MediaCommands, ImageAndVideoRecordsRoundTrip) {
-  EXPECT_EQ(ok("load_visualization_image"), json());
-  EXPECT_EQ(ok("delete_visualization_image"), json());
-  json image = {{"image_data", "data:image/png;base64,AA=="}, {"file_name", "a.png"}, {"file_size", 18446744073709551615ull},
+  EXPECT_EQ(ok("load_visualization_image"), Json());
+  EXPECT_EQ(ok("delete_visualization_image"), Json());
+  Json image = {{"image_data", "data:image/png;base64,AA=="}, {"file_name", "a.png"}, {"file_size", 18446744073709551615ull},
                 {"mime_type", "image/png"}, {"extra", 1}};
-  EXPECT_EQ(ok("save_visualization_image", {{"visualizationData", image}}), json());
+  EXPECT_EQ(ok("save_visualization_image", {{"visualizationData", image}}), Json());
   EXPECT_EQ(*call("load_visualization_image"),
             R"({"image_data":"data:image/png;base64,AA==","file_name":"a.png","file_size":18446744073709551615,"mime_type":"image/png"})");
   EXPECT_FALSE(call("save_visualization_image", {{"visualizationData", {{"image_data", ""}, {"file_name", ""}, {"file_size", -1}, {"mime_type", ""}}}}));
   EXPECT_FALSE(call("save_visualization_image", {{"visualizationData", {{"image_data", ""}, {"file_name", ""}, {"file_size", 1.5}, {"mime_type", ""}}}}));
-  EXPECT_EQ(ok("save_visualization_image", {{"visualizationData", {"", "b.png", 10, "image/png"}}}), json());
+  EXPECT_EQ(ok("save_visualization_image", {{"visualizationData", {"", "b.png", 10, "image/png"}}}), Json());
   EXPECT_EQ(ok("load_visualization_image")["file_name"], "b.png");
-  EXPECT_EQ(ok("delete_visualization_image"), json());
-  EXPECT_EQ(ok("load_visualization_image"), json());
+  EXPECT_EQ(ok("delete_visualization_image"), Json());
+  EXPECT_EQ(ok("load_visualization_image"), Json());
 
   EXPECT_FALSE(call("save_exercise_video_url", {{"videoData", {{"video_url", "x"}}}}));
-  EXPECT_EQ(ok("save_exercise_video_url", {{"videoData", {{"videoUrl", "https://v.example/1"}}}}), json());
+  EXPECT_EQ(ok("save_exercise_video_url", {{"videoData", {{"videoUrl", "https://v.example/1"}}}}), Json());
   EXPECT_EQ(*call("load_exercise_video_url"), R"({"video_url":"https://v.example/1"})");
   // A stored entry that is no record: the load fails, the delete still removes it.
   auto storage = build_secure_storage_client();
   ASSERT_TRUE(storage->store("exercise_video_url", "[1]"));
   EXPECT_FALSE(call("load_exercise_video_url"));
-  EXPECT_EQ(ok("delete_exercise_video_url"), json());
-  EXPECT_EQ(ok("load_exercise_video_url"), json());
+  EXPECT_EQ(ok("delete_exercise_video_url"), Json());
+  EXPECT_EQ(ok("load_exercise_video_url"), Json());
 }
 
 TEST_F(MediaCommands, UploadChecksThenSendsTheEncodedName) {
   const auto url = rest->base_url();
   auto answered = upload(file("my photo#1.jpg", 10));
   ASSERT_TRUE(answered) << answered.error();
-  EXPECT_EQ(json::parse(*answered), url + "/storage/v1/object/public/visualizations/my%20photo%231.jpg");
+  EXPECT_EQ(Json::parse(*answered), url + "/storage/v1/object/public/visualizations/my%20photo%231.jpg");
   const auto sent = rest->server().requests().back();
   EXPECT_EQ(sent.method, "POST");
   EXPECT_EQ(sent.header("Content-Type"), "image/jpeg");
   EXPECT_EQ(sent.body, std::string(10, 'x'));
   EXPECT_EQ(sent.header("x-upsert"), "");
   EXPECT_EQ(upload(file("my photo#1.jpg", 10)).error().rfind("Failed to upload visualization: ", 0), 0u);
-  EXPECT_EQ(ok("delete_visualization", {{"fileName", "my photo#1.jpg"}}), json());
+  EXPECT_EQ(ok("delete_visualization", {{"fileName", "my photo#1.jpg"}}), Json());
   EXPECT_EQ(rest->server().requests().back().path, "/storage/v1/object/visualizations/my photo#1.jpg");
 
   const auto before = rest->server().requests().size();
@@ -104,7 +104,7 @@ TEST_F(MediaCommands, SpecialFilesAreNeitherValidNorRead) {
   for (const auto& path : special) {
     auto checked = halvo::test::answer_before_writer(path, [&] { return call("validate_file", {{"filePath", path.string()}}); });
     ASSERT_TRUE(checked) << path;
-    EXPECT_EQ(json::parse(**checked)["is_valid"], false) << path;
+    EXPECT_EQ(Json::parse(**checked)["is_valid"], false) << path;
     auto sent = halvo::test::answer_before_writer(path, [&] { return upload(path.string()); });
     ASSERT_TRUE(sent) << "the upload waited for a writer: " << path;
     EXPECT_EQ(sent->error(), "Failed to read file: not a regular file") << path;
@@ -124,7 +124,7 @@ TEST_F(MediaCommands, FileTools) {
   EXPECT_EQ(*call("get_available_timer_sounds"),
             R"([{"name":"Bell","duration_seconds":2.0,"is_valid":true},{"name":"Chime","duration_seconds":3.0,"is_valid":true},)"
             R"({"name":"Gong","duration_seconds":5.0,"is_valid":true},{"name":"Nature","duration_seconds":4.0,"is_valid":true}])");
-  EXPECT_EQ(ok("play_timer_sound", {{"soundName", ""}}), json());
+  EXPECT_EQ(ok("play_timer_sound", {{"soundName", ""}}), Json());
   EXPECT_FALSE(call("play_timer_sound", {{"soundName", 3}}));
   EXPECT_EQ(ok("get_app_data_dir"), dirs.roaming().string());
 
@@ -132,7 +132,7 @@ TEST_F(MediaCommands, FileTools) {
       std::vector<std::optional<std::string>>{std::string("/home/u/sky.jpg"), std::nullopt, std::string("rel.png")});
   dialog::install_file_dialog(scripted);
   EXPECT_EQ(ok("open_file_dialog"), "/home/u/sky.jpg");
-  EXPECT_EQ(ok("open_file_dialog"), json());
+  EXPECT_EQ(ok("open_file_dialog"), Json());
   EXPECT_EQ(call("open_file_dialog").error().rfind("Ungültiger Pfad: ", 0), 0u);
   dialog::install_file_dialog(nullptr);
   ASSERT_FALSE(scripted->seen.empty());

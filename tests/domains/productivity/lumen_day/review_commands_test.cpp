@@ -10,30 +10,30 @@
 namespace halvo::lumen_day::test {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 using halvo::test::utc;
 using halvo::test::ymd;
 
 constexpr const char* kSession = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
 TEST_F(RoutineCommands, InputsAreSavedWithTheCanonicalSessionIdAndListed) {
-  json input{{"session_id", "{0F8FAD5B-D9CB-469F-A165-70867728950E}"}, {"step", "scribing"}, {"input_type", "text"},
+  Json input{{"session_id", "{0F8FAD5B-D9CB-469F-A165-70867728950E}"}, {"step", "scribing"}, {"input_type", "text"},
              {"value", "Dankbar & froh"}, {"meta", nullptr}};
-  EXPECT_EQ(ok("save_session_input_cmd", {{"input", input}}), json());
+  EXPECT_EQ(ok("save_session_input_cmd", {{"input", input}}), Json());
   EXPECT_EQ(rest->server().requests().back().body,
             fmt::format(R"({{"session_id":"{}","step":"scribing","input_type":"text","value":"Dankbar & froh"}})",
                         kSession));
-  json array = json::array({"7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d", kSession, "scribing", "choice", "b",
-                            json{{"question", "Welche?"}}});
-  EXPECT_EQ(ok("save_session_input_cmd", {{"input", array}}), json());
+  Json array = Json::array({"7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d", kSession, "scribing", "choice", "b",
+                            Json{{"question", "Welche?"}}});
+  EXPECT_EQ(ok("save_session_input_cmd", {{"input", array}}), Json());
   auto listed = ok("get_session_inputs_cmd", {{"sessionId", kSession}});
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[1]["id"], "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d");
   EXPECT_EQ(listed[1]["meta"]["question"], "Welche?");
-  EXPECT_EQ(ok("get_session_inputs_cmd", {{"sessionId", "7B0C0F8E2F7A4B539D1E0C8F6A1B2C3D"}}), json::array());
+  EXPECT_EQ(ok("get_session_inputs_cmd", {{"sessionId", "7B0C0F8E2F7A4B539D1E0C8F6A1B2C3D"}}), Json::array());
   EXPECT_EQ(rest->server().requests().back().raw_query, "session_id=eq.7B0C0F8E2F7A4B539D1E0C8F6A1B2C3D");
   for (std::string id : {std::string("{") + kSession + "}", std::string("urn:uuid:") + kSession}) {
-    EXPECT_EQ(ok("get_session_inputs_cmd", {{"sessionId", id}}), json::array()) << id;
+    EXPECT_EQ(ok("get_session_inputs_cmd", {{"sessionId", id}}), Json::array()) << id;
     EXPECT_EQ(rest->server().requests().back().raw_query, "session_id=eq." + id);
   }
 
@@ -95,7 +95,7 @@ TEST_F(RoutineCommands, TheTenMostRecentDaysAreSummarisedWithTheirInputs) {
   EXPECT_EQ(days[1]["morning_session"]["session_id"], first_day_ids[0]);
   EXPECT_EQ(days[1]["morning_session"]["completed_at"], "2025-06-10T06:30:00+00:00");
   EXPECT_EQ(days[1]["evening_session"]["inputs"],
-            json::parse(R"([{"step":"s","input_type":"t","value":"first","question":"Warum?"},)"
+            Json::parse(R"([{"step":"s","input_type":"t","value":"first","question":"Warum?"},)"
                         R"({"step":"s","input_type":"t","value":"second","question":null}])"));
   EXPECT_EQ(days[2]["date_display"], "09. June");
   EXPECT_EQ(days[9]["date"], "2025-06-02");
@@ -112,7 +112,7 @@ TEST_F(RoutineCommands, InputsThatCannotBeFetchedLeaveTheSessionListed) {
   rest->server().fail({.path_prefix = "/rest/v1/session_inputs", .status = 500});
   auto days = ok("get_daily_session_summaries");
   ASSERT_EQ(days.size(), 1u);
-  EXPECT_EQ(days[0]["evening_session"]["inputs"], json::array());
+  EXPECT_EQ(days[0]["evening_session"]["inputs"], Json::array());
   rest->server().fail({.path_prefix = "/rest/v1/sessions", .status = 500, .body = "x"});
   EXPECT_EQ(call("get_daily_session_summaries").error(), "Failed to get completed sessions: 500 Internal Server Error - x");
   EXPECT_EQ(call("get_session_streak").error(), "Failed to get completed sessions: 500 Internal Server Error - x");
@@ -164,13 +164,13 @@ TEST(SessionReview, StreakWeekAndRate) {
 }
 
 TEST_F(RoutineCommands, DuplicateActiveRowsAreCancelledButTheNewest) {
-  EXPECT_EQ(ok("cleanup_duplicate_sessions"), json());
+  EXPECT_EQ(ok("cleanup_duplicate_sessions"), Json());
   const auto newest = seed("morning", "active", "2025-06-11T08:00:00Z");
-  EXPECT_EQ(ok("cleanup_duplicate_sessions"), json());
+  EXPECT_EQ(ok("cleanup_duplicate_sessions"), Json());
   const auto middle = seed("evening", "active", "2025-06-11T07:00:00Z");
   const auto oldest = seed("morning", "active", "2025-06-11T06:00:00Z");
   rest->server().clear_requests();
-  EXPECT_EQ(ok("cleanup_duplicate_sessions"), json());
+  EXPECT_EQ(ok("cleanup_duplicate_sessions"), Json());
   EXPECT_EQ(column(newest, "state"), "active");
   for (const auto& id : {middle, oldest}) {
     EXPECT_EQ(column(id, "state"), "cancelled");

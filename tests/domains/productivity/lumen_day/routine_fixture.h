@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "domains/productivity/lumen_day/commands/register.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/local_rest.h"
 #include "support/pg.h"
 #include "support/temp.h"
@@ -30,13 +30,13 @@ class RoutineCommands : public ::testing::Test {
     db = rest->database_url();
     halvo::test::truncate_tables(db, {"sessions", "session_inputs"});
   }
-  Result<std::string> call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+  Result<std::string> call(std::string_view name, json::Value args = json::Value::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
-  nlohmann::json ok(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+  json::Value ok(std::string_view name, json::Value args = json::Value::object()) {
     auto r = call(name, std::move(args));
     EXPECT_TRUE(r) << name << ": " << r.error();
-    return r ? nlohmann::json::parse(*r) : nlohmann::json();
+    return r ? json::Value::parse(*r) : json::Value();
   }
   // Inserts a row and answers its id.
   std::string seed(const std::string& type, const std::string& state, const std::string& start,

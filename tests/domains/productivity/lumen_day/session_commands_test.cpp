@@ -6,7 +6,7 @@
 namespace halvo::lumen_day::test {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 using std::chrono::seconds;
 
 TEST_F(RoutineCommands, AMorningRunFromStartToStop) {
@@ -23,13 +23,13 @@ TEST_F(RoutineCommands, AMorningRunFromStartToStop) {
   EXPECT_EQ(call("start_morning_session").error(),
             "A session is already active in the database (ID: " + id +
                 "). Please complete or stop the current session first.");
-  for (auto step : {"meditation", "reading"}) EXPECT_EQ(ok("complete_step", {{"step", step}}), json());
+  for (auto step : {"meditation", "reading"}) EXPECT_EQ(ok("complete_step", {{"step", step}}), Json());
   EXPECT_EQ(column(id, "completed_steps::text"), R"(["Meditation", "Affirmations"])");
   EXPECT_EQ(call("complete_step", {{"step", "Meditation"}}).error(), "Invalid step");
 
-  EXPECT_EQ(ok("pause_session"), json());
+  EXPECT_EQ(ok("pause_session"), Json());
   EXPECT_EQ(column(id, "state"), "paused");
-  EXPECT_EQ(ok("resume_session"), json());
+  EXPECT_EQ(ok("resume_session"), Json());
   EXPECT_EQ(column(id, "state"), "active");
 
   auto stopped = ok("stop_session");
@@ -69,7 +69,7 @@ TEST_F(RoutineCommands, TheManagersRefusalComesAfterTheOtherTypeIsClosed) {
 TEST_F(RoutineCommands, AFailedInsertTakesTheSessionBackOut) {
   rest->server().fail({.method = "POST", .path_prefix = "/rest/v1/sessions", .status = 503, .body = "down", .times = 1});
   EXPECT_EQ(call("start_evening_session").error(), "Failed to save session: 503 Service Unavailable - down");
-  EXPECT_EQ(ok("get_current_session"), json());
+  EXPECT_EQ(ok("get_current_session"), Json());
   EXPECT_TRUE(ok("start_evening_session").contains("id"));  // nothing left behind to refuse it
 }
 
@@ -100,14 +100,14 @@ TEST_F(RoutineCommands, FailedWritesKeepTheInMemoryChange) {
   EXPECT_EQ(ok("get_current_session")["state"], "paused");
   rest->server().fail({.method = "DELETE", .status = 500, .body = "no", .times = 1});
   EXPECT_EQ(call("stop_session").error(), "Failed to delete session: 500 Internal Server Error - no");
-  EXPECT_EQ(ok("get_current_session"), json());
+  EXPECT_EQ(ok("get_current_session"), Json());
   EXPECT_EQ(halvo::test::count_rows(db, "sessions"), 1);
 }
 
 TEST_F(RoutineCommands, ProgressStatusAndDuration) {
   EXPECT_EQ(ok("get_session_status"),
-            json::parse(R"({"has_active_session":false,"session":null,"progress":null,"duration_seconds":null})"));
-  EXPECT_EQ(ok("get_session_duration"), json());
+            Json::parse(R"({"has_active_session":false,"session":null,"progress":null,"duration_seconds":null})"));
+  EXPECT_EQ(ok("get_session_duration"), Json());
   ok("start_morning_session");
   for (int wait : {60, 90}) {
     clock.advance(seconds(wait));
@@ -120,18 +120,18 @@ TEST_F(RoutineCommands, ProgressStatusAndDuration) {
   EXPECT_EQ(status["has_active_session"], true);
   EXPECT_EQ(status["duration_seconds"], 150);
   EXPECT_EQ(status["progress"]["estimated_remaining"], 300);
-  EXPECT_EQ(status["session"]["completed_steps"], json::parse(R"(["Meditation","Affirmations"])"));
+  EXPECT_EQ(status["session"]["completed_steps"], Json::parse(R"(["Meditation","Affirmations"])"));
   EXPECT_EQ(ok("get_session_duration"), 150);
 }
 
 TEST_F(RoutineCommands, LoadingTheActiveRow) {
   EXPECT_EQ(ok("has_active_session"), false);
-  EXPECT_EQ(ok("load_active_session"), json());
+  EXPECT_EQ(ok("load_active_session"), Json());
   const auto id = seed("evening", "active", "2025-06-10T20:00:00Z", "", R"(["EveningReflection","Bogus"])");
   EXPECT_EQ(ok("has_active_session"), true);
   auto loaded = ok("load_active_session");
   EXPECT_EQ(loaded["id"], id);
-  EXPECT_EQ(loaded["completed_steps"], json::parse(R"(["EveningReflection"])"));
+  EXPECT_EQ(loaded["completed_steps"], Json::parse(R"(["EveningReflection"])"));
   EXPECT_EQ(manager->hold().slot()->current_step, FlowStep::EveningReflection);
   EXPECT_EQ(ok("get_current_session")["id"], id);
   // A manager that holds a session keeps it; the answer is the table's.
@@ -159,14 +159,14 @@ TEST_F(RoutineCommands, WithoutSettingsOrServer) {
 }
 
 TEST_F(RoutineCommands, DebugSessionTypeAnswersTheTextOfAFreshEveningSession) {
-  auto a = json::parse(ok("debug_session_type").get<std::string>());
-  auto b = json::parse(ok("debug_session_type").get<std::string>());
+  auto a = Json::parse(ok("debug_session_type").get<std::string>());
+  auto b = Json::parse(ok("debug_session_type").get<std::string>());
   EXPECT_NE(a["id"], b["id"]);
   EXPECT_EQ(a["session_type"], "evening");
   EXPECT_EQ(a["state"], "active");
-  EXPECT_EQ(a["completed_steps"], json::array());
+  EXPECT_EQ(a["completed_steps"], Json::array());
   EXPECT_TRUE(a["end_time"].is_null());
-  EXPECT_EQ(ok("get_current_session"), json());
+  EXPECT_EQ(ok("get_current_session"), Json());
 }
 
 }  // namespace

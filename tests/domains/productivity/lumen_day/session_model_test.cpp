@@ -1,12 +1,12 @@
 // The routine session values, their JSON forms, and the session manager.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <atomic>
 #include <thread>
 
 #include "domains/productivity/lumen_day/core/session_manager.h"
 #include "domains/productivity/lumen_day/models/session.h"
+#include "support/json/value.h"
 #include "support/time/test_instants.h"
 
 namespace halvo::lumen_day {

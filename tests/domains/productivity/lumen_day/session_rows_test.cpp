@@ -1,9 +1,8 @@
 // The rows of the sessions table as written and read, without a server.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/productivity/lumen_day/backend/session_rows.h"
+#include "support/json/value.h"
 #include "support/time/test_instants.h"
 
 namespace halvo::lumen_day {
@@ -55,7 +54,7 @@ TEST(SessionRows, TheActiveRowIsReadLenientlyAndCompletedRowsStrictly) {
     EXPECT_EQ(session_from_active_row(broken).error(), c.error);
   }
 
-  auto value = nlohmann::json::parse(
+  auto value = json::Value::parse(
       R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","session_type":"morning","state":"completed",)"
       R"("current_step":null,"completed_steps":["Meditation"],"start_time":"2025-03-01T06:30:00Z",)"
       R"("end_time":"2025-03-01T07:00:00+00:00","duration_seconds":1800})");
@@ -65,7 +64,7 @@ TEST(SessionRows, TheActiveRowIsReadLenientlyAndCompletedRowsStrictly) {
   EXPECT_EQ(strict->end_time, utc(2025, 3, 1, 7, 0, 0));
   value["completed_steps"].push_back("Nope");
   EXPECT_FALSE(parse_supabase_session(value));
-  auto too_long = nlohmann::json::array({"a", "morning", "active", nullptr, nlohmann::json::array(), "t", nullptr, 1});
+  auto too_long = json::Value::array({"a", "morning", "active", nullptr, json::Value::array(), "t", nullptr, 1});
   EXPECT_EQ(parse_supabase_session(too_long).error(), "invalid length 8, expected fewer elements in array");
 }
 

@@ -20,7 +20,7 @@
 using namespace halvo;
 using namespace halvo::switchbot;
 using namespace std::chrono_literals;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 namespace {
 

@@ -18,7 +18,7 @@
 using namespace halvo;
 using namespace halvo::tuya;
 using namespace std::chrono_literals;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 namespace {
 

@@ -203,19 +203,19 @@ template <>
 struct halvo::json::Codec<halvo::admin::code_quality::IssueText>
     : halvo::json::ReadsAs<halvo::admin::code_quality::IssueText, std::string> {
   using T = halvo::admin::code_quality::IssueText;
-  static void write(std::string& out, const T& x) { detail::append_string(out, x.view()); }
+  static void write(std::string& out, const T& x) { append_string(out, x.view()); }
   static Value to_value(const T& x) { return Value(x.str()); }
 };
 
 template <>
-struct halvo::json::detail::is_optional<halvo::admin::code_quality::OptionalText> : std::true_type {};
+struct halvo::json::is_optional<halvo::admin::code_quality::OptionalText> : std::true_type {};
 
 template <>
 struct halvo::json::Codec<halvo::admin::code_quality::OptionalText>
     : halvo::json::ReadsAs<halvo::admin::code_quality::OptionalText, std::optional<std::string>> {
   using T = halvo::admin::code_quality::OptionalText;
   static void write(std::string& out, const T& x) {
-    if (x) detail::append_string(out, x->view());
+    if (x) append_string(out, x->view());
     else out += "null";
   }
   static Value to_value(const T& x) { return x ? Value(x->str()) : Value(nullptr); }
@@ -225,7 +225,7 @@ template <>
 struct halvo::json::Codec<halvo::admin::code_quality::SharedText>
     : halvo::json::ReadsAs<halvo::admin::code_quality::SharedText, std::string> {
   using T = halvo::admin::code_quality::SharedText;
-  static void write(std::string& out, const T& x) { detail::append_string(out, x.str()); }
+  static void write(std::string& out, const T& x) { append_string(out, x.str()); }
   static Value to_value(const T& x) { return Value(std::string(x.str())); }
 };
 

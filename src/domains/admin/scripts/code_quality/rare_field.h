@@ -47,7 +47,7 @@ class RareField {
 }  // namespace halvo::admin::code_quality
 
 template <class T>
-struct halvo::json::detail::is_optional<halvo::admin::code_quality::RareField<T>> : std::true_type {};
+struct halvo::json::is_optional<halvo::admin::code_quality::RareField<T>> : std::true_type {};
 
 template <class T>
 struct halvo::json::Codec<halvo::admin::code_quality::RareField<T>>

@@ -17,10 +17,10 @@ Result<std::optional<AggregatedHeartRate>> read_aggregated_heart_rate_value(cons
 Result<SessionState> identify_session_state(std::string_view text) {
   // A name is a string (or the one-entry object of the session record); a value of any other
   // kind stands where a name belongs and is named as such.
-  json::detail::TextIn in(text);
+  json::TextIn in(text);
   int c = in.peek_ws();
   if (c == '"' || c == '{' || c == -1) return json::from_text<SessionState>(text);
-  return fail(json::detail::with_position(in.invalid_type("variant identifier"), text));
+  return fail(json::with_position(in.invalid_type("variant identifier"), text));
 }
 
 std::string write_history_synced_data(const HistorySyncedData& d) { return json::to_text(d); }

@@ -40,9 +40,7 @@ void append_record(std::string& out, const T& x) {
 }
 template <class T>
 std::optional<std::size_t> identify_field(std::string_view key) {
-  int i = json::detail::RecordCodec<T>::info().find(key);
-  if (i < 0) return std::nullopt;
-  return static_cast<std::size_t>(i);
+  return json::field_index<T>(key);
 }
 
 // List readers of the fifteen endpoints.

@@ -17,7 +17,7 @@ Result<std::optional<std::vector<std::optional<float>>>> read_met_items(const js
     }
     if (!e.is_number()) return fail(json::invalid_type_text(e, "f32"));
     const double d = e.get<double>();
-    const float f = json::detail::narrow_to_float(d);
+    const float f = json::narrow_to_float(d);
     if (!std::isfinite(f)) return fail("invalid value: " + json::describe(e) + ", expected f32");
     out.push_back(f);
   }

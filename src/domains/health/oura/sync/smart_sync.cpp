@@ -153,7 +153,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
     if (auto done = mark_day_finalized(*target, days[i], client); !done) return fail(std::move(done.error()));
   }
 
-  nlohmann::ordered_json payload;
+  json::OrderedValue payload;
   payload["imported"] = imported;
   payload["mode"] = full ? "full" : "recent";
   payload["total_processed"] = days.size();

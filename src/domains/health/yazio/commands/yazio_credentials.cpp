@@ -67,7 +67,7 @@ Result<std::string> store_yazio_credentials(const std::string& username, const s
   auto protected_password = secrets::protect(password);
   if (!protected_password) return fail("Failed to save credentials: " + protected_password.error());
   (*store)->set(std::string(kUsernameKey), username);
-  (*store)->set(std::string(kPasswordKey), nlohmann::json{{"protected", std::move(*protected_password)}});
+  (*store)->set(std::string(kPasswordKey), json::Value{{"protected", std::move(*protected_password)}});
   if (auto saved = (*store)->save(); !saved) return fail("Failed to save credentials: " + saved.error());
   return std::string("null");
 }

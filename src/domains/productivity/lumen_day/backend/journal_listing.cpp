@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "domains/productivity/lumen_day/models/journal.h"
-#include "support/json/detail/writer.h"
+#include "support/json/text_in.h"
+#include "support/json/writer.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
 namespace halvo::lumen_day {
 namespace {
 
-using json::detail::TextIn;
-using EntryCodec = json::detail::RecordCodec<JournalEntry>;
+using json::TextIn;
 
 // The fields by their place in the record (the order they are written in).
 enum Place : std::size_t {
@@ -33,7 +33,7 @@ template <std::size_t I, class M>
 constexpr bool field_is(M JournalEntry::*member) {
   return std::get<I>(json::Record<JournalEntry>::fields).member == member;
 }
-static_assert(EntryCodec::N == kFields, "the pass writes every field of JournalEntry");
+static_assert(json::field_count<JournalEntry> == kFields, "the pass writes every field of JournalEntry");
 static_assert(field_is<kId>(&JournalEntry::id) && field_is<kDate>(&JournalEntry::date) &&
               field_is<kItems>(&JournalEntry::gratitude_items) &&
               field_is<kWouldBeGreatIf>(&JournalEntry::would_be_great_if) &&
@@ -92,7 +92,7 @@ bool read_items(TextIn& in, RowText& row) {
     auto s = in.str(row.item_scratch);
     if (!s) return false;
     if (out.size() > 1) out += ',';
-    json::detail::append_string(out, *s);
+    json::append_string(out, *s);
   }
   in.leave();
   if (!in.end_seq()) return false;
@@ -104,7 +104,6 @@ bool read_row(TextIn& in, RowText& row) {
   if (in.peek_ws() != '{' || !in.enter()) return false;
   in.eat();
   row.seen = {};
-  const auto& info = EntryCodec::info();
   bool first = true;
   for (;;) {
     auto more = in.map_next(first);
@@ -112,13 +111,13 @@ bool read_row(TextIn& in, RowText& row) {
     if (!*more) break;
     auto key = in.map_key(row.key_scratch);
     if (!key) return false;
-    const int found = info.find(*key);
+    const auto found = json::field_index<JournalEntry>(*key);
     if (!in.colon()) return false;
-    if (found < 0) {
+    if (!found) {
       if (!in.skip()) return false;
       continue;
     }
-    const auto i = static_cast<std::size_t>(found);
+    const std::size_t i = *found;
     if (row.seen[i]) return false;
     row.seen[i] = true;
     const bool nullable = i >= kWouldBeGreatIf && i <= kAmazing;
@@ -141,16 +140,16 @@ bool read_row(TextIn& in, RowText& row) {
 }
 
 void write_row(std::string& out, const RowText& row) {
-  const auto& prefix = EntryCodec::info().prefix;
+  auto prefix = [](Place p) { return json::field_prefix<JournalEntry>(p); };
   auto text = [&](Place p) {
-    out += prefix[p];
+    out += prefix(p);
     if (row.text[p])
-      json::detail::append_string(out, *row.text[p]);
+      json::append_string(out, *row.text[p]);
     else
       out += "null";
   };
   auto instant = [&](Place p, time::Instant t) {
-    out += prefix[p];
+    out += prefix(p);
     out += '"';
     time::append_rfc3339_z(out, t);  // digits and separators only: nothing to escape
     out += '"';
@@ -158,10 +157,10 @@ void write_row(std::string& out, const RowText& row) {
   out += '{';
   text(kId);
   out += ',';
-  out += prefix[kDate];
-  json::detail::append_string(out, time::format_date(row.date));
+  out += prefix(kDate);
+  json::append_string(out, time::format_date(row.date));
   out += ',';
-  out += prefix[kItems];
+  out += prefix(kItems);
   out += row.items;
   for (Place p : {kWouldBeGreatIf, kAffirmation, kGoodDeed, kLearned, kAmazing}) {
     out += ',';

@@ -62,7 +62,7 @@ HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SessionInput);
 
 template <>
 struct halvo::shell::ArgReader<halvo::lumen_day::SessionInput> {
-  static Result<halvo::lumen_day::SessionInput> read(const nlohmann::json& v) {
+  static Result<halvo::lumen_day::SessionInput> read(const json::Value& v) {
     return halvo::lumen_day::read_session_input_argument(v);
   }
 };

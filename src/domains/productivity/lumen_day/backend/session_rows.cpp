@@ -31,13 +31,13 @@ Result<time::Instant> instant(std::string_view text) {
 }  // namespace
 
 std::string session_row_body(const Session& s, const time::Clock& clock) {
-  nlohmann::ordered_json body;
+  json::OrderedValue body;
   body["session_type"] = type_text(s.session_type);
   body["state"] = state_text(s.state);
   body["start_time"] = time::to_rfc3339_z(s.start_time);
-  body["end_time"] = s.end_time ? nlohmann::ordered_json(time::to_rfc3339_z(*s.end_time)) : nullptr;
+  body["end_time"] = s.end_time ? json::OrderedValue(time::to_rfc3339_z(*s.end_time)) : nullptr;
   body["duration_seconds"] = clamp_i32(session_elapsed_seconds(s, clock));
-  auto steps = nlohmann::ordered_json::array();
+  auto steps = json::OrderedValue::array();
   for (auto step : s.completed_steps) steps.push_back(step_text(step));
   body["completed_steps"] = std::move(steps);
   return json::write(body);

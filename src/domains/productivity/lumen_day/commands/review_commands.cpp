@@ -18,7 +18,7 @@ namespace halvo::lumen_day {
 namespace {
 
 using shell::Call;
-using OJson = nlohmann::ordered_json;
+using OJson = json::OrderedValue;
 
 Result<std::vector<Session>> completed_sessions(const time::Clock& clock, std::optional<SupabaseClient>* keep = nullptr) {
   auto client = new_supabase_client();

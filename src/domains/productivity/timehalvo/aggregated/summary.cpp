@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "support/json/detail/writer.h"
+#include "support/json/writer.h"
 #include "support/time/format.h"
 #include "support/time/missing_day.h"
 #include "support/time/parse.h"
@@ -138,9 +138,9 @@ class OnePass {
     head_.total_minutes += minutes;
 
     sessions_ += sessions_.empty() ? "{\"workspace\":" : ",{\"workspace\":";
-    json::detail::append_string(sessions_, *workspace);
+    json::append_string(sessions_, *workspace);
     sessions_ += ",\"aspect\":";
-    json::detail::append_string(sessions_, *aspect);
+    json::append_string(sessions_, *aspect);
     // The RFC 3339 forms hold nothing a JSON string escapes.
     sessions_ += ",\"start_time\":\"";
     time::append_rfc3339(sessions_, *start);
@@ -152,7 +152,7 @@ class OnePass {
     sessions_.append(digits, std::to_chars(digits, digits + sizeof digits, seconds).ptr);
     sessions_ += ",\"notes\":";
     if (notes)
-      json::detail::append_string(sessions_, *notes);
+      json::append_string(sessions_, *notes);
     else
       sessions_ += "null";
     sessions_ += '}';

@@ -43,9 +43,9 @@ Result<std::string> write_session_end(std::optional<std::string> id, std::string
     row_id = std::move(**found);
   }
 
-  nlohmann::ordered_json body = nlohmann::ordered_json::object();
+  json::OrderedValue body = json::OrderedValue::object();
   body["end_time"] = std::move(end_time);
-  body["notes"] = notes ? nlohmann::ordered_json(std::move(*notes)) : nlohmann::ordered_json(nullptr);
+  body["notes"] = notes ? json::OrderedValue(std::move(*notes)) : json::OrderedValue(nullptr);
   auto request = client->patch(fmt::format("{}?id={}", kTablePath, rest::query_value(fmt::format("eq.{}", row_id))),
                                json::write(body));
   // The changed rows come back, so an id that names no row is not taken for success.

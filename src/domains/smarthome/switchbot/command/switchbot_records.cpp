@@ -57,21 +57,21 @@ namespace halvo::json {
 using halvo::switchbot::SwitchBotRemote;
 using halvo::switchbot::wire::RemoteEntry;
 
-detail::Res<SwitchBotRemote> Codec<SwitchBotRemote>::read(const detail::ValueIn& in) {
+ReadResult<SwitchBotRemote> Codec<SwitchBotRemote>::read(const ValueIn& in) {
   auto entry = Codec<RemoteEntry>::read(in);
   if (!entry) return std::unexpected(std::move(entry.error()));
   auto remote = switchbot::wire::as_remote(std::move(*entry));
-  if (!remote) return detail::error(detail::missing_field("deviceType"));
+  if (!remote) return read_error(missing_field("deviceType"));
   return std::move(*remote);
 }
 
-detail::Res<SwitchBotRemote> Codec<SwitchBotRemote>::read(detail::TextIn& in) {
+ReadResult<SwitchBotRemote> Codec<SwitchBotRemote>::read(TextIn& in) {
   auto entry = Codec<RemoteEntry>::read(in);
   if (!entry) return std::unexpected(std::move(entry.error()));
   auto remote = switchbot::wire::as_remote(std::move(*entry));
   if (!remote) {
     // Where the entry's own missing fields are reported: just after it.
-    detail::Error e{detail::missing_field("deviceType")};
+    ReadError e{missing_field("deviceType")};
     in.fix(e);
     return std::unexpected(std::move(e));
   }

@@ -97,8 +97,8 @@ HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDevice);
 template <>
 struct halvo::json::Codec<halvo::switchbot::SwitchBotRemote> {
   using T = halvo::switchbot::SwitchBotRemote;
-  static detail::Res<T> read(const detail::ValueIn& in);
-  static detail::Res<T> read(detail::TextIn& in);
+  static ReadResult<T> read(const ValueIn& in);
+  static ReadResult<T> read(TextIn& in);
   static void write(std::string& out, const T& x) { Codec<halvo::switchbot::SwitchBotDevice>::write(out, x.device); }
   static Value to_value(const T& x) { return Codec<halvo::switchbot::SwitchBotDevice>::to_value(x.device); }
 };

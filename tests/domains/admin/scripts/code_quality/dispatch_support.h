@@ -35,7 +35,7 @@ inline void expect_issues_written_in_record_order(const WarningDispatchResult& r
     EXPECT_EQ(t.title, tab_title(t.id));
     total += t.count;
     for (const auto& issue : t.issues) {
-      auto written = nlohmann::ordered_json::parse(json::to_text(issue));
+      auto written = json::OrderedValue::parse(json::to_text(issue));
       std::vector<std::string> got;
       for (const auto& [k, v] : written.items()) got.push_back(k);
       EXPECT_EQ(got, keys);

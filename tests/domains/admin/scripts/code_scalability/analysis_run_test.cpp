@@ -7,8 +7,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
@@ -21,7 +19,7 @@
 namespace halvo::scalability {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 using testing::parsed;
 using testing::ScalabilityProject;
 namespace fs = std::filesystem;
@@ -30,13 +28,13 @@ class ScalabilityRunTest : public ::testing::Test {
  protected:
   ScalabilityRunTest() : dispatcher(app) { register_scalability_commands(dispatcher); }
 
-  json args(std::string target, std::vector<std::string> methods) const {
-    return {{"targetPath", target},  {"includePatterns", json::array()}, {"excludePatterns", json::array()},
+  Json args(std::string target, std::vector<std::string> methods) const {
+    return {{"targetPath", target},  {"includePatterns", Json::array()}, {"excludePatterns", Json::array()},
             {"analysisMethods", methods}, {"similarityThreshold", 0.8}, {"maxFileSize", 1048576},
             {"includeNodeModules", false}, {"analyzeTs", false},       {"analyzeRust", true},
             {"analyzeOther", false}};
   }
-  Result<std::string> invoke(std::string_view name, json a = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json a = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(a)));
   }
 
@@ -52,7 +50,7 @@ TEST_F(ScalabilityRunTest, SameFunctionInThreeFiles) {
   project.write("src/three.rs", "fn a() -> u8 { 1 }\nfn b() {}\n");
   auto answer = invoke("analyze_code_scalability_command", args("./src", {"regex"}));
   ASSERT_TRUE(answer.has_value()) << answer.error();
-  auto result = json::parse(*answer);
+  auto result = Json::parse(*answer);
 
   // a and b of every file; neither only_ function is alike anything.
   ASSERT_EQ(result["duplicate_functions"].size(), 6u) << result.dump(1);
@@ -65,7 +63,7 @@ TEST_F(ScalabilityRunTest, SameFunctionInThreeFiles) {
   EXPECT_EQ(names, (std::multiset<std::string>{"a", "a", "a", "b", "b", "b"}));
   EXPECT_EQ(result["metadata"]["total_files"], 3);
   EXPECT_EQ(result["metadata"]["total_lines"], 8);
-  EXPECT_EQ(result["metadata"]["methods_used"], json::array({"Regex"}));
+  EXPECT_EQ(result["metadata"]["methods_used"], Json::array({"Regex"}));
   EXPECT_EQ(result["complexity_metrics"]["duplication_percentage"], 200.0);
   EXPECT_EQ(result["complexity_metrics"]["cyclomatic_complexity"].size(), 3u);
   EXPECT_EQ(result["recommendations"][0]["title"], "Extract Duplicate Functions");
@@ -92,7 +90,7 @@ TEST_F(ScalabilityRunTest, SameFunctionInThreeFiles) {
   // The report of the answer reads back through the result records.
   auto report = invoke("generate_scalability_report_command", {{"results", result}});
   ASSERT_TRUE(report.has_value()) << report.error();
-  const std::string text = json::parse(*report).get<std::string>();
+  const std::string text = Json::parse(*report).get<std::string>();
   EXPECT_TRUE(text.starts_with("# Code Scalability Analysis Report\n\nGenerated: ")) << text;
   EXPECT_NE(text.find("Files analyzed: 3\nTotal lines: 8\n"), std::string::npos);
   EXPECT_NE(text.find("### a\nSimilarity: 100.00%\n"), std::string::npos);
@@ -133,7 +131,7 @@ TEST_F(ScalabilityRunTest, LongVerbatimAndRenamedCopiesAreFound) {
 
   auto answer = invoke("analyze_code_scalability_command", args("./src", {"regex"}));
   ASSERT_TRUE(answer.has_value()) << answer.error();
-  const auto duplicates = json::parse(*answer)["duplicate_functions"];
+  const auto duplicates = Json::parse(*answer)["duplicate_functions"];
   std::map<std::string, double> found;  // "file:name" -> similarity
   for (const auto& d : duplicates)
     found[fs::path(d["locations"][0]["file_path"].get<std::string>()).filename().string() + ":" +
@@ -193,7 +191,7 @@ TEST_F(ScalabilityRunTest, AnswerIsTheTextOfTheRunsResult) {
   ASSERT_GT(result->refactoring_opportunities.size(), 2u);
 
   // The run's own time and clock reading aside.
-  auto parsed_answer = json::parse(*answer);
+  auto parsed_answer = Json::parse(*answer);
   result->metadata.timestamp = parsed_answer["metadata"]["timestamp"].get<std::string>();
   result->metadata.duration = parsed_answer["metadata"]["duration"].get<std::uint64_t>();
   const std::string expected = halvo::json::to_text(*result);
@@ -211,7 +209,7 @@ TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {
   EXPECT_EQ(ev[0]["message"], "Starting analysis of 0 files");
   EXPECT_EQ(ev[1]["progress"]["total_files"], 0);
   EXPECT_EQ(ev[1]["progress"]["percentage"], 100.0);
-  auto empty = json::parse(*answer);
+  auto empty = Json::parse(*answer);
   EXPECT_TRUE(empty["recommendations"].empty());
   EXPECT_TRUE(empty["refactoring_opportunities"].empty());
   EXPECT_TRUE(invoke("generate_scalability_report_command", {{"results", empty}}).has_value());
@@ -273,25 +271,25 @@ TEST_F(ScalabilityRunTest, FileCountUsesTheDefaultSizeLimit) {
   a["maxFileSize"] = 10;
   auto answer = invoke("analyze_code_scalability_command", a);
   ASSERT_TRUE(answer.has_value()) << answer.error();
-  EXPECT_EQ(json::parse(*answer)["metadata"]["total_files"], 0);
+  EXPECT_EQ(Json::parse(*answer)["metadata"]["total_files"], 0);
   for (auto key : {"analysisMethods", "similarityThreshold", "maxFileSize"}) a.erase(key);
   EXPECT_EQ(*invoke("get_file_count_command", a), R"({"success":true,"totalFiles":1})");
 
   a["analyzeTs"] = "yes";
   EXPECT_FALSE(invoke("get_file_count_command", a).has_value());
   a["analyzeTs"] = false;
-  a["includePatterns"] = json::array({"[x"});
+  a["includePatterns"] = Json::array({"[x"});
   EXPECT_TRUE(invoke("get_file_count_command", a).error().starts_with("Invalid include pattern: "));
 }
 
 TEST_F(ScalabilityRunTest, PathArgumentsAreCheckedBeforeUse) {
   test::ScopedDataDirs dirs;
-  auto config = json::parse(*invoke("load_default_scalability_configuration"));
+  auto config = Json::parse(*invoke("load_default_scalability_configuration"));
   ASSERT_EQ(*invoke("export_configuration", {{"filename", "c.json"}, {"configuration", config}}), "null");
   const std::string exported = (dirs.documents() / "halvo/exports/c.json").string();
   struct Case {
     std::string command;
-    json args;
+    Json args;
     std::string error;
   };
   const Case cases[] = {
@@ -310,7 +308,7 @@ TEST_F(ScalabilityRunTest, PathArgumentsAreCheckedBeforeUse) {
     ASSERT_FALSE(r.has_value()) << c.command << " answered " << *r;
     EXPECT_EQ(r.error(), c.error) << c.command;
   }
-  EXPECT_EQ(json::parse(*invoke("import_configuration", {{"filePath", exported}})), config);
+  EXPECT_EQ(Json::parse(*invoke("import_configuration", {{"filePath", exported}})), config);
 
   // Both analysis commands: a target cut at its NUL would be the project's src folder.
   project.write("src/one.rs", "fn a() {}\n");
@@ -329,13 +327,13 @@ TEST_F(ScalabilityRunTest, ConfigurationAndExportCommands) {
   auto defaults = invoke("load_default_scalability_configuration");
   ASSERT_TRUE(defaults.has_value());
   EXPECT_EQ(*invoke("load_scalability_configuration"), *defaults);
-  auto config = json::parse(*defaults);
+  auto config = Json::parse(*defaults);
   config["default_similarity_threshold"] = 0.5;
   EXPECT_EQ(*invoke("save_scalability_configuration", {{"configuration", config}}), "null");
-  EXPECT_EQ(json::parse(*invoke("load_scalability_configuration")), config);
+  EXPECT_EQ(Json::parse(*invoke("load_scalability_configuration")), config);
   EXPECT_EQ(*invoke("export_configuration", {{"filename", "c.json"}, {"configuration", config}}), "null");
   const auto exported = dirs.documents() / "halvo/exports/c.json";
-  EXPECT_EQ(json::parse(*invoke("import_configuration", {{"filePath", exported.string()}})), config);
+  EXPECT_EQ(Json::parse(*invoke("import_configuration", {{"filePath", exported.string()}})), config);
   EXPECT_EQ(*invoke("reset_scalability_configuration"), "null");
   EXPECT_EQ(*invoke("load_scalability_configuration"), *defaults);
 
@@ -345,7 +343,7 @@ TEST_F(ScalabilityRunTest, ConfigurationAndExportCommands) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_FALSE(std::filesystem::exists(dirs.documents() / "halvo/x.json"));
   EXPECT_FALSE(invoke("save_scalability_configuration", {{"configuration", {{"default_analysis_methods", 1}}}}));
-  EXPECT_FALSE(invoke("generate_scalability_report_command", {{"results", json::object()}}));
+  EXPECT_FALSE(invoke("generate_scalability_report_command", {{"results", Json::object()}}));
 }
 
 }  // namespace

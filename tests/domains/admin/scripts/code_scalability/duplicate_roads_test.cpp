@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
@@ -55,7 +54,7 @@ void write_tree(const ScalabilityProject& project, int files) {
 std::vector<std::string> timeless(const std::vector<std::string>& payloads) {
   std::vector<std::string> out;
   for (const auto& p : payloads) {
-    auto v = nlohmann::ordered_json::parse(p);
+    auto v = json::OrderedValue::parse(p);
     v.erase("timestamp");
     v["progress"].erase("estimated_time_remaining");
     out.push_back(v.dump());

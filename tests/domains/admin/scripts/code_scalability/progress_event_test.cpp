@@ -4,7 +4,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/code_scalability/analysis/progress_event.h"
 #include "support/json/json.h"
@@ -13,7 +12,7 @@ namespace halvo::scalability {
 namespace {
 
 std::string as_tree(const ProgressEvent& e) {
-  nlohmann::ordered_json payload = {
+  json::OrderedValue payload = {
       {"event_type", "analysis_event"},
       {"status", e.status},
       {"message", e.message},

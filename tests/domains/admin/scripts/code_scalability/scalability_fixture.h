@@ -4,9 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/git_sandbox.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::scalability::testing {
@@ -31,9 +30,9 @@ class ScalabilityProject {
 };
 
 // Parsed event payloads.
-inline std::vector<nlohmann::json> parsed(const std::vector<std::string>& payloads) {
-  std::vector<nlohmann::json> out;
-  for (const auto& p : payloads) out.push_back(nlohmann::json::parse(p));
+inline std::vector<json::Value> parsed(const std::vector<std::string>& payloads) {
+  std::vector<json::Value> out;
+  for (const auto& p : payloads) out.push_back(json::Value::parse(p));
   return out;
 }
 

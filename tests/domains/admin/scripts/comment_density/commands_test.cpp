@@ -2,47 +2,46 @@
 // temporary project, and the export formats.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/comment_density/commands.h"
 #include "domains/admin/scripts/comment_density/services/analysis_service.h"
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/comment_density/services/export_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::comment_density {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 using git::testing::ScopedCwd;
 
-json config(int min_size = 1) {
+Json config(int min_size = 1) {
   return {{"min_file_size", min_size},
-          {"include_extensions", json::array()},
-          {"exclude_extensions", json::array()},
-          {"comment_patterns", json::array()}};
+          {"include_extensions", Json::array()},
+          {"exclude_extensions", Json::array()},
+          {"comment_patterns", Json::array()}};
 }
 
 class DensityCommands : public ::testing::Test {
  protected:
   DensityCommands() : dispatcher(app) { register_comment_density_commands(dispatcher); }
 
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
-  json ok(std::string_view name, json args = json::object()) {
+  Json ok(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? json::parse(*r) : json();
+    return r ? Json::parse(*r) : Json();
   }
-  std::string rejected(std::string_view name, json args) {
+  std::string rejected(std::string_view name, Json args) {
     auto r = invoke(name, std::move(args));
     EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
     return r ? "" : r.error();
   }
-  json files(std::vector<std::string> paths, json cfg = config()) {
+  Json files(std::vector<std::string> paths, Json cfg = config()) {
     return {{"request", {{"file_paths", paths}, {"config", cfg}, {"include_details", false}}}};
   }
 
@@ -80,7 +79,7 @@ TEST_F(DensityCommands, FileListAnalysis) {
 
 TEST_F(DensityCommands, FileListRejections) {
   auto a = dir.write("a.rs", "// a\n");
-  const std::pair<json, std::string> cases[] = {
+  const std::pair<Json, std::string> cases[] = {
       {files({}, config(0)), R"({"InvalidInput":"No file paths provided"})"},
       {files({a.string(), "  \t", "missing.rs"}), R"({"InvalidInput":"File path cannot be empty"})"},
       {files({a.string(), "missing.rs"}), R"({"NotFound":"File not found: missing.rs"})"},
@@ -90,7 +89,7 @@ TEST_F(DensityCommands, FileListRejections) {
   };
   for (const auto& [args, text] : cases) EXPECT_EQ(rejected("analyze_comment_density", args), text);
   // A request that does not read stops in the shell.
-  EXPECT_NE(rejected("analyze_comment_density", {{"request", {{"file_paths", json::array()}}}}).find("missing field `config`"),
+  EXPECT_NE(rejected("analyze_comment_density", {{"request", {{"file_paths", Json::array()}}}}).find("missing field `config`"),
             std::string::npos);
 }
 
@@ -104,7 +103,7 @@ TEST_F(DensityCommands, DirectoryAnalysis) {
   }
   dir.write("src/empty.ts", "");
   ScopedCwd cwd(dir.path() / "src-vessa");
-  json request = {{"roots", json::array()}, {"include_patterns", json::array()}, {"exclude_patterns", json::array()},
+  Json request = {{"roots", Json::array()}, {"include_patterns", Json::array()}, {"exclude_patterns", Json::array()},
                   {"use_defaults", true},   {"include_details", false},         {"config", config(0)}};
   auto r = ok("analyze_comment_density_dirs", {{"request", request}});
   EXPECT_EQ(r["all_files"].size(), 26u);
@@ -133,14 +132,14 @@ TEST_F(DensityCommands, DirectoryAnalysis) {
   ASSERT_EQ(same["worst_files"].size(), 3u);
   EXPECT_EQ(same["worst_files"][2]["density"], 50.0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(same["worst_files"][i]["path"], same["all_files"][i]["path"]);
-  request["include_patterns"] = json::array();
+  request["include_patterns"] = Json::array();
 
   request["roots"] = {"nope"};
   auto text = rejected("analyze_comment_density_dirs", {{"request", request}});
   EXPECT_TRUE(text.starts_with(R"({"InvalidInput":"No files matched. cwd=)")) << text;
 
   EXPECT_EQ(ok("get_supported_file_types"),
-            json::parse(R"(["js","ts","jsx","tsx","rs","py","java","cpp","c","cs","php","go"])"));
+            Json::parse(R"(["js","ts","jsx","tsx","rs","py","java","cpp","c","cs","php","go"])"));
   EXPECT_EQ(ok("get_project_root"), dir.str());
 }
 
@@ -166,7 +165,7 @@ TEST_F(DensityCommands, DirectoryRunOnWorkersMatchesFileByFile) {
     dir.write("src/m" + std::to_string(i % 9) + "/f" + std::to_string(i) + "." + ext[i % 4], body);
   }
   ScopedCwd cwd(dir.path());
-  json request = {{"roots", {"src"}},     {"include_patterns", json::array()}, {"exclude_patterns", json::array()},
+  Json request = {{"roots", {"src"}},     {"include_patterns", Json::array()}, {"exclude_patterns", Json::array()},
                   {"use_defaults", true}, {"include_details", false},         {"config", config(20)}};
   auto r = ok("analyze_comment_density_dirs", {{"request", request}});
   auto typed = halvo::json::from_text<DirectoryAnalysisRequest>(request.dump());
@@ -176,7 +175,7 @@ TEST_F(DensityCommands, DirectoryRunOnWorkersMatchesFileByFile) {
   ASSERT_EQ(r["all_files"].size(), paths->size());
   ASSERT_EQ(paths->size(), 300u);  // the default patterns read Rust only below src-vessa
   for (std::size_t i = 0; i < paths->size(); ++i) {
-    const json one = json::parse(halvo::json::to_text(analyze_file_density((*paths)[i], *typed->config)));
+    const Json one = Json::parse(halvo::json::to_text(analyze_file_density((*paths)[i], *typed->config)));
     ASSERT_EQ(r["all_files"][i], one) << i;
   }
 }
@@ -206,7 +205,7 @@ TEST(DensityExport, CsvAndHtml) {
 }
 
 TEST_F(DensityCommands, ExportWritesInsideTheExportFolders) {
-  auto results = json::parse(::halvo::json::to_text(sample()));
+  auto results = Json::parse(::halvo::json::to_text(sample()));
   auto docs = data_dirs.documents();
   std::filesystem::create_directories(docs);
   auto out = (docs / "r.csv").string();
@@ -239,7 +238,7 @@ TEST_F(DensityCommands, ExportWritesInsideTheExportFolders) {
   EXPECT_FALSE(std::filesystem::exists(outside));
   // A directory result is no AnalysisResult.
   EXPECT_NE(rejected("export_analysis_results",
-                     {{"results", {{"all_files", json::array()}}}, {"format", "csv"}, {"outputPath", out}})
+                     {{"results", {{"all_files", Json::array()}}}, {"format", "csv"}, {"outputPath", out}})
                 .find("invalid args `results`"),
             std::string::npos);
 }

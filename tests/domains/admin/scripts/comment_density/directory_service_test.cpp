@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/comment_density/commands.h"
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/files/tree_walk.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::comment_density {
@@ -88,7 +88,7 @@ TEST_F(ProjectTree, ProjectRootIsFoundUpwardOnlyWithBothMarkers) {
   register_comment_density_commands(dispatcher);
   auto answer = dispatcher.invoke("get_project_root");
   ASSERT_TRUE(answer) << answer.error();
-  EXPECT_EQ(*answer, nlohmann::json(root()).dump());
+  EXPECT_EQ(*answer, json::Value(root()).dump());
 }
 
 TEST_F(ProjectTree, DefaultsFromTheProjectRoot) {

@@ -106,7 +106,7 @@ TEST(DensityRecords, StatusWrittenStraightIsTheTextOfItsValue) {
   };
   for (const auto& s : statuses) {
     std::string through_value;
-    json::detail::append_value(through_value, analysis_status_value(s));
+    json::append_value(through_value, analysis_status_value(s));
     EXPECT_EQ(json::to_text(s), through_value) << display_text(s);
   }
 }

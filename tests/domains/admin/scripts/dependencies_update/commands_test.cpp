@@ -3,18 +3,17 @@
 // where the test is about them.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "deps_fixture.h"
 #include "domains/admin/scripts/dependencies_update/commands.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "support/event_recorder.h"
+#include "support/json/value.h"
 
 namespace halvo::deps {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 namespace fs = std::filesystem;
 
 class DependencyCommands : public testing::DepsProject {
@@ -22,22 +21,22 @@ class DependencyCommands : public testing::DepsProject {
   explicit DependencyCommands(std::string path_tail = "") : DepsProject(std::move(path_tail)), dispatcher(app) {
     register_dependency_commands(dispatcher);
   }
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
-  json ok(std::string_view name, json args = json::object()) {
+  Json ok(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? json::parse(*r) : json();
+    return r ? Json::parse(*r) : Json();
   }
   // The envelope's error of a refused piece of work.
-  std::string refused(std::string_view name, json args) {
+  std::string refused(std::string_view name, Json args) {
     auto answer = ok(name, std::move(args));
     EXPECT_EQ(answer["success"], false) << answer.dump();
     EXPECT_TRUE(answer["data"].is_null());
     return answer["error"].is_string() ? answer["error"].get<std::string>() : "";
   }
-  static json npm() { return {{"NodeJs", {{"manager", "Npm"}}}}; }
+  static Json npm() { return {{"NodeJs", {{"manager", "Npm"}}}}; }
 
   shell::App app;
   shell::Dispatcher dispatcher;
@@ -83,12 +82,12 @@ class OfflineRegistry : public testing::DepsProject {
   void SetUp() override {
     if (!process::find_program("npx", "/usr/bin:/bin")) GTEST_SKIP() << "npm is not installed";
   }
-  json ok(std::string_view name, json args = json::object()) {
+  Json ok(std::string_view name, Json args = Json::object()) {
     auto r = dispatcher.invoke(name, shell::Payload::json(std::move(args)));
     EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? json::parse(*r) : json();
+    return r ? Json::parse(*r) : Json();
   }
-  static json npm() { return {{"NodeJs", {{"manager", "Npm"}}}}; }
+  static Json npm() { return {{"NodeJs", {{"manager", "Npm"}}}}; }
   shell::App app;
   shell::Dispatcher dispatcher;
 };
@@ -123,27 +122,27 @@ TEST_F(DependencyCommands, DryRunSendsTwoEventsAndChangesNothing) {
   EXPECT_EQ(answer["success"], true);
   auto r = answer["data"];
   EXPECT_EQ(r["success"], true);
-  EXPECT_EQ(r["warnings"], json::array({"Dry run mode - no actual updates performed"}));
-  EXPECT_EQ(r["updated_packages"], json::array());
+  EXPECT_EQ(r["warnings"], Json::array({"Dry run mode - no actual updates performed"}));
+  EXPECT_EQ(r["updated_packages"], Json::array());
   EXPECT_EQ(r["summary"]["total_packages"], 3);
   EXPECT_EQ(r["summary"]["updated_packages"], 3);
   auto seen = events.wait_for(2);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(json::parse(seen[0])["status"], "Started");
-  EXPECT_EQ(json::parse(seen[0])["message"], "Starting update of 3 packages");
-  EXPECT_EQ(json::parse(seen[1])["status"], "Completed");
-  EXPECT_EQ(json::parse(seen[1])["message"], "Update completed: 3 updated, 0 failed");
+  EXPECT_EQ(Json::parse(seen[0])["status"], "Started");
+  EXPECT_EQ(Json::parse(seen[0])["message"], "Starting update of 3 packages");
+  EXPECT_EQ(Json::parse(seen[1])["status"], "Completed");
+  EXPECT_EQ(Json::parse(seen[1])["message"], "Update completed: 3 updated, 0 failed");
   EXPECT_EQ(calls(), (std::vector<std::string>{"npm|" + cwd_text() + "|--version"}));  // the manager probe only
 }
 
 TEST_F(DependencyCommands, UpdateRequestsAreChecked) {
   fake("npm", "echo 10.1.0");
-  auto request = [](json packages, json manager = npm()) {
-    return json{{"request",
+  auto request = [](Json packages, Json manager = npm()) {
+    return Json{{"request",
                  {{"packages", packages}, {"package_manager", manager}, {"operation", "Update"}, {"dry_run", false},
                   {"force", false}}}};
   };
-  EXPECT_EQ(refused("update_dependencies", request(json::array())),
+  EXPECT_EQ(refused("update_dependencies", request(Json::array())),
             "Request validation failed: No packages specified for update");
   EXPECT_EQ(refused("update_dependencies", request({"ok", "-rf"})),
             "Request validation failed: Package name contains invalid characters");
@@ -196,13 +195,13 @@ TEST_F(DependencyCommands, NodeUpdateOneByOneWhenTheBulkTryFails) {
                                         {"force", false}}}})["data"];
   EXPECT_EQ(r["success"], false);
   EXPECT_EQ(r["updated_packages"].size(), 1u);
-  EXPECT_EQ(r["failed_packages"], json::array({"b", "zz"}));
-  EXPECT_EQ(r["errors"], json::array({"Failed to update b", "Package zz not found"}));
-  EXPECT_EQ(r["warnings"], json::array({"Package c is not outdated, skipped"}));
+  EXPECT_EQ(r["failed_packages"], Json::array({"b", "zz"}));
+  EXPECT_EQ(r["errors"], Json::array({"Failed to update b", "Package zz not found"}));
+  EXPECT_EQ(r["warnings"], Json::array({"Package c is not outdated, skipped"}));
   auto seen = events.wait_for(6);
   ASSERT_EQ(seen.size(), 6u);
-  EXPECT_EQ(json::parse(seen[4])["message"], "Updating package 4/4: zz");
-  EXPECT_EQ(json::parse(seen[5])["message"], "Update completed: 1 updated, 2 failed");
+  EXPECT_EQ(Json::parse(seen[4])["message"], "Updating package 4/4: zz");
+  EXPECT_EQ(Json::parse(seen[5])["message"], "Update completed: 1 updated, 2 failed");
 }
 
 TEST_F(DependencyCommands, PnpmUpdateIsFollowedByAnInstall) {
@@ -217,7 +216,7 @@ TEST_F(DependencyCommands, PnpmUpdateIsFollowedByAnInstall) {
   EXPECT_EQ(r["success"], true);
   EXPECT_EQ(r["updated_packages"].size(), 1u);
   // pnpm install failed, npx is not there and pnpm has no install folder of its own.
-  EXPECT_EQ(r["warnings"], json::array({"pnpm install warning: Could not find or execute pnpm install"}));
+  EXPECT_EQ(r["warnings"], Json::array({"pnpm install warning: Could not find or execute pnpm install"}));
   const auto at = "pnpm|" + cwd_text() + "|";
   EXPECT_EQ(calls(), (std::vector<std::string>{at + "--version", at + "add react@latest", at + "install"}));
 
@@ -232,7 +231,7 @@ TEST_F(DependencyCommands, PnpmUpdateIsFollowedByAnInstall) {
                                    {"operation", "Update"},
                                    {"dry_run", false},
                                    {"force", false}}}})["data"];
-  EXPECT_EQ(r["warnings"], json::array());
+  EXPECT_EQ(r["warnings"], Json::array());
 }
 
 TEST_F(DependencyCommands, RustUpdatePinsRunsCargoAndReportsFailures) {
@@ -252,9 +251,9 @@ esac)");
   EXPECT_EQ(r["success"], false);
   ASSERT_EQ(r["updated_packages"].size(), 2u);
   EXPECT_EQ(r["updated_packages"][0]["name"], "sqlx");
-  EXPECT_EQ(r["failed_packages"], json::array({"anyhow", "nope"}));
-  EXPECT_EQ(r["errors"], json::array({"anyhow: Failed to update anyhow: locked\n", "Package nope not found"}));
-  EXPECT_EQ(r["warnings"], json::array({"Package rand is not outdated, skipped"}));
+  EXPECT_EQ(r["failed_packages"], Json::array({"anyhow", "nope"}));
+  EXPECT_EQ(r["errors"], Json::array({"anyhow: Failed to update anyhow: locked\n", "Package nope not found"}));
+  EXPECT_EQ(r["warnings"], Json::array({"Package rand is not outdated, skipped"}));
   EXPECT_EQ(test::read_file(work() / "Cargo.toml"),
             "[package]\nname = \"fx\"\n[dependencies]\nsqlx = { version = \"0.8.1\", features = [\"x\"] }\n"
             "serde = \"1.0.1\"\nanyhow = \"1.0.1\"\nrand = \"0.8.5\"\n");
@@ -272,12 +271,12 @@ TEST_F(DependencyCommands, InstallAndRemoveRunTheManagersOwnCommand) {
                                           {"category", "DevDependencies"}});
   EXPECT_EQ(installed["data"]["success"], true);
   EXPECT_EQ(installed["data"]["summary"]["updated_packages"], 1);
-  EXPECT_EQ(installed["data"]["updated_packages"], json::array());
+  EXPECT_EQ(installed["data"]["updated_packages"], Json::array());
   auto removed = ok("delete_package", {{"name", "react"}, {"manager", npm()}, {"category", "Workspace"}});
   EXPECT_EQ(removed["success"], true);
   EXPECT_EQ(removed["data"]["success"], false);
-  EXPECT_EQ(removed["data"]["failed_packages"], json::array({"react"}));
-  EXPECT_EQ(removed["data"]["errors"], json::array({""}));
+  EXPECT_EQ(removed["data"]["failed_packages"], Json::array({"react"}));
+  EXPECT_EQ(removed["data"]["errors"], Json::array({""}));
   ok("install_package", {{"name", "serde"}, {"version", nullptr}, {"manager", "Rust"}, {"category", "DevDependencies"}});
   ok("delete_package", {{"name", "serde"}, {"manager", "Rust"}, {"category", "Dependencies"}});
   EXPECT_EQ(refused("install_package", {{"name", "serde"}, {"manager", "Rust"}, {"category", "PeerDependencies"}}),
@@ -305,8 +304,8 @@ TEST_F(DependencyCommands, HostileNamesAndVersionsRunNothing) {
   EXPECT_FALSE(fs::exists(work() / "pwn"));
   EXPECT_TRUE(calls().empty());
   EXPECT_FALSE(invoke("install_package", {{"name", "x"}, {"manager", npm()}, {"category", "Deps"}}));
-  json deep = json::array();
-  for (int i = 0; i < 200; ++i) deep = json::array({deep});
+  Json deep = Json::array();
+  for (int i = 0; i < 200; ++i) deep = Json::array({deep});
   EXPECT_FALSE(invoke("update_dependencies", {{"request", deep}}));
 }
 
@@ -324,12 +323,12 @@ TEST_F(RealNodeManagers, DetectedWithTheirVersions) {
   write("pnpm-lock.yaml", "");
   auto list = ok("get_package_managers")["data"];
   ASSERT_GE(list.size(), 3u);
-  EXPECT_EQ(list[0]["manager"], json({{"NodeJs", {{"manager", "Pnpm"}}}}));
+  EXPECT_EQ(list[0]["manager"], Json({{"NodeJs", {{"manager", "Pnpm"}}}}));
   EXPECT_EQ(list[0]["version"], "9.15.9");
   EXPECT_EQ(list[0]["lock_file"], "pnpm-lock.yaml");
   EXPECT_EQ(list[1]["manager"], npm());
   EXPECT_EQ(list[1]["lock_file"], nullptr);
-  EXPECT_EQ(list[2]["manager"], json({{"NodeJs", {{"manager", "Yarn"}}}}));
+  EXPECT_EQ(list[2]["manager"], Json({{"NodeJs", {{"manager", "Yarn"}}}}));
   EXPECT_EQ(list[2]["version"], "1.22.22");
 }
 
@@ -339,7 +338,7 @@ TEST_F(RealNodeManagers, AFailedYarnAddIsAFailedResultWithItsError) {
                                   {"category", "Dependencies"}});
   EXPECT_EQ(r["success"], true);
   EXPECT_EQ(r["data"]["success"], false);
-  EXPECT_EQ(r["data"]["failed_packages"], json::array({"left-pad"}));
+  EXPECT_EQ(r["data"]["failed_packages"], Json::array({"left-pad"}));
   EXPECT_FALSE(registry.requests().empty());  // yarn asked the loopback registry
 }
 

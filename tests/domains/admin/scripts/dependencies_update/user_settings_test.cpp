@@ -3,19 +3,18 @@
 // npm's verbose log, FORCE_COLOR=1) as under an empty one.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "deps_fixture.h"
 #include "domains/admin/scripts/dependencies_update/commands.h"
 #include "platform/env/env.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/regex.h"
 
 namespace halvo::deps {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 namespace fs = std::filesystem;
 
 class PackageToolsUnderUserSettings : public testing::DepsProject {
@@ -37,7 +36,7 @@ class PackageToolsUnderUserSettings : public testing::DepsProject {
   struct Ask {
     std::string package_json;
     std::string name;
-    json args;
+    Json args;
   };
 
   // Each answer with `home` as the home folder (and FORCE_COLOR=1 for the
@@ -58,7 +57,7 @@ class PackageToolsUnderUserSettings : public testing::DepsProject {
     return out;
   }
   static std::string without_times(const std::string& answer) {
-    auto v = json::parse(answer);
+    auto v = Json::parse(answer);
     if (v["data"].is_object()) {
       if (v["data"].contains("summary")) v["data"]["summary"]["update_time"] = 0;
       if (v["data"].contains("audit_time")) v["data"]["audit_time"] = 0;
@@ -76,9 +75,9 @@ class PackageToolsUnderUserSettings : public testing::DepsProject {
 TEST_F(PackageToolsUnderUserSettings, AnswersAreThoseOfAPlainHome) {
   const std::string project = R"({"name":"fx","version":"1.0.0","license":"MIT"})";
   const std::string broken = R"({"name":"fx",)";
-  const auto manager = [](const char* name) { return json{{"NodeJs", {{"manager", name}}}}; };
+  const auto manager = [](const char* name) { return Json{{"NodeJs", {{"manager", name}}}}; };
   const auto change = [&](const char* m) {
-    return json{{"name", "left-pad"}, {"manager", manager(m)}, {"category", "Dependencies"}};
+    return Json{{"name", "left-pad"}, {"manager", manager(m)}, {"category", "Dependencies"}};
   };
   const std::vector<Ask> asks = {
       {project, "install_package", change("Npm")},
@@ -95,14 +94,14 @@ TEST_F(PackageToolsUnderUserSettings, AnswersAreThoseOfAPlainHome) {
     EXPECT_EQ(configured[i], plain[i]) << asks[i].name << " " << asks[i].args.dump();
 
   // What the plain home answers is the tools' own short message.
-  const auto npm_install = json::parse(plain[0]);
+  const auto npm_install = Json::parse(plain[0]);
   ASSERT_EQ(npm_install["data"]["errors"].size(), 1u) << plain[0];
   const auto npm_error = npm_install["data"]["errors"][0].get<std::string>();
   EXPECT_TRUE(npm_error.starts_with("npm error code E404\n")) << npm_error;
   EXPECT_LT(npm_error.size(), 1000u) << npm_error;
-  EXPECT_NE(json::parse(plain[4])["data"]["errors"][0].get<std::string>().find("EJSONPARSE"), std::string::npos)
+  EXPECT_NE(Json::parse(plain[4])["data"]["errors"][0].get<std::string>().find("EJSONPARSE"), std::string::npos)
       << plain[4];
-  EXPECT_TRUE(json::parse(plain[6])["error"].get<std::string>().starts_with(
+  EXPECT_TRUE(Json::parse(plain[6])["error"].get<std::string>().starts_with(
       "All audit commands failed. Last error: Command failed: npm error code E404\n"))
       << plain[6];
 }

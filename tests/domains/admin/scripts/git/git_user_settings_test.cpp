@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
@@ -21,12 +19,13 @@
 #include "platform/env/env.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::git {
 namespace {
 
-using nlohmann::json;
+using Json = json::Value;
 using testing::GitSandbox;
 using testing::ScopedCwd;
 namespace fs = std::filesystem;
@@ -125,7 +124,7 @@ class GitUnderUserSettings : public ::testing::Test {
 
   struct Ask {
     std::string name;
-    json args;
+    Json args;
   };
 
   // Each command's answer (or "error: " and its text) with `home` as the home folder.
@@ -167,30 +166,30 @@ TEST_F(GitUnderUserSettings, AnswersAreThoseOfAPlainHome) {
   EXPECT_EQ(raw_git(plain_home, {"log", "-1", "--format=%an"}), "Jörg Müller-Öztürk\n");
 
   const std::string work = repo.work().string();
-  const auto run = [](std::vector<std::string> args) { return json{{"args", std::move(args)}}; };
+  const auto run = [](std::vector<std::string> args) { return Json{{"args", std::move(args)}}; };
   const std::vector<Ask> asks = {
-      {"get_commit_history", json::object()},
+      {"get_commit_history", Json::object()},
       {"get_commit_history", {{"limit", 2}}},
-      {"get_git_status", json::object()},
-      {"get_current_branch", json::object()},
-      {"generate_changelog", json::object()},
+      {"get_git_status", Json::object()},
+      {"get_current_branch", Json::object()},
+      {"generate_changelog", Json::object()},
       {"generate_changelog", {{"fromVersion", "v1.0.0"}}},
-      {"get_release_stats", json::object()},
-      {"get_changed_files", json::object()},
+      {"get_release_stats", Json::object()},
+      {"get_changed_files", Json::object()},
       {"get_changed_files_for_path", {{"repoPath", work}}},
-      {"get_changed_files_for_diff", json::object()},
-      {"get_auto_selected_files", json::object()},
-      {"shared_git_get_last_commit", json::object()},
-      {"shared_git_get_comprehensive_status", json::object()},
-      {"shared_git_get_status", json::object()},
-      {"shared_git_get_current_branch", json::object()},
-      {"shared_git_get_ahead_behind_counts", json::object()},
+      {"get_changed_files_for_diff", Json::object()},
+      {"get_auto_selected_files", Json::object()},
+      {"shared_git_get_last_commit", Json::object()},
+      {"shared_git_get_comprehensive_status", Json::object()},
+      {"shared_git_get_status", Json::object()},
+      {"shared_git_get_current_branch", Json::object()},
+      {"shared_git_get_ahead_behind_counts", Json::object()},
       {"get_git_tags", {{"repositoryPath", work}}},
       {"analyze_git_repository", {{"repositoryPath", work}}},
-      {"get_all_branches", json::object()},
-      {"get_branch_status", json::object()},
-      {"check_working_directory", json::object()},
-      {"get_git_info", json::object()},
+      {"get_all_branches", Json::object()},
+      {"get_branch_status", Json::object()},
+      {"check_working_directory", Json::object()},
+      {"get_git_info", Json::object()},
       {"shared_git_execute_command", run({"log"})},
       {"shared_git_execute_command", run({"log", "-p", "--", "späß.txt"})},
       {"shared_git_execute_command", run({"log", "--stat", "--date=iso", "--", "b.txt"})},
@@ -219,16 +218,16 @@ TEST_F(GitUnderUserSettings, AnswersAreThoseOfAPlainHome) {
     EXPECT_EQ(configured[i], plain[i]) << asks[i].name << " " << asks[i].args.dump();
 
   // What the plain home answers is the history itself.
-  const auto history = json::parse(plain[0]);
+  const auto history = Json::parse(plain[0]);
   ASSERT_EQ(history["data"].size(), 3u) << plain[0];
   EXPECT_EQ(history["data"][0]["author"], "Jörg Müller-Öztürk");
   EXPECT_EQ(history["data"][0]["message"], "docs: Übersicht");
   EXPECT_EQ(history["data"][0]["hash"].get<std::string>().size(), 40u);
   EXPECT_NE(plain[4].find("Grüße für äö"), std::string::npos) << plain[4];
-  const auto last = json::parse(plain[11]);
+  const auto last = Json::parse(plain[11]);
   EXPECT_EQ(last["author"], "Jörg Müller-Öztürk");
   EXPECT_EQ(last["email"], "joerg@example.invalid");
-  EXPECT_EQ(json::parse(plain[15]), json::array({1, 0}));
+  EXPECT_EQ(Json::parse(plain[15]), Json::array({1, 0}));
 }
 
 }  // namespace

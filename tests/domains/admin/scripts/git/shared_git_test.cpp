@@ -4,8 +4,6 @@
 #include <future>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/shared/git_commands.h"
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
@@ -19,6 +17,7 @@
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/runtime.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::git {
@@ -26,13 +25,13 @@ namespace {
 
 using testing::GitSandbox;
 using testing::ScopedCwd;
-using nlohmann::json;
+using Json = json::Value;
 namespace fs = std::filesystem;
 
 class SharedGitCommands : public ::testing::Test {
  protected:
   SharedGitCommands() : dispatcher(app) { register_git_commands(dispatcher); }
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
   shell::App app;
@@ -342,17 +341,17 @@ TEST_F(SharedGitCommands, AheadBehindAfterTwoUnpushedCommits) {
   EXPECT_EQ(invoke("shared_git_get_current_branch").value(), "\"main\"");
   EXPECT_EQ(invoke("shared_git_execute_command", {{"args", {"rev-parse", "--abbrev-ref", "HEAD"}}}).value(), "\"main\"");
   EXPECT_EQ(invoke("shared_git_execute_command", {{"args", {"status", "--porcelain"}}}).value(), "\"\"");
-  auto last = json::parse(invoke("shared_git_get_last_commit").value());
+  auto last = Json::parse(invoke("shared_git_get_last_commit").value());
   EXPECT_EQ(last["author"], "Ada Tester");
   EXPECT_EQ(last["email"], "ada@example.invalid");
   EXPECT_EQ(last["message"], "third");
   EXPECT_EQ(last["date"], "2024-01-01 00:00:30 +0000");
   EXPECT_EQ(last["hash"].get<std::string>().size(), 40u);
-  auto status = json::parse(invoke("shared_git_get_comprehensive_status").value());
+  auto status = Json::parse(invoke("shared_git_get_comprehensive_status").value());
   EXPECT_EQ(status["ahead_count"], 2);
   EXPECT_EQ(status["is_clean"], true);
   EXPECT_EQ(status["last_commit"]["message"], "third");
-  EXPECT_EQ(invoke("shared_git_get_remote_url").value(), json(repo.origin().string()).dump());
+  EXPECT_EQ(invoke("shared_git_get_remote_url").value(), Json(repo.origin().string()).dump());
 }
 
 TEST_F(SharedGitCommands, StatusKeepsTheCodeOfAFileChangedOnlyInTheWorkingTree) {
@@ -361,9 +360,9 @@ TEST_F(SharedGitCommands, StatusKeepsTheCodeOfAFileChangedOnlyInTheWorkingTree) 
   std::ofstream(repo.work() / "file.txt") << "changed\n";  // modified, not staged
   std::ofstream(repo.work() / "new.txt") << "new\n";
   ScopedCwd cwd(repo.work());
-  auto status = json::parse(invoke("shared_git_get_comprehensive_status").value());
-  EXPECT_EQ(status["uncommitted_changes"], json::array({" M file.txt"}));
-  EXPECT_EQ(status["untracked_files"], json::array({"new.txt"}));
+  auto status = Json::parse(invoke("shared_git_get_comprehensive_status").value());
+  EXPECT_EQ(status["uncommitted_changes"], Json::array({" M file.txt"}));
+  EXPECT_EQ(status["untracked_files"], Json::array({"new.txt"}));
   EXPECT_EQ(status["is_clean"], false);
   // The plain runner still answers the trimmed text.
   EXPECT_EQ(run_git({}, {"status", "--porcelain"}).value(), "M file.txt\n?? new.txt");
@@ -377,7 +376,7 @@ TEST_F(SharedGitCommands, FailuresCarryGitsOwnText) {
   ASSERT_FALSE(counts.has_value());
   EXPECT_EQ(counts.error().rfind("Git command 'git rev-list --left-right --count origin/main...main' failed: ", 0), 0u)
       << counts.error();
-  auto empty = invoke("shared_git_execute_command", {{"args", json::array()}});
+  auto empty = invoke("shared_git_execute_command", {{"args", Json::array()}});
   ASSERT_FALSE(empty.has_value());
   EXPECT_EQ(empty.error().rfind("Git command 'git ' failed: ", 0), 0u);
   auto missing = invoke("shared_git_execute_command");
@@ -477,7 +476,7 @@ TEST_F(SharedGitCommands, AskpassProgramsAreNotRun) {
 TEST_F(SharedGitCommands, RepositoryInfoAndStatus) {
   repo.commit("first", 10);
   fs::create_directories(repo.work() / "sub");
-  auto info = json::parse(invoke("git_get_repository_info", {{"path", (repo.work() / "sub").string()}}).value());
+  auto info = Json::parse(invoke("git_get_repository_info", {{"path", (repo.work() / "sub").string()}}).value());
   EXPECT_EQ(fs::canonical(info["path"].get<std::string>()), fs::canonical(repo.work()));
   EXPECT_EQ(info["remote_url"], repo.origin().string());
   EXPECT_EQ(info["current_branch"], "main");
@@ -485,7 +484,7 @@ TEST_F(SharedGitCommands, RepositoryInfoAndStatus) {
   EXPECT_TRUE(info["last_updated"].get<std::string>().ends_with("+00:00"));
   auto keys = std::vector<std::string>{};
   auto ordered =
-      nlohmann::ordered_json::parse(invoke("shared_git_get_repository_info", {{"path", repo.work().string()}}).value());
+      json::OrderedValue::parse(invoke("shared_git_get_repository_info", {{"path", repo.work().string()}}).value());
   for (auto& [k, v] : ordered.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"path", "remote_url", "current_branch", "is_git_repository", "last_updated"}));
 
@@ -497,7 +496,7 @@ TEST_F(SharedGitCommands, RepositoryInfoAndStatus) {
   EXPECT_FALSE(invoke("git_validate_repository").has_value());
 
   repo.git_ok({"remote", "remove", "origin"});
-  auto no_origin = json::parse(invoke("git_get_repository_info", {{"path", repo.work().string()}}).value());
+  auto no_origin = Json::parse(invoke("git_get_repository_info", {{"path", repo.work().string()}}).value());
   EXPECT_TRUE(no_origin["remote_url"].is_null());
 
   ScopedCwd cwd(plain);

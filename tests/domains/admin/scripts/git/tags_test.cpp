@@ -4,8 +4,6 @@
 #include <map>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/admin/scripts/git/tags/commands.h"
@@ -14,6 +12,7 @@
 #include "domains/admin/scripts/git/tags/core/tag_manager.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::git::tags {
@@ -21,19 +20,19 @@ namespace {
 
 using testing::GitSandbox;
 using testing::ScopedCwd;
-using nlohmann::json;
+using Json = json::Value;
 namespace fs = std::filesystem;
 
 class TagCommands : public ::testing::Test {
  protected:
   TagCommands() : dispatcher(app) { register_git_commands(dispatcher); }
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
-  json invoke_json(std::string_view name, json args = json::object()) {
+  Json invoke_json(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_TRUE(r.has_value()) << name << ": " << (r ? "" : r.error());
-    return r ? json::parse(*r) : json();
+    return r ? Json::parse(*r) : Json();
   }
   // v1 on the first commit, pushed; v2 on a later commit, local only.
   void two_tags() {
@@ -226,7 +225,7 @@ TEST_F(TagCommands, ListsLocalAndRemoteTagsNewestFirst) {
   EXPECT_EQ(v3["is_local"], false);
   EXPECT_EQ(v3["is_remote"], true);
   std::vector<std::string> keys;
-  auto ordered = nlohmann::ordered_json::parse(invoke("get_git_tags").value());
+  auto ordered = json::OrderedValue::parse(invoke("get_git_tags").value());
   for (auto& [k, v] : ordered[0].items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"name", "commit_hash", "full_commit_hash", "created_at", "creator_date",
                                             "message", "subject", "author", "creator", "is_annotated", "is_local",
@@ -237,7 +236,7 @@ TEST_F(TagCommands, SubjectsAndBodiesStayInTheirFields) {
   repo.commit("first", 100);
   repo.tag("odd", 100, "Subject | with bar\n\nBody line one\nBody | line two");
   ScopedCwd cwd(repo.work());
-  auto tags = invoke_json("get_git_tags", {{"remotes", json::array()}});
+  auto tags = invoke_json("get_git_tags", {{"remotes", Json::array()}});
   ASSERT_EQ(tags.size(), 1u) << tags.dump();
   EXPECT_EQ(tags[0]["name"], "odd");
   EXPECT_EQ(tags[0]["subject"], "Subject | with bar");
@@ -300,8 +299,8 @@ TEST_F(TagCommands, AnnotatedExactlyWhereGitHasATagObject) {
     repo.tag(c.name, t += 10, c.annotation);
   }
   ScopedCwd cwd(repo.work());
-  auto tags = invoke_json("get_git_tags", {{"remotes", json::array()}});
-  std::map<std::string, json> by_name;
+  auto tags = invoke_json("get_git_tags", {{"remotes", Json::array()}});
+  std::map<std::string, Json> by_name;
   for (auto& t : tags) by_name[t["name"]] = t;
 
   // git's word: name, full object name, object type, one tag a line.
@@ -326,8 +325,8 @@ TEST_F(TagCommands, AnnotatedExactlyWhereGitHasATagObject) {
     EXPECT_EQ(by_name[c.name]["is_annotated"], *c.annotation != '\0');
     EXPECT_EQ(by_name[c.name]["subject"], *c.annotation ? output_lines(c.annotation)[0] : std::string(c.commit));
   }
-  auto summary = invoke_json("backup_git_tags", {{"backupPath", "b.json"}, {"remotes", json::array()}});
-  auto doc = json::parse(test::read_file(repo.work() / "b.json"));
+  auto summary = invoke_json("backup_git_tags", {{"backupPath", "b.json"}, {"remotes", Json::array()}});
+  auto doc = Json::parse(test::read_file(repo.work() / "b.json"));
   EXPECT_EQ(doc["statistics"]["annotated_tags"], annotated);
   EXPECT_EQ(doc["statistics"]["lightweight_tags"], cases.size() - annotated);
 }
@@ -413,7 +412,7 @@ TEST_F(TagCommands, EachTagsOutcomeIsWhatGitDid) {
   auto one = invoke_json("delete_git_tag", {{"tagName", "t2"}});
   ASSERT_EQ(one["results"].size(), 1u);
   EXPECT_EQ(one["results"][0]["local_success"], true);
-  EXPECT_EQ(one["results"][0]["remote_results"], json({{"origin", true}}));
+  EXPECT_EQ(one["results"][0]["remote_results"], Json({{"origin", true}}));
   EXPECT_EQ(repo.git_ok({"ls-remote", "--tags", repo.origin().string()}), "");
 }
 
@@ -427,8 +426,8 @@ TEST_F(TagCommands, DeletesATagLocallyAndOnTheOrigin) {
   EXPECT_EQ(summary["successful_operations"], 1);
   EXPECT_EQ(summary["failed_operations"], 0);
   EXPECT_EQ(summary["results"][0]["tag_name"], "v1");
-  EXPECT_EQ(summary["results"][0]["remote_results"], json({{"origin", true}}));
-  EXPECT_EQ(summary["duration"], json({{"secs", 0}, {"nanos", 0}}));
+  EXPECT_EQ(summary["results"][0]["remote_results"], Json({{"origin", true}}));
+  EXPECT_EQ(summary["duration"], Json({{"secs", 0}, {"nanos", 0}}));
   EXPECT_FALSE(repo.local_has_tag("v1"));
   EXPECT_FALSE(repo.origin_has_tag("v1"));
   EXPECT_TRUE(repo.local_has_tag("v2"));
@@ -451,13 +450,13 @@ TEST_F(TagCommands, DeletesOnlyTheTagNeverABranchOfTheSameName) {
   repo.git_ok({"push", "-q", "origin", "main:refs/heads/v1", "main:refs/heads/v2"});
   ScopedCwd cwd(repo.work());
   auto one = invoke_json("delete_git_tag", {{"tagName", "v1"}});
-  EXPECT_EQ(one["results"][0]["remote_results"], json({{"origin", true}}));
+  EXPECT_EQ(one["results"][0]["remote_results"], Json({{"origin", true}}));
   EXPECT_FALSE(repo.origin_has_tag("v1"));
   auto branches = repo.git_ok({"ls-remote", "--heads", repo.origin().string()});
   EXPECT_NE(branches.find("refs/heads/v1"), std::string::npos) << branches;
   auto two = invoke_json("delete_git_tag", {{"tagName", "v2"}});
   EXPECT_EQ(two["results"][0]["local_success"], true);
-  EXPECT_EQ(two["results"][0]["remote_results"], json({{"origin", false}}));  // no such tag there, and the branch stays
+  EXPECT_EQ(two["results"][0]["remote_results"], Json({{"origin", false}}));  // no such tag there, and the branch stays
   branches = repo.git_ok({"ls-remote", "--heads", repo.origin().string()});
   EXPECT_NE(branches.find("refs/heads/v2"), std::string::npos) << branches;
 
@@ -515,11 +514,11 @@ TEST_F(TagCommands, BacksUpEveryTag) {
   auto summary = invoke_json("backup_git_tags", {{"backupPath", "b/t.json"}});
   EXPECT_EQ(summary["operation_type"], "backup");
   EXPECT_EQ(summary["total_tags"], 2);
-  EXPECT_EQ(summary["results"], json::array());
+  EXPECT_EQ(summary["results"], Json::array());
   auto text = test::read_file(repo.work() / "b/t.json");
-  auto doc = json::parse(text);
+  auto doc = Json::parse(text);
   EXPECT_EQ(doc["backup_metadata"]["backup_tool"], "halvo-git-tag-manager");
-  EXPECT_EQ(doc["backup_metadata"]["config"], json({{"dry_run", false}, {"remotes", {"origin"}}}));
+  EXPECT_EQ(doc["backup_metadata"]["config"], Json({{"dry_run", false}, {"remotes", {"origin"}}}));
   EXPECT_EQ(doc["backup_metadata"]["repository_url"], repo.origin().string());
   EXPECT_EQ(doc["backup_metadata"]["total_tags"], 2);
   EXPECT_EQ(doc["backup_metadata"]["version"], "1.0");
@@ -527,7 +526,7 @@ TEST_F(TagCommands, BacksUpEveryTag) {
   EXPECT_EQ(doc["statistics"]["lightweight_tags"], 1);
   EXPECT_EQ(doc["statistics"]["tags_with_messages"], 2);
   EXPECT_EQ(doc["statistics"]["date_range"],
-            json({{"earliest", "2024-01-01T00:01:40Z"}, {"latest", "2024-01-01T00:03:20Z"}}));
+            Json({{"earliest", "2024-01-01T00:01:40Z"}, {"latest", "2024-01-01T00:03:20Z"}}));
   ASSERT_EQ(doc["tags"].size(), 2u);
   EXPECT_EQ(doc["tags"][0]["name"], "v2");
   EXPECT_EQ(doc["tags"][1]["name"], "v1");
@@ -540,7 +539,7 @@ TEST_F(TagCommands, BacksUpEveryTag) {
   EXPECT_EQ(std::distance(fs::directory_iterator(repo.work() / "b"), fs::directory_iterator{}), 1);
 
   // Without a backup path: a time-stamped file in the working directory.
-  invoke_json("backup_git_tags", {{"remotes", json::array()}});
+  invoke_json("backup_git_tags", {{"remotes", Json::array()}});
   bool found = false;
   for (auto& e : fs::directory_iterator(repo.work()))
     found |= e.path().filename().string().starts_with("git-tags-backup-") && e.path().extension() == ".json";
@@ -554,9 +553,9 @@ TEST_F(TagCommands, BackupOfNoTags) {
   repo.commit("first", 100);
   ScopedCwd cwd(repo.work());
   invoke_json("backup_git_tags", {{"backupPath", (repo.work() / "empty.json").string()}});
-  auto doc = json::parse(test::read_file(repo.work() / "empty.json"));
-  EXPECT_EQ(doc["tags"], json::array());
-  EXPECT_EQ(doc["statistics"]["date_range"], json({{"earliest", nullptr}, {"latest", nullptr}}));
+  auto doc = Json::parse(test::read_file(repo.work() / "empty.json"));
+  EXPECT_EQ(doc["tags"], Json::array());
+  EXPECT_EQ(doc["statistics"]["date_range"], Json({{"earliest", nullptr}, {"latest", nullptr}}));
   EXPECT_EQ(doc["statistics"]["annotated_tags"], 0);
   EXPECT_NE(test::read_file(repo.work() / "empty.json").find("\"tags\": []"), std::string::npos);
 }
@@ -602,7 +601,7 @@ TEST_F(TagCommands, BackupsStayInTheWorkingTreeOutsideGit) {
   for (auto link : {"link.json", "config-link.json"}) {
     invoke_json("backup_git_tags", {{"backupPath", link}});
     EXPECT_FALSE(fs::is_symlink(repo.work() / link)) << link;
-    EXPECT_EQ(json::parse(test::read_file(repo.work() / link))["tags"].size(), 2u) << link;
+    EXPECT_EQ(Json::parse(test::read_file(repo.work() / link))["tags"].size(), 2u) << link;
   }
   EXPECT_EQ(test::read_file(inside), before);
   EXPECT_EQ(test::read_file(repo.work() / ".git/config"), config);
@@ -613,7 +612,7 @@ TEST_F(TagCommands, BackupsStayInTheWorkingTreeOutsideGit) {
   invoke_json("backup_git_tags", {{"repositoryPath", repo.work().string()},
                                   {"backupPath", (elsewhere / "docs/tags.json").string()}});
   EXPECT_TRUE(fs::exists(elsewhere / "docs/tags.json"));
-  auto summary = invoke_json("backup_git_tags", {{"repositoryPath", repo.work().string()}, {"remotes", json::array()}});
+  auto summary = invoke_json("backup_git_tags", {{"repositoryPath", repo.work().string()}, {"remotes", Json::array()}});
   EXPECT_EQ(summary["total_tags"], 2);
   bool in_repo = false;
   for (auto& e : fs::directory_iterator(repo.work()))
@@ -656,7 +655,7 @@ TEST_F(TagCommands, DeleteAllBacksUpFirstAndStopsWhenItCannot) {
   EXPECT_FALSE(repo.local_has_tag("v1"));
   EXPECT_FALSE(repo.local_has_tag("v2"));
   EXPECT_FALSE(repo.origin_has_tag("v1"));
-  auto doc = json::parse(test::read_file(repo.work() / "saved.json"));
+  auto doc = Json::parse(test::read_file(repo.work() / "saved.json"));
   EXPECT_EQ(doc["tags"].size(), 2u);
 }
 
@@ -705,16 +704,16 @@ TEST_F(TagCommands, DryRunsCheckWhatRealRunsCheck) {
   auto plain = repo.root() / "plain";
   fs::create_directories(plain);
   const std::string not_found = "Git repository not found or invalid: " + plain.string();
-  const std::vector<std::pair<std::string, json>> calls = {
-      {"delete_all_git_tags", json::object()},
+  const std::vector<std::pair<std::string, Json>> calls = {
+      {"delete_all_git_tags", Json::object()},
       {"delete_git_tag", {{"tagName", "v1"}}},
-      {"backup_git_tags", json::object()},
-      {"preview_git_tag_operations", json::object()},
-      {"analyze_git_repository", json::object()},
+      {"backup_git_tags", Json::object()},
+      {"preview_git_tag_operations", Json::object()},
+      {"analyze_git_repository", Json::object()},
   };
   for (const auto& [command, extra] : calls)
     for (bool dry : {false, true}) {
-      json args = extra;
+      Json args = extra;
       args["repositoryPath"] = plain.string();
       args["dryRun"] = dry;
       auto r = invoke(command, args);
@@ -740,7 +739,7 @@ TEST_F(TagCommands, AnalyzesTheRepository) {
   repo.git_ok({"remote", "add", "mirror", (repo.root() / "missing.git").string()});
   ScopedCwd cwd(repo.work());
   EXPECT_EQ(invoke("analyze_git_repository", {{"supabaseKey", "anything"}}).value(),
-            json({{"remotes", {"mirror", "origin"}}, {"repository_url", repo.origin().string()}, {"total_tags", 2}})
+            Json({{"remotes", {"mirror", "origin"}}, {"repository_url", repo.origin().string()}, {"total_tags", 2}})
                 .dump());
   EXPECT_EQ(invoke("analyze_git_repository", {{"dryRun", true}}).value(),
             R"({"remotes":["[DRY RUN] git remote"],"repository_url":"[DRY RUN] git config --get remote.origin.url","total_tags":1})");
@@ -767,7 +766,7 @@ TEST_F(TagCommands, DiagnosesTheGitEnvironment) {
   ScopedCwd cwd(repo.work());
   env::ScopedOverride path("PATH", (repo.root() / "no-programs-here").string());
   auto text = invoke("diagnose_git_environment").value();
-  auto ordered = nlohmann::ordered_json::parse(text);
+  auto ordered = json::OrderedValue::parse(text);
   std::vector<std::string> keys;
   for (auto& [k, v] : ordered.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"current_directory", "git_available", "git_error", "git_repo_check_error",

@@ -18,7 +18,7 @@ namespace {
 
 using testing::Commands;
 using testing::default_config_json;
-using testing::json;
+using testing::Json;
 using testing::Project;
 namespace fs = std::filesystem;
 
@@ -40,7 +40,7 @@ TEST_F(AnalysisCommands, DirectoryRunAnswersTheResultUnderDir) {
   std::vector<std::string> keys;
   for (auto& [k, v] : d.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"_dir", "analysis_time", "roots", "total_files"}));
-  EXPECT_EQ(d["roots"], json::array({"src"}));
+  EXPECT_EQ(d["roots"], Json::array({"src"}));
   auto text = *invoke("analyze_modularity_dirs", {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
   EXPECT_TRUE(text.starts_with(R"({"success":true,"data":{"_dir":{"files":[{"path":)")) << text;
   EXPECT_NE(text.find(R"(,"roots":["src"],"total_files":2,"analysis_time":)"), std::string::npos);
@@ -50,27 +50,27 @@ TEST_F(AnalysisCommands, DirectoryRunAnswersTheResultUnderDir) {
   auto b = project.path("src/b.ts");
   for (const auto& f : files) {
     if (f["path"] == b) {
-      EXPECT_EQ(f["dependents"], json::array({project.path("src/a.ts")}));
+      EXPECT_EQ(f["dependents"], Json::array({project.path("src/a.ts")}));
     }
   }
   EXPECT_EQ(d["_dir"]["metadata"]["version"], "2.0.0");
   EXPECT_EQ(d["_dir"]["metadata"]["config"], default_config_json());
 
   auto bad = envelope("analyze_modularity_dirs",
-                      {{"request", json::array({{"src"}, {"[x"}, nullptr, default_config_json()})}});
+                      {{"request", Json::array({{"src"}, {"[x"}, nullptr, default_config_json()})}});
   EXPECT_EQ(bad["success"], false);
   EXPECT_NE(bad["error"].get<std::string>().find("[x"), std::string::npos);
 }
 
 TEST_F(AnalysisCommands, FileRunsOfBothCommandsAgree) {
-  json request{{"files", {project.path("src/a.ts"), project.path("src/b.ts"), project.path("src/gone.ts")}},
+  Json request{{"files", {project.path("src/a.ts"), project.path("src/b.ts"), project.path("src/gone.ts")}},
                {"config", default_config_json()}};
   auto plain = envelope("analyze_modularity", {{"request", request}});
   auto cargo = envelope("analyze_modularity_with_cargo_modules", {{"request", request}});
   ASSERT_EQ(plain["success"], true) << plain;
   EXPECT_EQ(plain["data"]["files"], cargo["data"]["files"]);
   EXPECT_EQ(plain["data"]["summary"]["total_files"], 2);
-  EXPECT_EQ(plain["data"]["skipped"], json::array({{{"path", project.path("src/gone.ts")}, {"error", "No such file or directory"}}}));
+  EXPECT_EQ(plain["data"]["skipped"], Json::array({{{"path", project.path("src/gone.ts")}, {"error", "No such file or directory"}}}));
 }
 
 TEST_F(AnalysisCommands, MalformedRequestsAreRefused) {
@@ -83,8 +83,8 @@ TEST_F(AnalysisCommands, MalformedRequestsAreRefused) {
   EXPECT_NE(refusal("analyze_modularity_dirs", {{"request", {{"roots", "src"}, {"config", default_config_json()}}}})
                 .find("invalid type"),
             std::string::npos);
-  json deep = json::array();
-  for (int i = 0; i < 200; ++i) deep = json::array({deep});
+  Json deep = Json::array();
+  for (int i = 0; i < 200; ++i) deep = Json::array({deep});
   EXPECT_NE(refusal("analyze_modularity", {{"request", deep}}).find("invalid"), std::string::npos);
 }
 
@@ -104,7 +104,7 @@ std::optional<fs::path> madge_cli() {
 }
 
 // madge's graph of the project's folder src as --json prints it: each file's imports.
-std::expected<json, std::string> madge_graph(const fs::path& cli, const Project& project,
+std::expected<Json, std::string> madge_graph(const fs::path& cli, const Project& project,
                                              const std::string& extensions) {
   auto run = process::system_runner().run(
       {.program = "node",
@@ -112,7 +112,7 @@ std::expected<json, std::string> madge_graph(const fs::path& cli, const Project&
        .cwd = project.root(),
        .timeout = std::chrono::minutes(2)});
   if (!run || !run->success()) return std::unexpected(run ? run->err : run.error());
-  return json::parse(run->out);
+  return Json::parse(run->out);
 }
 
 // A project written with double quotes, as most are: every import that madge follows

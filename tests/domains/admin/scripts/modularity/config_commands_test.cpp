@@ -10,13 +10,13 @@ namespace {
 
 using testing::Commands;
 using testing::default_config_json;
-using testing::json;
+using testing::Json;
 
 class ConfigCommands : public ::testing::Test, public Commands {
  protected:
   test::ScopedDataDirs dirs;
-  json stored_file() { return json::parse(test::read_file(dirs.data() / "modularity_config.json")); }
-  void store_raw(json value) {
+  Json stored_file() { return Json::parse(test::read_file(dirs.data() / "modularity_config.json")); }
+  void store_raw(Json value) {
     auto store = store::Store::open("modularity_config.json");
     ASSERT_TRUE(store) << store.error();
     (*store)->set("config", std::move(value));
@@ -53,7 +53,7 @@ TEST_F(ConfigCommands, SaveThenLoadRoundTripsThroughTheStoreFile) {
   auto config = default_config_json();
   config["thresholds"]["loc"] = 123;
   config["risk_weights"]["coupling"] = 1;  // an integer for a float field
-  config["extensions"]["relevant"] = json::array({"ts"});
+  config["extensions"]["relevant"] = Json::array({"ts"});
   config["unknown"] = {{"x", 1}};
   config["analysis"]["extra"] = true;
   EXPECT_EQ(*invoke("save_modularity_config", {{"config", config}}), R"({"success":true,"data":null,"error":null})");
@@ -68,7 +68,7 @@ TEST_F(ConfigCommands, SaveThenLoadRoundTripsThroughTheStoreFile) {
   auto loaded = envelope("load_modularity_config");
   EXPECT_EQ(loaded["success"], true);
   EXPECT_EQ(loaded["data"]["thresholds"]["loc"], 123);
-  EXPECT_EQ(loaded["data"]["extensions"]["relevant"], json::array({"ts"}));
+  EXPECT_EQ(loaded["data"]["extensions"]["relevant"], Json::array({"ts"}));
   EXPECT_FALSE(loaded["data"].contains("unknown"));
   EXPECT_NE(invoke("load_modularity_config")->find(R"("coupling":1.0,"cohesion":0.2})"), std::string::npos);
   // The defaults stay the defaults.
@@ -77,14 +77,14 @@ TEST_F(ConfigCommands, SaveThenLoadRoundTripsThroughTheStoreFile) {
 
 TEST_F(ConfigCommands, StoredValuesThatAreNoConfigurationFailToLoad) {
   struct Case {
-    json stored;
+    Json stored;
     std::string error;
   };
   auto no_weights = default_config_json();
   no_weights.erase("risk_weights");
   auto no_medium = default_config_json();
   no_medium["thresholds"].erase("risk_score_medium");
-  auto short_array = json::array({default_config_json()["thresholds"], default_config_json()["extensions"],
+  auto short_array = Json::array({default_config_json()["thresholds"], default_config_json()["extensions"],
                                   default_config_json()["analysis"]});
   const Case cases[] = {
       {no_weights, "Failed to deserialize config: missing field `risk_weights`"},
@@ -110,7 +110,7 @@ TEST_F(ConfigCommands, MalformedConfigArgumentsAreRefusedBeforeAnythingIsStored)
             "invalid args `config` for command `save_modularity_config`: invalid type: floating point `300.5`, "
             "expected u64");
   EXPECT_NE(refusal("save_modularity_config", {{"config", negative}}).find("integer `-1`"), std::string::npos);
-  EXPECT_NE(refusal("save_modularity_config", json::object()).find("missing"), std::string::npos);
+  EXPECT_NE(refusal("save_modularity_config", Json::object()).find("missing"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dirs.data() / "modularity_config.json"));
 }
 

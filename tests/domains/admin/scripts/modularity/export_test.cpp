@@ -11,7 +11,7 @@ namespace halvo::modularity {
 namespace {
 
 using testing::Commands;
-using testing::json;
+using testing::Json;
 using testing::Project;
 
 TEST(Export, WritesPrettyReportsAndNeverOverwrites) {
@@ -41,7 +41,7 @@ TEST(Export, APlainFileNamedReportsFailsWithTheSystemText) {
 TEST(Export, TheCommandReadsTheResultAndDropsUnknownKeys) {
   Project project;
   Commands commands;
-  auto result = json::parse(halvo::json::to_text(analyze_modularity_files({}, default_modularity_config())));
+  auto result = Json::parse(halvo::json::to_text(analyze_modularity_files({}, default_modularity_config())));
   result.erase("skipped");  // results of front ends that do not know it still read
   result["extra"] = 1;
   result["summary"]["risk_assessment"]["level"] = {{"CRITICAL", nullptr}};
@@ -50,7 +50,7 @@ TEST(Export, TheCommandReadsTheResultAndDropsUnknownKeys) {
   auto text = test::read_file(project.root() / e["data"].get<std::string>());
   EXPECT_EQ(text.find("extra"), std::string::npos);
   EXPECT_NE(text.find("\"level\": \"CRITICAL\""), std::string::npos);
-  EXPECT_EQ(json::parse(text).size(), 5u);
+  EXPECT_EQ(Json::parse(text).size(), 5u);
 
   auto lower = result;
   lower["summary"]["risk_assessment"]["level"] = "high";

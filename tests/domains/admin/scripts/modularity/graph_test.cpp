@@ -17,7 +17,7 @@ namespace halvo::modularity {
 namespace {
 
 using testing::Commands;
-using testing::json;
+using testing::Json;
 using testing::Project;
 namespace fs = std::filesystem;
 
@@ -78,7 +78,7 @@ TEST_F(CargoModules, TheGraphHasTheCratesFileEdges) {
   EXPECT_EQ(g["total_files"], 4);
   EXPECT_EQ(g["rust_files"], 4);
   EXPECT_EQ(g["total_dependencies"], 2);
-  EXPECT_EQ(g["edges"][0], (json{{"id", "edge_0"}, {"source", file("src/a.rs")}, {"target", file("src/b.rs")},
+  EXPECT_EQ(g["edges"][0], (Json{{"id", "edge_0"}, {"source", file("src/a.rs")}, {"target", file("src/b.rs")},
                                  {"weight", 1.0}}));
   EXPECT_EQ(g["edges"][1]["source"], file("src/b.rs"));
   EXPECT_EQ(g["edges"][1]["target"], file("src/nested/mod.rs"));

@@ -6,7 +6,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "domains/admin/scripts/modularity/commands.h"
@@ -18,23 +17,23 @@
 namespace halvo::modularity::testing {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using Json = json::Value;
 
 class Commands {
  public:
   Commands() : dispatcher(app) { register_modularity_commands(dispatcher); }
 
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
   // The envelope of a call the shell accepts.
-  json envelope(std::string_view name, json args = json::object()) {
+  Json envelope(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? json::parse(*r) : json();
+    return r ? Json::parse(*r) : Json();
   }
   // The shell's refusal of a call.
-  std::string refusal(std::string_view name, json args) {
+  std::string refusal(std::string_view name, Json args) {
     auto r = invoke(name, std::move(args));
     EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
     return r ? "" : r.error();
@@ -44,7 +43,7 @@ class Commands {
   shell::Dispatcher dispatcher;
 };
 
-inline json default_config_json() { return json::parse(halvo::json::to_text(default_modularity_config())); }
+inline Json default_config_json() { return Json::parse(halvo::json::to_text(default_modularity_config())); }
 
 class Project {
  public:

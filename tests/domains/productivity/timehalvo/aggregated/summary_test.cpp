@@ -3,19 +3,18 @@
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/productivity/timehalvo/aggregated/command.h"
 #include "domains/productivity/timehalvo/aggregated/summary.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/pg.h"
 #include "support/time/parse.h"
 
 namespace halvo::aggregated {
 namespace {
 
-using Json = nlohmann::json;
+using Json = json::Value;
 
 time::Instant at(const char* rfc3339) { return time::parse_rfc3339(rfc3339).value().instant; }
 

@@ -2,8 +2,6 @@
 // and against loopback services that misbehave.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "config/planning_config.h"
 #include "domains/logging/log.h"
 #include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
@@ -13,6 +11,7 @@
 #include "platform/shell/dispatcher.h"
 #include "support/event_recorder.h"
 #include "support/http_server.h"
+#include "support/json/value.h"
 #include "support/local_rest.h"
 #include "support/pg.h"
 #include "support/time/calendar.h"
@@ -21,7 +20,7 @@ namespace halvo::dashboard {
 namespace {
 
 using namespace std::chrono;
-using Json = nlohmann::json;
+using Json = json::Value;
 using halvo::test::exec_sql;
 using halvo::test::HttpServer;
 

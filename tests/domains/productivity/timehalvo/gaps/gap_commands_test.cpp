@@ -7,8 +7,6 @@
 #include <future>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "config/planning_config.h"
 #include "domains/productivity/timehalvo/gaps/command.h"
 #include "domains/productivity/timehalvo/gaps/gap_detection.h"
@@ -27,7 +25,7 @@ namespace halvo::gaps {
 namespace {
 
 using namespace std::chrono;
-using Json = nlohmann::json;
+using Json = json::Value;
 using halvo::test::exec_sql;
 
 const std::string kNoPool = "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";

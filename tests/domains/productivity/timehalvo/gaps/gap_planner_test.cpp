@@ -14,7 +14,7 @@ namespace halvo::gaps {
 namespace {
 
 using namespace std::chrono;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 struct Short {
   std::string workspace;

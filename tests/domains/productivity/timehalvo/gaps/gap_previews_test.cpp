@@ -9,7 +9,7 @@ namespace halvo::gaps {
 namespace {
 
 using namespace std::chrono;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 ShortfallSource answering(Json answer) {
   return [answer]() -> Result<json::Value> { return answer; };

@@ -1,19 +1,18 @@
 // The task views through the dispatcher: ranking, grouping and matching.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/productivity/timehalvo/kanban/command.h"
 #include "domains/productivity/timehalvo/kanban/top_tasks.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/time/calendar.h"
 
 namespace halvo::kanban {
 namespace {
 
 using namespace std::chrono;
-using Json = nlohmann::json;
+using Json = json::Value;
 
 class TaskViews : public ::testing::Test {
  protected:

@@ -9,7 +9,7 @@
 namespace halvo::tracking::test {
 namespace {
 
-using Json = nlohmann::json;
+using Json = json::Value;
 using halvo::test::count_rows;
 using halvo::test::exec_sql;
 using halvo::test::query;

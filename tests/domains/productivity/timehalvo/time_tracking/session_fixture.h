@@ -7,13 +7,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "support/event_recorder.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::tracking::test {
@@ -35,7 +35,7 @@ class SessionCommands : public ::testing::Test {
   }
   ~SessionCommands() override { set_buzzer_leds(nullptr); }
 
-  Result<std::string> call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+  Result<std::string> call(std::string_view name, json::Value args = json::Value::object()) {
     return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
   }
 

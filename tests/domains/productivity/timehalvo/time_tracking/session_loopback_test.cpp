@@ -11,7 +11,7 @@
 namespace halvo::tracking::test {
 namespace {
 
-using Json = nlohmann::json;
+using Json = json::Value;
 using halvo::test::HttpServer;
 using halvo::test::RecordedRequest;
 using halvo::test::Reply;

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "support/json/detail/writer.h"
+#include "support/json/writer.h"
 #include "support/json/numbers.h"
 
 namespace halvo::scalability {
@@ -23,7 +23,7 @@ void append_count(std::string& out, std::uint64_t n) {
 }  // namespace
 
 std::string progress_event_text(const ProgressEvent& e) {
-  using json::detail::append_string;
+  using json::append_string;
   std::string out;
   out.reserve(384 + e.message.size() + e.current_file.size());
   out += "{\"event_type\":\"analysis_event\",";

@@ -3,8 +3,6 @@
 #include <tuple>
 #include <type_traits>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
 #include "domains/admin/scripts/code_scalability/analysis/file_collection.h"
 #include "domains/admin/scripts/code_scalability/analysis/report.h"
@@ -174,13 +172,13 @@ Result<std::string> get_file_count(Call& call) {
   // The size limit is the default one: this command has no argument for it.
   auto files = collect_scalability_files(*request);
   if (!files) return fail(files.error());
-  nlohmann::ordered_json out = {{"success", true}, {"totalFiles", files->size()}};
+  json::OrderedValue out = {{"success", true}, {"totalFiles", files->size()}};
   return shell::answer(out);
 }
 
 Result<std::string> stop_analysis(Call&) {
   const bool stopped = scalability_cancel_slot().request_stop();
-  nlohmann::ordered_json out = {
+  json::OrderedValue out = {
       {"success", stopped}, {"message", stopped ? "Analysis cancellation requested" : "No analysis running"}};
   return shell::answer(out);
 }

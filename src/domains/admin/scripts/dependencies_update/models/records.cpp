@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "support/json/detail/error.h"
+#include "support/json/errors.h"
 #include "support/time/clock.h"
 
 namespace halvo::deps {
@@ -39,7 +39,7 @@ Result<PackageManager> read_package_manager(const json::Value& v) {
     const auto& s = v.get_ref<const std::string&>();
     if (s == "Rust") return PackageManager::rust();
     if (s == "NodeJs") return fail("invalid type: unit variant, expected struct variant");
-    return fail(json::detail::unknown_variant(s, names, 2));
+    return fail(json::unknown_variant(s, names, 2));
   }
   if (!v.is_object()) return fail(json::invalid_type_text(v, "string or map"));
   if (v.size() != 1) return fail("invalid value: map, expected map with a single key");
@@ -50,7 +50,7 @@ Result<PackageManager> read_package_manager(const json::Value& v) {
     if (!inner.is_null()) return fail(json::invalid_type_text(inner, "unit"));
     return PackageManager::rust();
   }
-  if (key != "NodeJs") return fail(json::detail::unknown_variant(key, names, 2));
+  if (key != "NodeJs") return fail(json::unknown_variant(key, names, 2));
   if (!inner.is_object()) return fail(json::invalid_type_text(inner, "struct variant PackageManager::NodeJs"));
   auto body = json::from_value<NodeJsBody>(inner);
   if (!body) return fail(std::move(body.error()));

@@ -1,7 +1,5 @@
 #include "domains/admin/scripts/git/shared/git_commands.h"
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
@@ -13,7 +11,7 @@ namespace halvo::git {
 namespace {
 
 using shell::Call;
-using ojson = nlohmann::ordered_json;
+using ojson = json::OrderedValue;
 
 Result<std::string> execute_command(Call& call) {
   auto args = call.arg<std::vector<std::string>>("args");
@@ -98,7 +96,7 @@ Result<std::string> tools_info(Call&) { return tools_info_json(); }
 
 std::string tools_info_json() {
   // Free-form objects: keys in ascending byte order at both levels.
-  nlohmann::json catalogue;
+  json::Value catalogue;
   auto tool = [&](const char* id, const char* name, const char* description, const char* icon) {
     catalogue[id] = {{"available", true}, {"description", description}, {"icon", icon}, {"name", name}};
   };

@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
@@ -16,7 +14,7 @@ namespace halvo::git::tags {
 namespace {
 
 using shell::Call;
-using ojson = nlohmann::ordered_json;
+using ojson = json::OrderedValue;
 
 struct Options {
   std::optional<std::string> repository_path;
@@ -157,7 +155,7 @@ Result<std::string> analyze_git_repository(Call& call) {
   if (!o) return fail(o.error());
   auto manager = o->manager(false);
   if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
-  nlohmann::json answer = nlohmann::json::object();  // keys in byte order
+  json::Value answer = json::Value::object();  // keys in byte order
   const auto git = tag_git_config(manager.config);
   if (auto url = ask_git(git, origin_url_fact())) answer["repository_url"] = *url;
   auto tags = list_git_tags(manager.config);
@@ -173,7 +171,7 @@ Result<std::string> diagnose(Call&) { return diagnose_git_environment_json(); }
 }  // namespace
 
 std::string diagnose_git_environment_json() {
-  nlohmann::json answer = nlohmann::json::object();  // keys in byte order
+  json::Value answer = json::Value::object();  // keys in byte order
   auto& runner = process::system_runner();
   if (auto version = runner.run(git_command({"--version"}))) {
     answer["git_version"] = decoded_trimmed(version->out);

@@ -2,8 +2,6 @@
 
 #include <future>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/logging/log.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
@@ -52,7 +50,7 @@ Result<std::string> start_buzzer(shell::App& app) {
   if (driver->running()) return std::string("Buzzer läuft bereits");
   driver->set_event_sender(BuzzerEventChannel::create());
   shell::spawn_blocking([driver] { driver->start_buzzer_listener_simple(); });
-  nlohmann::ordered_json status;
+  json::OrderedValue status;
   status["message"] = "Buzzer system ready";
   status["status"] = "initialized";
   status["timestamp"] = time::to_rfc3339(time::system_clock().now());

@@ -1,16 +1,15 @@
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_event.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/shell/events.h"
 #include "platform/shell/runtime.h"
+#include "support/json/value.h"
 
 namespace halvo::buzzer {
 
 std::string buzzer_event_json(const BuzzerEvent& event) {
-  nlohmann::ordered_json j;
+  json::OrderedValue j;
   j["event_type"] = event.event_type;
-  j["value"] = event.value ? nlohmann::ordered_json(*event.value) : nlohmann::ordered_json(nullptr);
+  j["value"] = event.value ? json::OrderedValue(*event.value) : json::OrderedValue(nullptr);
   return j.dump();
 }
 

@@ -12,13 +12,12 @@
 #include <functional>
 #include <map>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/branch/commands.h"
 #include "domains/admin/scripts/git/branch/core/branch_operations.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/text/text.h"
 
 namespace halvo::git::branch {
@@ -103,7 +102,7 @@ TEST_F(BranchRepo, StatusCountsAheadAndBehindAndWorksFromASubfolder) {
   ASSERT_TRUE(status);
   EXPECT_EQ(status->ahead_behind, (AheadBehind{2, 1}));
   EXPECT_FALSE(status->has_uncommitted_changes);
-  EXPECT_EQ(json::to_value(*status)["uncommitted_files"], nlohmann::json::array());
+  EXPECT_EQ(json::to_value(*status)["uncommitted_files"], json::Value::array());
 }
 
 TEST_F(BranchRepo, StatusFailuresOutsideARepositoryAndOnADetachedHead) {
@@ -500,7 +499,7 @@ TEST_F(BranchRepo, StashWithOnlyUntrackedFilesFails) {
 class BranchCommands : public BranchRepo {
  protected:
   BranchCommands() : dispatcher(app) { register_branch_commands(dispatcher); }
-  Result<std::string> invoke(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+  Result<std::string> invoke(std::string_view name, json::Value args = json::Value::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
   shell::App app;
@@ -508,7 +507,7 @@ class BranchCommands : public BranchRepo {
 };
 
 TEST_F(BranchCommands, AnswersAndRejections) {
-  EXPECT_EQ(nlohmann::json::parse(invoke("get_branch_types").value()).size(), 10u);
+  EXPECT_EQ(json::Value::parse(invoke("get_branch_types").value()).size(), 10u);
   EXPECT_EQ(invoke("run_commit_helper").value(),
             R"({"success":true,"message":"Commit-Helper Platzhalter - noch nicht implementiert","data":null})");
   EXPECT_EQ(invoke("manual_commit", {{"message", "   "}}).value(),
@@ -519,19 +518,19 @@ TEST_F(BranchCommands, AnswersAndRejections) {
   EXPECT_FALSE(invoke("delete_branch", {{"branchName", "x"}, {"force", "yes"}, {"deleteRemote", false}}));
   auto created = invoke("create_branch", {{"branchType", "fix"}, {"description", "null-check"}, {"createAndSwitch", true}});
   ASSERT_TRUE(created) << created.error();
-  EXPECT_TRUE(nlohmann::json::parse(*created)["message"].get<std::string>().starts_with(
+  EXPECT_TRUE(json::Value::parse(*created)["message"].get<std::string>().starts_with(
       "Branch 'fix/null-check' erstellt und gewechselt!"));
-  EXPECT_EQ(nlohmann::json::parse(invoke("get_all_branches").value())[0]["name"], "fix/null-check");
-  auto status = nlohmann::json::parse(invoke("get_branch_status").value());
+  EXPECT_EQ(json::Value::parse(invoke("get_all_branches").value())[0]["name"], "fix/null-check");
+  auto status = json::Value::parse(invoke("get_branch_status").value());
   EXPECT_EQ(status["current_branch"], "fix/null-check");
   EXPECT_EQ(invoke("switch_branch", {{"targetBranch", "fix/null-check"}, {"stashChanges", false}}).value(),
             R"({"success":false,"message":"Du bist bereits auf diesem Branch","data":null})");
   EXPECT_EQ(invoke("merge_branch", {{"branchName", "nope"}}).error().substr(0, 27), "Git-Befehl fehlgeschlagen: ");
 
   repo.git_ok({"mv", "README.md", "READ.md"});
-  auto renamed = nlohmann::json::parse(invoke("get_branch_status").value());
+  auto renamed = json::Value::parse(invoke("get_branch_status").value());
   EXPECT_EQ(renamed["uncommitted_files"][0],
-            (nlohmann::json{{"path", "README.md"}, {"status", "Renamed"}, {"status_icon", "🔄"}}));
+            (json::Value{{"path", "README.md"}, {"status", "Renamed"}, {"status_icon", "🔄"}}));
 
   test::TempDir elsewhere{"halvo-norepo"};
   ScopedCwd outside(elsewhere.path());

@@ -6,8 +6,8 @@ namespace {
 
 class BuildConfigCommands : public ::testing::Test {
  protected:
-  json config(json changes = json::object()) const {
-    json c = {{"version", "1.2.3"},      {"platform", "windows-x86_64"},
+  Json config(Json changes = Json::object()) const {
+    Json c = {{"version", "1.2.3"},      {"platform", "windows-x86_64"},
               {"dist_dir", "./updater/"}, {"vessa_release_dir", "./src-vessa/target/release/"},
               {"bundle_dir", "bundle"},  {"updater_url", "https://example.invalid/releases"},
               {"auto_cleanup", true},    {"backup_git", true},
@@ -94,7 +94,7 @@ TEST_F(BuildConfigCommands, ValidationRulesInOrder) {
   fs::create_directories(project.root() / "bundle");
   EXPECT_EQ(commands.ok("validate_build_service_config", {{"config", config()}}).dump(),
             R"({"data":true,"error":null,"success":true})");
-  const std::vector<std::pair<json, std::string>> cases{
+  const std::vector<std::pair<Json, std::string>> cases{
       {{{"version", "  "}}, "Version cannot be empty"},
       {{{"version", ""}, {"platform", ""}}, "Version cannot be empty"},
       {{{"platform", "\t"}}, "Platform cannot be empty"},
@@ -112,7 +112,7 @@ TEST_F(BuildConfigCommands, ConfigurationReaderWantsAllNineKeys) {
             "invalid args `config` for command `validate_build_service_config`: missing field `auto_build`");
   fs::create_directories(project.root() / "bundle");
   EXPECT_EQ(commands.ok("validate_build_service_config", {{"config", config({{"extra", 1}})}})["data"], true);
-  json positional = json::array({"1.0.0", "windows-x86_64", "d", "r", "bundle", "u", true, false, true});
+  Json positional = Json::array({"1.0.0", "windows-x86_64", "d", "r", "bundle", "u", true, false, true});
   EXPECT_EQ(commands.ok("validate_build_service_config", {{"config", positional}})["data"], true);
 }
 
@@ -145,7 +145,7 @@ TEST_F(BuildConfigCommands, ThisSystemIsNotSupportedForPostBuildWork) {
   EXPECT_EQ(info["name"], "linux");
   EXPECT_EQ(info["supported"], false);
   EXPECT_EQ(info["build_target"], "linux-" + host_platform().arch);
-  EXPECT_EQ(info["file_extensions"], json::array({".AppImage", ".deb", ".rpm", ".tar.gz"}));
+  EXPECT_EQ(info["file_extensions"], Json::array({".AppImage", ".deb", ".rpm", ".tar.gz"}));
   EXPECT_EQ(commands.refused("validate_build_platform"),
             "Platform 'linux' is not supported for postbuild operations. Currently only Windows is supported.");
 }

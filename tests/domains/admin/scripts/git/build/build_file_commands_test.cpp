@@ -7,15 +7,15 @@ namespace halvo::build::testing {
 namespace {
 
 // The `files` argument of copy_build_files.
-json pairs(const std::vector<std::pair<std::string, std::string>>& list) {
-  json out = json::array();
-  for (const auto& [source, destination] : list) out.push_back(json::array({source, destination}));
+Json pairs(const std::vector<std::pair<std::string, std::string>>& list) {
+  Json out = Json::array();
+  for (const auto& [source, destination] : list) out.push_back(Json::array({source, destination}));
   return out;
 }
 
 class BuildFileCommands : public ::testing::Test {
  protected:
-  json clean(const std::string& dir, json keep = json::array()) {
+  Json clean(const std::string& dir, Json keep = Json::array()) {
     return commands.ok("clean_build_directory", {{"dirPath", dir}, {"excludeItems", keep}});
   }
 
@@ -40,16 +40,16 @@ TEST_F(BuildFileCommands, CleaningKeepsTheExcludedNamesOnly) {
   EXPECT_FALSE(project.exists("out/nested"));
   EXPECT_EQ(project.read("outside.txt"), "stays");  // the link went, not its target
 
-  EXPECT_EQ(clean("out")["data"], json::array({"keep.txt"}));
-  EXPECT_EQ(clean("out")["data"], json::array());
+  EXPECT_EQ(clean("out")["data"], Json::array({"keep.txt"}));
+  EXPECT_EQ(clean("out")["data"], Json::array());
   EXPECT_TRUE(fs::is_directory(project.root() / "out"));
 }
 
 TEST_F(BuildFileCommands, CleaningRefusesWhatIsNoFolderToEmpty) {
   project.write("file.txt", "x");
-  EXPECT_EQ(commands.refused("clean_build_directory", {{"dirPath", "nowhere"}, {"excludeItems", json::array()}}),
+  EXPECT_EQ(commands.refused("clean_build_directory", {{"dirPath", "nowhere"}, {"excludeItems", Json::array()}}),
             "Directory does not exist: nowhere");
-  EXPECT_EQ(commands.refused("clean_build_directory", {{"dirPath", "file.txt"}, {"excludeItems", json::array()}}),
+  EXPECT_EQ(commands.refused("clean_build_directory", {{"dirPath", "file.txt"}, {"excludeItems", Json::array()}}),
             "Path is not a directory: file.txt");
 }
 
@@ -70,7 +70,7 @@ TEST_F(BuildFileCommands, CleaningIsConfined) {
       {"loop", "Refusing to delete the working directory"},
   };
   for (const auto& [dir, text] : cases) {
-    auto why = commands.refused("clean_build_directory", {{"dirPath", dir}, {"excludeItems", json::array()}});
+    auto why = commands.refused("clean_build_directory", {{"dirPath", dir}, {"excludeItems", Json::array()}});
     EXPECT_TRUE(why.starts_with(text)) << dir << ": " << why;
   }
   EXPECT_EQ(project.read("src/main.cpp"), "int main() {}");
@@ -94,7 +94,7 @@ TEST_F(BuildFileCommands, CopyingTriesEveryPair) {
   e = commands.ok("copy_build_files", {{"files", pairs({{"bundle/a.exe", "copy.exe"}})}});
   EXPECT_EQ(e.dump(),
             R"({"data":[{"destination":"copy.exe","error":null,"source":"bundle/a.exe","success":true}],"error":null,"success":true})");
-  EXPECT_EQ(commands.ok("copy_build_files", {{"files", json::array()}})["data"], json::array());
+  EXPECT_EQ(commands.ok("copy_build_files", {{"files", Json::array()}})["data"], Json::array());
 }
 
 TEST_F(BuildFileCommands, CopyingOntoItselfOrOutsideTheProjectIsRefused) {
@@ -112,9 +112,9 @@ TEST_F(BuildFileCommands, CopyingOntoItselfOrOutsideTheProjectIsRefused) {
 }
 
 TEST_F(BuildFileCommands, CopyPairsMustHaveTwoTexts) {
-  EXPECT_EQ(commands.error("copy_build_files", {{"files", json::array({json::array({"a", "b", "c"})})}}),
+  EXPECT_EQ(commands.error("copy_build_files", {{"files", Json::array({Json::array({"a", "b", "c"})})}}),
             "invalid args `files` for command `copy_build_files`: invalid length 3, expected a tuple of size 2");
-  EXPECT_NE(commands.error("copy_build_files", {{"files", json::array({json::array({"a", 1})})}}).find("expected a string"), std::string::npos);
+  EXPECT_NE(commands.error("copy_build_files", {{"files", Json::array({Json::array({"a", 1})})}}).find("expected a string"), std::string::npos);
 }
 
 TEST_F(BuildFileCommands, SingleFileChecks) {

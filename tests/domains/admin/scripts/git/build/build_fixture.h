@@ -9,7 +9,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/git/build/commands/register.h"
 #include "domains/admin/scripts/git/build/platform.h"
@@ -17,12 +16,13 @@
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::build::testing {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using Json = json::Value;
 
 class BuildCommands {
  public:
@@ -32,22 +32,22 @@ class BuildCommands {
   }
   ~BuildCommands() { disarm_bundler_signing(); }
 
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
   // The parsed answer of a call that must not fail.
-  json ok(std::string_view name, json args = json::object()) {
+  Json ok(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? json::parse(*r) : json();
+    return r ? Json::parse(*r) : Json();
   }
-  std::string error(std::string_view name, json args = json::object()) {
+  std::string error(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
     return r ? "" : r.error();
   }
   // The `error` of an envelope that must report a failure.
-  std::string refused(std::string_view name, json args = json::object()) {
+  std::string refused(std::string_view name, Json args = Json::object()) {
     auto e = ok(name, std::move(args));
     EXPECT_EQ(e["success"], false) << e.dump();
     EXPECT_TRUE(e["data"].is_null()) << e.dump();

@@ -20,15 +20,15 @@ class PostBuild : public ::testing::Test {
     project.write(std::string("bundle/nsis/") + kInstaller, "installer bytes");
     project.write(std::string("bundle/nsis/") + kInstaller + ".sig", "c2lnbmF0dXJl\n");
   }
-  json config(json changes = json::object()) const {
-    json c = {{"version", ""},          {"platform", "windows-x86_64"}, {"dist_dir", "dist"},
+  Json config(Json changes = Json::object()) const {
+    Json c = {{"version", ""},          {"platform", "windows-x86_64"}, {"dist_dir", "dist"},
               {"vessa_release_dir", "r"}, {"bundle_dir", "bundle"},     {"updater_url", "https://dl.invalid/r"},
               {"auto_cleanup", true},   {"backup_git", false},           {"auto_build", false}};
     c.update(changes);
     return c;
   }
-  json run(json request) { return commands.ok("execute_postbuild", {{"request", std::move(request)}}); }
-  json run_config(json changes = json::object(), bool dry_run = false) {
+  Json run(Json request) { return commands.ok("execute_postbuild", {{"request", std::move(request)}}); }
+  Json run_config(Json changes = Json::object(), bool dry_run = false) {
     return run({{"config", config(std::move(changes))}, {"dry_run", dry_run}, {"verbose", false}});
   }
   // A fake tool that logs "NAME ARGS | KEY PASSWORD" and ends with `code`.
@@ -60,16 +60,16 @@ TEST_F(PostBuild, PublishesTheReleaseIntoTheUpdaterDirectory) {
   project.write("dist/old-release.exe", "old");
   project.write("dist/old/nested.sig", "old");
   auto text = *commands.invoke("execute_postbuild", {{"request", {{"config", config()}, {"dry_run", false}, {"verbose", true}}}});
-  auto e = json::parse(text);
+  auto e = Json::parse(text);
   ASSERT_EQ(e["data"]["success"], true) << text;
   EXPECT_TRUE(text.starts_with(R"({"success":true,"data":{"success":true,"version":"1.4.2","platform":"windows-x86_64",)")) << text;
   EXPECT_EQ(e["data"]["files_processed"],
-            json::parse(R"([{"source":"bundle/nsis/Halvo_1.4.2_x64-setup.exe","destination":"dist/Halvo_1.4.2_x64-setup.exe","success":true,"error":null},)"
+            Json::parse(R"([{"source":"bundle/nsis/Halvo_1.4.2_x64-setup.exe","destination":"dist/Halvo_1.4.2_x64-setup.exe","success":true,"error":null},)"
                         R"({"source":"bundle/nsis/Halvo_1.4.2_x64-setup.exe.sig","destination":"dist/Halvo_1.4.2_x64-setup.exe.sig","success":true,"error":null}])"));
   EXPECT_EQ(e["data"]["cleanup_performed"], true);
   EXPECT_EQ(e["data"]["updater_config_generated"], true);
 
-  auto manifest = json::parse(project.read("dist/updater.json"));
+  auto manifest = Json::parse(project.read("dist/updater.json"));
   EXPECT_EQ(manifest["version"], "1.4.2");
   EXPECT_EQ(manifest["platforms"]["windows-x86_64"]["signature"], "c2lnbmF0dXJl");
   EXPECT_EQ(manifest["platforms"]["windows-x86_64"]["url"], std::string("https://dl.invalid/r/") + kInstaller);
@@ -88,7 +88,7 @@ TEST_F(PostBuild, DefaultConfigurationUsesTheConfiguredUpdaterDirectory) {
   auto e = run({{"dry_run", false}, {"verbose", false}});
   ASSERT_EQ(e["data"]["success"], true) << e;
   EXPECT_EQ(e["data"]["version"], "1.4.2");
-  EXPECT_EQ(json::parse(test::read_file(site.path() / "releases/updater.json"))["platforms"]["windows-x86_64"]["signature"], "sig");
+  EXPECT_EQ(Json::parse(test::read_file(site.path() / "releases/updater.json"))["platforms"]["windows-x86_64"]["signature"], "sig");
   EXPECT_EQ(test::read_file(site.path() / "releases" / kInstaller), "exe");
 }
 
@@ -110,7 +110,7 @@ TEST_F(PostBuild, DryRunOnlyPlans) {
 
 TEST_F(PostBuild, StopsAtTheFirstFailure) {
   ScopedPlatform windows(supported_platform());
-  const auto error_of = [](const json& e) { return e["data"]["errors"].get<std::vector<std::string>>(); };
+  const auto error_of = [](const Json& e) { return e["data"]["errors"].get<std::vector<std::string>>(); };
   using Errors = std::vector<std::string>;
 
   EXPECT_EQ(error_of(run_config()),
@@ -120,7 +120,7 @@ TEST_F(PostBuild, StopsAtTheFirstFailure) {
             Errors{"No build artifacts found in bundle (Run 'cargo vessa build' first or enable auto_build)"});
 
   fs::create_directories(project.root() / "bundle/msi");
-  EXPECT_EQ(error_of(run_config(json::object(), true)),
+  EXPECT_EQ(error_of(run_config(Json::object(), true)),
             Errors{"Failed to copy build artifacts: NSIS build artifacts not found: bundle/nsis"});
   EXPECT_TRUE(project.exists("dist"));  // created before the copy step
 
@@ -134,7 +134,7 @@ TEST_F(PostBuild, StopsAtTheFirstFailure) {
   e = run_config({{"auto_cleanup", false}});
   EXPECT_EQ(error_of(e), Errors{"Failed to copy build artifacts: Some files failed to copy: Source file does not exist: "
                                 "bundle/nsis/Halvo_1.4.2_x64-setup.exe"});
-  EXPECT_EQ(e["data"]["files_processed"], json::array());
+  EXPECT_EQ(e["data"]["files_processed"], Json::array());
   EXPECT_EQ(e["data"]["updater_config_generated"], true);
   EXPECT_TRUE(project.exists(std::string("dist/") + kInstaller + ".sig"));
 
@@ -146,13 +146,13 @@ TEST_F(PostBuild, StopsAtTheFirstFailure) {
 TEST_F(PostBuild, TheProjectItselfIsNeverEmptied) {
   ScopedPlatform windows(supported_platform());
   write_release();
-  EXPECT_EQ(run_config({{"dist_dir", ""}})["data"]["errors"], json::array({"Failed to setup directories: Path is empty"}));
+  EXPECT_EQ(run_config({{"dist_dir", ""}})["data"]["errors"], Json::array({"Failed to setup directories: Path is empty"}));
   auto e = run_config({{"dist_dir", "."}});
   EXPECT_TRUE(e["data"]["errors"][0].get<std::string>().starts_with(
       "Failed to clean updater directory: Refusing to delete the working directory"))
       << e;
   EXPECT_EQ(run_config({{"dist_dir", "/"}})["data"]["errors"],
-            json::array({"Failed to setup directories: Path is outside the allowed folders: /"}));
+            Json::array({"Failed to setup directories: Path is outside the allowed folders: /"}));
   EXPECT_TRUE(project.exists("src-vessa/vessa.conf.json"));
   EXPECT_TRUE(project.exists(std::string("bundle/nsis/") + kInstaller));
 }
@@ -197,7 +197,7 @@ TEST_F(PostBuild, BuildsWhenNoReleaseIsThere) {
             "npx.cmd pnpm run build:web | unset unset\n"
             "npm run build:web | unset unset\n"
             "cargo vessa build | the-key the-password\n");
-  EXPECT_EQ(json::parse(project.read("dist/updater.json"))["platforms"]["windows-x86_64"]["signature"], "sig");
+  EXPECT_EQ(Json::parse(project.read("dist/updater.json"))["platforms"]["windows-x86_64"]["signature"], "sig");
   EXPECT_FALSE(env::get(kSigningKeyVariable));
 }
 
@@ -207,13 +207,13 @@ TEST_F(PostBuild, AFailedBundlerStopsTheRun) {
   env::ScopedOverride path("PATH", bin.string());
   fake_tool(bin, "cargo", 101, "echo 'error: could not compile' >&2\n");
   auto e = run_config({{"auto_build", true}});
-  EXPECT_EQ(e["data"]["errors"], json::array({"Vessa build failed: error: could not compile\n"}));
+  EXPECT_EQ(e["data"]["errors"], Json::array({"Vessa build failed: error: could not compile\n"}));
   // No front-end tool could start and no signing value was armed.
   EXPECT_EQ(logged(), "cargo vessa build | unset unset\n");
 
   env::ScopedOverride no_tools("PATH", (tools.path() / "empty").string());
   e = run_config({{"auto_build", true}});
-  EXPECT_EQ(e["data"]["errors"], json::array({"Failed to start cargo vessa build: Program not found: cargo"}));
+  EXPECT_EQ(e["data"]["errors"], Json::array({"Failed to start cargo vessa build: Program not found: cargo"}));
 }
 
 }  // namespace

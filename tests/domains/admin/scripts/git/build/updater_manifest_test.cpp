@@ -6,7 +6,7 @@ namespace {
 
 class UpdaterManifestCommand : public ::testing::Test {
  protected:
-  json generate(const std::string& platform, const std::string& output, const std::string& url = "https://dl.invalid/r") {
+  Json generate(const std::string& platform, const std::string& output, const std::string& url = "https://dl.invalid/r") {
     return commands.ok("generate_build_updater_config", {{"version", "1.4.2"},
                                                          {"bundleDir", "bundle"},
                                                          {"updaterUrl", url},
@@ -42,11 +42,11 @@ TEST_F(UpdaterManifestCommand, PlatformFoldersAndAddressJoining) {
   project.write("bundle/dmg/Halvo_1.4.2_x64.dmg.sig", "mac");
   project.write("bundle/appimage/Halvo_1.4.2_x64.AppImage.sig", "lin");
   generate("macos-x86_64", "mac.json", "https://dl.invalid/r/");
-  auto mac = json::parse(project.read("mac.json"));
+  auto mac = Json::parse(project.read("mac.json"));
   EXPECT_EQ(mac["platforms"]["macos-x86_64"]["url"], "https://dl.invalid/r//Halvo_1.4.2_x64.dmg");
   EXPECT_EQ(mac["platforms"]["macos-x86_64"]["signature"], "mac");
   generate("linux-x86_64", "lin.json");
-  auto lin = json::parse(project.read("lin.json"));
+  auto lin = Json::parse(project.read("lin.json"));
   EXPECT_EQ(lin["platforms"].size(), 1u);
   EXPECT_EQ(lin["platforms"]["linux-x86_64"]["signature"], "lin");
 }

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/config/cleanup_config.h"
 #include "domains/admin/scripts/git/cleanup/config/gitignore.h"
@@ -21,7 +19,7 @@ namespace halvo::git::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
+using Json = json::Value;
 using testing::ScopedCwd;
 
 constexpr std::string_view kHeader = "# Added by Git Cleanup Tool - 2023-11-14 22:13:20 UTC\n";
@@ -199,7 +197,7 @@ TEST_F(Gitignore, ConcurrentUpdatesLoseNothing) {
 class UpdateGitignoreCommand : public Gitignore {
  protected:
   UpdateGitignoreCommand() : dispatcher(app) { register_cleanup_commands(dispatcher); }
-  Result<std::string> invoke(json args) {
+  Result<std::string> invoke(Json args) {
     return dispatcher.invoke("update_gitignore", shell::Payload::json(std::move(args)));
   }
   shell::App app;
@@ -212,14 +210,14 @@ TEST_F(UpdateGitignoreCommand, ArgumentsAndAnswers) {
   EXPECT_TRUE(r->starts_with("\".gitignore erfolgreich aktualisiert (")) << *r;
   EXPECT_TRUE(file().ends_with("UTC\ndist\n"));
 
-  EXPECT_EQ(invoke({{"missingPatterns", json::array()}, {"projectType", "Go"}, {"useTemplate", true}}),
+  EXPECT_EQ(invoke({{"missingPatterns", Json::array()}, {"projectType", "Go"}, {"useTemplate", true}}),
             "\".gitignore erfolgreich aktualisiert (154 Zeichen)\"");
-  EXPECT_EQ(invoke({{"missingPatterns", json::array()}, {"projectType", {{"Python", nullptr}}}, {"useTemplate", true}}),
+  EXPECT_EQ(invoke({{"missingPatterns", Json::array()}, {"projectType", {{"Python", nullptr}}}, {"useTemplate", true}}),
             "\".gitignore erfolgreich aktualisiert (1279 Zeichen)\"");
   ASSERT_TRUE(invoke({{"missingPatterns", {"x"}}, {"projectType", nullptr}, {"useTemplate", true}}));
   EXPECT_TRUE(file().ends_with("UTC\nx\n"));
 
-  auto unknown = invoke({{"missingPatterns", json::array()}, {"projectType", "Kotlin"}, {"useTemplate", true}});
+  auto unknown = invoke({{"missingPatterns", Json::array()}, {"projectType", "Kotlin"}, {"useTemplate", true}});
   ASSERT_FALSE(unknown);
   EXPECT_NE(unknown.error().find("`Swift`"), std::string::npos) << unknown.error();
   EXPECT_FALSE(invoke({{"missingPatterns", {1}}, {"useTemplate", true}}));

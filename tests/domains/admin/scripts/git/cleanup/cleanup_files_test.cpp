@@ -5,20 +5,19 @@
 #include <filesystem>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/interface/files.h"
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::git::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using Json = json::Value;
 using testing::ScopedCwd;
 
 // A project folder as the current directory, with a folder beside it that
@@ -205,7 +204,7 @@ TEST_F(CleanupFiles, DetectProjectTypeByMarkers) {
 class CleanupFileCommands : public CleanupFiles {
  protected:
   CleanupFileCommands() : dispatcher(app) { register_cleanup_commands(dispatcher); }
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
   shell::App app;

@@ -8,8 +8,6 @@
 #include <future>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/core/analysis.h"
 #include "domains/admin/scripts/git/cleanup/core/cleanup.h"
@@ -25,7 +23,7 @@ namespace halvo::git::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
+using Json = json::Value;
 using testing::GitSandbox;
 using testing::ScopedCwd;
 using Paths = std::vector<std::string>;
@@ -41,13 +39,13 @@ class CleanupRepository : public ::testing::Test {
     register_cleanup_commands(dispatcher);
   }
 
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
-  json invoke_json(std::string_view name, json args = json::object()) {
+  Json invoke_json(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_TRUE(r) << name << ": " << r.error();
-    return r ? json::parse(*r) : json();
+    return r ? Json::parse(*r) : Json();
   }
   void write(const std::string& rel, std::size_t bytes) {
     fs::create_directories((repo.work() / rel).parent_path());
@@ -92,9 +90,9 @@ TEST_F(CleanupRepository, AnalysisListsTrackedFilesThatShouldBeIgnored) {
   fs::remove(repo.work() / "app.log");
   auto analysis = invoke_json("analyze_git_cleanup_repository");
   EXPECT_EQ(analysis["tracked_files"],
-            json({"app.log", "grüße.log", "node_modules/a.js", "node_modules/b.js", "node_modules/debug.log"}));
+            Json({"app.log", "grüße.log", "node_modules/a.js", "node_modules/b.js", "node_modules/debug.log"}));
   EXPECT_EQ(analysis["total_size"], 10 + 20 + 7 + 7 + 4);
-  EXPECT_EQ(analysis["patterns"]["*.log"], json({"app.log", "grüße.log", "node_modules/debug.log"}));
+  EXPECT_EQ(analysis["patterns"]["*.log"], Json({"app.log", "grüße.log", "node_modules/debug.log"}));
 }
 
 // The joint listing decides each pattern as git does with a run of its own,
@@ -145,7 +143,7 @@ TEST_F(CleanupRepository, AnalysisNeedsTheRemoteAndKeepsTheLastResult) {
 
 TEST_F(CleanupRepository, StepsUntrackIgnoreAndCommit) {
   commit_ignorable_files();
-  const json none = nullptr;
+  const Json none = nullptr;
   auto before = invoke_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}});
   EXPECT_EQ(before["success"], false);
   EXPECT_EQ(before["message"], "Repository-Analyse nicht verfügbar");
@@ -188,7 +186,7 @@ TEST_F(CleanupRepository, StepsUntrackIgnoreAndCommit) {
 TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
   process::FakeRunner runner;
   SharedGitConfig git{.runner = &runner};
-  json map = {{"node_modules", json::array()}, {"*.log", {"a.log", "-b.log"}}, {"exact", json::array()},
+  Json map = {{"node_modules", Json::array()}, {"*.log", {"a.log", "-b.log"}}, {"exact", Json::array()},
               {"unused", {"x"}}};
   for (int i = 0; i < 1150; ++i) map["node_modules"].push_back("node_modules/f" + std::to_string(i));
   for (int i = 0; i < 100; ++i) map["exact"].push_back("e" + std::to_string(i));
@@ -213,14 +211,14 @@ TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
   EXPECT_EQ(removed, 1252u);
   EXPECT_EQ(calls[2].args.back(), "e99");
 
-  for (json bad : {json::array(), json("x"), json({{"p", "not a list"}}), json({{"p", {1}}})}) {
+  for (Json bad : {Json::array(), Json("x"), Json({{"p", "not a list"}}), Json({{"p", {1}}})}) {
     auto r = remove_files_from_index({"p"}, bad, git);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("Invalid files_map: ")) << r.error();
   }
   EXPECT_EQ(runner.calls().size(), 6u);
 
-  EXPECT_TRUE(remove_files_from_index({"a"}, json::object(), git));
+  EXPECT_TRUE(remove_files_from_index({"a"}, Json::object(), git));
   EXPECT_EQ(runner.calls().size(), 6u);
 
   // git cannot say what is left: no success is claimed.
@@ -231,7 +229,7 @@ TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
   });
   EXPECT_EQ(remove_files_from_index({"*.log"}, map, SharedGitConfig{.runner = &unsure}).error(),
             "Fehler beim Entfernen aus dem Git-Index: Git-Index nicht prüfbar: fatal: index file corrupt");
-  EXPECT_EQ(invoke("remove_from_index", {{"patterns", {"p"}}, {"filesMap", json::array()}}).error().substr(0, 19),
+  EXPECT_EQ(invoke("remove_from_index", {{"patterns", {"p"}}, {"filesMap", Json::array()}}).error().substr(0, 19),
             "Invalid files_map: ");
 }
 
@@ -264,7 +262,7 @@ TEST_F(CleanupRepository, RemovalLeavesWhatItSaysAndSaysWhatItLeaves) {
   invoke_json("get_cleanup_config");
   auto analysis = invoke_json("analyze_git_cleanup_repository");
   ASSERT_EQ(analysis["patterns"]["*.log"].size(), 103u) << analysis["patterns"].dump();
-  EXPECT_EQ(analysis["patterns"]["*.tmp"], json({lossy_bad, "ok.tmp"}));
+  EXPECT_EQ(analysis["patterns"]["*.tmp"], Json({lossy_bad, "ok.tmp"}));
 
   auto step = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
   EXPECT_EQ(step["success"], false) << step;
@@ -278,7 +276,7 @@ TEST_F(CleanupRepository, RemovalLeavesWhatItSaysAndSaysWhatItLeaves) {
   std::ofstream(repo.work() / "a.log") << "staged";
   repo.git_ok({"add", "a.log"});
   std::ofstream(repo.work() / "a.log") << "changed again";
-  json paths = analysis["patterns"]["*.log"];
+  Json paths = analysis["patterns"]["*.log"];
   auto r = invoke("remove_from_index", {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", paths}}}});
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("Fehler beim Entfernen aus dem Git-Index: ")) << r.error();
@@ -377,7 +375,7 @@ TEST_F(CleanupRepository, APathTwoPatternsBringIsRemovedOnce) {
   repo.git_ok({"reset", "-q"});  // everything back in the index
   invoke_json("get_cleanup_config");
   auto analysis = invoke_json("analyze_git_cleanup_repository");
-  ASSERT_EQ(analysis["patterns"]["*.log"], json({"app.log", "node_modules/debug.log"})) << analysis;
+  ASSERT_EQ(analysis["patterns"]["*.log"], Json({"app.log", "node_modules/debug.log"})) << analysis;
   auto step = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
   EXPECT_EQ(step["success"], true) << step;
   EXPECT_EQ(step["message"], "Dateien erfolgreich aus Git-Index entfernt");
@@ -394,14 +392,14 @@ TEST_F(CleanupRepository, CommitReportsGitsError) {
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().starts_with("Git commit fehlgeschlagen: ")) << failed.error();
   EXPECT_GT(failed.error().size(), std::string("Git commit fehlgeschlagen: ").size());
-  EXPECT_FALSE(invoke("commit_changes", {{"trackedFilesCount", -1}, {"patterns", json::array()}}));
+  EXPECT_FALSE(invoke("commit_changes", {{"trackedFilesCount", -1}, {"patterns", Json::array()}}));
 
   EXPECT_EQ(cleanup_commit_message({}, 0),
             "🧹 chore: Clean up tracked files that should be ignored\n\n- Remove 0 files from git index\n"
             "- Update .gitignore with missing patterns\n- Patterns cleaned: \n\nGenerated by Git Cleanup Tool v1.0.0");
 
   ScopedCwd outside(repo.root());
-  auto no_repo = invoke("commit_changes", {{"trackedFilesCount", 0}, {"patterns", json::array()}});
+  auto no_repo = invoke("commit_changes", {{"trackedFilesCount", 0}, {"patterns", Json::array()}});
   ASSERT_FALSE(no_repo);
   EXPECT_TRUE(no_repo.error().starts_with("Fehler beim Prüfen der Änderungen: ")) << no_repo.error();
 }
@@ -442,7 +440,7 @@ TEST_F(CleanupRepository, WorkingDirectoryClassification) {
   write(".env", 1);
   auto only_env = invoke_json("check_working_directory");
   EXPECT_EQ(only_env["clean"], true);
-  EXPECT_EQ(only_env["changes"]["allowed_untracked"], json({".env"}));
+  EXPECT_EQ(only_env["changes"]["allowed_untracked"], Json({".env"}));
   write("notes.txt", 1);
   write("src/main.js", 8);
   EXPECT_EQ(invoke("check_working_directory"),
@@ -458,8 +456,8 @@ TEST_F(CleanupRepository, WorkingDirectoryClassification) {
 }
 
 TEST_F(CleanupRepository, ValidationOfPlannedSteps) {
-  auto validate_text = [&](json options) { return *invoke("validate_cleanup_options", {{"options", options}}); };
-  auto validate = [&](json options) { return json::parse(validate_text(options)); };
+  auto validate_text = [&](Json options) { return *invoke("validate_cleanup_options", {{"options", options}}); };
+  auto validate = [&](Json options) { return Json::parse(validate_text(options)); };
   auto analysis_of = [&](std::size_t files) {
     state->with([&](CleanupSlots& s) { s.last_analysis = CleanupAnalysis{.tracked_files = Paths(files, "f")}; });
   };
@@ -467,7 +465,7 @@ TEST_F(CleanupRepository, ValidationOfPlannedSteps) {
     state->with([&](CleanupSlots& s) { s.git_info = CleanupGitInfo{.current_branch = "main", .has_upstream = upstream}; });
   };
 
-  EXPECT_EQ(validate_text(json::array()), R"({"valid":true,"errors":[],"warnings":[],"estimated_duration_ms":0})");
+  EXPECT_EQ(validate_text(Json::array()), R"({"valid":true,"errors":[],"warnings":[],"estimated_duration_ms":0})");
   EXPECT_EQ(validate_text({"RemoveFromIndex"}),
             R"({"valid":false,"errors":["Repository-Analyse nicht verfügbar für RemoveFromIndex"],"warnings":[],"estimated_duration_ms":0})");
   EXPECT_EQ(validate_text({"Push"}),
@@ -489,20 +487,20 @@ TEST_F(CleanupRepository, ValidationOfPlannedSteps) {
             R"({"valid":false,"errors":["Kein Upstream-Branch für Push konfiguriert","Kein Upstream-Branch für Push konfiguriert","Push erfordert Commit-Option"],"warnings":[],"estimated_duration_ms":4000})");
 
   repo.git_ok({"config", "--unset", "user.email"});
-  EXPECT_EQ(validate({"Commit", "UpdateGitignore"})["errors"], json({"Git user.email nicht konfiguriert"}));
+  EXPECT_EQ(validate({"Commit", "UpdateGitignore"})["errors"], Json({"Git user.email nicht konfiguriert"}));
 
   std::ofstream(repo.work() / ".gitignore") << "x\n";
   fs::permissions(repo.work() / ".gitignore", fs::perms::owner_read | fs::perms::group_read);
   EXPECT_EQ(validate_text({"UpdateGitignore"}),
             R"({"valid":false,"errors":[".gitignore ist schreibgeschützt"],"warnings":[],"estimated_duration_ms":500})");
 
-  for (json bad : {json({"commit"}), json({3}), json("Commit")}) EXPECT_FALSE(invoke("validate_cleanup_options", {{"options", bad}}));
+  for (Json bad : {Json({"commit"}), Json({3}), Json("Commit")}) EXPECT_FALSE(invoke("validate_cleanup_options", {{"options", bad}}));
   auto lower = invoke("validate_cleanup_options", {{"options", {"commit"}}});
   EXPECT_NE(lower.error().find("`RemoveFromIndex`"), std::string::npos) << lower.error();
 }
 
 TEST_F(CleanupRepository, SimulationAndEstimate) {
-  EXPECT_EQ(invoke("simulate_cleanup", {{"options", json::array()}}).error(), "Repository-Analyse nicht verfügbar");
+  EXPECT_EQ(invoke("simulate_cleanup", {{"options", Json::array()}}).error(), "Repository-Analyse nicht verfügbar");
   Paths files;
   for (int i = 0; i < 12; ++i) files.push_back("f" + std::to_string(i));
   state->with([&](CleanupSlots& s) {
@@ -511,12 +509,12 @@ TEST_F(CleanupRepository, SimulationAndEstimate) {
   auto all = invoke_json("simulate_cleanup", {{"options", {"RemoveFromIndex", "UpdateGitignore", "Commit", "Push"}}});
   EXPECT_EQ(all["execution_time_ms"], 4464);
   EXPECT_EQ(all["files_removed"], 12);
-  EXPECT_EQ(all["patterns_cleaned"], json({"a", "b"}));
+  EXPECT_EQ(all["patterns_cleaned"], Json({"a", "b"}));
   EXPECT_EQ(all["total_size_cleaned"], 99);
   EXPECT_EQ(all["gitignore_updated"], true);
   EXPECT_TRUE(all["timestamp"].get<std::string>().ends_with("+00:00")) << all;
   EXPECT_EQ(invoke_json("simulate_cleanup", {{"options", {"Push", "Push"}}})["execution_time_ms"], 4800);
-  auto none = invoke_json("simulate_cleanup", {{"options", json::array()}});
+  auto none = invoke_json("simulate_cleanup", {{"options", Json::array()}});
   EXPECT_EQ(none["execution_time_ms"], 0);
   EXPECT_EQ(none["changes_committed"], false);
   EXPECT_EQ(none["files_removed"], 12);
@@ -538,13 +536,13 @@ TEST_F(CleanupRepository, StalledPushEndsAtTheTimeLimitAndHoldsNoLock) {
 
   std::promise<Result<std::string>> pushed;
   auto push = pushed.get_future();
-  dispatcher.dispatch("push_changes", shell::Payload::json(json::object()),
+  dispatcher.dispatch("push_changes", shell::Payload::json(Json::object()),
                       [&pushed](Result<std::string> a) { pushed.set_value(std::move(a)); });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // git is waiting for the remote now
   EXPECT_TRUE(invoke("get_cleanup_config"));
   EXPECT_EQ(push.wait_for(std::chrono::seconds(0)), std::future_status::timeout);  // answered during the push
   EXPECT_EQ(invoke_json("validate_cleanup_options", {{"options", {"Push"}}})["errors"],
-            json({"Push erfordert Commit-Option"}));
+            Json({"Push erfordert Commit-Option"}));
   auto r = push.get();
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("Git push fehlgeschlagen: ")) << r.error();

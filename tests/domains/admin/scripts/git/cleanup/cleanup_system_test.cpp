@@ -2,12 +2,11 @@
 
 #include <map>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::git::cleanup {
@@ -75,7 +74,7 @@ TEST(CleanupSystemInfo, CommandAnswersAllNineKeys) {
   shell::App app;
   shell::Dispatcher dispatcher(app);
   register_cleanup_commands(dispatcher);
-  auto r = dispatcher.invoke("get_system_info", shell::Payload::json(nlohmann::json::object()));
+  auto r = dispatcher.invoke("get_system_info", shell::Payload::json(json::Value::object()));
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->starts_with(R"({"os":"linux","arch":")")) << *r;
   for (const char* key : {"\"version\":", "\"git_version\":\"git version", "\"node_version\":", "\"python_version\":",

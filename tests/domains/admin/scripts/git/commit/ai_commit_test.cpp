@@ -12,19 +12,19 @@ namespace {
 using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::chat_reply;
-using testing::json;
+using testing::Json;
 
 AiServiceConfig local_config() { return AiServiceConfig{AiProvider::Local, std::nullopt, "m", 100, 1.0f, "English", true, true}; }
 
-json ai_json(std::string provider, std::optional<std::string> key = std::nullopt) {
-  json j{{"provider", provider}, {"model", "gpt-4"},       {"max_tokens", 100},
+Json ai_json(std::string provider, std::optional<std::string> key = std::nullopt) {
+  Json j{{"provider", provider}, {"model", "gpt-4"},       {"max_tokens", 100},
          {"temperature", 0.5},   {"language", "German"},   {"include_scope", true},
          {"include_breaking_change", true}};
   if (key) j["api_key"] = *key;
   return j;
 }
 
-const json kCommitConfig = json::parse(
+const Json kCommitConfig = Json::parse(
     R"({"model":"m","input_language":"German","output_language":"English","commit_style":"conventional",)"
     R"("max_length":72,"include_emojis":true,"auto_stage":false,"confirm_before_push":true,)"
     R"("auto_detect_scope":true,"auto_detect_commit_type":true})");
@@ -90,11 +90,11 @@ TEST_F(AiCommands, SmallCommands) {
             R"({"success":false,"data":null,"error":"API key required for cloud AI providers"})");
   EXPECT_EQ(ok("get_available_ai_models", {{"provider", "Local"}}), R"({"success":true,"data":["llama-2","mistral"],"error":null})");
   EXPECT_EQ(answer("get_available_ai_models", {{"provider", "Anthropic"}})["data"],
-            json({"claude-3-sonnet", "claude-3-opus", "claude-3-haiku"}));
+            Json({"claude-3-sonnet", "claude-3-opus", "claude-3-haiku"}));
   EXPECT_NE(error("get_available_ai_models", {{"provider", "openai"}}).find("unknown variant `openai`"), std::string::npos);
   EXPECT_EQ(ok("generate_ai_commit_message", {{"files", {"a.rs", "b.rs"}}, {"aiConfig", ai_json("Custom")}}),
             R"({"success":true,"data":"feat: a.rs, b.rs","error":null})");
-  EXPECT_EQ(answer("generate_ai_commit_message", {{"files", json::array()}, {"aiConfig", ai_json("Custom")}})["data"], "feat: ");
+  EXPECT_EQ(answer("generate_ai_commit_message", {{"files", Json::array()}, {"aiConfig", ai_json("Custom")}})["data"], "feat: ");
   auto lacking = ai_json("Local");
   lacking.erase("language");
   EXPECT_NE(error("validate_ai_config", {{"aiConfig", lacking}}).find("missing field `language`"), std::string::npos);
@@ -108,7 +108,7 @@ TEST_F(AiCommands, CloudProviders) {
   server.on("POST", "/v1/messages", [&](const auto& req, auto& reply) {
     const bool ok = req.header("x-api-key") == "ak-1" && req.header("anthropic-version") == "2023-06-01";
     reply.status = ok ? 200 : 401;
-    reply.body = ok ? json{{"content", json::array({json{{"type", "text"}, {"text", analysis}}})}}.dump()
+    reply.body = ok ? Json{{"content", Json::array({Json{{"type", "text"}, {"text", analysis}}})}}.dump()
                     : R"({"type":"error"})";
   });
   auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json("OpenAI", "sk-2"));
@@ -118,9 +118,9 @@ TEST_F(AiCommands, CloudProviders) {
   EXPECT_EQ(format_ai_commit_message(*a, cfg), "feat(api): add login\n\n# AI Analysis: new endpoint\n# Confidence: 0.90");
   auto sent = server.requests_to("/v1/chat/completions").back();
   EXPECT_EQ(sent.header("Authorization"), "Bearer sk-2");
-  auto body = json::parse(sent.body);
-  EXPECT_EQ(body["response_format"], json({{"type", "json_object"}}));
-  EXPECT_EQ(body["messages"][0], json({{"role", "system"}, {"content", std::string(kAiSystemInstruction)}}));
+  auto body = Json::parse(sent.body);
+  EXPECT_EQ(body["response_format"], Json({{"type", "json_object"}}));
+  EXPECT_EQ(body["messages"][0], Json({{"role", "system"}, {"content", std::string(kAiSystemInstruction)}}));
   EXPECT_EQ(body["messages"][1]["content"], build_ai_commit_prompt({"api.rs"}, "=== api.rs\n+x\n", cfg));
   EXPECT_TRUE(build_ai_commit_prompt({"a", "b"}, "D", cfg)
                   .starts_with("Analyze the following git changes and generate a conventional commit message.\n\n"
@@ -130,7 +130,7 @@ TEST_F(AiCommands, CloudProviders) {
   cfg.provider = AiProvider::Anthropic;
   cfg.api_key = "ak-1";
   ASSERT_TRUE(request_ai_commit_analysis({}, "", cfg));
-  auto body2 = json::parse(server.requests_to("/v1/messages").back().body);
+  auto body2 = Json::parse(server.requests_to("/v1/messages").back().body);
   EXPECT_EQ(body2["system"], std::string(kAiSystemInstruction));
   EXPECT_EQ(body2["messages"].size(), 1u);
   EXPECT_FALSE(body2.contains("response_format"));
@@ -167,24 +167,24 @@ TEST_F(AiCommands, CloudProviders) {
 // Anthropic's error envelope as its errors page prints it, with the type and
 // message an account meets for each status.
 std::string anthropic_error(std::string type, std::string message) {
-  return json{{"type", "error"},
+  return Json{{"type", "error"},
               {"error", {{"type", type}, {"message", message}}},
               {"request_id", "req_011CSHoEeqs5C35K2UUqR7Fy"}}
       .dump(2);
 }
 
 // OpenAI's error object: message, type, param, code.
-std::string openai_error(std::string message, std::string type, json code) {
-  return json{{"error", {{"message", message}, {"type", type}, {"param", nullptr}, {"code", code}}}}.dump(4);
+std::string openai_error(std::string message, std::string type, Json code) {
+  return Json{{"error", {{"message", message}, {"type", type}, {"param", nullptr}, {"code", code}}}}.dump(4);
 }
 
 // A Messages answer as the API reference prints it, with the given text and stop reason.
 std::string anthropic_message(std::string text, std::string stop_reason) {
-  return json{{"id", "msg_013Zva2CMHLNnXjNJJKqJ2EF"},
+  return Json{{"id", "msg_013Zva2CMHLNnXjNJJKqJ2EF"},
               {"type", "message"},
               {"role", "assistant"},
               {"model", "claude-sonnet-4-20250514"},
-              {"content", json::array({json{{"type", "text"}, {"text", text}}})},
+              {"content", Json::array({Json{{"type", "text"}, {"text", text}}})},
               {"stop_reason", stop_reason},
               {"stop_sequence", nullptr},
               {"usage", {{"input_tokens", 2095}, {"output_tokens", 100}}}}
@@ -193,7 +193,7 @@ std::string anthropic_message(std::string text, std::string stop_reason) {
 
 // The chat completion of the API reference whose content stopped at the reply limit.
 std::string openai_completion_cut(std::string content) {
-  auto reply = json::parse(testing::kDocumentedChatCompletion);
+  auto reply = Json::parse(testing::kDocumentedChatCompletion);
   reply["choices"][0]["message"]["content"] = content;
   reply["choices"][0]["finish_reason"] = "length";
   return reply.dump(2);
@@ -217,13 +217,13 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
       "see the response headers for current usage. Please reduce the prompt length or the maximum tokens requested, "
       "or try again later. You may also contact sales at https://www.anthropic.com/contact-sales to discuss your "
       "options for a rate limit increase.";
-  const json refusal_body = {
+  const Json refusal_body = {
       {"role", "assistant"},
-      {"content", json::array({json{{"type", "text"}, {"text", "Hello.."}}})},
+      {"content", Json::array({Json{{"type", "text"}, {"text", "Hello.."}}})},
       {"stop_reason", "refusal"},
       {"stop_details",
        {{"type", "refusal"}, {"category", "cyber"}, {"explanation", "This request was declined because it could enable cyber harm."}}}};
-  json refusal_unexplained = refusal_body;
+  Json refusal_unexplained = refusal_body;
   refusal_unexplained.erase("stop_details");
   struct Case {
     AiProvider provider;
@@ -287,8 +287,8 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
   ASSERT_TRUE(whole) << whole.error();
   EXPECT_EQ(whole->description, "add the login endpoint");
   // A cut that leaves no text at all is named as cut too.
-  auto empty = json::parse(anthropic_message("", "max_tokens"));
-  empty["content"] = json::array();
+  auto empty = Json::parse(anthropic_message("", "max_tokens"));
+  empty["content"] = Json::array();
   server.on("POST", "/v1/messages", 200, empty.dump());
   EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "Anthropic's answer was cut at max_tokens (100)");
 }
@@ -299,7 +299,7 @@ class AiCommit : public AiCommands {
     std::filesystem::create_directories((repo.work() / path).parent_path());
     std::ofstream(repo.work() / path) << text;
   }
-  json commit_args(std::vector<std::string> files, json ai = ai_json("Local")) {
+  Json commit_args(std::vector<std::string> files, Json ai = ai_json("Local")) {
     return {{"files", files}, {"config", kCommitConfig}, {"aiConfig", ai}};
   }
   std::string last_message() { return repo.git_ok({"log", "-1", "--format=%B"}); }
@@ -336,7 +336,7 @@ TEST_F(AiCommit, DiffTextReachesTheProvider) {
             chat_reply(R"({"commit_type":"fix","description":"d","breaking_change":false,"confidence":1,"suggestions":[],"reasoning":"r"})"));
   auto e = answer("create_commit_with_ai", commit_args({"a.rs", "b.rs"}, ai_json("OpenAI", "sk-3")));
   ASSERT_TRUE(e["success"].get<bool>()) << e;
-  auto prompt = json::parse(server.requests_to("/v1/chat/completions").back().body)["messages"][1]["content"].get<std::string>();
+  auto prompt = Json::parse(server.requests_to("/v1/chat/completions").back().body)["messages"][1]["content"].get<std::string>();
   EXPECT_NE(prompt.find("Git diff:\n=== a.rs\ndiff --git a/a.rs b/a.rs\n"), std::string::npos) << prompt;
   EXPECT_NE(prompt.find("+a\n\n=== b.rs\ndiff --git a/b.rs b/b.rs\n"), std::string::npos) << prompt;
   EXPECT_TRUE(last_message().starts_with("fix: d\n\n"));
@@ -344,7 +344,7 @@ TEST_F(AiCommit, DiffTextReachesTheProvider) {
 
 TEST_F(AiCommit, Failures) {
   auto e = answer("create_commit_with_ai", commit_args({"missing.rs"}));
-  EXPECT_EQ(e, json::parse(R"({"success":false,"data":null,"error":"Failed to add files to staging"})"));
+  EXPECT_EQ(e, Json::parse(R"({"success":false,"data":null,"error":"Failed to add files to staging"})"));
   put("a.rs", "a\n");
   e = answer("create_commit_with_ai", commit_args({"a.rs"}, ai_json("OpenAI")));
   EXPECT_EQ(e["error"], "OpenAI API key not provided");

@@ -8,7 +8,7 @@
 namespace halvo::commit {
 namespace {
 
-using testing::json;
+using testing::Json;
 
 class ChatSettings : public ::testing::Test, public testing::MessageCommands {
  protected:
@@ -18,7 +18,7 @@ class ChatSettings : public ::testing::Test, public testing::MessageCommands {
     std::ofstream(file()) << text;
   }
   std::string read_text(const std::filesystem::path& p) const { return test::read_file(p); }
-  json config(std::string key, double temperature = 0.7) {
+  Json config(std::string key, double temperature = 0.7) {
     return {{"apiKey", key}, {"model", "gpt-4"}, {"maxTokens", 300}, {"temperature", temperature}, {"enabled", true}};
   }
 };
@@ -31,8 +31,8 @@ TEST_F(ChatSettings, DefaultsWithoutFileOrKey) {
 
 TEST_F(ChatSettings, SaveKeepsTheKeyOutOfTheFile) {
   EXPECT_EQ(ok("save_chatgpt_config", {{"config", config("sk-secret-1")}}), "null");
-  auto stored = json::parse(read_text(file()));
-  EXPECT_EQ(stored, json::parse(R"({"model":"gpt-4","max_tokens":300,"temperature":0.699999988079071,"enabled":true})"));
+  auto stored = Json::parse(read_text(file()));
+  EXPECT_EQ(stored, Json::parse(R"({"model":"gpt-4","max_tokens":300,"temperature":0.699999988079071,"enabled":true})"));
   EXPECT_NE(read_text(file()).find("0.699999988079071"), std::string::npos);
   EXPECT_EQ(read_text(dirs.data() / "halvo_credentials.json").find("sk-secret-1"), std::string::npos)
       << "the credential entry is protected";
@@ -61,7 +61,7 @@ TEST_F(ChatSettings, EachStoredFieldFallsBackAlone) {
   struct Case {
     const char* file;
     const char* key;
-    json expected;
+    Json expected;
   } cases[] = {
       {R"({"max_tokens":200.0})", "maxTokens", 150},
       {R"({"max_tokens":-5})", "maxTokens", 150},
@@ -109,7 +109,7 @@ TEST_F(ChatSettings, CommitOptionsAndUsage) {
   cfg["max_length"] = 100;
   EXPECT_EQ(ok("update_commit_config", {{"config", cfg}}), R"({"success":true,"data":null,"error":null})");
   EXPECT_EQ(answer("get_commit_config")["data"]["max_length"], 72);
-  for (json bad : {json(72.0), json(-1)}) {
+  for (Json bad : {Json(72.0), Json(-1)}) {
     cfg["max_length"] = bad;
     error("update_commit_config", {{"config", cfg}});
   }

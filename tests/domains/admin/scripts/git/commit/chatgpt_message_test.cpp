@@ -12,7 +12,7 @@ namespace {
 using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::chat_reply;
-using testing::json;
+using testing::Json;
 
 constexpr const char* kPath = "/v1/chat/completions";
 
@@ -24,7 +24,7 @@ class ChatMessage : public ::testing::Test, public testing::MessageCommands {
     std::ofstream(repo.work() / "core.rs") << "fn a() {}\n";
     repo.git_ok({"add", "core.rs"});
   }
-  json args(bool force_body) {
+  Json args(bool force_body) {
     return {{"selectedFiles", {"core.rs"}},
             {"availableCommitTypes", {"feat", "fix"}},
             {"availableScopes", {"core"}},
@@ -39,14 +39,14 @@ TEST_F(ChatMessage, SubjectAndBodyFromTheModel) {
     reply.status = req.header("Authorization") == "Bearer sk-test-key" ? 200 : 401;
     reply.body = chat_reply("  SUBJECT: fix(core): x\nBODY: first\nsecond\n");
   });
-  EXPECT_EQ(json::parse(ok("generate_chatgpt_commit_message", args(true))), "fix(core): x\n\nfirst\nsecond");
-  EXPECT_EQ(json::parse(ok("generate_chatgpt_commit_message", args(false))), "fix(core): x");
+  EXPECT_EQ(Json::parse(ok("generate_chatgpt_commit_message", args(true))), "fix(core): x\n\nfirst\nsecond");
+  EXPECT_EQ(Json::parse(ok("generate_chatgpt_commit_message", args(false))), "fix(core): x");
 
   auto seen = server.requests_to(kPath);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
   EXPECT_NE(seen[0].body.find(R"("temperature":0.30000001192092896)"), std::string::npos) << seen[0].body;
-  auto body = json::parse(seen[0].body);
+  auto body = Json::parse(seen[0].body);
   EXPECT_EQ(body["model"], "gpt-4");
   EXPECT_EQ(body["max_tokens"], 150);
   ASSERT_EQ(body["messages"].size(), 1u);
@@ -63,7 +63,7 @@ TEST_F(ChatMessage, SubjectAndBodyFromTheModel) {
   EXPECT_NE(prompt.find("\n- Choose the BEST commit type from: feat, fix\n- Choose the BEST scope from: core\n- Format:"),
             std::string::npos);
   EXPECT_TRUE(prompt.ends_with("Do not skip the body.\n\nRespond only with the commit message, no additional explanations."));
-  EXPECT_EQ(json::parse(seen[1].body)["messages"][0]["content"],
+  EXPECT_EQ(Json::parse(seen[1].body)["messages"][0]["content"],
             build_chatgpt_commit_prompt(*context, {"feat", "fix"}, {"core"}, false));
 }
 
@@ -75,7 +75,7 @@ TEST_F(ChatMessage, Failures) {
   server.on("POST", kPath, 200, R"({"choices":[{"message":{"content":null}}]})");
   EXPECT_TRUE(error("generate_chatgpt_commit_message", args(false)).starts_with("error decoding response body: "));
   server.on("POST", kPath, 200, R"({"choices":[{"message":{"content":"a"}},{"message":{"content":"b"}}]})");
-  EXPECT_EQ(json::parse(ok("generate_chatgpt_commit_message", args(false))), "a");
+  EXPECT_EQ(Json::parse(ok("generate_chatgpt_commit_message", args(false))), "a");
 
   {
     env::ScopedOverride stalled("HALVO_OPENAI_TIMEOUT_MS", "200");
@@ -98,7 +98,7 @@ TEST_F(ChatMessage, Failures) {
 // not as a reply that could not be decoded.
 TEST_F(ChatMessage, DocumentedRepliesAndRefusals) {
   server.on("POST", kPath, 200, testing::kDocumentedChatCompletion);
-  EXPECT_EQ(json::parse(ok("generate_chatgpt_commit_message", args(false))),
+  EXPECT_EQ(Json::parse(ok("generate_chatgpt_commit_message", args(false))),
             "The image shows a wooden boardwalk path running through a lush green field or meadow. The sky is bright "
             "blue with some scattered clouds, giving the scene a serene and peaceful atmosphere. Trees and shrubs are "
             "visible in the background.");
@@ -123,7 +123,7 @@ TEST_F(ChatMessage, DocumentedRepliesAndRefusals) {
 
 TEST_F(ChatMessage, ConnectionTest) {
   auto cfg = [](std::string key) {
-    return json{{"config", {{"apiKey", key}, {"model", ""}, {"maxTokens", 5}, {"temperature", 1.5}, {"enabled", false}}}};
+    return Json{{"config", {{"apiKey", key}, {"model", ""}, {"maxTokens", 5}, {"temperature", 1.5}, {"enabled", false}}}};
   };
   EXPECT_EQ(ok("test_chatgpt_connection", cfg("")), R"({"success":false,"message":"API key is empty"})");
   EXPECT_EQ(server.request_count(), 0u);
@@ -136,11 +136,11 @@ TEST_F(ChatMessage, ConnectionTest) {
             R"({"max_tokens":10,"messages":[{"content":"Hello, this is a test message.","role":"user"}],"model":"","temperature":0.0})");
 
   server.on("POST", kPath, 401, R"({"error":{"message":"Incorrect API key"}})");
-  EXPECT_EQ(json::parse(ok("test_chatgpt_connection", cfg("sk-1")))["message"],
+  EXPECT_EQ(Json::parse(ok("test_chatgpt_connection", cfg("sk-1")))["message"],
             R"(API error: {"error":{"message":"Incorrect API key"}})");
 
   server.stop();
-  auto failed = json::parse(ok("test_chatgpt_connection", cfg("sk-1")));
+  auto failed = Json::parse(ok("test_chatgpt_connection", cfg("sk-1")));
   EXPECT_FALSE(failed["success"].get<bool>());
   EXPECT_TRUE(failed["message"].get<std::string>().starts_with("Connection failed: error sending request")) << failed;
 }

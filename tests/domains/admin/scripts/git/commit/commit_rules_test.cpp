@@ -6,12 +6,12 @@
 namespace halvo::commit {
 namespace {
 
-using testing::json;
+using testing::Json;
 
 class RuleCommands : public ::testing::Test, public testing::MessageCommands {
  protected:
-  json request(json points, std::string type, json scope) {
-    json r{{"bullet_points", points}, {"commit_type", type}, {"changed_files", json::array()}, {"style", "conventional"},
+  Json request(Json points, std::string type, Json scope) {
+    Json r{{"bullet_points", points}, {"commit_type", type}, {"changed_files", Json::array()}, {"style", "conventional"},
            {"max_length", 10},        {"input_language", "German"}, {"output_language", "English"}};
     if (!scope.is_null()) r["scope"] = scope;
     return r;
@@ -20,19 +20,19 @@ class RuleCommands : public ::testing::Test, public testing::MessageCommands {
 
 TEST_F(RuleCommands, RuleBasedMessage) {
   struct Case {
-    json points;
+    Json points;
     std::string type;
-    json scope;
+    Json scope;
     std::string message;
-    json alternatives;
+    Json alternatives;
   } cases[] = {
       {{"add login", "fix logout"}, "feat", "auth", "feat(auth): add login, fix logout",
        {"feat: add login, fix logout", "feat: add login"}},
       {{"add login", "fix logout"}, "feat", nullptr, "feat: add login, fix logout",
        {"feat: add login", "feat(general): add login, fix logout"}},
       {{"correct typo"}, "docs", nullptr, "docs: correct typo", {"docs(general): correct typo"}},
-      {json::array(), "chore", nullptr, "chore: ", {"chore(general): "}},
-      {json::array(), "chore", "ui", "chore(ui): ", {"chore: "}},
+      {Json::array(), "chore", nullptr, "chore: ", {"chore(general): "}},
+      {Json::array(), "chore", "ui", "chore(ui): ", {"chore: "}},
       {{"y"}, "fix", "", "fix(): y", {"fix: y"}},
       {{"x", "x"}, "fix", nullptr, "fix: x, x", {"fix: x", "fix(general): x, x"}},
       {{"y"}, "", "api", "(api): y", {": y"}},
@@ -40,7 +40,7 @@ TEST_F(RuleCommands, RuleBasedMessage) {
   for (const auto& c : cases) {
     auto e = answer("generate_commit_message", {{"request", request(c.points, c.type, c.scope)}});
     EXPECT_EQ(e["success"], true);
-    EXPECT_EQ(e["data"], json({{"message", c.message}, {"alternatives", c.alternatives}, {"success", true}, {"error", nullptr}}))
+    EXPECT_EQ(e["data"], Json({{"message", c.message}, {"alternatives", c.alternatives}, {"success", true}, {"error", nullptr}}))
         << c.message;
   }
   EXPECT_EQ(ok("generate_commit_message", {{"request", request({"y"}, "fix", nullptr)}}),
@@ -49,7 +49,7 @@ TEST_F(RuleCommands, RuleBasedMessage) {
   with_null["scope"] = nullptr;
   EXPECT_EQ(answer("generate_commit_message", {{"request", with_null}})["data"]["message"], "fix: y");
   EXPECT_EQ(answer("generate_commit_message",
-                   {{"request", {json::array({"a"}), "t", json::array(), "s", "conventional", 0, "de", "en"}}})["data"]["message"],
+                   {{"request", {Json::array({"a"}), "t", Json::array(), "s", "conventional", 0, "de", "en"}}})["data"]["message"],
             "t(s): a");
 
   auto bad = request({"y"}, "fix", nullptr);
@@ -61,23 +61,23 @@ TEST_F(RuleCommands, RuleBasedMessage) {
 }
 
 TEST_F(RuleCommands, BulletPointHelpers) {
-  auto args = [](json points, std::string type, json files = json::array()) {
-    return json{{"bulletPoints", points}, {"commitType", type}, {"changedFiles", files}};
+  auto args = [](Json points, std::string type, Json files = Json::array()) {
+    return Json{{"bulletPoints", points}, {"commitType", type}, {"changedFiles", files}};
   };
   EXPECT_EQ(ok("generate_commit_message_ai", args({"Add login", "Fix typo"}, "feat")),
             R"({"success":true,"data":"feat: Add login, Fix typo","error":null})");
-  EXPECT_EQ(answer("generate_commit_message_ai", args(json::array(), "feat"))["data"], "feat: ");
+  EXPECT_EQ(answer("generate_commit_message_ai", args(Json::array(), "feat"))["data"], "feat: ");
   EXPECT_EQ(answer("generate_commit_message_ai", args({"x"}, "", {"a.rs"}))["data"], ": x");
   EXPECT_EQ(answer("build_analysis_prompt", args({"a", "", "b"}, "feat"))["data"], "Analyze changes: a, , b");
-  EXPECT_EQ(answer("build_analysis_prompt", args(json::array(), "feat"))["data"], "Analyze changes: ");
-  EXPECT_EQ(answer("analyze_changes", args(json::array(), "x"))["data"], "Analysis of 0 changes");
+  EXPECT_EQ(answer("build_analysis_prompt", args(Json::array(), "feat"))["data"], "Analyze changes: ");
+  EXPECT_EQ(answer("analyze_changes", args(Json::array(), "x"))["data"], "Analysis of 0 changes");
   EXPECT_EQ(answer("analyze_changes", args({"a"}, "x"))["data"], "Analysis of 1 changes");
   EXPECT_EQ(answer("analyze_changes", args({"a", "b", ""}, "x"))["data"], "Analysis of 3 changes");
-  error("analyze_changes", {{"bulletPoints", json::array()}, {"commitType", "x"}});
+  error("analyze_changes", {{"bulletPoints", Json::array()}, {"commitType", "x"}});
 }
 
 TEST_F(RuleCommands, ConventionalHelpers) {
-  json args{{"commitType", "feat"}, {"scope", "api"}, {"description", "add login"}, {"breaking", true}};
+  Json args{{"commitType", "feat"}, {"scope", "api"}, {"description", "add login"}, {"breaking", true}};
   for (auto name : {"format_conventional_commit", "format_conventional_commit_ai"}) {
     EXPECT_EQ(ok(name, args), R"({"success":true,"data":"feat(api): add login","error":null})");
     auto no_scope = args;
@@ -95,20 +95,20 @@ TEST_F(RuleCommands, ConventionalHelpers) {
   struct Case {
     const char* command;
     const char* key;
-    json list;
+    Json list;
     const char* answer;
   } cases[] = {
       {"detect_commit_type", "bulletPoints", {"Fix typo in README"}, "fix"},
       {"detect_commit_type", "bulletPoints", {"Add README section"}, "feat"},
       {"detect_commit_type", "bulletPoints", {"Prefix handling"}, "fix"},
       {"detect_commit_type", "bulletPoints", {"Update dependencies"}, "chore"},
-      {"detect_commit_type", "bulletPoints", json::array(), "chore"},
+      {"detect_commit_type", "bulletPoints", Json::array(), "chore"},
       {"detect_commit_type", "bulletPoints", {"Clean", "TESTS"}, "test"},
       {"detect_scope", "changedFiles", {"server/src/api/routes.rs"}, "ui"},
       {"detect_scope", "changedFiles", {"Cargo.toml"}, "deps"},
       {"detect_scope", "changedFiles", {"README.md"}, "docs"},
       {"detect_scope", "changedFiles", {"src\\main.rs"}, "general"},
-      {"detect_scope", "changedFiles", json::array(), "general"},
+      {"detect_scope", "changedFiles", Json::array(), "general"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(answer(c.command, {{c.key, c.list}})["data"], c.answer) << c.command << " " << c.list;
@@ -120,11 +120,11 @@ TEST_F(RuleCommands, CommitTypesOfTheCatalogue) {
   auto listed = answer("get_commit_types")["data"];
   auto defaults = default_commit_types();
   ASSERT_EQ(listed.size(), defaults.size());
-  EXPECT_EQ(listed[0], json({{"key", defaults[0].key}, {"emoji", defaults[0].emoji}, {"description", defaults[0].description}}));
+  EXPECT_EQ(listed[0], Json({{"key", defaults[0].key}, {"emoji", defaults[0].emoji}, {"description", defaults[0].description}}));
   ASSERT_TRUE(add_commit_type("my-type", "Mine", "x", "my own", CommitCategory::Custom));
   listed = answer("get_commit_types")["data"];
   ASSERT_EQ(listed.size(), defaults.size() + 1);
-  EXPECT_EQ(listed.back(), json({{"key", "my-type"}, {"emoji", "x"}, {"description", "my own"}}));
+  EXPECT_EQ(listed.back(), Json({{"key", "my-type"}, {"emoji", "x"}, {"description", "my own"}}));
   auto toggled = toggle_commit_type_active("my-type");
   ASSERT_TRUE(toggled);
   EXPECT_EQ(answer("get_commit_types")["data"].size(), defaults.size());

@@ -4,35 +4,35 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
 #include "support/http_server.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::commit::testing {
 
-using nlohmann::json;
+using Json = json::Value;
 
 class MessageCommands {
  public:
   MessageCommands() : dispatcher(app) { register_commit_message_commands(dispatcher); }
 
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
-  std::string ok(std::string_view name, json args = json::object()) {
+  std::string ok(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
     return r ? *r : "";
   }
-  json answer(std::string_view name, json args = json::object()) {
+  Json answer(std::string_view name, Json args = Json::object()) {
     auto text = ok(name, std::move(args));
-    return text.empty() ? json() : json::parse(text);
+    return text.empty() ? Json() : Json::parse(text);
   }
-  std::string error(std::string_view name, json args = json::object()) {
+  std::string error(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
     return r ? "" : r.error();
@@ -48,7 +48,7 @@ class MessageCommands {
 
 // A chat-completions reply whose first choice says `content`.
 inline std::string chat_reply(const std::string& content) {
-  return json{{"choices", json::array({json{{"message", {{"role", "assistant"}, {"content", content}}}}})}}.dump();
+  return Json{{"choices", Json::array({Json{{"message", {{"role", "assistant"}, {"content", content}}}}})}}.dump();
 }
 
 // The chat completion object as the service's API reference shows it.
@@ -122,7 +122,7 @@ inline constexpr const char* kDocumentedRefusal = R"({
 
 // The reference object as a refusal comes in it: `content` null, `refusal` the reason.
 inline std::string documented_completion_refusing(const std::string& reason) {
-  auto reply = json::parse(kDocumentedChatCompletion);
+  auto reply = Json::parse(kDocumentedChatCompletion);
   reply["choices"][0]["message"]["content"] = nullptr;
   reply["choices"][0]["message"]["refusal"] = reason;
   return reply.dump(2);

@@ -14,7 +14,7 @@ namespace {
 
 using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
-using testing::json;
+using testing::Json;
 namespace fs = std::filesystem;
 
 class ChangedFiles : public ::testing::Test, public testing::ReleaseCommands {
@@ -36,13 +36,13 @@ TEST_F(ChangedFiles, PorcelainPaths) {
   EXPECT_EQ(ok("get_changed_files"), R"({"success":true,"data":[],"error":null})");
   put("a.txt", "x");
   put("dir/b c.rs", "y");
-  auto listed = json::parse(ok("get_changed_files"))["data"];
-  EXPECT_EQ(listed, json::array({"a.txt", "dir/"}));
+  auto listed = Json::parse(ok("get_changed_files"))["data"];
+  EXPECT_EQ(listed, Json::array({"a.txt", "dir/"}));
   {
     env::ScopedOverride configured("GIT_REPOSITORY_PATH", (repo.work() / "dir").string());
-    EXPECT_EQ(json::parse(ok("get_changed_files"))["data"], listed) << "porcelain paths are relative to the root";
+    EXPECT_EQ(Json::parse(ok("get_changed_files"))["data"], listed) << "porcelain paths are relative to the root";
   }
-  EXPECT_EQ(json::parse(ok("get_changed_files_for_path", {{"repoPath", repo.work().string()}}))["data"], listed);
+  EXPECT_EQ(Json::parse(ok("get_changed_files_for_path", {{"repoPath", repo.work().string()}}))["data"], listed);
 
   test::TempDir outside;
   auto e = envelope("get_changed_files_for_path", {{"repoPath", outside.str()}});
@@ -67,14 +67,14 @@ TEST_F(ChangedFiles, DiffListingWithCounts) {
   put("keep.rs", lines(4));          // unstaged only: 6 lines deleted
   put("README.md", "untracked, not listed");
 
-  auto files = json::parse(ok("get_changed_files_for_diff"));
+  auto files = Json::parse(ok("get_changed_files_for_diff"));
   ASSERT_EQ(files.size(), 4u) << files;
-  EXPECT_EQ(files[0], json::parse(R"({"path":"a b.rs","status":"A","lines_added":2,"lines_deleted":0,"size":null,"is_code_file":true})"));
+  EXPECT_EQ(files[0], Json::parse(R"({"path":"a b.rs","status":"A","lines_added":2,"lines_deleted":0,"size":null,"is_code_file":true})"));
   EXPECT_EQ(files[1]["path"], "bin.py");
   EXPECT_TRUE(files[1]["lines_added"].is_null()) << "a binary file has no counts";
-  EXPECT_EQ(files[2], json::parse(R"({"path":"both.ts","status":"M","lines_added":2,"lines_deleted":0,"size":null,"is_code_file":true})"))
+  EXPECT_EQ(files[2], Json::parse(R"({"path":"both.ts","status":"M","lines_added":2,"lines_deleted":0,"size":null,"is_code_file":true})"))
       << "the staged line wins";
-  EXPECT_EQ(files[3], json::parse(R"({"path":"keep.rs","status":"M","lines_added":0,"lines_deleted":6,"size":null,"is_code_file":true})"));
+  EXPECT_EQ(files[3], Json::parse(R"({"path":"keep.rs","status":"M","lines_added":0,"lines_deleted":6,"size":null,"is_code_file":true})"));
 
   EXPECT_EQ(ok("get_auto_selected_files"), R"(["bin.py","a b.rs","both.ts"])");
   ScopedCwd deeper(repo.root());
@@ -167,7 +167,7 @@ TEST(CommitParser, ConventionalSubjects) {
 TEST(CommitTypeReader, ShortWordsAndVariantNames) {
   EXPECT_EQ(*read_commit_type("feat"), ChangeType::Feature);
   EXPECT_EQ(*read_commit_type("Feature"), ChangeType::Feature);
-  EXPECT_EQ(*read_commit_type(json::parse(R"({"Ci":null})")), ChangeType::Ci);
+  EXPECT_EQ(*read_commit_type(Json::parse(R"({"Ci":null})")), ChangeType::Ci);
   EXPECT_EQ(*read_commit_type("build"), ChangeType::Build);
   EXPECT_EQ(read_commit_type("FEAT").error(),
             "unknown variant `FEAT`, expected one of `Feature`, `Fix`, `Breaking`, `Docs`, `Style`, `Refactor`, "

@@ -15,7 +15,7 @@ namespace {
 
 using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
-using testing::json;
+using testing::Json;
 namespace fs = std::filesystem;
 
 class Changelog : public ::testing::Test, public testing::ReleaseCommands {
@@ -61,7 +61,7 @@ TEST_F(Changelog, RendersTheWorkedExample) {
 TEST_F(Changelog, OneReleasesEntryHoldsTheCommitsOfItsRange) {
   testing::write_release_history(repo);
   struct Case {
-    json from, to;
+    Json from, to;
     const char* range;  // git's revisions for the same commits
   };
   const std::vector<Case> cases = {
@@ -137,11 +137,11 @@ TEST_F(Changelog, SmallCommands) {
             R"("change_type":"Chore","scope":null,"description":"Change","author":"Developer","date":"2024-01-01"},)"
             R"({"commit_hash":"abc123","commit_message":"b","change_type":"Chore","scope":null,"description":"Change",)"
             R"("author":"Developer","date":"2024-01-01"}],"error":null})");
-  json change = json::array({"h", "m", "Fix", nullptr, "d", "a", "2024-01-01"});
-  EXPECT_EQ(ok("generate_version_changelog", {{"version", "1.4.0"}, {"changes", json::array({change})}}),
+  Json change = Json::array({"h", "m", "Fix", nullptr, "d", "a", "2024-01-01"});
+  EXPECT_EQ(ok("generate_version_changelog", {{"version", "1.4.0"}, {"changes", Json::array({change})}}),
             R"({"success":true,"data":"## [1.4.0] - 2024-01-01\n\n","error":null})");
   change.erase(6);
-  EXPECT_EQ(error("generate_version_changelog", {{"version", "1.4.0"}, {"changes", json::array({change})}}),
+  EXPECT_EQ(error("generate_version_changelog", {{"version", "1.4.0"}, {"changes", Json::array({change})}}),
             "invalid args `changes` for command `generate_version_changelog`: invalid length 6, expected struct "
             "ChangeEntry with 7 elements");
   EXPECT_EQ(ok("update_changelog_file", {{"changelog", "x"}}), R"({"success":true,"data":null,"error":null})");

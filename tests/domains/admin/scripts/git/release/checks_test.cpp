@@ -17,17 +17,17 @@ namespace {
 
 using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
-using testing::json;
+using testing::Json;
 namespace fs = std::filesystem;
 
 class Checks : public ::testing::Test, public testing::ReleaseCommands {
  protected:
-  json result_of(std::string_view command, json args = json::object()) {
+  Json result_of(std::string_view command, Json args = Json::object()) {
     auto e = envelope(command, std::move(args));
     EXPECT_EQ(e["success"], true) << e.dump();
     return e["data"];
   }
-  static std::vector<std::string> ids(const json& list) {
+  static std::vector<std::string> ids(const Json& list) {
     std::vector<std::string> out;
     for (const auto& i : list) out.push_back(i["id"]);
     return out;
@@ -43,7 +43,7 @@ TEST_F(Checks, UnknownNamesGiveAFailedResultNotAFailure) {
     EXPECT_EQ(r["errors"][0]["id"], "unknown_check");
     EXPECT_EQ(r["errors"][0]["severity"], "Error");
     EXPECT_EQ(r["errors"][0]["message"], "Unknown validation check: " + name);
-    EXPECT_EQ(r["warnings"], json::array());
+    EXPECT_EQ(r["warnings"], Json::array());
   }
   EXPECT_EQ(error("run_individual_validation_check"),
             "invalid args `checkType` for command `run_individual_validation_check`: command "
@@ -51,11 +51,11 @@ TEST_F(Checks, UnknownNamesGiveAFailedResultNotAFailure) {
 }
 
 TEST_F(Checks, SkippedValidationAnswersSixUntouchedPassingResults) {
-  json config = {{"release_type", "Patch"},    {"push_to_remote", false}, {"create_github_release", false},
+  Json config = {{"release_type", "Patch"},    {"push_to_remote", false}, {"create_github_release", false},
                  {"generate_changelog", true}, {"skip_validation", true}};
   auto r = result_of("run_pre_release_checks", {{"config", config}});
-  const json untouched = {{"check_name", ""},      {"passed", true},       {"warnings", json::array()},
-                          {"errors", json::array()}, {"suggestions", json::array()}, {"required_fixes", json::array()}};
+  const Json untouched = {{"check_name", ""},      {"passed", true},       {"warnings", Json::array()},
+                          {"errors", Json::array()}, {"suggestions", Json::array()}, {"required_fixes", Json::array()}};
   for (const char* key : {"git_status", "version_validation", "dependency_checks", "test_results",
                           "build_validation", "changelog_validation"})
     EXPECT_EQ(r[key], untouched) << key;
@@ -169,7 +169,7 @@ TEST_F(Checks, ChangelogCheckWarnsOnly) {
   ScopedCwd inner(repo.work() / "src-vessa");
   testing::CapturedLog log;
   r = result_of("validate_changelog");
-  EXPECT_EQ(r["warnings"], json::array());
+  EXPECT_EQ(r["warnings"], Json::array());
   EXPECT_TRUE(log.has("✅ CHANGELOG.md found at: ../CHANGELOG.md"));
 }
 
@@ -247,7 +247,7 @@ TEST_F(Checks, BuildRunsThePackageScript) {
   r = result_of("validate_build");
   EXPECT_EQ(r["passed"], false);
   EXPECT_EQ(ids(r["warnings"]), (std::vector<std::string>{"no_build_command"}));
-  EXPECT_EQ(r["errors"], json::array());
+  EXPECT_EQ(r["errors"], Json::array());
 }
 
 // pnpm and yarn as scripts/install-deps installs them; npm comes with node.
@@ -305,7 +305,7 @@ TEST_F(Checks, BuildWithoutABuildScriptWarnsWhicheverBuilderIsInstalled) {
   r = result_of("validate_build");
   EXPECT_EQ(r["passed"], false);
   EXPECT_EQ(ids(r["warnings"]), (std::vector<std::string>{"no_build_command"})) << r.dump();
-  EXPECT_EQ(r["errors"], json::array());
+  EXPECT_EQ(r["errors"], Json::array());
   test::TempDir fake{"halvo-fake-builders"};
   for (const char* name : {"pnpm", "npm"}) {
     auto p = fake.write(std::string("bin/") + name, "#!/bin/sh\necho ran >> '" + (fake.path() / "calls").string() + "'\nexit 1\n");

@@ -7,33 +7,33 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "domains/admin/scripts/git/release/commands/register.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::release::testing {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using Json = json::Value;
 
 class ReleaseCommands {
  public:
   ReleaseCommands() : dispatcher(app) { register_release_commands(dispatcher); }
 
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
+  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
   // The answer text of a call that must not fail.
-  std::string ok(std::string_view name, json args = json::object()) {
+  std::string ok(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
     return r ? *r : "";
   }
-  json envelope(std::string_view name, json args = json::object()) { return json::parse(ok(name, std::move(args))); }
-  std::string error(std::string_view name, json args = json::object()) {
+  Json envelope(std::string_view name, Json args = Json::object()) { return Json::parse(ok(name, std::move(args))); }
+  std::string error(std::string_view name, Json args = Json::object()) {
     auto r = invoke(name, std::move(args));
     EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
     return r ? "" : r.error();

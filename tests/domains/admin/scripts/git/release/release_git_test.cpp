@@ -13,7 +13,7 @@ namespace {
 
 using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
-using testing::json;
+using testing::Json;
 namespace fs = std::filesystem;
 
 class ReleaseGit : public ::testing::Test, public testing::ReleaseCommands {
@@ -22,7 +22,7 @@ class ReleaseGit : public ::testing::Test, public testing::ReleaseCommands {
     repo.git_ok({"config", "user.name", "Rel Tester"});
     repo.git_ok({"config", "user.email", "rel@example.invalid"});
   }
-  json data(std::string_view name, json args = json::object()) {
+  Json data(std::string_view name, Json args = Json::object()) {
     auto e = envelope(name, std::move(args));
     EXPECT_TRUE(e["success"].get<bool>()) << name << ": " << e;
     return e["data"];
@@ -59,14 +59,14 @@ TEST_F(ReleaseGit, StatusAgainstTheOrigin) {
   EXPECT_FALSE(status["is_clean"].get<bool>());
   EXPECT_EQ(status["behind_count"], 1);
   EXPECT_EQ(status["ahead_count"], 1);
-  EXPECT_EQ(status["untracked_files"], json::array({"\"a b.rs\""}));
-  EXPECT_EQ(status["uncommitted_changes"], json::array({" M file.txt"}));
+  EXPECT_EQ(status["untracked_files"], Json::array({"\"a b.rs\""}));
+  EXPECT_EQ(status["uncommitted_changes"], Json::array({" M file.txt"}));
   // The last commit has no body: read from its one line, with its files.
   EXPECT_EQ(status["last_commit"]["message"], "fix: local change");
   EXPECT_EQ(status["last_commit"]["author"], "Ada Tester");
   EXPECT_EQ(status["last_commit"]["date"], "2024-01-01");
   EXPECT_EQ(status["last_commit"]["hash"], head());
-  EXPECT_EQ(status["last_commit"]["files_changed"], json::array({"file.txt"}));
+  EXPECT_EQ(status["last_commit"]["files_changed"], Json::array({"file.txt"}));
   EXPECT_TRUE(ok("get_git_status").starts_with(R"({"success":true,"data":{"current_branch":"main","is_clean":false,)"));
 }
 
@@ -90,7 +90,7 @@ TEST_F(ReleaseGit, StatusWithoutCommitsRemoteOrBranch) {
   EXPECT_FALSE(e["success"].get<bool>());
   EXPECT_EQ(e["error"], "Not in a git repository");
   EXPECT_EQ(data("release_is_git_repository"), false);
-  EXPECT_EQ(data("get_commit_history"), json::array());
+  EXPECT_EQ(data("get_commit_history"), Json::array());
   EXPECT_EQ(envelope("get_current_branch")["error"], "Failed to get current branch");
   EXPECT_FALSE(git_dir_present((outside.path() / "missing").string()));
 }
@@ -100,8 +100,8 @@ TEST_F(ReleaseGit, CommitHistory) {
   repo.commit("second", 2 * 86400);
   auto all = data("get_commit_history", {{"limit", nullptr}});
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0], json({{"hash", head()}, {"message", "second"}, {"author", "Ada Tester"}, {"date", "2024-01-03"},
-                          {"files_changed", json::array()}}));
+  EXPECT_EQ(all[0], Json({{"hash", head()}, {"message", "second"}, {"author", "Ada Tester"}, {"date", "2024-01-03"},
+                          {"files_changed", Json::array()}}));
   // A "|" in the subject stays in it.
   EXPECT_EQ(all[1]["message"], "feat: a|b");
   EXPECT_EQ(all[1]["author"], "Ada Tester");
@@ -156,7 +156,7 @@ TEST_F(ReleaseGit, HistoryFieldsAreGitsWhateverTheyHold) {
   EXPECT_EQ(last["message"], subjects[0]);
   EXPECT_EQ(last["author"], authors[0]);
   EXPECT_EQ(last["date"], dates[0]);
-  EXPECT_EQ(last["files_changed"], json::array({"f.txt"}));
+  EXPECT_EQ(last["files_changed"], Json::array({"f.txt"}));
 }
 
 TEST_F(ReleaseGit, FixedAnswers) {
@@ -168,7 +168,7 @@ TEST_F(ReleaseGit, FixedAnswers) {
   EXPECT_EQ(ok("extract_commit_hash"), R"({"success":true,"data":"abc123","error":null})");
 }
 
-json commit_config() {
+Json commit_config() {
   return {{"model", "m"}, {"input_language", "de"}, {"output_language", "en"}, {"commit_style", "conventional"},
           {"max_length", 72}, {"include_emojis", false}, {"auto_stage", true}, {"confirm_before_push", false},
           {"auto_detect_scope", true}, {"auto_detect_commit_type", true}};
@@ -178,7 +178,7 @@ TEST_F(ReleaseGit, CreateCommit) {
   repo.commit("base", 1);
   { std::ofstream(repo.work() / "new file.txt") << "x"; }
   const std::string message = "feat: \"quoted\"\n\nbody";
-  auto r = data("create_commit", {{"message", message}, {"files", json::array()}, {"config", commit_config()}});
+  auto r = data("create_commit", {{"message", message}, {"files", Json::array()}, {"config", commit_config()}});
   EXPECT_TRUE(r["success"].get<bool>()) << r;
   EXPECT_TRUE(r["error"].is_null());
   EXPECT_EQ(r["command"], "git commit -m \"" + message + "\"");
@@ -186,7 +186,7 @@ TEST_F(ReleaseGit, CreateCommit) {
   EXPECT_EQ(trimmed(repo.git_ok({"show", "--name-only", "--format="})), "new file.txt");
 
   // Nothing to commit: the command answers, the operation failed.
-  auto nothing = data("create_commit", {{"message", "x"}, {"files", json::array()}, {"config", commit_config()}});
+  auto nothing = data("create_commit", {{"message", "x"}, {"files", Json::array()}, {"config", commit_config()}});
   EXPECT_FALSE(nothing["success"].get<bool>());
   EXPECT_TRUE(nothing["error"].is_string());
   EXPECT_FALSE(nothing["output"].get<std::string>().empty());
@@ -194,7 +194,7 @@ TEST_F(ReleaseGit, CreateCommit) {
   auto missing = envelope("create_commit", {{"message", "x"}, {"files", {"--all", "nope.txt"}}, {"config", commit_config()}});
   EXPECT_FALSE(missing["success"].get<bool>());
   EXPECT_TRUE(missing["error"].get<std::string>().starts_with("Failed to add files to staging: ")) << missing;
-  EXPECT_TRUE(error("create_commit", {{"message", "x"}, {"files", json::array()}, {"config", {{"model", "m"}}}})
+  EXPECT_TRUE(error("create_commit", {{"message", "x"}, {"files", Json::array()}, {"config", {{"model", "m"}}}})
                   .starts_with("invalid args `config` for command `create_commit`: missing field `input_language`"));
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
-using testing::json;
+using testing::Json;
 namespace fs = std::filesystem;
 
 std::string trimmed(std::string s) {
@@ -40,14 +40,14 @@ class ReleaseRun : public ::testing::Test, public testing::ReleaseCommands {
   }
   std::string read(const std::string& relative) { return test::read_file(repo.work() / relative); }
   // Every field of the options, `changes` over the defaults (checks skipped).
-  static json options(const json& changes) {
-    json config{{"release_type", "Patch"},       {"version", nullptr},          {"commit_message", nullptr},
+  static Json options(const Json& changes) {
+    Json config{{"release_type", "Patch"},       {"version", nullptr},          {"commit_message", nullptr},
                 {"tag_message", nullptr},        {"branch_name", nullptr},      {"push_to_remote", true},
                 {"create_github_release", false}, {"generate_changelog", true}, {"skip_validation", true}};
     config.update(changes);
     return config;
   }
-  json release(const json& changes) { return envelope("execute_release", {{"config", options(changes)}}); }
+  Json release(const Json& changes) { return envelope("execute_release", {{"config", options(changes)}}); }
   std::string head() { return trimmed(repo.git_ok({"rev-parse", "HEAD"})); }
 
   GitSandbox repo;
@@ -66,8 +66,8 @@ TEST_F(ReleaseRun, MinorReleaseWritesCommitsTagsAndPushes) {
   EXPECT_EQ(r["tag_name"], "v1.3.0");
   EXPECT_EQ(r["branch_name"], "main");
   EXPECT_EQ(r["commit_hash"], head());
-  EXPECT_EQ(r["errors"], json::array());
-  EXPECT_EQ(r["warnings"], json::array());
+  EXPECT_EQ(r["errors"], Json::array());
+  EXPECT_EQ(r["warnings"], Json::array());
   EXPECT_TRUE(r["release_time"].is_number_unsigned());
   EXPECT_TRUE(r["validation_results"]["overall_passed"].get<bool>());
 
@@ -156,7 +156,7 @@ TEST_F(ReleaseRun, SoftFailuresAreListedAndHardOnesEndTheRun) {
                         {"tag_message", "RC"}});
   const auto& q = quiet["data"];
   EXPECT_TRUE(q["success"].get<bool>()) << quiet;
-  EXPECT_EQ(q["warnings"], json::array({"Skipping push to remote (disabled in config)"}));
+  EXPECT_EQ(q["warnings"], Json::array({"Skipping push to remote (disabled in config)"}));
   EXPECT_TRUE(q["changelog"].is_null());
   EXPECT_EQ(read("CHANGELOG.md"), "# Old\n");
   EXPECT_TRUE(repo.local_has_tag("v2.0.0-rc1"));
@@ -212,15 +212,15 @@ TEST_F(ReleaseRun, OneReleaseAtATime) {
   repo.git_ok({"remote", "set-url", "origin", stalled.url()});
   auto start = [&](std::string version) {
     auto done = std::make_shared<std::promise<Result<std::string>>>();
-    json args{{"config", options({{"version", version}, {"generate_changelog", false}})}};
+    Json args{{"config", options({{"version", version}, {"generate_changelog", false}})}};
     dispatcher.dispatch("execute_release", shell::Payload::json(args),
                         [done](Result<std::string> r) { done->set_value(std::move(r)); });
     return done->get_future();
   };
   auto first = start("3.0.0");
   auto second = start("3.0.1");
-  auto a = json::parse(*first.get());
-  auto b = json::parse(*second.get());
+  auto a = Json::parse(*first.get());
+  auto b = Json::parse(*second.get());
   const bool a_refused = a["error"] == "A release is already running";
   const bool b_refused = b["error"] == "A release is already running";
   EXPECT_NE(a_refused, b_refused) << a << "\n" << b;
@@ -241,7 +241,7 @@ class SmartCommit : public ::testing::Test, public testing::ReleaseCommands {
     repo.commit("first", 10);
     repo.git_ok({"push", "-q", "origin", "main"});
   }
-  json commit(const std::string& message, bool auto_stage) {
+  Json commit(const std::string& message, bool auto_stage) {
     return envelope("create_smart_commit", {{"message", message}, {"autoStage", auto_stage}});
   }
   std::string last_message() { return trimmed(repo.git_ok({"log", "-1", "--format=%B"})); }
@@ -265,7 +265,7 @@ TEST_F(SmartCommit, StagesCommitsAndPushes) {
   repo.git_ok({"checkout", "-q", "-b", "feature"});
   std::ofstream(repo.work() / "new.txt") << "new";
   auto first = commit("s\n\n  body  ", true);
-  EXPECT_EQ(first, (json{{"success", true}, {"data", nullptr}, {"error", nullptr}})) << first;
+  EXPECT_EQ(first, (Json{{"success", true}, {"data", nullptr}, {"error", nullptr}})) << first;
   EXPECT_EQ(last_message(), "s\n\nbody");
   EXPECT_EQ(trimmed(repo.git_ok({"rev-parse", "--abbrev-ref", "feature@{upstream}"})), "origin/feature");
   EXPECT_EQ(trimmed(repo.git_ok({"ls-remote", repo.origin().string(), "refs/heads/feature"})).substr(0, 40),

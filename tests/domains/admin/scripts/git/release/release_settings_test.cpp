@@ -16,7 +16,7 @@ namespace {
 
 using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
-using testing::json;
+using testing::Json;
 namespace fs = std::filesystem;
 
 class ReleaseSettings : public ::testing::Test, public testing::ReleaseCommands {
@@ -32,7 +32,7 @@ constexpr std::string_view kDefaultConfig =
 TEST_F(ReleaseSettings, ConfigIsFixed) {
   const std::string expected = R"({"success":true,"data":)" + std::string(kDefaultConfig) + R"(,"error":null})";
   EXPECT_EQ(ok("get_release_config"), expected);
-  json other = {{"release_type", "Major"}, {"push_to_remote", false}, {"create_github_release", true},
+  Json other = {{"release_type", "Major"}, {"push_to_remote", false}, {"create_github_release", true},
                 {"generate_changelog", false}, {"skip_validation", true}, {"version", "9.0.0"}, {"extra", 1}};
   EXPECT_EQ(ok("save_release_config", {{"config", other}}), R"({"success":true,"data":null,"error":null})");
   EXPECT_EQ(ok("get_release_config"), expected);
@@ -51,18 +51,18 @@ TEST_F(ReleaseSettings, NothingIsSentOrStopped) {
             "Nothing was sent: email notifications are not set up");
   EXPECT_EQ(envelope("send_slack_notification", {{"message", "m"}})["data"],
             "Nothing was sent: Slack notifications are not set up");
-  json checks = json::object();
-  json result_value = {{"check_name", ""}, {"passed", true}, {"warnings", json::array()}, {"errors", json::array()},
-                       {"suggestions", json::array()}, {"required_fixes", json::array()}};
+  Json checks = Json::object();
+  Json result_value = {{"check_name", ""}, {"passed", true}, {"warnings", Json::array()}, {"errors", Json::array()},
+                       {"suggestions", Json::array()}, {"required_fixes", Json::array()}};
   for (auto key : {"git_status", "version_validation", "dependency_checks", "test_results", "build_validation",
                    "changelog_validation"})
     checks[key] = result_value;
   checks["overall_passed"] = true;
   checks["total_warnings"] = 0;
   checks["total_errors"] = 0;
-  json release = {{"success", true}, {"version", "1.0.0"}, {"tag_name", "v1.0.0"}, {"commit_hash", "h"},
-                  {"branch_name", "main"}, {"validation_results", checks}, {"warnings", json::array()},
-                  {"errors", json::array()}, {"release_time", 3}};
+  Json release = {{"success", true}, {"version", "1.0.0"}, {"tag_name", "v1.0.0"}, {"commit_hash", "h"},
+                  {"branch_name", "main"}, {"validation_results", checks}, {"warnings", Json::array()},
+                  {"errors", Json::array()}, {"release_time", 3}};
   EXPECT_EQ(envelope("send_release_notification", {{"releaseResult", release}})["data"],
             "Nothing was sent: release notifications are not set up");
   release.erase("release_time");
@@ -139,7 +139,7 @@ TEST_F(ReleaseSettings, StatsOverARepository) {
   EXPECT_EQ(stats["files_changed"], 2);
   EXPECT_EQ(stats["lines_added"], 10);
   EXPECT_EQ(stats["lines_deleted"], 3);
-  EXPECT_EQ(stats["contributors"], json::array({"Ada Tester"}));
+  EXPECT_EQ(stats["contributors"], Json::array({"Ada Tester"}));
   auto all = envelope("get_release_stats", {{"fromVersion", nullptr}})["data"];
   EXPECT_EQ(all["total_commits"], 2);
   EXPECT_EQ(all["lines_added"], 23);

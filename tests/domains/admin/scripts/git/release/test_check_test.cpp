@@ -67,7 +67,7 @@ TEST_F(TestCheck, PassingCrate) {
 TEST_F(TestCheck, FailingCrateThroughTheCommand) {
   make_crate("assert_eq!(2 + 2, 5);");
   testing::ReleaseCommands commands;
-  auto e = nlohmann::json::parse(commands.ok("validate_tests"));
+  auto e = json::Value::parse(commands.ok("validate_tests"));
   EXPECT_EQ(e["success"], true);
   const auto& r = e["data"];
   EXPECT_EQ(r["passed"], false);

@@ -8,7 +8,7 @@
 namespace halvo::release {
 namespace {
 
-using testing::json;
+using testing::Json;
 namespace fs = std::filesystem;
 using testing::ProjectDir;
 using testing::ReleaseCommands;
@@ -16,7 +16,7 @@ using testing::ReleaseCommands;
 class VersionCommands : public ::testing::Test, public ReleaseCommands {
  protected:
   // data on success, "error: ..." inside the envelope otherwise.
-  std::string answer(std::string_view name, json args) {
+  std::string answer(std::string_view name, Json args) {
     auto e = envelope(name, std::move(args));
     if (!e["success"].get<bool>()) return "error: " + e["error"].get<std::string>();
     return e["data"].is_string() ? e["data"].get<std::string>() : e["data"].dump();
@@ -94,7 +94,7 @@ TEST_F(VersionCommands, SmallAnswers) {
   EXPECT_FALSE(fs::exists(project.root() / "version.txt"));
 }
 
-json entry(std::string path, std::string type) {
+Json entry(std::string path, std::string type) {
   return {{"path", path}, {"current_version", "1.0.0"}, {"new_version", "x"}, {"file_type", type}, {"is_updated", false}};
 }
 
@@ -105,12 +105,12 @@ TEST_F(VersionCommands, UpdateVersionFiles) {
   project.write("custom.txt", "keep");
   auto e = envelope("update_version_files",
                     {{"version", "1.1.0"},
-                     {"files", json::array({entry("web/package.json", "PackageJson"), entry("version.txt", "VersionTxt"),
+                     {"files", Json::array({entry("web/package.json", "PackageJson"), entry("version.txt", "VersionTxt"),
                                             entry("Cargo.toml", "CargoToml"), entry("../custom.txt", "Custom"),
-                                            json::array({"package.json", "1", "1", "PackageJson", true})})}});
+                                            Json::array({"package.json", "1", "1", "PackageJson", true})})}});
   ASSERT_TRUE(e["success"].get<bool>()) << e;
   ASSERT_EQ(e["data"].size(), 5u);
-  EXPECT_EQ(e["data"][0], json::parse(R"({"path":"web/package.json","current_version":"1.0.0","new_version":"1.1.0",)"
+  EXPECT_EQ(e["data"][0], Json::parse(R"({"path":"web/package.json","current_version":"1.0.0","new_version":"1.1.0",)"
                                       R"("file_type":"PackageJson","is_updated":true})"));
   EXPECT_TRUE(e["data"][1]["is_updated"].get<bool>());
   EXPECT_TRUE(e["data"][2]["is_updated"].get<bool>());
@@ -122,9 +122,9 @@ TEST_F(VersionCommands, UpdateVersionFiles) {
   EXPECT_EQ(project.read("src-vessa/Cargo.toml"), "[package]\nname = \"app\"\nversion = \"1.1.0\"\nedition = \"2021\"\n");
   EXPECT_EQ(project.read("custom.txt"), "keep");
 
-  EXPECT_EQ(ok("update_version_files", {{"version", "2.0.0"}, {"files", json::array()}}),
+  EXPECT_EQ(ok("update_version_files", {{"version", "2.0.0"}, {"files", Json::array()}}),
             R"({"success":true,"data":[],"error":null})");
-  EXPECT_EQ(error("update_version_files", {{"version", "2.0.0"}, {"files", json::array({json::object({{"path", "a"}})})}}),
+  EXPECT_EQ(error("update_version_files", {{"version", "2.0.0"}, {"files", Json::array({Json::object({{"path", "a"}})})}}),
             "invalid args `files` for command `update_version_files`: missing field `current_version`");
 }
 
@@ -132,7 +132,7 @@ TEST_F(VersionCommands, UpdateVersionFilesStopsAtTheFirstFailure) {
   project.write("package.json", "{not json");
   project.write("version.txt", "1.0.0");
   auto e = envelope("update_version_files", {{"version", "3.0.0"},
-                                             {"files", json::array({entry("version.txt", "VersionTxt"),
+                                             {"files", Json::array({entry("version.txt", "VersionTxt"),
                                                                     entry("package.json", "PackageJson")})}});
   EXPECT_FALSE(e["success"].get<bool>());
   EXPECT_TRUE(e["data"].is_null());
@@ -142,12 +142,12 @@ TEST_F(VersionCommands, UpdateVersionFilesStopsAtTheFirstFailure) {
 
   // A document that is no object is laid out again, without a version.
   project.write("package.json", "[1,2.5,\"\\u0001\"]");
-  auto a = envelope("update_version_files", {{"version", ""}, {"files", json::array({entry("p", "PackageJson")})}});
+  auto a = envelope("update_version_files", {{"version", ""}, {"files", Json::array({entry("p", "PackageJson")})}});
   EXPECT_TRUE(a["data"][0]["is_updated"].get<bool>());
   EXPECT_EQ(project.read("package.json"), "[\n  1,\n  2.5,\n  \"\\u0001\"\n]");
   // Missing targets are no failure.
   fs::remove(project.root() / "version.txt");
-  auto m = envelope("update_version_files", {{"version", "1"}, {"files", json::array({entry("v", "VersionTxt")})}});
+  auto m = envelope("update_version_files", {{"version", "1"}, {"files", Json::array({entry("v", "VersionTxt")})}});
   EXPECT_FALSE(m["data"][0]["is_updated"].get<bool>());
   EXPECT_FALSE(fs::exists(project.root() / "version.txt"));
 }
@@ -163,7 +163,7 @@ std::string cargo_version(const fs::path& backend) {
   auto r = runner.run(cmd);
   if (!r) return "cannot run cargo: " + r.error();
   if (!r->success()) return "cargo: " + r->describe() + ": " + r->err;
-  return json::parse(r->out)["packages"][0]["version"].get<std::string>();
+  return Json::parse(r->out)["packages"][0]["version"].get<std::string>();
 }
 
 TEST_F(VersionCommands, CargoTomlVersionIsTheManifestsOwn) {
@@ -192,9 +192,9 @@ TEST_F(VersionCommands, CargoTomlVersionIsTheManifestsOwn) {
   };
   for (const auto& c : cases) {
     project.write("src-vessa/Cargo.toml", c.before);
-    auto e = envelope("update_version_files", {{"version", "1.1.0"}, {"files", json::array({entry("c", "CargoToml")})}});
+    auto e = envelope("update_version_files", {{"version", "1.1.0"}, {"files", Json::array({entry("c", "CargoToml")})}});
     ASSERT_TRUE(e["success"].get<bool>()) << e;
-    const json& answer = e["data"][0];
+    const Json& answer = e["data"][0];
     EXPECT_EQ(answer["is_updated"].get<bool>(), !c.after.empty()) << c.before;
     EXPECT_EQ(project.read("src-vessa/Cargo.toml"), c.after.empty() ? c.before : c.after) << c.before;
     if (c.after.empty()) {
@@ -217,7 +217,7 @@ TEST_F(VersionCommands, CargoReadsTheNewVersion) {
   for (const auto& manifest : manifests) {
     project.write("src-vessa/Cargo.toml", manifest);
     ASSERT_EQ(cargo_version(project.backend()), "1.0.0");
-    auto e = envelope("update_version_files", {{"version", "1.2.3"}, {"files", json::array({entry("c", "CargoToml")})}});
+    auto e = envelope("update_version_files", {{"version", "1.2.3"}, {"files", Json::array({entry("c", "CargoToml")})}});
     EXPECT_TRUE(e["data"][0]["is_updated"].get<bool>()) << e;
     EXPECT_EQ(cargo_version(project.backend()), "1.2.3") << project.read("src-vessa/Cargo.toml");
   }
@@ -232,7 +232,7 @@ TEST_F(VersionCommands, VersionFilesThatAreLinksAreWrittenThrough) {
   fs::create_symlink("manifests/Cargo.toml", project.backend() / "Cargo.toml");
   auto e = envelope("update_version_files",
                     {{"version", "1.1.0"},
-                     {"files", json::array({entry("v", "VersionTxt"), entry("p", "PackageJson"), entry("c", "CargoToml")})}});
+                     {"files", Json::array({entry("v", "VersionTxt"), entry("p", "PackageJson"), entry("c", "CargoToml")})}});
   ASSERT_TRUE(e["success"].get<bool>()) << e;
   for (const auto& f : e["data"]) EXPECT_TRUE(f["is_updated"].get<bool>()) << f;
   for (const char* link : {"version.txt", "package.json", "src-vessa/Cargo.toml"})
@@ -246,7 +246,7 @@ TEST_F(VersionCommands, VersionFilesThatAreLinksAreWrittenThrough) {
   outside.write("version.txt", "9.9.9");
   fs::remove(project.root() / "version.txt");
   fs::create_symlink(outside.path() / "version.txt", project.root() / "version.txt");
-  auto refused = envelope("update_version_files", {{"version", "2.0.0"}, {"files", json::array({entry("v", "VersionTxt")})}});
+  auto refused = envelope("update_version_files", {{"version", "2.0.0"}, {"files", Json::array({entry("v", "VersionTxt")})}});
   EXPECT_FALSE(refused["success"].get<bool>());
   EXPECT_NE(refused["error"].get<std::string>().find("outside the allowed folders"), std::string::npos) << refused;
   EXPECT_EQ(test::read_file(outside.path() / "version.txt"), "9.9.9");

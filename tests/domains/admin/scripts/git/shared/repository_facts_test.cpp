@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
@@ -19,13 +17,14 @@
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 #include "support/temp.h"
 
 namespace halvo::git {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using Json = json::Value;
 using testing::GitSandbox;
 using testing::ScopedCwd;
 using Names = std::vector<std::string>;
@@ -162,8 +161,8 @@ TEST_F(GitFactCallers, ABadCountFailsTheSharedQueryAndReadsZeroInTheReleaseStatu
       EXPECT_EQ(text_of(status), c.shared);
     } else {
       ASSERT_TRUE(status) << status.error();
-      EXPECT_EQ(json::parse(*status)["ahead_count"], json::parse(c.shared)[0]);
-      EXPECT_EQ(json::parse(*status)["behind_count"], json::parse(c.shared)[1]);
+      EXPECT_EQ(Json::parse(*status)["ahead_count"], Json::parse(c.shared)[0]);
+      EXPECT_EQ(Json::parse(*status)["behind_count"], Json::parse(c.shared)[1]);
     }
     auto release = envelope("get_git_status");
     ASSERT_TRUE(release["success"].get<bool>()) << release;
@@ -187,7 +186,7 @@ TEST_F(GitFactCallers, ACurrentBranchGitWillNotTellEndsEachCallerInItsOwnWords) 
   // The smart commit asks only when the first push finds no upstream, after its commit.
   std::ofstream(repo.work() / "new.txt") << "new";
   auto smart = envelope("create_smart_commit", {{"message", "feat: new"}, {"autoStage", true}});
-  EXPECT_EQ(smart, (json{{"success", true},
+  EXPECT_EQ(smart, (Json{{"success", true},
                          {"data", nullptr},
                          {"error", "Commit successful but couldn't determine branch: fatal: no branch here\n"}}));
   EXPECT_EQ(repo.git_ok({"ls-remote", repo.origin().string(), "refs/heads/feature"}), "");

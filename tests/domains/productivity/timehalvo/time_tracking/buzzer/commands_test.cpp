@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "buzzer_fixture.h"
 #include "domains/logging/log.h"
@@ -8,6 +7,7 @@
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
+#include "support/json/value.h"
 
 using namespace halvo;
 using namespace halvo::test;
@@ -32,7 +32,7 @@ struct BuzzerCommands : ::testing::Test {
     buzzer::set_buzzer_driver(nullptr);
     midi::set_midi_facility(nullptr);
   }
-  Result<std::string> call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+  Result<std::string> call(std::string_view name, json::Value args = json::Value::object()) {
     return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
   // Waits (briefly) until the listener has opened the input.
@@ -52,7 +52,7 @@ TEST_F(BuzzerCommands, StartsOnceAndTellsTheWindowOnce) {
   EXPECT_TRUE(rig.driver->running());
   auto got = status.payloads();
   ASSERT_EQ(got.size(), 1u);
-  auto j = nlohmann::ordered_json::parse(got[0]);
+  auto j = json::OrderedValue::parse(got[0]);
   std::vector<std::string> keys;
   for (auto& [k, v] : j.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"message", "status", "timestamp"}));
@@ -91,7 +91,7 @@ TEST_F(BuzzerCommands, ColourCommandsReadTheirArgumentAndAnswerNull) {
   ASSERT_FALSE(wrong);
   EXPECT_TRUE(wrong.error().starts_with("invalid args `color` for command `set_buzzer_color`: ")) << wrong.error();
   EXPECT_EQ(rig.midi->wire().size(), 9u);
-  for (nlohmann::json args : {nlohmann::json::object(), nlohmann::json{{"color", nullptr}}, nlohmann::json{{"color", ""}}}) {
+  for (json::Value args : {json::Value::object(), json::Value{{"color", nullptr}}, json::Value{{"color", ""}}}) {
     rig.midi->clear_wire();
     ASSERT_TRUE(call("reset_buzzer_color"));  // off from another colour, then nothing
     rig.midi->clear_wire();

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
-#include "support/json/detail/writer.h"
+#include "support/json/writer.h"
 #include "support/regex.h"
 #include "support/text/text.h"
 
@@ -177,9 +177,9 @@ IssueMetadata typescript_metadata(std::string_view code, std::string_view issue_
     if (i + 1 < n && entries[i + 1].key == entries[i].key) continue;
     if (!first) out += ',';
     first = false;
-    json::detail::append_string(out, entries[i].key);
+    json::append_string(out, entries[i].key);
     out += ':';
-    if (entries[i].text) json::detail::append_string(out, *entries[i].text);
+    if (entries[i].text) json::append_string(out, *entries[i].text);
     else out += "null";
   }
   out += '}';

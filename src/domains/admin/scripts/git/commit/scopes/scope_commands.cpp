@@ -112,7 +112,7 @@ Result<std::string> validate_commit_message(Call& call) {
     suggestions.push_back("Consider using scope: " + det.primary);
     suggestions.push_back("Review changed files for better scope classification");
   }
-  nlohmann::ordered_json out;
+  json::OrderedValue out;
   out["valid"] = valid;
   out["scope"] = det.primary;
   out["confidence"] = det.confidence;

@@ -28,8 +28,8 @@ std::unexpected<TagManagerError> backup_failed(std::string_view what, std::strin
   return std::unexpected(TagManagerError::of(TagManagerError::Kind::BackupFailed, std::string(what) + std::string(cause)));
 }
 
-nlohmann::json time_or_null(const std::optional<TagTime>& t) {
-  return t ? nlohmann::json(rfc3339_utc(UtcTime(*t), UtcSuffix::z)) : nlohmann::json(nullptr);
+json::Value time_or_null(const std::optional<TagTime>& t) {
+  return t ? json::Value(rfc3339_utc(UtcTime(*t), UtcSuffix::z)) : json::Value(nullptr);
 }
 
 }  // namespace
@@ -65,9 +65,9 @@ std::string backup_repository_url(const TagManagerConfig& config) {
   return strip_url_credentials(decoded_trimmed(outcome->out));
 }
 
-nlohmann::json tag_backup_document(const TagManagerConfig& config, const std::vector<TagInfo>& tags,
-                                   const std::string& repository_url) {
-  nlohmann::json doc;
+json::Value tag_backup_document(const TagManagerConfig& config, const std::vector<TagInfo>& tags,
+                                const std::string& repository_url) {
+  json::Value doc;
   auto& meta = doc["backup_metadata"];
   meta["backup_tool"] = kBackupTool;
   meta["config"] = {{"dry_run", config.dry_run}, {"remotes", config.remotes}};
@@ -78,7 +78,7 @@ nlohmann::json tag_backup_document(const TagManagerConfig& config, const std::ve
 
   std::uint64_t annotated = 0, with_messages = 0;
   std::optional<TagTime> earliest, latest;
-  nlohmann::json list = nlohmann::json::array();
+  json::Value list = json::Value::array();
   for (const auto& t : tags) {
     if (t.is_annotated) ++annotated;
     if (t.message) ++with_messages;
@@ -87,7 +87,7 @@ nlohmann::json tag_backup_document(const TagManagerConfig& config, const std::ve
       if (!latest || *t.created_at > *latest) latest = t.created_at;
     }
     // Re-read into the key-sorted form.
-    list.push_back(nlohmann::json::parse(to_json(t).dump()));
+    list.push_back(json::Value::parse(to_json(t).dump()));
   }
   auto& stats = doc["statistics"];
   stats["annotated_tags"] = annotated;
@@ -98,10 +98,10 @@ nlohmann::json tag_backup_document(const TagManagerConfig& config, const std::ve
   return doc;
 }
 
-TagResult<void> write_tag_backup_file(const fs::path& path, const nlohmann::json& document) {
+TagResult<void> write_tag_backup_file(const fs::path& path, const json::Value& document) {
   std::string text;
   try {
-    text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+    text = document.dump(2, ' ', false, json::Value::error_handler_t::strict);
   } catch (const std::exception& e) {
     return backup_failed("Failed to serialize backup data: ", e.what());
   }

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "support/json/value.h"
 #include "support/result.h"
 
 #include "domains/admin/scripts/git/tags/models/manager_config.h"
@@ -36,11 +35,11 @@ std::filesystem::path tag_backup_file_name(const TagManagerConfig& config);
 Result<std::filesystem::path> resolve_backup_path(const TagManagerConfig& config, const std::filesystem::path& raw);
 
 // The document: backup_metadata, statistics, tags; keys in byte order everywhere.
-nlohmann::json tag_backup_document(const TagManagerConfig& config, const std::vector<TagInfo>& tags,
-                                   const std::string& repository_url);
+json::Value tag_backup_document(const TagManagerConfig& config, const std::vector<TagInfo>& tags,
+                                const std::string& repository_url);
 
 // Writes the document pretty-printed, atomically (temporary file + rename).
-TagResult<void> write_tag_backup_file(const std::filesystem::path& path, const nlohmann::json& document);
+TagResult<void> write_tag_backup_file(const std::filesystem::path& path, const json::Value& document);
 
 // 64 lower-case hexadecimal digits of the file's SHA-256.
 TagResult<std::string> tag_backup_checksum(const std::filesystem::path& path);

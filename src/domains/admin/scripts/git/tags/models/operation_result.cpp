@@ -5,16 +5,16 @@
 namespace halvo::git::tags {
 
 namespace {
-nlohmann::ordered_json opt_text(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+json::OrderedValue opt_text(const std::optional<std::string>& v) {
+  return v ? json::OrderedValue(*v) : json::OrderedValue(nullptr);
 }
-nlohmann::ordered_json opt_time(const std::optional<TagTime>& v) {
-  return v ? nlohmann::ordered_json(rfc3339_utc(UtcTime(*v), UtcSuffix::z)) : nlohmann::ordered_json(nullptr);
+json::OrderedValue opt_time(const std::optional<TagTime>& v) {
+  return v ? json::OrderedValue(rfc3339_utc(UtcTime(*v), UtcSuffix::z)) : json::OrderedValue(nullptr);
 }
 }  // namespace
 
-nlohmann::ordered_json to_json(const TagInfo& t) {
-  nlohmann::ordered_json j;
+json::OrderedValue to_json(const TagInfo& t) {
+  json::OrderedValue j;
   j["name"] = t.name;
   j["commit_hash"] = t.commit_hash;
   j["full_commit_hash"] = t.full_commit_hash;
@@ -27,7 +27,7 @@ nlohmann::ordered_json to_json(const TagInfo& t) {
   j["is_annotated"] = t.is_annotated;
   j["is_local"] = t.is_local;
   j["is_remote"] = t.is_remote;
-  j["size"] = t.size ? nlohmann::ordered_json(*t.size) : nlohmann::ordered_json(nullptr);
+  j["size"] = t.size ? json::OrderedValue(*t.size) : json::OrderedValue(nullptr);
   return j;
 }
 
@@ -54,24 +54,24 @@ void TagOperationSummary::add(TagOperationResult result) {
   results.push_back(std::move(result));
 }
 
-nlohmann::ordered_json to_json(const TagOperationResult& r) {
-  nlohmann::ordered_json j;
+json::OrderedValue to_json(const TagOperationResult& r) {
+  json::OrderedValue j;
   j["tag_name"] = r.tag_name;
   j["local_success"] = r.local_success;
-  j["remote_results"] = nlohmann::ordered_json::object();
+  j["remote_results"] = json::OrderedValue::object();
   for (const auto& [remote, ok] : r.remote_results) j["remote_results"][remote] = ok;
   j["error_message"] = opt_text(r.error_message);
   j["timestamp"] = rfc3339_utc(r.timestamp, UtcSuffix::z);
   return j;
 }
 
-nlohmann::ordered_json to_json(const TagOperationSummary& s) {
-  nlohmann::ordered_json j;
+json::OrderedValue to_json(const TagOperationSummary& s) {
+  json::OrderedValue j;
   j["operation_type"] = s.operation_type;
   j["total_tags"] = s.total_tags;
   j["successful_operations"] = s.successful_operations;
   j["failed_operations"] = s.failed_operations;
-  j["results"] = nlohmann::ordered_json::array();
+  j["results"] = json::OrderedValue::array();
   for (const auto& r : s.results) j["results"].push_back(to_json(r));
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(s.duration);
   j["duration"] = {{"secs", static_cast<std::uint64_t>(secs.count())},

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "domains/admin/scripts/git/shared/git_time.h"
+#include "support/json/value.h"
 
 namespace halvo::git::tags {
 
@@ -37,7 +36,7 @@ struct TagOperationSummary {
   void add(TagOperationResult result);
 };
 
-nlohmann::ordered_json to_json(const TagOperationResult& result);
-nlohmann::ordered_json to_json(const TagOperationSummary& summary);
+json::OrderedValue to_json(const TagOperationResult& result);
+json::OrderedValue to_json(const TagOperationSummary& summary);
 
 }  // namespace halvo::git::tags

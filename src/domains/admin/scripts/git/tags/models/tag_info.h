@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "support/json/value.h"
 
 namespace halvo::git::tags {
 
@@ -34,6 +34,6 @@ struct TagInfo {
 };
 
 // Keys in declaration order.
-nlohmann::ordered_json to_json(const TagInfo& tag);
+json::OrderedValue to_json(const TagInfo& tag);
 
 }  // namespace halvo::git::tags

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "support/json/value.h"
 #include "support/result.h"
 
 namespace halvo::json {

@@ -1,17 +1,20 @@
 #pragma once
 // The text road: a cursor over JSON text from which values are read straight into their
 // types. Each step reports errors with the byte offset where the reader stood.
-#include <nlohmann/json.hpp>
-
+// Hand-written readers of JSON text walk it with a TextIn of their own (the bridge's
+// request reader, the journal listing), and a Codec<T> written by hand reads its text
+// road from the one it is given (codec.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "support/json/detail/error.h"
+#include "support/json/errors.h"
+#include "support/json/value.h"
 
-namespace halvo::json::detail {
+namespace halvo::json {
 
-enum class Code : std::uint8_t {
+// The errors of the text itself; each has a fixed text (syntax_text).
+enum class Syntax : std::uint8_t {
   eof_list,
   eof_object,
   eof_string,
@@ -34,7 +37,7 @@ enum class Code : std::uint8_t {
   recursion_limit,
 };
 
-std::string_view message(Code c);
+std::string_view syntax_text(Syntax c);
 
 // A number as the text gives it: integers and floats kept apart.
 struct Number {
@@ -50,7 +53,7 @@ class TextIn {
  public:
   // `content`: the text is a value set aside by an enclosing reader and read afterwards
   // (a record given as a too-long array then reports "{N} elements in sequence").
-  explicit TextIn(std::string_view text, int depth_left = 128, bool content = false)
+  explicit TextIn(std::string_view text, int depth_left = max_depth, bool content = false)
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), depth_(depth_left), content_(content) {}
 
   // Skips blanks; the next byte or -1 at the end.
@@ -73,62 +76,64 @@ class TextIn {
   bool content() const { return content_; }
   int depth_left() const { return depth_; }
 
-  Error error(Code c) const { return Error{std::string(message(c)), pos()}; }
-  Error peek_error(Code c) const { return Error{std::string(message(c)), pos() < size() ? pos() + 1 : size()}; }
-  std::unexpected<Error> fail(Code c) const { return std::unexpected<Error>(error(c)); }
-  std::unexpected<Error> peek_fail(Code c) const { return std::unexpected<Error>(peek_error(c)); }
+  ReadError error(Syntax c) const { return ReadError{std::string(syntax_text(c)), pos()}; }
+  ReadError peek_error(Syntax c) const {
+    return ReadError{std::string(syntax_text(c)), pos() < size() ? pos() + 1 : size()};
+  }
+  std::unexpected<ReadError> fail(Syntax c) const { return std::unexpected<ReadError>(error(c)); }
+  std::unexpected<ReadError> peek_fail(Syntax c) const { return std::unexpected<ReadError>(peek_error(c)); }
   // An error that arose without a position gets the reader's current one.
-  void fix(Error& e) const {
+  void fix(ReadError& e) const {
     if (e.at == no_position) e.at = pos();
   }
 
   // After the first letter of true/false/null has been eaten.
-  Ok ident(std::string_view rest);
+  ReadStatus ident(std::string_view rest);
   // After the minus sign (if any) has been eaten.
-  Res<Number> number(bool positive);
+  ReadResult<Number> number(bool positive);
   // After the opening quote has been eaten. The text either lies in the input or in scratch.
-  Res<std::string_view> str(std::string& scratch);
+  ReadResult<std::string_view> str(std::string& scratch);
   // Appends the string's text to out.
-  Ok str_into(std::string& out);
+  ReadStatus str_into(std::string& out);
 
   // The error for a value of the wrong kind at the reader's position: consumes a scalar to
   // describe it, leaves an array or object in place.
-  Error invalid_type(std::string_view expected);
+  ReadError invalid_type(std::string_view expected);
 
   // Nesting of arrays and objects.
-  Ok enter() {
-    if (--depth_ == 0) return peek_fail(Code::recursion_limit);
+  ReadStatus enter() {
+    if (--depth_ == 0) return peek_fail(Syntax::recursion_limit);
     return {};
   }
   void leave() { ++depth_; }
 
-  Ok end_seq();
-  Ok end_map();
-  Ok end();  // only blanks may follow
+  ReadStatus end_seq();
+  ReadStatus end_map();
+  ReadStatus end();  // only blanks may follow
 
   // Inside an array: true when another element follows (the reader stands at it).
-  Res<bool> seq_next(bool& first);
+  ReadResult<bool> seq_next(bool& first);
   // Inside an object: true when a key follows (the reader stands at its quote).
-  Res<bool> map_next(bool& first);
+  ReadResult<bool> map_next(bool& first);
   // Reads the key at the reader's quote.
-  Res<std::string_view> map_key(std::string& scratch) {
+  ReadResult<std::string_view> map_key(std::string& scratch) {
     eat();
     return str(scratch);
   }
-  Ok colon();
+  ReadStatus colon();
 
   // Skips one value of any kind, without nesting limit.
-  Ok skip();
+  ReadStatus skip();
   // Reads one value of any kind into out (null out: checks it only), within the nesting limit.
-  Ok any(nlohmann::json* out);
+  ReadStatus any(Value* out);
   // Checks one value of any kind and gives its text.
-  Res<std::string_view> capture();
+  ReadResult<std::string_view> capture();
 
  private:
-  Ok ignore_integer();
-  Ok ignore_str();
-  Ok hex4(std::uint16_t& out);
-  Ok escape(std::string& out);
+  ReadStatus ignore_integer();
+  ReadStatus ignore_str();
+  ReadStatus hex4(std::uint16_t& out);
+  ReadStatus escape(std::string& out);
 
   const char* begin_;
   const char* p_;
@@ -138,4 +143,4 @@ class TextIn {
   std::string scratch_;
 };
 
-}  // namespace halvo::json::detail
+}  // namespace halvo::json

@@ -901,8 +901,8 @@ TEST_F(AppProcess, TheInstanceWaitsForARequestWhosePartsKeepComingWithinItsBound
   });
   answer = trickler.line();
   ASSERT_TRUE(answer);
-  EXPECT_EQ(json::Value::parse(*answer),
-            (json::Value{{"ok", false},
+  EXPECT_EQ(halvo::json::Value::parse(*answer),
+            (halvo::json::Value{{"ok", false},
                             {"error", "connection closed: its request was not whole 6000 ms after its first byte"}}));
   EXPECT_FALSE(trickler.line()) << "then closed";
   trickle.request_stop();

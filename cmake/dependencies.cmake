@@ -25,11 +25,6 @@ target_link_libraries(cpp-httplib INTERFACE ${HTTPLIB_LIBRARY} OpenSSL::SSL Open
 # The packaged library is built with these; without them the headers' structs
 # (Request, Response, ...) do not match the library's layout.
 target_compile_definitions(cpp-httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT CPPHTTPLIB_ZLIB_SUPPORT CPPHTTPLIB_BROTLI_SUPPORT)
-# Standalone Asio is header-only.
-find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
-add_library(asio INTERFACE)
-target_include_directories(asio INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 
 # libcurl, libpq and libgit2 each pull in dozens of further libraries (TLS,
 # Kerberos, LDAP, SSH, ...); libcrypto and ICU are large; libyaml and the

@@ -53,6 +53,27 @@ if(NOT EXISTS "${list_file}" OR "${bin}" IS_NEWER_THAN "${list_file}")
 endif()
 
 file(STRINGS "${list_file}" entries)
+
+# A suite named in SPLIT, LONG or LOCKS that the binary does not hold (renamed,
+# or removed) gets an entry that fails and says so, instead of dropping out.
+set(listed_suites "")
+foreach(entry IN LISTS entries)
+  if(entry MATCHES "^S (.*)$")
+    list(APPEND listed_suites "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+set(named_suites ${HALVO_SUITES_SPLIT} ${HALVO_SUITES_LONG})
+foreach(lock IN LISTS HALVO_SUITES_LOCKS)
+  string(REGEX REPLACE "=.*$" "" suite "${lock}")
+  list(APPEND named_suites "${suite}")
+endforeach()
+foreach(suite IN LISTS named_suites)
+  if(NOT suite IN_LIST listed_suites)
+    string(MAKE_C_IDENTIFIER "${suite}" id)
+    add_test("${name}.UNKNOWN_SUITE.${id}" sh -c "echo 'tests/CMakeLists.txt names the suite $1, which this binary does not hold' >&2; exit 1" sh "${suite}")
+  endif()
+endforeach()
+
 set(current "")
 foreach(entry IN LISTS entries)
   string(SUBSTRING "${entry}" 0 1 kind)

@@ -19,7 +19,7 @@ using Json = json::Value;
 using halvo::test::exec_sql;
 using halvo::test::query;
 
-constexpr const char* kId = "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d";
+constexpr const char* kStoredId = "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d";
 
 class RoadmapCommands : public ::testing::Test {
  protected:
@@ -34,7 +34,7 @@ class RoadmapCommands : public ::testing::Test {
     ASSERT_TRUE(s->save());
   }
   static Json item() {
-    return {{"id", kId},
+    return {{"id", kStoredId},
             {"type", "idea"},
             {"module", "Core & more"},
             {"title", "Ein Titel"},
@@ -107,7 +107,7 @@ TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
   ASSERT_EQ(call("update_roadmap_item", {{"item", changed}}).value_or("error"), "null");
   auto update = rest->server().requests().back();
   EXPECT_EQ(update.method, "PATCH");
-  EXPECT_EQ(update.raw_query, std::string("id=eq.") + kId);
+  EXPECT_EQ(update.raw_query, std::string("id=eq.") + kStoredId);
   EXPECT_EQ(update.body.find("\"id\""), std::string::npos);
 
   auto fetched = call("fetch_roadmap_items");
@@ -125,14 +125,14 @@ TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
   expected["created_at"] = items[0]["created_at"];
   expected["updated_at"] = items[0]["updated_at"];
   EXPECT_EQ(items[0], expected);
-  EXPECT_TRUE(fetched->starts_with(std::string(R"([{"id":")") + kId + R"(","type":"idea","module":)")) << *fetched;
+  EXPECT_TRUE(fetched->starts_with(std::string(R"([{"id":")") + kStoredId + R"(","type":"idea","module":)")) << *fetched;
 }
 
 TEST_F(RoadmapOnLocalRest, DeletingItemsAndOddRows) {
-  EXPECT_EQ(call("delete_roadmap_item", {{"id", kId}}).error(), "Kein Datensatz gefunden oder RLS verweigert");
+  EXPECT_EQ(call("delete_roadmap_item", {{"id", kStoredId}}).error(), "Kein Datensatz gefunden oder RLS verweigert");
   EXPECT_EQ(rest->server().requests().back().header("Prefer"), "return=representation");
   ASSERT_EQ(call("insert_roadmap_item", {{"item", item()}}).value_or("error"), "null");
-  EXPECT_EQ(call("delete_roadmap_item", {{"id", kId}}).value_or("error"), "null");
+  EXPECT_EQ(call("delete_roadmap_item", {{"id", kStoredId}}).value_or("error"), "null");
   EXPECT_EQ(halvo::test::count_rows(db, "roadmap_items"), 0);
 
   // Rows written by someone else: type in capitals reads, an unknown type fails the listing.

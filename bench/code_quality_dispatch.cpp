@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "support/text/text.h"
 #include "testkit_paths.h"
 

@@ -7,7 +7,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "support/text/text.h"
 #include "testkit_paths.h"
 

@@ -7,8 +7,8 @@
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
-#include "support/file_size_limit.h"
-#include "support/temp.h"
+#include "testkit/file_size_limit.h"
+#include "testkit/temp.h"
 
 namespace halvo::config {
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
 #include "shared/db/pool.h"
-#include "support/pg.h"
-#include "support/temp.h"
+#include "testkit/pg.h"
+#include "testkit/temp.h"
 
 namespace halvo::config {
 namespace {

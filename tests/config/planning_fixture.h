@@ -15,7 +15,7 @@
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "shared/db/pg_pool.h"
-#include "support/pg.h"
+#include "testkit/pg.h"
 
 namespace halvo::config::testing {
 

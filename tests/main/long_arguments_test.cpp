@@ -9,7 +9,7 @@
 
 #include "main/register_all.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo {

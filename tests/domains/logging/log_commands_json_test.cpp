@@ -9,7 +9,7 @@
 #include "platform/env/env.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::log {
 namespace {

@@ -8,7 +8,7 @@
 #include "domains/logging/commands/log_commands.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::log {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/env/env.h"
 #include "platform/http/fake_client.h"
-#include "support/http_server.h"
+#include "testkit/http_server.h"
 
 namespace halvo::http {
 namespace {

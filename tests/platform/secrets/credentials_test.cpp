@@ -6,7 +6,7 @@
 
 #include "platform/env/env.h"
 #include "platform/paths/scratch.h"
-#include "support/file_size_limit.h"
+#include "testkit/file_size_limit.h"
 
 namespace halvo::secrets {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/store/store.h"
-#include "support/pg.h"
-#include "support/temp.h"
+#include "testkit/pg.h"
+#include "testkit/temp.h"
 
 namespace halvo::db {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "shared/db/connect_options.h"
-#include "support/pg.h"
+#include "testkit/pg.h"
 
 namespace halvo::db {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/http_server.h"
+#include "testkit/http_server.h"
 
 namespace halvo::rest {
 namespace {

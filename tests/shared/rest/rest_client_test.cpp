@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/http_server.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/http_server.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
 
 namespace halvo::rest {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 #include "platform/shell/dispatcher.h"
 #include "shared/token_manager/token_events.h"
 #include "shared/token_manager/token_fixture.h"
-#include "support/event_recorder.h"
+#include "testkit/event_recorder.h"
 
 using namespace halvo;
 using namespace halvo::oauth;

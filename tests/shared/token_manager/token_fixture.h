@@ -9,7 +9,7 @@
 
 #include "platform/env/env.h"
 #include "shared/token_manager/token_clock.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "support/time/clock.h"
 
 namespace halvo::test {

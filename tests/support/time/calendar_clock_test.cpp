@@ -5,7 +5,7 @@
 #include "support/time/format.h"
 #include "support/time/parse.h"
 #include "support/time/zone.h"
-#include "support/time/test_instants.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::time {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "support/time/format.h"
 #include "support/time/missing_day.h"
-#include "support/time/test_instants.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::time {
 namespace {

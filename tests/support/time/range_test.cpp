@@ -6,7 +6,7 @@
 #include "support/time/clock.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
-#include "support/time/test_instants.h"
+#include "testkit/test_instants.h"
 #include "support/time/zone.h"
 
 namespace halvo::time {

@@ -8,10 +8,10 @@
 #include "domains/admin/roadmap/commands.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
-#include "support/http_server.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
-#include "support/temp.h"
+#include "testkit/http_server.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
+#include "testkit/temp.h"
 
 namespace halvo::roadmap {
 namespace {

@@ -7,8 +7,8 @@
 #include "domains/health/oura/records/oura_records.h"
 #include "domains/health/oura/sample_day.h"
 #include "shared/rest/rest_client.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
 
 namespace halvo::oura {
 namespace {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/http_server.h"
+#include "testkit/http_server.h"
 #include "support/time/parse.h"
 
 namespace halvo::test {

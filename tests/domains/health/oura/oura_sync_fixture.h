@@ -11,10 +11,10 @@
 #include "fake_oura.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
-#include "support/temp.h"
-#include "support/test_pool.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
+#include "testkit/temp.h"
+#include "testkit/test_pool.h"
 
 namespace halvo::oura {
 

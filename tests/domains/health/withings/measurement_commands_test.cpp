@@ -3,8 +3,8 @@
 // first statement), the list with its bounds and limit, the count, the newest
 // date and the statistics over the last days.
 #include "shared/db/pg_pool.h"
-#include "support/pg.h"
-#include "support/test_pool.h"
+#include "testkit/pg.h"
+#include "testkit/test_pool.h"
 #include "withings_fixture.h"
 
 using namespace halvo;

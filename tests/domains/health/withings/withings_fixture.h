@@ -8,7 +8,7 @@
 #include "domains/health/withings/commands.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::test {
 

@@ -6,7 +6,7 @@
 #include "domains/health/yazio/fake_yazio.h"
 #include "support/json/json.h"
 #include "support/time/clock.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 #include <fstream>
 

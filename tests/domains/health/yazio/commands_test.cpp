@@ -8,7 +8,7 @@
 #include "domains/health/yazio/fake_yazio.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 using namespace halvo;
 using Json = nlohmann::json;

@@ -12,9 +12,9 @@
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "domains/health/yazio/commands/yazio_commands.h"
-#include "support/pg.h"
-#include "support/temp.h"
-#include "support/test_pool.h"
+#include "testkit/pg.h"
+#include "testkit/temp.h"
+#include "testkit/test_pool.h"
 
 using namespace halvo;
 using namespace halvo::yazio;

@@ -9,7 +9,7 @@
 #include "domains/productivity/lumen_day/backend/supabase.h"
 #include "platform/dialog/dialog.h"
 #include "routine_fixture.h"
-#include "support/fifo.h"
+#include "testkit/fifo.h"
 
 namespace halvo::lumen_day::test {
 namespace {

@@ -10,10 +10,10 @@
 #include "domains/productivity/lumen_day/commands/register.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
 #include "platform/shell/dispatcher.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
-#include "support/temp.h"
-#include "support/time/test_instants.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
+#include "testkit/temp.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::lumen_day::test {
 

@@ -7,7 +7,7 @@
 
 #include "domains/productivity/lumen_day/core/session_manager.h"
 #include "domains/productivity/lumen_day/models/session.h"
-#include "support/time/test_instants.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::lumen_day {
 namespace {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domains/productivity/lumen_day/backend/session_rows.h"
-#include "support/time/test_instants.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::lumen_day {
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
-#include "support/http_server.h"
-#include "support/temp.h"
+#include "testkit/http_server.h"
+#include "testkit/temp.h"
 
 using namespace halvo;
 using namespace halvo::switchbot;

@@ -13,9 +13,9 @@
 #include "domains/admin/scripts/code_quality/parsers/frontend.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
-#include "support/http_server.h"
+#include "testkit/http_server.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "testkit_paths.h"
 
 namespace cq = halvo::admin::code_quality;

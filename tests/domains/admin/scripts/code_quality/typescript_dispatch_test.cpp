@@ -10,7 +10,7 @@
 #include "dispatch_support.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 #include "platform/process/process.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "support/text/text.h"
 #include "testkit_paths.h"
 #include "typescript_cases.h"

@@ -15,7 +15,7 @@
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/events.h"
 #include "scalability_fixture.h"
-#include "support/event_recorder.h"
+#include "testkit/event_recorder.h"
 #include "support/json/json.h"
 
 namespace halvo::scalability {

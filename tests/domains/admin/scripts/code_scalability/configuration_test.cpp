@@ -8,7 +8,7 @@
 #include "domains/admin/scripts/code_scalability/file_handlers/configuration_files.h"
 #include "platform/env/env.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::scalability {
 namespace {

@@ -15,7 +15,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "scalability_fixture.h"
-#include "support/event_recorder.h"
+#include "testkit/event_recorder.h"
 #include "support/json/json.h"
 
 namespace halvo::scalability {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::scalability::testing {
 

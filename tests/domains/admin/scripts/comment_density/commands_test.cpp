@@ -10,7 +10,7 @@
 #include "domains/admin/scripts/comment_density/services/export_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::comment_density {
 namespace {

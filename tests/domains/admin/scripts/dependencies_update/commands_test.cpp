@@ -9,7 +9,7 @@
 #include "domains/admin/scripts/dependencies_update/commands.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
-#include "support/event_recorder.h"
+#include "testkit/event_recorder.h"
 
 namespace halvo::deps {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::deps {
 namespace {

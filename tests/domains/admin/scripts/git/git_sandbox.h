@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process/process.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::testing {
 

@@ -21,7 +21,7 @@
 #include "platform/env/env.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::git {
 namespace {

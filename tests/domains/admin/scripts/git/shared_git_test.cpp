@@ -15,11 +15,11 @@
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "support/http_server.h"
+#include "testkit/http_server.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/runtime.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::git {
 namespace {

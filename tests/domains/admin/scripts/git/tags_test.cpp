@@ -14,7 +14,7 @@
 #include "domains/admin/scripts/git/tags/core/tag_manager.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::tags {
 namespace {

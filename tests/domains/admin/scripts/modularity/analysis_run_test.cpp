@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "support/time/calendar.h"
 #include "support/time/clock.h"
 

@@ -10,7 +10,7 @@
 #include "domains/admin/scripts/modularity/services/cargo_graph.h"
 #include "domains/admin/scripts/modularity/services/frontend_graph.h"
 #include "modularity_fixture.h"
-#include "support/http_server.h"
+#include "testkit/http_server.h"
 #include "testkit_paths.h"
 
 namespace halvo::modularity {

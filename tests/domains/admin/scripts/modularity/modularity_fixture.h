@@ -13,7 +13,7 @@
 #include "domains/admin/scripts/modularity/models/config.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::modularity::testing {
 

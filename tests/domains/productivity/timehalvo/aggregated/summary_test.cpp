@@ -9,7 +9,7 @@
 #include "domains/productivity/timehalvo/aggregated/summary.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
-#include "support/pg.h"
+#include "testkit/pg.h"
 #include "support/time/parse.h"
 
 namespace halvo::aggregated {

@@ -11,10 +11,10 @@
 #include "platform/env/env.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
-#include "support/event_recorder.h"
-#include "support/http_server.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/event_recorder.h"
+#include "testkit/http_server.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
 #include "support/time/calendar.h"
 
 namespace halvo::dashboard {

@@ -18,8 +18,8 @@
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/numbers.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 

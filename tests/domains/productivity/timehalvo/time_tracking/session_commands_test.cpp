@@ -3,8 +3,8 @@
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 #include "session_fixture.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
 
 namespace halvo::tracking::test {
 namespace {

@@ -13,8 +13,8 @@
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
-#include "support/event_recorder.h"
-#include "support/temp.h"
+#include "testkit/event_recorder.h"
+#include "testkit/temp.h"
 
 namespace halvo::tracking::test {
 

@@ -5,8 +5,8 @@
 #include "platform/http/fake_client.h"
 #include "platform/store/store.h"
 #include "session_fixture.h"
-#include "support/event_recorder.h"
-#include "support/http_server.h"
+#include "testkit/event_recorder.h"
+#include "testkit/http_server.h"
 
 namespace halvo::tracking::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::build::testing {
 

@@ -14,7 +14,7 @@
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "support/text/text.h"
 
 namespace halvo::git::cleanup {

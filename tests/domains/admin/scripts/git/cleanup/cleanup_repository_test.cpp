@@ -19,7 +19,7 @@
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
 namespace {

@@ -8,7 +8,7 @@
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
 namespace {

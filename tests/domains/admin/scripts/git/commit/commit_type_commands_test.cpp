@@ -7,7 +7,7 @@
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::commit {
 namespace {

@@ -11,8 +11,8 @@
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
 #include "platform/files/cycle_lock.h"
 #include "platform/paths/scratch.h"
-#include "support/temp.h"
-#include "support/processes.h"
+#include "testkit/temp.h"
+#include "testkit/processes.h"
 
 namespace halvo::commit {
 namespace {

@@ -9,8 +9,8 @@
 #include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
-#include "support/http_server.h"
-#include "support/temp.h"
+#include "testkit/http_server.h"
+#include "testkit/temp.h"
 
 namespace halvo::commit::testing {
 

@@ -12,7 +12,7 @@
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "domains/admin/scripts/git/release/commands/register.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::release::testing {
 

@@ -9,7 +9,7 @@
 #include "domains/admin/scripts/git/release/services/release_stats.h"
 #include "platform/env/env.h"
 #include "release_fixture.h"
-#include "support/fifo.h"
+#include "testkit/fifo.h"
 
 namespace halvo::release {
 namespace {

@@ -19,7 +19,7 @@
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::git {
 namespace {

@@ -1,11 +1,11 @@
-#include "support/local_rest.h"
+#include "testkit/local_rest.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "platform/store/store.h"
-#include "support/pg.h"
-#include "support/temp.h"
+#include "testkit/pg.h"
+#include "testkit/temp.h"
 
 namespace halvo::test {
 namespace {

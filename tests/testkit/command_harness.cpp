@@ -1,0 +1,31 @@
+#include "testkit/command_harness.h"
+
+#include <utility>
+
+#include <gtest/gtest.h>
+
+namespace halvo::test {
+
+CommandHarness::CommandHarness(std::initializer_list<Area> areas) {
+  for (const auto& area : areas) bind(area);
+}
+
+Result<std::string> CommandHarness::invoke(std::string_view name, nlohmann::json args) {
+  return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
+}
+
+std::string CommandHarness::ok(std::string_view name, nlohmann::json args, std::source_location caller) {
+  auto r = invoke(name, std::move(args));
+  if (r) return std::move(*r);
+  ADD_FAILURE_AT(caller.file_name(), static_cast<int>(caller.line())) << name << " failed: " << r.error();
+  return {};
+}
+
+std::string CommandHarness::error(std::string_view name, nlohmann::json args, std::source_location caller) {
+  auto r = invoke(name, std::move(args));
+  if (!r) return std::move(r.error());
+  ADD_FAILURE_AT(caller.file_name(), static_cast<int>(caller.line())) << name << " answered where it was to fail: " << *r;
+  return {};
+}
+
+}  // namespace halvo::test

@@ -96,11 +96,11 @@ TEST_F(SettingsTable, AFailingSettingsQueryIsAnErrorNotDefaults) {
   EXPECT_TRUE(s.error().starts_with("Query error: error returned from database: ")) << s.error();
   EXPECT_NE(s.error().find("timehalvo_settings"), std::string::npos) << s.error();
   EXPECT_EQ(load_app_config(cell_).error(), s.error());
-  EXPECT_EQ(call("load_workspace_config").error(), s.error());
+  EXPECT_EQ(commands_.error("load_workspace_config"), s.error());
 
   // The diagnostics see the table gone and say so without counting.
-  EXPECT_EQ(call("debug_settings_table").value(), R"({"error":"Table does not exist","table_exists":false})");
-  auto content = Json::parse(call("debug_database_content").value());
+  EXPECT_EQ(commands_.ok("debug_settings_table"), R"({"error":"Table does not exist","table_exists":false})");
+  auto content = Json::parse(commands_.ok("debug_database_content"));
   EXPECT_EQ(content["settings_error"], s.error());
   EXPECT_EQ(content["workspaces"], Json::object());
 }

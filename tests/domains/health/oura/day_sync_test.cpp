@@ -7,13 +7,13 @@
 #include "domains/health/oura/sync/day_sync.h"
 #include "domains/health/oura/sync/keep_tests.h"
 #include "oura_sync_fixture.h"
-#include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/payload.h"
 #include "sample_day.h"
 #include "support/time/calendar.h"
 
 #include "domains/health/oura/sync/commands.h"
+#include "testkit/command_harness.h"
 
 namespace halvo::oura {
 namespace {
@@ -276,24 +276,20 @@ class OuraSyncCommands : public OuraDaySync {
  protected:
   void SetUp() override {
     OuraDaySync::SetUp();
-    register_oura_sync_commands(dispatcher_, clock_);
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, clock_); });
   }
-  Result<std::string> invoke(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_;
 };
 
 TEST_F(OuraSyncCommands, HistoryRunsEachDayOnce) {
-  auto r = invoke("sync_oura_history", {{"start", "2024-03-01"}, {"end", "2024-03-03"}});
+  auto r = commands_.invoke("sync_oura_history", {{"start", "2024-03-01"}, {"end", "2024-03-03"}});
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, R"({"status":"HistorySynced","data":{"start":"2024-03-01","end":"2024-03-03","imported_days":3}})");
   EXPECT_EQ(oura_.server().request_count(), 45u);
   EXPECT_EQ(sql("SELECT count(*) FROM oura_data"), "3");
 
   // Again: nothing changed, nothing imported.
-  r = invoke("sync_oura_history", {{"start", "2024-03-03"}, {"end", "2024-03-03"}});
+  r = commands_.invoke("sync_oura_history", {{"start", "2024-03-03"}, {"end", "2024-03-03"}});
   ASSERT_TRUE(r) << r.error();
   EXPECT_NE(r->find(R"("imported_days":0)"), std::string::npos);
 }
@@ -309,11 +305,11 @@ TEST_F(OuraSyncCommands, HistoryRefusesBadRangesBeforeAnyRequest) {
       {{{"end", "2024-02-30"}}, "Ungültiges end-Datum"},
   };
   for (const auto& c : cases) {
-    auto r = invoke("sync_oura_history", c.args);
+    auto r = commands_.invoke("sync_oura_history", c.args);
     ASSERT_FALSE(r) << c.args.dump();
     EXPECT_EQ(r.error(), c.error);
   }
-  auto wrong = invoke("sync_oura_history", {{"start", 5}});
+  auto wrong = commands_.invoke("sync_oura_history", {{"start", 5}});
   ASSERT_FALSE(wrong);
   EXPECT_TRUE(wrong.error().starts_with("invalid args `start` for command `sync_oura_history`: ")) << wrong.error();
   EXPECT_EQ(oura_.server().request_count(), 0u);
@@ -321,24 +317,24 @@ TEST_F(OuraSyncCommands, HistoryRefusesBadRangesBeforeAnyRequest) {
 
 TEST_F(OuraSyncCommands, HistoryStartsAtTheFirstStoredDay) {
   exec("INSERT INTO oura_data (date) VALUES ('2024-03-08')");  // an empty day: found equal, not counted
-  auto r = invoke("sync_oura_history", {{"start", nullptr}});
+  auto r = commands_.invoke("sync_oura_history", {{"start", nullptr}});
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, R"({"status":"HistorySynced","data":{"start":"2024-03-08","end":"2024-03-10","imported_days":2}})");
 }
 
 TEST_F(OuraSyncCommands, TodayAndTheSavedEntry) {
-  auto today = invoke("sync_oura_data", {{"date", "2020-01-01"}});
+  auto today = commands_.invoke("sync_oura_data", {{"date", "2020-01-01"}});
   ASSERT_TRUE(today) << today.error();
   EXPECT_TRUE(today->starts_with(R"({"status":"NewEntrySaved","data":{"date":"2024-03-10")")) << *today;
 
   auto entry = json::parse(samples::full_day_json);
   ASSERT_TRUE(entry);
-  auto saved = invoke("save_oura_entry", {{"entry", *entry}});
+  auto saved = commands_.invoke("save_oura_entry", {{"entry", *entry}});
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(*saved, "null");
   EXPECT_EQ(sql("SELECT readiness->>'id' FROM oura_data WHERE date = '2024-03-05'"), "rd-1");
 
-  auto bad = invoke("save_oura_entry", {{"entry", {{"date", "2024-03-05"}}}});
+  auto bad = commands_.invoke("save_oura_entry", {{"entry", {{"date", "2024-03-05"}}}});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "invalid args `entry` for command `save_oura_entry`: missing field `tag`");
 }
@@ -366,7 +362,7 @@ TEST_F(OuraSyncCommands, SavedEntryWithBothKindKeys) {
     SCOPED_TRACE(c.what);
     (*entry)["full_sleep"] = c.full_sleep;
     (*entry)["session"] = nlohmann::json::array({c.session});
-    auto saved = invoke("save_oura_entry", {{"entry", *entry}});
+    auto saved = commands_.invoke("save_oura_entry", {{"entry", *entry}});
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(sql("SELECT full_sleep->>'sleep_type' FROM oura_data WHERE date = '2024-03-05'"), c.sleep_type);
     EXPECT_EQ(sql("SELECT session->0->>'session_type' FROM oura_data WHERE date = '2024-03-05'"), c.session_type);

@@ -12,9 +12,9 @@
 #include "domains/admin/scripts/code_quality/parsers/backend.h"
 #include "domains/admin/scripts/code_quality/parsers/frontend.h"
 #include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
-#include "testkit/http_server.h"
 #include "support/json/json.h"
+#include "testkit/command_harness.h"
+#include "testkit/http_server.h"
 #include "testkit/temp.h"
 #include "testkit_paths.h"
 
@@ -33,30 +33,29 @@ const cq::WarningParserRegistry& registry() {
   return r;
 }
 
-// The commands bound to a service over the given folders.
+// The commands bound to a service over the given folders, called with their
+// arguments as JSON text.
 struct Commands {
-  halvo::shell::App app;
-  halvo::shell::Dispatcher dispatcher{app};
+  halvo::test::CommandHarness commands;
   std::shared_ptr<cq::CodeQualityService> service;
 
   Commands(std::string cargo, std::string backend_dir, std::string frontend_dir)
       : service(std::make_shared<cq::CodeQualityService>(
             std::make_shared<const cq::BackendAnalyzer>(std::move(cargo), std::move(backend_dir)),
             std::make_shared<const cq::FrontendAnalyzer>(std::move(frontend_dir)))) {
-    cq::register_code_quality_commands(dispatcher, service);
+    commands.bind([this](halvo::shell::Dispatcher& d) { cq::register_code_quality_commands(d, service); });
   }
 
+  // The answer of a call that is to succeed, read by the JSON layer.
   Value call(const std::string& name, const std::string& args = "{}") {
-    auto payload = halvo::json::parse(args);
-    auto r = dispatcher.invoke(name, halvo::shell::Payload::json(*payload));
-    EXPECT_TRUE(r.has_value()) << name << ": " << r.error();
-    if (!r) return {};
-    auto v = halvo::json::parse(*r);
-    EXPECT_TRUE(v.has_value()) << *r;
+    const std::string answer = commands.ok(name, *halvo::json::parse(args));
+    if (answer.empty()) return {};
+    auto v = halvo::json::parse(answer);
+    EXPECT_TRUE(v.has_value()) << answer;
     return v ? *v : Value{};
   }
   halvo::Result<std::string> raw(const std::string& name, const std::string& args) {
-    return dispatcher.invoke(name, halvo::shell::Payload::json(*halvo::json::parse(args)));
+    return commands.invoke(name, *halvo::json::parse(args));
   }
 };
 

@@ -11,7 +11,7 @@
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/files/tree_walk.h"
-#include "platform/shell/dispatcher.h"
+#include "testkit/command_harness.h"
 #include "testkit/temp.h"
 
 namespace halvo::comment_density {
@@ -83,10 +83,8 @@ TEST_F(ProjectTree, ProjectRootIsFoundUpwardOnlyWithBothMarkers) {
   other.write("a/b/package.json", "{}");
   EXPECT_EQ(find_project_root_from(other.path() / "a" / "b"), other.path() / "a" / "b");
 
-  shell::App app;
-  shell::Dispatcher dispatcher(app);
-  register_comment_density_commands(dispatcher);
-  auto answer = dispatcher.invoke("get_project_root");
+  test::CommandHarness commands{register_comment_density_commands};
+  auto answer = commands.invoke("get_project_root");
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(*answer, nlohmann::json(root()).dump());
 }

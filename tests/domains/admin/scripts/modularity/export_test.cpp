@@ -6,11 +6,11 @@
 #include "domains/admin/scripts/modularity/services/export_service.h"
 #include "modularity_fixture.h"
 #include "support/time/calendar.h"
+#include "testkit/command_harness.h"
 
 namespace halvo::modularity {
 namespace {
 
-using testing::Commands;
 using testing::json;
 using testing::Project;
 
@@ -40,12 +40,12 @@ TEST(Export, APlainFileNamedReportsFailsWithTheSystemText) {
 
 TEST(Export, TheCommandReadsTheResultAndDropsUnknownKeys) {
   Project project;
-  Commands commands;
+  test::CommandHarness commands{register_modularity_commands};
   auto result = json::parse(halvo::json::to_text(analyze_modularity_files({}, default_modularity_config())));
   result.erase("skipped");  // results of front ends that do not know it still read
   result["extra"] = 1;
   result["summary"]["risk_assessment"]["level"] = {{"CRITICAL", nullptr}};
-  auto e = commands.envelope("export_modularity_results", {{"results", result}});
+  auto e = commands.ok_json("export_modularity_results", {{"results", result}});
   ASSERT_EQ(e["success"], true) << e;
   auto text = test::read_file(project.root() / e["data"].get<std::string>());
   EXPECT_EQ(text.find("extra"), std::string::npos);
@@ -54,11 +54,11 @@ TEST(Export, TheCommandReadsTheResultAndDropsUnknownKeys) {
 
   auto lower = result;
   lower["summary"]["risk_assessment"]["level"] = "high";
-  EXPECT_NE(commands.refusal("export_modularity_results", {{"results", lower}}).find("unknown variant `high`"),
+  EXPECT_NE(commands.error("export_modularity_results", {{"results", lower}}).find("unknown variant `high`"),
             std::string::npos);
   auto fractional = result;
   fractional["summary"]["total_files"] = 12.0;
-  EXPECT_NE(commands.refusal("export_modularity_results", {{"results", fractional}}).find("expected u64"),
+  EXPECT_NE(commands.error("export_modularity_results", {{"results", fractional}}).find("expected u64"),
             std::string::npos);
 }
 

@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/modularity/services/cargo_graph.h"
 #include "domains/admin/scripts/modularity/services/frontend_graph.h"
 #include "modularity_fixture.h"
+#include "testkit/command_harness.h"
 #include "testkit/http_server.h"
 #include "testkit_paths.h"
 
@@ -71,8 +72,8 @@ class CargoModules : public ::testing::Test, public Commands {
 };
 
 TEST_F(CargoModules, TheGraphHasTheCratesFileEdges) {
-  auto e = envelope("generate_dependency_graph_with_cargo_modules",
-                    {{"request", {{"target_directory", "src"}, {"max_depth", 1}, {"analyze_cohesion", true}}}});
+  auto e = commands.ok_json("generate_dependency_graph_with_cargo_modules",
+                            {{"request", {{"target_directory", "src"}, {"max_depth", 1}, {"analyze_cohesion", true}}}});
   ASSERT_EQ(e["success"], true) << e;
   const auto& g = e["data"];
   EXPECT_EQ(g["total_files"], 4);
@@ -87,19 +88,21 @@ TEST_F(CargoModules, TheGraphHasTheCratesFileEdges) {
       EXPECT_EQ(n["name"], "a.rs");
       EXPECT_EQ(n["dependencies_count"], 1);
     }
-  auto raw = envelope("test_cargo_modules_dependencies");
+  auto raw = commands.ok_json("test_cargo_modules_dependencies");
   EXPECT_EQ(raw["success"], true);
   EXPECT_NE(raw["data"].get<std::string>().find("\"demo::a\" -> \"demo::b\""), std::string::npos);
 }
 
 TEST_F(CargoModules, AFailingToolIsAnErrorWithItsStandardError) {
   test::ScopedEnv failing("HALVO_FAKE_CARGO_MODULES_FAIL", "1");
-  auto e = envelope("generate_dependency_graph_with_cargo_modules", {{"request", {{"target_directory", "src"}}}});
+  auto e =
+      commands.ok_json("generate_dependency_graph_with_cargo_modules", {{"request", {{"target_directory", "src"}}}});
   EXPECT_EQ(e["success"], false);
   EXPECT_TRUE(e["data"].is_null());
   EXPECT_EQ(e["error"], "Failed to generate dependency graph: error: no library or binary target found in demo");
-  EXPECT_EQ(envelope("test_cargo_modules_dependencies")["error"], "error: no library or binary target found in demo");
-  EXPECT_NE(refusal("generate_dependency_graph_with_cargo_modules", {{"request", {{"max_depth", -1}}}})
+  EXPECT_EQ(commands.ok_json("test_cargo_modules_dependencies")["error"],
+            "error: no library or binary target found in demo");
+  EXPECT_NE(commands.error("generate_dependency_graph_with_cargo_modules", {{"request", {{"max_depth", -1}}}})
                 .find("invalid args `request`"),
             std::string::npos);
 }
@@ -170,8 +173,8 @@ TEST(FrontendGraphCommand, RealMadgeOnAProject) {
   project.write("src/components/Button.tsx", "export default 1;\n");
   project.write("src/components/ButtonGroup.tsx", "export default 2;\n");
   fs::create_directory_symlink(*modules, project.root() / "node_modules");
-  Commands commands;
-  auto e = commands.envelope("generate_frontend_dependency_graph");
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("generate_frontend_dependency_graph");
   ASSERT_EQ(e["success"], true) << e;
   const auto& g = e["data"];
   EXPECT_EQ(g["total_files"], 1);
@@ -198,8 +201,8 @@ TEST(FrontendGraphCommand, RealMadgeOnAThousandFiles) {
     project.write("src/" + file(i) + ".ts", body + fmt::format("export const v{} = {};\n", i, i));
   }
   fs::create_directory_symlink(*modules, project.root() / "node_modules");
-  Commands commands;
-  auto e = commands.envelope("generate_frontend_dependency_graph");
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("generate_frontend_dependency_graph");
   ASSERT_EQ(e["success"], true) << e["error"];
   EXPECT_EQ(e["data"]["total_files"], kFiles);
   EXPECT_EQ(e["data"]["total_dependencies"], 3 * kFiles);
@@ -212,8 +215,8 @@ TEST(FrontendGraphCommand, LookingForMadgeAsksNoRegistry) {
   test::ScopedEnv path("PATH", "/usr/bin:/bin");
   test::HttpServer registry;
   test::ScopedEnv to{"npm_config_registry", registry.base_url() + "/"};
-  Commands commands;
-  auto e = commands.envelope("generate_frontend_dependency_graph");
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("generate_frontend_dependency_graph");
   EXPECT_EQ(e["success"], false);
   EXPECT_TRUE(registry.requests().empty()) << registry.requests().size() << " requests, the first for "
                                            << registry.requests().at(0).path;
@@ -222,8 +225,8 @@ TEST(FrontendGraphCommand, LookingForMadgeAsksNoRegistry) {
 TEST(FrontendGraphCommand, WithoutMadgeTheAnswerSaysHowToInstallIt) {
   Project project("src-vessa");
   test::ScopedEnv path("PATH", project.root().string());  // nothing to run there
-  Commands commands;
-  auto e = commands.envelope("generate_frontend_dependency_graph");
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("generate_frontend_dependency_graph");
   EXPECT_EQ(e["success"], false);
   EXPECT_EQ(e["error"],
             "Failed to generate frontend dependency graph: madge not found. Please install it locally with: pnpm add "

@@ -12,10 +12,10 @@
 #include "domains/admin/scripts/git/cleanup/config/gitignore.h"
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
-#include "testkit/temp.h"
 #include "support/text/text.h"
+#include "testkit/command_harness.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
 namespace {
@@ -198,32 +198,32 @@ TEST_F(Gitignore, ConcurrentUpdatesLoseNothing) {
 
 class UpdateGitignoreCommand : public Gitignore {
  protected:
-  UpdateGitignoreCommand() : dispatcher(app) { register_cleanup_commands(dispatcher); }
-  Result<std::string> invoke(json args) {
-    return dispatcher.invoke("update_gitignore", shell::Payload::json(std::move(args)));
-  }
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_cleanup_commands};
 };
 
 TEST_F(UpdateGitignoreCommand, ArgumentsAndAnswers) {
-  auto r = invoke({{"missingPatterns", {"dist"}}, {"useTemplate", false}});
+  auto r = commands.invoke("update_gitignore", {{"missingPatterns", {"dist"}}, {"useTemplate", false}});
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->starts_with("\".gitignore erfolgreich aktualisiert (")) << *r;
   EXPECT_TRUE(file().ends_with("UTC\ndist\n"));
 
-  EXPECT_EQ(invoke({{"missingPatterns", json::array()}, {"projectType", "Go"}, {"useTemplate", true}}),
+  EXPECT_EQ(commands.invoke("update_gitignore",
+                            {{"missingPatterns", json::array()}, {"projectType", "Go"}, {"useTemplate", true}}),
             "\".gitignore erfolgreich aktualisiert (154 Zeichen)\"");
-  EXPECT_EQ(invoke({{"missingPatterns", json::array()}, {"projectType", {{"Python", nullptr}}}, {"useTemplate", true}}),
+  EXPECT_EQ(commands.invoke(
+                "update_gitignore",
+                {{"missingPatterns", json::array()}, {"projectType", {{"Python", nullptr}}}, {"useTemplate", true}}),
             "\".gitignore erfolgreich aktualisiert (1279 Zeichen)\"");
-  ASSERT_TRUE(invoke({{"missingPatterns", {"x"}}, {"projectType", nullptr}, {"useTemplate", true}}));
+  ASSERT_TRUE(commands.invoke("update_gitignore",
+                              {{"missingPatterns", {"x"}}, {"projectType", nullptr}, {"useTemplate", true}}));
   EXPECT_TRUE(file().ends_with("UTC\nx\n"));
 
-  auto unknown = invoke({{"missingPatterns", json::array()}, {"projectType", "Kotlin"}, {"useTemplate", true}});
+  auto unknown = commands.invoke(
+      "update_gitignore", {{"missingPatterns", json::array()}, {"projectType", "Kotlin"}, {"useTemplate", true}});
   ASSERT_FALSE(unknown);
   EXPECT_NE(unknown.error().find("`Swift`"), std::string::npos) << unknown.error();
-  EXPECT_FALSE(invoke({{"missingPatterns", {1}}, {"useTemplate", true}}));
-  EXPECT_FALSE(invoke({{"missingPatterns", {"x"}}}));
+  EXPECT_FALSE(commands.invoke("update_gitignore", {{"missingPatterns", {1}}, {"useTemplate", true}}));
+  EXPECT_FALSE(commands.invoke("update_gitignore", {{"missingPatterns", {"x"}}}));
 }
 
 }  // namespace

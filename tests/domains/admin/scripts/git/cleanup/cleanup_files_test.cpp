@@ -11,7 +11,7 @@
 #include "domains/admin/scripts/git/cleanup/interface/files.h"
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "platform/shell/dispatcher.h"
+#include "testkit/command_harness.h"
 #include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
@@ -204,28 +204,23 @@ TEST_F(CleanupFiles, DetectProjectTypeByMarkers) {
 
 class CleanupFileCommands : public CleanupFiles {
  protected:
-  CleanupFileCommands() : dispatcher(app) { register_cleanup_commands(dispatcher); }
-  Result<std::string> invoke(std::string_view name, json args = json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_cleanup_commands};
 };
 
 TEST_F(CleanupFileCommands, AnswersAndArgumentErrors) {
-  EXPECT_EQ(invoke("format_bytes", {{"bytes", 10752}}), "\"10 KB\"");
-  EXPECT_FALSE(invoke("format_bytes", {{"bytes", -1}}));
-  EXPECT_FALSE(invoke("format_bytes", {{"bytes", "10"}}));
+  EXPECT_EQ(commands.invoke("format_bytes", {{"bytes", 10752}}), "\"10 KB\"");
+  EXPECT_FALSE(commands.invoke("format_bytes", {{"bytes", -1}}));
+  EXPECT_FALSE(commands.invoke("format_bytes", {{"bytes", "10"}}));
 
-  EXPECT_EQ(invoke("write_file_safe", {{"path", "a/b.txt"}, {"content", "hi"}}), "true");
-  EXPECT_EQ(invoke("read_file_safe", {{"path", "a/b.txt"}}), "\"hi\"");
-  EXPECT_EQ(invoke("read_file_safe", {{"path", "missing"}}), "null");
-  EXPECT_EQ(invoke("read_file_safe", {{"path", "../x"}}).error(), "Unsicherer Dateipfad");
-  EXPECT_FALSE(invoke("write_file_safe", {{"path", "a.txt"}}));
+  EXPECT_EQ(commands.invoke("write_file_safe", {{"path", "a/b.txt"}, {"content", "hi"}}), "true");
+  EXPECT_EQ(commands.invoke("read_file_safe", {{"path", "a/b.txt"}}), "\"hi\"");
+  EXPECT_EQ(commands.invoke("read_file_safe", {{"path", "missing"}}), "null");
+  EXPECT_EQ(commands.error("read_file_safe", {{"path", "../x"}}), "Unsicherer Dateipfad");
+  EXPECT_FALSE(commands.invoke("write_file_safe", {{"path", "a.txt"}}));
 
   dir.write("project/Cargo.toml", "");
-  EXPECT_EQ(invoke("detect_project_type"), "\"Rust\"");
-  EXPECT_EQ(invoke("is_git_repository"), "false");
+  EXPECT_EQ(commands.invoke("detect_project_type"), "\"Rust\"");
+  EXPECT_EQ(commands.invoke("is_git_repository"), "false");
 }
 
 TEST(CleanupGitDir, InsideAndOutsideARepository) {

@@ -7,7 +7,7 @@
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "platform/shell/dispatcher.h"
+#include "testkit/command_harness.h"
 #include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
@@ -72,10 +72,8 @@ TEST(CleanupSystemInfo, RootHasNoProjectRoot) {
 }
 
 TEST(CleanupSystemInfo, CommandAnswersAllNineKeys) {
-  shell::App app;
-  shell::Dispatcher dispatcher(app);
-  register_cleanup_commands(dispatcher);
-  auto r = dispatcher.invoke("get_system_info", shell::Payload::json(nlohmann::json::object()));
+  test::CommandHarness commands{register_cleanup_commands};
+  auto r = commands.invoke("get_system_info");
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->starts_with(R"({"os":"linux","arch":")")) << *r;
   for (const char* key : {"\"version\":", "\"git_version\":\"git version", "\"node_version\":", "\"python_version\":",

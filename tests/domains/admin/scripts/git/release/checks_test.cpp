@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 class Checks : public ::testing::Test, public testing::ReleaseCommands {
  protected:
   json result_of(std::string_view command, json args = json::object()) {
-    auto e = envelope(command, std::move(args));
+    auto e = commands.ok_json(command, std::move(args));
     EXPECT_EQ(e["success"], true) << e.dump();
     return e["data"];
   }
@@ -45,7 +45,7 @@ TEST_F(Checks, UnknownNamesGiveAFailedResultNotAFailure) {
     EXPECT_EQ(r["errors"][0]["message"], "Unknown validation check: " + name);
     EXPECT_EQ(r["warnings"], json::array());
   }
-  EXPECT_EQ(error("run_individual_validation_check"),
+  EXPECT_EQ(commands.error("run_individual_validation_check"),
             "invalid args `checkType` for command `run_individual_validation_check`: command "
             "run_individual_validation_check missing required key checkType");
 }
@@ -63,9 +63,9 @@ TEST_F(Checks, SkippedValidationAnswersSixUntouchedPassingResults) {
   EXPECT_EQ(r["total_warnings"], 0);
   EXPECT_EQ(r["total_errors"], 0);
   // The summary goes back in the same form.
-  EXPECT_EQ(ok("log_validation_results", {{"results", r}}), R"({"success":true,"data":null,"error":null})");
+  EXPECT_EQ(commands.ok("log_validation_results", {{"results", r}}), R"({"success":true,"data":null,"error":null})");
   r.erase("total_errors");
-  EXPECT_EQ(error("log_validation_results", {{"results", r}}),
+  EXPECT_EQ(commands.error("log_validation_results", {{"results", r}}),
             "invalid args `results` for command `log_validation_results`: missing field `total_errors`");
 }
 

@@ -47,7 +47,7 @@ class ReleaseRun : public ::testing::Test, public testing::ReleaseCommands {
     config.update(changes);
     return config;
   }
-  json release(const json& changes) { return envelope("execute_release", {{"config", options(changes)}}); }
+  json release(const json& changes) { return commands.ok_json("execute_release", {{"config", options(changes)}}); }
   std::string head() { return trimmed(repo.git_ok({"rev-parse", "HEAD"})); }
 
   GitSandbox repo;
@@ -190,8 +190,8 @@ TEST_F(ReleaseRun, SoftFailuresAreListedAndHardOnesEndTheRun) {
   EXPECT_EQ(checked["error"], "Pre-release validation failed");
   EXPECT_EQ(read("version.txt"), "one\n");
 
-  EXPECT_TRUE(error("execute_release", {{"config", options({{"release_type", "Huge"}})}}).starts_with(
-      "invalid args `config` for command `execute_release`: "));
+  EXPECT_TRUE(commands.error("execute_release", {{"config", options({{"release_type", "Huge"}})}})
+                  .starts_with("invalid args `config` for command `execute_release`: "));
 }
 
 TEST_F(ReleaseRun, WithNoVersionFileOrChangelogItCommitsTrackedChangesOnly) {
@@ -213,8 +213,8 @@ TEST_F(ReleaseRun, OneReleaseAtATime) {
   auto start = [&](std::string version) {
     auto done = std::make_shared<std::promise<Result<std::string>>>();
     json args{{"config", options({{"version", version}, {"generate_changelog", false}})}};
-    dispatcher.dispatch("execute_release", shell::Payload::json(args),
-                        [done](Result<std::string> r) { done->set_value(std::move(r)); });
+    commands.dispatcher().dispatch("execute_release", shell::Payload::json(args),
+                                   [done](Result<std::string> r) { done->set_value(std::move(r)); });
     return done->get_future();
   };
   auto first = start("3.0.0");
@@ -242,7 +242,7 @@ class SmartCommit : public ::testing::Test, public testing::ReleaseCommands {
     repo.git_ok({"push", "-q", "origin", "main"});
   }
   json commit(const std::string& message, bool auto_stage) {
-    return envelope("create_smart_commit", {{"message", message}, {"autoStage", auto_stage}});
+    return commands.ok_json("create_smart_commit", {{"message", message}, {"autoStage", auto_stage}});
   }
   std::string last_message() { return trimmed(repo.git_ok({"log", "-1", "--format=%B"})); }
 
@@ -308,9 +308,9 @@ TEST_F(SmartCommit, FindsTheRepositoryFolder) {
     EXPECT_TRUE(commit("from env", true)["success"].get<bool>());
     EXPECT_EQ(last_message(), "from env");
   }
-  EXPECT_TRUE(error("create_smart_commit", {{"message", "m"}, {"autoStage", "yes"}})
+  EXPECT_TRUE(commands.error("create_smart_commit", {{"message", "m"}, {"autoStage", "yes"}})
                   .starts_with("invalid args `autoStage` for command `create_smart_commit`: "));
-  EXPECT_TRUE(error("create_smart_commit", {{"autoStage", true}})
+  EXPECT_TRUE(commands.error("create_smart_commit", {{"autoStage", true}})
                   .starts_with("invalid args `message` for command `create_smart_commit`: "));
 }
 

@@ -12,6 +12,7 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "domains/admin/scripts/git/release/checks/test_runner.h"
 #include "release_fixture.h"
+#include "testkit/command_harness.h"
 
 namespace halvo::release {
 namespace {
@@ -66,8 +67,8 @@ TEST_F(TestCheck, PassingCrate) {
 
 TEST_F(TestCheck, FailingCrateThroughTheCommand) {
   make_crate("assert_eq!(2 + 2, 5);");
-  testing::ReleaseCommands commands;
-  auto e = nlohmann::json::parse(commands.ok("validate_tests"));
+  test::CommandHarness commands{register_release_commands};
+  auto e = commands.ok_json("validate_tests");
   EXPECT_EQ(e["success"], true);
   const auto& r = e["data"];
   EXPECT_EQ(r["passed"], false);

@@ -7,12 +7,14 @@
 #include "platform/store/store.h"
 #include "testkit/command_harness.h"
 #include "testkit/file_size_limit.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::config {
 namespace {
 
 using Json = nlohmann::json;
+using halvo::test::IsOk;
 
 class Birthdate : public ::testing::Test {
  protected:
@@ -50,7 +52,7 @@ TEST_F(Birthdate, SavedTextIsReadWithThePattern) {
     ASSERT_EQ(commands_.ok("save_birthdate", {{"date", c.saved}}), "null") << c.saved;
     auto r = commands_.invoke("get_birthdate");
     if (c.ok) {
-      ASSERT_TRUE(r) << c.saved << ": " << r.error();
+      ASSERT_THAT(r, IsOk()) << c.saved;
       EXPECT_EQ(*r, c.answer) << c.saved;
     } else {
       ASSERT_FALSE(r) << c.saved << " -> " << *r;

@@ -1,5 +1,6 @@
 #include "config/connection_store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,18 +12,22 @@
 #include "shared/db/pool.h"
 #include "testkit/command_harness.h"
 #include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::config {
 namespace {
 
 using Json = nlohmann::json;
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::StartsWith;
 
 class ConnectionStore : public ::testing::Test {
  protected:
   std::shared_ptr<store::Store> store() {
     auto s = store::Store::open(kConnectionStoreFile);
-    EXPECT_TRUE(s) << s.error();
+    EXPECT_THAT(s, IsOk());
     return *s;
   }
 
@@ -125,7 +130,7 @@ TEST_F(ConnectionStore, SetDatabaseUrlStoresAcceptedTextOrTheRewrittenOne) {
     store()->set("DATABASE_URL", "before");
     auto r = commands_.invoke("set_database_url", {{"url", c.in}});
     if (c.stored) {
-      ASSERT_TRUE(r) << c.in << ": " << r.error();
+      ASSERT_THAT(r, IsOk()) << c.in;
       EXPECT_EQ(*r, "null");
       EXPECT_EQ(commands_.ok("get_database_url_cmd"), Json(c.stored).dump()) << c.in;
     } else {
@@ -146,7 +151,7 @@ TEST_F(ConnectionStore, StoredUrlWithReservedPasswordConnects) {
   const std::string stored = read_database_url().value();
   EXPECT_NE(stored.find("p%23w"), std::string::npos);
   auto pool = db::Pool::connect_url(stored);
-  ASSERT_TRUE(pool) << pool.error();
+  ASSERT_THAT(pool, IsOk());
   EXPECT_EQ((*pool)->query_one("SELECT 1 AS one")->i64("one"), 1);
 }
 
@@ -157,7 +162,7 @@ TEST_F(ConnectionStore, UnreadableStoreFileIsAnError) {
   }
   const auto status = commands_.invoke("debug_store_status");
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().rfind("Store Build Error: ", 0), 0u) << status.error();
+  EXPECT_THAT(status, HasError(StartsWith("Store Build Error: ")));
   EXPECT_EQ(load_supabase_config().error().rfind("Store-Fehler: ", 0), 0u);
   EXPECT_EQ(commands_.error("set_database_url", {{"url", "postgres://u:p@h/db"}}).rfind("Store Build Error: ", 0), 0u);
   EXPECT_EQ(halvo::test::read_file(file()), "{not json") << "never replaced";

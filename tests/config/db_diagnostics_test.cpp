@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "planning_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::config::testing {
 namespace {
 
 using DbDiagnostics = PlanningDb;
+using halvo::test::IsOk;
 
 TEST_F(DbDiagnostics, EmptyTablesDumpAsEmpty) {
   EXPECT_EQ(commands_.ok("debug_settings_table"), R"({"row_count":0,"rows":[],"table_exists":true})");
@@ -26,7 +28,7 @@ TEST_F(DbDiagnostics, WorkspaceDumpShowsEveryRowInTextOrderOfKind) {
       "('c0000000-0000-4000-8000-00000000000c', 'aspect', 'B0000000-0000-4000-8000-00000000000B', 'Zed', "
       "'{\"z\": 1, \"a\": [1.50, {\"y\": null, \"b\": true}]}', '2024-01-01 00:00:00+00', '2024-01-01 00:00:00+00')");
   auto dump = commands_.invoke("debug_workspaces_table");
-  ASSERT_TRUE(dump) << dump.error();
+  ASSERT_THAT(dump, IsOk());
   EXPECT_EQ(
       *dump,
       R"({"row_count":3,"rows":[)"

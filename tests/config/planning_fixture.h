@@ -15,10 +15,12 @@
 #include "shared/db/pg_pool.h"
 #include "testkit/command_harness.h"
 #include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::config::testing {
 
 using Json = nlohmann::json;
+using halvo::test::IsOk;
 
 inline const std::string kNoPool =
     "DB Pool error: DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";
@@ -37,7 +39,7 @@ class PlanningDb : public PlanningCommands {
     HALVO_REQUIRE_PG();
     url_ = halvo::test::fresh_database_url();
     auto installed = cell_.install(shared_pool());
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_THAT(installed, IsOk());
     halvo::test::truncate_tables(url_, {"timehalvo_settings", "workspace_items"});
   }
 

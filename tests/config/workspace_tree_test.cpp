@@ -2,15 +2,21 @@
 // the save that updates in place, revives soft-deleted rows and runs in one transaction.
 #include "config/workspace_tree.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "config/planning_config.h"
 #include "planning_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::config::testing {
 namespace {
 
 using WorkspaceTreeDb = PlanningDb;
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 const char* kDev = R"({"hours":40,"status":"Include","carryover":true,"count_hours":true,"count_plan":false,"color":"#ff0000"})";
 
@@ -42,7 +48,7 @@ TEST_F(WorkspaceTreeDb, SaveThenLoadGivesBothDocumentForms) {
   EXPECT_EQ(count("workspace_items"), 4);
   EXPECT_EQ(count("workspace_items", "updated_at > created_at"), 1) << "only Dev was updated";
   auto loaded = load_app_config(cell_);
-  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_THAT(loaded, IsOk());
   EXPECT_EQ(loaded->workspaces.at("Work").at("Dev"), (AspectConfig{12.5, "Exclude", false, false, false, ""}));
   EXPECT_EQ(loaded->workspaces.at("Work").at("Ops").color, "blue");
   EXPECT_TRUE(loaded->workspaces.at("Privat").empty());
@@ -84,7 +90,7 @@ TEST_F(WorkspaceTreeDb, LoaderSkipsAspectsWithoutALiveWorkspace) {
                   "('aspect', '00000000-0000-4000-8000-000000000001', 'Dev', '") +
       kDev + "', NULL)");
   auto tree = load_workspace_items(cell_);
-  ASSERT_TRUE(tree) << tree.error();
+  ASSERT_THAT(tree, IsOk());
   EXPECT_EQ(*tree, (WorkspaceTree{{"Live", {{"Dev", kDevAspect}}}}));
   EXPECT_EQ(commands_.ok("debug_workspace_loading"), R"("Workspaces geladen: 1 Workspaces")");
 
@@ -117,8 +123,8 @@ TEST_F(WorkspaceTreeDb, FailingAspectInsertLeavesBothTablesAsTheyWere) {
                                  kDev + R"(},"Zed":{"Boom":)" + kDev + "}}");
   auto failed = commands_.invoke("save_workspace_config", {{"config", after}});
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("Insert aspect error: ")) << failed.error();
-  EXPECT_NE(failed.error().find("aspect Boom refused"), std::string::npos) << failed.error();
+  EXPECT_THAT(failed, HasError(StartsWith("Insert aspect error: ")));
+  EXPECT_THAT(failed, HasError(HasSubstr("aspect Boom refused")));
   EXPECT_EQ(count("workspace_items"), 2);
   EXPECT_EQ(count("workspace_items", "updated_at > created_at"), 0);
   EXPECT_EQ(value_text("SELECT string_agg(value::text, ',' ORDER BY key) FROM timehalvo_settings"), settings_before);
@@ -133,7 +139,7 @@ TEST_F(WorkspaceTreeDb, SavingIntoSoftDeletedRowsRevivesThem) {
   EXPECT_TRUE(load_workspace_items(cell_)->empty());
 
   auto saved = save_workspace_tree(WorkspaceTree{{"Work", {{"Dev", kDevAspect}}}}, cell_);
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_THAT(saved, IsOk());
   EXPECT_EQ(count("workspace_items"), 2) << "the old rows were reused";
   EXPECT_EQ(count("workspace_items", "deleted_at IS NOT NULL"), 0);
   EXPECT_EQ(load_workspace_items(cell_).value(), (WorkspaceTree{{"Work", {{"Dev", kDevAspect}}}}));

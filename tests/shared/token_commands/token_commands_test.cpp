@@ -1,5 +1,6 @@
 #include "shared/token_commands/token_commands.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,12 +10,16 @@
 #include "shared/token_manager/token_fixture.h"
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::oauth;
 using J = nlohmann::json;
 
 namespace {
+
+using halvo::test::HasError;
+using ::testing::StartsWith;
 
 constexpr const char* kStamp = "1700000000";
 
@@ -225,7 +230,7 @@ TEST_F(TokenCommands, FixedAnswers) {
 TEST_F(TokenCommands, ServiceFailureIsACallFailure) {
   dir_.write("halvo_oauth_tokens.json", "not json");
   auto r = commands_.invoke("is_authenticated", withings());
-  EXPECT_TRUE(r.error().starts_with("Failed to create WithingsService: Token Store Build Error: ")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Failed to create WithingsService: Token Store Build Error: ")));
 }
 
 TEST_F(TokenCommands, ProviderActions) {

@@ -5,12 +5,14 @@
 #include "support/time/format.h"
 #include "support/time/parse.h"
 #include "support/time/zone.h"
+#include "testkit/result_matchers.h"
 #include "testkit/test_instants.h"
 
 namespace halvo::time {
 namespace {
 
 using test::ymd;
+using halvo::test::IsOk;
 
 TEST(Calendar, DayArithmetic) {
   EXPECT_EQ(add_days(ymd(2024, 2, 28), 1), ymd(2024, 2, 29));
@@ -54,12 +56,12 @@ TEST(Zone, OffsetsFollowTheRules) {
   const Instant summer = at_utc(ymd(2024, 7, 15), TimeOfDay{12, 0});
 
   auto berlin = Zone::named("Europe/Berlin");
-  ASSERT_TRUE(berlin) << berlin.error();
+  ASSERT_THAT(berlin, IsOk());
   EXPECT_EQ(berlin->offset_at(winter), std::chrono::hours(1));
   EXPECT_EQ(berlin->offset_at(summer), std::chrono::hours(2));
 
   auto rule = Zone::posix("CET-1CEST,M3.5.0,M10.5.0/3");
-  ASSERT_TRUE(rule) << rule.error();
+  ASSERT_THAT(rule, IsOk());
   EXPECT_EQ(rule->offset_at(winter), std::chrono::hours(1));
   EXPECT_EQ(rule->offset_at(summer), std::chrono::hours(2));
 

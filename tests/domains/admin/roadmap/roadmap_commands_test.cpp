@@ -1,5 +1,6 @@
 // The roadmap commands against the local REST server on this process's own
 // database, and against a loopback server for the answers it never gives.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,14 +12,18 @@
 #include "testkit/http_server.h"
 #include "testkit/local_rest.h"
 #include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::roadmap {
 namespace {
 
 using nlohmann::json;
+using halvo::test::HasError;
+using halvo::test::IsOk;
 using halvo::test::exec_sql;
 using halvo::test::query;
+using ::testing::StartsWith;
 
 constexpr const char* kId = "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d";
 
@@ -85,7 +90,7 @@ TEST_F(RoadmapOnLocalRest, ModulesAreInsertedListedAndDeletedByExactName) {
   // A name already taken: the service's answer after the prefix.
   auto again = commands.invoke("insert_roadmap_module", {{"name", "a"}});
   ASSERT_FALSE(again);
-  EXPECT_TRUE(again.error().starts_with("Insert fehlgeschlagen: {")) << again.error();
+  EXPECT_THAT(again, HasError(StartsWith("Insert fehlgeschlagen: {")));
 }
 
 TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
@@ -107,7 +112,7 @@ TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
   EXPECT_EQ(update.body.find("\"id\""), std::string::npos);
 
   auto fetched = commands.invoke("fetch_roadmap_items");
-  ASSERT_TRUE(fetched) << fetched.error();
+  ASSERT_THAT(fetched, IsOk());
   auto items = json::parse(*fetched);
   ASSERT_EQ(items.size(), 1u);
   auto stored = query(db, "SELECT to_char(created_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US'), "
@@ -169,7 +174,7 @@ TEST_F(RoadmapCommands, MissingSettingsAreReportedFirst) {
   store_settings(halvo::test::HttpServer::refused_base_url(), "k");
   auto refused = commands.invoke("fetch_roadmap_items");
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("HTTP-Fehler: error sending request")) << refused.error();
+  EXPECT_THAT(refused, HasError(StartsWith("HTTP-Fehler: error sending request")));
 }
 
 TEST_F(RoadmapCommands, AnswersTheLocalServerNeverGives) {
@@ -187,7 +192,7 @@ TEST_F(RoadmapCommands, AnswersTheLocalServerNeverGives) {
     server.on("GET", "/rest/v1/roadmap_items", 200, body);
     auto r = commands.invoke("fetch_roadmap_items");
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("JSON-Parse-Fehler: error decoding response body: ")) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("JSON-Parse-Fehler: error decoding response body: ")));
   }
   server.on("GET", "/rest/v1/roadmap_items", 200, "[]");
   EXPECT_EQ(commands.invoke("fetch_roadmap_items").value_or("error"), "[]");

@@ -1,5 +1,6 @@
 // The day sync against the loopback Oura API and the local REST server: the fifteen requests,
 // their dates and token, the fresh day, the comparison and the upsert, and the failed members.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "domains/health/oura/sync/day_assembly.h"
@@ -14,17 +15,21 @@
 
 #include "domains/health/oura/sync/commands.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::year;
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::StartsWith;
 
 template <class T>
 T rec(std::string_view text) {
   auto r = json::from_text<T>(text);
-  EXPECT_TRUE(r) << r.error();
+  EXPECT_THAT(r, IsOk());
   return r.value_or(T{});
 }
 
@@ -170,7 +175,7 @@ TEST_F(OuraDaySync, FifteenRequestsTogetherThenAlreadySynced) {
   // No reply leaves before all fifteen requests are in.
   oura_.server().hold_until(15);
   auto first = run(year(2024) / 3 / 1);
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_THAT(first, IsOk());
   ASSERT_EQ(first->status.kind, SyncStatus::Kind::NewEntrySaved);
   EXPECT_EQ(first->failed_members, 0u);
 
@@ -203,7 +208,7 @@ TEST_F(OuraDaySync, FifteenRequestsTogetherThenAlreadySynced) {
   oura_.server().clear_faults();
   rest_->server().clear_requests();
   auto second = run(year(2024) / 3 / 1);
-  ASSERT_TRUE(second) << second.error();
+  ASSERT_THAT(second, IsOk());
   EXPECT_EQ(second->status.kind, SyncStatus::Kind::AlreadySynced);
   EXPECT_EQ(rest_requests("POST"), 0u);
 }
@@ -242,7 +247,7 @@ TEST_F(OuraDaySync, FailedMembersKeepTheirStoredValues) {
     oura_.server().clear_faults();
     oura_.force("daily_sleep", status, body);
     auto r = run(year(2024) / 3 / 1);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(r->failed_members, 2u);
     EXPECT_EQ(sql("SELECT sleep->>'id' FROM oura_data WHERE date = '2024-03-01'"), "s1");
     EXPECT_EQ(sql("SELECT workout->0->>'id' FROM oura_data WHERE date = '2024-03-01'"), "w1");
@@ -253,7 +258,7 @@ TEST_F(OuraDaySync, FailedMembersKeepTheirStoredValues) {
   oura_.answer_data("daily_sleep", "2024-03-01", "");
   oura_.answer_data("workout", "2024-03-01", "");
   auto r = run(year(2024) / 3 / 1);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->failed_members, 0u);
   EXPECT_EQ(sql("SELECT sleep IS NULL FROM oura_data WHERE date = '2024-03-01'"), "t");
   EXPECT_EQ(sql("SELECT jsonb_array_length(workout) FROM oura_data"), "0");
@@ -263,7 +268,7 @@ TEST_F(OuraDaySync, NewestRowOfAnotherDateIsNoMatchAndWriteErrorsAreWrapped) {
   fixtures();
   ASSERT_TRUE(run(year(2024) / 3 / 5));
   auto r = run(year(2024) / 3 / 1);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->status.kind, SyncStatus::Kind::NewEntrySaved);
 
   rest_->server().fail({.method = "POST", .status = 409, .body = "dup"});
@@ -283,14 +288,14 @@ class OuraSyncCommands : public OuraDaySync {
 
 TEST_F(OuraSyncCommands, HistoryRunsEachDayOnce) {
   auto r = commands_.invoke("sync_oura_history", {{"start", "2024-03-01"}, {"end", "2024-03-03"}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"({"status":"HistorySynced","data":{"start":"2024-03-01","end":"2024-03-03","imported_days":3}})");
   EXPECT_EQ(oura_.server().request_count(), 45u);
   EXPECT_EQ(sql("SELECT count(*) FROM oura_data"), "3");
 
   // Again: nothing changed, nothing imported.
   r = commands_.invoke("sync_oura_history", {{"start", "2024-03-03"}, {"end", "2024-03-03"}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_NE(r->find(R"("imported_days":0)"), std::string::npos);
 }
 
@@ -311,26 +316,26 @@ TEST_F(OuraSyncCommands, HistoryRefusesBadRangesBeforeAnyRequest) {
   }
   auto wrong = commands_.invoke("sync_oura_history", {{"start", 5}});
   ASSERT_FALSE(wrong);
-  EXPECT_TRUE(wrong.error().starts_with("invalid args `start` for command `sync_oura_history`: ")) << wrong.error();
+  EXPECT_THAT(wrong, HasError(StartsWith("invalid args `start` for command `sync_oura_history`: ")));
   EXPECT_EQ(oura_.server().request_count(), 0u);
 }
 
 TEST_F(OuraSyncCommands, HistoryStartsAtTheFirstStoredDay) {
   exec("INSERT INTO oura_data (date) VALUES ('2024-03-08')");  // an empty day: found equal, not counted
   auto r = commands_.invoke("sync_oura_history", {{"start", nullptr}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"({"status":"HistorySynced","data":{"start":"2024-03-08","end":"2024-03-10","imported_days":2}})");
 }
 
 TEST_F(OuraSyncCommands, TodayAndTheSavedEntry) {
   auto today = commands_.invoke("sync_oura_data", {{"date", "2020-01-01"}});
-  ASSERT_TRUE(today) << today.error();
+  ASSERT_THAT(today, IsOk());
   EXPECT_TRUE(today->starts_with(R"({"status":"NewEntrySaved","data":{"date":"2024-03-10")")) << *today;
 
   auto entry = json::parse(samples::full_day_json);
   ASSERT_TRUE(entry);
   auto saved = commands_.invoke("save_oura_entry", {{"entry", *entry}});
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_THAT(saved, IsOk());
   EXPECT_EQ(*saved, "null");
   EXPECT_EQ(sql("SELECT readiness->>'id' FROM oura_data WHERE date = '2024-03-05'"), "rd-1");
 
@@ -363,7 +368,7 @@ TEST_F(OuraSyncCommands, SavedEntryWithBothKindKeys) {
     (*entry)["full_sleep"] = c.full_sleep;
     (*entry)["session"] = nlohmann::json::array({c.session});
     auto saved = commands_.invoke("save_oura_entry", {{"entry", *entry}});
-    ASSERT_TRUE(saved) << saved.error();
+    ASSERT_THAT(saved, IsOk());
     EXPECT_EQ(sql("SELECT full_sleep->>'sleep_type' FROM oura_data WHERE date = '2024-03-05'"), c.sleep_type);
     EXPECT_EQ(sql("SELECT session->0->>'session_type' FROM oura_data WHERE date = '2024-03-05'"), c.session_type);
     EXPECT_EQ(sql("SELECT (full_sleep ? 'type' OR session->0 ? 'type')::text FROM oura_data WHERE date = '2024-03-05'"),

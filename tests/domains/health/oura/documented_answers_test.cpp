@@ -8,12 +8,14 @@
 #include "domains/health/oura/sync/rest_mode.h"
 #include "oura_sync_fixture.h"
 #include "support/time/calendar.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::year;
+using halvo::test::IsOk;
 
 // One sleep period as the sleep listing documents it: `type`, keys the record does not hold
 // (`ring_id`, `sleep_analysis_reason`, `sleep_phase_30_sec`, `app_sleep_phase_5_min`,
@@ -175,7 +177,7 @@ TEST_F(OuraDocumentedAnswers, DaySyncReadsThemAsTheServiceMeansThem) {
     c.serve(oura);
     auto r = sync_oura_day_outcome(year(2024) / 3 / 1, clock_, *http::default_client());
     if (*c.sql) {
-      ASSERT_TRUE(r) << r.error();
+      ASSERT_THAT(r, IsOk());
       EXPECT_EQ(sql(c.sql), c.want);
     } else {
       ASSERT_FALSE(r);

@@ -13,10 +13,13 @@
 #include "platform/store/store.h"
 #include "testkit/local_rest.h"
 #include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 #include "testkit/test_pool.h"
 
 namespace halvo::oura {
+
+using halvo::test::IsOk;
 
 class OuraSyncTest : public ::testing::Test {
  protected:
@@ -35,7 +38,7 @@ class OuraSyncTest : public ::testing::Test {
 
   void set_token(const nlohmann::json& value) {
     auto store = store::Store::open(kOuraStoreFile);
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_THAT(store, IsOk());
     (*store)->set(std::string(kOuraTokenKey), value);
     ASSERT_TRUE((*store)->save());
   }

@@ -7,9 +7,12 @@
 #include <string_view>
 
 #include "domains/health/oura/records/oura_records.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
+
+using halvo::test::IsOk;
 
 enum class Road { value, text };
 
@@ -389,7 +392,7 @@ TEST(RecordReading, ListReaderFailsAsAWhole) {
 
   // One far date no longer fails the whole list.
   auto far = deserialize_heart_rate_event(*json::parse(R"([{"bpm":60},{"timestamp":"2300-01-01T00:00:00Z"}])"));
-  ASSERT_TRUE(far) << far.error();
+  ASSERT_THAT(far, IsOk());
   EXPECT_EQ(json::to_text((*far)[1]), R"({"bpm":null,"source":null,"timestamp":"2300-01-01T00:00:00Z"})");
 
   auto ok = deserialize_heart_rate_event(*json::parse(R"([{"bpm":60},[61,"rest"]])"));

@@ -7,11 +7,13 @@
 #include "domains/health/oura/history/step_streak.h"
 #include "history_fixture.h"
 #include "support/time/format.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
 
 using namespace std::chrono;
+using halvo::test::IsOk;
 
 class StepStreak : public OuraHistoryTest {
  protected:
@@ -72,7 +74,7 @@ TEST_F(StepStreak, BirthdayFreezesTodayOnce) {
   EXPECT_EQ(freeze_rows(), "1");
   EXPECT_EQ(sql("SELECT date::text || ' ' || source || ' ' || reason FROM freeze_days"), day(0) + " auto birthday");
   auto info = commands_.invoke("get_today_freeze_info");
-  ASSERT_TRUE(info) << info.error();
+  ASSERT_THAT(info, IsOk());
   EXPECT_EQ(*info, R"({"is_auto_freeze":true,"is_manual_freeze":false,"reason":"birthday"})");
 }
 
@@ -86,13 +88,13 @@ TEST_F(StepStreak, BirthdayWithTheGoalReachedOrAManualFreezeWritesNothing) {
   EXPECT_EQ(streak(), R"({"streak_count":0,"is_birthday_today":true})");
   EXPECT_EQ(freeze_rows(), "1");
   auto info = commands_.invoke("get_today_freeze_info");
-  ASSERT_TRUE(info) << info.error();
+  ASSERT_THAT(info, IsOk());
   EXPECT_EQ(*info, R"({"is_auto_freeze":false,"is_manual_freeze":true,"reason":null})");
 }
 
 TEST_F(StepStreak, NoFreezeRowsAndUnreadableSteps) {
   auto info = commands_.invoke("get_today_freeze_info");
-  ASSERT_TRUE(info) << info.error();
+  ASSERT_THAT(info, IsOk());
   EXPECT_EQ(*info, R"({"is_auto_freeze":false,"is_manual_freeze":false,"reason":null})");
   exec(fmt::format(R"(INSERT INTO oura_data (date, activity, day_finalized) VALUES ('{}', '{{"steps": 1.5}}', true))",
                    day(1)));

@@ -1,25 +1,30 @@
 // The token commands and the stored days read back through the REST interface.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "history_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
 
 using Token = OuraHistoryTest;
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::StartsWith;
 
 TEST_F(Token, StoredAsGivenAndReadBack) {
   remove_token();
   auto none = commands_.invoke("get_oura_token");
-  ASSERT_TRUE(none) << none.error();
+  ASSERT_THAT(none, IsOk());
   EXPECT_EQ(*none, "null");
 
   for (std::string token : {" t ", ""}) {
     auto set = commands_.invoke("set_oura_token", {{"token", token}});
-    ASSERT_TRUE(set) << set.error();
+    ASSERT_THAT(set, IsOk());
     EXPECT_EQ(*set, "null");
     auto got = commands_.invoke("get_oura_token");
-    ASSERT_TRUE(got) << got.error();
+    ASSERT_THAT(got, IsOk());
     EXPECT_EQ(*got, json::quote(token));
     auto stored = read_oura_token();
     ASSERT_TRUE(stored && *stored);
@@ -30,14 +35,14 @@ TEST_F(Token, StoredAsGivenAndReadBack) {
 TEST_F(Token, OtherTypesReadAsNoneAndBadArgumentsLeaveTheToken) {
   set_token(42);
   auto got = commands_.invoke("get_oura_token");
-  ASSERT_TRUE(got) << got.error();
+  ASSERT_THAT(got, IsOk());
   EXPECT_EQ(*got, "null");
 
   set_token("kept");
   for (auto args : {nlohmann::json::object(), nlohmann::json{{"token", 5}}, nlohmann::json{{"token", nullptr}}}) {
     auto r = commands_.invoke("set_oura_token", args);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("invalid args `token` for command `set_oura_token`: ")) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("invalid args `token` for command `set_oura_token`: ")));
   }
   EXPECT_EQ(commands_.ok("get_oura_token"), "\"kept\"");
 }
@@ -66,7 +71,7 @@ TEST_F(StoredDays, EmptyTableAndMissingDateAreErrors) {
 TEST_F(StoredDays, RowsComeBackAsRecordsInKeyOrder) {
   exec(R"(INSERT INTO oura_data (date, activity) VALUES ('2024-03-06', '{"steps": 100}'), ('2024-03-07', NULL))");
   auto latest = commands_.invoke("get_latest_oura_data");
-  ASSERT_TRUE(latest) << latest.error();
+  ASSERT_THAT(latest, IsOk());
   auto v = nlohmann::ordered_json::parse(*latest);
   EXPECT_EQ(v["date"], "2024-03-07");
   std::vector<std::string> keys;
@@ -78,7 +83,7 @@ TEST_F(StoredDays, RowsComeBackAsRecordsInKeyOrder) {
   auto entry =
       commands_.invoke("fetch_oura_daily_entry",
                        {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-06"}});
-  ASSERT_TRUE(entry) << entry.error();
+  ASSERT_THAT(entry, IsOk());
   auto day = nlohmann::json::parse(*entry);
   EXPECT_EQ(day["date"], "2024-03-06");
   EXPECT_EQ(day["activity"]["steps"], 100);
@@ -101,7 +106,7 @@ TEST_F(StoredDays, ErrorsOfTheEnvironmentTheServiceAndTheArguments) {
   auto bad = commands_.invoke("fetch_oura_daily_entry",
                               {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", "x"}, {"date", "2024-02-30"}});
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().starts_with("invalid args `date` for command `fetch_oura_daily_entry`: ")) << bad.error();
+  EXPECT_THAT(bad, HasError(StartsWith("invalid args `date` for command `fetch_oura_daily_entry`: ")));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // accepted code, the callback registration, the simulated callback, the
 // scheme check and shell_open, the client settings with the secret kept out
 // of the settings file, and the last synchronisation mark.
+#include <gmock/gmock.h>
+
 #include <atomic>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "platform/secrets/credentials.h"
 #include "support/time/calendar.h"
 #include "support/time/clock.h"
+#include "testkit/result_matchers.h"
 #include "withings_fixture.h"
 
 using namespace halvo;
@@ -25,6 +28,9 @@ using halvo::test::WithingsCommands;
 namespace {
 
 using OAuthState = WithingsCommands;
+using halvo::test::HasError;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 TEST_F(OAuthState, OneKeptStateAdmitsExactlyOneCode) {
   EXPECT_EQ(commands_.invoke("get_withings_oauth_state"), "null");
@@ -90,8 +96,8 @@ TEST_F(OAuthState, AKeptStateThatIsNoTextIsAnErrorAndStays) {
     dirs.root().write("data/halvo_withings_oauth_store.json", "{\"oauth_state\": " + kept + "}");
     auto got = commands_.invoke("get_withings_oauth_state");
     ASSERT_FALSE(got) << kept;
-    EXPECT_TRUE(got.error().starts_with("Deserialize Error: invalid type: ")) << got.error();
-    EXPECT_TRUE(got.error().ends_with("expected a string")) << got.error();
+    EXPECT_THAT(got, HasError(StartsWith("Deserialize Error: invalid type: ")));
+    EXPECT_THAT(got, HasError(EndsWith("expected a string")));
     EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c"}, {"state", "S"}}), got.error());
     EXPECT_EQ(Json::parse(halvo::test::read_file(dirs.data() / "halvo_withings_oauth_store.json"))["oauth_state"],
               Json::parse(kept));

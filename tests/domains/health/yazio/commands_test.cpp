@@ -7,12 +7,15 @@
 #include "domains/health/yazio/commands/yazio_commands.h"
 #include "domains/health/yazio/fake_yazio.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 using namespace halvo;
 using Json = nlohmann::json;
 
 namespace {
+
+using halvo::test::IsOk;
 
 const char* kInvalidDate = ". Expected RFC3339 (2024-01-15T00:00:00Z) or simple date (2024-01-15)";
 const char* kNoCredentials = "No Yazio credentials found. Please configure your credentials first.";
@@ -158,7 +161,7 @@ TEST_F(YazioCommands, ConsumedItemsAreCompletedWithTheirProducts) {
   fake_.set_product(a, R"({"name":"Apple","nutrients":{"energy.energy":0.52},"is_deleted":true})");
   fake_.set_product(b, "null");
   auto raw = commands_.invoke("get_yazio_consumed_items", {{"date", "2024-01-15"}});
-  ASSERT_TRUE(raw) << raw.error();
+  ASSERT_THAT(raw, IsOk());
   EXPECT_TRUE(raw->starts_with(R"({"date":"2024-01-15","items":[{"id":"a1b2c3d4-0000-4000-8000-000000000001","productId":")" + a +
                                R"(","name":"Apple","amount":150.0,"serving":null,"servingQuantity":null,"daytime":"breakfast","type":"product","calories":78.0},)"))
       << *raw;
@@ -251,7 +254,7 @@ TEST_F(YazioCommands, DocumentedNullsKeepTheDay) {
     SCOPED_TRACE(c.what);
     fake_.set(c.path, c.body);
     auto answer = commands_.invoke(c.command, {{"date", "2024-01-15"}});
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_THAT(answer, IsOk());
     EXPECT_EQ(*answer, c.answer);
   }
 }

@@ -14,12 +14,15 @@
 #include "testkit/temp.h"
 #include "testkit/test_pool.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::yazio;
 using Json = nlohmann::json;
 
 namespace {
+
+using halvo::test::IsOk;
 
 TEST(NutritionDecimal, KeepsTheDigitsAFloatCarries) {
   struct Case {
@@ -60,7 +63,7 @@ TEST_F(NutritionSync, StoresTheDayOnceAndOverwritesWhenForced) {
   fake_.set("/user/widgets/daily-summary", test::summary_body(450, 700, 0, 120.5, 2000, 0.1, 0.2));
   auto r =
       commands_.invoke("sync_yazio_nutrition_data", {{"request", {{"date", "2024-01-15"}, {"force_sync", false}}}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r,
             R"({"success":true,"message":"Successfully synced nutrition data for 2024-01-15","data_synced":true,)"
             R"("date":"2024-01-15","total_calories":1270.5,"protein":0.30000000000000004,"fat":8.0,"carbs":6.0})");
@@ -148,7 +151,7 @@ TEST_F(NutritionSync, StoredRowsAreListedNewestFirst) {
   EXPECT_EQ(all["data"][29]["date"], "2024-01-16");
 
   auto one = commands_.invoke("get_yazio_stored_data", {{"date", "2024-01-15"}});
-  ASSERT_TRUE(one) << one.error();
+  ASSERT_THAT(one, IsOk());
   auto parsed = Json::parse(*one);
   ASSERT_EQ(parsed["count"], 1);
   auto id = parsed["data"][0]["id"].get<std::string>();

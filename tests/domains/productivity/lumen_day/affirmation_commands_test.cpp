@@ -5,11 +5,13 @@
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "platform/files/read_file.h"
 #include "routine_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::lumen_day::test {
 namespace {
 
 using nlohmann::json;
+using halvo::test::IsOk;
 
 class AffirmationCommands : public RoutineCommands {
  protected:
@@ -18,9 +20,9 @@ class AffirmationCommands : public RoutineCommands {
     if (IsSkipped()) return;
     halvo::test::truncate_tables(db, {"affirmations"});
     auto client = new_supabase_client();
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     auto storage = build_secure_storage_client();
-    ASSERT_TRUE(storage) << storage.error();
+    ASSERT_THAT(storage, IsOk());
     folder = storage->folder();
     commands.app().manage(std::make_shared<AffirmationService>(*client, *storage, clock));
   }
@@ -113,7 +115,7 @@ TEST_F(AffirmationCommands, ConcurrentInsertsKeepEveryRecordInTheCache) {
 TEST(SecureStorage, ScrambledFilesAndTheirFaults) {
   halvo::test::ScopedDataDirs dirs;
   auto storage = build_secure_storage_client();
-  ASSERT_TRUE(storage) << storage.error();
+  ASSERT_THAT(storage, IsOk());
   EXPECT_EQ(storage->folder(), dirs.roaming() / "LumenDay" / "secure_storage");
   EXPECT_EQ(*storage->load("absent"), std::optional<std::string>());
   EXPECT_TRUE(storage->remove("absent"));

@@ -4,11 +4,13 @@
 #include "domains/productivity/lumen_day/backend/journal_listing.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "routine_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::lumen_day::test {
 namespace {
 
 using nlohmann::json;
+using halvo::test::IsOk;
 
 class JournalCommands : public RoutineCommands {
  protected:
@@ -17,7 +19,7 @@ class JournalCommands : public RoutineCommands {
     if (IsSkipped()) return;
     halvo::test::truncate_tables(db, {"journal_entries"});
     auto client = new_supabase_client();
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     commands.app().manage(std::make_shared<JournalService>(*client, clock));
   }
   std::string seed(const std::string& date, const std::string& items, const std::string& texts = "x") {
@@ -145,7 +147,7 @@ TEST_F(JournalCommands, ListingsAnswerWhatTheRowsReadAsRecordsGive) {
       R"SQL(('c', '0001-01-01', '["x"]', 'x', 'x', 'search me "q"', 'x', 'x', '0001-01-01 00:00:00+00',)SQL"
       R"SQL('9999-12-31 23:59:59.999999+00'))SQL");
   auto client = new_supabase_client();
-  ASSERT_TRUE(client) << client.error();
+  ASSERT_THAT(client, IsOk());
   struct Case {
     const char* command;
     json args;
@@ -166,9 +168,9 @@ TEST_F(JournalCommands, ListingsAnswerWhatTheRowsReadAsRecordsGive) {
     const std::string body = fetched->text();
     EXPECT_TRUE(journal_rows_answer(body));
     auto rows = halvo::json::from_text<std::vector<JournalEntry>>(body);
-    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_THAT(rows, IsOk());
     auto answered = commands.invoke(c.command, c.args);
-    ASSERT_TRUE(answered) << answered.error();
+    ASSERT_THAT(answered, IsOk());
     EXPECT_EQ(*answered, halvo::json::to_text(*rows));
     EXPECT_EQ(json::parse(*answered).size(), c.rows);
   }
@@ -199,7 +201,7 @@ TEST_F(JournalCommands, StreakAndStatistics) {
   seed("2025-05-31", R"(["x"])");
   EXPECT_EQ(commands.ok_json("get_journal_streak"), 1);
   auto r = commands.invoke("get_journal_stats");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"({"total_entries":3,"current_streak":1,"completion_rate":66.66667,"entries_this_month":2})");
   rest->server().fail({.method = "GET", .path_prefix = "/rest/v1/journal_entries", .status = 500, .body = "", .times = 1});
   EXPECT_EQ(commands.error("get_journal_stats"), "Failed to get recent journal entries: 500 Internal Server Error");

@@ -10,11 +10,13 @@
 #include "platform/dialog/dialog.h"
 #include "routine_fixture.h"
 #include "testkit/fifo.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::lumen_day::test {
 namespace {
 
 using nlohmann::json;
+using halvo::test::IsOk;
 
 class MediaCommands : public RoutineCommands {
  protected:
@@ -22,7 +24,7 @@ class MediaCommands : public RoutineCommands {
     RoutineCommands::SetUp();
     if (IsSkipped()) return;
     auto client = new_supabase_client();
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     commands.app().manage(std::make_shared<SupabaseClient>(*client));
     std::filesystem::create_directories(dirs.documents());
   }
@@ -72,7 +74,7 @@ TEST_F(MediaCommands, ImageAndVideoRecordsRoundTrip) {
 TEST_F(MediaCommands, UploadChecksThenSendsTheEncodedName) {
   const auto url = rest->base_url();
   auto answered = upload(file("my photo#1.jpg", 10));
-  ASSERT_TRUE(answered) << answered.error();
+  ASSERT_THAT(answered, IsOk());
   EXPECT_EQ(json::parse(*answered), url + "/storage/v1/object/public/visualizations/my%20photo%231.jpg");
   const auto sent = rest->server().requests().back();
   EXPECT_EQ(sent.method, "POST");

@@ -1,13 +1,18 @@
 // The commands on the running session, mirrored to the sessions table.
+#include <gmock/gmock.h>
+
 #include <future>
 
 #include "routine_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::lumen_day::test {
 namespace {
 
 using nlohmann::json;
 using std::chrono::seconds;
+using halvo::test::HasError;
+using ::testing::StartsWith;
 
 TEST_F(RoutineCommands, AMorningRunFromStartToStop) {
   auto started = commands.ok_json("start_morning_session");
@@ -80,7 +85,8 @@ TEST_F(RoutineCommands, ConcurrentStartsLetExactlyOneThrough) {
   for (auto& c : calls) {
     auto r = c.get();
     if (r) ++started;
-    else EXPECT_TRUE(r.error().starts_with("A session is already")) << r.error();
+    else
+      EXPECT_THAT(r, HasError(StartsWith("A session is already")));
   }
   EXPECT_EQ(started, 1);
   EXPECT_EQ(halvo::test::count_rows(db, "sessions"), 1);

@@ -1,6 +1,7 @@
 // The SwitchBot commands through the dispatcher against a loopback service
 // that recomputes each request's signature from its headers and refuses a
 // wrong one, with the credentials in a private data folder.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -14,6 +15,7 @@
 #include "platform/store/store.h"
 #include "testkit/command_harness.h"
 #include "testkit/http_server.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 using namespace halvo;
@@ -22,6 +24,10 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
 namespace {
+
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::StartsWith;
 
 // Base64 of HMAC-SHA256(secret, token + t + nonce), computed here on its own.
 std::string expected_sign(const std::string& token, const std::string& secret, const std::string& t,
@@ -136,7 +142,7 @@ TEST_F(SwitchBotCommands, ClearValuesWrittenEarlierAreStillRead) {
   secret_ = "old-secret";
   EXPECT_EQ(commands_.invoke("get_switchbot_secret"), R"("old-secret")");
   auto devices = commands_.invoke("fetch_switchbot_devices");
-  ASSERT_TRUE(devices) << devices.error();
+  ASSERT_THAT(devices, IsOk());
   EXPECT_EQ(server_.requests().back().header("Authorization"), "old-token");
 }
 
@@ -156,13 +162,13 @@ TEST_F(SwitchBotCommands, AProtectedValueThatNoLongerDecryptsIsAnErrorWithoutThe
   EXPECT_EQ(commands_.error("get_switchbot_token"), "Cannot read switchbot_token: protected value cannot be decrypted");
   auto r = commands_.invoke("fetch_switchbot_devices");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Cannot read switchbot_token: ")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Cannot read switchbot_token: ")));
 }
 
 TEST_F(SwitchBotCommands, DevicesAndStatusWithSignedHeaders) {
   credentials("tok", "sec");
   auto devices = commands_.invoke("fetch_switchbot_devices");
-  ASSERT_TRUE(devices) << devices.error();
+  ASSERT_THAT(devices, IsOk());
   EXPECT_EQ(*devices,
             R"([{"deviceId":"A1","deviceName":"Bot","deviceType":"Bot","hubDeviceId":"H"},)"
             R"({"deviceId":"B2","deviceName":"Meter","deviceType":"Meter","hubDeviceId":"H"},)"
@@ -175,7 +181,7 @@ TEST_F(SwitchBotCommands, DevicesAndStatusWithSignedHeaders) {
   EXPECT_EQ(sent.header("sign"), expected_sign("tok", "sec", sent.header("t"), sent.header("nonce")));
 
   auto status = commands_.invoke("fetch_switchbot_device_status", {{"deviceId", "a/b?c#d%e"}});
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_THAT(status, IsOk());
   EXPECT_EQ(*status,
             R"({"deviceId":"B2","deviceType":"Meter","hubDeviceId":"H","battery":null,"version":null,"temperature":21.0,"humidity":40})");
   EXPECT_EQ(server_.requests().back().target, "/v1.1/devices/a%2Fb%3Fc%23d%25e/status");
@@ -400,7 +406,7 @@ TEST_F(SwitchBotCommands, DocumentedAnswers) {
     auto r = c.command == "fetch_switchbot_devices" ? commands_.invoke(c.command)
                                                     : commands_.invoke(c.command, {{"deviceId", "C271111EC0AB"}});
     if (c.answer) {
-      ASSERT_TRUE(r) << c.what << ": " << r.error();
+      ASSERT_THAT(r, IsOk()) << c.what;
       EXPECT_EQ(*r, *c.answer) << c.what;
     } else {
       ASSERT_FALSE(r) << c.what;
@@ -432,7 +438,7 @@ TEST_F(SwitchBotCommands, FailuresOfTheServiceAndItsAnswers) {
     auto r = commands_.invoke("fetch_switchbot_devices");
     ASSERT_FALSE(r) << c.body.substr(0, 80);
     if (!c.error.empty()) {
-      EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+      EXPECT_THAT(r, HasError(StartsWith(c.error)));
     }
   }
   server_.fail({.path = "/v1.1/devices", .body = big, .times = 1});
@@ -460,13 +466,13 @@ TEST_F(SwitchBotCommands, TransportFailuresAndAStalledServiceEndInAnHttpError) {
   EXPECT_EQ(commands_.invoke("set_switchbot_token", {{"token", "tok\r\nX-Injected: 1"}}), "null");
   auto injected = commands_.invoke("fetch_switchbot_devices");
   ASSERT_FALSE(injected);
-  EXPECT_TRUE(injected.error().starts_with("HTTP Error: builder error for url (")) << injected.error();
+  EXPECT_THAT(injected, HasError(StartsWith("HTTP Error: builder error for url (")));
   EXPECT_EQ(injected.error().find("tok"), std::string::npos);
   EXPECT_EQ(commands_.invoke("set_switchbot_token", {{"token", "tok"}}), "null");
   env::ScopedOverride refused("HALVO_SWITCHBOT_BASE_URL", test::HttpServer::refused_base_url());
   auto r = commands_.invoke("fetch_switchbot_devices");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("HTTP Error: error sending request for url (")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("HTTP Error: error sending request for url (")));
 }
 
 }  // namespace

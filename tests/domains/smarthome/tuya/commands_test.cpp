@@ -1,6 +1,7 @@
 // The tuya_* commands through the dispatcher, against the loopback cloud that
 // checks every signature. Time is a test clock: the rate-limit windows and
 // the refresh stamps move only when a test says so.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "fake_tuya_cloud.h"
 #include "platform/env/env.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::tuya;
@@ -20,6 +22,12 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
 namespace {
+
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr std::int64_t kT0 = 1700000000;  // Unix seconds of the test clock's start
 
@@ -36,7 +44,7 @@ class TuyaCommands : public ::testing::Test {
   Result<std::string> init(const std::string& key = "testaccesskey") {
     return commands_.invoke("tuya_init", {{"config", {{"access_id", "testaccessid"}, {"access_key", key}}}});
   }
-  void connect() { ASSERT_TRUE(init()) << init().error(); }
+  void connect() { ASSERT_THAT(init(), IsOk()); }
   Result<std::string> toggle(const std::string& id, bool on) {
     return commands_.invoke("tuya_toggle_device", {{"deviceId", id}, {"turnOn", on}});
   }
@@ -70,8 +78,8 @@ TEST_F(TuyaCommands, ConnectKeepsTheClientOnlyAfterATokenCame) {
   cloud_.token_answer("<html>", 502);
   auto garbled = init();
   ASSERT_FALSE(garbled);
-  EXPECT_TRUE(garbled.error().starts_with("Failed to authenticate: ")) << garbled.error();
-  EXPECT_NE(garbled.error().find(" at line 1 column "), std::string::npos) << garbled.error();
+  EXPECT_THAT(garbled, HasError(StartsWith("Failed to authenticate: ")));
+  EXPECT_THAT(garbled, HasError(HasSubstr(" at line 1 column ")));
 
   // A 500 with a good envelope is judged by `success` like any other answer.
   cloud_.token_answer(
@@ -154,7 +162,7 @@ TEST_F(TuyaCommands, DeviceListOverviewAndRefresh) {
     {"id":"plug","name":"Plug","device_type":"Switch","status":"Offline","state":false,"value":null,"room":null,"ip":null,"mac":null,"version":null},
     {"id":"th","name":"Unknown Device","device_type":"Sensor","status":"Online","state":false,"value":null,"room":null,"ip":null,"mac":null,"version":null}])");
   auto list = commands_.invoke("tuya_get_devices");
-  ASSERT_TRUE(list) << list.error();
+  ASSERT_THAT(list, IsOk());
   EXPECT_NE(list->find(R"("value":500.0)"), std::string::npos);
   EXPECT_EQ(Json::parse(*list), expected);
   auto list_request = cloud_.server.requests_to("/v2.0/cloud/thing/device").back();
@@ -201,8 +209,8 @@ TEST_F(TuyaCommands, DeviceListOverviewAndRefresh) {
   cloud_.devices_answer(R"({"success":true,"result":{"list":[]}})");
   auto unreadable = commands_.invoke("tuya_get_devices");
   ASSERT_FALSE(unreadable);
-  EXPECT_TRUE(unreadable.error().starts_with("Failed to get devices: invalid type: map, expected a sequence at line 1"))
-      << unreadable.error();
+  EXPECT_THAT(unreadable,
+              HasError(StartsWith("Failed to get devices: invalid type: map, expected a sequence at line 1")));
   EXPECT_EQ(commands_.ok_json("tuya_get_auto_refresh_status")["total_refreshes"], 3);  // failures count nothing
   EXPECT_TRUE(cloud_.refusals().empty());
 }
@@ -284,7 +292,7 @@ TEST_F(TuyaCommands, TheDeviceListIsReadPageByPageToItsEnd) {
     c.serve(cloud_);
     auto list = commands_.invoke("tuya_get_devices");
     if (c.devices >= 0) {
-      EXPECT_TRUE(list) << list.error();
+      EXPECT_THAT(list, IsOk());
       const Json devices = list ? Json::parse(*list) : Json::array();
       EXPECT_EQ(devices.size(), static_cast<std::size_t>(c.devices));
       for (int i = 0; i < c.devices && i < static_cast<int>(devices.size()); ++i) {
@@ -294,8 +302,7 @@ TEST_F(TuyaCommands, TheDeviceListIsReadPageByPageToItsEnd) {
         EXPECT_EQ(devices[i]["ip"], "124.90.34.***");
       }
     } else {
-      EXPECT_FALSE(list);
-      EXPECT_TRUE(!list && list.error().starts_with(c.error)) << (list ? *list : list.error());
+      EXPECT_THAT(list, HasError(StartsWith(c.error)));
     }
     auto pages = cloud_.server.requests_to("/v2.0/cloud/thing/device");
     if (!c.asked.empty()) {
@@ -437,8 +444,8 @@ TEST_F(TuyaCommands, AStalledCloudEndsInAnErrorWithinTheTimeLimit) {
   cloud_.server.fail({.path = "/v2.0/cloud/thing/*", .delay = 10s, .times = 1});
   auto t = toggle("dev1", true);
   ASSERT_FALSE(t);
-  EXPECT_TRUE(t.error().starts_with("Failed to control device: error sending request for url (")) << t.error();
-  EXPECT_TRUE(t.error().ends_with("operation timed out")) << t.error();
+  EXPECT_THAT(t, HasError(StartsWith("Failed to control device: error sending request for url (")));
+  EXPECT_THAT(t, HasError(EndsWith("operation timed out")));
 }
 
 TEST_F(TuyaCommands, ArgumentsAreCheckedBeforeTheBodyRuns) {

@@ -1,6 +1,7 @@
 // The code-quality commands through the dispatcher: real cargo on the fixture crate, the
 // pinned tsc and ESLint on the front-end fixture, and fake tools on a PATH of their own
 // for the failures.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "support/json/json.h"
 #include "testkit/command_harness.h"
 #include "testkit/http_server.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 #include "testkit_paths.h"
 
@@ -25,6 +27,10 @@ using halvo::test::ScopedEnv;
 using halvo::test::TempDir;
 
 namespace {
+
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::HasSubstr;
 
 const fs::path kFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures";
 
@@ -160,7 +166,7 @@ TEST(CodeQualityCommands, UnknownCommandsAndParserSettings) {
          R"({"autoFixable":0,"command":)" + Value(u.command).dump() + R"(,"durationMs":0,"error":"Unknown backend command: )" +
              u.quoted + R"(","otherWarnings":false,"success":false,"totalErrors":0,"totalWarnings":0,"warningTabs":[]})");
     auto front = c.raw("run_frontend_analysis", Value{{"command", u.command}}.dump());
-    ASSERT_TRUE(front) << front.error();
+    ASSERT_THAT(front, IsOk());
     same(*front, R"({"success":false,"command":)" + Value(u.command).dump() +
                      R"(,"durationMs":0,"totalIssues":0,"issueTabs":[],"error":"Unknown frontend command: )" + u.quoted +
                      R"("})");
@@ -196,7 +202,7 @@ TEST(CodeQualityCommands, UnknownCommandsAndParserSettings) {
        }) {
     auto r = c.raw("update_parser_config", std::string(R"({"config":)") + b.config + "}");
     ASSERT_FALSE(r) << b.config;
-    EXPECT_NE(r.error().find(b.cause), std::string::npos) << r.error();
+    EXPECT_THAT(r, HasError(HasSubstr(b.cause)));
     EXPECT_EQ(*c.raw("get_parser_config", "{}"), saved);
   }
   EXPECT_EQ(*c.raw("update_parser_config", R"({"config":[["a"],0,true,false]})"), "null");
@@ -414,7 +420,7 @@ TEST(FrontendRuns, PinnedToolsOnTheFixtureProject) {
     dir.write("front/tsconfig.json", std::string(config).insert(at, "\"pretty\": true,\n    "));
     halvo::test::ScopedEnv force{"FORCE_COLOR", "1"};
     auto raw = c.raw("run_frontend_analysis", R"({"command":"tsc"})");
-    ASSERT_TRUE(raw) << raw.error();
+    ASSERT_THAT(raw, IsOk());
     EXPECT_EQ(raw->find('\x1b'), std::string::npos) << *raw;
     auto pretty = halvo::json::parse(*raw).value();
     EXPECT_EQ(pretty["success"], true) << pretty;

@@ -17,6 +17,7 @@
 #include "support/json/json.h"
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::scalability {
 namespace {
@@ -25,6 +26,7 @@ using nlohmann::json;
 using testing::parsed;
 using testing::ScalabilityProject;
 namespace fs = std::filesystem;
+using halvo::test::IsOk;
 
 class ScalabilityRunTest : public ::testing::Test {
  protected:
@@ -45,7 +47,7 @@ TEST_F(ScalabilityRunTest, SameFunctionInThreeFiles) {
   project.write("src/two.rs", "fn a() -> u8 { 1 }\nfn b() {}\nfn only_two() -> Vec<u64> { (0..400).collect() }\n");
   project.write("src/three.rs", "fn a() -> u8 { 1 }\nfn b() {}\n");
   auto answer = commands.invoke("analyze_code_scalability_command", args("./src", {"regex"}));
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_THAT(answer, IsOk());
   auto result = json::parse(*answer);
 
   // a and b of every file; neither only_ function is alike anything.
@@ -85,7 +87,7 @@ TEST_F(ScalabilityRunTest, SameFunctionInThreeFiles) {
 
   // The report of the answer reads back through the result records.
   auto report = commands.invoke("generate_scalability_report_command", {{"results", result}});
-  ASSERT_TRUE(report.has_value()) << report.error();
+  ASSERT_THAT(report, IsOk());
   const std::string text = json::parse(*report).get<std::string>();
   EXPECT_TRUE(text.starts_with("# Code Scalability Analysis Report\n\nGenerated: ")) << text;
   EXPECT_NE(text.find("Files analyzed: 3\nTotal lines: 8\n"), std::string::npos);
@@ -126,7 +128,7 @@ TEST_F(ScalabilityRunTest, LongVerbatimAndRenamedCopiesAreFound) {
   EXPECT_GT(bodies[2].body.size(), 2000u);
 
   auto answer = commands.invoke("analyze_code_scalability_command", args("./src", {"regex"}));
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_THAT(answer, IsOk());
   const auto duplicates = json::parse(*answer)["duplicate_functions"];
   std::map<std::string, double> found;  // "file:name" -> similarity
   for (const auto& d : duplicates)
@@ -171,7 +173,7 @@ TEST_F(ScalabilityRunTest, AnswerIsTheTextOfTheRunsResult) {
   }
   auto a = args("./src", {"regex", "fuzzy", "ast", "semantic", "structural"});
   auto answer = commands.invoke("analyze_code_scalability_command", a);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_THAT(answer, IsOk());
   ASSERT_GT(answer->size(), std::size_t{2} << 20);
 
   ScalabilityRequest request{.target_path = (project.root() / "src").string(),
@@ -180,7 +182,7 @@ TEST_F(ScalabilityRunTest, AnswerIsTheTextOfTheRunsResult) {
                              .max_file_size = 1048576,
                              .analyze_rust = true};
   auto result = run_scalability_analysis(request, CancelSlot{});
-  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_THAT(result, IsOk());
   ASSERT_FALSE(result->duplicate_functions.empty());
   ASSERT_FALSE(result->similar_patterns.empty());
   ASSERT_EQ(result->recommendations.size(), 4u);
@@ -198,7 +200,7 @@ TEST_F(ScalabilityRunTest, AnswerIsTheTextOfTheRunsResult) {
 TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {
   std::filesystem::create_directories(project.root() / "empty");
   auto answer = commands.invoke("analyze_code_scalability_command", args("empty", {"regex", "fuzzy"}));
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_THAT(answer, IsOk());
   EXPECT_NE(answer->find("\"duplication_percentage\":0.0"), std::string::npos) << *answer;
   auto ev = parsed(events.payloads());
   ASSERT_EQ(ev.size(), 2u);
@@ -217,7 +219,7 @@ TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {
                              .analyze_rust = true};
   auto before = events.payloads().size();
   auto result = run_scalability_analysis(request, CancelSlot{});
-  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_THAT(result, IsOk());
   ev = parsed(events.payloads());
   ev.erase(ev.begin(), ev.begin() + static_cast<long>(before));
   ASSERT_EQ(ev.size(), 5u);  // the invalid file gets one Error event, no InProgress
@@ -266,7 +268,7 @@ TEST_F(ScalabilityRunTest, FileCountUsesTheDefaultSizeLimit) {
   auto a = args("src", {});
   a["maxFileSize"] = 10;
   auto answer = commands.invoke("analyze_code_scalability_command", a);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_THAT(answer, IsOk());
   EXPECT_EQ(json::parse(*answer)["metadata"]["total_files"], 0);
   for (auto key : {"analysisMethods", "similarityThreshold", "maxFileSize"}) a.erase(key);
   EXPECT_EQ(commands.ok("get_file_count_command", a), R"({"success":true,"totalFiles":1})");

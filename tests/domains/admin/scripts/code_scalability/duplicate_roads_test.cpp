@@ -17,11 +17,13 @@
 #include "scalability_fixture.h"
 #include "testkit/event_recorder.h"
 #include "support/json/json.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::scalability {
 namespace {
 
 using testing::ScalabilityProject;
+using halvo::test::IsOk;
 
 // Files of twelve functions alike in shape: about a third are copies of one of 25 bodies
 // under the file's own names, some are copied verbatim with their names, a few carry
@@ -98,8 +100,8 @@ TEST(DuplicateRoadsTest, FastAndPlainRoadsGiveTheSameAnswer) {
     test::EventRecorder fast_events{"scalability_analysis"};
     auto fast = run_scalability_analysis(request, CancelSlot{}, {.file_budget = unbounded, .search_budget = unbounded});
     EXPECT_TRUE(timeless(fast_events.payloads()) == plain_sent) << c.threshold;
-    ASSERT_TRUE(plain.has_value()) << plain.error();
-    ASSERT_TRUE(fast.has_value()) << fast.error();
+    ASSERT_THAT(plain, IsOk());
+    ASSERT_THAT(fast, IsOk());
     ASSERT_EQ(fast->duplicate_functions.size(), plain->duplicate_functions.size()) << c.threshold;
     EXPECT_GT(plain->duplicate_functions.size(), 200u) << c.threshold;
     EXPECT_TRUE(answer_text(*fast) == answer_text(*plain)) << c.threshold;

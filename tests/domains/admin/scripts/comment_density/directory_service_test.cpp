@@ -12,12 +12,14 @@
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/files/tree_walk.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::comment_density {
 namespace {
 
 using git::testing::ScopedCwd;
+using halvo::test::IsOk;
 
 DirectoryAnalysisRequest request(std::vector<std::string> roots, std::vector<std::string> include = {},
                                  std::vector<std::string> exclude = {}, bool use_defaults = true) {
@@ -85,7 +87,7 @@ TEST_F(ProjectTree, ProjectRootIsFoundUpwardOnlyWithBothMarkers) {
 
   test::CommandHarness commands{register_comment_density_commands};
   auto answer = commands.invoke("get_project_root");
-  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_THAT(answer, IsOk());
   EXPECT_EQ(*answer, nlohmann::json(root()).dump());
 }
 

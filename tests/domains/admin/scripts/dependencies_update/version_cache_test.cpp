@@ -3,12 +3,14 @@
 
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::deps {
 namespace {
 
 namespace fs = std::filesystem;
+using halvo::test::IsOk;
 
 // A save keeps what another process cached since this one loaded the file,
 // unless that cache has expired; its own entries win for a shared name.
@@ -37,7 +39,7 @@ TEST(VersionCacheFile, ASaveKeepsWhatAnotherProcessCachedMeanwhile) {
     VersionCache mine{{{"mine", "2.0.0"}}, now, 3600};
     ASSERT_TRUE(save_version_cache(mine));
     auto saved = json::from_text<VersionCache>(test::read_file(dir / ".version_cache.json"));
-    ASSERT_TRUE(saved) << saved.error();
+    ASSERT_THAT(saved, IsOk());
     EXPECT_EQ(saved->versions, c.expected) << c.on_disk;
     EXPECT_EQ(saved->timestamp, c.timestamp) << c.on_disk;
     EXPECT_FALSE(fs::exists(dir / "..version_cache.json.lock"));

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "platform/shell/runtime.h"
 #include "testkit/temp.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::git {
 namespace {
@@ -29,6 +31,9 @@ using testing::GitSandbox;
 using testing::ScopedCwd;
 using nlohmann::json;
 namespace fs = std::filesystem;
+using halvo::test::HasError;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 class SharedGitCommands : public ::testing::Test {
  protected:
@@ -371,8 +376,8 @@ TEST_F(SharedGitCommands, FailuresCarryGitsOwnText) {
   // No commit yet: there is no origin/main to compare with.
   auto counts = commands.invoke("shared_git_get_ahead_behind_counts");
   ASSERT_FALSE(counts.has_value());
-  EXPECT_EQ(counts.error().rfind("Git command 'git rev-list --left-right --count origin/main...main' failed: ", 0), 0u)
-      << counts.error();
+  EXPECT_THAT(counts,
+              HasError(StartsWith("Git command 'git rev-list --left-right --count origin/main...main' failed: ")));
   auto empty = commands.invoke("shared_git_execute_command", {{"args", json::array()}});
   ASSERT_FALSE(empty.has_value());
   EXPECT_EQ(empty.error().rfind("Git command 'git ' failed: ", 0), 0u);
@@ -390,7 +395,7 @@ TEST_F(SharedGitCommands, ExecuteCommandRefusesProgramOptionsAndRunsNothing) {
       "shared_git_execute_command",
       {{"args", {"ls-remote", "--upload-pack=touch " + marker.string() + "; git-upload-pack", "origin"}}});
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("failed: option not allowed: --upload-pack="), std::string::npos) << r.error();
+  EXPECT_THAT(r, HasError(HasSubstr("failed: option not allowed: --upload-pack=")));
   auto c =
       commands.invoke("shared_git_execute_command", {{"args", {"-c", "core.pager=touch " + marker.string(), "log"}}});
   ASSERT_FALSE(c.has_value());
@@ -449,7 +454,7 @@ TEST_F(SharedGitCommands, StalledRemotesEndAtTheTimeLimitOffTheSharedWorkers) {
   for (auto& call : calls) {
     auto answer = call.get();
     ASSERT_FALSE(answer.has_value());
-    EXPECT_NE(answer.error().find("timed out after 3 s"), std::string::npos) << answer.error();
+    EXPECT_THAT(answer, HasError(HasSubstr("timed out after 3 s")));
   }
 }
 

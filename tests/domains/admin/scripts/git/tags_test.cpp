@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "domains/admin/scripts/git/tags/core/tag_manager.h"
 #include "platform/env/env.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::git::tags {
@@ -23,6 +25,9 @@ using testing::GitSandbox;
 using testing::ScopedCwd;
 using nlohmann::json;
 namespace fs = std::filesystem;
+using halvo::test::HasError;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 class TagCommands : public ::testing::Test {
  protected:
@@ -573,8 +578,8 @@ TEST_F(TagCommands, BackupsStayInTheWorkingTreeOutsideGit) {
   for (const auto& [path, error] : refused) {
     auto r = commands.invoke("backup_git_tags", {{"backupPath", path}});
     ASSERT_FALSE(r.has_value()) << path;
-    EXPECT_EQ(r.error().rfind("Backup operation failed: Failed to create backup file: ", 0), 0u) << r.error();
-    EXPECT_NE(r.error().find(error), std::string::npos) << path << ": " << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("Backup operation failed: Failed to create backup file: ")));
+    EXPECT_THAT(r, HasError(HasSubstr(error))) << path;
   }
   EXPECT_EQ(test::read_file(repo.work() / ".git/HEAD"), head);
   EXPECT_EQ(test::read_file(repo.work() / ".git/config"), config);

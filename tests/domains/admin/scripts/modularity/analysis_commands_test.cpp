@@ -13,6 +13,7 @@
 #include "modularity_fixture.h"
 #include "platform/process/process.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::modularity {
 namespace {
@@ -22,6 +23,7 @@ using testing::default_config_json;
 using testing::json;
 using testing::Project;
 namespace fs = std::filesystem;
+using halvo::test::IsOk;
 
 class AnalysisCommands : public ::testing::Test, public Commands {
  protected:
@@ -133,7 +135,7 @@ TEST(AnalysisAgainstMadge, DoubleQuotedImportsAreDependencies) {
   project.write("src/side.ts", "import { a } from \"../src/a\";\nconsole.log(a);\n");
 
   auto graph = madge_graph(*cli, project, "ts");
-  ASSERT_TRUE(graph) << graph.error();
+  ASSERT_THAT(graph, IsOk());
   std::size_t madge_edges = 0;
   for (auto& [file, deps] : graph->items()) madge_edges += deps.size();
   ASSERT_EQ(madge_edges, 6u) << *graph;
@@ -185,7 +187,7 @@ TEST(AnalysisAgainstMadge, EveryImportFormGivesMadgesEdges) {
   project.write("src.ts", esm);  // ".." from src/ts is the folder src, not this file
 
   auto graph = madge_graph(*cli, project, "ts,tsx,js,jsx");
-  ASSERT_TRUE(graph) << graph.error();
+  ASSERT_THAT(graph, IsOk());
   std::set<std::pair<std::string, std::string>> theirs, ours;
   for (auto& [file, deps] : graph->items())
     for (const auto& d : deps) theirs.emplace("src/" + file, "src/" + d.get<std::string>());
@@ -260,7 +262,7 @@ TEST(AnalysisAgainstMadge, DeclarationFilesAndBuiltInModulesResolveAsMadgeResolv
     for (const auto& [path, text] : tree.files) project.write("src/" + tree.name + "/" + path, text);
 
   auto graph = madge_graph(*cli, project, "ts,tsx,js,jsx");
-  ASSERT_TRUE(graph) << graph.error();
+  ASSERT_THAT(graph, IsOk());
   using Edges = std::set<std::pair<std::string, std::string>>;
   std::map<std::string, Edges> theirs, ours;  // by tree
   auto tree_of = [](const std::string& relative) { return relative.substr(0, relative.find('/')); };

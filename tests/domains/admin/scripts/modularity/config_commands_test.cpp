@@ -4,6 +4,7 @@
 
 #include "modularity_fixture.h"
 #include "platform/store/store.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::modularity {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 using testing::Commands;
 using testing::default_config_json;
 using testing::json;
+using halvo::test::IsOk;
 
 class ConfigCommands : public ::testing::Test, public Commands {
  protected:
@@ -18,7 +20,7 @@ class ConfigCommands : public ::testing::Test, public Commands {
   json stored_file() { return json::parse(test::read_file(dirs.data() / "modularity_config.json")); }
   void store_raw(json value) {
     auto store = store::Store::open("modularity_config.json");
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_THAT(store, IsOk());
     (*store)->set("config", std::move(value));
     ASSERT_TRUE((*store)->save());
   }

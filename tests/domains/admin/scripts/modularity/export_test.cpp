@@ -7,22 +7,24 @@
 #include "modularity_fixture.h"
 #include "support/time/calendar.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::modularity {
 namespace {
 
 using testing::json;
 using testing::Project;
+using halvo::test::IsOk;
 
 TEST(Export, WritesPrettyReportsAndNeverOverwrites) {
   Project project;
   time::TestClock clock(time::from_unix_seconds(1700000000));
   auto result = analyze_modularity_files({}, default_modularity_config(), clock);
   auto first = export_modularity_report(result, clock);
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_THAT(first, IsOk());
   EXPECT_EQ(*first, "reports/modularity_analysis_20231114_221320.json");
   auto second = export_modularity_report(result, clock);
-  ASSERT_TRUE(second) << second.error();
+  ASSERT_THAT(second, IsOk());
   EXPECT_EQ(*second, "reports/modularity_analysis_20231114_221320_2.json");
   auto text = test::read_file(project.root() / *first);
   EXPECT_TRUE(text.starts_with("{\n  \"files\": [],\n  \"summary\": {\n    \"total_files\": 0,")) << text;

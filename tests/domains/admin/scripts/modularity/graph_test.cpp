@@ -1,6 +1,7 @@
 // The dependency graphs: cargo-modules output through real cargo and a
 // stand-in cargo-modules on PATH, and madge's JSON, from the installed madge
 // where there is one.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "modularity_fixture.h"
 #include "testkit/command_harness.h"
 #include "testkit/http_server.h"
+#include "testkit/result_matchers.h"
 #include "testkit_paths.h"
 
 namespace halvo::modularity {
@@ -21,6 +23,9 @@ using testing::Commands;
 using testing::json;
 using testing::Project;
 namespace fs = std::filesystem;
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::StartsWith;
 
 const fs::path kFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/modularity";
 
@@ -109,7 +114,7 @@ TEST_F(CargoModules, AFailingToolIsAnErrorWithItsStandardError) {
 
 TEST(FrontendGraph, MadgeJsonBecomesNodesAndEdges) {
   auto g = build_frontend_graph(R"({"src/a.ts":["src/b.ts",1,"src/b.ts"],"src/b.ts":[],"c.ts":"x","d\\e.ts":["f"]})");
-  ASSERT_TRUE(g) << g.error();
+  ASSERT_THAT(g, IsOk());
   ASSERT_EQ(g->nodes.size(), 2u);  // in the reader's key order
   EXPECT_EQ(g->nodes[0].name, "e.ts");
   EXPECT_EQ(g->nodes[1].id, "src/a.ts");
@@ -123,7 +128,7 @@ TEST(FrontendGraph, MadgeJsonBecomesNodesAndEdges) {
   // A document cut short is the tool's failure, said plainly.
   auto cut = build_frontend_graph("{\n  \"src/a.ts\": [\n    \"src/b");
   ASSERT_FALSE(cut);
-  EXPECT_TRUE(cut.error().starts_with("madge's output is not a whole JSON document (28 bytes): ")) << cut.error();
+  EXPECT_THAT(cut, HasError(StartsWith("madge's output is not a whole JSON document (28 bytes): ")));
 }
 
 TEST(FrontendGraph, CandidatesRunInTheProjectRootAndNeverDownload) {
@@ -133,7 +138,7 @@ TEST(FrontendGraph, CandidatesRunInTheProjectRootAndNeverDownload) {
   });
   test::ScopedEnv path("PATH", "/opt/x:/usr/bin");
   auto out = run_madge_graph(runner, "/proj/src-vessa");
-  ASSERT_TRUE(out) << out.error();
+  ASSERT_THAT(out, IsOk());
   auto calls = runner.calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].program, "node");

@@ -11,11 +11,13 @@
 #include "support/time/parse.h"
 #include "testkit/command_harness.h"
 #include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::aggregated {
 namespace {
 
 using Json = nlohmann::json;
+using halvo::test::IsOk;
 
 time::Instant at(const char* rfc3339) { return time::parse_rfc3339(rfc3339).value().instant; }
 
@@ -111,7 +113,7 @@ class SummaryDb : public ::testing::Test {
     HALVO_REQUIRE_PG();
     url_ = halvo::test::fresh_database_url();
     auto pool = db::Pool::connect_url(url_);
-    ASSERT_TRUE(pool) << pool.error();
+    ASSERT_THAT(pool, IsOk());
     ASSERT_TRUE(cell_.install(*pool));
     halvo::test::truncate_tables(url_, {"timehalvo"});
     commands_.bind([this](shell::Dispatcher& d) { register_aggregated_commands(d, cell_); });
@@ -127,7 +129,7 @@ TEST_F(SummaryDb, OverTheTable) {
                               "('Pavix', 'Programming', '2024-05-01 09:00:00+00', '2024-05-01 10:30:45+00', 'n'),"
                               "('Pavix', 'Programming', '2024-05-02 09:00:00.25+00', NULL, NULL)");
   auto r = commands_.invoke("get_aggregated_summary", {{"filter", Json::object()}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"({"total_minutes":90,"top_category":{"workspace":"Pavix","aspect":"Programming","minutes":90},)"
                 R"("monthly_chart":[{"label":"2024-05","minutes":90}],"category_chart":[{"label":"Programming","minutes":90}],)"
                 R"("period_sessions":[{"workspace":"Pavix","aspect":"Programming","start_time":"2024-05-01T09:00:00+00:00",)"
@@ -136,7 +138,7 @@ TEST_F(SummaryDb, OverTheTable) {
   auto windowed =
       commands_.invoke("get_aggregated_summary",
                        {{"filter", {{"startDate", "2024-05-01T10:00:00Z"}, {"endDate", "2024-05-01T10:10:00.5Z"}}}});
-  ASSERT_TRUE(windowed) << windowed.error();
+  ASSERT_THAT(windowed, IsOk());
   EXPECT_EQ(Json::parse(*windowed)["period_sessions"][0]["duration_seconds"], 600);
 
   auto bad = commands_.invoke("get_aggregated_summary", {{"filter", {{"startDate", "2024-02-30T00:00:00Z"}}}});
@@ -171,10 +173,10 @@ TEST_F(SummaryDb, OnePassAgreesWithTheCountingOverRows) {
       "('zero', 'A', '2024-05-01 09:00:00+00', '2024-05-01 09:00:00+00', NULL),"
       "('run', 'A', '2024-05-01 09:00:00+00', NULL, 'running')");
   auto pool = cell_.get();
-  ASSERT_TRUE(pool) << pool.error();
+  ASSERT_THAT(pool, IsOk());
   auto fetched = (*pool)->query(
       "SELECT workspace, aspect, start_time, end_time, duration_seconds, notes FROM timehalvo ORDER BY start_time DESC");
-  ASSERT_TRUE(fetched) << fetched.error();
+  ASSERT_THAT(fetched, IsOk());
   std::vector<TrackedRow> parsed;
   for (const auto& r : *fetched) {
     auto text = [&r](const char* c) {
@@ -205,7 +207,7 @@ TEST_F(SummaryDb, OnePassAgreesWithTheCountingOverRows) {
     if (filter.start_date) args["startDate"] = *filter.start_date;
     if (filter.end_date) args["endDate"] = *filter.end_date;
     auto answered = commands_.invoke("get_aggregated_summary", {{"filter", args}});
-    ASSERT_TRUE(answered) << answered.error();
+    ASSERT_THAT(answered, IsOk());
     EXPECT_EQ(*answered, expected);
   }
   const Json all = Json::parse(summarise_rows(*fetched, {}));

@@ -16,14 +16,16 @@
 #include "testkit/http_server.h"
 #include "testkit/local_rest.h"
 #include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::dashboard {
 namespace {
 
 using namespace std::chrono;
 using Json = nlohmann::json;
-using halvo::test::exec_sql;
 using halvo::test::HttpServer;
+using halvo::test::IsOk;
+using halvo::test::exec_sql;
 
 const std::string kNoPool = "DB Pool error: DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";
 
@@ -184,7 +186,7 @@ TEST_F(DashboardDb, PlanForTodayChunksOnTheStoredSettings) {
                        {{"child", "C"}, {"parent", "Q"}, {"shortfall", 0.25}, {"status", "Include"}, {"x", 1}},
                        {{"child", "D"}, {"parent", "Q"}, {"shortfall", 5}, {"status", "Exclude"}}};
   auto r = commands_.invoke("plan_for_today_chunks", {{"chunks", chunks}, {"isweekend", false}, {"workedToday", 1}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"([[{"parent":"P","child":"A","use_hours":1.0,"shortfall_before":3.0},)"
                 R"({"parent":"P","child":"B","use_hours":1.0,"shortfall_before":1.5},)"
                 R"({"parent":"P","child":"A","use_hours":1.0,"shortfall_before":2.0},)"
@@ -194,7 +196,7 @@ TEST_F(DashboardDb, PlanForTodayChunksOnTheStoredSettings) {
   exec_sql(db_, "INSERT INTO timehalvo_settings (category, key, value) VALUES ('chunks', 'chunk_size', '0'), "
                 "('chunks', 'minimum_chunk_hours', '0'), ('chunks', 'max_chunk_per_task', '4294967295')");
   r = commands_.invoke("plan_for_today_chunks", {{"chunks", chunks}, {"isweekend", true}, {"workedToday", 0}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"([[{"parent":"P","child":"A","use_hours":0.5,"shortfall_before":3.0},)"
                 R"({"parent":"P","child":"B","use_hours":0.5,"shortfall_before":1.5},)"
                 R"({"parent":"Q","child":"C","use_hours":0.5,"shortfall_before":0.25}],8.0])");

@@ -1,5 +1,6 @@
 // The gap commands against the test database and the local REST server: the
 // detection, the storage of a plan, the diagnostics and the impact preview.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -22,13 +23,17 @@
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::gaps {
 namespace {
 
 using namespace std::chrono;
 using Json = nlohmann::json;
+using halvo::test::HasError;
+using halvo::test::IsOk;
 using halvo::test::exec_sql;
+using ::testing::StartsWith;
 
 const std::string kNoPool = "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";
 
@@ -228,7 +233,7 @@ TEST_F(GapDb, OnePlanIsStoredAtATime) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "A tracking gap plan is already being stored");
   auto done = running.get();
-  ASSERT_TRUE(done) << done.error();
+  ASSERT_THAT(done, IsOk());
   EXPECT_EQ(halvo::test::count_rows(db_, "timehalvo"), 1);
   EXPECT_TRUE(execute_tracking_gaps(cell_, request, quick));  // free again afterwards
 }
@@ -256,7 +261,7 @@ TEST_F(GapDb, PreviewAndImpactOverTheDashboardShortfalls) {
   url_.emplace("SUPABASE_URL", "http://127.0.0.1:1");
   auto down = commands_.invoke("preview_shortfall_impact", args);
   ASSERT_FALSE(down);
-  EXPECT_EQ(down.error().rfind("Failed to get shortfalls: Fehler bei der Anfrage: ", 0), 0u) << down.error();
+  EXPECT_THAT(down, HasError(StartsWith("Failed to get shortfalls: Fehler bei der Anfrage: ")));
 }
 
 TEST_F(GapDb, DiagnosticsOfTheTrackingTable) {

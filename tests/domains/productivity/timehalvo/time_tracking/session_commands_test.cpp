@@ -1,19 +1,26 @@
 // The session commands against the local REST server on this process's own database.
+#include <gmock/gmock.h>
+
 #include <set>
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 #include "session_fixture.h"
 #include "testkit/local_rest.h"
 #include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::tracking::test {
 namespace {
 
 using Json = nlohmann::json;
+using halvo::test::HasError;
+using halvo::test::IsOk;
 using halvo::test::count_rows;
 using halvo::test::exec_sql;
 using halvo::test::query;
 using halvo::test::query_value;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr const char* kId = "2f1c7a52-7e0b-4c62-9d55-3a0d6f2b9e11";
 
@@ -47,7 +54,7 @@ class RestSessions : public SessionCommands {
                                                  {"aspect", "Code"},
                                                  {"startTime", "2024-05-01T09:00:00Z"},
                                                  {"createdAt", created_at}});
-    EXPECT_TRUE(r) << r.error();
+    EXPECT_THAT(r, IsOk());
     return r ? Json::parse(*r) : Json();
   }
 
@@ -62,7 +69,7 @@ TEST_F(RestSessions, StartingSendsOnePostWithTheCompactRowAndStoresIt) {
                                                {"startTime", "2024-05-01T09:00:00+02:00"},
                                                {"createdAt", "2024-05-01T07:00:01.250Z"},
                                                {"ignored", 1}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   const std::string row = std::string(R"({"id":")") + kId +
                           R"(","workspace":"Wörk \"A\"","aspect":"Code","start_time":"2024-05-01T09:00:00+02:00",)"
                           R"("end_time":null,"notes":null,"created_at":"2024-05-01T07:00:01.250Z"})";
@@ -94,8 +101,8 @@ TEST_F(RestSessions, RefusedInsertsAndMissingSettingsAreReportedBehindThePrefix)
                                                  {"startTime", "2024-05-01T09:00:00Z"},
                                                  {"createdAt", "2024-05-01T09:00:00Z"}});
   ASSERT_FALSE(dup);
-  EXPECT_TRUE(dup.error().starts_with("Failed to insert session: Supabase error 409 Conflict: {")) << dup.error();
-  EXPECT_NE(dup.error().find("duplicate key"), std::string::npos) << dup.error();
+  EXPECT_THAT(dup, HasError(StartsWith("Failed to insert session: Supabase error 409 Conflict: {")));
+  EXPECT_THAT(dup, HasError(HasSubstr("duplicate key")));
 
   rest_->server().fail({.method = "POST", .status = 409, .body = "B", .times = 1});
   const Json args = {{"id", "x"}, {"workspace", "w"}, {"aspect", "a"}, {"startTime", "s"}, {"createdAt", "c"}};
@@ -106,7 +113,7 @@ TEST_F(RestSessions, RefusedInsertsAndMissingSettingsAreReportedBehindThePrefix)
             "Failed to insert session: Supabase error 599 <unknown status code>: B");
 
   auto numeric = commands_.invoke("start_tracking", {{"id", 7}, {"workspace", "w"}});
-  EXPECT_TRUE(numeric.error().starts_with("invalid args `id` for command `start_tracking`")) << numeric.error();
+  EXPECT_THAT(numeric, HasError(StartsWith("invalid args `id` for command `start_tracking`")));
 
   const std::size_t sent = seen().size();
   halvo::test::ScopedDataDirs empty;  // no connection settings here
@@ -121,7 +128,7 @@ TEST_F(RestSessions, ManualEntrySendsTheComputedEndAndAnswersTheStoredRow) {
   auto r = commands_.invoke(
       "insert_tracking_session",
       {{"workspace", "Work"}, {"aspect", "Code"}, {"startTime", "2024-05-01 23:30:00+02:00"}, {"durationMinutes", 45}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   auto requests = seen();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
@@ -153,7 +160,7 @@ TEST_F(RestSessions, ManualEntrySendsTheComputedEndAndAnswersTheStoredRow) {
                                                                  {"startTime", "2024-05-01T09:00:00Z"},
                                                                  {"durationMinutes", -30},
                                                                  {"notes", ""}});
-  ASSERT_TRUE(with_notes) << with_notes.error();
+  ASSERT_THAT(with_notes, IsOk());
   EXPECT_EQ(Json::parse(*with_notes)["notes"], "");
   EXPECT_EQ(seen().back().body,
             R"({"aspect":"A","end_time":"2024-05-01T08:30:00+00:00","notes":"","start_time":"2024-05-01T09:00:00Z","workspace":"W"})");
@@ -165,7 +172,7 @@ TEST_F(RestSessions, SessionsIn2300AreEnteredStoppedAndListed) {
   auto entered = commands_.invoke(
       "insert_tracking_session",
       {{"workspace", "Far"}, {"aspect", "Code"}, {"startTime", "2300-01-01T00:00:00Z"}, {"durationMinutes", 90}});
-  ASSERT_TRUE(entered) << entered.error();
+  ASSERT_THAT(entered, IsOk());
   EXPECT_EQ(seen().back().body, R"({"aspect":"Code","end_time":"2300-01-01T01:30:00+00:00","notes":null,)"
                                 R"("start_time":"2300-01-01T00:00:00Z","workspace":"Far"})");
   EXPECT_EQ(query_value(db_, "SELECT duration_seconds FROM timehalvo WHERE workspace = 'Far'"), "5400");
@@ -175,16 +182,16 @@ TEST_F(RestSessions, SessionsIn2300AreEnteredStoppedAndListed) {
                                                      {"aspect", "Open"},
                                                      {"startTime", "2300-01-01T00:00:00Z"},
                                                      {"createdAt", "2300-01-01T00:00:00Z"}});
-  ASSERT_TRUE(started) << started.error();
+  ASSERT_THAT(started, IsOk());
   EXPECT_EQ(Json::parse(*started)["start_time"], "2300-01-01T00:00:00Z");
   auto stopped = commands_.invoke("update_tracking_session", {{"id", kId}, {"endTime", "9999-12-31T23:59:59.999999Z"}});
-  ASSERT_TRUE(stopped) << stopped.error();
+  ASSERT_THAT(stopped, IsOk());
   EXPECT_EQ(query_value(db_, "SELECT end_time = '9999-12-31T23:59:59.999999Z' FROM timehalvo WHERE id = '" +
                                  std::string(kId) + "'"),
             "t");
 
   auto listed = commands_.invoke("fetch_tracking_sessions");
-  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_THAT(listed, IsOk());
   const Json rows = Json::parse(Json::parse(*listed).get<std::string>());
   ASSERT_EQ(rows.size(), 2u);
   std::set<std::string> starts;
@@ -206,7 +213,7 @@ TEST_F(RestSessions, ManualEntryRefusalsSendNothing) {
   for (const auto& [args, error] : refused) {
     auto r = commands_.invoke("insert_tracking_session", args);
     ASSERT_FALSE(r) << args.dump();
-    EXPECT_TRUE(r.error().starts_with(error)) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(error)));
   }
   EXPECT_TRUE(seen().empty());
 
@@ -240,7 +247,7 @@ TEST_F(RestSessions, StoppingTheNewestOpenSessionWritesItAndTellsTheWindowOnce) 
 
   auto r =
       commands_.invoke("update_tracking_session", {{"endTime", "2024-05-01T10:00:00Z"}, {"notes", "done & dusted"}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, "\"Session updated successfully\"");
   auto requests = seen();
   ASSERT_EQ(requests.size(), 2u);
@@ -285,12 +292,12 @@ TEST_F(RestSessions, StoppingARowThatDoesNotExistIsNotASuccess) {
             "Supabase error 599 <unknown status code>: B");
   EXPECT_TRUE(stopped_.payloads().empty());
   auto bad = commands_.invoke("update_tracking_session", {{"id", 5}, {"endTime", "e"}});
-  EXPECT_TRUE(bad.error().starts_with("invalid args `id` for command `update_tracking_session`")) << bad.error();
+  EXPECT_THAT(bad, HasError(StartsWith("invalid args `id` for command `update_tracking_session`")));
 }
 
 TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
   auto empty = commands_.invoke("fetch_tracking_sessions");
-  ASSERT_TRUE(empty) << empty.error();
+  ASSERT_THAT(empty, IsOk());
   EXPECT_EQ(*empty, "\"[]\"");
 
   exec_sql(db_,

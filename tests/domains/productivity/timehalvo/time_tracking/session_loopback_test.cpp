@@ -1,4 +1,6 @@
 // The session commands against loopback services that misbehave the way a hosted one can.
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 #include "domains/logging/log.h"
@@ -7,14 +9,19 @@
 #include "session_fixture.h"
 #include "testkit/event_recorder.h"
 #include "testkit/http_server.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::tracking::test {
 namespace {
 
 using Json = nlohmann::json;
+using halvo::test::HasError;
 using halvo::test::HttpServer;
+using halvo::test::IsOk;
 using halvo::test::RecordedRequest;
 using halvo::test::Reply;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // The `log-event` entries of module "timehalvo" as "file|level|message".
 class LogTap {
@@ -43,7 +50,7 @@ class LoopbackSessions : public SessionCommands {
 
   void use(const std::string& url, const std::string& key = "k") {
     auto s = store::Store::open("halvo_supabase_store.json");
-    ASSERT_TRUE(s) << s.error();
+    ASSERT_THAT(s, IsOk());
     (*s)->set("SUPABASE_URL", url);
     (*s)->set("SUPABASE_KEY", key);
   }
@@ -73,7 +80,7 @@ TEST_F(LoopbackSessions, ListingIsNotCutByTheServicesRowCap) {
   use(server_.base_url());
   serve_capped(server_, 2500);
   auto r = commands_.invoke("fetch_tracking_sessions");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   const Json rows = Json::parse(Json::parse(*r).get<std::string>());
   ASSERT_EQ(rows.size(), 2500u);
   for (int i = 0; i < 2500; ++i) ASSERT_EQ(rows[i]["id"], std::to_string(i));
@@ -83,7 +90,7 @@ TEST_F(LoopbackSessions, ListingIsNotCutByTheServicesRowCap) {
   server_.clear_requests();
   serve_capped(server_, 1000);
   r = commands_.invoke("fetch_tracking_sessions");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(Json::parse(Json::parse(*r).get<std::string>()).size(), 1000u);
   EXPECT_EQ(server_.request_count(), 2u);
 }
@@ -108,7 +115,7 @@ TEST_F(LoopbackSessions, ListingFailuresAreErrorsNotAnEmptyList) {
   server_.fail({.path = "/rest/v1/timehalvo", .truncate_body = true, .times = 1});
   auto broken = commands_.invoke("fetch_tracking_sessions");
   ASSERT_FALSE(broken) << *broken;
-  EXPECT_NE(broken.error().find("/rest/v1/timehalvo"), std::string::npos) << broken.error();
+  EXPECT_THAT(broken, HasError(HasSubstr("/rest/v1/timehalvo")));
 
   server_.fail({.path = "/rest/v1/timehalvo", .status = 599, .body = "B", .times = 1});
   EXPECT_EQ(commands_.error("fetch_tracking_sessions"), "Supabase error 599 <unknown status code>: B");
@@ -169,13 +176,13 @@ TEST_F(LoopbackSessions, UnreachableServiceGivesTheClientsText) {
   use(refused);
   const std::string prefix = "error sending request for url (" + refused + "/rest/v1/timehalvo";
   auto started = commands_.invoke("start_tracking", start_args);
-  EXPECT_TRUE(started.error().starts_with("Failed to insert session: " + prefix)) << started.error();
+  EXPECT_THAT(started, HasError(StartsWith("Failed to insert session: " + prefix)));
   auto manual = commands_.invoke("insert_tracking_session", manual_args);
-  EXPECT_TRUE(manual.error().starts_with("Failed to insert session: Request failed: " + prefix)) << manual.error();
+  EXPECT_THAT(manual, HasError(StartsWith("Failed to insert session: Request failed: " + prefix)));
   auto stop = commands_.invoke("update_tracking_session", {{"endTime", "e"}});
-  EXPECT_TRUE(stop.error().starts_with(prefix)) << stop.error();
+  EXPECT_THAT(stop, HasError(StartsWith(prefix)));
   auto list = commands_.invoke("fetch_tracking_sessions");
-  EXPECT_TRUE(list.error().starts_with(prefix)) << list.error();
+  EXPECT_THAT(list, HasError(StartsWith(prefix)));
   EXPECT_TRUE(stopped_.payloads().empty());
 }
 

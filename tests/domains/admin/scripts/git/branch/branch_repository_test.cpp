@@ -1,5 +1,6 @@
 // The branch operations and the repository layer on real repositories: a
 // working repository with a local bare origin, driven from its folder.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -20,6 +21,7 @@
 #include "platform/env/env.h"
 #include "support/text/text.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::git::branch {
 namespace {
@@ -27,6 +29,10 @@ namespace {
 using testing::GitSandbox;
 using testing::ScopedCwd;
 namespace fs = std::filesystem;
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 std::string error_of(const Answer& a) { return a ? "success: " + a->message : branch_error_text(a.error()); }
 
@@ -510,11 +516,11 @@ TEST_F(BranchCommands, AnswersAndRejections) {
             R"({"success":false,"message":"Commit-Nachricht leer!","data":null})");
   auto missing = commands.invoke("create_branch", {{"branchType", "feature"}, {"description", "x"}});
   ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().find("createAndSwitch"), std::string::npos) << missing.error();
+  EXPECT_THAT(missing, HasError(HasSubstr("createAndSwitch")));
   EXPECT_FALSE(commands.invoke("delete_branch", {{"branchName", "x"}, {"force", "yes"}, {"deleteRemote", false}}));
   auto created = commands.invoke("create_branch",
                                  {{"branchType", "fix"}, {"description", "null-check"}, {"createAndSwitch", true}});
-  ASSERT_TRUE(created) << created.error();
+  ASSERT_THAT(created, IsOk());
   EXPECT_TRUE(nlohmann::json::parse(*created)["message"].get<std::string>().starts_with(
       "Branch 'fix/null-check' erstellt und gewechselt!"));
   EXPECT_EQ(commands.ok_json("get_all_branches")[0]["name"], "fix/null-check");
@@ -533,7 +539,7 @@ TEST_F(BranchCommands, AnswersAndRejections) {
   ScopedCwd outside(elsewhere.path());
   auto rejected = commands.invoke("get_branch_status");
   ASSERT_FALSE(rejected);
-  EXPECT_TRUE(rejected.error().starts_with("IO-Fehler: ")) << rejected.error();
+  EXPECT_THAT(rejected, HasError(StartsWith("IO-Fehler: ")));
 }
 
 TEST(SshAgentCredentials, FailsWithoutUserAndAfterOneRefusal) {

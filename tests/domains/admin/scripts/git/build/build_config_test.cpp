@@ -1,8 +1,14 @@
+#include <gmock/gmock.h>
+
 #include "domains/admin/scripts/git/build/build_fixture.h"
 #include "domains/admin/scripts/git/build/services/build_config.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::build::testing {
 namespace {
+
+using halvo::test::HasError;
+using ::testing::StartsWith;
 
 class BuildConfigCommands : public ::testing::Test {
  protected:
@@ -70,15 +76,14 @@ TEST_F(BuildConfigCommands, VersionLookups) {
 
   project.write("src-vessa/vessa.conf.json", "{not json");
   EXPECT_EQ(commands.ok_json("read_build_version_from_vessa")["data"], "1.4.2");
-  EXPECT_TRUE(read_config_version().error().starts_with("Failed to parse JSON: ")) << read_config_version().error();
+  EXPECT_THAT(read_config_version(), HasError(StartsWith("Failed to parse JSON: ")));
 
   project.write("src-vessa/vessa.conf.json", R"({"version":3})");
   EXPECT_EQ(read_config_version().error(), "Version field not found or empty");
 
   fs::remove(project.root() / "src-vessa/vessa.conf.json");
   fs::create_directories(project.root() / "src-vessa/vessa.conf.json");
-  EXPECT_TRUE(read_config_version().error().starts_with("Failed to read src-vessa/vessa.conf.json: "))
-      << read_config_version().error();
+  EXPECT_THAT(read_config_version(), HasError(StartsWith("Failed to read src-vessa/vessa.conf.json: ")));
   EXPECT_EQ(commands.ok_json("read_build_version_from_vessa")["data"], "1.4.2");
 }
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "support/json/json.h"
 #include "support/text/text.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
@@ -23,6 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using testing::ScopedCwd;
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr std::string_view kHeader = "# Added by Git Cleanup Tool - 2023-11-14 22:13:20 UTC\n";
 
@@ -114,7 +120,7 @@ TEST_F(Gitignore, AppendsHeaderAndMissingPatterns) {
     else
       fs::remove(dir.path() / ".gitignore");
     auto r = append(c.patterns);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(file(), c.expected) << c.existing.value_or("(none)");
     EXPECT_EQ(*r, ".gitignore erfolgreich aktualisiert (" + std::to_string(c.expected.size()) + " Zeichen)");
   }
@@ -146,14 +152,14 @@ TEST_F(Gitignore, UnreadableFileKeepsItsContent) {
   dir.write(".gitignore", std::string("secret\xff\n", 8));
   auto bad = append({"dist"});
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().starts_with("Fehler beim Lesen der .gitignore: ")) << bad.error();
+  EXPECT_THAT(bad, HasError(StartsWith("Fehler beim Lesen der .gitignore: ")));
   EXPECT_EQ(file(), std::string("secret\xff\n", 8));
 
   fs::remove(dir.path() / ".gitignore");
   fs::create_directories(dir.path() / ".gitignore");
   auto folder = append({"dist"});
   ASSERT_FALSE(folder);
-  EXPECT_TRUE(folder.error().starts_with("Fehler beim Lesen der .gitignore: ")) << folder.error();
+  EXPECT_THAT(folder, HasError(StartsWith("Fehler beim Lesen der .gitignore: ")));
   EXPECT_TRUE(fs::is_directory(dir.path() / ".gitignore"));
 }
 
@@ -185,7 +191,7 @@ TEST_F(Gitignore, WriteFailureIsReported) {
   auto r = append({"dist"});
   fs::permissions(dir.path(), fs::perms::owner_all);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Fehler beim Schreiben der .gitignore: ")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Fehler beim Schreiben der .gitignore: ")));
 }
 
 TEST_F(Gitignore, ConcurrentUpdatesLoseNothing) {
@@ -203,7 +209,7 @@ class UpdateGitignoreCommand : public Gitignore {
 
 TEST_F(UpdateGitignoreCommand, ArgumentsAndAnswers) {
   auto r = commands.invoke("update_gitignore", {{"missingPatterns", {"dist"}}, {"useTemplate", false}});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(r->starts_with("\".gitignore erfolgreich aktualisiert (")) << *r;
   EXPECT_TRUE(file().ends_with("UTC\ndist\n"));
 
@@ -221,7 +227,7 @@ TEST_F(UpdateGitignoreCommand, ArgumentsAndAnswers) {
   auto unknown = commands.invoke(
       "update_gitignore", {{"missingPatterns", json::array()}, {"projectType", "Kotlin"}, {"useTemplate", true}});
   ASSERT_FALSE(unknown);
-  EXPECT_NE(unknown.error().find("`Swift`"), std::string::npos) << unknown.error();
+  EXPECT_THAT(unknown, HasError(HasSubstr("`Swift`")));
   EXPECT_FALSE(commands.invoke("update_gitignore", {{"missingPatterns", {1}}, {"useTemplate", true}}));
   EXPECT_FALSE(commands.invoke("update_gitignore", {{"missingPatterns", {"x"}}}));
 }

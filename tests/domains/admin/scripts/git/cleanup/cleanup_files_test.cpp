@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
@@ -20,6 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ScopedCwd;
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using halvo::test::IsOkAndHolds;
+using ::testing::StartsWith;
 
 // A project folder as the current directory, with a folder beside it that
 // lies outside the project.
@@ -105,7 +111,7 @@ TEST_F(CleanupFiles, ReadFileSafe) {
   EXPECT_EQ(**notes, "Grüße\n");
   for (const char* missing : {"missing.txt", "no/such/folder/x.txt"}) {
     auto r = read_file_safe(missing);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_THAT(r, IsOk());
     EXPECT_FALSE(r->has_value()) << missing;
   }
   EXPECT_EQ(read_file_safe("../outside/x").error(), "Unsicherer Dateipfad");
@@ -118,7 +124,7 @@ TEST_F(CleanupFiles, ReadFileSafe) {
   EXPECT_EQ(read_file_safe("pipe").error(), "Fehler beim Lesen der Datei 'pipe': not a regular file");
   auto bad = read_file_safe("bad.bin");
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().starts_with("Fehler beim Lesen der Datei 'bad.bin': ")) << bad.error();
+  EXPECT_THAT(bad, HasError(StartsWith("Fehler beim Lesen der Datei 'bad.bin': ")));
 }
 
 // A file far larger than any the tool opens is refused before it is read (its
@@ -134,7 +140,7 @@ TEST_F(CleanupFiles, ReadFileSafeRefusesHugeFiles) {
   EXPECT_EQ(read_file_safe("huge.bin").error(), "Fehler beim Lesen der Datei 'huge.bin': File too large");
   EXPECT_EQ(read_file_safe("over.bin").error(), "Fehler beim Lesen der Datei 'over.bin': File too large");
   auto limit = read_file_safe("limit.bin");
-  ASSERT_TRUE(limit && *limit) << (limit ? "null" : limit.error());
+  ASSERT_THAT(limit, IsOkAndHolds(::testing::Optional(::testing::_)));
   EXPECT_EQ((*limit)->size(), std::size_t{16} << 20);
 }
 
@@ -167,11 +173,11 @@ TEST_F(CleanupFiles, WriteFileSafeReportsTheFailingStep) {
   dir.write("project/plain", "x");
   auto under_file = write_file_safe("plain/sub/child.txt", "x");
   ASSERT_FALSE(under_file);
-  EXPECT_TRUE(under_file.error().starts_with("Fehler beim Erstellen des Verzeichnisses: ")) << under_file.error();
+  EXPECT_THAT(under_file, HasError(StartsWith("Fehler beim Erstellen des Verzeichnisses: ")));
   fs::create_directories(project() / "folder");
   auto onto_folder = write_file_safe("folder", "x");
   ASSERT_FALSE(onto_folder);
-  EXPECT_TRUE(onto_folder.error().starts_with("Fehler beim Schreiben der Datei 'folder': ")) << onto_folder.error();
+  EXPECT_THAT(onto_folder, HasError(StartsWith("Fehler beim Schreiben der Datei 'folder': ")));
 }
 
 TEST_F(CleanupFiles, DetectProjectTypeByMarkers) {

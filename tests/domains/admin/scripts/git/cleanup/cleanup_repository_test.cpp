@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
@@ -30,6 +32,11 @@ using json = nlohmann::json;
 using testing::GitSandbox;
 using testing::ScopedCwd;
 using Paths = std::vector<std::string>;
+using halvo::test::HasError;
+using halvo::test::IsOkAndHolds;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // A repository with an origin as the current directory, git's identity set in
 // the repository only, and the clean-up commands bound with their state.
@@ -208,7 +215,7 @@ TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
   for (json bad : {json::array(), json("x"), json({{"p", "not a list"}}), json({{"p", {1}}})}) {
     auto r = remove_files_from_index({"p"}, bad, git);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("Invalid files_map: ")) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("Invalid files_map: ")));
   }
   EXPECT_EQ(runner.calls().size(), 6u);
 
@@ -273,9 +280,9 @@ TEST_F(CleanupRepository, RemovalLeavesWhatItSaysAndSaysWhatItLeaves) {
   json paths = analysis["patterns"]["*.log"];
   auto r = commands.invoke("remove_from_index", {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", paths}}}});
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Fehler beim Entfernen aus dem Git-Index: ")) << r.error();
-  EXPECT_NE(r.error().find("staged content different"), std::string::npos) << r.error();
-  EXPECT_TRUE(r.error().ends_with("; Noch im Git-Index: a.log")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Fehler beim Entfernen aus dem Git-Index: ")));
+  EXPECT_THAT(r, HasError(HasSubstr("staged content different")));
+  EXPECT_THAT(r, HasError(EndsWith("; Noch im Git-Index: a.log")));
   auto left = index();
   EXPECT_EQ(left.count("a.log"), 1u);
   EXPECT_EQ(left.count("*.log"), 0u);
@@ -332,10 +339,10 @@ TEST_F(CleanupRepository, OnePathOfABatchDoesNotHoldBackTheOthers) {
     auto r = commands.invoke("remove_from_index", {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", c.paths}}}});
     if (c.error) {
       ASSERT_FALSE(r);
-      EXPECT_TRUE(r.error().starts_with("Fehler beim Entfernen aus dem Git-Index: ")) << r.error();
-      EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+      EXPECT_THAT(r, HasError(StartsWith("Fehler beim Entfernen aus dem Git-Index: ")));
+      EXPECT_THAT(r, HasError(HasSubstr(c.error)));
     } else {
-      EXPECT_EQ(r, "\"Dateien erfolgreich aus Git-Index entfernt\"") << r.error();
+      EXPECT_THAT(r, IsOkAndHolds("\"Dateien erfolgreich aus Git-Index entfernt\""));
     }
     EXPECT_EQ(tracked(), c.tracked_after);
   }
@@ -365,7 +372,7 @@ TEST_F(CleanupRepository, APathTwoPatternsBringIsRemovedOnce) {
                        {"filesMap",
                         {{"*.log", {"app.log", "node_modules/debug.log"}},
                          {"node_modules", {"node_modules/a.js", "node_modules/b.js", "node_modules/debug.log"}}}}});
-  EXPECT_EQ(direct, "\"Dateien erfolgreich aus Git-Index entfernt\"") << direct.error();
+  EXPECT_THAT(direct, IsOkAndHolds("\"Dateien erfolgreich aus Git-Index entfernt\""));
   EXPECT_EQ(tracked(), "src/main.js\n");
 
   repo.git_ok({"reset", "-q"});  // everything back in the index
@@ -386,7 +393,7 @@ TEST_F(CleanupRepository, CommitReportsGitsError) {
   write("src/main.js", 9);  // changed, nothing staged
   auto failed = commands.invoke("commit_changes", {{"trackedFilesCount", 3}, {"patterns", {"dist"}}});
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("Git commit fehlgeschlagen: ")) << failed.error();
+  EXPECT_THAT(failed, HasError(StartsWith("Git commit fehlgeschlagen: ")));
   EXPECT_GT(failed.error().size(), std::string("Git commit fehlgeschlagen: ").size());
   EXPECT_FALSE(commands.invoke("commit_changes", {{"trackedFilesCount", -1}, {"patterns", json::array()}}));
 
@@ -397,7 +404,7 @@ TEST_F(CleanupRepository, CommitReportsGitsError) {
   ScopedCwd outside(repo.root());
   auto no_repo = commands.invoke("commit_changes", {{"trackedFilesCount", 0}, {"patterns", json::array()}});
   ASSERT_FALSE(no_repo);
-  EXPECT_TRUE(no_repo.error().starts_with("Fehler beim Prüfen der Änderungen: ")) << no_repo.error();
+  EXPECT_THAT(no_repo, HasError(StartsWith("Fehler beim Prüfen der Änderungen: ")));
 }
 
 TEST_F(CleanupRepository, GitInfoAndPush) {
@@ -423,7 +430,7 @@ TEST_F(CleanupRepository, GitInfoAndPush) {
   repo.git_ok({"commit", "-q", "-m", "diverged"});
   auto refused = commands.invoke("push_changes");
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("Git push fehlgeschlagen: ")) << refused.error();
+  EXPECT_THAT(refused, HasError(StartsWith("Git push fehlgeschlagen: ")));
 
   ScopedCwd outside(repo.root());
   EXPECT_EQ(commands.error("get_git_info"), "Kein Git-Repository gefunden.");
@@ -448,7 +455,7 @@ TEST_F(CleanupRepository, WorkingDirectoryClassification) {
   ScopedCwd outside(repo.root());
   auto failed = commands.invoke("check_working_directory");
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("Fehler beim Prüfen des Working Directory: ")) << failed.error();
+  EXPECT_THAT(failed, HasError(StartsWith("Fehler beim Prüfen des Working Directory: ")));
   EXPECT_EQ(state->with([](CleanupSlots& s) { return s.working_directory_status->clean; }), false);
 }
 
@@ -494,7 +501,7 @@ TEST_F(CleanupRepository, ValidationOfPlannedSteps) {
   for (json bad : {json({"commit"}), json({3}), json("Commit")})
     EXPECT_FALSE(commands.invoke("validate_cleanup_options", {{"options", bad}}));
   auto lower = commands.invoke("validate_cleanup_options", {{"options", {"commit"}}});
-  EXPECT_NE(lower.error().find("`RemoveFromIndex`"), std::string::npos) << lower.error();
+  EXPECT_THAT(lower, HasError(HasSubstr("`RemoveFromIndex`")));
 }
 
 TEST_F(CleanupRepository, SimulationAndEstimate) {
@@ -544,7 +551,7 @@ TEST_F(CleanupRepository, StalledPushEndsAtTheTimeLimitAndHoldsNoLock) {
             json({"Push erfordert Commit-Option"}));
   auto r = push.get();
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Git push fehlgeschlagen: ")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Git push fehlgeschlagen: ")));
 }
 
 // A clock whose monotonic reading moves 1.9996 s between two looks.

@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
@@ -15,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScopedCwd;
+using halvo::test::IsOk;
 
 // Programs answer from a table; a program not in it cannot be started.
 process::FakeRunner table_runner(std::map<std::string, Result<process::Outcome>> answers) {
@@ -35,7 +37,7 @@ TEST(CleanupSystemInfo, ProbesAndTheirOutcomes) {
                               {"python", process::exited(0, " Python 3.11.2 \n")},
                               {"rustc", process::exited(0, std::string("rustc \xff", 7))}});
   auto info = get_system_info(runner);
-  ASSERT_TRUE(info) << info.error();
+  ASSERT_THAT(info, IsOk());
   EXPECT_EQ(info->os, "linux");
   EXPECT_FALSE(info->arch.empty());
   EXPECT_EQ(info->version, "Linux 6.1");
@@ -74,7 +76,7 @@ TEST(CleanupSystemInfo, RootHasNoProjectRoot) {
 TEST(CleanupSystemInfo, CommandAnswersAllNineKeys) {
   test::CommandHarness commands{register_cleanup_commands};
   auto r = commands.invoke("get_system_info");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(r->starts_with(R"({"os":"linux","arch":")")) << *r;
   for (const char* key : {"\"version\":", "\"git_version\":\"git version", "\"node_version\":", "\"python_version\":",
                           "\"rust_version\":", "\"current_dir\":", "\"project_root\":"})

@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/git/commit/ai/ai_commit_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "message_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::commit {
 namespace {
@@ -13,6 +14,7 @@ using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::chat_reply;
 using testing::json;
+using halvo::test::IsOk;
 
 AiServiceConfig local_config() { return AiServiceConfig{AiProvider::Local, std::nullopt, "m", 100, 1.0f, "English", true, true}; }
 
@@ -119,7 +121,7 @@ TEST_F(AiCommands, CloudProviders) {
   });
   auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json("OpenAI", "sk-2"));
   auto a = request_ai_commit_analysis({"api.rs"}, "=== api.rs\n+x\n", cfg);
-  ASSERT_TRUE(a) << a.error();
+  ASSERT_THAT(a, IsOk());
   EXPECT_EQ(a->commit_type, "feat");
   EXPECT_EQ(format_ai_commit_message(*a, cfg), "feat(api): add login\n\n# AI Analysis: new endpoint\n# Confidence: 0.90");
   auto sent = server.requests_to("/v1/chat/completions").back();
@@ -290,7 +292,7 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
   server.on("POST", "/v1/messages", 200, anthropic_message(analysis_cut_after(1000), "max_tokens"));
   auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json("Anthropic", "k"));
   auto whole = request_ai_commit_analysis({}, "", cfg);
-  ASSERT_TRUE(whole) << whole.error();
+  ASSERT_THAT(whole, IsOk());
   EXPECT_EQ(whole->description, "add the login endpoint");
   // A cut that leaves no text at all is named as cut too.
   auto empty = json::parse(anthropic_message("", "max_tokens"));

@@ -13,12 +13,14 @@
 #include "platform/paths/scratch.h"
 #include "testkit/temp.h"
 #include "testkit/processes.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::commit {
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = CommitTypeError::Kind;
+using halvo::test::IsOk;
 
 class CommitTypeFile : public ::testing::Test {
  protected:
@@ -216,7 +218,7 @@ TEST_F(CommitTypeFile, AddsOfSeveralProcessesKeepEveryRecord) {
 // An edit waits for the lock another process holds, and goes on once it is free.
 TEST_F(CommitTypeFile, AnEditWaitsForTheLockOfAnotherCycle) {
   auto held = files::CycleLock::acquire(file);
-  ASSERT_TRUE(held) << held.error();
+  ASSERT_THAT(held, IsOk());
   std::thread later([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(file)) << "the edit ran while the lock was held";

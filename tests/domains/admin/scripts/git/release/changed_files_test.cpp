@@ -8,6 +8,7 @@
 #include "platform/env/env.h"
 #include "support/text/text.h"
 #include "release_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::release {
 namespace {
@@ -16,6 +17,7 @@ using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::json;
 namespace fs = std::filesystem;
+using halvo::test::IsOk;
 
 class ChangedFiles : public ::testing::Test, public testing::ReleaseCommands {
  protected:
@@ -95,7 +97,7 @@ TEST_F(ChangedFiles, DiffContextCutByCharacters) {
   put("lib.rs", "fn b() {}\n");
   put("other.md", "untracked");
   auto context = get_diff_context_for_prompt({"notes.md", "-x", "notes.md"});
-  ASSERT_TRUE(context) << context.error();
+  ASSERT_THAT(context, IsOk());
   ASSERT_EQ(context->relevant_files.size(), 2u);
   EXPECT_EQ(context->relevant_files[0].path, "notes.md");
   EXPECT_EQ(context->relevant_files[1].path, "lib.rs");

@@ -9,6 +9,7 @@
 #include "domains/admin/scripts/git/release/services/changelog_service.h"
 #include "release_fixture.h"
 #include "support/time/clock.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::release {
 namespace {
@@ -17,6 +18,7 @@ using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::json;
 namespace fs = std::filesystem;
+using halvo::test::IsOk;
 
 class Changelog : public ::testing::Test, public testing::ReleaseCommands {
  protected:
@@ -37,7 +39,7 @@ TEST_F(Changelog, RendersTheWorkedExample) {
   commit_as("feat(ui): add dark mode", "dev-a");
   time::TestClock clock(time::Instant{} + std::chrono::seconds(1740787200 + 3600));  // 2025-03-01
   auto text = render_changelog("0.1.0", "1.2.0", clock);
-  ASSERT_TRUE(text) << text.error();
+  ASSERT_THAT(text, IsOk());
   EXPECT_EQ(*text,
             "# Changelog for v1.2.0\n\n**Release Date:** 2025-03-01\n\n"
             "## ⚠️ Breaking Changes\n\n- remove legacy export\n\n"

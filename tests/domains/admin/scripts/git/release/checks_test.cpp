@@ -11,6 +11,7 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "platform/process/process.h"
 #include "release_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::release {
 namespace {
@@ -19,6 +20,7 @@ using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::json;
 namespace fs = std::filesystem;
+using halvo::test::IsOk;
 
 class Checks : public ::testing::Test, public testing::ReleaseCommands {
  protected:
@@ -81,7 +83,7 @@ TEST_F(Checks, RunOfAllChecksCountsEveryIssueAndSkipsTheChangelog) {
   config.generate_changelog = false;
   // No crate here: both test commands fail, so the verdict is false.
   auto summary = run_all_release_checks(config);
-  ASSERT_TRUE(summary) << summary.error();
+  ASSERT_THAT(summary, IsOk());
   EXPECT_EQ(summary->git_status.check_name, "Git Status");
   EXPECT_TRUE(summary->git_status.passed);
   EXPECT_TRUE(summary->version_validation.passed);
@@ -283,7 +285,7 @@ TEST_F(Checks, BuildWithoutABuildScriptWarnsWhicheverBuilderIsInstalled) {
   for (const auto& k : missing) {
     auto run = process::system_runner().run({.program = k.program, .args = k.args, .cwd = dir.path(),
                                              .timeout = std::chrono::seconds(60)});
-    ASSERT_TRUE(run) << run.error();
+    ASSERT_THAT(run, IsOk());
     EXPECT_FALSE(run->success()) << k.program;
     EXPECT_TRUE(missing_build_script_answer(run->out, run->err)) << k.program << " said: " << run->out << run->err;
   }
@@ -292,7 +294,7 @@ TEST_F(Checks, BuildWithoutABuildScriptWarnsWhicheverBuilderIsInstalled) {
   for (const auto& k : missing) {
     auto run = process::system_runner().run({.program = k.program, .args = k.args, .cwd = dir.path(),
                                              .timeout = std::chrono::seconds(60)});
-    ASSERT_TRUE(run) << run.error();
+    ASSERT_THAT(run, IsOk());
     EXPECT_FALSE(run->success()) << k.program;
     EXPECT_FALSE(missing_build_script_answer(run->out, run->err)) << k.program << " said: " << run->out << run->err;
   }

@@ -10,6 +10,7 @@
 #include "platform/env/env.h"
 #include "release_fixture.h"
 #include "testkit/fifo.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::release {
 namespace {
@@ -18,6 +19,7 @@ using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::json;
 namespace fs = std::filesystem;
+using halvo::test::IsOk;
 
 class ReleaseSettings : public ::testing::Test, public testing::ReleaseCommands {
  protected:
@@ -215,7 +217,7 @@ TEST_F(ReleaseSettings, StatsFromAVersionCountTheRangeFromItsTag) {
 ReleaseStats stats_commit_by_commit(const std::optional<std::string>& since) {
   ReleaseStats stats;
   auto commits = read_commit_log(std::nullopt, since);
-  EXPECT_TRUE(commits) << commits.error();
+  EXPECT_THAT(commits, IsOk());
   if (!commits) return stats;
   stats.total_commits = commits->size();
   for (const auto& commit : *commits) {
@@ -283,7 +285,7 @@ TEST(ReleaseStatsHistory, OnePassAgreesWithAShowPerCommit) {
   for (const auto& since : cases) {
     SCOPED_TRACE(since.value_or("(all)"));
     auto one_pass = release_stats(since);
-    ASSERT_TRUE(one_pass) << one_pass.error();
+    ASSERT_THAT(one_pass, IsOk());
     const auto expected = stats_commit_by_commit(since);
     EXPECT_EQ(one_pass->total_commits, expected.total_commits);
     EXPECT_EQ(one_pass->files_changed, expected.files_changed);

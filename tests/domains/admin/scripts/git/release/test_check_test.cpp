@@ -13,12 +13,14 @@
 #include "domains/admin/scripts/git/release/checks/test_runner.h"
 #include "release_fixture.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::release {
 namespace {
 
 using git::testing::ScopedCwd;
 namespace fs = std::filesystem;
+using halvo::test::IsOk;
 
 class TestCheck : public ::testing::Test {
  protected:
@@ -127,7 +129,7 @@ TEST_F(TestCheck, RunnerSetsRustflagsAndTheFolder) {
   fs::create_directories(dir.path() / "src-vessa");
   test::ScopedEnv flags{"RUSTFLAGS", "-Dwarnings"};
   auto run = run_test_command("sh", {"-c", "echo \"$RUSTFLAGS\"; pwd -P"}, "src-vessa", std::chrono::seconds(10));
-  ASSERT_TRUE(run) << run.error();
+  ASSERT_THAT(run, IsOk());
   EXPECT_EQ(run->out, "-Awarnings\n" + fs::canonical(dir.path() / "src-vessa").string() + "\n");
   EXPECT_TRUE(log.has("Setting working directory to: src-vessa"));
   EXPECT_FALSE(run_test_command("sh", {}, "missing", std::chrono::seconds(10)));

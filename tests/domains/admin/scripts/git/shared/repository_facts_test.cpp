@@ -18,6 +18,7 @@
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/env/env.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::git {
@@ -28,6 +29,7 @@ using nlohmann::json;
 using testing::GitSandbox;
 using testing::ScopedCwd;
 using Names = std::vector<std::string>;
+using halvo::test::IsOk;
 
 TEST(RepositoryFacts, ReadTheTrimmedOutputOfARunThatSucceeded) {
   process::FakeRunner fake([](const process::Command& c) -> Result<process::Outcome> {
@@ -81,7 +83,7 @@ TEST(RepositoryFacts, AFailedRunHasNoValue) {
       EXPECT_EQ(reading.error(), c.outcome_error);
       continue;
     }
-    ASSERT_TRUE(reading.has_value()) << reading.error();
+    ASSERT_THAT(reading, IsOk());
     EXPECT_FALSE(reading->value.has_value());
     EXPECT_EQ(reading->outcome.err, c.run->err);
   }
@@ -160,7 +162,7 @@ TEST_F(GitFactCallers, ABadCountFailsTheSharedQueryAndReadsZeroInTheReleaseStatu
     if (c.shared.starts_with("error: ")) {
       EXPECT_EQ(text_of(status), c.shared);
     } else {
-      ASSERT_TRUE(status) << status.error();
+      ASSERT_THAT(status, IsOk());
       EXPECT_EQ(json::parse(*status)["ahead_count"], json::parse(c.shared)[0]);
       EXPECT_EQ(json::parse(*status)["behind_count"], json::parse(c.shared)[1]);
     }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -7,12 +8,16 @@
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+using halvo::test::HasError;
+using ::testing::StartsWith;
 
 // The buzzer commands over a driver and a MIDI facility of the test's own.
 struct BuzzerCommands : ::testing::Test {
@@ -84,7 +89,7 @@ TEST_F(BuzzerCommands, ColourCommandsReadTheirArgumentAndAnswerNull) {
   EXPECT_EQ(rig.midi->wire().size(), 9u);
   auto wrong = commands.invoke("set_buzzer_color", {{"color", 5}});
   ASSERT_FALSE(wrong);
-  EXPECT_TRUE(wrong.error().starts_with("invalid args `color` for command `set_buzzer_color`: ")) << wrong.error();
+  EXPECT_THAT(wrong, HasError(StartsWith("invalid args `color` for command `set_buzzer_color`: ")));
   EXPECT_EQ(rig.midi->wire().size(), 9u);
   for (nlohmann::json args : {nlohmann::json::object(), nlohmann::json{{"color", nullptr}}, nlohmann::json{{"color", ""}}}) {
     rig.midi->clear_wire();

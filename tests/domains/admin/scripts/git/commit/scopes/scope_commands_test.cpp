@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/git/commit/scopes/scope_detector.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::commit {
@@ -15,10 +16,11 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+using halvo::test::IsOk;
 
 ScopeDetection detect_with(const ScopeConfig& c, const std::vector<std::string>& files) {
   auto d = new_scope_detector(c);
-  EXPECT_TRUE(d) << d.error();
+  EXPECT_THAT(d, IsOk());
   auto r = detect_commit_scope(*d, files);
   EXPECT_TRUE(r);
   return *r;
@@ -190,7 +192,7 @@ TEST(ScopeConfigFile, ASaveThatWouldNotReadBackKeepsTheOldFile) {
   EXPECT_EQ(s.error(), "the scope config would not read back unchanged from YAML");
   EXPECT_EQ(test::read_file(dir / ".commit-scopes.yml"), before);
   auto loaded = load_commit_scope_config(dir.path());
-  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_THAT(loaded, IsOk());
   EXPECT_EQ(*loaded, good);
 }
 

@@ -6,9 +6,9 @@
 #include "support/time/clock.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
-#include "testkit/test_instants.h"
 #include "support/time/zone.h"
 #include "testkit/result_matchers.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::time {
 namespace {

@@ -12,9 +12,9 @@
 #include "domains/health/oura/sync/smart_start.h"
 #include "domains/health/oura/sync/smart_sync.h"
 #include "oura_sync_fixture.h"
-#include "testkit/event_recorder.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
+#include "testkit/event_recorder.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::oura {

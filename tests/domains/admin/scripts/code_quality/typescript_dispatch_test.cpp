@@ -10,10 +10,10 @@
 #include "dispatch_support.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 #include "platform/process/process.h"
-#include "testkit/temp.h"
 #include "support/text/text.h"
-#include "typescript_cases.h"
 #include "testkit/result_matchers.h"
+#include "testkit/temp.h"
+#include "typescript_cases.h"
 #include "testkit_paths.h"
 
 namespace cq = halvo::admin::code_quality;

@@ -15,8 +15,8 @@
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "scalability_fixture.h"
-#include "testkit/event_recorder.h"
 #include "support/json/json.h"
+#include "testkit/event_recorder.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::scalability {

@@ -11,9 +11,9 @@
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
 #include "platform/files/cycle_lock.h"
 #include "platform/paths/scratch.h"
-#include "testkit/temp.h"
 #include "testkit/processes.h"
 #include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::commit {
 namespace {

@@ -1,5 +1,6 @@
 #include "testkit/command_harness.h"
 
+#include <memory>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,15 @@ CommandHarness::CommandHarness(std::initializer_list<Area> areas) {
 
 Result<std::string> CommandHarness::invoke(std::string_view name, nlohmann::json args) {
   return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
+}
+
+std::future<Result<std::string>> CommandHarness::start(std::string_view name, nlohmann::json args) {
+  auto answer = std::make_shared<std::promise<Result<std::string>>>();
+  auto future = answer->get_future();
+  if (!dispatcher_.dispatch(name, shell::Payload::json(std::move(args)),
+                            [answer](Result<std::string> r) { answer->set_value(std::move(r)); }))
+    answer->set_value(std::unexpected(shell::not_found_text(name)));
+  return future;
 }
 
 std::string CommandHarness::ok(std::string_view name, nlohmann::json args, std::source_location caller) {

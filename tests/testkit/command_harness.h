@@ -8,12 +8,13 @@
 // An area that needs more than the dispatcher is bound through a lambda,
 //   test::CommandHarness commands{[this](shell::Dispatcher& d) { register_gap_commands(d, clock_, cell_); }};
 // state the commands look up is put into app() by the test, and a test that
-// needs the dispatcher's other roads (dispatch() with a responder) has it in
-// dispatcher().
+// needs the dispatcher's other roads has it in dispatcher(). start() sends a
+// call without waiting for it, for tests that do something while it runs.
 // ok() and error() count the other outcome as a failure of the test at the
 // line that called them, naming the command and its error or answer, and then
 // answer "" (ok_json() null), so the test goes on to its next expectation.
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <source_location>
 #include <string>
@@ -45,6 +46,9 @@ class CommandHarness {
 
   // The command's answer or its error, as the dispatcher gives them.
   Result<std::string> invoke(std::string_view name, nlohmann::json args = nlohmann::json::object());
+  // invoke() without waiting: the future holds the answer once the command
+  // has given it.
+  std::future<Result<std::string>> start(std::string_view name, nlohmann::json args = nlohmann::json::object());
   // The answer of a call that is to succeed.
   std::string ok(std::string_view name, nlohmann::json args = nlohmann::json::object(),
                  std::source_location caller = std::source_location::current());

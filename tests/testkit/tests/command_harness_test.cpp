@@ -1,6 +1,6 @@
 // The command harness: the areas it binds, both roads of a call (answered on
-// the caller's thread or on a worker), and how ok() and error() report the
-// other outcome at the test's own line.
+// the caller's thread or on a worker, waited for or started), and how ok() and
+// error() report the other outcome at the test's own line.
 #include "testkit/command_harness.h"
 
 #include <cstdint>
@@ -70,6 +70,18 @@ TEST(TestCommandHarness, OkAndErrorAnswerWhatTheCommandGave) {
   EXPECT_EQ(commands.ok_json("get_birthdate")["day"], 17);
   auto ordered = commands.ok_json<nlohmann::ordered_json>("get_birthdate");
   EXPECT_EQ(ordered.begin().key(), "date");
+}
+
+TEST(TestCommandHarness, StartedCallsAnswerThroughTheirFuture) {
+  CommandHarness commands{bind_stand_ins};
+  auto on_worker = commands.start("format_bytes", {{"bytes", 7}});
+  auto refused = commands.start("format_bytes", {{"bytes", -7}});
+  auto on_caller = commands.start("get_birthdate");
+  auto unbound = commands.start("get_commit_types");
+  EXPECT_THAT(on_worker.get(), IsOkAndHolds("7"));
+  EXPECT_THAT(refused.get(), HasError("negative: -7"));
+  EXPECT_THAT(on_caller.get(), IsOkAndHolds(R"({"date":"1990-05-17","day":17})"));
+  EXPECT_THAT(unbound.get(), HasError("command get_commit_types not found"));
 }
 
 TEST(TestCommandHarness, TheOtherOutcomeFailsTheTestAtItsCaller) {

@@ -18,7 +18,6 @@
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "testkit/http_server.h"
 #include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
 #include "platform/shell/runtime.h"
 #include "testkit/temp.h"
 #include "testkit/command_harness.h"
@@ -441,12 +440,8 @@ TEST_F(SharedGitCommands, StalledRemotesEndAtTheTimeLimitOffTheSharedWorkers) {
 
   // More stalled calls than there are shared workers: other work still runs at once.
   std::vector<std::future<Result<std::string>>> calls;
-  for (unsigned i = 0; i < std::max(4u, std::thread::hardware_concurrency() * 2) + 2; ++i) {
-    auto done = std::make_shared<std::promise<Result<std::string>>>();
-    calls.push_back(done->get_future());
-    commands.dispatcher().dispatch("git_test_remote_url", shell::Payload::json({{"url", stalled.url()}}),
-                                   [done](Result<std::string> a) { done->set_value(std::move(a)); });
-  }
+  for (unsigned i = 0; i < std::max(4u, std::thread::hardware_concurrency() * 2) + 2; ++i)
+    calls.push_back(commands.start("git_test_remote_url", {{"url", stalled.url()}}));
   std::promise<void> ran;
   auto other = ran.get_future();
   shell::spawn([&ran] { ran.set_value(); });

@@ -18,7 +18,6 @@
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
 #include "testkit/command_harness.h"
 #include "testkit/result_matchers.h"
@@ -540,10 +539,7 @@ TEST_F(CleanupRepository, StalledPushEndsAtTheTimeLimitAndHoldsNoLock) {
   repo.git_ok({"remote", "set-url", "origin", stalled.url()});
   state->with([](CleanupSlots& s) { s.git_info = CleanupGitInfo{.current_branch = "main", .has_upstream = true}; });
 
-  std::promise<Result<std::string>> pushed;
-  auto push = pushed.get_future();
-  commands.dispatcher().dispatch("push_changes", shell::Payload::json(json::object()),
-                                 [&pushed](Result<std::string> a) { pushed.set_value(std::move(a)); });
+  auto push = commands.start("push_changes");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // git is waiting for the remote now
   EXPECT_TRUE(commands.invoke("get_cleanup_config"));
   EXPECT_EQ(push.wait_for(std::chrono::seconds(0)), std::future_status::timeout);  // answered during the push

@@ -211,11 +211,8 @@ TEST_F(ReleaseRun, OneReleaseAtATime) {
   env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "3");
   repo.git_ok({"remote", "set-url", "origin", stalled.url()});
   auto start = [&](std::string version) {
-    auto done = std::make_shared<std::promise<Result<std::string>>>();
-    json args{{"config", options({{"version", version}, {"generate_changelog", false}})}};
-    commands.dispatcher().dispatch("execute_release", shell::Payload::json(args),
-                                   [done](Result<std::string> r) { done->set_value(std::move(r)); });
-    return done->get_future();
+    return commands.start("execute_release",
+                          {{"config", options({{"version", version}, {"generate_changelog", false}})}});
   };
   auto first = start("3.0.0");
   auto second = start("3.0.1");

@@ -14,7 +14,6 @@ namespace halvo::config {
 namespace {
 
 using Json = nlohmann::json;
-using halvo::test::IsOk;
 
 class Birthdate : public ::testing::Test {
  protected:

@@ -19,8 +19,6 @@ namespace halvo::config {
 namespace {
 
 using Json = nlohmann::json;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 class ConnectionStore : public ::testing::Test {

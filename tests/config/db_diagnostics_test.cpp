@@ -10,7 +10,6 @@ namespace halvo::config::testing {
 namespace {
 
 using DbDiagnostics = PlanningDb;
-using halvo::test::IsOk;
 
 TEST_F(DbDiagnostics, EmptyTablesDumpAsEmpty) {
   EXPECT_EQ(commands_.ok("debug_settings_table"), R"({"row_count":0,"rows":[],"table_exists":true})");

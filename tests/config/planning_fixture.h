@@ -20,7 +20,6 @@
 namespace halvo::config::testing {
 
 using Json = nlohmann::json;
-using halvo::test::IsOk;
 
 inline const std::string kNoPool =
     "DB Pool error: DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";

@@ -13,8 +13,6 @@ namespace halvo::config::testing {
 namespace {
 
 using WorkspaceTreeDb = PlanningDb;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

@@ -94,3 +94,11 @@ result_matching::ResultMatcher<std::decay_t<Inner>, true> HasError(Inner&& inner
 }
 
 }  // namespace halvo::test
+
+// A test in a namespace below halvo (most are, in the one of what they test)
+// names the three without a using-declaration.
+namespace halvo {
+using test::HasError;
+using test::IsOk;
+using test::IsOkAndHolds;
+}  // namespace halvo

@@ -15,8 +15,6 @@
 namespace halvo::log {
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 
 Timestamp at_second(int s) {

@@ -15,8 +15,6 @@ namespace halvo::db {
 namespace {
 
 using namespace std::chrono_literals;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

@@ -15,8 +15,6 @@
 namespace halvo::db {
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using halvo::test::fresh_database_url;
 using ::testing::HasSubstr;
 using ::testing::Lt;

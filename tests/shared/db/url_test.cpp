@@ -7,8 +7,6 @@
 namespace halvo::db {
 namespace {
 
-using halvo::test::IsOk;
-
 struct Conformance {
   const char* input;
   const char* href;  // nullptr: the parser must refuse the input

@@ -16,8 +16,6 @@ namespace {
 using halvo::test::count_rows;
 using halvo::test::exec_sql;
 using Json = nlohmann::json;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

@@ -18,7 +18,6 @@ using J = nlohmann::json;
 
 namespace {
 
-using halvo::test::HasError;
 using ::testing::StartsWith;
 
 constexpr const char* kStamp = "1700000000";

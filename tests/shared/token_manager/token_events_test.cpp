@@ -21,8 +21,6 @@ using halvo::test::kNow;
 
 namespace {
 
-using halvo::test::IsOk;
-
 TEST(EventChannel, DeliversInOrderToEveryReceiverThenCloses) {
   auto [tx, first] = EventChannel<int>::open(4);
   tx.send(1);  // before `second` subscribed: not for it

@@ -19,8 +19,6 @@ using J = nlohmann::json;
 
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;

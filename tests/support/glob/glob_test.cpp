@@ -8,8 +8,6 @@
 namespace halvo::glob {
 namespace {
 
-using halvo::test::IsOk;
-
 TEST(Glob, Matching) {
   struct Case {
     std::string_view pattern, path;

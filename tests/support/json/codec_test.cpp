@@ -11,8 +11,6 @@
 
 namespace {
 
-using halvo::test::IsOk;
-
 struct Money {
   std::int64_t cents = 0;
 };

@@ -7,7 +7,6 @@
 namespace {
 
 using namespace halvo::json;
-using halvo::test::IsOk;
 
 TEST(JsonEnvelope, CommandResponseWritesAllKeysInOrder) {
   EXPECT_EQ(to_text(CommandResponse<>::ok()), R"({"success":true,"data":null,"error":null})");

@@ -12,7 +12,6 @@
 namespace {
 
 using namespace halvo::json;
-using halvo::test::IsOk;
 
 std::string parse_error(std::string_view text) {
   auto r = parse(text);

@@ -7,7 +7,6 @@
 namespace {
 
 using halvo::json::Value;
-using halvo::test::IsOk;
 
 enum class Stage { Build, Test, Release };
 

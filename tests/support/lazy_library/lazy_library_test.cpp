@@ -9,8 +9,6 @@
 namespace halvo::loader {
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 
 TEST(LazyLibrary, FindsFunctionsAndNamesWhatIsMissing) {

@@ -10,8 +10,6 @@ using halvo::regex::Regex;
 
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 
 struct ClassCase {

@@ -12,7 +12,6 @@ namespace halvo::time {
 namespace {
 
 using test::ymd;
-using halvo::test::IsOk;
 
 TEST(Calendar, DayArithmetic) {
   EXPECT_EQ(add_days(ymd(2024, 2, 28), 1), ymd(2024, 2, 29));

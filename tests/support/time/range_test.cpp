@@ -14,7 +14,6 @@ namespace halvo::time {
 namespace {
 
 using test::utc;
-using halvo::test::IsOk;
 
 constexpr const char* kRangeOutOfRange = "input is out of range";
 constexpr const char* kRangeInvalid = "input contains invalid characters";

@@ -9,8 +9,6 @@
 namespace halvo::toml_edit {
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 
 TEST(TomlEdit, OnlyTheValueOfTheKeyChanges) {

@@ -13,8 +13,6 @@
 namespace halvo::uuid {
 namespace {
 
-using halvo::test::IsOk;
-
 constexpr const char* kCanonical = "67e55044-10b1-426f-9247-bb680e5fe0c8";
 
 TEST(Uuid, NewV4IsRandomVersion4) {

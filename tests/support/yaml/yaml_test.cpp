@@ -12,8 +12,6 @@ namespace halvo::yaml {
 namespace {
 
 using json::Value;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

@@ -19,8 +19,6 @@ namespace halvo::roadmap {
 namespace {
 
 using nlohmann::json;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using halvo::test::exec_sql;
 using halvo::test::query;
 using ::testing::StartsWith;

@@ -15,8 +15,6 @@ namespace halvo::oura {
 namespace {
 
 using namespace std::chrono;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 DailyOuraRecord full_day() {

@@ -15,8 +15,6 @@
 namespace halvo::oura {
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 class OuraDayStorage : public ::testing::Test {

@@ -15,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::year;
-using halvo::test::IsOk;
 
 // One sleep period as the sleep listing documents it: `type`, keys the record does not hold
 // (`ring_id`, `sleep_analysis_reason`, `sleep_phase_30_sec`, `app_sleep_phase_5_min`,

@@ -9,8 +9,6 @@ namespace halvo::oura {
 namespace {
 
 using FirstDay = OuraHistoryTest;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 TEST_F(FirstDay, StopsAtTheFirstWindowWithADay) {

@@ -10,8 +10,6 @@
 namespace halvo::oura {
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 class Histories : public OuraHistoryTest {

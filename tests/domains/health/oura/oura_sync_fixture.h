@@ -19,8 +19,6 @@
 
 namespace halvo::oura {
 
-using halvo::test::IsOk;
-
 class OuraSyncTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -12,8 +12,6 @@
 namespace halvo::oura {
 namespace {
 
-using halvo::test::IsOk;
-
 enum class Road { value, text };
 
 // "ok <written text>" or "error <message>".

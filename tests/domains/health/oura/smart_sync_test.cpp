@@ -22,8 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::year;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 constexpr Date kToday = year(2024) / 3 / 10;

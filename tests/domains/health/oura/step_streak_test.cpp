@@ -13,7 +13,6 @@ namespace halvo::oura {
 namespace {
 
 using namespace std::chrono;
-using halvo::test::IsOk;
 
 class StepStreak : public OuraHistoryTest {
  protected:

@@ -9,8 +9,6 @@ namespace halvo::oura {
 namespace {
 
 using Token = OuraHistoryTest;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 TEST_F(Token, StoredAsGivenAndReadBack) {

@@ -14,8 +14,6 @@
 namespace halvo::oura {
 namespace {
 
-using halvo::test::IsOk;
-
 constexpr std::string_view alphabet = "{}[],:\"\\0123456789.eE+-ntrufalse \n\tTZz";
 
 std::string mutate(std::string s, std::mt19937& rng, const std::vector<std::string>& seeds) {

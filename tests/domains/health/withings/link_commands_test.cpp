@@ -28,7 +28,6 @@ using halvo::test::WithingsCommands;
 namespace {
 
 using OAuthState = WithingsCommands;
-using halvo::test::HasError;
 using ::testing::EndsWith;
 using ::testing::StartsWith;
 

@@ -15,8 +15,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-using halvo::test::IsOk;
-
 const char* kInvalidDate = ". Expected RFC3339 (2024-01-15T00:00:00Z) or simple date (2024-01-15)";
 const char* kNoCredentials = "No Yazio credentials found. Please configure your credentials first.";
 

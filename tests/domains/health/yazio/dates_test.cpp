@@ -6,8 +6,6 @@
 namespace halvo::yazio {
 namespace {
 
-using halvo::test::IsOk;
-
 // Dates are written back as they were given, over the whole range the readers take.
 TEST(YazioDates, ReadAndWriteBackOverTheWholeCalendar) {
   const struct {

@@ -22,8 +22,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-using halvo::test::IsOk;
-
 TEST(NutritionDecimal, KeepsTheDigitsAFloatCarries) {
   struct Case {
     double value;

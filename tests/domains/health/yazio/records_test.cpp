@@ -16,8 +16,6 @@ using namespace halvo::yazio;
 
 namespace {
 
-using halvo::test::IsOk;
-
 template <class T>
 std::string error_of(std::string_view text) {
   auto r = json::from_text<T>(text);

@@ -11,7 +11,6 @@ namespace halvo::lumen_day::test {
 namespace {
 
 using nlohmann::json;
-using halvo::test::IsOk;
 
 class AffirmationCommands : public RoutineCommands {
  protected:

@@ -10,7 +10,6 @@ namespace halvo::lumen_day::test {
 namespace {
 
 using nlohmann::json;
-using halvo::test::IsOk;
 
 class JournalCommands : public RoutineCommands {
  protected:

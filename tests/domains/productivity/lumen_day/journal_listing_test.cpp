@@ -12,8 +12,6 @@
 namespace halvo::lumen_day {
 namespace {
 
-using halvo::test::IsOk;
-
 // The answer read as records and written again.
 Result<std::string> through_records(std::string_view body) {
   auto rows = json::from_text<std::vector<JournalEntry>>(body);

@@ -16,7 +16,6 @@ namespace halvo::lumen_day::test {
 namespace {
 
 using nlohmann::json;
-using halvo::test::IsOk;
 
 class MediaCommands : public RoutineCommands {
  protected:

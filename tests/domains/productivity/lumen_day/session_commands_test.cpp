@@ -11,7 +11,6 @@ namespace {
 
 using nlohmann::json;
 using std::chrono::seconds;
-using halvo::test::HasError;
 using ::testing::StartsWith;
 
 TEST_F(RoutineCommands, AMorningRunFromStartToStop) {

@@ -17,8 +17,6 @@ namespace {
 using halvo::test::utc;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 struct Clocked : ::testing::Test {

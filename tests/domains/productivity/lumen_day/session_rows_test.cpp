@@ -10,7 +10,6 @@
 namespace halvo::lumen_day {
 namespace {
 
-using halvo::test::IsOk;
 using halvo::test::utc;
 
 TEST(SessionRows, TheYearBackIsCutToMilliseconds) {

@@ -25,8 +25,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 // Base64 of HMAC-SHA256(secret, token + t + nonce), computed here on its own.

@@ -10,8 +10,6 @@ using namespace halvo::switchbot;
 
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 constexpr const char* kDevice = R"({"deviceId":"a","deviceName":"n","deviceType":"Hub","hubDeviceId":"h","x":[1]})";

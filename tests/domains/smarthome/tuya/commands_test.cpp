@@ -23,8 +23,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;

@@ -16,8 +16,6 @@ using namespace halvo::tuya;
 
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 json::Value v(std::string_view text) { return *json::parse(text); }

@@ -15,8 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

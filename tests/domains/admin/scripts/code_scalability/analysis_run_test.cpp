@@ -26,7 +26,6 @@ using nlohmann::json;
 using testing::parsed;
 using testing::ScalabilityProject;
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 class ScalabilityRunTest : public ::testing::Test {
  protected:

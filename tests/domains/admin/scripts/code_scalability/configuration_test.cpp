@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using env::ScopedOverride;
-using halvo::test::HasError;
 using ::testing::StartsWith;
 
 // HOME at a fresh folder, no overrides: the config folder is ~/.config.

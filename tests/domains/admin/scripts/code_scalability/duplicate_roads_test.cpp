@@ -23,7 +23,6 @@ namespace halvo::scalability {
 namespace {
 
 using testing::ScalabilityProject;
-using halvo::test::IsOk;
 
 // Files of twelve functions alike in shape: about a third are copies of one of 25 bodies
 // under the file's own names, some are copied verbatim with their names, a few carry

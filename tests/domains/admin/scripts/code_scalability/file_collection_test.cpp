@@ -12,7 +12,6 @@ namespace {
 
 using testing::ScalabilityProject;
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 TEST(ScalabilityTargetTest, ResolvedBelowTheParentOfTheWorkingFolder) {
   ScalabilityProject p;

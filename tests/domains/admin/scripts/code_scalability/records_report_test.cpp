@@ -13,8 +13,6 @@
 namespace halvo::scalability {
 namespace {
 
-using halvo::test::IsOk;
-
 DuplicateFunction dup(const std::string& file, double similarity = 1.0) {
   return DuplicateFunction{.name = "a",
                            .signature = "a",

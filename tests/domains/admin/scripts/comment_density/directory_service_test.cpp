@@ -19,7 +19,6 @@ namespace halvo::comment_density {
 namespace {
 
 using git::testing::ScopedCwd;
-using halvo::test::IsOk;
 
 DirectoryAnalysisRequest request(std::vector<std::string> roots, std::vector<std::string> include = {},
                                  std::vector<std::string> exclude = {}, bool use_defaults = true) {

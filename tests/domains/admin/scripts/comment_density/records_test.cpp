@@ -12,8 +12,6 @@
 namespace halvo::comment_density {
 namespace {
 
-using halvo::test::IsOk;
-
 constexpr std::string_view kConfig =
     R"({"min_file_size":1,"include_extensions":[],"exclude_extensions":[],"comment_patterns":[]})";
 

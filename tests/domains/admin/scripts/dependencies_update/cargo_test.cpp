@@ -14,7 +14,6 @@ namespace {
 
 using testing::DepsProject;
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 TEST(CargoPin, OnlyTheVersionOfTheOneEntryChanges) {
   struct Case {

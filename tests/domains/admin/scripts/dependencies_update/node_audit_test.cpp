@@ -9,8 +9,6 @@
 namespace halvo::deps {
 namespace {
 
-using halvo::test::IsOk;
-
 class NodeAudit : public testing::DepsProject {
  protected:
   void SetUp() override {

@@ -15,8 +15,6 @@ namespace {
 
 using testing::DepsProject;
 namespace fs = std::filesystem;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 std::string latest_doc(const std::string& version) { return R"({"name":"x","version":")" + version + R"("})"; }

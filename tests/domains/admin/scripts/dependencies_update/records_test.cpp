@@ -8,8 +8,6 @@
 namespace halvo::deps {
 namespace {
 
-using halvo::test::IsOk;
-
 TEST(DependencyRecords, ReadingAPackageManager) {
   struct Case {
     const char* json;

@@ -10,7 +10,6 @@ namespace halvo::deps {
 namespace {
 
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 // A save keeps what another process cached since this one loaded the file,
 // unless that cache has expired; its own entries win for a shared name.

@@ -9,8 +9,6 @@
 namespace halvo::deps {
 namespace {
 
-using halvo::test::IsOk;
-
 TEST(Versions, StrictReadingAndPrecedence) {
   for (const char* bad : {"1.2", "v1.2.3", "01.2.3", "1.2.3 ", "1.2.3-", "1.2.3-01", "=1.2.3", "latest", ""})
     EXPECT_FALSE(parse_version(bad)) << bad;

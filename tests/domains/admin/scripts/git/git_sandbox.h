@@ -21,7 +21,6 @@
 namespace halvo::git::testing {
 
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 class ScopedCwd {
  public:

@@ -25,7 +25,6 @@ using testing::GitSandbox;
 using testing::ScopedCwd;
 using nlohmann::json;
 namespace fs = std::filesystem;
-using halvo::test::HasError;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

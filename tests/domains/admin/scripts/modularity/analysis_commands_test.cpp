@@ -23,7 +23,6 @@ using testing::default_config_json;
 using testing::json;
 using testing::Project;
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 class AnalysisCommands : public ::testing::Test, public Commands {
  protected:

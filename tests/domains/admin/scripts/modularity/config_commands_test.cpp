@@ -12,7 +12,6 @@ namespace {
 using testing::Commands;
 using testing::default_config_json;
 using testing::json;
-using halvo::test::IsOk;
 
 class ConfigCommands : public ::testing::Test, public Commands {
  protected:

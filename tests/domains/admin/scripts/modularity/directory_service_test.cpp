@@ -16,8 +16,6 @@ namespace {
 using testing::Project;
 using Files = std::vector<std::string>;
 using Patterns = std::optional<std::vector<std::string>>;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 
 Files sorted(Files f) {

@@ -14,7 +14,6 @@ namespace {
 
 using testing::json;
 using testing::Project;
-using halvo::test::IsOk;
 
 TEST(Export, WritesPrettyReportsAndNeverOverwrites) {
   Project project;

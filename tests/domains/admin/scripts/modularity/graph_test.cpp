@@ -23,8 +23,6 @@ using testing::Commands;
 using testing::json;
 using testing::Project;
 namespace fs = std::filesystem;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::StartsWith;
 
 const fs::path kFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/modularity";

@@ -17,7 +17,6 @@ namespace halvo::aggregated {
 namespace {
 
 using Json = nlohmann::json;
-using halvo::test::IsOk;
 
 time::Instant at(const char* rfc3339) { return time::parse_rfc3339(rfc3339).value().instant; }
 

@@ -24,7 +24,6 @@ namespace {
 using namespace std::chrono;
 using Json = nlohmann::json;
 using halvo::test::HttpServer;
-using halvo::test::IsOk;
 using halvo::test::exec_sql;
 
 const std::string kNoPool = "DB Pool error: DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";

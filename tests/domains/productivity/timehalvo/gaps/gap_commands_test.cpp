@@ -30,8 +30,6 @@ namespace {
 
 using namespace std::chrono;
 using Json = nlohmann::json;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using halvo::test::exec_sql;
 using ::testing::StartsWith;
 

@@ -17,8 +17,6 @@ namespace {
 
 using namespace std::chrono;
 using Json = nlohmann::json;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 
 struct Short {

@@ -11,7 +11,6 @@ namespace {
 
 using namespace std::chrono;
 using Json = nlohmann::json;
-using halvo::test::IsOk;
 
 ShortfallSource answering(Json answer) {
   return [answer]() -> Result<json::Value> { return answer; };

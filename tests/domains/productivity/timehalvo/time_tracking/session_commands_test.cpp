@@ -13,8 +13,6 @@ namespace halvo::tracking::test {
 namespace {
 
 using Json = nlohmann::json;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using halvo::test::count_rows;
 using halvo::test::exec_sql;
 using halvo::test::query;

@@ -15,9 +15,7 @@ namespace halvo::tracking::test {
 namespace {
 
 using Json = nlohmann::json;
-using halvo::test::HasError;
 using halvo::test::HttpServer;
-using halvo::test::IsOk;
 using halvo::test::RecordedRequest;
 using halvo::test::Reply;
 using ::testing::HasSubstr;

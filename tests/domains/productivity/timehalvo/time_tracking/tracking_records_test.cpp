@@ -10,8 +10,6 @@ namespace halvo::tracking {
 namespace {
 
 using Json = json::Value;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

@@ -29,8 +29,6 @@ namespace {
 using testing::GitSandbox;
 using testing::ScopedCwd;
 namespace fs = std::filesystem;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

@@ -7,7 +7,6 @@
 namespace halvo::build::testing {
 namespace {
 
-using halvo::test::HasError;
 using ::testing::StartsWith;
 
 class BuildConfigCommands : public ::testing::Test {

@@ -25,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using testing::ScopedCwd;
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

@@ -22,9 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ScopedCwd;
-using halvo::test::HasError;
-using halvo::test::IsOk;
-using halvo::test::IsOkAndHolds;
 using ::testing::StartsWith;
 
 // A project folder as the current directory, with a folder beside it that

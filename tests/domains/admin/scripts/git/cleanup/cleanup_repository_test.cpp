@@ -31,8 +31,6 @@ using json = nlohmann::json;
 using testing::GitSandbox;
 using testing::ScopedCwd;
 using Paths = std::vector<std::string>;
-using halvo::test::HasError;
-using halvo::test::IsOkAndHolds;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;

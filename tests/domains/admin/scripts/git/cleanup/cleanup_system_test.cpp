@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScopedCwd;
-using halvo::test::IsOk;
 
 // Programs answer from a table; a program not in it cannot be started.
 process::FakeRunner table_runner(std::map<std::string, Result<process::Outcome>> answers) {

@@ -14,7 +14,6 @@ using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::chat_reply;
 using testing::json;
-using halvo::test::IsOk;
 
 AiServiceConfig local_config() { return AiServiceConfig{AiProvider::Local, std::nullopt, "m", 100, 1.0f, "English", true, true}; }
 

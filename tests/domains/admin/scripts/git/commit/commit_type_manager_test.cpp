@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = CommitTypeError::Kind;
-using halvo::test::IsOk;
 
 class CommitTypeFile : public ::testing::Test {
  protected:

@@ -9,8 +9,6 @@
 namespace halvo::commit {
 namespace {
 
-using halvo::test::HasError;
-using halvo::test::IsOk;
 using ::testing::HasSubstr;
 
 CommitType find(const std::vector<CommitType>& types, std::string_view key) {

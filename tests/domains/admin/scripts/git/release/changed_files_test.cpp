@@ -17,7 +17,6 @@ using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::json;
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 class ChangedFiles : public ::testing::Test, public testing::ReleaseCommands {
  protected:

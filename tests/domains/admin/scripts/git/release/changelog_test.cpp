@@ -18,7 +18,6 @@ using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::json;
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 class Changelog : public ::testing::Test, public testing::ReleaseCommands {
  protected:

@@ -20,7 +20,6 @@ using git::testing::GitSandbox;
 using git::testing::ScopedCwd;
 using testing::json;
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 class Checks : public ::testing::Test, public testing::ReleaseCommands {
  protected:

@@ -20,7 +20,6 @@ namespace {
 
 using git::testing::ScopedCwd;
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 class TestCheck : public ::testing::Test {
  protected:

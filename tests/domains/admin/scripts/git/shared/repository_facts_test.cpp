@@ -29,7 +29,6 @@ using nlohmann::json;
 using testing::GitSandbox;
 using testing::ScopedCwd;
 using Names = std::vector<std::string>;
-using halvo::test::IsOk;
 
 TEST(RepositoryFacts, ReadTheTrimmedOutputOfARunThatSucceeded) {
   process::FakeRunner fake([](const process::Command& c) -> Result<process::Outcome> {

@@ -16,7 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using halvo::test::HasError;
 using ::testing::StartsWith;
 
 // The buzzer commands over a driver and a MIDI facility of the test's own.

@@ -16,7 +16,6 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-using halvo::test::IsOk;
 
 ScopeDetection detect_with(const ScopeConfig& c, const std::vector<std::string>& files) {
   auto d = new_scope_detector(c);

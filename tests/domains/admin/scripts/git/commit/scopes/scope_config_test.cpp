@@ -11,8 +11,6 @@
 namespace halvo::commit {
 namespace {
 
-using halvo::test::IsOk;
-
 std::string yaml_error(std::string_view text) {
   auto r = parse_scope_config_yaml(text);
   EXPECT_FALSE(r) << text;

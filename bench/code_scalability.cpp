@@ -22,7 +22,7 @@
 #include "generated_project.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "testkit_paths.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "generated_project.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "domains/admin/scripts/dependencies_update/services/listings.h"
-#include "support/http_server.h"
-#include "support/temp.h"
+#include "testkit/http_server.h"
+#include "testkit/temp.h"
 
 namespace {
 

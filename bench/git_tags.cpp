@@ -10,7 +10,7 @@
 
 #include "domains/admin/scripts/git/tags/core/git_operations.h"
 #include "platform/process/process.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace {
 

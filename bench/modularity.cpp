@@ -18,7 +18,7 @@
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace fs = std::filesystem;
 namespace mod = halvo::modularity;

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "platform/http/http.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
-#include "support/temp.h"
 #include "support/text/text.h"
+#include "testkit/temp.h"
 #include "testkit_paths.h"
 
 namespace cq = halvo::admin::code_quality;

@@ -148,7 +148,7 @@ endfunction()
 # but start before the short ones (as the SPLIT entries do), and LOCKS keeps the
 # entries of a suite from running beside others that take the same CTest
 # resource lock (a shared port or folder). Each entry is a process of its own,
-# so it gets a database of its own (tests/support/pg.h).
+# so it gets a database of its own (tests/testkit/pg.h).
 function(halvo_test name)
   cmake_parse_arguments(A "" "" "DIRS;LIBS;SPLIT;LONG;LOCKS" ${ARGN})
   set(sources)

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
-#include "support/file_size_limit.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/file_size_limit.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::config {
 namespace {
@@ -16,22 +16,17 @@ using Json = json::Value;
 
 class Birthdate : public ::testing::Test {
  protected:
-  Birthdate() { register_birthdate_commands(dispatcher_); }
-  Result<std::string> call(std::string_view name, Json args = Json::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
   halvo::test::ScopedDataDirs dirs_;
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_{register_birthdate_commands};
 };
 
 TEST_F(Birthdate, AbsentOrNonTextReadsAsNull) {
-  EXPECT_EQ(call("get_birthdate").value(), "null");
+  EXPECT_EQ(commands_.ok("get_birthdate"), "null");
   auto s = store::Store::open(kUserSettingsFile);
   ASSERT_TRUE(s);
   (*s)->set("birthdate", 19900517);
   (*s)->set("other", "kept");
-  EXPECT_EQ(call("get_birthdate").value(), "null");
+  EXPECT_EQ(commands_.ok("get_birthdate"), "null");
 }
 
 TEST_F(Birthdate, SavedTextIsReadWithThePattern) {
@@ -52,10 +47,10 @@ TEST_F(Birthdate, SavedTextIsReadWithThePattern) {
       {"1990-05-17T00:00:00", "Invalid date format: trailing input", false},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(call("save_birthdate", {{"date", c.saved}}).value(), "null") << c.saved;
-    auto r = call("get_birthdate");
+    ASSERT_EQ(commands_.ok("save_birthdate", {{"date", c.saved}}), "null") << c.saved;
+    auto r = commands_.invoke("get_birthdate");
     if (c.ok) {
-      ASSERT_TRUE(r) << c.saved << ": " << r.error();
+      ASSERT_THAT(r, IsOk()) << c.saved;
       EXPECT_EQ(*r, c.answer) << c.saved;
     } else {
       ASSERT_FALSE(r) << c.saved << " -> " << *r;
@@ -71,27 +66,27 @@ TEST_F(Birthdate, OtherKeysSurviveAndArgumentsAreChecked) {
   ASSERT_TRUE(s);
   (*s)->set("theme", "dark");
   ASSERT_TRUE((*s)->save());
-  ASSERT_TRUE(call("save_birthdate", {{"date", "2000-01-01"}}));
+  ASSERT_TRUE(commands_.invoke("save_birthdate", {{"date", "2000-01-01"}}));
   EXPECT_EQ(Json::parse(halvo::test::read_file(dirs_.data() / "user_settings.json")).at("theme"), "dark");
-  EXPECT_FALSE(call("save_birthdate", {{"date", 5}}));
-  EXPECT_FALSE(call("save_birthdate"));
-  EXPECT_EQ(call("get_birthdate").value(), "\"2000-01-01\"");
+  EXPECT_FALSE(commands_.invoke("save_birthdate", {{"date", 5}}));
+  EXPECT_FALSE(commands_.invoke("save_birthdate"));
+  EXPECT_EQ(commands_.ok("get_birthdate"), "\"2000-01-01\"");
 }
 
 // A full disk: the answer is the store's own text, which says what could not
 // be written and why; the value stays in the open store.
 TEST_F(Birthdate, AFailedSaveSaysWhatCouldNotBeWritten) {
-  ASSERT_TRUE(call("save_birthdate", {{"date", "1990-05-17"}}));
+  ASSERT_TRUE(commands_.invoke("save_birthdate", {{"date", "1990-05-17"}}));
   Result<std::string> r;
   {
     halvo::test::ScopedFileSizeLimit full(1);
-    r = call("save_birthdate", {{"date", "2001-02-03"}});
+    r = commands_.invoke("save_birthdate", {{"date", "2001-02-03"}});
   }
   ASSERT_FALSE(r);
   const auto file = dirs_.data() / "user_settings.json";
   EXPECT_EQ(r.error(), "Io(Cannot write " + file.string() + ": File too large)");
   EXPECT_EQ(Json::parse(halvo::test::read_file(file)).at("birthdate"), "1990-05-17");
-  EXPECT_EQ(call("get_birthdate").value(), "\"2001-02-03\"");
+  EXPECT_EQ(commands_.ok("get_birthdate"), "\"2001-02-03\"");
 }
 
 }  // namespace

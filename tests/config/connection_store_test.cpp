@@ -1,48 +1,43 @@
 #include "config/connection_store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
 #include "shared/db/pool.h"
 #include "support/json/value.h"
-#include "support/pg.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::config {
 namespace {
 
 using Json = json::Value;
+using ::testing::StartsWith;
 
 class ConnectionStore : public ::testing::Test {
  protected:
-  ConnectionStore() { register_connection_store_commands(dispatcher_); }
-
-  Result<std::string> call(std::string_view name, Json args = Json::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-
   std::shared_ptr<store::Store> store() {
     auto s = store::Store::open(kConnectionStoreFile);
-    EXPECT_TRUE(s) << s.error();
+    EXPECT_THAT(s, IsOk());
     return *s;
   }
 
   std::filesystem::path file() const { return dirs_.data() / "halvo_supabase_store.json"; }
 
   halvo::test::ScopedDataDirs dirs_;
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_{register_connection_store_commands};
 };
 
 TEST_F(ConnectionStore, FirstStartReportsEverythingMissing) {
-  EXPECT_EQ(call("get_supabase_config_cmd").error(), "SUPABASE_URL fehlt");
-  EXPECT_EQ(call("get_database_url_cmd").error(), "DATABASE_URL fehlt");
-  EXPECT_EQ(call("debug_store_status").value(),
+  EXPECT_EQ(commands_.error("get_supabase_config_cmd"), "SUPABASE_URL fehlt");
+  EXPECT_EQ(commands_.error("get_database_url_cmd"), "DATABASE_URL fehlt");
+  EXPECT_EQ(commands_.ok("debug_store_status"),
             R"({"DATABASE_URL":"[FEHLT]","SUPABASE_KEY":"[FEHLT]","SUPABASE_URL":"[FEHLT]"})");
   EXPECT_FALSE(std::filesystem::exists(file())) << "reading creates no file";
 }
@@ -61,11 +56,13 @@ TEST_F(ConnectionStore, LoaderChecksUrlThenKeyAndOnlyStringsCount) {
 }
 
 TEST_F(ConnectionStore, SupabaseConfigRoundTripsByteForByte) {
-  ASSERT_EQ(call("set_supabase_config", {{"url", "https://x.example/ "}, {"key", "K\xC3\xBC"}}).value(), "null");
-  EXPECT_EQ(call("get_supabase_config_cmd").value(), "[\"https://x.example/ \",\"K\xC3\xBC\"]");
-  ASSERT_EQ(call("set_supabase_config", {{"url", ""}, {"key", ""}}).value(), "null");
-  EXPECT_EQ(call("get_supabase_config_cmd").value(), R"(["",""])");
-  EXPECT_EQ(call("set_supabase_config", {{"url", "x"}}).error().rfind("invalid args `key` for command `set_supabase_config`", 0), 0u);
+  ASSERT_EQ(commands_.ok("set_supabase_config", {{"url", "https://x.example/ "}, {"key", "K\xC3\xBC"}}), "null");
+  EXPECT_EQ(commands_.ok("get_supabase_config_cmd"), "[\"https://x.example/ \",\"K\xC3\xBC\"]");
+  ASSERT_EQ(commands_.ok("set_supabase_config", {{"url", ""}, {"key", ""}}), "null");
+  EXPECT_EQ(commands_.ok("get_supabase_config_cmd"), R"(["",""])");
+  EXPECT_EQ(commands_.error("set_supabase_config", {{"url", "x"}})
+                .rfind("invalid args `key` for command `set_supabase_config`", 0),
+            0u);
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -75,14 +72,14 @@ TEST_F(ConnectionStore, DebugStatusShowsPresenceAndLengthOnly) {
   store()->set("DATABASE_URL", "postgres://u:p\xC3\xBC@h/db");  // 20 characters, 21 bytes
   store()->set("SUPABASE_KEY", std::string(40, 'k'));
   store()->set("SUPABASE_URL", "https://proj.example");
-  const std::string status = call("debug_store_status").value();
+  const std::string status = commands_.ok("debug_store_status");
   EXPECT_EQ(status,
             R"({"DATABASE_URL":"[VORHANDEN - 21 Zeichen]","SUPABASE_KEY":"[VORHANDEN - 40 Zeichen]","SUPABASE_URL":"https://proj.example"})");
   EXPECT_EQ(status.find("kkkk"), std::string::npos);
   store()->set("DATABASE_URL", 1);
   store()->set("SUPABASE_KEY", 2);
   store()->set("SUPABASE_URL", 3);
-  EXPECT_EQ(call("debug_store_status").value(),
+  EXPECT_EQ(commands_.ok("debug_store_status"),
             R"({"DATABASE_URL":"[NICHT-STRING]","SUPABASE_KEY":"[VORHANDEN]","SUPABASE_URL":"[NICHT-STRING]"})");
 }
 
@@ -128,11 +125,11 @@ TEST_F(ConnectionStore, SetDatabaseUrlStoresAcceptedTextOrTheRewrittenOne) {
   };
   for (const auto& c : cases) {
     store()->set("DATABASE_URL", "before");
-    auto r = call("set_database_url", {{"url", c.in}});
+    auto r = commands_.invoke("set_database_url", {{"url", c.in}});
     if (c.stored) {
-      ASSERT_TRUE(r) << c.in << ": " << r.error();
+      ASSERT_THAT(r, IsOk()) << c.in;
       EXPECT_EQ(*r, "null");
-      EXPECT_EQ(call("get_database_url_cmd").value(), Json(c.stored).dump()) << c.in;
+      EXPECT_EQ(commands_.ok("get_database_url_cmd"), Json(c.stored).dump()) << c.in;
     } else {
       ASSERT_FALSE(r) << c.in;
       EXPECT_EQ(r.error(), c.error) << c.in;
@@ -147,11 +144,11 @@ TEST_F(ConnectionStore, StoredUrlWithReservedPasswordConnects) {
   ASSERT_TRUE(admin);
   const std::string url = "postgres://postgres:p#w@" + admin->get("host") + ":" + admin->get("port") + "/" +
                           admin->get("dbname");
-  ASSERT_EQ(call("set_database_url", {{"url", url}}).value(), "null");
+  ASSERT_EQ(commands_.ok("set_database_url", {{"url", url}}), "null");
   const std::string stored = read_database_url().value();
   EXPECT_NE(stored.find("p%23w"), std::string::npos);
   auto pool = db::Pool::connect_url(stored);
-  ASSERT_TRUE(pool) << pool.error();
+  ASSERT_THAT(pool, IsOk());
   EXPECT_EQ((*pool)->query_one("SELECT 1 AS one")->i64("one"), 1);
 }
 
@@ -160,11 +157,11 @@ TEST_F(ConnectionStore, UnreadableStoreFileIsAnError) {
   {
     std::ofstream(file()) << "{not json";
   }
-  const auto status = call("debug_store_status");
+  const auto status = commands_.invoke("debug_store_status");
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().rfind("Store Build Error: ", 0), 0u) << status.error();
+  EXPECT_THAT(status, HasError(StartsWith("Store Build Error: ")));
   EXPECT_EQ(load_supabase_config().error().rfind("Store-Fehler: ", 0), 0u);
-  EXPECT_EQ(call("set_database_url", {{"url", "postgres://u:p@h/db"}}).error().rfind("Store Build Error: ", 0), 0u);
+  EXPECT_EQ(commands_.error("set_database_url", {{"url", "postgres://u:p@h/db"}}).rfind("Store Build Error: ", 0), 0u);
   EXPECT_EQ(halvo::test::read_file(file()), "{not json") << "never replaced";
 }
 

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "config/planning_commands.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
 #include "shared/db/pg_pool.h"
 #include "support/json/value.h"
-#include "support/pg.h"
+#include "testkit/command_harness.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::config::testing {
 
@@ -26,15 +26,8 @@ inline const std::string kNoPool =
 // Commands over a cell that stays empty: the pool is not set.
 class PlanningCommands : public ::testing::Test {
  protected:
-  PlanningCommands() { register_planning_commands(dispatcher_, cell_); }
-
-  Result<std::string> call(std::string_view name, Json args = Json::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-
   db::PoolCell cell_;
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_planning_commands(d, cell_); }};
 };
 
 // The same, with a pool on the test database.
@@ -44,7 +37,7 @@ class PlanningDb : public PlanningCommands {
     HALVO_REQUIRE_PG();
     url_ = halvo::test::fresh_database_url();
     auto installed = cell_.install(shared_pool());
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_THAT(installed, IsOk());
     halvo::test::truncate_tables(url_, {"timehalvo_settings", "workspace_items"});
   }
 

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "config/planning_records.h"
+#include "testkit/result_matchers.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using halvo::json::parse;
 using halvo::json::to_text;
 using halvo::json::to_value;
 using halvo::json::write;
+using halvo::test::IsOk;
 
 // The error of reading text as T from a parsed value ("ok" when it reads).
 template <class T>
@@ -35,10 +37,10 @@ TEST(PlanningRecords, AspectConfigReads) {
   for (auto text : {std::string(aspect), std::string(R"([40,"Include",true,false,true,"#fff"])"),
                     std::string(R"({"note":"x","color":"#fff","count_plan":true,"count_hours":false,"carryover":true,"status":"Include","hours":40.0})")}) {
     auto a = from_text<AspectConfig>(text);
-    ASSERT_TRUE(a) << a.error();
+    ASSERT_THAT(a, IsOk());
     EXPECT_EQ(*a, (AspectConfig{40.0, "Include", true, false, true, "#fff"}));
     auto b = from_value<AspectConfig>(*parse(text));
-    ASSERT_TRUE(b) << b.error();
+    ASSERT_THAT(b, IsOk());
     EXPECT_EQ(*a, *b);
     EXPECT_EQ(to_text(*a), aspect == text ? R"({"hours":40.0,"status":"Include","carryover":true,"count_hours":false,"count_plan":true,"color":"#fff"})"
                                           : to_text(*b));
@@ -107,7 +109,7 @@ TEST(PlanningRecords, WorkspaceConfigReads) {
   const char* text = R"({"Work":{"Deep":)" "[1,\"Include\",false,true,true,\"red\"]" R"(},"Settings":{"chunk_size":1.5},"Home":{}})";
   for (int road = 0; road < 2; ++road) {
     auto c = road == 0 ? from_text<WorkspaceConfig>(text) : from_value<WorkspaceConfig>(*parse(text));
-    ASSERT_TRUE(c) << c.error();
+    ASSERT_THAT(c, IsOk());
     EXPECT_EQ(c->settings.chunk_size, 1.5);
     ASSERT_EQ(c->workspaces.size(), 2u);
     EXPECT_TRUE(c->workspaces.at("Home").empty());
@@ -179,7 +181,7 @@ TEST(PlanningRecords, WorkspaceNamedLikeTheSettingsIsNotWritten) {
   EXPECT_TRUE(is_reserved_workspace_name("settings"));
   EXPECT_FALSE(is_reserved_workspace_name("SETTINGS"));
   auto back = from_text<WorkspaceConfig>(to_text(c));
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(back->settings.chunk_size, 2.0);
   EXPECT_EQ(write(to_value(c)), R"({"settings":{"chunk_size":2.0,"daily_capacity_weekday":0.0,"daily_capacity_weekend":0.0,"max_chunk_per_task":0,"minimum_chunk_hours":0.0}})");
 }

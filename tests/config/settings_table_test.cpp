@@ -2,19 +2,23 @@
 // save that writes float forms and revives soft-deleted rows.
 #include "config/settings_table.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "config/planning_config.h"
 #include "planning_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::config::testing {
 namespace {
 
 using SettingsTable = PlanningDb;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 TEST_F(SettingsTable, EmptyOrOnlySoftDeletedRowsGiveTheTableDefaults) {
   auto empty = load_settings(cell_);
-  ASSERT_TRUE(empty) << empty.error();
+  ASSERT_THAT(empty, IsOk());
   EXPECT_EQ(*empty, (Settings{5.0, 8.0, 0.5, 1.0, 3}));
 
   sql("INSERT INTO timehalvo_settings (category, key, value, deleted_at) VALUES "
@@ -59,7 +63,7 @@ TEST_F(SettingsTable, StoredValuesCountByTheirJsonForm) {
     halvo::test::query(url_, "INSERT INTO timehalvo_settings (category, key, value) VALUES ($1, $2, $3::jsonb)",
                        {c.category, c.key, c.value});
     auto s = load_settings(cell_);
-    ASSERT_TRUE(s) << s.error();
+    ASSERT_THAT(s, IsOk());
     EXPECT_EQ(*s, c.expected) << c.category << "/" << c.key << " = " << c.value;
   }
 }
@@ -70,7 +74,7 @@ TEST_F(SettingsTable, SaveWritesFloatFormsAndRevivesSoftDeletedRows) {
   // 1e16 comes back from the database as 10000000000000000, which still reads as the same float.
   const Settings saved{6.0, 2.5, 0.0, 1e16, 7};
   auto done = save_app_config_record(WorkspaceConfig{saved, {}}, cell_);
-  ASSERT_TRUE(done) << done.error();
+  ASSERT_THAT(done, IsOk());
 
   EXPECT_EQ(count("timehalvo_settings"), 5);
   EXPECT_EQ(count("timehalvo_settings", "deleted_at IS NOT NULL"), 0);
@@ -93,14 +97,14 @@ TEST_F(SettingsTable, AFailingSettingsQueryIsAnErrorNotDefaults) {
 
   auto s = load_settings(cell_);
   ASSERT_FALSE(s);
-  EXPECT_TRUE(s.error().starts_with("Query error: error returned from database: ")) << s.error();
-  EXPECT_NE(s.error().find("timehalvo_settings"), std::string::npos) << s.error();
+  EXPECT_THAT(s, HasError(StartsWith("Query error: error returned from database: ")));
+  EXPECT_THAT(s, HasError(HasSubstr("timehalvo_settings")));
   EXPECT_EQ(load_app_config(cell_).error(), s.error());
-  EXPECT_EQ(call("load_workspace_config").error(), s.error());
+  EXPECT_EQ(commands_.error("load_workspace_config"), s.error());
 
   // The diagnostics see the table gone and say so without counting.
-  EXPECT_EQ(call("debug_settings_table").value(), R"({"error":"Table does not exist","table_exists":false})");
-  auto content = Json::parse(call("debug_database_content").value());
+  EXPECT_EQ(commands_.ok("debug_settings_table"), R"({"error":"Table does not exist","table_exists":false})");
+  auto content = Json::parse(commands_.ok("debug_database_content"));
   EXPECT_EQ(content["settings_error"], s.error());
   EXPECT_EQ(content["workspaces"], Json::object());
 }

@@ -2,15 +2,19 @@
 // the save that updates in place, revives soft-deleted rows and runs in one transaction.
 #include "config/workspace_tree.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "config/planning_config.h"
 #include "planning_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::config::testing {
 namespace {
 
 using WorkspaceTreeDb = PlanningDb;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 const char* kDev = R"({"hours":40,"status":"Include","carryover":true,"count_hours":true,"count_plan":false,"color":"#ff0000"})";
 
@@ -19,17 +23,17 @@ const AspectConfig kDevAspect{40.0, "Include", true, true, false, "#ff0000"};
 TEST_F(WorkspaceTreeDb, SaveThenLoadGivesBothDocumentForms) {
   const Json config = Json::parse(std::string(R"({"settings":{"daily_capacity_weekday":6},"Work":{"Dev":)") + kDev +
                                   R"(},"Privat":{}})");
-  ASSERT_EQ(call("save_workspace_config", {{"config", config}}).value(), "null");
+  ASSERT_EQ(commands_.ok("save_workspace_config", {{"config", config}}), "null");
 
   // Settings absent from the document read as 0 and are stored so, floats in float form.
   EXPECT_EQ(value_text("SELECT string_agg(key || '=' || value::text, ',' ORDER BY key) FROM timehalvo_settings"),
             "chunk_size=0.0,daily_capacity_weekday=6.0,daily_capacity_weekend=0.0,max_chunk_per_task=0,"
             "minimum_chunk_hours=0.0");
-  EXPECT_EQ(call("load_workspace_config").value(),
+  EXPECT_EQ(commands_.ok("load_workspace_config"),
             R"({"settings":{"daily_capacity_weekday":6.0,"daily_capacity_weekend":0.0,"minimum_chunk_hours":0.0,)"
             R"("chunk_size":0.0,"max_chunk_per_task":0},"Privat":{},"Work":{"Dev":{"hours":40.0,"status":"Include",)"
             R"("carryover":true,"count_hours":true,"count_plan":false,"color":"#ff0000"}}})");
-  EXPECT_EQ(call("get_json_config_cmd").value(),
+  EXPECT_EQ(commands_.ok("get_json_config_cmd"),
             R"({"Privat":{},"Work":{"Dev":{"carryover":true,"color":"#ff0000","count_hours":true,"count_plan":false,)"
             R"("hours":40.0,"status":"Include"}},"settings":{"chunk_size":0.0,"daily_capacity_weekday":6.0,)"
             R"("daily_capacity_weekend":0.0,"max_chunk_per_task":0,"minimum_chunk_hours":0.0}})");
@@ -38,31 +42,34 @@ TEST_F(WorkspaceTreeDb, SaveThenLoadGivesBothDocumentForms) {
   const Json second = Json::parse(R"({"Settings":{},"Work":{"Dev":[12.5,"Exclude",false,false,false,""],)"
                                   R"("Ops":{"hours":2,"status":"Include","carryover":false,"count_hours":true,)"
                                   R"("count_plan":true,"color":"blue"}}})");
-  ASSERT_EQ(call("save_json_config_cmd", {{"config", second}}).value(), "null");
+  ASSERT_EQ(commands_.ok("save_json_config_cmd", {{"config", second}}), "null");
   EXPECT_EQ(count("workspace_items"), 4);
   EXPECT_EQ(count("workspace_items", "updated_at > created_at"), 1) << "only Dev was updated";
   auto loaded = load_app_config(cell_);
-  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_THAT(loaded, IsOk());
   EXPECT_EQ(loaded->workspaces.at("Work").at("Dev"), (AspectConfig{12.5, "Exclude", false, false, false, ""}));
   EXPECT_EQ(loaded->workspaces.at("Work").at("Ops").color, "blue");
   EXPECT_TRUE(loaded->workspaces.at("Privat").empty());
 }
 
 TEST_F(WorkspaceTreeDb, EmptyTablesAndUnreadableInput) {
-  EXPECT_EQ(call("load_workspace_config").value(),
+  EXPECT_EQ(commands_.ok("load_workspace_config"),
             R"({"settings":{"daily_capacity_weekday":5.0,"daily_capacity_weekend":8.0,"minimum_chunk_hours":0.5,)"
             R"("chunk_size":1.0,"max_chunk_per_task":3}})");
-  EXPECT_EQ(call("get_workspace_names_cmd").value(), "[]");
+  EXPECT_EQ(commands_.ok("get_workspace_names_cmd"), "[]");
 
-  EXPECT_EQ(call("save_workspace_config", {{"config", "Work"}}).error(),
+  EXPECT_EQ(commands_.error("save_workspace_config", {{"config", "Work"}}),
             R"(Parse error: invalid type: string "Work", expected struct WorkspaceConfig)");
-  EXPECT_EQ(call("save_workspace_config", {{"config", Json::parse(R"({"Work":{}})")}}).error(),
+  EXPECT_EQ(commands_.error("save_workspace_config", {{"config", Json::parse(R"({"Work":{}})")}}),
             "Parse error: missing field `settings`");
-  EXPECT_EQ(call("save_json_config_cmd", {{"config", Json::parse(R"({"settings":{},"Work":{"Dev":{"hours":1}}})")}})
-                .error(),
-            "Parse error: missing field `status`");
-  EXPECT_EQ(call("save_workspace_config").error(), "invalid args `config` for command `save_workspace_config`: "
-                                                   "command save_workspace_config missing required key config");
+  EXPECT_EQ(
+      commands_
+          .invoke("save_json_config_cmd", {{"config", Json::parse(R"({"settings":{},"Work":{"Dev":{"hours":1}}})")}})
+          .error(),
+      "Parse error: missing field `status`");
+  EXPECT_EQ(commands_.error("save_workspace_config"),
+            "invalid args `config` for command `save_workspace_config`: "
+            "command save_workspace_config missing required key config");
   EXPECT_EQ(count("workspace_items") + count("timehalvo_settings"), 0);
 }
 
@@ -81,21 +88,21 @@ TEST_F(WorkspaceTreeDb, LoaderSkipsAspectsWithoutALiveWorkspace) {
                   "('aspect', '00000000-0000-4000-8000-000000000001', 'Dev', '") +
       kDev + "', NULL)");
   auto tree = load_workspace_items(cell_);
-  ASSERT_TRUE(tree) << tree.error();
+  ASSERT_THAT(tree, IsOk());
   EXPECT_EQ(*tree, (WorkspaceTree{{"Live", {{"Dev", kDevAspect}}}}));
-  EXPECT_EQ(call("debug_workspace_loading").value(), R"("Workspaces geladen: 1 Workspaces")");
+  EXPECT_EQ(commands_.ok("debug_workspace_loading"), R"("Workspaces geladen: 1 Workspaces")");
 
   // The same unreadable settings under the live workspace fail the whole load.
   sql("UPDATE workspace_items SET parent_id = '00000000-0000-4000-8000-000000000001' WHERE name = 'A'");
   const std::string broken = "Parse aspect config error: missing field `hours`";
   EXPECT_EQ(load_workspace_items(cell_).error(), broken);
-  EXPECT_EQ(call("get_json_config_cmd").error(), broken);
-  EXPECT_EQ(call("debug_workspace_loading").error(), "Workspace Loading Error: " + broken);
+  EXPECT_EQ(commands_.error("get_json_config_cmd"), broken);
+  EXPECT_EQ(commands_.error("debug_workspace_loading"), "Workspace Loading Error: " + broken);
 }
 
 TEST_F(WorkspaceTreeDb, FailingAspectInsertLeavesBothTablesAsTheyWere) {
   const Json before = Json::parse(std::string(R"({"settings":{"chunk_size":2},"Work":{"Dev":)") + kDev + "}}");
-  ASSERT_EQ(call("save_workspace_config", {{"config", before}}).value(), "null");
+  ASSERT_EQ(commands_.ok("save_workspace_config", {{"config", before}}), "null");
   const std::string settings_before = value_text("SELECT string_agg(value::text, ',' ORDER BY key) FROM timehalvo_settings");
 
   sql("CREATE FUNCTION refuse_boom() RETURNS trigger LANGUAGE plpgsql AS "
@@ -112,10 +119,10 @@ TEST_F(WorkspaceTreeDb, FailingAspectInsertLeavesBothTablesAsTheyWere) {
   // Work/Dev is updated, Work/New and the workspace Zed inserted before Zed/Boom fails.
   const Json after = Json::parse(std::string(R"({"settings":{"chunk_size":9},"Work":{"Dev":)") + kDev + R"(,"New":)" +
                                  kDev + R"(},"Zed":{"Boom":)" + kDev + "}}");
-  auto failed = call("save_workspace_config", {{"config", after}});
+  auto failed = commands_.invoke("save_workspace_config", {{"config", after}});
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("Insert aspect error: ")) << failed.error();
-  EXPECT_NE(failed.error().find("aspect Boom refused"), std::string::npos) << failed.error();
+  EXPECT_THAT(failed, HasError(StartsWith("Insert aspect error: ")));
+  EXPECT_THAT(failed, HasError(HasSubstr("aspect Boom refused")));
   EXPECT_EQ(count("workspace_items"), 2);
   EXPECT_EQ(count("workspace_items", "updated_at > created_at"), 0);
   EXPECT_EQ(value_text("SELECT string_agg(value::text, ',' ORDER BY key) FROM timehalvo_settings"), settings_before);
@@ -130,7 +137,7 @@ TEST_F(WorkspaceTreeDb, SavingIntoSoftDeletedRowsRevivesThem) {
   EXPECT_TRUE(load_workspace_items(cell_)->empty());
 
   auto saved = save_workspace_tree(WorkspaceTree{{"Work", {{"Dev", kDevAspect}}}}, cell_);
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_THAT(saved, IsOk());
   EXPECT_EQ(count("workspace_items"), 2) << "the old rows were reused";
   EXPECT_EQ(count("workspace_items", "deleted_at IS NOT NULL"), 0);
   EXPECT_EQ(load_workspace_items(cell_).value(), (WorkspaceTree{{"Work", {{"Dev", kDevAspect}}}}));
@@ -141,10 +148,10 @@ TEST_F(WorkspaceTreeDb, ReservedWorkspaceNamesAreRefused) {
     const std::string refused =
         std::string("Workspace '") + name + "' ist nicht erlaubt: der Name ist für die Einstellungen reserviert";
     EXPECT_EQ(save_app_config_record(WorkspaceConfig{Settings{}, {{"Work", {}}, {name, {}}}}, cell_).error(), refused);
-    EXPECT_EQ(call("add_workspace_cmd", {{"name", name}}).error(), refused);
+    EXPECT_EQ(commands_.error("add_workspace_cmd", {{"name", name}}), refused);
   }
   // In the document both keys name the settings, so no workspace can bear them.
-  EXPECT_EQ(call("save_workspace_config", {{"config", Json::parse(R"({"settings":{},"Settings":{}})")}}).error(),
+  EXPECT_EQ(commands_.error("save_workspace_config", {{"config", Json::parse(R"({"settings":{},"Settings":{}})")}}),
             "Parse error: duplicate field `settings`");
   EXPECT_EQ(count("workspace_items") + count("timehalvo_settings"), 0);
 }

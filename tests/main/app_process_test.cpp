@@ -24,10 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell/bridge.h"
-#include "support/fifo.h"
-#include "support/frame_connection.h"
-#include "support/sanitizer.h"
-#include "support/temp.h"
+#include "testkit/fifo.h"
+#include "testkit/frame_connection.h"
+#include "testkit/sanitizer.h"
+#include "testkit/temp.h"
 #include "testkit_paths.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 #include "main/deep_links.h"
 #include "platform/shell/events.h"
 #include "platform/store/store.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 using namespace halvo;
 using namespace halvo::app;

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "main/register_all.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
 #include "support/text/quoted_start.h"
+#include "testkit/command_harness.h"
+#include "testkit/temp.h"
 
 namespace halvo {
 namespace {
@@ -21,15 +21,13 @@ constexpr std::size_t kHuge = 10u << 20;
 
 class LongArguments : public ::testing::Test {
  protected:
-  LongArguments() : dispatcher(app) { app::register_all_commands(dispatcher); }
   void SetUp() override { std::filesystem::current_path(work.path()); }
   void TearDown() override { std::filesystem::current_path(old_cwd); }
 
   test::ScopedDataDirs dirs;
   test::TempDir work{"halvo-long-arguments"};
   std::filesystem::path old_cwd = std::filesystem::current_path();
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{app::register_all_commands};
 };
 
 TEST_F(LongArguments, ErrorsQuoteTheStartOfWhatTheyWereGiven) {
@@ -61,7 +59,7 @@ TEST_F(LongArguments, ErrorsQuoteTheStartOfWhatTheyWereGiven) {
        "Target path does not exist: "},
   };
   for (auto& c : cases) {
-    auto r = dispatcher.invoke(c.command, shell::Payload::json(std::move(c.args)));
+    auto r = commands.invoke(c.command, std::move(c.args));
     const std::string said = r ? *r : r.error();
     EXPECT_LT(said.size(), 1000u) << c.command << ": " << said.substr(0, 300);
     EXPECT_NE(said.find(c.text), std::string::npos) << c.command << ": " << said.substr(0, 600);

@@ -21,7 +21,7 @@
 #include "main/setup_hook.h"
 #include "platform/shell/answer_frame.h"
 #include "platform/env/env.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "testkit_paths.h"
 
 using namespace halvo;

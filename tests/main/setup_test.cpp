@@ -19,7 +19,7 @@
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 using namespace halvo;
 using namespace halvo::app;

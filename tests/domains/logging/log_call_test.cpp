@@ -5,7 +5,7 @@
 #include "domains/logging/services/log_gate.h"
 #include "domains/logging/services/log_store.h"
 #include "platform/shell/events.h"
-#include "support/event_recorder.h"
+#include "testkit/event_recorder.h"
 
 namespace halvo::log {
 namespace {

@@ -7,9 +7,8 @@
 #include "domains/logging/services/log_gate.h"
 #include "domains/logging/services/log_store.h"
 #include "platform/env/env.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/temp.h"
 
 namespace halvo::log {
 namespace {
@@ -19,7 +18,6 @@ using OrderedJson = json::OrderedValue;
 
 class LogCommandsJson : public ::testing::Test {
  protected:
-  LogCommandsJson() : dispatcher_(app_) { register_logging_commands(dispatcher_); }
   void SetUp() override {
     reset_window_gate();
     start_logging();
@@ -29,22 +27,7 @@ class LogCommandsJson : public ::testing::Test {
     install_log_collector(std::nullopt);
   }
 
-  Result<std::string> call(std::string_view name, Json args = Json::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  OrderedJson ok(std::string_view name, Json args = Json::object()) {
-    auto r = call(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? OrderedJson::parse(*r) : OrderedJson();
-  }
-  std::string err(std::string_view name, Json args) {
-    auto r = call(name, std::move(args));
-    EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
-    return r ? "" : r.error();
-  }
-
-  shell::App app_;
-  shell::Dispatcher dispatcher_;
+  halvo::test::CommandHarness commands_{register_logging_commands};
 };
 
 std::vector<std::string> keys(const OrderedJson& o) {
@@ -55,7 +38,7 @@ std::vector<std::string> keys(const OrderedJson& o) {
 
 TEST_F(LogCommandsJson, TenThousandAndOneCalls) {
   for (int i = 0; i < 10001; ++i) info("api", {"http", "client", "send"}, "line " + std::to_string(i));
-  auto stats = ok("get_log_stats");
+  auto stats = commands_.ok_json<OrderedJson>("get_log_stats");
   EXPECT_EQ(keys(stats), std::vector<std::string>{"stats"});
   EXPECT_EQ(keys(stats["stats"]), (std::vector<std::string>{"total_logs", "logs_by_level", "logs_by_domain",
                                                              "oldest_log", "newest_log", "estimated_memory_bytes"}));
@@ -63,7 +46,7 @@ TEST_F(LogCommandsJson, TenThousandAndOneCalls) {
   EXPECT_EQ(stats["stats"]["logs_by_level"], OrderedJson({{"info", 10001}}));
   EXPECT_EQ(stats["stats"]["estimated_memory_bytes"], 10001 * 500);
 
-  auto logs = ok("get_logs", {{"request", {{"filter", {{"domains", Json::array()}}}}}});
+  auto logs = commands_.ok_json<OrderedJson>("get_logs", {{"request", {{"filter", {{"domains", Json::array()}}}}}});
   EXPECT_EQ(keys(logs), (std::vector<std::string>{"logs", "total_count", "returned_count"}));
   EXPECT_EQ(logs["total_count"], 10000);
   EXPECT_EQ(logs["returned_count"], 10000);
@@ -101,12 +84,13 @@ TEST_F(LogCommandsJson, GetLogsReadsItsFilter) {
       {{{"domains", Json::array()}, {"limit", 1}}, {"plain", "Request timeout after 30s", "tracking lost"}},
   };
   for (const auto& c : cases) {
-    auto r = ok("get_logs", {{"request", {{"filter", c.filter}}}});
+    auto r = commands_.ok_json<OrderedJson>("get_logs", {{"request", {{"filter", c.filter}}}});
     std::vector<std::string> got;
     for (const auto& e : r["logs"]) got.push_back(e["message"]);
     EXPECT_EQ(got, c.want) << c.filter.dump();
   }
-  auto capped = ok("get_logs", {{"request", {{"filter", {{"domains", Json::array()}}}, {"limit", 2}}}});
+  auto capped = commands_.ok_json<OrderedJson>(
+      "get_logs", {{"request", {{"filter", {{"domains", Json::array()}}}, {"limit", 2}}}});
   EXPECT_EQ(capped["returned_count"], 2);
   EXPECT_EQ(capped["total_count"], 3);
   EXPECT_EQ(capped["logs"][1]["message"], "Request timeout after 30s");
@@ -141,20 +125,21 @@ TEST_F(LogCommandsJson, RefusedArguments) {
       {{{"request", {{"filter", {{"domains", Json::array()}, {"end_time", "+10000-01-01T00:00:00Z"}}}}}},
        pre + "input is out of range"},
   };
-  for (const auto& c : cases) EXPECT_EQ(err("get_logs", c.args), c.want) << c.args.dump();
+  for (const auto& c : cases) EXPECT_EQ(commands_.error("get_logs", c.args), c.want) << c.args.dump();
 }
 
 TEST_F(LogCommandsJson, ClearLogs) {
   info("api", "a");
   info("api", "b");
   info("health", "h");
-  EXPECT_EQ(ok("clear_logs", {{"request", {{"domain", "API"}}}}), OrderedJson({{"deleted_count", 0}, {"success", true}}));
-  EXPECT_EQ(ok("clear_logs", {{"request", {{"domain", "api"}}}})["deleted_count"], 2);
-  EXPECT_EQ(ok("get_log_stats")["stats"]["total_logs"], 1);
-  EXPECT_EQ(ok("clear_logs", {{"request", nullptr}})["deleted_count"], 1);
-  EXPECT_EQ(ok("clear_logs")["deleted_count"], 0);
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("clear_logs", {{"request", {{"domain", "API"}}}}),
+            OrderedJson({{"deleted_count", 0}, {"success", true}}));
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("clear_logs", {{"request", {{"domain", "api"}}}})["deleted_count"], 2);
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("get_log_stats")["stats"]["total_logs"], 1);
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("clear_logs", {{"request", nullptr}})["deleted_count"], 1);
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("clear_logs")["deleted_count"], 0);
   install_log_store(std::nullopt);
-  EXPECT_EQ(err("clear_logs", Json::object()), "Log Store not available");
+  EXPECT_EQ(commands_.error("clear_logs", Json::object()), "Log Store not available");
 }
 
 TEST_F(LogCommandsJson, ExportAndConfig) {
@@ -162,50 +147,62 @@ TEST_F(LogCommandsJson, ExportAndConfig) {
   test::TempDir dir;
   env::ScopedOverride documents{"HALVO_DOCUMENTS_DIR", dir.str()};
   auto path = (dir.path() / "logs.csv").string();
-  auto r = ok("export_logs", {{"request", {{"format", "CSV"}, {"filter", {{"domains", Json::array()}}}, {"file_path", path}}}});
+  auto r = commands_.ok_json<OrderedJson>(
+      "export_logs", {{"request", {{"format", "CSV"}, {"filter", {{"domains", Json::array()}}}, {"file_path", path}}}});
   EXPECT_EQ(keys(r), (std::vector<std::string>{"exported_count", "file_size_bytes", "success", "file_path"}));
   EXPECT_EQ(r["exported_count"], 1);
   EXPECT_EQ(r["file_size_bytes"], test::read_file(path).size());
-  EXPECT_EQ(err("export_logs", {{"request", {{"format", "XML"}, {"filter", {{"domains", Json::array()}}}, {"file_path", path}}}}),
+  EXPECT_EQ(commands_.error(
+                "export_logs",
+                {{"request", {{"format", "XML"}, {"filter", {{"domains", Json::array()}}}, {"file_path", path}}}}),
             "Unsupported format: XML");
 
   Json store_cfg = {{"max_logs", 10000}, {"min_log_level", "debug"}, {"enabled_domains", {"api", {{"custom", "oura"}}}},
                     {"auto_cleanup", true}, {"cleanup_interval_secs", 300}};
   Json collector_cfg = {{"sampling_rate", 1.0}, {"batch_size", 100}, {"batch_timeout_ms", 1000},
                         {"sensitive_patterns", {"password", "token", "key", "secret", "auth"}}, {"auto_masking", true}};
-  EXPECT_EQ(ok("update_log_config", {{"request", {{"store_config", store_cfg}, {"collector_config", collector_cfg}}}}),
+  EXPECT_EQ(commands_.ok_json<OrderedJson>(
+                "update_log_config", {{"request", {{"store_config", store_cfg}, {"collector_config", collector_cfg}}}}),
             OrderedJson({{"success", true},
-                         {"message",
-                          "Store config updated: max_logs=10000, min_level=debug; Collector config updated: "
-                          "sampling_rate=1, batch_size=100"}}));
+                          {"message",
+                           "Store config updated: max_logs=10000, min_level=debug; Collector config updated: "
+                           "sampling_rate=1, batch_size=100"}}));
   // The settings took effect: custom "oura" is admitted now, health is not.
   info("oura", "custom kept");
   info("health", "not enabled");
-  EXPECT_EQ(ok("get_available_domains"), OrderedJson({"api", "oura"}));
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("get_available_domains"), OrderedJson({"api", "oura"}));
 
-  EXPECT_EQ(ok("update_log_config", {{"request", Json::object()}})["message"], "No config updates provided");
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("update_log_config", {{"request", Json::object()}})["message"],
+            "No config updates provided");
   Json partial = store_cfg;
   partial.erase("auto_cleanup");
-  EXPECT_EQ(err("update_log_config", {{"request", {{"store_config", partial}}}}),
+  EXPECT_EQ(commands_.error("update_log_config", {{"request", {{"store_config", partial}}}}),
             "invalid args `request` for command `update_log_config`: missing field `auto_cleanup`");
   Json as_array = {10, "warn", Json::array(), true, 300};
-  EXPECT_EQ(ok("update_log_config", {{"request", {{"store_config", as_array}}}})["message"],
-            "Store config updated: max_logs=10, min_level=warn");
+  EXPECT_EQ(
+      commands_.ok_json<OrderedJson>("update_log_config", {{"request", {{"store_config", as_array}}}})["message"],
+      "Store config updated: max_logs=10, min_level=warn");
 }
 
 TEST_F(LogCommandsJson, Lookups) {
   info("productivity", {"timehalvo", "buzzer", "listen"}, "1");
   info("productivity", {"timehalvo", "buzzer", "colour"}, "2");
   info("productivity", {"dashboard"}, "3");
-  EXPECT_EQ(ok("get_available_domains"), OrderedJson({"productivity"}));
-  EXPECT_EQ(ok("get_available_modules", {{"domain", "productivity"}}), OrderedJson({"dashboard", "timehalvo"}));
-  EXPECT_EQ(ok("get_available_files", {{"domain", "productivity"}, {"module", "timehalvo"}}), OrderedJson({"buzzer"}));
-  EXPECT_EQ(ok("get_available_functions", {{"domain", "productivity"}, {"module", "timehalvo"}, {"file", "buzzer"}}),
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("get_available_domains"), OrderedJson({"productivity"}));
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("get_available_modules", {{"domain", "productivity"}}),
+            OrderedJson({"dashboard", "timehalvo"}));
+  EXPECT_EQ(
+      commands_.ok_json<OrderedJson>("get_available_files", {{"domain", "productivity"}, {"module", "timehalvo"}}),
+      OrderedJson({"buzzer"}));
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("get_available_functions",
+                                            {{"domain", "productivity"}, {"module", "timehalvo"}, {"file", "buzzer"}}),
             OrderedJson({"colour", "listen"}));
-  EXPECT_EQ(ok("get_available_modules", {{"domain", "Productivity"}}), OrderedJson::array());
-  EXPECT_EQ(err("get_available_files", {{"domain", "productivity"}}),
-            "invalid args `module` for command `get_available_files`: command get_available_files missing required key module");
-  EXPECT_EQ(err("get_available_modules", {{"domain", 3}}),
+  EXPECT_EQ(commands_.ok_json<OrderedJson>("get_available_modules", {{"domain", "Productivity"}}),
+            OrderedJson::array());
+  EXPECT_EQ(commands_.error("get_available_files", {{"domain", "productivity"}}),
+            "invalid args `module` for command `get_available_files`: command get_available_files missing required key "
+            "module");
+  EXPECT_EQ(commands_.error("get_available_modules", {{"domain", 3}}),
             "invalid args `domain` for command `get_available_modules`: invalid type: integer `3`, expected a string");
 }
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,10 +9,13 @@
 #include "domains/logging/commands/log_commands.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"
-#include "support/temp.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::log {
 namespace {
+
+using ::testing::HasSubstr;
 
 Timestamp at_second(int s) {
   return Timestamp(std::chrono::sys_days(std::chrono::year(2025) / 1 / 1).time_since_epoch() +
@@ -214,7 +218,7 @@ TEST_F(LogCommands, ExportFormats) {
     req.filter.domains = {DomainKind::Api};
     req.file_path = (dir.path() / ("out." + c.format)).string();
     auto r = export_logs(req);
-    ASSERT_TRUE(r) << c.format << ": " << r.error();
+    ASSERT_THAT(r, IsOk()) << c.format;
     EXPECT_EQ(r->exported_count, 2u) << c.format;
     EXPECT_EQ(r->file_path, req.file_path);
     std::ifstream in(req.file_path, std::ios::binary);
@@ -263,7 +267,7 @@ TEST_F(LogCommands, ExportPrettyJsonReplacesTheFile) {
   req.file_path = path.string();
   req.pretty_print = true;
   auto pretty = export_logs(req);
-  ASSERT_TRUE(pretty) << pretty.error();
+  ASSERT_THAT(pretty, IsOk());
   auto pretty_text = test::read_file(path);
   EXPECT_EQ(std::count(pretty_text.begin(), pretty_text.end(), '\n'), 4);
   req.pretty_print = false;
@@ -301,7 +305,7 @@ TEST_F(LogCommands, ExportStaysInItsFoldersAndOffTheApplicationsFiles) {
   auto outside = elsewhere.write("outside/file.txt", "kept\n");
   auto tokens = dir.write("appdata/halvo_oauth_tokens.json", "{\"google\":{\"access_token\":\"a\"}}");
   auto opened = store::Store::open("halvo_oauth_tokens.json");
-  ASSERT_TRUE(opened) << opened.error();
+  ASSERT_THAT(opened, IsOk());
   std::filesystem::create_directory_symlink(elsewhere / "outside", dir / "out-dir");
   std::filesystem::create_symlink(outside, dir / "out-link.json");
 
@@ -328,13 +332,13 @@ TEST_F(LogCommands, ExportStaysInItsFoldersAndOffTheApplicationsFiles) {
     req.file_path = c.path;
     auto r = export_logs(req);
     if (c.error.empty()) {
-      ASSERT_TRUE(r) << c.path << ": " << r.error();
+      ASSERT_THAT(r, IsOk()) << c.path;
       struct stat st {};
       ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0600u) << "an export is the user's alone";
     } else {
       ASSERT_FALSE(r) << c.path;
-      EXPECT_NE(r.error().find(c.error), std::string::npos) << c.path << ": " << r.error();
+      EXPECT_THAT(r, HasError(HasSubstr(c.error))) << c.path;
     }
   }
   EXPECT_EQ(test::read_file(tokens), "{\"google\":{\"access_token\":\"a\"}}");

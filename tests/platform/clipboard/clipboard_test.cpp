@@ -5,7 +5,7 @@
 
 #include "platform/clipboard/clipboard.h"
 #include "platform/env/env.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::clipboard {
 namespace {

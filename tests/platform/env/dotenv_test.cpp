@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env/env.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::env {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/paths/scratch.h"
-#include "support/fifo.h"
+#include "testkit/fifo.h"
 
 namespace halvo::files {
 namespace {

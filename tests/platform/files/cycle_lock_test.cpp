@@ -12,7 +12,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
 #include "platform/paths/scratch.h"
-#include "support/processes.h"
+#include "testkit/processes.h"
 
 namespace halvo::files {
 namespace {

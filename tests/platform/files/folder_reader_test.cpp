@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/read_file.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::files {
 namespace {

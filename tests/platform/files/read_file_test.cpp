@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/paths/scratch.h"
-#include "support/fifo.h"
+#include "testkit/fifo.h"
 
 namespace halvo::files {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/files/tree_walk.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::files {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "platform/env/env.h"
 #include "platform/http/fake_client.h"
-#include "support/http_server.h"
 #include "support/json/value.h"
+#include "testkit/http_server.h"
 
 namespace halvo::http {
 namespace {

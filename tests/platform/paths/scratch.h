@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::platform_test {
 

@@ -1,7 +1,7 @@
 #include "platform/process/process.h"
 
 #include "platform/env/env.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -6,8 +6,8 @@
 
 #include "platform/env/env.h"
 #include "platform/paths/scratch.h"
-#include "support/file_size_limit.h"
 #include "support/json/value.h"
+#include "testkit/file_size_limit.h"
 
 namespace halvo::secrets {
 namespace {

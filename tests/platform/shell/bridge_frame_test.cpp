@@ -7,7 +7,7 @@
 
 #include "platform/shell/bridge_frame.h"
 #include "platform/shell/bridge_io.h"
-#include "support/sanitizer.h"
+#include "testkit/sanitizer.h"
 
 using namespace halvo;
 using namespace halvo::shell::bridge;

@@ -20,9 +20,9 @@
 #include "platform/shell/bridge.h"
 #include "platform/shell/bridge_frame.h"
 #include "platform/shell/events.h"
-#include "support/frame_connection.h"
+#include "testkit/frame_connection.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 using namespace halvo;
 using namespace halvo::shell;

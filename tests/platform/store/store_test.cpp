@@ -12,8 +12,8 @@
 
 #include "platform/env/env.h"
 #include "platform/paths/scratch.h"
-#include "support/file_size_limit.h"
-#include "support/processes.h"
+#include "testkit/file_size_limit.h"
+#include "testkit/processes.h"
 
 namespace halvo::store {
 namespace {

@@ -1,18 +1,22 @@
 #include "shared/db/pg_pool.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <thread>
 
 #include "platform/store/store.h"
-#include "support/pg.h"
-#include "support/temp.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::db {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 struct Recorder {
   std::vector<std::chrono::seconds> pauses;
@@ -73,8 +77,8 @@ TEST(PgPoolCell, RealClosedPortFailsAfterThreeAttempts) {
   h.pause = [&](std::chrono::seconds s) { pauses.push_back(s); };
   auto r = cell.init_from_store(h);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().rfind("❌ DB-Verbindung fehlgeschlagen: ", 0), 0u) << r.error();
-  EXPECT_NE(r.error().find("Connection refused"), std::string::npos) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("❌ DB-Verbindung fehlgeschlagen: ")));
+  EXPECT_THAT(r, HasError(HasSubstr("Connection refused")));
   EXPECT_EQ(r.error().find("hidden-pw"), std::string::npos);
   EXPECT_EQ(pauses.size(), 2u);
   // An empty or unparsable URL is tried three times as well.
@@ -154,7 +158,7 @@ TEST_F(PgPoolStartup, NoStoredUrlPrintsOneFailureLineWithoutDelay) {
 
 TEST_F(PgPoolStartup, NonStringUrlCountsAsMissing) {
   auto store = store::Store::open(kStoreFileName);
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_THAT(store, IsOk());
   (*store)->set("DATABASE_URL", 5432);
   ASSERT_TRUE((*store)->save());
   PoolCell cell;
@@ -164,7 +168,7 @@ TEST_F(PgPoolStartup, NonStringUrlCountsAsMissing) {
 TEST_F(PgPoolStartup, StoredUrlConnectsAndSqlWorks) {
   HALVO_REQUIRE_PG();
   auto store = store::Store::open(kStoreFileName);
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_THAT(store, IsOk());
   (*store)->set("DATABASE_URL", halvo::test::fresh_database_url());
   ASSERT_TRUE((*store)->save());
   PoolCell cell;

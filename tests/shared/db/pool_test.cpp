@@ -1,5 +1,6 @@
 #include "shared/db/pool.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,12 +9,18 @@
 #include <thread>
 
 #include "shared/db/connect_options.h"
-#include "support/pg.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::db {
 namespace {
 
 using halvo::test::fresh_database_url;
+using ::testing::HasSubstr;
+using ::testing::Lt;
+using ::testing::Not;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
 
 class PoolTest : public ::testing::Test {
  protected:
@@ -21,7 +28,7 @@ class PoolTest : public ::testing::Test {
     HALVO_REQUIRE_PG();
     url_ = fresh_database_url();
     auto p = Pool::connect_url(url_);
-    ASSERT_TRUE(p) << p.error();
+    ASSERT_THAT(p, IsOk());
     pool_ = *p;
   }
   std::string url_;
@@ -32,7 +39,7 @@ TEST_F(PoolTest, SessionSettingsHold) {
   auto row = pool_->query_one(
       "SELECT current_setting('DateStyle') AS ds, current_setting('TimeZone') AS tz, "
       "current_setting('client_encoding') AS enc, '2024-03-01 08:15:00.25+02'::timestamptz::text AS ts");
-  ASSERT_TRUE(row) << row.error();
+  ASSERT_THAT(row, IsOk());
   EXPECT_EQ(row->text("ds"), "ISO, MDY");
   EXPECT_EQ(row->text("tz"), "UTC");
   EXPECT_EQ(row->text("enc"), "UTF8");
@@ -43,7 +50,7 @@ TEST_F(PoolTest, BoundParametersAndTypedReaders) {
   auto rows = pool_->query(
       "SELECT $1::text AS t, $2::int8 AS n, $3::float8 AS f, $4::bool AS b, $5::jsonb AS j, $6::text AS nothing",
       {"Robert'); DROP TABLE x;--", 42L, 2.5, true, Param::json(json::Value{{"k", {1, 2}}}), std::nullopt});
-  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_THAT(rows, IsOk());
   ASSERT_EQ(rows->size(), 1u);
   const Row& r = (*rows)[0];
   EXPECT_EQ(r.text("t"), "Robert'); DROP TABLE x;--");
@@ -81,7 +88,7 @@ TEST_F(PoolTest, VisitedRowsAreTheQuerysRows) {
       "FROM generate_series(1, 2000) AS i ORDER BY i DESC";
   const Params params{"bound"};
   auto kept = pool_->query(sql, params);
-  ASSERT_TRUE(kept) << kept.error();
+  ASSERT_THAT(kept, IsOk());
   std::size_t at = 0;
   auto visited = pool_->visit(sql, params, [&](const RowView& r) {
     ASSERT_LT(at, kept->size());
@@ -89,7 +96,7 @@ TEST_F(PoolTest, VisitedRowsAreTheQuerysRows) {
     EXPECT_EQ(r.raw(3), std::nullopt);
     ++at;
   });
-  ASSERT_TRUE(visited) << visited.error();
+  ASSERT_THAT(visited, IsOk());
   EXPECT_EQ(*visited, 2000u);
   EXPECT_EQ(at, 2000u);
 
@@ -111,7 +118,7 @@ TEST_F(PoolTest, VisitedRowsAreTheQuerysRows) {
   EXPECT_EQ(broke.error(), "error returned from database: division by zero");
   EXPECT_LT(before_failure, 30000u);
   auto after = pool_->query_one("SELECT 7 AS n");
-  ASSERT_TRUE(after) << after.error();
+  ASSERT_THAT(after, IsOk());
   EXPECT_EQ(after->i64("n"), 7);
 }
 
@@ -120,7 +127,7 @@ TEST_F(PoolTest, TransactionsCommitAndAbandonedOnesRollBack) {
   ASSERT_TRUE(pool_->execute("CREATE TABLE pool_tx (v int)"));
   {
     auto tx = pool_->begin();
-    ASSERT_TRUE(tx) << tx.error();
+    ASSERT_THAT(tx, IsOk());
     ASSERT_TRUE(tx->execute("INSERT INTO pool_tx VALUES ($1)", {1}));
     ASSERT_TRUE(tx->commit());
   }
@@ -138,7 +145,7 @@ TEST_F(PoolTest, TransactionsCommitAndAbandonedOnesRollBack) {
     ASSERT_TRUE((*lease)->execute("INSERT INTO pool_tx VALUES (3)"));
   }
   auto n = pool_->query_one("SELECT count(*) AS n, max(v) AS m FROM pool_tx");
-  ASSERT_TRUE(n) << n.error();
+  ASSERT_THAT(n, IsOk());
   EXPECT_EQ(n->i64("n"), 1);
   EXPECT_EQ(n->i64("m"), 1);
   ASSERT_TRUE(pool_->execute("DROP TABLE pool_tx"));
@@ -146,13 +153,13 @@ TEST_F(PoolTest, TransactionsCommitAndAbandonedOnesRollBack) {
 
 TEST_F(PoolTest, AtMostFiveConnectionsAndWaitersTimeOut) {
   auto p = Pool::connect_url(url_, PoolOptions{.max_connections = 5, .acquire_timeout = std::chrono::milliseconds(200)});
-  ASSERT_TRUE(p) << p.error();
+  ASSERT_THAT(p, IsOk());
   auto pool = *p;
   EXPECT_EQ(pool->open_connections(), 1u) << "one connection opened eagerly";
   std::vector<Lease> held;
   for (int i = 0; i < 5; ++i) {
     auto l = pool->acquire();
-    ASSERT_TRUE(l) << l.error();
+    ASSERT_THAT(l, IsOk());
     held.push_back(std::move(*l));
   }
   EXPECT_EQ(pool->open_connections(), 5u);
@@ -179,7 +186,7 @@ std::vector<int> fill_idle(Pool& pool, int n, const std::string& setup = "") {
   std::vector<int> pids;
   for (int i = 0; i < n; ++i) {
     auto l = pool.acquire();
-    EXPECT_TRUE(l) << l.error();
+    EXPECT_THAT(l, IsOk());
     if (!l) break;
     if (!setup.empty()) {
       EXPECT_TRUE((*l)->execute(setup));
@@ -221,11 +228,11 @@ TEST_F(PoolTest, ConnectionsTheServerClosedWhileIdleAreReplacedUnnoticed) {
     wait_until_gone(url_, pids);
     for (int i = 0; i < 5; ++i) {
       auto r = pool_->query_one("SELECT pg_backend_pid() AS pid");
-      ASSERT_TRUE(r) << c.name << " call " << i << ": " << r.error();
+      ASSERT_THAT(r, IsOk()) << c.name << " call " << i;
     }
     {
       auto tx = pool_->begin();
-      ASSERT_TRUE(tx) << c.name << ": " << tx.error();
+      ASSERT_THAT(tx, IsOk()) << c.name;
       ASSERT_TRUE(tx->execute("INSERT INTO pool_saved VALUES (1)"));
       ASSERT_TRUE(tx->commit());
     }
@@ -239,7 +246,7 @@ TEST_F(PoolTest, ConnectionsTheServerClosedWhileIdleAreReplacedUnnoticed) {
 TEST_F(PoolTest, StatementsEndAtTheirTimeLimit) {
   auto p = Pool::connect_url(url_, PoolOptions{.statement_timeout = std::chrono::milliseconds(300),
                                                .response_timeout = std::chrono::seconds(20)});
-  ASSERT_TRUE(p) << p.error();
+  ASSERT_THAT(p, IsOk());
   auto pool = *p;
   EXPECT_EQ(pool->query_one("SELECT current_setting('statement_timeout') AS t")->text("t"), "300ms");
   ASSERT_TRUE(pool->execute("DROP TABLE IF EXISTS pool_locked"));
@@ -263,7 +270,7 @@ TEST_F(PoolTest, StatementsEndAtTheirTimeLimit) {
 TEST_F(PoolTest, AFrozenServerIsGivenUpAtTheResponseLimit) {
   auto p = Pool::connect_url(url_, PoolOptions{.statement_timeout = std::chrono::seconds(60),
                                                .response_timeout = std::chrono::milliseconds(500)});
-  ASSERT_TRUE(p) << p.error();
+  ASSERT_THAT(p, IsOk());
   auto pool = *p;
   int pid = 0;
   {
@@ -292,7 +299,7 @@ TEST_F(PoolTest, AFrozenServerIsGivenUpAtTheResponseLimit) {
   }
   EXPECT_EQ(pool->open_connections(), 0u) << "the stuck session is closed, not pooled";
   auto again = pool->query_one("SELECT pg_backend_pid() AS pid");
-  ASSERT_TRUE(again) << again.error();
+  ASSERT_THAT(again, IsOk());
   EXPECT_NE(again->i64("pid").value(), pid);
 }
 
@@ -301,15 +308,14 @@ TEST_F(PoolTest, JsonColumnsAreReadThroughTheJsonLayer) {
   auto rows = pool_->query("SELECT $1::jsonb AS deep, ('1' || repeat('0', 400))::jsonb AS big, "
                            "'{\"a\": 1e400}'::json AS huge, '{\"k\": [1, 2.5, null]}'::jsonb AS fine",
                            {deep});
-  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_THAT(rows, IsOk());
   const Row& r = (*rows)[0];
   for (auto column : {"deep", "big", "huge"}) {
     auto v = r.opt_json(column);
     ASSERT_FALSE(v) << column;
-    EXPECT_EQ(v.error().rfind("error occurred while decoding column \"" + std::string(column) + "\": ", 0), 0u)
-        << v.error();
-    EXPECT_EQ(v.error().find("json.exception"), std::string::npos) << v.error();
-    EXPECT_LT(v.error().size(), 200u) << v.error();
+    EXPECT_THAT(v, HasError(StartsWith("error occurred while decoding column \"" + std::string(column) + "\": ")));
+    EXPECT_THAT(v, HasError(Not(HasSubstr("json.exception"))));
+    EXPECT_THAT(v, HasError(SizeIs(Lt(200u))));
   }
   EXPECT_EQ(r.json("fine").value(), json::Value::parse(R"({"k":[1,2.5,null]})"));
 }
@@ -347,11 +353,11 @@ TEST_F(PoolTest, PasswordWithReservedCharactersConnectsFromParsedParts) {
   const std::string url = "postgres://halvo_pool_pw_user:p%23w%2F%3F%40%3A%25%C3%BC@" + admin->get("host") + ":" +
                           admin->get("port") + "/" + admin->get("dbname");
   auto o = connect_options_from_url(url);
-  ASSERT_TRUE(o) << o.error();
+  ASSERT_THAT(o, IsOk());
   EXPECT_EQ(o->get("password"), password);
   EXPECT_EQ(o->describe().find("p#w"), std::string::npos) << "describe never shows the password";
   auto p = Pool::connect(*o);
-  ASSERT_TRUE(p) << p.error();
+  ASSERT_THAT(p, IsOk());
   EXPECT_EQ((*p)->query_one("SELECT current_user AS u")->text("u"), "halvo_pool_pw_user");
   p->reset();
   halvo::test::exec_sql(url_, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'halvo_pool_pw_user'");
@@ -361,14 +367,14 @@ TEST_F(PoolTest, PasswordWithReservedCharactersConnectsFromParsedParts) {
 TEST(PoolConnect, RefusedPortFailsWithTheClientText) {
   auto p = Pool::connect_url("postgres://u:secret-pass@127.0.0.1:1/db");
   ASSERT_FALSE(p);
-  EXPECT_NE(p.error().find("Connection refused"), std::string::npos) << p.error();
+  EXPECT_THAT(p, HasError(HasSubstr("Connection refused")));
   EXPECT_EQ(p.error().find("secret-pass"), std::string::npos);
   EXPECT_EQ(p.error().find('\n'), std::string::npos) << "one line";
 }
 
 TEST(ConnectOptions, BuiltFromParsedParts) {
   auto o = connect_options_from_url("postgresql://us%65r:p%40ss@[::1]:6543/my%20db?sslmode=disable&bogus=1&connect_timeout=3");
-  ASSERT_TRUE(o) << o.error();
+  ASSERT_THAT(o, IsOk());
   EXPECT_EQ(o->get("host"), "::1");
   EXPECT_EQ(o->get("port"), "6543");
   EXPECT_EQ(o->get("user"), "user");

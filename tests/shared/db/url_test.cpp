@@ -1,5 +1,6 @@
 #include "shared/db/url.h"
 #include "support/text/text.h"
+#include "testkit/result_matchers.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(WhatwgUrl, ConformanceTable) {
     if (c.href == nullptr) {
       EXPECT_FALSE(url.has_value()) << "accepted: " << c.input << " as " << url->href();
     } else {
-      ASSERT_TRUE(url.has_value()) << "refused: " << c.input << ": " << url.error();
+      ASSERT_THAT(url, IsOk()) << "refused: " << c.input;
       EXPECT_EQ(url->href(), c.href) << c.input;
     }
   }
@@ -79,7 +80,7 @@ TEST(WhatwgUrl, ConformanceTable) {
 
 TEST(WhatwgUrl, ComponentsOfADatabaseUrl) {
   auto url = parse_url("postgres://us%65r:p%40ss@db.host:6543/my%20db?sslmode=require&application_name=x");
-  ASSERT_TRUE(url) << url.error();
+  ASSERT_THAT(url, IsOk());
   EXPECT_EQ(url->scheme, "postgres");
   EXPECT_FALSE(url->special());
   EXPECT_EQ(url->username, "us%65r");

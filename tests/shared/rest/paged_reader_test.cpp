@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "support/http_server.h"
 #include "support/json/value.h"
+#include "testkit/http_server.h"
 
 namespace halvo::rest {
 namespace {

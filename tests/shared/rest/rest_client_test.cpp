@@ -1,11 +1,13 @@
 #include "shared/rest/rest_client.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/http_server.h"
 #include "support/json/value.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/http_server.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::rest {
 namespace {
@@ -13,6 +15,8 @@ namespace {
 using halvo::test::count_rows;
 using halvo::test::exec_sql;
 using Json = json::Value;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 TEST(RestClient, AuthenticationHeadersComeFirstAndPathsJoinAsGiven) {
   RestClient c("http://h:1/", "k3y");
@@ -46,7 +50,7 @@ TEST(RestClient, ErrorTextCarriesStatusReasonAndBody) {
   RestClient refused(halvo::test::HttpServer::refused_base_url(), "k");
   auto down = refused.send_checked(refused.get("/rest/v1/t"));
   ASSERT_FALSE(down);
-  EXPECT_NE(down.error().find("error sending request for url"), std::string::npos) << down.error();
+  EXPECT_THAT(down, HasError(HasSubstr("error sending request for url")));
 }
 
 // The client and the local server together, checked against the rows in PostgreSQL.
@@ -74,7 +78,7 @@ TEST_F(RestRoundTrip, InsertSelectPatchDelete) {
   EXPECT_EQ(count_rows(rest_->database_url(), "rc_sessions"), 2);
 
   auto open = client_->send_checked(client_->get("/rc_sessions?select=id&end_time=is.null&order=start_time.desc&limit=1"));
-  ASSERT_TRUE(open) << open.error();
+  ASSERT_THAT(open, IsOk());
   EXPECT_EQ(Json::parse(open->body), Json::parse(R"([{"id":"a"}])"));
 
   auto patch = client_->patch("/rc_sessions?id=eq." + query_value("a"), R"({"end_time":"2024-03-01T08:30:00Z"})");
@@ -91,7 +95,7 @@ TEST_F(RestRoundTrip, InsertSelectPatchDelete) {
 
   auto dup = client_->send_checked(client_->post("/rc_sessions", R"({"id":"c","workspace":"V","start_time":"2024-03-02T08:00:00Z"})"));
   ASSERT_FALSE(dup);
-  EXPECT_EQ(dup.error().rfind("Supabase error 409 Conflict: {\"code\":\"23505\"", 0), 0u) << dup.error();
+  EXPECT_THAT(dup, HasError(StartsWith("Supabase error 409 Conflict: {\"code\":\"23505\"")));
 
   auto del = client_->del("/rc_sessions?workspace=eq.W");
   del.header("Prefer", "return=representation");
@@ -110,7 +114,7 @@ TEST_F(RestRoundTrip, WrongKeyIs401) {
   RestClient wrong(rest_->base_url() + "/rest/v1", "not-the-key");
   auto r = wrong.send_checked(wrong.get("/rc_sessions?select=*"));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().rfind("Supabase error 401 Unauthorized: ", 0), 0u) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Supabase error 401 Unauthorized: ")));
 }
 
 TEST_F(RestRoundTrip, StorageUploadAndPublicAddress) {
@@ -120,10 +124,10 @@ TEST_F(RestRoundTrip, StorageUploadAndPublicAddress) {
   up.header("Content-Type", "image/png");
   up.body = std::string("\x89PNG\0data", 9);
   auto r = client_->send_checked(up);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   auto pub = halvo::http::send(halvo::http::Request::get(base + "/storage/v1/object/public/visualizations/" +
                                                           path_segment("my pic.png")));
-  ASSERT_TRUE(pub) << pub.error();
+  ASSERT_THAT(pub, IsOk());
   EXPECT_EQ(pub->status, 200);
   EXPECT_EQ(pub->body, std::string("\x89PNG\0data", 9));
 }

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "rest_server/rest_server.h"
-#include "support/pg.h"
+#include "testkit/pg.h"
 
 namespace halvo::rest_server {
 namespace {

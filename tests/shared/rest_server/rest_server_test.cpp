@@ -4,8 +4,8 @@
 #include <httplib.h>
 
 #include "support/json/value.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
 
 #include <unistd.h>
 

@@ -13,6 +13,7 @@
 #include "platform/shell/events.h"
 #include "shared/token_manager/event_channel.h"
 #include "shared/token_manager/token_fixture.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::oauth;
@@ -130,7 +131,7 @@ class TokenListen : public test::TokenTest {};
 
 TEST_F(TokenListen, ListenerForwardsInOrderAndStopsWhenItFallsBehind) {
   auto m = get_token_manager();
-  ASSERT_TRUE(m) << m.error();
+  ASSERT_THAT(m, IsOk());
   // More events than the channel keeps before anyone listens: the listener ends at once.
   for (int i = 0; i < 101; ++i) m->send_event(RefreshStarted{});
   int calls = 0;
@@ -219,7 +220,7 @@ TEST_F(TokenListen, CloseDownEndsEveryForwardingAndJoinsItsThread) {
   ForwardedEvents events("closing-down");
   for (int round = 1; round <= 2; ++round) {
     auto m = get_token_manager();
-    ASSERT_TRUE(m) << m.error();
+    ASSERT_THAT(m, IsOk());
     ASSERT_TRUE(start_forwarding("closing-down", std::move(*m)));
     ASSERT_TRUE(publish_token_event("closing-down", RefreshStarted{}));
     ASSERT_EQ(events.wait_for(static_cast<std::size_t>(round)), static_cast<std::size_t>(round));

@@ -9,8 +9,8 @@
 #include "platform/env/env.h"
 #include "shared/token_manager/token_clock.h"
 #include "support/json/value.h"
-#include "support/temp.h"
 #include "support/time/clock.h"
+#include "testkit/temp.h"
 
 namespace halvo::test {
 

@@ -1,5 +1,6 @@
 #include "shared/token_manager/token_manager.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include "domains/logging/log.h"
 #include "domains/logging/services/log_store.h"
 #include "shared/token_manager/token_fixture.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::oauth;
@@ -17,11 +19,15 @@ using J = json::Value;
 
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
 class TokenManagerTest : public test::TokenTest {
  protected:
   TokenManager manager() {
     auto m = get_token_manager();
-    EXPECT_TRUE(m) << m.error();
+    EXPECT_THAT(m, IsOk());
     return std::move(*m);
   }
   void write_config(const J& entry) const {
@@ -103,7 +109,7 @@ TEST_F(TokenManagerTest, DamagedConfigFileIsNeitherReplacedNorUsed) {
   dir_.write("halvo_oauth_config.json", "{not json");
   auto m = get_token_manager();
   ASSERT_FALSE(m);
-  EXPECT_TRUE(m.error().starts_with("Config Store Build Error: Json(")) << m.error();
+  EXPECT_THAT(m, HasError(StartsWith("Config Store Build Error: Json(")));
   EXPECT_EQ(test::read_file(config_file()), "{not json");
 }
 
@@ -111,7 +117,7 @@ TEST_F(TokenManagerTest, DamagedTokenFileFailsTheManager) {
   dir_.write("halvo_oauth_tokens.json", "[]");
   auto m = get_token_manager();
   ASSERT_FALSE(m);
-  EXPECT_TRUE(m.error().starts_with("Token Store Build Error: ")) << m.error();
+  EXPECT_THAT(m, HasError(StartsWith("Token Store Build Error: ")));
 }
 
 TEST_F(TokenManagerTest, DamagedFilesNeverQuoteTheSecretTheyHold) {
@@ -140,9 +146,9 @@ TEST_F(TokenManagerTest, DamagedFilesNeverQuoteTheSecretTheyHold) {
     data.write(c.file, c.content);
     auto m = get_token_manager();
     ASSERT_FALSE(m) << c.content;
-    EXPECT_TRUE(m.error().starts_with(c.error_start)) << m.error();
-    EXPECT_EQ(m.error().find("SECRETACCESS"), std::string::npos) << m.error();
-    EXPECT_NE(m.error().find(c.file), std::string::npos) << "the file is still named: " << m.error();
+    EXPECT_THAT(m, HasError(StartsWith(c.error_start)));
+    EXPECT_THAT(m, HasError(Not(HasSubstr("SECRETACCESS"))));
+    EXPECT_THAT(m, HasError(HasSubstr(c.file))) << "the file is still named";
     EXPECT_EQ(test::read_file(data / c.file), c.content);
   }
   // The manager failed each time: nothing claimed that the built-in settings were in use.
@@ -173,7 +179,7 @@ TEST_F(TokenManagerTest, TokensRoundTripAndReadingErrors) {
     EXPECT_TRUE(m.has_stored_tokens());
     auto r = m.load_stored_tokens();
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("Failed to deserialize tokens: invalid type: ")) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("Failed to deserialize tokens: invalid type: ")));
     EXPECT_EQ(m.compute_token_status().error(), r.error());
   }
 }
@@ -194,7 +200,7 @@ TEST_F(TokenManagerTest, FailedSavesAreReported) {
   block_saves(token_file());
   auto s = m.save_tokens(tokens(1));
   ASSERT_FALSE(s);
-  EXPECT_TRUE(s.error().starts_with("Token Store Save Error: ")) << s.error();
+  EXPECT_THAT(s, HasError(StartsWith("Token Store Save Error: ")));
   EXPECT_TRUE(m.has_stored_tokens());  // the in-memory copy keeps the change
   EXPECT_TRUE(m.clear_stored_tokens().error().starts_with("Token Store Save Error: "));
 
@@ -203,7 +209,7 @@ TEST_F(TokenManagerTest, FailedSavesAreReported) {
   changed.client_id = "new";
   auto r = m.replace_provider_config(changed);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Store Save Error: ")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Store Save Error: ")));
   EXPECT_EQ(m.current_provider_config().client_id, "your_withings_client_id");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/glob.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::glob {
 namespace {
@@ -45,7 +46,7 @@ TEST(Glob, Matching) {
   };
   for (const auto& c : cases) {
     auto g = Glob::compile(c.pattern);
-    ASSERT_TRUE(g) << c.pattern << ": " << g.error();
+    ASSERT_THAT(g, IsOk()) << c.pattern;
     EXPECT_EQ(g->is_match(c.path), c.matches) << c.pattern << " ~ " << c.path;
   }
 }

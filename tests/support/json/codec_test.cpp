@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "support/json/json.h"
+#include "testkit/result_matchers.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(JsonCodec, EnumerationForms) {
 
 TEST(JsonCodec, UnorderedMapsAndDescriptions) {
   auto m = from_text<std::unordered_map<std::string, std::uint16_t>>(R"({"a":1,"b":2,"a":3})");
-  ASSERT_TRUE(m) << m.error();
+  ASSERT_THAT(m, IsOk());
   EXPECT_EQ(m->at("a"), 3);
   EXPECT_EQ(to_value(*m), (Value{{"a", 3}, {"b", 2}}));
   EXPECT_EQ(describe(Value(85.0)), "floating point `85.0`");
@@ -111,7 +112,7 @@ TEST(JsonCodec, GeneratedValuesRoundTrip) {
     Value v = random_value(rng, 0);
     std::string text = write(v);
     auto ours = parse(text);
-    ASSERT_TRUE(ours) << ours.error() << " in " << text;
+    ASSERT_THAT(ours, IsOk()) << " in " << text;
     EXPECT_EQ(*ours, v) << text;
     EXPECT_EQ(write(*ours), text);
     EXPECT_EQ(Value::parse(text), v) << text;

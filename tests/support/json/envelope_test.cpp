@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/json/envelope.h"
+#include "testkit/result_matchers.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST(JsonEnvelope, CommandResponseWritesAllKeysInOrder) {
   std::string text = to_text(failed);
   EXPECT_EQ(text, R"({"success":false,"data":null,"error":"No such file \"x\"\nsecond line"})");
   auto back = from_text<CommandResponse<std::string>>(text);
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(*back, failed);
 }
 

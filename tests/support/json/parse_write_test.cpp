@@ -7,6 +7,7 @@
 
 #include "support/json/json.h"
 #include "support/json/numbers.h"
+#include "testkit/result_matchers.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(JsonParse, NestingLimitOnBothRoads) {
 
 TEST(JsonParse, NumberKindsStayApart) {
   auto v = parse(R"([3,3.0,-1,-0,18446744073709551615,18446744073709551616,1e2,-9223372036854775808])");
-  ASSERT_TRUE(v) << v.error();
+  ASSERT_THAT(v, IsOk());
   const auto& a = *v;
   EXPECT_TRUE(a[0].is_number_unsigned());
   EXPECT_TRUE(a[1].is_number_float());
@@ -102,7 +103,7 @@ TEST(JsonParse, NumberKindsStayApart) {
   EXPECT_EQ(a[7].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min());
   EXPECT_EQ(write(a), "[3,3.0,-1,-0.0,18446744073709551615,1.8446744073709552e19,100.0,-9223372036854775808]");
   auto tiny = parse("[1e-400,-1e-400,5e-324]");
-  ASSERT_TRUE(tiny) << tiny.error();
+  ASSERT_THAT(tiny, IsOk());
   EXPECT_EQ(write(*tiny), "[0.0,-0.0,5e-324]");
 }
 
@@ -148,7 +149,7 @@ TEST(JsonWrite, LongStringsRoundTrip) {
   doc.push_back({{"k", text(100000, 'b')}, {"after", "x\\y"}});
   std::string written = write(doc);
   auto back = parse(written);
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(*back, doc);
   EXPECT_EQ(written, doc.dump());
   // The frame form: the answer's text as one string value.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/json/json.h"
+#include "testkit/result_matchers.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST(JsonRecords, FullRecordReadsOnBothRoads) {
       R"("stage":"test","level":255,"providerName":"withings","extra":{"b":[1,2.0],"a":null},"unknown":[[{}]]})";
   for (int road = 0; road < 2; ++road) {
     auto r = road == 0 ? from_text<Outer>(text) : from_value<Outer>(*parse(text));
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(r->name, "n");
     EXPECT_EQ(r->count, 7);
     ASSERT_EQ(r->items.size(), 2u);
@@ -159,7 +160,7 @@ TEST(JsonRecords, FullRecordReadsOnBothRoads) {
 
 TEST(JsonRecords, DefaultsOptionalsAndWriterOrder) {
   auto r = from_text<Outer>(R"({"name":"x"})");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_FALSE(r->count);
   EXPECT_EQ(r->stage, Stage::Build);
   EXPECT_TRUE(r->extra.is_null());
@@ -171,7 +172,7 @@ TEST(JsonRecords, DefaultsOptionalsAndWriterOrder) {
 
 TEST(JsonRecords, CamelCaseKeysDefaultFunctionAndSkippedNone) {
   auto r = from_text<Camel>(R"({"apiKey":"k"})");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->max_tokens, 512u);
   EXPECT_EQ(to_text(*r), R"({"apiKey":"k","maxTokens":512})");
   r->base_url = "http://127.0.0.1";
@@ -207,12 +208,12 @@ TEST(JsonRecords, FieldsWrittenInPartsMakeTheWholeText) {
 
 TEST(JsonRecords, RecordWideDefaultsKeepMemberInitialisers) {
   auto r = from_text<Defaults>(R"({"age":3})");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->unit, "kg");
   EXPECT_EQ(r->weight, 70.5);
   EXPECT_EQ(r->age, 3);
   auto a = from_value<Defaults>(Value::array({"lb"}));
-  ASSERT_TRUE(a) << a.error();
+  ASSERT_THAT(a, IsOk());
   EXPECT_EQ(a->unit, "lb");
   EXPECT_EQ(a->weight, 70.5);
   EXPECT_FALSE(a->age);
@@ -220,7 +221,7 @@ TEST(JsonRecords, RecordWideDefaultsKeepMemberInitialisers) {
 
 TEST(JsonRecords, ManyKeysUseTheIndex) {
   auto r = from_text<Wide>(R"({"a13":13,"a7":7})");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->a13, 13);
   EXPECT_EQ(r->a7, 7);
   EXPECT_EQ(read_error_value<Wide>(R"({"a1":1})"), "missing field `a13`");
@@ -282,7 +283,7 @@ TEST(JsonRecords, ReadErrors) {
 TEST(JsonRecords, UnknownKeysAreSkippedWhateverTheyHold) {
   std::string deep = std::string(300, '[') + std::string(300, ']');
   auto r = from_text<Outer>(R"({"x":)" + deep + R"(,"name":"a","y":{"z":"\u00e9\n"}})");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->name, "a");
   EXPECT_EQ(read_error_text<Outer>(R"({"x":[1,],"name":"a"})"), "expected value at line 1 column 9");
 }

@@ -1,16 +1,20 @@
 #include "support/lazy_library.h"
+#include "testkit/result_matchers.h"
 
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace halvo::loader {
 namespace {
 
+using ::testing::HasSubstr;
+
 TEST(LazyLibrary, FindsFunctionsAndNamesWhatIsMissing) {
   LazyLibrary libc("libc.so.6");
   auto found = libc.find("getpid");
-  ASSERT_TRUE(found) << found.error();
+  ASSERT_THAT(found, IsOk());
   EXPECT_EQ(reinterpret_cast<decltype(&::getpid)>(*found)(), ::getpid());
   EXPECT_EQ(libc.symbol("getpid"), *found);
 
@@ -22,7 +26,7 @@ TEST(LazyLibrary, FindsFunctionsAndNamesWhatIsMissing) {
   for (int i = 0; i < 2; ++i) {  // opened once: the second call gives the same reason
     auto r = absent.find("anything");
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("libhalvo-no-such-library.so.1"), std::string::npos) << r.error();
+    EXPECT_THAT(r, HasError(HasSubstr("libhalvo-no-such-library.so.1")));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "support/regex.h"
+#include "testkit/result_matchers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +9,8 @@
 using halvo::regex::Regex;
 
 namespace {
+
+using ::testing::HasSubstr;
 
 struct ClassCase {
   const char* pattern;
@@ -34,7 +38,7 @@ TEST(Regex, PerlClassesAreUnicodeAware) {
   };
   for (const auto& c : cases) {
     auto re = Regex::compile(c.pattern);
-    ASSERT_TRUE(re.has_value()) << c.pattern << ": " << re.error();
+    ASSERT_THAT(re, IsOk()) << c.pattern;
     EXPECT_EQ(re->is_match(c.text), c.matches) << c.pattern << " on " << c.text;
   }
 }
@@ -124,7 +128,7 @@ TEST(Regex, CompileErrorsAreResults) {
   for (const char* bad : {"(unclosed", "(?=look)", "a{2,1}", R"((a)\1)", "(?<!x)y"}) {
     auto re = Regex::compile(bad);
     ASSERT_FALSE(re.has_value()) << bad;
-    EXPECT_NE(re.error().find("invalid regular expression"), std::string::npos) << re.error();
+    EXPECT_THAT(re, HasError(HasSubstr("invalid regular expression")));
   }
 }
 

@@ -5,7 +5,8 @@
 #include "support/time/format.h"
 #include "support/time/parse.h"
 #include "support/time/zone.h"
-#include "support/time/test_instants.h"
+#include "testkit/result_matchers.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::time {
 namespace {
@@ -54,12 +55,12 @@ TEST(Zone, OffsetsFollowTheRules) {
   const Instant summer = at_utc(ymd(2024, 7, 15), TimeOfDay{12, 0});
 
   auto berlin = Zone::named("Europe/Berlin");
-  ASSERT_TRUE(berlin) << berlin.error();
+  ASSERT_THAT(berlin, IsOk());
   EXPECT_EQ(berlin->offset_at(winter), std::chrono::hours(1));
   EXPECT_EQ(berlin->offset_at(summer), std::chrono::hours(2));
 
   auto rule = Zone::posix("CET-1CEST,M3.5.0,M10.5.0/3");
-  ASSERT_TRUE(rule) << rule.error();
+  ASSERT_THAT(rule, IsOk());
   EXPECT_EQ(rule->offset_at(winter), std::chrono::hours(1));
   EXPECT_EQ(rule->offset_at(summer), std::chrono::hours(2));
 

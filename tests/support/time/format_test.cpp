@@ -6,7 +6,7 @@
 
 #include "support/time/calendar.h"
 #include "support/time/parse.h"
-#include "support/time/test_instants.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::time {
 namespace {

@@ -4,7 +4,8 @@
 
 #include "support/time/format.h"
 #include "support/time/missing_day.h"
-#include "support/time/test_instants.h"
+#include "testkit/result_matchers.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::time {
 namespace {
@@ -40,7 +41,7 @@ TEST(ParseDate, ReadsTheDayPattern) {
   };
   for (const auto& c : cases) {
     auto d = parse_date(c.text);
-    ASSERT_TRUE(d) << c.text << ": " << d.error();
+    ASSERT_THAT(d, IsOk()) << c.text;
     EXPECT_EQ(*d, c.want) << c.text;
   }
 }
@@ -139,7 +140,7 @@ TEST(ParseRfc3339, StrictAcceptsTheStandardForms) {
   };
   for (const auto& c : cases) {
     auto t = parse_rfc3339(c.text);
-    ASSERT_TRUE(t) << c.text << ": " << t.error();
+    ASSERT_THAT(t, IsOk()) << c.text;
     EXPECT_EQ(t->instant, c.want) << c.text;
     EXPECT_EQ(t->offset_seconds, c.offset) << c.text;
   }
@@ -203,7 +204,7 @@ TEST(ParseRfc3339, ADayTheMonthLacksIsReportedAsTheReaderAsks) {
     EXPECT_EQ(told.error(), c.impossible) << c.text;
   }
   auto leap = parse_rfc3339_telling_missing_days("2024-02-29T10:00:00+01:00");
-  ASSERT_TRUE(leap) << leap.error();
+  ASSERT_THAT(leap, IsOk());
   EXPECT_EQ(leap->offset_seconds, 3600);
 }
 
@@ -231,7 +232,7 @@ TEST(ParseRfc3339, LenientForms) {
   };
   for (const auto& c : cases) {
     auto t = parse_rfc3339_lenient(c.text);
-    ASSERT_TRUE(t) << c.text << ": " << t.error();
+    ASSERT_THAT(t, IsOk()) << c.text;
     EXPECT_EQ(t->instant, c.want) << c.text;
   }
   const Refused refused[] = {

@@ -6,8 +6,9 @@
 #include "support/time/clock.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
-#include "support/time/test_instants.h"
 #include "support/time/zone.h"
+#include "testkit/result_matchers.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::time {
 namespace {
@@ -39,15 +40,15 @@ TEST(TimeRange, BoundaryTextsReadAndWriteBack) {
   };
   for (const auto& c : cases) {
     auto strict = parse_rfc3339(c.text);
-    ASSERT_TRUE(strict) << c.text << ": " << strict.error();
+    ASSERT_THAT(strict, IsOk()) << c.text;
     EXPECT_EQ(strict->instant, c.want) << c.text;
     EXPECT_EQ(to_rfc3339(*strict), c.text);
     EXPECT_EQ(to_rfc3339_z(strict->instant), c.zulu);
     auto lenient = parse_rfc3339_lenient(c.text);
-    ASSERT_TRUE(lenient) << c.text << ": " << lenient.error();
+    ASSERT_THAT(lenient, IsOk()) << c.text;
     EXPECT_EQ(lenient->instant, c.want) << c.text;
     auto db = parse_db_timestamptz(c.db);
-    ASSERT_TRUE(db) << c.db << ": " << db.error();
+    ASSERT_THAT(db, IsOk()) << c.db;
     EXPECT_EQ(db->instant, c.want) << c.db;
     // The UTC form reads back to the same instant where its year has four digits.
     if (c.zulu[0] != '-') {

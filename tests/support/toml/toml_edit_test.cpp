@@ -1,11 +1,15 @@
 // The in-place TOML editor: one value changes, every other byte stays, and
 // what it writes reads back as written.
 #include "support/toml/toml_edit.h"
+#include "testkit/result_matchers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace halvo::toml_edit {
 namespace {
+
+using ::testing::HasSubstr;
 
 TEST(TomlEdit, OnlyTheValueOfTheKeyChanges) {
   struct Case {
@@ -25,9 +29,9 @@ TEST(TomlEdit, OnlyTheValueOfTheKeyChanges) {
   };
   for (const auto& c : cases) {
     auto doc = Document::parse(c.before);
-    ASSERT_TRUE(doc) << c.before << doc.error();
+    ASSERT_THAT(doc, IsOk()) << c.before;
     auto edited = doc->with_string({"package", "version"}, "2.1.0");
-    ASSERT_TRUE(edited) << c.before << edited.error();
+    ASSERT_THAT(edited, IsOk()) << c.before;
     EXPECT_EQ(*edited, c.after);
   }
 }
@@ -35,7 +39,7 @@ TEST(TomlEdit, OnlyTheValueOfTheKeyChanges) {
 TEST(TomlEdit, KindsAndRefusals) {
   auto doc = Document::parse(
       "[package]\nversion.workspace = true\nedition = 2021\n[dependencies]\nserde = { version = \"1\" }\n");
-  ASSERT_TRUE(doc) << doc.error();
+  ASSERT_THAT(doc, IsOk());
   EXPECT_EQ(doc->kind({"package", "version"}), ValueKind::table);
   EXPECT_EQ(doc->kind({"package", "edition"}), ValueKind::other);
   EXPECT_EQ(doc->kind({"dependencies", "serde", "version"}), ValueKind::string);
@@ -47,7 +51,7 @@ TEST(TomlEdit, KindsAndRefusals) {
 
   auto broken = Document::parse("[package]\nversion = \"1\nname = \"x\"\n");
   ASSERT_FALSE(broken);
-  EXPECT_NE(broken.error().find(" at line 2 column "), std::string::npos) << broken.error();
+  EXPECT_THAT(broken, HasError(HasSubstr(" at line 2 column ")));
 }
 
 TEST(TomlEdit, AwkwardTextsReadBackAsWritten) {
@@ -56,14 +60,14 @@ TEST(TomlEdit, AwkwardTextsReadBackAsWritten) {
       "\xc2\x81\xc2\x85", "\xe2\x80\xa8\xe2\x80\xa9",     "\xef\xbf\xbf\xef\xbb\xbf", "",
   };
   auto doc = Document::parse("[dependencies] # deps\nsqlx = \"0.7\" # db\n");
-  ASSERT_TRUE(doc) << doc.error();
+  ASSERT_THAT(doc, IsOk());
   for (const auto& t : texts) {
     auto edited = doc->with_string({"dependencies", "sqlx"}, t);
-    ASSERT_TRUE(edited) << edited.error();
+    ASSERT_THAT(edited, IsOk());
     EXPECT_TRUE(edited->starts_with("[dependencies] # deps\nsqlx = \"")) << *edited;
     EXPECT_TRUE(edited->ends_with("\" # db\n")) << *edited;
     auto again = Document::parse(*edited);
-    ASSERT_TRUE(again) << again.error();
+    ASSERT_THAT(again, IsOk());
     EXPECT_EQ(again->string_at({"dependencies", "sqlx"}), t);
   }
   EXPECT_EQ(quote("a\"\\\x7f"), "\"a\\\"\\\\\\u007F\"");

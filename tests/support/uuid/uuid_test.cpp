@@ -1,4 +1,5 @@
 #include "support/uuid.h"
+#include "testkit/result_matchers.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(Uuid, ParsesTheFourForms) {
   };
   for (const char* f : forms) {
     auto u = parse(f);
-    ASSERT_TRUE(u) << f << ": " << u.error();
+    ASSERT_THAT(u, IsOk()) << f;
     EXPECT_EQ(u->to_string(), kCanonical);
   }
   EXPECT_EQ(parse(kCanonical)->simple(), "67e5504410b1426f9247bb680e5fe0c8");

@@ -1,19 +1,23 @@
 // The YAML reader: one document, scalar resolution by style, anchors with a bounded
 // expansion, duplicate keys and empty values reported to the caller; the scalar writer.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "support/yaml/yaml.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::yaml {
 namespace {
 
 using json::Value;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 Value value_of(std::string_view text) {
   auto d = parse(text);
-  EXPECT_TRUE(d) << text << ": " << (d ? "" : d.error());
+  EXPECT_THAT(d, IsOk()) << text;
   return d ? d->value : Value();
 }
 
@@ -56,20 +60,20 @@ TEST(YamlReader, DocumentsAndErrors) {
   for (std::string_view text : {"", "# only a comment\n", "   \n"}) {
     auto d = parse(text);
     ASSERT_FALSE(d) << text;
-    EXPECT_TRUE(d.error().starts_with("no YAML document")) << d.error();
+    EXPECT_THAT(d, HasError(StartsWith("no YAML document")));
   }
   auto two = parse("a: 1\n---\nb: 2\n");
   ASSERT_FALSE(two);
-  EXPECT_NE(two.error().find("second one at line 2"), std::string::npos) << two.error();
+  EXPECT_THAT(two, HasError(HasSubstr("second one at line 2")));
   auto bad = parse("a: [1, 2\n");
   ASSERT_FALSE(bad);
-  EXPECT_NE(bad.error().find(" at line "), std::string::npos) << bad.error();
+  EXPECT_THAT(bad, HasError(HasSubstr(" at line ")));
   EXPECT_FALSE(parse("a: *nothing\n"));
   EXPECT_FALSE(parse("? [a]\n: 1\n"));  // a key that is no scalar
   std::string deep(200, '[');
   auto nested = parse(deep);
   ASSERT_FALSE(nested);
-  EXPECT_TRUE(nested.error().starts_with("recursion limit exceeded")) << nested.error();
+  EXPECT_THAT(nested, HasError(StartsWith("recursion limit exceeded")));
 }
 
 TEST(YamlReader, AnchorsAndTheirBound) {
@@ -85,7 +89,7 @@ TEST(YamlReader, AnchorsAndTheirBound) {
   }
   auto d = parse(laughs);
   ASSERT_FALSE(d);
-  EXPECT_TRUE(d.error().starts_with("document too large after expanding aliases")) << d.error();
+  EXPECT_THAT(d, HasError(StartsWith("document too large after expanding aliases")));
 
   // Few nodes, much text: one 1 MiB scalar behind three levels of ten aliases would be 1 GiB.
   std::string big = "a: &a " + std::string(1 << 20, 'x') + "\n";
@@ -97,7 +101,7 @@ TEST(YamlReader, AnchorsAndTheirBound) {
   }
   auto wide = parse(big);
   ASSERT_FALSE(wide);
-  EXPECT_TRUE(wide.error().starts_with("document too large after expanding aliases at line 3")) << wide.error();
+  EXPECT_THAT(wide, HasError(StartsWith("document too large after expanding aliases at line 3")));
   // Keys repeated through aliases count too; a document without aliases is never refused for its size.
   Limits small;
   small.max_alias_bytes = 10;
@@ -111,25 +115,25 @@ TEST(YamlReader, TextPlacesReadPlainScalarsAsTheirText) {
     return (p.size() == 2 && p[0] == "list") || (p.size() == 1 && p[0] == "name");
   };
   auto d = parse("list: [404, 1.50, true, ~, 0x1F, '7', text]\nname: null\nother: [404, true]\n", text_at);
-  ASSERT_TRUE(d) << d.error();
+  ASSERT_THAT(d, IsOk());
   EXPECT_EQ(d->value, (Value{{"list", {"404", "1.50", "true", "~", "0x1F", "7", "text"}},
                              {"name", "null"},
                              {"other", {404, true}}}));
   // Through aliases the place where the copy lands decides, not where the anchor stood.
   auto aliased = parse("other: &o [1e3, [no, 2]]\nlist: *o\nname: &n 12\nmore: [*n, *o]\n", text_at);
-  ASSERT_TRUE(aliased) << aliased.error();
+  ASSERT_THAT(aliased, IsOk());
   EXPECT_EQ(aliased->value["other"], (Value{1000.0, {"no", 2}}));
   EXPECT_EQ(aliased->value["list"], (Value{"1e3", {"no", 2}}));
   EXPECT_EQ(aliased->value["name"], "12");
   EXPECT_EQ(aliased->value["more"], (Value{12, {1000.0, {"no", 2}}}));
   auto anchored_at_text = parse("list: &l [404, &i 5]\nother: [*l, *i]\n", text_at);
-  ASSERT_TRUE(anchored_at_text) << anchored_at_text.error();
+  ASSERT_THAT(anchored_at_text, IsOk());
   EXPECT_EQ(anchored_at_text->value, (Value{{"list", {"404", "5"}}, {"other", {{404, 5}, 5}}}));
 }
 
 TEST(YamlReader, DuplicatesAndEmptyValuesAreReported) {
   auto d = parse("a: 1\nm:\n  k: 1\n  k: 2\nempty:\nnull_value: ~\nlist:\n- \n");
-  ASSERT_TRUE(d) << d.error();
+  ASSERT_THAT(d, IsOk());
   EXPECT_EQ(d->value["m"]["k"], 2);  // the later value is kept
   ASSERT_EQ(d->duplicates.size(), 1u);
   EXPECT_EQ(d->duplicates[0].mapping, (Path{"m"}));
@@ -166,7 +170,7 @@ TEST(YamlWriter, ScalarsReadBackAsTheSameString) {
     for (std::string_view form : {"v: ", "- ", "v:\n- ", ""}) {
       std::string doc = std::string(form) + scalar(c.text) + "\n";
       auto back = parse(doc);
-      ASSERT_TRUE(back) << c.text << ": " << back.error();
+      ASSERT_THAT(back, IsOk()) << c.text;
       const Value& v = form == "v: "   ? back->value["v"]
                        : form == "- "  ? back->value[0]
                        : form.empty() ? back->value
@@ -180,7 +184,7 @@ TEST(YamlWriter, ScalarsReadBackAsTheSameString) {
   for (std::size_t n : {1000u, 1001u, 5000u}) {
     std::string long_key(n, 'k');
     auto back = parse("m:\n" + key(long_key, 2) + " 1\n" + key("next", 2) + "\n    x: 2\n");
-    ASSERT_TRUE(back) << n << ": " << back.error();
+    ASSERT_THAT(back, IsOk()) << n;
     EXPECT_EQ(back->value["m"][long_key], 1) << n;
     EXPECT_EQ(back->value["m"]["next"]["x"], 2) << n;
   }
@@ -217,12 +221,12 @@ TEST(YamlWriter, QuotesWhatYaml11ReadersTakeForSomethingElse) {
     EXPECT_EQ(scalar(c.text), c.written) << c.text;
     EXPECT_EQ(key(c.text, 2), "  " + std::string(c.written) + ":") << c.text;
     auto back = parse("m:\n" + key(c.text, 2) + " " + scalar(c.text) + "\n");
-    ASSERT_TRUE(back) << c.text << ": " << back.error();
+    ASSERT_THAT(back, IsOk()) << c.text;
     EXPECT_EQ(back->value, (Value{{"m", {{std::string(c.text), std::string(c.text)}}}})) << c.text;
   }
   // Files written before, with the plain keys, still read as before.
   auto earlier = parse("scopes:\n  <<:\n    weight: 1\n  =:\n    weight: 2\n");
-  ASSERT_TRUE(earlier) << earlier.error();
+  ASSERT_THAT(earlier, IsOk());
   EXPECT_EQ(earlier->value["scopes"]["<<"]["weight"], 1);
   EXPECT_EQ(earlier->value["scopes"]["="]["weight"], 2);
 }

@@ -1,16 +1,18 @@
 // The roadmap commands against the local REST server on this process's own
 // database, and against a loopback server for the answers it never gives.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "config/connection_store.h"
 #include "domains/admin/roadmap/commands.h"
-#include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
-#include "support/http_server.h"
 #include "support/json/value.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/http_server.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::roadmap {
 namespace {
@@ -18,15 +20,12 @@ namespace {
 using Json = json::Value;
 using halvo::test::exec_sql;
 using halvo::test::query;
+using ::testing::StartsWith;
 
 constexpr const char* kStoredId = "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d";
 
 class RoadmapCommands : public ::testing::Test {
  protected:
-  RoadmapCommands() { register_roadmap_commands(dispatcher); }
-  Result<std::string> call(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
   void store_settings(const std::string& url, const std::string& key) {
     auto s = store::Store::open(config::kConnectionStoreFile).value();
     s->set("SUPABASE_URL", url);
@@ -51,8 +50,7 @@ class RoadmapCommands : public ::testing::Test {
   }
 
   halvo::test::ScopedDataDirs dirs;
-  shell::App app;
-  shell::Dispatcher dispatcher{app};
+  halvo::test::CommandHarness commands{register_roadmap_commands};
 };
 
 class RoadmapOnLocalRest : public RoadmapCommands {
@@ -70,30 +68,30 @@ class RoadmapOnLocalRest : public RoadmapCommands {
 
 TEST_F(RoadmapOnLocalRest, ModulesAreInsertedListedAndDeletedByExactName) {
   for (const std::string name : {"a", "a&b", "a&b=c#d", "x + y", ""})
-    ASSERT_EQ(call("insert_roadmap_module", {{"name", name}}).value_or("error"), "null") << name;
+    ASSERT_EQ(commands.invoke("insert_roadmap_module", {{"name", name}}).value_or("error"), "null") << name;
   auto requests = rest->server().requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.front().method, "POST");
   EXPECT_EQ(requests.front().body, R"([{"name":"a"}])");
   EXPECT_EQ(requests.front().header("Prefer"), "");
 
-  EXPECT_EQ(call("delete_roadmap_module", {{"name", "a&b=c#d"}}).value_or("error"), "null");
+  EXPECT_EQ(commands.invoke("delete_roadmap_module", {{"name", "a&b=c#d"}}).value_or("error"), "null");
   EXPECT_EQ(rest->server().requests().back().raw_query, "name=eq.a%26b%3Dc%23d");
-  EXPECT_EQ(call("delete_roadmap_module", {{"name", "x + y"}}).value_or("error"), "null");
-  EXPECT_EQ(call("delete_roadmap_module", {{"name", "nobody"}}).value_or("error"), "null");
-  auto names = Json::parse(call("fetch_roadmap_modules").value());
+  EXPECT_EQ(commands.invoke("delete_roadmap_module", {{"name", "x + y"}}).value_or("error"), "null");
+  EXPECT_EQ(commands.invoke("delete_roadmap_module", {{"name", "nobody"}}).value_or("error"), "null");
+  auto names = Json::parse(commands.ok("fetch_roadmap_modules"));
   std::vector<std::string> got = names;
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"", "a", "a&b"}));
   EXPECT_EQ(rest->server().requests().back().raw_query, "select=name");
   // A name already taken: the service's answer after the prefix.
-  auto again = call("insert_roadmap_module", {{"name", "a"}});
+  auto again = commands.invoke("insert_roadmap_module", {{"name", "a"}});
   ASSERT_FALSE(again);
-  EXPECT_TRUE(again.error().starts_with("Insert fehlgeschlagen: {")) << again.error();
+  EXPECT_THAT(again, HasError(StartsWith("Insert fehlgeschlagen: {")));
 }
 
 TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
-  ASSERT_EQ(call("insert_roadmap_item", {{"item", item()}}).value_or("error"), "null");
+  ASSERT_EQ(commands.invoke("insert_roadmap_item", {{"item", item()}}).value_or("error"), "null");
   auto insert = rest->server().requests().back();
   EXPECT_EQ(insert.body.find("created_at"), std::string::npos);
   EXPECT_TRUE(insert.body.starts_with(R"([{"id":")")) << insert.body;
@@ -104,14 +102,14 @@ TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
   changed["priority"] = nullptr;
   changed["tags"] = nullptr;
   changed["progress"] = -32768;
-  ASSERT_EQ(call("update_roadmap_item", {{"item", changed}}).value_or("error"), "null");
+  ASSERT_EQ(commands.invoke("update_roadmap_item", {{"item", changed}}).value_or("error"), "null");
   auto update = rest->server().requests().back();
   EXPECT_EQ(update.method, "PATCH");
   EXPECT_EQ(update.raw_query, std::string("id=eq.") + kStoredId);
   EXPECT_EQ(update.body.find("\"id\""), std::string::npos);
 
-  auto fetched = call("fetch_roadmap_items");
-  ASSERT_TRUE(fetched) << fetched.error();
+  auto fetched = commands.invoke("fetch_roadmap_items");
+  ASSERT_THAT(fetched, IsOk());
   auto items = Json::parse(*fetched);
   ASSERT_EQ(items.size(), 1u);
   auto stored = query(db, "SELECT to_char(created_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US'), "
@@ -129,51 +127,51 @@ TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
 }
 
 TEST_F(RoadmapOnLocalRest, DeletingItemsAndOddRows) {
-  EXPECT_EQ(call("delete_roadmap_item", {{"id", kStoredId}}).error(), "Kein Datensatz gefunden oder RLS verweigert");
+  EXPECT_EQ(commands.error("delete_roadmap_item", {{"id", kStoredId}}), "Kein Datensatz gefunden oder RLS verweigert");
   EXPECT_EQ(rest->server().requests().back().header("Prefer"), "return=representation");
-  ASSERT_EQ(call("insert_roadmap_item", {{"item", item()}}).value_or("error"), "null");
-  EXPECT_EQ(call("delete_roadmap_item", {{"id", kStoredId}}).value_or("error"), "null");
+  ASSERT_EQ(commands.invoke("insert_roadmap_item", {{"item", item()}}).value_or("error"), "null");
+  EXPECT_EQ(commands.invoke("delete_roadmap_item", {{"id", kStoredId}}).value_or("error"), "null");
   EXPECT_EQ(halvo::test::count_rows(db, "roadmap_items"), 0);
 
   // Rows written by someone else: type in capitals reads, an unknown type fails the listing.
   exec_sql(db, "INSERT INTO roadmap_items (type, module, title, status, progress) VALUES "
                "('Feature', 'M', 'T', 'DONE', 7)");
-  auto items = Json::parse(call("fetch_roadmap_items").value());
+  auto items = Json::parse(commands.ok("fetch_roadmap_items"));
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0]["type"], "feature");
   EXPECT_EQ(items[0]["status"], "done");
   EXPECT_EQ(items[0]["progress"], 7);
   EXPECT_TRUE(items[0]["tags"].is_null());
   exec_sql(db, "INSERT INTO roadmap_items (type, module, title) VALUES ('features', 'M', 'T')");
-  EXPECT_EQ(call("fetch_roadmap_items").error(), "Unbekannter Typ: features");
+  EXPECT_EQ(commands.error("fetch_roadmap_items"), "Unbekannter Typ: features");
 }
 
 TEST_F(RoadmapOnLocalRest, BadArgumentsStopBeforeAnyRequest) {
   Json big = item();
   big["progress"] = 40000;
-  auto r = call("insert_roadmap_item", {{"item", big}});
+  auto r = commands.invoke("insert_roadmap_item", {{"item", big}});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
             "invalid args `item` for command `insert_roadmap_item`: invalid value: integer `40000`, expected i16");
   Json old = item();
   old.erase("updated_at");
-  EXPECT_EQ(call("update_roadmap_item", {{"item", old}}).error(),
+  EXPECT_EQ(commands.error("update_roadmap_item", {{"item", old}}),
             "invalid args `item` for command `update_roadmap_item`: missing field `updated_at`");
-  EXPECT_EQ(call("delete_roadmap_item", {{"id", 5}}).error(),
+  EXPECT_EQ(commands.error("delete_roadmap_item", {{"id", 5}}),
             "invalid args `id` for command `delete_roadmap_item`: invalid type: integer `5`, expected a string");
   EXPECT_TRUE(rest->server().requests().empty());
 }
 
 TEST_F(RoadmapCommands, MissingSettingsAreReportedFirst) {
-  EXPECT_EQ(call("fetch_roadmap_modules").error(), "SUPABASE_URL fehlt");
+  EXPECT_EQ(commands.error("fetch_roadmap_modules"), "SUPABASE_URL fehlt");
   auto s = store::Store::open(config::kConnectionStoreFile).value();
   s->set("SUPABASE_URL", "http://127.0.0.1:1");
   ASSERT_TRUE(s->save());
-  EXPECT_EQ(call("delete_roadmap_item", {{"id", "x"}}).error(), "SUPABASE_KEY fehlt");
+  EXPECT_EQ(commands.error("delete_roadmap_item", {{"id", "x"}}), "SUPABASE_KEY fehlt");
   store_settings(halvo::test::HttpServer::refused_base_url(), "k");
-  auto refused = call("fetch_roadmap_items");
+  auto refused = commands.invoke("fetch_roadmap_items");
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("HTTP-Fehler: error sending request")) << refused.error();
+  EXPECT_THAT(refused, HasError(StartsWith("HTTP-Fehler: error sending request")));
 }
 
 TEST_F(RoadmapCommands, AnswersTheLocalServerNeverGives) {
@@ -181,26 +179,26 @@ TEST_F(RoadmapCommands, AnswersTheLocalServerNeverGives) {
   store_settings(server.base_url(), "k");
   server.on("GET", "/rest/v1/roadmap_modules", 200,
             R"([{"name":"a"},{"name":5},{"other":"x"},"s",{"name":"b"}])");
-  EXPECT_EQ(call("fetch_roadmap_modules").value_or("error"), R"(["a","b"])");
+  EXPECT_EQ(commands.invoke("fetch_roadmap_modules").value_or("error"), R"(["a","b"])");
   EXPECT_EQ(server.requests().back().header("apikey"), "k");
   EXPECT_EQ(server.requests().back().header("Authorization"), "Bearer k");
 
   server.on("GET", "/rest/v1/roadmap_items", 500, "");
-  EXPECT_EQ(call("fetch_roadmap_items").error(), "Abruf fehlgeschlagen: ");
+  EXPECT_EQ(commands.error("fetch_roadmap_items"), "Abruf fehlgeschlagen: ");
   for (std::string body : {R"({"rows":[]})", "kein JSON"}) {
     server.on("GET", "/rest/v1/roadmap_items", 200, body);
-    auto r = call("fetch_roadmap_items");
+    auto r = commands.invoke("fetch_roadmap_items");
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("JSON-Parse-Fehler: error decoding response body: ")) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("JSON-Parse-Fehler: error decoding response body: ")));
   }
   server.on("GET", "/rest/v1/roadmap_items", 200, "[]");
-  EXPECT_EQ(call("fetch_roadmap_items").value_or("error"), "[]");
+  EXPECT_EQ(commands.invoke("fetch_roadmap_items").value_or("error"), "[]");
 
   const std::vector<std::pair<std::string, bool>> deletes{
       {"[]", false}, {" \n [] \t\n", false}, {"[ ]", true}, {R"([{"id":"x"}])", true}, {"", true}};
   for (const auto& [body, ok] : deletes) {
     server.on("DELETE", "/rest/v1/roadmap_items", 200, body);
-    auto r = call("delete_roadmap_item", {{"id", "nicht-uuid"}});
+    auto r = commands.invoke("delete_roadmap_item", {{"id", "nicht-uuid"}});
     EXPECT_EQ(r.has_value(), ok) << "[" << body << "]";
     if (!ok) {
       EXPECT_EQ(r.error(), "Kein Datensatz gefunden oder RLS verweigert");
@@ -208,9 +206,9 @@ TEST_F(RoadmapCommands, AnswersTheLocalServerNeverGives) {
   }
   EXPECT_EQ(server.requests().back().raw_query, "id=eq.nicht-uuid");
   server.on("DELETE", "/rest/v1/roadmap_items", 403, R"({"message":"nein"})");
-  EXPECT_EQ(call("delete_roadmap_item", {{"id", "x"}}).error(), R"(Löschen fehlgeschlagen: {"message":"nein"})");
+  EXPECT_EQ(commands.error("delete_roadmap_item", {{"id", "x"}}), R"(Löschen fehlgeschlagen: {"message":"nein"})");
   server.on("PATCH", "/rest/v1/roadmap_items", 400, "kaputt");
-  EXPECT_EQ(call("update_roadmap_item", {{"item", item()}}).error(), "Update fehlgeschlagen: kaputt");
+  EXPECT_EQ(commands.error("update_roadmap_item", {{"item", item()}}), "Update fehlgeschlagen: kaputt");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::test {
 

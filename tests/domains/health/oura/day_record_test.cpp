@@ -1,5 +1,6 @@
 // The stored day and the records it embeds: round trips on every road, the empty day, required
 // lists, and the neighbouring records written and read by the same rules.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,11 +9,13 @@
 
 #include "domains/health/oura/records/oura_records.h"
 #include "domains/health/oura/sample_day.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
 
 using namespace std::chrono;
+using ::testing::StartsWith;
 
 DailyOuraRecord full_day() {
   auto d = json::from_text<DailyOuraRecord>(samples::full_day_json);
@@ -56,15 +59,15 @@ TEST(DailyOuraRecord, RoundTripOnEveryRoad) {
   EXPECT_EQ(text.find("\": "), std::string::npos) << "compact";
   EXPECT_EQ(text.find(", "), std::string::npos) << "compact";
   auto from_text = json::from_text<DailyOuraRecord>(text);
-  ASSERT_TRUE(from_text) << from_text.error();
+  ASSERT_THAT(from_text, IsOk());
   EXPECT_EQ(*from_text, d);
   auto parsed = json::parse(text);
   ASSERT_TRUE(parsed);
   auto from_value = read_daily_oura_record_value(*parsed);
-  ASSERT_TRUE(from_value) << from_value.error();
+  ASSERT_THAT(from_value, IsOk());
   EXPECT_EQ(*from_value, d);
   auto from_built = read_daily_oura_record_value(json::to_value(d));
-  ASSERT_TRUE(from_built) << from_built.error();
+  ASSERT_THAT(from_built, IsOk());
   EXPECT_EQ(*from_built, d);
   EXPECT_EQ(write_daily_oura_record(*from_text), text);
 }
@@ -96,17 +99,17 @@ template <class T>
 void expect_round_trip(const T& x) {
   const std::string text = json::to_text(x);
   auto t = json::from_text<T>(text);
-  ASSERT_TRUE(t) << t.error() << " in " << text;
+  ASSERT_THAT(t, IsOk()) << " in " << text;
   EXPECT_EQ(*t, x) << text;
   auto v = json::from_value<T>(*json::parse(text));
-  ASSERT_TRUE(v) << v.error();
+  ASSERT_THAT(v, IsOk());
   EXPECT_EQ(*v, x) << text;
   auto b = json::from_value<T>(json::to_value(x));
-  ASSERT_TRUE(b) << b.error();
+  ASSERT_THAT(b, IsOk());
   EXPECT_EQ(*b, x) << text;
   // And every record with all fields absent.
   auto empty = json::from_text<T>(json::to_text(T{}));
-  ASSERT_TRUE(empty) << empty.error();
+  ASSERT_THAT(empty, IsOk());
   EXPECT_EQ(*empty, T{});
 }
 
@@ -154,7 +157,7 @@ TEST(DailyOuraRecord, FarTimesRoundTrip) {
             std::string::npos)
       << text;
   auto back = json::from_text<DailyOuraRecord>(text);
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(*back, d);
   EXPECT_EQ(write_daily_oura_record(*back), text);
 }
@@ -240,17 +243,17 @@ TEST(DailyOuraRecord, StoredRowMembers) {
     auto t = json::from_text<DailyOuraRecord>(r.text);
     auto v = read_daily_oura_record_value(*json::parse(r.text));
     if (r.error.empty()) {
-      EXPECT_TRUE(t) << r.text << ": " << t.error();
-      EXPECT_TRUE(v) << r.text << ": " << v.error();
+      EXPECT_THAT(t, IsOk()) << r.text;
+      EXPECT_THAT(v, IsOk()) << r.text;
     } else {
       ASSERT_FALSE(t) << r.text;
-      EXPECT_TRUE(t.error().starts_with(r.error + " at line 1 column ")) << t.error();
+      EXPECT_THAT(t, HasError(StartsWith(r.error + " at line 1 column ")));
       ASSERT_FALSE(v) << r.text;
       EXPECT_EQ(v.error(), r.error);
     }
   }
   auto twice = json::from_text<DailyOuraRecord>(R"({"date":"2024-03-05","date":"2024-03-06"})");
-  EXPECT_TRUE(twice.error().starts_with("duplicate field `date` at line 1 column ")) << twice.error();
+  EXPECT_THAT(twice, HasError(StartsWith("duplicate field `date` at line 1 column ")));
 }
 
 TEST(DailyOuraRecord, ArrayForm) {
@@ -267,7 +270,7 @@ TEST(DailyOuraRecord, ArrayForm) {
 TEST(DailyOuraRecord, StoredRowsAsAList) {
   std::string answer = "[" + std::string(minimal_row) + "," + row_with("date", R"("2024-03-06")") + "]";
   auto rows = read_daily_oura_records_text(answer);
-  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_THAT(rows, IsOk());
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*rows)[1].date, year(2024) / 3 / 6);
   EXPECT_TRUE(read_daily_oura_records_text("{}").error().starts_with("invalid type: map, expected a sequence at line 1"));
@@ -287,7 +290,7 @@ TEST(NeighbourRecords, SessionStateNames) {
   EXPECT_EQ(identify_session_state("5").error(), "invalid type: integer `5`, expected variant identifier at line 1 column 1");
   EXPECT_EQ(identify_session_state(" true").error(),
             "invalid type: boolean `true`, expected variant identifier at line 1 column 5");
-  EXPECT_TRUE(identify_session_state("").error().starts_with("EOF while parsing a value")) << identify_session_state("").error();
+  EXPECT_THAT(identify_session_state(""), HasError(StartsWith("EOF while parsing a value")));
   EXPECT_TRUE(identify_session_state("{1:null}").error().starts_with("invalid type"));
   EXPECT_EQ(json::to_text(SessionState::Cancelled), R"("cancelled")");
 }
@@ -299,7 +302,7 @@ TEST(NeighbourRecords, HistorySyncedData) {
 
 TEST(NeighbourRecords, StoredDateRows) {
   auto rows = read_row_list_text(R"( [{"date":"2024-03-05","x":[1]},["2024-03-06"]] )");
-  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_THAT(rows, IsOk());
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*rows)[1].date, year(2024) / 3 / 6);
   EXPECT_TRUE(read_row_list_text("[]")->empty());
@@ -320,7 +323,7 @@ TEST(NeighbourRecords, StoredDateRows) {
   for (const auto& b : bad) {
     auto r = read_row_list_text(b.text);
     ASSERT_FALSE(r) << b.text;
-    EXPECT_TRUE(r.error().starts_with(std::string(b.error) + " at line 1 column ")) << b.text << ": " << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(std::string(b.error) + " at line 1 column "))) << b.text;
   }
 }
 
@@ -339,15 +342,15 @@ TEST(NeighbourRecords, AggregatedHeartRateValue) {
 TEST(NeighbourRecords, StoredDatesTolerateBlanksBeforeDashesAndAtTheEnd) {
   const Date want = std::chrono::year(2024) / 3 / 5;
   auto from_value = read_row_date(json::Value("2024 -03 -05 "));
-  ASSERT_TRUE(from_value) << from_value.error();
+  ASSERT_THAT(from_value, IsOk());
   EXPECT_EQ(*from_value, want);
   auto rows = read_row_list_text(R"([{"date":"2024 -03 - 05"}])");
-  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_THAT(rows, IsOk());
   EXPECT_EQ(rows->front().date, want);
   auto day = json::from_text<DailyOuraRecord>(
       R"({"date":"2024 -03 -05","tag":[],"session":[],"workout":[],"created_at":"2024-03-05T00:00:00Z",)"
       R"("synced_at":"2024-03-05T00:00:00Z"})");
-  ASSERT_TRUE(day) << day.error();
+  ASSERT_THAT(day, IsOk());
   EXPECT_EQ(day->date, want);
   EXPECT_EQ(read_row_date(json::Value("2024-03-05x")).error(), "trailing input");
   EXPECT_EQ(read_row_date(json::Value("2024_03-05")).error(), "input contains invalid characters");

@@ -1,5 +1,6 @@
 // A stored day kept in the table `oura_data` (jsonb columns) and read back: through the local
 // REST server, as the sync reads its rows, and through SQL.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,11 +8,14 @@
 #include "domains/health/oura/records/oura_records.h"
 #include "domains/health/oura/sample_day.h"
 #include "shared/rest/rest_client.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
+
+using ::testing::StartsWith;
 
 class OuraDayStorage : public ::testing::Test {
  protected:
@@ -34,14 +38,14 @@ class OuraDayStorage : public ::testing::Test {
 
 TEST_F(OuraDayStorage, DayComesBackEqual) {
   auto day = json::from_text<DailyOuraRecord>(samples::full_day_json);
-  ASSERT_TRUE(day) << day.error();
+  ASSERT_THAT(day, IsOk());
   auto post = client_->post("/oura_data?on_conflict=date", write_daily_oura_record(*day));
   post.header("Prefer", "resolution=merge-duplicates");
   auto sent = client_->send_checked(post);
-  ASSERT_TRUE(sent) << sent.error();
+  ASSERT_THAT(sent, IsOk());
 
   auto rows = stored("2024-03-05");
-  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_THAT(rows, IsOk());
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ(rows->front(), *day);
 
@@ -53,7 +57,7 @@ TEST_F(OuraDayStorage, DayComesBackEqual) {
   auto via_sql = halvo::test::query_value(url, "SELECT to_jsonb(o)::text FROM oura_data o");
   ASSERT_TRUE(via_sql);
   auto from_sql = json::from_text<DailyOuraRecord>(*via_sql);
-  ASSERT_TRUE(from_sql) << from_sql.error();
+  ASSERT_THAT(from_sql, IsOk());
   EXPECT_EQ(*from_sql, *day);
 
   // Written again over the stored row: the merge replaces, nothing is duplicated.
@@ -63,7 +67,7 @@ TEST_F(OuraDayStorage, DayComesBackEqual) {
   again.header("Prefer", "resolution=merge-duplicates");
   ASSERT_TRUE(client_->send_checked(again));
   rows = stored("2024-03-05");
-  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_THAT(rows, IsOk());
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ(rows->front(), *day);
 }
@@ -79,14 +83,14 @@ TEST_F(OuraDayStorage, RowsWithoutTheirListsFailToRead) {
       R"([{"date":"2024-03-06","tag":null,"session":[],"workout":[],"created_at":"2024-03-06T00:00:00Z",)"
       R"("synced_at":"2024-03-06T00:00:00Z"}])");
   ASSERT_FALSE(rows);
-  EXPECT_TRUE(rows.error().starts_with("invalid type: null, expected a sequence at line ")) << rows.error();
+  EXPECT_THAT(rows, HasError(StartsWith("invalid type: null, expected a sequence at line ")));
 
   // A row that another writer started (only the rest-mode columns) reads with empty lists.
   halvo::test::exec_sql(url,
                  "INSERT INTO oura_data (date, rest_mode, synced_at, day_finalized) "
                  "VALUES ('2024-03-07', '{\"id\":\"rm\",\"end_time\":null}'::jsonb, NOW(), FALSE)");
   rows = stored("2024-03-07");
-  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_THAT(rows, IsOk());
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_TRUE(rows->front().tag.empty());
   ASSERT_TRUE(rows->front().rest_mode);
@@ -94,9 +98,9 @@ TEST_F(OuraDayStorage, RowsWithoutTheirListsFailToRead) {
 
   // The answer of the smart sync's date query.
   auto res = client_->send_checked(client_->get("/oura_data?select=date&date=gte.2024-03-01&date=lte.2024-03-31&order=date.asc"));
-  ASSERT_TRUE(res) << res.error();
+  ASSERT_THAT(res, IsOk());
   auto dates = read_row_list_text(res->text());
-  ASSERT_TRUE(dates) << dates.error();
+  ASSERT_THAT(dates, IsOk());
   ASSERT_EQ(dates->size(), 2u);
   EXPECT_EQ((*dates)[1].date, std::chrono::year(2024) / 3 / 7);
 }
@@ -124,7 +128,7 @@ TEST_F(OuraDayStorage, RowsWithTheServicesKindKeyRead) {
     halvo::test::exec_sql(url, std::string("INSERT INTO oura_data (date, full_sleep, session) VALUES ('2024-03-08', '") +
                                    c.full_sleep + "'::jsonb, '" + c.session + "'::jsonb)");
     auto rows = stored("2024-03-08");
-    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_THAT(rows, IsOk());
     ASSERT_EQ(rows->size(), 1u);
     ASSERT_TRUE(rows->front().full_sleep);
     EXPECT_EQ(rows->front().full_sleep->sleep_type, c.sleep_type);

@@ -1,5 +1,6 @@
 // The day sync against the loopback Oura API and the local REST server: the fifteen requests,
 // their dates and token, the fresh day, the comparison and the upsert, and the failed members.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "domains/health/oura/sync/day_assembly.h"
@@ -7,24 +8,26 @@
 #include "domains/health/oura/sync/day_sync.h"
 #include "domains/health/oura/sync/keep_tests.h"
 #include "oura_sync_fixture.h"
-#include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/payload.h"
 #include "sample_day.h"
 #include "support/time/calendar.h"
 
 #include "domains/health/oura/sync/commands.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::year;
+using ::testing::StartsWith;
 
 template <class T>
 T rec(std::string_view text) {
   auto r = json::from_text<T>(text);
-  EXPECT_TRUE(r) << r.error();
+  EXPECT_THAT(r, IsOk());
   return r.value_or(T{});
 }
 
@@ -170,7 +173,7 @@ TEST_F(OuraDaySync, FifteenRequestsTogetherThenAlreadySynced) {
   // No reply leaves before all fifteen requests are in.
   oura_.server().hold_until(15);
   auto first = run(year(2024) / 3 / 1);
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_THAT(first, IsOk());
   ASSERT_EQ(first->status.kind, SyncStatus::Kind::NewEntrySaved);
   EXPECT_EQ(first->failed_members, 0u);
 
@@ -203,7 +206,7 @@ TEST_F(OuraDaySync, FifteenRequestsTogetherThenAlreadySynced) {
   oura_.server().clear_faults();
   rest_->server().clear_requests();
   auto second = run(year(2024) / 3 / 1);
-  ASSERT_TRUE(second) << second.error();
+  ASSERT_THAT(second, IsOk());
   EXPECT_EQ(second->status.kind, SyncStatus::Kind::AlreadySynced);
   EXPECT_EQ(rest_requests("POST"), 0u);
 }
@@ -242,7 +245,7 @@ TEST_F(OuraDaySync, FailedMembersKeepTheirStoredValues) {
     oura_.server().clear_faults();
     oura_.force("daily_sleep", status, body);
     auto r = run(year(2024) / 3 / 1);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(r->failed_members, 2u);
     EXPECT_EQ(sql("SELECT sleep->>'id' FROM oura_data WHERE date = '2024-03-01'"), "s1");
     EXPECT_EQ(sql("SELECT workout->0->>'id' FROM oura_data WHERE date = '2024-03-01'"), "w1");
@@ -253,7 +256,7 @@ TEST_F(OuraDaySync, FailedMembersKeepTheirStoredValues) {
   oura_.answer_data("daily_sleep", "2024-03-01", "");
   oura_.answer_data("workout", "2024-03-01", "");
   auto r = run(year(2024) / 3 / 1);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->failed_members, 0u);
   EXPECT_EQ(sql("SELECT sleep IS NULL FROM oura_data WHERE date = '2024-03-01'"), "t");
   EXPECT_EQ(sql("SELECT jsonb_array_length(workout) FROM oura_data"), "0");
@@ -263,7 +266,7 @@ TEST_F(OuraDaySync, NewestRowOfAnotherDateIsNoMatchAndWriteErrorsAreWrapped) {
   fixtures();
   ASSERT_TRUE(run(year(2024) / 3 / 5));
   auto r = run(year(2024) / 3 / 1);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->status.kind, SyncStatus::Kind::NewEntrySaved);
 
   rest_->server().fail({.method = "POST", .status = 409, .body = "dup"});
@@ -276,25 +279,21 @@ class OuraSyncCommands : public OuraDaySync {
  protected:
   void SetUp() override {
     OuraDaySync::SetUp();
-    register_oura_sync_commands(dispatcher_, clock_);
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, clock_); });
   }
-  Result<std::string> invoke(const std::string& name, json::Value args = json::Value::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_;
 };
 
 TEST_F(OuraSyncCommands, HistoryRunsEachDayOnce) {
-  auto r = invoke("sync_oura_history", {{"start", "2024-03-01"}, {"end", "2024-03-03"}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("sync_oura_history", {{"start", "2024-03-01"}, {"end", "2024-03-03"}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"({"status":"HistorySynced","data":{"start":"2024-03-01","end":"2024-03-03","imported_days":3}})");
   EXPECT_EQ(oura_.server().request_count(), 45u);
   EXPECT_EQ(sql("SELECT count(*) FROM oura_data"), "3");
 
   // Again: nothing changed, nothing imported.
-  r = invoke("sync_oura_history", {{"start", "2024-03-03"}, {"end", "2024-03-03"}});
-  ASSERT_TRUE(r) << r.error();
+  r = commands_.invoke("sync_oura_history", {{"start", "2024-03-03"}, {"end", "2024-03-03"}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_NE(r->find(R"("imported_days":0)"), std::string::npos);
 }
 
@@ -309,36 +308,36 @@ TEST_F(OuraSyncCommands, HistoryRefusesBadRangesBeforeAnyRequest) {
       {{{"end", "2024-02-30"}}, "Ungültiges end-Datum"},
   };
   for (const auto& c : cases) {
-    auto r = invoke("sync_oura_history", c.args);
+    auto r = commands_.invoke("sync_oura_history", c.args);
     ASSERT_FALSE(r) << c.args.dump();
     EXPECT_EQ(r.error(), c.error);
   }
-  auto wrong = invoke("sync_oura_history", {{"start", 5}});
+  auto wrong = commands_.invoke("sync_oura_history", {{"start", 5}});
   ASSERT_FALSE(wrong);
-  EXPECT_TRUE(wrong.error().starts_with("invalid args `start` for command `sync_oura_history`: ")) << wrong.error();
+  EXPECT_THAT(wrong, HasError(StartsWith("invalid args `start` for command `sync_oura_history`: ")));
   EXPECT_EQ(oura_.server().request_count(), 0u);
 }
 
 TEST_F(OuraSyncCommands, HistoryStartsAtTheFirstStoredDay) {
   exec("INSERT INTO oura_data (date) VALUES ('2024-03-08')");  // an empty day: found equal, not counted
-  auto r = invoke("sync_oura_history", {{"start", nullptr}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("sync_oura_history", {{"start", nullptr}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"({"status":"HistorySynced","data":{"start":"2024-03-08","end":"2024-03-10","imported_days":2}})");
 }
 
 TEST_F(OuraSyncCommands, TodayAndTheSavedEntry) {
-  auto today = invoke("sync_oura_data", {{"date", "2020-01-01"}});
-  ASSERT_TRUE(today) << today.error();
+  auto today = commands_.invoke("sync_oura_data", {{"date", "2020-01-01"}});
+  ASSERT_THAT(today, IsOk());
   EXPECT_TRUE(today->starts_with(R"({"status":"NewEntrySaved","data":{"date":"2024-03-10")")) << *today;
 
   auto entry = json::parse(samples::full_day_json);
   ASSERT_TRUE(entry);
-  auto saved = invoke("save_oura_entry", {{"entry", *entry}});
-  ASSERT_TRUE(saved) << saved.error();
+  auto saved = commands_.invoke("save_oura_entry", {{"entry", *entry}});
+  ASSERT_THAT(saved, IsOk());
   EXPECT_EQ(*saved, "null");
   EXPECT_EQ(sql("SELECT readiness->>'id' FROM oura_data WHERE date = '2024-03-05'"), "rd-1");
 
-  auto bad = invoke("save_oura_entry", {{"entry", {{"date", "2024-03-05"}}}});
+  auto bad = commands_.invoke("save_oura_entry", {{"entry", {{"date", "2024-03-05"}}}});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "invalid args `entry` for command `save_oura_entry`: missing field `tag`");
 }
@@ -366,8 +365,8 @@ TEST_F(OuraSyncCommands, SavedEntryWithBothKindKeys) {
     SCOPED_TRACE(c.what);
     (*entry)["full_sleep"] = c.full_sleep;
     (*entry)["session"] = json::Value::array({c.session});
-    auto saved = invoke("save_oura_entry", {{"entry", *entry}});
-    ASSERT_TRUE(saved) << saved.error();
+    auto saved = commands_.invoke("save_oura_entry", {{"entry", *entry}});
+    ASSERT_THAT(saved, IsOk());
     EXPECT_EQ(sql("SELECT full_sleep->>'sleep_type' FROM oura_data WHERE date = '2024-03-05'"), c.sleep_type);
     EXPECT_EQ(sql("SELECT session->0->>'session_type' FROM oura_data WHERE date = '2024-03-05'"), c.session_type);
     EXPECT_EQ(sql("SELECT (full_sleep ? 'type' OR session->0 ? 'type')::text FROM oura_data WHERE date = '2024-03-05'"),

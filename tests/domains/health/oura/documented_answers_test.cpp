@@ -8,6 +8,7 @@
 #include "domains/health/oura/sync/rest_mode.h"
 #include "oura_sync_fixture.h"
 #include "support/time/calendar.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
@@ -175,7 +176,7 @@ TEST_F(OuraDocumentedAnswers, DaySyncReadsThemAsTheServiceMeansThem) {
     c.serve(oura);
     auto r = sync_oura_day_outcome(year(2024) / 3 / 1, clock_, *http::default_client());
     if (*c.sql) {
-      ASSERT_TRUE(r) << r.error();
+      ASSERT_THAT(r, IsOk());
       EXPECT_EQ(sql(c.sql), c.want);
     } else {
       ASSERT_FALSE(r);

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/http_server.h"
 #include "support/time/parse.h"
+#include "testkit/http_server.h"
 
 namespace halvo::test {
 

@@ -1,18 +1,21 @@
 // The search for the first day with daily activity, window by window.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "history_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
 
 using FirstDay = OuraHistoryTest;
+using ::testing::StartsWith;
 
 TEST_F(FirstDay, StopsAtTheFirstWindowWithADay) {
   oura_.answer_data("daily_activity", "2025-02-01", R"({"day":"2025-02-10","steps":5})");
-  auto r = invoke("find_first_available_day",
-                  {{"startDate", "2025-01-01"}, {"endDate", "2025-03-03"}, {"token", oura_.token()}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("find_first_available_day",
+                            {{"startDate", "2025-01-01"}, {"endDate", "2025-03-03"}, {"token", oura_.token()}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, "\"2025-02-10\"");
   auto seen = oura_.server().requests();
   ASSERT_EQ(seen.size(), 2u);
@@ -32,8 +35,9 @@ TEST_F(FirstDay, EmptyFailedAndOddWindowsGiveNull) {
   };
   for (const auto& c : cases) {
     oura_.server().clear_requests();
-    auto r = invoke("find_first_available_day", {{"startDate", c.start}, {"endDate", c.end}, {"token", c.token}});
-    ASSERT_TRUE(r) << r.error();
+    auto r =
+        commands_.invoke("find_first_available_day", {{"startDate", c.start}, {"endDate", c.end}, {"token", c.token}});
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(*r, "null") << c.start;
     EXPECT_EQ(oura_.server().request_count(), c.requests) << c.start;
   }
@@ -42,15 +46,16 @@ TEST_F(FirstDay, EmptyFailedAndOddWindowsGiveNull) {
   oura_.server().clear_requests();
   oura_.answer_data("daily_activity", "2025-01-01", R"({"steps":1},{"day":"2025-01-05"})");
   oura_.answer("daily_activity", "2025-02-01", "not json");
-  auto r = invoke("find_first_available_day",
-                  {{"startDate", "2025-01-01"}, {"endDate", "2025-03-03"}, {"token", oura_.token()}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("find_first_available_day",
+                            {{"startDate", "2025-01-01"}, {"endDate", "2025-03-03"}, {"token", oura_.token()}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, "null");
   EXPECT_EQ(oura_.server().request_count(), 2u);
 
-  auto bad = invoke("find_first_available_day", {{"startDate", "2025-13-01"}, {"endDate", "2025-03-03"}, {"token", ""}});
+  auto bad = commands_.invoke("find_first_available_day",
+                              {{"startDate", "2025-13-01"}, {"endDate", "2025-03-03"}, {"token", ""}});
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().starts_with("invalid args `startDate`")) << bad.error();
+  EXPECT_THAT(bad, HasError(StartsWith("invalid args `startDate`")));
 }
 
 }  // namespace

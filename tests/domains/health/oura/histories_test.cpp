@@ -1,12 +1,16 @@
 // The resilience and cardiovascular-age histories read back from stored days.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include "history_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
+
+using ::testing::StartsWith;
 
 class Histories : public OuraHistoryTest {
  protected:
@@ -21,8 +25,8 @@ TEST_F(Histories, ResilienceNewestFirstWithBoundsAndOddMembers) {
   store("2025-03-02", "resilience", R"({"id":"b","day":"2025-03-02x","contributors":"x","level":7})");
   store("2025-03-03", "resilience", R"({"id":"c","day":"2025-03-03","contributors":[1,2,3]})");
   store("2025-03-04", "resilience", R"({"id":"d","day":"2025-03-04"})");
-  auto r = invoke("get_oura_resilience_history", {{"startDate", "2025-03-01"}, {"endDate", "2025-03-03"}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("get_oura_resilience_history", {{"startDate", "2025-03-01"}, {"endDate", "2025-03-03"}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r,
             R"([{"id":"c","day":"2025-03-03","contributors":{"sleep_recovery":1.0,"daytime_recovery":2.0,"stress":3.0},"level":null},)"
             R"({"id":"b","day":null,"contributors":null,"level":null},)"
@@ -33,21 +37,21 @@ TEST_F(Histories, ResilienceNewestFirstWithBoundsAndOddMembers) {
             "resilience->>day=gte.2025-03-01&resilience->>day=lte.2025-03-03&order=resilience->>day.desc&"
             "select=date,resilience");
 
-  auto none = invoke("get_oura_resilience_history", {{"startDate", "2025-04-01"}, {"endDate", "2025-03-01"}});
-  ASSERT_TRUE(none) << none.error();
+  auto none = commands_.invoke("get_oura_resilience_history", {{"startDate", "2025-04-01"}, {"endDate", "2025-03-01"}});
+  ASSERT_THAT(none, IsOk());
   EXPECT_EQ(*none, "[]");
 }
 
 TEST_F(Histories, ResilienceErrors) {
   rest_->server().fail({.method = "GET", .status = 400, .body = "bad"});
-  auto r = invoke("get_oura_resilience_history", {{"startDate", "x"}, {"endDate", "y"}});
+  auto r = commands_.invoke("get_oura_resilience_history", {{"startDate", "x"}, {"endDate", "y"}});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "❌ Fehler beim Abrufen der Resilience-Daten: 400 Bad Request - bad");
   rest_->server().clear_faults();
   rest_->server().fail({.method = "GET", .status = 200, .body = "{}"});
-  r = invoke("get_oura_resilience_history", {{"startDate", "x"}, {"endDate", "y"}});
+  r = commands_.invoke("get_oura_resilience_history", {{"startDate", "x"}, {"endDate", "y"}});
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("❌ Fehler beim Parsen der JSON-Antwort: ")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("❌ Fehler beim Parsen der JSON-Antwort: ")));
 }
 
 TEST_F(Histories, VascularEntriesAndSkippedRows) {
@@ -55,12 +59,13 @@ TEST_F(Histories, VascularEntriesAndSkippedRows) {
   store("2025-03-02", "cardiovascular_age", R"({"day":"2025-03-02","vascular_age":null})");
   store("2025-03-03", "cardiovascular_age", R"({"day":"2025-03-03","vascular_age":44.5,"timestamp":"t"})");
   store("2025-03-04", "resilience", R"({"day":"2025-03-04"})");
-  auto r = invoke("get_oura_vascular_history", {{"request", {{"startDate", "2025-03-01"}, {"endDate", "2025-03-31"}}}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("get_oura_vascular_history",
+                            {{"request", {{"startDate", "2025-03-01"}, {"endDate", "2025-03-31"}}}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"([{"day":"2025-03-03","vascular_age":44.5,"timestamp":"t"},)"
                 R"({"day":"2025-03-01","vascular_age":45.0,"timestamp":"2025-03-01"}])");
-  auto positional = invoke("get_oura_vascular_history", {{"request", {"2025-03-02", "2025-03-03"}}});
-  ASSERT_TRUE(positional) << positional.error();
+  auto positional = commands_.invoke("get_oura_vascular_history", {{"request", {"2025-03-02", "2025-03-03"}}});
+  ASSERT_THAT(positional, IsOk());
   EXPECT_EQ(*positional, R"([{"day":"2025-03-03","vascular_age":44.5,"timestamp":"t"}])");
 }
 
@@ -74,13 +79,13 @@ TEST_F(Histories, VascularErrors) {
       {"2025-02-01", "03/01", "Invalid end date format: "},
   };
   for (const auto& c : cases) {
-    auto r = invoke("get_oura_vascular_history", {{"request", {{"startDate", c.start}, {"endDate", c.end}}}});
+    auto r = commands_.invoke("get_oura_vascular_history", {{"request", {{"startDate", c.start}, {"endDate", c.end}}}});
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(c.error)));
   }
   EXPECT_TRUE(rest_gets().empty());
   rest_->server().fail({.method = "GET", .status = 401, .body = R"({"message":"no"})"});
-  auto denied = invoke("get_oura_vascular_history", {{"request", {"2025-03-01", "2025-03-02"}}});
+  auto denied = commands_.invoke("get_oura_vascular_history", {{"request", {"2025-03-01", "2025-03-02"}}});
   ASSERT_FALSE(denied);
   EXPECT_EQ(denied.error(), R"(Supabase API error: 401 Unauthorized - {"message":"no"})");
 }
@@ -89,8 +94,8 @@ TEST_F(Histories, LongHistoriesComeBackWhole) {
   exec(R"(INSERT INTO oura_data (date, cardiovascular_age)
           SELECT d::date, jsonb_build_object('day', to_char(d, 'YYYY-MM-DD'), 'vascular_age', 40)
           FROM generate_series('2020-01-01'::date, '2020-01-01'::date + 1499, '1 day') AS d)");
-  auto r = invoke("get_oura_vascular_history", {{"request", {"2000-01-01", "2099-12-31"}}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("get_oura_vascular_history", {{"request", {"2000-01-01", "2099-12-31"}}});
+  ASSERT_THAT(r, IsOk());
   auto v = json::Value::parse(*r);
   ASSERT_EQ(v.size(), 1500u);
   EXPECT_EQ(v.front()["day"], "2024-02-08");

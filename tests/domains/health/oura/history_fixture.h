@@ -4,8 +4,8 @@
 
 #include "domains/health/oura/history/commands.h"
 #include "oura_sync_fixture.h"
-#include "platform/shell/dispatcher.h"
 #include "support/time/clock.h"
+#include "testkit/command_harness.h"
 
 namespace halvo::oura {
 
@@ -14,10 +14,7 @@ class OuraHistoryTest : public OuraSyncTest {
   void SetUp() override {
     OuraSyncTest::SetUp();
     if (IsSkipped()) return;
-    register_oura_history_commands(dispatcher_, clock_);
-  }
-  Result<std::string> invoke(const std::string& name, json::Value args = json::Value::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_history_commands(d, clock_); });
   }
   auto rest_gets() {
     std::vector<std::decay_t<decltype(rest_->server().requests().front())>> out;
@@ -27,8 +24,7 @@ class OuraHistoryTest : public OuraSyncTest {
   }
 
   time::TestClock clock_{time::system_clock().now()};
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_;
 };
 
 }  // namespace halvo::oura

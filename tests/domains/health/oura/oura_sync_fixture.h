@@ -11,10 +11,11 @@
 #include "fake_oura.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
-#include "support/temp.h"
-#include "support/test_pool.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
+#include "testkit/test_pool.h"
 
 namespace halvo::oura {
 
@@ -35,7 +36,7 @@ class OuraSyncTest : public ::testing::Test {
 
   void set_token(const json::Value& value) {
     auto store = store::Store::open(kOuraStoreFile);
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_THAT(store, IsOk());
     (*store)->set(std::string(kOuraTokenKey), value);
     ASSERT_TRUE((*store)->save());
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "domains/health/oura/records/oura_records.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
@@ -389,7 +390,7 @@ TEST(RecordReading, ListReaderFailsAsAWhole) {
 
   // One far date no longer fails the whole list.
   auto far = deserialize_heart_rate_event(*json::parse(R"([{"bpm":60},{"timestamp":"2300-01-01T00:00:00Z"}])"));
-  ASSERT_TRUE(far) << far.error();
+  ASSERT_THAT(far, IsOk());
   EXPECT_EQ(json::to_text((*far)[1]), R"({"bpm":null,"source":null,"timestamp":"2300-01-01T00:00:00Z"})");
 
   auto ok = deserialize_heart_rate_event(*json::parse(R"([{"bpm":60},[61,"rest"]])"));

@@ -1,5 +1,6 @@
 // The smart sync: the choice of days, the finalising rule, the window's start day, and whole
 // runs against the loopback Oura API, the local REST server and the test database.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,15 +12,17 @@
 #include "domains/health/oura/sync/smart_start.h"
 #include "domains/health/oura/sync/smart_sync.h"
 #include "oura_sync_fixture.h"
-#include "support/event_recorder.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
+#include "testkit/event_recorder.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::year;
+using ::testing::StartsWith;
 
 constexpr Date kToday = year(2024) / 3 / 10;
 
@@ -96,7 +99,7 @@ TEST_F(OuraSmartSync, RecentRunSyncsTheGapTwoDaysAtATimeAndFinalisesPastDays) {
   // No reply leaves before two days' fifteen requests each are in: two days run at once.
   oura_.server().hold_until(30);
   auto r = run(std::nullopt);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, "Sync beendet: 3 neue Tage verarbeitet");
   EXPECT_EQ(oura_.server().request_count(), 45u);
   EXPECT_TRUE(oura_.server().hold_reached());
@@ -107,7 +110,7 @@ TEST_F(OuraSmartSync, RecentRunSyncsTheGapTwoDaysAtATimeAndFinalisesPastDays) {
 
   // At once again: every day fresh or final.
   r = run("recent");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, "Keine Updates erforderlich");
   EXPECT_EQ(events_.payloads().size(), 1u);
 }
@@ -117,7 +120,7 @@ TEST_F(OuraSmartSync, IncompleteDaysAndRefusedFinalisingStayOpen) {
   oura_.force("daily_stress", 500);
   rest_->server().fail({.method = "PATCH", .status = 403, .body = "no"});
   auto r = run("FULL");  // not "full": a recent run
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, "Sync beendet: 2 neue Tage verarbeitet");
   EXPECT_EQ(rest_requests("PATCH"), 0u);  // nothing complete to finalise
   EXPECT_EQ(events_.payloads(), std::vector<std::string>{R"({"imported":2,"mode":"recent","total_processed":2})"});
@@ -125,7 +128,7 @@ TEST_F(OuraSmartSync, IncompleteDaysAndRefusedFinalisingStayOpen) {
   oura_.server().clear_faults();
   clock_.advance(7h);
   r = run("recent");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   // No day is final yet, so the window starts eight days back: 03-02 to 03-08 have no row and
   // 03-09 is old enough; each of the eight complete past days is refused by the database.
   EXPECT_EQ(*r, "Sync beendet: 8 neue Tage verarbeitet");
@@ -137,7 +140,7 @@ TEST_F(OuraSmartSync, FullRunProbesFromTheFixedDayInWindowsOf31Days) {
   clock_.set(time::start_of_day_utc(year(2023) / 2 / 12) + 12h);
   oura_.answer_data("daily_activity", "2023-02-03", R"({"day":"2023-02-10","steps":100},{"day":"2023-02-11"})");
   auto r = run("full");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, "Sync beendet: 3 neue Tage verarbeitet");
   auto probes = oura_.server().requests_to(test::FakeOura::path("daily_activity"));
   ASSERT_GE(probes.size(), 2u);
@@ -165,7 +168,7 @@ TEST_F(OuraSmartSync, OpenRestModePeriodIsRefreshedAndSyncedAgain) {
                     R"({"id":"p1","start_day":"2024-03-05","start_time":"x","end_time":"2024-03-07T08:00:00Z"})");
   oura_.answer_data("rest_mode_period", "2024-03-05", R"({"id":"p1","start_day":"2024-03-05","start_time":"x"})");
   auto r = run("recent");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   auto refresh = oura_.server().requests_to(test::FakeOura::path("rest_mode"));
   ASSERT_EQ(refresh.size(), 1u);
   EXPECT_EQ(refresh[0].raw_query, "start_date=2024-03-05&end_date=2024-03-10");
@@ -189,7 +192,7 @@ TEST_F(OuraSmartSync, RestModeFailuresEndTheRun) {
   oura_.answer("rest_mode", "", "not json");
   r = run("recent");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("error decoding response body: ")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("error decoding response body: ")));
   EXPECT_TRUE(events_.payloads().empty());
 }
 
@@ -235,7 +238,7 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
   };
   Seen full(4);
   auto r = run_smart_oura_sync("full", clock_, *http::default_client(), runner(full));
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(full.gathered);
   EXPECT_EQ(full.most, 4);
   EXPECT_EQ(full.days.size(), 40u);
@@ -245,7 +248,7 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
 
   Seen recent(2);
   r = run_smart_oura_sync("recent", clock_, *http::default_client(), runner(recent));
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(recent.gathered);
   EXPECT_EQ(recent.most, 2);
   EXPECT_EQ(recent.days.size(), 10u);

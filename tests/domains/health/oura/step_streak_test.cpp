@@ -7,6 +7,7 @@
 #include "domains/health/oura/history/step_streak.h"
 #include "history_fixture.h"
 #include "support/time/format.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
@@ -32,7 +33,7 @@ class StepStreak : public OuraHistoryTest {
     ASSERT_TRUE(config::save_birthdate(fmt::format("1990-{}", day(0).substr(5))));
   }
   std::string streak() {
-    auto r = invoke("get_step_streak");
+    auto r = commands_.invoke("get_step_streak");
     return r ? *r : "error: " + r.error();
   }
   std::string freeze_rows() { return sql("SELECT count(*) FROM freeze_days"); }
@@ -71,8 +72,8 @@ TEST_F(StepStreak, BirthdayFreezesTodayOnce) {
   EXPECT_EQ(streak(), R"({"streak_count":1,"is_birthday_today":true})");
   EXPECT_EQ(freeze_rows(), "1");
   EXPECT_EQ(sql("SELECT date::text || ' ' || source || ' ' || reason FROM freeze_days"), day(0) + " auto birthday");
-  auto info = invoke("get_today_freeze_info");
-  ASSERT_TRUE(info) << info.error();
+  auto info = commands_.invoke("get_today_freeze_info");
+  ASSERT_THAT(info, IsOk());
   EXPECT_EQ(*info, R"({"is_auto_freeze":true,"is_manual_freeze":false,"reason":"birthday"})");
 }
 
@@ -85,14 +86,14 @@ TEST_F(StepStreak, BirthdayWithTheGoalReachedOrAManualFreezeWritesNothing) {
   exec(fmt::format("INSERT INTO freeze_days (date, source, reason) VALUES ('{}', 'manual', NULL)", day(0)));
   EXPECT_EQ(streak(), R"({"streak_count":0,"is_birthday_today":true})");
   EXPECT_EQ(freeze_rows(), "1");
-  auto info = invoke("get_today_freeze_info");
-  ASSERT_TRUE(info) << info.error();
+  auto info = commands_.invoke("get_today_freeze_info");
+  ASSERT_THAT(info, IsOk());
   EXPECT_EQ(*info, R"({"is_auto_freeze":false,"is_manual_freeze":true,"reason":null})");
 }
 
 TEST_F(StepStreak, NoFreezeRowsAndUnreadableSteps) {
-  auto info = invoke("get_today_freeze_info");
-  ASSERT_TRUE(info) << info.error();
+  auto info = commands_.invoke("get_today_freeze_info");
+  ASSERT_THAT(info, IsOk());
   EXPECT_EQ(*info, R"({"is_auto_freeze":false,"is_manual_freeze":false,"reason":null})");
   exec(fmt::format(R"(INSERT INTO oura_data (date, activity, day_finalized) VALUES ('{}', '{{"steps": 1.5}}', true))",
                    day(1)));

@@ -1,25 +1,28 @@
 // The token commands and the stored days read back through the REST interface.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "history_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
 
 using Token = OuraHistoryTest;
+using ::testing::StartsWith;
 
 TEST_F(Token, StoredAsGivenAndReadBack) {
   remove_token();
-  auto none = invoke("get_oura_token");
-  ASSERT_TRUE(none) << none.error();
+  auto none = commands_.invoke("get_oura_token");
+  ASSERT_THAT(none, IsOk());
   EXPECT_EQ(*none, "null");
 
   for (std::string token : {" t ", ""}) {
-    auto set = invoke("set_oura_token", {{"token", token}});
-    ASSERT_TRUE(set) << set.error();
+    auto set = commands_.invoke("set_oura_token", {{"token", token}});
+    ASSERT_THAT(set, IsOk());
     EXPECT_EQ(*set, "null");
-    auto got = invoke("get_oura_token");
-    ASSERT_TRUE(got) << got.error();
+    auto got = commands_.invoke("get_oura_token");
+    ASSERT_THAT(got, IsOk());
     EXPECT_EQ(*got, json::quote(token));
     auto stored = read_oura_token();
     ASSERT_TRUE(stored && *stored);
@@ -29,28 +32,29 @@ TEST_F(Token, StoredAsGivenAndReadBack) {
 
 TEST_F(Token, OtherTypesReadAsNoneAndBadArgumentsLeaveTheToken) {
   set_token(42);
-  auto got = invoke("get_oura_token");
-  ASSERT_TRUE(got) << got.error();
+  auto got = commands_.invoke("get_oura_token");
+  ASSERT_THAT(got, IsOk());
   EXPECT_EQ(*got, "null");
 
   set_token("kept");
   for (auto args : {json::Value::object(), json::Value{{"token", 5}}, json::Value{{"token", nullptr}}}) {
-    auto r = invoke("set_oura_token", args);
+    auto r = commands_.invoke("set_oura_token", args);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("invalid args `token` for command `set_oura_token`: ")) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("invalid args `token` for command `set_oura_token`: ")));
   }
-  EXPECT_EQ(*invoke("get_oura_token"), "\"kept\"");
+  EXPECT_EQ(commands_.ok("get_oura_token"), "\"kept\"");
 }
 
 using StoredDays = OuraHistoryTest;
 
 TEST_F(StoredDays, EmptyTableAndMissingDateAreErrors) {
-  auto latest = invoke("get_latest_oura_data");
+  auto latest = commands_.invoke("get_latest_oura_data");
   ASSERT_FALSE(latest);
   EXPECT_EQ(latest.error(), "Keine Daten gefunden");
 
-  auto entry = invoke("fetch_oura_daily_entry",
-                      {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-07"}});
+  auto entry =
+      commands_.invoke("fetch_oura_daily_entry",
+                       {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-07"}});
   ASSERT_FALSE(entry);
   EXPECT_EQ(entry.error(), "Kein Eintrag für dieses Datum gefunden");
   auto gets = rest_gets();
@@ -64,8 +68,8 @@ TEST_F(StoredDays, EmptyTableAndMissingDateAreErrors) {
 
 TEST_F(StoredDays, RowsComeBackAsRecordsInKeyOrder) {
   exec(R"(INSERT INTO oura_data (date, activity) VALUES ('2024-03-06', '{"steps": 100}'), ('2024-03-07', NULL))");
-  auto latest = invoke("get_latest_oura_data");
-  ASSERT_TRUE(latest) << latest.error();
+  auto latest = commands_.invoke("get_latest_oura_data");
+  ASSERT_THAT(latest, IsOk());
   auto v = json::OrderedValue::parse(*latest);
   EXPECT_EQ(v["date"], "2024-03-07");
   std::vector<std::string> keys;
@@ -74,9 +78,10 @@ TEST_F(StoredDays, RowsComeBackAsRecordsInKeyOrder) {
                                              "sleep", "full_sleep", "spo2", "stress", "tag", "heartrate", "rest_mode",
                                              "session", "sleep_time", "vo2", "workout", "created_at", "synced_at"}));
 
-  auto entry = invoke("fetch_oura_daily_entry",
-                      {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-06"}});
-  ASSERT_TRUE(entry) << entry.error();
+  auto entry =
+      commands_.invoke("fetch_oura_daily_entry",
+                       {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-06"}});
+  ASSERT_THAT(entry, IsOk());
   auto day = json::Value::parse(*entry);
   EXPECT_EQ(day["date"], "2024-03-06");
   EXPECT_EQ(day["activity"]["steps"], 100);
@@ -85,20 +90,21 @@ TEST_F(StoredDays, RowsComeBackAsRecordsInKeyOrder) {
 TEST_F(StoredDays, ErrorsOfTheEnvironmentTheServiceAndTheArguments) {
   {
     env::ScopedOverride no_key("SUPABASE_KEY", std::nullopt);
-    auto r = invoke("get_latest_oura_data");
+    auto r = commands_.invoke("get_latest_oura_data");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "SUPABASE_KEY fehlt");
   }
   rest_->server().fail({.method = "GET", .status = 401, .body = "nope"});
-  auto denied = invoke("fetch_oura_daily_entry",
+  auto denied =
+      commands_.invoke("fetch_oura_daily_entry",
                        {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-06"}});
   ASSERT_FALSE(denied);
   EXPECT_EQ(denied.error(), "Supabase Fehler: 401 Unauthorized \u2013 nope");
 
-  auto bad = invoke("fetch_oura_daily_entry",
-                    {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", "x"}, {"date", "2024-02-30"}});
+  auto bad = commands_.invoke("fetch_oura_daily_entry",
+                              {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", "x"}, {"date", "2024-02-30"}});
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().starts_with("invalid args `date` for command `fetch_oura_daily_entry`: ")) << bad.error();
+  EXPECT_THAT(bad, HasError(StartsWith("invalid args `date` for command `fetch_oura_daily_entry`: ")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "domains/health/oura/records/oura_records.h"
 #include "domains/health/oura/sample_day.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::oura {
 namespace {
@@ -56,7 +57,7 @@ std::string mutate(std::string s, std::mt19937& rng, const std::vector<std::stri
 void expect_stable(const DailyOuraRecord& d, const std::string& input) {
   const std::string once = write_daily_oura_record(d);
   auto again = json::from_text<DailyOuraRecord>(once);
-  ASSERT_TRUE(again) << again.error() << "\ninput: " << input << "\nwritten: " << once;
+  ASSERT_THAT(again, IsOk()) << "\ninput: " << input << "\nwritten: " << once;
   EXPECT_EQ(write_daily_oura_record(*again), once) << "input: " << input;
 }
 
@@ -103,7 +104,7 @@ TEST(OuraTextReaderFuzz, DeepNestingIsAnError) {
   EXPECT_FALSE(json::from_text<DailyOuraRecord>(R"({"unknown":)" + deep));
   const std::string closed = R"({"x":)" + deep + std::string(100000, ']') + "}";
   auto skipped = json::from_text<Vo2MaxRecord>(closed);
-  EXPECT_TRUE(skipped) << skipped.error();
+  EXPECT_THAT(skipped, IsOk());
 
   // A deep value tree read on the value road.
   json::Value v = json::Value::array();

@@ -2,6 +2,8 @@
 // accepted code, the callback registration, the simulated callback, the
 // scheme check and shell_open, the client settings with the secret kept out
 // of the settings file, and the last synchronisation mark.
+#include <gmock/gmock.h>
+
 #include <atomic>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "platform/secrets/credentials.h"
 #include "support/time/calendar.h"
 #include "support/time/clock.h"
+#include "testkit/result_matchers.h"
 #include "withings_fixture.h"
 
 using namespace halvo;
@@ -25,23 +28,25 @@ using halvo::test::WithingsCommands;
 namespace {
 
 using OAuthState = WithingsCommands;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 TEST_F(OAuthState, OneKeptStateAdmitsExactlyOneCode) {
-  EXPECT_EQ(call("get_withings_oauth_state"), "null");
-  EXPECT_EQ(error_of("handle_oauth_callback", {{"code", "c0"}, {"state", "S1"}}), "Invalid state parameter");
+  EXPECT_EQ(commands_.invoke("get_withings_oauth_state"), "null");
+  EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c0"}, {"state", "S1"}}), "Invalid state parameter");
   EXPECT_FALSE(std::filesystem::exists(data_file("halvo_oauth_store.json")));
 
-  ASSERT_EQ(call("set_withings_oauth_state", {{"request", {{"state", "S1"}}}}), "null");
-  EXPECT_EQ(call("get_withings_oauth_state"), "\"S1\"");
+  ASSERT_EQ(commands_.invoke("set_withings_oauth_state", {{"request", {{"state", "S1"}}}}), "null");
+  EXPECT_EQ(commands_.invoke("get_withings_oauth_state"), "\"S1\"");
   // No case folding, no trimming: the kept state stays for the right one.
   for (std::string wrong : {"s1", "S1 ", " S1", "S"})
-    EXPECT_EQ(error_of("handle_oauth_callback", {{"code", "c1"}, {"state", wrong}}), "Invalid state parameter");
-  EXPECT_EQ(call("get_withings_oauth_state"), "\"S1\"");
+    EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c1"}, {"state", wrong}}), "Invalid state parameter");
+  EXPECT_EQ(commands_.invoke("get_withings_oauth_state"), "\"S1\"");
 
   auto before = time::unix_seconds(time::system_clock().now());
-  ASSERT_EQ(call("handle_oauth_callback", {{"code", "c1"}, {"state", "S1"}}), "null");
+  ASSERT_EQ(commands_.invoke("handle_oauth_callback", {{"code", "c1"}, {"state", "S1"}}), "null");
   auto after = time::unix_seconds(time::system_clock().now());
-  EXPECT_EQ(call("get_withings_oauth_state"), "null");
+  EXPECT_EQ(commands_.invoke("get_withings_oauth_state"), "null");
   Json code = store_json("halvo_oauth_store.json")["oauth_code"];
   EXPECT_EQ(code["code"], "c1");
   ASSERT_TRUE(code["timestamp"].is_number_integer());
@@ -49,7 +54,7 @@ TEST_F(OAuthState, OneKeptStateAdmitsExactlyOneCode) {
   EXPECT_LE(code["timestamp"].get<long long>(), after);
 
   // The same callback again finds no state and leaves the code as it was.
-  EXPECT_EQ(error_of("handle_oauth_callback", {{"code", "c2"}, {"state", "S1"}}), "Invalid state parameter");
+  EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c2"}, {"state", "S1"}}), "Invalid state parameter");
   EXPECT_EQ(store_json("halvo_oauth_store.json")["oauth_code"], code);
 }
 
@@ -71,28 +76,28 @@ TEST_F(OAuthState, ConcurrentCallbacksWithOneStateAcceptOnlyOne) {
 }
 
 TEST_F(OAuthState, EmptyStateIsAStateAndTheLastSetWins) {
-  ASSERT_EQ(call("set_withings_oauth_state", {{"request", Json::array({""})}}), "null");
-  EXPECT_EQ(call("get_withings_oauth_state"), "\"\"");
-  EXPECT_EQ(call("handle_oauth_callback", {{"code", ""}, {"state", ""}}), "null");
+  ASSERT_EQ(commands_.invoke("set_withings_oauth_state", {{"request", Json::array({""})}}), "null");
+  EXPECT_EQ(commands_.invoke("get_withings_oauth_state"), "\"\"");
+  EXPECT_EQ(commands_.invoke("handle_oauth_callback", {{"code", ""}, {"state", ""}}), "null");
 
-  ASSERT_EQ(call("set_withings_oauth_state", {{"request", {{"state", "first"}}}}), "null");
-  ASSERT_EQ(call("set_withings_oauth_state", {{"request", {{"state", "second"}, {"other", 1}}}}), "null");
-  EXPECT_EQ(error_of("handle_oauth_callback", {{"code", "c"}, {"state", "first"}}), "Invalid state parameter");
-  EXPECT_EQ(call("clear_withings_oauth_state"), "null");
-  EXPECT_EQ(call("clear_withings_oauth_state"), "null");
-  EXPECT_EQ(call("get_withings_oauth_state"), "null");
-  EXPECT_EQ(error_of("handle_oauth_callback", {{"code", "c"}, {"state", "second"}}), "Invalid state parameter");
+  ASSERT_EQ(commands_.invoke("set_withings_oauth_state", {{"request", {{"state", "first"}}}}), "null");
+  ASSERT_EQ(commands_.invoke("set_withings_oauth_state", {{"request", {{"state", "second"}, {"other", 1}}}}), "null");
+  EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c"}, {"state", "first"}}), "Invalid state parameter");
+  EXPECT_EQ(commands_.invoke("clear_withings_oauth_state"), "null");
+  EXPECT_EQ(commands_.invoke("clear_withings_oauth_state"), "null");
+  EXPECT_EQ(commands_.invoke("get_withings_oauth_state"), "null");
+  EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c"}, {"state", "second"}}), "Invalid state parameter");
 }
 
 TEST_F(OAuthState, AKeptStateThatIsNoTextIsAnErrorAndStays) {
   for (std::string kept : {"5", "null", "[\"S\"]"}) {
     halvo::test::ScopedDataDirs dirs;  // a fresh folder: the store is read from the hand-written file
     dirs.root().write("data/halvo_withings_oauth_store.json", "{\"oauth_state\": " + kept + "}");
-    auto got = call("get_withings_oauth_state");
+    auto got = commands_.invoke("get_withings_oauth_state");
     ASSERT_FALSE(got) << kept;
-    EXPECT_TRUE(got.error().starts_with("Deserialize Error: invalid type: ")) << got.error();
-    EXPECT_TRUE(got.error().ends_with("expected a string")) << got.error();
-    EXPECT_EQ(error_of("handle_oauth_callback", {{"code", "c"}, {"state", "S"}}), got.error());
+    EXPECT_THAT(got, HasError(StartsWith("Deserialize Error: invalid type: ")));
+    EXPECT_THAT(got, HasError(EndsWith("expected a string")));
+    EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c"}, {"state", "S"}}), got.error());
     EXPECT_EQ(Json::parse(halvo::test::read_file(dirs.data() / "halvo_withings_oauth_store.json"))["oauth_state"],
               Json::parse(kept));
   }
@@ -101,7 +106,7 @@ TEST_F(OAuthState, AKeptStateThatIsNoTextIsAnErrorAndStays) {
 TEST_F(OAuthState, UnreadableStoreFileIsABuildError) {
   halvo::test::ScopedDataDirs dirs;
   dirs.root().write("data/halvo_withings_oauth_store.json", "{broken");
-  auto got = error_of("set_withings_oauth_state", {{"request", {{"state", "S"}}}});
+  auto got = commands_.error("set_withings_oauth_state", {{"request", {{"state", "S"}}}});
   EXPECT_TRUE(got.starts_with("Store Build Error: Json(")) << got;
   EXPECT_EQ(halvo::test::read_file(dirs.data() / "halvo_withings_oauth_store.json"), "{broken");
 }
@@ -114,9 +119,9 @@ TEST_F(OAuthState, ArgumentsAreCheckedBeforeAnythingIsWritten) {
       {Json::array({"a", "b"}), "invalid length 2, expected fewer elements in array"},
   };
   for (const auto& [request, cause] : cases)
-    EXPECT_EQ(error_of("set_withings_oauth_state", {{"request", request}}),
+    EXPECT_EQ(commands_.error("set_withings_oauth_state", {{"request", request}}),
               "invalid args `request` for command `set_withings_oauth_state`: " + cause);
-  EXPECT_EQ(error_of("handle_oauth_callback", {{"code", "c"}}),
+  EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c"}}),
             "invalid args `state` for command `handle_oauth_callback`: command handle_oauth_callback missing "
             "required key state");
   EXPECT_FALSE(std::filesystem::exists(data_file("halvo_withings_oauth_store.json")));
@@ -128,22 +133,23 @@ TEST_F(DeepLinkHelpers, CallbackRegistrationReplacesItsKeyOnly) {
   time::TestClock clock(time::from_unix_seconds(1709280000));
   ASSERT_TRUE(save_withings_oauth_state("S"));
   ASSERT_TRUE(accept_oauth_code("kept-code", "S", clock));
-  ASSERT_EQ(call("register_oauth_callback", {{"request", {{"scheme", "halvo"}, {"handler", "h1"}}}}), "null");
-  ASSERT_EQ(call("register_oauth_callback", {{"request", Json::array({"", ""})}}), "null");
+  ASSERT_EQ(commands_.invoke("register_oauth_callback", {{"request", {{"scheme", "halvo"}, {"handler", "h1"}}}}),
+            "null");
+  ASSERT_EQ(commands_.invoke("register_oauth_callback", {{"request", Json::array({"", ""})}}), "null");
   Json file = store_json("halvo_oauth_store.json");
   EXPECT_EQ(file["oauth_callback"], (Json{{"scheme", ""}, {"handler", ""}}));
   EXPECT_EQ(file["oauth_code"], (Json{{"code", "kept-code"}, {"timestamp", 1709280000}}));
-  EXPECT_EQ(error_of("register_oauth_callback", {{"request", Json::array({"x"})}}),
+  EXPECT_EQ(commands_.error("register_oauth_callback", {{"request", Json::array({"x"})}}),
             "invalid args `request` for command `register_oauth_callback`: invalid length 1, expected struct "
             "RegisterOAuthCallbackRequest with 2 elements");
 }
 
 TEST_F(DeepLinkHelpers, SimulatedCallbackReplacesTheKeptStateAndCode) {
-  ASSERT_EQ(call("set_withings_oauth_state", {{"request", {{"state", "front"}}}}), "null");
-  ASSERT_EQ(call("test_deep_link"), "null");
-  EXPECT_EQ(call("get_withings_oauth_state"), "null");
+  ASSERT_EQ(commands_.invoke("set_withings_oauth_state", {{"request", {{"state", "front"}}}}), "null");
+  ASSERT_EQ(commands_.invoke("test_deep_link"), "null");
+  EXPECT_EQ(commands_.invoke("get_withings_oauth_state"), "null");
   EXPECT_EQ(store_json("halvo_oauth_store.json")["oauth_code"]["code"], kDummyCode);
-  EXPECT_EQ(error_of("handle_oauth_callback", {{"code", "c"}, {"state", "front"}}), "Invalid state parameter");
+  EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c"}, {"state", "front"}}), "Invalid state parameter");
 
   time::TestClock clock(time::from_unix_seconds(2000000000));
   ASSERT_TRUE(test_deep_link(clock));
@@ -173,7 +179,7 @@ TEST_F(DeepLinkHelpers, RegistryCheckAsksTheDesktopForOurHandler) {
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"query", "default", "x-scheme-handler/halvo"}));
     EXPECT_TRUE(calls[0].timeout.has_value());
   }
-  auto answer = call("check_deep_link_registry");
+  auto answer = commands_.invoke("check_deep_link_registry");
   ASSERT_TRUE(answer);
   EXPECT_TRUE(*answer == "true" || *answer == "false") << *answer;
 }
@@ -184,23 +190,26 @@ TEST_F(DeepLinkHelpers, ShellOpenHandsOnlyWebAndContactAddressesToTheOpener) {
   recorder.clear();
   for (std::string url : {"https://account.withings.com/oauth2_user/authorize2?x=1&y=%20", "http://127.0.0.1:1/",
                           "mailto:a@b.c", "tel:+4912345"})
-    EXPECT_EQ(call("shell_open", {{"request", {{"url", url}}}}), "null") << url;
+    EXPECT_EQ(commands_.invoke("shell_open", {{"request", {{"url", url}}}}), "null") << url;
   EXPECT_EQ(recorder.opened(),
             (std::vector<std::string>{"https://account.withings.com/oauth2_user/authorize2?x=1&y=%20",
                                       "http://127.0.0.1:1/", "mailto:a@b.c", "tel:+4912345"}));
   recorder.clear();
   for (std::string url : {"file:///etc/passwd", "javascript:alert(1)", "halvo://oauth/withings/callback?code=c",
                           "ftp://host/x", "smb://host/share"})
-    EXPECT_EQ(error_of("shell_open", {{"request", {{"url", url}}}}), "Failed to open URL: unsupported scheme") << url;
+    EXPECT_EQ(commands_.error("shell_open", {{"request", {{"url", url}}}}), "Failed to open URL: unsupported scheme")
+        << url;
   for (std::string url : {"", "-h", "--help", "/etc/passwd", "../x"})
-    EXPECT_TRUE(error_of("shell_open", {{"request", {{"url", url}}}}).starts_with("Failed to open URL: invalid URL: "))
+    EXPECT_TRUE(
+        commands_.error("shell_open", {{"request", {{"url", url}}}}).starts_with("Failed to open URL: invalid URL: "))
         << url;
   EXPECT_TRUE(recorder.opened().empty());
 
   recorder.fail_with("no handler");
-  EXPECT_EQ(error_of("shell_open", {{"request", Json::array({"https://x.org"})}}), "Failed to open URL: no handler");
+  EXPECT_EQ(commands_.error("shell_open", {{"request", Json::array({"https://x.org"})}}),
+            "Failed to open URL: no handler");
   recorder.clear();
-  EXPECT_EQ(error_of("shell_open", {{"request", Json::array()}}),
+  EXPECT_EQ(commands_.error("shell_open", {{"request", Json::array()}}),
             "invalid args `request` for command `shell_open`: invalid length 0, expected struct ShellOpenRequest "
             "with 1 element");
 }
@@ -219,23 +228,23 @@ const std::string kConfigText =
     R"("authUrl":"https://account.withings.com/oauth2_user/authorize2","tokenUrl":"https://wbsapi.withings.net/v2/oauth2"})";
 
 TEST_F(ClientSettings, TheSecretStaysOutOfTheSettingsFile) {
-  EXPECT_EQ(call("get_withings_config"), "null");
+  EXPECT_EQ(commands_.invoke("get_withings_config"), "null");
   Json with_scope = kConfig;
   with_scope["scope"] = "user.metrics";
-  ASSERT_EQ(call("set_withings_config", {{"config", with_scope}}), "null");
+  ASSERT_EQ(commands_.invoke("set_withings_config", {{"config", with_scope}}), "null");
   std::string file = halvo::test::read_file(data_file("halvo_withings_config.json"));
   EXPECT_EQ(file.find("s3cr3t-value"), std::string::npos) << file;
   EXPECT_EQ(file.find("scope"), std::string::npos) << file;
   EXPECT_EQ(halvo::test::read_file(data_file("halvo_credentials.json")).find("s3cr3t-value"), std::string::npos);
-  EXPECT_EQ(call("get_withings_config"), kConfigText);
+  EXPECT_EQ(commands_.invoke("get_withings_config"), kConfigText);
 
-  ASSERT_EQ(call("set_withings_config", {{"config", Json::array({"", "", "", "", ""})}}), "null");
-  EXPECT_EQ(call("get_withings_config"),
+  ASSERT_EQ(commands_.invoke("set_withings_config", {{"config", Json::array({"", "", "", "", ""})}}), "null");
+  EXPECT_EQ(commands_.invoke("get_withings_config"),
             R"({"clientId":"","clientSecret":"","redirectUri":"","authUrl":"","tokenUrl":""})");
 }
 
 TEST_F(ClientSettings, RefusedArgumentsLeaveTheStoredSettings) {
-  ASSERT_EQ(call("set_withings_config", {{"config", kConfig}}), "null");
+  ASSERT_EQ(commands_.invoke("set_withings_config", {{"config", kConfig}}), "null");
   Json without = kConfig;
   without.erase("tokenUrl");
   const std::vector<std::pair<Json, std::string>> cases{
@@ -246,22 +255,22 @@ TEST_F(ClientSettings, RefusedArgumentsLeaveTheStoredSettings) {
       {Json{{"clientId", 1}}, "invalid type: integer `1`, expected a string"},
   };
   for (const auto& [config, cause] : cases)
-    EXPECT_EQ(error_of("set_withings_config", {{"config", config}}),
+    EXPECT_EQ(commands_.error("set_withings_config", {{"config", config}}),
               "invalid args `config` for command `set_withings_config`: " + cause);
-  EXPECT_EQ(call("get_withings_config"), kConfigText);
+  EXPECT_EQ(commands_.invoke("get_withings_config"), kConfigText);
 }
 
 TEST_F(ClientSettings, SettingsWrittenInTheClearAreReadAndMovedOnTheNextSave) {
   halvo::test::ScopedDataDirs dirs;
   dirs.root().write("data/halvo_withings_config.json", Json{{"withings_config", kConfig}}.dump());
-  EXPECT_EQ(call("get_withings_config"), kConfigText);
-  ASSERT_EQ(call("set_withings_config", {{"config", kConfig}}), "null");
+  EXPECT_EQ(commands_.invoke("get_withings_config"), kConfigText);
+  ASSERT_EQ(commands_.invoke("set_withings_config", {{"config", kConfig}}), "null");
   EXPECT_EQ(halvo::test::read_file(dirs.data() / "halvo_withings_config.json").find("s3cr3t-value"),
             std::string::npos);
-  EXPECT_EQ(call("get_withings_config"), kConfigText);
+  EXPECT_EQ(commands_.invoke("get_withings_config"), kConfigText);
   // The credential store's secret wins over one left in the file.
   ASSERT_TRUE(secrets::write_credential(kClientSecretCredential, "newer"));
-  EXPECT_EQ(Json::parse(*call("get_withings_config"))["clientSecret"], "newer");
+  EXPECT_EQ(commands_.ok_json("get_withings_config")["clientSecret"], "newer");
 }
 
 TEST_F(ClientSettings, DamagedStoredSettingsAreDeserializeErrors) {
@@ -277,29 +286,29 @@ TEST_F(ClientSettings, DamagedStoredSettingsAreDeserializeErrors) {
   for (const auto& [stored, text] : cases) {
     halvo::test::ScopedDataDirs dirs;
     dirs.root().write("data/halvo_withings_config.json", Json{{"withings_config", stored}}.dump());
-    EXPECT_EQ(error_of("get_withings_config"), text);
+    EXPECT_EQ(commands_.error("get_withings_config"), text);
   }
 }
 
 using LastSync = WithingsCommands;
 
 TEST_F(LastSync, KeepsAnyTextUnchanged) {
-  EXPECT_EQ(call("get_withings_last_sync_date"), "null");
+  EXPECT_EQ(commands_.invoke("get_withings_last_sync_date"), "null");
   for (std::string text : {"", "yesterday", "2024-03-01T08:00:00.000Z", "01/03/2024"}) {
-    ASSERT_EQ(call("set_withings_last_sync_date", {{"request", {{"date", text}}}}), "null");
-    EXPECT_EQ(call("get_withings_last_sync_date"), json::quote(text));
+    ASSERT_EQ(commands_.invoke("set_withings_last_sync_date", {{"request", {{"date", text}}}}), "null");
+    EXPECT_EQ(commands_.invoke("get_withings_last_sync_date"), json::quote(text));
   }
   EXPECT_EQ(store_json("halvo_withings_sync_store.json"), (Json{{"last_sync_date", "01/03/2024"}}));
-  EXPECT_EQ(error_of("set_withings_last_sync_date", {{"request", {{"last_sync_date", "x"}}}}),
+  EXPECT_EQ(commands_.error("set_withings_last_sync_date", {{"request", {{"last_sync_date", "x"}}}}),
             "invalid args `request` for command `set_withings_last_sync_date`: missing field `date`");
-  EXPECT_EQ(call("get_withings_last_sync_date"), "\"01/03/2024\"");
+  EXPECT_EQ(commands_.invoke("get_withings_last_sync_date"), "\"01/03/2024\"");
 }
 
 TEST_F(LastSync, AStoredValueThatIsNoTextIsAnError) {
   for (std::string stored : {"null", "17", "{}"}) {
     halvo::test::ScopedDataDirs dirs;
     dirs.root().write("data/halvo_withings_sync_store.json", "{\"last_sync_date\": " + stored + "}");
-    auto got = error_of("get_withings_last_sync_date");
+    auto got = commands_.error("get_withings_last_sync_date");
     EXPECT_TRUE(got.starts_with("Deserialize Error: invalid type: ")) << got;
   }
 }

@@ -3,8 +3,9 @@
 // first statement), the list with its bounds and limit, the count, the newest
 // date and the statistics over the last days.
 #include "shared/db/pg_pool.h"
-#include "support/pg.h"
-#include "support/test_pool.h"
+#include "testkit/command_harness.h"
+#include "testkit/pg.h"
+#include "testkit/test_pool.h"
 #include "withings_fixture.h"
 
 using namespace halvo;
@@ -27,9 +28,7 @@ Json batch(std::vector<Json> records) { return {{"request", {{"measurements", re
 TEST(WithingsWithoutPool, EveryDatabaseCommandNamesTheMissingPool) {
   if (db::pg_pool_cell().is_set()) GTEST_SKIP() << "the pool of this process is already set";
   test::ScopedDataDirs dirs;
-  shell::App app;
-  shell::Dispatcher d(app);
-  withings::register_withings_commands(d);
+  test::CommandHarness commands{withings::register_withings_commands};
   const std::string text =
       "Failed to create Supabase client: Failed to get database pool: DB-Pool ist nicht initialisiert. Bitte "
       "init_pg_pool_from_store() aufrufen.";
@@ -41,7 +40,7 @@ TEST(WithingsWithoutPool, EveryDatabaseCommandNamesTheMissingPool) {
       {"get_withings_statistics", {{"days", 7}}},
   };
   for (const auto& [name, args] : calls) {
-    auto r = d.invoke(name, shell::Payload::json(args));
+    auto r = commands.invoke(name, args);
     EXPECT_EQ(r ? *r : r.error(), text) << name;
   }
 }
@@ -55,15 +54,9 @@ class Measurements : public WithingsCommands {
     test::truncate_tables(url_, {"withings_measurements"});
   }
   Json sync(std::vector<Json> records) {
-    auto r = call("withings_sync_to_supabase", batch(std::move(records)));
-    if (!r) ADD_FAILURE() << r.error();
-    return r ? Json::parse(*r) : Json();
+    return commands_.ok_json("withings_sync_to_supabase", batch(std::move(records)));
   }
-  Json list(Json args = Json::object()) {
-    auto r = call("get_withings_measurements", std::move(args));
-    if (!r) ADD_FAILURE() << r.error();
-    return r ? Json::parse(*r) : Json();
-  }
+  Json list(Json args = Json::object()) { return commands_.ok_json("get_withings_measurements", std::move(args)); }
   std::vector<std::string> listed_dates(Json args = Json::object()) {
     std::vector<std::string> out;
     for (const auto& m : list(std::move(args))) out.push_back(m["measurement_date"]);
@@ -119,7 +112,7 @@ TEST_F(Measurements, ABadRecordAnywhereStopsTheWholeBatch) {
       {record("2024-03-01", 80.0, "2024-03-01"), "Invalid timestamp format: premature end of input"},
   };
   for (const auto& [bad, text] : cases) {
-    auto r = call("withings_sync_to_supabase", batch({record("2024-01-01"), bad, record("2024-01-03")}));
+    auto r = commands_.invoke("withings_sync_to_supabase", batch({record("2024-01-01"), bad, record("2024-01-03")}));
     EXPECT_EQ(r ? "success " + *r : r.error(), text);
   }
   EXPECT_EQ(rows(), 0);
@@ -159,7 +152,7 @@ TEST_F(Measurements, RecordFieldsAreCheckedByTheBridge) {
   auto refused = [&](const std::string& key, Json value) {
     Json r = record("2024-03-02");
     r[key] = value;
-    auto got = call("withings_sync_to_supabase", batch({r}));
+    auto got = commands_.invoke("withings_sync_to_supabase", batch({r}));
     return got ? "success " + *got : got.error();
   };
   const std::string prefix = "invalid args `request` for command `withings_sync_to_supabase`: ";
@@ -168,15 +161,16 @@ TEST_F(Measurements, RecordFieldsAreCheckedByTheBridge) {
   EXPECT_TRUE(refused("basal_metabolic_rate", 2147483648LL).starts_with(prefix + "invalid value: integer `2147483648`"));
   EXPECT_EQ(refused("body_water_percent", "55"), prefix + "invalid type: string \"55\", expected f64");
   EXPECT_EQ(refused("device_id", 5), prefix + "invalid type: integer `5`, expected a string");
-  EXPECT_EQ(error_of("withings_sync_to_supabase", {{"request", Json::object()}}), prefix + "missing field `measurements`");
-  EXPECT_EQ(error_of("withings_sync_to_supabase", batch({{{"measurement_date", "2024-03-01"}}})),
+  EXPECT_EQ(commands_.error("withings_sync_to_supabase", {{"request", Json::object()}}),
+            prefix + "missing field `measurements`");
+  EXPECT_EQ(commands_.error("withings_sync_to_supabase", batch({{{"measurement_date", "2024-03-01"}}})),
             prefix + "missing field `measurement_timestamp`");
 
   Json positional = Json::array({"2024-03-05", "2024-03-05T07:00:00Z", 80, nullptr, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, nullptr, 1500, "d", nullptr, Json{{"k", 1}}});
   EXPECT_EQ(sync({positional})["new_measurements"], 1);
   positional.erase(positional.size() - 1);
-  EXPECT_EQ(error_of("withings_sync_to_supabase", batch({positional})),
+  EXPECT_EQ(commands_.error("withings_sync_to_supabase", batch({positional})),
             prefix + "invalid length 14, expected struct WithingsMeasurementRequest with 15 elements");
   EXPECT_EQ(rows(), 2);
 }
@@ -203,10 +197,10 @@ TEST_F(Measurements, RawDataIsStoredAsItsJsonValue) {
 }
 
 TEST_F(Measurements, EmptyTableAnswers) {
-  EXPECT_EQ(call("get_withings_measurements"), "[]");
-  EXPECT_EQ(call("get_withings_measurement_count"), "0");
-  EXPECT_EQ(call("get_withings_last_measurement_date"), "null");
-  EXPECT_EQ(call("get_withings_statistics", {{"days", 30}}), R"({"total_measurements":0.0})");
+  EXPECT_EQ(commands_.invoke("get_withings_measurements"), "[]");
+  EXPECT_EQ(commands_.invoke("get_withings_measurement_count"), "0");
+  EXPECT_EQ(commands_.invoke("get_withings_last_measurement_date"), "null");
+  EXPECT_EQ(commands_.invoke("get_withings_statistics", {{"days", 30}}), R"({"total_measurements":0.0})");
 }
 
 TEST_F(Measurements, ListsNewestFirstWithBoundsAndLimit) {
@@ -223,7 +217,7 @@ TEST_F(Measurements, ListsNewestFirstWithBoundsAndLimit) {
             R"("fat_free_mass_percent":75.0,"fat_mass_kg":null,"measurement_date":"2024-03-01",)"
             R"("measurement_timestamp":"2024-03-01T07:15:00.250Z","muscle_mass_kg":null,"raw_data":null,)"
             R"("visceral_fat":null,"weight_kg":80.0,"withings_user_id":"u-9"})");
-  auto text = *call("get_withings_measurements", {{"startDate", "2024-03-02"}, {"endDate", "2024-03-02"}});
+  auto text = commands_.ok("get_withings_measurements", {{"startDate", "2024-03-02"}, {"endDate", "2024-03-02"}});
   EXPECT_TRUE(text.starts_with(R"([{"id":)")) << text;
   EXPECT_NE(text.find(R"("measurement_timestamp":"2024-03-02T07:15:00Z","weight_kg":81.0,)"), std::string::npos)
       << text;
@@ -238,41 +232,41 @@ TEST_F(Measurements, ListsNewestFirstWithBoundsAndLimit) {
   for (std::string ignored : {"2024-02-30", "2024-03-01T08:00:00Z", ""})
     EXPECT_EQ(listed_dates({{"startDate", ignored}, {"limit", 2}}), (Dates{"2024-03-03", "2024-03-02"})) << ignored;
 
-  auto negative = error_of("get_withings_measurements", {{"limit", -1}});
+  auto negative = commands_.error("get_withings_measurements", {{"limit", -1}});
   EXPECT_TRUE(negative.starts_with("Failed to get measurements: Failed to fetch measurements: error returned from "
                                    "database: "))
       << negative;
-  EXPECT_EQ(error_of("get_withings_measurements", {{"limit", 2.5}}),
+  EXPECT_EQ(commands_.error("get_withings_measurements", {{"limit", 2.5}}),
             "invalid args `limit` for command `get_withings_measurements`: invalid type: floating point `2.5`, "
             "expected i64");
-  EXPECT_EQ(error_of("get_withings_measurements", {{"startDate", 20240301}}),
+  EXPECT_EQ(commands_.error("get_withings_measurements", {{"startDate", 20240301}}),
             "invalid args `startDate` for command `get_withings_measurements`: invalid type: integer `20240301`, "
             "expected a string");
-  EXPECT_EQ(call("get_withings_measurement_count", {{"limit", 1}}), "4");
-  EXPECT_EQ(call("get_withings_last_measurement_date"), "\"2024-03-03\"");
+  EXPECT_EQ(commands_.invoke("get_withings_measurement_count", {{"limit", 1}}), "4");
+  EXPECT_EQ(commands_.invoke("get_withings_last_measurement_date"), "\"2024-03-03\"");
 }
 
 TEST_F(Measurements, StatisticsCoverTodayAndTheDaysBefore) {
   sync({record(day(0), 80.0), record(day(-7), 80.5), record(day(1), 80.5), record(day(-8), 99.0)});
-  Json week = Json::parse(*call("get_withings_statistics", {{"days", 7}}));
+  Json week = commands_.ok_json("get_withings_statistics", {{"days", 7}});
   EXPECT_EQ(week.dump(),
             R"({"avg_weight":80.33333333333333,"max_weight":80.5,"min_weight":80.0,"total_measurements":3.0})");
-  EXPECT_EQ(Json::parse(*call("get_withings_statistics", {{"days", 0}}))["total_measurements"], 2.0);
-  EXPECT_EQ(Json::parse(*call("get_withings_statistics", {{"days", -1}}))["total_measurements"], 1.0);
+  EXPECT_EQ(commands_.ok_json("get_withings_statistics", {{"days", 0}})["total_measurements"], 2.0);
+  EXPECT_EQ(commands_.ok_json("get_withings_statistics", {{"days", -1}})["total_measurements"], 1.0);
 
   Json full = record(day(-1), 80.25);
   full.update(Json{{"body_fat_percent", 21.0}, {"muscle_mass_kg", 35.5}, {"visceral_fat", 7.0},
                    {"basal_metabolic_rate", 1650}});
   test::truncate_tables(url_, {"withings_measurements"});
   sync({full});
-  EXPECT_EQ(*call("get_withings_statistics", {{"days", 3}}),
+  EXPECT_EQ(commands_.ok("get_withings_statistics", {{"days", 3}}),
             R"({"avg_bmr":1650.0,"avg_body_fat":21.0,"avg_muscle_mass":35.5,"avg_visceral_fat":7.0,)"
             R"("avg_weight":80.25,"max_weight":80.25,"min_weight":80.25,"total_measurements":1.0})");
 
-  auto huge = error_of("get_withings_statistics", {{"days", 9223372036854775807LL}});
+  auto huge = commands_.error("get_withings_statistics", {{"days", 9223372036854775807LL}});
   EXPECT_TRUE(huge.starts_with("Failed to get statistics: Failed to get statistics: error returned from database: "))
       << huge;
-  EXPECT_EQ(error_of("get_withings_statistics", {{"days", "7"}}),
+  EXPECT_EQ(commands_.error("get_withings_statistics", {{"days", "7"}}),
             "invalid args `days` for command `get_withings_statistics`: invalid type: string \"7\", expected i64");
 }
 

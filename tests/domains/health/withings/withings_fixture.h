@@ -4,33 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "domains/health/withings/commands.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/temp.h"
 
 namespace halvo::test {
 
 class WithingsCommands : public ::testing::Test {
  protected:
-  WithingsCommands() { withings::register_withings_commands(dispatcher_); }
-
-  Result<std::string> call(std::string_view name, json::Value args = json::Value::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  // The error text of a call that must fail (or "success <answer>").
-  std::string error_of(std::string_view name, json::Value args = json::Value::object()) {
-    auto r = call(name, std::move(args));
-    return r ? "success " + *r : r.error();
-  }
   std::filesystem::path data_file(const std::string& name) const { return dirs_.data() / name; }
   json::Value store_json(const std::string& name) const {
     return json::Value::parse(read_file(data_file(name)));
   }
 
   ScopedDataDirs dirs_;
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  CommandHarness commands_{withings::register_withings_commands};
 };
 
 }  // namespace halvo::test

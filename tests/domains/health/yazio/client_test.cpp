@@ -1,12 +1,14 @@
 // The Yazio client against the loopback service: the login exchange, its
 // failures, the token's lifetime, and the read operations' requests.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "domains/health/yazio/api/yazio_reads.h"
 #include "domains/health/yazio/fake_yazio.h"
 #include "support/json/json.h"
 #include "support/time/clock.h"
-#include "support/temp.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 #include <fstream>
 
@@ -15,6 +17,9 @@ using namespace halvo::yazio;
 using namespace std::chrono_literals;
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 class YazioClientTest : public ::testing::Test {
  protected:
@@ -35,7 +40,7 @@ class YazioClientTest : public ::testing::Test {
 TEST_F(YazioClientTest, LoginSendsTheCompactPasswordGrantWithoutContentType) {
   auto auth = create_yazio_auth({clone_credential_pair("an\"na", "p w")}, options());
   auto token = auth->request_password_token();
-  ASSERT_TRUE(token) << token.error();
+  ASSERT_THAT(token, IsOk());
   EXPECT_EQ(token->access_token, "token-1");
   EXPECT_EQ(token->expires_at, 1705312800u + 3600u);
   auto login = fake_.login_requests();
@@ -119,8 +124,8 @@ TEST_F(YazioClientTest, AStalledServiceIsATimeOutNotAHang) {
   fake_.server.fail({.path = "/v15/oauth/token", .delay = 3s, .times = 1});
   auto r = create_yazio_auth({clone_credential_pair("u", "p")}, options())->request_password_token();
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Token resolution error: Request error: ")) << r.error();
-  EXPECT_NE(r.error().find("timed out"), std::string::npos) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Token resolution error: Request error: ")));
+  EXPECT_THAT(r, HasError(HasSubstr("timed out")));
 }
 
 TEST_F(YazioClientTest, TheTokenServesUntilItsLastSecond) {
@@ -157,7 +162,7 @@ TEST_F(YazioClientTest, ReadsAskForTheUtcDayWithTheBearerToken) {
             "JSON error: invalid type: null, expected struct UserDailySummary at line 1 column 4");
   fake_.server.fail({.path = "/v15/products/*", .status = 204, .times = 1});
   auto none = fetch_product(c, "p1");
-  ASSERT_TRUE(none) << none.error();
+  ASSERT_THAT(none, IsOk());
   EXPECT_FALSE(*none);
   fake_.set_product("p2", "null");
   EXPECT_FALSE(*fetch_product(c, "p2"));

@@ -6,9 +6,9 @@
 
 #include "domains/health/yazio/commands/yazio_commands.h"
 #include "domains/health/yazio/fake_yazio.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 using namespace halvo;
 using Json = json::Value;
@@ -20,18 +20,8 @@ const char* kNoCredentials = "No Yazio credentials found. Please configure your 
 
 class YazioCommands : public ::testing::Test {
  protected:
-  YazioCommands() { yazio::register_yazio_commands(dispatcher_); }
-
-  Result<std::string> call(std::string_view name, Json args = Json::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  Json ok(std::string_view name, Json args = Json::object()) {
-    auto r = call(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << r.error();
-    return r ? Json::parse(*r) : Json();
-  }
   void store(const std::string& user = "anna", const std::string& password = "pa$$word") {
-    ASSERT_EQ(call("store_yazio_credentials", {{"username", user}, {"password", password}}), "null");
+    ASSERT_EQ(commands_.invoke("store_yazio_credentials", {{"username", user}, {"password", password}}), "null");
   }
   std::filesystem::path store_file() const { return dirs_.data() / "yazio_credentials.bin"; }
   void write_store(const std::string& text) {
@@ -42,18 +32,17 @@ class YazioCommands : public ::testing::Test {
   test::ScopedDataDirs dirs_;
   test::FakeYazio fake_;
   test::YazioEnv env_{fake_};
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  test::CommandHarness commands_{yazio::register_yazio_commands};
 };
 
 TEST_F(YazioCommands, CredentialsAreStoredProtectedAndTheConnectionTestSignsIn) {
-  EXPECT_EQ(call("get_yazio_settings"), R"({"hasCredentials":false,"username":null})");
-  EXPECT_EQ(call("test_yazio_connection"), R"({"success":false,"message":"No credentials stored"})");
-  EXPECT_EQ(call("get_yazio_goals", {{"date", "15.01.2024"}}).error(), kNoCredentials);
+  EXPECT_EQ(commands_.invoke("get_yazio_settings"), R"({"hasCredentials":false,"username":null})");
+  EXPECT_EQ(commands_.invoke("test_yazio_connection"), R"({"success":false,"message":"No credentials stored"})");
+  EXPECT_EQ(commands_.error("get_yazio_goals", {{"date", "15.01.2024"}}), kNoCredentials);
 
   store("anna", "pa$$word");
-  EXPECT_EQ(call("get_yazio_settings"), R"({"hasCredentials":true,"username":"anna"})");
-  EXPECT_EQ(call("test_yazio_connection"), R"({"success":true,"message":"Connection successful!"})");
+  EXPECT_EQ(commands_.invoke("get_yazio_settings"), R"({"hasCredentials":true,"username":"anna"})");
+  EXPECT_EQ(commands_.invoke("test_yazio_connection"), R"({"success":true,"message":"Connection successful!"})");
   auto login = fake_.login_requests();
   ASSERT_EQ(login.size(), 1u);
   EXPECT_EQ(login[0].body,
@@ -66,86 +55,93 @@ TEST_F(YazioCommands, CredentialsAreStoredProtectedAndTheConnectionTestSignsIn) 
   EXPECT_FALSE(stored["yazio_password"].is_string());
 
   fake_.server.fail({.path = "/v15/oauth/token", .status = 401, .times = 1});
-  EXPECT_EQ(call("test_yazio_connection"),
-            R"({"success":false,"message":"Connection failed: Authentication failed: Token resolution error: HTTP error: 401 Unauthorized"})");
+  EXPECT_EQ(
+      commands_.invoke("test_yazio_connection"),
+      R"({"success":false,"message":"Connection failed: Authentication failed: Token resolution error: HTTP error: 401 Unauthorized"})");
   fake_.server.fail({.path = "/v15/oauth/token", .status = 599, .times = 1});
-  EXPECT_EQ(ok("test_yazio_connection")["message"],
+  EXPECT_EQ(commands_.ok_json("test_yazio_connection")["message"],
             "Connection failed: Authentication failed: Token resolution error: HTTP error: 599 Unknown");
 
   store("", "");
-  EXPECT_EQ(call("get_yazio_settings"), R"({"hasCredentials":true,"username":""})");
-  EXPECT_TRUE(ok("test_yazio_connection")["message"].get<std::string>().starts_with(
+  EXPECT_EQ(commands_.invoke("get_yazio_settings"), R"({"hasCredentials":true,"username":""})");
+  EXPECT_TRUE(commands_.ok_json("test_yazio_connection")["message"].get<std::string>().starts_with(
       "Connection failed: Authentication failed: Token resolution error: HTTP error: 400 Incomplete"));
 
-  EXPECT_EQ(call("clear_yazio_credentials"), "null");
-  EXPECT_EQ(call("clear_yazio_credentials"), "null");
-  EXPECT_EQ(call("get_yazio_settings"), R"({"hasCredentials":false,"username":null})");
-  EXPECT_EQ(call("store_yazio_credentials", {{"username", 1}, {"password", "x"}}).error(),
-            "invalid args `username` for command `store_yazio_credentials`: invalid type: integer `1`, expected a string");
+  EXPECT_EQ(commands_.invoke("clear_yazio_credentials"), "null");
+  EXPECT_EQ(commands_.invoke("clear_yazio_credentials"), "null");
+  EXPECT_EQ(commands_.invoke("get_yazio_settings"), R"({"hasCredentials":false,"username":null})");
+  EXPECT_EQ(
+      commands_.error("store_yazio_credentials", {{"username", 1}, {"password", "x"}}),
+      "invalid args `username` for command `store_yazio_credentials`: invalid type: integer `1`, expected a string");
 }
 
 TEST_F(YazioCommands, StoredFilesWrittenByHandAreReadByTheRule) {
   write_store(R"({"yazio_username":"bob","yazio_password":"clear text"})");
-  EXPECT_EQ(ok("test_yazio_connection")["success"], true);
+  EXPECT_EQ(commands_.ok_json("test_yazio_connection")["success"], true);
   EXPECT_NE(fake_.login_requests().back().body.find(R"("password":"clear text")"), std::string::npos);
 
   write_store(R"({"yazio_username":42,"yazio_password":"p"})");
-  EXPECT_EQ(call("get_yazio_settings"), R"({"hasCredentials":false,"username":null})");
-  EXPECT_EQ(ok("test_yazio_connection")["message"], "No credentials stored");
-  EXPECT_EQ(call("get_yazio_daily_calories").error(), kNoCredentials);
+  EXPECT_EQ(commands_.invoke("get_yazio_settings"), R"({"hasCredentials":false,"username":null})");
+  EXPECT_EQ(commands_.ok_json("test_yazio_connection")["message"], "No credentials stored");
+  EXPECT_EQ(commands_.error("get_yazio_daily_calories"), kNoCredentials);
 
   write_store(R"({"yazio_username":"bob","other":1})");
-  EXPECT_EQ(call("get_yazio_settings"), R"({"hasCredentials":true,"username":"bob"})");
-  EXPECT_EQ(ok("test_yazio_connection")["message"], "No credentials stored");
+  EXPECT_EQ(commands_.invoke("get_yazio_settings"), R"({"hasCredentials":true,"username":"bob"})");
+  EXPECT_EQ(commands_.ok_json("test_yazio_connection")["message"], "No credentials stored");
   write_store(R"({"yazio_username":"bob","yazio_password":{"protected":"halvo-protected:v1:AAAA"}})");
-  EXPECT_EQ(ok("test_yazio_connection")["message"], "No credentials stored");
+  EXPECT_EQ(commands_.ok_json("test_yazio_connection")["message"], "No credentials stored");
 }
 
 TEST_F(YazioCommands, ADamagedStoreFileIsAnErrorAndStaysAsItWas) {
   write_store("not json");
   for (std::string_view name : {"get_yazio_settings", "test_yazio_connection", "clear_yazio_credentials", "get_yazio_goals"})
-    EXPECT_TRUE(call(name).error().starts_with("Failed to create store: ")) << name << ": " << call(name).error();
-  EXPECT_TRUE(call("store_yazio_credentials", {{"username", "u"}, {"password", "p"}}).error().starts_with("Failed to create store: "));
+    EXPECT_TRUE(commands_.error(name).starts_with("Failed to create store: ")) << name << ": " << commands_.error(name);
+  EXPECT_TRUE(commands_.error("store_yazio_credentials", {{"username", "u"}, {"password", "p"}})
+                  .starts_with("Failed to create store: "));
   EXPECT_EQ(test::read_file(store_file()), "not json");
   EXPECT_EQ(fake_.server.request_count(), 0u);
 }
 
 TEST_F(YazioCommands, DailyCaloriesAddUpTheMeals) {
   store();
-  EXPECT_EQ(call("get_yazio_daily_calories", {{"date", "2024-01-15"}}),
-            R"({"date":"2024-01-15","totalCalories":1270.5,"caloriesGoal":2000.0,"caloriesRemaining":729.5,)"
-            R"("meals":{"breakfast":{"calories":450.0,"goal":500.0},"lunch":{"calories":700.0,"goal":500.0},)"
-            R"("dinner":{"calories":0.0,"goal":500.0},"snack":{"calories":120.5,"goal":500.0}},"waterIntake":1500.0,"steps":8000.0})");
+  EXPECT_EQ(
+      commands_.invoke("get_yazio_daily_calories", {{"date", "2024-01-15"}}),
+      R"({"date":"2024-01-15","totalCalories":1270.5,"caloriesGoal":2000.0,"caloriesRemaining":729.5,)"
+      R"("meals":{"breakfast":{"calories":450.0,"goal":500.0},"lunch":{"calories":700.0,"goal":500.0},)"
+      R"("dinner":{"calories":0.0,"goal":500.0},"snack":{"calories":120.5,"goal":500.0}},"waterIntake":1500.0,"steps":8000.0})");
   EXPECT_EQ(fake_.reads().back().target, "/v15/user/widgets/daily-summary?date=2024-01-15");
 
   fake_.set("/user/widgets/daily-summary", test::summary_body(2300, 0, 0, 0, 2000));
-  EXPECT_EQ(ok("get_yazio_daily_calories", {{"date", "2024-01-15T23:30:00-02:00"}})["caloriesRemaining"], -300.0);
+  EXPECT_EQ(commands_.ok_json("get_yazio_daily_calories", {{"date", "2024-01-15T23:30:00-02:00"}})["caloriesRemaining"],
+            -300.0);
   EXPECT_EQ(fake_.reads().back().target, "/v15/user/widgets/daily-summary?date=2024-01-16");
 
   for (std::string bad : {"2024-01-15T00:00:00", "15.01.2024", ""})
-    EXPECT_EQ(call("get_yazio_daily_calories", {{"date", bad}}).error(), "Invalid date format: " + bad + kInvalidDate);
+    EXPECT_EQ(commands_.error("get_yazio_daily_calories", {{"date", bad}}),
+              "Invalid date format: " + bad + kInvalidDate);
   fake_.set("/user/widgets/daily-summary", R"({"activity_energy":1})");
-  EXPECT_EQ(call("get_yazio_daily_calories").error(),
+  EXPECT_EQ(commands_.error("get_yazio_daily_calories"),
             "Failed to get daily summary: Request error: error decoding response body: missing field "
             "`consume_activity_energy` at line 1 column 21");
-  EXPECT_EQ(call("get_yazio_daily_calories", {{"date", 5}}).error(),
+  EXPECT_EQ(commands_.error("get_yazio_daily_calories", {{"date", 5}}),
             "invalid args `date` for command `get_yazio_daily_calories`: invalid type: integer `5`, expected a string");
 }
 
 TEST_F(YazioCommands, GoalsKeepTheirValuesAndOrder) {
   store();
-  EXPECT_EQ(call("get_yazio_goals", {{"date", "2024-01-15"}}),
+  EXPECT_EQ(commands_.invoke("get_yazio_goals", {{"date", "2024-01-15"}}),
             R"({"date":"2024-01-15","energyGoal":2000.0,"proteinGoal":120.0,"fatGoal":70.0,"carbGoal":250.0,)"
             R"("waterGoal":2500.0,"stepsGoal":10000.0,"weightGoal":75.5})");
   EXPECT_EQ(fake_.reads().back().target, "/v15/user/goals/unmodified?date=2024-01-15");
   fake_.set("/user/goals/unmodified", "{}");
-  EXPECT_EQ(call("get_yazio_goals").error(),
-            "Failed to get goals: Request error: error decoding response body: missing field `energy.energy` at line 1 column 2");
+  EXPECT_EQ(commands_.error("get_yazio_goals"),
+            "Failed to get goals: Request error: error decoding response body: missing field `energy.energy` at line 1 "
+            "column 2");
   fake_.server.fail({.path = "/v15/user/goals/unmodified", .status = 204, .times = 1});
-  EXPECT_EQ(call("get_yazio_goals").error(),
+  EXPECT_EQ(commands_.error("get_yazio_goals"),
             "Failed to get goals: JSON error: invalid type: null, expected struct UserGoals at line 1 column 4");
   fake_.server.fail({.path = "/v15/user/goals/unmodified", .status = 500, .times = 1});
-  EXPECT_EQ(call("get_yazio_goals").error(), "Failed to get goals: HTTP error: 500 Internal Server Error");
+  EXPECT_EQ(commands_.error("get_yazio_goals"), "Failed to get goals: HTTP error: 500 Internal Server Error");
 }
 
 TEST_F(YazioCommands, ConsumedItemsAreCompletedWithTheirProducts) {
@@ -162,8 +158,8 @@ TEST_F(YazioCommands, ConsumedItemsAreCompletedWithTheirProducts) {
                 R"(],"recipe_portions":[{"x":1}],"simple_products":[2]})");
   fake_.set_product(a, R"({"name":"Apple","nutrients":{"energy.energy":0.52},"is_deleted":true})");
   fake_.set_product(b, "null");
-  auto raw = call("get_yazio_consumed_items", {{"date", "2024-01-15"}});
-  ASSERT_TRUE(raw) << raw.error();
+  auto raw = commands_.invoke("get_yazio_consumed_items", {{"date", "2024-01-15"}});
+  ASSERT_THAT(raw, IsOk());
   EXPECT_TRUE(raw->starts_with(R"({"date":"2024-01-15","items":[{"id":"a1b2c3d4-0000-4000-8000-000000000001","productId":")" + a +
                                R"(","name":"Apple","amount":150.0,"serving":null,"servingQuantity":null,"daytime":"breakfast","type":"product","calories":78.0},)"))
       << *raw;
@@ -177,20 +173,22 @@ TEST_F(YazioCommands, ConsumedItemsAreCompletedWithTheirProducts) {
   EXPECT_EQ(fake_.reads().size(), 4u);
 
   fake_.set_product(a, R"({"nutrients":{}})");
-  EXPECT_EQ(ok("get_yazio_consumed_items")["items"][0]["name"], "Unknown Product");
+  EXPECT_EQ(commands_.ok_json("get_yazio_consumed_items")["items"][0]["name"], "Unknown Product");
   const std::string missing = "6f9619ff-8b86-d011-b42d-00c04fc964f9";
   fake_.set("/user/consumed-items",
             R"({"products":[)" + item("a1b2c3d4-0000-4000-8000-000000000001", a, "dinner", 1) + "," +
                 item("a1b2c3d4-0000-4000-8000-000000000002", missing, "dinner", 1) +
                 R"(],"recipe_portions":[],"simple_products":[]})");
-  EXPECT_EQ(call("get_yazio_consumed_items").error(),
+  EXPECT_EQ(commands_.error("get_yazio_consumed_items"),
             "Failed to get product details for " + missing + ": HTTP error: 404 Not Found");
   fake_.server.fail({.path = "/v15/user/consumed-items", .status = 204, .times = 1});
-  EXPECT_EQ(call("get_yazio_consumed_items").error(),
-            "Failed to get consumed items: JSON error: invalid type: null, expected struct UserConsumedItemsResponse at "
-            "line 1 column 4");
+  EXPECT_EQ(
+      commands_.error("get_yazio_consumed_items"),
+      "Failed to get consumed items: JSON error: invalid type: null, expected struct UserConsumedItemsResponse at "
+      "line 1 column 4");
   fake_.set("/user/consumed-items", R"({"products":[],"recipe_portions":[],"simple_products":[]})");
-  EXPECT_EQ(call("get_yazio_consumed_items", {{"date", "2024-01-15"}}), R"({"date":"2024-01-15","items":[]})");
+  EXPECT_EQ(commands_.invoke("get_yazio_consumed_items", {{"date", "2024-01-15"}}),
+            R"({"date":"2024-01-15","items":[]})");
 }
 
 // The nulls the service's published client types allow (an item's `amount`, `serving`
@@ -253,8 +251,8 @@ TEST_F(YazioCommands, DocumentedNullsKeepTheDay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fake_.set(c.path, c.body);
-    auto answer = call(c.command, {{"date", "2024-01-15"}});
-    ASSERT_TRUE(answer) << answer.error();
+    auto answer = commands_.invoke(c.command, {{"date", "2024-01-15"}});
+    ASSERT_THAT(answer, IsOk());
     EXPECT_EQ(*answer, c.answer);
   }
 }

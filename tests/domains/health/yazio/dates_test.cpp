@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/health/yazio/commands/yazio_dates.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::yazio {
 namespace {
@@ -27,7 +28,7 @@ TEST(YazioDates, ReadAndWriteBackOverTheWholeCalendar) {
                                ". Expected RFC3339 (2024-01-15T00:00:00Z) or simple date (2024-01-15)");
       continue;
     }
-    ASSERT_TRUE(t) << c.in << ": " << t.error();
+    ASSERT_THAT(t, IsOk()) << c.in;
     EXPECT_EQ(format_yazio_date(*t), c.out) << c.in;
   }
   // A date of megabytes is named by its start.

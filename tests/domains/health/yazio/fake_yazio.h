@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/env/env.h"
-#include "support/http_server.h"
+#include "testkit/http_server.h"
 
 namespace halvo::test {
 

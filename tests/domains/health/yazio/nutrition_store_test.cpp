@@ -9,12 +9,12 @@
 #include "domains/health/yazio/commands/nutrition_store.h"
 #include "domains/health/yazio/commands/yazio_credentials.h"
 #include "domains/health/yazio/fake_yazio.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
 #include "domains/health/yazio/commands/yazio_commands.h"
-#include "support/pg.h"
-#include "support/temp.h"
-#include "support/test_pool.h"
+#include "testkit/pg.h"
+#include "testkit/temp.h"
+#include "testkit/test_pool.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::yazio;
@@ -44,31 +44,24 @@ class NutritionSync : public ::testing::Test {
     pool_ = test::use_test_pg_pool();
     url_ = test::fresh_database_url();
     test::truncate_tables(url_, {"yazio_nutrition"});
-    register_yazio_commands(dispatcher_);
+    commands_.bind(register_yazio_commands);
     ASSERT_TRUE(store_yazio_credentials("anna", "pw"));
   }
-  Result<std::string> call(std::string_view name, Json args) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  Json sync(Json request) {
-    auto r = call("sync_yazio_nutrition_data", {{"request", std::move(request)}});
-    EXPECT_TRUE(r) << r.error();
-    return r ? Json::parse(*r) : Json();
-  }
+  Json sync(Json request) { return commands_.ok_json("sync_yazio_nutrition_data", {{"request", std::move(request)}}); }
 
   test::ScopedDataDirs dirs_;
   test::FakeYazio fake_;
   test::YazioEnv env_{fake_};
   std::shared_ptr<db::Pool> pool_;
   std::string url_;
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  test::CommandHarness commands_;
 };
 
 TEST_F(NutritionSync, StoresTheDayOnceAndOverwritesWhenForced) {
   fake_.set("/user/widgets/daily-summary", test::summary_body(450, 700, 0, 120.5, 2000, 0.1, 0.2));
-  auto r = call("sync_yazio_nutrition_data", {{"request", {{"date", "2024-01-15"}, {"force_sync", false}}}});
-  ASSERT_TRUE(r) << r.error();
+  auto r =
+      commands_.invoke("sync_yazio_nutrition_data", {{"request", {{"date", "2024-01-15"}, {"force_sync", false}}}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r,
             R"({"success":true,"message":"Successfully synced nutrition data for 2024-01-15","data_synced":true,)"
             R"("date":"2024-01-15","total_calories":1270.5,"protein":0.30000000000000004,"fat":8.0,"carbs":6.0})");
@@ -78,9 +71,10 @@ TEST_F(NutritionSync, StoresTheDayOnceAndOverwritesWhenForced) {
   EXPECT_EQ(row.at(0, "total_calories"), "1270.5");
 
   const auto reads = fake_.server.request_count();
-  EXPECT_EQ(call("sync_yazio_nutrition_data", {{"request", {{"date", "2024-01-15"}, {"force_sync", nullptr}}}}),
-            R"({"success":true,"message":"Data for 2024-01-15 already exists in database. Use force_sync=true to overwrite.",)"
-            R"("data_synced":false,"date":"2024-01-15","total_calories":0.0,"protein":0.0,"fat":0.0,"carbs":0.0})");
+  EXPECT_EQ(
+      commands_.invoke("sync_yazio_nutrition_data", {{"request", {{"date", "2024-01-15"}, {"force_sync", nullptr}}}}),
+      R"({"success":true,"message":"Data for 2024-01-15 already exists in database. Use force_sync=true to overwrite.",)"
+      R"("data_synced":false,"date":"2024-01-15","total_calories":0.0,"protein":0.0,"fat":0.0,"carbs":0.0})");
   EXPECT_EQ(fake_.server.request_count(), reads);  // no request to the service
 
   fake_.set("/user/widgets/daily-summary", test::summary_body(-100, 250, 0, 0, 2000));
@@ -113,17 +107,18 @@ TEST_F(NutritionSync, IncompleteDaysAndFailuresStoreNothing) {
 
   // A total that is not finite is an error, not a zero.
   fake_.set("/user/widgets/daily-summary", test::summary_body(1e308, 1e308, 0, 0, 2000));
-  auto inf = call("sync_yazio_nutrition_data", {{"request", {{"date", "2024-02-01"}}}});
+  auto inf = commands_.invoke("sync_yazio_nutrition_data", {{"request", {{"date", "2024-02-01"}}}});
   ASSERT_FALSE(inf);
   EXPECT_EQ(inf.error(), "Failed to store data in Supabase: Invalid total: total_calories inf is not a finite number");
   EXPECT_EQ(test::count_rows(url_, "yazio_nutrition"), 0);
 
-  EXPECT_EQ(call("sync_yazio_nutrition_data", {{"request", {{"date", "15.01.2024"}}}}).error(),
+  EXPECT_EQ(commands_.error("sync_yazio_nutrition_data", {{"request", {{"date", "15.01.2024"}}}}),
             "Invalid date format: 15.01.2024. Expected RFC3339 (2024-01-15T00:00:00Z) or simple date (2024-01-15)");
-  EXPECT_EQ(call("sync_yazio_nutrition_data", {{"request", {{"force_sync", "yes"}}}}).error(),
-            "invalid args `request` for command `sync_yazio_nutrition_data`: invalid type: string \"yes\", expected a boolean");
+  EXPECT_EQ(commands_.error("sync_yazio_nutrition_data", {{"request", {{"force_sync", "yes"}}}}),
+            "invalid args `request` for command `sync_yazio_nutrition_data`: invalid type: string \"yes\", expected a "
+            "boolean");
   fake_.server.fail({.path = "/v15/user/widgets/daily-summary", .status = 401, .times = 1});
-  EXPECT_EQ(call("sync_yazio_nutrition_data", {{"request", {{"date", "2024-02-01"}}}}).error(),
+  EXPECT_EQ(commands_.error("sync_yazio_nutrition_data", {{"request", {{"date", "2024-02-01"}}}}),
             "Failed to get daily summary: HTTP error: 401 Unauthorized");
 
   // Without a pool the existing-row check passes silently; the write reports it.
@@ -137,33 +132,34 @@ TEST_F(NutritionSync, IncompleteDaysAndFailuresStoreNothing) {
             "DB Pool error: DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.");
 
   ASSERT_TRUE(clear_yazio_credentials());
-  EXPECT_EQ(call("sync_yazio_nutrition_data", {{"request", {{"date", "bad"}}}}).error(),
+  EXPECT_EQ(commands_.error("sync_yazio_nutrition_data", {{"request", {{"date", "bad"}}}}),
             "No Yazio credentials found. Please configure your credentials first.");
 }
 
 TEST_F(NutritionSync, StoredRowsAreListedNewestFirst) {
-  EXPECT_EQ(call("get_yazio_stored_data", Json::object()), R"({"count":0,"data":[]})");
+  EXPECT_EQ(commands_.invoke("get_yazio_stored_data", Json::object()), R"({"count":0,"data":[]})");
   test::exec_sql(url_,
                  "INSERT INTO yazio_nutrition (date, total_calories, protein, fat, carbs, created_at, updated_at) "
                  "SELECT DATE '2024-01-01' + n, 1000 + n, 0.3, 50, 200.25, TIMESTAMPTZ '2024-01-15 20:41:07+00', "
                  "TIMESTAMPTZ '2024-01-15 20:41:07.123456+00' FROM generate_series(0, 44) AS n");
-  auto all = Json::parse(*call("get_yazio_stored_data", {{"date", nullptr}}));
+  auto all = commands_.ok_json("get_yazio_stored_data", {{"date", nullptr}});
   EXPECT_EQ(all["count"], 30);
   ASSERT_EQ(all["data"].size(), 30u);
   EXPECT_EQ(all["data"][0]["date"], "2024-02-14");
   EXPECT_EQ(all["data"][29]["date"], "2024-01-16");
 
-  auto one = call("get_yazio_stored_data", {{"date", "2024-01-15"}});
-  ASSERT_TRUE(one) << one.error();
+  auto one = commands_.invoke("get_yazio_stored_data", {{"date", "2024-01-15"}});
+  ASSERT_THAT(one, IsOk());
   auto parsed = Json::parse(*one);
   ASSERT_EQ(parsed["count"], 1);
   auto id = parsed["data"][0]["id"].get<std::string>();
   EXPECT_EQ(*one, R"({"count":1,"data":[{"carbs":200.25,"created_at":"2024-01-15T20:41:07Z","date":"2024-01-15","fat":50.0,"id":")" +
                       id + R"(","protein":0.3,"total_calories":1014.0,"updated_at":"2024-01-15T20:41:07.123456Z"}]})");
-  EXPECT_EQ(call("get_yazio_stored_data", {{"date", "2023-01-15"}}), R"({"count":0,"data":[]})");
+  EXPECT_EQ(commands_.invoke("get_yazio_stored_data", {{"date", "2023-01-15"}}), R"({"count":0,"data":[]})");
   for (std::string bad : {"2024-01-15T00:00:00Z", ""})
-    EXPECT_TRUE(call("get_yazio_stored_data", {{"date", bad}}).error().starts_with("Failed to parse date '" + bad + "': "))
-        << call("get_yazio_stored_data", {{"date", bad}}).error();
+    EXPECT_TRUE(
+        commands_.error("get_yazio_stored_data", {{"date", bad}}).starts_with("Failed to parse date '" + bad + "': "))
+        << commands_.error("get_yazio_stored_data", {{"date", bad}});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "domains/health/yazio/types/summary_records.h"
 #include "domains/health/yazio/types/token_response.h"
 #include "domains/health/yazio/fake_yazio.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::yazio;
@@ -26,7 +27,7 @@ const char* kGoalsAll =
 
 TEST(YazioRecords, GoalsReadInAnyOrderAndFailInDeclaredOrder) {
   auto goals = json::from_text<UserGoals>(kGoalsAll);
-  ASSERT_TRUE(goals) << goals.error();
+  ASSERT_THAT(goals, IsOk());
   EXPECT_EQ(goals->steps, 10000.0);
   EXPECT_EQ(goals->weight, 75.5);
   EXPECT_EQ(goals->water, 2500.0);
@@ -72,7 +73,7 @@ TEST(YazioRecords, UserMembersAreOptional) {
 
 TEST(YazioRecords, DailySummaryIsReadAsAWhole) {
   auto summary = json::from_text<UserDailySummary>(test::summary_body(450, 700, 0, 120.5, 2000));
-  ASSERT_TRUE(summary) << summary.error();
+  ASSERT_THAT(summary, IsOk());
   EXPECT_EQ(summary->meals.snack.nutrients.energy, 120.5);
   EXPECT_EQ(summary->goals.energy, 2000.0);
   EXPECT_EQ(summary->user.start_weight, 80.0);
@@ -118,7 +119,7 @@ const char* kItem =
 TEST(YazioRecords, ConsumedItemsAndTheirUuidsAndMeals) {
   auto answer = json::from_text<UserConsumedItemsResponse>(
       std::string(R"({"products":[)") + kItem + R"(],"recipe_portions":[1,"a",null,[[{"x":{}}]]],"simple_products":[]})");
-  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_THAT(answer, IsOk());
   const auto& item = answer->products.at(0);
   EXPECT_EQ(item.id.to_string(), "6f9619ff-8b86-d011-b42d-00c04fc964ff");
   EXPECT_EQ(item.product_id.to_string(), "6f9619ff-8b86-d011-b42d-00c04fc964fe");
@@ -162,18 +163,18 @@ TEST(YazioRecords, ConsumedItemsAndTheirUuidsAndMeals) {
   for (const char* amount : {R"("amount":null,)", ""}) {
     auto by_serving = json::from_text<UserConsumedItemsResponse>(
         with_item(R"("amount":150,)", amount));
-    ASSERT_TRUE(by_serving) << by_serving.error();
+    ASSERT_THAT(by_serving, IsOk());
     EXPECT_FALSE(by_serving->products.at(0).amount);
   }
 
   auto lunch = json::from_text<UserConsumedItemsResponse>(
       with_item(R"("daytime":"snack")", R"("daytime":{"lunch":null},"serving":"cup","serving_quantity":2)"));
-  ASSERT_TRUE(lunch) << lunch.error();
+  ASSERT_THAT(lunch, IsOk());
   EXPECT_EQ(lunch->products[0].daytime, Daytime::Lunch);
   EXPECT_EQ(*lunch->products[0].serving_quantity, 2.0);
   auto positional = json::from_text<UserConsumedItemsResponse>(
       R"({"products":[["6f9619ff8b86d011b42d00c04fc964ff","d","dinner","t","urn:uuid:6f9619ff-8b86-d011-b42d-00c04fc964ff",1,null,null]],"recipe_portions":[],"simple_products":[]})");
-  ASSERT_TRUE(positional) << positional.error();
+  ASSERT_THAT(positional, IsOk());
   EXPECT_EQ(positional->products[0].daytime, Daytime::Dinner);
   std::string deep = R"({"products":[],"recipe_portions":)" + std::string(127, '[') + std::string(127, ']') +
                      R"(,"simple_products":[]})";
@@ -190,7 +191,7 @@ TEST(YazioRecords, ProductMembersAreAllOptional) {
   auto product = json::from_text<Product>(
       R"({"id":"{6F9619FF-8B86-D011-B42D-00C04FC964FF}","name":"Apple","is_deleted":true,"nutrients":{"energy.energy":5.25e1,"ENERGY.ENERGY":1,"vitamin.b12":0.1},)"
       R"("servings":[{"serving":"piece","amount":120,"x":1}],"eans":[],"updated_at":"whenever","unknown":{"deep":[1,[2]]}})");
-  ASSERT_TRUE(product) << product.error();
+  ASSERT_THAT(product, IsOk());
   EXPECT_EQ(product->id->to_string(), "6f9619ff-8b86-d011-b42d-00c04fc964ff");
   EXPECT_EQ(*product->nutrients->energy, 52.5);
   EXPECT_EQ(*product->nutrients->vitamin_b12, 0.1);

@@ -5,6 +5,7 @@
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "platform/files/read_file.h"
 #include "routine_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::lumen_day::test {
 namespace {
@@ -18,24 +19,24 @@ class AffirmationCommands : public RoutineCommands {
     if (IsSkipped()) return;
     halvo::test::truncate_tables(db, {"affirmations"});
     auto client = new_supabase_client();
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     auto storage = build_secure_storage_client();
-    ASSERT_TRUE(storage) << storage.error();
+    ASSERT_THAT(storage, IsOk());
     folder = storage->folder();
-    app.manage(std::make_shared<AffirmationService>(*client, *storage, clock));
+    commands.app().manage(std::make_shared<AffirmationService>(*client, *storage, clock));
   }
   Json create(const std::string& text, const std::string& type) {
-    return ok("create_affirmation", {{"req", {{"text", text}, {"affirmationType", type}}}});
+    return commands.ok_json("create_affirmation", {{"req", {{"text", text}, {"affirmationType", type}}}});
   }
   std::filesystem::path folder;
 };
 
 TEST_F(AffirmationCommands, CreateListPickUpdateDelete) {
-  EXPECT_EQ(ok("get_morning_affirmations"), Json::array());
-  EXPECT_EQ(ok("get_random_evening_affirmation"), Json());
+  EXPECT_EQ(commands.ok_json("get_morning_affirmations"), Json::array());
+  EXPECT_EQ(commands.ok_json("get_random_evening_affirmation"), Json());
   EXPECT_FALSE(std::filesystem::exists(folder / "affirmations_morning.enc"));
 
-  EXPECT_EQ(call("create_affirmation", {{"req", {{"text", "x"}, {"affirmationType", "morning"}}}}).error(),
+  EXPECT_EQ(commands.error("create_affirmation", {{"req", {{"text", "x"}, {"affirmationType", "morning"}}}}),
             "Invalid affirmation type");
   EXPECT_EQ(halvo::test::count_rows(db, "affirmations"), 0);
   auto made = create("I am calm", "Morning");
@@ -43,76 +44,77 @@ TEST_F(AffirmationCommands, CreateListPickUpdateDelete) {
   EXPECT_EQ(made["is_active"], true);
   EXPECT_EQ(made["created_at"], "2025-06-11T07:00:00Z");
   EXPECT_EQ(halvo::test::count_rows(db, "affirmations"), 1);
-  EXPECT_EQ(ok("get_morning_affirmations"), Json::array({made}));
-  EXPECT_EQ(ok("get_random_morning_affirmation"), made);
+  EXPECT_EQ(commands.ok_json("get_morning_affirmations"), Json::array({made}));
+  EXPECT_EQ(commands.ok_json("get_random_morning_affirmation"), made);
 
-  EXPECT_EQ(ok("batch_create_affirmations",
-               {{"affirmations",
-                 {{{"text", "a"}, {"affirmationType", "Morning"}},
-                  {{"text", "b"}, {"affirmationType", "bad"}},
-                  {{"text", "c"}, {"affirmationType", "Evening"}}}}}),
+  EXPECT_EQ(commands.ok_json("batch_create_affirmations", {{"affirmations",
+                                                            {{{"text", "a"}, {"affirmationType", "Morning"}},
+                                                             {{"text", "b"}, {"affirmationType", "bad"}},
+                                                             {{"text", "c"}, {"affirmationType", "Evening"}}}}}),
             Json());
   EXPECT_EQ(halvo::test::count_rows(db, "affirmations"), 3);
-  EXPECT_FALSE(call("batch_create_affirmations", {{"affirmations", {{{"text", "a"}, {"affirmationType", "Morning"}}, 3}}}));
+  EXPECT_FALSE(commands.invoke("batch_create_affirmations",
+                               {{"affirmations", {{{"text", "a"}, {"affirmationType", "Morning"}}, 3}}}));
   EXPECT_EQ(halvo::test::count_rows(db, "affirmations"), 3);
 
   clock.advance(std::chrono::seconds(5));
   const std::string id = made["id"];
-  EXPECT_EQ(ok("update_affirmation", {{"id", id}, {"newText", "I am calmer"}}), Json());
-  EXPECT_EQ(ok("update_affirmation", {{"id", "unknown"}, {"newText", "z"}}), Json());
-  auto morning = ok("get_morning_affirmations");
+  EXPECT_EQ(commands.ok_json("update_affirmation", {{"id", id}, {"newText", "I am calmer"}}), Json());
+  EXPECT_EQ(commands.ok_json("update_affirmation", {{"id", "unknown"}, {"newText", "z"}}), Json());
+  auto morning = commands.ok_json("get_morning_affirmations");
   ASSERT_EQ(morning.size(), 2u);
   EXPECT_EQ(morning[0]["text"], "I am calmer");
   EXPECT_EQ(morning[0]["created_at"], "2025-06-11T07:00:00Z");
   EXPECT_EQ(halvo::test::query_value(db, "SELECT text FROM affirmations WHERE id = $1", {id}), "I am calmer");
 
-  EXPECT_EQ(ok("delete_affirmation", {{"id", id}}), Json());
-  EXPECT_EQ(ok("delete_affirmation", {{"id", "&id=neq.x"}}), Json());
-  EXPECT_EQ(ok("get_morning_affirmations").size(), 1u);
+  EXPECT_EQ(commands.ok_json("delete_affirmation", {{"id", id}}), Json());
+  EXPECT_EQ(commands.ok_json("delete_affirmation", {{"id", "&id=neq.x"}}), Json());
+  EXPECT_EQ(commands.ok_json("get_morning_affirmations").size(), 1u);
   EXPECT_EQ(halvo::test::count_rows(db, "affirmations"), 2);
 }
 
 TEST_F(AffirmationCommands, TheCacheAnswersWhileTheServerIsDown) {
   create("first", "Evening");
   rest->server().stop();
-  auto failed = call("create_affirmation", {{"req", {{"text", "second"}, {"affirmationType", "Evening"}}}});
+  auto failed = commands.invoke("create_affirmation", {{"req", {{"text", "second"}, {"affirmationType", "Evening"}}}});
   ASSERT_FALSE(failed);
   EXPECT_FALSE(failed.error().starts_with("Failed to save affirmation"));
-  auto cached = ok("get_evening_affirmations");
+  auto cached = commands.ok_json("get_evening_affirmations");
   ASSERT_EQ(cached.size(), 2u);
   EXPECT_EQ(cached[1]["text"], "second");
-  EXPECT_TRUE(call("get_morning_affirmations").error().size() > 0);  // no cache: the server is asked
+  EXPECT_TRUE(commands.error("get_morning_affirmations").size() > 0);  // no cache: the server is asked
 }
 
 TEST_F(AffirmationCommands, ServerRefusalsAndABrokenCache) {
   rest->server().fail({.method = "POST", .path_prefix = "/rest/v1/affirmations", .status = 409, .body = "dup", .times = 1});
-  EXPECT_EQ(call("create_affirmation", {{"req", {{"text", "x"}, {"affirmationType", "Morning"}}}}).error(),
+  EXPECT_EQ(commands.error("create_affirmation", {{"req", {{"text", "x"}, {"affirmationType", "Morning"}}}}),
             "Failed to save affirmation: 409 Conflict - dup");
   rest->server().fail({.method = "GET", .path_prefix = "/rest/v1/affirmations", .status = 404, .times = 1});
-  EXPECT_EQ(call("get_evening_affirmations").error(), "Failed to get affirmations: 404 Not Found");
+  EXPECT_EQ(commands.error("get_evening_affirmations"), "Failed to get affirmations: 404 Not Found");
   auto storage = build_secure_storage_client();
   ASSERT_TRUE(storage->store("affirmations_evening", "not json"));
-  EXPECT_FALSE(call("get_evening_affirmations"));
-  EXPECT_FALSE(call("delete_affirmation", {{"id", "x"}}));
+  EXPECT_FALSE(commands.invoke("get_evening_affirmations"));
+  EXPECT_FALSE(commands.invoke("delete_affirmation", {{"id", "x"}}));
   // An insert of that type replaces the broken entry with its own record.
   create("fresh", "Evening");
-  EXPECT_EQ(ok("get_evening_affirmations").size(), 1u);
+  EXPECT_EQ(commands.ok_json("get_evening_affirmations").size(), 1u);
 }
 
 TEST_F(AffirmationCommands, ConcurrentInsertsKeepEveryRecordInTheCache) {
   std::vector<std::future<Result<std::string>>> calls;
   for (int i = 0; i < 6; ++i)
     calls.push_back(std::async(std::launch::async, [this, i] {
-      return call("create_affirmation", {{"req", {{"text", std::to_string(i)}, {"affirmationType", "Morning"}}}});
+      return commands.invoke("create_affirmation",
+                             {{"req", {{"text", std::to_string(i)}, {"affirmationType", "Morning"}}}});
     }));
   for (auto& c : calls) EXPECT_TRUE(c.get());
-  EXPECT_EQ(ok("get_morning_affirmations").size(), 6u);
+  EXPECT_EQ(commands.ok_json("get_morning_affirmations").size(), 6u);
 }
 
 TEST(SecureStorage, ScrambledFilesAndTheirFaults) {
   halvo::test::ScopedDataDirs dirs;
   auto storage = build_secure_storage_client();
-  ASSERT_TRUE(storage) << storage.error();
+  ASSERT_THAT(storage, IsOk());
   EXPECT_EQ(storage->folder(), dirs.roaming() / "LumenDay" / "secure_storage");
   EXPECT_EQ(*storage->load("absent"), std::optional<std::string>());
   EXPECT_TRUE(storage->remove("absent"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "domains/productivity/lumen_day/models/journal.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::lumen_day {
 namespace {
@@ -56,7 +57,7 @@ TEST(JournalListing, OnePassWritesWhatTheRecordsGive) {
   for (const auto& body : bodies) {
     SCOPED_TRACE(body);
     auto expected = through_records(body);
-    ASSERT_TRUE(expected) << expected.error();
+    ASSERT_THAT(expected, IsOk());
     auto one_pass = journal_rows_answer(body);
     ASSERT_TRUE(one_pass) << "the one pass takes this body";
     EXPECT_EQ(*one_pass, *expected);

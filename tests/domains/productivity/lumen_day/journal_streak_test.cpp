@@ -4,7 +4,7 @@
 
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "support/time/calendar.h"
-#include "support/time/test_instants.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::lumen_day {
 namespace {

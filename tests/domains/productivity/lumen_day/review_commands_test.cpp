@@ -19,21 +19,22 @@ constexpr const char* kSession = "0f8fad5b-d9cb-469f-a165-70867728950e";
 TEST_F(RoutineCommands, InputsAreSavedWithTheCanonicalSessionIdAndListed) {
   Json input{{"session_id", "{0F8FAD5B-D9CB-469F-A165-70867728950E}"}, {"step", "scribing"}, {"input_type", "text"},
              {"value", "Dankbar & froh"}, {"meta", nullptr}};
-  EXPECT_EQ(ok("save_session_input_cmd", {{"input", input}}), Json());
+  EXPECT_EQ(commands.ok_json("save_session_input_cmd", {{"input", input}}), Json());
   EXPECT_EQ(rest->server().requests().back().body,
             fmt::format(R"({{"session_id":"{}","step":"scribing","input_type":"text","value":"Dankbar & froh"}})",
                         kSession));
   Json array = Json::array({"7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d", kSession, "scribing", "choice", "b",
                             Json{{"question", "Welche?"}}});
-  EXPECT_EQ(ok("save_session_input_cmd", {{"input", array}}), Json());
-  auto listed = ok("get_session_inputs_cmd", {{"sessionId", kSession}});
+  EXPECT_EQ(commands.ok_json("save_session_input_cmd", {{"input", array}}), Json());
+  auto listed = commands.ok_json("get_session_inputs_cmd", {{"sessionId", kSession}});
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[1]["id"], "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d");
   EXPECT_EQ(listed[1]["meta"]["question"], "Welche?");
-  EXPECT_EQ(ok("get_session_inputs_cmd", {{"sessionId", "7B0C0F8E2F7A4B539D1E0C8F6A1B2C3D"}}), Json::array());
+  EXPECT_EQ(commands.ok_json("get_session_inputs_cmd", {{"sessionId", "7B0C0F8E2F7A4B539D1E0C8F6A1B2C3D"}}),
+            Json::array());
   EXPECT_EQ(rest->server().requests().back().raw_query, "session_id=eq.7B0C0F8E2F7A4B539D1E0C8F6A1B2C3D");
   for (std::string id : {std::string("{") + kSession + "}", std::string("urn:uuid:") + kSession}) {
-    EXPECT_EQ(ok("get_session_inputs_cmd", {{"sessionId", id}}), Json::array()) << id;
+    EXPECT_EQ(commands.ok_json("get_session_inputs_cmd", {{"sessionId", id}}), Json::array()) << id;
     EXPECT_EQ(rest->server().requests().back().raw_query, "session_id=eq." + id);
   }
 
@@ -48,18 +49,19 @@ TEST_F(RoutineCommands, InputsAreSavedWithTheCanonicalSessionIdAndListed) {
   };
   for (const auto& c : cases) {
     input["session_id"] = c.id;
-    EXPECT_EQ(call("save_session_input_cmd", {{"input", input}}).error(), "Invalid session_id format: " + c.error);
-    EXPECT_EQ(call("get_session_inputs_cmd", {{"sessionId", c.id}}).error(), "Invalid session_id format: " + c.error);
+    EXPECT_EQ(commands.error("save_session_input_cmd", {{"input", input}}), "Invalid session_id format: " + c.error);
+    EXPECT_EQ(commands.error("get_session_inputs_cmd", {{"sessionId", c.id}}), "Invalid session_id format: " + c.error);
   }
   array[0] = nullptr;
-  EXPECT_NE(call("save_session_input_cmd", {{"input", array}}).error().find("expected a UUID string"),
+  EXPECT_NE(commands.error("save_session_input_cmd", {{"input", array}}).find("expected a UUID string"),
             std::string::npos);
   array[0] = "nope";
-  EXPECT_NE(call("save_session_input_cmd", {{"input", array}}).error().find("UUID parsing failed: "),
+  EXPECT_NE(commands.error("save_session_input_cmd", {{"input", array}}).find("UUID parsing failed: "),
             std::string::npos);
   rest->server().fail({.method = "POST", .status = 409, .body = "dup", .times = 1});
   input["session_id"] = kSession;
-  EXPECT_EQ(call("save_session_input_cmd", {{"input", input}}).error(), "Failed to save session input: 409 Conflict - dup");
+  EXPECT_EQ(commands.error("save_session_input_cmd", {{"input", input}}),
+            "Failed to save session input: 409 Conflict - dup");
 }
 
 // Completed sessions on twelve days, a morning and an evening one on each,
@@ -84,7 +86,7 @@ TEST_F(RoutineCommands, TheTenMostRecentDaysAreSummarisedWithTheirInputs) {
                                         " ('{0}', 's', 't', 'first', '{{\"question\": \"Warum?\"}}', now() - interval '1 minute')",
                                         first_day_ids[1]));
   rest->server().clear_requests();
-  auto days = ok("get_daily_session_summaries");
+  auto days = commands.ok_json("get_daily_session_summaries");
   ASSERT_EQ(days.size(), 10u);
   EXPECT_EQ(days[0]["date"], "2025-06-11");
   EXPECT_EQ(days[0]["date_display"], "Heute");
@@ -110,18 +112,19 @@ TEST_F(RoutineCommands, TheTenMostRecentDaysAreSummarisedWithTheirInputs) {
 TEST_F(RoutineCommands, InputsThatCannotBeFetchedLeaveTheSessionListed) {
   seed("evening", "completed", "2025-06-11T05:00:00Z", "2025-06-11T05:10:00Z");
   rest->server().fail({.path_prefix = "/rest/v1/session_inputs", .status = 500});
-  auto days = ok("get_daily_session_summaries");
+  auto days = commands.ok_json("get_daily_session_summaries");
   ASSERT_EQ(days.size(), 1u);
   EXPECT_EQ(days[0]["evening_session"]["inputs"], Json::array());
   rest->server().fail({.path_prefix = "/rest/v1/sessions", .status = 500, .body = "x"});
-  EXPECT_EQ(call("get_daily_session_summaries").error(), "Failed to get completed sessions: 500 Internal Server Error - x");
-  EXPECT_EQ(call("get_session_streak").error(), "Failed to get completed sessions: 500 Internal Server Error - x");
+  EXPECT_EQ(commands.error("get_daily_session_summaries"),
+            "Failed to get completed sessions: 500 Internal Server Error - x");
+  EXPECT_EQ(commands.error("get_session_streak"), "Failed to get completed sessions: 500 Internal Server Error - x");
 }
 
 TEST_F(RoutineCommands, StreakAndDashboardFigures) {
   clock.set_zone(time::Zone::fixed(std::chrono::hours(-9)));
-  EXPECT_EQ(ok("get_session_streak"), 0);
-  EXPECT_EQ(call("get_dashboard_stats").value(),
+  EXPECT_EQ(commands.ok_json("get_session_streak"), 0);
+  EXPECT_EQ(commands.ok("get_dashboard_stats"),
             R"({"current_streak":0,"total_sessions":0,"this_week_sessions":0,"completion_rate":0.0,)"
             R"("last_session_date":null,"next_goal_milestone":0,"sessions_until_milestone":0})");
   seed("morning", "completed", "2025-06-09T06:00:00Z", "2025-06-09T06:30:00Z");
@@ -129,14 +132,14 @@ TEST_F(RoutineCommands, StreakAndDashboardFigures) {
   seed("morning", "completed", "2025-06-11T06:00:00Z", "2025-06-11T06:30:00Z");
   seed("evening", "active", "2025-06-11T06:40:00Z");
   seed("evening", "completed", "2024-06-11T06:59:59Z", "2024-06-11T07:30:00Z");  // beyond the year
-  auto stats = ok("get_dashboard_stats");
+  auto stats = commands.ok_json("get_dashboard_stats");
   EXPECT_EQ(stats["completion_rate"], 75.0);
   EXPECT_EQ(stats["total_sessions"], 3);
   EXPECT_EQ(stats["this_week_sessions"], 3);
   EXPECT_EQ(stats["last_session_date"], "2025-06-11");
   EXPECT_EQ(stats["current_streak"], 0);
   seed("evening", "completed", "2025-06-11T23:30:00Z", "2025-06-11T23:45:00Z");
-  EXPECT_EQ(ok("get_session_streak"), 1);
+  EXPECT_EQ(commands.ok_json("get_session_streak"), 1);
 }
 
 TEST(SessionReview, StreakWeekAndRate) {
@@ -164,13 +167,13 @@ TEST(SessionReview, StreakWeekAndRate) {
 }
 
 TEST_F(RoutineCommands, DuplicateActiveRowsAreCancelledButTheNewest) {
-  EXPECT_EQ(ok("cleanup_duplicate_sessions"), Json());
+  EXPECT_EQ(commands.ok_json("cleanup_duplicate_sessions"), Json());
   const auto newest = seed("morning", "active", "2025-06-11T08:00:00Z");
-  EXPECT_EQ(ok("cleanup_duplicate_sessions"), Json());
+  EXPECT_EQ(commands.ok_json("cleanup_duplicate_sessions"), Json());
   const auto middle = seed("evening", "active", "2025-06-11T07:00:00Z");
   const auto oldest = seed("morning", "active", "2025-06-11T06:00:00Z");
   rest->server().clear_requests();
-  EXPECT_EQ(ok("cleanup_duplicate_sessions"), Json());
+  EXPECT_EQ(commands.ok_json("cleanup_duplicate_sessions"), Json());
   EXPECT_EQ(column(newest, "state"), "active");
   for (const auto& id : {middle, oldest}) {
     EXPECT_EQ(column(id, "state"), "cancelled");
@@ -185,7 +188,7 @@ TEST_F(RoutineCommands, DuplicateActiveRowsAreCancelledButTheNewest) {
   // A refused cancel does not stop the others; the call names what stayed active.
   halvo::test::exec_sql(db, "UPDATE sessions SET state = 'active'");
   rest->server().fail({.method = "PATCH", .status = 400, .times = 1});
-  EXPECT_EQ(call("cleanup_duplicate_sessions").error(),
+  EXPECT_EQ(commands.error("cleanup_duplicate_sessions"),
             "Failed to cancel duplicate sessions: " + middle + " (400 Bad Request)");
   EXPECT_EQ(column(middle, "state"), "active");
   EXPECT_EQ(column(oldest, "state"), "cancelled");

@@ -1,5 +1,5 @@
 #pragma once
-// The routine commands bound to a dispatcher of their own, with a session
+// The routine commands bound on a harness of their own, with a session
 // manager and a clock the test moves, against the local REST server on this
 // process's database.
 #include <gtest/gtest.h>
@@ -8,35 +8,24 @@
 
 #include "domains/productivity/lumen_day/commands/register.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
-#include "support/temp.h"
-#include "support/time/test_instants.h"
+#include "testkit/command_harness.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
+#include "testkit/temp.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::lumen_day::test {
 
 class RoutineCommands : public ::testing::Test {
  protected:
-  RoutineCommands() {
-    app.manage(manager);
-    register_routine_commands(dispatcher, clock);
-  }
+  RoutineCommands() { commands.app().manage(manager); }
   void SetUp() override {
     HALVO_REQUIRE_PG();
     rest = std::make_unique<halvo::test::LocalRest>();
     rest->write_supabase_store();
     db = rest->database_url();
     halvo::test::truncate_tables(db, {"sessions", "session_inputs"});
-  }
-  Result<std::string> call(std::string_view name, json::Value args = json::Value::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  json::Value ok(std::string_view name, json::Value args = json::Value::object()) {
-    auto r = call(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << r.error();
-    return r ? json::Value::parse(*r) : json::Value();
   }
   // Inserts a row and answers its id.
   std::string seed(const std::string& type, const std::string& state, const std::string& start,
@@ -55,8 +44,7 @@ class RoutineCommands : public ::testing::Test {
   time::TestClock clock{halvo::test::utc(2025, 6, 11, 7, 0, 0)};
   std::shared_ptr<SessionManager> manager = std::make_shared<SessionManager>(clock);
   halvo::test::ScopedDataDirs dirs;
-  shell::App app;
-  shell::Dispatcher dispatcher{app};
+  halvo::test::CommandHarness commands{[this](shell::Dispatcher& d) { register_routine_commands(d, clock); }};
   std::unique_ptr<halvo::test::LocalRest> rest;
   std::string db;
 };

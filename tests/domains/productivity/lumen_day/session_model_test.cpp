@@ -1,4 +1,5 @@
 // The routine session values, their JSON forms, and the session manager.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +8,8 @@
 #include "domains/productivity/lumen_day/core/session_manager.h"
 #include "domains/productivity/lumen_day/models/session.h"
 #include "support/json/value.h"
-#include "support/time/test_instants.h"
+#include "testkit/result_matchers.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::lumen_day {
 namespace {
@@ -15,6 +17,7 @@ namespace {
 using halvo::test::utc;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using ::testing::StartsWith;
 
 struct Clocked : ::testing::Test {
   time::TestClock clock{utc(2025, 3, 1, 6, 30, 0)};
@@ -94,7 +97,7 @@ TEST(SessionReading, ObjectsAndArraysWithTheirErrors) {
       R"("start_time":"2025-03-01T08:30:00+02:00","step_timers":[["Visualization","2025-03-01T06:30:00Z",null,null]],)"
       R"("completed_at":"ignored"})";
   auto s = json::from_text<Session>(full);
-  ASSERT_TRUE(s) << s.error();
+  ASSERT_THAT(s, IsOk());
   EXPECT_FALSE(s->id);
   EXPECT_FALSE(s->end_time);
   EXPECT_EQ(s->start_time, utc(2025, 3, 1, 6, 30, 0));
@@ -118,7 +121,7 @@ TEST(SessionReading, ObjectsAndArraysWithTheirErrors) {
   for (const auto& c : cases) {
     auto r = json::from_text<Session>(c.text);
     ASSERT_FALSE(r) << c.text;
-    EXPECT_TRUE(r.error().starts_with(c.error)) << c.text << " -> " << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(c.error))) << c.text;
   }
 }
 

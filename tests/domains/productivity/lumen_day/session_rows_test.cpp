@@ -3,7 +3,8 @@
 
 #include "domains/productivity/lumen_day/backend/session_rows.h"
 #include "support/json/value.h"
-#include "support/time/test_instants.h"
+#include "testkit/result_matchers.h"
+#include "testkit/test_instants.h"
 
 namespace halvo::lumen_day {
 namespace {
@@ -29,7 +30,7 @@ TEST(SessionRows, TheActiveRowIsReadLenientlyAndCompletedRowsStrictly) {
   SupabaseSession row{"0F8FAD5B-D9CB-469F-A165-70867728950E", "evening", "active", std::nullopt,
                       {"Meditation", "Nope"}, "2025-03-01T08:30:00+02:00", std::nullopt};
   auto s = session_from_active_row(row);
-  ASSERT_TRUE(s) << s.error();
+  ASSERT_THAT(s, IsOk());
   EXPECT_EQ(s->id->to_string(), "0f8fad5b-d9cb-469f-a165-70867728950e");
   EXPECT_EQ(s->current_step, FlowStep::EveningReflection);
   EXPECT_EQ(s->completed_steps, std::vector<FlowStep>{FlowStep::Meditation});
@@ -59,7 +60,7 @@ TEST(SessionRows, TheActiveRowIsReadLenientlyAndCompletedRowsStrictly) {
       R"("current_step":null,"completed_steps":["Meditation"],"start_time":"2025-03-01T06:30:00Z",)"
       R"("end_time":"2025-03-01T07:00:00+00:00","duration_seconds":1800})");
   auto strict = parse_supabase_session(value);
-  ASSERT_TRUE(strict) << strict.error();
+  ASSERT_THAT(strict, IsOk());
   EXPECT_EQ(strict->current_step, FlowStep::Meditation);
   EXPECT_EQ(strict->end_time, utc(2025, 3, 1, 7, 0, 0));
   value["completed_steps"].push_back("Nope");

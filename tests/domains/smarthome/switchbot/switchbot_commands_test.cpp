@@ -1,6 +1,7 @@
 // The SwitchBot commands through the dispatcher against a loopback service
 // that recomputes each request's signature from its headers and refuses a
 // wrong one, with the credentials in a private data folder.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -11,11 +12,11 @@
 #include "domains/smarthome/switchbot/command/switchbot_commands.h"
 #include "domains/smarthome/switchbot/command/switchbot_signing.h"
 #include "platform/env/env.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"
-#include "support/http_server.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/http_server.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 using namespace halvo;
 using namespace halvo::switchbot;
@@ -23,6 +24,8 @@ using namespace std::chrono_literals;
 using Json = json::Value;
 
 namespace {
+
+using ::testing::StartsWith;
 
 // Base64 of HMAC-SHA256(secret, token + t + nonce), computed here on its own.
 std::string expected_sign(const std::string& token, const std::string& secret, const std::string& t,
@@ -45,7 +48,6 @@ const char* kDevices = R"({"statusCode":100,"message":"success","body":{
 class SwitchBotCommands : public ::testing::Test {
  protected:
   SwitchBotCommands() {
-    register_switchbot_commands(dispatcher_);
     auto checked = [this](std::string body) {
       return [this, body](const test::RecordedRequest& req, test::Reply& reply) {
         if (req.header("sign") != expected_sign(req.header("Authorization"), secret_, req.header("t"), req.header("nonce"))) {
@@ -61,12 +63,9 @@ class SwitchBotCommands : public ::testing::Test {
                checked(R"({"statusCode":100,"body":{"deviceId":"B2","deviceType":"Meter","hubDeviceId":"H","temperature":21,"humidity":40}})"));
   }
 
-  Result<std::string> call(std::string_view name, Json args = Json::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
   void credentials(const std::string& token, const std::string& secret) {
-    ASSERT_EQ(call("set_switchbot_token", {{"token", token}}), "null");
-    ASSERT_EQ(call("set_switchbot_secret", {{"secret", secret}}), "null");
+    ASSERT_EQ(commands_.invoke("set_switchbot_token", {{"token", token}}), "null");
+    ASSERT_EQ(commands_.invoke("set_switchbot_secret", {{"secret", secret}}), "null");
     secret_ = secret;
   }
   std::string store_text() const { return test::read_file(dirs_.data() / "halvo_switchbot_store.json"); }
@@ -75,8 +74,7 @@ class SwitchBotCommands : public ::testing::Test {
   std::string secret_ = "sec";
   test::HttpServer server_;
   env::ScopedOverride base_{"HALVO_SWITCHBOT_BASE_URL", server_.base_url()};
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  test::CommandHarness commands_{register_switchbot_commands};
 };
 
 TEST(SwitchBotSigning, MatchesTheCrossCheckVectorAndItsForm) {
@@ -105,17 +103,17 @@ TEST(SwitchBotSigning, MatchesTheCrossCheckVectorAndItsForm) {
 }
 
 TEST_F(SwitchBotCommands, CredentialsAreKeptProtectedAndReadBack) {
-  EXPECT_EQ(call("get_switchbot_token"), "null");
-  EXPECT_EQ(call("get_switchbot_secret"), "null");
-  EXPECT_EQ(call("fetch_switchbot_devices").error(), "SwitchBot Token nicht gefunden");
-  EXPECT_EQ(call("set_switchbot_token", {{"token", " my token "}}), "null");
-  EXPECT_EQ(call("fetch_switchbot_device_status", {{"deviceId", "x"}}).error(), "SwitchBot Secret nicht gefunden");
+  EXPECT_EQ(commands_.invoke("get_switchbot_token"), "null");
+  EXPECT_EQ(commands_.invoke("get_switchbot_secret"), "null");
+  EXPECT_EQ(commands_.error("fetch_switchbot_devices"), "SwitchBot Token nicht gefunden");
+  EXPECT_EQ(commands_.invoke("set_switchbot_token", {{"token", " my token "}}), "null");
+  EXPECT_EQ(commands_.error("fetch_switchbot_device_status", {{"deviceId", "x"}}), "SwitchBot Secret nicht gefunden");
   EXPECT_EQ(server_.request_count(), 0u);
 
   const std::string secret = "s3cr\"et ünïcode";
-  EXPECT_EQ(call("set_switchbot_secret", {{"secret", secret}}), "null");
-  EXPECT_EQ(call("get_switchbot_token"), R"(" my token ")");
-  EXPECT_EQ(call("get_switchbot_secret"), Json(secret).dump());
+  EXPECT_EQ(commands_.invoke("set_switchbot_secret", {{"secret", secret}}), "null");
+  EXPECT_EQ(commands_.invoke("get_switchbot_token"), R"(" my token ")");
+  EXPECT_EQ(commands_.invoke("get_switchbot_secret"), Json(secret).dump());
   auto text = store_text();
   EXPECT_EQ(text.find("s3cr"), std::string::npos) << text;
   EXPECT_EQ(text.find("my token"), std::string::npos) << text;
@@ -125,13 +123,13 @@ TEST_F(SwitchBotCommands, CredentialsAreKeptProtectedAndReadBack) {
 
   // An empty token is a value, sent as an empty Authorization header.
   secret_ = secret;
-  EXPECT_EQ(call("set_switchbot_token", {{"token", ""}}), "null");
-  EXPECT_EQ(call("get_switchbot_token"), R"("")");
-  ASSERT_TRUE(call("fetch_switchbot_devices"));
+  EXPECT_EQ(commands_.invoke("set_switchbot_token", {{"token", ""}}), "null");
+  EXPECT_EQ(commands_.invoke("get_switchbot_token"), R"("")");
+  ASSERT_TRUE(commands_.invoke("fetch_switchbot_devices"));
   EXPECT_TRUE(server_.requests().back().has_header("Authorization"));
   EXPECT_EQ(server_.requests().back().header("Authorization"), "");
 
-  EXPECT_EQ(call("set_switchbot_token", {{"token", 5}}).error(),
+  EXPECT_EQ(commands_.error("set_switchbot_token", {{"token", 5}}),
             "invalid args `token` for command `set_switchbot_token`: invalid type: integer `5`, expected a string");
 }
 
@@ -140,17 +138,17 @@ TEST_F(SwitchBotCommands, ClearValuesWrittenEarlierAreStillRead) {
   std::ofstream(dirs_.data() / "halvo_switchbot_store.json")
       << R"({"switchbot_token":"old-token","switchbot_secret":"old-secret"})";
   secret_ = "old-secret";
-  EXPECT_EQ(call("get_switchbot_secret"), R"("old-secret")");
-  auto devices = call("fetch_switchbot_devices");
-  ASSERT_TRUE(devices) << devices.error();
+  EXPECT_EQ(commands_.invoke("get_switchbot_secret"), R"("old-secret")");
+  auto devices = commands_.invoke("fetch_switchbot_devices");
+  ASSERT_THAT(devices, IsOk());
   EXPECT_EQ(server_.requests().back().header("Authorization"), "old-token");
 }
 
 TEST_F(SwitchBotCommands, ValuesThatAreNoTextCountAsMissing) {
   std::filesystem::create_directories(dirs_.data());
   std::ofstream(dirs_.data() / "halvo_switchbot_store.json") << R"({"switchbot_token":5,"switchbot_secret":null})";
-  EXPECT_EQ(call("get_switchbot_token"), "null");
-  EXPECT_EQ(call("fetch_switchbot_devices").error(), "SwitchBot Token nicht gefunden");
+  EXPECT_EQ(commands_.invoke("get_switchbot_token"), "null");
+  EXPECT_EQ(commands_.error("fetch_switchbot_devices"), "SwitchBot Token nicht gefunden");
 }
 
 TEST_F(SwitchBotCommands, AProtectedValueThatNoLongerDecryptsIsAnErrorWithoutTheValue) {
@@ -159,16 +157,16 @@ TEST_F(SwitchBotCommands, AProtectedValueThatNoLongerDecryptsIsAnErrorWithoutThe
   auto store = store::Store::open("halvo_switchbot_store.json");
   ASSERT_TRUE(store);
   (*store)->set("switchbot_token", "halvo-protected:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
-  EXPECT_EQ(call("get_switchbot_token").error(), "Cannot read switchbot_token: protected value cannot be decrypted");
-  auto r = call("fetch_switchbot_devices");
+  EXPECT_EQ(commands_.error("get_switchbot_token"), "Cannot read switchbot_token: protected value cannot be decrypted");
+  auto r = commands_.invoke("fetch_switchbot_devices");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Cannot read switchbot_token: ")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Cannot read switchbot_token: ")));
 }
 
 TEST_F(SwitchBotCommands, DevicesAndStatusWithSignedHeaders) {
   credentials("tok", "sec");
-  auto devices = call("fetch_switchbot_devices");
-  ASSERT_TRUE(devices) << devices.error();
+  auto devices = commands_.invoke("fetch_switchbot_devices");
+  ASSERT_THAT(devices, IsOk());
   EXPECT_EQ(*devices,
             R"([{"deviceId":"A1","deviceName":"Bot","deviceType":"Bot","hubDeviceId":"H"},)"
             R"({"deviceId":"B2","deviceName":"Meter","deviceType":"Meter","hubDeviceId":"H"},)"
@@ -180,17 +178,17 @@ TEST_F(SwitchBotCommands, DevicesAndStatusWithSignedHeaders) {
   EXPECT_EQ(sent.header("t").size(), 13u);
   EXPECT_EQ(sent.header("sign"), expected_sign("tok", "sec", sent.header("t"), sent.header("nonce")));
 
-  auto status = call("fetch_switchbot_device_status", {{"deviceId", "a/b?c#d%e"}});
-  ASSERT_TRUE(status) << status.error();
+  auto status = commands_.invoke("fetch_switchbot_device_status", {{"deviceId", "a/b?c#d%e"}});
+  ASSERT_THAT(status, IsOk());
   EXPECT_EQ(*status,
             R"({"deviceId":"B2","deviceType":"Meter","hubDeviceId":"H","battery":null,"version":null,"temperature":21.0,"humidity":40})");
   EXPECT_EQ(server_.requests().back().target, "/v1.1/devices/a%2Fb%3Fc%23d%25e/status");
-  ASSERT_TRUE(call("fetch_switchbot_device_status", {{"deviceId", ""}}));
+  ASSERT_TRUE(commands_.invoke("fetch_switchbot_device_status", {{"deviceId", ""}}));
   EXPECT_EQ(server_.requests().back().target, "/v1.1/devices//status");
 
   // A wrong secret: the service refuses the signature.
-  EXPECT_EQ(call("set_switchbot_secret", {{"secret", "other"}}), "null");
-  EXPECT_EQ(call("fetch_switchbot_devices").error(), R"(API Error: 401 Unauthorized - {"message":"Unauthorized"})");
+  EXPECT_EQ(commands_.invoke("set_switchbot_secret", {{"secret", "other"}}), "null");
+  EXPECT_EQ(commands_.error("fetch_switchbot_devices"), R"(API Error: 401 Unauthorized - {"message":"Unauthorized"})");
 }
 
 // A status answer as the API README's samples print one, around the given body members.
@@ -403,10 +401,10 @@ TEST_F(SwitchBotCommands, DocumentedAnswers) {
   };
   for (const auto& c : cases) {
     server_.fail({.path = c.path, .body = c.body, .times = 1});
-    auto r = c.command == "fetch_switchbot_devices" ? call(c.command)
-                                                    : call(c.command, {{"deviceId", "C271111EC0AB"}});
+    auto r = c.command == "fetch_switchbot_devices" ? commands_.invoke(c.command)
+                                                    : commands_.invoke(c.command, {{"deviceId", "C271111EC0AB"}});
     if (c.answer) {
-      ASSERT_TRUE(r) << c.what << ": " << r.error();
+      ASSERT_THAT(r, IsOk()) << c.what;
       EXPECT_EQ(*r, *c.answer) << c.what;
     } else {
       ASSERT_FALSE(r) << c.what;
@@ -435,22 +433,23 @@ TEST_F(SwitchBotCommands, FailuresOfTheServiceAndItsAnswers) {
   };
   for (const auto& c : cases) {
     server_.fail({.path = "/v1.1/devices", .status = c.status, .body = c.body, .times = 1});
-    auto r = call("fetch_switchbot_devices");
+    auto r = commands_.invoke("fetch_switchbot_devices");
     ASSERT_FALSE(r) << c.body.substr(0, 80);
     if (!c.error.empty()) {
-      EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+      EXPECT_THAT(r, HasError(StartsWith(c.error)));
     }
   }
   server_.fail({.path = "/v1.1/devices", .body = big, .times = 1});
-  auto parse = call("fetch_switchbot_devices").error();
+  auto parse = commands_.error("fetch_switchbot_devices");
   EXPECT_TRUE(parse.ends_with(" - Response: " + std::string(200, 'x'))) << parse.substr(0, 300);
   // The excerpt ends on a whole character.
   server_.fail({.path = "/v1.1/devices", .body = std::string(199, 'x') + "é" + big, .times = 1});
-  parse = call("fetch_switchbot_devices").error();
+  parse = commands_.error("fetch_switchbot_devices");
   EXPECT_TRUE(parse.ends_with(" - Response: " + std::string(199, 'x'))) << parse.substr(parse.size() - 220);
   server_.fail({.path = "/v1.1/devices", .body = R"({"statusCode":100,"body":{}})", .times = 1});
-  EXPECT_EQ(call("fetch_switchbot_devices").error(),
-            R"(JSON Parse Error: missing field `deviceList` at line 1 column 27 - Response: {"statusCode":100,"body":{}})");
+  EXPECT_EQ(
+      commands_.error("fetch_switchbot_devices"),
+      R"(JSON Parse Error: missing field `deviceList` at line 1 column 27 - Response: {"statusCode":100,"body":{}})");
 }
 
 TEST_F(SwitchBotCommands, TransportFailuresAndAStalledServiceEndInAnHttpError) {
@@ -458,19 +457,20 @@ TEST_F(SwitchBotCommands, TransportFailuresAndAStalledServiceEndInAnHttpError) {
   {
     env::ScopedOverride limit("HALVO_SWITCHBOT_TIMEOUT_MS", "300");
     server_.fail({.path = "/v1.1/devices", .delay = 10s, .times = 1});
-    EXPECT_EQ(call("fetch_switchbot_devices").error(),
-              "HTTP Error: error sending request for url (" + server_.base_url() + "/v1.1/devices): operation timed out");
+    EXPECT_EQ(
+        commands_.error("fetch_switchbot_devices"),
+        "HTTP Error: error sending request for url (" + server_.base_url() + "/v1.1/devices): operation timed out");
   }
-  EXPECT_EQ(call("set_switchbot_token", {{"token", "tok\r\nX-Injected: 1"}}), "null");
-  auto injected = call("fetch_switchbot_devices");
+  EXPECT_EQ(commands_.invoke("set_switchbot_token", {{"token", "tok\r\nX-Injected: 1"}}), "null");
+  auto injected = commands_.invoke("fetch_switchbot_devices");
   ASSERT_FALSE(injected);
-  EXPECT_TRUE(injected.error().starts_with("HTTP Error: builder error for url (")) << injected.error();
+  EXPECT_THAT(injected, HasError(StartsWith("HTTP Error: builder error for url (")));
   EXPECT_EQ(injected.error().find("tok"), std::string::npos);
-  EXPECT_EQ(call("set_switchbot_token", {{"token", "tok"}}), "null");
+  EXPECT_EQ(commands_.invoke("set_switchbot_token", {{"token", "tok"}}), "null");
   env::ScopedOverride refused("HALVO_SWITCHBOT_BASE_URL", test::HttpServer::refused_base_url());
-  auto r = call("fetch_switchbot_devices");
+  auto r = commands_.invoke("fetch_switchbot_devices");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("HTTP Error: error sending request for url (")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("HTTP Error: error sending request for url (")));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // Reading the SwitchBot answers and writing the two records the front end gets.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "domains/smarthome/switchbot/command/switchbot_records.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::switchbot;
 
 namespace {
+
+using ::testing::StartsWith;
 
 constexpr const char* kDevice = R"({"deviceId":"a","deviceName":"n","deviceType":"Hub","hubDeviceId":"h","x":[1]})";
 
@@ -14,7 +18,7 @@ TEST(SwitchBotRecords, DeviceListsReadIntoOneRecordKind) {
   auto r = json::from_text<SwitchBotDevicesResponse>(
       std::string(R"({"statusCode":100,"message":"success","body":{"deviceList":[)") + kDevice + "," + kDevice +
       R"(],"infraredRemoteList":[{"deviceId":"ir","deviceName":"TV","deviceType":"TV","hubDeviceId":"h"}]}} )" "\n\t");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->status_code, 100);
   EXPECT_EQ(r->message, "success");
   EXPECT_EQ(r->body.device_list.size(), 2u);
@@ -24,7 +28,7 @@ TEST(SwitchBotRecords, DeviceListsReadIntoOneRecordKind) {
   EXPECT_EQ(json::to_text(SwitchBotDevice{}), R"({"deviceId":"","deviceName":"","deviceType":"","hubDeviceId":""})");
   auto empty = json::from_text<SwitchBotDevicesResponse>(
       R"({"statusCode":-1,"message":null,"body":{"deviceList":[],"infraredRemoteList":[]}})");
-  ASSERT_TRUE(empty) << empty.error();
+  ASSERT_THAT(empty, IsOk());
   EXPECT_EQ(empty->status_code, -1);
   EXPECT_FALSE(empty->message);
 }
@@ -39,7 +43,7 @@ TEST(SwitchBotRecords, ARemoteTakesItsRemoteTypeAsItsType) {
   for (const auto& [entry, type] : remotes) {
     auto r = json::from_text<SwitchBotDevicesResponse>(
         std::string(R"({"statusCode":100,"body":{"deviceList":[],"infraredRemoteList":[)") + entry + "]}}");
-    ASSERT_TRUE(r) << entry << ": " << r.error();
+    ASSERT_THAT(r, IsOk()) << entry;
     ASSERT_EQ(r->body.infrared_remote_list.size(), 1u);
     EXPECT_EQ(json::to_text(r->body.infrared_remote_list[0]),
               std::string(R"({"deviceId":"ir","deviceName":"TV","deviceType":")") + type + R"(","hubDeviceId":"h"})");
@@ -64,7 +68,7 @@ TEST(SwitchBotRecords, ARemoteTakesItsRemoteTypeAsItsType) {
 TEST(SwitchBotRecords, StatusIsWrittenWithEveryKey) {
   auto r = json::from_text<SwitchBotDeviceStatusResponse>(
       R"({"statusCode":100,"body":{"deviceId":"d","deviceType":"Meter","hubDeviceId":"h","temperature":21,"humidity":40}})");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(json::to_text(r->body),
             R"({"deviceId":"d","deviceType":"Meter","hubDeviceId":"h","battery":null,"version":null,"temperature":21.0,"humidity":40})");
   auto bare = json::from_text<SwitchBotDeviceStatusResponse>(
@@ -115,12 +119,12 @@ TEST(SwitchBotRecords, StatusHubAndVersionInEveryGivenForm) {
         r = json::from_value<SwitchBotDeviceStatus>(*v);
       }
       if (std::string_view(c.written).starts_with("\"")) {
-        ASSERT_TRUE(r) << r.error();
+        ASSERT_THAT(r, IsOk());
         EXPECT_EQ(json::to_text(*r), std::string(R"({"deviceId":"d","deviceType":"T",)") + c.written +
                                          R"(,"temperature":null,"humidity":null})");
       } else {
         ASSERT_FALSE(r);
-        EXPECT_TRUE(r.error().starts_with(c.written)) << r.error();
+        EXPECT_THAT(r, HasError(StartsWith(c.written)));
       }
     }
   }
@@ -148,7 +152,7 @@ TEST(SwitchBotRecords, UnreadableAnswers) {
   for (const auto& [text, error] : lists) {
     auto r = json::from_text<SwitchBotDevicesResponse>(text);
     ASSERT_FALSE(r) << text;
-    EXPECT_TRUE(r.error().starts_with(error)) << text << " -> " << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(error))) << text;
   }
   const std::pair<const char*, const char*> statuses[] = {
       {R"({"statusCode":100,"body":{"deviceId":"d","deviceType":"T","hubDeviceId":"h","humidity":40.5}})",
@@ -165,7 +169,7 @@ TEST(SwitchBotRecords, UnreadableAnswers) {
   for (const auto& [text, error] : statuses) {
     auto r = json::from_text<SwitchBotDeviceStatusResponse>(text);
     ASSERT_FALSE(r) << text;
-    EXPECT_TRUE(r.error().starts_with(error)) << text << " -> " << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(error))) << text;
   }
 }
 

@@ -1,6 +1,7 @@
 // The tuya_* commands through the dispatcher, against the loopback cloud that
 // checks every signature. Time is a test clock: the rate-limit windows and
 // the refresh stamps move only when a test says so.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -12,8 +13,8 @@
 #include "domains/smarthome/tuya/commands/tuya_commands.h"
 #include "fake_tuya_cloud.h"
 #include "platform/env/env.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::tuya;
@@ -21,6 +22,10 @@ using namespace std::chrono_literals;
 using Json = json::Value;
 
 namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr std::int64_t kT0 = 1700000000;  // Unix seconds of the test clock's start
 
@@ -32,42 +37,30 @@ const char* kTuyaDevices = R"({"success":true,"result":[
 
 class TuyaCommands : public ::testing::Test {
  protected:
-  TuyaCommands() {
-    app_.manage(state_);
-    register_tuya_commands(dispatcher_);
-  }
+  TuyaCommands() { commands_.app().manage(state_); }
 
-  Result<std::string> call(std::string_view name, Json args = Json::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  Json call_ok(std::string_view name, Json args = Json::object()) {
-    auto r = call(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << r.error();
-    return r ? Json::parse(*r) : Json();
-  }
   Result<std::string> init(const std::string& key = "testaccesskey") {
-    return call("tuya_init", {{"config", {{"access_id", "testaccessid"}, {"access_key", key}}}});
+    return commands_.invoke("tuya_init", {{"config", {{"access_id", "testaccessid"}, {"access_key", key}}}});
   }
-  void connect() { ASSERT_TRUE(init()) << init().error(); }
+  void connect() { ASSERT_THAT(init(), IsOk()); }
   Result<std::string> toggle(const std::string& id, bool on) {
-    return call("tuya_toggle_device", {{"deviceId", id}, {"turnOn", on}});
+    return commands_.invoke("tuya_toggle_device", {{"deviceId", id}, {"turnOn", on}});
   }
 
   test::FakeTuyaCloud cloud_;
   env::ScopedOverride base_{"HALVO_TUYA_BASE_URL", cloud_.base_url()};
   time::TestClock clock_{time::Instant(std::chrono::seconds(kT0))};
   std::shared_ptr<TuyaState> state_ = std::make_shared<TuyaState>(clock_);
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  test::CommandHarness commands_{register_tuya_commands};
 };
 
 TEST_F(TuyaCommands, ConnectKeepsTheClientOnlyAfterATokenCame) {
-  EXPECT_EQ(call("tuya_is_connected"), "false");
+  EXPECT_EQ(commands_.invoke("tuya_is_connected"), "false");
   for (auto name : {"tuya_get_devices", "tuya_get_overview", "tuya_refresh_online_devices"})
-    EXPECT_EQ(call(name).error(), "Tuya client not initialized") << name;
-  EXPECT_EQ(call("tuya_get_device_properties", {{"deviceId", "d"}}).error(), "Tuya client not initialized");
+    EXPECT_EQ(commands_.error(name), "Tuya client not initialized") << name;
+  EXPECT_EQ(commands_.error("tuya_get_device_properties", {{"deviceId", "d"}}), "Tuya client not initialized");
   EXPECT_EQ(toggle("d", true).error(), "Tuya client not initialized");
-  EXPECT_EQ(call("tuya_get_rate_limit_info", {{"onlineDevices", 1}, {"currentInterval", 9}}).error(),
+  EXPECT_EQ(commands_.error("tuya_get_rate_limit_info", {{"onlineDevices", 1}, {"currentInterval", 9}}),
             "Tuya client not initialized");
 
   const std::pair<std::string, std::string> refused[] = {
@@ -78,20 +71,20 @@ TEST_F(TuyaCommands, ConnectKeepsTheClientOnlyAfterATokenCame) {
   for (const auto& [answer, error] : refused) {
     cloud_.token_answer(answer);
     EXPECT_EQ(init().error(), error) << answer;
-    EXPECT_EQ(call("tuya_is_connected"), "false");
+    EXPECT_EQ(commands_.invoke("tuya_is_connected"), "false");
   }
   cloud_.token_answer("<html>", 502);
   auto garbled = init();
   ASSERT_FALSE(garbled);
-  EXPECT_TRUE(garbled.error().starts_with("Failed to authenticate: ")) << garbled.error();
-  EXPECT_NE(garbled.error().find(" at line 1 column "), std::string::npos) << garbled.error();
+  EXPECT_THAT(garbled, HasError(StartsWith("Failed to authenticate: ")));
+  EXPECT_THAT(garbled, HasError(HasSubstr(" at line 1 column ")));
 
   // A 500 with a good envelope is judged by `success` like any other answer.
   cloud_.token_answer(
       R"({"success":true,"result":{"access_token":"tok123","refresh_token":"ref","uid":"u1","expire_time":7200,"x":1}})",
       500);
   EXPECT_EQ(init(), R"({"access_token":"tok123","refresh_token":"ref","uid":"u1","expire_time":7200})");
-  EXPECT_EQ(call("tuya_is_connected"), "true");
+  EXPECT_EQ(commands_.invoke("tuya_is_connected"), "true");
   EXPECT_TRUE(cloud_.refusals().empty());
   auto token_request = cloud_.server.requests_to("/v1.0/token").back();
   EXPECT_EQ(token_request.target, "/v1.0/token?grant_type=1");
@@ -100,8 +93,8 @@ TEST_F(TuyaCommands, ConnectKeepsTheClientOnlyAfterATokenCame) {
   // A later refused connect leaves the earlier connection in use.
   EXPECT_EQ(init("wrong key").error(), "Failed to authenticate: Authentication failed: sign invalid");
   EXPECT_EQ(cloud_.refusals(), std::vector<std::string>{"sign"});
-  EXPECT_EQ(call("tuya_is_connected"), "true");
-  EXPECT_EQ(call("tuya_get_devices"), "[]");
+  EXPECT_EQ(commands_.invoke("tuya_is_connected"), "true");
+  EXPECT_EQ(commands_.invoke("tuya_get_devices"), "[]");
 }
 
 TEST_F(TuyaCommands, ToggleSendsTheSignedPropertiesBodyWithinTheControlLimit) {
@@ -109,9 +102,10 @@ TEST_F(TuyaCommands, ToggleSendsTheSignedPropertiesBodyWithinTheControlLimit) {
   EXPECT_EQ(toggle("dev1", true), "true");
   ASSERT_EQ(cloud_.issued().size(), 1u);
   EXPECT_EQ(cloud_.issued()[0], (std::pair<std::string, std::string>{"dev1", R"({"properties":"{\"switch_led\":true}"})"}));
-  EXPECT_EQ(call("tuya_control_device", {{"deviceId", "dev1"}, {"commands", Json::array()}}), "true");
-  EXPECT_EQ(call("tuya_control_device",
-                 {{"deviceId", "dev1"}, {"commands", {{{"code", "switch_led"}, {"value", true}}, {"bright_value", 10}}}}),
+  EXPECT_EQ(commands_.invoke("tuya_control_device", {{"deviceId", "dev1"}, {"commands", Json::array()}}), "true");
+  EXPECT_EQ(commands_.invoke("tuya_control_device",
+                             {{"deviceId", "dev1"},
+                              {"commands", {{{"code", "switch_led"}, {"value", true}}, {"bright_value", 10}}}}),
             "true");
   EXPECT_EQ(toggle("dev1", false), "true");
   EXPECT_EQ(toggle("dev1", true).error(), "Failed to control device: Rate limit exceeded for control API calls");
@@ -165,8 +159,8 @@ TEST_F(TuyaCommands, DeviceListOverviewAndRefresh) {
     {"id":"lamp","name":"Lamp","device_type":"Light","status":"Online","state":true,"value":500.0,"room":"r1","ip":null,"mac":null,"version":null},
     {"id":"plug","name":"Plug","device_type":"Switch","status":"Offline","state":false,"value":null,"room":null,"ip":null,"mac":null,"version":null},
     {"id":"th","name":"Unknown Device","device_type":"Sensor","status":"Online","state":false,"value":null,"room":null,"ip":null,"mac":null,"version":null}])");
-  auto list = call("tuya_get_devices");
-  ASSERT_TRUE(list) << list.error();
+  auto list = commands_.invoke("tuya_get_devices");
+  ASSERT_THAT(list, IsOk());
   EXPECT_NE(list->find(R"("value":500.0)"), std::string::npos);
   EXPECT_EQ(Json::parse(*list), expected);
   auto list_request = cloud_.server.requests_to("/v2.0/cloud/thing/device").back();
@@ -178,24 +172,25 @@ TEST_F(TuyaCommands, DeviceListOverviewAndRefresh) {
   EXPECT_EQ(asked, (std::vector<std::string>{"/v2.0/cloud/thing/lamp/shadow/properties",
                                              "/v2.0/cloud/thing/th/shadow/properties"}));
 
-  auto overview = call_ok("tuya_get_overview");
+  auto overview = commands_.ok_json("tuya_get_overview");
   EXPECT_EQ(overview, (Json{{"home_id", "default"}, {"name", "My Smart Home"}, {"devices", expected}}));
-  EXPECT_TRUE(call("tuya_get_overview")->starts_with(R"({"home_id":"default","name":"My Smart Home","devices":[{)"));
+  EXPECT_TRUE(commands_.invoke("tuya_get_overview")
+                  ->starts_with(R"({"home_id":"default","name":"My Smart Home","devices":[{)"));
 
   clock_.advance(5s);
-  auto online = call_ok("tuya_refresh_online_devices");
+  auto online = commands_.ok_json("tuya_refresh_online_devices");
   EXPECT_EQ(online, (Json{expected[0], expected[2]}));
-  auto status = call_ok("tuya_get_auto_refresh_status");
+  auto status = commands_.ok_json("tuya_get_auto_refresh_status");
   EXPECT_EQ(status["total_refreshes"], 1);
   EXPECT_EQ(status["last_refresh"], kT0 + 5);
   EXPECT_EQ(status["next_refresh"], kT0 + 35);
   EXPECT_EQ(status["is_active"], false);
 
   cloud_.devices_answer(R"({"success":true,"result":[{"id":"plug","category":"cz","isOnline":false}]})");
-  EXPECT_EQ(call("tuya_refresh_online_devices"), "[]");
+  EXPECT_EQ(commands_.invoke("tuya_refresh_online_devices"), "[]");
   cloud_.devices_answer(R"({"success":true,"result":null})");
-  EXPECT_EQ(call("tuya_refresh_online_devices"), "[]");
-  EXPECT_EQ(call_ok("tuya_get_auto_refresh_status")["total_refreshes"], 3);
+  EXPECT_EQ(commands_.invoke("tuya_refresh_online_devices"), "[]");
+  EXPECT_EQ(commands_.ok_json("tuya_get_auto_refresh_status")["total_refreshes"], 3);
 
   const std::pair<std::string, std::string> failing[] = {
       {R"({"success":false,"code":1010,"msg":"token invalid"})",
@@ -206,15 +201,15 @@ TEST_F(TuyaCommands, DeviceListOverviewAndRefresh) {
   };
   for (const auto& [answer, error] : failing) {
     cloud_.devices_answer(answer);
-    EXPECT_EQ(call("tuya_refresh_online_devices").error(), error);
-    EXPECT_EQ(call("tuya_get_devices").error(), error);
+    EXPECT_EQ(commands_.error("tuya_refresh_online_devices"), error);
+    EXPECT_EQ(commands_.error("tuya_get_devices"), error);
   }
   cloud_.devices_answer(R"({"success":true,"result":{"list":[]}})");
-  auto unreadable = call("tuya_get_devices");
+  auto unreadable = commands_.invoke("tuya_get_devices");
   ASSERT_FALSE(unreadable);
-  EXPECT_TRUE(unreadable.error().starts_with("Failed to get devices: invalid type: map, expected a sequence at line 1"))
-      << unreadable.error();
-  EXPECT_EQ(call_ok("tuya_get_auto_refresh_status")["total_refreshes"], 3);  // failures count nothing
+  EXPECT_THAT(unreadable,
+              HasError(StartsWith("Failed to get devices: invalid type: map, expected a sequence at line 1")));
+  EXPECT_EQ(commands_.ok_json("tuya_get_auto_refresh_status")["total_refreshes"], 3);  // failures count nothing
   EXPECT_TRUE(cloud_.refusals().empty());
 }
 
@@ -293,9 +288,9 @@ TEST_F(TuyaCommands, TheDeviceListIsReadPageByPageToItsEnd) {
     clock_.advance(1s);  // a fresh window of the limiters for each case
     cloud_.server.clear_requests();
     c.serve(cloud_);
-    auto list = call("tuya_get_devices");
+    auto list = commands_.invoke("tuya_get_devices");
     if (c.devices >= 0) {
-      EXPECT_TRUE(list) << list.error();
+      EXPECT_THAT(list, IsOk());
       const Json devices = list ? Json::parse(*list) : Json::array();
       EXPECT_EQ(devices.size(), static_cast<std::size_t>(c.devices));
       for (int i = 0; i < c.devices && i < static_cast<int>(devices.size()); ++i) {
@@ -305,8 +300,7 @@ TEST_F(TuyaCommands, TheDeviceListIsReadPageByPageToItsEnd) {
         EXPECT_EQ(devices[i]["ip"], "124.90.34.***");
       }
     } else {
-      EXPECT_FALSE(list);
-      EXPECT_TRUE(!list && list.error().starts_with(c.error)) << (list ? *list : list.error());
+      EXPECT_THAT(list, HasError(StartsWith(c.error)));
     }
     auto pages = cloud_.server.requests_to("/v2.0/cloud/thing/device");
     if (!c.asked.empty()) {
@@ -345,7 +339,7 @@ TEST_F(TuyaCommands, DevicesBeyondThePropertiesLimitStayInTheListUnfilled) {
   cloud_.devices_answer(device_page(0, 20, online));
   cloud_.devices_page(device_id(19), device_page(20, 20, online));
   cloud_.devices_page(device_id(39), device_page(40, 11, online));
-  auto devices = call_ok("tuya_get_devices");
+  auto devices = commands_.ok_json("tuya_get_devices");
   ASSERT_EQ(devices.size(), 51u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(devices[i]["state"], true) << i;
   EXPECT_EQ(devices[50]["state"], false);
@@ -358,27 +352,29 @@ TEST_F(TuyaCommands, PropertiesOfOneDeviceWithAnIdThatStaysInItsSegment) {
   const std::string id = "a/b?c#d";
   cloud_.properties_answer(id, R"({"success":true,"result":{"properties":[{"code":"bright_value","value":12}]}})");
   clock_.advance(3s);
-  EXPECT_EQ(call_ok("tuya_get_device_properties", {{"deviceId", id}}),
-            (Json{{"device_id", id}, {"status", "Online"}, {"state", false}, {"value", 12.0}, {"last_update", kT0 + 3}}));
+  EXPECT_EQ(
+      commands_.ok_json("tuya_get_device_properties", {{"deviceId", id}}),
+      (Json{{"device_id", id}, {"status", "Online"}, {"state", false}, {"value", 12.0}, {"last_update", kT0 + 3}}));
   auto sent = cloud_.server.requests().back();
   EXPECT_EQ(sent.target, "/v2.0/cloud/thing/a%2Fb%3Fc%23d/shadow/properties");
   EXPECT_TRUE(cloud_.refusals().empty());  // signed over the encoded path
 
-  EXPECT_EQ(call("tuya_get_device_properties", {{"deviceId", "gone"}}).error(),
+  EXPECT_EQ(commands_.error("tuya_get_device_properties", {{"deviceId", "gone"}}),
             "Failed to get device properties: Failed to get device properties: device not found");
 }
 
 TEST_F(TuyaCommands, RateLimitAdviceAfterConnecting) {
   connect();
-  auto info = call_ok("tuya_get_rate_limit_info", {{"onlineDevices", 120}, {"currentInterval", 2}});
+  auto info = commands_.ok_json("tuya_get_rate_limit_info", {{"onlineDevices", 120}, {"currentInterval", 2}});
   EXPECT_EQ(info["min_interval_seconds"], 4);
   EXPECT_EQ(info["recommended_interval_seconds"], 8);
   EXPECT_EQ(info["is_valid"], false);
   EXPECT_TRUE(info["warning_message"].get<std::string>().starts_with("Intervall zu niedrig! Minimum: 4 Sekunden\n"));
-  EXPECT_EQ(call_ok("tuya_get_rate_limit_info", {{"onlineDevices", 50}, {"currentInterval", 2}})["warning_message"],
-            nullptr);
+  EXPECT_EQ(
+      commands_.ok_json("tuya_get_rate_limit_info", {{"onlineDevices", 50}, {"currentInterval", 2}})["warning_message"],
+      nullptr);
   // Advice is never stored.
-  EXPECT_EQ(call_ok("tuya_get_auto_refresh_status")["rate_limit_info"]["current_interval_seconds"], 30);
+  EXPECT_EQ(commands_.ok_json("tuya_get_auto_refresh_status")["rate_limit_info"]["current_interval_seconds"], 30);
 
   const std::pair<Json, std::string> bad[] = {
       {-1, "invalid value: integer `-1`, expected u32"},
@@ -386,51 +382,53 @@ TEST_F(TuyaCommands, RateLimitAdviceAfterConnecting) {
       {4294967296, "invalid value: integer `4294967296`, expected u32"},
   };
   for (const auto& [n, why] : bad)
-    EXPECT_EQ(call("tuya_get_rate_limit_info", {{"onlineDevices", n}, {"currentInterval", 2}}).error(),
+    EXPECT_EQ(commands_.error("tuya_get_rate_limit_info", {{"onlineDevices", n}, {"currentInterval", 2}}),
               "invalid args `onlineDevices` for command `tuya_get_rate_limit_info`: " + why);
 }
 
 TEST_F(TuyaCommands, AutoRefreshSettingsStartAndStop) {
-  EXPECT_EQ(call("tuya_get_auto_refresh_config"),
-            R"({"enabled":false,"interval_seconds":30,"min_interval_seconds":1,"recommended_interval_seconds":2,"rate_limit_per_second":50})");
+  EXPECT_EQ(
+      commands_.invoke("tuya_get_auto_refresh_config"),
+      R"({"enabled":false,"interval_seconds":30,"min_interval_seconds":1,"recommended_interval_seconds":2,"rate_limit_per_second":50})");
   const Json config = {{"enabled", false},
                        {"interval_seconds", 45},
                        {"min_interval_seconds", 100},
                        {"recommended_interval_seconds", 0},
                        {"rate_limit_per_second", 7},
                        {"foo", 1}};
-  auto stored = call_ok("tuya_update_auto_refresh_config", {{"config", config}});
+  auto stored = commands_.ok_json("tuya_update_auto_refresh_config", {{"config", config}});
   Json without_foo = config;
   without_foo.erase("foo");
   EXPECT_EQ(stored, without_foo);
-  EXPECT_EQ(call_ok("tuya_get_auto_refresh_config"), without_foo);
+  EXPECT_EQ(commands_.ok_json("tuya_get_auto_refresh_config"), without_foo);
 
   Json partial = without_foo;
   partial.erase("rate_limit_per_second");
-  EXPECT_EQ(call("tuya_update_auto_refresh_config", {{"config", partial}}).error(),
-            "invalid args `config` for command `tuya_update_auto_refresh_config`: missing field `rate_limit_per_second`");
-  EXPECT_EQ(call_ok("tuya_get_auto_refresh_config"), without_foo);
+  EXPECT_EQ(
+      commands_.error("tuya_update_auto_refresh_config", {{"config", partial}}),
+      "invalid args `config` for command `tuya_update_auto_refresh_config`: missing field `rate_limit_per_second`");
+  EXPECT_EQ(commands_.ok_json("tuya_get_auto_refresh_config"), without_foo);
 
-  EXPECT_EQ(call("tuya_start_auto_refresh"), "true");
-  auto status = call_ok("tuya_get_auto_refresh_status");
+  EXPECT_EQ(commands_.invoke("tuya_start_auto_refresh"), "true");
+  auto status = commands_.ok_json("tuya_get_auto_refresh_status");
   EXPECT_EQ(status["is_active"], true);
   EXPECT_EQ(status["last_refresh"], kT0);
   EXPECT_EQ(status["next_refresh"], kT0 + 45);
   EXPECT_EQ(status["total_refreshes"], 0);
-  EXPECT_EQ(call_ok("tuya_get_auto_refresh_config")["enabled"], true);
+  EXPECT_EQ(commands_.ok_json("tuya_get_auto_refresh_config")["enabled"], true);
 
   // An update leaves the stamps; the next start uses the new interval.
   without_foo["interval_seconds"] = 10;
-  call_ok("tuya_update_auto_refresh_config", {{"config", without_foo}});
-  EXPECT_EQ(call_ok("tuya_get_auto_refresh_status")["next_refresh"], kT0 + 45);
-  EXPECT_EQ(call("tuya_stop_auto_refresh"), "true");
-  status = call_ok("tuya_get_auto_refresh_status");
+  commands_.ok_json("tuya_update_auto_refresh_config", {{"config", without_foo}});
+  EXPECT_EQ(commands_.ok_json("tuya_get_auto_refresh_status")["next_refresh"], kT0 + 45);
+  EXPECT_EQ(commands_.invoke("tuya_stop_auto_refresh"), "true");
+  status = commands_.ok_json("tuya_get_auto_refresh_status");
   EXPECT_EQ(status["is_active"], false);
   EXPECT_EQ(status["last_refresh"], kT0);
-  EXPECT_EQ(call_ok("tuya_get_auto_refresh_config")["enabled"], false);  // the update set it back
+  EXPECT_EQ(commands_.ok_json("tuya_get_auto_refresh_config")["enabled"], false);  // the update set it back
   clock_.advance(100s);
-  call_ok("tuya_start_auto_refresh");
-  EXPECT_EQ(call_ok("tuya_get_auto_refresh_status")["next_refresh"], kT0 + 110);
+  commands_.ok_json("tuya_start_auto_refresh");
+  EXPECT_EQ(commands_.ok_json("tuya_get_auto_refresh_status")["next_refresh"], kT0 + 110);
 }
 
 TEST_F(TuyaCommands, AStalledCloudEndsInAnErrorWithinTheTimeLimit) {
@@ -444,8 +442,8 @@ TEST_F(TuyaCommands, AStalledCloudEndsInAnErrorWithinTheTimeLimit) {
   cloud_.server.fail({.path = "/v2.0/cloud/thing/*", .delay = 10s, .times = 1});
   auto t = toggle("dev1", true);
   ASSERT_FALSE(t);
-  EXPECT_TRUE(t.error().starts_with("Failed to control device: error sending request for url (")) << t.error();
-  EXPECT_TRUE(t.error().ends_with("operation timed out")) << t.error();
+  EXPECT_THAT(t, HasError(StartsWith("Failed to control device: error sending request for url (")));
+  EXPECT_THAT(t, HasError(EndsWith("operation timed out")));
 }
 
 TEST_F(TuyaCommands, ArgumentsAreCheckedBeforeTheBodyRuns) {
@@ -458,10 +456,10 @@ TEST_F(TuyaCommands, ArgumentsAreCheckedBeforeTheBodyRuns) {
       {{{"deviceId", 5}, {"commands", Json::array()}},
        "invalid args `deviceId` for command `tuya_control_device`: invalid type: integer `5`, expected a string"},
   };
-  for (const auto& [args, error] : bad) EXPECT_EQ(call("tuya_control_device", args).error(), error);
-  EXPECT_EQ(call("tuya_toggle_device", {{"deviceId", "d"}, {"turnOn", "yes"}}).error(),
+  for (const auto& [args, error] : bad) EXPECT_EQ(commands_.error("tuya_control_device", args), error);
+  EXPECT_EQ(commands_.error("tuya_toggle_device", {{"deviceId", "d"}, {"turnOn", "yes"}}),
             "invalid args `turnOn` for command `tuya_toggle_device`: invalid type: string \"yes\", expected a boolean");
-  EXPECT_EQ(call("tuya_init", {{"config", {{"access_id", "i"}}}}).error(),
+  EXPECT_EQ(commands_.error("tuya_init", {{"config", {{"access_id", "i"}}}}),
             "invalid args `config` for command `tuya_init`: missing field `access_key`");
   EXPECT_TRUE(cloud_.issued().empty());
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/http_server.h"
+#include "testkit/http_server.h"
 
 namespace halvo::test {
 

@@ -1,5 +1,6 @@
 // The Tuya records: reading the arguments, writing the answers, turning the
 // cloud's device objects and properties into records, and the rate-limit advice.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +9,14 @@
 #include "domains/smarthome/tuya/api/device_endpoints.h"
 #include "domains/smarthome/tuya/commands/tuya_commands.h"
 #include "domains/smarthome/tuya/models/tuya_records.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::tuya;
 
 namespace {
+
+using ::testing::StartsWith;
 
 json::Value v(std::string_view text) { return *json::parse(text); }
 
@@ -25,7 +29,7 @@ TEST(TuyaRecords, ArgumentsReadAsObjectsOrArrays) {
 
   auto commands = json::from_value<std::vector<TuyaCommand>>(
       v(R"([{"code":"switch_led","value":true},["bright_value",500],{"code":"c","value":null}])"));
-  ASSERT_TRUE(commands) << commands.error();
+  ASSERT_THAT(commands, IsOk());
   ASSERT_EQ(commands->size(), 3u);
   EXPECT_EQ((*commands)[1].code, "bright_value");
   EXPECT_EQ((*commands)[1].value, 500);
@@ -45,7 +49,7 @@ TEST(TuyaRecords, ArgumentsReadAsObjectsOrArrays) {
   for (const auto& c : config_cases) {  // arguments come parsed: the value road
     auto r = json::from_value<TuyaConfig>(v(c.text));
     ASSERT_FALSE(r) << c.text;
-    EXPECT_TRUE(r.error().starts_with(c.error)) << c.text << " -> " << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(c.error))) << c.text;
   }
   EXPECT_TRUE(json::from_text<TuyaConfig>(R"({"access_id":"i","access_id":"j","access_key":"k"})")
                   .error()
@@ -59,7 +63,7 @@ TEST(TuyaRecords, ArgumentsReadAsObjectsOrArrays) {
   for (const auto& c : command_cases) {
     auto r = json::from_value<std::vector<TuyaCommand>>(v(c.text));
     ASSERT_FALSE(r) << c.text;
-    EXPECT_TRUE(r.error().starts_with(c.error)) << c.text << " -> " << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(c.error))) << c.text;
   }
 }
 
@@ -84,7 +88,7 @@ TEST(TuyaRecords, ACommandValueNestedBeyondTheReadersLimitIsRefused) {
 TEST(TuyaRecords, AutoRefreshConfigNeedsAllFiveFields) {
   auto ok = json::from_value<AutoRefreshConfig>(v(
       R"({"enabled":true,"interval_seconds":0,"min_interval_seconds":9,"recommended_interval_seconds":1,"rate_limit_per_second":4294967295,"foo":1})"));
-  ASSERT_TRUE(ok) << ok.error();
+  ASSERT_THAT(ok, IsOk());
   EXPECT_EQ(ok->interval_seconds, 0u);
   EXPECT_EQ(ok->rate_limit_per_second, 4294967295u);
   EXPECT_EQ(json::from_value<AutoRefreshConfig>(v("[false,1,2,3,4]"))->rate_limit_per_second, 4u);

@@ -1,4 +1,5 @@
 // Request signing, the rate limiters and the reading of the cloud's envelope.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -6,12 +7,16 @@
 #include "domains/smarthome/tuya/api/tuya_client.h"
 #include "domains/smarthome/tuya/api/tuya_signing.h"
 #include "domains/smarthome/tuya/api/device_endpoints.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::tuya;
 using namespace std::chrono_literals;
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr std::string_view kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
@@ -125,7 +130,7 @@ using ListAnswer = TuyaApiResponse<std::vector<json::Value>>;
 
 TEST(TuyaEnvelope, ReadsAliasesAndRefusesDuplicatesAndBadTypes) {
   auto a = json::from_text<ListAnswer>(R"({"success":false,"msg":"M","code":1010,"t":5})");
-  ASSERT_TRUE(a) << a.error();
+  ASSERT_THAT(a, IsOk());
   EXPECT_EQ(a->error_msg, "M");
   EXPECT_EQ(a->numeric_code, 1010);
   EXPECT_FALSE(a->result);
@@ -146,20 +151,19 @@ TEST(TuyaEnvelope, ReadsAliasesAndRefusesDuplicatesAndBadTypes) {
   for (const auto& c : cases) {
     auto r = json::from_text<ListAnswer>(c.text);
     ASSERT_FALSE(r) << c.text;
-    EXPECT_TRUE(r.error().starts_with(c.error_start)) << c.text << " -> " << r.error();
-    EXPECT_NE(r.error().find(" at line "), std::string::npos) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(c.error_start))) << c.text;
+    EXPECT_THAT(r, HasError(HasSubstr(" at line ")));
   }
   auto token = json::from_text<TokenAnswer>(R"({"success":true,"result":{"access_token":"a","refresh_token":"r","uid":"u"}})");
   ASSERT_FALSE(token);
-  EXPECT_TRUE(token.error().starts_with("missing field `expire_time`")) << token.error();
+  EXPECT_THAT(token, HasError(StartsWith("missing field `expire_time`")));
   auto frac = json::from_text<TokenAnswer>(
       R"({"success":true,"result":{"access_token":"a","refresh_token":"r","uid":"u","expire_time":1.5}})");
   ASSERT_FALSE(frac);
-  EXPECT_TRUE(frac.error().starts_with("invalid type: floating point `1.5`, expected i64")) << frac.error();
+  EXPECT_THAT(frac, HasError(StartsWith("invalid type: floating point `1.5`, expected i64")));
   auto short_token = json::from_text<TokenAnswer>(R"({"success":true,"result":["a","r","u"]})");
   ASSERT_FALSE(short_token);
-  EXPECT_TRUE(short_token.error().starts_with("invalid length 3, expected struct TuyaTokenResponse with 4 elements"))
-      << short_token.error();
+  EXPECT_THAT(short_token, HasError(StartsWith("invalid length 3, expected struct TuyaTokenResponse with 4 elements")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The code-quality commands through the dispatcher: real cargo on the fixture crate, the
 // pinned tsc and ESLint on the front-end fixture, and fake tools on a PATH of their own
 // for the failures.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,10 +13,11 @@
 #include "domains/admin/scripts/code_quality/parsers/backend.h"
 #include "domains/admin/scripts/code_quality/parsers/frontend.h"
 #include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
-#include "support/http_server.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/http_server.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 #include "testkit_paths.h"
 
 namespace cq = halvo::admin::code_quality;
@@ -26,6 +28,10 @@ using halvo::test::TempDir;
 
 namespace {
 
+using halvo::test::HasError;
+using halvo::test::IsOk;
+using ::testing::HasSubstr;
+
 const fs::path kFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures";
 
 const cq::WarningParserRegistry& registry() {
@@ -33,30 +39,29 @@ const cq::WarningParserRegistry& registry() {
   return r;
 }
 
-// The commands bound to a service over the given folders.
+// The commands bound to a service over the given folders, called with their
+// arguments as JSON text.
 struct Commands {
-  halvo::shell::App app;
-  halvo::shell::Dispatcher dispatcher{app};
+  halvo::test::CommandHarness commands;
   std::shared_ptr<cq::CodeQualityService> service;
 
   Commands(std::string cargo, std::string backend_dir, std::string frontend_dir)
       : service(std::make_shared<cq::CodeQualityService>(
             std::make_shared<const cq::BackendAnalyzer>(std::move(cargo), std::move(backend_dir)),
             std::make_shared<const cq::FrontendAnalyzer>(std::move(frontend_dir)))) {
-    cq::register_code_quality_commands(dispatcher, service);
+    commands.bind([this](halvo::shell::Dispatcher& d) { cq::register_code_quality_commands(d, service); });
   }
 
+  // The answer of a call that is to succeed, read by the JSON layer.
   Value call(const std::string& name, const std::string& args = "{}") {
-    auto payload = halvo::json::parse(args);
-    auto r = dispatcher.invoke(name, halvo::shell::Payload::json(*payload));
-    EXPECT_TRUE(r.has_value()) << name << ": " << r.error();
-    if (!r) return {};
-    auto v = halvo::json::parse(*r);
-    EXPECT_TRUE(v.has_value()) << *r;
+    const std::string answer = commands.ok(name, *halvo::json::parse(args));
+    if (answer.empty()) return {};
+    auto v = halvo::json::parse(answer);
+    EXPECT_TRUE(v.has_value()) << answer;
     return v ? *v : Value{};
   }
   halvo::Result<std::string> raw(const std::string& name, const std::string& args) {
-    return dispatcher.invoke(name, halvo::shell::Payload::json(*halvo::json::parse(args)));
+    return commands.invoke(name, *halvo::json::parse(args));
   }
 };
 
@@ -161,7 +166,7 @@ TEST(CodeQualityCommands, UnknownCommandsAndParserSettings) {
          R"({"autoFixable":0,"command":)" + Value(u.command).dump() + R"(,"durationMs":0,"error":"Unknown backend command: )" +
              u.quoted + R"(","otherWarnings":false,"success":false,"totalErrors":0,"totalWarnings":0,"warningTabs":[]})");
     auto front = c.raw("run_frontend_analysis", Value{{"command", u.command}}.dump());
-    ASSERT_TRUE(front) << front.error();
+    ASSERT_THAT(front, IsOk());
     same(*front, R"({"success":false,"command":)" + Value(u.command).dump() +
                      R"(,"durationMs":0,"totalIssues":0,"issueTabs":[],"error":"Unknown frontend command: )" + u.quoted +
                      R"("})");
@@ -197,7 +202,7 @@ TEST(CodeQualityCommands, UnknownCommandsAndParserSettings) {
        }) {
     auto r = c.raw("update_parser_config", std::string(R"({"config":)") + b.config + "}");
     ASSERT_FALSE(r) << b.config;
-    EXPECT_NE(r.error().find(b.cause), std::string::npos) << r.error();
+    EXPECT_THAT(r, HasError(HasSubstr(b.cause)));
     EXPECT_EQ(*c.raw("get_parser_config", "{}"), saved);
   }
   EXPECT_EQ(*c.raw("update_parser_config", R"({"config":[["a"],0,true,false]})"), "null");
@@ -415,7 +420,7 @@ TEST(FrontendRuns, PinnedToolsOnTheFixtureProject) {
     dir.write("front/tsconfig.json", std::string(config).insert(at, "\"pretty\": true,\n    "));
     halvo::test::ScopedEnv force{"FORCE_COLOR", "1"};
     auto raw = c.raw("run_frontend_analysis", R"({"command":"tsc"})");
-    ASSERT_TRUE(raw) << raw.error();
+    ASSERT_THAT(raw, IsOk());
     EXPECT_EQ(raw->find('\x1b'), std::string::npos) << *raw;
     auto pretty = halvo::json::parse(*raw).value();
     EXPECT_EQ(pretty["success"], true) << pretty;

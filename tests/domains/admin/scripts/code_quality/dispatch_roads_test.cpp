@@ -14,8 +14,8 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 #include "support/regex.h"
-#include "support/temp.h"
 #include "support/text/text.h"
+#include "testkit/temp.h"
 #include "testkit_paths.h"
 
 namespace cq = halvo::admin::code_quality;

@@ -11,7 +11,7 @@
 #include "dispatch_support.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "platform/process/process.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 #include "testkit_paths.h"
 
 namespace cq = halvo::admin::code_quality;

@@ -9,10 +9,13 @@
 
 #include "domains/admin/scripts/code_quality/code_issue.h"
 #include "support/json/json.h"
+#include "testkit/result_matchers.h"
 
 namespace cq = halvo::admin::code_quality;
 
 namespace {
+
+using halvo::test::IsOk;
 
 TEST(IssueText, EveryFormReadsCopiesAndWritesAsItsText) {
   const std::string long_text = "src/components/widgets/panel.tsx(12,7): error TS2322: \"quoted\"\n\ttab";
@@ -139,7 +142,7 @@ TEST(IssueText, IssueReadsBackAsWritten) {
   full.metadata = halvo::json::Value{{"b", nullptr}, {"a", "x"}};
   const std::string text = halvo::json::to_text(full);
   auto read = halvo::json::from_text<cq::CodeIssue>(text);
-  ASSERT_TRUE(read) << read.error();
+  ASSERT_THAT(read, IsOk());
   EXPECT_EQ(halvo::json::to_text(*read), text);
   EXPECT_EQ(halvo::json::to_value(full), halvo::json::parse(text).value());
   const cq::CodeIssue copy = full;
@@ -148,7 +151,7 @@ TEST(IssueText, IssueReadsBackAsWritten) {
 
   auto bare = halvo::json::from_text<cq::CodeIssue>(
       R"({"id":"i","issueType":"t","category":"c","code":"k","severity":"Info","suggestions":[]})");
-  ASSERT_TRUE(bare) << bare.error();
+  ASSERT_THAT(bare, IsOk());
   EXPECT_EQ(bare->message, std::nullopt);
   EXPECT_EQ(bare->raw_line, std::nullopt);
   EXPECT_FALSE(bare->fix);

@@ -10,10 +10,11 @@
 #include "dispatch_support.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 #include "platform/process/process.h"
-#include "support/temp.h"
 #include "support/text/text.h"
-#include "testkit_paths.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 #include "typescript_cases.h"
+#include "testkit_paths.h"
 
 namespace cq = halvo::admin::code_quality;
 namespace fs = std::filesystem;
@@ -21,6 +22,8 @@ using cq::test::metadata_text;
 using cq::test::Strings;
 
 namespace {
+
+using halvo::test::IsOk;
 
 const fs::path kProject = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/typescript_errors";
 // The recorded copy names the project folder so; a fresh run names the real one.
@@ -177,7 +180,7 @@ TEST(TypeScriptDispatchLive, PinnedCompilerOnTheFixtureProject) {
       .program = "node", .args = {tsc.string(), "-p", ".", "--noEmit", "--pretty", "false"}, .cwd = kProject};
   cmd.timeout = std::chrono::minutes(2);
   auto out = runner.run(cmd);
-  ASSERT_TRUE(out) << out.error();
+  ASSERT_THAT(out, IsOk());
   EXPECT_EQ(out->exit_code, 2) << out->describe() << "\n" << out->err;  // 2: errors were reported
 
   // The run matches the recorded copy, so the recorded tests read what the compiler prints.

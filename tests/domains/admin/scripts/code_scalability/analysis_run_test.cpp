@@ -10,11 +10,13 @@
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
-#include "platform/shell/dispatcher.h"
 #include "platform/shell/events.h"
 #include "scalability_fixture.h"
-#include "support/event_recorder.h"
 #include "support/json/json.h"
+#include "support/json/value.h"
+#include "testkit/command_harness.h"
+#include "testkit/event_recorder.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::scalability {
 namespace {
@@ -26,30 +28,24 @@ namespace fs = std::filesystem;
 
 class ScalabilityRunTest : public ::testing::Test {
  protected:
-  ScalabilityRunTest() : dispatcher(app) { register_scalability_commands(dispatcher); }
-
   Json args(std::string target, std::vector<std::string> methods) const {
     return {{"targetPath", target},  {"includePatterns", Json::array()}, {"excludePatterns", Json::array()},
             {"analysisMethods", methods}, {"similarityThreshold", 0.8}, {"maxFileSize", 1048576},
             {"includeNodeModules", false}, {"analyzeTs", false},       {"analyzeRust", true},
             {"analyzeOther", false}};
   }
-  Result<std::string> invoke(std::string_view name, Json a = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(a)));
-  }
 
   ScalabilityProject project;
   test::EventRecorder events{"scalability_analysis"};
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_scalability_commands};
 };
 
 TEST_F(ScalabilityRunTest, SameFunctionInThreeFiles) {
   project.write("src/one.rs", "fn a() -> u8 { 1 }\nfn b() {}\nfn only_one() { println!(\"first file, nothing alike\"); }\n");
   project.write("src/two.rs", "fn a() -> u8 { 1 }\nfn b() {}\nfn only_two() -> Vec<u64> { (0..400).collect() }\n");
   project.write("src/three.rs", "fn a() -> u8 { 1 }\nfn b() {}\n");
-  auto answer = invoke("analyze_code_scalability_command", args("./src", {"regex"}));
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  auto answer = commands.invoke("analyze_code_scalability_command", args("./src", {"regex"}));
+  ASSERT_THAT(answer, IsOk());
   auto result = Json::parse(*answer);
 
   // a and b of every file; neither only_ function is alike anything.
@@ -88,8 +84,8 @@ TEST_F(ScalabilityRunTest, SameFunctionInThreeFiles) {
   EXPECT_EQ(ev.back()["current_file"], "");
 
   // The report of the answer reads back through the result records.
-  auto report = invoke("generate_scalability_report_command", {{"results", result}});
-  ASSERT_TRUE(report.has_value()) << report.error();
+  auto report = commands.invoke("generate_scalability_report_command", {{"results", result}});
+  ASSERT_THAT(report, IsOk());
   const std::string text = Json::parse(*report).get<std::string>();
   EXPECT_TRUE(text.starts_with("# Code Scalability Analysis Report\n\nGenerated: ")) << text;
   EXPECT_NE(text.find("Files analyzed: 3\nTotal lines: 8\n"), std::string::npos);
@@ -129,8 +125,8 @@ TEST_F(ScalabilityRunTest, LongVerbatimAndRenamedCopiesAreFound) {
   EXPECT_GT(bodies[1].body.size(), 1000u);
   EXPECT_GT(bodies[2].body.size(), 2000u);
 
-  auto answer = invoke("analyze_code_scalability_command", args("./src", {"regex"}));
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  auto answer = commands.invoke("analyze_code_scalability_command", args("./src", {"regex"}));
+  ASSERT_THAT(answer, IsOk());
   const auto duplicates = Json::parse(*answer)["duplicate_functions"];
   std::map<std::string, double> found;  // "file:name" -> similarity
   for (const auto& d : duplicates)
@@ -174,8 +170,8 @@ TEST_F(ScalabilityRunTest, AnswerIsTheTextOfTheRunsResult) {
     project.write(fmt::format("src/m{}.rs", f), text);
   }
   auto a = args("./src", {"regex", "fuzzy", "ast", "semantic", "structural"});
-  auto answer = invoke("analyze_code_scalability_command", a);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  auto answer = commands.invoke("analyze_code_scalability_command", a);
+  ASSERT_THAT(answer, IsOk());
   ASSERT_GT(answer->size(), std::size_t{2} << 20);
 
   ScalabilityRequest request{.target_path = (project.root() / "src").string(),
@@ -184,7 +180,7 @@ TEST_F(ScalabilityRunTest, AnswerIsTheTextOfTheRunsResult) {
                              .max_file_size = 1048576,
                              .analyze_rust = true};
   auto result = run_scalability_analysis(request, CancelSlot{});
-  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_THAT(result, IsOk());
   ASSERT_FALSE(result->duplicate_functions.empty());
   ASSERT_FALSE(result->similar_patterns.empty());
   ASSERT_EQ(result->recommendations.size(), 4u);
@@ -201,8 +197,8 @@ TEST_F(ScalabilityRunTest, AnswerIsTheTextOfTheRunsResult) {
 
 TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {
   std::filesystem::create_directories(project.root() / "empty");
-  auto answer = invoke("analyze_code_scalability_command", args("empty", {"regex", "fuzzy"}));
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  auto answer = commands.invoke("analyze_code_scalability_command", args("empty", {"regex", "fuzzy"}));
+  ASSERT_THAT(answer, IsOk());
   EXPECT_NE(answer->find("\"duplication_percentage\":0.0"), std::string::npos) << *answer;
   auto ev = parsed(events.payloads());
   ASSERT_EQ(ev.size(), 2u);
@@ -212,7 +208,7 @@ TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {
   auto empty = Json::parse(*answer);
   EXPECT_TRUE(empty["recommendations"].empty());
   EXPECT_TRUE(empty["refactoring_opportunities"].empty());
-  EXPECT_TRUE(invoke("generate_scalability_report_command", {{"results", empty}}).has_value());
+  EXPECT_TRUE(commands.invoke("generate_scalability_report_command", {{"results", empty}}).has_value());
 
   project.write("bad/a.rs", "fn \xff() {}\n");
   project.write("bad/b.rs", "match x {}\n");
@@ -221,7 +217,7 @@ TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {
                              .analyze_rust = true};
   auto before = events.payloads().size();
   auto result = run_scalability_analysis(request, CancelSlot{});
-  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_THAT(result, IsOk());
   ev = parsed(events.payloads());
   ev.erase(ev.begin(), ev.begin() + static_cast<long>(before));
   ASSERT_EQ(ev.size(), 5u);  // the invalid file gets one Error event, no InProgress
@@ -234,7 +230,7 @@ TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {
 }
 
 TEST_F(ScalabilityRunTest, StopRequests) {
-  auto stopped = invoke("stop_analysis_command");
+  auto stopped = commands.invoke("stop_analysis_command");
   ASSERT_TRUE(stopped.has_value());
   EXPECT_EQ(*stopped, R"({"success":false,"message":"No analysis running"})");
 
@@ -243,10 +239,10 @@ TEST_F(ScalabilityRunTest, StopRequests) {
   std::vector<std::string> stop_answers;
   auto token = shell::subscribe([&](const shell::Event& e) {
     if (e.name == "scalability_analysis" && e.payload.find("Analyzed 2/5 files") != std::string::npos) {
-      for (int k = 0; k < 2; ++k) stop_answers.push_back(invoke("stop_analysis_command").value_or("failed"));
+      for (int k = 0; k < 2; ++k) stop_answers.push_back(commands.invoke("stop_analysis_command").value_or("failed"));
     }
   });
-  auto answer = invoke("analyze_code_scalability_command", args("src", {"regex"}));
+  auto answer = commands.invoke("analyze_code_scalability_command", args("src", {"regex"}));
   shell::unsubscribe(token);
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error(), "Analysis was cancelled");
@@ -257,35 +253,35 @@ TEST_F(ScalabilityRunTest, StopRequests) {
   EXPECT_EQ(ev.back()["message"], "Analysis was cancelled by user");
   EXPECT_EQ(ev.back()["progress"]["files_processed"], 2);
   EXPECT_EQ(ev.back()["progress"]["percentage"], 40.0);
-  EXPECT_EQ(*invoke("stop_analysis_command"), R"({"success":false,"message":"No analysis running"})");
+  EXPECT_EQ(commands.ok("stop_analysis_command"), R"({"success":false,"message":"No analysis running"})");
 
   // A failed analysis leaves nothing registered either.
-  EXPECT_EQ(invoke("analyze_code_scalability_command", args("missing", {"regex"})).error(),
+  EXPECT_EQ(commands.error("analyze_code_scalability_command", args("missing", {"regex"})),
             "Target path does not exist: " + project.root_text() + "/missing");
-  EXPECT_EQ(*invoke("stop_analysis_command"), R"({"success":false,"message":"No analysis running"})");
+  EXPECT_EQ(commands.ok("stop_analysis_command"), R"({"success":false,"message":"No analysis running"})");
 }
 
 TEST_F(ScalabilityRunTest, FileCountUsesTheDefaultSizeLimit) {
   project.write("src/big.rs", std::string(100, 'x'));
   auto a = args("src", {});
   a["maxFileSize"] = 10;
-  auto answer = invoke("analyze_code_scalability_command", a);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  auto answer = commands.invoke("analyze_code_scalability_command", a);
+  ASSERT_THAT(answer, IsOk());
   EXPECT_EQ(Json::parse(*answer)["metadata"]["total_files"], 0);
   for (auto key : {"analysisMethods", "similarityThreshold", "maxFileSize"}) a.erase(key);
-  EXPECT_EQ(*invoke("get_file_count_command", a), R"({"success":true,"totalFiles":1})");
+  EXPECT_EQ(commands.ok("get_file_count_command", a), R"({"success":true,"totalFiles":1})");
 
   a["analyzeTs"] = "yes";
-  EXPECT_FALSE(invoke("get_file_count_command", a).has_value());
+  EXPECT_FALSE(commands.invoke("get_file_count_command", a).has_value());
   a["analyzeTs"] = false;
   a["includePatterns"] = Json::array({"[x"});
-  EXPECT_TRUE(invoke("get_file_count_command", a).error().starts_with("Invalid include pattern: "));
+  EXPECT_TRUE(commands.error("get_file_count_command", a).starts_with("Invalid include pattern: "));
 }
 
 TEST_F(ScalabilityRunTest, PathArgumentsAreCheckedBeforeUse) {
   test::ScopedDataDirs dirs;
-  auto config = Json::parse(*invoke("load_default_scalability_configuration"));
-  ASSERT_EQ(*invoke("export_configuration", {{"filename", "c.json"}, {"configuration", config}}), "null");
+  auto config = Json::parse(commands.ok("load_default_scalability_configuration"));
+  ASSERT_EQ(commands.ok("export_configuration", {{"filename", "c.json"}, {"configuration", config}}), "null");
   const std::string exported = (dirs.documents() / "halvo/exports/c.json").string();
   struct Case {
     std::string command;
@@ -304,11 +300,11 @@ TEST_F(ScalabilityRunTest, PathArgumentsAreCheckedBeforeUse) {
       {"export_analysis_results_command", {{"filename", ""}, {"data", "x"}}, "Failed to write export file: Path is empty"},
   };
   for (const auto& c : cases) {
-    auto r = invoke(c.command, c.args);
+    auto r = commands.invoke(c.command, c.args);
     ASSERT_FALSE(r.has_value()) << c.command << " answered " << *r;
     EXPECT_EQ(r.error(), c.error) << c.command;
   }
-  EXPECT_EQ(Json::parse(*invoke("import_configuration", {{"filePath", exported}})), config);
+  EXPECT_EQ(Json::parse(commands.ok("import_configuration", {{"filePath", exported}})), config);
 
   // Both analysis commands: a target cut at its NUL would be the project's src folder.
   project.write("src/one.rs", "fn a() {}\n");
@@ -316,7 +312,7 @@ TEST_F(ScalabilityRunTest, PathArgumentsAreCheckedBeforeUse) {
     auto a = args(std::string("./src\0/x", 9), {"regex"});
     if (command == std::string("get_file_count_command"))
       for (auto key : {"analysisMethods", "similarityThreshold", "maxFileSize"}) a.erase(key);
-    auto r = invoke(command, a);
+    auto r = commands.invoke(command, a);
     ASSERT_FALSE(r.has_value()) << command << " answered " << *r;
     EXPECT_EQ(r.error(), "Path contains a NUL character") << command;
   }
@@ -324,26 +320,27 @@ TEST_F(ScalabilityRunTest, PathArgumentsAreCheckedBeforeUse) {
 
 TEST_F(ScalabilityRunTest, ConfigurationAndExportCommands) {
   test::ScopedDataDirs dirs;
-  auto defaults = invoke("load_default_scalability_configuration");
+  auto defaults = commands.invoke("load_default_scalability_configuration");
   ASSERT_TRUE(defaults.has_value());
-  EXPECT_EQ(*invoke("load_scalability_configuration"), *defaults);
+  EXPECT_EQ(commands.ok("load_scalability_configuration"), *defaults);
   auto config = Json::parse(*defaults);
   config["default_similarity_threshold"] = 0.5;
-  EXPECT_EQ(*invoke("save_scalability_configuration", {{"configuration", config}}), "null");
-  EXPECT_EQ(Json::parse(*invoke("load_scalability_configuration")), config);
-  EXPECT_EQ(*invoke("export_configuration", {{"filename", "c.json"}, {"configuration", config}}), "null");
+  EXPECT_EQ(commands.ok("save_scalability_configuration", {{"configuration", config}}), "null");
+  EXPECT_EQ(Json::parse(commands.ok("load_scalability_configuration")), config);
+  EXPECT_EQ(commands.ok("export_configuration", {{"filename", "c.json"}, {"configuration", config}}), "null");
   const auto exported = dirs.documents() / "halvo/exports/c.json";
-  EXPECT_EQ(Json::parse(*invoke("import_configuration", {{"filePath", exported.string()}})), config);
-  EXPECT_EQ(*invoke("reset_scalability_configuration"), "null");
-  EXPECT_EQ(*invoke("load_scalability_configuration"), *defaults);
+  EXPECT_EQ(Json::parse(commands.ok("import_configuration", {{"filePath", exported.string()}})), config);
+  EXPECT_EQ(commands.ok("reset_scalability_configuration"), "null");
+  EXPECT_EQ(commands.ok("load_scalability_configuration"), *defaults);
 
-  EXPECT_EQ(*invoke("export_analysis_results_command", {{"filename", "r.md"}, {"data", "# R\n"}}), "null");
+  EXPECT_EQ(commands.ok("export_analysis_results_command", {{"filename", "r.md"}, {"data", "# R\n"}}), "null");
   EXPECT_EQ(test::read_file(dirs.documents() / "halvo/exports/r.md"), "# R\n");
-  auto refused = invoke("export_analysis_results_command", {{"filename", "../x.json"}, {"data", "x"}});
+  auto refused = commands.invoke("export_analysis_results_command", {{"filename", "../x.json"}, {"data", "x"}});
   ASSERT_FALSE(refused.has_value());
   EXPECT_FALSE(std::filesystem::exists(dirs.documents() / "halvo/x.json"));
-  EXPECT_FALSE(invoke("save_scalability_configuration", {{"configuration", {{"default_analysis_methods", 1}}}}));
-  EXPECT_FALSE(invoke("generate_scalability_report_command", {{"results", Json::object()}}));
+  EXPECT_FALSE(
+      commands.invoke("save_scalability_configuration", {{"configuration", {{"default_analysis_methods", 1}}}}));
+  EXPECT_FALSE(commands.invoke("generate_scalability_report_command", {{"results", Json::object()}}));
 }
 
 }  // namespace

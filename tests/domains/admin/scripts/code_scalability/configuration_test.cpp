@@ -3,18 +3,21 @@
 #include <memory>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/code_scalability/file_handlers/configuration_files.h"
 #include "platform/env/env.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::scalability {
 namespace {
 
 namespace fs = std::filesystem;
 using env::ScopedOverride;
+using ::testing::StartsWith;
 
 // HOME at a fresh folder, no overrides: the config folder is ~/.config.
 class ConfigurationFilesTest : public ::testing::Test {
@@ -65,7 +68,7 @@ TEST_F(ConfigurationFilesTest, BadStoredFilesFailTheLoad) {
     home_.write(".config/halvo/scalability/config.json", bad);
     auto r = load_scalability_configuration_file();
     ASSERT_FALSE(r.has_value()) << bad;
-    EXPECT_TRUE(r.error().starts_with("Failed to parse configuration: ")) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("Failed to parse configuration: ")));
   }
   home_.write(".config/halvo/scalability/config.json", "[[\"regex\"], 0.8]");
   EXPECT_NE(load_scalability_configuration_file().error().find("struct ScalabilityConfiguration with 7 elements"),
@@ -85,7 +88,7 @@ TEST_F(ConfigurationFilesTest, ExportsAndImport) {
   EXPECT_EQ(import_scalability_configuration((exports() / "mine.json").string()).value(), config);
 
   auto missing = import_scalability_configuration((home_ / "nope.json").string());
-  EXPECT_TRUE(missing.error().starts_with("Failed to read configuration file: ")) << missing.error();
+  EXPECT_THAT(missing, HasError(StartsWith("Failed to read configuration file: ")));
   EXPECT_TRUE(import_scalability_configuration("/dev/zero").error().starts_with("Failed to read configuration file: "));
 }
 
@@ -95,7 +98,7 @@ TEST_F(ConfigurationFilesTest, ExportNamesMustBePlainNames) {
                           "x.json\0y"s}) {
     auto r = write_scalability_export(bad, "data");
     ASSERT_FALSE(r.has_value()) << bad;
-    EXPECT_TRUE(r.error().starts_with("Failed to write export file: ")) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("Failed to write export file: ")));
   }
   EXPECT_FALSE(fs::exists(home_ / "Documents"));  // nothing was created
   EXPECT_FALSE(fs::exists(home_ / "Documents/halvo/x.json"));

@@ -14,8 +14,9 @@
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "scalability_fixture.h"
-#include "support/event_recorder.h"
 #include "support/json/json.h"
+#include "testkit/event_recorder.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::scalability {
 namespace {
@@ -97,8 +98,8 @@ TEST(DuplicateRoadsTest, FastAndPlainRoadsGiveTheSameAnswer) {
     test::EventRecorder fast_events{"scalability_analysis"};
     auto fast = run_scalability_analysis(request, CancelSlot{}, {.file_budget = unbounded, .search_budget = unbounded});
     EXPECT_TRUE(timeless(fast_events.payloads()) == plain_sent) << c.threshold;
-    ASSERT_TRUE(plain.has_value()) << plain.error();
-    ASSERT_TRUE(fast.has_value()) << fast.error();
+    ASSERT_THAT(plain, IsOk());
+    ASSERT_THAT(fast, IsOk());
     ASSERT_EQ(fast->duplicate_functions.size(), plain->duplicate_functions.size()) << c.threshold;
     EXPECT_GT(plain->duplicate_functions.size(), 200u) << c.threshold;
     EXPECT_TRUE(answer_text(*fast) == answer_text(*plain)) << c.threshold;

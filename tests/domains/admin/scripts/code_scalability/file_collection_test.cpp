@@ -5,6 +5,7 @@
 
 #include "domains/admin/scripts/code_scalability/analysis/file_collection.h"
 #include "scalability_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::scalability {
 namespace {
@@ -42,7 +43,7 @@ class CollectionTest : public ::testing::Test {
   }
   std::vector<std::string> collect() {
     auto r = collect_scalability_files(request);
-    EXPECT_TRUE(r.has_value()) << r.error();
+    EXPECT_THAT(r, IsOk());
     return r ? relative(*r) : std::vector<std::string>{};
   }
 

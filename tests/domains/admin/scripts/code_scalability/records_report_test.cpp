@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/report.h"
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 #include "support/json/json.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::scalability {
 namespace {
@@ -57,7 +58,7 @@ TEST(ScalabilityRecordsTest, WrittenInOrderAndReadBack) {
     at = pos;
   }
   auto back = json::from_text<ScalabilityResult>(text);
-  ASSERT_TRUE(back.has_value()) << back.error();
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(*back, r);
 
   // The array form of six values reads like the object.
@@ -65,7 +66,7 @@ TEST(ScalabilityRecordsTest, WrittenInOrderAndReadBack) {
   json::Value arr = json::Value::array({v["metadata"], v["duplicate_functions"], v["similar_patterns"],
                                         v["refactoring_opportunities"], v["complexity_metrics"], v["recommendations"]});
   auto from_array = json::from_value<ScalabilityResult>(arr);
-  ASSERT_TRUE(from_array.has_value()) << from_array.error();
+  ASSERT_THAT(from_array, IsOk());
   EXPECT_EQ(*from_array, r);
   arr.erase(arr.size() - 1);
   EXPECT_FALSE(json::from_value<ScalabilityResult>(arr).has_value());
@@ -84,7 +85,7 @@ TEST(ScalabilityRecordsTest, ReadingRefusesWrongValues) {
   const std::string dup_text =
       R"({"name":"a","signature":"a","locations":[],"similarity":1,"suggested_refactoring":"s","extra":{"x":1}})";
   auto d = json::from_text<DuplicateFunction>(dup_text);
-  ASSERT_TRUE(d.has_value()) << d.error();
+  ASSERT_THAT(d, IsOk());
   EXPECT_DOUBLE_EQ(d->similarity, 1.0);
   EXPECT_FALSE(json::from_text<DuplicateFunction>(
                    R"({"name":"a","signature":"a","locations":null,"similarity":1,"suggested_refactoring":"s"})")

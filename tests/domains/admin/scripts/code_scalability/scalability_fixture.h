@@ -6,7 +6,7 @@
 
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::scalability::testing {
 

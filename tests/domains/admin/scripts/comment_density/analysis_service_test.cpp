@@ -8,7 +8,7 @@
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "domains/admin/scripts/tricky_tree.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::comment_density {
 namespace {

@@ -7,9 +7,9 @@
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/comment_density/services/export_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/temp.h"
 
 namespace halvo::comment_density {
 namespace {
@@ -26,36 +26,21 @@ Json config(int min_size = 1) {
 
 class DensityCommands : public ::testing::Test {
  protected:
-  DensityCommands() : dispatcher(app) { register_comment_density_commands(dispatcher); }
-
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  Json ok(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? Json::parse(*r) : Json();
-  }
-  std::string rejected(std::string_view name, Json args) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
-    return r ? "" : r.error();
-  }
   Json files(std::vector<std::string> paths, Json cfg = config()) {
     return {{"request", {{"file_paths", paths}, {"config", cfg}, {"include_details", false}}}};
   }
 
   test::ScopedDataDirs data_dirs;
   test::TempDir dir;
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_comment_density_commands};
 };
 
 TEST_F(DensityCommands, FileListAnalysis) {
   auto seven = dir.write("seven.rs", "// a\n// b\n// c\nfn a() {}\nfn b() {}\nfn c() {}\nfn d() {}\n");
   auto small = dir.write("small.ts", std::string(99, 'x'));
   auto latin1 = dir.write("bad.js", "// \xff\n");
-  auto r = ok("analyze_comment_density", files({seven.string(), small.string(), latin1.string(), dir.str()}, config(5)));
+  auto r = commands.ok_json("analyze_comment_density",
+                            files({seven.string(), small.string(), latin1.string(), dir.str()}, config(5)));
   const auto& f = r["file_results"];
   ASSERT_EQ(f.size(), 4u);
   EXPECT_EQ(f[0]["density"], 42.86);
@@ -70,8 +55,8 @@ TEST_F(DensityCommands, FileListAnalysis) {
   EXPECT_EQ(r["metadata"]["error_rate"], 0.5);
 
   // The default minimum skips a 99-byte file.
-  auto defaults = ok("get_default_config");
-  auto skipped = ok("analyze_comment_density", files({small.string()}, defaults));
+  auto defaults = commands.ok_json("get_default_config");
+  auto skipped = commands.ok_json("analyze_comment_density", files({small.string()}, defaults));
   EXPECT_EQ(skipped["file_results"][0]["status"]["Skipped"], "File too small");
   EXPECT_EQ(skipped["file_results"][0]["file_type"], "skipped");
   EXPECT_EQ(skipped["file_results"][0]["size"], 99);
@@ -87,9 +72,10 @@ TEST_F(DensityCommands, FileListRejections) {
        R"({"NotFound":"File not found: )" + a.string() + R"(\u0000x"})"},
       {files({a.string()}, config(0)), R"({"InvalidInput":"Minimum file size must be greater than 0"})"},
   };
-  for (const auto& [args, text] : cases) EXPECT_EQ(rejected("analyze_comment_density", args), text);
+  for (const auto& [args, text] : cases) EXPECT_EQ(commands.error("analyze_comment_density", args), text);
   // A request that does not read stops in the shell.
-  EXPECT_NE(rejected("analyze_comment_density", {{"request", {{"file_paths", Json::array()}}}}).find("missing field `config`"),
+  EXPECT_NE(commands.error("analyze_comment_density", {{"request", {{"file_paths", Json::array()}}}})
+                .find("missing field `config`"),
             std::string::npos);
 }
 
@@ -105,7 +91,7 @@ TEST_F(DensityCommands, DirectoryAnalysis) {
   ScopedCwd cwd(dir.path() / "src-vessa");
   Json request = {{"roots", Json::array()}, {"include_patterns", Json::array()}, {"exclude_patterns", Json::array()},
                   {"use_defaults", true},   {"include_details", false},         {"config", config(0)}};
-  auto r = ok("analyze_comment_density_dirs", {{"request", request}});
+  auto r = commands.ok_json("analyze_comment_density_dirs", {{"request", request}});
   EXPECT_EQ(r["all_files"].size(), 26u);
   ASSERT_EQ(r["worst_files"].size(), 10u);
   EXPECT_EQ(r["worst_files"][0]["density"], 96.0);
@@ -118,7 +104,7 @@ TEST_F(DensityCommands, DirectoryAnalysis) {
   // back-end root reads Rust.
   request.erase("config");
   request["roots"] = {"src-vessa"};
-  auto back = ok("analyze_comment_density_dirs", {{"request", request}});
+  auto back = commands.ok_json("analyze_comment_density_dirs", {{"request", request}});
   ASSERT_EQ(back["all_files"].size(), 1u);
   EXPECT_EQ(back["all_files"][0]["status"]["Skipped"], "File too small");
   EXPECT_EQ(back["metadata"]["config"]["min_file_size"], 100);
@@ -128,19 +114,19 @@ TEST_F(DensityCommands, DirectoryAnalysis) {
   request["roots"] = {"src"};
   request["include_patterns"] = {"**/same*.ts"};
   request["config"] = config();
-  auto same = ok("analyze_comment_density_dirs", {{"request", request}});
+  auto same = commands.ok_json("analyze_comment_density_dirs", {{"request", request}});
   ASSERT_EQ(same["worst_files"].size(), 3u);
   EXPECT_EQ(same["worst_files"][2]["density"], 50.0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(same["worst_files"][i]["path"], same["all_files"][i]["path"]);
   request["include_patterns"] = Json::array();
 
   request["roots"] = {"nope"};
-  auto text = rejected("analyze_comment_density_dirs", {{"request", request}});
+  auto text = commands.error("analyze_comment_density_dirs", {{"request", request}});
   EXPECT_TRUE(text.starts_with(R"({"InvalidInput":"No files matched. cwd=)")) << text;
 
-  EXPECT_EQ(ok("get_supported_file_types"),
+  EXPECT_EQ(commands.ok_json("get_supported_file_types"),
             Json::parse(R"(["js","ts","jsx","tsx","rs","py","java","cpp","c","cs","php","go"])"));
-  EXPECT_EQ(ok("get_project_root"), dir.str());
+  EXPECT_EQ(commands.ok_json("get_project_root"), dir.str());
 }
 
 AnalysisResult sample() {
@@ -167,7 +153,7 @@ TEST_F(DensityCommands, DirectoryRunOnWorkersMatchesFileByFile) {
   ScopedCwd cwd(dir.path());
   Json request = {{"roots", {"src"}},     {"include_patterns", Json::array()}, {"exclude_patterns", Json::array()},
                   {"use_defaults", true}, {"include_details", false},         {"config", config(20)}};
-  auto r = ok("analyze_comment_density_dirs", {{"request", request}});
+  auto r = commands.ok_json("analyze_comment_density_dirs", {{"request", request}});
   auto typed = halvo::json::from_text<DirectoryAnalysisRequest>(request.dump());
   ASSERT_TRUE(typed);
   auto paths = walk_comment_density_roots(*typed);
@@ -209,36 +195,40 @@ TEST_F(DensityCommands, ExportWritesInsideTheExportFolders) {
   auto docs = data_dirs.documents();
   std::filesystem::create_directories(docs);
   auto out = (docs / "r.csv").string();
-  EXPECT_EQ(ok("export_analysis_results", {{"results", results}, {"format", "CSV"}, {"outputPath", out}}),
+  EXPECT_EQ(commands.ok_json("export_analysis_results", {{"results", results}, {"format", "CSV"}, {"outputPath", out}}),
             "Results exported to CSV: " + out);
   EXPECT_TRUE(test::read_file(out).starts_with("File Path,Size (bytes),"));
   auto page = (docs / "r.html").string();
-  EXPECT_EQ(ok("export_analysis_results", {{"results", results}, {"format", "html"}, {"outputPath", page}}),
-            "Results exported to HTML: " + page);
+  EXPECT_EQ(
+      commands.ok_json("export_analysis_results", {{"results", results}, {"format", "html"}, {"outputPath", page}}),
+      "Results exported to HTML: " + page);
   EXPECT_NE(test::read_file(page).find("a&amp;b"), std::string::npos);
   // JSON, written twice: the second content replaces the first.
   auto data = (docs / "r.json").string();
-  ok("export_analysis_results", {{"results", results}, {"format", "Json"}, {"outputPath", data}});
+  commands.ok_json("export_analysis_results", {{"results", results}, {"format", "Json"}, {"outputPath", data}});
   results["summary"]["total_files"] = 7;
-  ok("export_analysis_results", {{"results", results}, {"format", "json"}, {"outputPath", data}});
+  commands.ok_json("export_analysis_results", {{"results", results}, {"format", "json"}, {"outputPath", data}});
   auto written = test::read_file(data);
   EXPECT_TRUE(written.starts_with("{\n  \"summary\": {\n    \"total_files\": 7,")) << written;
   EXPECT_FALSE(written.ends_with("\n"));
 
-  EXPECT_EQ(rejected("export_analysis_results", {{"results", results}, {"format", "Xml"}, {"outputPath", data}}),
+  EXPECT_EQ(commands.error("export_analysis_results", {{"results", results}, {"format", "Xml"}, {"outputPath", data}}),
             R"({"InvalidInput":"Unsupported export format: Xml"})");
-  EXPECT_TRUE(rejected("export_analysis_results",
-                       {{"results", results}, {"format", "csv"}, {"outputPath", (docs / "no/such/r.csv").string()}})
+  EXPECT_TRUE(commands
+                  .error("export_analysis_results",
+                         {{"results", results}, {"format", "csv"}, {"outputPath", (docs / "no/such/r.csv").string()}})
                   .starts_with(R"({"IoError":)"));
   EXPECT_FALSE(std::filesystem::exists(docs / "no"));
   // Outside the Documents and data folders nothing is written.
   auto outside = (dir.path() / "r.csv").string();
-  EXPECT_TRUE(rejected("export_analysis_results", {{"results", results}, {"format", "csv"}, {"outputPath", outside}})
-                  .starts_with(R"({"PermissionError":"Path is outside the allowed folders)"));
+  EXPECT_TRUE(
+      commands.error("export_analysis_results", {{"results", results}, {"format", "csv"}, {"outputPath", outside}})
+          .starts_with(R"({"PermissionError":"Path is outside the allowed folders)"));
   EXPECT_FALSE(std::filesystem::exists(outside));
   // A directory result is no AnalysisResult.
-  EXPECT_NE(rejected("export_analysis_results",
-                     {{"results", {{"all_files", Json::array()}}}, {"format", "csv"}, {"outputPath", out}})
+  EXPECT_NE(commands
+                .error("export_analysis_results",
+                       {{"results", {{"all_files", Json::array()}}}, {"format", "csv"}, {"outputPath", out}})
                 .find("invalid args `results`"),
             std::string::npos);
 }

@@ -10,9 +10,10 @@
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/files/tree_walk.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::comment_density {
 namespace {
@@ -83,11 +84,9 @@ TEST_F(ProjectTree, ProjectRootIsFoundUpwardOnlyWithBothMarkers) {
   other.write("a/b/package.json", "{}");
   EXPECT_EQ(find_project_root_from(other.path() / "a" / "b"), other.path() / "a" / "b");
 
-  shell::App app;
-  shell::Dispatcher dispatcher(app);
-  register_comment_density_commands(dispatcher);
-  auto answer = dispatcher.invoke("get_project_root");
-  ASSERT_TRUE(answer) << answer.error();
+  test::CommandHarness commands{register_comment_density_commands};
+  auto answer = commands.invoke("get_project_root");
+  ASSERT_THAT(answer, IsOk());
   EXPECT_EQ(*answer, json::Value(root()).dump());
 }
 

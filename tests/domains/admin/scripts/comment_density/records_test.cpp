@@ -7,6 +7,7 @@
 #include "domains/admin/scripts/comment_density/services/density_metadata.h"
 #include "domains/admin/scripts/comment_density/services/documentation_standards.h"
 #include "support/json/json.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::comment_density {
 namespace {
@@ -30,13 +31,13 @@ std::string read_error(std::string_view text) {
 
 TEST(DensityRecords, RequestsReadTheirOptionalAndRequiredFields) {
   auto plain = json::from_text<DirectoryAnalysisRequest>(dir_request(""));
-  ASSERT_TRUE(plain) << plain.error();
+  ASSERT_THAT(plain, IsOk());
   EXPECT_FALSE(plain->config);
   auto null_config = json::from_text<DirectoryAnalysisRequest>(dir_request(R"(,"config":null,"front_end_flag":[1])"));
-  ASSERT_TRUE(null_config) << null_config.error();
+  ASSERT_THAT(null_config, IsOk());
   EXPECT_FALSE(null_config->config);
   auto with = json::from_text<DirectoryAnalysisRequest>(dir_request(",\"config\":" + std::string(kConfig)));
-  ASSERT_TRUE(with) << with.error();
+  ASSERT_THAT(with, IsOk());
   EXPECT_EQ(with->config->min_file_size, 1u);
   EXPECT_FALSE(with->config->language_standards);
   EXPECT_FALSE(with->config->custom_standards_enabled);
@@ -56,7 +57,7 @@ TEST(DensityRecords, RequestsReadTheirOptionalAndRequiredFields) {
   // The positional form of a nested record holds every field.
   auto positional =
       json::from_text<AnalysisRequest>(R"({"file_paths":["a"],"config":[5,[],[],[],null,true],"include_details":false})");
-  ASSERT_TRUE(positional) << positional.error();
+  ASSERT_THAT(positional, IsOk());
   EXPECT_EQ(positional->config.min_file_size, 5u);
   EXPECT_EQ(positional->config.custom_standards_enabled, true);
   EXPECT_FALSE(json::from_text<AnalysisRequest>(R"({"file_paths":["a"],"config":[5,[],[],[]],"include_details":false})"));
@@ -122,14 +123,14 @@ TEST(DensityRecords, ResultsRoundTripAndWriteEveryKey) {
   EXPECT_NE(text.find(R"("files_per_second":null,"memory_usage_mb":0.0009765625,"cache_hit_rate":null,"error_rate":0.0)"),
             std::string::npos);
   auto back = json::from_text<AnalysisResult>(text);
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(json::to_text(*back), text);
   // A summary whose ratio_distribution is null does not read; an integer
   // average reads as a float.
   auto summary = json::from_text<AnalysisSummary>(
       R"({"total_files":1,"avg_density":12,"high_density_files":0,"low_density_files":0,"total_lines":0,)"
       R"("comment_lines":0,"code_lines":0,"well_documented_files":0,"needs_improvement_files":0,"ratio_distribution":[0,0,0,0,0,0,0]})");
-  ASSERT_TRUE(summary) << summary.error();
+  ASSERT_THAT(summary, IsOk());
   EXPECT_EQ(summary->avg_density, 12.0);
   EXPECT_FALSE(json::from_text<AnalysisSummary>(
       R"({"total_files":1,"avg_density":12,"high_density_files":0,"low_density_files":0,"total_lines":0,)"

@@ -7,6 +7,7 @@
 #include "domains/admin/scripts/dependencies_update/services/audit.h"
 #include "domains/admin/scripts/dependencies_update/services/cargo_manifest.h"
 #include "domains/admin/scripts/dependencies_update/services/listings.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::deps {
 namespace {
@@ -32,7 +33,7 @@ TEST(CargoPin, OnlyTheVersionOfTheOneEntryChanges) {
   };
   for (const auto& c : cases) {
     auto r = pin_dependency(c.before, "sqlx", "0.8.1");
-    ASSERT_TRUE(r) << c.before << r.error();
+    ASSERT_THAT(r, IsOk()) << c.before;
     EXPECT_EQ(*r, c.after);
   }
   EXPECT_FALSE(pin_dependency("[dependencies]\nsqlx = { path = \"../sqlx\" }\n", "sqlx", "0.8.1"));
@@ -66,7 +67,7 @@ TEST_F(CargoProject, ListingWithCargoOutdated) {
                   R"("latest":"1.0.200","kind":"Normal","platform":null},{"name":"tempfile","project":"3.0.0",)"
                   R"("compat":"---","latest":"Removed","kind":"Development","platform":null}]})");
   auto r = read_cargo_dependencies();
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   std::vector<std::string> seen;
   for (const auto& d : *r)
     seen.push_back(d.name + " " + d.current_version + " " + d.latest_version + (d.is_outdated ? " outdated" : ""));
@@ -86,7 +87,7 @@ TEST_F(CargoProject, ManifestFoundBelowSrcVessa) {
   write("src-vessa/Cargo.toml", "[dependencies]\nsqlx = \"0.8.1\"\n");
   outdated_prints("", 1);
   auto r = read_cargo_dependencies();
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   ASSERT_EQ(r->size(), 1u);
   EXPECT_EQ((*r)[0].latest_version, "unknown");
   EXPECT_FALSE((*r)[0].is_outdated);
@@ -119,7 +120,7 @@ TEST_F(CargoProject, CargoAudit) {
                R"("cvss":"CVSS:3.1/AV:N/AC:L/PR:N/UI:N/S:U/C:H/I:H/A:H"},"package":{"name":"x"}}]}})",
                1);
   auto r = run_dependency_audit(PackageManager::rust());
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->critical_count, 1u);
   EXPECT_EQ(r->total_vulnerabilities, 1u);
   EXPECT_GT(r->audit_time, 1700000000u);

@@ -5,10 +5,9 @@
 
 #include "deps_fixture.h"
 #include "domains/admin/scripts/dependencies_update/commands.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
-#include "support/event_recorder.h"
 #include "support/json/value.h"
+#include "testkit/command_harness.h"
+#include "testkit/event_recorder.h"
 
 namespace halvo::deps {
 namespace {
@@ -18,43 +17,33 @@ namespace fs = std::filesystem;
 
 class DependencyCommands : public testing::DepsProject {
  protected:
-  explicit DependencyCommands(std::string path_tail = "") : DepsProject(std::move(path_tail)), dispatcher(app) {
-    register_dependency_commands(dispatcher);
-  }
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  Json ok(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? Json::parse(*r) : Json();
-  }
+  explicit DependencyCommands(std::string path_tail = "") : DepsProject(std::move(path_tail)) {}
   // The envelope's error of a refused piece of work.
   std::string refused(std::string_view name, Json args) {
-    auto answer = ok(name, std::move(args));
+    auto answer = commands.ok_json(name, std::move(args));
     EXPECT_EQ(answer["success"], false) << answer.dump();
     EXPECT_TRUE(answer["data"].is_null());
     return answer["error"].is_string() ? answer["error"].get<std::string>() : "";
   }
   static Json npm() { return {{"NodeJs", {{"manager", "Npm"}}}}; }
 
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_dependency_commands};
 };
 
 TEST_F(DependencyCommands, NoManagersOnPath) {
-  EXPECT_EQ(*invoke("get_package_managers"),
+  EXPECT_EQ(commands.ok("get_package_managers"),
             R"({"success":true,"data":[{"manager":{"NodeJs":{"manager":"Npm"}},"is_available":false,"version":null,)"
             R"("config_file":null,"lock_file":null},{"manager":"Rust","is_available":false,"version":null,)"
             R"("config_file":null,"lock_file":null}],"error":null})");
-  EXPECT_EQ(*invoke("check_package_manager", {{"manager", npm()}}), R"({"success":true,"data":false,"error":null})");
-  EXPECT_EQ(invoke("check_package_manager", {{"manager", "npm"}}).error(),
+  EXPECT_EQ(commands.ok("check_package_manager", {{"manager", npm()}}),
+            R"({"success":true,"data":false,"error":null})");
+  EXPECT_EQ(commands.error("check_package_manager", {{"manager", "npm"}}),
             "invalid args `manager` for command `check_package_manager`: unknown variant `npm`, expected `NodeJs` or "
             "`Rust`");
   EXPECT_EQ(refused("install_package", {{"name", "lodash"}, {"manager", npm()}, {"category", "Dependencies"}}),
             "Package manager not available");
-  EXPECT_EQ(ok("get_dependencies_config")["data"]["max_concurrent_updates"], 5);
-  EXPECT_EQ(*invoke("get_outdated_packages", {{"manager", "Rust"}}), R"({"success":true,"data":[],"error":null})");
+  EXPECT_EQ(commands.ok_json("get_dependencies_config")["data"]["max_concurrent_updates"], 5);
+  EXPECT_EQ(commands.ok("get_outdated_packages", {{"manager", "Rust"}}), R"({"success":true,"data":[],"error":null})");
 }
 
 TEST_F(DependencyCommands, DetectionReportsVersionAndFilesOfEachManager) {
@@ -64,7 +53,7 @@ TEST_F(DependencyCommands, DetectionReportsVersionAndFilesOfEachManager) {
   fake("cargo", "exit 3");
   write("package.json", "{}");
   write("yarn.lock", "");
-  auto list = ok("get_package_managers")["data"];
+  auto list = commands.ok_json("get_package_managers")["data"];
   EXPECT_EQ(list.dump(), R"([{"config_file":"package.json","is_available":true,"lock_file":null,)"
                          R"("manager":{"NodeJs":{"manager":"Npm"}},"version":"10.1.0"},{"config_file":"package.json",)"
                          R"("is_available":true,"lock_file":"yarn.lock","manager":{"NodeJs":{"manager":"Yarn"}},)"
@@ -78,34 +67,30 @@ TEST_F(DependencyCommands, DetectionReportsVersionAndFilesOfEachManager) {
 // connections they answer at once instead of retrying for a minute.
 class OfflineRegistry : public testing::DepsProject {
  protected:
-  OfflineRegistry() : DepsProject("/usr/bin:/bin"), dispatcher(app) { register_dependency_commands(dispatcher); }
+  OfflineRegistry() : DepsProject("/usr/bin:/bin") {}
   void SetUp() override {
     if (!process::find_program("npx", "/usr/bin:/bin")) GTEST_SKIP() << "npm is not installed";
   }
-  Json ok(std::string_view name, Json args = Json::object()) {
-    auto r = dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? Json::parse(*r) : Json();
-  }
   static Json npm() { return {{"NodeJs", {{"manager", "Npm"}}}}; }
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_dependency_commands};
 };
 
 TEST_F(OfflineRegistry, VersionProbesNeverAskTheRegistry) {
   write("package.json", "{}");
   test::HttpServer registry;
   test::ScopedEnv to{"npm_config_registry", registry.base_url() + "/"};
-  auto list = ok("get_package_managers")["data"];
+  auto list = commands.ok_json("get_package_managers")["data"];
   ASSERT_GE(list.size(), 1u) << list;
   EXPECT_EQ(list[0]["manager"], npm()) << "pnpm is not installed here, npx must not fetch it";
-  EXPECT_EQ(ok("check_package_manager", {{"manager", {{"NodeJs", {{"manager", "Pnpm"}}}}}})["data"], false);
+  EXPECT_EQ(commands.ok_json("check_package_manager", {{"manager", {{"NodeJs", {{"manager", "Pnpm"}}}}}})["data"],
+            false);
   EXPECT_TRUE(registry.requests().empty()) << registry.requests().size() << " requests, the first for "
                                            << registry.requests().at(0).path;
 
   test::ScopedEnv refused{"npm_config_registry", test::HttpServer::refused_base_url() + "/"};
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(ok("check_package_manager", {{"manager", {{"NodeJs", {{"manager", "Pnpm"}}}}}})["data"], false);
+  EXPECT_EQ(commands.ok_json("check_package_manager", {{"manager", {{"NodeJs", {{"manager", "Pnpm"}}}}}})["data"],
+            false);
   // npm retries a refused registry for over a minute; asked nothing, npx says no in seconds.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
@@ -113,12 +98,12 @@ TEST_F(OfflineRegistry, VersionProbesNeverAskTheRegistry) {
 TEST_F(DependencyCommands, DryRunSendsTwoEventsAndChangesNothing) {
   fake("npm", "echo 10.1.0");
   test::EventRecorder events("update-progress");
-  auto answer = ok("update_dependencies", {{"request",
-                                            {{"packages", {"a", "b", "c"}},
-                                             {"package_manager", npm()},
-                                             {"operation", "Delete"},
-                                             {"dry_run", true},
-                                             {"force", true}}}});
+  auto answer = commands.ok_json("update_dependencies", {{"request",
+                                                          {{"packages", {"a", "b", "c"}},
+                                                           {"package_manager", npm()},
+                                                           {"operation", "Delete"},
+                                                           {"dry_run", true},
+                                                           {"force", true}}}});
   EXPECT_EQ(answer["success"], true);
   auto r = answer["data"];
   EXPECT_EQ(r["success"], true);
@@ -151,7 +136,7 @@ TEST_F(DependencyCommands, UpdateRequestsAreChecked) {
             "package.json not found in current directory or parent directories");
   write("package.json", R"({"dependencies":{"react":"^18.0.0"}})");
   EXPECT_EQ(refused("update_dependencies", request({"lodash"})), "No valid packages to update");
-  EXPECT_EQ(invoke("update_dependencies", {{"request", {{"packages", {"x"}}}}}).error(),
+  EXPECT_EQ(commands.error("update_dependencies", {{"request", {{"packages", {"x"}}}}}),
             "invalid args `request` for command `update_dependencies`: missing field `package_manager`");
 }
 
@@ -161,12 +146,12 @@ TEST_F(DependencyCommands, NodeUpdateMovesOnlyDeclaredPackagesInTheManifestFolde
   git::testing::ScopedCwd below(work() / "sub");  // the manifest is ../package.json
   write("package.json", R"({"dependencies":{"react":"^18.0.0","lodash":"4.17.0"}})");
   test::EventRecorder events("update-progress");
-  auto r = ok("update_dependencies", {{"request",
-                                       {{"packages", {"lodash", "left-pad", "react"}},
-                                        {"package_manager", npm()},
-                                        {"operation", "Update"},
-                                        {"dry_run", false},
-                                        {"force", false}}}})["data"];
+  auto r = commands.ok_json("update_dependencies", {{"request",
+                                                     {{"packages", {"lodash", "left-pad", "react"}},
+                                                      {"package_manager", npm()},
+                                                      {"operation", "Update"},
+                                                      {"dry_run", false},
+                                                      {"force", false}}}})["data"];
   EXPECT_EQ(r["success"], true);
   ASSERT_EQ(r["updated_packages"].size(), 2u);
   EXPECT_EQ(r["updated_packages"][0]["name"], "lodash");
@@ -187,12 +172,12 @@ TEST_F(DependencyCommands, NodeUpdateOneByOneWhenTheBulkTryFails) {
   fake("npm", R"(case "$*" in --version) echo 10.1.0;; "config get registry") echo )" + registry.base_url() +
                   R"(;; "install a@latest b@latest c@latest") exit 1;; "install b@latest") exit 1;; esac)");
   test::EventRecorder events("update-progress");
-  auto r = ok("update_dependencies", {{"request",
-                                       {{"packages", {"a", "b", "c", "zz"}},
-                                        {"package_manager", npm()},
-                                        {"operation", "Update"},
-                                        {"dry_run", false},
-                                        {"force", false}}}})["data"];
+  auto r = commands.ok_json("update_dependencies", {{"request",
+                                                     {{"packages", {"a", "b", "c", "zz"}},
+                                                      {"package_manager", npm()},
+                                                      {"operation", "Update"},
+                                                      {"dry_run", false},
+                                                      {"force", false}}}})["data"];
   EXPECT_EQ(r["success"], false);
   EXPECT_EQ(r["updated_packages"].size(), 1u);
   EXPECT_EQ(r["failed_packages"], Json::array({"b", "zz"}));
@@ -207,12 +192,12 @@ TEST_F(DependencyCommands, NodeUpdateOneByOneWhenTheBulkTryFails) {
 TEST_F(DependencyCommands, PnpmUpdateIsFollowedByAnInstall) {
   fake("pnpm", R"(case "$1" in --version) echo 9.15.9;; add) exit 0;; install) echo "no store" >&2; exit 1;; esac)");
   write("package.json", R"({"dependencies":{"react":"^18.0.0"}})");
-  auto r = ok("update_dependencies", {{"request",
-                                       {{"packages", {"react"}},
-                                        {"package_manager", {{"NodeJs", {{"manager", "Pnpm"}}}}},
-                                        {"operation", "Update"},
-                                        {"dry_run", false},
-                                        {"force", false}}}})["data"];
+  auto r = commands.ok_json("update_dependencies", {{"request",
+                                                     {{"packages", {"react"}},
+                                                      {"package_manager", {{"NodeJs", {{"manager", "Pnpm"}}}}},
+                                                      {"operation", "Update"},
+                                                      {"dry_run", false},
+                                                      {"force", false}}}})["data"];
   EXPECT_EQ(r["success"], true);
   EXPECT_EQ(r["updated_packages"].size(), 1u);
   // pnpm install failed, npx is not there and pnpm has no install folder of its own.
@@ -225,12 +210,12 @@ TEST_F(DependencyCommands, PnpmUpdateIsFollowedByAnInstall) {
   std::ofstream(dir.path() / "pnpm-home" / "pnpm") << "#!/bin/sh\nexit 0\n";
   fs::permissions(dir.path() / "pnpm-home" / "pnpm", fs::perms::owner_all);
   test::ScopedEnv home{"PNPM_HOME", (dir.path() / "pnpm-home").string()};
-  r = ok("update_dependencies", {{"request",
-                                  {{"packages", {"react"}},
-                                   {"package_manager", {{"NodeJs", {{"manager", "Pnpm"}}}}},
-                                   {"operation", "Update"},
-                                   {"dry_run", false},
-                                   {"force", false}}}})["data"];
+  r = commands.ok_json("update_dependencies", {{"request",
+                                                {{"packages", {"react"}},
+                                                 {"package_manager", {{"NodeJs", {{"manager", "Pnpm"}}}}},
+                                                 {"operation", "Update"},
+                                                 {"dry_run", false},
+                                                 {"force", false}}}})["data"];
   EXPECT_EQ(r["warnings"], Json::array());
 }
 
@@ -242,12 +227,12 @@ TEST_F(DependencyCommands, RustUpdatePinsRunsCargoAndReportsFailures) {
 "outdated --format json") echo '{"dependencies":[{"name":"serde","latest":"1.0.9"},{"name":"anyhow","latest":"1.0.9"}]}';;
 "update -p anyhow") echo "locked" >&2; exit 101;;
 esac)");
-  auto r = ok("update_dependencies", {{"request",
-                                       {{"packages", {"sqlx", "serde", "anyhow", "rand", "nope"}},
-                                        {"package_manager", "Rust"},
-                                        {"operation", "Update"},
-                                        {"dry_run", false},
-                                        {"force", false}}}})["data"];
+  auto r = commands.ok_json("update_dependencies", {{"request",
+                                                     {{"packages", {"sqlx", "serde", "anyhow", "rand", "nope"}},
+                                                      {"package_manager", "Rust"},
+                                                      {"operation", "Update"},
+                                                      {"dry_run", false},
+                                                      {"force", false}}}})["data"];
   EXPECT_EQ(r["success"], false);
   ASSERT_EQ(r["updated_packages"].size(), 2u);
   EXPECT_EQ(r["updated_packages"][0]["name"], "sqlx");
@@ -267,18 +252,20 @@ TEST_F(DependencyCommands, InstallAndRemoveRunTheManagersOwnCommand) {
   fake("cargo", "echo cargo 1.80.0");
   write("package.json", "{}");
   write("Cargo.toml", "[package]\nname = \"fx\"\n");
-  auto installed = ok("install_package", {{"name", "react"}, {"version", "18.2.0"}, {"manager", npm()},
-                                          {"category", "DevDependencies"}});
+  auto installed =
+      commands.ok_json("install_package",
+                       {{"name", "react"}, {"version", "18.2.0"}, {"manager", npm()}, {"category", "DevDependencies"}});
   EXPECT_EQ(installed["data"]["success"], true);
   EXPECT_EQ(installed["data"]["summary"]["updated_packages"], 1);
   EXPECT_EQ(installed["data"]["updated_packages"], Json::array());
-  auto removed = ok("delete_package", {{"name", "react"}, {"manager", npm()}, {"category", "Workspace"}});
+  auto removed = commands.ok_json("delete_package", {{"name", "react"}, {"manager", npm()}, {"category", "Workspace"}});
   EXPECT_EQ(removed["success"], true);
   EXPECT_EQ(removed["data"]["success"], false);
   EXPECT_EQ(removed["data"]["failed_packages"], Json::array({"react"}));
   EXPECT_EQ(removed["data"]["errors"], Json::array({""}));
-  ok("install_package", {{"name", "serde"}, {"version", nullptr}, {"manager", "Rust"}, {"category", "DevDependencies"}});
-  ok("delete_package", {{"name", "serde"}, {"manager", "Rust"}, {"category", "Dependencies"}});
+  commands.ok_json("install_package",
+                   {{"name", "serde"}, {"version", nullptr}, {"manager", "Rust"}, {"category", "DevDependencies"}});
+  commands.ok_json("delete_package", {{"name", "serde"}, {"manager", "Rust"}, {"category", "Dependencies"}});
   EXPECT_EQ(refused("install_package", {{"name", "serde"}, {"manager", "Rust"}, {"category", "PeerDependencies"}}),
             "Peer dependencies are not supported by cargo");
   const auto at = cwd_text() + "|";
@@ -303,10 +290,10 @@ TEST_F(DependencyCommands, HostileNamesAndVersionsRunNothing) {
             "Version cannot be empty");
   EXPECT_FALSE(fs::exists(work() / "pwn"));
   EXPECT_TRUE(calls().empty());
-  EXPECT_FALSE(invoke("install_package", {{"name", "x"}, {"manager", npm()}, {"category", "Deps"}}));
+  EXPECT_FALSE(commands.invoke("install_package", {{"name", "x"}, {"manager", npm()}, {"category", "Deps"}}));
   Json deep = Json::array();
   for (int i = 0; i < 200; ++i) deep = Json::array({deep});
-  EXPECT_FALSE(invoke("update_dependencies", {{"request", deep}}));
+  EXPECT_FALSE(commands.invoke("update_dependencies", {{"request", deep}}));
 }
 
 class RealNodeManagers : public DependencyCommands {
@@ -321,7 +308,7 @@ class RealNodeManagers : public DependencyCommands {
 TEST_F(RealNodeManagers, DetectedWithTheirVersions) {
   write("package.json", "{}");
   write("pnpm-lock.yaml", "");
-  auto list = ok("get_package_managers")["data"];
+  auto list = commands.ok_json("get_package_managers")["data"];
   ASSERT_GE(list.size(), 3u);
   EXPECT_EQ(list[0]["manager"], Json({{"NodeJs", {{"manager", "Pnpm"}}}}));
   EXPECT_EQ(list[0]["version"], "9.15.9");
@@ -334,8 +321,9 @@ TEST_F(RealNodeManagers, DetectedWithTheirVersions) {
 
 TEST_F(RealNodeManagers, AFailedYarnAddIsAFailedResultWithItsError) {
   write("package.json", R"({"name":"fx","version":"1.0.0"})");
-  auto r = ok("install_package", {{"name", "left-pad"}, {"manager", {{"NodeJs", {{"manager", "Yarn"}}}}},
-                                  {"category", "Dependencies"}});
+  auto r = commands.ok_json(
+      "install_package",
+      {{"name", "left-pad"}, {"manager", {{"NodeJs", {{"manager", "Yarn"}}}}}, {"category", "Dependencies"}});
   EXPECT_EQ(r["success"], true);
   EXPECT_EQ(r["data"]["success"], false);
   EXPECT_EQ(r["data"]["failed_packages"], Json::array({"left-pad"}));

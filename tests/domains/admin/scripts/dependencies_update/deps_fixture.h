@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "support/http_server.h"
-#include "support/temp.h"
+#include "testkit/http_server.h"
+#include "testkit/temp.h"
 
 namespace halvo::deps::testing {
 

@@ -4,6 +4,7 @@
 
 #include "deps_fixture.h"
 #include "domains/admin/scripts/dependencies_update/services/audit.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::deps {
 namespace {
@@ -27,7 +28,7 @@ TEST_F(NodeAudit, FindingsOfNpmsReport) {
               R"({"leftpad":[{"id":1,"url":"https://example.invalid/a/1","title":"Bad pad","severity":"critical",)"
               R"("vulnerable_versions":"<2.0.0","cwe":[],"cvss":{"score":9.8,"vectorString":null}}]})");
   auto r = audit();
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   ASSERT_EQ(r->total_vulnerabilities, 1u);
   EXPECT_EQ(r->critical_count, 1u);
   EXPECT_EQ(r->vulnerabilities[0].title, "Bad pad");
@@ -35,7 +36,7 @@ TEST_F(NodeAudit, FindingsOfNpmsReport) {
 
   registry.on("POST", "/-/npm/v1/security/advisories/bulk", 200, "{}");
   r = audit();
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->total_vulnerabilities, 0u);
 }
 

@@ -1,5 +1,6 @@
 // The package.json listing against a loopback npm registry through real npm's
 // configuration, and the version cache beside the working folder.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "deps_fixture.h"
@@ -7,12 +8,14 @@
 #include "domains/admin/scripts/dependencies_update/services/npm_registry.h"
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
 #include "support/json/json.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::deps {
 namespace {
 
 using testing::DepsProject;
 namespace fs = std::filesystem;
+using ::testing::StartsWith;
 
 std::string latest_doc(const std::string& version) { return R"({"name":"x","version":")" + version + R"("})"; }
 
@@ -26,7 +29,7 @@ TEST_F(NodeListing, LatestVersionsComeFromTheRegistryThenFromTheCache) {
   write("package.json", R"({"dependencies":{"lodash":"^4.17.0"}})");
   registry.on("GET", "/lodash/latest", 200, latest_doc("4.17.21"));
   auto first = list();
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_THAT(first, IsOk());
   ASSERT_EQ(first->size(), 1u);
   EXPECT_EQ((*first)[0].latest_version, "4.17.21");
   EXPECT_FALSE((*first)[0].is_outdated);
@@ -40,7 +43,7 @@ TEST_F(NodeListing, LatestVersionsComeFromTheRegistryThenFromTheCache) {
 
   // An expired cache is ignored and replaced.
   auto cache = json::from_text<VersionCache>(test::read_file(cache_file()));
-  ASSERT_TRUE(cache) << cache.error();
+  ASSERT_THAT(cache, IsOk());
   EXPECT_EQ(cache->versions, (std::map<std::string, std::string>{{"lodash", "4.17.21"}}));
   EXPECT_EQ(cache->cache_duration, 3600u);
   cache->timestamp -= 3600;
@@ -61,7 +64,7 @@ TEST_F(NodeListing, SectionsOrderAndDeclaredForms) {
   registry.on("GET", "/opt/latest", 404, "{}");
   registry.on("GET", "/b/latest", 200, "{}");
   auto r = list();
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   std::vector<std::string> seen;
   for (const auto& d : *r)
     seen.push_back(d.name + " " + std::string(json::Codec<PackageCategory>::name_of(d.category)) + " " +
@@ -95,7 +98,7 @@ TEST_F(NodeListing, AStalledRegistryEndsAtTheLimit) {
   });
   registry.on("GET", "/quick/latest", 200, latest_doc("2.0.0"));
   auto r = list();
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ((*r)[0].name, "quick");
   EXPECT_EQ((*r)[0].latest_version, "2.0.0");
   EXPECT_EQ((*r)[1].latest_version, "unknown");
@@ -111,7 +114,7 @@ TEST_F(NodeListing, ScopedNamesAreEscapedAndAskTheirScopesRegistry) {
   scoped.on("GET", "/*", 200, latest_doc("2.0.0"));
   registry.on("GET", "/*", 200, latest_doc("20.0.0"));
   auto r = list();
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ((*r)[0].latest_version, "2.0.0");
   EXPECT_EQ((*r)[1].latest_version, "20.0.0");
   ASSERT_EQ(scoped.request_count(), 1u);
@@ -123,12 +126,12 @@ TEST_F(NodeListing, ScopedNamesAreEscapedAndAskTheirScopesRegistry) {
 TEST_F(NodeListing, ManifestSearchAndItsFailures) {
   EXPECT_EQ(list().error(), "package.json not found in current directory or parent directories");
   std::ofstream(dir.path() / "package.json") << "{\"dependencies\": {";  // found as ../package.json
-  EXPECT_EQ(list().error().rfind("EOF while parsing", 0), 0u) << list().error();
+  EXPECT_THAT(list(), HasError(StartsWith("EOF while parsing")));
   write("src/package.json", R"({"name":"x"})");  // the parent's comes first
   EXPECT_FALSE(list());
   fs::remove(dir.path() / "package.json");
   auto empty = list();
-  ASSERT_TRUE(empty) << empty.error();
+  ASSERT_THAT(empty, IsOk());
   EXPECT_TRUE(empty->empty());
   EXPECT_EQ(registry.request_count(), 0u);
 }
@@ -141,7 +144,7 @@ class NodeListingWithoutNpm : public DepsProject {
 TEST_F(NodeListingWithoutNpm, EveryLatestVersionIsUnknown) {
   write("package.json", R"({"dependencies":{"lodash":"^4.17.0"}})");
   auto r = read_package_json_dependencies(NodeJsManager::Pnpm);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ((*r)[0].latest_version, "unknown");
   EXPECT_EQ(json::to_text((*r)[0].package_manager), R"({"NodeJs":{"manager":"Pnpm"}})");
   EXPECT_EQ(registry.request_count(), 0u);

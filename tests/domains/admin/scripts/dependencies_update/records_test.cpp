@@ -3,6 +3,7 @@
 
 #include "domains/admin/scripts/dependencies_update/models/progress_event.h"
 #include "domains/admin/scripts/dependencies_update/models/records.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::deps {
 namespace {
@@ -54,7 +55,7 @@ TEST(DependencyRecords, WrittenForms) {
 TEST(DependencyRecords, UpdateRequestNeedsAllFiveKeys) {
   auto ok = json::from_text<UpdateRequest>(
       R"({"packages":["a"],"package_manager":"Rust","operation":"Install","dry_run":true,"force":false,"verbose":1})");
-  ASSERT_TRUE(ok) << ok.error();
+  ASSERT_THAT(ok, IsOk());
   EXPECT_EQ(ok->operation, UpdateOperation::Install);
   EXPECT_EQ(json::from_text<UpdateRequest>(R"({"packages":[],"package_manager":"Rust","operation":"Update","dry_run":true})")
                 .error(),

@@ -6,10 +6,9 @@
 #include "deps_fixture.h"
 #include "domains/admin/scripts/dependencies_update/commands.h"
 #include "platform/env/env.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
 #include "support/regex.h"
+#include "testkit/command_harness.h"
 
 namespace halvo::deps {
 namespace {
@@ -19,10 +18,7 @@ namespace fs = std::filesystem;
 
 class PackageToolsUnderUserSettings : public testing::DepsProject {
  protected:
-  PackageToolsUnderUserSettings()
-      : DepsProject(testing::node_tools_bin().string() + ":/usr/bin:/bin"), dispatcher(app) {
-    register_dependency_commands(dispatcher);
-  }
+  PackageToolsUnderUserSettings() : DepsProject(testing::node_tools_bin().string() + ":/usr/bin:/bin") {}
   void SetUp() override {
     if (!process::find_program("npm")) GTEST_SKIP() << "npm is not installed";
     if (!fs::exists(testing::node_tools_bin() / "pnpm") || !fs::exists(testing::node_tools_bin() / "yarn"))
@@ -51,7 +47,7 @@ class PackageToolsUnderUserSettings : public testing::DepsProject {
       // Each ask starts from the same project: only its manifest.
       for (const auto& entry : fs::directory_iterator(work())) fs::remove_all(entry.path());
       write("package.json", ask.package_json);
-      auto r = dispatcher.invoke(ask.name, shell::Payload::json(ask.args));
+      auto r = commands.invoke(ask.name, ask.args);
       out.push_back(r ? without_times(*r) : "error: " + r.error());
     }
     return out;
@@ -68,8 +64,7 @@ class PackageToolsUnderUserSettings : public testing::DepsProject {
 
   fs::path plain_home = dir.path() / "homes/plain";
   fs::path user_home = dir.path() / "homes/user";
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_dependency_commands};
 };
 
 TEST_F(PackageToolsUnderUserSettings, AnswersAreThoseOfAPlainHome) {

@@ -3,7 +3,8 @@
 
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "support/temp.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::deps {
 namespace {
@@ -37,7 +38,7 @@ TEST(VersionCacheFile, ASaveKeepsWhatAnotherProcessCachedMeanwhile) {
     VersionCache mine{{{"mine", "2.0.0"}}, now, 3600};
     ASSERT_TRUE(save_version_cache(mine));
     auto saved = json::from_text<VersionCache>(test::read_file(dir / ".version_cache.json"));
-    ASSERT_TRUE(saved) << saved.error();
+    ASSERT_THAT(saved, IsOk());
     EXPECT_EQ(saved->versions, c.expected) << c.on_disk;
     EXPECT_EQ(saved->timestamp, c.timestamp) << c.on_disk;
     EXPECT_FALSE(fs::exists(dir / "..version_cache.json.lock"));

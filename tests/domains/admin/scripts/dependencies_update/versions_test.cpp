@@ -4,6 +4,7 @@
 
 #include "domains/admin/scripts/dependencies_update/services/name_checks.h"
 #include "domains/admin/scripts/dependencies_update/services/versions.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::deps {
 namespace {
@@ -108,7 +109,8 @@ TEST(NameChecks, NamesByTheManagersGrammar) {
   for (const auto& c : cases) {
     auto r = check_package_name(c.name, c.manager);
     if (c.error) EXPECT_EQ(r ? std::string("accepted") : r.error(), c.error) << c.name;
-    else EXPECT_TRUE(r) << c.name << ": " << r.error();
+    else
+      EXPECT_THAT(r, IsOk()) << c.name;
   }
 }
 

@@ -15,7 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/process/process.h"
-#include "support/temp.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::testing {
 
@@ -108,7 +109,7 @@ class GitSandbox {
       c.env_set["GIT_COMMITTER_DATE"] = date;
     }
     auto r = process::system_runner().run(c);
-    EXPECT_TRUE(r.has_value()) << r.error();
+    EXPECT_THAT(r, IsOk());
     return r ? *r : process::Outcome{};
   }
   std::string git_ok(std::vector<std::string> args, fs::path cwd = {}, std::string date = "") const {

@@ -18,9 +18,9 @@
 #include "domains/admin/scripts/git/shared/register.h"
 #include "platform/env/env.h"
 #include "platform/process/process.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/temp.h"
 
 namespace halvo::git {
 namespace {
@@ -60,13 +60,7 @@ std::string user_gitconfig(const fs::path& home) {
 
 class GitUnderUserSettings : public ::testing::Test {
  protected:
-  GitUnderUserSettings() : dispatcher(app) {
-    app.manage(std::make_shared<cleanup::GitCleanupState>());
-    register_git_commands(dispatcher);
-    halvo::release::register_release_commands(dispatcher);
-    branch::register_branch_commands(dispatcher);
-    cleanup::register_cleanup_commands(dispatcher);
-  }
+  GitUnderUserSettings() { commands.app().manage(std::make_shared<cleanup::GitCleanupState>()); }
 
   void SetUp() override {
     if (!process::find_program("ssh-keygen")) GTEST_SKIP() << "ssh-keygen is not installed: no signed commits to read";
@@ -135,7 +129,7 @@ class GitUnderUserSettings : public ::testing::Test {
     env::ScopedOverride system{"GIT_CONFIG_NOSYSTEM", "1"};
     std::vector<std::string> out;
     for (const auto& ask : asks) {
-      auto r = dispatcher.invoke(ask.name, shell::Payload::json(ask.args));
+      auto r = commands.invoke(ask.name, ask.args);
       out.push_back(r ? *r : "error: " + r.error());
     }
     return out;
@@ -156,8 +150,8 @@ class GitUnderUserSettings : public ::testing::Test {
   fs::path user_home = homes.path() / "user";
   GitSandbox repo;
   ScopedCwd cwd{repo.work()};
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_git_commands, halvo::release::register_release_commands,
+                                branch::register_branch_commands, cleanup::register_cleanup_commands};
 };
 
 TEST_F(GitUnderUserSettings, AnswersAreThoseOfAPlainHome) {

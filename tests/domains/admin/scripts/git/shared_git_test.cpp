@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,12 +14,13 @@
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "support/http_server.h"
-#include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
-#include "platform/shell/runtime.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/http_server.h"
+#include "platform/env/env.h"
+#include "platform/shell/runtime.h"
+#include "testkit/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::git {
 namespace {
@@ -27,15 +29,12 @@ using testing::GitSandbox;
 using testing::ScopedCwd;
 using Json = json::Value;
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 class SharedGitCommands : public ::testing::Test {
  protected:
-  SharedGitCommands() : dispatcher(app) { register_git_commands(dispatcher); }
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_git_commands};
   GitSandbox repo;
 };
 
@@ -337,21 +336,21 @@ TEST_F(SharedGitCommands, AheadBehindAfterTwoUnpushedCommits) {
   repo.commit("second", 20);
   repo.commit("third", 30);
   ScopedCwd cwd(repo.work());
-  EXPECT_EQ(invoke("shared_git_get_ahead_behind_counts").value(), "[2,0]");
-  EXPECT_EQ(invoke("shared_git_get_current_branch").value(), "\"main\"");
-  EXPECT_EQ(invoke("shared_git_execute_command", {{"args", {"rev-parse", "--abbrev-ref", "HEAD"}}}).value(), "\"main\"");
-  EXPECT_EQ(invoke("shared_git_execute_command", {{"args", {"status", "--porcelain"}}}).value(), "\"\"");
-  auto last = Json::parse(invoke("shared_git_get_last_commit").value());
+  EXPECT_EQ(commands.ok("shared_git_get_ahead_behind_counts"), "[2,0]");
+  EXPECT_EQ(commands.ok("shared_git_get_current_branch"), "\"main\"");
+  EXPECT_EQ(commands.ok("shared_git_execute_command", {{"args", {"rev-parse", "--abbrev-ref", "HEAD"}}}), "\"main\"");
+  EXPECT_EQ(commands.ok("shared_git_execute_command", {{"args", {"status", "--porcelain"}}}), "\"\"");
+  auto last = commands.ok_json("shared_git_get_last_commit");
   EXPECT_EQ(last["author"], "Ada Tester");
   EXPECT_EQ(last["email"], "ada@example.invalid");
   EXPECT_EQ(last["message"], "third");
   EXPECT_EQ(last["date"], "2024-01-01 00:00:30 +0000");
   EXPECT_EQ(last["hash"].get<std::string>().size(), 40u);
-  auto status = Json::parse(invoke("shared_git_get_comprehensive_status").value());
+  auto status = commands.ok_json("shared_git_get_comprehensive_status");
   EXPECT_EQ(status["ahead_count"], 2);
   EXPECT_EQ(status["is_clean"], true);
   EXPECT_EQ(status["last_commit"]["message"], "third");
-  EXPECT_EQ(invoke("shared_git_get_remote_url").value(), Json(repo.origin().string()).dump());
+  EXPECT_EQ(commands.ok("shared_git_get_remote_url"), Json(repo.origin().string()).dump());
 }
 
 TEST_F(SharedGitCommands, StatusKeepsTheCodeOfAFileChangedOnlyInTheWorkingTree) {
@@ -360,7 +359,7 @@ TEST_F(SharedGitCommands, StatusKeepsTheCodeOfAFileChangedOnlyInTheWorkingTree) 
   std::ofstream(repo.work() / "file.txt") << "changed\n";  // modified, not staged
   std::ofstream(repo.work() / "new.txt") << "new\n";
   ScopedCwd cwd(repo.work());
-  auto status = Json::parse(invoke("shared_git_get_comprehensive_status").value());
+  auto status = commands.ok_json("shared_git_get_comprehensive_status");
   EXPECT_EQ(status["uncommitted_changes"], Json::array({" M file.txt"}));
   EXPECT_EQ(status["untracked_files"], Json::array({"new.txt"}));
   EXPECT_EQ(status["is_clean"], false);
@@ -372,14 +371,14 @@ TEST_F(SharedGitCommands, StatusKeepsTheCodeOfAFileChangedOnlyInTheWorkingTree) 
 TEST_F(SharedGitCommands, FailuresCarryGitsOwnText) {
   ScopedCwd cwd(repo.work());
   // No commit yet: there is no origin/main to compare with.
-  auto counts = invoke("shared_git_get_ahead_behind_counts");
+  auto counts = commands.invoke("shared_git_get_ahead_behind_counts");
   ASSERT_FALSE(counts.has_value());
-  EXPECT_EQ(counts.error().rfind("Git command 'git rev-list --left-right --count origin/main...main' failed: ", 0), 0u)
-      << counts.error();
-  auto empty = invoke("shared_git_execute_command", {{"args", Json::array()}});
+  EXPECT_THAT(counts,
+              HasError(StartsWith("Git command 'git rev-list --left-right --count origin/main...main' failed: ")));
+  auto empty = commands.invoke("shared_git_execute_command", {{"args", Json::array()}});
   ASSERT_FALSE(empty.has_value());
   EXPECT_EQ(empty.error().rfind("Git command 'git ' failed: ", 0), 0u);
-  auto missing = invoke("shared_git_execute_command");
+  auto missing = commands.invoke("shared_git_execute_command");
   ASSERT_FALSE(missing.has_value());
   EXPECT_NE(missing.error().find("args"), std::string::npos);
 }
@@ -389,11 +388,13 @@ TEST_F(SharedGitCommands, ExecuteCommandRefusesProgramOptionsAndRunsNothing) {
   repo.git_ok({"push", "-q", "origin", "main"});
   ScopedCwd cwd(repo.work());
   auto marker = repo.root() / "ran";
-  auto r = invoke("shared_git_execute_command",
-                  {{"args", {"ls-remote", "--upload-pack=touch " + marker.string() + "; git-upload-pack", "origin"}}});
+  auto r = commands.invoke(
+      "shared_git_execute_command",
+      {{"args", {"ls-remote", "--upload-pack=touch " + marker.string() + "; git-upload-pack", "origin"}}});
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("failed: option not allowed: --upload-pack="), std::string::npos) << r.error();
-  auto c = invoke("shared_git_execute_command", {{"args", {"-c", "core.pager=touch " + marker.string(), "log"}}});
+  EXPECT_THAT(r, HasError(HasSubstr("failed: option not allowed: --upload-pack=")));
+  auto c =
+      commands.invoke("shared_git_execute_command", {{"args", {"-c", "core.pager=touch " + marker.string(), "log"}}});
   ASSERT_FALSE(c.has_value());
   EXPECT_FALSE(fs::exists(marker));
 
@@ -413,15 +414,15 @@ TEST_F(SharedGitCommands, ExecuteCommandRefusesProgramOptionsAndRunsNothing) {
       {"grep", "--open-files-in-pager=" + touch, "second"},
   };
   for (const auto& args : runs) {
-    auto r = invoke("shared_git_execute_command", {{"args", args}});
+    auto r = commands.invoke("shared_git_execute_command", {{"args", args}});
     EXPECT_FALSE(r.has_value()) << git_command_text(args);
     EXPECT_FALSE(fs::exists(marker)) << git_command_text(args);
   }
   EXPECT_EQ(test::read_file(repo.work() / ".git/config"), config_before);
   EXPECT_FALSE(fs::exists(repo.root() / "c2"));
   // What the command is for still works.
-  EXPECT_EQ(invoke("shared_git_execute_command", {{"args", {"config", "user.name", "Ada"}}}).value(), "\"\"");
-  EXPECT_EQ(invoke("shared_git_execute_command", {{"args", {"config", "--get", "user.name"}}}).value(), "\"Ada\"");
+  EXPECT_EQ(commands.ok("shared_git_execute_command", {{"args", {"config", "user.name", "Ada"}}}), "\"\"");
+  EXPECT_EQ(commands.ok("shared_git_execute_command", {{"args", {"config", "--get", "user.name"}}}), "\"Ada\"");
 }
 
 TEST_F(SharedGitCommands, StalledRemotesEndAtTheTimeLimitOffTheSharedWorkers) {
@@ -430,19 +431,15 @@ TEST_F(SharedGitCommands, StalledRemotesEndAtTheTimeLimitOffTheSharedWorkers) {
   repo.commit("first", 10);
   ScopedCwd cwd(repo.work());
   auto begun = std::chrono::steady_clock::now();
-  auto r = invoke("git_test_remote_url", {{"url", stalled.url()}});
+  auto r = commands.invoke("git_test_remote_url", {{"url", stalled.url()}});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Git command 'git ls-remote --exit-code " + stalled.url() + "' failed: timed out after 3 s");
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
 
   // More stalled calls than there are shared workers: other work still runs at once.
   std::vector<std::future<Result<std::string>>> calls;
-  for (unsigned i = 0; i < std::max(4u, std::thread::hardware_concurrency() * 2) + 2; ++i) {
-    auto done = std::make_shared<std::promise<Result<std::string>>>();
-    calls.push_back(done->get_future());
-    dispatcher.dispatch("git_test_remote_url", shell::Payload::json({{"url", stalled.url()}}),
-                        [done](Result<std::string> a) { done->set_value(std::move(a)); });
-  }
+  for (unsigned i = 0; i < std::max(4u, std::thread::hardware_concurrency() * 2) + 2; ++i)
+    calls.push_back(commands.start("git_test_remote_url", {{"url", stalled.url()}}));
   std::promise<void> ran;
   auto other = ran.get_future();
   shell::spawn([&ran] { ran.set_value(); });
@@ -450,7 +447,7 @@ TEST_F(SharedGitCommands, StalledRemotesEndAtTheTimeLimitOffTheSharedWorkers) {
   for (auto& call : calls) {
     auto answer = call.get();
     ASSERT_FALSE(answer.has_value());
-    EXPECT_NE(answer.error().find("timed out after 3 s"), std::string::npos) << answer.error();
+    EXPECT_THAT(answer, HasError(HasSubstr("timed out after 3 s")));
   }
 }
 
@@ -468,7 +465,7 @@ TEST_F(SharedGitCommands, AskpassProgramsAreNotRun) {
   env::ScopedOverride ssh_askpass("SSH_ASKPASS", script.string());
   env::ScopedOverride require("SSH_ASKPASS_REQUIRE", "force");
   ScopedCwd cwd(repo.work());
-  EXPECT_EQ(invoke("git_test_remote_url", {{"url", server.base_url() + "/repo.git"}}).value(), "false");
+  EXPECT_EQ(commands.ok("git_test_remote_url", {{"url", server.base_url() + "/repo.git"}}), "false");
   EXPECT_FALSE(server.requests().empty());
   EXPECT_FALSE(fs::exists(marker));
 }
@@ -476,7 +473,7 @@ TEST_F(SharedGitCommands, AskpassProgramsAreNotRun) {
 TEST_F(SharedGitCommands, RepositoryInfoAndStatus) {
   repo.commit("first", 10);
   fs::create_directories(repo.work() / "sub");
-  auto info = Json::parse(invoke("git_get_repository_info", {{"path", (repo.work() / "sub").string()}}).value());
+  auto info = commands.ok_json("git_get_repository_info", {{"path", (repo.work() / "sub").string()}});
   EXPECT_EQ(fs::canonical(info["path"].get<std::string>()), fs::canonical(repo.work()));
   EXPECT_EQ(info["remote_url"], repo.origin().string());
   EXPECT_EQ(info["current_branch"], "main");
@@ -484,40 +481,41 @@ TEST_F(SharedGitCommands, RepositoryInfoAndStatus) {
   EXPECT_TRUE(info["last_updated"].get<std::string>().ends_with("+00:00"));
   auto keys = std::vector<std::string>{};
   auto ordered =
-      json::OrderedValue::parse(invoke("shared_git_get_repository_info", {{"path", repo.work().string()}}).value());
+      commands.ok_json<json::OrderedValue>("shared_git_get_repository_info", {{"path", repo.work().string()}});
   for (auto& [k, v] : ordered.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"path", "remote_url", "current_branch", "is_git_repository", "last_updated"}));
 
   auto plain = repo.root() / "plain";
   fs::create_directories(plain);
-  EXPECT_EQ(invoke("git_get_repository_info", {{"path", plain.string()}}).error(), "Not a Git repository");
-  EXPECT_EQ(invoke("shared_git_validate_repository", {{"path", (repo.root() / "nope").string()}}).value(), "false");
-  EXPECT_EQ(invoke("git_validate_repository", {{"path", repo.work().string()}}).value(), "true");
-  EXPECT_FALSE(invoke("git_validate_repository").has_value());
+  EXPECT_EQ(commands.error("git_get_repository_info", {{"path", plain.string()}}), "Not a Git repository");
+  EXPECT_EQ(commands.ok("shared_git_validate_repository", {{"path", (repo.root() / "nope").string()}}), "false");
+  EXPECT_EQ(commands.ok("git_validate_repository", {{"path", repo.work().string()}}), "true");
+  EXPECT_FALSE(commands.invoke("git_validate_repository").has_value());
 
   repo.git_ok({"remote", "remove", "origin"});
-  auto no_origin = Json::parse(invoke("git_get_repository_info", {{"path", repo.work().string()}}).value());
+  auto no_origin = commands.ok_json("git_get_repository_info", {{"path", repo.work().string()}});
   EXPECT_TRUE(no_origin["remote_url"].is_null());
 
   ScopedCwd cwd(plain);
-  EXPECT_EQ(invoke("shared_git_get_remote_url").value(), "null");
-  EXPECT_EQ(invoke("git_get_status").value(),
-            R"({"success":true,"message":"Git status retrieved successfully","data":{"is_git_repository":false,"message":"Not a Git repository"}})");
-  EXPECT_EQ(invoke("git_get_repository_info").error(), "Not a Git repository");
+  EXPECT_EQ(commands.ok("shared_git_get_remote_url"), "null");
+  EXPECT_EQ(
+      commands.ok("git_get_status"),
+      R"({"success":true,"message":"Git status retrieved successfully","data":{"is_git_repository":false,"message":"Not a Git repository"}})");
+  EXPECT_EQ(commands.error("git_get_repository_info"), "Not a Git repository");
 }
 
 TEST_F(SharedGitCommands, TestRemoteUrl) {
   repo.commit("first", 10);
   repo.git_ok({"push", "-q", "origin", "main"});
   ScopedCwd cwd(repo.work());
-  EXPECT_EQ(invoke("shared_git_test_remote_url", {{"url", repo.origin().string()}}).value(), "true");
-  EXPECT_EQ(invoke("git_test_remote_url", {{"url", (repo.root() / "missing.git").string()}}).value(), "false");
-  EXPECT_EQ(invoke("git_test_remote_url", {{"url", "--upload-pack=touch x"}}).value(), "false");
+  EXPECT_EQ(commands.ok("shared_git_test_remote_url", {{"url", repo.origin().string()}}), "true");
+  EXPECT_EQ(commands.ok("git_test_remote_url", {{"url", (repo.root() / "missing.git").string()}}), "false");
+  EXPECT_EQ(commands.ok("git_test_remote_url", {{"url", "--upload-pack=touch x"}}), "false");
 }
 
 TEST_F(SharedGitCommands, ToolsCatalogue) {
-  auto a = invoke("git_get_tools_info").value();
-  EXPECT_EQ(a, invoke("git_get_tools_info").value());
+  auto a = commands.ok("git_get_tools_info");
+  EXPECT_EQ(a, commands.ok("git_get_tools_info"));
   EXPECT_EQ(a,
             "{\"success\":true,\"message\":\"Git tools info retrieved\",\"data\":{"
             "\"branch\":{\"available\":true,\"description\":\"Git Branches verwalten\",\"icon\":\"\xF0\x9F\x8C\xBF\",\"name\":\"Branch Manager\"},"

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,9 +12,10 @@
 #include "domains/admin/scripts/git/tags/core/git_operations.h"
 #include "domains/admin/scripts/git/tags/core/tag_manager.h"
 #include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::tags {
 namespace {
@@ -22,18 +24,11 @@ using testing::GitSandbox;
 using testing::ScopedCwd;
 using Json = json::Value;
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 class TagCommands : public ::testing::Test {
  protected:
-  TagCommands() : dispatcher(app) { register_git_commands(dispatcher); }
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  Json invoke_json(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_TRUE(r.has_value()) << name << ": " << (r ? "" : r.error());
-    return r ? Json::parse(*r) : Json();
-  }
   // v1 on the first commit, pushed; v2 on a later commit, local only.
   void two_tags() {
     repo.commit("first", 100);
@@ -42,8 +37,7 @@ class TagCommands : public ::testing::Test {
     repo.commit("second", 200);
     repo.tag("v2", 200);
   }
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_git_commands};
   GitSandbox repo;
 };
 
@@ -201,7 +195,7 @@ TEST(TagBackup, ReadsTheUrlInTheRepositoryItself) {
 TEST_F(TagCommands, ListsLocalAndRemoteTagsNewestFirst) {
   two_tags();
   ScopedCwd cwd(repo.work());
-  auto tags = invoke_json("get_git_tags");
+  auto tags = commands.ok_json("get_git_tags");
   ASSERT_EQ(tags.size(), 2u) << tags.dump();
   EXPECT_EQ(tags[0]["name"], "v2");
   EXPECT_EQ(tags[0]["is_local"], true);
@@ -216,7 +210,7 @@ TEST_F(TagCommands, ListsLocalAndRemoteTagsNewestFirst) {
 
   // A tag that only the origin has: fetched for the listing, but not local before it.
   repo.git_ok({"push", "-q", "origin", "HEAD:refs/tags/v3"});
-  auto with_remote_only = invoke_json("get_git_tags");
+  auto with_remote_only = commands.ok_json("get_git_tags");
   ASSERT_EQ(with_remote_only.size(), 3u);
   EXPECT_EQ(with_remote_only[2]["name"], "v1");
   // v3 shares its commit's date with v2, so the two may come in either order.
@@ -225,7 +219,7 @@ TEST_F(TagCommands, ListsLocalAndRemoteTagsNewestFirst) {
   EXPECT_EQ(v3["is_local"], false);
   EXPECT_EQ(v3["is_remote"], true);
   std::vector<std::string> keys;
-  auto ordered = json::OrderedValue::parse(invoke("get_git_tags").value());
+  auto ordered = commands.ok_json<json::OrderedValue>("get_git_tags");
   for (auto& [k, v] : ordered[0].items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"name", "commit_hash", "full_commit_hash", "created_at", "creator_date",
                                             "message", "subject", "author", "creator", "is_annotated", "is_local",
@@ -236,7 +230,7 @@ TEST_F(TagCommands, SubjectsAndBodiesStayInTheirFields) {
   repo.commit("first", 100);
   repo.tag("odd", 100, "Subject | with bar\n\nBody line one\nBody | line two");
   ScopedCwd cwd(repo.work());
-  auto tags = invoke_json("get_git_tags", {{"remotes", Json::array()}});
+  auto tags = commands.ok_json("get_git_tags", {{"remotes", Json::array()}});
   ASSERT_EQ(tags.size(), 1u) << tags.dump();
   EXPECT_EQ(tags[0]["name"], "odd");
   EXPECT_EQ(tags[0]["subject"], "Subject | with bar");
@@ -299,7 +293,7 @@ TEST_F(TagCommands, AnnotatedExactlyWhereGitHasATagObject) {
     repo.tag(c.name, t += 10, c.annotation);
   }
   ScopedCwd cwd(repo.work());
-  auto tags = invoke_json("get_git_tags", {{"remotes", Json::array()}});
+  auto tags = commands.ok_json("get_git_tags", {{"remotes", Json::array()}});
   std::map<std::string, Json> by_name;
   for (auto& t : tags) by_name[t["name"]] = t;
 
@@ -325,7 +319,7 @@ TEST_F(TagCommands, AnnotatedExactlyWhereGitHasATagObject) {
     EXPECT_EQ(by_name[c.name]["is_annotated"], *c.annotation != '\0');
     EXPECT_EQ(by_name[c.name]["subject"], *c.annotation ? output_lines(c.annotation)[0] : std::string(c.commit));
   }
-  auto summary = invoke_json("backup_git_tags", {{"backupPath", "b.json"}, {"remotes", Json::array()}});
+  auto summary = commands.ok_json("backup_git_tags", {{"backupPath", "b.json"}, {"remotes", Json::array()}});
   auto doc = Json::parse(test::read_file(repo.work() / "b.json"));
   EXPECT_EQ(doc["statistics"]["annotated_tags"], annotated);
   EXPECT_EQ(doc["statistics"]["lightweight_tags"], cases.size() - annotated);
@@ -391,7 +385,7 @@ TEST_F(TagCommands, EachTagsOutcomeIsWhatGitDid) {
   fs::permissions(hook, fs::perms::owner_all);
   ScopedCwd cwd(repo.work());
 
-  auto all = invoke_json("delete_all_git_tags", {{"remotes", {"origin"}}});
+  auto all = commands.ok_json("delete_all_git_tags", {{"remotes", {"origin"}}});
   ASSERT_EQ(all["results"].size(), 5u) << all.dump();
   const auto on_origin = output_lines(repo.git_ok({"ls-remote", "--tags", "--refs", repo.origin().string()}));
   ASSERT_EQ(on_origin.size(), 1u);
@@ -409,7 +403,7 @@ TEST_F(TagCommands, EachTagsOutcomeIsWhatGitDid) {
 
   fs::remove(hook);
   repo.git_ok({"fetch", "-q", "origin", "--tags"});
-  auto one = invoke_json("delete_git_tag", {{"tagName", "t2"}});
+  auto one = commands.ok_json("delete_git_tag", {{"tagName", "t2"}});
   ASSERT_EQ(one["results"].size(), 1u);
   EXPECT_EQ(one["results"][0]["local_success"], true);
   EXPECT_EQ(one["results"][0]["remote_results"], Json({{"origin", true}}));
@@ -420,7 +414,7 @@ TEST_F(TagCommands, DeletesATagLocallyAndOnTheOrigin) {
   two_tags();
   ASSERT_TRUE(repo.origin_has_tag("v1"));
   ScopedCwd cwd(repo.work());
-  auto summary = invoke_json("delete_git_tag", {{"tagName", "v1"}});
+  auto summary = commands.ok_json("delete_git_tag", {{"tagName", "v1"}});
   EXPECT_EQ(summary["operation_type"], "delete_one");
   EXPECT_EQ(summary["total_tags"], 1);
   EXPECT_EQ(summary["successful_operations"], 1);
@@ -433,13 +427,13 @@ TEST_F(TagCommands, DeletesATagLocallyAndOnTheOrigin) {
   EXPECT_TRUE(repo.local_has_tag("v2"));
 
   // Not a tag: answered, counted as failed; the remotes are still tried.
-  auto again = invoke_json("delete_git_tag", {{"tagName", "v1"}});
+  auto again = commands.ok_json("delete_git_tag", {{"tagName", "v1"}});
   EXPECT_EQ(again["failed_operations"], 1);
   EXPECT_EQ(again["results"][0]["local_success"], false);
   EXPECT_TRUE(again["results"][0]["remote_results"].contains("origin"));
   // An unreachable remote fails on its own.
   repo.git_ok({"remote", "add", "gone", (repo.root() / "does-not-exist").string()});
-  auto unreachable = invoke_json("delete_git_tag", {{"tagName", "v2"}, {"remotes", {"gone"}}});
+  auto unreachable = commands.ok_json("delete_git_tag", {{"tagName", "v2"}, {"remotes", {"gone"}}});
   EXPECT_EQ(unreachable["results"][0]["local_success"], true);
   EXPECT_EQ(unreachable["results"][0]["remote_results"]["gone"], false);
 }
@@ -449,19 +443,19 @@ TEST_F(TagCommands, DeletesOnlyTheTagNeverABranchOfTheSameName) {
   // The origin has a branch named like each tag; v2 is a branch there only.
   repo.git_ok({"push", "-q", "origin", "main:refs/heads/v1", "main:refs/heads/v2"});
   ScopedCwd cwd(repo.work());
-  auto one = invoke_json("delete_git_tag", {{"tagName", "v1"}});
+  auto one = commands.ok_json("delete_git_tag", {{"tagName", "v1"}});
   EXPECT_EQ(one["results"][0]["remote_results"], Json({{"origin", true}}));
   EXPECT_FALSE(repo.origin_has_tag("v1"));
   auto branches = repo.git_ok({"ls-remote", "--heads", repo.origin().string()});
   EXPECT_NE(branches.find("refs/heads/v1"), std::string::npos) << branches;
-  auto two = invoke_json("delete_git_tag", {{"tagName", "v2"}});
+  auto two = commands.ok_json("delete_git_tag", {{"tagName", "v2"}});
   EXPECT_EQ(two["results"][0]["local_success"], true);
   EXPECT_EQ(two["results"][0]["remote_results"], Json({{"origin", false}}));  // no such tag there, and the branch stays
   branches = repo.git_ok({"ls-remote", "--heads", repo.origin().string()});
   EXPECT_NE(branches.find("refs/heads/v2"), std::string::npos) << branches;
 
   for (std::string name : {"refs/heads/main", "refs/tags/v1"}) {
-    auto r = invoke("delete_git_tag", {{"tagName", name}});
+    auto r = commands.invoke("delete_git_tag", {{"tagName", name}});
     ASSERT_FALSE(r.has_value()) << name;
     EXPECT_EQ(r.error(), "Invalid configuration: Invalid tag name: " + name);
   }
@@ -475,31 +469,31 @@ TEST_F(TagCommands, AStalledRemoteEndsTheListingAtTheTimeLimit) {
   repo.git_ok({"remote", "set-url", "origin", stalled.url()});
   ScopedCwd cwd(repo.work());
   auto begun = std::chrono::steady_clock::now();
-  auto r = invoke("get_git_tags");
+  auto r = commands.invoke("get_git_tags");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Git command failed: git fetch origin --tags - timed out after 1 s");
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
   repo.git_ok({"remote", "set-url", "origin", repo.origin().string()});
-  EXPECT_EQ(invoke_json("get_git_tags").size(), 2u);
+  EXPECT_EQ(commands.ok_json("get_git_tags").size(), 2u);
 }
 
 TEST_F(TagCommands, RefusesNamesThatReadAsOptionsAndRunsNothing) {
   two_tags();
   ScopedCwd cwd(repo.work());
-  auto r = invoke("delete_git_tag", {{"tagName", "--upload-pack=x"}});
+  auto r = commands.invoke("delete_git_tag", {{"tagName", "--upload-pack=x"}});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Invalid configuration: Invalid tag name: --upload-pack=x");
-  auto remote = invoke("delete_git_tag", {{"tagName", "v1"}, {"remotes", {"--receive-pack=x"}}});
+  auto remote = commands.invoke("delete_git_tag", {{"tagName", "v1"}, {"remotes", {"--receive-pack=x"}}});
   EXPECT_EQ(remote.error(), "Invalid configuration: Invalid remote name: --receive-pack=x");
   EXPECT_TRUE(repo.local_has_tag("v1"));
   {
     // Refused before the repository check: outside any repository the answer is the same.
     ScopedCwd outside(repo.root());
-    EXPECT_EQ(invoke("delete_git_tag", {{"tagName", "--upload-pack=x"}}).error(),
+    EXPECT_EQ(commands.error("delete_git_tag", {{"tagName", "--upload-pack=x"}}),
               "Invalid configuration: Invalid tag name: --upload-pack=x");
   }
-  EXPECT_FALSE(invoke("delete_git_tag").has_value());
-  EXPECT_FALSE(invoke("delete_git_tag", {{"tagName", 5}}).has_value());
+  EXPECT_FALSE(commands.invoke("delete_git_tag").has_value());
+  EXPECT_FALSE(commands.invoke("delete_git_tag", {{"tagName", 5}}).has_value());
 
   process::FakeRunner fake;
   auto m = build_tag_manager_config({}, false, false, "minimal", {}, {}, false, &fake);
@@ -511,7 +505,7 @@ TEST_F(TagCommands, RefusesNamesThatReadAsOptionsAndRunsNothing) {
 TEST_F(TagCommands, BacksUpEveryTag) {
   two_tags();
   ScopedCwd cwd(repo.work());
-  auto summary = invoke_json("backup_git_tags", {{"backupPath", "b/t.json"}});
+  auto summary = commands.ok_json("backup_git_tags", {{"backupPath", "b/t.json"}});
   EXPECT_EQ(summary["operation_type"], "backup");
   EXPECT_EQ(summary["total_tags"], 2);
   EXPECT_EQ(summary["results"], Json::array());
@@ -539,20 +533,20 @@ TEST_F(TagCommands, BacksUpEveryTag) {
   EXPECT_EQ(std::distance(fs::directory_iterator(repo.work() / "b"), fs::directory_iterator{}), 1);
 
   // Without a backup path: a time-stamped file in the working directory.
-  invoke_json("backup_git_tags", {{"remotes", Json::array()}});
+  commands.ok_json("backup_git_tags", {{"remotes", Json::array()}});
   bool found = false;
   for (auto& e : fs::directory_iterator(repo.work()))
     found |= e.path().filename().string().starts_with("git-tags-backup-") && e.path().extension() == ".json";
   EXPECT_TRUE(found);
 
-  auto into_dir = invoke("backup_git_tags", {{"backupPath", "b"}});
+  auto into_dir = commands.invoke("backup_git_tags", {{"backupPath", "b"}});
   EXPECT_EQ(into_dir.error(), "Backup operation failed: Failed to create backup file: Is a directory");
 }
 
 TEST_F(TagCommands, BackupOfNoTags) {
   repo.commit("first", 100);
   ScopedCwd cwd(repo.work());
-  invoke_json("backup_git_tags", {{"backupPath", (repo.work() / "empty.json").string()}});
+  commands.ok_json("backup_git_tags", {{"backupPath", (repo.work() / "empty.json").string()}});
   auto doc = Json::parse(test::read_file(repo.work() / "empty.json"));
   EXPECT_EQ(doc["tags"], Json::array());
   EXPECT_EQ(doc["statistics"]["date_range"], Json({{"earliest", nullptr}, {"latest", nullptr}}));
@@ -580,15 +574,15 @@ TEST_F(TagCommands, BackupsStayInTheWorkingTreeOutsideGit) {
       {"../../../../../../../../tmp/backup.json", "Path is outside the allowed folders"},
   };
   for (const auto& [path, error] : refused) {
-    auto r = invoke("backup_git_tags", {{"backupPath", path}});
+    auto r = commands.invoke("backup_git_tags", {{"backupPath", path}});
     ASSERT_FALSE(r.has_value()) << path;
-    EXPECT_EQ(r.error().rfind("Backup operation failed: Failed to create backup file: ", 0), 0u) << r.error();
-    EXPECT_NE(r.error().find(error), std::string::npos) << path << ": " << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("Backup operation failed: Failed to create backup file: ")));
+    EXPECT_THAT(r, HasError(HasSubstr(error))) << path;
   }
   EXPECT_EQ(test::read_file(repo.work() / ".git/HEAD"), head);
   EXPECT_EQ(test::read_file(repo.work() / ".git/config"), config);
   EXPECT_EQ(test::read_file(outside), "kept\n");
-  EXPECT_EQ(invoke("delete_all_git_tags", {{"backupPath", ".git/config"}}).error(),
+  EXPECT_EQ(commands.error("delete_all_git_tags", {{"backupPath", ".git/config"}}),
             "Backup operation failed: Failed to create backup file: Refusing to write into the repository's .git "
             "folder: .git/config");
   EXPECT_TRUE(repo.local_has_tag("v1"));
@@ -599,7 +593,7 @@ TEST_F(TagCommands, BackupsStayInTheWorkingTreeOutsideGit) {
   fs::create_symlink(inside, repo.work() / "link.json");
   fs::create_symlink(repo.work() / ".git/config", repo.work() / "config-link.json");
   for (auto link : {"link.json", "config-link.json"}) {
-    invoke_json("backup_git_tags", {{"backupPath", link}});
+    commands.ok_json("backup_git_tags", {{"backupPath", link}});
     EXPECT_FALSE(fs::is_symlink(repo.work() / link)) << link;
     EXPECT_EQ(Json::parse(test::read_file(repo.work() / link))["tags"].size(), 2u) << link;
   }
@@ -609,10 +603,11 @@ TEST_F(TagCommands, BackupsStayInTheWorkingTreeOutsideGit) {
   // Documents is allowed too, and a repository path that is not the working directory.
   ScopedCwd away(repo.root());
   fs::create_directories(elsewhere / "docs");
-  invoke_json("backup_git_tags", {{"repositoryPath", repo.work().string()},
-                                  {"backupPath", (elsewhere / "docs/tags.json").string()}});
+  commands.ok_json("backup_git_tags",
+                   {{"repositoryPath", repo.work().string()}, {"backupPath", (elsewhere / "docs/tags.json").string()}});
   EXPECT_TRUE(fs::exists(elsewhere / "docs/tags.json"));
-  auto summary = invoke_json("backup_git_tags", {{"repositoryPath", repo.work().string()}, {"remotes", Json::array()}});
+  auto summary =
+      commands.ok_json("backup_git_tags", {{"repositoryPath", repo.work().string()}, {"remotes", Json::array()}});
   EXPECT_EQ(summary["total_tags"], 2);
   bool in_repo = false;
   for (auto& e : fs::directory_iterator(repo.work()))
@@ -624,11 +619,11 @@ TEST_F(TagCommands, DryRunsWriteNoBackup) {
   two_tags();
   ScopedCwd cwd(repo.work());
   for (auto command : {"delete_all_git_tags", "backup_git_tags"}) {
-    auto summary = invoke_json(command, {{"dryRun", true}, {"backupPath", "dry.json"}});
+    auto summary = commands.ok_json(command, {{"dryRun", true}, {"backupPath", "dry.json"}});
     EXPECT_FALSE(summary.is_null()) << command;
     EXPECT_FALSE(fs::exists(repo.work() / "dry.json")) << command;
   }
-  EXPECT_EQ(invoke_json("delete_all_git_tags", {{"dryRun", true}})["operation_type"], "delete_all");
+  EXPECT_EQ(commands.ok_json("delete_all_git_tags", {{"dryRun", true}})["operation_type"], "delete_all");
   for (auto& e : fs::directory_iterator(repo.work()))
     EXPECT_FALSE(e.path().filename().string().starts_with("git-tags-backup-")) << e.path();
   EXPECT_TRUE(repo.local_has_tag("v1"));
@@ -639,14 +634,14 @@ TEST_F(TagCommands, DeleteAllBacksUpFirstAndStopsWhenItCannot) {
   two_tags();
   ScopedCwd cwd(repo.work());
   fs::create_directories(repo.work() / "taken");
-  auto refused = invoke("delete_all_git_tags", {{"backupPath", "taken"}});
+  auto refused = commands.invoke("delete_all_git_tags", {{"backupPath", "taken"}});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "Backup operation failed: Failed to create backup file: Is a directory");
   EXPECT_TRUE(repo.local_has_tag("v1"));
   EXPECT_TRUE(repo.local_has_tag("v2"));
   EXPECT_TRUE(repo.origin_has_tag("v1"));
 
-  auto summary = invoke_json("delete_all_git_tags", {{"backupPath", "saved.json"}});
+  auto summary = commands.ok_json("delete_all_git_tags", {{"backupPath", "saved.json"}});
   EXPECT_EQ(summary["operation_type"], "delete_all");
   EXPECT_EQ(summary["total_tags"], 2);
   // v2 never was on origin, so its remote deletion fails.
@@ -662,36 +657,42 @@ TEST_F(TagCommands, DeleteAllBacksUpFirstAndStopsWhenItCannot) {
 TEST_F(TagCommands, PreviewAndRepositoryChecks) {
   two_tags();
   ScopedCwd cwd(repo.work());
-  EXPECT_EQ(invoke_json("preview_git_tag_operations")["total_tags"], 1);  // dry run unless told otherwise
-  EXPECT_EQ(invoke_json("preview_git_tag_operations", {{"dryRun", nullptr}})["total_tags"], 1);
-  auto real = invoke_json("preview_git_tag_operations", {{"dryRun", false}});
+  EXPECT_EQ(commands.ok_json("preview_git_tag_operations")["total_tags"], 1);  // dry run unless told otherwise
+  EXPECT_EQ(commands.ok_json("preview_git_tag_operations", {{"dryRun", nullptr}})["total_tags"], 1);
+  auto real = commands.ok_json("preview_git_tag_operations", {{"dryRun", false}});
   EXPECT_EQ(real["total_tags"], 2);
   EXPECT_EQ(real["operation_type"], "preview");
 
   auto plain = repo.root() / "plain";
   fs::create_directories(plain);
-  EXPECT_EQ(invoke("get_git_tags", {{"repositoryPath", plain.string()}}).error(),
+  EXPECT_EQ(commands.error("get_git_tags", {{"repositoryPath", plain.string()}}),
             "Git repository not found or invalid: " + plain.string());
-  EXPECT_EQ(invoke("init_tag_manager", {{"repositoryPath", plain.string()}, {"dryRun", false},
-                                        {"skipConfirmation", false}, {"logLevel", "x"}, {"autoBackup", true}})
+  EXPECT_EQ(commands
+                .invoke("init_tag_manager", {{"repositoryPath", plain.string()},
+                                             {"dryRun", false},
+                                             {"skipConfirmation", false},
+                                             {"logLevel", "x"},
+                                             {"autoBackup", true}})
                 .error(),
             "Git repository not found or invalid: " + plain.string());
-  EXPECT_EQ(invoke("init_tag_manager", {{"dryRun", false}, {"skipConfirmation", false}, {"logLevel", "x"},
-                                        {"autoBackup", true}})
+  EXPECT_EQ(commands
+                .invoke("init_tag_manager",
+                        {{"dryRun", false}, {"skipConfirmation", false}, {"logLevel", "x"}, {"autoBackup", true}})
                 .value(),
             "\"Tag manager initialized successfully\"");
-  EXPECT_FALSE(invoke("init_tag_manager", {{"dryRun", false}}).has_value());  // required options missing
-  EXPECT_EQ(invoke("check_git_repository").value(), "true");
-  EXPECT_EQ(invoke("check_git_repository", {{"path", (repo.root() / "nope").string()}}).value(), "false");
-  EXPECT_EQ(invoke("get_git_remotes").value(), "[\"origin\"]");
+  EXPECT_FALSE(commands.invoke("init_tag_manager", {{"dryRun", false}}).has_value());  // required options missing
+  EXPECT_EQ(commands.ok("check_git_repository"), "true");
+  EXPECT_EQ(commands.ok("check_git_repository", {{"path", (repo.root() / "nope").string()}}), "false");
+  EXPECT_EQ(commands.ok("get_git_remotes"), "[\"origin\"]");
   repo.git_ok({"remote", "add", "backup", (repo.root() / "nope").string()});
-  EXPECT_EQ(invoke("get_git_remotes").value(), "[\"backup\",\"origin\"]");
-  EXPECT_EQ(invoke("get_git_remotes", {{"path", plain.string()}}).error().rfind("Git command failed: git remote - ", 0),
+  EXPECT_EQ(commands.ok("get_git_remotes"), "[\"backup\",\"origin\"]");
+  EXPECT_EQ(commands.error("get_git_remotes", {{"path", plain.string()}}).rfind("Git command failed: git remote - ", 0),
             0u);
   {
     ScopedCwd elsewhere(plain);
-    EXPECT_EQ(invoke("init_tag_manager", {{"dryRun", false}, {"skipConfirmation", false}, {"logLevel", "x"},
-                                          {"autoBackup", true}})
+    EXPECT_EQ(commands
+                  .invoke("init_tag_manager",
+                          {{"dryRun", false}, {"skipConfirmation", false}, {"logLevel", "x"}, {"autoBackup", true}})
                   .error(),
               "Git repository not found or invalid: current directory");
   }
@@ -716,21 +717,21 @@ TEST_F(TagCommands, DryRunsCheckWhatRealRunsCheck) {
       Json args = extra;
       args["repositoryPath"] = plain.string();
       args["dryRun"] = dry;
-      auto r = invoke(command, args);
+      auto r = commands.invoke(command, args);
       ASSERT_FALSE(r.has_value()) << command << " dry " << dry << ": " << *r;
       EXPECT_EQ(r.error(), not_found) << command << " dry " << dry;
     }
   ScopedCwd cwd(repo.work());
   for (auto command : {"delete_all_git_tags", "delete_git_tag"})
     for (bool dry : {false, true}) {
-      auto r = invoke(command, {{"tagName", "v1"}, {"dryRun", dry}, {"remotes", {"--receive-pack=x"}}});
+      auto r = commands.invoke(command, {{"tagName", "v1"}, {"dryRun", dry}, {"remotes", {"--receive-pack=x"}}});
       ASSERT_FALSE(r.has_value()) << command << " dry " << dry;
       EXPECT_EQ(r.error(), "Invalid configuration: Invalid remote name: --receive-pack=x") << command;
     }
   EXPECT_TRUE(repo.local_has_tag("v1"));
   EXPECT_TRUE(repo.origin_has_tag("v1"));
   // In a repository the dry run still answers without deleting anything.
-  EXPECT_EQ(invoke_json("delete_all_git_tags", {{"dryRun", true}})["operation_type"], "delete_all");
+  EXPECT_EQ(commands.ok_json("delete_all_git_tags", {{"dryRun", true}})["operation_type"], "delete_all");
   EXPECT_TRUE(repo.local_has_tag("v1"));
 }
 
@@ -738,34 +739,35 @@ TEST_F(TagCommands, AnalyzesTheRepository) {
   two_tags();
   repo.git_ok({"remote", "add", "mirror", (repo.root() / "missing.git").string()});
   ScopedCwd cwd(repo.work());
-  EXPECT_EQ(invoke("analyze_git_repository", {{"supabaseKey", "anything"}}).value(),
-            Json({{"remotes", {"mirror", "origin"}}, {"repository_url", repo.origin().string()}, {"total_tags", 2}})
-                .dump());
-  EXPECT_EQ(invoke("analyze_git_repository", {{"dryRun", true}}).value(),
-            R"({"remotes":["[DRY RUN] git remote"],"repository_url":"[DRY RUN] git config --get remote.origin.url","total_tags":1})");
+  EXPECT_EQ(
+      commands.ok("analyze_git_repository", {{"supabaseKey", "anything"}}),
+      Json({{"remotes", {"mirror", "origin"}}, {"repository_url", repo.origin().string()}, {"total_tags", 2}}).dump());
+  EXPECT_EQ(
+      commands.ok("analyze_git_repository", {{"dryRun", true}}),
+      R"({"remotes":["[DRY RUN] git remote"],"repository_url":"[DRY RUN] git config --get remote.origin.url","total_tags":1})");
   repo.git_ok({"remote", "remove", "origin"});
   repo.git_ok({"remote", "remove", "mirror"});
-  EXPECT_EQ(invoke("analyze_git_repository").value(), R"({"remotes":[],"total_tags":2})");
+  EXPECT_EQ(commands.ok("analyze_git_repository"), R"({"remotes":[],"total_tags":2})");
 }
 
 TEST_F(TagCommands, DiagnosesTheGitEnvironment) {
   fs::create_directories(repo.work() / "sub");
   {
     ScopedCwd cwd(repo.work());
-    auto d = invoke_json("diagnose_git_environment");
+    auto d = commands.ok_json("diagnose_git_environment");
     EXPECT_EQ(d["git_directory"], ".git");
     EXPECT_EQ(d["is_git_repository"], true);
     EXPECT_TRUE(d["git_version"].get<std::string>().starts_with("git version"));
   }
   {
     ScopedCwd cwd(repo.root());
-    auto d = invoke_json("diagnose_git_environment");
+    auto d = commands.ok_json("diagnose_git_environment");
     EXPECT_EQ(d["is_git_repository"], false);
     EXPECT_TRUE(d["git_repo_error"].get<std::string>().starts_with("fatal: not a git repository")) << d.dump();
   }
   ScopedCwd cwd(repo.work());
   env::ScopedOverride path("PATH", (repo.root() / "no-programs-here").string());
-  auto text = invoke("diagnose_git_environment").value();
+  auto text = commands.ok("diagnose_git_environment");
   auto ordered = json::OrderedValue::parse(text);
   std::vector<std::string> keys;
   for (auto& [k, v] : ordered.items()) keys.push_back(k);

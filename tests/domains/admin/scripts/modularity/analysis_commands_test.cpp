@@ -12,6 +12,8 @@
 
 #include "modularity_fixture.h"
 #include "platform/process/process.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::modularity {
 namespace {
@@ -33,15 +35,17 @@ class AnalysisCommands : public ::testing::Test, public Commands {
 };
 
 TEST_F(AnalysisCommands, DirectoryRunAnswersTheResultUnderDir) {
-  auto e = envelope("analyze_modularity_dirs",
-                    {{"request", {{"roots", {"src"}}, {"include_patterns", nullptr}, {"config", default_config_json()}}}});
+  auto e = commands.ok_json(
+      "analyze_modularity_dirs",
+      {{"request", {{"roots", {"src"}}, {"include_patterns", nullptr}, {"config", default_config_json()}}}});
   ASSERT_EQ(e["success"], true) << e;
   const auto& d = e["data"];
   std::vector<std::string> keys;
   for (auto& [k, v] : d.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"_dir", "analysis_time", "roots", "total_files"}));
   EXPECT_EQ(d["roots"], Json::array({"src"}));
-  auto text = *invoke("analyze_modularity_dirs", {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
+  auto text =
+      commands.ok("analyze_modularity_dirs", {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
   EXPECT_TRUE(text.starts_with(R"({"success":true,"data":{"_dir":{"files":[{"path":)")) << text;
   EXPECT_NE(text.find(R"(,"roots":["src"],"total_files":2,"analysis_time":)"), std::string::npos);
   EXPECT_EQ(d["total_files"], 2);
@@ -56,8 +60,8 @@ TEST_F(AnalysisCommands, DirectoryRunAnswersTheResultUnderDir) {
   EXPECT_EQ(d["_dir"]["metadata"]["version"], "2.0.0");
   EXPECT_EQ(d["_dir"]["metadata"]["config"], default_config_json());
 
-  auto bad = envelope("analyze_modularity_dirs",
-                      {{"request", Json::array({{"src"}, {"[x"}, nullptr, default_config_json()})}});
+  auto bad = commands.ok_json("analyze_modularity_dirs",
+                              {{"request", Json::array({{"src"}, {"[x"}, nullptr, default_config_json()})}});
   EXPECT_EQ(bad["success"], false);
   EXPECT_NE(bad["error"].get<std::string>().find("[x"), std::string::npos);
 }
@@ -65,8 +69,8 @@ TEST_F(AnalysisCommands, DirectoryRunAnswersTheResultUnderDir) {
 TEST_F(AnalysisCommands, FileRunsOfBothCommandsAgree) {
   Json request{{"files", {project.path("src/a.ts"), project.path("src/b.ts"), project.path("src/gone.ts")}},
                {"config", default_config_json()}};
-  auto plain = envelope("analyze_modularity", {{"request", request}});
-  auto cargo = envelope("analyze_modularity_with_cargo_modules", {{"request", request}});
+  auto plain = commands.ok_json("analyze_modularity", {{"request", request}});
+  auto cargo = commands.ok_json("analyze_modularity_with_cargo_modules", {{"request", request}});
   ASSERT_EQ(plain["success"], true) << plain;
   EXPECT_EQ(plain["data"]["files"], cargo["data"]["files"]);
   EXPECT_EQ(plain["data"]["summary"]["total_files"], 2);
@@ -74,22 +78,23 @@ TEST_F(AnalysisCommands, FileRunsOfBothCommandsAgree) {
 }
 
 TEST_F(AnalysisCommands, MalformedRequestsAreRefused) {
-  EXPECT_NE(refusal("analyze_modularity", {{"request", {{"files", {"a.ts"}}, {"config", nullptr}}}})
+  EXPECT_NE(commands.error("analyze_modularity", {{"request", {{"files", {"a.ts"}}, {"config", nullptr}}}})
                 .find("invalid args `request` for command `analyze_modularity`"),
             std::string::npos);
-  EXPECT_NE(refusal("analyze_modularity", {{"request", {{"files", {1}}, {"config", default_config_json()}}}})
+  EXPECT_NE(commands.error("analyze_modularity", {{"request", {{"files", {1}}, {"config", default_config_json()}}}})
                 .find("expected a string"),
             std::string::npos);
-  EXPECT_NE(refusal("analyze_modularity_dirs", {{"request", {{"roots", "src"}, {"config", default_config_json()}}}})
-                .find("invalid type"),
-            std::string::npos);
+  EXPECT_NE(
+      commands.error("analyze_modularity_dirs", {{"request", {{"roots", "src"}, {"config", default_config_json()}}}})
+          .find("invalid type"),
+      std::string::npos);
   Json deep = Json::array();
   for (int i = 0; i < 200; ++i) deep = Json::array({deep});
-  EXPECT_NE(refusal("analyze_modularity", {{"request", deep}}).find("invalid"), std::string::npos);
+  EXPECT_NE(commands.error("analyze_modularity", {{"request", deep}}).find("invalid"), std::string::npos);
 }
 
 TEST_F(AnalysisCommands, ProjectRootIsTheWorkingDirectory) {
-  auto e = envelope("get_modularity_project_root");
+  auto e = commands.ok_json("get_modularity_project_root");
   EXPECT_EQ(e["data"], project.path("src-vessa"));
 }
 
@@ -129,14 +134,14 @@ TEST(AnalysisAgainstMadge, DoubleQuotedImportsAreDependencies) {
   project.write("src/side.ts", "import { a } from \"../src/a\";\nconsole.log(a);\n");
 
   auto graph = madge_graph(*cli, project, "ts");
-  ASSERT_TRUE(graph) << graph.error();
+  ASSERT_THAT(graph, IsOk());
   std::size_t madge_edges = 0;
   for (auto& [file, deps] : graph->items()) madge_edges += deps.size();
   ASSERT_EQ(madge_edges, 6u) << *graph;
 
-  Commands commands;
-  auto e = commands.envelope("analyze_modularity_dirs",
-                             {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("analyze_modularity_dirs",
+                            {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
   ASSERT_EQ(e["success"], true) << e;
   std::size_t ours = 0;
   for (const auto& f : e["data"]["_dir"]["files"]) ours += f["dependencies"].size();
@@ -181,15 +186,15 @@ TEST(AnalysisAgainstMadge, EveryImportFormGivesMadgesEdges) {
   project.write("src.ts", esm);  // ".." from src/ts is the folder src, not this file
 
   auto graph = madge_graph(*cli, project, "ts,tsx,js,jsx");
-  ASSERT_TRUE(graph) << graph.error();
+  ASSERT_THAT(graph, IsOk());
   std::set<std::pair<std::string, std::string>> theirs, ours;
   for (auto& [file, deps] : graph->items())
     for (const auto& d : deps) theirs.emplace("src/" + file, "src/" + d.get<std::string>());
   ASSERT_EQ(theirs.size(), 25u);
 
-  Commands commands;
-  auto e = commands.envelope("analyze_modularity_dirs",
-                             {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("analyze_modularity_dirs",
+                            {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
   ASSERT_EQ(e["success"], true) << e;
   auto relative = [&](const std::string& p) { return fs::path(p).lexically_relative(project.root()).string(); };
   for (const auto& f : e["data"]["_dir"]["files"])
@@ -256,16 +261,16 @@ TEST(AnalysisAgainstMadge, DeclarationFilesAndBuiltInModulesResolveAsMadgeResolv
     for (const auto& [path, text] : tree.files) project.write("src/" + tree.name + "/" + path, text);
 
   auto graph = madge_graph(*cli, project, "ts,tsx,js,jsx");
-  ASSERT_TRUE(graph) << graph.error();
+  ASSERT_THAT(graph, IsOk());
   using Edges = std::set<std::pair<std::string, std::string>>;
   std::map<std::string, Edges> theirs, ours;  // by tree
   auto tree_of = [](const std::string& relative) { return relative.substr(0, relative.find('/')); };
   for (const auto& [file, deps] : graph->items())
     for (const auto& d : deps) theirs[tree_of(file)].emplace(file, d.get<std::string>());
 
-  Commands commands;
-  auto e = commands.envelope("analyze_modularity_dirs",
-                             {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("analyze_modularity_dirs",
+                            {{"request", {{"roots", {"src"}}, {"config", default_config_json()}}}});
   ASSERT_EQ(e["success"], true) << e;
   auto relative = [&](const std::string& p) {
     return fs::path(p).lexically_relative(project.root() / "src").string();

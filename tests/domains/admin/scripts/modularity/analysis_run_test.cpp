@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp.h"
 #include "support/time/calendar.h"
 #include "support/time/clock.h"
+#include "testkit/temp.h"
 
 namespace halvo::modularity {
 namespace {

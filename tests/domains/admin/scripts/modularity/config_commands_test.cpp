@@ -4,6 +4,7 @@
 
 #include "modularity_fixture.h"
 #include "platform/store/store.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::modularity {
 namespace {
@@ -18,14 +19,14 @@ class ConfigCommands : public ::testing::Test, public Commands {
   Json stored_file() { return Json::parse(test::read_file(dirs.data() / "modularity_config.json")); }
   void store_raw(Json value) {
     auto store = store::Store::open("modularity_config.json");
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_THAT(store, IsOk());
     (*store)->set("config", std::move(value));
     ASSERT_TRUE((*store)->save());
   }
 };
 
 TEST_F(ConfigCommands, DefaultsHoldTheBuiltInLists) {
-  auto e = envelope("get_modularity_config");
+  auto e = commands.ok_json("get_modularity_config");
   EXPECT_EQ(e["success"], true);
   EXPECT_TRUE(e["error"].is_null());
   const auto& relevant = e["data"]["extensions"]["relevant"];
@@ -34,7 +35,7 @@ TEST_F(ConfigCommands, DefaultsHoldTheBuiltInLists) {
   EXPECT_EQ(relevant[42], "jsx");
   EXPECT_EQ(e["data"]["extensions"]["excluded"].size(), 28u);
   EXPECT_EQ(e["data"]["extensions"]["priority"].size(), 9u);
-  auto text = *invoke("get_modularity_config");
+  auto text = commands.ok("get_modularity_config");
   EXPECT_NE(text.find(R"("thresholds":{"loc":300,"warning":200,"critical":500,"complexity":10,"coupling":0.7,)"
                       R"("cohesion":0.3,"risk_score_critical":8.0,"risk_score_high":6.0,"risk_score_medium":4.0})"),
             std::string::npos)
@@ -47,7 +48,7 @@ TEST_F(ConfigCommands, DefaultsHoldTheBuiltInLists) {
 
 TEST_F(ConfigCommands, SaveThenLoadRoundTripsThroughTheStoreFile) {
   // Nothing stored: the defaults, and no file is written.
-  EXPECT_EQ(envelope("load_modularity_config")["data"], default_config_json());
+  EXPECT_EQ(commands.ok_json("load_modularity_config")["data"], default_config_json());
   EXPECT_FALSE(std::filesystem::exists(dirs.data() / "modularity_config.json"));
 
   auto config = default_config_json();
@@ -56,7 +57,8 @@ TEST_F(ConfigCommands, SaveThenLoadRoundTripsThroughTheStoreFile) {
   config["extensions"]["relevant"] = Json::array({"ts"});
   config["unknown"] = {{"x", 1}};
   config["analysis"]["extra"] = true;
-  EXPECT_EQ(*invoke("save_modularity_config", {{"config", config}}), R"({"success":true,"data":null,"error":null})");
+  EXPECT_EQ(commands.ok("save_modularity_config", {{"config", config}}),
+            R"({"success":true,"data":null,"error":null})");
 
   auto file = stored_file();
   ASSERT_TRUE(file.contains("config"));
@@ -65,14 +67,14 @@ TEST_F(ConfigCommands, SaveThenLoadRoundTripsThroughTheStoreFile) {
   EXPECT_EQ(keys, (std::vector<std::string>{"analysis", "extensions", "risk_weights", "thresholds"}));
   EXPECT_FALSE(file["config"]["analysis"].contains("extra"));
 
-  auto loaded = envelope("load_modularity_config");
+  auto loaded = commands.ok_json("load_modularity_config");
   EXPECT_EQ(loaded["success"], true);
   EXPECT_EQ(loaded["data"]["thresholds"]["loc"], 123);
   EXPECT_EQ(loaded["data"]["extensions"]["relevant"], Json::array({"ts"}));
   EXPECT_FALSE(loaded["data"].contains("unknown"));
-  EXPECT_NE(invoke("load_modularity_config")->find(R"("coupling":1.0,"cohesion":0.2})"), std::string::npos);
+  EXPECT_NE(commands.invoke("load_modularity_config")->find(R"("coupling":1.0,"cohesion":0.2})"), std::string::npos);
   // The defaults stay the defaults.
-  EXPECT_EQ(envelope("get_modularity_config")["data"], default_config_json());
+  EXPECT_EQ(commands.ok_json("get_modularity_config")["data"], default_config_json());
 }
 
 TEST_F(ConfigCommands, StoredValuesThatAreNoConfigurationFailToLoad) {
@@ -94,7 +96,7 @@ TEST_F(ConfigCommands, StoredValuesThatAreNoConfigurationFailToLoad) {
   };
   for (const auto& c : cases) {
     store_raw(c.stored);
-    auto e = envelope("load_modularity_config");
+    auto e = commands.ok_json("load_modularity_config");
     EXPECT_EQ(e["success"], false);
     EXPECT_TRUE(e["data"].is_null());
     EXPECT_EQ(e["error"], c.error);
@@ -106,16 +108,16 @@ TEST_F(ConfigCommands, MalformedConfigArgumentsAreRefusedBeforeAnythingIsStored)
   fractional["thresholds"]["loc"] = 300.5;
   auto negative = default_config_json();
   negative["thresholds"]["warning"] = -1;
-  EXPECT_EQ(refusal("save_modularity_config", {{"config", fractional}}),
+  EXPECT_EQ(commands.error("save_modularity_config", {{"config", fractional}}),
             "invalid args `config` for command `save_modularity_config`: invalid type: floating point `300.5`, "
             "expected u64");
-  EXPECT_NE(refusal("save_modularity_config", {{"config", negative}}).find("integer `-1`"), std::string::npos);
-  EXPECT_NE(refusal("save_modularity_config", Json::object()).find("missing"), std::string::npos);
+  EXPECT_NE(commands.error("save_modularity_config", {{"config", negative}}).find("integer `-1`"), std::string::npos);
+  EXPECT_NE(commands.error("save_modularity_config", Json::object()).find("missing"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dirs.data() / "modularity_config.json"));
 }
 
 TEST_F(ConfigCommands, SupportedLanguagesAreTheFixedThirteen) {
-  EXPECT_EQ(*invoke("get_supported_languages"),
+  EXPECT_EQ(commands.ok("get_supported_languages"),
             R"({"success":true,"data":["rust","typescript","javascript","python","go","java","cpp","csharp","ruby",)"
             R"("php","kotlin","scala","swift"],"error":null})");
 }

@@ -2,11 +2,13 @@
 // resolution, and projects below folders the default excludes name.
 #include "domains/admin/scripts/modularity/services/directory_service.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "modularity_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::modularity {
 namespace {
@@ -14,6 +16,7 @@ namespace {
 using testing::Project;
 using Files = std::vector<std::string>;
 using Patterns = std::optional<std::vector<std::string>>;
+using ::testing::HasSubstr;
 
 Files sorted(Files f) {
   std::sort(f.begin(), f.end());
@@ -30,7 +33,7 @@ class Collection : public ::testing::Test {
   Files collect(Files roots, Patterns include = std::nullopt, Patterns exclude = std::nullopt,
                 const ModularityConfig& config = default_modularity_config()) {
     auto r = collect_modularity_files(roots, include, exclude, config);
-    EXPECT_TRUE(r) << r.error();
+    EXPECT_THAT(r, IsOk());
     return r ? sorted(*r) : Files{};
   }
   std::string at(const std::string& rel) { return project.path(rel); }
@@ -77,14 +80,14 @@ TEST(CollectionOutsideTheProject, AProjectBelowABuildFolderStillHasFiles) {
   dir.write("build/proj/src/build/gen.ts", "");
   git::testing::ScopedCwd cwd(dir.path() / "build/proj/src-vessa");
   auto r = collect_modularity_files({"src"}, std::nullopt, std::nullopt, default_modularity_config());
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, Files{(dir.path() / "build/proj/src/app.ts").string()});
 }
 
 TEST(CollectionPatterns, ABadPatternFailsBeforeAnyWalk) {
   auto r = collect_modularity_files({"."}, Files{"src/[abc"}, Files{"[x"}, default_modularity_config());
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("src/[abc"), std::string::npos) << r.error();
+  EXPECT_THAT(r, HasError(HasSubstr("src/[abc")));
 }
 
 }  // namespace

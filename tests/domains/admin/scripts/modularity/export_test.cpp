@@ -6,11 +6,12 @@
 #include "domains/admin/scripts/modularity/services/export_service.h"
 #include "modularity_fixture.h"
 #include "support/time/calendar.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::modularity {
 namespace {
 
-using testing::Commands;
 using testing::Json;
 using testing::Project;
 
@@ -19,10 +20,10 @@ TEST(Export, WritesPrettyReportsAndNeverOverwrites) {
   time::TestClock clock(time::from_unix_seconds(1700000000));
   auto result = analyze_modularity_files({}, default_modularity_config(), clock);
   auto first = export_modularity_report(result, clock);
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_THAT(first, IsOk());
   EXPECT_EQ(*first, "reports/modularity_analysis_20231114_221320.json");
   auto second = export_modularity_report(result, clock);
-  ASSERT_TRUE(second) << second.error();
+  ASSERT_THAT(second, IsOk());
   EXPECT_EQ(*second, "reports/modularity_analysis_20231114_221320_2.json");
   auto text = test::read_file(project.root() / *first);
   EXPECT_TRUE(text.starts_with("{\n  \"files\": [],\n  \"summary\": {\n    \"total_files\": 0,")) << text;
@@ -40,12 +41,12 @@ TEST(Export, APlainFileNamedReportsFailsWithTheSystemText) {
 
 TEST(Export, TheCommandReadsTheResultAndDropsUnknownKeys) {
   Project project;
-  Commands commands;
+  test::CommandHarness commands{register_modularity_commands};
   auto result = Json::parse(halvo::json::to_text(analyze_modularity_files({}, default_modularity_config())));
   result.erase("skipped");  // results of front ends that do not know it still read
   result["extra"] = 1;
   result["summary"]["risk_assessment"]["level"] = {{"CRITICAL", nullptr}};
-  auto e = commands.envelope("export_modularity_results", {{"results", result}});
+  auto e = commands.ok_json("export_modularity_results", {{"results", result}});
   ASSERT_EQ(e["success"], true) << e;
   auto text = test::read_file(project.root() / e["data"].get<std::string>());
   EXPECT_EQ(text.find("extra"), std::string::npos);
@@ -54,11 +55,11 @@ TEST(Export, TheCommandReadsTheResultAndDropsUnknownKeys) {
 
   auto lower = result;
   lower["summary"]["risk_assessment"]["level"] = "high";
-  EXPECT_NE(commands.refusal("export_modularity_results", {{"results", lower}}).find("unknown variant `high`"),
+  EXPECT_NE(commands.error("export_modularity_results", {{"results", lower}}).find("unknown variant `high`"),
             std::string::npos);
   auto fractional = result;
   fractional["summary"]["total_files"] = 12.0;
-  EXPECT_NE(commands.refusal("export_modularity_results", {{"results", fractional}}).find("expected u64"),
+  EXPECT_NE(commands.error("export_modularity_results", {{"results", fractional}}).find("expected u64"),
             std::string::npos);
 }
 

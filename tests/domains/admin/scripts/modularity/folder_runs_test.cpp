@@ -10,7 +10,7 @@
 #include "domains/admin/scripts/modularity/services/imports.h"
 #include "domains/admin/scripts/tricky_tree.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::modularity {
 namespace {

@@ -1,6 +1,7 @@
 // The dependency graphs: cargo-modules output through real cargo and a
 // stand-in cargo-modules on PATH, and madge's JSON, from the installed madge
 // where there is one.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include "domains/admin/scripts/modularity/services/cargo_graph.h"
 #include "domains/admin/scripts/modularity/services/frontend_graph.h"
 #include "modularity_fixture.h"
-#include "support/http_server.h"
+#include "testkit/command_harness.h"
+#include "testkit/http_server.h"
+#include "testkit/result_matchers.h"
 #include "testkit_paths.h"
 
 namespace halvo::modularity {
@@ -20,6 +23,7 @@ using testing::Commands;
 using testing::Json;
 using testing::Project;
 namespace fs = std::filesystem;
+using ::testing::StartsWith;
 
 const fs::path kFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/modularity";
 
@@ -71,8 +75,8 @@ class CargoModules : public ::testing::Test, public Commands {
 };
 
 TEST_F(CargoModules, TheGraphHasTheCratesFileEdges) {
-  auto e = envelope("generate_dependency_graph_with_cargo_modules",
-                    {{"request", {{"target_directory", "src"}, {"max_depth", 1}, {"analyze_cohesion", true}}}});
+  auto e = commands.ok_json("generate_dependency_graph_with_cargo_modules",
+                            {{"request", {{"target_directory", "src"}, {"max_depth", 1}, {"analyze_cohesion", true}}}});
   ASSERT_EQ(e["success"], true) << e;
   const auto& g = e["data"];
   EXPECT_EQ(g["total_files"], 4);
@@ -87,26 +91,28 @@ TEST_F(CargoModules, TheGraphHasTheCratesFileEdges) {
       EXPECT_EQ(n["name"], "a.rs");
       EXPECT_EQ(n["dependencies_count"], 1);
     }
-  auto raw = envelope("test_cargo_modules_dependencies");
+  auto raw = commands.ok_json("test_cargo_modules_dependencies");
   EXPECT_EQ(raw["success"], true);
   EXPECT_NE(raw["data"].get<std::string>().find("\"demo::a\" -> \"demo::b\""), std::string::npos);
 }
 
 TEST_F(CargoModules, AFailingToolIsAnErrorWithItsStandardError) {
   test::ScopedEnv failing("HALVO_FAKE_CARGO_MODULES_FAIL", "1");
-  auto e = envelope("generate_dependency_graph_with_cargo_modules", {{"request", {{"target_directory", "src"}}}});
+  auto e =
+      commands.ok_json("generate_dependency_graph_with_cargo_modules", {{"request", {{"target_directory", "src"}}}});
   EXPECT_EQ(e["success"], false);
   EXPECT_TRUE(e["data"].is_null());
   EXPECT_EQ(e["error"], "Failed to generate dependency graph: error: no library or binary target found in demo");
-  EXPECT_EQ(envelope("test_cargo_modules_dependencies")["error"], "error: no library or binary target found in demo");
-  EXPECT_NE(refusal("generate_dependency_graph_with_cargo_modules", {{"request", {{"max_depth", -1}}}})
+  EXPECT_EQ(commands.ok_json("test_cargo_modules_dependencies")["error"],
+            "error: no library or binary target found in demo");
+  EXPECT_NE(commands.error("generate_dependency_graph_with_cargo_modules", {{"request", {{"max_depth", -1}}}})
                 .find("invalid args `request`"),
             std::string::npos);
 }
 
 TEST(FrontendGraph, MadgeJsonBecomesNodesAndEdges) {
   auto g = build_frontend_graph(R"({"src/a.ts":["src/b.ts",1,"src/b.ts"],"src/b.ts":[],"c.ts":"x","d\\e.ts":["f"]})");
-  ASSERT_TRUE(g) << g.error();
+  ASSERT_THAT(g, IsOk());
   ASSERT_EQ(g->nodes.size(), 2u);  // in the reader's key order
   EXPECT_EQ(g->nodes[0].name, "e.ts");
   EXPECT_EQ(g->nodes[1].id, "src/a.ts");
@@ -120,7 +126,7 @@ TEST(FrontendGraph, MadgeJsonBecomesNodesAndEdges) {
   // A document cut short is the tool's failure, said plainly.
   auto cut = build_frontend_graph("{\n  \"src/a.ts\": [\n    \"src/b");
   ASSERT_FALSE(cut);
-  EXPECT_TRUE(cut.error().starts_with("madge's output is not a whole JSON document (28 bytes): ")) << cut.error();
+  EXPECT_THAT(cut, HasError(StartsWith("madge's output is not a whole JSON document (28 bytes): ")));
 }
 
 TEST(FrontendGraph, CandidatesRunInTheProjectRootAndNeverDownload) {
@@ -130,7 +136,7 @@ TEST(FrontendGraph, CandidatesRunInTheProjectRootAndNeverDownload) {
   });
   test::ScopedEnv path("PATH", "/opt/x:/usr/bin");
   auto out = run_madge_graph(runner, "/proj/src-vessa");
-  ASSERT_TRUE(out) << out.error();
+  ASSERT_THAT(out, IsOk());
   auto calls = runner.calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].program, "node");
@@ -170,8 +176,8 @@ TEST(FrontendGraphCommand, RealMadgeOnAProject) {
   project.write("src/components/Button.tsx", "export default 1;\n");
   project.write("src/components/ButtonGroup.tsx", "export default 2;\n");
   fs::create_directory_symlink(*modules, project.root() / "node_modules");
-  Commands commands;
-  auto e = commands.envelope("generate_frontend_dependency_graph");
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("generate_frontend_dependency_graph");
   ASSERT_EQ(e["success"], true) << e;
   const auto& g = e["data"];
   EXPECT_EQ(g["total_files"], 1);
@@ -198,8 +204,8 @@ TEST(FrontendGraphCommand, RealMadgeOnAThousandFiles) {
     project.write("src/" + file(i) + ".ts", body + fmt::format("export const v{} = {};\n", i, i));
   }
   fs::create_directory_symlink(*modules, project.root() / "node_modules");
-  Commands commands;
-  auto e = commands.envelope("generate_frontend_dependency_graph");
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("generate_frontend_dependency_graph");
   ASSERT_EQ(e["success"], true) << e["error"];
   EXPECT_EQ(e["data"]["total_files"], kFiles);
   EXPECT_EQ(e["data"]["total_dependencies"], 3 * kFiles);
@@ -212,8 +218,8 @@ TEST(FrontendGraphCommand, LookingForMadgeAsksNoRegistry) {
   test::ScopedEnv path("PATH", "/usr/bin:/bin");
   test::HttpServer registry;
   test::ScopedEnv to{"npm_config_registry", registry.base_url() + "/"};
-  Commands commands;
-  auto e = commands.envelope("generate_frontend_dependency_graph");
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("generate_frontend_dependency_graph");
   EXPECT_EQ(e["success"], false);
   EXPECT_TRUE(registry.requests().empty()) << registry.requests().size() << " requests, the first for "
                                            << registry.requests().at(0).path;
@@ -222,8 +228,8 @@ TEST(FrontendGraphCommand, LookingForMadgeAsksNoRegistry) {
 TEST(FrontendGraphCommand, WithoutMadgeTheAnswerSaysHowToInstallIt) {
   Project project("src-vessa");
   test::ScopedEnv path("PATH", project.root().string());  // nothing to run there
-  Commands commands;
-  auto e = commands.envelope("generate_frontend_dependency_graph");
+  test::CommandHarness commands{register_modularity_commands};
+  auto e = commands.ok_json("generate_frontend_dependency_graph");
   EXPECT_EQ(e["success"], false);
   EXPECT_EQ(e["error"],
             "Failed to generate frontend dependency graph: madge not found. Please install it locally with: pnpm add "

@@ -10,9 +10,10 @@
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "domains/admin/scripts/modularity/commands.h"
 #include "domains/admin/scripts/modularity/models/config.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "support/json/value.h"
+#include "testkit/command_harness.h"
+#include "testkit/temp.h"
 
 namespace halvo::modularity::testing {
 
@@ -21,26 +22,7 @@ using Json = json::Value;
 
 class Commands {
  public:
-  Commands() : dispatcher(app) { register_modularity_commands(dispatcher); }
-
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  // The envelope of a call the shell accepts.
-  Json envelope(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? Json::parse(*r) : Json();
-  }
-  // The shell's refusal of a call.
-  std::string refusal(std::string_view name, Json args) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
-    return r ? "" : r.error();
-  }
-
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_modularity_commands};
 };
 
 inline Json default_config_json() { return Json::parse(halvo::json::to_text(default_modularity_config())); }

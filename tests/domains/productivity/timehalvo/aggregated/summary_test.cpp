@@ -5,11 +5,12 @@
 
 #include "domains/productivity/timehalvo/aggregated/command.h"
 #include "domains/productivity/timehalvo/aggregated/summary.h"
-#include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/pg.h"
 #include "support/time/parse.h"
+#include "testkit/command_harness.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::aggregated {
 namespace {
@@ -110,41 +111,41 @@ class SummaryDb : public ::testing::Test {
     HALVO_REQUIRE_PG();
     url_ = halvo::test::fresh_database_url();
     auto pool = db::Pool::connect_url(url_);
-    ASSERT_TRUE(pool) << pool.error();
+    ASSERT_THAT(pool, IsOk());
     ASSERT_TRUE(cell_.install(*pool));
     halvo::test::truncate_tables(url_, {"timehalvo"});
-    register_aggregated_commands(dispatcher_, cell_);
+    commands_.bind([this](shell::Dispatcher& d) { register_aggregated_commands(d, cell_); });
   }
-  Result<std::string> call(Json args) { return dispatcher_.invoke("get_aggregated_summary", shell::Payload::json(std::move(args))); }
 
   std::string url_;
   db::PoolCell cell_;
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_;
 };
 
 TEST_F(SummaryDb, OverTheTable) {
   halvo::test::exec_sql(url_, "INSERT INTO timehalvo (workspace, aspect, start_time, end_time, notes) VALUES "
                               "('Pavix', 'Programming', '2024-05-01 09:00:00+00', '2024-05-01 10:30:45+00', 'n'),"
                               "('Pavix', 'Programming', '2024-05-02 09:00:00.25+00', NULL, NULL)");
-  auto r = call({{"filter", Json::object()}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("get_aggregated_summary", {{"filter", Json::object()}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"({"total_minutes":90,"top_category":{"workspace":"Pavix","aspect":"Programming","minutes":90},)"
                 R"("monthly_chart":[{"label":"2024-05","minutes":90}],"category_chart":[{"label":"Programming","minutes":90}],)"
                 R"("period_sessions":[{"workspace":"Pavix","aspect":"Programming","start_time":"2024-05-01T09:00:00+00:00",)"
                 R"("end_time":"2024-05-01T10:30:45+00:00","duration_seconds":5445,"notes":"n"}]})");
 
-  auto windowed = call({{"filter", {{"startDate", "2024-05-01T10:00:00Z"}, {"endDate", "2024-05-01T10:10:00.5Z"}}}});
-  ASSERT_TRUE(windowed) << windowed.error();
+  auto windowed =
+      commands_.invoke("get_aggregated_summary",
+                       {{"filter", {{"startDate", "2024-05-01T10:00:00Z"}, {"endDate", "2024-05-01T10:10:00.5Z"}}}});
+  ASSERT_THAT(windowed, IsOk());
   EXPECT_EQ(Json::parse(*windowed)["period_sessions"][0]["duration_seconds"], 600);
 
-  auto bad = call({{"filter", {{"startDate", "2024-02-30T00:00:00Z"}}}});
+  auto bad = commands_.invoke("get_aggregated_summary", {{"filter", {{"startDate", "2024-02-30T00:00:00Z"}}}});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "no possible date and time matching input");
-  auto missing = call(Json::object());
+  auto missing = commands_.invoke("get_aggregated_summary", Json::object());
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().find("invalid args `filter` for command `get_aggregated_summary`"), std::string::npos);
-  auto null_filter = call({{"filter", nullptr}});
+  auto null_filter = commands_.invoke("get_aggregated_summary", {{"filter", nullptr}});
   EXPECT_FALSE(null_filter);
 }
 
@@ -170,10 +171,10 @@ TEST_F(SummaryDb, OnePassAgreesWithTheCountingOverRows) {
       "('zero', 'A', '2024-05-01 09:00:00+00', '2024-05-01 09:00:00+00', NULL),"
       "('run', 'A', '2024-05-01 09:00:00+00', NULL, 'running')");
   auto pool = cell_.get();
-  ASSERT_TRUE(pool) << pool.error();
+  ASSERT_THAT(pool, IsOk());
   auto fetched = (*pool)->query(
       "SELECT workspace, aspect, start_time, end_time, duration_seconds, notes FROM timehalvo ORDER BY start_time DESC");
-  ASSERT_TRUE(fetched) << fetched.error();
+  ASSERT_THAT(fetched, IsOk());
   std::vector<TrackedRow> parsed;
   for (const auto& r : *fetched) {
     auto text = [&r](const char* c) {
@@ -203,8 +204,8 @@ TEST_F(SummaryDb, OnePassAgreesWithTheCountingOverRows) {
     Json args = Json::object();
     if (filter.start_date) args["startDate"] = *filter.start_date;
     if (filter.end_date) args["endDate"] = *filter.end_date;
-    auto answered = call({{"filter", args}});
-    ASSERT_TRUE(answered) << answered.error();
+    auto answered = commands_.invoke("get_aggregated_summary", {{"filter", args}});
+    ASSERT_THAT(answered, IsOk());
     EXPECT_EQ(*answered, expected);
   }
   const Json all = Json::parse(summarise_rows(*fetched, {}));

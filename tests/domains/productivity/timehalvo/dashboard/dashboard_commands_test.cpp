@@ -7,22 +7,23 @@
 #include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
 #include "domains/productivity/timehalvo/dashboard/command.h"
 #include "platform/env/env.h"
-#include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
-#include "support/event_recorder.h"
-#include "support/http_server.h"
 #include "support/json/value.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
 #include "support/time/calendar.h"
+#include "testkit/command_harness.h"
+#include "testkit/event_recorder.h"
+#include "testkit/http_server.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::dashboard {
 namespace {
 
 using namespace std::chrono;
 using Json = json::Value;
-using halvo::test::exec_sql;
 using halvo::test::HttpServer;
+using halvo::test::exec_sql;
 
 const std::string kNoPool = "DB Pool error: DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";
 
@@ -69,25 +70,15 @@ class DashboardCommands : public ::testing::Test {
     log::start_logging();
     log::set_window_ready();
   }
-  DashboardCommands() { register_dashboard_commands(dispatcher_, clock_, cell_); }
-
   void point_at(const std::string& url, const std::string& key = "k") {
     url_.emplace("SUPABASE_URL", url);
     key_.emplace("SUPABASE_KEY", key);
   }
-  Result<std::string> call(std::string_view name, Json args = Json::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  Json ok(std::string_view name, Json args = Json::object()) {
-    auto r = call(name, std::move(args));
-    EXPECT_TRUE(r) << r.error();
-    return r ? Json::parse(*r) : Json();
-  }
 
   time::TestClock clock_{time::at_utc(2025y / May / 10, {12, 0, 0, 0})};
   db::PoolCell cell_;
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_{
+      [this](shell::Dispatcher& d) { register_dashboard_commands(d, clock_, cell_); }};
   std::optional<env::ScopedOverride> url_, key_;
 };
 
@@ -131,7 +122,7 @@ TEST_F(DashboardDb, ShortfallsOfTheMonth) {
   add_rows(1, "2025-04-30T23:59:59Z", 3600);   // April
   add_rows(1, "2025-06-01T00:00:00Z", 3600);   // June
   add_rows(2, "2025-05-10T08:00:00Z", 900, "Elsewhere");  // today, not configured
-  const Json answer = ok("calculate_shortfalls");
+  const Json answer = commands_.ok_json("calculate_shortfalls");
   EXPECT_EQ(answer["worked_today"], 0.5);
   ASSERT_EQ(answer["shortfalls"].size(), 1u);
   const Json& e = answer["shortfalls"][0];
@@ -159,7 +150,7 @@ TEST_F(DashboardDb, ShortfallsOfTheMonth) {
 TEST_F(DashboardDb, TheMonthIsReadInPagesUntilAShortOne) {
   save_aspect(31, "include", true, false, false);
   add_rows(2500, "2025-05-01T00:00:00Z", 36);  // 25 h
-  const Json answer = ok("calculate_shortfalls");
+  const Json answer = commands_.ok_json("calculate_shortfalls");
   EXPECT_NEAR(answer["shortfalls"][0]["total_hours_worked"].get<double>(), 25.0, 1e-9);
   const auto requests = seen();
   ASSERT_EQ(requests.size(), 3u);
@@ -173,7 +164,8 @@ TEST_F(DashboardDb, OnTrackFactorOfTheYear) {
   add_rows(1000, "2025-01-02T00:00:00Z", 108);  // exactly 1000 rows, 30 h
   add_rows(1, "2024-12-31T10:00:00Z", 3600);    // last year
   exec_sql(db_, "INSERT INTO timehalvo (workspace, aspect, start_time) VALUES ('Work', 'Code', '2025-03-14T08:00:00Z')");
-  EXPECT_EQ(ok("calculate_annual_on_track_factor"), Json::parse(R"({"expected":24,"factor":1.25,"worked":30})"));
+  EXPECT_EQ(commands_.ok_json("calculate_annual_on_track_factor"),
+            Json::parse(R"({"expected":24,"factor":1.25,"worked":30})"));
   const auto requests = seen();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].header("Range"), "0-999");
@@ -183,7 +175,7 @@ TEST_F(DashboardDb, OnTrackFactorOfTheYear) {
 
   // A plan without a qualifying aspect answers zeros.
   save_aspect(10, "include", false, true, true);
-  EXPECT_EQ(call("calculate_annual_on_track_factor").value(), R"({"expected":0.0,"factor":0.0,"worked":0.0})");
+  EXPECT_EQ(commands_.ok("calculate_annual_on_track_factor"), R"({"expected":0.0,"factor":0.0,"worked":0.0})");
 }
 
 TEST_F(DashboardDb, PlanForTodayChunksOnTheStoredSettings) {
@@ -191,8 +183,8 @@ TEST_F(DashboardDb, PlanForTodayChunksOnTheStoredSettings) {
                        Json::array({"B", "P", 1.5, "include"}),
                        {{"child", "C"}, {"parent", "Q"}, {"shortfall", 0.25}, {"status", "Include"}, {"x", 1}},
                        {{"child", "D"}, {"parent", "Q"}, {"shortfall", 5}, {"status", "Exclude"}}};
-  auto r = call("plan_for_today_chunks", {{"chunks", chunks}, {"isweekend", false}, {"workedToday", 1}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("plan_for_today_chunks", {{"chunks", chunks}, {"isweekend", false}, {"workedToday", 1}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"([[{"parent":"P","child":"A","use_hours":1.0,"shortfall_before":3.0},)"
                 R"({"parent":"P","child":"B","use_hours":1.0,"shortfall_before":1.5},)"
                 R"({"parent":"P","child":"A","use_hours":1.0,"shortfall_before":2.0},)"
@@ -201,8 +193,8 @@ TEST_F(DashboardDb, PlanForTodayChunksOnTheStoredSettings) {
   // Settings that would make empty chunks end the planning instead of looping.
   exec_sql(db_, "INSERT INTO timehalvo_settings (category, key, value) VALUES ('chunks', 'chunk_size', '0'), "
                 "('chunks', 'minimum_chunk_hours', '0'), ('chunks', 'max_chunk_per_task', '4294967295')");
-  r = call("plan_for_today_chunks", {{"chunks", chunks}, {"isweekend", true}, {"workedToday", 0}});
-  ASSERT_TRUE(r) << r.error();
+  r = commands_.invoke("plan_for_today_chunks", {{"chunks", chunks}, {"isweekend", true}, {"workedToday", 0}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, R"([[{"parent":"P","child":"A","use_hours":0.5,"shortfall_before":3.0},)"
                 R"({"parent":"P","child":"B","use_hours":0.5,"shortfall_before":1.5},)"
                 R"({"parent":"Q","child":"C","use_hours":0.5,"shortfall_before":0.25}],8.0])");
@@ -210,7 +202,7 @@ TEST_F(DashboardDb, PlanForTodayChunksOnTheStoredSettings) {
 
 TEST_F(DashboardDb, FetchConfigSettingsAnswersTheWholeConfiguration) {
   LogTap logs;
-  EXPECT_EQ(call("fetch_config_settings").value(),
+  EXPECT_EQ(commands_.ok("fetch_config_settings"),
             R"({"settings":{"chunk_size":1.0,"daily_capacity_weekday":5.0,"daily_capacity_weekend":8.0,)"
             R"("max_chunk_per_task":3,"minimum_chunk_hours":0.5}})");
   config::WorkspaceConfig cfg;
@@ -219,7 +211,7 @@ TEST_F(DashboardDb, FetchConfigSettingsAnswersTheWholeConfiguration) {
   cfg.workspaces["work"] = {};
   cfg.workspaces["Idle"] = {};
   save(cfg);
-  const Json answer = ok("fetch_config_settings");
+  const Json answer = commands_.ok_json("fetch_config_settings");
   EXPECT_EQ(answer.size(), 4u);
   EXPECT_EQ(answer["work"], Json::object());
   EXPECT_EQ(answer["Work"]["Code"]["hours"], 10.0);
@@ -234,14 +226,15 @@ TEST_F(DashboardCommands, WithoutThePoolEveryConfigurationReaderFails) {
   server.on("GET", "/rest/v1/timehalvo", 200, "[]");
   point_at(server.base_url());
   LogTap logs;
-  EXPECT_EQ(call("fetch_config_settings").error(), kNoPool);
+  EXPECT_EQ(commands_.error("fetch_config_settings"), kNoPool);
   EXPECT_EQ(logs.lines(), (std::vector<std::string>{"info|Loading workspace configuration",
                                                     "error|Failed to load configuration - Error: " + kNoPool}));
-  EXPECT_EQ(call("calculate_shortfalls").error(), kNoPool);
-  EXPECT_EQ(call("calculate_annual_on_track_factor").error(), "Fehler beim Laden der Config: " + kNoPool);
-  EXPECT_EQ(call("plan_for_today_chunks", {{"chunks", Json::array()}, {"isweekend", false}, {"workedToday", 0}})
-                .error(),
-            kNoPool);
+  EXPECT_EQ(commands_.error("calculate_shortfalls"), kNoPool);
+  EXPECT_EQ(commands_.error("calculate_annual_on_track_factor"), "Fehler beim Laden der Config: " + kNoPool);
+  EXPECT_EQ(
+      commands_.invoke("plan_for_today_chunks", {{"chunks", Json::array()}, {"isweekend", false}, {"workedToday", 0}})
+          .error(),
+      kNoPool);
 }
 
 TEST_F(DashboardCommands, ArgumentsOfTheChunkPlanAreCheckedBeforeAnythingLoads) {
@@ -259,12 +252,12 @@ TEST_F(DashboardCommands, ArgumentsOfTheChunkPlanAreCheckedBeforeAnythingLoads) 
       {{{"chunks", Json::array()}, {"isweekend", true}, {"workedToday", nullptr}},
        "invalid args `workedToday` for command `plan_for_today_chunks`: invalid type: null, expected f64"},
   };
-  for (const auto& c : cases) EXPECT_EQ(call("plan_for_today_chunks", c.args).error(), c.error);
+  for (const auto& c : cases) EXPECT_EQ(commands_.error("plan_for_today_chunks", c.args), c.error);
   // A repeated key is refused too (the object comes as text, where keys can repeat).
-  auto r = dispatcher_.invoke(
-      "plan_for_today_chunks",
-      shell::Payload::json(Json::parse(R"({"chunks":[{"child":"A","parent":"P","shortfall":1,"status":"x","child":"B"}],)"
-                                       R"("isweekend":false,"workedToday":0})")));
+  auto r =
+      commands_.invoke("plan_for_today_chunks",
+                       Json::parse(R"({"chunks":[{"child":"A","parent":"P","shortfall":1,"status":"x","child":"B"}],)"
+                                   R"("isweekend":false,"workedToday":0})"));
   EXPECT_FALSE(r);
 }
 
@@ -272,22 +265,22 @@ TEST_F(DashboardCommands, ReadErrorsOfTheTable) {
   HttpServer server;
   point_at(server.base_url());
   server.on("GET", "/rest/v1/timehalvo", 503, "busy");
-  EXPECT_EQ(call("calculate_shortfalls").error(), "Fehlerhafte Antwort von Supabase: 503 Service Unavailable");
-  EXPECT_EQ(call("calculate_annual_on_track_factor").error(),
+  EXPECT_EQ(commands_.error("calculate_shortfalls"), "Fehlerhafte Antwort von Supabase: 503 Service Unavailable");
+  EXPECT_EQ(commands_.error("calculate_annual_on_track_factor"),
             "Fehlerhafte Antwort von Supabase: 503 Service Unavailable - busy");
   server.on("GET", "/rest/v1/timehalvo", 299, "");
-  EXPECT_TRUE(call("calculate_shortfalls").error().starts_with("Fehler beim Parsen der Aktivitäten: "));
+  EXPECT_TRUE(commands_.error("calculate_shortfalls").starts_with("Fehler beim Parsen der Aktivitäten: "));
   server.on("GET", "/rest/v1/timehalvo", 200, R"({"rows":[]})");
-  EXPECT_TRUE(call("calculate_annual_on_track_factor").error().starts_with("Fehler beim Parsen der Aktivitäten: "));
+  EXPECT_TRUE(commands_.error("calculate_annual_on_track_factor").starts_with("Fehler beim Parsen der Aktivitäten: "));
 
   const std::string nobody = HttpServer::refused_base_url();
   point_at(nobody);
-  const std::string refused = call("calculate_shortfalls").error();
+  const std::string refused = commands_.error("calculate_shortfalls");
   EXPECT_TRUE(refused.starts_with("Fehler bei der Anfrage: error sending request for url (" + nobody +
                                   "/rest/v1/timehalvo?select="))
       << refused;
   point_at("");
-  const std::string no_base = call("calculate_annual_on_track_factor").error();
+  const std::string no_base = commands_.error("calculate_annual_on_track_factor");
   EXPECT_TRUE(no_base.starts_with("Fehler bei der Anfrage: ")) << no_base;
 }
 
@@ -299,10 +292,10 @@ TEST_F(DashboardCommands, AServiceThatIgnoresTheRangeIsReadOnce) {
                                                   {"start_time", "2025-05-10T08:00:00Z"}, {"duration_seconds", 36}});
   server.on("GET", "/rest/v1/timehalvo", 200, rows.dump());
   // The configuration cannot be read here; what matters is how often the table was asked.
-  EXPECT_EQ(call("calculate_shortfalls").error(), kNoPool);
+  EXPECT_EQ(commands_.error("calculate_shortfalls"), kNoPool);
   EXPECT_EQ(server.request_count(), 2u);
   server.clear_requests();
-  EXPECT_EQ(call("calculate_annual_on_track_factor").error(), "Fehler beim Laden der Config: " + kNoPool);
+  EXPECT_EQ(commands_.error("calculate_annual_on_track_factor"), "Fehler beim Laden der Config: " + kNoPool);
   EXPECT_EQ(server.request_count(), 2u);
   EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer");  // the empty key as it is
 }
@@ -325,14 +318,14 @@ TEST_F(DashboardCommands, TheYearStopsAfterElevenPagesAndARefusedRangeEndsTheRow
                       {"start_time", "2025-05-10T08:00:00Z"}, {"duration_seconds", 36}});
     reply.body = rows.dump();
   });
-  EXPECT_EQ(call("calculate_annual_on_track_factor").error(), "Fehler beim Laden der Config: " + kNoPool);
+  EXPECT_EQ(commands_.error("calculate_annual_on_track_factor"), "Fehler beim Laden der Config: " + kNoPool);
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 11u);
   EXPECT_EQ(requests.back().header("Range"), "10000-10999");
 
   total = 2000;
   server.clear_requests();
-  EXPECT_EQ(call("calculate_shortfalls").error(), kNoPool);  // the rows were read; the configuration was not
+  EXPECT_EQ(commands_.error("calculate_shortfalls"), kNoPool);  // the rows were read; the configuration was not
   EXPECT_EQ(server.request_count(), 3u);
 }
 

@@ -1,5 +1,6 @@
 // The gap commands against the test database and the local REST server: the
 // detection, the storage of a plan, the diagnostics and the impact preview.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -13,13 +14,14 @@
 #include "domains/productivity/timehalvo/gaps/tracking_status.h"
 #include "domains/productivity/timehalvo/gaps/gap_storage.h"
 #include "platform/env/env.h"
-#include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/numbers.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::gaps {
 namespace {
@@ -27,6 +29,7 @@ namespace {
 using namespace std::chrono;
 using Json = json::Value;
 using halvo::test::exec_sql;
+using ::testing::StartsWith;
 
 const std::string kNoPool = "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";
 
@@ -62,21 +65,9 @@ TEST(GapDetection, DefaultHoursOfADay) {
 // the local REST server.
 class GapCommands : public ::testing::Test {
  protected:
-  GapCommands() { register_gap_commands(dispatcher_, clock_, cell_); }
-
-  Result<std::string> call(std::string_view name, Json args = Json::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  Json ok(std::string_view name, Json args = Json::object()) {
-    auto r = call(name, std::move(args));
-    EXPECT_TRUE(r) << r.error();
-    return r ? Json::parse(*r) : Json();
-  }
-
   time::TestClock clock_{time::at_utc(2025y / May / 10, {12, 0, 0, 0})};
   db::PoolCell cell_;
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_gap_commands(d, clock_, cell_); }};
 };
 
 TEST_F(GapCommands, WithoutThePool) {
@@ -87,15 +78,16 @@ TEST_F(GapCommands, WithoutThePool) {
       {"execute_tracking_gaps", request},
   };
   for (const auto& [name, args] : cases) {
-    auto r = call(name, args);
+    auto r = commands_.invoke(name, args);
     ASSERT_FALSE(r) << name;
     EXPECT_EQ(r.error(), "DB Pool Fehler: " + kNoPool);
   }
-  auto bad = call("preview_tracking_gaps", {{"request", {{"startDate", "x"}, {"dailyHours", Json::array()}}}});
+  auto bad =
+      commands_.invoke("preview_tracking_gaps", {{"request", {{"startDate", "x"}, {"dailyHours", Json::array()}}}});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(),
             "invalid args `request` for command `preview_tracking_gaps`: missing field `start_date`");
-  auto missing = call("preview_shortfall_impact");
+  auto missing = commands_.invoke("preview_shortfall_impact");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "invalid args `request` for command `preview_shortfall_impact`: command "
                              "preview_shortfall_impact missing required key request");
@@ -134,7 +126,7 @@ class GapDb : public GapCommands {
 };
 
 TEST_F(GapDb, DetectionOfTheDaysSinceTheLastSession) {
-  const Json empty = ok("auto_detect_tracking_gaps");
+  const Json empty = commands_.ok_json("auto_detect_tracking_gaps");
   EXPECT_EQ(empty["has_gaps"], true);
   EXPECT_EQ(empty["last_tracked_date"], nullptr);
   EXPECT_EQ(empty["today"], "2025-05-10");
@@ -150,13 +142,13 @@ TEST_F(GapDb, DetectionOfTheDaysSinceTheLastSession) {
   EXPECT_TRUE(json::from_value<FillGapsRequest>(empty["suggested_request"]));
 
   add_row("2025-05-08 23:30:00+00", "2025-05-09 00:30:00+00");  // the day before yesterday (UTC)
-  const Json one = ok("auto_detect_tracking_gaps");
+  const Json one = commands_.ok_json("auto_detect_tracking_gaps");
   EXPECT_EQ(one["gap_period"]["total_days"], 1);
   EXPECT_EQ(one["last_tracked_date"], "2025-05-08");
   EXPECT_EQ(one["suggested_request"]["daily_hours"][0]["date"], "2025-05-09");
 
   add_row("2025-05-09 22:30:00-02", "2025-05-10 01:00:00+00");  // 2025-05-10 00:30 UTC: today
-  const Json none = ok("auto_detect_tracking_gaps");
+  const Json none = commands_.ok_json("auto_detect_tracking_gaps");
   EXPECT_EQ(json::write(none),
             R"({"debug_info":{"end_date":"2025-05-09","gap_days":0,"start_date":"2025-05-11"},"has_gaps":false,)"
             R"("last_tracked_date":"2025-05-10","message":"Keine Tracking-Gaps gefunden.","today":"2025-05-10"})");
@@ -165,7 +157,7 @@ TEST_F(GapDb, DetectionOfTheDaysSinceTheLastSession) {
 TEST_F(GapDb, ExecutionStoresThePlanInOneGo) {
   plan_aspect("Pavix", "Programming", 31.0);  // 10.0 h short on 10 May
   const Json args{{"request", {{"start_date", "2025-03-03"}, {"daily_hours", {{{"date", "2025-03-03"}, {"hours", 4.0}}}}}}};
-  const Json answer = ok("execute_tracking_gaps", args);
+  const Json answer = commands_.ok_json("execute_tracking_gaps", args);
   EXPECT_EQ(answer["success"], true);
   EXPECT_EQ(answer["execution_summary"], Json::parse(R"({"shortfall_reduction":3.0,"total_entries":3,"total_hours":4.0})"));
   EXPECT_EQ(answer["message"], "✅ 3 intelligente Zeiteinträge gespeichert. 3.0h Shortfall reduziert.");
@@ -186,7 +178,8 @@ TEST_F(GapDb, ExecutionStoresThePlanInOneGo) {
   }
 
   // An empty plan sends nothing and still succeeds.
-  const Json none = ok("execute_tracking_gaps", {{"request", {{"start_date", "x"}, {"daily_hours", Json::array()}}}});
+  const Json none =
+      commands_.ok_json("execute_tracking_gaps", {{"request", {{"start_date", "x"}, {"daily_hours", Json::array()}}}});
   EXPECT_EQ(none["message"], "✅ 0 intelligente Zeiteinträge gespeichert. 0.0h Shortfall reduziert.");
   EXPECT_EQ(halvo::test::count_rows(db_, "timehalvo"), 3);
 }
@@ -202,13 +195,15 @@ TEST_F(GapDb, AFailingRowLeavesNoPartOfThePlan) {
     CREATE TRIGGER gap_test_refuse_third BEFORE INSERT ON timehalvo FOR EACH ROW EXECUTE FUNCTION gap_test_refuse_third();
   )");
   const Json args{{"request", {{"start_date", "2025-03-03"}, {"daily_hours", {{{"date", "2025-03-03"}, {"hours", 8.0}}}}}}};
-  auto r = call("execute_tracking_gaps", args);
+  auto r = commands_.invoke("execute_tracking_gaps", args);
   exec_sql(db_, "DROP TRIGGER gap_test_refuse_third ON timehalvo; DROP FUNCTION gap_test_refuse_third();");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Insert Fehler: error returned from database: third row refused");
   EXPECT_EQ(halvo::test::count_rows(db_, "timehalvo"), 0);
   // A bad date fails the plan before anything is sent.
-  auto bad = call("execute_tracking_gaps", {{"request", {{"start_date", "x"}, {"daily_hours", {{{"date", "3.3.2025"}, {"hours", 1}}}}}}});
+  auto bad =
+      commands_.invoke("execute_tracking_gaps",
+                       {{"request", {{"start_date", "x"}, {"daily_hours", {{{"date", "3.3.2025"}, {"hours", 1}}}}}}});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "Ungültiges Datum 3.3.2025: input contains invalid characters");
 }
@@ -234,7 +229,7 @@ TEST_F(GapDb, OnePlanIsStoredAtATime) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "A tracking gap plan is already being stored");
   auto done = running.get();
-  ASSERT_TRUE(done) << done.error();
+  ASSERT_THAT(done, IsOk());
   EXPECT_EQ(halvo::test::count_rows(db_, "timehalvo"), 1);
   EXPECT_TRUE(execute_tracking_gaps(cell_, request, quick));  // free again afterwards
 }
@@ -242,28 +237,32 @@ TEST_F(GapDb, OnePlanIsStoredAtATime) {
 TEST_F(GapDb, PreviewAndImpactOverTheDashboardShortfalls) {
   plan_aspect("Pavix", "Programming", 31.0);
   const Json args{{"request", {{"start_date", "2025-03-03"}, {"daily_hours", {{{"date", "2025-03-03"}, {"hours", 4.0}}}}}}};
-  const Json preview = ok("preview_tracking_gaps", args);
+  const Json preview = commands_.ok_json("preview_tracking_gaps", args);
   EXPECT_EQ(preview["message"], "🧠 3 Einträge über 1 Tage. 3.0h Shortfall-Reduktion.");
   EXPECT_EQ(preview["has_surplus"], false);
-  const Json impact = ok("preview_shortfall_impact", args);
+  const Json impact = commands_.ok_json("preview_shortfall_impact", args);
   EXPECT_EQ(impact["current_total_shortfall"], 10.0);
   EXPECT_EQ(impact["total_reduction"], 3.0);
   EXPECT_EQ(impact["remaining_shortfalls"][0]["remaining_shortfall"], 7.0);
-  const Json suggestions = ok("preview_tracking_gaps_with_suggestions",
-                              {{"request", {{"start_date", "2025-03-03"}, {"daily_hours", Json::array()},
-                                            {"surplus_suggestions", Json::array()}, {"total_input_hours", 0},
-                                            {"total_shortfall", 10}, {"surplus_hours", 0}}}});
+  const Json suggestions =
+      commands_.ok_json("preview_tracking_gaps_with_suggestions", {{"request",
+                                                                    {{"start_date", "2025-03-03"},
+                                                                     {"daily_hours", Json::array()},
+                                                                     {"surplus_suggestions", Json::array()},
+                                                                     {"total_input_hours", 0},
+                                                                     {"total_shortfall", 10},
+                                                                     {"surplus_hours", 0}}}});
   EXPECT_EQ(suggestions["message"], "🧠 0 Einträge über 0 Tage (inkl. 0 Vorschläge für 0.0h Überschuss).");
   EXPECT_EQ(halvo::test::count_rows(db_, "timehalvo"), 0);
   url_.emplace("SUPABASE_URL", "http://127.0.0.1:1");
-  auto down = call("preview_shortfall_impact", args);
+  auto down = commands_.invoke("preview_shortfall_impact", args);
   ASSERT_FALSE(down);
-  EXPECT_EQ(down.error().rfind("Failed to get shortfalls: Fehler bei der Anfrage: ", 0), 0u) << down.error();
+  EXPECT_THAT(down, HasError(StartsWith("Failed to get shortfalls: Fehler bei der Anfrage: ")));
 }
 
 TEST_F(GapDb, DiagnosticsOfTheTrackingTable) {
   clock_.set(time::system_clock().now());
-  const Json empty = ok("debug_tracking_status");
+  const Json empty = commands_.ok_json("debug_tracking_status");
   EXPECT_EQ(empty["database_status"],
             Json::parse(R"({"earliest_date":null,"latest_date":null,"total_records":0,"unique_days":0})"));
   EXPECT_EQ(empty["gap_analysis"], Json::parse(R"({"days_since_last_tracking":-1,"has_data":false,"last_tracked_date":null})"));
@@ -277,7 +276,7 @@ TEST_F(GapDb, DiagnosticsOfTheTrackingTable) {
   add_row(day2 + " 09:00:00+00", day2 + " 10:30:00+00");
   add_row(day3 + " 09:00:00+00", std::nullopt);  // still running: the day shows 0.0 hours
   add_row("2024-04-20 09:00:00+00", "2024-04-20 10:00:00+00");
-  const Json status = ok("debug_tracking_status");
+  const Json status = commands_.ok_json("debug_tracking_status");
   EXPECT_EQ(status["database_status"]["total_records"], 4);
   EXPECT_EQ(status["database_status"]["unique_days"], 3);
   EXPECT_EQ(status["database_status"]["earliest_date"], "2024-04-20");

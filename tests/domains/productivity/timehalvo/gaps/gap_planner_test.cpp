@@ -1,5 +1,6 @@
 // The gap planner's rules, the planner, its surplus variant and the capacity
 // analysis over fixed shortfall answers.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,12 +10,14 @@
 #include "domains/productivity/timehalvo/gaps/gap_planner.h"
 #include "domains/productivity/timehalvo/gaps/gap_rules.h"
 #include "support/time/calendar.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::gaps {
 namespace {
 
 using namespace std::chrono;
 using Json = json::Value;
+using ::testing::HasSubstr;
 
 struct Short {
   std::string workspace;
@@ -143,7 +146,7 @@ TEST(GapRules, SortingWithScoresThatDoNotCompareIsATotalOrder) {
 
 TEST(GapPlanner, WorkedWeekdayExample) {
   auto plan = distribute_gap_hours({}, days({{"2025-03-03", 4.0}}), source_of({{"Pavix", "Programming", 10.0}}));
-  ASSERT_TRUE(plan) << plan.error();
+  ASSERT_THAT(plan, IsOk());
   EXPECT_EQ(lines(*plan), (std::vector<std::string>{
                               "14:00-15:30 Pavix/Programming 🤖 Backfill: 1.5h Entwicklung (Pavix)",
                               "15:45-17:15 Pavix/Programming 🤖 Backfill: 1.5h Entwicklung (Pavix)",
@@ -379,10 +382,10 @@ TEST(GapRecords, Readers) {
   for (const auto& c : cases) {
     auto r = json::from_value<FillGapsRequest>(Json::parse(c.text));
     if (c.error.empty()) {
-      EXPECT_TRUE(r) << c.text << ": " << r.error();
+      EXPECT_THAT(r, IsOk()) << c.text;
     } else {
       ASSERT_FALSE(r) << c.text;
-      EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+      EXPECT_THAT(r, HasError(HasSubstr(c.error)));
     }
   }
   auto five = json::from_text<FillGapsRequest>(R"({"start_date":"x","daily_hours":[{"date":"x","hours":5}]})");

@@ -4,6 +4,7 @@
 #include "domains/productivity/timehalvo/gaps/gap_previews.h"
 #include "domains/productivity/timehalvo/gaps/shortfall_impact.h"
 #include "support/time/calendar.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::gaps {
 namespace {
@@ -39,7 +40,7 @@ TEST(DetailedPreview, GroupsByDayAndCountsBothWays) {
                          detailed("A", "2024-3-5", "10:00", "11:00", 1.0)},
                         99};
   auto a = build_detailed_gap_preview(r);
-  ASSERT_TRUE(a) << a.error();
+  ASSERT_THAT(a, IsOk());
   EXPECT_EQ((*a)["preview_entries"], 3);
   EXPECT_EQ((*a)["total_hours"], 4.0);
   ASSERT_EQ((*a)["entries_by_date"].size(), 2u);
@@ -107,7 +108,7 @@ TEST(GapPreview, PlainOrSurplusByTheTotals) {
   };
   for (const auto& c : cases) {
     auto a = preview_tracking_gaps(week_of({{"2025-03-03", c.hours}}), answering(c.answer));
-    ASSERT_TRUE(a) << a.error();
+    ASSERT_THAT(a, IsOk());
     EXPECT_EQ((*a)["has_surplus"], c.surplus) << c.answer.dump();
     EXPECT_EQ(a->contains("surplus_hours"), c.surplus);
     if (!c.message.empty()) {
@@ -138,7 +139,7 @@ TEST(SuggestionPreview, MergesSuggestionsByDay) {
   r.surplus_suggestions.push_back({"2025-03-02", "Halvo", "Programming", "10:00", "11:30", 2.0, "n1", "t"});
   r.surplus_suggestions.push_back({"2025-3-3", "Pavix", "Exercise", "9:00", "09:50", 0.5, "n2", "t"});
   auto a = compute_tracking_gaps(r, answering(shortfalls({})));
-  ASSERT_TRUE(a) << a.error();
+  ASSERT_THAT(a, IsOk());
   EXPECT_EQ((*a)["preview_entries"], 3);
   ASSERT_EQ((*a)["entries_by_date"].size(), 2u);
   const auto& first = (*a)["entries_by_date"][0];
@@ -204,7 +205,7 @@ TEST(ShortfallImpact, LaysSessionsAgainstTheShortfalls) {
 
 TEST(ShortfallImpact, WholeComputation) {
   auto empty = compute_shortfall_impact(week_of({}), answering(shortfalls({{"A", "x", 0.01}})));
-  ASSERT_TRUE(empty) << empty.error();
+  ASSERT_THAT(empty, IsOk());
   EXPECT_EQ(json::write(*empty),
             R"({"current_total_shortfall":-0.0,"message":"🎉 All shortfalls will be completely eliminated! 0.0h total )"
             R"(reduction.","remaining_shortfalls":[],"total_reduction":0.0,"total_remaining":0.0})");

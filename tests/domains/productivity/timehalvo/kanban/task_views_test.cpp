@@ -3,10 +3,10 @@
 
 #include "domains/productivity/timehalvo/kanban/command.h"
 #include "domains/productivity/timehalvo/kanban/top_tasks.h"
-#include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
 #include "support/time/calendar.h"
+#include "testkit/command_harness.h"
 
 namespace halvo::kanban {
 namespace {
@@ -17,20 +17,7 @@ using Json = json::Value;
 class TaskViews : public ::testing::Test {
  protected:
   // 2025-05-10 12:00 UTC.
-  TaskViews() : clock_(time::at_utc(2025y / May / 10, {12, 0, 0, 0})) { register_kanban_commands(dispatcher_, clock_); }
-
-  // The answer's text as written, key order included.
-  std::string text(std::string_view name, Json args) {
-    auto r = dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-    EXPECT_TRUE(r) << r.error();
-    return r ? *r : std::string("null");
-  }
-  Json ok(std::string_view name, Json args) { return Json::parse(text(name, std::move(args))); }
-  std::string error(std::string_view name, Json args) {
-    auto r = dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-    EXPECT_FALSE(r) << *r;
-    return r ? std::string() : r.error();
-  }
+  TaskViews() : clock_(time::at_utc(2025y / May / 10, {12, 0, 0, 0})) {}
 
   static Json task(std::string id, Json aspect, Json score, Json deadline = nullptr, Json status = nullptr,
                    Json workspace = nullptr) {
@@ -40,14 +27,13 @@ class TaskViews : public ::testing::Test {
   // "id:deadline_days" of the ranked rows.
   std::vector<std::string> ranked(Json tasks) {
     std::vector<std::string> out;
-    for (const auto& r : ok("get_top_tasks_by_aspect", {{"tasks", tasks}}))
+    for (const auto& r : commands_.ok_json("get_top_tasks_by_aspect", {{"tasks", tasks}}))
       out.push_back(r["id"].get<std::string>() + ":" + std::to_string(r["deadline_days"].get<long long>()));
     return out;
   }
 
   time::TestClock clock_;
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_kanban_commands(d, clock_); }};
 };
 
 using Ids = std::vector<std::string>;
@@ -81,7 +67,8 @@ TEST_F(TaskViews, TopTaskOfEachAspectAndItsRank) {
   };
   for (const auto& c : cases) EXPECT_EQ(ranked(c.tasks), c.rows) << c.name;
 
-  EXPECT_EQ(text("get_top_tasks_by_aspect", {{"tasks", {task("a", nullptr, nullptr, nullptr, "Doing")}}}), R"([{"aspect":"Other","task":"Ta","score":0.0,"deadline_days":9999999,"id":"a","status":"Doing"}])");
+  EXPECT_EQ(commands_.ok("get_top_tasks_by_aspect", {{"tasks", {task("a", nullptr, nullptr, nullptr, "Doing")}}}),
+            R"([{"aspect":"Other","task":"Ta","score":0.0,"deadline_days":9999999,"id":"a","status":"Doing"}])");
 }
 
 TEST_F(TaskViews, RanksSaturateAndTruncate) {
@@ -106,20 +93,21 @@ TEST_F(TaskViews, DeadlineDaysCountAgainstTheLocalDate) {
 }
 
 TEST_F(TaskViews, GroupingLeavesOutDoneAndFillsDefaults) {
-  EXPECT_EQ(ok("get_grouped_aspect_tasks", {{"tasks", Json::array()}}), Json::object());
+  EXPECT_EQ(commands_.ok_json("get_grouped_aspect_tasks", {{"tasks", Json::array()}}), Json::object());
   const Json tasks = {task("a", "X", 0.5, "2025-5-7", "Doing", "W"), task("b", "X", nullptr, nullptr, "Done", "W"),
                       task("c", nullptr, 2, nullptr, "done", nullptr), task("d", "Other", 1, nullptr, "Done ", "V"),
                       task("e", "Y", 1, nullptr, "Done", "W")};
-  EXPECT_EQ(text("get_grouped_aspect_tasks", {{"tasks", tasks}}),
-            R"j({"Other":[{"task":"Tc","score":2.0,"deadline":null,"workspace":"(No Workspace)","id":"c","status":"done"},)j"
-            R"j({"task":"Td","score":1.0,"deadline":null,"workspace":"V","id":"d","status":"Done "}],)j"
-            R"j("X":[{"task":"Ta","score":0.5,"deadline":"2025-05-07","workspace":"W","id":"a","status":"Doing"}]})j");
+  EXPECT_EQ(
+      commands_.ok("get_grouped_aspect_tasks", {{"tasks", tasks}}),
+      R"j({"Other":[{"task":"Tc","score":2.0,"deadline":null,"workspace":"(No Workspace)","id":"c","status":"done"},)j"
+      R"j({"task":"Td","score":1.0,"deadline":null,"workspace":"V","id":"d","status":"Done "}],)j"
+      R"j("X":[{"task":"Ta","score":0.5,"deadline":"2025-05-07","workspace":"W","id":"a","status":"Doing"}]})j");
 }
 
 TEST_F(TaskViews, MatchingPicksTheBestOpenTaskOfTheChunksAspect) {
   const Json chunk = {{"parent", "W"}, {"child", "A"}, {"use_hours", 1.5}, {"shortfall_before", 3.25}};
   auto chosen = [&](Json tasks) {
-    const Json rows = ok("get_matched_chunk_tasks", {{"chunks", {chunk}}, {"tasks", tasks}});
+    const Json rows = commands_.ok_json("get_matched_chunk_tasks", {{"chunks", {chunk}}, {"tasks", tasks}});
     return rows.at(0)["task_id"].is_null() ? std::string("-") : rows.at(0)["task_id"].get<std::string>();
   };
   const struct {
@@ -146,15 +134,17 @@ TEST_F(TaskViews, MatchingPicksTheBestOpenTaskOfTheChunksAspect) {
   for (const auto& c : cases) EXPECT_EQ(chosen(c.tasks), c.id) << c.name;
 
   const Json other = {{"parent", "W"}, {"child", "Other"}, {"use_hours", 1}, {"shortfall_before", 1}};
-  EXPECT_EQ(text("get_matched_chunk_tasks",
-                 {{"chunks", {chunk, other, chunk, Json::array({"W", "A", 2, 0.5})}},
-                  {"tasks", {task("x", nullptr, 1, nullptr, nullptr, "W"),
-                             task("a", "A", nullptr, "2025-6-1", nullptr, "W")}}}),
-            R"([{"parent":"W","child":"A","use_hours":1.5,"shortfall_before":3.25,"task_id":"a","task_name":"Ta","score":null,"deadline":"2025-06-01"},)"
-            R"({"parent":"W","child":"Other","use_hours":1.0,"shortfall_before":1.0,"task_id":null,"task_name":null,"score":null,"deadline":null},)"
-            R"({"parent":"W","child":"A","use_hours":1.5,"shortfall_before":3.25,"task_id":"a","task_name":"Ta","score":null,"deadline":"2025-06-01"},)"
-            R"({"parent":"W","child":"A","use_hours":0.5,"shortfall_before":2.0,"task_id":"a","task_name":"Ta","score":null,"deadline":"2025-06-01"}])");
-  EXPECT_EQ(ok("get_matched_chunk_tasks", {{"chunks", Json::array()}, {"tasks", Json::array()}}), Json::array());
+  EXPECT_EQ(
+      commands_.ok("get_matched_chunk_tasks", {{"chunks", {chunk, other, chunk, Json::array({"W", "A", 2, 0.5})}},
+                                               {"tasks",
+                                                {task("x", nullptr, 1, nullptr, nullptr, "W"),
+                                                 task("a", "A", nullptr, "2025-6-1", nullptr, "W")}}}),
+      R"([{"parent":"W","child":"A","use_hours":1.5,"shortfall_before":3.25,"task_id":"a","task_name":"Ta","score":null,"deadline":"2025-06-01"},)"
+      R"({"parent":"W","child":"Other","use_hours":1.0,"shortfall_before":1.0,"task_id":null,"task_name":null,"score":null,"deadline":null},)"
+      R"({"parent":"W","child":"A","use_hours":1.5,"shortfall_before":3.25,"task_id":"a","task_name":"Ta","score":null,"deadline":"2025-06-01"},)"
+      R"({"parent":"W","child":"A","use_hours":0.5,"shortfall_before":2.0,"task_id":"a","task_name":"Ta","score":null,"deadline":"2025-06-01"}])");
+  EXPECT_EQ(commands_.ok_json("get_matched_chunk_tasks", {{"chunks", Json::array()}, {"tasks", Json::array()}}),
+            Json::array());
 }
 
 TEST_F(TaskViews, BadTasksFailTheWholeArgument) {
@@ -184,15 +174,17 @@ TEST_F(TaskViews, BadTasksFailTheWholeArgument) {
       {"get_matched_chunk_tasks", {{"chunks", Json::array()}, {"tasks", {7}}},
        "invalid args `tasks` for command `get_matched_chunk_tasks`: invalid type: integer `7`, expected struct Task"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error(c.command, c.args), c.error) << c.args.dump();
+  for (const auto& c : cases) EXPECT_EQ(commands_.error(c.command, c.args), c.error) << c.args.dump();
 
   // The array forms follow each view's own order.
   EXPECT_EQ(ranked({Json::array({"a", "t", "X", 1, "2025-05-11", nullptr})}), (Ids{"a:1"}));
-  EXPECT_EQ(ok("get_grouped_aspect_tasks", {{"tasks", {Json::array({"a", "t", "X", 1, nullptr, "W", "Doing"})}}})["X"][0]
-                ["workspace"],
-            "W");
-  EXPECT_EQ(error("get_top_tasks_by_aspect", {{"tasks", {Json::array({"a", "t", "X", 1, nullptr})}}}),
-            "invalid args `tasks` for command `get_top_tasks_by_aspect`: invalid length 5, expected struct Task with 6 elements");
+  EXPECT_EQ(
+      commands_.ok_json("get_grouped_aspect_tasks",
+                        {{"tasks", {Json::array({"a", "t", "X", 1, nullptr, "W", "Doing"})}}})["X"][0]["workspace"],
+      "W");
+  EXPECT_EQ(commands_.error("get_top_tasks_by_aspect", {{"tasks", {Json::array({"a", "t", "X", 1, nullptr})}}}),
+            "invalid args `tasks` for command `get_top_tasks_by_aspect`: invalid length 5, expected struct Task with 6 "
+            "elements");
 }
 
 }  // namespace

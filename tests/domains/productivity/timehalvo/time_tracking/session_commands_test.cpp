@@ -1,10 +1,13 @@
 // The session commands against the local REST server on this process's own database.
+#include <gmock/gmock.h>
+
 #include <set>
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 #include "session_fixture.h"
-#include "support/local_rest.h"
-#include "support/pg.h"
+#include "testkit/local_rest.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::tracking::test {
 namespace {
@@ -14,6 +17,8 @@ using halvo::test::count_rows;
 using halvo::test::exec_sql;
 using halvo::test::query;
 using halvo::test::query_value;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr const char* kId = "2f1c7a52-7e0b-4c62-9d55-3a0d6f2b9e11";
 
@@ -42,12 +47,12 @@ class RestSessions : public SessionCommands {
   std::vector<rest_server::RecordedRequest> seen() const { return rest_->server().requests(); }
 
   Json start(const std::string& id, const std::string& created_at) {
-    auto r = call("start_tracking", {{"id", id},
-                                     {"workspace", "Work"},
-                                     {"aspect", "Code"},
-                                     {"startTime", "2024-05-01T09:00:00Z"},
-                                     {"createdAt", created_at}});
-    EXPECT_TRUE(r) << r.error();
+    auto r = commands_.invoke("start_tracking", {{"id", id},
+                                                 {"workspace", "Work"},
+                                                 {"aspect", "Code"},
+                                                 {"startTime", "2024-05-01T09:00:00Z"},
+                                                 {"createdAt", created_at}});
+    EXPECT_THAT(r, IsOk());
     return r ? Json::parse(*r) : Json();
   }
 
@@ -56,13 +61,13 @@ class RestSessions : public SessionCommands {
 };
 
 TEST_F(RestSessions, StartingSendsOnePostWithTheCompactRowAndStoresIt) {
-  auto r = call("start_tracking", {{"id", kId},
-                                   {"workspace", "Wörk \"A\""},
-                                   {"aspect", "Code"},
-                                   {"startTime", "2024-05-01T09:00:00+02:00"},
-                                   {"createdAt", "2024-05-01T07:00:01.250Z"},
-                                   {"ignored", 1}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("start_tracking", {{"id", kId},
+                                               {"workspace", "Wörk \"A\""},
+                                               {"aspect", "Code"},
+                                               {"startTime", "2024-05-01T09:00:00+02:00"},
+                                               {"createdAt", "2024-05-01T07:00:01.250Z"},
+                                               {"ignored", 1}});
+  ASSERT_THAT(r, IsOk());
   const std::string row = std::string(R"({"id":")") + kId +
                           R"(","workspace":"Wörk \"A\"","aspect":"Code","start_time":"2024-05-01T09:00:00+02:00",)"
                           R"("end_time":null,"notes":null,"created_at":"2024-05-01T07:00:01.250Z"})";
@@ -88,41 +93,40 @@ TEST_F(RestSessions, StartingSendsOnePostWithTheCompactRowAndStoresIt) {
 
 TEST_F(RestSessions, RefusedInsertsAndMissingSettingsAreReportedBehindThePrefix) {
   start(kId, "2024-05-01T07:00:00Z");
-  auto dup = call("start_tracking", {{"id", kId},
-                                     {"workspace", "w"},
-                                     {"aspect", "a"},
-                                     {"startTime", "2024-05-01T09:00:00Z"},
-                                     {"createdAt", "2024-05-01T09:00:00Z"}});
+  auto dup = commands_.invoke("start_tracking", {{"id", kId},
+                                                 {"workspace", "w"},
+                                                 {"aspect", "a"},
+                                                 {"startTime", "2024-05-01T09:00:00Z"},
+                                                 {"createdAt", "2024-05-01T09:00:00Z"}});
   ASSERT_FALSE(dup);
-  EXPECT_TRUE(dup.error().starts_with("Failed to insert session: Supabase error 409 Conflict: {")) << dup.error();
-  EXPECT_NE(dup.error().find("duplicate key"), std::string::npos) << dup.error();
+  EXPECT_THAT(dup, HasError(StartsWith("Failed to insert session: Supabase error 409 Conflict: {")));
+  EXPECT_THAT(dup, HasError(HasSubstr("duplicate key")));
 
   rest_->server().fail({.method = "POST", .status = 409, .body = "B", .times = 1});
   const Json args = {{"id", "x"}, {"workspace", "w"}, {"aspect", "a"}, {"startTime", "s"}, {"createdAt", "c"}};
-  EXPECT_EQ(call("start_tracking", args).error(), "Failed to insert session: Supabase error 409 Conflict: B");
+  EXPECT_EQ(commands_.error("start_tracking", args), "Failed to insert session: Supabase error 409 Conflict: B");
 
   rest_->server().fail({.method = "POST", .status = 599, .body = "B", .times = 1});
-  EXPECT_EQ(call("start_tracking", args).error(),
+  EXPECT_EQ(commands_.error("start_tracking", args),
             "Failed to insert session: Supabase error 599 <unknown status code>: B");
 
-  auto numeric = call("start_tracking", {{"id", 7}, {"workspace", "w"}});
-  EXPECT_TRUE(numeric.error().starts_with("invalid args `id` for command `start_tracking`")) << numeric.error();
+  auto numeric = commands_.invoke("start_tracking", {{"id", 7}, {"workspace", "w"}});
+  EXPECT_THAT(numeric, HasError(StartsWith("invalid args `id` for command `start_tracking`")));
 
   const std::size_t sent = seen().size();
   halvo::test::ScopedDataDirs empty;  // no connection settings here
-  EXPECT_EQ(call("start_tracking", args).error(), "Failed to insert session: SUPABASE_URL fehlt");
-  EXPECT_EQ(call("fetch_tracking_sessions").error(), "SUPABASE_URL fehlt");
-  EXPECT_EQ(call("update_tracking_session", {{"endTime", "e"}}).error(), "SUPABASE_URL fehlt");
+  EXPECT_EQ(commands_.error("start_tracking", args), "Failed to insert session: SUPABASE_URL fehlt");
+  EXPECT_EQ(commands_.error("fetch_tracking_sessions"), "SUPABASE_URL fehlt");
+  EXPECT_EQ(commands_.error("update_tracking_session", {{"endTime", "e"}}), "SUPABASE_URL fehlt");
   EXPECT_EQ(seen().size(), sent);
   EXPECT_EQ(count_rows(db_, "timehalvo"), 1);
 }
 
 TEST_F(RestSessions, ManualEntrySendsTheComputedEndAndAnswersTheStoredRow) {
-  auto r = call("insert_tracking_session", {{"workspace", "Work"},
-                                            {"aspect", "Code"},
-                                            {"startTime", "2024-05-01 23:30:00+02:00"},
-                                            {"durationMinutes", 45}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke(
+      "insert_tracking_session",
+      {{"workspace", "Work"}, {"aspect", "Code"}, {"startTime", "2024-05-01 23:30:00+02:00"}, {"durationMinutes", 45}});
+  ASSERT_THAT(r, IsOk());
   auto requests = seen();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
@@ -149,12 +153,12 @@ TEST_F(RestSessions, ManualEntrySendsTheComputedEndAndAnswersTheStoredRow) {
   EXPECT_TRUE(answer["created_at"].is_string());
   EXPECT_TRUE(r->starts_with(R"({"id":")")) << *r;
 
-  auto with_notes = call("insert_tracking_session", {{"workspace", "W"},
-                                                     {"aspect", "A"},
-                                                     {"startTime", "2024-05-01T09:00:00Z"},
-                                                     {"durationMinutes", -30},
-                                                     {"notes", ""}});
-  ASSERT_TRUE(with_notes) << with_notes.error();
+  auto with_notes = commands_.invoke("insert_tracking_session", {{"workspace", "W"},
+                                                                 {"aspect", "A"},
+                                                                 {"startTime", "2024-05-01T09:00:00Z"},
+                                                                 {"durationMinutes", -30},
+                                                                 {"notes", ""}});
+  ASSERT_THAT(with_notes, IsOk());
   EXPECT_EQ(Json::parse(*with_notes)["notes"], "");
   EXPECT_EQ(seen().back().body,
             R"({"aspect":"A","end_time":"2024-05-01T08:30:00+00:00","notes":"","start_time":"2024-05-01T09:00:00Z","workspace":"W"})");
@@ -163,30 +167,29 @@ TEST_F(RestSessions, ManualEntrySendsTheComputedEndAndAnswersTheStoredRow) {
 
 // Times far from today travel through the commands and the table unchanged.
 TEST_F(RestSessions, SessionsIn2300AreEnteredStoppedAndListed) {
-  auto entered = call("insert_tracking_session", {{"workspace", "Far"},
-                                                  {"aspect", "Code"},
-                                                  {"startTime", "2300-01-01T00:00:00Z"},
-                                                  {"durationMinutes", 90}});
-  ASSERT_TRUE(entered) << entered.error();
+  auto entered = commands_.invoke(
+      "insert_tracking_session",
+      {{"workspace", "Far"}, {"aspect", "Code"}, {"startTime", "2300-01-01T00:00:00Z"}, {"durationMinutes", 90}});
+  ASSERT_THAT(entered, IsOk());
   EXPECT_EQ(seen().back().body, R"({"aspect":"Code","end_time":"2300-01-01T01:30:00+00:00","notes":null,)"
                                 R"("start_time":"2300-01-01T00:00:00Z","workspace":"Far"})");
   EXPECT_EQ(query_value(db_, "SELECT duration_seconds FROM timehalvo WHERE workspace = 'Far'"), "5400");
 
-  auto started = call("start_tracking", {{"id", kId},
-                                         {"workspace", "Far"},
-                                         {"aspect", "Open"},
-                                         {"startTime", "2300-01-01T00:00:00Z"},
-                                         {"createdAt", "2300-01-01T00:00:00Z"}});
-  ASSERT_TRUE(started) << started.error();
+  auto started = commands_.invoke("start_tracking", {{"id", kId},
+                                                     {"workspace", "Far"},
+                                                     {"aspect", "Open"},
+                                                     {"startTime", "2300-01-01T00:00:00Z"},
+                                                     {"createdAt", "2300-01-01T00:00:00Z"}});
+  ASSERT_THAT(started, IsOk());
   EXPECT_EQ(Json::parse(*started)["start_time"], "2300-01-01T00:00:00Z");
-  auto stopped = call("update_tracking_session", {{"id", kId}, {"endTime", "9999-12-31T23:59:59.999999Z"}});
-  ASSERT_TRUE(stopped) << stopped.error();
+  auto stopped = commands_.invoke("update_tracking_session", {{"id", kId}, {"endTime", "9999-12-31T23:59:59.999999Z"}});
+  ASSERT_THAT(stopped, IsOk());
   EXPECT_EQ(query_value(db_, "SELECT end_time = '9999-12-31T23:59:59.999999Z' FROM timehalvo WHERE id = '" +
                                  std::string(kId) + "'"),
             "t");
 
-  auto listed = call("fetch_tracking_sessions");
-  ASSERT_TRUE(listed) << listed.error();
+  auto listed = commands_.invoke("fetch_tracking_sessions");
+  ASSERT_THAT(listed, IsOk());
   const Json rows = Json::parse(Json::parse(*listed).get<std::string>());
   ASSERT_EQ(rows.size(), 2u);
   std::set<std::string> starts;
@@ -206,26 +209,26 @@ TEST_F(RestSessions, ManualEntryRefusalsSendNothing) {
        "invalid durationMinutes: "},
   };
   for (const auto& [args, error] : refused) {
-    auto r = call("insert_tracking_session", args);
+    auto r = commands_.invoke("insert_tracking_session", args);
     ASSERT_FALSE(r) << args.dump();
-    EXPECT_TRUE(r.error().starts_with(error)) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(error)));
   }
   EXPECT_TRUE(seen().empty());
 
   rest_->server().fail({.method = "POST", .status = 201, .body = "[]", .times = 1});
   const Json ok = {{"workspace", "w"}, {"aspect", "a"}, {"startTime", "2024-05-01T09:00:00Z"}, {"durationMinutes", 5}};
-  EXPECT_EQ(call("insert_tracking_session", ok).error(), "Failed to insert session: Supabase returned no rows");
+  EXPECT_EQ(commands_.error("insert_tracking_session", ok), "Failed to insert session: Supabase returned no rows");
   rest_->server().fail({.method = "POST", .status = 201, .body = R"([{"id":"1"}])", .times = 1});
-  EXPECT_EQ(call("insert_tracking_session", ok).error(),
+  EXPECT_EQ(commands_.error("insert_tracking_session", ok),
             "Failed to insert session: Failed to deserialize response rows: missing field `workspace`");
   rest_->server().fail({.method = "POST", .status = 409, .body = "B", .times = 1});
-  EXPECT_EQ(call("insert_tracking_session", ok).error(),
-            "Failed to insert session: Supabase error 409 Conflict: B");
+  EXPECT_EQ(commands_.error("insert_tracking_session", ok), "Failed to insert session: Supabase error 409 Conflict: B");
 }
 
 TEST_F(RestSessions, StoppingWithoutAnOpenSessionSendsNoUpdate) {
   exec_sql(db_, "INSERT INTO timehalvo (workspace, aspect, start_time, end_time) VALUES ('w','a',now(),now())");
-  EXPECT_EQ(call("update_tracking_session", {{"endTime", "2024-05-01T10:00:00Z"}}).error(), "No active session found");
+  EXPECT_EQ(commands_.error("update_tracking_session", {{"endTime", "2024-05-01T10:00:00Z"}}),
+            "No active session found");
   auto requests = seen();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
@@ -240,8 +243,9 @@ TEST_F(RestSessions, StoppingTheNewestOpenSessionWritesItAndTellsTheWindowOnce) 
   start(kId, "2024-05-01T08:00:00Z");
   rest_->server().clear_requests();
 
-  auto r = call("update_tracking_session", {{"endTime", "2024-05-01T10:00:00Z"}, {"notes", "done & dusted"}});
-  ASSERT_TRUE(r) << r.error();
+  auto r =
+      commands_.invoke("update_tracking_session", {{"endTime", "2024-05-01T10:00:00Z"}, {"notes", "done & dusted"}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, "\"Session updated successfully\"");
   auto requests = seen();
   ASSERT_EQ(requests.size(), 2u);
@@ -259,7 +263,8 @@ TEST_F(RestSessions, StoppingTheNewestOpenSessionWritesItAndTellsTheWindowOnce) 
   EXPECT_EQ(query_value(db_, "SELECT count(*) FROM timehalvo WHERE end_time IS NULL"), "1");
 
   // A named row is rewritten whatever its state; absent notes clear the stored ones.
-  ASSERT_TRUE(call("update_tracking_session", {{"id", kId}, {"endTime", "2024-05-01T11:00:00Z"}, {"notes", nullptr}}));
+  ASSERT_TRUE(commands_.invoke("update_tracking_session",
+                               {{"id", kId}, {"endTime", "2024-05-01T11:00:00Z"}, {"notes", nullptr}}));
   EXPECT_EQ(seen().size(), 3u);
   EXPECT_EQ(query_value(db_, "SELECT coalesce(notes, 'none') || ' ' || duration_seconds FROM timehalvo WHERE id = $1",
                         {kId}),
@@ -269,7 +274,9 @@ TEST_F(RestSessions, StoppingTheNewestOpenSessionWritesItAndTellsTheWindowOnce) 
 
 TEST_F(RestSessions, StoppingARowThatDoesNotExistIsNotASuccess) {
   start(kId, "2024-05-01T07:00:00Z");
-  EXPECT_EQ(call("update_tracking_session", {{"id", "00000000-0000-4000-8000-0000000000ff"}, {"endTime", "2024-05-01T10:00:00Z"}})
+  EXPECT_EQ(commands_
+                .invoke("update_tracking_session",
+                        {{"id", "00000000-0000-4000-8000-0000000000ff"}, {"endTime", "2024-05-01T10:00:00Z"}})
                 .error(),
             "No session found");
   EXPECT_TRUE(stopped_.payloads().empty());
@@ -277,18 +284,18 @@ TEST_F(RestSessions, StoppingARowThatDoesNotExistIsNotASuccess) {
   EXPECT_EQ(query_value(db_, "SELECT count(*) FROM timehalvo WHERE end_time IS NULL"), "1");
 
   rest_->server().fail({.method = "GET", .status = 401, .body = "B", .times = 1});
-  EXPECT_EQ(call("update_tracking_session", {{"endTime", "e"}}).error(), "Supabase error 401 Unauthorized: B");
+  EXPECT_EQ(commands_.error("update_tracking_session", {{"endTime", "e"}}), "Supabase error 401 Unauthorized: B");
   rest_->server().fail({.method = "PATCH", .status = 599, .body = "B", .times = 1});
-  EXPECT_EQ(call("update_tracking_session", {{"id", kId}, {"endTime", "e"}}).error(),
+  EXPECT_EQ(commands_.error("update_tracking_session", {{"id", kId}, {"endTime", "e"}}),
             "Supabase error 599 <unknown status code>: B");
   EXPECT_TRUE(stopped_.payloads().empty());
-  auto bad = call("update_tracking_session", {{"id", 5}, {"endTime", "e"}});
-  EXPECT_TRUE(bad.error().starts_with("invalid args `id` for command `update_tracking_session`")) << bad.error();
+  auto bad = commands_.invoke("update_tracking_session", {{"id", 5}, {"endTime", "e"}});
+  EXPECT_THAT(bad, HasError(StartsWith("invalid args `id` for command `update_tracking_session`")));
 }
 
 TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
-  auto empty = call("fetch_tracking_sessions");
-  ASSERT_TRUE(empty) << empty.error();
+  auto empty = commands_.invoke("fetch_tracking_sessions");
+  ASSERT_THAT(empty, IsOk());
   EXPECT_EQ(*empty, "\"[]\"");
 
   exec_sql(db_,
@@ -298,7 +305,7 @@ TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
            "CASE WHEN i % 2 = 0 THEN 'n' || i END, timestamptz '2024-01-01' + (i % 10) * interval '1 second' "
            "FROM generate_series(1, 2500) AS i");
   rest_->server().clear_requests();
-  auto r = call("fetch_tracking_sessions");
+  auto r = commands_.invoke("fetch_tracking_sessions");
   ASSERT_TRUE(r) << r.error().substr(0, 300);
   const Json rows = Json::parse(Json::parse(*r).get<std::string>());
   ASSERT_TRUE(rows.is_array());

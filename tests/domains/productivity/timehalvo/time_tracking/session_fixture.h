@@ -1,6 +1,6 @@
 #pragma once
-// What the session command tests share: a dispatcher with the session
-// commands, a private data folder, a tap on `tracking_stopped` and a counting
+// What the session command tests share: the session commands bound on a
+// harness, a private data folder, a tap on `tracking_stopped` and a counting
 // stand-in for the buzzer LEDs.
 #include <atomic>
 #include <memory>
@@ -10,11 +10,10 @@
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
-#include "support/event_recorder.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/event_recorder.h"
+#include "testkit/temp.h"
 
 namespace halvo::tracking::test {
 
@@ -29,19 +28,11 @@ class CountingLeds : public BuzzerLeds {
 
 class SessionCommands : public ::testing::Test {
  protected:
-  SessionCommands() {
-    register_tracking_commands(dispatcher_);
-    set_buzzer_leds(leds_);
-  }
+  SessionCommands() { set_buzzer_leds(leds_); }
   ~SessionCommands() override { set_buzzer_leds(nullptr); }
 
-  Result<std::string> call(std::string_view name, json::Value args = json::Value::object()) {
-    return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
-  }
-
   halvo::test::ScopedDataDirs dirs_;
-  shell::App app_;
-  shell::Dispatcher dispatcher_{app_};
+  halvo::test::CommandHarness commands_{register_tracking_commands};
   std::shared_ptr<CountingLeds> leds_ = std::make_shared<CountingLeds>();
   halvo::test::EventRecorder stopped_{"tracking_stopped"};
 };

@@ -1,12 +1,15 @@
 // The session commands against loopback services that misbehave the way a hosted one can.
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 #include "domains/logging/log.h"
 #include "platform/http/fake_client.h"
 #include "platform/store/store.h"
 #include "session_fixture.h"
-#include "support/event_recorder.h"
-#include "support/http_server.h"
+#include "testkit/event_recorder.h"
+#include "testkit/http_server.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::tracking::test {
 namespace {
@@ -15,6 +18,8 @@ using Json = json::Value;
 using halvo::test::HttpServer;
 using halvo::test::RecordedRequest;
 using halvo::test::Reply;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // The `log-event` entries of module "timehalvo" as "file|level|message".
 class LogTap {
@@ -43,7 +48,7 @@ class LoopbackSessions : public SessionCommands {
 
   void use(const std::string& url, const std::string& key = "k") {
     auto s = store::Store::open("halvo_supabase_store.json");
-    ASSERT_TRUE(s) << s.error();
+    ASSERT_THAT(s, IsOk());
     (*s)->set("SUPABASE_URL", url);
     (*s)->set("SUPABASE_KEY", key);
   }
@@ -72,8 +77,8 @@ void serve_capped(HttpServer& server, int total) {
 TEST_F(LoopbackSessions, ListingIsNotCutByTheServicesRowCap) {
   use(server_.base_url());
   serve_capped(server_, 2500);
-  auto r = call("fetch_tracking_sessions");
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands_.invoke("fetch_tracking_sessions");
+  ASSERT_THAT(r, IsOk());
   const Json rows = Json::parse(Json::parse(*r).get<std::string>());
   ASSERT_EQ(rows.size(), 2500u);
   for (int i = 0; i < 2500; ++i) ASSERT_EQ(rows[i]["id"], std::to_string(i));
@@ -82,8 +87,8 @@ TEST_F(LoopbackSessions, ListingIsNotCutByTheServicesRowCap) {
   // Exactly one full page: one more request finds nothing.
   server_.clear_requests();
   serve_capped(server_, 1000);
-  r = call("fetch_tracking_sessions");
-  ASSERT_TRUE(r) << r.error();
+  r = commands_.invoke("fetch_tracking_sessions");
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(Json::parse(Json::parse(*r).get<std::string>()).size(), 1000u);
   EXPECT_EQ(server_.request_count(), 2u);
 }
@@ -95,7 +100,7 @@ TEST_F(LoopbackSessions, ListingFromAServiceThatIgnoresRangeEndsWithAnError) {
     for (int i = 0; i < 1000; ++i) rows.push_back({{"id", std::to_string(i)}});
     reply.body = rows.dump();
   });
-  auto r = call("fetch_tracking_sessions");
+  auto r = commands_.invoke("fetch_tracking_sessions");
   ASSERT_FALSE(r) << "pages forever";
   EXPECT_EQ(r.error(),
             "Paging stopped: asked for rows 1000-1999, the service answered the previous page again (Range ignored)");
@@ -106,20 +111,20 @@ TEST_F(LoopbackSessions, ListingFailuresAreErrorsNotAnEmptyList) {
   use(server_.base_url());
   server_.on("GET", "/rest/v1/timehalvo", 200, R"([{"id":"1"},{"id":"2"}])");
   server_.fail({.path = "/rest/v1/timehalvo", .truncate_body = true, .times = 1});
-  auto broken = call("fetch_tracking_sessions");
+  auto broken = commands_.invoke("fetch_tracking_sessions");
   ASSERT_FALSE(broken) << *broken;
-  EXPECT_NE(broken.error().find("/rest/v1/timehalvo"), std::string::npos) << broken.error();
+  EXPECT_THAT(broken, HasError(HasSubstr("/rest/v1/timehalvo")));
 
   server_.fail({.path = "/rest/v1/timehalvo", .status = 599, .body = "B", .times = 1});
-  EXPECT_EQ(call("fetch_tracking_sessions").error(), "Supabase error 599 <unknown status code>: B");
+  EXPECT_EQ(commands_.error("fetch_tracking_sessions"), "Supabase error 599 <unknown status code>: B");
   server_.fail({.path = "/rest/v1/timehalvo", .status = 401, .body = R"({"message":"no"})", .times = 1});
-  EXPECT_EQ(call("fetch_tracking_sessions").error(), R"(Supabase error 401 Unauthorized: {"message":"no"})");
+  EXPECT_EQ(commands_.error("fetch_tracking_sessions"), R"(Supabase error 401 Unauthorized: {"message":"no"})");
 
   // Any 2xx answer is the list; one that is no list at all is handed on as it came.
   server_.fail({.path = "/rest/v1/timehalvo", .status = 206, .times = 1});
-  EXPECT_EQ(call("fetch_tracking_sessions").value(), Json(R"([{"id":"1"},{"id":"2"}])").dump());
+  EXPECT_EQ(commands_.ok("fetch_tracking_sessions"), Json(R"([{"id":"1"},{"id":"2"}])").dump());
   server_.on("GET", "/rest/v1/timehalvo", 200, "<html>busy</html>", "text/html");
-  EXPECT_EQ(call("fetch_tracking_sessions").value(), "\"<html>busy</html>\"");
+  EXPECT_EQ(commands_.ok("fetch_tracking_sessions"), "\"<html>busy</html>\"");
 }
 
 TEST_F(LoopbackSessions, LookupNamesNumericRowsByTheirTextAndOthersNotAtAll) {
@@ -141,7 +146,7 @@ TEST_F(LoopbackSessions, LookupNamesNumericRowsByTheirTextAndOthersNotAtAll) {
   for (const auto& c : cases) {
     server_.clear_requests();
     server_.on("GET", "/rest/v1/timehalvo", 200, c.lookup);
-    auto r = call("update_tracking_session", {{"endTime", "e"}});
+    auto r = commands_.invoke("update_tracking_session", {{"endTime", "e"}});
     const std::string got = r ? Json::parse(*r).get<std::string>() : r.error();
     EXPECT_TRUE(got.starts_with(c.answer)) << c.lookup << " -> " << got;
     auto patches = server_.requests();
@@ -158,7 +163,7 @@ TEST_F(LoopbackSessions, LookupNamesNumericRowsByTheirTextAndOthersNotAtAll) {
 
   // An explicit empty id is the caller's: sent as "eq." alone.
   server_.clear_requests();
-  ASSERT_TRUE(call("update_tracking_session", {{"id", ""}, {"endTime", "e"}}));
+  ASSERT_TRUE(commands_.invoke("update_tracking_session", {{"id", ""}, {"endTime", "e"}}));
   ASSERT_EQ(server_.request_count(), 1u);
   EXPECT_EQ(server_.requests()[0].raw_query, "id=eq.");
   EXPECT_EQ(stopped_.payloads().back(), "\"\"");
@@ -168,14 +173,14 @@ TEST_F(LoopbackSessions, UnreachableServiceGivesTheClientsText) {
   const std::string refused = HttpServer::refused_base_url();
   use(refused);
   const std::string prefix = "error sending request for url (" + refused + "/rest/v1/timehalvo";
-  auto started = call("start_tracking", start_args);
-  EXPECT_TRUE(started.error().starts_with("Failed to insert session: " + prefix)) << started.error();
-  auto manual = call("insert_tracking_session", manual_args);
-  EXPECT_TRUE(manual.error().starts_with("Failed to insert session: Request failed: " + prefix)) << manual.error();
-  auto stop = call("update_tracking_session", {{"endTime", "e"}});
-  EXPECT_TRUE(stop.error().starts_with(prefix)) << stop.error();
-  auto list = call("fetch_tracking_sessions");
-  EXPECT_TRUE(list.error().starts_with(prefix)) << list.error();
+  auto started = commands_.invoke("start_tracking", start_args);
+  EXPECT_THAT(started, HasError(StartsWith("Failed to insert session: " + prefix)));
+  auto manual = commands_.invoke("insert_tracking_session", manual_args);
+  EXPECT_THAT(manual, HasError(StartsWith("Failed to insert session: Request failed: " + prefix)));
+  auto stop = commands_.invoke("update_tracking_session", {{"endTime", "e"}});
+  EXPECT_THAT(stop, HasError(StartsWith(prefix)));
+  auto list = commands_.invoke("fetch_tracking_sessions");
+  EXPECT_THAT(list, HasError(StartsWith(prefix)));
   EXPECT_TRUE(stopped_.payloads().empty());
 }
 
@@ -183,7 +188,7 @@ TEST_F(LoopbackSessions, EmptyKeyAndSlashEndedBaseAreSentAsStoredAndLogged) {
   use(server_.base_url() + "/", "");
   server_.on("POST", "//rest/v1/timehalvo", 201, "");
   LogTap logs;
-  ASSERT_TRUE(call("start_tracking", start_args));
+  ASSERT_TRUE(commands_.invoke("start_tracking", start_args));
   ASSERT_EQ(server_.request_count(), 1u);
   const auto req = server_.requests()[0];
   EXPECT_EQ(req.path, "//rest/v1/timehalvo");
@@ -204,8 +209,8 @@ TEST_F(LoopbackSessions, FailedInsertLogsTheStatusAndTheBody) {
   use(server_.base_url());
   server_.on("POST", "/rest/v1/timehalvo", 409, "B");
   LogTap logs;
-  EXPECT_EQ(call("start_tracking", start_args).error(), "Failed to insert session: Supabase error 409 Conflict: B");
-  EXPECT_EQ(call("insert_tracking_session", manual_args).error(),
+  EXPECT_EQ(commands_.error("start_tracking", start_args), "Failed to insert session: Supabase error 409 Conflict: B");
+  EXPECT_EQ(commands_.error("insert_tracking_session", manual_args),
             "Failed to insert session: Supabase error 409 Conflict: B");
   const auto lines = logs.lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -232,10 +237,10 @@ TEST_F(LoopbackSessions, EveryRequestCarriesTheClientsTimeLimits) {
         201, R"([{"id":"1","workspace":"w","aspect":"a","start_time":"s","end_time":null,"notes":null,"created_at":"c"}])");
   });
   http::set_default_client(fake);
-  EXPECT_TRUE(call("start_tracking", start_args));
-  EXPECT_TRUE(call("insert_tracking_session", manual_args));
-  EXPECT_TRUE(call("update_tracking_session", {{"endTime", "e"}}));
-  EXPECT_TRUE(call("fetch_tracking_sessions"));
+  EXPECT_TRUE(commands_.invoke("start_tracking", start_args));
+  EXPECT_TRUE(commands_.invoke("insert_tracking_session", manual_args));
+  EXPECT_TRUE(commands_.invoke("update_tracking_session", {{"endTime", "e"}}));
+  EXPECT_TRUE(commands_.invoke("fetch_tracking_sessions"));
   http::set_default_client(nullptr);
   const auto requests = fake->requests();
   ASSERT_EQ(requests.size(), 5u);

@@ -1,13 +1,17 @@
 #include "domains/productivity/timehalvo/time_tracking/tracking_records.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::tracking {
 namespace {
 
 using Json = json::Value;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 TEST(TrackingSessionRecord, OpenSessionIsWrittenWithNullsInFieldOrder) {
   const TrackingSession s{.id = "i\"d", .workspace = "w", .aspect = "a", .start_time = "s", .created_at = "c"};
@@ -18,12 +22,12 @@ TEST(TrackingSessionRecord, OpenSessionIsWrittenWithNullsInFieldOrder) {
 TEST(TrackingSessionRecord, ReadsStoredRowsAndRefusesBrokenOnes) {
   auto row = read_tracking_session(Json::parse(
       R"({"id":"1","workspace":"w","aspect":"a","start_time":"s","end_time":"e","duration_seconds":60,"created_at":"c","x":{}})"));
-  ASSERT_TRUE(row) << row.error();
+  ASSERT_THAT(row, IsOk());
   EXPECT_EQ(row->end_time, "e");
   EXPECT_EQ(row->notes, std::nullopt);
 
   auto arr = read_tracking_session(Json::parse(R"(["1","w","a","s",null,null,"c"])"));
-  ASSERT_TRUE(arr) << arr.error();
+  ASSERT_THAT(arr, IsOk());
   EXPECT_EQ(arr->created_at, "c");
 
   const std::pair<const char*, const char*> refused[] = {
@@ -53,7 +57,7 @@ TEST(ActivityRecord, ReadsListsOfRowsWithTheTableLength) {
       " [{\"id\":\"1\",\"workspace\":\"w\",\"aspect\":\"a\",\"start_time\":\"s\",\"duration_seconds\":3600,\"more\":[1]},"
       "[\"2\",\"w\",\"a\",\"s\",null,null,null],"
       "{\"id\":\"3\",\"workspace\":\"w\",\"aspect\":\"a\",\"start_time\":\"s\",\"duration_seconds\":-5,\"notes\":\"n\"}]\n");
-  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_THAT(rows, IsOk());
   ASSERT_EQ(rows->size(), 3u);
   EXPECT_EQ((*rows)[0].duration_seconds, 3600);
   EXPECT_EQ((*rows)[1], (Activity{.id = "2", .workspace = "w", .aspect = "a", .start_time = "s"}));
@@ -62,7 +66,7 @@ TEST(ActivityRecord, ReadsListsOfRowsWithTheTableLength) {
   EXPECT_EQ(read_activity_list("[]").value(), std::vector<Activity>{});
   auto max = read_activity_list(
       R"([{"id":"1","workspace":"w","aspect":"a","start_time":"s","duration_seconds":9223372036854775807}])");
-  ASSERT_TRUE(max) << max.error();
+  ASSERT_THAT(max, IsOk());
   EXPECT_EQ((*max)[0].duration_seconds, INT64_MAX);
 }
 
@@ -83,8 +87,8 @@ TEST(ActivityRecord, RefusedRowsFailTheWholeList) {
   for (const auto& [text, error] : refused) {
     auto r = read_activity_list(text);
     ASSERT_FALSE(r) << text;
-    EXPECT_TRUE(r.error().starts_with(error)) << text << " -> " << r.error();
-    EXPECT_NE(r.error().find(" at line 1 column "), std::string::npos) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith(error))) << text;
+    EXPECT_THAT(r, HasError(HasSubstr(" at line 1 column ")));
   }
 }
 
@@ -121,7 +125,7 @@ TEST(ManualEndTime, RefusesBadStartsAndEndsBeyondTheTimeLine) {
   for (std::int64_t minutes : {INT64_MAX, INT64_MIN, std::int64_t{8000} * 366 * 24 * 60}) {
     auto r = manual_end_time("2024-05-01T09:00:00Z", minutes);
     ASSERT_FALSE(r) << minutes;
-    EXPECT_TRUE(r.error().starts_with("invalid durationMinutes: ")) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("invalid durationMinutes: ")));
   }
   // The end is read in the start's offset: one minute past 9999 there is refused, also where
   // the start lies before the end of 9999 in UTC.

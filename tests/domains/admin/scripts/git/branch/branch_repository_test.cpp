@@ -1,5 +1,6 @@
 // The branch operations and the repository layer on real repositories: a
 // working repository with a local bare origin, driven from its folder.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -16,9 +17,10 @@
 #include "domains/admin/scripts/git/branch/core/branch_operations.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
 #include "support/text/text.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::git::branch {
 namespace {
@@ -26,6 +28,8 @@ namespace {
 using testing::GitSandbox;
 using testing::ScopedCwd;
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 std::string error_of(const Answer& a) { return a ? "success: " + a->message : branch_error_text(a.error()); }
 
@@ -498,45 +502,41 @@ TEST_F(BranchRepo, StashWithOnlyUntrackedFilesFails) {
 
 class BranchCommands : public BranchRepo {
  protected:
-  BranchCommands() : dispatcher(app) { register_branch_commands(dispatcher); }
-  Result<std::string> invoke(std::string_view name, json::Value args = json::Value::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_branch_commands};
 };
 
 TEST_F(BranchCommands, AnswersAndRejections) {
-  EXPECT_EQ(json::Value::parse(invoke("get_branch_types").value()).size(), 10u);
-  EXPECT_EQ(invoke("run_commit_helper").value(),
+  EXPECT_EQ(commands.ok_json("get_branch_types").size(), 10u);
+  EXPECT_EQ(commands.ok("run_commit_helper"),
             R"({"success":true,"message":"Commit-Helper Platzhalter - noch nicht implementiert","data":null})");
-  EXPECT_EQ(invoke("manual_commit", {{"message", "   "}}).value(),
+  EXPECT_EQ(commands.ok("manual_commit", {{"message", "   "}}),
             R"({"success":false,"message":"Commit-Nachricht leer!","data":null})");
-  auto missing = invoke("create_branch", {{"branchType", "feature"}, {"description", "x"}});
+  auto missing = commands.invoke("create_branch", {{"branchType", "feature"}, {"description", "x"}});
   ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().find("createAndSwitch"), std::string::npos) << missing.error();
-  EXPECT_FALSE(invoke("delete_branch", {{"branchName", "x"}, {"force", "yes"}, {"deleteRemote", false}}));
-  auto created = invoke("create_branch", {{"branchType", "fix"}, {"description", "null-check"}, {"createAndSwitch", true}});
-  ASSERT_TRUE(created) << created.error();
+  EXPECT_THAT(missing, HasError(HasSubstr("createAndSwitch")));
+  EXPECT_FALSE(commands.invoke("delete_branch", {{"branchName", "x"}, {"force", "yes"}, {"deleteRemote", false}}));
+  auto created = commands.invoke("create_branch",
+                                 {{"branchType", "fix"}, {"description", "null-check"}, {"createAndSwitch", true}});
+  ASSERT_THAT(created, IsOk());
   EXPECT_TRUE(json::Value::parse(*created)["message"].get<std::string>().starts_with(
       "Branch 'fix/null-check' erstellt und gewechselt!"));
-  EXPECT_EQ(json::Value::parse(invoke("get_all_branches").value())[0]["name"], "fix/null-check");
-  auto status = json::Value::parse(invoke("get_branch_status").value());
+  EXPECT_EQ(commands.ok_json("get_all_branches")[0]["name"], "fix/null-check");
+  auto status = commands.ok_json("get_branch_status");
   EXPECT_EQ(status["current_branch"], "fix/null-check");
-  EXPECT_EQ(invoke("switch_branch", {{"targetBranch", "fix/null-check"}, {"stashChanges", false}}).value(),
+  EXPECT_EQ(commands.ok("switch_branch", {{"targetBranch", "fix/null-check"}, {"stashChanges", false}}),
             R"({"success":false,"message":"Du bist bereits auf diesem Branch","data":null})");
-  EXPECT_EQ(invoke("merge_branch", {{"branchName", "nope"}}).error().substr(0, 27), "Git-Befehl fehlgeschlagen: ");
+  EXPECT_EQ(commands.error("merge_branch", {{"branchName", "nope"}}).substr(0, 27), "Git-Befehl fehlgeschlagen: ");
 
   repo.git_ok({"mv", "README.md", "READ.md"});
-  auto renamed = json::Value::parse(invoke("get_branch_status").value());
+  auto renamed = commands.ok_json("get_branch_status");
   EXPECT_EQ(renamed["uncommitted_files"][0],
             (json::Value{{"path", "README.md"}, {"status", "Renamed"}, {"status_icon", "🔄"}}));
 
   test::TempDir elsewhere{"halvo-norepo"};
   ScopedCwd outside(elsewhere.path());
-  auto rejected = invoke("get_branch_status");
+  auto rejected = commands.invoke("get_branch_status");
   ASSERT_FALSE(rejected);
-  EXPECT_TRUE(rejected.error().starts_with("IO-Fehler: ")) << rejected.error();
+  EXPECT_THAT(rejected, HasError(StartsWith("IO-Fehler: ")));
 }
 
 TEST(SshAgentCredentials, FailsWithoutUserAndAfterOneRefusal) {

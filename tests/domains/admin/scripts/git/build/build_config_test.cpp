@@ -1,8 +1,13 @@
+#include <gmock/gmock.h>
+
 #include "domains/admin/scripts/git/build/build_fixture.h"
 #include "domains/admin/scripts/git/build/services/build_config.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::build::testing {
 namespace {
+
+using ::testing::StartsWith;
 
 class BuildConfigCommands : public ::testing::Test {
  protected:
@@ -22,22 +27,22 @@ class BuildConfigCommands : public ::testing::Test {
 
 TEST_F(BuildConfigCommands, DefaultConfigurationWithAndWithoutShellConfigFile) {
   env::ScopedOverride url("HALVO_UPDATER_BASE_URL", std::nullopt);
-  auto e = commands.ok("get_default_build_service_config");
+  auto e = commands.ok_json("get_default_build_service_config");
   EXPECT_EQ(e.dump(),
             R"({"data":{"auto_build":true,"auto_cleanup":true,"backup_git":true,"bundle_dir":"./src-vessa/target/release/bundle",)"
             R"("dist_dir":"./updater/","platform":"windows-x86_64","updater_url":"https://github.com/halvo/halvo/releases/latest/download",)"
             R"("version":"","vessa_release_dir":"./src-vessa/target/release/"},"error":null,"success":true})");
   // Key order as the front end receives it.
-  auto text = *commands.invoke("get_default_build_service_config");
+  auto text = commands.ok("get_default_build_service_config");
   EXPECT_TRUE(text.starts_with(R"({"success":true,"data":{"version":"","platform":"windows-x86_64","dist_dir")")) << text;
 
   project.write("src-vessa/vessa.conf.json", R"({"version":" 2.0.0 "})");
-  EXPECT_EQ(commands.ok("get_default_build_service_config")["data"]["version"], " 2.0.0 ");
+  EXPECT_EQ(commands.ok_json("get_default_build_service_config")["data"]["version"], " 2.0.0 ");
 }
 
 TEST_F(BuildConfigCommands, UpdaterAddressIsASetting) {
   env::ScopedOverride url("HALVO_UPDATER_BASE_URL", "http://127.0.0.1:9/releases");
-  EXPECT_EQ(commands.ok("get_default_build_service_config")["data"]["updater_url"], "http://127.0.0.1:9/releases");
+  EXPECT_EQ(commands.ok_json("get_default_build_service_config")["data"]["updater_url"], "http://127.0.0.1:9/releases");
   EXPECT_EQ(resolve_build_dirs().updater_url, "http://127.0.0.1:9/releases");
 }
 
@@ -65,34 +70,33 @@ TEST_F(BuildConfigCommands, VersionLookups) {
 
   project.write("src-vessa/vessa.conf.json", R"({"version":""})");
   project.write("vessa.conf.json", R"({"version":"1.4.2"})");
-  EXPECT_EQ(commands.ok("read_build_version_from_vessa")["data"], "1.4.2");
+  EXPECT_EQ(commands.ok_json("read_build_version_from_vessa")["data"], "1.4.2");
   EXPECT_EQ(read_config_version().error(), "Version field not found or empty");
 
   project.write("src-vessa/vessa.conf.json", "{not json");
-  EXPECT_EQ(commands.ok("read_build_version_from_vessa")["data"], "1.4.2");
-  EXPECT_TRUE(read_config_version().error().starts_with("Failed to parse JSON: ")) << read_config_version().error();
+  EXPECT_EQ(commands.ok_json("read_build_version_from_vessa")["data"], "1.4.2");
+  EXPECT_THAT(read_config_version(), HasError(StartsWith("Failed to parse JSON: ")));
 
   project.write("src-vessa/vessa.conf.json", R"({"version":3})");
   EXPECT_EQ(read_config_version().error(), "Version field not found or empty");
 
   fs::remove(project.root() / "src-vessa/vessa.conf.json");
   fs::create_directories(project.root() / "src-vessa/vessa.conf.json");
-  EXPECT_TRUE(read_config_version().error().starts_with("Failed to read src-vessa/vessa.conf.json: "))
-      << read_config_version().error();
-  EXPECT_EQ(commands.ok("read_build_version_from_vessa")["data"], "1.4.2");
+  EXPECT_THAT(read_config_version(), HasError(StartsWith("Failed to read src-vessa/vessa.conf.json: ")));
+  EXPECT_EQ(commands.ok_json("read_build_version_from_vessa")["data"], "1.4.2");
 }
 
 TEST_F(BuildConfigCommands, VersionTwoFoldersUpIsFoundOnlyByTheScreensLookup) {
   fs::create_directories(project.root() / "a/b");
   project.write("src-vessa/vessa.conf.json", R"({"version":"9.9.9"})");
   git::testing::ScopedCwd deeper(project.root() / "a/b");
-  EXPECT_EQ(commands.ok("read_build_version_from_vessa")["data"], "9.9.9");
+  EXPECT_EQ(commands.ok_json("read_build_version_from_vessa")["data"], "9.9.9");
   EXPECT_EQ(read_config_version().error(), "vessa.conf.json not found in any expected location");
 }
 
 TEST_F(BuildConfigCommands, ValidationRulesInOrder) {
   fs::create_directories(project.root() / "bundle");
-  EXPECT_EQ(commands.ok("validate_build_service_config", {{"config", config()}}).dump(),
+  EXPECT_EQ(commands.ok_json("validate_build_service_config", {{"config", config()}}).dump(),
             R"({"data":true,"error":null,"success":true})");
   const std::vector<std::pair<Json, std::string>> cases{
       {{{"version", "  "}}, "Version cannot be empty"},
@@ -111,9 +115,9 @@ TEST_F(BuildConfigCommands, ConfigurationReaderWantsAllNineKeys) {
   EXPECT_EQ(commands.error("validate_build_service_config", {{"config", lacking}}),
             "invalid args `config` for command `validate_build_service_config`: missing field `auto_build`");
   fs::create_directories(project.root() / "bundle");
-  EXPECT_EQ(commands.ok("validate_build_service_config", {{"config", config({{"extra", 1}})}})["data"], true);
+  EXPECT_EQ(commands.ok_json("validate_build_service_config", {{"config", config({{"extra", 1}})}})["data"], true);
   Json positional = Json::array({"1.0.0", "windows-x86_64", "d", "r", "bundle", "u", true, false, true});
-  EXPECT_EQ(commands.ok("validate_build_service_config", {{"config", positional}})["data"], true);
+  EXPECT_EQ(commands.ok_json("validate_build_service_config", {{"config", positional}})["data"], true);
 }
 
 TEST_F(BuildConfigCommands, StatusRecordMapsStagesAndClampsProgress) {
@@ -124,15 +128,17 @@ TEST_F(BuildConfigCommands, StatusRecordMapsStagesAndClampsProgress) {
       {"failed", "Failed"},                    {"initializing", "Initializing"},
       {"Completed", "Initializing"},           {"copying-files", "Initializing"}};
   for (const auto& [sent, written] : stages)
-    EXPECT_EQ(commands.ok("get_build_service_status", {{"stage", sent}, {"message", "m"}, {"progress", 1}})["data"]["stage"],
+    EXPECT_EQ(commands.ok_json("get_build_service_status",
+                               {{"stage", sent}, {"message", "m"}, {"progress", 1}})["data"]["stage"],
               written)
         << sent;
   const std::vector<std::pair<double, std::string>> progress{{-5, "0.0"}, {150, "100.0"}, {42.5, "42.5"}};
   for (const auto& [sent, written] : progress) {
-    auto text = *commands.invoke("get_build_service_status", {{"stage", "completed"}, {"message", "Fertig"}, {"progress", sent}});
+    auto text =
+        commands.ok("get_build_service_status", {{"stage", "completed"}, {"message", "Fertig"}, {"progress", sent}});
     EXPECT_NE(text.find(R"("message":"Fertig","progress":)" + written + R"(,"timestamp":")"), std::string::npos) << text;
   }
-  auto status = commands.ok("get_build_service_status", {{"stage", "failed"}, {"message", ""}, {"progress", 150}});
+  auto status = commands.ok_json("get_build_service_status", {{"stage", "failed"}, {"message", ""}, {"progress", 150}});
   EXPECT_EQ(status["success"], true);
   EXPECT_EQ(status["data"]["progress"], 100.0);
   EXPECT_TRUE(status["data"]["timestamp"].get<std::string>().ends_with("+00:00")) << status;
@@ -141,7 +147,7 @@ TEST_F(BuildConfigCommands, StatusRecordMapsStagesAndClampsProgress) {
 }
 
 TEST_F(BuildConfigCommands, ThisSystemIsNotSupportedForPostBuildWork) {
-  auto info = commands.ok("get_build_platform_info")["data"];
+  auto info = commands.ok_json("get_build_platform_info")["data"];
   EXPECT_EQ(info["name"], "linux");
   EXPECT_EQ(info["supported"], false);
   EXPECT_EQ(info["build_target"], "linux-" + host_platform().arch);
@@ -152,19 +158,20 @@ TEST_F(BuildConfigCommands, ThisSystemIsNotSupportedForPostBuildWork) {
 
 TEST_F(BuildConfigCommands, WindowsIsSupported) {
   ScopedPlatform windows(windows_platform("C:\\Users\\ada"));
-  auto text = *commands.invoke("get_build_platform_info");
+  auto text = commands.ok("get_build_platform_info");
   EXPECT_EQ(text, R"({"success":true,"data":{"name":"windows","supported":true,"build_target":"windows-)" +
                       host_platform().arch + R"(","file_extensions":[".exe",".msi",".zip",".sig"]},"error":null})");
-  EXPECT_EQ(commands.ok("validate_build_platform")["data"], true);
+  EXPECT_EQ(commands.ok_json("validate_build_platform")["data"], true);
 }
 
 TEST_F(BuildConfigCommands, KnownPlatformsAreAFixedList) {
-  EXPECT_EQ(*commands.invoke("get_supported_build_platforms"),
-            R"({"success":true,"data":[)"
-            R"({"name":"windows-x86_64","supported":true,"build_target":"windows-x86_64","file_extensions":[".exe",".msi",".sig"]},)"
-            R"({"name":"macos-x86_64","supported":false,"build_target":"macos-x86_64","file_extensions":[".app",".dmg",".pkg"]},)"
-            R"({"name":"linux-x86_64","supported":false,"build_target":"linux-x86_64","file_extensions":[".AppImage",".deb",".rpm"]}],)"
-            R"("error":null})");
+  EXPECT_EQ(
+      commands.ok("get_supported_build_platforms"),
+      R"({"success":true,"data":[)"
+      R"({"name":"windows-x86_64","supported":true,"build_target":"windows-x86_64","file_extensions":[".exe",".msi",".sig"]},)"
+      R"({"name":"macos-x86_64","supported":false,"build_target":"macos-x86_64","file_extensions":[".app",".dmg",".pkg"]},)"
+      R"({"name":"linux-x86_64","supported":false,"build_target":"linux-x86_64","file_extensions":[".AppImage",".deb",".rpm"]}],)"
+      R"("error":null})");
 }
 
 TEST(BuildPlatform, WindowsToolFoldersComeFromTheUsersProfile) {

@@ -16,7 +16,7 @@ Json pairs(const std::vector<std::pair<std::string, std::string>>& list) {
 class BuildFileCommands : public ::testing::Test {
  protected:
   Json clean(const std::string& dir, Json keep = Json::array()) {
-    return commands.ok("clean_build_directory", {{"dirPath", dir}, {"excludeItems", keep}});
+    return commands.ok_json("clean_build_directory", {{"dirPath", dir}, {"excludeItems", keep}});
   }
 
   Project project;
@@ -81,31 +81,32 @@ TEST_F(BuildFileCommands, CopyingTriesEveryPair) {
   project.write("bundle/a.exe", "A");
   project.write("bundle/c.sig", "C");
   project.write("dist/a.exe", "old");
-  auto e = commands.ok("copy_build_files", {{"files", pairs({{"bundle/a.exe", "dist/a.exe"},
-                                                             {"bundle/b.exe", "dist/b.exe"},
-                                                             {"bundle/c.sig", "dist/new/deeper/c.sig"}})}});
+  auto e = commands.ok_json("copy_build_files", {{"files", pairs({{"bundle/a.exe", "dist/a.exe"},
+                                                                  {"bundle/b.exe", "dist/b.exe"},
+                                                                  {"bundle/c.sig", "dist/new/deeper/c.sig"}})}});
   EXPECT_EQ(e["error"], "Some files failed to copy: Source file does not exist: bundle/b.exe");
   EXPECT_EQ(project.read("dist/a.exe"), "A");
   EXPECT_EQ(project.read("dist/new/deeper/c.sig"), "C");
 
-  e = commands.ok("copy_build_files", {{"files", pairs({{"bundle/a.exe", "dist/x/a.exe"}, {"bundle", "dist/b"}})}});
+  e = commands.ok_json("copy_build_files",
+                       {{"files", pairs({{"bundle/a.exe", "dist/x/a.exe"}, {"bundle", "dist/b"}})}});
   EXPECT_EQ(e["error"], "Some files failed to copy: Source is not a file: bundle");
 
-  e = commands.ok("copy_build_files", {{"files", pairs({{"bundle/a.exe", "copy.exe"}})}});
+  e = commands.ok_json("copy_build_files", {{"files", pairs({{"bundle/a.exe", "copy.exe"}})}});
   EXPECT_EQ(e.dump(),
             R"({"data":[{"destination":"copy.exe","error":null,"source":"bundle/a.exe","success":true}],"error":null,"success":true})");
-  EXPECT_EQ(commands.ok("copy_build_files", {{"files", Json::array()}})["data"], Json::array());
+  EXPECT_EQ(commands.ok_json("copy_build_files", {{"files", Json::array()}})["data"], Json::array());
 }
 
 TEST_F(BuildFileCommands, CopyingOntoItselfOrOutsideTheProjectIsRefused) {
   project.write("bundle/a.exe", "A");
-  auto e = commands.ok("copy_build_files", {{"files", pairs({{"bundle/a.exe", "bundle/a.exe"}})}});
+  auto e = commands.ok_json("copy_build_files", {{"files", pairs({{"bundle/a.exe", "bundle/a.exe"}})}});
   EXPECT_NE(e["error"].get<std::string>().find("are the same file"), std::string::npos) << e;
   EXPECT_EQ(project.read("bundle/a.exe"), "A");
 
   test::TempDir elsewhere;
   const auto target = (elsewhere.path() / "a.exe").string();
-  e = commands.ok("copy_build_files", {{"files", pairs({{"bundle/a.exe", target}})}});
+  e = commands.ok_json("copy_build_files", {{"files", pairs({{"bundle/a.exe", target}})}});
   EXPECT_EQ(e["error"], "Some files failed to copy: Failed to copy bundle/a.exe to " + target +
                             ": Path is outside the allowed folders: " + target);
   EXPECT_FALSE(fs::exists(target));
@@ -121,7 +122,7 @@ TEST_F(BuildFileCommands, SingleFileChecks) {
   project.write("empty.bin", "");
   project.write("setup.exe", std::string(1000, 'x'));
   fs::create_directories(project.root() / "folder");
-  EXPECT_EQ(commands.ok("validate_build_file", {{"filePath", "setup.exe"}})["data"], true);
+  EXPECT_EQ(commands.ok_json("validate_build_file", {{"filePath", "setup.exe"}})["data"], true);
   EXPECT_EQ(commands.refused("validate_build_file", {{"filePath", "folder"}}), "Path is not a file: folder");
   EXPECT_EQ(commands.refused("validate_build_file", {{"filePath", "gone.exe"}}), "File does not exist: gone.exe");
   if (::geteuid() != 0) {
@@ -129,18 +130,18 @@ TEST_F(BuildFileCommands, SingleFileChecks) {
     EXPECT_EQ(commands.refused("validate_build_file", {{"filePath", "setup.exe"}}),
               "File is not readable setup.exe: Permission denied");
   }
-  EXPECT_EQ(commands.ok("get_build_file_size", {{"filePath", "empty.bin"}})["data"], 0);
-  EXPECT_EQ(commands.ok("get_build_file_size", {{"filePath", "setup.exe"}})["data"], 1000);
-  EXPECT_EQ(commands.ok("get_build_file_size", {{"filePath", "folder"}})["success"], true);
+  EXPECT_EQ(commands.ok_json("get_build_file_size", {{"filePath", "empty.bin"}})["data"], 0);
+  EXPECT_EQ(commands.ok_json("get_build_file_size", {{"filePath", "setup.exe"}})["data"], 1000);
+  EXPECT_EQ(commands.ok_json("get_build_file_size", {{"filePath", "folder"}})["success"], true);
   EXPECT_EQ(commands.refused("get_build_file_size", {{"filePath", "gone"}}),
             "Failed to get metadata for gone: No such file or directory");
 }
 
 TEST_F(BuildFileCommands, EnsuringAFolder) {
   project.write("file.txt", "x");
-  EXPECT_EQ(commands.ok("ensure_build_directory_exists", {{"dirPath", "a/b/c"}})["data"], true);
+  EXPECT_EQ(commands.ok_json("ensure_build_directory_exists", {{"dirPath", "a/b/c"}})["data"], true);
   EXPECT_TRUE(fs::is_directory(project.root() / "a/b/c"));
-  EXPECT_EQ(commands.ok("ensure_build_directory_exists", {{"dirPath", "a/b"}})["data"], true);
+  EXPECT_EQ(commands.ok_json("ensure_build_directory_exists", {{"dirPath", "a/b"}})["data"], true);
   EXPECT_EQ(commands.refused("ensure_build_directory_exists", {{"dirPath", "file.txt"}}),
             "Path exists but is not a directory: file.txt");
   EXPECT_EQ(commands.refused("ensure_build_directory_exists", {{"dirPath", "/opt/halvo-elsewhere"}}),

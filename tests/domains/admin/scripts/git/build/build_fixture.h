@@ -1,5 +1,5 @@
 #pragma once
-// The build commands through the dispatcher, run in a temporary project
+// The build commands on a harness, run in a temporary project
 // folder that is the current directory, with fresh data folders (the build
 // store and the secrets key live there) and no signing values armed.
 #include <sys/stat.h>
@@ -15,47 +15,27 @@
 #include "domains/admin/scripts/git/build/signing/bundler_signing.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/temp.h"
 
 namespace halvo::build::testing {
 
 namespace fs = std::filesystem;
 using Json = json::Value;
 
-class BuildCommands {
+class BuildCommands : public test::CommandHarness {
  public:
-  BuildCommands() : dispatcher(app) {
-    register_build_commands(dispatcher);
-    disarm_bundler_signing();
-  }
+  BuildCommands() : CommandHarness{register_build_commands} { disarm_bundler_signing(); }
   ~BuildCommands() { disarm_bundler_signing(); }
 
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  // The parsed answer of a call that must not fail.
-  Json ok(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? Json::parse(*r) : Json();
-  }
-  std::string error(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
-    return r ? "" : r.error();
-  }
   // The `error` of an envelope that must report a failure.
   std::string refused(std::string_view name, Json args = Json::object()) {
-    auto e = ok(name, std::move(args));
+    auto e = ok_json(name, std::move(args));
     EXPECT_EQ(e["success"], false) << e.dump();
     EXPECT_TRUE(e["data"].is_null()) << e.dump();
     return e["error"].is_string() ? e["error"].get<std::string>() : "";
   }
-
-  shell::App app;
-  shell::Dispatcher dispatcher;
 };
 
 // A project folder, the current directory while the fixture lives.

@@ -27,7 +27,7 @@ class PostBuild : public ::testing::Test {
     c.update(changes);
     return c;
   }
-  Json run(Json request) { return commands.ok("execute_postbuild", {{"request", std::move(request)}}); }
+  Json run(Json request) { return commands.ok_json("execute_postbuild", {{"request", std::move(request)}}); }
   Json run_config(Json changes = Json::object(), bool dry_run = false) {
     return run({{"config", config(std::move(changes))}, {"dry_run", dry_run}, {"verbose", false}});
   }
@@ -59,7 +59,8 @@ TEST_F(PostBuild, PublishesTheReleaseIntoTheUpdaterDirectory) {
   write_release();
   project.write("dist/old-release.exe", "old");
   project.write("dist/old/nested.sig", "old");
-  auto text = *commands.invoke("execute_postbuild", {{"request", {{"config", config()}, {"dry_run", false}, {"verbose", true}}}});
+  auto text =
+      commands.ok("execute_postbuild", {{"request", {{"config", config()}, {"dry_run", false}, {"verbose", true}}}});
   auto e = Json::parse(text);
   ASSERT_EQ(e["data"]["success"], true) << text;
   EXPECT_TRUE(text.starts_with(R"({"success":true,"data":{"success":true,"version":"1.4.2","platform":"windows-x86_64",)")) << text;

@@ -18,62 +18,63 @@ class SigningCommands : public ::testing::Test {
 };
 
 TEST_F(SigningCommands, WithoutStoreFileEverythingIsAbsent) {
-  EXPECT_EQ(commands.ok("check_signing_keys_configured"), false);
-  EXPECT_TRUE(commands.ok("get_vessa_signing_password").is_null());
-  EXPECT_TRUE(commands.ok("get_vessa_signing_private_key").is_null());
-  EXPECT_EQ(commands.ok("setup_vessa_signing_environment"), false);
+  EXPECT_EQ(commands.ok_json("check_signing_keys_configured"), false);
+  EXPECT_TRUE(commands.ok_json("get_vessa_signing_password").is_null());
+  EXPECT_TRUE(commands.ok_json("get_vessa_signing_private_key").is_null());
+  EXPECT_EQ(commands.ok_json("setup_vessa_signing_environment"), false);
   EXPECT_TRUE(bundler_signing_variables().empty());
   EXPECT_FALSE(fs::exists(project.data.data() / std::string(kBuildStoreFile)));
 }
 
 TEST_F(SigningCommands, ValuesAreStoredProtectedAndReadBack) {
-  EXPECT_TRUE(commands.ok("set_vessa_signing_password", {{"password", "s3cr3t"}}).is_null());
-  EXPECT_TRUE(commands.ok("set_vessa_signing_private_key", {{"privateKey", "dW50cnVzdGVkIGNvbW1lbnQ="}}).is_null());
+  EXPECT_TRUE(commands.ok_json("set_vessa_signing_password", {{"password", "s3cr3t"}}).is_null());
+  EXPECT_TRUE(
+      commands.ok_json("set_vessa_signing_private_key", {{"privateKey", "dW50cnVzdGVkIGNvbW1lbnQ="}}).is_null());
   const auto on_disk = store_text();
   EXPECT_EQ(on_disk.find("s3cr3t"), std::string::npos) << on_disk;
   EXPECT_EQ(on_disk.find("dW50cnVzdGVkIGNvbW1lbnQ="), std::string::npos) << on_disk;
   EXPECT_NE(on_disk.find("halvo-protected:v1:"), std::string::npos) << on_disk;
-  EXPECT_EQ(commands.ok("get_vessa_signing_password"), "s3cr3t");
-  EXPECT_EQ(commands.ok("get_vessa_signing_private_key"), "dW50cnVzdGVkIGNvbW1lbnQ=");
-  EXPECT_EQ(commands.ok("check_signing_keys_configured"), true);
+  EXPECT_EQ(commands.ok_json("get_vessa_signing_password"), "s3cr3t");
+  EXPECT_EQ(commands.ok_json("get_vessa_signing_private_key"), "dW50cnVzdGVkIGNvbW1lbnQ=");
+  EXPECT_EQ(commands.ok_json("check_signing_keys_configured"), true);
 
   // As after a restart: the file alone holds them.
   ASSERT_TRUE((*store::Store::open(kBuildStoreFile))->reload());
-  EXPECT_EQ(commands.ok("get_vessa_signing_password"), "s3cr3t");
+  EXPECT_EQ(commands.ok_json("get_vessa_signing_password"), "s3cr3t");
 }
 
 TEST_F(SigningCommands, EmptyTextsAreValuesLikeAnyOther) {
-  commands.ok("set_vessa_signing_private_key", {{"privateKey", ""}});
-  commands.ok("set_vessa_signing_password", {{"password", ""}});
-  EXPECT_EQ(commands.ok("get_vessa_signing_private_key"), "");
-  EXPECT_EQ(commands.ok("check_signing_keys_configured"), true);
-  EXPECT_EQ(commands.ok("setup_vessa_signing_environment"), true);
+  commands.ok_json("set_vessa_signing_private_key", {{"privateKey", ""}});
+  commands.ok_json("set_vessa_signing_password", {{"password", ""}});
+  EXPECT_EQ(commands.ok_json("get_vessa_signing_private_key"), "");
+  EXPECT_EQ(commands.ok_json("check_signing_keys_configured"), true);
+  EXPECT_EQ(commands.ok_json("setup_vessa_signing_environment"), true);
   EXPECT_EQ(bundler_signing_variables(),
             (std::map<std::string, std::string>{{kSigningKeyVariable, ""}, {kSigningPasswordVariable, ""}}));
 }
 
 TEST_F(SigningCommands, PlainValuesOfEarlierVersionsAreReadAndOtherTypesAreAbsent) {
   seed_store(R"({"vessa_signing_private_key":"plain-key","vessa_signing_password":42})");
-  EXPECT_EQ(commands.ok("get_vessa_signing_private_key"), "plain-key");
-  EXPECT_TRUE(commands.ok("get_vessa_signing_password").is_null());
-  EXPECT_EQ(commands.ok("check_signing_keys_configured"), false);
-  EXPECT_EQ(commands.ok("setup_vessa_signing_environment"), false);
+  EXPECT_EQ(commands.ok_json("get_vessa_signing_private_key"), "plain-key");
+  EXPECT_TRUE(commands.ok_json("get_vessa_signing_password").is_null());
+  EXPECT_EQ(commands.ok_json("check_signing_keys_configured"), false);
+  EXPECT_EQ(commands.ok_json("setup_vessa_signing_environment"), false);
   EXPECT_TRUE(bundler_signing_variables().empty());
 }
 
 TEST_F(SigningCommands, OnlyThePasswordArmsNothing) {
-  commands.ok("set_vessa_signing_password", {{"password", "pw"}});
-  EXPECT_EQ(commands.ok("check_signing_keys_configured"), false);
-  EXPECT_EQ(commands.ok("setup_vessa_signing_environment"), false);
+  commands.ok_json("set_vessa_signing_password", {{"password", "pw"}});
+  EXPECT_EQ(commands.ok_json("check_signing_keys_configured"), false);
+  EXPECT_EQ(commands.ok_json("setup_vessa_signing_environment"), false);
   EXPECT_TRUE(bundler_signing_variables().empty());
 }
 
 // The values reach the bundler's command, never the process environment
 // that every child inherits.
 TEST_F(SigningCommands, ArmedValuesStayOutOfTheProcessEnvironment) {
-  commands.ok("set_vessa_signing_private_key", {{"privateKey", "key-text"}});
-  commands.ok("set_vessa_signing_password", {{"password", "pw-text"}});
-  EXPECT_EQ(commands.ok("setup_vessa_signing_environment"), true);
+  commands.ok_json("set_vessa_signing_private_key", {{"privateKey", "key-text"}});
+  commands.ok_json("set_vessa_signing_password", {{"password", "pw-text"}});
+  EXPECT_EQ(commands.ok_json("setup_vessa_signing_environment"), true);
   EXPECT_EQ(bundler_signing_variables().at(kSigningKeyVariable), "key-text");
   EXPECT_EQ(bundler_signing_variables().at(kSigningPasswordVariable), "pw-text");
   EXPECT_FALSE(env::get(kSigningKeyVariable));

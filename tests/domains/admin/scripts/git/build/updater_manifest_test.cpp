@@ -7,11 +7,11 @@ namespace {
 class UpdaterManifestCommand : public ::testing::Test {
  protected:
   Json generate(const std::string& platform, const std::string& output, const std::string& url = "https://dl.invalid/r") {
-    return commands.ok("generate_build_updater_config", {{"version", "1.4.2"},
-                                                         {"bundleDir", "bundle"},
-                                                         {"updaterUrl", url},
-                                                         {"platform", platform},
-                                                         {"outputPath", output}});
+    return commands.ok_json("generate_build_updater_config", {{"version", "1.4.2"},
+                                                              {"bundleDir", "bundle"},
+                                                              {"updaterUrl", url},
+                                                              {"platform", platform},
+                                                              {"outputPath", output}});
   }
 
   Project project;

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,10 +11,12 @@
 #include "domains/admin/scripts/git/cleanup/config/gitignore.h"
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "support/json/value.h"
 #include "support/text/text.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
 namespace {
@@ -21,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = json::Value;
 using testing::ScopedCwd;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr std::string_view kHeader = "# Added by Git Cleanup Tool - 2023-11-14 22:13:20 UTC\n";
 
@@ -112,7 +117,7 @@ TEST_F(Gitignore, AppendsHeaderAndMissingPatterns) {
     else
       fs::remove(dir.path() / ".gitignore");
     auto r = append(c.patterns);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(file(), c.expected) << c.existing.value_or("(none)");
     EXPECT_EQ(*r, ".gitignore erfolgreich aktualisiert (" + std::to_string(c.expected.size()) + " Zeichen)");
   }
@@ -144,14 +149,14 @@ TEST_F(Gitignore, UnreadableFileKeepsItsContent) {
   dir.write(".gitignore", std::string("secret\xff\n", 8));
   auto bad = append({"dist"});
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().starts_with("Fehler beim Lesen der .gitignore: ")) << bad.error();
+  EXPECT_THAT(bad, HasError(StartsWith("Fehler beim Lesen der .gitignore: ")));
   EXPECT_EQ(file(), std::string("secret\xff\n", 8));
 
   fs::remove(dir.path() / ".gitignore");
   fs::create_directories(dir.path() / ".gitignore");
   auto folder = append({"dist"});
   ASSERT_FALSE(folder);
-  EXPECT_TRUE(folder.error().starts_with("Fehler beim Lesen der .gitignore: ")) << folder.error();
+  EXPECT_THAT(folder, HasError(StartsWith("Fehler beim Lesen der .gitignore: ")));
   EXPECT_TRUE(fs::is_directory(dir.path() / ".gitignore"));
 }
 
@@ -183,7 +188,7 @@ TEST_F(Gitignore, WriteFailureIsReported) {
   auto r = append({"dist"});
   fs::permissions(dir.path(), fs::perms::owner_all);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Fehler beim Schreiben der .gitignore: ")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Fehler beim Schreiben der .gitignore: ")));
 }
 
 TEST_F(Gitignore, ConcurrentUpdatesLoseNothing) {
@@ -196,32 +201,32 @@ TEST_F(Gitignore, ConcurrentUpdatesLoseNothing) {
 
 class UpdateGitignoreCommand : public Gitignore {
  protected:
-  UpdateGitignoreCommand() : dispatcher(app) { register_cleanup_commands(dispatcher); }
-  Result<std::string> invoke(Json args) {
-    return dispatcher.invoke("update_gitignore", shell::Payload::json(std::move(args)));
-  }
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_cleanup_commands};
 };
 
 TEST_F(UpdateGitignoreCommand, ArgumentsAndAnswers) {
-  auto r = invoke({{"missingPatterns", {"dist"}}, {"useTemplate", false}});
-  ASSERT_TRUE(r) << r.error();
+  auto r = commands.invoke("update_gitignore", {{"missingPatterns", {"dist"}}, {"useTemplate", false}});
+  ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(r->starts_with("\".gitignore erfolgreich aktualisiert (")) << *r;
   EXPECT_TRUE(file().ends_with("UTC\ndist\n"));
 
-  EXPECT_EQ(invoke({{"missingPatterns", Json::array()}, {"projectType", "Go"}, {"useTemplate", true}}),
+  EXPECT_EQ(commands.invoke("update_gitignore",
+                            {{"missingPatterns", Json::array()}, {"projectType", "Go"}, {"useTemplate", true}}),
             "\".gitignore erfolgreich aktualisiert (154 Zeichen)\"");
-  EXPECT_EQ(invoke({{"missingPatterns", Json::array()}, {"projectType", {{"Python", nullptr}}}, {"useTemplate", true}}),
+  EXPECT_EQ(commands.invoke(
+                "update_gitignore",
+                {{"missingPatterns", Json::array()}, {"projectType", {{"Python", nullptr}}}, {"useTemplate", true}}),
             "\".gitignore erfolgreich aktualisiert (1279 Zeichen)\"");
-  ASSERT_TRUE(invoke({{"missingPatterns", {"x"}}, {"projectType", nullptr}, {"useTemplate", true}}));
+  ASSERT_TRUE(commands.invoke("update_gitignore",
+                              {{"missingPatterns", {"x"}}, {"projectType", nullptr}, {"useTemplate", true}}));
   EXPECT_TRUE(file().ends_with("UTC\nx\n"));
 
-  auto unknown = invoke({{"missingPatterns", Json::array()}, {"projectType", "Kotlin"}, {"useTemplate", true}});
+  auto unknown = commands.invoke(
+      "update_gitignore", {{"missingPatterns", Json::array()}, {"projectType", "Kotlin"}, {"useTemplate", true}});
   ASSERT_FALSE(unknown);
-  EXPECT_NE(unknown.error().find("`Swift`"), std::string::npos) << unknown.error();
-  EXPECT_FALSE(invoke({{"missingPatterns", {1}}, {"useTemplate", true}}));
-  EXPECT_FALSE(invoke({{"missingPatterns", {"x"}}}));
+  EXPECT_THAT(unknown, HasError(HasSubstr("`Swift`")));
+  EXPECT_FALSE(commands.invoke("update_gitignore", {{"missingPatterns", {1}}, {"useTemplate", true}}));
+  EXPECT_FALSE(commands.invoke("update_gitignore", {{"missingPatterns", {"x"}}}));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,9 +10,10 @@
 #include "domains/admin/scripts/git/cleanup/interface/files.h"
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
 namespace {
@@ -19,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = json::Value;
 using testing::ScopedCwd;
+using ::testing::StartsWith;
 
 // A project folder as the current directory, with a folder beside it that
 // lies outside the project.
@@ -104,7 +107,7 @@ TEST_F(CleanupFiles, ReadFileSafe) {
   EXPECT_EQ(**notes, "Grüße\n");
   for (const char* missing : {"missing.txt", "no/such/folder/x.txt"}) {
     auto r = read_file_safe(missing);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_THAT(r, IsOk());
     EXPECT_FALSE(r->has_value()) << missing;
   }
   EXPECT_EQ(read_file_safe("../outside/x").error(), "Unsicherer Dateipfad");
@@ -117,7 +120,7 @@ TEST_F(CleanupFiles, ReadFileSafe) {
   EXPECT_EQ(read_file_safe("pipe").error(), "Fehler beim Lesen der Datei 'pipe': not a regular file");
   auto bad = read_file_safe("bad.bin");
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().starts_with("Fehler beim Lesen der Datei 'bad.bin': ")) << bad.error();
+  EXPECT_THAT(bad, HasError(StartsWith("Fehler beim Lesen der Datei 'bad.bin': ")));
 }
 
 // A file far larger than any the tool opens is refused before it is read (its
@@ -133,7 +136,7 @@ TEST_F(CleanupFiles, ReadFileSafeRefusesHugeFiles) {
   EXPECT_EQ(read_file_safe("huge.bin").error(), "Fehler beim Lesen der Datei 'huge.bin': File too large");
   EXPECT_EQ(read_file_safe("over.bin").error(), "Fehler beim Lesen der Datei 'over.bin': File too large");
   auto limit = read_file_safe("limit.bin");
-  ASSERT_TRUE(limit && *limit) << (limit ? "null" : limit.error());
+  ASSERT_THAT(limit, IsOkAndHolds(::testing::Optional(::testing::_)));
   EXPECT_EQ((*limit)->size(), std::size_t{16} << 20);
 }
 
@@ -166,11 +169,11 @@ TEST_F(CleanupFiles, WriteFileSafeReportsTheFailingStep) {
   dir.write("project/plain", "x");
   auto under_file = write_file_safe("plain/sub/child.txt", "x");
   ASSERT_FALSE(under_file);
-  EXPECT_TRUE(under_file.error().starts_with("Fehler beim Erstellen des Verzeichnisses: ")) << under_file.error();
+  EXPECT_THAT(under_file, HasError(StartsWith("Fehler beim Erstellen des Verzeichnisses: ")));
   fs::create_directories(project() / "folder");
   auto onto_folder = write_file_safe("folder", "x");
   ASSERT_FALSE(onto_folder);
-  EXPECT_TRUE(onto_folder.error().starts_with("Fehler beim Schreiben der Datei 'folder': ")) << onto_folder.error();
+  EXPECT_THAT(onto_folder, HasError(StartsWith("Fehler beim Schreiben der Datei 'folder': ")));
 }
 
 TEST_F(CleanupFiles, DetectProjectTypeByMarkers) {
@@ -203,28 +206,23 @@ TEST_F(CleanupFiles, DetectProjectTypeByMarkers) {
 
 class CleanupFileCommands : public CleanupFiles {
  protected:
-  CleanupFileCommands() : dispatcher(app) { register_cleanup_commands(dispatcher); }
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_cleanup_commands};
 };
 
 TEST_F(CleanupFileCommands, AnswersAndArgumentErrors) {
-  EXPECT_EQ(invoke("format_bytes", {{"bytes", 10752}}), "\"10 KB\"");
-  EXPECT_FALSE(invoke("format_bytes", {{"bytes", -1}}));
-  EXPECT_FALSE(invoke("format_bytes", {{"bytes", "10"}}));
+  EXPECT_EQ(commands.invoke("format_bytes", {{"bytes", 10752}}), "\"10 KB\"");
+  EXPECT_FALSE(commands.invoke("format_bytes", {{"bytes", -1}}));
+  EXPECT_FALSE(commands.invoke("format_bytes", {{"bytes", "10"}}));
 
-  EXPECT_EQ(invoke("write_file_safe", {{"path", "a/b.txt"}, {"content", "hi"}}), "true");
-  EXPECT_EQ(invoke("read_file_safe", {{"path", "a/b.txt"}}), "\"hi\"");
-  EXPECT_EQ(invoke("read_file_safe", {{"path", "missing"}}), "null");
-  EXPECT_EQ(invoke("read_file_safe", {{"path", "../x"}}).error(), "Unsicherer Dateipfad");
-  EXPECT_FALSE(invoke("write_file_safe", {{"path", "a.txt"}}));
+  EXPECT_EQ(commands.invoke("write_file_safe", {{"path", "a/b.txt"}, {"content", "hi"}}), "true");
+  EXPECT_EQ(commands.invoke("read_file_safe", {{"path", "a/b.txt"}}), "\"hi\"");
+  EXPECT_EQ(commands.invoke("read_file_safe", {{"path", "missing"}}), "null");
+  EXPECT_EQ(commands.error("read_file_safe", {{"path", "../x"}}), "Unsicherer Dateipfad");
+  EXPECT_FALSE(commands.invoke("write_file_safe", {{"path", "a.txt"}}));
 
   dir.write("project/Cargo.toml", "");
-  EXPECT_EQ(invoke("detect_project_type"), "\"Rust\"");
-  EXPECT_EQ(invoke("is_git_repository"), "false");
+  EXPECT_EQ(commands.invoke("detect_project_type"), "\"Rust\"");
+  EXPECT_EQ(commands.invoke("is_git_repository"), "false");
 }
 
 TEST(CleanupGitDir, InsideAndOutsideARepository) {

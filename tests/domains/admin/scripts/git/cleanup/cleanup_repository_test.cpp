@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,9 +16,11 @@
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
-#include "support/temp.h"
+#include "support/json/value.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
 namespace {
@@ -27,26 +30,20 @@ using Json = json::Value;
 using testing::GitSandbox;
 using testing::ScopedCwd;
 using Paths = std::vector<std::string>;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // A repository with an origin as the current directory, git's identity set in
 // the repository only, and the clean-up commands bound with their state.
 class CleanupRepository : public ::testing::Test {
  protected:
-  CleanupRepository() : dispatcher(app) {
+  CleanupRepository() {
     repo.git_ok({"config", "user.name", "Ada Tester"});
     repo.git_ok({"config", "user.email", "ada@example.invalid"});
-    app.manage(state);
-    register_cleanup_commands(dispatcher);
+    commands.app().manage(state);
   }
 
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  Json invoke_json(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << r.error();
-    return r ? Json::parse(*r) : Json();
-  }
   void write(const std::string& rel, std::size_t bytes) {
     fs::create_directories((repo.work() / rel).parent_path());
     std::ofstream(repo.work() / rel) << std::string(bytes, 'x');
@@ -67,18 +64,17 @@ class CleanupRepository : public ::testing::Test {
   GitSandbox repo;
   ScopedCwd cwd{repo.work()};
   std::shared_ptr<GitCleanupState> state = std::make_shared<GitCleanupState>();
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_cleanup_commands};
 };
 
 TEST_F(CleanupRepository, AnalysisListsTrackedFilesThatShouldBeIgnored) {
   commit_ignorable_files();
-  EXPECT_EQ(invoke("analyze_git_cleanup_repository").error(), "Cleanup-Konfiguration nicht verfügbar");
-  auto config = invoke_json("get_cleanup_config");
+  EXPECT_EQ(commands.error("analyze_git_cleanup_repository"), "Cleanup-Konfiguration nicht verfügbar");
+  auto config = commands.ok_json("get_cleanup_config");
   EXPECT_EQ(config["exclude_patterns"].size(), 17u);
-  EXPECT_EQ(invoke_json("get_cleanup_config"), config);
+  EXPECT_EQ(commands.ok_json("get_cleanup_config"), config);
 
-  EXPECT_EQ(invoke("analyze_git_cleanup_repository"),
+  EXPECT_EQ(commands.invoke("analyze_git_cleanup_repository"),
             R"({"tracked_files":["app.log","node_modules/a.js","node_modules/b.js"],"total_size":35,)"
             R"("patterns":{"*.log":["app.log"],"node_modules":["node_modules/a.js","node_modules/b.js"]}})");
 
@@ -88,7 +84,7 @@ TEST_F(CleanupRepository, AnalysisListsTrackedFilesThatShouldBeIgnored) {
   repo.git_ok({"add", "-A"});
   repo.git_ok({"commit", "-q", "-m", "more"});
   fs::remove(repo.work() / "app.log");
-  auto analysis = invoke_json("analyze_git_cleanup_repository");
+  auto analysis = commands.ok_json("analyze_git_cleanup_repository");
   EXPECT_EQ(analysis["tracked_files"],
             Json({"app.log", "grüße.log", "node_modules/a.js", "node_modules/b.js", "node_modules/debug.log"}));
   EXPECT_EQ(analysis["total_size"], 10 + 20 + 7 + 7 + 4);
@@ -128,43 +124,44 @@ TEST_F(CleanupRepository, OneListingAgreesWithARunPerPattern) {
 
 TEST_F(CleanupRepository, AnalysisNeedsTheRemoteAndKeepsTheLastResult) {
   commit_ignorable_files();
-  invoke_json("get_cleanup_config");
-  invoke_json("analyze_git_cleanup_repository");
+  commands.ok_json("get_cleanup_config");
+  commands.ok_json("analyze_git_cleanup_repository");
   repo.git_ok({"remote", "remove", "origin"});
-  EXPECT_EQ(invoke("analyze_git_cleanup_repository").error(), "Remote konnte nicht abgefragt werden");
+  EXPECT_EQ(commands.error("analyze_git_cleanup_repository"), "Remote konnte nicht abgefragt werden");
   EXPECT_EQ(state->with([](CleanupSlots& s) { return s.last_analysis->total_size; }), 35u);
 
   repo.git_ok({"remote", "add", "origin", repo.origin().string()});
   repo.git_ok({"rm", "-q", "--cached", "-r", "node_modules", "app.log"});
   repo.git_ok({"commit", "-q", "-m", "clean"});
-  EXPECT_EQ(invoke("analyze_git_cleanup_repository"), R"({"tracked_files":[],"total_size":0,"patterns":{}})");
+  EXPECT_EQ(commands.invoke("analyze_git_cleanup_repository"), R"({"tracked_files":[],"total_size":0,"patterns":{}})");
   EXPECT_EQ(state->with([](CleanupSlots& s) { return s.last_analysis->total_size; }), 0u);
 }
 
 TEST_F(CleanupRepository, StepsUntrackIgnoreAndCommit) {
   commit_ignorable_files();
   const Json none = nullptr;
-  auto before = invoke_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}});
+  auto before = commands.ok_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}});
   EXPECT_EQ(before["success"], false);
   EXPECT_EQ(before["message"], "Repository-Analyse nicht verfügbar");
   EXPECT_TRUE(before["details"].is_null());
   EXPECT_LT(before["duration_ms"].get<std::uint64_t>(), 1000u);
 
-  invoke_json("get_cleanup_config");
-  invoke_json("analyze_git_cleanup_repository");
-  auto removed = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", none}});
+  commands.ok_json("get_cleanup_config");
+  commands.ok_json("analyze_git_cleanup_repository");
+  auto removed = commands.ok_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", none}});
   EXPECT_EQ(removed["message"], "Dateien erfolgreich aus Git-Index entfernt");
   EXPECT_EQ(removed["success"], true);
   EXPECT_EQ(tracked(), "src/main.js\n");
   EXPECT_EQ(fs::file_size(repo.work() / "node_modules/b.js"), 20u);
   EXPECT_EQ(fs::file_size(repo.work() / "app.log"), 5u);
 
-  auto ignored = invoke_json("execute_cleanup_step", {{"step", "UpdateGitignore"}, {"options", {{"use_template", "yes"}}}});
+  auto ignored =
+      commands.ok_json("execute_cleanup_step", {{"step", "UpdateGitignore"}, {"options", {{"use_template", "yes"}}}});
   EXPECT_EQ(ignored["success"], true) << ignored;
   auto gitignore = test::read_file(repo.work() / ".gitignore");
   EXPECT_TRUE(gitignore.ends_with("UTC\n*.log\nnode_modules\n")) << gitignore;
 
-  auto committed = invoke_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}});
+  auto committed = commands.ok_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}});
   EXPECT_EQ(committed["message"], "Commit erfolgreich erstellt");
   EXPECT_EQ(repo.git_ok({"log", "-1", "--format=%B"}),
             "🧹 chore: Clean up tracked files that should be ignored\n\n- Remove 3 files from git index\n"
@@ -174,13 +171,13 @@ TEST_F(CleanupRepository, StepsUntrackIgnoreAndCommit) {
   EXPECT_EQ(repo.git_ok({"status", "--porcelain"}), "");
 
   // The analysis still lists the removed files: they are out of the index already.
-  auto again = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", none}});
+  auto again = commands.ok_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", none}});
   EXPECT_EQ(again["success"], true) << again;
   EXPECT_EQ(again["message"], "Dateien erfolgreich aus Git-Index entfernt");
-  EXPECT_EQ(invoke_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}})["message"],
+  EXPECT_EQ(commands.ok_json("execute_cleanup_step", {{"step", "Commit"}, {"options", none}})["message"],
             "Keine Änderungen zu committen");
-  EXPECT_FALSE(invoke("execute_cleanup_step", {{"step", "commit"}, {"options", none}}));
-  EXPECT_FALSE(invoke("execute_cleanup_step", {{"step", "Commit"}}));
+  EXPECT_FALSE(commands.invoke("execute_cleanup_step", {{"step", "commit"}, {"options", none}}));
+  EXPECT_FALSE(commands.invoke("execute_cleanup_step", {{"step", "Commit"}}));
 }
 
 TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
@@ -214,7 +211,7 @@ TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
   for (Json bad : {Json::array(), Json("x"), Json({{"p", "not a list"}}), Json({{"p", {1}}})}) {
     auto r = remove_files_from_index({"p"}, bad, git);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("Invalid files_map: ")) << r.error();
+    EXPECT_THAT(r, HasError(StartsWith("Invalid files_map: ")));
   }
   EXPECT_EQ(runner.calls().size(), 6u);
 
@@ -229,7 +226,7 @@ TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
   });
   EXPECT_EQ(remove_files_from_index({"*.log"}, map, SharedGitConfig{.runner = &unsure}).error(),
             "Fehler beim Entfernen aus dem Git-Index: Git-Index nicht prüfbar: fatal: index file corrupt");
-  EXPECT_EQ(invoke("remove_from_index", {{"patterns", {"p"}}, {"filesMap", Json::array()}}).error().substr(0, 19),
+  EXPECT_EQ(commands.error("remove_from_index", {{"patterns", {"p"}}, {"filesMap", Json::array()}}).substr(0, 19),
             "Invalid files_map: ");
 }
 
@@ -259,12 +256,12 @@ TEST_F(CleanupRepository, RemovalLeavesWhatItSaysAndSaysWhatItLeaves) {
   };
   const auto lossy_bad = std::string("bad\xEF\xBF\xBD.tmp");
 
-  invoke_json("get_cleanup_config");
-  auto analysis = invoke_json("analyze_git_cleanup_repository");
+  commands.ok_json("get_cleanup_config");
+  auto analysis = commands.ok_json("analyze_git_cleanup_repository");
   ASSERT_EQ(analysis["patterns"]["*.log"].size(), 103u) << analysis["patterns"].dump();
   EXPECT_EQ(analysis["patterns"]["*.tmp"], Json({lossy_bad, "ok.tmp"}));
 
-  auto step = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
+  auto step = commands.ok_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
   EXPECT_EQ(step["success"], false) << step;
   EXPECT_EQ(step["message"],
             "Fehler beim Entfernen aus dem Git-Index: Name nicht als UTF-8 übertragbar, nicht entfernt: " + lossy_bad);
@@ -277,11 +274,11 @@ TEST_F(CleanupRepository, RemovalLeavesWhatItSaysAndSaysWhatItLeaves) {
   repo.git_ok({"add", "a.log"});
   std::ofstream(repo.work() / "a.log") << "changed again";
   Json paths = analysis["patterns"]["*.log"];
-  auto r = invoke("remove_from_index", {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", paths}}}});
+  auto r = commands.invoke("remove_from_index", {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", paths}}}});
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Fehler beim Entfernen aus dem Git-Index: ")) << r.error();
-  EXPECT_NE(r.error().find("staged content different"), std::string::npos) << r.error();
-  EXPECT_TRUE(r.error().ends_with("; Noch im Git-Index: a.log")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Fehler beim Entfernen aus dem Git-Index: ")));
+  EXPECT_THAT(r, HasError(HasSubstr("staged content different")));
+  EXPECT_THAT(r, HasError(EndsWith("; Noch im Git-Index: a.log")));
   auto left = index();
   EXPECT_EQ(left.count("a.log"), 1u);
   EXPECT_EQ(left.count("*.log"), 0u);
@@ -291,8 +288,9 @@ TEST_F(CleanupRepository, RemovalLeavesWhatItSaysAndSaysWhatItLeaves) {
 
 TEST_F(CleanupRepository, RemoveFromIndexTakesOnlyTheNamedPatterns) {
   commit_ignorable_files();
-  auto r = invoke("remove_from_index",
-                  {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", {"app.log"}}, {"node_modules", {"node_modules/a.js"}}}}});
+  auto r = commands.invoke(
+      "remove_from_index",
+      {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", {"app.log"}}, {"node_modules", {"node_modules/a.js"}}}}});
   EXPECT_EQ(r, "\"Dateien erfolgreich aus Git-Index entfernt\"");
   EXPECT_EQ(tracked(), "node_modules/a.js\nnode_modules/b.js\nsrc/main.js\n");
 }
@@ -334,23 +332,23 @@ TEST_F(CleanupRepository, OnePathOfABatchDoesNotHoldBackTheOthers) {
     SCOPED_TRACE(c.name);
     repo.git_ok({"reset", "-q", "--hard", "start"});
     c.before(repo);
-    auto r = invoke("remove_from_index", {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", c.paths}}}});
+    auto r = commands.invoke("remove_from_index", {{"patterns", {"*.log"}}, {"filesMap", {{"*.log", c.paths}}}});
     if (c.error) {
       ASSERT_FALSE(r);
-      EXPECT_TRUE(r.error().starts_with("Fehler beim Entfernen aus dem Git-Index: ")) << r.error();
-      EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+      EXPECT_THAT(r, HasError(StartsWith("Fehler beim Entfernen aus dem Git-Index: ")));
+      EXPECT_THAT(r, HasError(HasSubstr(c.error)));
     } else {
-      EXPECT_EQ(r, "\"Dateien erfolgreich aus Git-Index entfernt\"") << r.error();
+      EXPECT_THAT(r, IsOkAndHolds("\"Dateien erfolgreich aus Git-Index entfernt\""));
     }
     EXPECT_EQ(tracked(), c.tracked_after);
   }
 
   // The step, from an analysis that a hand removal has overtaken.
   repo.git_ok({"reset", "-q", "--hard", "start"});
-  invoke_json("get_cleanup_config");
-  invoke_json("analyze_git_cleanup_repository");
+  commands.ok_json("get_cleanup_config");
+  commands.ok_json("analyze_git_cleanup_repository");
   repo.git_ok({"rm", "-q", "--cached", "app.log"});
-  auto step = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
+  auto step = commands.ok_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
   EXPECT_EQ(step["success"], true) << step;
   EXPECT_EQ(step["message"], "Dateien erfolgreich aus Git-Index entfernt");
   EXPECT_EQ(tracked(), "src/main.js\n");
@@ -364,19 +362,20 @@ TEST_F(CleanupRepository, APathTwoPatternsBringIsRemovedOnce) {
   repo.git_ok({"add", "-A"});
   repo.git_ok({"commit", "-q", "-m", "log in modules"});
 
-  auto direct = invoke("remove_from_index",
-                       {{"patterns", {"*.log", "node_modules"}},
-                        {"filesMap",
-                         {{"*.log", {"app.log", "node_modules/debug.log"}},
-                          {"node_modules", {"node_modules/a.js", "node_modules/b.js", "node_modules/debug.log"}}}}});
-  EXPECT_EQ(direct, "\"Dateien erfolgreich aus Git-Index entfernt\"") << direct.error();
+  auto direct =
+      commands.invoke("remove_from_index",
+                      {{"patterns", {"*.log", "node_modules"}},
+                       {"filesMap",
+                        {{"*.log", {"app.log", "node_modules/debug.log"}},
+                         {"node_modules", {"node_modules/a.js", "node_modules/b.js", "node_modules/debug.log"}}}}});
+  EXPECT_THAT(direct, IsOkAndHolds("\"Dateien erfolgreich aus Git-Index entfernt\""));
   EXPECT_EQ(tracked(), "src/main.js\n");
 
   repo.git_ok({"reset", "-q"});  // everything back in the index
-  invoke_json("get_cleanup_config");
-  auto analysis = invoke_json("analyze_git_cleanup_repository");
+  commands.ok_json("get_cleanup_config");
+  auto analysis = commands.ok_json("analyze_git_cleanup_repository");
   ASSERT_EQ(analysis["patterns"]["*.log"], Json({"app.log", "node_modules/debug.log"})) << analysis;
-  auto step = invoke_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
+  auto step = commands.ok_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
   EXPECT_EQ(step["success"], true) << step;
   EXPECT_EQ(step["message"], "Dateien erfolgreich aus Git-Index entfernt");
   EXPECT_EQ(tracked(), "src/main.js\n");
@@ -385,38 +384,39 @@ TEST_F(CleanupRepository, APathTwoPatternsBringIsRemovedOnce) {
 
 TEST_F(CleanupRepository, CommitReportsGitsError) {
   commit_ignorable_files();
-  EXPECT_EQ(invoke("commit_changes", {{"trackedFilesCount", 3}, {"patterns", {"dist", "*.log"}}}),
+  EXPECT_EQ(commands.invoke("commit_changes", {{"trackedFilesCount", 3}, {"patterns", {"dist", "*.log"}}}),
             "\"Keine Änderungen zu committen\"");
   write("src/main.js", 9);  // changed, nothing staged
-  auto failed = invoke("commit_changes", {{"trackedFilesCount", 3}, {"patterns", {"dist"}}});
+  auto failed = commands.invoke("commit_changes", {{"trackedFilesCount", 3}, {"patterns", {"dist"}}});
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("Git commit fehlgeschlagen: ")) << failed.error();
+  EXPECT_THAT(failed, HasError(StartsWith("Git commit fehlgeschlagen: ")));
   EXPECT_GT(failed.error().size(), std::string("Git commit fehlgeschlagen: ").size());
-  EXPECT_FALSE(invoke("commit_changes", {{"trackedFilesCount", -1}, {"patterns", Json::array()}}));
+  EXPECT_FALSE(commands.invoke("commit_changes", {{"trackedFilesCount", -1}, {"patterns", Json::array()}}));
 
   EXPECT_EQ(cleanup_commit_message({}, 0),
             "🧹 chore: Clean up tracked files that should be ignored\n\n- Remove 0 files from git index\n"
             "- Update .gitignore with missing patterns\n- Patterns cleaned: \n\nGenerated by Git Cleanup Tool v1.0.0");
 
   ScopedCwd outside(repo.root());
-  auto no_repo = invoke("commit_changes", {{"trackedFilesCount", 0}, {"patterns", Json::array()}});
+  auto no_repo = commands.invoke("commit_changes", {{"trackedFilesCount", 0}, {"patterns", Json::array()}});
   ASSERT_FALSE(no_repo);
-  EXPECT_TRUE(no_repo.error().starts_with("Fehler beim Prüfen der Änderungen: ")) << no_repo.error();
+  EXPECT_THAT(no_repo, HasError(StartsWith("Fehler beim Prüfen der Änderungen: ")));
 }
 
 TEST_F(CleanupRepository, GitInfoAndPush) {
   commit_ignorable_files();
-  EXPECT_EQ(invoke("push_changes").error(), "Git-Info nicht verfügbar");
-  EXPECT_EQ(invoke("get_git_info"), R"({"current_branch":"main","remote_branch":null,"has_upstream":false})");
-  EXPECT_EQ(invoke("push_changes").error(), "Kein Upstream-Branch konfiguriert");
-  EXPECT_EQ(invoke_json("execute_cleanup_step", {{"step", "Push"}, {"options", nullptr}})["message"],
+  EXPECT_EQ(commands.error("push_changes"), "Git-Info nicht verfügbar");
+  EXPECT_EQ(commands.invoke("get_git_info"), R"({"current_branch":"main","remote_branch":null,"has_upstream":false})");
+  EXPECT_EQ(commands.error("push_changes"), "Kein Upstream-Branch konfiguriert");
+  EXPECT_EQ(commands.ok_json("execute_cleanup_step", {{"step", "Push"}, {"options", nullptr}})["message"],
             "Kein Upstream-Branch konfiguriert");
 
   repo.git_ok({"push", "-q", "-u", "origin", "main"});
-  EXPECT_EQ(invoke("get_git_info"), R"({"current_branch":"main","remote_branch":"origin/main","has_upstream":true})");
+  EXPECT_EQ(commands.invoke("get_git_info"),
+            R"({"current_branch":"main","remote_branch":"origin/main","has_upstream":true})");
   write("src/main.js", 4);
   repo.git_ok({"commit", "-q", "-am", "next"});
-  EXPECT_EQ(invoke("push_changes"), "\"Änderungen erfolgreich gepusht\"");
+  EXPECT_EQ(commands.invoke("push_changes"), "\"Änderungen erfolgreich gepusht\"");
   EXPECT_EQ(repo.git_ok({"rev-parse", "main"}), repo.git_ok({"rev-parse", "main"}, repo.origin()));
 
   // The remote refuses: git's own error.
@@ -424,39 +424,39 @@ TEST_F(CleanupRepository, GitInfoAndPush) {
   write("other.txt", 1);
   repo.git_ok({"add", "other.txt"});
   repo.git_ok({"commit", "-q", "-m", "diverged"});
-  auto refused = invoke("push_changes");
+  auto refused = commands.invoke("push_changes");
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("Git push fehlgeschlagen: ")) << refused.error();
+  EXPECT_THAT(refused, HasError(StartsWith("Git push fehlgeschlagen: ")));
 
   ScopedCwd outside(repo.root());
-  EXPECT_EQ(invoke("get_git_info").error(), "Kein Git-Repository gefunden.");
+  EXPECT_EQ(commands.error("get_git_info"), "Kein Git-Repository gefunden.");
   EXPECT_EQ(state->with([](CleanupSlots& s) { return s.git_info->current_branch; }), "main");
-  EXPECT_EQ(invoke("is_git_repository"), "false");
+  EXPECT_EQ(commands.invoke("is_git_repository"), "false");
 }
 
 TEST_F(CleanupRepository, WorkingDirectoryClassification) {
   commit_ignorable_files();
-  EXPECT_EQ(invoke("check_working_directory"), R"({"clean":true,"changes":null})");
+  EXPECT_EQ(commands.invoke("check_working_directory"), R"({"clean":true,"changes":null})");
   write(".env", 1);
-  auto only_env = invoke_json("check_working_directory");
+  auto only_env = commands.ok_json("check_working_directory");
   EXPECT_EQ(only_env["clean"], true);
   EXPECT_EQ(only_env["changes"]["allowed_untracked"], Json({".env"}));
   write("notes.txt", 1);
   write("src/main.js", 8);
-  EXPECT_EQ(invoke("check_working_directory"),
+  EXPECT_EQ(commands.invoke("check_working_directory"),
             R"({"clean":false,"changes":{"modified":["src/main.js"],"added":[],"deleted":[],)"
             R"("untracked":[".env","notes.txt"],"problematic_untracked":["notes.txt"],"allowed_untracked":[".env"]}})");
   EXPECT_EQ(state->with([](CleanupSlots& s) { return s.working_directory_status->clean; }), false);
 
   ScopedCwd outside(repo.root());
-  auto failed = invoke("check_working_directory");
+  auto failed = commands.invoke("check_working_directory");
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("Fehler beim Prüfen des Working Directory: ")) << failed.error();
+  EXPECT_THAT(failed, HasError(StartsWith("Fehler beim Prüfen des Working Directory: ")));
   EXPECT_EQ(state->with([](CleanupSlots& s) { return s.working_directory_status->clean; }), false);
 }
 
 TEST_F(CleanupRepository, ValidationOfPlannedSteps) {
-  auto validate_text = [&](Json options) { return *invoke("validate_cleanup_options", {{"options", options}}); };
+  auto validate_text = [&](Json options) { return commands.ok("validate_cleanup_options", {{"options", options}}); };
   auto validate = [&](Json options) { return Json::parse(validate_text(options)); };
   auto analysis_of = [&](std::size_t files) {
     state->with([&](CleanupSlots& s) { s.last_analysis = CleanupAnalysis{.tracked_files = Paths(files, "f")}; });
@@ -494,31 +494,33 @@ TEST_F(CleanupRepository, ValidationOfPlannedSteps) {
   EXPECT_EQ(validate_text({"UpdateGitignore"}),
             R"({"valid":false,"errors":[".gitignore ist schreibgeschützt"],"warnings":[],"estimated_duration_ms":500})");
 
-  for (Json bad : {Json({"commit"}), Json({3}), Json("Commit")}) EXPECT_FALSE(invoke("validate_cleanup_options", {{"options", bad}}));
-  auto lower = invoke("validate_cleanup_options", {{"options", {"commit"}}});
-  EXPECT_NE(lower.error().find("`RemoveFromIndex`"), std::string::npos) << lower.error();
+  for (Json bad : {Json({"commit"}), Json({3}), Json("Commit")})
+    EXPECT_FALSE(commands.invoke("validate_cleanup_options", {{"options", bad}}));
+  auto lower = commands.invoke("validate_cleanup_options", {{"options", {"commit"}}});
+  EXPECT_THAT(lower, HasError(HasSubstr("`RemoveFromIndex`")));
 }
 
 TEST_F(CleanupRepository, SimulationAndEstimate) {
-  EXPECT_EQ(invoke("simulate_cleanup", {{"options", Json::array()}}).error(), "Repository-Analyse nicht verfügbar");
+  EXPECT_EQ(commands.error("simulate_cleanup", {{"options", Json::array()}}), "Repository-Analyse nicht verfügbar");
   Paths files;
   for (int i = 0; i < 12; ++i) files.push_back("f" + std::to_string(i));
   state->with([&](CleanupSlots& s) {
     s.last_analysis = CleanupAnalysis{.tracked_files = files, .total_size = 99, .patterns = {{"b", {"f1"}}, {"a", {"f2"}}}};
   });
-  auto all = invoke_json("simulate_cleanup", {{"options", {"RemoveFromIndex", "UpdateGitignore", "Commit", "Push"}}});
+  auto all =
+      commands.ok_json("simulate_cleanup", {{"options", {"RemoveFromIndex", "UpdateGitignore", "Commit", "Push"}}});
   EXPECT_EQ(all["execution_time_ms"], 4464);
   EXPECT_EQ(all["files_removed"], 12);
   EXPECT_EQ(all["patterns_cleaned"], Json({"a", "b"}));
   EXPECT_EQ(all["total_size_cleaned"], 99);
   EXPECT_EQ(all["gitignore_updated"], true);
   EXPECT_TRUE(all["timestamp"].get<std::string>().ends_with("+00:00")) << all;
-  EXPECT_EQ(invoke_json("simulate_cleanup", {{"options", {"Push", "Push"}}})["execution_time_ms"], 4800);
-  auto none = invoke_json("simulate_cleanup", {{"options", Json::array()}});
+  EXPECT_EQ(commands.ok_json("simulate_cleanup", {{"options", {"Push", "Push"}}})["execution_time_ms"], 4800);
+  auto none = commands.ok_json("simulate_cleanup", {{"options", Json::array()}});
   EXPECT_EQ(none["execution_time_ms"], 0);
   EXPECT_EQ(none["changes_committed"], false);
   EXPECT_EQ(none["files_removed"], 12);
-  EXPECT_EQ(invoke("get_cleanup_summary"), "null");
+  EXPECT_EQ(commands.invoke("get_cleanup_summary"), "null");
 
   using O = CleanupOption;
   EXPECT_EQ(estimate_cleanup_duration({O::RemoveFromIndex, O::UpdateGitignore, O::Commit, O::Push}, 20), 4560u);
@@ -534,18 +536,15 @@ TEST_F(CleanupRepository, StalledPushEndsAtTheTimeLimitAndHoldsNoLock) {
   repo.git_ok({"remote", "set-url", "origin", stalled.url()});
   state->with([](CleanupSlots& s) { s.git_info = CleanupGitInfo{.current_branch = "main", .has_upstream = true}; });
 
-  std::promise<Result<std::string>> pushed;
-  auto push = pushed.get_future();
-  dispatcher.dispatch("push_changes", shell::Payload::json(Json::object()),
-                      [&pushed](Result<std::string> a) { pushed.set_value(std::move(a)); });
+  auto push = commands.start("push_changes");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // git is waiting for the remote now
-  EXPECT_TRUE(invoke("get_cleanup_config"));
+  EXPECT_TRUE(commands.invoke("get_cleanup_config"));
   EXPECT_EQ(push.wait_for(std::chrono::seconds(0)), std::future_status::timeout);  // answered during the push
-  EXPECT_EQ(invoke_json("validate_cleanup_options", {{"options", {"Push"}}})["errors"],
+  EXPECT_EQ(commands.ok_json("validate_cleanup_options", {{"options", {"Push"}}})["errors"],
             Json({"Push erfordert Commit-Option"}));
   auto r = push.get();
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Git push fehlgeschlagen: ")) << r.error();
+  EXPECT_THAT(r, HasError(StartsWith("Git push fehlgeschlagen: ")));
 }
 
 // A clock whose monotonic reading moves 1.9996 s between two looks.

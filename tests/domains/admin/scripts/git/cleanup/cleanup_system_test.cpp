@@ -5,9 +5,10 @@
 #include "domains/admin/scripts/git/cleanup/commands/register.h"
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::git::cleanup {
 namespace {
@@ -34,7 +35,7 @@ TEST(CleanupSystemInfo, ProbesAndTheirOutcomes) {
                               {"python", process::exited(0, " Python 3.11.2 \n")},
                               {"rustc", process::exited(0, std::string("rustc \xff", 7))}});
   auto info = get_system_info(runner);
-  ASSERT_TRUE(info) << info.error();
+  ASSERT_THAT(info, IsOk());
   EXPECT_EQ(info->os, "linux");
   EXPECT_FALSE(info->arch.empty());
   EXPECT_EQ(info->version, "Linux 6.1");
@@ -71,11 +72,9 @@ TEST(CleanupSystemInfo, RootHasNoProjectRoot) {
 }
 
 TEST(CleanupSystemInfo, CommandAnswersAllNineKeys) {
-  shell::App app;
-  shell::Dispatcher dispatcher(app);
-  register_cleanup_commands(dispatcher);
-  auto r = dispatcher.invoke("get_system_info", shell::Payload::json(json::Value::object()));
-  ASSERT_TRUE(r) << r.error();
+  test::CommandHarness commands{register_cleanup_commands};
+  auto r = commands.invoke("get_system_info");
+  ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(r->starts_with(R"({"os":"linux","arch":")")) << *r;
   for (const char* key : {"\"version\":", "\"git_version\":\"git version", "\"node_version\":", "\"python_version\":",
                           "\"rust_version\":", "\"current_dir\":", "\"project_root\":"})

@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/git/commit/ai/ai_commit_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "message_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::commit {
 namespace {
@@ -85,19 +86,25 @@ TEST(AiSettingsCheck, FirstFailingTest) {
 class AiCommands : public ::testing::Test, public testing::MessageCommands {};
 
 TEST_F(AiCommands, SmallCommands) {
-  EXPECT_EQ(ok("validate_ai_config", {{"aiConfig", ai_json("Local")}}), R"({"success":true,"data":true,"error":null})");
-  EXPECT_EQ(ok("validate_ai_config", {{"aiConfig", ai_json("OpenAI")}}),
+  EXPECT_EQ(commands.ok("validate_ai_config", {{"aiConfig", ai_json("Local")}}),
+            R"({"success":true,"data":true,"error":null})");
+  EXPECT_EQ(commands.ok("validate_ai_config", {{"aiConfig", ai_json("OpenAI")}}),
             R"({"success":false,"data":null,"error":"API key required for cloud AI providers"})");
-  EXPECT_EQ(ok("get_available_ai_models", {{"provider", "Local"}}), R"({"success":true,"data":["llama-2","mistral"],"error":null})");
-  EXPECT_EQ(answer("get_available_ai_models", {{"provider", "Anthropic"}})["data"],
+  EXPECT_EQ(commands.ok("get_available_ai_models", {{"provider", "Local"}}),
+            R"({"success":true,"data":["llama-2","mistral"],"error":null})");
+  EXPECT_EQ(commands.ok_json("get_available_ai_models", {{"provider", "Anthropic"}})["data"],
             Json({"claude-3-sonnet", "claude-3-opus", "claude-3-haiku"}));
-  EXPECT_NE(error("get_available_ai_models", {{"provider", "openai"}}).find("unknown variant `openai`"), std::string::npos);
-  EXPECT_EQ(ok("generate_ai_commit_message", {{"files", {"a.rs", "b.rs"}}, {"aiConfig", ai_json("Custom")}}),
+  EXPECT_NE(commands.error("get_available_ai_models", {{"provider", "openai"}}).find("unknown variant `openai`"),
+            std::string::npos);
+  EXPECT_EQ(commands.ok("generate_ai_commit_message", {{"files", {"a.rs", "b.rs"}}, {"aiConfig", ai_json("Custom")}}),
             R"({"success":true,"data":"feat: a.rs, b.rs","error":null})");
-  EXPECT_EQ(answer("generate_ai_commit_message", {{"files", Json::array()}, {"aiConfig", ai_json("Custom")}})["data"], "feat: ");
+  EXPECT_EQ(commands.ok_json("generate_ai_commit_message",
+                             {{"files", Json::array()}, {"aiConfig", ai_json("Custom")}})["data"],
+            "feat: ");
   auto lacking = ai_json("Local");
   lacking.erase("language");
-  EXPECT_NE(error("validate_ai_config", {{"aiConfig", lacking}}).find("missing field `language`"), std::string::npos);
+  EXPECT_NE(commands.error("validate_ai_config", {{"aiConfig", lacking}}).find("missing field `language`"),
+            std::string::npos);
 }
 
 TEST_F(AiCommands, CloudProviders) {
@@ -113,7 +120,7 @@ TEST_F(AiCommands, CloudProviders) {
   });
   auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json("OpenAI", "sk-2"));
   auto a = request_ai_commit_analysis({"api.rs"}, "=== api.rs\n+x\n", cfg);
-  ASSERT_TRUE(a) << a.error();
+  ASSERT_THAT(a, IsOk());
   EXPECT_EQ(a->commit_type, "feat");
   EXPECT_EQ(format_ai_commit_message(*a, cfg), "feat(api): add login\n\n# AI Analysis: new endpoint\n# Confidence: 0.90");
   auto sent = server.requests_to("/v1/chat/completions").back();
@@ -284,7 +291,7 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
   server.on("POST", "/v1/messages", 200, anthropic_message(analysis_cut_after(1000), "max_tokens"));
   auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json("Anthropic", "k"));
   auto whole = request_ai_commit_analysis({}, "", cfg);
-  ASSERT_TRUE(whole) << whole.error();
+  ASSERT_THAT(whole, IsOk());
   EXPECT_EQ(whole->description, "add the login endpoint");
   // A cut that leaves no text at all is named as cut too.
   auto empty = Json::parse(anthropic_message("", "max_tokens"));
@@ -316,7 +323,7 @@ TEST_F(AiCommit, LocalProviderWritesTheAnalysis) {
   put("docs/intro.md", "intro\n");
   std::filesystem::create_directories(repo.work() / "sub");
   ScopedCwd below(repo.work() / "sub");  // root-relative paths resolve from a subfolder too
-  auto e = answer("create_commit_with_ai", commit_args({"docs/intro.md", "src/fix_parser.rs"}));
+  auto e = commands.ok_json("create_commit_with_ai", commit_args({"docs/intro.md", "src/fix_parser.rs"}));
   ASSERT_TRUE(e["success"].get<bool>()) << e;
   const std::string message =
       "fix: Update 2 files\n\n# AI Analysis: Rule-based analysis based on file names and content\n"
@@ -334,7 +341,7 @@ TEST_F(AiCommit, DiffTextReachesTheProvider) {
   put("b.rs", "b\n");
   server.on("POST", "/v1/chat/completions", 200,
             chat_reply(R"({"commit_type":"fix","description":"d","breaking_change":false,"confidence":1,"suggestions":[],"reasoning":"r"})"));
-  auto e = answer("create_commit_with_ai", commit_args({"a.rs", "b.rs"}, ai_json("OpenAI", "sk-3")));
+  auto e = commands.ok_json("create_commit_with_ai", commit_args({"a.rs", "b.rs"}, ai_json("OpenAI", "sk-3")));
   ASSERT_TRUE(e["success"].get<bool>()) << e;
   auto prompt = Json::parse(server.requests_to("/v1/chat/completions").back().body)["messages"][1]["content"].get<std::string>();
   EXPECT_NE(prompt.find("Git diff:\n=== a.rs\ndiff --git a/a.rs b/a.rs\n"), std::string::npos) << prompt;
@@ -343,15 +350,15 @@ TEST_F(AiCommit, DiffTextReachesTheProvider) {
 }
 
 TEST_F(AiCommit, Failures) {
-  auto e = answer("create_commit_with_ai", commit_args({"missing.rs"}));
+  auto e = commands.ok_json("create_commit_with_ai", commit_args({"missing.rs"}));
   EXPECT_EQ(e, Json::parse(R"({"success":false,"data":null,"error":"Failed to add files to staging"})"));
   put("a.rs", "a\n");
-  e = answer("create_commit_with_ai", commit_args({"a.rs"}, ai_json("OpenAI")));
+  e = commands.ok_json("create_commit_with_ai", commit_args({"a.rs"}, ai_json("OpenAI")));
   EXPECT_EQ(e["error"], "OpenAI API key not provided");
   EXPECT_NE(repo.git_ok({"diff", "--cached", "--name-only"}).find("a.rs"), std::string::npos) << "staging stays";
   // Nothing to commit: git's refusal is the result, not a failure of the command.
   repo.git_ok({"reset", "-q"});
-  e = answer("create_commit_with_ai", commit_args({}));
+  e = commands.ok_json("create_commit_with_ai", commit_args({}));
   ASSERT_TRUE(e["success"].get<bool>()) << e;
   EXPECT_FALSE(e["data"]["success"].get<bool>());
   EXPECT_TRUE(e["data"]["error"].is_string());

@@ -24,37 +24,38 @@ class ChatSettings : public ::testing::Test, public testing::MessageCommands {
 };
 
 TEST_F(ChatSettings, DefaultsWithoutFileOrKey) {
-  EXPECT_EQ(ok("get_chatgpt_config"),
+  EXPECT_EQ(commands.ok("get_chatgpt_config"),
             R"({"apiKey":"","model":"gpt-3.5-turbo","maxTokens":150,"temperature":0.3,"enabled":false})");
-  EXPECT_EQ(ok("get_available_models"), R"({"success":true,"data":["gpt-3.5-turbo","gpt-4","gpt-4-turbo"],"error":null})");
+  EXPECT_EQ(commands.ok("get_available_models"),
+            R"({"success":true,"data":["gpt-3.5-turbo","gpt-4","gpt-4-turbo"],"error":null})");
 }
 
 TEST_F(ChatSettings, SaveKeepsTheKeyOutOfTheFile) {
-  EXPECT_EQ(ok("save_chatgpt_config", {{"config", config("sk-secret-1")}}), "null");
+  EXPECT_EQ(commands.ok("save_chatgpt_config", {{"config", config("sk-secret-1")}}), "null");
   auto stored = Json::parse(read_text(file()));
   EXPECT_EQ(stored, Json::parse(R"({"model":"gpt-4","max_tokens":300,"temperature":0.699999988079071,"enabled":true})"));
   EXPECT_NE(read_text(file()).find("0.699999988079071"), std::string::npos);
   EXPECT_EQ(read_text(dirs.data() / "halvo_credentials.json").find("sk-secret-1"), std::string::npos)
       << "the credential entry is protected";
-  EXPECT_EQ(ok("get_chatgpt_config"),
+  EXPECT_EQ(commands.ok("get_chatgpt_config"),
             R"({"apiKey":"sk-secret-1","model":"gpt-4","maxTokens":300,"temperature":0.7,"enabled":true})");
 
   // An empty key removes the entry.
-  ok("save_chatgpt_config", {{"config", config("")}});
-  EXPECT_EQ(answer("get_chatgpt_config")["apiKey"], "");
+  commands.ok("save_chatgpt_config", {{"config", config("")}});
+  EXPECT_EQ(commands.ok_json("get_chatgpt_config")["apiKey"], "");
   EXPECT_EQ(*secrets::read_credential(kChatKeyCredential), std::nullopt);
 }
 
 TEST_F(ChatSettings, ClearKeyOfTheFileMovesToTheCredentialStore) {
   write_file(R"({"api_key":"sk-old","enabled":true})");
-  auto read = answer("get_chatgpt_config");
+  auto read = commands.ok_json("get_chatgpt_config");
   EXPECT_EQ(read["apiKey"], "sk-old");
   EXPECT_EQ(read["enabled"], true);
   EXPECT_EQ(read["model"], "gpt-3.5-turbo");
-  ok("save_chatgpt_config", {{"config", read}});
+  commands.ok("save_chatgpt_config", {{"config", read}});
   EXPECT_EQ(read_text(file()).find("sk-old"), std::string::npos);
   EXPECT_EQ(**secrets::read_credential(kChatKeyCredential), "sk-old");
-  EXPECT_EQ(answer("get_chatgpt_config")["apiKey"], "sk-old");
+  EXPECT_EQ(commands.ok_json("get_chatgpt_config")["apiKey"], "sk-old");
 }
 
 TEST_F(ChatSettings, EachStoredFieldFallsBackAlone) {
@@ -76,22 +77,23 @@ TEST_F(ChatSettings, EachStoredFieldFallsBackAlone) {
   };
   for (const auto& c : cases) {
     write_file(c.file);
-    auto read = answer("get_chatgpt_config");
+    auto read = commands.ok_json("get_chatgpt_config");
     EXPECT_EQ(read[c.key], c.expected) << c.file;
   }
 }
 
 TEST_F(ChatSettings, DamagedFileReadsAsDefaults) {
   write_file("{not json");
-  EXPECT_EQ(ok("get_chatgpt_config"),
+  EXPECT_EQ(commands.ok("get_chatgpt_config"),
             R"({"apiKey":"","model":"gpt-3.5-turbo","maxTokens":150,"temperature":0.3,"enabled":false})");
 }
 
 TEST_F(ChatSettings, RefusedArgumentsWriteNothing) {
   auto lacking = config("sk-x");
   lacking.erase("enabled");
-  EXPECT_NE(error("save_chatgpt_config", {{"config", lacking}}).find("missing field `enabled`"), std::string::npos);
-  EXPECT_NE(error("save_chatgpt_config", {{"config", config("sk-x", 1e39)}}), "");
+  EXPECT_NE(commands.error("save_chatgpt_config", {{"config", lacking}}).find("missing field `enabled`"),
+            std::string::npos);
+  EXPECT_NE(commands.error("save_chatgpt_config", {{"config", config("sk-x", 1e39)}}), "");
   EXPECT_FALSE(std::filesystem::exists(file()));
   EXPECT_EQ(*secrets::read_credential(kChatKeyCredential), std::nullopt);
 }
@@ -99,26 +101,27 @@ TEST_F(ChatSettings, RefusedArgumentsWriteNothing) {
 TEST_F(ChatSettings, CommitOptionsAndUsage) {
   {
     env::ScopedOverride key("OPENAI_API_KEY", "sk-env");
-    EXPECT_EQ(ok("get_commit_config"),
-              R"({"success":true,"data":{"api_key":null,"model":"gpt-3.5-turbo","input_language":"German",)"
-              R"("output_language":"English","commit_style":"conventional","max_length":72,"include_emojis":true,)"
-              R"("auto_stage":true,"confirm_before_push":true,"auto_detect_scope":true,"auto_detect_commit_type":true},)"
-              R"("error":null})");
+    EXPECT_EQ(
+        commands.ok("get_commit_config"),
+        R"({"success":true,"data":{"api_key":null,"model":"gpt-3.5-turbo","input_language":"German",)"
+        R"("output_language":"English","commit_style":"conventional","max_length":72,"include_emojis":true,)"
+        R"("auto_stage":true,"confirm_before_push":true,"auto_detect_scope":true,"auto_detect_commit_type":true},)"
+        R"("error":null})");
   }
-  auto cfg = answer("get_commit_config")["data"];
+  auto cfg = commands.ok_json("get_commit_config")["data"];
   cfg["max_length"] = 100;
-  EXPECT_EQ(ok("update_commit_config", {{"config", cfg}}), R"({"success":true,"data":null,"error":null})");
-  EXPECT_EQ(answer("get_commit_config")["data"]["max_length"], 72);
+  EXPECT_EQ(commands.ok("update_commit_config", {{"config", cfg}}), R"({"success":true,"data":null,"error":null})");
+  EXPECT_EQ(commands.ok_json("get_commit_config")["data"]["max_length"], 72);
   for (Json bad : {Json(72.0), Json(-1)}) {
     cfg["max_length"] = bad;
-    error("update_commit_config", {{"config", cfg}});
+    commands.error("update_commit_config", {{"config", cfg}});
   }
   cfg["max_length"] = 1;
   cfg.erase("auto_detect_commit_type");
-  error("update_commit_config", {{"config", cfg}});
+  commands.error("update_commit_config", {{"config", cfg}});
 
-  EXPECT_EQ(error("get_openai_usage_stats", {{"apiKey", ""}}), "OpenAI usage figures are not available");
-  error("get_openai_usage_stats");
+  EXPECT_EQ(commands.error("get_openai_usage_stats", {{"apiKey", ""}}), "OpenAI usage figures are not available");
+  commands.error("get_openai_usage_stats");
   EXPECT_EQ(server.request_count(), 0u);
 }
 

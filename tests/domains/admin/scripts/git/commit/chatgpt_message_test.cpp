@@ -19,8 +19,12 @@ constexpr const char* kPath = "/v1/chat/completions";
 class ChatMessage : public ::testing::Test, public testing::MessageCommands {
  protected:
   void SetUp() override {
-    ok("save_chatgpt_config", {{"config", {{"apiKey", "sk-test-key"}, {"model", "gpt-4"}, {"maxTokens", 150},
-                                           {"temperature", 0.3}, {"enabled", true}}}});
+    commands.ok("save_chatgpt_config", {{"config",
+                                         {{"apiKey", "sk-test-key"},
+                                          {"model", "gpt-4"},
+                                          {"maxTokens", 150},
+                                          {"temperature", 0.3},
+                                          {"enabled", true}}}});
     std::ofstream(repo.work() / "core.rs") << "fn a() {}\n";
     repo.git_ok({"add", "core.rs"});
   }
@@ -39,8 +43,8 @@ TEST_F(ChatMessage, SubjectAndBodyFromTheModel) {
     reply.status = req.header("Authorization") == "Bearer sk-test-key" ? 200 : 401;
     reply.body = chat_reply("  SUBJECT: fix(core): x\nBODY: first\nsecond\n");
   });
-  EXPECT_EQ(Json::parse(ok("generate_chatgpt_commit_message", args(true))), "fix(core): x\n\nfirst\nsecond");
-  EXPECT_EQ(Json::parse(ok("generate_chatgpt_commit_message", args(false))), "fix(core): x");
+  EXPECT_EQ(commands.ok_json("generate_chatgpt_commit_message", args(true)), "fix(core): x\n\nfirst\nsecond");
+  EXPECT_EQ(commands.ok_json("generate_chatgpt_commit_message", args(false)), "fix(core): x");
 
   auto seen = server.requests_to(kPath);
   ASSERT_EQ(seen.size(), 2u);
@@ -69,27 +73,32 @@ TEST_F(ChatMessage, SubjectAndBodyFromTheModel) {
 
 TEST_F(ChatMessage, Failures) {
   server.on("POST", kPath, 401, R"({"error":"bad key"})");
-  EXPECT_EQ(error("generate_chatgpt_commit_message", args(false)), R"(OpenAI API error: {"error":"bad key"})");
+  EXPECT_EQ(commands.error("generate_chatgpt_commit_message", args(false)), R"(OpenAI API error: {"error":"bad key"})");
   server.on("POST", kPath, 200, R"({"choices":[]})");
-  EXPECT_EQ(error("generate_chatgpt_commit_message", args(false)), "No response from OpenAI API");
+  EXPECT_EQ(commands.error("generate_chatgpt_commit_message", args(false)), "No response from OpenAI API");
   server.on("POST", kPath, 200, R"({"choices":[{"message":{"content":null}}]})");
-  EXPECT_TRUE(error("generate_chatgpt_commit_message", args(false)).starts_with("error decoding response body: "));
+  EXPECT_TRUE(
+      commands.error("generate_chatgpt_commit_message", args(false)).starts_with("error decoding response body: "));
   server.on("POST", kPath, 200, R"({"choices":[{"message":{"content":"a"}},{"message":{"content":"b"}}]})");
-  EXPECT_EQ(Json::parse(ok("generate_chatgpt_commit_message", args(false))), "a");
+  EXPECT_EQ(commands.ok_json("generate_chatgpt_commit_message", args(false)), "a");
 
   {
     env::ScopedOverride stalled("HALVO_OPENAI_TIMEOUT_MS", "200");
     server.fail({.path = kPath, .delay = std::chrono::milliseconds(2000), .times = 1});
-    auto e = error("generate_chatgpt_commit_message", args(false));
+    auto e = commands.error("generate_chatgpt_commit_message", args(false));
     EXPECT_NE(e.find("timed out"), std::string::npos) << e;
     EXPECT_EQ(e.find("sk-test-key"), std::string::npos);
   }
   const auto sent = server.request_count();
 
-  ok("save_chatgpt_config", {{"config", {{"apiKey", ""}, {"model", "m"}, {"maxTokens", 1}, {"temperature", 0}, {"enabled", true}}}});
-  EXPECT_EQ(error("generate_chatgpt_commit_message", args(false)), "ChatGPT integration is disabled or API key is missing");
-  ok("save_chatgpt_config", {{"config", {{"apiKey", "k"}, {"model", "m"}, {"maxTokens", 1}, {"temperature", 0}, {"enabled", false}}}});
-  EXPECT_EQ(error("generate_chatgpt_commit_message", args(false)), "ChatGPT integration is disabled");
+  commands.ok("save_chatgpt_config",
+              {{"config", {{"apiKey", ""}, {"model", "m"}, {"maxTokens", 1}, {"temperature", 0}, {"enabled", true}}}});
+  EXPECT_EQ(commands.error("generate_chatgpt_commit_message", args(false)),
+            "ChatGPT integration is disabled or API key is missing");
+  commands.ok(
+      "save_chatgpt_config",
+      {{"config", {{"apiKey", "k"}, {"model", "m"}, {"maxTokens", 1}, {"temperature", 0}, {"enabled", false}}}});
+  EXPECT_EQ(commands.error("generate_chatgpt_commit_message", args(false)), "ChatGPT integration is disabled");
   EXPECT_EQ(server.request_count(), sent);
 }
 
@@ -98,7 +107,7 @@ TEST_F(ChatMessage, Failures) {
 // not as a reply that could not be decoded.
 TEST_F(ChatMessage, DocumentedRepliesAndRefusals) {
   server.on("POST", kPath, 200, testing::kDocumentedChatCompletion);
-  EXPECT_EQ(Json::parse(ok("generate_chatgpt_commit_message", args(false))),
+  EXPECT_EQ(commands.ok_json("generate_chatgpt_commit_message", args(false)),
             "The image shows a wooden boardwalk path running through a lush green field or meadow. The sky is bright "
             "blue with some scattered clouds, giving the scene a serene and peaceful atmosphere. Trees and shrubs are "
             "visible in the background.");
@@ -106,41 +115,44 @@ TEST_F(ChatMessage, DocumentedRepliesAndRefusals) {
   const std::string reason = "I'm sorry, I cannot assist with that request.";
   for (const std::string& body : {testing::documented_completion_refusing(reason), std::string(testing::kDocumentedRefusal)}) {
     server.on("POST", kPath, 200, body);
-    EXPECT_EQ(error("generate_chatgpt_commit_message", args(false)), "OpenAI declined the request: " + reason) << body;
+    EXPECT_EQ(commands.error("generate_chatgpt_commit_message", args(false)), "OpenAI declined the request: " + reason)
+        << body;
   }
 
   // A long reason is quoted by its start; a null content without a reason stays a decoding error.
   server.on("POST", kPath, 200, testing::documented_completion_refusing(std::string(5000, 'r')));
-  EXPECT_EQ(error("generate_chatgpt_commit_message", args(false)),
+  EXPECT_EQ(commands.error("generate_chatgpt_commit_message", args(false)),
             "OpenAI declined the request: " + std::string(200, 'r') + "\u2026");
   server.on("POST", kPath, 200, testing::documented_completion_refusing(""));
-  EXPECT_TRUE(error("generate_chatgpt_commit_message", args(false)).starts_with("error decoding response body: "));
+  EXPECT_TRUE(
+      commands.error("generate_chatgpt_commit_message", args(false)).starts_with("error decoding response body: "));
 
   // An error status quotes the start of the body the service sent.
   server.on("POST", kPath, 500, std::string(5000, 'x'));
-  EXPECT_EQ(error("generate_chatgpt_commit_message", args(false)), "OpenAI API error: " + std::string(200, 'x') + "\u2026");
+  EXPECT_EQ(commands.error("generate_chatgpt_commit_message", args(false)),
+            "OpenAI API error: " + std::string(200, 'x') + "\u2026");
 }
 
 TEST_F(ChatMessage, ConnectionTest) {
   auto cfg = [](std::string key) {
     return Json{{"config", {{"apiKey", key}, {"model", ""}, {"maxTokens", 5}, {"temperature", 1.5}, {"enabled", false}}}};
   };
-  EXPECT_EQ(ok("test_chatgpt_connection", cfg("")), R"({"success":false,"message":"API key is empty"})");
+  EXPECT_EQ(commands.ok("test_chatgpt_connection", cfg("")), R"({"success":false,"message":"API key is empty"})");
   EXPECT_EQ(server.request_count(), 0u);
 
   server.on("POST", kPath, 200, "not json");
-  EXPECT_EQ(ok("test_chatgpt_connection", cfg("  ")), R"({"success":true,"message":"Connection successful"})");
+  EXPECT_EQ(commands.ok("test_chatgpt_connection", cfg("  ")), R"({"success":true,"message":"Connection successful"})");
   auto seen = server.requests_to(kPath).back();
   EXPECT_EQ(seen.header("Authorization"), "Bearer") << "a key of blanks is sent (the server trims header values)";
   EXPECT_EQ(seen.body,
             R"({"max_tokens":10,"messages":[{"content":"Hello, this is a test message.","role":"user"}],"model":"","temperature":0.0})");
 
   server.on("POST", kPath, 401, R"({"error":{"message":"Incorrect API key"}})");
-  EXPECT_EQ(Json::parse(ok("test_chatgpt_connection", cfg("sk-1")))["message"],
+  EXPECT_EQ(commands.ok_json("test_chatgpt_connection", cfg("sk-1"))["message"],
             R"(API error: {"error":{"message":"Incorrect API key"}})");
 
   server.stop();
-  auto failed = Json::parse(ok("test_chatgpt_connection", cfg("sk-1")));
+  auto failed = commands.ok_json("test_chatgpt_connection", cfg("sk-1"));
   EXPECT_FALSE(failed["success"].get<bool>());
   EXPECT_TRUE(failed["message"].get<std::string>().starts_with("Connection failed: error sending request")) << failed;
 }

@@ -11,8 +11,9 @@
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
 #include "platform/files/cycle_lock.h"
 #include "platform/paths/scratch.h"
-#include "support/temp.h"
-#include "support/processes.h"
+#include "testkit/processes.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::commit {
 namespace {
@@ -216,7 +217,7 @@ TEST_F(CommitTypeFile, AddsOfSeveralProcessesKeepEveryRecord) {
 // An edit waits for the lock another process holds, and goes on once it is free.
 TEST_F(CommitTypeFile, AnEditWaitsForTheLockOfAnotherCycle) {
   auto held = files::CycleLock::acquire(file);
-  ASSERT_TRUE(held) << held.error();
+  ASSERT_THAT(held, IsOk());
   std::thread later([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(file)) << "the edit ran while the lock was held";

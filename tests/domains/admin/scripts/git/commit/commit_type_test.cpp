@@ -1,11 +1,15 @@
 // The commit type record, its JSON shapes and the built-in catalogue.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/git/commit/models/commit_type.h"
 #include "support/json/json.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::commit {
 namespace {
+
+using ::testing::HasSubstr;
 
 CommitType find(const std::vector<CommitType>& types, std::string_view key) {
   for (const auto& t : types)
@@ -71,12 +75,12 @@ TEST(CommitTypeCatalogue, Reading) {
   for (const auto& c : cases) {
     auto r = json::from_text<CommitType>(c.text);
     if (c.error.empty()) {
-      ASSERT_TRUE(r) << c.text << ": " << r.error();
+      ASSERT_THAT(r, IsOk()) << c.text;
       EXPECT_EQ(r->key, "k");
       EXPECT_EQ(r->category, CommitCategory::Custom);
     } else {
       ASSERT_FALSE(r) << c.text;
-      EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+      EXPECT_THAT(r, HasError(HasSubstr(c.error)));
     }
   }
 }
@@ -84,7 +88,7 @@ TEST(CommitTypeCatalogue, Reading) {
 TEST(CommitTypeCatalogue, AiCommitAnalysis) {
   auto r = json::from_text<AiCommitAnalysis>(
       R"({"commit_type":"feat","description":"d","breaking_change":false,"confidence":0.5,"suggestions":["a"],"reasoning":"r","more":1})");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_FALSE(r->scope);
   EXPECT_FALSE(r->breaking_description);
   EXPECT_FLOAT_EQ(r->confidence, 0.5f);

@@ -7,10 +7,10 @@
 
 #include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
 #include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
-#include "support/http_server.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/http_server.h"
+#include "testkit/temp.h"
 
 namespace halvo::commit::testing {
 
@@ -18,32 +18,11 @@ using Json = json::Value;
 
 class MessageCommands {
  public:
-  MessageCommands() : dispatcher(app) { register_commit_message_commands(dispatcher); }
-
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  std::string ok(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? *r : "";
-  }
-  Json answer(std::string_view name, Json args = Json::object()) {
-    auto text = ok(name, std::move(args));
-    return text.empty() ? Json() : Json::parse(text);
-  }
-  std::string error(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
-    return r ? "" : r.error();
-  }
-
   test::ScopedDataDirs dirs;
   test::HttpServer server;
   env::ScopedOverride openai{"HALVO_OPENAI_BASE_URL", server.base_url()};
   env::ScopedOverride anthropic{"HALVO_ANTHROPIC_BASE_URL", server.base_url()};
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_commit_message_commands};
 };
 
 // A chat-completions reply whose first choice says `content`.

@@ -8,6 +8,7 @@
 #include "platform/env/env.h"
 #include "support/text/text.h"
 #include "release_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::release {
 namespace {
@@ -33,23 +34,23 @@ class ChangedFiles : public ::testing::Test, public testing::ReleaseCommands {
 };
 
 TEST_F(ChangedFiles, PorcelainPaths) {
-  EXPECT_EQ(ok("get_changed_files"), R"({"success":true,"data":[],"error":null})");
+  EXPECT_EQ(commands.ok("get_changed_files"), R"({"success":true,"data":[],"error":null})");
   put("a.txt", "x");
   put("dir/b c.rs", "y");
-  auto listed = Json::parse(ok("get_changed_files"))["data"];
+  auto listed = commands.ok_json("get_changed_files")["data"];
   EXPECT_EQ(listed, Json::array({"a.txt", "dir/"}));
   {
     env::ScopedOverride configured("GIT_REPOSITORY_PATH", (repo.work() / "dir").string());
-    EXPECT_EQ(Json::parse(ok("get_changed_files"))["data"], listed) << "porcelain paths are relative to the root";
+    EXPECT_EQ(commands.ok_json("get_changed_files")["data"], listed) << "porcelain paths are relative to the root";
   }
-  EXPECT_EQ(Json::parse(ok("get_changed_files_for_path", {{"repoPath", repo.work().string()}}))["data"], listed);
+  EXPECT_EQ(commands.ok_json("get_changed_files_for_path", {{"repoPath", repo.work().string()}})["data"], listed);
 
   test::TempDir outside;
-  auto e = envelope("get_changed_files_for_path", {{"repoPath", outside.str()}});
+  auto e = commands.ok_json("get_changed_files_for_path", {{"repoPath", outside.str()}});
   EXPECT_FALSE(e["success"].get<bool>());
   EXPECT_TRUE(e["error"].get<std::string>().starts_with("Failed to get git status: fatal: not a git repository"))
       << e;
-  auto missing = envelope("get_changed_files_for_path", {{"repoPath", outside.str() + "/missing"}});
+  auto missing = commands.ok_json("get_changed_files_for_path", {{"repoPath", outside.str() + "/missing"}});
   EXPECT_TRUE(missing["error"].get<std::string>().starts_with("Failed to execute git status: ")) << missing;
 }
 
@@ -67,7 +68,7 @@ TEST_F(ChangedFiles, DiffListingWithCounts) {
   put("keep.rs", lines(4));          // unstaged only: 6 lines deleted
   put("README.md", "untracked, not listed");
 
-  auto files = Json::parse(ok("get_changed_files_for_diff"));
+  auto files = commands.ok_json("get_changed_files_for_diff");
   ASSERT_EQ(files.size(), 4u) << files;
   EXPECT_EQ(files[0], Json::parse(R"({"path":"a b.rs","status":"A","lines_added":2,"lines_deleted":0,"size":null,"is_code_file":true})"));
   EXPECT_EQ(files[1]["path"], "bin.py");
@@ -76,10 +77,10 @@ TEST_F(ChangedFiles, DiffListingWithCounts) {
       << "the staged line wins";
   EXPECT_EQ(files[3], Json::parse(R"({"path":"keep.rs","status":"M","lines_added":0,"lines_deleted":6,"size":null,"is_code_file":true})"));
 
-  EXPECT_EQ(ok("get_auto_selected_files"), R"(["bin.py","a b.rs","both.ts"])");
+  EXPECT_EQ(commands.ok("get_auto_selected_files"), R"(["bin.py","a b.rs","both.ts"])");
   ScopedCwd deeper(repo.root());
-  EXPECT_EQ(error("get_changed_files_for_diff"), "Could not find git repository root");
-  EXPECT_EQ(error("get_auto_selected_files"), "Could not find git repository root");
+  EXPECT_EQ(commands.error("get_changed_files_for_diff"), "Could not find git repository root");
+  EXPECT_EQ(commands.error("get_auto_selected_files"), "Could not find git repository root");
 }
 
 TEST_F(ChangedFiles, DiffContextCutByCharacters) {
@@ -95,7 +96,7 @@ TEST_F(ChangedFiles, DiffContextCutByCharacters) {
   put("lib.rs", "fn b() {}\n");
   put("other.md", "untracked");
   auto context = get_diff_context_for_prompt({"notes.md", "-x", "notes.md"});
-  ASSERT_TRUE(context) << context.error();
+  ASSERT_THAT(context, IsOk());
   ASSERT_EQ(context->relevant_files.size(), 2u);
   EXPECT_EQ(context->relevant_files[0].path, "notes.md");
   EXPECT_EQ(context->relevant_files[1].path, "lib.rs");

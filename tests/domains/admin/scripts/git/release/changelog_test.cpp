@@ -9,6 +9,7 @@
 #include "domains/admin/scripts/git/release/services/changelog_service.h"
 #include "release_fixture.h"
 #include "support/time/clock.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::release {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(Changelog, RendersTheWorkedExample) {
   commit_as("feat(ui): add dark mode", "dev-a");
   time::TestClock clock(time::Instant{} + std::chrono::seconds(1740787200 + 3600));  // 2025-03-01
   auto text = render_changelog("0.1.0", "1.2.0", clock);
-  ASSERT_TRUE(text) << text.error();
+  ASSERT_THAT(text, IsOk());
   EXPECT_EQ(*text,
             "# Changelog for v1.2.0\n\n**Release Date:** 2025-03-01\n\n"
             "## ⚠️ Breaking Changes\n\n- remove legacy export\n\n"
@@ -48,10 +49,10 @@ TEST_F(Changelog, RendersTheWorkedExample) {
             "---\n*This changelog was automatically generated.*\n");
   EXPECT_EQ(*render_changelog(std::nullopt, "1.2.0", clock), *text) << "a start version naming no tag narrows nothing";
 
-  auto e = envelope("generate_changelog", {{"fromVersion", nullptr}, {"toVersion", nullptr}});
+  auto e = commands.ok_json("generate_changelog", {{"fromVersion", nullptr}, {"toVersion", nullptr}});
   EXPECT_TRUE(e["success"].get<bool>());
   EXPECT_TRUE(e["data"].get<std::string>().starts_with("# Changelog\n\n**Release Date:** "));
-  EXPECT_TRUE(envelope("generate_changelog", {{"toVersion", "2.0.0"}})["data"].get<std::string>().starts_with(
+  EXPECT_TRUE(commands.ok_json("generate_changelog", {{"toVersion", "2.0.0"}})["data"].get<std::string>().starts_with(
       "# Changelog for v2.0.0\n\n"));
 }
 
@@ -74,7 +75,7 @@ TEST_F(Changelog, OneReleasesEntryHoldsTheCommitsOfItsRange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.range);
-    auto answer = envelope("generate_changelog", {{"fromVersion", c.from}, {"toVersion", c.to}});
+    auto answer = commands.ok_json("generate_changelog", {{"fromVersion", c.from}, {"toVersion", c.to}});
     ASSERT_TRUE(answer["success"].get<bool>()) << answer;
     const auto text = answer["data"].get<std::string>();
     EXPECT_TRUE(text.starts_with("# Changelog for v" + c.to.get<std::string>() + "\n\n")) << text;
@@ -122,29 +123,31 @@ TEST(ChangelogText, SectionsAndEdges) {
 }
 
 TEST_F(Changelog, SmallCommands) {
-  EXPECT_EQ(ok("parse_change_type", {{"commitType", "feat"}}), R"({"success":true,"data":"Feature","error":null})");
+  EXPECT_EQ(commands.ok("parse_change_type", {{"commitType", "feat"}}),
+            R"({"success":true,"data":"Feature","error":null})");
   for (auto word : {"Feat", "feature", "chore", "BREAKING", "breaking", "bugfix", ""})
-    EXPECT_EQ(envelope("parse_change_type", {{"commitType", word}})["data"], "Chore") << word;
-  EXPECT_EQ(envelope("parse_change_type", {{"commitType", "ci"}})["data"], "Ci");
-  EXPECT_EQ(envelope("get_change_type_title", {{"changeType", "Perf"}})["data"], "Performance Improvements");
-  EXPECT_EQ(envelope("get_change_type_title", {{"changeType", "Ci"}})["data"], "Continuous Integration");
-  EXPECT_EQ(envelope("get_change_type_title", {{"changeType", "Refactor"}})["data"], "Code Refactoring");
-  EXPECT_TRUE(error("get_change_type_title", {{"changeType", "feature"}}).ends_with(
-      "unknown variant `feature`, expected one of `Feature`, `Fix`, `Breaking`, `Docs`, `Style`, `Refactor`, `Test`, "
-      "`Chore`, `Perf`, `Ci`, `Build`"));
-  EXPECT_EQ(ok("parse_commits_to_changes", {{"commits", {"feat(api): add login", "b"}}}),
+    EXPECT_EQ(commands.ok_json("parse_change_type", {{"commitType", word}})["data"], "Chore") << word;
+  EXPECT_EQ(commands.ok_json("parse_change_type", {{"commitType", "ci"}})["data"], "Ci");
+  EXPECT_EQ(commands.ok_json("get_change_type_title", {{"changeType", "Perf"}})["data"], "Performance Improvements");
+  EXPECT_EQ(commands.ok_json("get_change_type_title", {{"changeType", "Ci"}})["data"], "Continuous Integration");
+  EXPECT_EQ(commands.ok_json("get_change_type_title", {{"changeType", "Refactor"}})["data"], "Code Refactoring");
+  EXPECT_TRUE(commands.error("get_change_type_title", {{"changeType", "feature"}})
+                  .ends_with("unknown variant `feature`, expected one of `Feature`, `Fix`, `Breaking`, `Docs`, "
+                             "`Style`, `Refactor`, `Test`, "
+                             "`Chore`, `Perf`, `Ci`, `Build`"));
+  EXPECT_EQ(commands.ok("parse_commits_to_changes", {{"commits", {"feat(api): add login", "b"}}}),
             R"({"success":true,"data":[{"commit_hash":"abc123","commit_message":"feat(api): add login",)"
             R"("change_type":"Chore","scope":null,"description":"Change","author":"Developer","date":"2024-01-01"},)"
             R"({"commit_hash":"abc123","commit_message":"b","change_type":"Chore","scope":null,"description":"Change",)"
             R"("author":"Developer","date":"2024-01-01"}],"error":null})");
   Json change = Json::array({"h", "m", "Fix", nullptr, "d", "a", "2024-01-01"});
-  EXPECT_EQ(ok("generate_version_changelog", {{"version", "1.4.0"}, {"changes", Json::array({change})}}),
+  EXPECT_EQ(commands.ok("generate_version_changelog", {{"version", "1.4.0"}, {"changes", Json::array({change})}}),
             R"({"success":true,"data":"## [1.4.0] - 2024-01-01\n\n","error":null})");
   change.erase(6);
-  EXPECT_EQ(error("generate_version_changelog", {{"version", "1.4.0"}, {"changes", Json::array({change})}}),
+  EXPECT_EQ(commands.error("generate_version_changelog", {{"version", "1.4.0"}, {"changes", Json::array({change})}}),
             "invalid args `changes` for command `generate_version_changelog`: invalid length 6, expected struct "
             "ChangeEntry with 7 elements");
-  EXPECT_EQ(ok("update_changelog_file", {{"changelog", "x"}}), R"({"success":true,"data":null,"error":null})");
+  EXPECT_EQ(commands.ok("update_changelog_file", {{"changelog", "x"}}), R"({"success":true,"data":null,"error":null})");
   EXPECT_FALSE(fs::exists(repo.work() / "CHANGELOG.md"));
 }
 

@@ -11,6 +11,7 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "platform/process/process.h"
 #include "release_fixture.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::release {
 namespace {
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 class Checks : public ::testing::Test, public testing::ReleaseCommands {
  protected:
   Json result_of(std::string_view command, Json args = Json::object()) {
-    auto e = envelope(command, std::move(args));
+    auto e = commands.ok_json(command, std::move(args));
     EXPECT_EQ(e["success"], true) << e.dump();
     return e["data"];
   }
@@ -45,7 +46,7 @@ TEST_F(Checks, UnknownNamesGiveAFailedResultNotAFailure) {
     EXPECT_EQ(r["errors"][0]["message"], "Unknown validation check: " + name);
     EXPECT_EQ(r["warnings"], Json::array());
   }
-  EXPECT_EQ(error("run_individual_validation_check"),
+  EXPECT_EQ(commands.error("run_individual_validation_check"),
             "invalid args `checkType` for command `run_individual_validation_check`: command "
             "run_individual_validation_check missing required key checkType");
 }
@@ -63,9 +64,9 @@ TEST_F(Checks, SkippedValidationAnswersSixUntouchedPassingResults) {
   EXPECT_EQ(r["total_warnings"], 0);
   EXPECT_EQ(r["total_errors"], 0);
   // The summary goes back in the same form.
-  EXPECT_EQ(ok("log_validation_results", {{"results", r}}), R"({"success":true,"data":null,"error":null})");
+  EXPECT_EQ(commands.ok("log_validation_results", {{"results", r}}), R"({"success":true,"data":null,"error":null})");
   r.erase("total_errors");
-  EXPECT_EQ(error("log_validation_results", {{"results", r}}),
+  EXPECT_EQ(commands.error("log_validation_results", {{"results", r}}),
             "invalid args `results` for command `log_validation_results`: missing field `total_errors`");
 }
 
@@ -81,7 +82,7 @@ TEST_F(Checks, RunOfAllChecksCountsEveryIssueAndSkipsTheChangelog) {
   config.generate_changelog = false;
   // No crate here: both test commands fail, so the verdict is false.
   auto summary = run_all_release_checks(config);
-  ASSERT_TRUE(summary) << summary.error();
+  ASSERT_THAT(summary, IsOk());
   EXPECT_EQ(summary->git_status.check_name, "Git Status");
   EXPECT_TRUE(summary->git_status.passed);
   EXPECT_TRUE(summary->version_validation.passed);
@@ -283,7 +284,7 @@ TEST_F(Checks, BuildWithoutABuildScriptWarnsWhicheverBuilderIsInstalled) {
   for (const auto& k : missing) {
     auto run = process::system_runner().run({.program = k.program, .args = k.args, .cwd = dir.path(),
                                              .timeout = std::chrono::seconds(60)});
-    ASSERT_TRUE(run) << run.error();
+    ASSERT_THAT(run, IsOk());
     EXPECT_FALSE(run->success()) << k.program;
     EXPECT_TRUE(missing_build_script_answer(run->out, run->err)) << k.program << " said: " << run->out << run->err;
   }
@@ -292,7 +293,7 @@ TEST_F(Checks, BuildWithoutABuildScriptWarnsWhicheverBuilderIsInstalled) {
   for (const auto& k : missing) {
     auto run = process::system_runner().run({.program = k.program, .args = k.args, .cwd = dir.path(),
                                              .timeout = std::chrono::seconds(60)});
-    ASSERT_TRUE(run) << run.error();
+    ASSERT_THAT(run, IsOk());
     EXPECT_FALSE(run->success()) << k.program;
     EXPECT_FALSE(missing_build_script_answer(run->out, run->err)) << k.program << " said: " << run->out << run->err;
   }

@@ -7,8 +7,8 @@
 
 #include "check_support.h"
 #include "domains/admin/scripts/git/release/checks/checks.h"
-#include "support/http_server.h"
 #include "release_fixture.h"
+#include "testkit/http_server.h"
 
 namespace halvo::release {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "domains/admin/scripts/git/release/commands/register.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/temp.h"
 
 namespace halvo::release::testing {
 
@@ -21,26 +21,7 @@ using Json = json::Value;
 
 class ReleaseCommands {
  public:
-  ReleaseCommands() : dispatcher(app) { register_release_commands(dispatcher); }
-
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  // The answer text of a call that must not fail.
-  std::string ok(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? *r : "";
-  }
-  Json envelope(std::string_view name, Json args = Json::object()) { return Json::parse(ok(name, std::move(args))); }
-  std::string error(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
-    return r ? "" : r.error();
-  }
-
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_release_commands};
 };
 
 // A project folder with its back end in "src-vessa", the current directory

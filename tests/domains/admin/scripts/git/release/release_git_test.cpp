@@ -23,7 +23,7 @@ class ReleaseGit : public ::testing::Test, public testing::ReleaseCommands {
     repo.git_ok({"config", "user.email", "rel@example.invalid"});
   }
   Json data(std::string_view name, Json args = Json::object()) {
-    auto e = envelope(name, std::move(args));
+    auto e = commands.ok_json(name, std::move(args));
     EXPECT_TRUE(e["success"].get<bool>()) << name << ": " << e;
     return e["data"];
   }
@@ -67,7 +67,8 @@ TEST_F(ReleaseGit, StatusAgainstTheOrigin) {
   EXPECT_EQ(status["last_commit"]["date"], "2024-01-01");
   EXPECT_EQ(status["last_commit"]["hash"], head());
   EXPECT_EQ(status["last_commit"]["files_changed"], Json::array({"file.txt"}));
-  EXPECT_TRUE(ok("get_git_status").starts_with(R"({"success":true,"data":{"current_branch":"main","is_clean":false,)"));
+  EXPECT_TRUE(commands.ok("get_git_status")
+                  .starts_with(R"({"success":true,"data":{"current_branch":"main","is_clean":false,)"));
 }
 
 TEST_F(ReleaseGit, StatusWithoutCommitsRemoteOrBranch) {
@@ -86,12 +87,12 @@ TEST_F(ReleaseGit, StatusWithoutCommitsRemoteOrBranch) {
 
   test::TempDir outside;
   ScopedCwd away(outside.path());
-  auto e = envelope("get_git_status");
+  auto e = commands.ok_json("get_git_status");
   EXPECT_FALSE(e["success"].get<bool>());
   EXPECT_EQ(e["error"], "Not in a git repository");
   EXPECT_EQ(data("release_is_git_repository"), false);
   EXPECT_EQ(data("get_commit_history"), Json::array());
-  EXPECT_EQ(envelope("get_current_branch")["error"], "Failed to get current branch");
+  EXPECT_EQ(commands.ok_json("get_current_branch")["error"], "Failed to get current branch");
   EXPECT_FALSE(git_dir_present((outside.path() / "missing").string()));
 }
 
@@ -111,7 +112,7 @@ TEST_F(ReleaseGit, CommitHistory) {
   EXPECT_EQ(data("get_commit_history", {{"since", "2024-01-03 00:00:00 +0000"}}).size(), 1u);
   // Read as a date (no commit is that new), never as an option.
   EXPECT_EQ(data("get_commit_history", {{"since", "--all"}}).size(), 0u);
-  EXPECT_EQ(error("get_commit_history", {{"limit", -1}}),
+  EXPECT_EQ(commands.error("get_commit_history", {{"limit", -1}}),
             "invalid args `limit` for command `get_commit_history`: invalid value: integer `-1`, expected u64");
 }
 
@@ -160,12 +161,12 @@ TEST_F(ReleaseGit, HistoryFieldsAreGitsWhateverTheyHold) {
 }
 
 TEST_F(ReleaseGit, FixedAnswers) {
-  EXPECT_EQ(ok("get_ahead_behind_counts"), R"({"success":true,"data":[0,0],"error":null})");
-  EXPECT_EQ(ok("get_last_commit"),
+  EXPECT_EQ(commands.ok("get_ahead_behind_counts"), R"({"success":true,"data":[0,0],"error":null})");
+  EXPECT_EQ(commands.ok("get_last_commit"),
             R"({"success":true,"data":{"hash":"abc123","message":"Initial commit","author":"Developer",)"
             R"("date":"2024-01-01","files_changed":[]},"error":null})");
-  EXPECT_EQ(ok("get_git_diff"), R"({"success":true,"data":"diff --git a/file.txt b/file.txt","error":null})");
-  EXPECT_EQ(ok("extract_commit_hash"), R"({"success":true,"data":"abc123","error":null})");
+  EXPECT_EQ(commands.ok("get_git_diff"), R"({"success":true,"data":"diff --git a/file.txt b/file.txt","error":null})");
+  EXPECT_EQ(commands.ok("extract_commit_hash"), R"({"success":true,"data":"abc123","error":null})");
 }
 
 Json commit_config() {
@@ -191,11 +192,13 @@ TEST_F(ReleaseGit, CreateCommit) {
   EXPECT_TRUE(nothing["error"].is_string());
   EXPECT_FALSE(nothing["output"].get<std::string>().empty());
 
-  auto missing = envelope("create_commit", {{"message", "x"}, {"files", {"--all", "nope.txt"}}, {"config", commit_config()}});
+  auto missing = commands.ok_json("create_commit",
+                                  {{"message", "x"}, {"files", {"--all", "nope.txt"}}, {"config", commit_config()}});
   EXPECT_FALSE(missing["success"].get<bool>());
   EXPECT_TRUE(missing["error"].get<std::string>().starts_with("Failed to add files to staging: ")) << missing;
-  EXPECT_TRUE(error("create_commit", {{"message", "x"}, {"files", Json::array()}, {"config", {{"model", "m"}}}})
-                  .starts_with("invalid args `config` for command `create_commit`: missing field `input_language`"));
+  EXPECT_TRUE(
+      commands.error("create_commit", {{"message", "x"}, {"files", Json::array()}, {"config", {{"model", "m"}}}})
+          .starts_with("invalid args `config` for command `create_commit`: missing field `input_language`"));
 }
 
 TEST_F(ReleaseGit, CreateTagAndPush) {

@@ -47,7 +47,7 @@ class ReleaseRun : public ::testing::Test, public testing::ReleaseCommands {
     config.update(changes);
     return config;
   }
-  Json release(const Json& changes) { return envelope("execute_release", {{"config", options(changes)}}); }
+  Json release(const Json& changes) { return commands.ok_json("execute_release", {{"config", options(changes)}}); }
   std::string head() { return trimmed(repo.git_ok({"rev-parse", "HEAD"})); }
 
   GitSandbox repo;
@@ -190,8 +190,8 @@ TEST_F(ReleaseRun, SoftFailuresAreListedAndHardOnesEndTheRun) {
   EXPECT_EQ(checked["error"], "Pre-release validation failed");
   EXPECT_EQ(read("version.txt"), "one\n");
 
-  EXPECT_TRUE(error("execute_release", {{"config", options({{"release_type", "Huge"}})}}).starts_with(
-      "invalid args `config` for command `execute_release`: "));
+  EXPECT_TRUE(commands.error("execute_release", {{"config", options({{"release_type", "Huge"}})}})
+                  .starts_with("invalid args `config` for command `execute_release`: "));
 }
 
 TEST_F(ReleaseRun, WithNoVersionFileOrChangelogItCommitsTrackedChangesOnly) {
@@ -211,11 +211,8 @@ TEST_F(ReleaseRun, OneReleaseAtATime) {
   env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "3");
   repo.git_ok({"remote", "set-url", "origin", stalled.url()});
   auto start = [&](std::string version) {
-    auto done = std::make_shared<std::promise<Result<std::string>>>();
-    Json args{{"config", options({{"version", version}, {"generate_changelog", false}})}};
-    dispatcher.dispatch("execute_release", shell::Payload::json(args),
-                        [done](Result<std::string> r) { done->set_value(std::move(r)); });
-    return done->get_future();
+    return commands.start("execute_release",
+                          {{"config", options({{"version", version}, {"generate_changelog", false}})}});
   };
   auto first = start("3.0.0");
   auto second = start("3.0.1");
@@ -242,7 +239,7 @@ class SmartCommit : public ::testing::Test, public testing::ReleaseCommands {
     repo.git_ok({"push", "-q", "origin", "main"});
   }
   Json commit(const std::string& message, bool auto_stage) {
-    return envelope("create_smart_commit", {{"message", message}, {"autoStage", auto_stage}});
+    return commands.ok_json("create_smart_commit", {{"message", message}, {"autoStage", auto_stage}});
   }
   std::string last_message() { return trimmed(repo.git_ok({"log", "-1", "--format=%B"})); }
 
@@ -308,9 +305,9 @@ TEST_F(SmartCommit, FindsTheRepositoryFolder) {
     EXPECT_TRUE(commit("from env", true)["success"].get<bool>());
     EXPECT_EQ(last_message(), "from env");
   }
-  EXPECT_TRUE(error("create_smart_commit", {{"message", "m"}, {"autoStage", "yes"}})
+  EXPECT_TRUE(commands.error("create_smart_commit", {{"message", "m"}, {"autoStage", "yes"}})
                   .starts_with("invalid args `autoStage` for command `create_smart_commit`: "));
-  EXPECT_TRUE(error("create_smart_commit", {{"autoStage", true}})
+  EXPECT_TRUE(commands.error("create_smart_commit", {{"autoStage", true}})
                   .starts_with("invalid args `message` for command `create_smart_commit`: "));
 }
 

@@ -9,7 +9,8 @@
 #include "domains/admin/scripts/git/release/services/release_stats.h"
 #include "platform/env/env.h"
 #include "release_fixture.h"
-#include "support/fifo.h"
+#include "testkit/fifo.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::release {
 namespace {
@@ -31,25 +32,29 @@ constexpr std::string_view kDefaultConfig =
 
 TEST_F(ReleaseSettings, ConfigIsFixed) {
   const std::string expected = R"({"success":true,"data":)" + std::string(kDefaultConfig) + R"(,"error":null})";
-  EXPECT_EQ(ok("get_release_config"), expected);
+  EXPECT_EQ(commands.ok("get_release_config"), expected);
   Json other = {{"release_type", "Major"}, {"push_to_remote", false}, {"create_github_release", true},
                 {"generate_changelog", false}, {"skip_validation", true}, {"version", "9.0.0"}, {"extra", 1}};
-  EXPECT_EQ(ok("save_release_config", {{"config", other}}), R"({"success":true,"data":null,"error":null})");
-  EXPECT_EQ(ok("get_release_config"), expected);
-  EXPECT_EQ(error("save_release_config", {{"config", {{"release_type", "minor"}}}}),
+  EXPECT_EQ(commands.ok("save_release_config", {{"config", other}}), R"({"success":true,"data":null,"error":null})");
+  EXPECT_EQ(commands.ok("get_release_config"), expected);
+  EXPECT_EQ(commands.error("save_release_config", {{"config", {{"release_type", "minor"}}}}),
             "invalid args `config` for command `save_release_config`: unknown variant `minor`, expected one of "
             "`Patch`, `Minor`, `Major`, `PreRelease`, `Custom`");
-  EXPECT_TRUE(invoke("save_release_config", {{"config", {{"release_type", {{"Minor", nullptr}}}, {"push_to_remote", true},
-                                                         {"create_github_release", true}, {"generate_changelog", true},
-                                                         {"skip_validation", true}}}}));
+  EXPECT_TRUE(commands.invoke("save_release_config", {{"config",
+                                                       {{"release_type", {{"Minor", nullptr}}},
+                                                        {"push_to_remote", true},
+                                                        {"create_github_release", true},
+                                                        {"generate_changelog", true},
+                                                        {"skip_validation", true}}}}));
 }
 
 TEST_F(ReleaseSettings, NothingIsSentOrStopped) {
-  EXPECT_EQ(ok("abort_release"),
-            R"({"success":true,"data":"No release was stopped: a running release always runs to its end","error":null})");
-  EXPECT_EQ(envelope("send_email_notification", {{"subject", "s"}, {"body", "b"}})["data"],
+  EXPECT_EQ(
+      commands.ok("abort_release"),
+      R"({"success":true,"data":"No release was stopped: a running release always runs to its end","error":null})");
+  EXPECT_EQ(commands.ok_json("send_email_notification", {{"subject", "s"}, {"body", "b"}})["data"],
             "Nothing was sent: email notifications are not set up");
-  EXPECT_EQ(envelope("send_slack_notification", {{"message", "m"}})["data"],
+  EXPECT_EQ(commands.ok_json("send_slack_notification", {{"message", "m"}})["data"],
             "Nothing was sent: Slack notifications are not set up");
   Json checks = Json::object();
   Json result_value = {{"check_name", ""}, {"passed", true}, {"warnings", Json::array()}, {"errors", Json::array()},
@@ -63,33 +68,35 @@ TEST_F(ReleaseSettings, NothingIsSentOrStopped) {
   Json release = {{"success", true}, {"version", "1.0.0"}, {"tag_name", "v1.0.0"}, {"commit_hash", "h"},
                   {"branch_name", "main"}, {"validation_results", checks}, {"warnings", Json::array()},
                   {"errors", Json::array()}, {"release_time", 3}};
-  EXPECT_EQ(envelope("send_release_notification", {{"releaseResult", release}})["data"],
+  EXPECT_EQ(commands.ok_json("send_release_notification", {{"releaseResult", release}})["data"],
             "Nothing was sent: release notifications are not set up");
   release.erase("release_time");
-  EXPECT_TRUE(error("send_release_notification", {{"releaseResult", release}}).ends_with("missing field `release_time`"));
-  EXPECT_EQ(ok("log_to_console", {{"message", "x"}}), R"({"success":true,"data":null,"error":null})");
+  EXPECT_TRUE(commands.error("send_release_notification", {{"releaseResult", release}})
+                  .ends_with("missing field `release_time`"));
+  EXPECT_EQ(commands.ok("log_to_console", {{"message", "x"}}), R"({"success":true,"data":null,"error":null})");
 }
 
 TEST_F(ReleaseSettings, LogFileOnlyInTheLogFolder) {
   const fs::path logs = local.path() / "Halvo" / "debug";
   fs::create_directories(logs);
   std::ofstream(logs / "release.log") << "a much longer old content";
-  EXPECT_EQ(ok("log_to_file", {{"message", "short"}, {"filePath", "release.log"}}),
+  EXPECT_EQ(commands.ok("log_to_file", {{"message", "short"}, {"filePath", "release.log"}}),
             R"({"success":true,"data":null,"error":null})");
   EXPECT_EQ(test::read_file(logs / "release.log"), "short");
-  EXPECT_TRUE(envelope("log_to_file", {{"message", ""}, {"filePath", (logs / "empty.log").string()}})["success"].get<bool>());
+  EXPECT_TRUE(commands.ok_json("log_to_file", {{"message", ""}, {"filePath", (logs / "empty.log").string()}})["success"]
+                  .get<bool>());
   EXPECT_EQ(test::read_file(logs / "empty.log"), "");
 
   test::TempDir elsewhere;
   for (std::string path : {(elsewhere.path() / "x.log").string(), std::string("../../escape.log"), std::string("")}) {
-    auto e = envelope("log_to_file", {{"message", "m"}, {"filePath", path}});
+    auto e = commands.ok_json("log_to_file", {{"message", "m"}, {"filePath", path}});
     EXPECT_FALSE(e["success"].get<bool>()) << path;
     EXPECT_TRUE(e["data"].is_null());
     EXPECT_FALSE(e["error"].get<std::string>().empty());
   }
   EXPECT_FALSE(fs::exists(elsewhere.path() / "x.log"));
   EXPECT_FALSE(fs::exists(local.path() / "escape.log"));
-  auto missing = envelope("log_to_file", {{"message", "m"}, {"filePath", "no/such/folder.log"}});
+  auto missing = commands.ok_json("log_to_file", {{"message", "m"}, {"filePath", "no/such/folder.log"}});
   EXPECT_FALSE(missing["success"].get<bool>());
 }
 
@@ -118,7 +125,7 @@ TEST_F(ReleaseSettings, StatsOverARepository) {
   {
     test::TempDir outside;
     ScopedCwd away(outside.path());
-    EXPECT_EQ(ok("get_release_stats"),
+    EXPECT_EQ(commands.ok("get_release_stats"),
               R"({"success":true,"data":{"total_commits":0,"files_changed":0,"lines_added":0,"lines_deleted":0,)"
               R"("contributors":[],"time_since_last_release":null},"error":null})");
   }
@@ -134,13 +141,13 @@ TEST_F(ReleaseSettings, StatsOverARepository) {
   repo.git_ok({"commit", "-q", "-m", "second"}, {}, GitSandbox::date(86400 * 10));
   auto shown = repo.git_ok({"show", "--stat", "--format="});
   ASSERT_NE(shown.find("2 files changed, 10 insertions(+), 3 deletions(-)"), std::string::npos) << shown;
-  auto stats = envelope("get_release_stats", {{"fromVersion", "2024-01-05"}})["data"];
+  auto stats = commands.ok_json("get_release_stats", {{"fromVersion", "2024-01-05"}})["data"];
   EXPECT_EQ(stats["total_commits"], 1);
   EXPECT_EQ(stats["files_changed"], 2);
   EXPECT_EQ(stats["lines_added"], 10);
   EXPECT_EQ(stats["lines_deleted"], 3);
   EXPECT_EQ(stats["contributors"], Json::array({"Ada Tester"}));
-  auto all = envelope("get_release_stats", {{"fromVersion", nullptr}})["data"];
+  auto all = commands.ok_json("get_release_stats", {{"fromVersion", nullptr}})["data"];
   EXPECT_EQ(all["total_commits"], 2);
   EXPECT_EQ(all["lines_added"], 23);
 }
@@ -169,7 +176,7 @@ TEST_F(ReleaseSettings, StatsFromAVersionCountTheRangeFromItsTag) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from_version);
-    auto answer = envelope("get_release_stats", {{"fromVersion", c.from_version}});
+    auto answer = commands.ok_json("get_release_stats", {{"fromVersion", c.from_version}});
     ASSERT_TRUE(answer["success"].get<bool>()) << answer;
     const auto& stats = answer["data"];
     auto args = std::vector<std::string>{"rev-list", "--count"};
@@ -200,8 +207,8 @@ TEST_F(ReleaseSettings, StatsFromAVersionCountTheRangeFromItsTag) {
     EXPECT_EQ(stats["lines_added"], added);
     EXPECT_EQ(stats["lines_deleted"], deleted);
   }
-  EXPECT_EQ(envelope("get_release_stats", {{"fromVersion", "head-tag"}})["data"]["total_commits"], 0);
-  EXPECT_EQ(envelope("get_release_stats", {{"fromVersion", "v1.1.0"}})["data"]["total_commits"], 4);
+  EXPECT_EQ(commands.ok_json("get_release_stats", {{"fromVersion", "head-tag"}})["data"]["total_commits"], 0);
+  EXPECT_EQ(commands.ok_json("get_release_stats", {{"fromVersion", "v1.1.0"}})["data"]["total_commits"], 4);
 }
 
 // The figures as git shows them commit by commit: the log, then one
@@ -209,7 +216,7 @@ TEST_F(ReleaseSettings, StatsFromAVersionCountTheRangeFromItsTag) {
 ReleaseStats stats_commit_by_commit(const std::optional<std::string>& since) {
   ReleaseStats stats;
   auto commits = read_commit_log(std::nullopt, since);
-  EXPECT_TRUE(commits) << commits.error();
+  EXPECT_THAT(commits, IsOk());
   if (!commits) return stats;
   stats.total_commits = commits->size();
   for (const auto& commit : *commits) {
@@ -277,7 +284,7 @@ TEST(ReleaseStatsHistory, OnePassAgreesWithAShowPerCommit) {
   for (const auto& since : cases) {
     SCOPED_TRACE(since.value_or("(all)"));
     auto one_pass = release_stats(since);
-    ASSERT_TRUE(one_pass) << one_pass.error();
+    ASSERT_THAT(one_pass, IsOk());
     const auto expected = stats_commit_by_commit(since);
     EXPECT_EQ(one_pass->total_commits, expected.total_commits);
     EXPECT_EQ(one_pass->files_changed, expected.files_changed);
@@ -304,7 +311,7 @@ TEST_F(ReleaseSettings, StatsEndAtTheGitTimeLimit) {
   test::make_fifo(fifo);
   env::ScopedOverride trace{"GIT_TRACE", fifo.string()};
   env::ScopedOverride limit{"HALVO_GIT_TIMEOUT_SECS", "0.5"};
-  auto answer = envelope("get_release_stats", {{"fromVersion", nullptr}});
+  auto answer = commands.ok_json("get_release_stats", {{"fromVersion", nullptr}});
   EXPECT_EQ(answer["success"], false);
   ASSERT_TRUE(answer["error"].is_string()) << answer;
   EXPECT_NE(answer["error"].get<std::string>().find("' failed: timed out after 0.5 s"), std::string::npos) << answer;

@@ -12,6 +12,8 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "domains/admin/scripts/git/release/checks/test_runner.h"
 #include "release_fixture.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::release {
 namespace {
@@ -66,8 +68,8 @@ TEST_F(TestCheck, PassingCrate) {
 
 TEST_F(TestCheck, FailingCrateThroughTheCommand) {
   make_crate("assert_eq!(2 + 2, 5);");
-  testing::ReleaseCommands commands;
-  auto e = json::Value::parse(commands.ok("validate_tests"));
+  test::CommandHarness commands{register_release_commands};
+  auto e = commands.ok_json("validate_tests");
   EXPECT_EQ(e["success"], true);
   const auto& r = e["data"];
   EXPECT_EQ(r["passed"], false);
@@ -126,7 +128,7 @@ TEST_F(TestCheck, RunnerSetsRustflagsAndTheFolder) {
   fs::create_directories(dir.path() / "src-vessa");
   test::ScopedEnv flags{"RUSTFLAGS", "-Dwarnings"};
   auto run = run_test_command("sh", {"-c", "echo \"$RUSTFLAGS\"; pwd -P"}, "src-vessa", std::chrono::seconds(10));
-  ASSERT_TRUE(run) << run.error();
+  ASSERT_THAT(run, IsOk());
   EXPECT_EQ(run->out, "-Awarnings\n" + fs::canonical(dir.path() / "src-vessa").string() + "\n");
   EXPECT_TRUE(log.has("Setting working directory to: src-vessa"));
   EXPECT_FALSE(run_test_command("sh", {}, "missing", std::chrono::seconds(10)));

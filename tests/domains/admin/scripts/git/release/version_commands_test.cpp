@@ -17,7 +17,7 @@ class VersionCommands : public ::testing::Test, public ReleaseCommands {
  protected:
   // data on success, "error: ..." inside the envelope otherwise.
   std::string answer(std::string_view name, Json args) {
-    auto e = envelope(name, std::move(args));
+    auto e = commands.ok_json(name, std::move(args));
     if (!e["success"].get<bool>()) return "error: " + e["error"].get<std::string>();
     return e["data"].is_string() ? e["data"].get<std::string>() : e["data"].dump();
   }
@@ -47,9 +47,9 @@ TEST_F(VersionCommands, CalculateNewVersionTable) {
   for (const auto& c : cases) EXPECT_EQ(calculate(c.type, c.version), c.expected) << c.version << " " << c.type;
   EXPECT_TRUE(calculate("PreRelease", "1.2.3-rc.1").starts_with("1.2.3-pre."));
   EXPECT_TRUE(calculate("PreRelease", "1.2.3+build.7").starts_with("1.2.3+build.7-pre."));
-  EXPECT_EQ(ok("calculate_new_version", {{"releaseType", "Patch"}, {"currentVersion", "1.2.3"}}),
+  EXPECT_EQ(commands.ok("calculate_new_version", {{"releaseType", "Patch"}, {"currentVersion", "1.2.3"}}),
             R"({"success":true,"data":"1.2.4","error":null})");
-  EXPECT_EQ(error("calculate_new_version", {{"releaseType", "minor"}, {"currentVersion", "1.2.3"}}),
+  EXPECT_EQ(commands.error("calculate_new_version", {{"releaseType", "minor"}, {"currentVersion", "1.2.3"}}),
             "invalid args `releaseType` for command `calculate_new_version`: unknown variant `minor`, expected one "
             "of `Patch`, `Minor`, `Major`, `PreRelease`, `Custom`");
 }
@@ -72,23 +72,23 @@ TEST_F(VersionCommands, TextBumps) {
 }
 
 TEST_F(VersionCommands, SmallAnswers) {
-  EXPECT_EQ(ok("add_pre_release_suffix", {{"version", "1.0.0"}, {"suffix", ""}}),
+  EXPECT_EQ(commands.ok("add_pre_release_suffix", {{"version", "1.0.0"}, {"suffix", ""}}),
             R"({"success":true,"data":"1.0.0-","error":null})");
-  EXPECT_EQ(ok("validate_version", {{"version", ""}}), R"({"success":true,"data":false,"error":null})");
-  EXPECT_EQ(ok("validate_version", {{"version", "1.0.0"}}), R"({"success":true,"data":true,"error":null})");
-  EXPECT_EQ(ok("get_version_file_types"),
+  EXPECT_EQ(commands.ok("validate_version", {{"version", ""}}), R"({"success":true,"data":false,"error":null})");
+  EXPECT_EQ(commands.ok("validate_version", {{"version", "1.0.0"}}), R"({"success":true,"data":true,"error":null})");
+  EXPECT_EQ(commands.ok("get_version_file_types"),
             R"({"success":true,"data":["PackageJson","CargoToml","VersionTxt","Custom"],"error":null})");
-  EXPECT_EQ(ok("discover_version_files"),
+  EXPECT_EQ(commands.ok("discover_version_files"),
             R"({"success":true,"data":[{"path":"package.json","current_version":"1.0.0","new_version":"1.0.0",)"
             R"("file_type":"PackageJson","is_updated":false},{"path":"src-vessa/Cargo.toml","current_version":"1.0.0",)"
             R"("new_version":"1.0.0","file_type":"CargoToml","is_updated":false}],"error":null})");
   for (auto name : {"get_package_json_version", "get_cargo_toml_version", "get_version_txt_version"})
-    EXPECT_EQ(ok(name), R"({"success":true,"data":"1.0.0","error":null})");
+    EXPECT_EQ(commands.ok(name), R"({"success":true,"data":"1.0.0","error":null})");
   for (auto name : {"update_package_json_version", "update_cargo_toml_version", "update_version_txt_version"}) {
-    EXPECT_EQ(ok(name, {{"version", "9.9.9"}}), R"({"success":true,"data":null,"error":null})");
-    EXPECT_FALSE(invoke(name, {{"version", 9}}));
+    EXPECT_EQ(commands.ok(name, {{"version", "9.9.9"}}), R"({"success":true,"data":null,"error":null})");
+    EXPECT_FALSE(commands.invoke(name, {{"version", 9}}));
   }
-  EXPECT_EQ(ok("get_version_info"),
+  EXPECT_EQ(commands.ok("get_version_info"),
             R"({"success":true,"data":{"current_version":"","new_version":"","release_type":"Patch",)"
             R"("is_valid":false,"files_to_update":[]},"error":null})");
   EXPECT_FALSE(fs::exists(project.root() / "version.txt"));
@@ -103,11 +103,12 @@ TEST_F(VersionCommands, UpdateVersionFiles) {
   project.write("version.txt", "1.0.0\n");
   project.write("src-vessa/Cargo.toml", "[package]\nname = \"app\"\nversion = \"1.0.0\"\nedition = \"2021\"\n");
   project.write("custom.txt", "keep");
-  auto e = envelope("update_version_files",
-                    {{"version", "1.1.0"},
-                     {"files", Json::array({entry("web/package.json", "PackageJson"), entry("version.txt", "VersionTxt"),
-                                            entry("Cargo.toml", "CargoToml"), entry("../custom.txt", "Custom"),
-                                            Json::array({"package.json", "1", "1", "PackageJson", true})})}});
+  auto e = commands.ok_json(
+      "update_version_files",
+      {{"version", "1.1.0"},
+       {"files", Json::array({entry("web/package.json", "PackageJson"), entry("version.txt", "VersionTxt"),
+                              entry("Cargo.toml", "CargoToml"), entry("../custom.txt", "Custom"),
+                              Json::array({"package.json", "1", "1", "PackageJson", true})})}});
   ASSERT_TRUE(e["success"].get<bool>()) << e;
   ASSERT_EQ(e["data"].size(), 5u);
   EXPECT_EQ(e["data"][0], Json::parse(R"({"path":"web/package.json","current_version":"1.0.0","new_version":"1.1.0",)"
@@ -122,18 +123,20 @@ TEST_F(VersionCommands, UpdateVersionFiles) {
   EXPECT_EQ(project.read("src-vessa/Cargo.toml"), "[package]\nname = \"app\"\nversion = \"1.1.0\"\nedition = \"2021\"\n");
   EXPECT_EQ(project.read("custom.txt"), "keep");
 
-  EXPECT_EQ(ok("update_version_files", {{"version", "2.0.0"}, {"files", Json::array()}}),
+  EXPECT_EQ(commands.ok("update_version_files", {{"version", "2.0.0"}, {"files", Json::array()}}),
             R"({"success":true,"data":[],"error":null})");
-  EXPECT_EQ(error("update_version_files", {{"version", "2.0.0"}, {"files", Json::array({Json::object({{"path", "a"}})})}}),
+  EXPECT_EQ(commands.error("update_version_files",
+                           {{"version", "2.0.0"}, {"files", Json::array({Json::object({{"path", "a"}})})}}),
             "invalid args `files` for command `update_version_files`: missing field `current_version`");
 }
 
 TEST_F(VersionCommands, UpdateVersionFilesStopsAtTheFirstFailure) {
   project.write("package.json", "{not json");
   project.write("version.txt", "1.0.0");
-  auto e = envelope("update_version_files", {{"version", "3.0.0"},
-                                             {"files", Json::array({entry("version.txt", "VersionTxt"),
-                                                                    entry("package.json", "PackageJson")})}});
+  auto e = commands.ok_json(
+      "update_version_files",
+      {{"version", "3.0.0"},
+       {"files", Json::array({entry("version.txt", "VersionTxt"), entry("package.json", "PackageJson")})}});
   EXPECT_FALSE(e["success"].get<bool>());
   EXPECT_TRUE(e["data"].is_null());
   EXPECT_FALSE(e["error"].get<std::string>().empty());
@@ -142,12 +145,14 @@ TEST_F(VersionCommands, UpdateVersionFilesStopsAtTheFirstFailure) {
 
   // A document that is no object is laid out again, without a version.
   project.write("package.json", "[1,2.5,\"\\u0001\"]");
-  auto a = envelope("update_version_files", {{"version", ""}, {"files", Json::array({entry("p", "PackageJson")})}});
+  auto a =
+      commands.ok_json("update_version_files", {{"version", ""}, {"files", Json::array({entry("p", "PackageJson")})}});
   EXPECT_TRUE(a["data"][0]["is_updated"].get<bool>());
   EXPECT_EQ(project.read("package.json"), "[\n  1,\n  2.5,\n  \"\\u0001\"\n]");
   // Missing targets are no failure.
   fs::remove(project.root() / "version.txt");
-  auto m = envelope("update_version_files", {{"version", "1"}, {"files", Json::array({entry("v", "VersionTxt")})}});
+  auto m =
+      commands.ok_json("update_version_files", {{"version", "1"}, {"files", Json::array({entry("v", "VersionTxt")})}});
   EXPECT_FALSE(m["data"][0]["is_updated"].get<bool>());
   EXPECT_FALSE(fs::exists(project.root() / "version.txt"));
 }
@@ -192,7 +197,8 @@ TEST_F(VersionCommands, CargoTomlVersionIsTheManifestsOwn) {
   };
   for (const auto& c : cases) {
     project.write("src-vessa/Cargo.toml", c.before);
-    auto e = envelope("update_version_files", {{"version", "1.1.0"}, {"files", Json::array({entry("c", "CargoToml")})}});
+    auto e = commands.ok_json("update_version_files",
+                              {{"version", "1.1.0"}, {"files", Json::array({entry("c", "CargoToml")})}});
     ASSERT_TRUE(e["success"].get<bool>()) << e;
     const Json& answer = e["data"][0];
     EXPECT_EQ(answer["is_updated"].get<bool>(), !c.after.empty()) << c.before;
@@ -217,7 +223,8 @@ TEST_F(VersionCommands, CargoReadsTheNewVersion) {
   for (const auto& manifest : manifests) {
     project.write("src-vessa/Cargo.toml", manifest);
     ASSERT_EQ(cargo_version(project.backend()), "1.0.0");
-    auto e = envelope("update_version_files", {{"version", "1.2.3"}, {"files", Json::array({entry("c", "CargoToml")})}});
+    auto e = commands.ok_json("update_version_files",
+                              {{"version", "1.2.3"}, {"files", Json::array({entry("c", "CargoToml")})}});
     EXPECT_TRUE(e["data"][0]["is_updated"].get<bool>()) << e;
     EXPECT_EQ(cargo_version(project.backend()), "1.2.3") << project.read("src-vessa/Cargo.toml");
   }
@@ -230,9 +237,10 @@ TEST_F(VersionCommands, VersionFilesThatAreLinksAreWrittenThrough) {
   fs::create_symlink("real_version.txt", project.root() / "version.txt");
   fs::create_symlink("web/package.json", project.root() / "package.json");
   fs::create_symlink("manifests/Cargo.toml", project.backend() / "Cargo.toml");
-  auto e = envelope("update_version_files",
-                    {{"version", "1.1.0"},
-                     {"files", Json::array({entry("v", "VersionTxt"), entry("p", "PackageJson"), entry("c", "CargoToml")})}});
+  auto e = commands.ok_json(
+      "update_version_files",
+      {{"version", "1.1.0"},
+       {"files", Json::array({entry("v", "VersionTxt"), entry("p", "PackageJson"), entry("c", "CargoToml")})}});
   ASSERT_TRUE(e["success"].get<bool>()) << e;
   for (const auto& f : e["data"]) EXPECT_TRUE(f["is_updated"].get<bool>()) << f;
   for (const char* link : {"version.txt", "package.json", "src-vessa/Cargo.toml"})
@@ -246,7 +254,8 @@ TEST_F(VersionCommands, VersionFilesThatAreLinksAreWrittenThrough) {
   outside.write("version.txt", "9.9.9");
   fs::remove(project.root() / "version.txt");
   fs::create_symlink(outside.path() / "version.txt", project.root() / "version.txt");
-  auto refused = envelope("update_version_files", {{"version", "2.0.0"}, {"files", Json::array({entry("v", "VersionTxt")})}});
+  auto refused = commands.ok_json("update_version_files",
+                                  {{"version", "2.0.0"}, {"files", Json::array({entry("v", "VersionTxt")})}});
   EXPECT_FALSE(refused["success"].get<bool>());
   EXPECT_NE(refused["error"].get<std::string>().find("outside the allowed folders"), std::string::npos) << refused;
   EXPECT_EQ(test::read_file(outside.path() / "version.txt"), "9.9.9");

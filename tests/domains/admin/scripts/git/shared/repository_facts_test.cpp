@@ -16,9 +16,9 @@
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/env/env.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::git {
 namespace {
@@ -81,7 +81,7 @@ TEST(RepositoryFacts, AFailedRunHasNoValue) {
       EXPECT_EQ(reading.error(), c.outcome_error);
       continue;
     }
-    ASSERT_TRUE(reading.has_value()) << reading.error();
+    ASSERT_THAT(reading, IsOk());
     EXPECT_FALSE(reading->value.has_value());
     EXPECT_EQ(reading->outcome.err, c.run->err);
   }
@@ -104,9 +104,9 @@ class GitFactCallers : public ::testing::Test, public release::testing::ReleaseC
     repo.git_ok({"config", "user.email", "ada@example.invalid"});
     repo.commit("first", 10);
     repo.git_ok({"push", "-q", "-u", "origin", "main"});
-    app.manage(std::make_shared<cleanup::GitCleanupState>());
-    register_git_commands(dispatcher);
-    cleanup::register_cleanup_commands(dispatcher);
+    commands.app().manage(std::make_shared<cleanup::GitCleanupState>());
+    commands.bind(register_git_commands);
+    commands.bind(cleanup::register_cleanup_commands);
   }
 
   // From now on `git SUBCOMMAND ...` prints `out` and `err` and exits with `code`.
@@ -154,17 +154,17 @@ TEST_F(GitFactCallers, ABadCountFailsTheSharedQueryAndReadsZeroInTheReleaseStatu
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
     answer("rev-list", c.out, c.code ? "fatal: bad revision\n" : "", c.code);
-    EXPECT_EQ(text_of(invoke("shared_git_get_ahead_behind_counts")), c.shared);
+    EXPECT_EQ(text_of(commands.invoke("shared_git_get_ahead_behind_counts")), c.shared);
     // The full status asks the same counts under the same rule.
-    auto status = invoke("shared_git_get_comprehensive_status");
+    auto status = commands.invoke("shared_git_get_comprehensive_status");
     if (c.shared.starts_with("error: ")) {
       EXPECT_EQ(text_of(status), c.shared);
     } else {
-      ASSERT_TRUE(status) << status.error();
+      ASSERT_THAT(status, IsOk());
       EXPECT_EQ(Json::parse(*status)["ahead_count"], Json::parse(c.shared)[0]);
       EXPECT_EQ(Json::parse(*status)["behind_count"], Json::parse(c.shared)[1]);
     }
-    auto release = envelope("get_git_status");
+    auto release = commands.ok_json("get_git_status");
     ASSERT_TRUE(release["success"].get<bool>()) << release;
     EXPECT_EQ(release["data"]["behind_count"], c.behind);
     EXPECT_EQ(release["data"]["ahead_count"], c.ahead);
@@ -176,16 +176,17 @@ TEST_F(GitFactCallers, ACurrentBranchGitWillNotTellEndsEachCallerInItsOwnWords) 
   repo.git_ok({"checkout", "-q", "-b", "feature"});
   answer("branch", "", "fatal: no branch here\n", 128);
   const std::string shared = "Git command 'git branch --show-current' failed: fatal: no branch here\n";
-  EXPECT_EQ(text_of(invoke("shared_git_get_current_branch")), "error: " + shared);
-  EXPECT_EQ(text_of(invoke("shared_git_get_repository_info")), "error: " + shared);
-  EXPECT_EQ(text_of(invoke("shared_git_get_comprehensive_status")), "error: " + shared);
-  EXPECT_EQ(text_of(invoke("shared_git_get_ahead_behind_counts")), "error: " + shared);
-  EXPECT_EQ(envelope("get_current_branch")["error"], "Failed to get current branch");
-  EXPECT_EQ(envelope("get_git_status")["error"], "Failed to get current branch");
-  EXPECT_EQ(text_of(invoke("get_git_info")), "error: Fehler beim Abrufen des aktuellen Branches: fatal: no branch here");
+  EXPECT_EQ(text_of(commands.invoke("shared_git_get_current_branch")), "error: " + shared);
+  EXPECT_EQ(text_of(commands.invoke("shared_git_get_repository_info")), "error: " + shared);
+  EXPECT_EQ(text_of(commands.invoke("shared_git_get_comprehensive_status")), "error: " + shared);
+  EXPECT_EQ(text_of(commands.invoke("shared_git_get_ahead_behind_counts")), "error: " + shared);
+  EXPECT_EQ(commands.ok_json("get_current_branch")["error"], "Failed to get current branch");
+  EXPECT_EQ(commands.ok_json("get_git_status")["error"], "Failed to get current branch");
+  EXPECT_EQ(text_of(commands.invoke("get_git_info")),
+            "error: Fehler beim Abrufen des aktuellen Branches: fatal: no branch here");
   // The smart commit asks only when the first push finds no upstream, after its commit.
   std::ofstream(repo.work() / "new.txt") << "new";
-  auto smart = envelope("create_smart_commit", {{"message", "feat: new"}, {"autoStage", true}});
+  auto smart = commands.ok_json("create_smart_commit", {{"message", "feat: new"}, {"autoStage", true}});
   EXPECT_EQ(smart, (Json{{"success", true},
                          {"data", nullptr},
                          {"error", "Commit successful but couldn't determine branch: fatal: no branch here\n"}}));

@@ -12,7 +12,7 @@
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_driver.h"
 #include "platform/midi/fake_midi.h"
-#include "support/event_recorder.h"
+#include "testkit/event_recorder.h"
 
 namespace halvo::test {
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "buzzer_fixture.h"
@@ -5,9 +6,9 @@
 #include "domains/logging/services/log_store.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
-#include "platform/shell/app.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::test;
@@ -15,25 +16,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using ::testing::StartsWith;
+
 // The buzzer commands over a driver and a MIDI facility of the test's own.
 struct BuzzerCommands : ::testing::Test {
   BuzzerRig rig;
-  shell::App app;
-  shell::Dispatcher dispatcher{app};
+  test::CommandHarness commands;
 
   BuzzerCommands() {
     log::start_logging();
     midi::set_midi_facility(rig.midi);
     buzzer::set_buzzer_driver(rig.driver);
-    buzzer::register_buzzer_commands(dispatcher);
+    commands.bind(buzzer::register_buzzer_commands);
   }
   ~BuzzerCommands() override {
     tracking::set_buzzer_leds(nullptr);
     buzzer::set_buzzer_driver(nullptr);
     midi::set_midi_facility(nullptr);
-  }
-  Result<std::string> call(std::string_view name, json::Value args = json::Value::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
   }
   // Waits (briefly) until the listener has opened the input.
   void wait_for_listener() {
@@ -45,9 +44,9 @@ TEST_F(BuzzerCommands, StartsOnceAndTellsTheWindowOnce) {
   EventRecorder status("buzzer-status");
   rig.midi->set_outputs({{"timeBuzzer"}});
   rig.midi->set_inputs({{"timeBuzzer"}});
-  buzzer::register_buzzer_states(app);
-  EXPECT_EQ(call("start_buzzer").value_or("error"), "\"initialized\"");
-  EXPECT_EQ(call("start_buzzer").value_or("error"), "\"already initialized\"");
+  buzzer::register_buzzer_states(commands.app());
+  EXPECT_EQ(commands.invoke("start_buzzer").value_or("error"), "\"initialized\"");
+  EXPECT_EQ(commands.invoke("start_buzzer").value_or("error"), "\"already initialized\"");
   wait_for_listener();
   EXPECT_TRUE(rig.driver->running());
   auto got = status.payloads();
@@ -68,10 +67,10 @@ TEST_F(BuzzerCommands, StartsOnceAndTellsTheWindowOnce) {
 
 TEST_F(BuzzerCommands, MissingStatesAreReportedAndTheFirstCallStillCounts) {
   EventRecorder status("buzzer-status");
-  EXPECT_EQ(call("start_buzzer").error(), "VessaBuzzerState not managed");
-  app.manage(std::make_shared<buzzer::VessaBuzzerState>());
-  EXPECT_EQ(call("start_buzzer").error(), "BuzzerState not managed");
-  EXPECT_EQ(call("start_buzzer").value_or("error"), "\"already initialized\"");
+  EXPECT_EQ(commands.error("start_buzzer"), "VessaBuzzerState not managed");
+  commands.app().manage(std::make_shared<buzzer::VessaBuzzerState>());
+  EXPECT_EQ(commands.error("start_buzzer"), "BuzzerState not managed");
+  EXPECT_EQ(commands.invoke("start_buzzer").value_or("error"), "\"already initialized\"");
   EXPECT_TRUE(status.payloads().empty());
   EXPECT_FALSE(rig.driver->running());
 }
@@ -79,38 +78,38 @@ TEST_F(BuzzerCommands, MissingStatesAreReportedAndTheFirstCallStillCounts) {
 TEST_F(BuzzerCommands, ARunningDriverIsNotStartedAgain) {
   rig.midi->set_inputs({{"timeBuzzer"}});
   rig.driver->start_buzzer_listener_simple();
-  buzzer::register_buzzer_states(app);
-  EXPECT_EQ(call("start_buzzer").value_or("error"), "\"Buzzer läuft bereits\"");
+  buzzer::register_buzzer_states(commands.app());
+  EXPECT_EQ(commands.invoke("start_buzzer").value_or("error"), "\"Buzzer läuft bereits\"");
 }
 
 TEST_F(BuzzerCommands, ColourCommandsReadTheirArgumentAndAnswerNull) {
   rig.midi->set_outputs({{"timeBuzzer"}});
-  EXPECT_EQ(call("set_buzzer_color", {{"color", "#FF8000"}}).value_or("error"), "null");
+  EXPECT_EQ(commands.invoke("set_buzzer_color", {{"color", "#FF8000"}}).value_or("error"), "null");
   EXPECT_EQ(rig.midi->wire().size(), 9u);
-  auto wrong = call("set_buzzer_color", {{"color", 5}});
+  auto wrong = commands.invoke("set_buzzer_color", {{"color", 5}});
   ASSERT_FALSE(wrong);
-  EXPECT_TRUE(wrong.error().starts_with("invalid args `color` for command `set_buzzer_color`: ")) << wrong.error();
+  EXPECT_THAT(wrong, HasError(StartsWith("invalid args `color` for command `set_buzzer_color`: ")));
   EXPECT_EQ(rig.midi->wire().size(), 9u);
   for (json::Value args : {json::Value::object(), json::Value{{"color", nullptr}}, json::Value{{"color", ""}}}) {
     rig.midi->clear_wire();
-    ASSERT_TRUE(call("reset_buzzer_color"));  // off from another colour, then nothing
+    ASSERT_TRUE(commands.invoke("reset_buzzer_color"));  // off from another colour, then nothing
     rig.midi->clear_wire();
-    ASSERT_TRUE(call("set_buzzer_color", {{"color", "#FFFFFF"}}));
+    ASSERT_TRUE(commands.invoke("set_buzzer_color", {{"color", "#FFFFFF"}}));
     rig.midi->clear_wire();
-    EXPECT_EQ(call("set_buzzer_color", args).value_or("error"), "null");
+    EXPECT_EQ(commands.invoke("set_buzzer_color", args).value_or("error"), "null");
     EXPECT_EQ(rig.midi->wire().size(), 9u) << args;
     EXPECT_EQ(rig.midi->wire().back().bytes[2], 0);
   }
   rig.midi->set_outputs({});
   buzzer::set_buzzer_driver(buzzer::BuzzerDriver::create({.midi = rig.midi}));  // no connection yet
-  EXPECT_EQ(call("reset_buzzer_color").error(), "No MIDI output");
+  EXPECT_EQ(commands.error("reset_buzzer_color"), "No MIDI output");
 }
 
 TEST_F(BuzzerCommands, TheSessionCommandsSwitchTheDialOffWithoutWaitingForIt) {
   rig.midi->set_outputs({{"timeBuzzer"}});
   ASSERT_TRUE(rig.driver->apply_buzzer_color("#FF0000"));
   rig.midi->clear_wire();
-  buzzer::register_buzzer_states(app);
+  buzzer::register_buzzer_states(commands.app());
   ASSERT_TRUE(tracking::buzzer_leds()->switch_off());
   for (int i = 0; i < 500 && rig.midi->wire().size() < 9; ++i) std::this_thread::sleep_for(10ms);
   auto wire = rig.midi->wire();
@@ -133,8 +132,8 @@ TEST_F(BuzzerCommands, PortListsNameEveryPortInOrder) {
   outputs[3].name_readable = false;
   rig.midi->set_outputs(outputs);
   rig.midi->set_inputs({{"Dial"}, {"x", false}, {"Dial"}, {"Grüße"}});
-  EXPECT_EQ(call("list_midi_ports").value_or("error"), R"(["Dial","<unknown>","Dial","Grüße"])");
-  EXPECT_EQ(call("debug_list_midi_ports").value_or("error"), "null");
+  EXPECT_EQ(commands.invoke("list_midi_ports").value_or("error"), R"(["Dial","<unknown>","Dial","Grüße"])");
+  EXPECT_EQ(commands.invoke("debug_list_midi_ports").value_or("error"), "null");
   auto lines = port_lines();
   ASSERT_EQ(lines.size(), 18u);
   EXPECT_EQ(lines[0], "--- MIDI OUTPUT PORTS ---");
@@ -148,13 +147,13 @@ TEST_F(BuzzerCommands, PortListsNameEveryPortInOrder) {
 }
 
 TEST_F(BuzzerCommands, WithoutPortsOnlyTheMarkersAndWithoutMidiAnError) {
-  EXPECT_EQ(call("list_midi_ports").value_or("error"), "[]");
-  EXPECT_EQ(call("debug_list_midi_ports").value_or("error"), "null");
+  EXPECT_EQ(commands.invoke("list_midi_ports").value_or("error"), "[]");
+  EXPECT_EQ(commands.invoke("debug_list_midi_ports").value_or("error"), "null");
   EXPECT_EQ(port_lines(), (std::vector<std::string>{"--- MIDI OUTPUT PORTS ---", "--- MIDI INPUT PORTS ---",
                                                     "--- END OF PORT LIST ---"}));
   rig.midi->fail_lists("MIDI not available: no ALSA sequencer (/dev/snd/seq)");
-  EXPECT_EQ(call("list_midi_ports").error(), "MIDI not available: no ALSA sequencer (/dev/snd/seq)");
-  EXPECT_EQ(call("debug_list_midi_ports").error(), "MIDI not available: no ALSA sequencer (/dev/snd/seq)");
+  EXPECT_EQ(commands.error("list_midi_ports"), "MIDI not available: no ALSA sequencer (/dev/snd/seq)");
+  EXPECT_EQ(commands.error("debug_list_midi_ports"), "MIDI not available: no ALSA sequencer (/dev/snd/seq)");
 }
 
 // The real facility on a machine without a sequencer answers errors and opens nothing.

@@ -5,9 +5,10 @@
 #include "domains/admin/scripts/git/commit/scopes/scope_config_file.h"
 #include "domains/admin/scripts/git/commit/scopes/scope_detector.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
-#include "support/temp.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::commit {
 namespace {
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 ScopeDetection detect_with(const ScopeConfig& c, const std::vector<std::string>& files) {
   auto d = new_scope_detector(c);
-  EXPECT_TRUE(d) << d.error();
+  EXPECT_THAT(d, IsOk());
   auto r = detect_commit_scope(*d, files);
   EXPECT_TRUE(r);
   return *r;
@@ -93,101 +94,88 @@ TEST(ScopeDetector, WeightsRegexThresholdAndPolicy) {
 
 class ScopeCommands : public ::testing::Test {
  protected:
-  ScopeCommands() : dispatcher(app) { register_scope_commands(dispatcher); }
-  Result<std::string> invoke(std::string_view name, Json args = Json::object()) {
-    return dispatcher.invoke(name, shell::Payload::json(std::move(args)));
-  }
-  std::string ok(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? *r : "";
-  }
-  std::string error(std::string_view name, Json args = Json::object()) {
-    auto r = invoke(name, std::move(args));
-    EXPECT_FALSE(r) << name << " answered " << (r ? *r : "");
-    return r ? "" : r.error();
-  }
-
   test::TempDir dir;
   git::testing::ScopedCwd cwd{dir.path()};
-  shell::App app;
-  shell::Dispatcher dispatcher;
+  test::CommandHarness commands{register_scope_commands};
 };
 
 TEST_F(ScopeCommands, DetectionAndReport) {
-  auto d = Json::parse(ok("detect_scope_advanced", {{"files", {"src/ui/button.tsx"}}}));
+  auto d = commands.ok_json("detect_scope_advanced", {{"files", {"src/ui/button.tsx"}}});
   EXPECT_EQ(d["primary"], "ui");
   EXPECT_EQ(d["confidence"], 1.0);
   EXPECT_EQ(d["margin"], 1.0);
   EXPECT_EQ(d["entropy"], 0.0);
   EXPECT_EQ(d["reasons"]["ui"][0]["kind"], "Glob");
 
-  auto report = Json::parse(ok("generate_scope_report", {{"files", Json::array()}})).get<std::string>();
+  auto report = commands.ok_json("generate_scope_report", {{"files", Json::array()}}).get<std::string>();
   EXPECT_EQ(report,
             "# Scope Detection Report\n\n**Primary Scope:** general\n**Confidence:** 100.00%\n**Margin:** 100.00%\n"
             "**Entropy:** 0.000\n\n## Top Candidates\n\n| Scope | Score | Probability |\n|-------|-------|-------------|\n"
             "| style | 1.00 | 100.00% |\n\n## File Reasons\n\n### style\n"
             "- `formatting/lint changes` (formatting detection: weight 1)\n\n");
-  EXPECT_NE(error("detect_scope_advanced", {{"files", "src"}}).find("invalid args `files`"), std::string::npos);
+  EXPECT_NE(commands.error("detect_scope_advanced", {{"files", "src"}}).find("invalid args `files`"),
+            std::string::npos);
 
   dir.write(".commit-scopes.yml", "version: 1\n");
-  EXPECT_EQ(error("generate_scope_report", {{"files", Json::array()}}),
+  EXPECT_EQ(commands.error("generate_scope_report", {{"files", Json::array()}}),
             "Failed to load scope config: missing field `allow_multi`");
 }
 
 TEST_F(ScopeCommands, FilesLoadSaveAndDefault) {
-  auto def = ok("get_default_scope_config");
-  EXPECT_EQ(Json::parse(ok("load_scope_config_command")), Json::parse(def));  // scopes in any order
+  auto def = commands.ok("get_default_scope_config");
+  EXPECT_EQ(commands.ok_json("load_scope_config_command"), Json::parse(def));  // scopes in any order
   EXPECT_FALSE(fs::exists(dir / ".commit-scopes.yml"));
 
-  EXPECT_EQ(ok("save_scope_config_command", {{"config", Json::parse(def)}}), "null");
+  EXPECT_EQ(commands.ok("save_scope_config_command", {{"config", Json::parse(def)}}), "null");
   std::string written = test::read_file(dir / ".commit-scopes.yml");
   EXPECT_TRUE(written.starts_with("version: 1\nallow_multi: false\n"));
   EXPECT_NE(written.find("- '@team-ui'\n"), std::string::npos);
-  EXPECT_EQ(Json::parse(ok("load_scope_config_command")), Json::parse(def));
+  EXPECT_EQ(commands.ok_json("load_scope_config_command"), Json::parse(def));
 
   std::string bad = written;
   bad.replace(bad.find("weight: 3"), 9, "weight: 2.5");
   dir.write(".commit-scopes.yml", bad);
-  auto e = error("load_scope_config_command");
+  auto e = commands.error("load_scope_config_command");
   EXPECT_TRUE(e.starts_with("Failed to load scope config: ")) << e;
   EXPECT_NE(e.find("invalid type"), std::string::npos);
   EXPECT_NE(e.find("u32"), std::string::npos);
 
   dir.write(".commit-scopes.json", def);  // the broken YAML still wins
-  EXPECT_FALSE(invoke("load_scope_config_command"));
+  EXPECT_FALSE(commands.invoke("load_scope_config_command"));
   dir.write(".commit-scopes.yml", "");
-  EXPECT_FALSE(invoke("load_scope_config_command"));
+  EXPECT_FALSE(commands.invoke("load_scope_config_command"));
   fs::remove(dir / ".commit-scopes.yml");
-  EXPECT_EQ(Json::parse(ok("load_scope_config_command")), Json::parse(def));  // scopes in any order
+  EXPECT_EQ(commands.ok_json("load_scope_config_command"), Json::parse(def));  // scopes in any order
   dir.write(".commit-scopes.json", def + " x");
-  EXPECT_FALSE(invoke("load_scope_config_command"));
+  EXPECT_FALSE(commands.invoke("load_scope_config_command"));
   fs::remove(dir / ".commit-scopes.json");
   fs::create_directory(dir / ".commit-scopes.yml");
-  EXPECT_TRUE(error("load_scope_config_command").starts_with("Failed to load scope config: "));
-  EXPECT_TRUE(error("save_scope_config_command", {{"config", Json::parse(def)}}).starts_with("Failed to save scope config: "));
+  EXPECT_TRUE(commands.error("load_scope_config_command").starts_with("Failed to load scope config: "));
+  EXPECT_TRUE(commands.error("save_scope_config_command", {{"config", Json::parse(def)}})
+                  .starts_with("Failed to save scope config: "));
   fs::remove(dir / ".commit-scopes.yml");
 
-  EXPECT_NE(error("save_scope_config_command", {{"config", {{"version", 1}}}}).find("missing field `allow_multi`"),
-            std::string::npos);
+  EXPECT_NE(
+      commands.error("save_scope_config_command", {{"config", {{"version", 1}}}}).find("missing field `allow_multi`"),
+      std::string::npos);
   EXPECT_FALSE(fs::exists(dir / ".commit-scopes.yml"));
 }
 
 TEST_F(ScopeCommands, SavedTextsWithCharactersYamlCannotHoldRawLoadBack) {
   // Control characters, C1, line separators, non-characters and a BOM in every kind of string.
-  Json config = Json::parse(ok("get_default_scope_config"));
+  Json config = commands.ok_json("get_default_scope_config");
   const std::string odd[] = {"a\u0081", "b\u0085c", "\u2028", "d\u2029", "e\uffff", "\ufeff", "f\x01\x7f", "\ufdd0g"};
   config["policy"]["only_allow"] = odd;
   config["scopes"]["ui"]["globs"] = odd;
   config["scopes"]["ui"]["owners"] = odd;
   config["scopes"]["x\u0085y"] = config["scopes"]["ui"];
   config["scopes"][std::string(2000, 's')] = config["scopes"]["ui"];  // longer than an implicit key may be
-  EXPECT_EQ(ok("save_scope_config_command", {{"config", config}}), "null");
+  EXPECT_EQ(commands.ok("save_scope_config_command", {{"config", config}}), "null");
   std::string written = test::read_file(dir / ".commit-scopes.yml");
   for (std::string_view raw : {"\u0081", "\u0085", "\u2028", "\u2029", "\uffff", "\ufeff", "\x01", "\ufdd0"})
     EXPECT_EQ(written.find(raw), std::string::npos) << "raw in the file: " << Json(std::string(raw));
-  EXPECT_EQ(Json::parse(ok("load_scope_config_command")), config);
-  EXPECT_TRUE(ok("detect_scope_advanced", {{"files", {"src/ui/button.tsx"}}}).starts_with("{"));
+  EXPECT_EQ(commands.ok_json("load_scope_config_command"), config);
+  EXPECT_TRUE(commands.ok("detect_scope_advanced", {{"files", {"src/ui/button.tsx"}}}).starts_with("{"));
 }
 
 TEST(ScopeConfigFile, ASaveThatWouldNotReadBackKeepsTheOldFile) {
@@ -202,7 +190,7 @@ TEST(ScopeConfigFile, ASaveThatWouldNotReadBackKeepsTheOldFile) {
   EXPECT_EQ(s.error(), "the scope config would not read back unchanged from YAML");
   EXPECT_EQ(test::read_file(dir / ".commit-scopes.yml"), before);
   auto loaded = load_commit_scope_config(dir.path());
-  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_THAT(loaded, IsOk());
   EXPECT_EQ(*loaded, good);
 }
 
@@ -211,27 +199,28 @@ TEST_F(ScopeCommands, ExcludeTakesAPathOutOfItsScope) {
             "version: 1\nallow_multi: false\nmin_confidence: 0.6\nmin_margin: 0.15\nmax_entropy: 1.0\n"
             "scopes:\n  app:\n    weight: 1\n    globs: ['src/**']\n    excludes: ['src/gen/**']\n"
             "policy:\n  only_allow: [app]\n  docs_only_if_exclusive: false\n  deps_only_if_exclusive: false\n");
-  auto kept = Json::parse(ok("detect_scope_advanced", {{"files", {"src/a.ts"}}}));
+  auto kept = commands.ok_json("detect_scope_advanced", {{"files", {"src/a.ts"}}});
   EXPECT_EQ(kept["primary"], "app");
-  auto excluded = Json::parse(ok("detect_scope_advanced", {{"files", {"src/gen/a.ts"}}}));
+  auto excluded = commands.ok_json("detect_scope_advanced", {{"files", {"src/gen/a.ts"}}});
   EXPECT_TRUE(excluded["candidates"].empty());
 }
 
 TEST_F(ScopeCommands, ValidationAndOverride) {
-  auto valid = Json::parse(ok("validate_commit_message", {{"message", "feat: x"}, {"files", {"src/ui/a.tsx"}}}));
+  auto valid = commands.ok_json("validate_commit_message", {{"message", "feat: x"}, {"files", {"src/ui/a.tsx"}}});
   EXPECT_EQ(valid, Json::parse(R"({"valid":true,"scope":"ui","confidence":1.0,"margin":1.0,"entropy":0.0,"warnings":[],"suggestions":[]})"));
   // ui 3, api 3, docs 1: confidence 3/7, margin 0.
-  auto weak = Json::parse(ok("validate_commit_message",
-                             {{"message", ""}, {"files", {"src/ui/a.tsx", "src/api/b.ts", "docs/c.md"}}}));
+  auto weak = commands.ok_json("validate_commit_message",
+                               {{"message", ""}, {"files", {"src/ui/a.tsx", "src/api/b.ts", "docs/c.md"}}});
   EXPECT_EQ(weak["valid"], false);
   EXPECT_EQ(weak["warnings"], Json::parse(R"x(["Confidence too low: 42.86% (min: 60.00%)","Margin too small: 0.00% (min: 15.00%)"])x"));
   EXPECT_EQ(weak["suggestions"][1], "Review changed files for better scope classification");
 
-  EXPECT_EQ(error("override_scope", {{"files", {"src/ui/a.tsx"}}, {"overrideScope", "general"}, {"reason", ""}}),
-            "Scope 'general' is not in allowlist");
-  EXPECT_EQ(error("override_scope", {{"files", {"src/ui/a.tsx"}}, {"overrideScope", "UI"}, {"reason", ""}}),
+  EXPECT_EQ(
+      commands.error("override_scope", {{"files", {"src/ui/a.tsx"}}, {"overrideScope", "general"}, {"reason", ""}}),
+      "Scope 'general' is not in allowlist");
+  EXPECT_EQ(commands.error("override_scope", {{"files", {"src/ui/a.tsx"}}, {"overrideScope", "UI"}, {"reason", ""}}),
             "Scope 'UI' is not in allowlist");
-  std::string raw = ok("override_scope", {{"files", {"docs/a.md"}}, {"overrideScope", "ui"}, {"reason", ""}});
+  std::string raw = commands.ok("override_scope", {{"files", {"docs/a.md"}}, {"overrideScope", "ui"}, {"reason", ""}});
   EXPECT_NE(raw.find(R"(,"confidence":1.0,"margin":1.0,"entropy":0.0,"audit_log":)"), std::string::npos) << raw;
   auto o = Json::parse(raw);
   EXPECT_EQ(o["original"]["primary"], "docs");

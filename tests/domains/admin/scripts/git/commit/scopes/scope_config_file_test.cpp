@@ -9,7 +9,7 @@
 
 #include "domains/admin/scripts/git/commit/scopes/scope_config_file.h"
 #include "platform/paths/scratch.h"
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::commit {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "domains/admin/scripts/git/commit/scopes/scope_config.h"
 #include "domains/admin/scripts/git/commit/scopes/scope_config_yaml.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::commit {
 namespace {
@@ -32,20 +33,20 @@ TEST(ScopeConfigForms, DefaultRoundTripsThroughYamlAndJson) {
   EXPECT_TRUE(yml.ends_with("policy:\n  only_allow:\n  - ui\n  - api\n  - db\n  - infra\n  - build\n  - deps\n  - docs\n"
                             "  - tests\n  - security\n  docs_only_if_exclusive: true\n  deps_only_if_exclusive: true\n"));
   auto back = parse_scope_config_yaml(yml);
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(*back, def);
 
   std::string js = json::to_text(def);
   EXPECT_TRUE(js.starts_with(R"({"version":1,"allow_multi":false,"min_confidence":0.6,"min_margin":0.15,"max_entropy":1.0,"scopes":{)"));
   EXPECT_TRUE(js.ends_with(R"("policy":{"only_allow":["ui","api","db","infra","build","deps","docs","tests","security"],"docs_only_if_exclusive":true,"deps_only_if_exclusive":true}})"));
   auto from_json = json::from_text<ScopeConfig>(js);
-  ASSERT_TRUE(from_json) << from_json.error();
+  ASSERT_THAT(from_json, IsOk());
   EXPECT_EQ(*from_json, def);
 }
 
 TEST(ScopeConfigForms, YamlReading) {
   auto c = parse_scope_config_yaml(kMinimal);
-  ASSERT_TRUE(c) << c.error();
+  ASSERT_THAT(c, IsOk());
   EXPECT_EQ(c->min_confidence, 1.0);
   EXPECT_TRUE(std::isinf(c->max_entropy));
   EXPECT_FALSE(c->scopes.at("ui").excludes.has_value());
@@ -89,12 +90,12 @@ TEST(ScopeConfigForms, YamlReading) {
     EXPECT_NE(yaml_error(f.text).find(f.error_part), std::string::npos) << f.text << "\n=> " << yaml_error(f.text);
 
   auto later = parse_scope_config_yaml(replace(base, "policy:", "  ui:\n    weight: 7\n    globs: []\npolicy:"));
-  ASSERT_TRUE(later) << later.error();
+  ASSERT_THAT(later, IsOk());
   EXPECT_EQ(later->scopes.at("ui").weight, 7u);  // a scope given twice keeps the later one
 
   auto empties = parse_scope_config_yaml(
       replace(base, "    globs:\n    - src/ui/**\n", "    globs:\n    excludes:\n    aliases: []\n    owners: ~\n"));
-  ASSERT_TRUE(empties) << empties.error();
+  ASSERT_THAT(empties, IsOk());
   const auto& ui = empties->scopes.at("ui");
   EXPECT_TRUE(ui.globs.empty());
   EXPECT_FALSE(ui.excludes.has_value());
@@ -103,7 +104,7 @@ TEST(ScopeConfigForms, YamlReading) {
   EXPECT_NE(write_scope_config_yaml(*empties).find("    aliases: []\n"), std::string::npos);
 
   auto no_scopes = parse_scope_config_yaml(replace(base, "scopes:\n  ui:\n    weight: 3\n    globs:\n    - src/ui/**\n    description: skipped\n", "scopes:\n"));
-  ASSERT_TRUE(no_scopes) << no_scopes.error();
+  ASSERT_THAT(no_scopes, IsOk());
   EXPECT_TRUE(no_scopes->scopes.empty());
   EXPECT_NE(write_scope_config_yaml(*no_scopes).find("scopes: {}\n"), std::string::npos);
 }
@@ -114,7 +115,7 @@ TEST(ScopeConfigForms, YamlListItemsAreStringsWhateverTheirForm) {
       "scopes:\n  404:\n    weight: 3\n    globs: [404, 1.50, 0x1F, '7']\n    excludes: [true, ~, null]\n"
       "    aliases: &nums [-1, 1e3, .inf]\n    owners: *nums\n    regex: [FALSE]\n"
       "policy:\n  only_allow: [true, 404]\n  docs_only_if_exclusive: true\n  deps_only_if_exclusive: false\n");
-  ASSERT_TRUE(c) << c.error();
+  ASSERT_THAT(c, IsOk());
   const auto& d = c->scopes.at("404");
   EXPECT_EQ(d.globs, (std::vector<std::string>{"404", "1.50", "0x1F", "7"}));
   EXPECT_EQ(d.excludes, (std::vector<std::string>{"true", "~", "null"}));
@@ -123,7 +124,7 @@ TEST(ScopeConfigForms, YamlListItemsAreStringsWhateverTheirForm) {
   EXPECT_EQ(d.regex, std::vector<std::string>{"FALSE"});
   EXPECT_EQ(c->policy.only_allow, (std::vector<std::string>{"true", "404"}));
   auto back = parse_scope_config_yaml(write_scope_config_yaml(*c));
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(*back, *c);
   // Numbers and booleans keep their types where the record wants them.
   EXPECT_NE(yaml_error("version: '1'\n").find("invalid type: string \"1\", expected u32"), std::string::npos);
@@ -132,7 +133,7 @@ TEST(ScopeConfigForms, YamlListItemsAreStringsWhateverTheirForm) {
 TEST(ScopeConfigForms, JsonReading) {
   auto positional = json::from_text<ScopeConfig>(
       R"([1,false,0.5,0.1,1,{"x":[1,["a"],null,null,null,null,null,null]},[["x"],true,false]])");
-  ASSERT_TRUE(positional) << positional.error();
+  ASSERT_THAT(positional, IsOk());
   EXPECT_EQ(positional->scopes.at("x").globs, std::vector<std::string>{"a"});
   auto short_policy = json::from_text<ScopeConfig>(R"([1,false,0.5,0.1,1,{},[["x"],true]])");
   ASSERT_FALSE(short_policy);

@@ -1,4 +1,4 @@
-#include "support/local_rest.h"
+#include "testkit/local_rest.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/store/store.h"
-#include "support/pg.h"
+#include "testkit/pg.h"
 #include "testkit_paths.h"
 
 extern char** environ;

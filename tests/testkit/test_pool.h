@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "shared/db/pg_pool.h"
-#include "support/pg.h"
+#include "testkit/pg.h"
 
 namespace halvo::test {
 

@@ -1,4 +1,4 @@
-#include "support/source_paths.h"
+#include "testkit/source_paths.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "support/http_server.h"
+#include "testkit/http_server.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,4 +1,4 @@
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "support/source_paths.h"
+#include "testkit/source_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "support/temp.h"
+#include "testkit/temp.h"
 
 namespace halvo::test {
 namespace {
@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 // Run by CTest or by hand, the folders are the real ones of this build.
 TEST(TestSourcePaths, NameThisTreeAndThisBuild) {
-  EXPECT_TRUE(fs::is_regular_file(fs::path(source_dir()) / "tests/support/source_paths.h")) << source_dir();
+  EXPECT_TRUE(fs::is_regular_file(fs::path(source_dir()) / "tests/testkit/source_paths.h")) << source_dir();
   EXPECT_TRUE(fs::is_regular_file(fs::path(binary_dir()) / "CMakeCache.txt")) << binary_dir();
   EXPECT_EQ(fs::canonical(configured_source_dir(binary_dir())), fs::canonical(source_dir()));
 }

@@ -1,4 +1,4 @@
-#include "support/http_server.h"
+#include "testkit/http_server.h"
 
 #include "rest_server/http_core.h"
 #include "support/text/text.h"

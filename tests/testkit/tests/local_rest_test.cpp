@@ -1,11 +1,12 @@
-#include "support/local_rest.h"
+#include "testkit/local_rest.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "platform/store/store.h"
-#include "support/pg.h"
-#include "support/temp.h"
+#include "testkit/pg.h"
+#include "testkit/result_matchers.h"
+#include "testkit/temp.h"
 
 namespace halvo::test {
 namespace {
@@ -21,7 +22,7 @@ TEST(TestLocalRest, ServesTheProcessDatabaseAndWritesTheStore) {
   EXPECT_EQ(r->body, R"([{"v":5}])");
   rest.write_supabase_store();
   auto store = store::Store::open("halvo_supabase_store.json");
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_THAT(store, IsOk());
   EXPECT_EQ((*store)->get("SUPABASE_URL"), json::Value(rest.base_url()));
   EXPECT_EQ((*store)->get("SUPABASE_KEY"), json::Value(rest.api_key()));
   exec_sql(rest.database_url(), "DROP TABLE testkit_rest");

@@ -1,4 +1,4 @@
-#include "support/pg.h"
+#include "testkit/pg.h"
 
 #include <libpq-fe.h>
 #include <poll.h>

@@ -1,0 +1,104 @@
+#pragma once
+// Matchers for a Result<T> or a Status (any std::expected). A failed
+// expectation prints what came, `error "text"` or `value "answer"`
+// (result_printer.h), so that an assertion need not print the error itself:
+//   ASSERT_THAT(r, IsOk());                                // a value, or success
+//   EXPECT_THAT(r, IsOkAndHolds("null"));                  // a value the inner matcher accepts
+//   EXPECT_THAT(r, HasError("Unknown category: x"));       // an error the inner matcher accepts
+//   EXPECT_THAT(r, HasError(StartsWith("Git command failed: ")));
+// The inner matchers are gmock's; a plain value stands for Eq(value).
+#include <ostream>
+#include <type_traits>
+#include <utility>
+
+#include <gmock/gmock.h>
+
+#include "testkit/result_printer.h"
+
+namespace halvo::test {
+
+namespace result_matching {
+
+class IsOkMatcher {
+ public:
+  template <class R>
+  bool MatchAndExplain(const R& r, ::testing::MatchResultListener*) const {
+    return r.has_value();
+  }
+  void DescribeTo(std::ostream* os) const { *os << "is not an error"; }
+  void DescribeNegationTo(std::ostream* os) const { *os << "is an error"; }
+};
+
+// The inner matcher on the value (or on the error) of a Result of type R.
+template <class R, bool kOnError>
+class PartMatcher : public ::testing::MatcherInterface<R> {
+  using Outcome = std::remove_cvref_t<R>;
+  using Part = std::conditional_t<kOnError, typename Outcome::error_type, typename Outcome::value_type>;
+
+ public:
+  template <class Inner>
+  explicit PartMatcher(const Inner& inner) : inner_(::testing::SafeMatcherCast<const Part&>(inner)) {}
+
+  bool MatchAndExplain(R r, ::testing::MatchResultListener* listener) const override {
+    if (r.has_value() == kOnError) return false;
+    if constexpr (kOnError) {
+      return inner_.MatchAndExplain(r.error(), listener);
+    } else {
+      return inner_.MatchAndExplain(*r, listener);
+    }
+  }
+  void DescribeTo(std::ostream* os) const override {
+    *os << (kOnError ? "is an error that " : "is a value that ");
+    inner_.DescribeTo(os);
+  }
+  void DescribeNegationTo(std::ostream* os) const override {
+    *os << (kOnError ? "is a value or an error that " : "is an error or a value that ");
+    inner_.DescribeNegationTo(os);
+  }
+
+ private:
+  ::testing::Matcher<const Part&> inner_;
+};
+
+// Becomes a matcher of whichever Result it is asked to match.
+template <class Inner, bool kOnError>
+class ResultMatcher {
+ public:
+  explicit ResultMatcher(Inner inner) : inner_(std::move(inner)) {}
+  template <class R>
+  operator ::testing::Matcher<R>() const {  // NOLINT(google-explicit-constructor): as gmock's own
+    return ::testing::Matcher<R>(new PartMatcher<const R&, kOnError>(inner_));
+  }
+
+ private:
+  Inner inner_;
+};
+
+}  // namespace result_matching
+
+// A value, or for a Status success.
+inline ::testing::PolymorphicMatcher<result_matching::IsOkMatcher> IsOk() {
+  return ::testing::MakePolymorphicMatcher(result_matching::IsOkMatcher());
+}
+
+// A value that the matcher (or equal to the value) given accepts.
+template <class Inner>
+result_matching::ResultMatcher<std::decay_t<Inner>, false> IsOkAndHolds(Inner&& inner) {
+  return result_matching::ResultMatcher<std::decay_t<Inner>, false>(std::forward<Inner>(inner));
+}
+
+// An error that the matcher (or equal to the text) given accepts.
+template <class Inner>
+result_matching::ResultMatcher<std::decay_t<Inner>, true> HasError(Inner&& inner) {
+  return result_matching::ResultMatcher<std::decay_t<Inner>, true>(std::forward<Inner>(inner));
+}
+
+}  // namespace halvo::test
+
+// A test in a namespace below halvo (most are, in the one of what they test)
+// names the three without a using-declaration.
+namespace halvo {
+using test::HasError;
+using test::IsOk;
+using test::IsOkAndHolds;
+}  // namespace halvo

@@ -1,5 +1,5 @@
 // Reading a 1 MB JSON document: the record layer's text reader (straight into records) against
-// the value type's own parser (json::Value::parse, nlohmann's) on the same bytes. BM_Ratio
+// the value type's own parser (halvo::json::Value::parse, nlohmann's) on the same bytes. BM_Ratio
 // reports record time / nlohmann time.
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/json/json.h"
+#include "support/json/value.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ BENCHMARK(BM_RecordTextReader)->Unit(benchmark::kMillisecond);
 void BM_NlohmannParse(benchmark::State& state) {
   const std::string& d = doc();
   for (auto _ : state) {
-    auto v = json::Value::parse(d);
+    auto v = halvo::json::Value::parse(d);
     benchmark::DoNotOptimize(v);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));
@@ -111,7 +112,7 @@ void BM_Ratio(benchmark::State& state) {
     auto t0 = clock::now();
     auto r = halvo::json::from_text<std::vector<Day>>(d);
     auto t1 = clock::now();
-    auto v = json::Value::parse(d);
+    auto v = halvo::json::Value::parse(d);
     auto t2 = clock::now();
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(v);

@@ -18,6 +18,7 @@
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
+#include "support/json/value.h"
 #include "testkit/temp.h"
 
 namespace fs = std::filesystem;
@@ -77,10 +78,10 @@ void BM_AnalyzeModularityDirs(benchmark::State& state) {
   halvo::shell::Dispatcher dispatcher(app);
   mod::register_modularity_commands(dispatcher);
   auto config = halvo::json::parse(halvo::json::to_text(mod::default_modularity_config()));
-  json::Value request{{"roots", {(dir.path() / "src").string()}}, {"config", *config}};
+  halvo::json::Value request{{"roots", {(dir.path() / "src").string()}}, {"config", *config}};
   for (auto _ : state) {
     auto answer = dispatcher.invoke("analyze_modularity_dirs",
-                                    halvo::shell::Payload::json(json::Value{{"request", request}}));
+                                    halvo::shell::Payload::json(halvo::json::Value{{"request", request}}));
     if (!answer || answer->find("\"success\":true") == std::string::npos) {
       state.SkipWithError("analyze_modularity_dirs failed");
       return;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include <fmt/format.h>
 #include <rtmidi/RtMidi.h>
 
 #include "platform/midi/midi_facility.h"
@@ -31,7 +32,7 @@ struct ErrorSink {
 Status sequencer_present() {
   std::error_code ec;
   if (!std::filesystem::exists(kSequencerDevice, ec))
-    return fail(std::string("MIDI not available: no ALSA sequencer (") + kSequencerDevice + ")");
+    return fail(fmt::format("MIDI not available: no ALSA sequencer ({})", kSequencerDevice));
   return {};
 }
 

@@ -10,6 +10,9 @@
 #include "testkit/result_matchers.h"
 
 namespace {
+namespace json = halvo::json;
+
+using halvo::test::IsOk;
 
 struct Money {
   std::int64_t cents = 0;

@@ -6,6 +6,8 @@
 
 namespace {
 
+using halvo::test::IsOk;
+
 using namespace halvo::json;
 
 TEST(JsonEnvelope, CommandResponseWritesAllKeysInOrder) {

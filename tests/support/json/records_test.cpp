@@ -6,6 +6,8 @@
 
 namespace {
 
+using halvo::test::IsOk;
+
 using halvo::json::Value;
 
 enum class Stage { Build, Test, Release };

@@ -10,6 +10,9 @@ using halvo::regex::Regex;
 
 namespace {
 
+using halvo::test::HasError;
+using halvo::test::IsOk;
+
 using ::testing::HasSubstr;
 
 struct ClassCase {

@@ -1,5 +1,7 @@
 #include "domains/admin/roadmap/commands.h"
 
+#include <fmt/format.h>
+
 #include "config/connection_store.h"
 #include "config/workspace_tree.h"
 #include "domains/admin/roadmap/roadmap_item.h"
@@ -59,7 +61,7 @@ Result<std::string> write(const rest::RestClient& rest, const http::Request& req
 Result<std::string> fetch_roadmap_modules(Call&) {
   auto rest = client();
   if (!rest) return fail(rest.error());
-  auto rows = fetched_rows(*rest, std::string(kModules) + "?select=name");
+  auto rows = fetched_rows(*rest, fmt::format("{}?select=name", kModules));
   if (!rows) return fail(rows.error());
   return shell::answer(config::collect_name_fields(std::move(*rows)));
 }

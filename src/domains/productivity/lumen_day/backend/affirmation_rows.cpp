@@ -1,17 +1,19 @@
 #include "domains/productivity/lumen_day/backend/affirmation_rows.h"
 
+#include <fmt/format.h>
+
 namespace halvo::lumen_day {
 namespace {
 
 constexpr std::string_view kTable = "/affirmations";
 
-std::string by_id(std::string_view id) { return std::string(kTable) + "?id=eq." + rest::path_segment(id); }
+std::string by_id(std::string_view id) { return fmt::format("{}?id=eq.{}", kTable, rest::path_segment(id)); }
 
 }  // namespace
 
 Result<std::vector<Affirmation>> fetch_affirmations(const SupabaseClient& client, AffirmationType type) {
-  auto response = client.rest.send(client.rest.get(std::string(kTable) + "?affirmation_type=eq." +
-                                                   std::string(affirmation_type_text(type)) + "&is_active=eq.true"));
+  auto response = client.rest.send(client.rest.get(
+      fmt::format("{}?affirmation_type=eq.{}&is_active=eq.true", kTable, affirmation_type_text(type))));
   if (!response) return fail(std::move(response.error()));
   if (!response->success()) return fail(status_failure("Failed to get affirmations: ", *response));
   auto rows = json::from_text<std::vector<Affirmation>>(response->text());

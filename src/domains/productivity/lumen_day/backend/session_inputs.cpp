@@ -1,5 +1,7 @@
 #include "domains/productivity/lumen_day/backend/session_inputs.h"
 
+#include <fmt/format.h>
+
 namespace halvo::lumen_day {
 namespace {
 
@@ -21,7 +23,7 @@ Status insert_session_input(const SupabaseClient& client, const SessionInput& in
 }
 
 Result<std::vector<SessionInput>> get_session_inputs(const SupabaseClient& client, std::string_view session_id) {
-  auto response = client.rest.send(client.rest.get(std::string(kInputs) + "?session_id=eq." + std::string(session_id)));
+  auto response = client.rest.send(client.rest.get(fmt::format("{}?session_id=eq.{}", kInputs, session_id)));
   if (!response) return fail(std::move(response.error()));
   if (!response->success()) return fail(status_failure("Failed to get session inputs: ", *response));
   auto inputs = json::from_text<std::vector<SessionInput>>(response->text());
@@ -31,7 +33,7 @@ Result<std::vector<SessionInput>> get_session_inputs(const SupabaseClient& clien
 
 Result<std::vector<SessionInput>> get_ordered_session_inputs(const SupabaseClient& client, const uuid::Uuid& id) {
   auto response = client.rest.send(
-      client.rest.get(std::string(kInputs) + "?session_id=eq." + id.to_string() + "&order=created_at.asc"));
+      client.rest.get(fmt::format("{}?session_id=eq.{}&order=created_at.asc", kInputs, id.to_string())));
   if (!response) return fail(std::move(response.error()));
   if (!response->success()) return fail(status_body_failure("Failed to get session inputs: ", *response));
   auto rows = json::from_text<std::vector<json::Value>>(response->text());

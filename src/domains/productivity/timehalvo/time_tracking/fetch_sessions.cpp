@@ -13,7 +13,7 @@ Result<std::string> fetch_tracking_sessions() {
   if (!client) return fail(std::move(client.error()));
   // A fixed order keeps the pages apart; the service caps rows per request, so the list is read
   // page by page.
-  const std::string path = std::string(kTablePath) + "?select=*&order=created_at.asc,id.asc";
+  const std::string path = fmt::format("{}?select=*&order=created_at.asc,id.asc", kTablePath);
   log::info(kLogDomain, at,
             fmt::format("Supabase config loaded, preparing request - URL: {}, Has Key: {}", client->base() + path,
                         has_key(*client)));

@@ -58,7 +58,7 @@ std::optional<CodeIssue> AmbiguousGlobImportsParser::parse(std::string_view line
                  "Update to use explicit imports (this will become a hard error in future releases)"),
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  if (suggestions.empty()) suggestions.push_back("Consider adding explicit imports to disambiguate");
+  if (suggestions.empty()) suggestions.emplace_back(std::string_view("Consider adding explicit imports to disambiguate"));
 
   CodeIssue issue = full_location_issue("ambiguous_glob_imports", "ambiguous_glob_imports", loc);
   issue.message = "Ambiguous glob import: " + name;

@@ -51,7 +51,7 @@ std::optional<CodeIssue> NeedlessBorrowParser::parse(std::string_view line,
       fixed_hint("to_string", "", "Remove unnecessary to_string() call"),
   };
   auto suggestions = collect_hint_suggestions(text, rules);
-  if (suggestions.empty()) suggestions.push_back("Remove unnecessary borrow or to_string call");
+  if (suggestions.empty()) suggestions.emplace_back(std::string_view("Remove unnecessary borrow or to_string call"));
 
   CodeIssue issue = full_location_issue("needless_borrow", "needless_borrow", loc);
   if (contains(line, "to_string"))

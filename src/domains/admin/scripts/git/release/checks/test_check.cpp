@@ -2,6 +2,8 @@
 #include <optional>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "domains/admin/scripts/git/release/checks/test_runner.h"
 #include "domains/logging/log.h"
@@ -50,7 +52,7 @@ void log_stream(std::string_view label, const std::string& component, const std:
     for (std::size_t i = from; i < to; ++i) out += (i > from ? "\n" : "") + lines[i];
     return out;
   };
-  log::debug(kTestDomain, origin, std::string(label) + " Preview (first 10 lines):\n" + join(0, std::min<std::size_t>(n, 10)));
+  log::debug(kTestDomain, origin, fmt::format("{} Preview (first 10 lines):\n{}", label, join(0, std::min<std::size_t>(n, 10))));
   const auto chunks = (n + 19) / 20;
   for (std::size_t k = 0; k < chunks; ++k)
     log::debug(kTestDomain, origin,

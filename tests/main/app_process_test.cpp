@@ -26,6 +26,7 @@
 #include "platform/shell/bridge.h"
 #include "testkit/fifo.h"
 #include "testkit/frame_connection.h"
+#include "testkit/result_matchers.h"
 #include "testkit/sanitizer.h"
 #include "testkit/temp.h"
 #include "testkit_paths.h"
@@ -36,6 +37,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+using halvo::test::IsOk;
 
 const fs::path kBinary = fs::path(HALVO_BINARY_DIR) / "bin" / "halvo";
 // The longest a call may take, a bound for a hang only: arguments and answers
@@ -925,7 +928,7 @@ TEST_F(AppProcess, ACallerThatPausesBetweenCallsGetsItsNextAnswer) {
   const std::string version_answer = R"({"success":true,"data":true,"error":null})";
   {
     auto client = halvo::shell::bridge::Client::connect(socket);
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     const auto version = halvo::shell::Payload::json({{"version", "1.2.3"}});
     EXPECT_EQ(client->invoke("validate_version", version).value_or("failed"), version_answer);
     std::this_thread::sleep_for(2500ms);  // far past the wait for a request

@@ -6,6 +6,7 @@
 #include "main/deep_links.h"
 #include "platform/shell/events.h"
 #include "platform/store/store.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 using namespace halvo;
@@ -34,7 +35,7 @@ TEST(DeepLinks, MatchesOnlyTheWithingsCallback) {
   };
   for (const auto& c : cases) {
     auto r = match_withings_callback(c.url);
-    ASSERT_TRUE(r) << c.url << ": " << r.error();
+    ASSERT_THAT(r, IsOk()) << c.url;
     auto& m = *r;
     ASSERT_EQ(m.has_value(), c.code.has_value()) << c.url;
     if (m) {
@@ -66,7 +67,7 @@ class DeliveryTest : public ::testing::Test {
 
   void keep_state(const json::Value& state) {
     auto store = store::Store::open("halvo_withings_oauth_store.json");
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_THAT(store, IsOk());
     (*store)->set("oauth_state", state);
   }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env/env.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 namespace halvo::env {
@@ -63,7 +64,7 @@ TEST(Dotenv, TheNearestFileFillsOnlyWhatIsNotSet) {
   EXPECT_EQ(find_dotenv(root / "project/src/deep"), root / "project/.env");
   const auto r = load_dotenv(root / "project/src/deep");
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("line 3"), std::string::npos) << r.error();
+  EXPECT_THAT(r, HasError(::testing::HasSubstr("line 3")));
   EXPECT_EQ(get("HALVO_DOTENV_A"), "inner");
   EXPECT_EQ(get("HALVO_DOTENV_B"), "already");
   EXPECT_EQ(get("HALVO_DOTENV_C"), std::nullopt);

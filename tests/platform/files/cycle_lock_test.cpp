@@ -13,6 +13,7 @@
 #include "platform/files/read_file.h"
 #include "platform/paths/scratch.h"
 #include "testkit/processes.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::files {
 namespace {
@@ -62,7 +63,7 @@ TEST(CycleLock, WaitsForAnotherProcessAndTakesOverWhatAKilledOneLeft) {
   ASSERT_EQ(c, '1');
   auto busy = CycleLock::acquire(target, std::chrono::milliseconds(150));
   ASSERT_FALSE(busy);
-  EXPECT_TRUE(busy.error().starts_with("Cannot lock " + target.string() + ": ")) << busy.error();
+  EXPECT_THAT(busy, HasError(::testing::StartsWith("Cannot lock " + target.string() + ": ")));
 
   // Killed while holding it: its lock file stays behind and is taken over.
   ::kill(holder, SIGKILL);
@@ -71,7 +72,7 @@ TEST(CycleLock, WaitsForAnotherProcessAndTakesOverWhatAKilledOneLeft) {
   ::close(ready[1]);
   EXPECT_TRUE(fs::exists(cycle_lock_file(target)));
   auto taken = CycleLock::acquire(target, std::chrono::milliseconds(150));
-  ASSERT_TRUE(taken) << taken.error();
+  ASSERT_THAT(taken, IsOk());
   taken->release();
   EXPECT_FALSE(fs::exists(cycle_lock_file(target)));
 }

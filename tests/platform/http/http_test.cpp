@@ -11,6 +11,7 @@
 #include "platform/http/fake_client.h"
 #include "support/json/value.h"
 #include "testkit/http_server.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::http {
 namespace {
@@ -141,13 +142,13 @@ TEST(HttpClientTest, StatusesReasonsAndRedirects) {
   auto client = curl_client();
   for (int code : {200, 204, 404, 409, 418, 503, 299}) {
     auto r = client->send(Request::get(server.url("/status/" + std::to_string(code))));
-    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(r->status, code);
     EXPECT_EQ(r->reason, canonical_reason(code));
     EXPECT_EQ(r->success(), code >= 200 && code < 300);
   }
   auto redirected = client->send(Request::get(server.url("/redirect")));
-  ASSERT_TRUE(redirected) << redirected.error();
+  ASSERT_THAT(redirected, IsOk());
   EXPECT_EQ(redirected->status, 200);
   EXPECT_EQ(redirected->url, server.url("/status/200"));
   EXPECT_EQ(redirected->header("content-type"), "text/plain");
@@ -157,7 +158,7 @@ TEST(HttpClientTest, MethodsHeadersAndBodiesAsGiven) {
   LoopbackServer server;
   auto client = curl_client();
   auto post = client->send(Request::post(server.url("/echo"), R"({"a":1})").bearer("tok").header("X-Custom", "c"));
-  ASSERT_TRUE(post) << post.error();
+  ASSERT_THAT(post, IsOk());
   auto j = json::Value::parse(post->body);
   EXPECT_EQ(j["method"], "POST");
   EXPECT_EQ(j["body"], R"({"a":1})");
@@ -172,7 +173,7 @@ TEST(HttpClientTest, MethodsHeadersAndBodiesAsGiven) {
   put.url = server.url("/echo");
   put.body = std::string(2 * 1024 * 1024, 'b');  // large enough for curl to want 100-continue
   auto r = client->send(put);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   j = json::Value::parse(r->body);
   EXPECT_EQ(j["method"], "PUT");
   EXPECT_EQ(j["body"].get<std::string>().size(), put.body.size());
@@ -183,7 +184,7 @@ TEST(HttpClientTest, MethodsHeadersAndBodiesAsGiven) {
   del.method = "DELETE";
   del.url = server.url("/echo");
   r = client->send(del);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(json::Value::parse(r->body)["method"], "DELETE");
 }
 
@@ -208,7 +209,7 @@ TEST(HttpClientTest, TransportAndBuilderErrors) {
   for (std::string bad : {"not a url", "file:///etc/passwd", "ftp://127.0.0.1/x"}) {
     auto b = curl_client()->send(Request::get(bad));
     ASSERT_FALSE(b.has_value()) << bad;
-    EXPECT_TRUE(b.error().starts_with("builder error for url (")) << b.error();
+    EXPECT_THAT(b, HasError(::testing::StartsWith("builder error for url (")));
   }
 }
 
@@ -225,7 +226,7 @@ TEST(HttpClientTest, BodiesAreCapped) {
   Request fits = Request::get(server.url("/chunked/50000"));
   fits.body_limit = 50000;
   auto r = curl_client()->send(fits);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->body.size(), 50000u);
   EXPECT_EQ(Request{}.body_limit, 64u * 1024 * 1024);
 }
@@ -235,7 +236,7 @@ TEST(HttpClientTest, TextIsDecodedByTheCharsetOfTheContentType) {
   for (size_t i = 0; i < std::size(kCharsetCases); ++i) {
     const auto& c = kCharsetCases[i];
     auto r = curl_client()->send(Request::get(server.url("/bytes/" + std::to_string(i))));
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(r->body, c.body) << c.type;
     EXPECT_EQ(r->text(), c.text) << c.type;
     // The view gives the same text, and is the body itself where that already is the text.

@@ -6,6 +6,7 @@
 
 #include "platform/env/env.h"
 #include "platform/paths/scratch.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::paths {
 namespace {
@@ -131,7 +132,7 @@ TEST_F(ConfinementTest, WritesStayInsideAllowedRoots) {
   for (const auto& c : cases) {
     auto r = resolve_confined(c.input, roots);
     if (c.resolved) {
-      ASSERT_TRUE(r.has_value()) << c.input << ": " << r.error();
+      ASSERT_THAT(r, IsOk()) << c.input;
       EXPECT_EQ(*r, s / *c.resolved) << c.input;
     } else {
       EXPECT_FALSE(r.has_value()) << c.input << " -> " << r.value_or("");

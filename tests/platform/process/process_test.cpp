@@ -1,6 +1,7 @@
 #include "platform/process/process.h"
 
 #include "platform/env/env.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,12 @@ using namespace halvo::process;
 
 namespace {
 
+using halvo::test::IsOk;
 using halvo::test::TempDir;
 
 Outcome run_ok(const Command& c) {
   auto r = system_runner().run(c);
-  EXPECT_TRUE(r.has_value()) << r.error();
+  EXPECT_THAT(r, IsOk());
   return r ? *r : Outcome{};
 }
 
@@ -230,7 +232,7 @@ TEST(Process, ChildHasNoTerminalAndARelativeProgramStillRuns) {
   fs::current_path(dir.path());
   auto o = system_runner().run(Command{.program = "./tool.sh", .cwd = dir.path() / "elsewhere"});
   fs::current_path(old);
-  ASSERT_TRUE(o.has_value()) << o.error();
+  ASSERT_THAT(o, IsOk());
   EXPECT_EQ(o->out, "ran in " + fs::canonical(dir.path() / "elsewhere").string() + "\n");
   // Opening the terminal fails: the child is in a session of its own.
   auto tty = run_ok(shell_command("(exec 3</dev/tty) 2>/dev/null && echo has-tty || echo no-tty"));

@@ -4,6 +4,7 @@
 
 #include "platform/env/env.h"
 #include "platform/paths/scratch.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::secrets {
 namespace {
@@ -17,7 +18,7 @@ TEST(SecretsTest, RoundTripWithAKeyFileMadeOnFirstUse) {
   for (std::string clear : {std::string("hunter2"), std::string(), std::string("ümlaut €"), std::string(10000, 'z'),
                             std::string("nul\0inside", 10)}) {
     auto sealed = p.protect(clear);
-    ASSERT_TRUE(sealed) << sealed.error();
+    ASSERT_THAT(sealed, IsOk());
     EXPECT_TRUE(is_protected(*sealed));
     EXPECT_EQ(sealed->find(clear.empty() ? "\x01" : clear), std::string::npos);
     EXPECT_EQ(p.unprotect(*sealed).value(), clear);
@@ -75,7 +76,7 @@ TEST(SecretsTest, DefaultKeyLivesInTheAppDataFolder) {
   Scratch s;
   env::ScopedOverride data("HALVO_DATA_DIR", (s / "appdata").string());
   auto sealed = protect("token");
-  ASSERT_TRUE(sealed) << sealed.error();
+  ASSERT_THAT(sealed, IsOk());
   EXPECT_TRUE(std::filesystem::exists(s / "appdata" / std::string(kKeyFileName)));
   EXPECT_EQ(unprotect(*sealed).value(), "token");
   EXPECT_EQ(unprotect("clear").value(), "clear");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/json/json.h"
+#include "testkit/result_matchers.h"
 
 using namespace halvo;
 using namespace halvo::shell::bridge;
@@ -26,7 +27,7 @@ TEST(AnswerFrame, TheHeadTellsTheAnswersSizeBeforeTheAnswer) {
   // The frame as a reader of JSON lines sees it: the answer is its value.
   const std::string answer = R"({"a":[1,"é\n"],"b":null})";
   auto frame = json::parse(answer_head(answer.size()) + answer + std::string(kAnswerTail));
-  ASSERT_TRUE(frame) << frame.error();
+  ASSERT_THAT(frame, IsOk());
   EXPECT_EQ((*frame)["value"], *json::parse(answer));
   EXPECT_EQ((*frame)["size"], answer.size());
 }

@@ -7,6 +7,7 @@
 
 #include "platform/shell/bridge_frame.h"
 #include "platform/shell/bridge_io.h"
+#include "testkit/result_matchers.h"
 #include "testkit/sanitizer.h"
 
 using namespace halvo;
@@ -123,7 +124,7 @@ TEST(BridgeRequest, WrongTypesAndBadFramesAreErrorTexts) {
 
 TEST(BridgeRequest, ReadsEachOperation) {
   auto invoke = read_request_text(R"({"op":"invoke","command":"get_logs","payload":{"request":"x"}})");
-  ASSERT_TRUE(invoke) << invoke.error();
+  ASSERT_THAT(invoke, IsOk());
   EXPECT_EQ(invoke->op, Request::Op::invoke);
   EXPECT_EQ(invoke->command, "get_logs");
   EXPECT_EQ(invoke->payload, (json::Value{{"request", "x"}}));
@@ -140,7 +141,7 @@ TEST(BridgeRequest, ReadsEachOperation) {
   EXPECT_EQ(every->bytes, all);
 
   auto nested = read_request_text(deep_payload(120));
-  ASSERT_TRUE(nested) << "nesting within the limit is read: " << nested.error();
+  ASSERT_THAT(nested, IsOk()) << "nesting within the limit is read";
 
   auto start = read_request_text(R"({"op":"second_start","args":["halvo","halvo://x"],"cwd":"/tmp"})");
   ASSERT_TRUE(start);
@@ -153,7 +154,7 @@ TEST(BridgeRequest, ReadsEachOperation) {
 
   for (int code : {0, 3, 255}) {
     auto exit = read_request_text(R"({"op":"exit","code":)" + std::to_string(code) + "}");
-    ASSERT_TRUE(exit) << exit.error();
+    ASSERT_THAT(exit, IsOk());
     EXPECT_EQ(exit->code, code);
   }
   EXPECT_EQ(read_request_text(R"({"op":"exit"})")->code, 0);

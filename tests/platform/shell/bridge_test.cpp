@@ -22,6 +22,7 @@
 #include "platform/shell/events.h"
 #include "testkit/frame_connection.h"
 #include "support/json/json.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 using namespace halvo;
@@ -62,13 +63,13 @@ class BridgeTest : public ::testing::Test {
 
 TEST_F(BridgeTest, InvokesOverTheSocketInAPrivateFolder) {
   auto server = Server::start(socket, d, {});
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   struct stat st{};
   ASSERT_EQ(::stat(socket.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client) << client.error();
+  ASSERT_THAT(client, IsOk());
   EXPECT_EQ(*client->invoke("get_logs", Payload::json({{"request", "x"}})), "\"got x\"");
   EXPECT_EQ(client->invoke("get_logs", Payload::json(json::Value::object())).error(),
             "invalid args `request` for command `get_logs`: command get_logs missing required key request");
@@ -83,12 +84,12 @@ TEST_F(BridgeTest, InvokesOverTheSocketInAPrivateFolder) {
 
 TEST_F(BridgeTest, RefusesAPeerOfAnotherUid) {
   auto server = Server::start(socket, d, {}, ::geteuid() + 1);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   auto client = Client::connect(socket);
   ASSERT_TRUE(client);
   auto r = client->invoke("is_tracking_active", {});
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("connection refused: peer uid"), std::string::npos) << r.error();
+  EXPECT_THAT(r, HasError(::testing::HasSubstr("connection refused: peer uid")));
 }
 
 TEST_F(BridgeTest, ReplacesAStaleSocketFile) {
@@ -96,7 +97,7 @@ TEST_F(BridgeTest, ReplacesAStaleSocketFile) {
   fs::create_directories(socket.parent_path());
   { std::ofstream(socket) << "stale"; }
   auto second = Server::start(socket, d, {});
-  ASSERT_TRUE(second) << second.error();
+  ASSERT_THAT(second, IsOk());
   EXPECT_TRUE(Client::connect(socket));
 }
 
@@ -147,7 +148,7 @@ TEST_F(BridgeTest, AnswersHostileFramesWithErrorsAndKeepsServing) {
   hooks.on_exit = [&](int) { ++exits; };
   hooks.on_second_start = [](std::vector<std::string>, std::string) {};
   auto server = Server::start(socket, d, std::move(hooks));
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   Raw raw(socket);
   ASSERT_TRUE(raw.connected());
   const std::string deep = R"({"op":"invoke","command":"get_logs","payload":)" + std::string(100'000, '[') +
@@ -166,7 +167,7 @@ TEST_F(BridgeTest, AnswersHostileFramesWithErrorsAndKeepsServing) {
   EXPECT_EQ(raw.ask(R"({"op":"invoke","command":"get_logs","payload":{"request":"x"}})"),
             (json::Value{{"ok", true}, {"size", 7}, {"value", "got x"}}));
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client) << client.error();
+  ASSERT_THAT(client, IsOk());
   EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
 }
 
@@ -175,7 +176,7 @@ TEST_F(BridgeTest, ClosesAFrameBeyondTheLimitAndARequestWhoseRestDoesNotCome) {
   limits.max_frame = 1000;
   limits.idle_timeout = 300ms;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
 
   Raw idle(socket);  // sends nothing: kept beyond the time-out
   ASSERT_TRUE(idle.connected());
@@ -232,7 +233,7 @@ TEST_F(BridgeTest, IdleConnectionsKeepNoCallerOut) {
   limits.max_connections = 4;
   limits.max_waiting = 1000;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   // Connections that send nothing, or half a request, and stay: two
   // descriptors each in this process, within its limit.
   rlimit files{};
@@ -248,9 +249,9 @@ TEST_F(BridgeTest, IdleConnectionsKeepNoCallerOut) {
   }
   for (int i = 0; i < 100; ++i) {
     auto client = Client::connect(socket);
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     auto r = client->invoke("get_logs", Payload::json({{"request", std::to_string(i)}}));
-    ASSERT_TRUE(r) << i << ": " << r.error();
+    ASSERT_THAT(r, IsOk()) << i;
     EXPECT_EQ(*r, fmt::format("\"got {}\"", i));
   }
   EXPECT_EQ(threads_named("bridge-watch"), 1u);
@@ -276,7 +277,7 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
   ServerLimits limits;
   limits.max_connections = 2;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   const std::string held_call = R"({"op":"invoke","command":"get_grouped_aspect_tasks"})";
   Raw first(socket), second(socket);
   ASSERT_TRUE(first.send(held_call + "\n"));
@@ -321,7 +322,7 @@ TEST_F(BridgeTest, TheConnectionIdleLongestMakesRoomForANewOne) {
   ServerLimits limits;
   limits.max_waiting = 3;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   const auto too_many = error_frame("connection closed: more than 3 connections wait for a request");
   {
     // One that is sending a request, then two idle ones.
@@ -341,7 +342,7 @@ TEST_F(BridgeTest, TheConnectionIdleLongestMakesRoomForANewOne) {
   // With none idle, the one that has waited longest for the rest of its request goes.
   server->reset();
   server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   Raw first(socket), second(socket), third(socket);
   for (Raw* r : {&first, &second, &third}) {
     const std::size_t before = (*server)->held_request_bytes();
@@ -371,7 +372,7 @@ TEST_F(BridgeTest, RequestsWaitForRoomInTheirBudgetAndOneThatAlonePassesItIsRefu
   limits.max_connections = 4;
   limits.request_budget = 8u << 20;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   auto& bridge = **server;
   auto call_of = [](std::size_t zeros_count) {
     return R"({"op":"invoke","command":"get_grouped_aspect_tasks","payload":{"tasks":)" +
@@ -389,7 +390,7 @@ TEST_F(BridgeTest, RequestsWaitForRoomInTheirBudgetAndOneThatAlonePassesItIsRefu
   std::jthread second_sender([&] { EXPECT_TRUE(second.send(call_of(150'000))); });
   for (int i = 0; i < 20; ++i) {
     auto client = Client::connect(socket);
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     EXPECT_EQ(client->invoke("get_logs", Payload::json({{"request", std::to_string(i)}})).value_or("failed"),
               fmt::format("\"got {}\"", i));
   }
@@ -457,7 +458,7 @@ TEST_F(BridgeTest, TricklersKeepNoRequestThatWaitsForRoomUnansweredPastTheBounds
     limits.request_timeout = c.request_timeout;
     limits.room_timeout = c.room_timeout;
     auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-    ASSERT_TRUE(server) << server.error();
+    ASSERT_THAT(server, IsOk());
     // Four starts of arrays of 100,000 zeros, about 3.6 MB of the budget each: together beyond it.
     std::vector<std::unique_ptr<Raw>> tricklers;
     const std::string start = R"({"op":"invoke","command":"get_grouped_aspect_tasks","payload":{"tasks":[)" +
@@ -483,7 +484,7 @@ TEST_F(BridgeTest, TricklersKeepNoRequestThatWaitsForRoomUnansweredPastTheBounds
     // Small calls answer beside them.
     for (int i = 0; i < 5; ++i) {
       auto client = Client::connect(socket);
-      ASSERT_TRUE(client) << client.error();
+      ASSERT_THAT(client, IsOk());
       EXPECT_EQ(client->invoke("get_logs", Payload::json({{"request", "x"}})).value_or("failed"), "\"got x\"");
     }
     for (std::size_t i = 0; i < waiting.size(); ++i) {
@@ -527,7 +528,7 @@ std::size_t open_descriptors() {
 
 TEST_F(BridgeTest, AConnectionThatFindsEveryDescriptorTakenHearsWhyAndServingGoesOn) {
   auto server = Server::start(socket, d, {});
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit low = saved;
@@ -550,7 +551,7 @@ TEST_F(BridgeTest, AConnectionThatFindsEveryDescriptorTakenHearsWhyAndServingGoe
   EXPECT_EQ(json::Value::parse(*answer),
             error_frame("connection refused: the running instance has no file descriptor left"));
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client) << client.error();
+  ASSERT_THAT(client, IsOk());
   EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
 }
 
@@ -558,7 +559,7 @@ std::string bulk_payload(int i) { return json::quote(std::to_string(i) + std::st
 
 TEST_F(BridgeTest, EmittingNeverWaitsForFollowersThatDoNotRead) {
   auto server = Server::start(socket, d, {});
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   std::vector<std::unique_ptr<StalledFollower>> followers;
   for (int i = 0; i < 5; ++i) followers.push_back(std::make_unique<StalledFollower>(socket));
 
@@ -576,7 +577,7 @@ TEST_F(BridgeTest, DropsAFollowerWhoseQueueOverflows) {
   ServerLimits limits;
   limits.follower_queue_bytes = 1u << 20;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   StalledFollower stalled(socket);
   for (int i = 0; i < 100; ++i) emit("bulk", bulk_payload(i));
   auto got = stalled.read(100);
@@ -647,7 +648,7 @@ TEST_F(BridgeTest, ClientReadsOfBrokenAnswersAreErrors) {
   FakeInstance fake(socket, answers);
   for (const auto& c : invokes) {
     auto client = Client::connect(socket);
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     auto r = client->invoke("x", {});
     ASSERT_FALSE(r) << c.answer.substr(0, 40);
     EXPECT_EQ(r.error(), c.error) << c.answer.substr(0, 40);
@@ -686,9 +687,9 @@ TEST_F(BridgeTest, AnswersCrossTheBridgeAsTheirHandlersMadeThem) {
   const std::string* current = nullptr;
   d.bind("get_project_root", [&](Call&) -> Result<std::string> { return *current; });
   auto server = Server::start(socket, d, {});
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client) << client.error();
+  ASSERT_THAT(client, IsOk());
   Raw window(socket);
   for (const auto& c : cases) {
     ASSERT_FALSE(answer_fault(c.answer)) << c.name << ": " << *answer_fault(c.answer);
@@ -696,7 +697,7 @@ TEST_F(BridgeTest, AnswersCrossTheBridgeAsTheirHandlersMadeThem) {
     auto in_process = d.invoke("get_project_root");
     ASSERT_TRUE(in_process) << c.name;
     auto through = client->invoke("get_project_root", {});
-    ASSERT_TRUE(through) << c.name << ": " << through.error();
+    ASSERT_THAT(through, IsOk()) << c.name;
     EXPECT_TRUE(*through == *in_process) << c.name << ": " << through->substr(0, 80);
     std::string taken;
     ASSERT_TRUE(client->invoke_text_to("get_project_root", "{\n}", [&](std::string_view a) { taken = a; }));
@@ -708,7 +709,7 @@ TEST_F(BridgeTest, AnswersCrossTheBridgeAsTheirHandlersMadeThem) {
     EXPECT_TRUE(*line == answer_head(c.answer.size()) + c.answer + "}") << c.name << ": " << line->substr(0, 80);
     if (c.answer.size() < (1u << 20)) {
       auto frame = json::parse(*line);
-      ASSERT_TRUE(frame) << c.name << ": " << frame.error();
+      ASSERT_THAT(frame, IsOk()) << c.name;
       EXPECT_EQ((*frame)["value"], *json::parse(c.answer)) << c.name;
     }
   }
@@ -720,14 +721,14 @@ TEST_F(BridgeTest, ACheckedServerAnswersAnErrorForAnAnswerThatIsNotOneJsonValueO
   ServerLimits limits;
   limits.check_answers = true;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client) << client.error();
+  ASSERT_THAT(client, IsOk());
   for (std::string bad : {"", "{} {}", "{\"a\":\n1}", "got x", "[1,"}) {
     current = bad;
     auto r = client->invoke("get_project_root", {});
     ASSERT_FALSE(r) << bad;
-    EXPECT_TRUE(r.error().starts_with("the answer of command get_project_root is not one line of JSON: ")) << r.error();
+    EXPECT_THAT(r, HasError(::testing::StartsWith("the answer of command get_project_root is not one line of JSON: ")));
   }
   current = R"({"a":[1,"\n"]})";
   EXPECT_EQ(client->invoke("get_project_root", {}).value_or("failed"), current);
@@ -751,23 +752,23 @@ TEST_F(BridgeTest, ClientReadsAnswersOfAnyFormThroughTheJsonLayer) {
   FakeInstance fake(socket, answers);
   for (const auto& c : cases) {
     auto client = Client::connect(socket);
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     auto r = client->invoke("x", {});
-    ASSERT_TRUE(r) << c.frame << ": " << r.error();
+    ASSERT_THAT(r, IsOk()) << c.frame;
     EXPECT_EQ(*r, c.answer) << c.frame;
   }
   auto client = Client::connect(socket);
   ASSERT_TRUE(client);
   auto r = client->invoke("x", {});
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("malformed answer from the running instance: malformed frame: ")) << r.error();
+  EXPECT_THAT(r, HasError(::testing::StartsWith("malformed answer from the running instance: malformed frame: ")));
 }
 
 TEST_F(BridgeTest, ClientTakesAnAnswerThatCameWithTheLastOneAsItIs) {
   // Two answers in one piece: the second waits in the client until it is asked for.
   FakeInstance fake(socket, {"{\"ok\":true,\"size\":5,\"value\":\"one\"}\n{\"ok\":true,\"size\":13,\"value\":{\"b\":1,\"a\":2}}"});
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client) << client.error();
+  ASSERT_THAT(client, IsOk());
   EXPECT_EQ(client->invoke("x", {}).value_or("failed"), "\"one\"");
   EXPECT_EQ(client->invoke("x", {}).value_or("failed"), R"({"b":1,"a":2})") << "in its own order, not parsed";
 }
@@ -780,7 +781,7 @@ TEST_F(BridgeTest, ClientCallsOnANewConnectionOnlyWhenNothingOfItsRequestHadGone
     ServerLimits limits;
     limits.max_waiting = 2;
     auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-    ASSERT_TRUE(server) << server.error();
+    ASSERT_THAT(server, IsOk());
     auto client = Client::connect(socket);
     ASSERT_TRUE(client);
     EXPECT_EQ(client->invoke("get_logs", Payload::json({{"request", "1"}})).value_or("failed"), "\"got 1\"");
@@ -828,7 +829,7 @@ TEST_F(BridgeTest, ClientCallsOnANewConnectionOnlyWhenNothingOfItsRequestHadGone
 TEST_F(BridgeTest, ClientFollowingEventsOfTheWrongShapeGetsAnError) {
   FakeInstance fake(socket, {"{\"ok\":true}\n{\"event\":1,\"payload\":\"x\"}"});
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client) << client.error();
+  ASSERT_THAT(client, IsOk());
   int seen = 0;
   auto s = client->follow_events([&](const Event&) { return ++seen < 10; });
   ASSERT_FALSE(s);
@@ -843,7 +844,7 @@ TEST_F(BridgeTest, FollowersHoldNoPlaceInWorkAndAreBoundedApart) {
   limits.max_connections = 4;
   limits.max_followers = 40;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   std::vector<std::unique_ptr<StalledFollower>> followers;
   for (int i = 0; i < 40; ++i) followers.push_back(std::make_unique<StalledFollower>(socket));
   {
@@ -854,9 +855,9 @@ TEST_F(BridgeTest, FollowersHoldNoPlaceInWorkAndAreBoundedApart) {
   }
   for (int i = 0; i < 100; ++i) {
     auto client = Client::connect(socket);
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     auto r = client->invoke("get_logs", Payload::json({{"request", std::to_string(i)}}));
-    ASSERT_TRUE(r) << i << ": " << r.error();
+    ASSERT_THAT(r, IsOk()) << i;
   }
   EXPECT_LE(threads_named("bridge-work"), limits.max_connections);
   emit("bulk", bulk_payload(1));
@@ -890,7 +891,7 @@ TEST_F(BridgeTest, PeersThatDoNotReadTheirAnswersHoldNoWorkerAndTheirAnswersAreB
   limits.max_connections = 4;
   limits.max_unsent_bytes = 5u << 20;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   std::vector<std::unique_ptr<NonReader>> stalled;
   for (int i = 0; i < 8; ++i)
     stalled.push_back(std::make_unique<NonReader>(socket, R"({"op":"invoke","command":"get_project_root"})"));
@@ -898,9 +899,9 @@ TEST_F(BridgeTest, PeersThatDoNotReadTheirAnswersHoldNoWorkerAndTheirAnswersAreB
 
   for (int i = 0; i < 100; ++i) {
     auto client = Client::connect(socket);
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     auto r = client->invoke("get_logs", Payload::json({{"request", std::to_string(i)}}));
-    ASSERT_TRUE(r) << i << ": " << r.error();
+    ASSERT_THAT(r, IsOk()) << i;
   }
   EXPECT_LE(threads_named("bridge-work"), limits.max_connections);
   // Beyond the bytes replies may hold, the peer that waited longest was
@@ -922,7 +923,7 @@ TEST_F(BridgeTest, APeerThatTakesNothingOfItsAnswerForTheTimeOutIsClosed) {
   ServerLimits limits;
   limits.idle_timeout = 1s;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   NonReader stalled(socket, R"({"op":"invoke","command":"get_project_root"})");
   // Its end comes while it reads nothing (the hang bound is generous).
   pollfd hangup{stalled.raw.fd(), POLLRDHUP, 0};
@@ -946,7 +947,7 @@ TEST_F(BridgeTest, APeerThatTakesNothingOfItsAnswerForTheTimeOutIsClosed) {
 // Bad input of any length is named in an error by its start only.
 TEST_F(BridgeTest, ErrorsQuoteLongBadInputByItsStartOnly) {
   auto server = Server::start(socket, d, {});
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   const std::string junk(1u << 20, 'a'), start = std::string(200, 'a') + "\u2026";
   struct Case {
     std::string frame, error;
@@ -985,7 +986,7 @@ TEST_F(BridgeTest, SocketFolderMustBeAPrivateFolderOfOurOwn) {
 
   // A folder open to others: the server refuses it, and so does a client.
   auto server = Server::start(socket, d, {});
-  ASSERT_TRUE(server) << server.error();
+  ASSERT_THAT(server, IsOk());
   fs::permissions(socket.parent_path(), fs::perms(0755));
   auto client = Client::connect(socket);
   ASSERT_FALSE(client);
@@ -1013,7 +1014,7 @@ TEST_F(BridgeTest, SocketFolderMustBeAPrivateFolderOfOurOwn) {
   // Nothing there at all: nobody listens.
   fs::remove_all(socket.parent_path());
   auto none = Client::find(socket);
-  ASSERT_TRUE(none) << none.error();
+  ASSERT_THAT(none, IsOk());
   EXPECT_FALSE(*none);
 }
 

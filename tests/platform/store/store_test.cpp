@@ -14,6 +14,7 @@
 #include "platform/paths/scratch.h"
 #include "testkit/file_size_limit.h"
 #include "testkit/processes.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::store {
 namespace {
@@ -31,7 +32,7 @@ class StoreTest : public ::testing::Test {
 
 TEST_F(StoreTest, MissingFileReadsEmptyAndFirstSaveCreatesIt) {
   auto store = Store::open("halvo_test_store.json");
-  ASSERT_TRUE(store.has_value()) << store.error();
+  ASSERT_THAT(store, IsOk());
   EXPECT_TRUE((*store)->keys().empty());
   EXPECT_EQ((*store)->get("DATABASE_URL"), std::nullopt);
   EXPECT_FALSE(fs::exists(s / "data"));  // opening writes nothing
@@ -68,7 +69,7 @@ TEST_F(StoreTest, OneStorePerFileForTheWholeProcess) {
 TEST_F(StoreTest, ExistingFileIsReadAndKeptAcrossEdits) {
   s.write("data/user_settings.json", R"({"birthdate":"1990-05-17","other":[1,2]})");
   auto store = Store::open("user_settings.json");
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_THAT(store, IsOk());
   EXPECT_EQ((*store)->get("birthdate"), json::Value("1990-05-17"));
   EXPECT_TRUE((*store)->remove("other"));
   EXPECT_FALSE((*store)->remove("other"));
@@ -85,7 +86,7 @@ TEST_F(StoreTest, ExistingFileIsReadAndKeptAcrossEdits) {
   fs::remove(s / "data/user_settings.json");
   auto gone = (*store)->reload();
   ASSERT_FALSE(gone.has_value());
-  EXPECT_TRUE(gone.error().starts_with("Io(")) << gone.error();
+  EXPECT_THAT(gone, HasError(::testing::StartsWith("Io(")));
   s.write("data/user_settings.json", "{");
   EXPECT_FALSE((*store)->reload().has_value());
   EXPECT_EQ((*store)->get("birthdate"), json::Value("1985-12-24"));
@@ -101,8 +102,8 @@ TEST_F(StoreTest, CorruptFileIsAnErrorAndLeftUntouched) {
     fs::path file = s.write(std::string("data/") + name, content);
     auto store = Store::open(name);
     ASSERT_FALSE(store.has_value()) << name;
-    EXPECT_TRUE(store.error().starts_with("Json(")) << store.error();
-    EXPECT_NE(store.error().find(file.string()), std::string::npos) << store.error();
+    EXPECT_THAT(store, HasError(::testing::StartsWith("Json(")));
+    EXPECT_THAT(store, HasError(::testing::HasSubstr(file.string())));
     EXPECT_EQ(Scratch::read(file), content);
     // Still an error on the next try: a failed open is not remembered as empty.
     EXPECT_FALSE(Store::open(name).has_value());
@@ -110,7 +111,7 @@ TEST_F(StoreTest, CorruptFileIsAnErrorAndLeftUntouched) {
   // Once mended, the file opens.
   s.write("data/halvo_broken.json", R"({"a":1})");
   auto mended = Store::open("halvo_broken.json");
-  ASSERT_TRUE(mended) << mended.error();
+  ASSERT_THAT(mended, IsOk());
   EXPECT_EQ((*mended)->get("a"), json::Value(1));
 }
 
@@ -119,7 +120,7 @@ TEST_F(StoreTest, UnreadableFileIsAnError) {
   fs::create_directories(s / "data/halvo_folder.json");
   auto store = Store::open("halvo_folder.json");
   ASSERT_FALSE(store.has_value());
-  EXPECT_TRUE(store.error().starts_with("Io(")) << store.error();
+  EXPECT_THAT(store, HasError(::testing::StartsWith("Io(")));
   EXPECT_TRUE(fs::is_directory(s / "data/halvo_folder.json"));
 
   if (::geteuid() == 0) return;  // root reads files whatever their mode
@@ -127,7 +128,7 @@ TEST_F(StoreTest, UnreadableFileIsAnError) {
   ::chmod(file.c_str(), 0);
   auto locked = Store::open("halvo_locked.json");
   ASSERT_FALSE(locked.has_value());
-  EXPECT_TRUE(locked.error().starts_with("Io(")) << locked.error();
+  EXPECT_THAT(locked, HasError(::testing::StartsWith("Io(")));
 }
 
 TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheValueInMemory) {
@@ -141,7 +142,7 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheValueInMemory) {
   (*store)->set("a", 2);
   auto saved = (*store)->save();
   ASSERT_FALSE(saved.has_value());
-  EXPECT_TRUE(saved.error().starts_with("Io(")) << saved.error();
+  EXPECT_THAT(saved, HasError(::testing::StartsWith("Io(")));
   EXPECT_EQ((*store)->get("a"), json::Value(2));
   EXPECT_EQ(json::Value::parse(Scratch::read(s / "data-moved/halvo_fail.json")), (json::Value{{"a", 1}}));
 }
@@ -163,7 +164,7 @@ TEST_F(StoreTest, ASaveOverAFileDamagedMeanwhileFailsAndKeepsIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto store = Store::open(c.name);
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_THAT(store, IsOk());
     (*store)->set("a", 1);
     ASSERT_TRUE((*store)->save());
     const fs::path file = s / "data" / c.name;
@@ -176,8 +177,8 @@ TEST_F(StoreTest, ASaveOverAFileDamagedMeanwhileFailsAndKeepsIt) {
     (*store)->set("b", 2);
     auto saved = (*store)->save();
     ASSERT_FALSE(saved);
-    EXPECT_TRUE(saved.error().starts_with(c.error)) << saved.error();
-    EXPECT_NE(saved.error().find(file.string()), std::string::npos) << saved.error();
+    EXPECT_THAT(saved, HasError(::testing::StartsWith(c.error)));
+    EXPECT_THAT(saved, HasError(::testing::HasSubstr(file.string())));
     if (c.content)
       EXPECT_EQ(Scratch::read(file), c.content);
     else
@@ -216,7 +217,7 @@ TEST_F(StoreTest, BadFileNamesAreRefused) {
   for (std::string name : {"", "../escape.json", "sub/../../escape.json", "/etc/passwd"}) {
     auto store = Store::open(name);
     ASSERT_FALSE(store.has_value()) << name;
-    EXPECT_TRUE(store.error().starts_with("Path(")) << store.error();
+    EXPECT_THAT(store, HasError(::testing::StartsWith("Path(")));
   }
 }
 
@@ -264,7 +265,7 @@ TEST_F(StoreTest, ConcurrentSetAndSaveLoseNothingAndReadersNeverSeeAHalfFile) {
 // is there now instead of writing back its old copy.
 TEST_F(StoreTest, ASaveKeepsWhatAnotherProcessSavedMeanwhile) {
   auto opened = Store::open("halvo_merge.json");
-  ASSERT_TRUE(opened) << opened.error();
+  ASSERT_THAT(opened, IsOk());
   auto& store = **opened;
   store.set("old", 1);
   store.set("gone", 1);
@@ -328,7 +329,7 @@ TEST_F(StoreTest, OpeningRemovesTemporariesThatInterruptedSavesLeft) {
   for (const auto& name : kept) std::ofstream(s / "data" / name) << "{}";
 
   auto store = Store::open("halvo_oauth_tokens.json");
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_THAT(store, IsOk());
   for (const auto& name : stale) EXPECT_FALSE(fs::exists(s / "data" / name)) << name;
   for (const auto& name : kept) EXPECT_TRUE(fs::exists(s / "data" / name)) << name;
 }

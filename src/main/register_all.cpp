@@ -40,16 +40,16 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   // One line per subsystem.
   log::register_logging_commands(dispatcher);
   git::register_git_commands(dispatcher);
-  oauth::register_token_commands(dispatcher);
+  token_commands::register_token_commands(dispatcher);
   config::register_connection_store_commands(dispatcher);
   config::register_birthdate_commands(dispatcher);
   config::register_planning_commands(dispatcher);
-  tracking::register_tracking_commands(dispatcher);
+  time_tracking::register_tracking_commands(dispatcher);
   dashboard::register_dashboard_commands(dispatcher);
   kanban::register_kanban_commands(dispatcher);
   commit::register_commit_type_commands(dispatcher);
   commit::register_scope_commands(dispatcher);
-  git::branch::register_branch_commands(dispatcher);
+  branch::register_branch_commands(dispatcher);
   roadmap::register_roadmap_commands(dispatcher);
   tuya::register_tuya_commands(dispatcher);
   switchbot::register_switchbot_commands(dispatcher);
@@ -64,12 +64,12 @@ void register_all_commands(shell::Dispatcher& dispatcher) {
   commit::register_commit_message_commands(dispatcher);
   buzzer::register_buzzer_commands(dispatcher);
   build::register_build_commands(dispatcher);
-  git::cleanup::register_cleanup_commands(dispatcher);
+  cleanup::register_cleanup_commands(dispatcher);
   modularity::register_modularity_commands(dispatcher);
   comment_density::register_comment_density_commands(dispatcher);
-  scalability::register_scalability_commands(dispatcher);
-  deps::register_dependency_commands(dispatcher);
-  admin::code_quality::register_code_quality_commands(dispatcher);
+  code_scalability::register_scalability_commands(dispatcher);
+  dependencies_update::register_dependency_commands(dispatcher);
+  code_quality::register_code_quality_commands(dispatcher);
 }
 
 }  // namespace halvo::app

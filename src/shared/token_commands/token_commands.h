@@ -15,7 +15,7 @@
 #include "support/json/json.h"
 #include "support/result.h"
 
-namespace halvo::oauth {
+namespace halvo::token_commands {
 
 // Binds the sixteen token commands: is_authenticated, is_refreshing,
 // get_provider_info, get_token_status, clear_tokens, test_token_manager,
@@ -36,9 +36,9 @@ TokenAnswer<> clear_tokens(const ProviderParam& params);
 TokenAnswer<std::string> test_token_manager(const ProviderParam& params);
 TokenCommandResponse<json::Value> get_provider_status_overview();
 TokenAnswer<std::string> wait_for_refresh_completion(const ProviderParam& params);
-TokenAnswer<OAuthTokens> get_stored_tokens(const std::string& provider);
+TokenAnswer<token_manager::OAuthTokens> get_stored_tokens(const std::string& provider);
 TokenAnswer<> update_provider_config(const UpdateProviderConfigRequest& request);
-TokenAnswer<ProviderConfig> get_provider_config(const ProviderParam& params);
+TokenAnswer<token_manager::ProviderConfig> get_provider_config(const ProviderParam& params);
 // expires_at: the request's, else now + expires_in; refresh_expires_at: the
 // request's, else now + refresh_expires_in when given, else none. A sum beyond
 // the 64-bit range is refused.
@@ -55,4 +55,4 @@ TokenAnswer<> fetch_measurements(const ProviderParam& params, const std::string&
 TokenCommandResponse<json::Value> debug_parameter_structure(const std::string& provider,
                                                             const std::optional<std::string>& provider_name);
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_commands

@@ -11,7 +11,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace {
 
@@ -96,4 +96,4 @@ void register_dependency_commands(shell::Dispatcher& d) {
   d.bind("audit_dependencies", audit_dependencies, Lane::blocking);
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

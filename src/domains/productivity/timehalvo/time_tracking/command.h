@@ -14,7 +14,7 @@ namespace halvo::shell {
 class Dispatcher;
 }
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 // start_tracking: inserts the open session built from the texts as received and answers it.
 // Error: "Failed to insert session: " + the insertion's error.
@@ -53,4 +53,4 @@ inline constexpr long kSessionPageSize = 1000;
 // Binds start_tracking, insert_tracking_session, update_tracking_session and fetch_tracking_sessions.
 void register_tracking_commands(shell::Dispatcher& dispatcher);
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

@@ -20,7 +20,7 @@
 #include "testkit/temp.h"
 #include "testkit_paths.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 namespace fs = std::filesystem;
 using halvo::json::Value;
 using halvo::test::ScopedEnv;

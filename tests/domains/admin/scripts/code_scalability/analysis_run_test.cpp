@@ -18,7 +18,7 @@
 #include "testkit/event_recorder.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 using Json = json::Value;
@@ -344,4 +344,4 @@ TEST_F(ScalabilityRunTest, ConfigurationAndExportCommands) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

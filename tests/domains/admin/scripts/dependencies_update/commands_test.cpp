@@ -9,7 +9,7 @@
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 namespace {
 
 using Json = json::Value;
@@ -331,4 +331,4 @@ TEST_F(RealNodeManagers, AFailedYarnAddIsAFailedResultWithItsError) {
 }
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

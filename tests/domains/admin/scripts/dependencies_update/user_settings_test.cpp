@@ -10,7 +10,7 @@
 #include "support/regex.h"
 #include "testkit/command_harness.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 namespace {
 
 using Json = json::Value;
@@ -102,4 +102,4 @@ TEST_F(PackageToolsUnderUserSettings, AnswersAreThoseOfAPlainHome) {
 }
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -15,7 +15,7 @@
 #include "testkit/event_recorder.h"
 #include "testkit/temp.h"
 
-namespace halvo::tracking::test {
+namespace halvo::time_tracking::test {
 
 class CountingLeds : public BuzzerLeds {
  public:
@@ -37,4 +37,4 @@ class SessionCommands : public ::testing::Test {
   halvo::test::EventRecorder stopped_{"tracking_stopped"};
 };
 
-}  // namespace halvo::tracking::test
+}  // namespace halvo::time_tracking::test

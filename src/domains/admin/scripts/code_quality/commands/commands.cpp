@@ -6,7 +6,7 @@
 #include "platform/shell/call.h"
 #include "support/text/quoted_start.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 using shell::Call;
@@ -75,4 +75,4 @@ void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_p
   });
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -7,7 +7,7 @@
 #include "domains/admin/scripts/code_quality/services/code_quality_service.h"
 #include "platform/shell/dispatcher.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // The one service of the process, made on first use.
 std::shared_ptr<CodeQualityService> process_code_quality_service();
@@ -22,4 +22,4 @@ BackendAnalysisReport backend_analysis(const CodeQualityService& service, const 
 FrontendAnalysisReport frontend_analysis(const CodeQualityService& service, const std::string& command);
 AnalysisCommandResult full_analysis(const CodeQualityService& service);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -4,7 +4,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 namespace {
 
 using shell::Call;
@@ -77,4 +77,4 @@ void register_branch_commands(shell::Dispatcher& dispatcher) {
   dispatcher.bind("run_commit_helper", run_commit_helper, shell::Lane::blocking);
 }
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch

@@ -18,12 +18,12 @@
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = json::Value;
-using testing::ScopedCwd;
+using git::testing::ScopedCwd;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -230,4 +230,4 @@ TEST_F(UpdateGitignoreCommand, ArgumentsAndAnswers) {
 }
 
 }  // namespace
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -18,7 +18,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
+#include "domains/admin/scripts/code_scalability/register.h"
 #include "generated_project.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"

@@ -1,4 +1,5 @@
 #include "platform/shell/call.h"
+#include "shared/token_commands/register.h"
 #include "shared/token_commands/token_commands.h"
 
 namespace halvo::token_commands {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/token_commands/register.h"
 #include "shared/token_manager/token_events.h"
 #include "shared/token_manager/token_fixture.h"
 #include "testkit/command_harness.h"

@@ -1,7 +1,7 @@
 // The dependency commands. Each answers the CommandResponse envelope; only an
 // argument that cannot be read fails the call itself. Those that start
 // package managers run on the blocking lane.
-#include "domains/admin/scripts/dependencies_update/commands.h"
+#include "domains/admin/scripts/dependencies_update/register.h"
 
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "domains/admin/scripts/dependencies_update/services/audit.h"

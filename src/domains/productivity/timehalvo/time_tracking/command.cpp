@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "domains/productivity/timehalvo/time_tracking/register.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 

@@ -12,6 +12,7 @@
 #include "domains/admin/scripts/code_quality/commands/commands.h"
 #include "domains/admin/scripts/code_quality/parsers/backend.h"
 #include "domains/admin/scripts/code_quality/parsers/frontend.h"
+#include "domains/admin/scripts/code_quality/register.h"
 #include "platform/env/env.h"
 #include "support/json/json.h"
 #include "testkit/command_harness.h"

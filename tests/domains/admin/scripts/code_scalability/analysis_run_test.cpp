@@ -9,7 +9,7 @@
 
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
-#include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
+#include "domains/admin/scripts/code_scalability/register.h"
 #include "platform/shell/events.h"
 #include "scalability_fixture.h"
 #include "support/json/json.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "deps_fixture.h"
-#include "domains/admin/scripts/dependencies_update/commands.h"
+#include "domains/admin/scripts/dependencies_update/register.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"

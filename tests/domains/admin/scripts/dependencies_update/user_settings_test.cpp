@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "deps_fixture.h"
-#include "domains/admin/scripts/dependencies_update/commands.h"
+#include "domains/admin/scripts/dependencies_update/register.h"
 #include "platform/env/env.h"
 #include "support/json/value.h"
 #include "support/regex.h"

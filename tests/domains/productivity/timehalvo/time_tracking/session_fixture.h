@@ -10,6 +10,7 @@
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/productivity/timehalvo/time_tracking/register.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"

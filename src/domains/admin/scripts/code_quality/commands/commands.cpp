@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "domains/admin/scripts/code_quality/register.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "support/text/quoted_start.h"

@@ -1,4 +1,4 @@
-#include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
+#include "domains/admin/scripts/code_scalability/register.h"
 
 #include <tuple>
 #include <type_traits>

@@ -1,4 +1,4 @@
-#include "domains/admin/scripts/git/branch/commands.h"
+#include "domains/admin/scripts/git/branch/register.h"
 
 #include "domains/admin/scripts/git/branch/core/branch_operations.h"
 #include "platform/shell/answer.h"

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "domains/logging/log.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/register.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "platform/shell/call.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <map>
 
-#include "domains/admin/scripts/git/branch/commands.h"
+#include "domains/admin/scripts/git/branch/register.h"
 #include "domains/admin/scripts/git/branch/core/branch_operations.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/config/cleanup_config.h"
 #include "domains/admin/scripts/git/cleanup/config/gitignore.h"
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/interface/files.h"
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "domains/admin/scripts/git/git_sandbox.h"

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/core/analysis.h"
 #include "domains/admin/scripts/git/cleanup/core/cleanup.h"
 #include "domains/admin/scripts/git/cleanup/core/tracked_paths.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "support/json/value.h"

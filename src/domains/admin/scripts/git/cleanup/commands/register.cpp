@@ -1,4 +1,4 @@
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 
 #include "domains/admin/scripts/git/cleanup/commands/cleanup_commands.h"
 #include "domains/admin/scripts/git/cleanup/commands/file_commands.h"

@@ -13,7 +13,7 @@
 #include "testkit/temp.h"
 #include "testkit_paths.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 
 namespace {
 

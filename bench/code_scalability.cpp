@@ -18,7 +18,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
+#include "domains/admin/scripts/code_scalability/register.h"
 #include "generated_project.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
@@ -81,7 +81,7 @@ double analyze(const Tree& tree, std::uint64_t max_file_size) {
   fs::current_path(tree.dir.path() / "app");
   shell::App app;
   shell::Dispatcher dispatcher(app);
-  scalability::register_scalability_commands(dispatcher);
+  code_scalability::register_scalability_commands(dispatcher);
   json::Value args = {{"targetPath", "."},
                          {"includePatterns", json::Value::array()},
                          {"excludePatterns", json::Value::array()},

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "domains/admin/scripts/comment_density/commands.h"
+#include "domains/admin/scripts/comment_density/register.h"
 #include "generated_project.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"

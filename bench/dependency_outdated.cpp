@@ -33,7 +33,7 @@ void OutdatedCheck200Packages(benchmark::State& state) {
   fs::current_path(dir.path() / "work");
   for (auto _ : state) {
     fs::remove(dir.path() / ".version_cache.json");
-    auto list = deps::read_package_json_dependencies(deps::NodeJsManager::Npm);
+    auto list = dependencies_update::read_package_json_dependencies(dependencies_update::NodeJsManager::Npm);
     if (!list || list->size() != 200 || !(*list)[199].is_outdated) throw std::runtime_error("listing failed");
     benchmark::DoNotOptimize(list);
   }

@@ -42,10 +42,10 @@ struct TaggedRepository {
 
 void BM_ListTags500(benchmark::State& state) {
   static TaggedRepository repo(500);
-  git::tags::TagManagerConfig config;
+  tags::TagManagerConfig config;
   config.repository_path = repo.work.string();
   for (auto _ : state) {
-    auto tags = git::tags::list_git_tags(config);
+    auto tags = tags::list_git_tags(config);
     if (!tags || tags->size() != 500) state.SkipWithError("wrong tag count");
     benchmark::DoNotOptimize(tags);
   }

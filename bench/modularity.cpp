@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "domains/admin/scripts/modularity/commands.h"
+#include "domains/admin/scripts/modularity/register.h"
 #include "domains/admin/scripts/modularity/models/config.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"

@@ -31,7 +31,7 @@
 
 namespace {
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 
 constexpr std::chrono::microseconds kAllowance{200'000};
 constexpr std::chrono::microseconds kPerByte{500};  // sanitized build on a busy machine; real runs are far faster

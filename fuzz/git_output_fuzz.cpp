@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace release = halvo::release;
   std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  auto status = git::cleanup::parse_porcelain_status(text);
+  auto status = halvo::cleanup::parse_porcelain_status(text);
   for (const auto* list : {&status.modified, &status.added, &status.deleted, &status.untracked})
     for (const auto& path : *list)
       if (!within(path, text)) std::abort();
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end == std::string_view::npos) end = text.size();
     auto line = text.substr(start, end - start);
     start = end + 1;
-    (void)git::tags::parse_tag_line(line);
-    (void)git::tags::parse_creator_date(line);
+    (void)halvo::tags::parse_tag_line(line);
+    (void)halvo::tags::parse_creator_date(line);
     (void)release::parse_conventional_commit(line, release::CommitInfo{});
     (void)git::parse_count(line);
   }

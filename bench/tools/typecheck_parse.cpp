@@ -13,7 +13,7 @@
 #include "platform/files/read_file.h"
 #include "support/json/json.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 
 int main(int argc, char** argv) {
   if (argc < 2) {

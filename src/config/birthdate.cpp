@@ -1,5 +1,6 @@
 #include "config/birthdate.h"
 
+#include "config/register.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"

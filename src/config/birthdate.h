@@ -9,10 +9,6 @@
 #include "support/result.h"
 #include "support/time/types.h"
 
-namespace halvo::shell {
-class Dispatcher;
-}
-
 namespace halvo::config {
 
 inline constexpr std::string_view kUserSettingsFile = "user_settings.json";
@@ -27,8 +23,5 @@ Result<std::optional<time::Date>> read_birthdate();
 // Command answers: "null" / the date as a JSON string ("1990-05-17") or null.
 Result<std::string> save_birthdate_cmd(const std::string& date);
 Result<std::string> get_birthdate_cmd();
-
-// Binds save_birthdate and get_birthdate.
-void register_birthdate_commands(shell::Dispatcher& dispatcher);
 
 }  // namespace halvo::config

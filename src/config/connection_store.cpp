@@ -1,5 +1,6 @@
 #include "config/connection_store.h"
 
+#include "config/register.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/store/store.h"

@@ -12,10 +12,6 @@
 
 #include "support/result.h"
 
-namespace halvo::shell {
-class Dispatcher;
-}
-
 namespace halvo::config {
 
 inline constexpr std::string_view kConnectionStoreFile = "halvo_supabase_store.json";
@@ -43,9 +39,5 @@ Result<std::string> set_supabase_config(const std::string& url, const std::strin
 Result<std::string> get_database_url_cmd();  // "url"
 Result<std::string> set_database_url(const std::string& url);
 Result<std::string> debug_store_status();  // {"DATABASE_URL":..,"SUPABASE_KEY":..,"SUPABASE_URL":..}
-
-// Binds get_supabase_config_cmd, set_supabase_config, get_database_url_cmd,
-// set_database_url and debug_store_status.
-void register_connection_store_commands(shell::Dispatcher& dispatcher);
 
 }  // namespace halvo::config

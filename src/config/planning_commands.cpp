@@ -1,4 +1,4 @@
-#include "config/planning_commands.h"
+#include "config/register.h"
 
 #include "config/db_diagnostics.h"
 #include "config/planning_records.h"

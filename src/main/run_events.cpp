@@ -14,7 +14,7 @@ namespace halvo::app {
 namespace {
 
 void end_session_step(Application&) { buzzer::end_session_on_app_close(); }
-void end_forwardings_step(Application&) { oauth::end_token_forwardings(); }
+void end_forwardings_step(Application&) { token_manager::end_token_forwardings(); }
 
 // Close-down steps of the subsystems, in order.
 constexpr std::array<ExitStep, 2> kExitSteps{{{"end_session_on_app_close", &end_session_step},

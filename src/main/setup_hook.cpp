@@ -97,7 +97,7 @@ void dotenv_step(Application&, const Console&) {
 // The one clean-up state of the process, all slots empty; it cannot fail.
 void git_cleanup_state_step(Application& app, const Console& console) {
   console.out("🔧 Initializing Git Cleanup AppState...");
-  app.app.manage(std::make_shared<git::cleanup::GitCleanupState>());
+  app.app.manage(std::make_shared<cleanup::GitCleanupState>());
   console.out("✅ Git Cleanup AppState initialized");
 }
 

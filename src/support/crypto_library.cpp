@@ -9,7 +9,7 @@
 #include "support/lazy_library.h"
 
 namespace {
-constinit halvo::loader::LazyLibrary crypto_library{HALVO_SONAME_CRYPTO};
+constinit halvo::lazy_library::LazyLibrary crypto_library{HALVO_SONAME_CRYPTO};
 }  // namespace
 
 HALVO_FORWARD(crypto_library, int, EVP_DecodeBlock, (unsigned char* t, const unsigned char* f, int n), (t, f, n))

@@ -16,7 +16,7 @@
 
 #include "support/result.h"
 
-namespace halvo::loader {
+namespace halvo::lazy_library {
 
 class LazyLibrary {
  public:
@@ -69,7 +69,7 @@ F* resolve(LazyLibrary& library, const char* name) {
   return reinterpret_cast<F*>(library.symbol(name));
 }
 
-}  // namespace halvo::loader
+}  // namespace halvo::lazy_library
 
 // Defines the library function `name` (declared by the library's header) as a
 // call of the library's own, resolved once on the first call. `name` may be a
@@ -78,6 +78,6 @@ F* resolve(LazyLibrary& library, const char* name) {
 #define HALVO_FORWARD(library, ret, name, params, args) HALVO_FORWARD_EXPANDED(library, ret, name, params, args)
 #define HALVO_FORWARD_EXPANDED(library, ret, name, params, args)                                   \
   extern "C" ret name params {                                                                     \
-    static auto* const real = ::halvo::loader::resolve<decltype(name)>(library, #name);            \
+    static auto* const real = ::halvo::lazy_library::resolve<decltype(name)>(library, #name);            \
     return real args;                                                                              \
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/register.h"
 #include "platform/store/store.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"

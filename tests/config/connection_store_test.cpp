@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "config/register.h"
 #include "platform/store/store.h"
 #include "shared/db/pool.h"
 #include "support/json/value.h"

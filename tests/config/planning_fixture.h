@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/planning_commands.h"
+#include "config/register.h"
 #include "shared/db/pg_pool.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"

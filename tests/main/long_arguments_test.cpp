@@ -12,7 +12,7 @@
 #include "testkit/command_harness.h"
 #include "testkit/temp.h"
 
-namespace halvo {
+namespace halvo::app {
 namespace {
 
 using Json = json::Value;
@@ -27,7 +27,7 @@ class LongArguments : public ::testing::Test {
   test::ScopedDataDirs dirs;
   test::TempDir work{"halvo-long-arguments"};
   std::filesystem::path old_cwd = std::filesystem::current_path();
-  test::CommandHarness commands{app::register_all_commands};
+  test::CommandHarness commands{register_all_commands};
 };
 
 TEST_F(LongArguments, ErrorsQuoteTheStartOfWhatTheyWereGiven) {
@@ -67,4 +67,4 @@ TEST_F(LongArguments, ErrorsQuoteTheStartOfWhatTheyWereGiven) {
 }
 
 }  // namespace
-}  // namespace halvo
+}  // namespace halvo::app

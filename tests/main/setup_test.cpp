@@ -202,9 +202,9 @@ TEST_F(SetupHookTest, CreatesTheEmptyCleanupStateAfterTheDatabaseStep) {
   ASSERT_NE(at, out.end());
   EXPECT_EQ(*(at - 1), "✅ Database initialization completed");
   EXPECT_EQ(*(at + 1), "✅ Git Cleanup AppState initialized");
-  auto state = application.app.states().get<git::cleanup::GitCleanupState>();
+  auto state = application.app.states().get<cleanup::GitCleanupState>();
   ASSERT_TRUE(state);
-  EXPECT_TRUE(state->with([](git::cleanup::CleanupSlots& s) {
+  EXPECT_TRUE(state->with([](cleanup::CleanupSlots& s) {
     return !s.git_info && !s.last_analysis && !s.config && !s.working_directory_status && !s.project_type;
   }));
   EXPECT_EQ(application.dispatcher.invoke("simulate_cleanup", shell::Payload::json({{"options", json::Value::array()}})),

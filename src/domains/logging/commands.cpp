@@ -1,4 +1,4 @@
-#include "domains/logging/commands.h"
+#include "domains/logging/register.h"
 
 #include "domains/logging/commands/log_commands.h"
 #include "domains/logging/commands/log_records.h"

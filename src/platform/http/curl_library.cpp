@@ -8,7 +8,7 @@
 #include "support/lazy_library.h"
 
 namespace {
-constinit halvo::loader::LazyLibrary curl_library{HALVO_SONAME_CURL};
+constinit halvo::lazy_library::LazyLibrary curl_library{HALVO_SONAME_CURL};
 }  // namespace
 
 HALVO_FORWARD(curl_library, void, curl_easy_cleanup, (CURL* curl), (curl))
@@ -76,7 +76,7 @@ Code set_curl_option(Code (*real)(Handle*, Option, ...), Handle* handle, Option 
 }  // namespace
 
 extern "C" CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
-  static auto* const real = halvo::loader::resolve<decltype(curl_easy_setopt)>(curl_library, "curl_easy_setopt");
+  static auto* const real = halvo::lazy_library::resolve<decltype(curl_easy_setopt)>(curl_library, "curl_easy_setopt");
   va_list args;
   va_start(args, option);
   CURLcode code = set_curl_option(real, curl, option, args);
@@ -85,7 +85,7 @@ extern "C" CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
 }
 
 extern "C" CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
-  static auto* const real = halvo::loader::resolve<decltype(curl_multi_setopt)>(curl_library, "curl_multi_setopt");
+  static auto* const real = halvo::lazy_library::resolve<decltype(curl_multi_setopt)>(curl_library, "curl_multi_setopt");
   va_list args;
   va_start(args, option);
   CURLMcode code = set_curl_option(real, multi, option, args);
@@ -95,7 +95,7 @@ extern "C" CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
 
 // Every info is written through a pointer.
 extern "C" CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
-  static auto* const real = halvo::loader::resolve<decltype(curl_easy_getinfo)>(curl_library, "curl_easy_getinfo");
+  static auto* const real = halvo::lazy_library::resolve<decltype(curl_easy_getinfo)>(curl_library, "curl_easy_getinfo");
   va_list args;
   va_start(args, info);
   CURLcode code = real(curl, info, va_arg(args, void*));

@@ -7,7 +7,7 @@
 #include "support/lazy_library.h"
 
 namespace {
-constinit halvo::loader::LazyLibrary alsa_library{HALVO_SONAME_ASOUND};
+constinit halvo::lazy_library::LazyLibrary alsa_library{HALVO_SONAME_ASOUND};
 }  // namespace
 
 HALVO_FORWARD(alsa_library, long, snd_midi_event_decode,

@@ -12,7 +12,7 @@
 #include "support/lazy_library.h"
 
 namespace {
-constinit halvo::loader::LazyLibrary jack_library{HALVO_SONAME_JACK};
+constinit halvo::lazy_library::LazyLibrary jack_library{HALVO_SONAME_JACK};
 }  // namespace
 
 HALVO_FORWARD(jack_library, int, jack_activate, (jack_client_t* client), (client))
@@ -66,7 +66,7 @@ HALVO_FORWARD(jack_library, int, jack_set_process_callback,
 // followed by the server's name.
 extern "C" jack_client_t* jack_client_open(const char* client_name, jack_options_t options, jack_status_t* status,
                                            ...) {
-  static auto* const real = halvo::loader::resolve<decltype(jack_client_open)>(jack_library, "jack_client_open");
+  static auto* const real = halvo::lazy_library::resolve<decltype(jack_client_open)>(jack_library, "jack_client_open");
   if (!(options & JackServerName)) return real(client_name, options, status);
   va_list args;
   va_start(args, status);

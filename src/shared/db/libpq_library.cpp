@@ -7,7 +7,7 @@
 #include "support/lazy_library.h"
 
 namespace {
-constinit halvo::loader::LazyLibrary libpq_library{HALVO_SONAME_PQ};
+constinit halvo::lazy_library::LazyLibrary libpq_library{HALVO_SONAME_PQ};
 }  // namespace
 
 HALVO_FORWARD(libpq_library, int, PQbackendPID, (const PGconn* conn), (conn))

@@ -1,7 +1,8 @@
 #include "platform/shell/call.h"
+#include "shared/token_commands/register.h"
 #include "shared/token_commands/token_commands.h"
 
-namespace halvo::oauth {
+namespace halvo::token_commands {
 namespace {
 
 template <class T>
@@ -76,4 +77,4 @@ void register_token_commands(shell::Dispatcher& d) {
   });
 }
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_commands

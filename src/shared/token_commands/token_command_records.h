@@ -16,7 +16,7 @@
 #include "shared/token_manager/token_clock.h"
 #include "support/json/json.h"
 
-namespace halvo::oauth {
+namespace halvo::token_commands {
 
 struct ProviderParam {
   std::string provider_name;
@@ -61,27 +61,27 @@ struct TokenCommandResponse {
   std::int64_t timestamp = 0;
 
   static TokenCommandResponse ok(std::optional<T> value) {
-    return TokenCommandResponse{true, std::move(value), std::nullopt, unix_now()};
+    return TokenCommandResponse{true, std::move(value), std::nullopt, token_manager::unix_now()};
   }
   static TokenCommandResponse refused(std::string why) {
-    return TokenCommandResponse{false, std::nullopt, std::move(why), unix_now()};
+    return TokenCommandResponse{false, std::nullopt, std::move(why), token_manager::unix_now()};
   }
 };
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_commands
 
 template <>
-struct halvo::json::Record<halvo::oauth::ProviderParam> {
-  using C = halvo::oauth::ProviderParam;
+struct halvo::json::Record<halvo::token_commands::ProviderParam> {
+  using C = halvo::token_commands::ProviderParam;
   static constexpr std::string_view name = "ProviderParam";
   static constexpr auto fields =
       std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::oauth::ProviderParam);
+HALVO_JSON_EXTERN_RECORD(halvo::token_commands::ProviderParam);
 
 template <>
-struct halvo::json::Record<halvo::oauth::StoreTokensRequest> {
-  using C = halvo::oauth::StoreTokensRequest;
+struct halvo::json::Record<halvo::token_commands::StoreTokensRequest> {
+  using C = halvo::token_commands::StoreTokensRequest;
   static constexpr std::string_view name = "StoreTokensRequest";
   static constexpr auto fields =
       std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"),
@@ -89,22 +89,22 @@ struct halvo::json::Record<halvo::oauth::StoreTokensRequest> {
                       field("expires_in", &C::expires_in), field("refresh_expires_in", &C::refresh_expires_in),
                       field("expires_at", &C::expires_at), field("refresh_expires_at", &C::refresh_expires_at));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::oauth::StoreTokensRequest);
+HALVO_JSON_EXTERN_RECORD(halvo::token_commands::StoreTokensRequest);
 
 template <>
-struct halvo::json::Record<halvo::oauth::UpdateProviderConfigRequest> {
-  using C = halvo::oauth::UpdateProviderConfigRequest;
+struct halvo::json::Record<halvo::token_commands::UpdateProviderConfigRequest> {
+  using C = halvo::token_commands::UpdateProviderConfigRequest;
   static constexpr std::string_view name = "UpdateProviderConfigRequest";
   static constexpr auto fields =
       std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"),
                       field("client_id", &C::client_id), field("client_secret", &C::client_secret),
                       field("token_url", &C::token_url), field("scope", &C::scope));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::oauth::UpdateProviderConfigRequest);
+HALVO_JSON_EXTERN_RECORD(halvo::token_commands::UpdateProviderConfigRequest);
 
 template <>
-struct halvo::json::Record<halvo::oauth::TokenStatusResponse> {
-  using C = halvo::oauth::TokenStatusResponse;
+struct halvo::json::Record<halvo::token_commands::TokenStatusResponse> {
+  using C = halvo::token_commands::TokenStatusResponse;
   static constexpr std::string_view name = "TokenStatusResponse";
   static constexpr auto fields = std::make_tuple(
       field("status", &C::status), field("message", &C::message), field("requires_reauth", &C::requires_reauth),
@@ -112,11 +112,11 @@ struct halvo::json::Record<halvo::oauth::TokenStatusResponse> {
       field("expires_in_seconds", &C::expires_in_seconds), field("expires_in_days", &C::expires_in_days),
       field("user_id", &C::user_id), field("last_refresh", &C::last_refresh));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::oauth::TokenStatusResponse);
+HALVO_JSON_EXTERN_RECORD(halvo::token_commands::TokenStatusResponse);
 
 template <class T>
-struct halvo::json::Record<halvo::oauth::TokenCommandResponse<T>> {
-  using C = halvo::oauth::TokenCommandResponse<T>;
+struct halvo::json::Record<halvo::token_commands::TokenCommandResponse<T>> {
+  using C = halvo::token_commands::TokenCommandResponse<T>;
   static constexpr std::string_view name = "TokenCommandResponse";
   static constexpr auto fields = std::make_tuple(field("success", &C::success), field("data", &C::data),
                                                  field("error", &C::error), field("timestamp", &C::timestamp));

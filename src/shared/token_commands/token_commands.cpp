@@ -6,7 +6,7 @@
 #include "shared/token_manager/token_manager.h"
 #include "support/text/quoted_start.h"
 
-namespace halvo::oauth {
+namespace halvo::token_commands {
 namespace {
 
 std::string unsupported(std::string_view provider) { return "Unsupported provider: " + text::quoted_start(provider); }
@@ -16,9 +16,9 @@ std::string unsupported(std::string_view provider) { return "Unsupported provide
 // dropped before the answer's timestamp is taken.
 template <class T, class Body>
 TokenAnswer<T> with_manager(std::string_view provider, Body&& body) {
-  if (provider != kWithings) return TokenCommandResponse<T>::refused(unsupported(provider));
+  if (provider != token_manager::kWithings) return TokenCommandResponse<T>::refused(unsupported(provider));
   Result<T> data = [&]() -> Result<T> {
-    auto manager = get_token_manager();
+    auto manager = token_manager::get_token_manager();
     if (!manager) return fail("Failed to create WithingsService: " + manager.error());
     return body(*manager);
   }();
@@ -38,22 +38,22 @@ Result<std::int64_t> add_seconds(std::int64_t now, std::int64_t seconds, std::st
 
 TokenAnswer<bool> is_authenticated(const ProviderParam& params) {
   return with_manager<bool>(params.provider_name,
-                            [](TokenManager& m) -> Result<bool> { return m.has_stored_tokens(); });
+                            [](token_manager::TokenManager& m) -> Result<bool> { return m.has_stored_tokens(); });
 }
 
 TokenAnswer<bool> is_refreshing(const ProviderParam& params) {
   return with_manager<bool>(params.provider_name,
-                            [](TokenManager& m) -> Result<bool> { return m.refresh_in_progress(); });
+                            [](token_manager::TokenManager& m) -> Result<bool> { return m.refresh_in_progress(); });
 }
 
 TokenAnswer<> get_provider_info(const ProviderParam& params) {
-  return with_manager<std::monostate>(params.provider_name, [&](TokenManager&) -> Result<std::monostate> {
+  return with_manager<std::monostate>(params.provider_name, [&](token_manager::TokenManager&) -> Result<std::monostate> {
     return fail("get_provider_info not yet implemented for provider: " + params.provider_name);
   });
 }
 
 TokenAnswer<TokenStatusResponse> get_token_status(const ProviderParam& params) {
-  return with_manager<TokenStatusResponse>(params.provider_name, [](TokenManager& m) -> Result<TokenStatusResponse> {
+  return with_manager<TokenStatusResponse>(params.provider_name, [](token_manager::TokenManager& m) -> Result<TokenStatusResponse> {
     auto status = m.compute_token_status();
     if (!status) return fail("Failed to get token status: " + status.error());
     TokenStatusResponse r;
@@ -66,14 +66,14 @@ TokenAnswer<TokenStatusResponse> get_token_status(const ProviderParam& params) {
 }
 
 TokenAnswer<> clear_tokens(const ProviderParam& params) {
-  return with_manager<std::monostate>(params.provider_name, [](TokenManager& m) -> Result<std::monostate> {
+  return with_manager<std::monostate>(params.provider_name, [](token_manager::TokenManager& m) -> Result<std::monostate> {
     if (auto s = m.clear_stored_tokens(); !s) return fail("Failed to clear tokens: " + s.error());
     return std::monostate{};
   });
 }
 
 TokenAnswer<std::string> test_token_manager(const ProviderParam& params) {
-  return with_manager<std::string>(params.provider_name, [](TokenManager& m) -> Result<std::string> {
+  return with_manager<std::string>(params.provider_name, [](token_manager::TokenManager& m) -> Result<std::string> {
     auto status = m.compute_token_status();
     if (!status) return fail("Failed to get token status: " + status.error());
     return fmt::format("Status: {}, Refreshing: {}", variant_name(*status), m.refresh_in_progress());
@@ -82,21 +82,21 @@ TokenAnswer<std::string> test_token_manager(const ProviderParam& params) {
 
 TokenCommandResponse<json::Value> get_provider_status_overview() {
   json::Value overview = json::Value::object();
-  overview["providers"] = json::Value::array({std::string(kWithings)});
-  overview["timestamp"] = unix_now();
+  overview["providers"] = json::Value::array({std::string(token_manager::kWithings)});
+  overview["timestamp"] = token_manager::unix_now();
   overview["total_providers"] = 1;
   return TokenCommandResponse<json::Value>::ok(std::move(overview));
 }
 
 TokenAnswer<std::string> wait_for_refresh_completion(const ProviderParam& params) {
-  return with_manager<std::string>(params.provider_name, [&](TokenManager& m) -> Result<std::string> {
+  return with_manager<std::string>(params.provider_name, [&](token_manager::TokenManager& m) -> Result<std::string> {
     m.await_refresh_task();
     return params.provider_name + " refresh completed";
   });
 }
 
-TokenAnswer<OAuthTokens> get_stored_tokens(const std::string& provider) {
-  return with_manager<OAuthTokens>(provider, [](TokenManager& m) -> Result<OAuthTokens> {
+TokenAnswer<token_manager::OAuthTokens> get_stored_tokens(const std::string& provider) {
+  return with_manager<token_manager::OAuthTokens>(provider, [](token_manager::TokenManager& m) -> Result<token_manager::OAuthTokens> {
     auto tokens = m.load_stored_tokens();
     if (!tokens) return fail("Failed to get stored tokens: " + tokens.error());
     return tokens;
@@ -104,9 +104,9 @@ TokenAnswer<OAuthTokens> get_stored_tokens(const std::string& provider) {
 }
 
 TokenAnswer<> update_provider_config(const UpdateProviderConfigRequest& request) {
-  return with_manager<std::monostate>(request.provider_name, [&](TokenManager& m) -> Result<std::monostate> {
+  return with_manager<std::monostate>(request.provider_name, [&](token_manager::TokenManager& m) -> Result<std::monostate> {
     // Only the client credentials change; name, token_url, scope and storage_key stay.
-    ProviderConfig updated = m.current_provider_config();
+    token_manager::ProviderConfig updated = m.current_provider_config();
     updated.client_id = request.client_id;
     updated.client_secret = request.client_secret;
     if (auto s = m.replace_provider_config(std::move(updated)); !s) {
@@ -116,15 +116,15 @@ TokenAnswer<> update_provider_config(const UpdateProviderConfigRequest& request)
   });
 }
 
-TokenAnswer<ProviderConfig> get_provider_config(const ProviderParam& params) {
-  return with_manager<ProviderConfig>(
-      params.provider_name, [](TokenManager& m) -> Result<ProviderConfig> { return m.current_provider_config(); });
+TokenAnswer<token_manager::ProviderConfig> get_provider_config(const ProviderParam& params) {
+  return with_manager<token_manager::ProviderConfig>(
+      params.provider_name, [](token_manager::TokenManager& m) -> Result<token_manager::ProviderConfig> { return m.current_provider_config(); });
 }
 
 TokenAnswer<> store_tokens(const StoreTokensRequest& request) {
-  return with_manager<std::monostate>(request.provider_name, [&](TokenManager& m) -> Result<std::monostate> {
-    const std::int64_t now = unix_now();
-    OAuthTokens tokens;
+  return with_manager<std::monostate>(request.provider_name, [&](token_manager::TokenManager& m) -> Result<std::monostate> {
+    const std::int64_t now = token_manager::unix_now();
+    token_manager::OAuthTokens tokens;
     tokens.access_token = request.access_token;
     tokens.refresh_token = request.refresh_token;
     tokens.expires_in = request.expires_in;
@@ -148,22 +148,22 @@ TokenAnswer<> store_tokens(const StoreTokensRequest& request) {
 }
 
 TokenAnswer<std::string> start_event_listener(const ProviderParam& params) {
-  return with_manager<std::string>(params.provider_name, [&](TokenManager& m) -> Result<std::string> {
-    start_forwarding(params.provider_name, std::move(m));
+  return with_manager<std::string>(params.provider_name, [&](token_manager::TokenManager& m) -> Result<std::string> {
+    token_manager::start_forwarding(params.provider_name, std::move(m));
     return params.provider_name + " event listener started";
   });
 }
 
 TokenAnswer<> execute_provider_action(const ProviderParam& params, const std::string&, const json::Value&) {
-  return with_manager<std::monostate>(params.provider_name, [&](TokenManager&) -> Result<std::monostate> {
+  return with_manager<std::monostate>(params.provider_name, [&](token_manager::TokenManager&) -> Result<std::monostate> {
     return fail("execute_provider_action not yet implemented for provider: " + params.provider_name);
   });
 }
 
 TokenAnswer<> fetch_measurements(const ProviderParam& params, const std::string&, const std::string&) {
-  if (params.provider_name != kWithings) return TokenCommandResponse<>::refused(unsupported(params.provider_name));
+  if (params.provider_name != token_manager::kWithings) return TokenCommandResponse<>::refused(unsupported(params.provider_name));
   {
-    auto manager = get_token_manager();
+    auto manager = token_manager::get_token_manager();
     if (!manager) return fail("Failed to create WithingsService: " + manager.error());
   }
   return TokenCommandResponse<>::refused("fetch_measurements not yet implemented for provider: " +
@@ -179,8 +179,8 @@ TokenCommandResponse<json::Value> debug_parameter_structure(const std::string& p
   echo["provider_name_length"] = provider_name ? json::Value(provider_name->size()) : json::Value();
   echo["provider_name_type"] = "Option<String>";
   echo["provider_type"] = "String";
-  echo["timestamp"] = unix_now();
+  echo["timestamp"] = token_manager::unix_now();
   return TokenCommandResponse<json::Value>::ok(std::move(echo));
 }
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_commands

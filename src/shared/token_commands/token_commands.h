@@ -9,21 +9,12 @@
 #include <string>
 #include <variant>
 
-#include "platform/shell/dispatcher.h"
 #include "shared/token_commands/token_command_records.h"
 #include "shared/token_manager/token_records.h"
 #include "support/json/json.h"
 #include "support/result.h"
 
-namespace halvo::oauth {
-
-// Binds the sixteen token commands: is_authenticated, is_refreshing,
-// get_provider_info, get_token_status, clear_tokens, test_token_manager,
-// get_provider_status_overview, wait_for_refresh_completion, get_stored_tokens,
-// update_provider_config, get_provider_config, store_tokens,
-// start_event_listener, execute_provider_action, fetch_measurements,
-// debug_parameter_structure.
-void register_token_commands(shell::Dispatcher& dispatcher);
+namespace halvo::token_commands {
 
 template <class T = std::monostate>
 using TokenAnswer = Result<TokenCommandResponse<T>>;
@@ -36,9 +27,9 @@ TokenAnswer<> clear_tokens(const ProviderParam& params);
 TokenAnswer<std::string> test_token_manager(const ProviderParam& params);
 TokenCommandResponse<json::Value> get_provider_status_overview();
 TokenAnswer<std::string> wait_for_refresh_completion(const ProviderParam& params);
-TokenAnswer<OAuthTokens> get_stored_tokens(const std::string& provider);
+TokenAnswer<token_manager::OAuthTokens> get_stored_tokens(const std::string& provider);
 TokenAnswer<> update_provider_config(const UpdateProviderConfigRequest& request);
-TokenAnswer<ProviderConfig> get_provider_config(const ProviderParam& params);
+TokenAnswer<token_manager::ProviderConfig> get_provider_config(const ProviderParam& params);
 // expires_at: the request's, else now + expires_in; refresh_expires_at: the
 // request's, else now + refresh_expires_in when given, else none. A sum beyond
 // the 64-bit range is refused.
@@ -55,4 +46,4 @@ TokenAnswer<> fetch_measurements(const ProviderParam& params, const std::string&
 TokenCommandResponse<json::Value> debug_parameter_structure(const std::string& provider,
                                                             const std::optional<std::string>& provider_name);
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_commands

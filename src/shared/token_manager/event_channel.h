@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 
 enum class RecvError { Closed, Lagged };
 
@@ -167,4 +167,4 @@ class EventChannel {
   }
 };
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

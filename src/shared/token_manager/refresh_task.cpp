@@ -5,7 +5,7 @@
 
 #include "platform/shell/runtime.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 
 struct RefreshTask::State {
   std::stop_source stop;
@@ -40,4 +40,4 @@ bool RefreshTask::finished() const {
   return state_->done;
 }
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

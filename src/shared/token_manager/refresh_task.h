@@ -6,7 +6,7 @@
 #include <memory>
 #include <stop_token>
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 
 class RefreshTask {
  public:
@@ -23,4 +23,4 @@ class RefreshTask {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

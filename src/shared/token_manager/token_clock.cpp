@@ -4,7 +4,7 @@
 
 #include "support/time/calendar.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 namespace {
 std::atomic<const time::Clock*> g_clock{nullptr};
 }
@@ -18,4 +18,4 @@ void set_token_clock(const time::Clock* clock) { g_clock.store(clock); }
 
 std::int64_t unix_now() { return time::unix_seconds(token_clock().now()); }
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

@@ -5,7 +5,7 @@
 
 #include "support/time/clock.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 
 const time::Clock& token_clock();
 // nullptr: back to the system clock. The clock must outlive its use.
@@ -14,4 +14,4 @@ void set_token_clock(const time::Clock* clock);
 // The clock's UTC time in whole Unix seconds (fractions dropped).
 std::int64_t unix_now();
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

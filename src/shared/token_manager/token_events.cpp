@@ -8,7 +8,7 @@
 #include "platform/shell/events.h"
 #include "shared/token_manager/token_clock.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 namespace {
 
 struct Forwarding {
@@ -124,4 +124,4 @@ std::size_t running_forwardings() {
   return all.by_provider.size();
 }
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

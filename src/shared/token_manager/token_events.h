@@ -11,7 +11,7 @@
 #include "shared/token_manager/token_manager.h"
 #include "shared/token_manager/token_status.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 
 inline constexpr std::string_view kTokenEventName = "token-event";
 
@@ -42,4 +42,4 @@ bool publish_token_event(std::string_view provider, TokenEvent event);
 // How many forwardings run.
 std::size_t running_forwardings();
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

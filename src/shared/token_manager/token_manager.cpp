@@ -6,7 +6,7 @@
 #include "domains/logging/log.h"
 #include "shared/token_manager/token_clock.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 namespace {
 
 enum class LoadFault { StoreUnreadable, Missing, RecordUnreadable };
@@ -215,4 +215,4 @@ void TokenManager::listen_token_events(std::function<void(TokenEvent)> callback)
   callback = nullptr;
 }
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

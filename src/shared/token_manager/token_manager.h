@@ -27,7 +27,7 @@
 #include "shared/token_manager/token_status.h"
 #include "support/result.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 
 using TokenEvents = EventChannel<TokenEvent>;
 
@@ -118,4 +118,4 @@ Status save_provider_config(const ProviderConfig& config);
 // Opens the token store, then the config store, and builds the manager.
 Result<TokenManager> create_token_manager(ProviderConfig config);
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

@@ -2,7 +2,7 @@
 
 #include "platform/http/http.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 
 std::string config_key(std::string_view provider_name) {
   std::string key = "provider:";
@@ -27,7 +27,7 @@ ProviderConfig default_provider_config() {
   };
 }
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager
 
-HALVO_JSON_RECORD_INSTANCE(halvo::oauth::ProviderConfig);
-HALVO_JSON_RECORD_INSTANCE(halvo::oauth::OAuthTokens);
+HALVO_JSON_RECORD_INSTANCE(halvo::token_manager::ProviderConfig);
+HALVO_JSON_RECORD_INSTANCE(halvo::token_manager::OAuthTokens);

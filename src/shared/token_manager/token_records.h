@@ -11,7 +11,7 @@
 
 #include "support/json/json.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 
 // The only provider the system serves.
 inline constexpr std::string_view kWithings = "withings";
@@ -50,25 +50,25 @@ std::string default_token_url();
 // The built-in configuration of "withings", with placeholder client credentials.
 ProviderConfig default_provider_config();
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager
 
 template <>
-struct halvo::json::Record<halvo::oauth::ProviderConfig> {
-  using C = halvo::oauth::ProviderConfig;
+struct halvo::json::Record<halvo::token_manager::ProviderConfig> {
+  using C = halvo::token_manager::ProviderConfig;
   static constexpr std::string_view name = "ProviderConfig";
   static constexpr auto fields = std::make_tuple(
       field("name", &C::name), field("client_id", &C::client_id), field("client_secret", &C::client_secret),
       field("token_url", &C::token_url), field("scope", &C::scope), field("storage_key", &C::storage_key));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::oauth::ProviderConfig);
+HALVO_JSON_EXTERN_RECORD(halvo::token_manager::ProviderConfig);
 
 template <>
-struct halvo::json::Record<halvo::oauth::OAuthTokens> {
-  using C = halvo::oauth::OAuthTokens;
+struct halvo::json::Record<halvo::token_manager::OAuthTokens> {
+  using C = halvo::token_manager::OAuthTokens;
   static constexpr std::string_view name = "OAuthTokens";
   static constexpr auto fields =
       std::make_tuple(field("access_token", &C::access_token), field("refresh_token", &C::refresh_token),
                       field("expires_in", &C::expires_in), field("expires_at", &C::expires_at),
                       field("refresh_expires_at", &C::refresh_expires_at));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::oauth::OAuthTokens);
+HALVO_JSON_EXTERN_RECORD(halvo::token_manager::OAuthTokens);

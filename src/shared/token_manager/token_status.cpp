@@ -1,6 +1,6 @@
 #include "shared/token_manager/token_status.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 namespace {
 
 template <class... F>
@@ -49,4 +49,4 @@ json::Value to_json(const TokenEvent& event) {
                     event);
 }
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

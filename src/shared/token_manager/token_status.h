@@ -10,7 +10,7 @@
 
 #include "support/json/json.h"
 
-namespace halvo::oauth {
+namespace halvo::token_manager {
 
 struct Valid {
   std::string access_token;
@@ -57,4 +57,4 @@ using TokenEvent = std::variant<StatusUpdate, RefreshStarted, RefreshCompleted, 
 
 json::Value to_json(const TokenEvent& event);
 
-}  // namespace halvo::oauth
+}  // namespace halvo::token_manager

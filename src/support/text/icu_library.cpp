@@ -10,7 +10,7 @@
 #include "support/lazy_library.h"
 
 namespace {
-constinit halvo::loader::LazyLibrary icu_library{HALVO_SONAME_ICUUC};
+constinit halvo::lazy_library::LazyLibrary icu_library{HALVO_SONAME_ICUUC};
 }  // namespace
 
 HALVO_FORWARD(icu_library, int8_t, u_charType, (UChar32 c), (c))

@@ -4,16 +4,16 @@
 
 #include <fmt/format.h>
 
-namespace halvo::toml_edit {
+namespace halvo::toml {
 
 struct Document::Parsed {
   std::string text;
-  toml::table root;
+  ::toml::table root;
 
-  const toml::node* find(KeyPath keys) const {
-    const toml::node* at = &root;
+  const ::toml::node* find(KeyPath keys) const {
+    const ::toml::node* at = &root;
     for (std::string_view key : keys) {
-      const toml::table* table = at->as_table();
+      const ::toml::table* table = at->as_table();
       if (!table) return nullptr;
       at = table->get(key);
       if (!at) return nullptr;
@@ -25,14 +25,14 @@ struct Document::Parsed {
 namespace {
 
 // Byte offset of a 1-based line and column; columns count code points.
-std::optional<std::size_t> offset_of(const std::string& text, toml::source_position at) {
+std::optional<std::size_t> offset_of(const std::string& text, ::toml::source_position at) {
   std::size_t i = 0;
-  for (toml::source_index line = 1; line < at.line; ++line) {
+  for (::toml::source_index line = 1; line < at.line; ++line) {
     i = text.find('\n', i);
     if (i == std::string::npos) return std::nullopt;
     ++i;
   }
-  for (toml::source_index col = 1; col < at.column; ++col) {
+  for (::toml::source_index col = 1; col < at.column; ++col) {
     if (i >= text.size()) return std::nullopt;
     ++i;
     while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
@@ -56,8 +56,8 @@ Document::Document(std::shared_ptr<const Parsed> parsed) : parsed_(std::move(par
 Result<Document> Document::parse(std::string text) {
   auto parsed = std::make_shared<Parsed>();
   try {
-    parsed->root = toml::parse(text);
-  } catch (const toml::parse_error& e) {
+    parsed->root = ::toml::parse(text);
+  } catch (const ::toml::parse_error& e) {
     const auto& at = e.source().begin;
     return fail(fmt::format("{} at line {} column {}", e.description(), at.line, at.column));
   }
@@ -68,7 +68,7 @@ Result<Document> Document::parse(std::string text) {
 const std::string& Document::text() const { return parsed_->text; }
 
 ValueKind Document::kind(KeyPath keys) const {
-  const toml::node* node = parsed_->find(keys);
+  const ::toml::node* node = parsed_->find(keys);
   if (!node) return ValueKind::absent;
   if (node->is_string()) return ValueKind::string;
   if (node->is_table()) return ValueKind::table;
@@ -76,13 +76,13 @@ ValueKind Document::kind(KeyPath keys) const {
 }
 
 std::optional<std::string> Document::string_at(KeyPath keys) const {
-  const toml::node* node = parsed_->find(keys);
+  const ::toml::node* node = parsed_->find(keys);
   if (!node || !node->is_string()) return std::nullopt;
   return node->as_string()->get();
 }
 
 Result<std::string> Document::with_string(KeyPath keys, std::string_view value) const {
-  const toml::node* node = parsed_->find(keys);
+  const ::toml::node* node = parsed_->find(keys);
   if (!node || !node->is_string()) return fail(fmt::format("No text value at {}", path_text(keys)));
   const auto& text = parsed_->text;
   auto begin = offset_of(text, node->source().begin);
@@ -117,4 +117,4 @@ std::string quote(std::string_view value) {
   return out;
 }
 
-}  // namespace halvo::toml_edit
+}  // namespace halvo::toml

@@ -13,7 +13,7 @@
 
 #include "support/result.h"
 
-namespace halvo::toml_edit {
+namespace halvo::toml {
 
 using KeyPath = std::initializer_list<std::string_view>;
 
@@ -47,4 +47,4 @@ class Document {
 // escaped, everything else as it is.
 std::string quote(std::string_view value);
 
-}  // namespace halvo::toml_edit
+}  // namespace halvo::toml

@@ -6,7 +6,7 @@
 #include "support/lazy_library.h"
 
 namespace {
-constinit halvo::loader::LazyLibrary yaml_library{HALVO_SONAME_YAML};
+constinit halvo::lazy_library::LazyLibrary yaml_library{HALVO_SONAME_YAML};
 }  // namespace
 
 HALVO_FORWARD(yaml_library, void, yaml_event_delete, (yaml_event_t* event), (event))

@@ -1,7 +1,7 @@
 // The log commands as the front end calls them: JSON arguments in, JSON text out.
 #include <gtest/gtest.h>
 
-#include "domains/logging/commands.h"
+#include "domains/logging/register.h"
 #include "domains/logging/log.h"
 #include "domains/logging/services/log_collector.h"
 #include "domains/logging/services/log_gate.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/token_commands/register.h"
 #include "shared/token_manager/token_events.h"
 #include "shared/token_manager/token_fixture.h"
 #include "testkit/command_harness.h"
@@ -13,7 +14,7 @@
 #include "testkit/result_matchers.h"
 
 using namespace halvo;
-using namespace halvo::oauth;
+using namespace halvo::token_commands;
 using J = json::Value;
 
 namespace {
@@ -187,7 +188,7 @@ TEST_F(TokenCommands, MissingTokensAndClearing) {
 
 TEST_F(TokenCommands, ProviderConfiguration) {
   J config = commands_.ok_json("get_provider_config", withings())["data"];
-  EXPECT_EQ(config, J::parse(json::to_text(default_provider_config())));
+  EXPECT_EQ(config, J::parse(json::to_text(token_manager::default_provider_config())));
   EXPECT_EQ(config["client_secret"], "your_withings_client_secret");
 
   J request{{"provider", "withings"},
@@ -274,27 +275,27 @@ TEST_F(TokenCommands, DebugParameterStructureEchoesItsArguments) {
 
 TEST_F(TokenCommands, EventListenerForwardsEventsWithOneTaskPerProvider) {
   // The forwarding lives for the process (the close-down test of the token events ends every one).
-  const std::size_t before = running_forwardings();
+  const std::size_t before = token_manager::running_forwardings();
   EXPECT_EQ(commands_.ok_json("start_event_listener", J{{"params", {{"provider", "other"}}}})["success"], false);
-  EXPECT_EQ(running_forwardings(), before);
+  EXPECT_EQ(token_manager::running_forwardings(), before);
   if (before == 0) {
-    EXPECT_FALSE(publish_token_event("withings", RefreshStarted{}));
+    EXPECT_FALSE(token_manager::publish_token_event("withings", token_manager::RefreshStarted{}));
   }
 
   halvo::test::EventRecorder tap("token-event");
   EXPECT_EQ(commands_.ok("start_event_listener", withings()),
             std::string(R"({"success":true,"data":"withings event listener started","error":null,"timestamp":)") +
                 kStamp + "}");
-  EXPECT_EQ(running_forwardings(), 1u);
-  ASSERT_TRUE(publish_token_event("withings", RefreshStarted{}));
+  EXPECT_EQ(token_manager::running_forwardings(), 1u);
+  ASSERT_TRUE(token_manager::publish_token_event("withings", token_manager::RefreshStarted{}));
   auto got = tap.wait_for(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], std::string(R"({"event":"RefreshStarted","provider":"withings","timestamp":)") + kStamp + "}");
 
   // A second call answers the same and reuses the running forwarding.
   EXPECT_EQ(commands_.ok_json("start_event_listener", withings())["data"], "withings event listener started");
-  EXPECT_EQ(running_forwardings(), 1u);
-  ASSERT_TRUE(publish_token_event("withings", StatusUpdate{Expired{}}));
+  EXPECT_EQ(token_manager::running_forwardings(), 1u);
+  ASSERT_TRUE(token_manager::publish_token_event("withings", token_manager::StatusUpdate{token_manager::Expired{}}));
   got = tap.wait_for(2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1],

@@ -16,7 +16,7 @@
 #include "testkit/result_matchers.h"
 
 using namespace halvo;
-using namespace halvo::oauth;
+using namespace halvo::token_manager;
 using halvo::test::kNow;
 
 namespace {

@@ -22,8 +22,8 @@ class TokenTest : public ::testing::Test {
       : data_env_("HALVO_DATA_DIR", dir_.str()),
         base_env_("HALVO_WITHINGS_BASE_URL", std::nullopt),
         clock_(time::Instant{std::chrono::seconds(kNow)} + std::chrono::milliseconds(700)) {}
-  void SetUp() override { oauth::set_token_clock(&clock_); }
-  void TearDown() override { oauth::set_token_clock(nullptr); }
+  void SetUp() override { token_manager::set_token_clock(&clock_); }
+  void TearDown() override { token_manager::set_token_clock(nullptr); }
 
   std::filesystem::path config_file() const { return dir_ / "halvo_oauth_config.json"; }
   std::filesystem::path token_file() const { return dir_ / "halvo_oauth_tokens.json"; }

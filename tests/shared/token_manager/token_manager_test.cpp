@@ -13,7 +13,7 @@
 #include "testkit/result_matchers.h"
 
 using namespace halvo;
-using namespace halvo::oauth;
+using namespace halvo::token_manager;
 using halvo::test::kNow;
 using J = json::Value;
 

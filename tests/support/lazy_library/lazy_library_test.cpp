@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace halvo::loader {
+namespace halvo::lazy_library {
 namespace {
 
 using ::testing::HasSubstr;
@@ -40,4 +40,4 @@ TEST(LazyLibraryDeathTest, AMissingLibraryEndsTheProcessAsTheLoaderWould) {
 }
 
 }  // namespace
-}  // namespace halvo::loader
+}  // namespace halvo::lazy_library

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace halvo::toml_edit {
+namespace halvo::toml {
 namespace {
 
 using ::testing::HasSubstr;
@@ -74,4 +74,4 @@ TEST(TomlEdit, AwkwardTextsReadBackAsWritten) {
 }
 
 }  // namespace
-}  // namespace halvo::toml_edit
+}  // namespace halvo::toml

@@ -1,4 +1,4 @@
-#include "domains/admin/roadmap/commands.h"
+#include "domains/admin/roadmap/register.h"
 
 #include <fmt/format.h>
 

@@ -6,12 +6,9 @@
 #include <string>
 
 #include "domains/health/withings/supabase.h"
-#include "platform/shell/dispatcher.h"
 #include "support/json/json.h"
 
 namespace halvo::withings {
-
-void register_withings_commands(shell::Dispatcher& dispatcher);
 
 // The answer of withings_sync_to_supabase: errors, last_sync_date,
 // new_measurements, success (true only when no measurement failed),

@@ -3,6 +3,7 @@
 #include "domains/health/withings/commands.h"
 #include "domains/health/withings/deep_link_helpers.h"
 #include "domains/health/withings/oauth_store.h"
+#include "domains/health/withings/register.h"
 #include "domains/health/withings/requests.h"
 #include "domains/health/withings/sync_date.h"
 #include "platform/shell/answer.h"

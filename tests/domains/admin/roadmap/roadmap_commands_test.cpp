@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/connection_store.h"
-#include "domains/admin/roadmap/commands.h"
+#include "domains/admin/roadmap/register.h"
 #include "platform/store/store.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"

@@ -13,7 +13,7 @@
 #include "sample_day.h"
 #include "support/time/calendar.h"
 
-#include "domains/health/oura/sync/commands.h"
+#include "domains/health/oura/register.h"
 #include "testkit/command_harness.h"
 #include "testkit/result_matchers.h"
 

@@ -2,7 +2,7 @@
 // The Oura sync parts plus the history commands bound on a dispatcher of their own.
 #include <string>
 
-#include "domains/health/oura/history/commands.h"
+#include "domains/health/oura/register.h"
 #include "oura_sync_fixture.h"
 #include "support/time/clock.h"
 #include "testkit/command_harness.h"

@@ -2,6 +2,7 @@
 // per date, insert and update told apart, whole batch checked before the
 // first statement), the list with its bounds and limit, the count, the newest
 // date and the statistics over the last days.
+#include "domains/health/withings/register.h"
 #include "shared/db/pg_pool.h"
 #include "testkit/command_harness.h"
 #include "testkit/pg.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/health/withings/commands.h"
+#include "domains/health/withings/register.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
 #include "testkit/temp.h"

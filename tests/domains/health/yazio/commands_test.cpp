@@ -6,6 +6,7 @@
 
 #include "domains/health/yazio/commands/yazio_commands.h"
 #include "domains/health/yazio/fake_yazio.h"
+#include "domains/health/yazio/register.h"
 #include "testkit/command_harness.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"

@@ -10,6 +10,7 @@
 #include "domains/health/yazio/commands/yazio_credentials.h"
 #include "domains/health/yazio/fake_yazio.h"
 #include "domains/health/yazio/commands/yazio_commands.h"
+#include "domains/health/yazio/register.h"
 #include "testkit/pg.h"
 #include "testkit/temp.h"
 #include "testkit/test_pool.h"

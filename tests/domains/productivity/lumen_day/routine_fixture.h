@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"

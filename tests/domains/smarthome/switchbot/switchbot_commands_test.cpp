@@ -11,6 +11,7 @@
 
 #include "domains/smarthome/switchbot/command/switchbot_commands.h"
 #include "domains/smarthome/switchbot/command/switchbot_signing.h"
+#include "domains/smarthome/switchbot/register.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"
 #include "testkit/command_harness.h"

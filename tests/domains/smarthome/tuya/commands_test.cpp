@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "domains/smarthome/tuya/commands/tuya_commands.h"
+#include "domains/smarthome/tuya/register.h"
 #include "fake_tuya_cloud.h"
 #include "platform/env/env.h"
 #include "testkit/command_harness.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 void sort_tabs(std::vector<IssueTab>& tabs) {
   std::stable_sort(tabs.begin(), tabs.end(), [](const IssueTab& a, const IssueTab& b) {
@@ -12,8 +12,8 @@ void sort_tabs(std::vector<IssueTab>& tabs) {
   });
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
-HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::CodeFix);
-HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::CodeIssue);
-HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::IssueTab);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_quality::CodeFix);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_quality::CodeIssue);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_quality::IssueTab);

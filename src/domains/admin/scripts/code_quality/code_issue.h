@@ -20,7 +20,7 @@
 #include "domains/admin/scripts/code_quality/rare_field.h"
 #include "support/json/json.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // A text that many issues may carry (the warning block or the tool output they came
 // from): held once, however many issues refer to it. Read and compared as a text. It may
@@ -190,30 +190,30 @@ struct IssueTab {
 // Presentation order of tabs: more issues first, then by title byte by byte; stable.
 void sort_tabs(std::vector<IssueTab>& tabs);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
 template <>
-struct halvo::json::EnumNames<halvo::admin::code_quality::CodeIssueSeverity> {
-  using S = halvo::admin::code_quality::CodeIssueSeverity;
+struct halvo::json::EnumNames<halvo::code_quality::CodeIssueSeverity> {
+  using S = halvo::code_quality::CodeIssueSeverity;
   static constexpr std::array<std::pair<S, std::string_view>, 4> values{
       {{S::Error, "Error"}, {S::Warning, "Warning"}, {S::Suggestion, "Suggestion"}, {S::Info, "Info"}}};
 };
 
 template <>
-struct halvo::json::Codec<halvo::admin::code_quality::IssueText>
-    : halvo::json::ReadsAs<halvo::admin::code_quality::IssueText, std::string> {
-  using T = halvo::admin::code_quality::IssueText;
+struct halvo::json::Codec<halvo::code_quality::IssueText>
+    : halvo::json::ReadsAs<halvo::code_quality::IssueText, std::string> {
+  using T = halvo::code_quality::IssueText;
   static void write(std::string& out, const T& x) { append_string(out, x.view()); }
   static Value to_value(const T& x) { return Value(x.str()); }
 };
 
 template <>
-struct halvo::json::is_optional<halvo::admin::code_quality::OptionalText> : std::true_type {};
+struct halvo::json::is_optional<halvo::code_quality::OptionalText> : std::true_type {};
 
 template <>
-struct halvo::json::Codec<halvo::admin::code_quality::OptionalText>
-    : halvo::json::ReadsAs<halvo::admin::code_quality::OptionalText, std::optional<std::string>> {
-  using T = halvo::admin::code_quality::OptionalText;
+struct halvo::json::Codec<halvo::code_quality::OptionalText>
+    : halvo::json::ReadsAs<halvo::code_quality::OptionalText, std::optional<std::string>> {
+  using T = halvo::code_quality::OptionalText;
   static void write(std::string& out, const T& x) {
     if (x) append_string(out, x->view());
     else out += "null";
@@ -222,17 +222,17 @@ struct halvo::json::Codec<halvo::admin::code_quality::OptionalText>
 };
 
 template <>
-struct halvo::json::Codec<halvo::admin::code_quality::SharedText>
-    : halvo::json::ReadsAs<halvo::admin::code_quality::SharedText, std::string> {
-  using T = halvo::admin::code_quality::SharedText;
+struct halvo::json::Codec<halvo::code_quality::SharedText>
+    : halvo::json::ReadsAs<halvo::code_quality::SharedText, std::string> {
+  using T = halvo::code_quality::SharedText;
   static void write(std::string& out, const T& x) { append_string(out, x.str()); }
   static Value to_value(const T& x) { return Value(std::string(x.str())); }
 };
 
 template <>
-struct halvo::json::Codec<halvo::admin::code_quality::SharedList>
-    : halvo::json::ReadsAs<halvo::admin::code_quality::SharedList, std::vector<std::string>> {
-  using T = halvo::admin::code_quality::SharedList;
+struct halvo::json::Codec<halvo::code_quality::SharedList>
+    : halvo::json::ReadsAs<halvo::code_quality::SharedList, std::vector<std::string>> {
+  using T = halvo::code_quality::SharedList;
   using List = std::vector<std::string>;
   static void write(std::string& out, const T& x) {
     out += '[';
@@ -246,16 +246,16 @@ struct halvo::json::Codec<halvo::admin::code_quality::SharedList>
 };
 
 template <>
-struct halvo::json::Record<halvo::admin::code_quality::CodeFix> {
-  using T = halvo::admin::code_quality::CodeFix;
+struct halvo::json::Record<halvo::code_quality::CodeFix> {
+  using T = halvo::code_quality::CodeFix;
   static constexpr std::string_view name = "CodeFix";
   static constexpr auto fields = std::make_tuple(field("range", &T::range), field("text", &T::text));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::CodeFix);
+HALVO_JSON_EXTERN_RECORD(halvo::code_quality::CodeFix);
 
 template <>
-struct halvo::json::Record<halvo::admin::code_quality::CodeIssue> {
-  using T = halvo::admin::code_quality::CodeIssue;
+struct halvo::json::Record<halvo::code_quality::CodeIssue> {
+  using T = halvo::code_quality::CodeIssue;
   static constexpr std::string_view name = "CodeIssue";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
@@ -268,14 +268,14 @@ struct halvo::json::Record<halvo::admin::code_quality::CodeIssue> {
       field("file_extension", &T::file_extension), field("location", &T::location),
       field("raw_line", &T::raw_line), field("metadata", &T::metadata));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::CodeIssue);
+HALVO_JSON_EXTERN_RECORD(halvo::code_quality::CodeIssue);
 
 template <>
-struct halvo::json::Record<halvo::admin::code_quality::IssueTab> {
-  using T = halvo::admin::code_quality::IssueTab;
+struct halvo::json::Record<halvo::code_quality::IssueTab> {
+  using T = halvo::code_quality::IssueTab;
   static constexpr std::string_view name = "IssueTab";
   static constexpr auto fields =
       std::make_tuple(field("id", &T::id), field("title", &T::title), field("icon", &T::icon),
                       field("count", &T::count), field("issues", &T::issues));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::IssueTab);
+HALVO_JSON_EXTERN_RECORD(halvo::code_quality::IssueTab);

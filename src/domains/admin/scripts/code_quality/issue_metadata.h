@@ -11,7 +11,7 @@
 #include "domains/admin/scripts/code_quality/issue_text.h"
 #include "support/json/json.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 class IssueMetadata {
  public:
@@ -37,12 +37,12 @@ class IssueMetadata {
   IssueText written_;
 };
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
 template <>
-struct halvo::json::Codec<halvo::admin::code_quality::IssueMetadata>
-    : halvo::json::ReadsAs<halvo::admin::code_quality::IssueMetadata, halvo::json::Value> {
-  using T = halvo::admin::code_quality::IssueMetadata;
+struct halvo::json::Codec<halvo::code_quality::IssueMetadata>
+    : halvo::json::ReadsAs<halvo::code_quality::IssueMetadata, halvo::json::Value> {
+  using T = halvo::code_quality::IssueMetadata;
   static void write(std::string& out, const T& x) { out += x.written().view(); }
   static Value to_value(const T& x) { return x.value(); }
 };

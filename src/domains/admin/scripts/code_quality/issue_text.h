@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 class IssueText {
   static_assert(std::endian::native == std::endian::little, "the form byte is the size's high byte");
@@ -252,4 +252,4 @@ class OptionalText {
   IssueText text_;
 };
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

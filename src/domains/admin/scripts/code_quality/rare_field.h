@@ -7,7 +7,7 @@
 
 #include "support/json/json.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 template <class T>
 class RareField {
@@ -44,15 +44,15 @@ class RareField {
   std::unique_ptr<T> value_;
 };
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
 template <class T>
-struct halvo::json::is_optional<halvo::admin::code_quality::RareField<T>> : std::true_type {};
+struct halvo::json::is_optional<halvo::code_quality::RareField<T>> : std::true_type {};
 
 template <class T>
-struct halvo::json::Codec<halvo::admin::code_quality::RareField<T>>
-    : halvo::json::ReadsAs<halvo::admin::code_quality::RareField<T>, std::optional<T>> {
-  using F = halvo::admin::code_quality::RareField<T>;
+struct halvo::json::Codec<halvo::code_quality::RareField<T>>
+    : halvo::json::ReadsAs<halvo::code_quality::RareField<T>, std::optional<T>> {
+  using F = halvo::code_quality::RareField<T>;
   static void write(std::string& out, const F& x) {
     if (x) Codec<T>::write(out, *x);
     else out += "null";

@@ -1,4 +1,4 @@
-#include "domains/admin/scripts/comment_density/commands.h"
+#include "domains/admin/scripts/comment_density/register.h"
 
 #include <algorithm>
 

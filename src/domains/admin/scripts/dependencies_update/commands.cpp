@@ -1,7 +1,7 @@
 // The dependency commands. Each answers the CommandResponse envelope; only an
 // argument that cannot be read fails the call itself. Those that start
 // package managers run on the blocking lane.
-#include "domains/admin/scripts/dependencies_update/commands.h"
+#include "domains/admin/scripts/dependencies_update/register.h"
 
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "domains/admin/scripts/dependencies_update/services/audit.h"
@@ -11,7 +11,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace {
 
@@ -96,4 +96,4 @@ void register_dependency_commands(shell::Dispatcher& d) {
   d.bind("audit_dependencies", audit_dependencies, Lane::blocking);
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

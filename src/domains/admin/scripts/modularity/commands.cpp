@@ -1,4 +1,4 @@
-#include "domains/admin/scripts/modularity/commands.h"
+#include "domains/admin/scripts/modularity/register.h"
 
 #include <chrono>
 #include <filesystem>

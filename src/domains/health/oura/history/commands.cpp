@@ -1,4 +1,4 @@
-#include "domains/health/oura/history/commands.h"
+#include "domains/health/oura/register.h"
 
 #include "domains/health/oura/history/first_day.h"
 #include "domains/health/oura/history/histories.h"

@@ -1,4 +1,4 @@
-#include "domains/health/oura/sync/commands.h"
+#include "domains/health/oura/register.h"
 
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/history_sync.h"

@@ -2,6 +2,7 @@
 #include "domains/health/yazio/commands/nutrition_store.h"
 #include "domains/health/yazio/commands/yazio_commands.h"
 #include "domains/health/yazio/commands/yazio_credentials.h"
+#include "domains/health/yazio/register.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 

@@ -8,10 +8,6 @@
 #include "domains/health/yazio/api/yazio_settings.h"
 #include "support/result.h"
 
-namespace halvo::shell {
-class Dispatcher;
-}
-
 namespace halvo::yazio {
 
 // {"success":bool,"message":"..."}: "No credentials stored", "Connection
@@ -32,8 +28,5 @@ Result<std::string> get_yazio_goals(const std::optional<std::string>& date,
 // product details for <id>: " + the client's text.
 Result<std::string> fetch_consumed_items(const std::optional<std::string>& date,
                                          const YazioOptions& options = yazio_options());
-
-// Binds the nine commands.
-void register_yazio_commands(shell::Dispatcher& dispatcher);
 
 }  // namespace halvo::yazio

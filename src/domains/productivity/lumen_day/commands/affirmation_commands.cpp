@@ -1,5 +1,5 @@
 // The affirmation commands over the shared affirmation service (`affirmationService`).
-#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"

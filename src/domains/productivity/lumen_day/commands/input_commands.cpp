@@ -1,7 +1,7 @@
 // Inputs go straight to the table: the session manager is neither asked nor
 // changed, and the session itself is not looked up.
 #include "domains/productivity/lumen_day/backend/session_inputs.h"
-#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/register.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"

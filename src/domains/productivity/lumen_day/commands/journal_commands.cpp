@@ -1,5 +1,5 @@
 // The journal commands over the shared journal service (`journalService`).
-#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"

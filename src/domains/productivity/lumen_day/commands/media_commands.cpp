@@ -10,7 +10,7 @@
 
 #include "domains/productivity/lumen_day/backend/secure_storage.h"
 #include "domains/productivity/lumen_day/backend/visualization_storage.h"
-#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/models/media.h"
 #include "platform/dialog/dialog.h"
 #include "platform/files/read_file.h"

@@ -1,4 +1,4 @@
-#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/register.h"
 
 namespace halvo::lumen_day {
 

@@ -6,7 +6,7 @@
 
 #include "domains/productivity/lumen_day/backend/session_inputs.h"
 #include "domains/productivity/lumen_day/backend/session_rows.h"
-#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/core/session_review.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"

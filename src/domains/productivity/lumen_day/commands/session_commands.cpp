@@ -4,7 +4,7 @@
 #include <array>
 
 #include "domains/productivity/lumen_day/backend/session_rows.h"
-#include "domains/productivity/lumen_day/commands/register.h"
+#include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"

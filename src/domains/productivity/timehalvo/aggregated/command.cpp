@@ -1,4 +1,4 @@
-#include "domains/productivity/timehalvo/aggregated/command.h"
+#include "domains/productivity/timehalvo/aggregated/register.h"
 
 #include "domains/productivity/timehalvo/aggregated/summary.h"
 #include "platform/shell/call.h"

@@ -20,10 +20,10 @@ std::string env_text(std::string_view name) {
 
 rest::RestClient table_client() { return rest::RestClient(env_text("SUPABASE_URL"), env_text("SUPABASE_KEY")); }
 
-Result<std::vector<tracking::Activity>> fetch_activity_pages(const rest::RestClient& client,
+Result<std::vector<time_tracking::Activity>> fetch_activity_pages(const rest::RestClient& client,
                                                              std::string_view path_and_query,
                                                              const PageRules& rules) {
-  std::vector<tracking::Activity> rows;
+  std::vector<time_tracking::Activity> rows;
   std::string previous_body;
   for (long offset = 0;; offset += rules.page_size) {
     auto request = client.get(path_and_query);
@@ -37,7 +37,7 @@ Result<std::vector<tracking::Activity>> fetch_activity_pages(const rest::RestCli
       return fail(std::move(why));
     }
     if (offset > 0 && response->body == previous_body) break;  // the range was not served
-    auto page = tracking::read_activity_list(response->text());
+    auto page = time_tracking::read_activity_list(response->text());
     if (!page) return fail("Fehler beim Parsen der Aktivitäten: " + page.error());
     const auto count = static_cast<long>(page->size());
     rows.insert(rows.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));

@@ -38,7 +38,7 @@ struct PageRules {
 // that ignores the range), at a page longer than asked for (the same: it was
 // the whole answer), at "416 Range Not Satisfiable" past the first page, or
 // when the next offset would pass `rules.max_offset`.
-Result<std::vector<tracking::Activity>> fetch_activity_pages(const rest::RestClient& client,
+Result<std::vector<time_tracking::Activity>> fetch_activity_pages(const rest::RestClient& client,
                                                              std::string_view path_and_query,
                                                              const PageRules& rules);
 

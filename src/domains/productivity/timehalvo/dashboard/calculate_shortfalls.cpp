@@ -17,7 +17,7 @@ namespace {
 
 using Pair = std::pair<std::string, std::string>;
 
-double hours_of(const tracking::Activity& row) {
+double hours_of(const time_tracking::Activity& row) {
   return static_cast<double>(row.duration_seconds.value_or(0)) / 3600.0;
 }
 
@@ -40,7 +40,7 @@ std::string month_rows_query(time::Date today) {
   const auto b = month_bounds(today);
   // The order keeps the pages apart.
   return fmt::format("{}?select={}&start_time=gte.{}&start_time=lt.{}&order=start_time.asc,id.asc", kTablePath,
-                     tracking::kActivityColumns, b.start, b.end);
+                     time_tracking::kActivityColumns, b.start, b.end);
 }
 
 double cut_shortfall(double x) {
@@ -48,7 +48,7 @@ double cut_shortfall(double x) {
   return std::fabs(r) < 0.0833 ? 0.0 : r;
 }
 
-double hours_worked_today(const std::vector<tracking::Activity>& rows, time::Date day) {
+double hours_worked_today(const std::vector<time_tracking::Activity>& rows, time::Date day) {
   double total = 0;
   for (const auto& row : rows) {
     auto start = time::parse_rfc3339(row.start_time);
@@ -57,7 +57,7 @@ double hours_worked_today(const std::vector<tracking::Activity>& rows, time::Dat
   return total;
 }
 
-std::vector<ShortfallEntry> monthly_shortfalls(const std::vector<tracking::Activity>& rows,
+std::vector<ShortfallEntry> monthly_shortfalls(const std::vector<time_tracking::Activity>& rows,
                                                const config::WorkspaceConfig& config, time::Date today) {
   std::map<Pair, double> totals;
   for (const auto& row : rows) totals[{row.workspace, row.aspect}] += hours_of(row);

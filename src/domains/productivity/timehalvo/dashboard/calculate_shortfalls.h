@@ -47,10 +47,10 @@ double cut_shortfall(double x);
 
 // Hours of the rows whose start, read as RFC 3339 in its own offset, falls on `day`; rows
 // whose start does not parse count nothing.
-double hours_worked_today(const std::vector<tracking::Activity>& rows, time::Date day);
+double hours_worked_today(const std::vector<time_tracking::Activity>& rows, time::Date day);
 
 // The entries of the month for the rows tracked in it, with `today` the day of the month due.
-std::vector<ShortfallEntry> monthly_shortfalls(const std::vector<tracking::Activity>& rows,
+std::vector<ShortfallEntry> monthly_shortfalls(const std::vector<time_tracking::Activity>& rows,
                                                const config::WorkspaceConfig& config, time::Date today);
 
 // {"shortfalls": [entries], "worked_today": hours}; every object with its keys in ascending order.

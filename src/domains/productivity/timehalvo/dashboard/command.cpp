@@ -5,6 +5,7 @@
 #include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
 #include "domains/productivity/timehalvo/dashboard/on_track_factor.h"
 #include "domains/productivity/timehalvo/dashboard/plan_today_chunks.h"
+#include "domains/productivity/timehalvo/dashboard/register.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 

@@ -5,11 +5,6 @@
 #include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
-#include "support/time/clock.h"
-
-namespace halvo::shell {
-class Dispatcher;
-}
 
 namespace halvo::dashboard {
 
@@ -18,9 +13,5 @@ namespace halvo::dashboard {
 // successfully - Keys: N" or "Failed to load configuration - Error: E". Errors: the
 // configuration loader's text unchanged.
 Result<json::Value> fetch_config_settings(const db::PoolCell& cell = db::pg_pool_cell());
-
-// The clock and the database are the process's own unless a test hands in others.
-void register_dashboard_commands(shell::Dispatcher& dispatcher, const time::Clock& clock = time::system_clock(),
-                                 const db::PoolCell& cell = db::pg_pool_cell());
 
 }  // namespace halvo::dashboard

@@ -20,7 +20,7 @@ double planned_hours_of_year(const config::WorkspaceConfig& config) {
   return total;
 }
 
-std::int64_t sum_counted_hours(const std::vector<tracking::Activity>& rows,
+std::int64_t sum_counted_hours(const std::vector<time_tracking::Activity>& rows,
                                const std::map<std::string, config::AspectMap>& workspaces) {
   std::int64_t total = 0;
   for (const auto& row : rows) {
@@ -36,7 +36,7 @@ std::int64_t sum_counted_hours(const std::vector<tracking::Activity>& rows,
   return total;
 }
 
-OnTrackFactor on_track_factor(const std::vector<tracking::Activity>& rows, const config::WorkspaceConfig& config,
+OnTrackFactor on_track_factor(const std::vector<time_tracking::Activity>& rows, const config::WorkspaceConfig& config,
                               time::Date today) {
   const double plan = planned_hours_of_year(config);
   if (!(plan > 0)) return {};
@@ -53,7 +53,7 @@ std::string year_rows_query(int year) {
   // The order keeps the pages apart; the id settles rows that start together.
   return fmt::format("{}?select={}&start_time=gte.{}-01-01T00:00:00Z&end_time=lte.{}-12-31T23:59:59Z"
                      "&order=start_time.asc,id.asc",
-                     kTablePath, tracking::kActivityColumns, year, year);
+                     kTablePath, time_tracking::kActivityColumns, year, year);
 }
 
 json::Value on_track_answer(const OnTrackFactor& f) {

@@ -37,10 +37,10 @@ struct OnTrackFactor {
 double planned_hours_of_year(const config::WorkspaceConfig& config);
 
 // Seconds of the counted rows (null durations count 0); the sum stops at the bounds of its type.
-std::int64_t sum_counted_hours(const std::vector<tracking::Activity>& rows,
+std::int64_t sum_counted_hours(const std::vector<time_tracking::Activity>& rows,
                                const std::map<std::string, config::AspectMap>& workspaces);
 
-OnTrackFactor on_track_factor(const std::vector<tracking::Activity>& rows, const config::WorkspaceConfig& config,
+OnTrackFactor on_track_factor(const std::vector<time_tracking::Activity>& rows, const config::WorkspaceConfig& config,
                               time::Date today);
 
 // The REST path and query of the year's finished rows.

@@ -1,4 +1,4 @@
-#include "domains/productivity/timehalvo/gaps/command.h"
+#include "domains/productivity/timehalvo/gaps/register.h"
 
 #include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
 #include "domains/productivity/timehalvo/gaps/gap_detection.h"

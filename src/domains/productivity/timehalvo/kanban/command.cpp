@@ -1,4 +1,4 @@
-#include "domains/productivity/timehalvo/kanban/command.h"
+#include "domains/productivity/timehalvo/kanban/register.h"
 
 #include "domains/productivity/timehalvo/kanban/group_by_aspect.h"
 #include "domains/productivity/timehalvo/kanban/match_chunk_tasks.h"

@@ -2,7 +2,7 @@
 
 #include "support/process_slot.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 namespace {
 
 class NoLeds : public BuzzerLeds {
@@ -21,4 +21,4 @@ ProcessSlot<BuzzerLeds>& slot() {
 std::shared_ptr<BuzzerLeds> buzzer_leds() { return slot().get(); }
 void set_buzzer_leds(std::shared_ptr<BuzzerLeds> leds) { slot().set(std::move(leds)); }
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

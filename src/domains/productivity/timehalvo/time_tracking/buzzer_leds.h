@@ -6,7 +6,7 @@
 
 #include "support/result.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 class BuzzerLeds {
  public:
@@ -20,4 +20,4 @@ std::shared_ptr<BuzzerLeds> buzzer_leds();
 // Installs `leds` for the whole process; nullptr puts the one that does nothing back.
 void set_buzzer_leds(std::shared_ptr<BuzzerLeds> leds);
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

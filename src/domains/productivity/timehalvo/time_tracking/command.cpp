@@ -2,10 +2,11 @@
 
 #include <array>
 
+#include "domains/productivity/timehalvo/time_tracking/register.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 namespace {
 
 Result<std::string> session_answer(Result<TrackingSession> r) {
@@ -65,4 +66,4 @@ void register_tracking_commands(shell::Dispatcher& d) {
          [](shell::Call&) -> Result<std::string> { return text_answer(fetch_tracking_sessions()); });
 }
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

@@ -10,11 +10,7 @@
 #include "domains/productivity/timehalvo/time_tracking/tracking_records.h"
 #include "support/result.h"
 
-namespace halvo::shell {
-class Dispatcher;
-}
-
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 // start_tracking: inserts the open session built from the texts as received and answers it.
 // Error: "Failed to insert session: " + the insertion's error.
@@ -50,7 +46,4 @@ Result<std::string> fetch_tracking_sessions();
 // Rows asked for per page when listing.
 inline constexpr long kSessionPageSize = 1000;
 
-// Binds start_tracking, insert_tracking_session, update_tracking_session and fetch_tracking_sessions.
-void register_tracking_commands(shell::Dispatcher& dispatcher);
-
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

@@ -4,7 +4,7 @@
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
 #include "shared/rest/paged_reader.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 Result<std::string> fetch_tracking_sessions() {
   const auto at = origin("fetch_tracking_sessions");
@@ -51,4 +51,4 @@ Result<std::string> fetch_tracking_sessions() {
   return answer;
 }
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

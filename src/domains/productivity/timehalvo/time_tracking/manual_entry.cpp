@@ -6,7 +6,7 @@
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 Result<std::string> manual_end_time(std::string_view start_time, std::int64_t duration_minutes) {
   auto start = time::parse_rfc3339(start_time);
@@ -35,4 +35,4 @@ Result<TrackingSession> insert_tracking_session(std::string workspace, std::stri
   return stored;
 }
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

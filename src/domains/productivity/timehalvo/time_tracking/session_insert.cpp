@@ -4,7 +4,7 @@
 
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 Result<std::string> insert_session(const TrackingSession& session) {
   const auto at = origin("insert_session");
@@ -72,4 +72,4 @@ Result<TrackingSession> insert_session_json(const json::Value& row) {
   return first;
 }
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

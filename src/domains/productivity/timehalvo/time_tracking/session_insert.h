@@ -7,7 +7,7 @@
 #include "support/json/json.h"
 #include "support/result.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 // POSTs the session as its seven-member row, without asking for it back.
 // "Session inserted successfully", or the settings error, the HTTP client's
@@ -20,4 +20,4 @@ Result<std::string> insert_session(const TrackingSession& session);
 // "Supabase returned no rows", "Supabase error <code> <reason>: <body>".
 Result<TrackingSession> insert_session_json(const json::Value& row);
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

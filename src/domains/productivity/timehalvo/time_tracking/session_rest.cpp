@@ -2,7 +2,7 @@
 
 #include "config/connection_store.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 Result<rest::RestClient> session_client() {
   auto settings = config::load_supabase_config();
@@ -14,4 +14,4 @@ log::Origin origin(std::string_view operation) {
   return log::Origin{.module = "timehalvo", .file = std::string(operation), .function = std::string(operation)};
 }
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

@@ -8,7 +8,7 @@
 #include "shared/rest/rest_client.h"
 #include "support/result.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 inline constexpr std::string_view kTablePath = "/rest/v1/timehalvo";
 inline constexpr std::string_view kLogDomain = "productivity";
@@ -22,4 +22,4 @@ log::Origin origin(std::string_view operation);
 // "true" when the key is not empty.
 inline std::string_view has_key(const rest::RestClient& c) { return c.key().empty() ? "false" : "true"; }
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

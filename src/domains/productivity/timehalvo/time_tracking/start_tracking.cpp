@@ -4,7 +4,7 @@
 #include "domains/productivity/timehalvo/time_tracking/session_insert.h"
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 Result<TrackingSession> start_tracking(std::string id, std::string workspace, std::string aspect,
                                        std::string start_time, std::string created_at) {
@@ -31,4 +31,4 @@ Result<TrackingSession> start_tracking(std::string id, std::string workspace, st
   return session;
 }
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

@@ -1,6 +1,6 @@
 #include "domains/productivity/timehalvo/time_tracking/tracking_records.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 Result<std::vector<Activity>> read_activity_list(std::string_view body) {
   return json::from_text<std::vector<Activity>>(body);
@@ -16,7 +16,7 @@ Result<std::vector<TrackingSession>> read_tracking_session_list(const json::Valu
   return json::from_value<std::vector<TrackingSession>>(value);
 }
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking
 
-HALVO_JSON_RECORD_INSTANCE(halvo::tracking::Activity);
-HALVO_JSON_RECORD_INSTANCE(halvo::tracking::TrackingSession);
+HALVO_JSON_RECORD_INSTANCE(halvo::time_tracking::Activity);
+HALVO_JSON_RECORD_INSTANCE(halvo::time_tracking::TrackingSession);

@@ -18,7 +18,7 @@
 #include "support/json/json.h"
 #include "support/result.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 
 struct Activity {
   std::string id;
@@ -55,26 +55,26 @@ std::string write_tracking_session(const TrackingSession& session);
 Result<TrackingSession> read_tracking_session(const json::Value& value);
 Result<std::vector<TrackingSession>> read_tracking_session_list(const json::Value& value);
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking
 
 template <>
-struct halvo::json::Record<halvo::tracking::Activity> {
-  using T = halvo::tracking::Activity;
+struct halvo::json::Record<halvo::time_tracking::Activity> {
+  using T = halvo::time_tracking::Activity;
   static constexpr std::string_view name = "Activity";
   static constexpr auto fields =
       std::make_tuple(field("id", &T::id), field("workspace", &T::workspace), field("aspect", &T::aspect),
                       field("start_time", &T::start_time), field("end_time", &T::end_time),
                       field("duration_seconds", &T::duration_seconds), field("notes", &T::notes));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::tracking::Activity);
+HALVO_JSON_EXTERN_RECORD(halvo::time_tracking::Activity);
 
 template <>
-struct halvo::json::Record<halvo::tracking::TrackingSession> {
-  using T = halvo::tracking::TrackingSession;
+struct halvo::json::Record<halvo::time_tracking::TrackingSession> {
+  using T = halvo::time_tracking::TrackingSession;
   static constexpr std::string_view name = "TrackingSession";
   static constexpr auto fields =
       std::make_tuple(field("id", &T::id), field("workspace", &T::workspace), field("aspect", &T::aspect),
                       field("start_time", &T::start_time), field("end_time", &T::end_time),
                       field("notes", &T::notes), field("created_at", &T::created_at));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::tracking::TrackingSession);
+HALVO_JSON_EXTERN_RECORD(halvo::time_tracking::TrackingSession);

@@ -5,7 +5,7 @@
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
 #include "platform/shell/events.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 namespace {
 
 // The id of the newest open row, or none when there is no open row.
@@ -68,4 +68,4 @@ Result<std::string> update_tracking_session(std::optional<std::string> id, std::
   return std::string("Session updated successfully");
 }
 
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

@@ -1,6 +1,7 @@
 // Binding of the SwitchBot commands.
 #include "domains/smarthome/switchbot/command/switchbot_commands.h"
 #include "domains/smarthome/switchbot/command/switchbot_credentials.h"
+#include "domains/smarthome/switchbot/register.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"

@@ -13,10 +13,6 @@
 #include "support/result.h"
 #include "support/time/clock.h"
 
-namespace halvo::shell {
-class Dispatcher;
-}
-
 namespace halvo::switchbot {
 
 inline constexpr std::string_view kDefaultBaseUrl = "https://api.switch-bot.com";
@@ -42,8 +38,5 @@ SwitchBotOptions switchbot_options();
 Result<std::vector<SwitchBotDevice>> fetch_switchbot_devices(const SwitchBotOptions& options = switchbot_options());
 Result<SwitchBotDeviceStatus> fetch_switchbot_device_status(std::string_view device_id,
                                                             const SwitchBotOptions& options = switchbot_options());
-
-// Binds set/get_switchbot_token, set/get_switchbot_secret and the two fetch commands.
-void register_switchbot_commands(shell::Dispatcher& dispatcher);
 
 }  // namespace halvo::switchbot

@@ -1,6 +1,7 @@
 // Binding of the tuya_* commands: each reads the state and its arguments in
 // declared order and answers the JSON form of its result.
 #include "domains/smarthome/tuya/commands/tuya_commands.h"
+#include "domains/smarthome/tuya/register.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"

@@ -11,10 +11,6 @@
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "support/result.h"
 
-namespace halvo::shell {
-class Dispatcher;
-}
-
 namespace halvo::tuya {
 
 struct TuyaHomeOverview {
@@ -47,9 +43,6 @@ void tuya_stop_auto_refresh(TuyaState& state);
 // Error: "Tuya client not initialized" before any successful tuya_init.
 Result<RateLimitInfo> tuya_get_rate_limit_info(TuyaState& state, std::uint32_t online_devices,
                                                std::uint64_t current_interval);
-
-// Binds the fourteen tuya_* commands.
-void register_tuya_commands(shell::Dispatcher& dispatcher);
 
 }  // namespace halvo::tuya
 

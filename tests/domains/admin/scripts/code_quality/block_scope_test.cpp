@@ -10,7 +10,7 @@
 #include "support/regex.h"
 #include "support/text/text.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "domains/admin/scripts/code_quality/commands/commands.h"
 #include "domains/admin/scripts/code_quality/parsers/backend.h"
 #include "domains/admin/scripts/code_quality/parsers/frontend.h"
+#include "domains/admin/scripts/code_quality/register.h"
 #include "platform/env/env.h"
 #include "support/json/json.h"
 #include "testkit/command_harness.h"
@@ -20,7 +21,7 @@
 #include "testkit/temp.h"
 #include "testkit_paths.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 namespace fs = std::filesystem;
 using halvo::json::Value;
 using halvo::test::ScopedEnv;

@@ -18,10 +18,10 @@
 #include "testkit/temp.h"
 #include "testkit_paths.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 namespace fs = std::filesystem;
-using halvo::admin::code_quality::test::output_lines;
-using halvo::admin::code_quality::test::shared_registry;
+using halvo::code_quality::test::output_lines;
+using halvo::code_quality::test::shared_registry;
 
 namespace {
 namespace roads {

@@ -10,7 +10,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality::test {
+namespace halvo::code_quality::test {
 
 inline std::vector<std::string> output_lines(const std::string& text) {
   std::vector<std::string> out;
@@ -49,4 +49,4 @@ inline void expect_issues_written_in_record_order(const WarningDispatchResult& r
   EXPECT_EQ(r.issue_count, total);
 }
 
-}  // namespace halvo::admin::code_quality::test
+}  // namespace halvo::code_quality::test

@@ -14,7 +14,7 @@
 #include "testkit/temp.h"
 #include "testkit_paths.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 namespace fs = std::filesystem;
 using halvo::json::Value;
 
@@ -22,8 +22,8 @@ namespace {
 
 const fs::path kRustFixtures = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/rust_warnings";
 
-using halvo::admin::code_quality::test::output_lines;
-using halvo::admin::code_quality::test::shared_registry;
+using halvo::code_quality::test::output_lines;
+using halvo::code_quality::test::shared_registry;
 
 std::map<std::string, const cq::IssueTab*> by_id(const cq::WarningDispatchResult& r) {
   std::map<std::string, const cq::IssueTab*> out;
@@ -112,7 +112,7 @@ void expect_rust_fixture_issues(const cq::WarningDispatchResult& r) {
   EXPECT_EQ(tabs.at("unused_static")->issues.at(0).actual_code, "42 | static GREETING: &str = \"hello\";");
   EXPECT_TRUE(r.build_duration.has_value());
 
-  halvo::admin::code_quality::test::expect_issues_written_in_record_order(r);
+  halvo::code_quality::test::expect_issues_written_in_record_order(r);
 }
 
 TEST(DispatchRecordedOutput, CargoCheck) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 
 namespace {
 

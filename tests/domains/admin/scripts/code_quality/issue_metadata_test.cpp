@@ -11,7 +11,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parser.h"
 #include "support/json/json.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 using halvo::json::Value;
 
 namespace {

@@ -11,7 +11,7 @@
 #include "support/json/json.h"
 #include "testkit/result_matchers.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 
 namespace {
 namespace kinds {

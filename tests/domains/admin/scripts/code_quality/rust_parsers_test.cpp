@@ -6,7 +6,7 @@
 
 #include <regex>
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 using halvo::json::Value;
 using Strings = std::vector<std::string>;
 

@@ -6,7 +6,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
-namespace halvo::admin::code_quality::test {
+namespace halvo::code_quality::test {
 
 using Strings = std::vector<std::string>;
 
@@ -30,4 +30,4 @@ inline Strings concat(Strings head, const Strings& tail) {
   return head;
 }
 
-}  // namespace halvo::admin::code_quality::test
+}  // namespace halvo::code_quality::test

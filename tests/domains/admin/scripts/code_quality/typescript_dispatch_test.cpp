@@ -16,7 +16,7 @@
 #include "typescript_cases.h"
 #include "testkit_paths.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 namespace fs = std::filesystem;
 using cq::test::metadata_text;
 using cq::test::Strings;
@@ -29,8 +29,8 @@ const fs::path kProject = fs::path(HALVO_SOURCE_DIR) / "tests/fixtures/typescrip
 // The recorded copy names the project folder so; a fresh run names the real one.
 constexpr std::string_view kRecordedRoot = "/project/";
 
-using halvo::admin::code_quality::test::output_lines;
-using halvo::admin::code_quality::test::shared_registry;
+using halvo::code_quality::test::output_lines;
+using halvo::code_quality::test::shared_registry;
 
 // Each tab with the codes of its issues, in order.
 std::map<std::string, Strings> codes_by_tab(const cq::WarningDispatchResult& r) {

@@ -6,7 +6,7 @@
 
 #include "typescript_cases.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 using cq::test::metadata_text;
 using cq::test::offer_head;
 using cq::test::Strings;

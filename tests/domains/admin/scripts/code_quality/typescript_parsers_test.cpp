@@ -8,7 +8,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 #include "typescript_cases.h"
 
-namespace cq = halvo::admin::code_quality;
+namespace cq = halvo::code_quality;
 using cq::test::concat;
 using cq::test::metadata_text;
 using cq::test::offer_head;

@@ -9,7 +9,7 @@
 
 #include "domains/admin/scripts/code_scalability/analysis/analysis_run.h"
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
-#include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
+#include "domains/admin/scripts/code_scalability/register.h"
 #include "platform/shell/events.h"
 #include "scalability_fixture.h"
 #include "support/json/json.h"
@@ -18,7 +18,7 @@
 #include "testkit/event_recorder.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 using Json = json::Value;
@@ -344,4 +344,4 @@ TEST_F(ScalabilityRunTest, ConfigurationAndExportCommands) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

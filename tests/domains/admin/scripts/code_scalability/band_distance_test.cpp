@@ -10,7 +10,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/band_distance.h"
 #include "distance_checks.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 using testing::table_distance;
@@ -131,4 +131,4 @@ TEST(BandDistanceTest, AgreesWithTheTableAroundTheDistance) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -12,7 +12,7 @@
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,4 +105,4 @@ TEST_F(ConfigurationFilesTest, ExportNamesMustBePlainNames) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -7,7 +7,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/analysis/pattern_detectors.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 TEST(FunctionScannerTest, OneLineFunctionWithAndWithoutReturnType) {
@@ -143,4 +143,4 @@ TEST(PatternDetectorTest, LongFunctionsAndNesting) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace halvo::scalability::testing {
+namespace halvo::code_scalability::testing {
 
 // The edit distance by the textbook table, over the texts' own characters.
 template <class Text>
@@ -45,4 +45,4 @@ Text randomly_edited(Text b, Rng& rng, const EditShape& shape, Letter letter) {
   return b;
 }
 
-}  // namespace halvo::scalability::testing
+}  // namespace halvo::code_scalability::testing

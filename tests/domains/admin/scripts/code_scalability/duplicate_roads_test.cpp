@@ -18,7 +18,7 @@
 #include "testkit/event_recorder.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 using testing::ScalabilityProject;
@@ -123,4 +123,4 @@ TEST(DuplicateRoadsTest, FastAndPlainRoadsGiveTheSameAnswer) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

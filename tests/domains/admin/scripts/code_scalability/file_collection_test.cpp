@@ -7,7 +7,7 @@
 #include "scalability_fixture.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 using testing::ScalabilityProject;
@@ -105,4 +105,4 @@ TEST_F(CollectionTest, LinksAreFollowedInsideTheTargetAndLoopsEnd) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

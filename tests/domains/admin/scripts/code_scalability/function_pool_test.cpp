@@ -12,7 +12,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/function_pool.h"
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 using namespace std::chrono_literals;
@@ -207,4 +207,4 @@ TEST(FunctionPoolTest, AgreesWithThePlainWalk) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -8,7 +8,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/progress_event.h"
 #include "support/json/json.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 std::string as_tree(const ProgressEvent& e) {
@@ -56,4 +56,4 @@ TEST(ProgressEventTest, SameTextAsTheTreeWriter) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

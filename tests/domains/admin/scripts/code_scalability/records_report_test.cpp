@@ -10,7 +10,7 @@
 #include "support/json/json.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 DuplicateFunction dup(const std::string& file, double similarity = 1.0) {
@@ -175,4 +175,4 @@ TEST(ScalabilityReportTest, HeadOnlyAndFullReport) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

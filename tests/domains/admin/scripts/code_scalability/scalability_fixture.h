@@ -8,7 +8,7 @@
 #include "support/json/value.h"
 #include "testkit/temp.h"
 
-namespace halvo::scalability::testing {
+namespace halvo::code_scalability::testing {
 
 namespace fs = std::filesystem;
 
@@ -36,4 +36,4 @@ inline std::vector<json::Value> parsed(const std::vector<std::string>& payloads)
   return out;
 }
 
-}  // namespace halvo::scalability::testing
+}  // namespace halvo::code_scalability::testing

@@ -10,7 +10,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "distance_checks.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 TEST(TextSimilarityTest, Cases) {
@@ -175,4 +175,4 @@ TEST(CodeMeasuresTest, DecisionPointsNestingAndLines) {
 }
 
 }  // namespace
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -2,7 +2,7 @@
 // temporary project, and the export formats.
 #include <gtest/gtest.h>
 
-#include "domains/admin/scripts/comment_density/commands.h"
+#include "domains/admin/scripts/comment_density/register.h"
 #include "domains/admin/scripts/comment_density/services/analysis_service.h"
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/comment_density/services/export_service.h"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "domains/admin/scripts/comment_density/commands.h"
+#include "domains/admin/scripts/comment_density/register.h"
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/files/tree_walk.h"

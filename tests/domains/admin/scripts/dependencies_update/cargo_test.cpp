@@ -9,7 +9,7 @@
 #include "domains/admin/scripts/dependencies_update/services/listings.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 namespace {
 
 using testing::DepsProject;
@@ -145,4 +145,4 @@ TEST_F(CargoProject, CargoAuditNeedsAProject) {
 }
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "deps_fixture.h"
-#include "domains/admin/scripts/dependencies_update/commands.h"
+#include "domains/admin/scripts/dependencies_update/register.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 namespace {
 
 using Json = json::Value;
@@ -331,4 +331,4 @@ TEST_F(RealNodeManagers, AFailedYarnAddIsAFailedResultWithItsError) {
 }
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

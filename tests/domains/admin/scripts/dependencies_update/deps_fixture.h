@@ -16,7 +16,7 @@
 #include "testkit/http_server.h"
 #include "testkit/temp.h"
 
-namespace halvo::deps::testing {
+namespace halvo::dependencies_update::testing {
 
 namespace fs = std::filesystem;
 
@@ -80,4 +80,4 @@ class DepsProject : public ::testing::Test {
   test::ScopedEnv home_{"HOME", dir.path().string()};
 };
 
-}  // namespace halvo::deps::testing
+}  // namespace halvo::dependencies_update::testing

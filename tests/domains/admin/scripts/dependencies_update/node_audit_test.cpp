@@ -6,7 +6,7 @@
 #include "domains/admin/scripts/dependencies_update/services/audit.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 namespace {
 
 class NodeAudit : public testing::DepsProject {
@@ -63,4 +63,4 @@ TEST(NodeAuditReports, ThePnpmAndYarnForms) {
 }
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -10,7 +10,7 @@
 #include "support/json/json.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 namespace {
 
 using testing::DepsProject;
@@ -164,4 +164,4 @@ TEST(RegistryReply, Readings) {
 }
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

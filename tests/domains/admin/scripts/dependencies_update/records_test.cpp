@@ -5,7 +5,7 @@
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 namespace {
 
 TEST(DependencyRecords, ReadingAPackageManager) {
@@ -87,4 +87,4 @@ TEST(ProgressEvents, Builders) {
 }
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "deps_fixture.h"
-#include "domains/admin/scripts/dependencies_update/commands.h"
+#include "domains/admin/scripts/dependencies_update/register.h"
 #include "platform/env/env.h"
 #include "support/json/value.h"
 #include "support/regex.h"
 #include "testkit/command_harness.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 namespace {
 
 using Json = json::Value;
@@ -102,4 +102,4 @@ TEST_F(PackageToolsUnderUserSettings, AnswersAreThoseOfAPlainHome) {
 }
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -6,7 +6,7 @@
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,4 +46,4 @@ TEST(VersionCacheFile, ASaveKeepsWhatAnotherProcessCachedMeanwhile) {
 }
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -6,7 +6,7 @@
 #include "domains/admin/scripts/dependencies_update/services/versions.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 namespace {
 
 TEST(Versions, StrictReadingAndPrecedence) {
@@ -122,4 +122,4 @@ TEST(NameChecks, Versions) {
 }
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "domains/admin/scripts/git/branch/commands.h"
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/branch/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "domains/admin/scripts/git/release/commands/register.h"
+#include "domains/admin/scripts/git/release/register.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "platform/env/env.h"

@@ -17,11 +17,11 @@
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 namespace {
 
-using testing::GitSandbox;
-using testing::ScopedCwd;
+using git::testing::GitSandbox;
+using git::testing::ScopedCwd;
 using Json = json::Value;
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -37,7 +37,7 @@ class TagCommands : public ::testing::Test {
     repo.commit("second", 200);
     repo.tag("v2", 200);
   }
-  test::CommandHarness commands{register_git_commands};
+  test::CommandHarness commands{git::register_git_commands};
   GitSandbox repo;
 };
 
@@ -88,7 +88,7 @@ TEST(TagParsing, ReadsCreatorDates) {
            {"%(creatordate)", ""},
        }) {
     auto t = parse_creator_date(c.text);
-    std::string got = t ? rfc3339_utc(UtcTime(*t), UtcSuffix::z) : "";
+    std::string got = t ? rfc3339_utc(git::UtcTime(*t), git::UtcSuffix::z) : "";
     EXPECT_EQ(got, c.expected) << c.text;
   }
 }
@@ -464,7 +464,7 @@ TEST_F(TagCommands, DeletesOnlyTheTagNeverABranchOfTheSameName) {
 
 TEST_F(TagCommands, AStalledRemoteEndsTheListingAtTheTimeLimit) {
   two_tags();
-  testing::SilentServer stalled;
+  git::testing::SilentServer stalled;
   env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "1");
   repo.git_ok({"remote", "set-url", "origin", stalled.url()});
   ScopedCwd cwd(repo.work());
@@ -779,4 +779,4 @@ TEST_F(TagCommands, DiagnosesTheGitEnvironment) {
 }
 
 }  // namespace
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

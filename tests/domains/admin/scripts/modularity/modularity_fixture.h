@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "domains/admin/scripts/modularity/commands.h"
+#include "domains/admin/scripts/modularity/register.h"
 #include "domains/admin/scripts/modularity/models/config.h"
 #include "support/json/json.h"
 #include "support/json/value.h"

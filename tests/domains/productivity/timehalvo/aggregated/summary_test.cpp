@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "domains/productivity/timehalvo/aggregated/command.h"
+#include "domains/productivity/timehalvo/aggregated/register.h"
 #include "domains/productivity/timehalvo/aggregated/summary.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/value.h"

@@ -6,6 +6,7 @@
 #include "domains/logging/log.h"
 #include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
 #include "domains/productivity/timehalvo/dashboard/command.h"
+#include "domains/productivity/timehalvo/dashboard/register.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/value.h"

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono;
 using config::AspectConfig;
-using tracking::Activity;
+using time_tracking::Activity;
 
 Activity row(std::string ws, std::string aspect, std::optional<std::int64_t> seconds) {
   return Activity{.id = "x", .workspace = std::move(ws), .aspect = std::move(aspect),

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "config/planning_config.h"
-#include "domains/productivity/timehalvo/gaps/command.h"
+#include "domains/productivity/timehalvo/gaps/register.h"
 #include "domains/productivity/timehalvo/gaps/gap_detection.h"
 #include "domains/productivity/timehalvo/gaps/tracking_status.h"
 #include "domains/productivity/timehalvo/gaps/gap_storage.h"

@@ -1,7 +1,7 @@
 // The task views through the dispatcher: ranking, grouping and matching.
 #include <gtest/gtest.h>
 
-#include "domains/productivity/timehalvo/kanban/command.h"
+#include "domains/productivity/timehalvo/kanban/register.h"
 #include "domains/productivity/timehalvo/kanban/top_tasks.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/value.h"

@@ -9,7 +9,7 @@
 #include "testkit/pg.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::tracking::test {
+namespace halvo::time_tracking::test {
 namespace {
 
 using Json = json::Value;
@@ -341,4 +341,4 @@ TEST_F(RestSessions, ClosingTheAppEndsTheNewestOpenSessionQuietly) {
 }
 
 }  // namespace
-}  // namespace halvo::tracking::test
+}  // namespace halvo::time_tracking::test

@@ -10,12 +10,13 @@
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/productivity/timehalvo/time_tracking/register.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"
 #include "testkit/temp.h"
 
-namespace halvo::tracking::test {
+namespace halvo::time_tracking::test {
 
 class CountingLeds : public BuzzerLeds {
  public:
@@ -37,4 +38,4 @@ class SessionCommands : public ::testing::Test {
   halvo::test::EventRecorder stopped_{"tracking_stopped"};
 };
 
-}  // namespace halvo::tracking::test
+}  // namespace halvo::time_tracking::test

@@ -11,7 +11,7 @@
 #include "testkit/http_server.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::tracking::test {
+namespace halvo::time_tracking::test {
 namespace {
 
 using Json = json::Value;
@@ -251,4 +251,4 @@ TEST_F(LoopbackSessions, EveryRequestCarriesTheClientsTimeLimits) {
 }
 
 }  // namespace
-}  // namespace halvo::tracking::test
+}  // namespace halvo::time_tracking::test

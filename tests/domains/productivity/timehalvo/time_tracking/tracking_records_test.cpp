@@ -6,7 +6,7 @@
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::tracking {
+namespace halvo::time_tracking {
 namespace {
 
 using Json = json::Value;
@@ -138,4 +138,4 @@ TEST(ManualEndTime, RefusesBadStartsAndEndsBeyondTheTimeLine) {
 }
 
 }  // namespace
-}  // namespace halvo::tracking
+}  // namespace halvo::time_tracking

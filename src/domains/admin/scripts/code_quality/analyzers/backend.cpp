@@ -6,7 +6,7 @@
 #include "platform/env/env.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 std::string cargo_from_environment() {
@@ -54,4 +54,4 @@ AnalysisResult<BackendAnalysisReport> BackendAnalyzer::run(const char* subcomman
   return r;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -8,7 +8,7 @@
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 class BackendAnalyzer {
  public:
@@ -35,4 +35,4 @@ class BackendAnalyzer {
 
 inline BackendAnalyzer new_backend_analyzer() { return BackendAnalyzer(); }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

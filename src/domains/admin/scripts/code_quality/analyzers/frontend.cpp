@@ -8,7 +8,7 @@
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 std::string parent_folder_text() {
@@ -111,4 +111,4 @@ AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run(const std::string& 
   return std::unexpected(io_error(tool == "tsc" ? "All TypeScript approaches failed" : "All ESLint approaches failed"));
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -11,7 +11,7 @@
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 struct ToolApproach {
   std::string label;              // "node_modules tsc", "npx eslint", ...
@@ -46,4 +46,4 @@ class FrontendAnalyzer {
 
 inline FrontendAnalyzer new_frontend_analyzer() { return FrontendAnalyzer(); }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -8,7 +8,7 @@
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 std::chrono::milliseconds run_time_limit() {
   return env::seconds_setting("HALVO_CODE_QUALITY_TIMEOUT_SECS", std::chrono::seconds(1800));
@@ -54,4 +54,4 @@ AnalysisError io_error(std::string message) {
   return AnalysisError{comment_density::AnalysisErrorKind::IoError, std::move(message)};
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -13,7 +13,7 @@
 #include "platform/process/process.h"
 #include "support/result.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 using AnalysisError = comment_density::AnalysisError;
 
@@ -41,4 +41,4 @@ std::string working_folder_text();
 
 AnalysisError io_error(std::string message);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -2,11 +2,12 @@
 
 #include <mutex>
 
+#include "domains/admin/scripts/code_quality/register.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "support/text/quoted_start.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 using shell::Call;
@@ -75,4 +76,4 @@ void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_p
   });
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

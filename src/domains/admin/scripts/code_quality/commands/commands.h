@@ -5,21 +5,15 @@
 #include <memory>
 
 #include "domains/admin/scripts/code_quality/services/code_quality_service.h"
-#include "platform/shell/dispatcher.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // The one service of the process, made on first use.
 std::shared_ptr<CodeQualityService> process_code_quality_service();
-
-// Binds the commands to `service` (the process's own when none is given). The runs go
-// to the blocking workers: they wait for child processes.
-void register_code_quality_commands(shell::Dispatcher& dispatcher,
-                                    std::shared_ptr<CodeQualityService> service = nullptr);
 
 // The bodies, for callers that hold a service.
 BackendAnalysisReport backend_analysis(const CodeQualityService& service, const std::string& command);
 FrontendAnalysisReport frontend_analysis(const CodeQualityService& service, const std::string& command);
 AnalysisCommandResult full_analysis(const CodeQualityService& service);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -1,6 +1,6 @@
 #include "domains/admin/scripts/code_quality/models/parser_config.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 ParserConfig default_parser_config() {
   return ParserConfig{{"unused_import", "unused_variable", "unused_function", "typescript_errors", "eslint_errors"},
@@ -9,6 +9,6 @@ ParserConfig default_parser_config() {
                       true};
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
-HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::ParserConfig);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_quality::ParserConfig);

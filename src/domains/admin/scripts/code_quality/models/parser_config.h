@@ -8,7 +8,7 @@
 
 #include "support/json/json.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 struct ParserConfig {
   std::vector<std::string> enabled_parsers;
@@ -22,14 +22,14 @@ struct ParserConfig {
 // The settings of a new service.
 ParserConfig default_parser_config();
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
 template <>
-struct halvo::json::Record<halvo::admin::code_quality::ParserConfig> {
-  using T = halvo::admin::code_quality::ParserConfig;
+struct halvo::json::Record<halvo::code_quality::ParserConfig> {
+  using T = halvo::code_quality::ParserConfig;
   static constexpr std::string_view name = "ParserConfig";
   static constexpr auto fields = std::make_tuple(
       field("enabled_parsers", &T::enabled_parsers), field("max_issues_per_category", &T::max_issues_per_category),
       field("include_suggestions", &T::include_suggestions), field("include_full_text", &T::include_full_text));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::ParserConfig);
+HALVO_JSON_EXTERN_RECORD(halvo::code_quality::ParserConfig);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 BackendAnalysisReport failed_backend_report(std::string command, std::string error) {
   BackendAnalysisReport r;
@@ -29,9 +29,9 @@ AnalysisCommandResult merge_full_analysis(BackendAnalysisReport backend, Fronten
   return r;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
-HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::ToolAvailability);
-HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::BackendAnalysisReport);
-HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::FrontendAnalysisReport);
-HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::AnalysisCommandResult);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_quality::ToolAvailability);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_quality::BackendAnalysisReport);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_quality::FrontendAnalysisReport);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_quality::AnalysisCommandResult);

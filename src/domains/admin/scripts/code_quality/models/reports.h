@@ -10,7 +10,7 @@
 #include "domains/admin/scripts/code_quality/code_issue.h"
 #include "support/json/json.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 struct ToolAvailability {
   bool backend_available = false;
@@ -58,11 +58,11 @@ FrontendAnalysisReport failed_frontend_report(std::string command, std::string e
 // The back-end run then the front-end run, merged: tabs back end first, not sorted again.
 AnalysisCommandResult merge_full_analysis(BackendAnalysisReport backend, FrontendAnalysisReport frontend);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
 template <>
-struct halvo::json::Record<halvo::admin::code_quality::ToolAvailability> {
-  using T = halvo::admin::code_quality::ToolAvailability;
+struct halvo::json::Record<halvo::code_quality::ToolAvailability> {
+  using T = halvo::code_quality::ToolAvailability;
   static constexpr std::string_view name = "ToolAvailability";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
@@ -70,11 +70,11 @@ struct halvo::json::Record<halvo::admin::code_quality::ToolAvailability> {
       field("cargo_path", &T::cargo_path), field("tsc_available", &T::tsc_available),
       field("eslint_available", &T::eslint_available));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::ToolAvailability);
+HALVO_JSON_EXTERN_RECORD(halvo::code_quality::ToolAvailability);
 
 template <>
-struct halvo::json::Record<halvo::admin::code_quality::BackendAnalysisReport> {
-  using T = halvo::admin::code_quality::BackendAnalysisReport;
+struct halvo::json::Record<halvo::code_quality::BackendAnalysisReport> {
+  using T = halvo::code_quality::BackendAnalysisReport;
   static constexpr std::string_view name = "BackendAnalysisReport";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
@@ -83,11 +83,11 @@ struct halvo::json::Record<halvo::admin::code_quality::BackendAnalysisReport> {
       field("auto_fixable", &T::auto_fixable), field("warning_tabs", &T::warning_tabs),
       field("other_warnings", &T::other_warnings), field("error", &T::error));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::BackendAnalysisReport);
+HALVO_JSON_EXTERN_RECORD(halvo::code_quality::BackendAnalysisReport);
 
 template <>
-struct halvo::json::Record<halvo::admin::code_quality::FrontendAnalysisReport> {
-  using T = halvo::admin::code_quality::FrontendAnalysisReport;
+struct halvo::json::Record<halvo::code_quality::FrontendAnalysisReport> {
+  using T = halvo::code_quality::FrontendAnalysisReport;
   static constexpr std::string_view name = "FrontendAnalysisReport";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields =
@@ -95,15 +95,15 @@ struct halvo::json::Record<halvo::admin::code_quality::FrontendAnalysisReport> {
                       field("duration_ms", &T::duration_ms), field("total_issues", &T::total_issues),
                       field("issue_tabs", &T::issue_tabs), field("error", &T::error));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::FrontendAnalysisReport);
+HALVO_JSON_EXTERN_RECORD(halvo::code_quality::FrontendAnalysisReport);
 
 template <>
-struct halvo::json::Record<halvo::admin::code_quality::AnalysisCommandResult> {
-  using T = halvo::admin::code_quality::AnalysisCommandResult;
+struct halvo::json::Record<halvo::code_quality::AnalysisCommandResult> {
+  using T = halvo::code_quality::AnalysisCommandResult;
   static constexpr std::string_view name = "AnalysisCommandResult";
   static constexpr auto fields = std::make_tuple(
       field("success", &T::success), field("command", &T::command), field("duration_ms", &T::duration_ms),
       field("total_issues", &T::total_issues), field("auto_fixable", &T::auto_fixable),
       field("issue_tabs", &T::issue_tabs), field("error", &T::error));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::AnalysisCommandResult);
+HALVO_JSON_EXTERN_RECORD(halvo::code_quality::AnalysisCommandResult);

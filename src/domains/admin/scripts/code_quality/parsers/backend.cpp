@@ -5,7 +5,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 std::vector<std::string> output_lines(std::string_view text) {
   std::vector<std::string> out;
@@ -61,4 +61,4 @@ BackendParseResult parse_backend_output(const WarningParserRegistry& registry, c
   return r;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

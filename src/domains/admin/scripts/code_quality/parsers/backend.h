@@ -11,7 +11,7 @@
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 struct BackendParseResult {
   std::optional<double> build_duration;
@@ -33,4 +33,4 @@ std::vector<std::string> output_lines(std::string_view text);
 void add_stream_issues(std::vector<IssueTab>& tabs, const FileExtractor& extractor, std::string_view scanned,
                        std::string_view stream_name);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -6,7 +6,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 // ASCII digits only, at most 4294967295.
@@ -133,4 +133,4 @@ std::string format_location(const FileLocation& location) {
   return label;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

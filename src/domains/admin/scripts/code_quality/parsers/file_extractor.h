@@ -10,7 +10,7 @@
 
 #include "support/regex.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // Either every part is present or none is.
 struct FileLocation {
@@ -52,4 +52,4 @@ std::optional<std::string> directory_of(std::string_view path);
 // "unknown location", or [directory/]file[:line[:column]].
 std::string format_location(const FileLocation& location);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -6,7 +6,7 @@
 #include "support/regex.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 bool has_tsc_diagnostic(std::string_view text) {
@@ -137,4 +137,4 @@ FrontendParseResult parse_eslint_output(const WarningParserRegistry& registry, c
   return r;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -8,7 +8,7 @@
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 struct FrontendParseResult {
   std::vector<IssueTab> tabs;  // in presentation order
@@ -29,4 +29,4 @@ FrontendParseResult parse_tsc_output(const WarningParserRegistry& registry, cons
 FrontendParseResult parse_eslint_output(const WarningParserRegistry& registry, const FileExtractor& extractor,
                                         std::string_view stdout_text, std::string_view stderr_text);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -6,7 +6,7 @@
 
 #include "domains/admin/scripts/code_quality/code_issue.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 class WarningParser {
  public:
@@ -17,4 +17,4 @@ class WarningParser {
   virtual std::string_view name() const = 0;
 };
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 CodeQualityService::CodeQualityService()
     : CodeQualityService(std::make_shared<const BackendAnalyzer>(), std::make_shared<const FrontendAnalyzer>()) {}
@@ -31,4 +31,4 @@ void CodeQualityService::replace_parser_config(ParserConfig config) {
   config_ = std::move(config);
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -10,7 +10,7 @@
 #include "domains/admin/scripts/code_quality/models/parser_config.h"
 #include "domains/admin/scripts/code_quality/models/reports.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 class CodeQualityService {
  public:
@@ -41,4 +41,4 @@ inline std::shared_ptr<CodeQualityService> new_code_quality_service() {
   return std::make_shared<CodeQualityService>();
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

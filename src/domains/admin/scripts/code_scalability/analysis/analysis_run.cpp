@@ -26,7 +26,7 @@
 #include "support/time/clock.h"
 #include "support/time/format.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 using Steady = std::chrono::steady_clock;
@@ -359,4 +359,4 @@ Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& req
   return std::move(found->result);
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -27,7 +27,7 @@
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 #include "support/result.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 inline constexpr std::string_view kProgressEvent = "scalability_analysis";
 inline constexpr std::chrono::seconds kFileBudget{10};
@@ -68,4 +68,4 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
 // Fills in the recommendations and refactoring opportunities of the findings' result.
 void add_scalability_advice(ScalabilityFindings& found);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 namespace band {
 
@@ -186,4 +186,4 @@ std::optional<std::size_t> band_distance(std::string_view rows, const CharPlaces
   return std::nullopt;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

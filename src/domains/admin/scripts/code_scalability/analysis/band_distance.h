@@ -7,7 +7,7 @@
 
 #include "domains/admin/scripts/code_scalability/analysis/char_places.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 // The widest band computed here: diagonals either side of the last cell's.
 inline constexpr std::size_t kWidestBand = 256;
@@ -20,4 +20,4 @@ inline constexpr std::size_t kWidestBand = 256;
 std::optional<std::size_t> band_distance(std::string_view rows, const CharPlaces& places, std::string_view columns,
                                          std::size_t limit, std::size_t floor = 0);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

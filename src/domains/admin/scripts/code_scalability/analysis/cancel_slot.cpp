@@ -1,6 +1,6 @@
 #include "domains/admin/scripts/code_scalability/analysis/cancel_slot.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 CancelFlag CancelSlot::register_new() {
   auto flag = std::make_shared<std::atomic<bool>>(false);
@@ -39,4 +39,4 @@ CancelSlot& scalability_cancel_slot() {
   return slot;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
@@ -28,4 +28,4 @@ class CancelSlot {
 
 CancelSlot& scalability_cancel_slot();
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 void CharPlaces::build(std::string_view text) {
   // The margin before the text, the text, the margin after it and one word more, so
@@ -21,4 +21,4 @@ void CharPlaces::build(std::string_view text) {
   }
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 class CharPlaces {
  public:
@@ -25,4 +25,4 @@ class CharPlaces {
   std::vector<std::uint64_t> bits_;
 };
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -5,7 +5,7 @@
 
 #include "support/text/text.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 // The line as the Unicode trim leaves it: ASCII blanks at either end are taken off here,
@@ -49,4 +49,4 @@ CodeMeasures measure_code(std::string_view text) {
   return m;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

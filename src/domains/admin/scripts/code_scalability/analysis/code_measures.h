@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 struct CodeMeasures {
   std::uint32_t decision_points = 0;
@@ -20,4 +20,4 @@ struct CodeMeasures {
 
 CodeMeasures measure_code(std::string_view text);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

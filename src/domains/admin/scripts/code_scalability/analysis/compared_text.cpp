@@ -3,7 +3,7 @@
 
 #include "support/text/text.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 void ComparedText::reset(std::string_view text) {
   text_ = text;
   ascii_ = text::is_ascii(text);
@@ -38,4 +38,4 @@ const CharPlaces& ComparedText::places() const {
   return places_;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -8,7 +8,7 @@
 
 #include "domains/admin/scripts/code_scalability/analysis/char_places.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 class ComparedText {
  public:
@@ -34,4 +34,4 @@ class ComparedText {
   mutable CharPlaces places_;
 };
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -9,7 +9,7 @@
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,4 +92,4 @@ Result<std::vector<std::string>> collect_scalability_files(const ScalabilityRequ
   return out;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

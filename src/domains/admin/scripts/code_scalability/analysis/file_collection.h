@@ -7,7 +7,7 @@
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 #include "support/result.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 // The target folder of a run: `target_path` below the project root (the
 // parent of the working directory). A leading "." and the separators right
@@ -25,4 +25,4 @@ Result<std::string> resolve_scalability_target(std::string_view target_path);
 // max_file_size bytes long.
 Result<std::vector<std::string>> collect_scalability_files(const ScalabilityRequest& request);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

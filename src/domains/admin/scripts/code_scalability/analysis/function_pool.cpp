@@ -4,7 +4,7 @@
 
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 constexpr std::size_t kMaxComparedBody = 5000;  // the longest body the duplicate search compares
@@ -234,4 +234,4 @@ DuplicateFunction FunctionPool::record(std::size_t handle) const {
   return duplicate_record(fn.name, fn.line, b.text, paths_[fn.path], b.best);
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -19,7 +19,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 class FunctionPool {
  public:
@@ -124,4 +124,4 @@ class FunctionPool {
   std::atomic<std::size_t> jobs_taken_{0};
 };
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

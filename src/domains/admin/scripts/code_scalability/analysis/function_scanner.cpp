@@ -5,7 +5,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "support/regex.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 constexpr std::size_t kMaxBodyChars = 10000;
@@ -119,4 +119,4 @@ std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundF
   return out;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

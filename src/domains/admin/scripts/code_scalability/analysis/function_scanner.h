@@ -14,7 +14,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 struct FoundFunction {
   std::string name;
@@ -53,4 +53,4 @@ std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundF
                                                         std::chrono::milliseconds budget = kDuplicateSearchBudget,
                                                         PairMeasure measure = PairMeasure::bounded);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

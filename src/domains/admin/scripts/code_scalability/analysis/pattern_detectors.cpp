@@ -4,7 +4,7 @@
 
 #include "support/text/text.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -68,4 +68,4 @@ std::vector<std::string> detect_long_functions(std::string_view text) {
   return out;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -7,7 +7,7 @@
 
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 // "if let" together with "else" -> if_let_pattern (0.8); "match" -> match_pattern (0.9).
 std::vector<SimilarPattern> detect_control_flow_patterns(std::string_view text, std::string_view file_path);
@@ -20,4 +20,4 @@ std::vector<SimilarPattern> detect_error_async_patterns(std::string_view text, s
 // before as many close one.
 std::vector<std::string> detect_long_functions(std::string_view text);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -5,7 +5,7 @@
 #include "support/json/writer.h"
 #include "support/json/numbers.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 void append_key(std::string& out, std::string_view key) {
@@ -66,4 +66,4 @@ std::string progress_event_text(const ProgressEvent& e) {
   return out;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

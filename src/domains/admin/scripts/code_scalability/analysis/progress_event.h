@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 struct ProgressEvent {
   std::string_view status;
@@ -24,4 +24,4 @@ struct ProgressEvent {
 
 std::string progress_event_text(const ProgressEvent& e);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -7,7 +7,7 @@
 #include "platform/shell/spread.h"
 #include "support/json/numbers.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 // The file of every location, in order, repeats kept. A long list is copied in
@@ -121,4 +121,4 @@ std::vector<RefactoringOpportunity> build_refactoring_opportunities(const std::v
   return out;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

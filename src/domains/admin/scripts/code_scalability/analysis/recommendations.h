@@ -5,7 +5,7 @@
 
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 // At most four, in this order: duplicates found (refactoring), patterns found
 // (abstraction), structural findings (code_quality), duplication above 20 %
@@ -22,4 +22,4 @@ std::vector<RefactoringOpportunity> build_refactoring_opportunities(const std::v
                                                                     const std::vector<SimilarPattern>& patterns,
                                                                     const ComplexityMetrics& metrics);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

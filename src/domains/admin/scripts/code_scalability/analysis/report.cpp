@@ -4,7 +4,7 @@
 
 #include "support/json/numbers.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 std::string percent(double fraction) { return json::format_fixed(fraction * 100.0, 2); }
@@ -79,4 +79,4 @@ std::string render_scalability_report(const ScalabilityResult& r) {
   return out;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -7,8 +7,8 @@
 
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 std::string render_scalability_report(const ScalabilityResult& result);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

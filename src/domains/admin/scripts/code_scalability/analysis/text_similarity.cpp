@@ -13,7 +13,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/band_distance.h"
 #include "support/text/text.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 std::vector<char32_t> decode(std::string_view s) {
@@ -353,4 +353,4 @@ double pair_similarity(const ComparedText& a, const ComparedText& b, double thre
   return similarity(a, b, measure == PairMeasure::bounded ? std::optional<double>(threshold) : std::nullopt, true);
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

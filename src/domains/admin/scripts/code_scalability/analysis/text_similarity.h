@@ -13,7 +13,7 @@
 
 #include "domains/admin/scripts/code_scalability/analysis/compared_text.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 double text_similarity(std::string_view a, std::string_view b);
 
@@ -32,4 +32,4 @@ double pair_similarity(std::string_view a, std::string_view b, double threshold,
 // The same for texts made ready once for all their pairs.
 double pair_similarity(const ComparedText& a, const ComparedText& b, double threshold, PairMeasure measure);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -1,4 +1,4 @@
-#include "domains/admin/scripts/code_scalability/commands/scalability_commands.h"
+#include "domains/admin/scripts/code_scalability/register.h"
 
 #include <tuple>
 #include <type_traits>
@@ -12,7 +12,7 @@
 #include "platform/shell/spread.h"
 #include "support/json/json.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 using shell::Call;
@@ -245,4 +245,4 @@ void register_scalability_commands(shell::Dispatcher& d) {
   d.bind("generate_scalability_report_command", generate_report);
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

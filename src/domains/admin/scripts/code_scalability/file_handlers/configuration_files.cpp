@@ -12,7 +12,7 @@
 #include "platform/paths/path_argument.h"
 #include "support/json/json.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,4 +107,4 @@ Status write_scalability_export(std::string_view file_name, std::string_view tex
   return write_text(folder / std::string(file_name), text, "Failed to write export file: ");
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -8,7 +8,7 @@
 #include "domains/admin/scripts/code_scalability/models/scalability_configuration.h"
 #include "support/result.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 // The stored record, or the built-in defaults when no file is stored
 // (nothing is written then).
@@ -26,4 +26,4 @@ Result<ScalabilityConfiguration> import_scalability_configuration(std::string_vi
 // plain file name (checked before anything is created).
 Status write_scalability_export(std::string_view file_name, std::string_view text);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

@@ -1,6 +1,6 @@
 #include "domains/admin/scripts/code_scalability/models/scalability_configuration.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 ScalabilityConfiguration default_scalability_configuration() {
   return ScalabilityConfiguration{
@@ -14,7 +14,7 @@ ScalabilityConfiguration default_scalability_configuration() {
   };
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability
 
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::FileTypeAnalysis);
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::ScalabilityConfiguration);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::FileTypeAnalysis);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::ScalabilityConfiguration);

@@ -8,7 +8,7 @@
 
 #include "support/json/json.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 struct FileTypeAnalysis {
   bool typescript = true;
@@ -33,20 +33,20 @@ struct ScalabilityConfiguration {
 // excluded; node_modules off; every file kind on.
 ScalabilityConfiguration default_scalability_configuration();
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability
 
 template <>
-struct halvo::json::Record<halvo::scalability::FileTypeAnalysis> {
-  using R = halvo::scalability::FileTypeAnalysis;
+struct halvo::json::Record<halvo::code_scalability::FileTypeAnalysis> {
+  using R = halvo::code_scalability::FileTypeAnalysis;
   static constexpr std::string_view name = "FileTypeAnalysis";
   static constexpr auto fields =
       std::make_tuple(field("typescript", &R::typescript), field("rust", &R::rust), field("other", &R::other));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::scalability::FileTypeAnalysis);
+HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::FileTypeAnalysis);
 
 template <>
-struct halvo::json::Record<halvo::scalability::ScalabilityConfiguration> {
-  using R = halvo::scalability::ScalabilityConfiguration;
+struct halvo::json::Record<halvo::code_scalability::ScalabilityConfiguration> {
+  using R = halvo::code_scalability::ScalabilityConfiguration;
   static constexpr std::string_view name = "ScalabilityConfiguration";
   static constexpr auto fields = std::make_tuple(
       field("default_analysis_methods", &R::default_analysis_methods),
@@ -57,4 +57,4 @@ struct halvo::json::Record<halvo::scalability::ScalabilityConfiguration> {
       field("default_include_node_modules", &R::default_include_node_modules),
       field("default_file_type_analysis", &R::default_file_type_analysis));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::scalability::ScalabilityConfiguration);
+HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::ScalabilityConfiguration);

@@ -1,6 +1,6 @@
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 std::string_view method_name(AnalysisMethod m) {
   switch (m) {
@@ -26,14 +26,14 @@ std::vector<AnalysisMethod> parse_analysis_methods(const std::vector<std::string
   return out;
 }
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability
 
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::AnalysisMetadata);
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::FunctionLocation);
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::DuplicateFunction);
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::PatternLocation);
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::SimilarPattern);
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::RefactoringOpportunity);
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::ComplexityMetrics);
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::Recommendation);
-HALVO_JSON_RECORD_INSTANCE(halvo::scalability::ScalabilityResult);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::AnalysisMetadata);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::FunctionLocation);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::DuplicateFunction);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::PatternLocation);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::SimilarPattern);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::RefactoringOpportunity);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::ComplexityMetrics);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::Recommendation);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_scalability::ScalabilityResult);

@@ -5,7 +5,7 @@
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "platform/shell/events.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace {
 
@@ -44,7 +44,7 @@ UpdateProgressEvent UpdateProgressEvent::failed(const std::string& text) { retur
 
 void emit_progress(const UpdateProgressEvent& e) { shell::emit(kUpdateProgressEvent, json::to_text(e)); }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update
 
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::UpdateProgress);
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::UpdateProgressEvent);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::UpdateProgress);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::UpdateProgressEvent);

@@ -8,7 +8,7 @@
 
 #include "support/json/json.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 enum class UpdateStatus { Started, InProgress, Completed, Failed };
 
@@ -37,31 +37,31 @@ inline constexpr const char* kUpdateProgressEvent = "update-progress";
 // Sends the event to the window; a failure to send is dropped.
 void emit_progress(const UpdateProgressEvent& event);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update
 
 template <>
-struct halvo::json::EnumNames<halvo::deps::UpdateStatus> {
-  using S = halvo::deps::UpdateStatus;
+struct halvo::json::EnumNames<halvo::dependencies_update::UpdateStatus> {
+  using S = halvo::dependencies_update::UpdateStatus;
   static constexpr std::array<std::pair<S, std::string_view>, 4> values{
       {{S::Started, "Started"}, {S::InProgress, "InProgress"}, {S::Completed, "Completed"}, {S::Failed, "Failed"}}};
 };
 
 template <>
-struct halvo::json::Record<halvo::deps::UpdateProgress> {
-  using T = halvo::deps::UpdateProgress;
+struct halvo::json::Record<halvo::dependencies_update::UpdateProgress> {
+  using T = halvo::dependencies_update::UpdateProgress;
   static constexpr std::string_view name = "UpdateProgress";
   static constexpr auto fields =
       std::make_tuple(field("current", &T::current), field("total", &T::total), field("percentage", &T::percentage));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::UpdateProgress);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateProgress);
 
 template <>
-struct halvo::json::Record<halvo::deps::UpdateProgressEvent> {
-  using T = halvo::deps::UpdateProgressEvent;
+struct halvo::json::Record<halvo::dependencies_update::UpdateProgressEvent> {
+  using T = halvo::dependencies_update::UpdateProgressEvent;
   static constexpr std::string_view name = "UpdateProgressEvent";
   static constexpr auto fields = std::make_tuple(field("event_type", &T::event_type), field("status", &T::status),
                                                  field("message", &T::message), field("progress", &T::progress),
                                                  field("current_package", &T::current_package),
                                                  field("timestamp", &T::timestamp));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::UpdateProgressEvent);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateProgressEvent);

@@ -5,7 +5,7 @@
 #include "support/json/errors.h"
 #include "support/time/clock.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace {
 
@@ -14,15 +14,15 @@ struct NodeJsBody {
 };
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update
 
 template <>
-struct halvo::json::Record<halvo::deps::NodeJsBody> {
+struct halvo::json::Record<halvo::dependencies_update::NodeJsBody> {
   static constexpr std::string_view name = "NodeJs";
-  static constexpr auto fields = std::make_tuple(field("manager", &halvo::deps::NodeJsBody::manager));
+  static constexpr auto fields = std::make_tuple(field("manager", &halvo::dependencies_update::NodeJsBody::manager));
 };
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 std::string_view program_of(NodeJsManager m) {
   switch (m) {
@@ -89,13 +89,13 @@ std::uint64_t unix_now() {
   return s > 0 ? static_cast<std::uint64_t>(s) : 0;
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update
 
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::Vulnerability);
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::DependencyInfo);
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::UpdateSummary);
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::UpdateResult);
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::SecurityAuditResult);
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::PackageManagerInfo);
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::DependenciesConfig);
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::UpdateRequest);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::Vulnerability);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::DependencyInfo);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::UpdateSummary);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::UpdateResult);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::SecurityAuditResult);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::PackageManagerInfo);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::DependenciesConfig);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::UpdateRequest);

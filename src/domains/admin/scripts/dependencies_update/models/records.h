@@ -12,7 +12,7 @@
 
 #include "support/json/json.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 enum class NodeJsManager { Pnpm, Npm, Yarn };
 
@@ -108,12 +108,12 @@ json::Value package_manager_value(const PackageManager& m);
 // Whole seconds since the Unix epoch, by the system clock.
 std::uint64_t unix_now();
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update
 
 template <>
-struct halvo::json::Codec<halvo::deps::PackageManager>
-    : halvo::json::ValueCodec<halvo::deps::PackageManager, halvo::deps::read_package_manager,
-                              halvo::deps::package_manager_value> {};
+struct halvo::json::Codec<halvo::dependencies_update::PackageManager>
+    : halvo::json::ValueCodec<halvo::dependencies_update::PackageManager, halvo::dependencies_update::read_package_manager,
+                              halvo::dependencies_update::package_manager_value> {};
 
 #define HALVO_DEPS_ENUM(E, N, ...)                                      \
   template <>                                                           \
@@ -121,39 +121,39 @@ struct halvo::json::Codec<halvo::deps::PackageManager>
     static constexpr std::array<std::pair<E, std::string_view>, N> values{{__VA_ARGS__}}; \
   };
 
-HALVO_DEPS_ENUM(halvo::deps::NodeJsManager, 3, {halvo::deps::NodeJsManager::Pnpm, "Pnpm"},
-                {halvo::deps::NodeJsManager::Npm, "Npm"}, {halvo::deps::NodeJsManager::Yarn, "Yarn"})
-HALVO_DEPS_ENUM(halvo::deps::PackageCategory, 5, {halvo::deps::PackageCategory::Dependencies, "Dependencies"},
-                {halvo::deps::PackageCategory::DevDependencies, "DevDependencies"},
-                {halvo::deps::PackageCategory::PeerDependencies, "PeerDependencies"},
-                {halvo::deps::PackageCategory::OptionalDependencies, "OptionalDependencies"},
-                {halvo::deps::PackageCategory::Workspace, "Workspace"})
-HALVO_DEPS_ENUM(halvo::deps::UpdateType, 5, {halvo::deps::UpdateType::Patch, "Patch"},
-                {halvo::deps::UpdateType::Minor, "Minor"}, {halvo::deps::UpdateType::Major, "Major"},
-                {halvo::deps::UpdateType::Breaking, "Breaking"}, {halvo::deps::UpdateType::None, "None"})
-HALVO_DEPS_ENUM(halvo::deps::VulnerabilitySeverity, 4, {halvo::deps::VulnerabilitySeverity::Low, "Low"},
-                {halvo::deps::VulnerabilitySeverity::Medium, "Medium"},
-                {halvo::deps::VulnerabilitySeverity::High, "High"},
-                {halvo::deps::VulnerabilitySeverity::Critical, "Critical"})
-HALVO_DEPS_ENUM(halvo::deps::UpdateOperation, 4, {halvo::deps::UpdateOperation::Update, "Update"},
-                {halvo::deps::UpdateOperation::Delete, "Delete"}, {halvo::deps::UpdateOperation::Install, "Install"},
-                {halvo::deps::UpdateOperation::Audit, "Audit"})
+HALVO_DEPS_ENUM(halvo::dependencies_update::NodeJsManager, 3, {halvo::dependencies_update::NodeJsManager::Pnpm, "Pnpm"},
+                {halvo::dependencies_update::NodeJsManager::Npm, "Npm"}, {halvo::dependencies_update::NodeJsManager::Yarn, "Yarn"})
+HALVO_DEPS_ENUM(halvo::dependencies_update::PackageCategory, 5, {halvo::dependencies_update::PackageCategory::Dependencies, "Dependencies"},
+                {halvo::dependencies_update::PackageCategory::DevDependencies, "DevDependencies"},
+                {halvo::dependencies_update::PackageCategory::PeerDependencies, "PeerDependencies"},
+                {halvo::dependencies_update::PackageCategory::OptionalDependencies, "OptionalDependencies"},
+                {halvo::dependencies_update::PackageCategory::Workspace, "Workspace"})
+HALVO_DEPS_ENUM(halvo::dependencies_update::UpdateType, 5, {halvo::dependencies_update::UpdateType::Patch, "Patch"},
+                {halvo::dependencies_update::UpdateType::Minor, "Minor"}, {halvo::dependencies_update::UpdateType::Major, "Major"},
+                {halvo::dependencies_update::UpdateType::Breaking, "Breaking"}, {halvo::dependencies_update::UpdateType::None, "None"})
+HALVO_DEPS_ENUM(halvo::dependencies_update::VulnerabilitySeverity, 4, {halvo::dependencies_update::VulnerabilitySeverity::Low, "Low"},
+                {halvo::dependencies_update::VulnerabilitySeverity::Medium, "Medium"},
+                {halvo::dependencies_update::VulnerabilitySeverity::High, "High"},
+                {halvo::dependencies_update::VulnerabilitySeverity::Critical, "Critical"})
+HALVO_DEPS_ENUM(halvo::dependencies_update::UpdateOperation, 4, {halvo::dependencies_update::UpdateOperation::Update, "Update"},
+                {halvo::dependencies_update::UpdateOperation::Delete, "Delete"}, {halvo::dependencies_update::UpdateOperation::Install, "Install"},
+                {halvo::dependencies_update::UpdateOperation::Audit, "Audit"})
 #undef HALVO_DEPS_ENUM
 
 template <>
-struct halvo::json::Record<halvo::deps::Vulnerability> {
-  using T = halvo::deps::Vulnerability;
+struct halvo::json::Record<halvo::dependencies_update::Vulnerability> {
+  using T = halvo::dependencies_update::Vulnerability;
   static constexpr std::string_view name = "Vulnerability";
   static constexpr auto fields = std::make_tuple(field("id", &T::id), field("title", &T::title),
                                                  field("description", &T::description),
                                                  field("severity", &T::severity), field("cve", &T::cve),
                                                  field("url", &T::url));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::Vulnerability);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::Vulnerability);
 
 template <>
-struct halvo::json::Record<halvo::deps::DependencyInfo> {
-  using T = halvo::deps::DependencyInfo;
+struct halvo::json::Record<halvo::dependencies_update::DependencyInfo> {
+  using T = halvo::dependencies_update::DependencyInfo;
   static constexpr std::string_view name = "DependencyInfo";
   static constexpr auto fields = std::make_tuple(
       field("name", &T::name), field("current_version", &T::current_version),
@@ -164,22 +164,22 @@ struct halvo::json::Record<halvo::deps::DependencyInfo> {
       field("is_outdated", &T::is_outdated), field("is_vulnerable", &T::is_vulnerable),
       field("last_updated", &T::last_updated));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::DependencyInfo);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::DependencyInfo);
 
 template <>
-struct halvo::json::Record<halvo::deps::UpdateSummary> {
-  using T = halvo::deps::UpdateSummary;
+struct halvo::json::Record<halvo::dependencies_update::UpdateSummary> {
+  using T = halvo::dependencies_update::UpdateSummary;
   static constexpr std::string_view name = "UpdateSummary";
   static constexpr auto fields = std::make_tuple(
       field("total_packages", &T::total_packages), field("updated_packages", &T::updated_packages),
       field("failed_packages", &T::failed_packages), field("security_fixes", &T::security_fixes),
       field("breaking_changes", &T::breaking_changes), field("update_time", &T::update_time));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::UpdateSummary);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateSummary);
 
 template <>
-struct halvo::json::Record<halvo::deps::UpdateResult> {
-  using T = halvo::deps::UpdateResult;
+struct halvo::json::Record<halvo::dependencies_update::UpdateResult> {
+  using T = halvo::dependencies_update::UpdateResult;
   static constexpr std::string_view name = "UpdateResult";
   static constexpr auto fields = std::make_tuple(field("success", &T::success),
                                                  field("updated_packages", &T::updated_packages),
@@ -187,11 +187,11 @@ struct halvo::json::Record<halvo::deps::UpdateResult> {
                                                  field("errors", &T::errors), field("warnings", &T::warnings),
                                                  field("summary", &T::summary));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::UpdateResult);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateResult);
 
 template <>
-struct halvo::json::Record<halvo::deps::SecurityAuditResult> {
-  using T = halvo::deps::SecurityAuditResult;
+struct halvo::json::Record<halvo::dependencies_update::SecurityAuditResult> {
+  using T = halvo::dependencies_update::SecurityAuditResult;
   static constexpr std::string_view name = "SecurityAuditResult";
   static constexpr auto fields = std::make_tuple(
       field("vulnerabilities", &T::vulnerabilities), field("total_vulnerabilities", &T::total_vulnerabilities),
@@ -199,11 +199,11 @@ struct halvo::json::Record<halvo::deps::SecurityAuditResult> {
       field("medium_count", &T::medium_count), field("low_count", &T::low_count),
       field("audit_time", &T::audit_time));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::SecurityAuditResult);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::SecurityAuditResult);
 
 template <>
-struct halvo::json::Record<halvo::deps::PackageManagerInfo> {
-  using T = halvo::deps::PackageManagerInfo;
+struct halvo::json::Record<halvo::dependencies_update::PackageManagerInfo> {
+  using T = halvo::dependencies_update::PackageManagerInfo;
   static constexpr std::string_view name = "PackageManagerInfo";
   static constexpr auto fields = std::make_tuple(field("manager", &T::manager),
                                                  field("is_available", &T::is_available),
@@ -211,11 +211,11 @@ struct halvo::json::Record<halvo::deps::PackageManagerInfo> {
                                                  field("config_file", &T::config_file),
                                                  field("lock_file", &T::lock_file));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::PackageManagerInfo);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::PackageManagerInfo);
 
 template <>
-struct halvo::json::Record<halvo::deps::DependenciesConfig> {
-  using T = halvo::deps::DependenciesConfig;
+struct halvo::json::Record<halvo::dependencies_update::DependenciesConfig> {
+  using T = halvo::dependencies_update::DependenciesConfig;
   static constexpr std::string_view name = "DependenciesConfig";
   static constexpr auto fields = std::make_tuple(
       field("auto_update", &T::auto_update), field("security_audit", &T::security_audit),
@@ -223,15 +223,15 @@ struct halvo::json::Record<halvo::deps::DependenciesConfig> {
       field("exclude_patterns", &T::exclude_patterns), field("include_patterns", &T::include_patterns),
       field("max_concurrent_updates", &T::max_concurrent_updates));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::DependenciesConfig);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::DependenciesConfig);
 
 template <>
-struct halvo::json::Record<halvo::deps::UpdateRequest> {
-  using T = halvo::deps::UpdateRequest;
+struct halvo::json::Record<halvo::dependencies_update::UpdateRequest> {
+  using T = halvo::dependencies_update::UpdateRequest;
   static constexpr std::string_view name = "UpdateRequest";
   static constexpr auto fields = std::make_tuple(field("packages", &T::packages),
                                                  field("package_manager", &T::package_manager),
                                                  field("operation", &T::operation), field("dry_run", &T::dry_run),
                                                  field("force", &T::force));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::UpdateRequest);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateRequest);

@@ -8,7 +8,7 @@
 #include "support/json/json.h"
 #include "support/text/text.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace fs = std::filesystem;
 
@@ -208,4 +208,4 @@ Result<SecurityAuditResult> run_dependency_audit(const PackageManager& manager) 
   return manager.is_rust() ? run_cargo_audit() : run_node_audit();
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -8,7 +8,7 @@
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "support/result.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 Result<SecurityAuditResult> run_dependency_audit(const PackageManager& manager);
 
@@ -23,4 +23,4 @@ std::vector<Vulnerability> parse_audit_report(std::string_view report);
 // (`advisories` by id) or yarn's (one `auditAdvisory` object per line).
 std::optional<std::vector<Vulnerability>> read_node_audit_report(std::string_view report);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -6,21 +6,21 @@
 #include "support/text/quoted_start.h"
 #include "support/toml/toml_edit.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 Result<std::string> pin_dependency(const std::string& text, const std::string& name, const std::string& version) {
-  auto doc = toml_edit::Document::parse(text);
+  auto doc = toml::Document::parse(text);
   if (!doc) return fail(std::move(doc.error()));
   switch (doc->kind({"dependencies", name})) {
-    case toml_edit::ValueKind::absent:
+    case toml::ValueKind::absent:
       return text;
-    case toml_edit::ValueKind::string:
+    case toml::ValueKind::string:
       return doc->with_string({"dependencies", name}, version);
-    case toml_edit::ValueKind::table:
-      if (doc->kind({"dependencies", name, "version"}) == toml_edit::ValueKind::string)
+    case toml::ValueKind::table:
+      if (doc->kind({"dependencies", name, "version"}) == toml::ValueKind::string)
         return doc->with_string({"dependencies", name, "version"}, version);
       break;
-    case toml_edit::ValueKind::other:
+    case toml::ValueKind::other:
       break;
   }
   return fail("The entry of " + text::quoted_start(name) + " has no version to pin");
@@ -34,4 +34,4 @@ Status write_cargo_dependency(const std::filesystem::path& manifest) {
   return files::write_file_atomic(manifest, *pinned);
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

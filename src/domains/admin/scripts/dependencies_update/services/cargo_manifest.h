@@ -9,7 +9,7 @@
 
 #include "support/result.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 Status write_cargo_dependency(const std::filesystem::path& manifest);
 
@@ -17,4 +17,4 @@ Status write_cargo_dependency(const std::filesystem::path& manifest);
 // Fails on a document that is not TOML and on an entry without a version.
 Result<std::string> pin_dependency(const std::string& text, const std::string& name, const std::string& version);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

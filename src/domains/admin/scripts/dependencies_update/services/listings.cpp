@@ -11,7 +11,7 @@
 #include "support/json/json.h"
 #include "support/text/text.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace fs = std::filesystem;
 
@@ -33,7 +33,7 @@ DependencyInfo record(std::string name, std::string version, PackageManager mana
 }
 
 // A string, or a table's string "version"; anything else "unknown".
-std::string cargo_dependency_version(const toml::node& entry) {
+std::string cargo_dependency_version(const ::toml::node& entry) {
   if (auto s = entry.value<std::string>(); s && entry.is_string()) return *s;
   if (auto t = entry.as_table())
     if (auto v = (*t)["version"].value<std::string>(); v && (*t)["version"].is_string()) return *v;
@@ -122,10 +122,10 @@ Result<std::vector<DependencyInfo>> read_cargo_dependencies() {
   if (!path) return fail(manifest_missing_text(Manifest::cargo_toml));
   auto text = read_manifest(*path);
   if (!text) return fail(std::move(text.error()));
-  toml::table doc;
+  ::toml::table doc;
   try {
-    doc = toml::parse(*text, path->string());
-  } catch (const toml::parse_error& e) {
+    doc = ::toml::parse(*text, path->string());
+  } catch (const ::toml::parse_error& e) {
     return fail(std::string(e.description()));
   }
 
@@ -174,4 +174,4 @@ std::vector<std::string> dependency_names(const std::vector<DependencyInfo>& lis
   return names;
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -9,7 +9,7 @@
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "support/result.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 // "dependencies", "devDependencies", "peerDependencies", "optionalDependencies",
 // each in byte order of the names; a name in two sections is listed twice.
@@ -33,4 +33,4 @@ inline constexpr const char* kPinnedVersion = "0.8.1";
 std::unordered_map<std::string, DependencyInfo> index_dependencies_by_name(std::vector<DependencyInfo> list);
 std::vector<std::string> dependency_names(const std::vector<DependencyInfo>& list);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace {
 
@@ -49,4 +49,4 @@ Status check_version_text(std::string_view version) {
   return {};
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

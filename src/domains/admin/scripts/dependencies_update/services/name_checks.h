@@ -7,7 +7,7 @@
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "support/result.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 // "Package name cannot be empty", "Package name too long (max 214 characters)",
 // "Package name contains invalid characters". npm: an optional "@scope/" and a
@@ -20,4 +20,4 @@ Status check_package_name(std::string_view name, const PackageManager& manager);
 // digits, ".", "-" and "+" only, not beginning with "-".
 Status check_version_text(std::string_view version);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -9,7 +9,7 @@
 #include "support/json/json.h"
 #include "support/text/text.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace {
 
@@ -19,16 +19,16 @@ struct RegistryResponse {
 };
 
 }  // namespace
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update
 
 template <>
-struct halvo::json::Record<halvo::deps::RegistryResponse> {
-  using T = halvo::deps::RegistryResponse;
+struct halvo::json::Record<halvo::dependencies_update::RegistryResponse> {
+  using T = halvo::dependencies_update::RegistryResponse;
   static constexpr std::string_view name = "RegistryResponse";
   static constexpr auto fields = std::make_tuple(field("version", &T::version), field("dist-tags", &T::dist_tags));
 };
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::map<std::string, std::string> find_latest_node_versions(const std::vector<s
   return latest;
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -11,7 +11,7 @@
 
 #include "support/result.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 struct RegistryLookup {
   std::string name;
@@ -34,4 +34,4 @@ Result<std::string> latest_from_reply(int status, std::string_view body);
 std::map<std::string, std::string> find_latest_node_versions(const std::vector<std::string>& names,
                                                             const std::filesystem::path& project);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

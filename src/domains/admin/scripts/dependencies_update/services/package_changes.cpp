@@ -11,7 +11,7 @@
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace fs = std::filesystem;
 
@@ -285,4 +285,4 @@ Status run_pnpm_install(const fs::path& folder) {
   return fail("Could not find or execute pnpm install");
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

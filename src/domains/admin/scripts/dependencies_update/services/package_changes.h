@@ -9,7 +9,7 @@
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "support/result.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 Result<UpdateResult> install_package(const std::string& name, const std::optional<std::string>& version,
                                      const PackageManager& manager, PackageCategory category);
@@ -25,4 +25,4 @@ Result<UpdateResult> run_dependency_update(const UpdateRequest& request, bool em
 // then pnpm's own install places; "Could not find or execute pnpm install".
 Status run_pnpm_install(const std::filesystem::path& folder);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -8,7 +8,7 @@
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace fs = std::filesystem;
 
@@ -65,4 +65,4 @@ bool check_manager_available(const PackageManager& manager) {
   return probe(std::string(program_of(manager.node))).has_value();
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

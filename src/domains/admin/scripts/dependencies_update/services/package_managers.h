@@ -5,7 +5,7 @@
 
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 // pnpm, npm, yarn, cargo in this order, the available ones only; when none
 // is, the two entries "npm not available" and "cargo not available".
@@ -14,4 +14,4 @@ std::vector<PackageManagerInfo> detect_package_managers();
 // Whether that manager's probe succeeds.
 bool check_manager_available(const PackageManager& manager);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

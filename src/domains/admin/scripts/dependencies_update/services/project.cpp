@@ -7,7 +7,7 @@
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace fs = std::filesystem;
 
@@ -64,4 +64,4 @@ std::string error_text(const process::Outcome& o) {
   return err;
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

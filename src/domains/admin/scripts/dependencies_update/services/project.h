@@ -11,7 +11,7 @@
 #include "platform/process/process.h"
 #include "support/result.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 using namespace std::chrono_literals;
 
@@ -51,4 +51,4 @@ Result<process::Outcome> run_local_tool(std::string program, std::vector<std::st
 // limit says so.
 std::string error_text(const process::Outcome& o);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -8,7 +8,7 @@
 #include "platform/files/cycle_lock.h"
 #include "platform/files/read_file.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace {
 
@@ -40,6 +40,6 @@ Status save_version_cache(const VersionCache& cache) {
   return files::write_file_atomic(cache_path(), json::to_pretty_text(merged));
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update
 
-HALVO_JSON_RECORD_INSTANCE(halvo::deps::VersionCache);
+HALVO_JSON_RECORD_INSTANCE(halvo::dependencies_update::VersionCache);

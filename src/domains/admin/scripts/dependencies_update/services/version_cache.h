@@ -10,7 +10,7 @@
 #include "support/json/json.h"
 #include "support/result.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 struct VersionCache {
   std::map<std::string, std::string> versions;
@@ -29,13 +29,13 @@ std::optional<VersionCache> load_version_cache();
 // two timestamps; the file's cycle lock covers that read and the write.
 Status save_version_cache(const VersionCache& cache);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update
 
 template <>
-struct halvo::json::Record<halvo::deps::VersionCache> {
-  using T = halvo::deps::VersionCache;
+struct halvo::json::Record<halvo::dependencies_update::VersionCache> {
+  using T = halvo::dependencies_update::VersionCache;
   static constexpr std::string_view name = "VersionCache";
   static constexpr auto fields = std::make_tuple(field("versions", &T::versions), field("timestamp", &T::timestamp),
                                                  field("cache_duration", &T::cache_duration));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::deps::VersionCache);
+HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::VersionCache);

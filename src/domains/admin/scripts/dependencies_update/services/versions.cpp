@@ -6,7 +6,7 @@
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 namespace {
 
@@ -304,4 +304,4 @@ Result<UpdateType> parse_version_range(std::string_view declared, std::string_vi
   return UpdateType::None;
 }
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -12,7 +12,7 @@
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "support/result.h"
 
-namespace halvo::deps {
+namespace halvo::dependencies_update {
 
 struct Version {
   std::uint64_t major = 0, minor = 0, patch = 0;
@@ -58,4 +58,4 @@ bool is_version_outdated(std::string_view declared, std::string_view latest);
 // "Invalid version range: " + declared for a range npm cannot read.
 Result<UpdateType> parse_version_range(std::string_view declared, std::string_view latest);
 
-}  // namespace halvo::deps
+}  // namespace halvo::dependencies_update

@@ -1,10 +1,10 @@
-#include "domains/admin/scripts/git/branch/commands.h"
+#include "domains/admin/scripts/git/branch/register.h"
 
 #include "domains/admin/scripts/git/branch/core/branch_operations.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 namespace {
 
 using shell::Call;
@@ -77,4 +77,4 @@ void register_branch_commands(shell::Dispatcher& dispatcher) {
   dispatcher.bind("run_commit_helper", run_commit_helper, shell::Lane::blocking);
 }
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch

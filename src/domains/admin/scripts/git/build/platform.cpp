@@ -41,7 +41,7 @@ std::string Platform::search_path(std::string_view path) const {
 }
 
 Platform windows_platform(std::string_view profile) {
-  Platform p{.os = "windows", .arch = std::string(git::cleanup::arch_name()), .postbuild_supported = true,
+  Platform p{.os = "windows", .arch = std::string(cleanup::arch_name()), .postbuild_supported = true,
              .path_list_separator = ';', .cmd_forms = true};
   const std::string base(profile);
   if (!base.empty()) p.tool_folders.push_back(base + "\\AppData\\Roaming\\npm");
@@ -55,8 +55,8 @@ Platform windows_platform(std::string_view profile) {
 }
 
 Platform host_platform() {
-  if (git::cleanup::os_name() == "windows") return windows_platform(profile_folder());
-  return Platform{.os = std::string(git::cleanup::os_name()), .arch = std::string(git::cleanup::arch_name())};
+  if (cleanup::os_name() == "windows") return windows_platform(profile_folder());
+  return Platform{.os = std::string(cleanup::os_name()), .arch = std::string(cleanup::arch_name())};
 }
 
 Platform current_platform() {

@@ -10,7 +10,7 @@
 #include "platform/shell/call.h"
 #include "support/json/json.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 namespace {
 
 using shell::Call;
@@ -157,12 +157,12 @@ Result<std::string> analyze_git_repository(Call& call) {
   if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
   json::Value answer = json::Value::object();  // keys in byte order
   const auto git = tag_git_config(manager.config);
-  if (auto url = ask_git(git, origin_url_fact())) answer["repository_url"] = *url;
+  if (auto url = git::ask_git(git, git::origin_url_fact())) answer["repository_url"] = *url;
   auto tags = list_git_tags(manager.config);
   if (!tags) return fail(error_text(tags.error()));
   answer["total_tags"] = tags->size();
   // As git lists them: none when there is none, not "origin" as get_git_remotes answers.
-  if (auto names = ask_git(git, remote_names_fact())) answer["remotes"] = *names;
+  if (auto names = git::ask_git(git, git::remote_names_fact())) answer["remotes"] = *names;
   return json::write(answer);
 }
 
@@ -173,8 +173,8 @@ Result<std::string> diagnose(Call&) { return diagnose_git_environment_json(); }
 std::string diagnose_git_environment_json() {
   json::Value answer = json::Value::object();  // keys in byte order
   auto& runner = process::system_runner();
-  if (auto version = runner.run(git_command({"--version"}))) {
-    answer["git_version"] = decoded_trimmed(version->out);
+  if (auto version = runner.run(git::git_command({"--version"}))) {
+    answer["git_version"] = git::decoded_trimmed(version->out);
     answer["git_available"] = true;
   } else {
     answer["git_available"] = false;
@@ -186,13 +186,13 @@ std::string diagnose_git_environment_json() {
     answer["current_directory_error"] = ec.message();
   else
     answer["current_directory"] = cwd.string();
-  if (auto check = runner.run(git_command(git_dir_fact().args))) {
+  if (auto check = runner.run(git::git_command(git::git_dir_fact().args))) {
     bool ok = check->exit_code == 0;
     answer["is_git_repository"] = ok;
     if (ok)
-      answer["git_directory"] = decoded_trimmed(check->out);
+      answer["git_directory"] = git::decoded_trimmed(check->out);
     else
-      answer["git_repo_error"] = decoded_trimmed(check->err);
+      answer["git_repo_error"] = git::decoded_trimmed(check->err);
   } else {
     answer["is_git_repository"] = false;
     answer["git_repo_check_error"] = check.error();
@@ -216,4 +216,4 @@ void bind_tag_commands(shell::Dispatcher& d) {
   d.bind("diagnose_git_environment", diagnose, shell::Lane::blocking);
 }
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

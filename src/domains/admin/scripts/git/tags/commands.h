@@ -6,11 +6,11 @@
 
 #include "platform/shell/dispatcher.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 void bind_tag_commands(shell::Dispatcher& dispatcher);
 
 // The answer of diagnose_git_environment (JSON object text, keys sorted).
 std::string diagnose_git_environment_json();
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

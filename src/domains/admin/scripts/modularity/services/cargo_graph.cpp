@@ -71,10 +71,10 @@ ModuleEdges parse_cargo_module_edges(std::string_view output) {
 }
 
 Result<std::string> crate_module_name(const fs::path& manifest) {
-  toml::table doc;
+  ::toml::table doc;
   try {
     doc = toml::parse_file(manifest.string());
-  } catch (const toml::parse_error& e) {
+  } catch (const ::toml::parse_error& e) {
     return fail(fmt::format("cannot read {}: {}", manifest.string(), e.description()));
   }
   if (auto lib = doc["lib"]["name"].value<std::string>()) return text::replace_all(*lib, "-", "_");

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "domains/logging/log.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/register.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "platform/shell/call.h"
@@ -18,7 +19,7 @@ namespace {
 // The session commands switch the LEDs off from a shared worker; the colour
 // operation sleeps between messages, so it runs on the blocking workers and
 // the caller does not wait for it.
-class DialLeds final : public tracking::BuzzerLeds {
+class DialLeds final : public time_tracking::BuzzerLeds {
  public:
   Status switch_off() override {
     shell::spawn_blocking([] { (void)buzzer_driver()->apply_buzzer_color(std::nullopt); });
@@ -108,7 +109,7 @@ void register_buzzer_states(shell::App& app) {
   auto input = std::make_shared<BuzzerState>();
   input->state.last_heartbeat = input->state.last_rotation_at = time::system_clock().monotonic();
   app.manage(std::move(input));
-  tracking::set_buzzer_leds(std::make_shared<DialLeds>());
+  time_tracking::set_buzzer_leds(std::make_shared<DialLeds>());
 }
 
 void end_session_on_app_close() {
@@ -117,7 +118,7 @@ void end_session_on_app_close() {
   // On the shared workers, which outlast the process's end: one that is
   // still writing when the limit has passed ends with the process.
   auto started = shell::spawn([done] {
-    (void)tracking::write_session_end(std::nullopt, time::to_rfc3339(time::system_clock().now()),
+    (void)time_tracking::write_session_end(std::nullopt, time::to_rfc3339(time::system_clock().now()),
                                       std::string("Session ended by app closure"));
     done->set_value();
   });

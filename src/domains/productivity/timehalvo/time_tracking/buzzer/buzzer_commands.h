@@ -8,7 +8,6 @@
 
 namespace halvo::shell {
 class App;
-class Dispatcher;
 }  // namespace halvo::shell
 
 namespace halvo::buzzer {
@@ -36,10 +35,6 @@ Result<std::string> start_buzzer(shell::App& app);
 Result<std::vector<std::string>> list_midi_ports();
 // Logs every output and input port between marker lines.
 Status debug_list_midi_ports();
-
-// Binds start_buzzer, set_buzzer_color, reset_buzzer_color, list_midi_ports
-// and debug_list_midi_ports.
-void register_buzzer_commands(shell::Dispatcher& dispatcher);
 
 // Registers both states and makes the session commands' "LEDs off" reach the dial.
 void register_buzzer_states(shell::App& app);

@@ -2,7 +2,7 @@
 
 #include "domains/admin/scripts/git/branch/models/branch_records.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 namespace {
 
 TEST(BranchTypes, TenFixedEntriesInTableOrder) {
@@ -60,4 +60,4 @@ TEST(BranchErrors, DisplayTexts) {
 }
 
 }  // namespace
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch

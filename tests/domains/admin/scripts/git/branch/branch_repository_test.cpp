@@ -13,7 +13,7 @@
 #include <functional>
 #include <map>
 
-#include "domains/admin/scripts/git/branch/commands.h"
+#include "domains/admin/scripts/git/branch/register.h"
 #include "domains/admin/scripts/git/branch/core/branch_operations.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"
@@ -22,11 +22,11 @@
 #include "testkit/command_harness.h"
 #include "testkit/result_matchers.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 namespace {
 
-using testing::GitSandbox;
-using testing::ScopedCwd;
+using git::testing::GitSandbox;
+using git::testing::ScopedCwd;
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -556,4 +556,4 @@ TEST(SshAgentCredentials, FailsWithoutUserAndAfterOneRefusal) {
 }
 
 }  // namespace
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch

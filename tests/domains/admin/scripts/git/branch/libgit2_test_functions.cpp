@@ -4,5 +4,5 @@
 
 #include "domains/admin/scripts/git/branch/core/libgit2_library.h"
 
-HALVO_FORWARD(halvo::git::branch::libgit2_library(), void, git_credential_free, (git_credential* cred), (cred))
-HALVO_FORWARD(halvo::git::branch::libgit2_library(), int, git_libgit2_shutdown, (), ())
+HALVO_FORWARD(halvo::branch::libgit2_library(), void, git_credential_free, (git_credential* cred), (cred))
+HALVO_FORWARD(halvo::branch::libgit2_library(), int, git_libgit2_shutdown, (), ())

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domains/admin/scripts/git/build/commands/register.h"
+#include "domains/admin/scripts/git/build/register.h"
 #include "domains/admin/scripts/git/build/platform.h"
 #include "domains/admin/scripts/git/build/signing/bundler_signing.h"
 #include "domains/admin/scripts/git/git_sandbox.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/config/cleanup_config.h"
 #include "domains/admin/scripts/git/cleanup/config/gitignore.h"
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
@@ -18,12 +18,12 @@
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = json::Value;
-using testing::ScopedCwd;
+using git::testing::ScopedCwd;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -230,4 +230,4 @@ TEST_F(UpdateGitignoreCommand, ArgumentsAndAnswers) {
 }
 
 }  // namespace
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/interface/files.h"
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
@@ -15,12 +15,12 @@
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = json::Value;
-using testing::ScopedCwd;
+using git::testing::ScopedCwd;
 using ::testing::StartsWith;
 
 // A project folder as the current directory, with a folder beside it that
@@ -226,7 +226,7 @@ TEST_F(CleanupFileCommands, AnswersAndArgumentErrors) {
 }
 
 TEST(CleanupGitDir, InsideAndOutsideARepository) {
-  testing::GitSandbox repo;
+  git::testing::GitSandbox repo;
   fs::create_directories(repo.work() / "sub");
   {
     ScopedCwd in(repo.work() / "sub");
@@ -237,4 +237,4 @@ TEST(CleanupGitDir, InsideAndOutsideARepository) {
 }
 
 }  // namespace
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/core/analysis.h"
 #include "domains/admin/scripts/git/cleanup/core/cleanup.h"
 #include "domains/admin/scripts/git/cleanup/core/tracked_paths.h"
@@ -22,13 +22,13 @@
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = json::Value;
-using testing::GitSandbox;
-using testing::ScopedCwd;
+using git::testing::GitSandbox;
+using git::testing::ScopedCwd;
 using Paths = std::vector<std::string>;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -182,7 +182,7 @@ TEST_F(CleanupRepository, StepsUntrackIgnoreAndCommit) {
 
 TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
   process::FakeRunner runner;
-  SharedGitConfig git{.runner = &runner};
+  git::SharedGitConfig git{.runner = &runner};
   Json map = {{"node_modules", Json::array()}, {"*.log", {"a.log", "-b.log"}}, {"exact", Json::array()},
               {"unused", {"x"}}};
   for (int i = 0; i < 1150; ++i) map["node_modules"].push_back("node_modules/f" + std::to_string(i));
@@ -224,7 +224,7 @@ TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
       return process::exited(128, "", "fatal: index file corrupt\n");
     return process::exited(0);
   });
-  EXPECT_EQ(remove_files_from_index({"*.log"}, map, SharedGitConfig{.runner = &unsure}).error(),
+  EXPECT_EQ(remove_files_from_index({"*.log"}, map, git::SharedGitConfig{.runner = &unsure}).error(),
             "Fehler beim Entfernen aus dem Git-Index: Git-Index nicht prüfbar: fatal: index file corrupt");
   EXPECT_EQ(commands.error("remove_from_index", {{"patterns", {"p"}}, {"filesMap", Json::array()}}).substr(0, 19),
             "Invalid files_map: ");
@@ -530,7 +530,7 @@ TEST_F(CleanupRepository, SimulationAndEstimate) {
 }
 
 TEST_F(CleanupRepository, StalledPushEndsAtTheTimeLimitAndHoldsNoLock) {
-  testing::SilentServer stalled;
+  git::testing::SilentServer stalled;
   env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "2");
   commit_ignorable_files();
   repo.git_ok({"remote", "set-url", "origin", stalled.url()});
@@ -570,4 +570,4 @@ TEST_F(CleanupRepository, StepDurationIsRoundedDown) {
 }
 
 }  // namespace
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -2,7 +2,7 @@
 
 #include "domains/admin/scripts/git/cleanup/interface/status.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -41,4 +41,4 @@ TEST(CleanupUntracked, StarPatternsAreGlobsOverLastParts) {
 }
 
 }  // namespace
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "support/json/value.h"
@@ -10,11 +10,11 @@
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedCwd;
+using git::testing::ScopedCwd;
 
 // Programs answer from a table; a program not in it cannot be started.
 process::FakeRunner table_runner(std::map<std::string, Result<process::Outcome>> answers) {
@@ -82,4 +82,4 @@ TEST(CleanupSystemInfo, CommandAnswersAllNineKeys) {
 }
 
 }  // namespace
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

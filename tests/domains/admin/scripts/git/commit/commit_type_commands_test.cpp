@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/git/commit/commands/commit_type_commands.h"
+#include "domains/admin/scripts/git/commit/register.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
+#include "domains/admin/scripts/git/commit/register.h"
 #include "platform/env/env.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/git/git_sandbox.h"
-#include "domains/admin/scripts/git/release/commands/register.h"
+#include "domains/admin/scripts/git/release/register.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
 #include "testkit/temp.h"

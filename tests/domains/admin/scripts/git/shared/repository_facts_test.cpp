@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "domains/admin/scripts/git/release/release_fixture.h"

@@ -5,6 +5,7 @@
 #include "domains/logging/log.h"
 #include "domains/logging/services/log_store.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/register.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
@@ -30,7 +31,7 @@ struct BuzzerCommands : ::testing::Test {
     commands.bind(buzzer::register_buzzer_commands);
   }
   ~BuzzerCommands() override {
-    tracking::set_buzzer_leds(nullptr);
+    time_tracking::set_buzzer_leds(nullptr);
     buzzer::set_buzzer_driver(nullptr);
     midi::set_midi_facility(nullptr);
   }
@@ -110,7 +111,7 @@ TEST_F(BuzzerCommands, TheSessionCommandsSwitchTheDialOffWithoutWaitingForIt) {
   ASSERT_TRUE(rig.driver->apply_buzzer_color("#FF0000"));
   rig.midi->clear_wire();
   buzzer::register_buzzer_states(commands.app());
-  ASSERT_TRUE(tracking::buzzer_leds()->switch_off());
+  ASSERT_TRUE(time_tracking::buzzer_leds()->switch_off());
   for (int i = 0; i < 500 && rig.midi->wire().size() < 9; ++i) std::this_thread::sleep_for(10ms);
   auto wire = rig.midi->wire();
   ASSERT_EQ(wire.size(), 9u);

@@ -1,7 +1,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 constexpr std::string_view kDefaultName = "ambiguous_glob_import";
@@ -68,4 +68,4 @@ std::optional<CodeIssue> AmbiguousGlobImportsParser::parse(std::string_view line
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

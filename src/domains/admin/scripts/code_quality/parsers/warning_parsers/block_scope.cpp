@@ -6,7 +6,7 @@
 
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // Where each gutter number first appears in a block, and first with text after the bar.
 struct GutterEntry {
@@ -195,4 +195,4 @@ SharedText share_block_text(std::string_view context) {
   return SharedText(context);
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -13,7 +13,7 @@
 #include "domains/admin/scripts/code_quality/code_issue.h"
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 struct BlockState;
 
@@ -83,4 +83,4 @@ LineSelection lines_where(std::string_view text, const std::string& key,
 // costs the same whatever the block's length.
 std::optional<std::size_t> gutter_line(std::string_view text, std::uint32_t n, bool with_text = false);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -3,7 +3,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // Both `cargo fix …` and clippy's `cargo clippy --fix …` name the suggestions to apply.
 CargoSummaryParser::CargoSummaryParser()
@@ -38,4 +38,4 @@ std::optional<double> CargoSummaryParser::extract_build_duration(std::string_vie
   return v;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -2,7 +2,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 const std::vector<DeadItemKind>& DeadItemKind::table() {
   static const std::vector<DeadItemKind> kinds = {
@@ -81,4 +81,4 @@ std::optional<CodeIssue> DeadItemKind::parse(const RustWarningParser& parser, st
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -2,7 +2,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 const std::vector<DeadMemberKind>& DeadMemberKind::table() {
   static const std::vector<DeadMemberKind> kinds = {
@@ -96,4 +96,4 @@ std::optional<CodeIssue> DeadMemberKind::parse(const RustWarningParser& parser, 
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -8,7 +8,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 class RustWarningParser;
 
@@ -28,4 +28,4 @@ struct DeadMemberKind {
                                  std::optional<std::string_view> context) const;
 };
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

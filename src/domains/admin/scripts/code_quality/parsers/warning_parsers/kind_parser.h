@@ -12,7 +12,7 @@
 
 #include "domains/admin/scripts/code_quality/code_issue.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // The row of a family's table with the kind id `kind`; std::logic_error when there is
 // none, which only a misspelt declaration can cause.
@@ -43,7 +43,7 @@ class KindParser : public Base {
   const Kind& kind_;  // a row of the family's table, which lives as long as the process
 };
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
 // A parser with steps of its own: `Type::Type()` and `Type::parse` are written in its file.
 #define HALVO_WARNING_PARSER(Type, Base, kind)                                                                    \

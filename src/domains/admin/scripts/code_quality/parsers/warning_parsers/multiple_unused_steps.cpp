@@ -2,7 +2,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 const std::vector<MultipleUnusedKind>& MultipleUnusedKind::table() {
   static const std::vector<MultipleUnusedKind> kinds = {
@@ -55,4 +55,4 @@ std::optional<CodeIssue> MultipleUnusedKind::parse(const RustWarningParser& pars
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -4,7 +4,7 @@
 #include "support/regex.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 const regex::Regex& borrow_pattern() {
@@ -138,4 +138,4 @@ std::optional<CodeIssue> MutableStaticRefParser::parse(std::string_view line,
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -2,7 +2,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 const std::vector<NeverUsedKind>& NeverUsedKind::table() {
   static const std::vector<NeverUsedKind> kinds = {
@@ -56,4 +56,4 @@ std::optional<CodeIssue> NeverUsedKind::parse(const RustWarningParser& parser, s
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -2,7 +2,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 OverlappingRangeParser::OverlappingRangeParser()
     : RustWarningParser({
@@ -38,4 +38,4 @@ std::optional<CodeIssue> OverlappingRangeParser::parse(std::string_view line,
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

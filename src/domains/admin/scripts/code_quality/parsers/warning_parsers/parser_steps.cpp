@@ -6,7 +6,7 @@
 #include "support/text/text.h"
 #include "support/uuid.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 std::string trimmed(std::string_view text) { return std::string(text::trim(text)); }
 
@@ -399,4 +399,4 @@ CodeIssue full_location_issue(std::string_view kind, std::string_view lint, cons
 // Issue ids must be unique, not secret: the per-thread generator spares a system call per issue.
 std::string new_issue_id() { return uuid::new_v4_fast().to_string(); }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -16,7 +16,7 @@
 #include "support/regex.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // A list handed to a step: a braced list written at the call, which lives until the
 // call ends, or a list kept elsewhere, such as a row of a kind table.
@@ -149,4 +149,4 @@ CodeIssue full_location_issue(std::string_view kind, std::string_view lint, cons
 // A fresh random version-4 UUID, lower-case hyphenated.
 std::string new_issue_id();
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -11,7 +11,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 struct TabLook {
@@ -361,6 +361,6 @@ WarningDispatchResult dispatch_tool_output(const WarningParserRegistry& registry
   return dispatch_joined(registry, join_output(text::lines(output)));
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
-HALVO_JSON_RECORD_INSTANCE(halvo::admin::code_quality::WarningDispatchResult);
+HALVO_JSON_RECORD_INSTANCE(halvo::code_quality::WarningDispatchResult);

@@ -12,7 +12,7 @@
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parser.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 class WarningParserRegistry {
  public:
@@ -52,15 +52,15 @@ WarningDispatchResult dispatch_tool_output(const WarningParserRegistry& registry
 std::string tab_title(std::string_view kind);
 std::string tab_icon(std::string_view kind);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality
 
 // Written with the dispatcher's own keys, for looking at a dispatch from outside.
 template <>
-struct halvo::json::Record<halvo::admin::code_quality::WarningDispatchResult> {
-  using T = halvo::admin::code_quality::WarningDispatchResult;
+struct halvo::json::Record<halvo::code_quality::WarningDispatchResult> {
+  using T = halvo::code_quality::WarningDispatchResult;
   static constexpr std::string_view name = "WarningDispatchResult";
   static constexpr auto fields =
       std::make_tuple(field("build_duration", &T::build_duration), field("tabs", &T::tabs),
                       field("issue_count", &T::issue_count), field("fixable_count", &T::fixable_count));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::admin::code_quality::WarningDispatchResult);
+HALVO_JSON_EXTERN_RECORD(halvo::code_quality::WarningDispatchResult);

@@ -3,7 +3,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 RustWarningParser::RustWarningParser(ListView<std::string_view> patterns)
     : patterns_(compile_all(patterns)) {}
@@ -41,4 +41,4 @@ static std::string search_pub_fn_names(std::string_view text) {
   return out + ", and " + names.back();
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -16,7 +16,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "support/regex.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // Patterns and a location extractor, fixed at construction.
 class RustWarningParser : public WarningParser {
@@ -91,4 +91,4 @@ std::string collect_pub_fn_names(std::string_view text);
 // The first line holding "pub fn" or "fn ", trimmed.
 std::optional<std::string> find_first_fn_line(std::string_view text);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

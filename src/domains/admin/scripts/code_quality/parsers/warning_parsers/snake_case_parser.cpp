@@ -5,7 +5,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 std::string to_snake_case(std::string_view name) {
   std::string out;
   out.reserve(name.size() + 4);
@@ -64,4 +64,4 @@ std::optional<CodeIssue> SnakeCaseParser::parse(std::string_view line, std::opti
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

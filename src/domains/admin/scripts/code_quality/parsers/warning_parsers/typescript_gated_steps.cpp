@@ -1,6 +1,6 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_gated_steps.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 const std::vector<TypeScriptGatedKind>& TypeScriptGatedKind::table() {
   using enum CodeIssueSeverity;
@@ -105,4 +105,4 @@ std::optional<CodeIssue> TypeScriptGatedKind::parse(const TypeScriptParser& pars
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -9,7 +9,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parser.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 struct TypeScriptGatedKind {
   std::string_view kind;  // kind id
@@ -24,4 +24,4 @@ struct TypeScriptGatedKind {
                                  std::optional<std::string_view> context) const;
 };
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -2,7 +2,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 TypeScriptImplicitAnyParser::TypeScriptImplicitAnyParser() = default;
 
@@ -43,4 +43,4 @@ std::optional<CodeIssue> TypeScriptImplicitAnyParser::parse(std::string_view tex
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

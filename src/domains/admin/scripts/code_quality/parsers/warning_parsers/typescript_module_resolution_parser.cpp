@@ -1,7 +1,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 TypeScriptModuleResolutionParser::TypeScriptModuleResolutionParser()
     : TypeScriptParser({
@@ -46,4 +46,4 @@ std::optional<CodeIssue> TypeScriptModuleResolutionParser::parse(std::string_vie
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

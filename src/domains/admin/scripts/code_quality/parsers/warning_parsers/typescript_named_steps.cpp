@@ -4,7 +4,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // In registry order. A hint's "$" stands for the value of the name it is for.
 const std::vector<TypeScriptNamedKind>& TypeScriptNamedKind::table() {
@@ -446,4 +446,4 @@ std::optional<CodeIssue> TypeScriptNamedKind::parse(const TypeScriptParser& pars
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -10,7 +10,7 @@
 
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parser.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 struct TypeScriptNamedPattern {
   std::string_view text;
@@ -36,4 +36,4 @@ struct TypeScriptNamedKind {
                                  std::optional<std::string_view> context) const;
 };
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -8,7 +8,7 @@
 #include "support/regex.h"
 #include "support/text/text.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 // The code as printed after "error" or "warning": `(?:^\s*|: )(?:error|warning) (TS\d+):`,
@@ -248,4 +248,4 @@ void add_hints(SharedList& to, const std::vector<TypeScriptHint>& hints, ListVie
   }
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -15,7 +15,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parser.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 // The fixed texts of one kind of type-checker issue. The type and category live for the
 // whole run (literals, constant tables): issues point to them instead of copying them.
@@ -113,4 +113,4 @@ TypeScriptHint when_block_holds(std::vector<std::string_view> parts, std::vector
 void add_hints(SharedList& to, const std::vector<TypeScriptHint>& hints, ListView<NamedValue> values,
                std::optional<std::string_view> context);
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

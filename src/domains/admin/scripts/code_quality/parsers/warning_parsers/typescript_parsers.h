@@ -12,7 +12,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_named_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parser.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 HALVO_WARNING_PARSER(TypeScriptUnusedImportsParser, TypeScriptParser, "typescript_unused_imports");
 HALVO_KIND_PARSER(TypeScriptUnusedVariablesParser, TypeScriptParser, TypeScriptGatedKind,
@@ -48,4 +48,4 @@ HALVO_KIND_PARSER(TypeScriptExportMemberParser, TypeScriptParser, TypeScriptName
                   "typescript_export_member_errors");
 HALVO_WARNING_PARSER(TypeScriptUniversalParser, TypeScriptParser, "typescript_universal");
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -1,7 +1,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 TypeScriptTypeErrorParser::TypeScriptTypeErrorParser() = default;
 
@@ -32,4 +32,4 @@ std::optional<CodeIssue> TypeScriptTypeErrorParser::parse(std::string_view text,
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

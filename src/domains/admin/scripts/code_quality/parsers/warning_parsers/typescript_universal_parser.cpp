@@ -3,7 +3,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 namespace {
 
 struct CodeRow {
@@ -93,4 +93,4 @@ std::optional<CodeIssue> TypeScriptUniversalParser::parse(std::string_view text,
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -1,7 +1,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/block_scope.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/typescript_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 TypeScriptUnusedImportsParser::TypeScriptUnusedImportsParser() = default;
 
@@ -26,4 +26,4 @@ std::optional<CodeIssue> TypeScriptUnusedImportsParser::parse(std::string_view t
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

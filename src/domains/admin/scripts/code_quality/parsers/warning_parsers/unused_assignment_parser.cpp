@@ -1,7 +1,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 UnusedAssignmentParser::UnusedAssignmentParser()
     : RustWarningParser({
@@ -44,4 +44,4 @@ std::optional<CodeIssue> UnusedAssignmentParser::parse(std::string_view line,
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

@@ -2,7 +2,7 @@
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/rust_parsers.h"
 
-namespace halvo::admin::code_quality {
+namespace halvo::code_quality {
 
 UnusedImportParser::UnusedImportParser()
     : RustWarningParser({
@@ -48,4 +48,4 @@ std::optional<CodeIssue> UnusedImportParser::parse(std::string_view line,
   return issue;
 }
 
-}  // namespace halvo::admin::code_quality
+}  // namespace halvo::code_quality

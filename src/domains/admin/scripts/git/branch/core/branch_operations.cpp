@@ -6,14 +6,14 @@
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 namespace {
 
 using json::MessageResponse;
 
 // Names from the front end pass git's reference rules before they reach the repository.
 BranchResult<void> check_name(const std::string& name) {
-  if (!is_valid_ref_name(name) || name == "HEAD")
+  if (!git::is_valid_ref_name(name) || name == "HEAD")
     return std::unexpected(BranchError{BranchError::Kind::InvalidName, name});
   return {};
 }
@@ -135,4 +135,4 @@ Answer commit_all_changes(const std::string& message) {
   return MessageResponse::ok("Manueller Commit erfolgreich!");
 }
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch

@@ -10,7 +10,7 @@
 #include "platform/clipboard/clipboard.h"
 #include "support/json/envelope.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 
 using Answer = BranchResult<json::MessageResponse>;
 
@@ -26,4 +26,4 @@ Answer commit_all_changes(const std::string& message);
 // "^[a-z0-9]+(-[a-z0-9]+)*$"
 bool is_kebab_description(std::string_view description);
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch

@@ -6,17 +6,17 @@
 #include "domains/admin/scripts/git/branch/core/libgit2_library.h"
 #include "library_sonames.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 
-loader::LazyLibrary& libgit2_library() {
-  static constinit loader::LazyLibrary library{HALVO_SONAME_GIT2};
+lazy_library::LazyLibrary& libgit2_library() {
+  static constinit lazy_library::LazyLibrary library{HALVO_SONAME_GIT2};
   return library;
 }
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch
 
 namespace {
-using halvo::git::branch::libgit2_library;
+using halvo::branch::libgit2_library;
 }  // namespace
 
 HALVO_FORWARD(libgit2_library(), void, git_annotated_commit_free, (git_annotated_commit* commit), (commit))

@@ -4,8 +4,8 @@
 // beside its use with HALVO_FORWARD(libgit2_library(), ...).
 #include "support/lazy_library.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 
-loader::LazyLibrary& libgit2_library();
+lazy_library::LazyLibrary& libgit2_library();
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch

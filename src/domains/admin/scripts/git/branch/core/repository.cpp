@@ -18,7 +18,7 @@
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -282,7 +282,7 @@ git_remote_callbacks transfer_callbacks(Transfer& t) {
 // a blocking read is left to its worker (it owns everything it uses) while the
 // caller gets the time-limit error.
 BranchResult<void> with_time_limit(std::function<BranchResult<void>(Transfer&)> work) {
-  const auto limit = git_network_time_limit();
+  const auto limit = git::git_network_time_limit();
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   auto promise = std::make_shared<std::promise<BranchResult<void>>>();
   auto answer = promise->get_future();
@@ -694,4 +694,4 @@ BranchResult<std::string> list_unmerged_main_commits() {
   return text::join(lines, "\n");
 }
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch

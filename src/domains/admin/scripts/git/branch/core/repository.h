@@ -13,7 +13,7 @@
 
 #include "domains/admin/scripts/git/branch/models/branch_records.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 
 template <class T>
 using BranchResult = std::expected<T, BranchError>;
@@ -65,4 +65,4 @@ BranchResult<std::string> list_unmerged_main_commits();
 int ssh_agent_credentials(void** out, const char* url, const char* username_from_url, unsigned int allowed_types,
                           int& attempts);
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch

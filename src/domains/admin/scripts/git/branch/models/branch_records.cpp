@@ -1,6 +1,6 @@
 #include "domains/admin/scripts/git/branch/models/branch_records.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 
 std::vector<BranchType> default_branch_types() {
   return {
@@ -70,10 +70,10 @@ std::string branch_error_text(const BranchError& error) {
   return {};
 }
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch
 
-HALVO_JSON_RECORD_INSTANCE(halvo::git::branch::BranchType);
-HALVO_JSON_RECORD_INSTANCE(halvo::git::branch::FileChange);
-HALVO_JSON_RECORD_INSTANCE(halvo::git::branch::AheadBehind);
-HALVO_JSON_RECORD_INSTANCE(halvo::git::branch::BranchStatus);
-HALVO_JSON_RECORD_INSTANCE(halvo::git::branch::BranchInfo);
+HALVO_JSON_RECORD_INSTANCE(halvo::branch::BranchType);
+HALVO_JSON_RECORD_INSTANCE(halvo::branch::FileChange);
+HALVO_JSON_RECORD_INSTANCE(halvo::branch::AheadBehind);
+HALVO_JSON_RECORD_INSTANCE(halvo::branch::BranchStatus);
+HALVO_JSON_RECORD_INSTANCE(halvo::branch::BranchInfo);

@@ -12,7 +12,7 @@
 
 #include "support/json/json.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 
 struct BranchType {
   std::string key;
@@ -88,20 +88,20 @@ struct BranchError {
 // "Git-Befehl fehlgeschlagen: ...", "Branch enthält uncommitted Changes", ...
 std::string branch_error_text(const BranchError& error);
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch
 
 template <>
-struct halvo::json::Record<halvo::git::branch::BranchType> {
-  using T = halvo::git::branch::BranchType;
+struct halvo::json::Record<halvo::branch::BranchType> {
+  using T = halvo::branch::BranchType;
   static constexpr std::string_view name = "BranchType";
   static constexpr auto fields = std::make_tuple(field("key", &T::key), field("name", &T::name),
                                                  field("emoji", &T::emoji), field("description", &T::description));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::branch::BranchType);
+HALVO_JSON_EXTERN_RECORD(halvo::branch::BranchType);
 
 template <>
-struct halvo::json::EnumNames<halvo::git::branch::FileChangeStatus> {
-  using S = halvo::git::branch::FileChangeStatus;
+struct halvo::json::EnumNames<halvo::branch::FileChangeStatus> {
+  using S = halvo::branch::FileChangeStatus;
   static constexpr std::array<std::pair<S, std::string_view>, 6> values{{{S::Modified, "Modified"},
                                                                          {S::Added, "Added"},
                                                                          {S::Deleted, "Deleted"},
@@ -111,39 +111,39 @@ struct halvo::json::EnumNames<halvo::git::branch::FileChangeStatus> {
 };
 
 template <>
-struct halvo::json::Record<halvo::git::branch::FileChange> {
-  using T = halvo::git::branch::FileChange;
+struct halvo::json::Record<halvo::branch::FileChange> {
+  using T = halvo::branch::FileChange;
   static constexpr std::string_view name = "FileChange";
   static constexpr auto fields = std::make_tuple(field("path", &T::path), field("status", &T::status),
                                                  field("status_icon", &T::status_icon));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::branch::FileChange);
+HALVO_JSON_EXTERN_RECORD(halvo::branch::FileChange);
 
 template <>
-struct halvo::json::Record<halvo::git::branch::AheadBehind> {
-  using T = halvo::git::branch::AheadBehind;
+struct halvo::json::Record<halvo::branch::AheadBehind> {
+  using T = halvo::branch::AheadBehind;
   static constexpr std::string_view name = "AheadBehind";
   static constexpr auto fields = std::make_tuple(field("ahead", &T::ahead), field("behind", &T::behind));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::branch::AheadBehind);
+HALVO_JSON_EXTERN_RECORD(halvo::branch::AheadBehind);
 
 template <>
-struct halvo::json::Record<halvo::git::branch::BranchStatus> {
-  using T = halvo::git::branch::BranchStatus;
+struct halvo::json::Record<halvo::branch::BranchStatus> {
+  using T = halvo::branch::BranchStatus;
   static constexpr std::string_view name = "BranchStatus";
   static constexpr auto fields =
       std::make_tuple(field("current_branch", &T::current_branch), field("local_branches", &T::local_branches),
                       field("has_uncommitted_changes", &T::has_uncommitted_changes),
                       field("uncommitted_files", &T::uncommitted_files), field("ahead_behind", &T::ahead_behind));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::branch::BranchStatus);
+HALVO_JSON_EXTERN_RECORD(halvo::branch::BranchStatus);
 
 template <>
-struct halvo::json::Record<halvo::git::branch::BranchInfo> {
-  using T = halvo::git::branch::BranchInfo;
+struct halvo::json::Record<halvo::branch::BranchInfo> {
+  using T = halvo::branch::BranchInfo;
   static constexpr std::string_view name = "BranchInfo";
   static constexpr auto fields =
       std::make_tuple(field("name", &T::name), field("is_remote", &T::is_remote), field("is_current", &T::is_current),
                       field("has_unmerged_changes", &T::has_unmerged_changes));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::branch::BranchInfo);
+HALVO_JSON_EXTERN_RECORD(halvo::branch::BranchInfo);

@@ -2,7 +2,7 @@
 // commands; each answers in the CommandResponse envelope.
 #include <array>
 
-#include "domains/admin/scripts/git/build/commands/register.h"
+#include "domains/admin/scripts/git/build/commands/parts.h"
 #include "domains/admin/scripts/git/build/services/build_config.h"
 #include "domains/admin/scripts/git/build/services/postbuild.h"
 #include "domains/admin/scripts/git/build/services/updater_manifest.h"

@@ -1,6 +1,6 @@
 // Single files and folders of the build screen; each answers in the
 // CommandResponse envelope.
-#include "domains/admin/scripts/git/build/commands/register.h"
+#include "domains/admin/scripts/git/build/commands/parts.h"
 #include "domains/admin/scripts/git/build/services/file_ops.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"

@@ -1,4 +1,6 @@
-#include "domains/admin/scripts/git/build/commands/register.h"
+#include "domains/admin/scripts/git/build/register.h"
+
+#include "domains/admin/scripts/git/build/commands/parts.h"
 
 namespace halvo::build {
 

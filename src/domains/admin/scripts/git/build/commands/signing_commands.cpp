@@ -1,5 +1,5 @@
 // The signing values of the build store; failures are the call's error text.
-#include "domains/admin/scripts/git/build/commands/register.h"
+#include "domains/admin/scripts/git/build/commands/parts.h"
 #include "domains/admin/scripts/git/build/signing/bundler_signing.h"
 #include "domains/admin/scripts/git/build/signing/signing_store.h"
 #include "platform/shell/answer.h"

@@ -11,7 +11,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 using shell::Call;
@@ -127,4 +127,4 @@ void bind_cleanup_repository_commands(shell::Dispatcher& dispatcher) {
   dispatcher.bind("get_cleanup_summary", get_cleanup_summary_command);
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -3,8 +3,8 @@
 // validation, the steps, the simulation, .gitignore and the system probe.
 #include "platform/shell/dispatcher.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 void bind_cleanup_repository_commands(shell::Dispatcher& dispatcher);
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -7,7 +7,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 using shell::Call;
@@ -47,4 +47,4 @@ void bind_cleanup_file_commands(shell::Dispatcher& dispatcher) {
   dispatcher.bind("is_git_repository", is_git_repository_command, shell::Lane::blocking);
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -3,8 +3,8 @@
 // write_file_safe, detect_project_type, format_bytes, is_git_repository.
 #include "platform/shell/dispatcher.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 void bind_cleanup_file_commands(shell::Dispatcher& dispatcher);
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -1,13 +1,13 @@
-#include "domains/admin/scripts/git/cleanup/commands/register.h"
+#include "domains/admin/scripts/git/cleanup/register.h"
 
 #include "domains/admin/scripts/git/cleanup/commands/cleanup_commands.h"
 #include "domains/admin/scripts/git/cleanup/commands/file_commands.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 void register_cleanup_commands(shell::Dispatcher& dispatcher) {
   bind_cleanup_file_commands(dispatcher);
   bind_cleanup_repository_commands(dispatcher);
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

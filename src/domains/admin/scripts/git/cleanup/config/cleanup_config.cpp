@@ -2,7 +2,7 @@
 
 #include "domains/admin/scripts/git/cleanup/interface/status.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 // Each template: blocks of lines separated by one empty line, every line
@@ -305,6 +305,6 @@ std::string_view gitignore_template_for(ProjectType type) {
   }
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup
 
-HALVO_JSON_RECORD_INSTANCE(halvo::git::cleanup::CleanupConfig);
+HALVO_JSON_RECORD_INSTANCE(halvo::cleanup::CleanupConfig);

@@ -10,7 +10,7 @@
 #include "domains/admin/scripts/git/cleanup/config/project_type.h"
 #include "support/json/json.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 struct CleanupConfig {
   std::vector<std::string> exclude_patterns;
@@ -26,14 +26,14 @@ CleanupConfig default_cleanup_config();
 // their own, every other type the general one.
 std::string_view gitignore_template_for(ProjectType type);
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup
 
 template <>
-struct halvo::json::Record<halvo::git::cleanup::CleanupConfig> {
-  using C = halvo::git::cleanup::CleanupConfig;
+struct halvo::json::Record<halvo::cleanup::CleanupConfig> {
+  using C = halvo::cleanup::CleanupConfig;
   static constexpr std::string_view name = "CleanupConfig";
   static constexpr auto fields = std::make_tuple(field("exclude_patterns", &C::exclude_patterns),
                                                  field("allowed_untracked_patterns", &C::allowed_untracked_patterns),
                                                  field("gitignore_templates", &C::gitignore_templates));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupConfig);
+HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupConfig);

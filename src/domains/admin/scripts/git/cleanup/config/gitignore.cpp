@@ -14,7 +14,7 @@
 #include "support/text/text.h"
 #include "support/time/format.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,4 +77,4 @@ Result<std::string> append_gitignore_patterns(const std::vector<std::string>& pa
   return ".gitignore erfolgreich aktualisiert (" + std::to_string(updated.size()) + " Zeichen)";
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -9,7 +9,7 @@
 #include "support/result.h"
 #include "support/time/clock.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 // With `use_template` and a project type, the file becomes that type's
 // template alone. Otherwise the existing text is kept, a line feed ends it
@@ -27,4 +27,4 @@ Result<std::string> append_gitignore_patterns(const std::vector<std::string>& pa
                                               std::optional<ProjectType> project_type,
                                               const time::Clock& clock = time::system_clock());
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

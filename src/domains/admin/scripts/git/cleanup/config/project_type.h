@@ -8,15 +8,15 @@
 
 #include "support/json/json.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 enum class ProjectType { Node, Python, Rust, Go, PHP, Java, CSharp, Swift, Unknown };
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup
 
 template <>
-struct halvo::json::EnumNames<halvo::git::cleanup::ProjectType> {
-  using P = halvo::git::cleanup::ProjectType;
+struct halvo::json::EnumNames<halvo::cleanup::ProjectType> {
+  using P = halvo::cleanup::ProjectType;
   static constexpr std::array<std::pair<P, std::string_view>, 9> values{{{P::Node, "Node"},
                                                                          {P::Python, "Python"},
                                                                          {P::Rust, "Rust"},

@@ -10,7 +10,7 @@
 #include "support/text/text.h"
 #include "support/time/format.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,8 +50,8 @@ bool is_read_only(const fs::path& file) {
   return (st.permissions() & writable) == fs::perms::none;
 }
 
-bool git_config_set(const char* key, const SharedGitConfig& git) {
-  auto value = run_git_outcome(git, {"config", key});
+bool git_config_set(const char* key, const git::SharedGitConfig& git) {
+  auto value = git::run_git_outcome(git, {"config", key});
   return value && value->success();
 }
 
@@ -64,8 +64,8 @@ CleanupConfig get_cleanup_config(GitCleanupState& state) {
   });
 }
 
-Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, const SharedGitConfig& git) {
-  auto remote = run_git_outcome(git, {"ls-remote", "origin"});
+Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, const git::SharedGitConfig& git) {
+  auto remote = git::run_git_outcome(git, {"ls-remote", "origin"});
   if (!remote) return fail("Fehler beim Abfragen des Remotes: " + remote.error());
   if (!remote->success()) return fail("Remote konnte nicht abgefragt werden");
 
@@ -105,7 +105,7 @@ Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, c
 }
 
 CleanupValidation validate_cleanup_options(const std::vector<CleanupOption>& options, GitCleanupState& state,
-                                           const SharedGitConfig& git) {
+                                           const git::SharedGitConfig& git) {
   auto [info, analysis] = state.with([](CleanupSlots& s) { return std::make_pair(s.git_info, s.last_analysis); });
   CleanupValidation v;
   std::uint64_t estimate = 0;
@@ -170,4 +170,4 @@ Result<CleanupResult> simulate_cleanup(const std::vector<CleanupOption>& options
   return result;
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

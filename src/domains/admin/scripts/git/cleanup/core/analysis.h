@@ -9,7 +9,7 @@
 #include "support/result.h"
 #include "support/time/clock.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 // The stored configuration; the first call stores the built-in one.
 CleanupConfig get_cleanup_config(GitCleanupState& state);
@@ -20,12 +20,12 @@ CleanupConfig get_cleanup_config(GitCleanupState& state);
 // each exclude pattern with their sizes (a pattern git cannot list is
 // skipped, a file that cannot be measured counts 0). The result replaces the
 // stored analysis; a failure leaves it in place.
-Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, const SharedGitConfig& git = {});
+Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, const git::SharedGitConfig& git = {});
 
 // Checks each step against the stored analysis and git info, the
 // .gitignore's permissions and git's identity, and sums the step costs.
 CleanupValidation validate_cleanup_options(const std::vector<CleanupOption>& options, GitCleanupState& state,
-                                           const SharedGitConfig& git = {});
+                                           const git::SharedGitConfig& git = {});
 
 // Costs (RemoveFromIndex 100 + 10 per file, UpdateGitignore 500, Commit 1000,
 // Push 2000) summed and raised by a fifth, rounded down; at most the largest
@@ -37,4 +37,4 @@ std::uint64_t estimate_cleanup_duration(const std::vector<CleanupOption>& option
 Result<CleanupResult> simulate_cleanup(const std::vector<CleanupOption>& options, GitCleanupState& state,
                                        const time::Clock& clock = time::system_clock());
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -5,7 +5,7 @@
 #include "domains/admin/scripts/git/cleanup/config/gitignore.h"
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 struct AnalysisSnapshot {
@@ -26,7 +26,7 @@ bool wants_template(const json::Value& options) {
 }
 
 Result<std::string> run_step(CleanupOption step, const json::Value& options, GitCleanupState& state,
-                             const SharedGitConfig& git, const time::Clock& clock) {
+                             const git::SharedGitConfig& git, const time::Clock& clock) {
   if (step == CleanupOption::Push) return push_cleanup_changes(state, git);
   auto snapshot = state.with([](CleanupSlots& s) -> std::optional<AnalysisSnapshot> {
     if (!s.last_analysis) return std::nullopt;
@@ -50,7 +50,7 @@ Result<std::string> run_step(CleanupOption step, const json::Value& options, Git
 }  // namespace
 
 CleanupStepResult execute_cleanup_step(CleanupOption step, const json::Value& options, GitCleanupState& state,
-                                       const SharedGitConfig& git, const time::Clock& clock) {
+                                       const git::SharedGitConfig& git, const time::Clock& clock) {
   const auto start = clock.monotonic();
   auto outcome = run_step(step, options, state, git, clock);
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.monotonic() - start);
@@ -61,4 +61,4 @@ CleanupStepResult execute_cleanup_step(CleanupOption step, const json::Value& op
   return result;
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -6,14 +6,14 @@
 #include "support/json/json.h"
 #include "support/time/clock.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 // RemoveFromIndex, UpdateGitignore and Commit work from the stored analysis
 // ("Repository-Analyse nicht verfügbar" without one); Push from the stored
 // git info. `options` matters only to UpdateGitignore: its member
 // `use_template` set to true asks for the project type's template.
 CleanupStepResult execute_cleanup_step(CleanupOption step, const halvo::json::Value& options, GitCleanupState& state,
-                                       const SharedGitConfig& git = {},
+                                       const git::SharedGitConfig& git = {},
                                        const time::Clock& clock = time::system_clock());
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

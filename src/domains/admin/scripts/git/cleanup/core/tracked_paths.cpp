@@ -6,7 +6,7 @@
 #include "platform/env/env.h"
 #include "support/text/text.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 // The entries of a `git ls-files -z` listing as git wrote them, blank ones
@@ -14,7 +14,7 @@ namespace {
 std::vector<std::string_view> listed_entries(const Result<process::Outcome>& listed) {
   std::vector<std::string_view> entries;
   if (!listed || !listed->success()) return entries;
-  for (auto entry : nul_listing(listed->out))
+  for (auto entry : git::nul_listing(listed->out))
     if (!text::is_blank(entry)) entries.push_back(entry);
   return entries;
 }
@@ -73,21 +73,21 @@ bool plain_pathspec_matches(std::string_view pattern, std::string_view path) {
   return wild_matches(pattern.substr(wild), path.substr(wild));
 }
 
-std::vector<std::string> tracked_paths_of(const std::string& pattern, const SharedGitConfig& git) {
-  const auto listed = run_git_outcome(git, {"ls-files", "-z", "--", pattern});
+std::vector<std::string> tracked_paths_of(const std::string& pattern, const git::SharedGitConfig& git) {
+  const auto listed = git::run_git_outcome(git, {"ls-files", "-z", "--", pattern});
   std::vector<std::string> paths;
   for (auto entry : listed_entries(listed)) paths.push_back(text::from_utf8_lossy(entry));
   return paths;
 }
 
 std::vector<std::vector<std::string>> tracked_paths_by_pattern(const std::vector<std::string>& patterns,
-                                                               const SharedGitConfig& git) {
+                                                               const git::SharedGitConfig& git) {
   std::vector<std::vector<std::string>> found(patterns.size());
   std::optional<Result<process::Outcome>> listed;
   if (!patterns.empty() && !pathspec_settings_present()) {
     std::vector<std::string> args{"ls-files", "-z", "--"};
     args.insert(args.end(), patterns.begin(), patterns.end());
-    listed = run_git_outcome(git, args);
+    listed = git::run_git_outcome(git, args);
   }
   const bool joint = listed && *listed && (*listed)->success();
   const auto entries = joint ? listed_entries(*listed) : std::vector<std::string_view>{};
@@ -106,4 +106,4 @@ std::vector<std::vector<std::string>> tracked_paths_by_pattern(const std::vector
   return found;
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -16,18 +16,18 @@
 
 #include "domains/admin/scripts/git/shared/git_runner.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 // The paths of each pattern in turn (invalid UTF-8 replaced); none for a
 // pattern git cannot list.
 std::vector<std::vector<std::string>> tracked_paths_by_pattern(const std::vector<std::string>& patterns,
-                                                               const SharedGitConfig& git);
+                                                               const git::SharedGitConfig& git);
 
 // One git run for one pattern: its paths, none when git cannot list them.
-std::vector<std::string> tracked_paths_of(const std::string& pattern, const SharedGitConfig& git);
+std::vector<std::string> tracked_paths_of(const std::string& pattern, const git::SharedGitConfig& git);
 
 // Whether `pattern` is plain (see above), and whether it matches `path`.
 bool is_plain_pathspec(std::string_view pattern);
 bool plain_pathspec_matches(std::string_view pattern, std::string_view path);
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -6,7 +6,7 @@
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "support/text/text.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -16,7 +16,7 @@ constexpr std::chrono::seconds kProbeTimeLimit{10};
 
 // git starts as every git child does (git_command); other programs as they are.
 Result<process::Outcome> probe(process::Runner& runner, std::string program, std::vector<std::string> args) {
-  process::Command c = program == "git" ? git_command(std::move(args))
+  process::Command c = program == "git" ? git::git_command(std::move(args))
                                         : process::Command{.program = std::move(program), .args = std::move(args)};
   c.timeout = kProbeTimeLimit;
   c.output_limit = 1 << 20;
@@ -93,6 +93,6 @@ Result<SystemInfo> get_system_info(process::Runner& runner) {
   return info;
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup
 
-HALVO_JSON_RECORD_INSTANCE(halvo::git::cleanup::SystemInfo);
+HALVO_JSON_RECORD_INSTANCE(halvo::cleanup::SystemInfo);

@@ -11,7 +11,7 @@
 #include "support/json/json.h"
 #include "support/result.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 struct SystemInfo {
   std::string os;
@@ -42,11 +42,11 @@ std::optional<std::string> tool_version(process::Runner& runner, const std::stri
 // "Failed to get project root directory" (the current directory is the root).
 Result<SystemInfo> get_system_info(process::Runner& runner = process::system_runner());
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup
 
 template <>
-struct halvo::json::Record<halvo::git::cleanup::SystemInfo> {
-  using R = halvo::git::cleanup::SystemInfo;
+struct halvo::json::Record<halvo::cleanup::SystemInfo> {
+  using R = halvo::cleanup::SystemInfo;
   static constexpr std::string_view name = "SystemInfo";
   static constexpr auto fields = std::make_tuple(
       field("os", &R::os), field("arch", &R::arch), field("version", &R::version),
@@ -54,4 +54,4 @@ struct halvo::json::Record<halvo::git::cleanup::SystemInfo> {
       field("python_version", &R::python_version), field("rust_version", &R::rust_version),
       field("current_dir", &R::current_dir), field("project_root", &R::project_root));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::SystemInfo);
+HALVO_JSON_EXTERN_RECORD(halvo::cleanup::SystemInfo);

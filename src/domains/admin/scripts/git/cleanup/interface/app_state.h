@@ -10,7 +10,7 @@
 #include "domains/admin/scripts/git/cleanup/config/project_type.h"
 #include "domains/admin/scripts/git/cleanup/interface/records.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 struct CleanupSlots {
   std::optional<CleanupGitInfo> git_info;
@@ -34,4 +34,4 @@ class GitCleanupState {
   CleanupSlots slots_;
 };
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

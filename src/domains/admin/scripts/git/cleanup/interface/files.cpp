@@ -12,7 +12,7 @@
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,4 +117,4 @@ std::string format_bytes(std::uint64_t bytes) {
   return json::format_fixed(value, value < 10.0 ? 1 : 0) + " " + std::string(kUnits[exponent]);
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

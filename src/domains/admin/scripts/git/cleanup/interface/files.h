@@ -9,7 +9,7 @@
 #include "domains/admin/scripts/git/cleanup/config/project_type.h"
 #include "support/result.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 // The path rule of the file commands. Refused: an absolute path, a path with
 // a ".." or ".git" component, a NUL byte, and a path that leads outside the
@@ -44,4 +44,4 @@ Result<ProjectType> detect_project_type();
 // with none; units B, KB, MB, GB, TB (1024 apart, TB the largest).
 std::string format_bytes(std::uint64_t bytes);
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

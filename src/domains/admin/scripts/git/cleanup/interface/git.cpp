@@ -13,7 +13,7 @@
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 namespace {
 
 // What git said about its failure (its start): its error output, else its
@@ -29,8 +29,8 @@ std::string failure_text(const process::Outcome& o, bool trim_err = true) {
 std::string trimmed_out(const process::Outcome& o) { return std::string(text::trim(text::from_utf8_lossy(o.out))); }
 
 // One removal run: its error text, or none when git did it.
-std::optional<std::string> removal_error(const SharedGitConfig& git, const std::vector<std::string>& args) {
-  auto outcome = run_git_outcome(git, args);
+std::optional<std::string> removal_error(const git::SharedGitConfig& git, const std::vector<std::string>& args) {
+  auto outcome = git::run_git_outcome(git, args);
   if (!outcome) return outcome.error();
   if (!outcome->success()) return failure_text(*outcome);
   return std::nullopt;
@@ -38,17 +38,17 @@ std::optional<std::string> removal_error(const SharedGitConfig& git, const std::
 
 // The asked paths that stand for a tracked name which is not valid UTF-8:
 // its lossy text, the one the analysis showed, is what was asked for.
-std::vector<std::string> names_without_their_bytes(const std::vector<std::string>& asked, const SharedGitConfig& git) {
+std::vector<std::string> names_without_their_bytes(const std::vector<std::string>& asked, const git::SharedGitConfig& git) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
   std::set<std::string_view> replaced;
   for (const auto& path : asked)
     if (path.find(kReplacement) != std::string::npos) replaced.insert(path);
   std::vector<std::string> found;
   if (replaced.empty()) return found;
-  auto listed = run_git_outcome(git, {"ls-files", "-z"});
+  auto listed = git::run_git_outcome(git, {"ls-files", "-z"});
   if (!listed || !listed->success()) return found;
   std::set<std::string> matched;
-  for (auto entry : nul_listing(listed->out)) {
+  for (auto entry : git::nul_listing(listed->out)) {
     if (text::is_valid_utf8(entry)) continue;
     auto shown = text::from_utf8_lossy(entry);
     if (replaced.count(shown)) matched.insert(std::move(shown));
@@ -60,16 +60,16 @@ std::vector<std::string> names_without_their_bytes(const std::vector<std::string
 
 // The asked paths the index still holds under exactly that name, in the
 // order asked; git's error when it cannot be asked.
-Result<std::vector<std::string>> still_tracked(const std::vector<std::string>& asked, const SharedGitConfig& git) {
+Result<std::vector<std::string>> still_tracked(const std::vector<std::string>& asked, const git::SharedGitConfig& git) {
   std::set<std::string> held;
-  for (auto batch : argument_batches(asked)) {
+  for (auto batch : git::argument_batches(asked)) {
     std::vector<std::string> args{"--literal-pathspecs", "ls-files", "-z", "--"};
     args.insert(args.end(), batch.begin(), batch.end());
-    auto listed = run_git_outcome(git, args);
+    auto listed = git::run_git_outcome(git, args);
     if (!listed) return fail(listed.error());
     if (!listed->success()) return fail(failure_text(*listed));
     const std::set<std::string_view> wanted(batch.begin(), batch.end());
-    for (auto entry : nul_listing(listed->out))
+    for (auto entry : git::nul_listing(listed->out))
       if (wanted.count(entry)) held.emplace(entry);
   }
   std::vector<std::string> kept;
@@ -90,13 +90,13 @@ std::string listed_names(const std::vector<std::string>& names) {
 
 }  // namespace
 
-bool check_git_dir(const SharedGitConfig& git) {
-  auto dir = ask_git_outcome(git, git_dir_fact());
+bool check_git_dir(const git::SharedGitConfig& git) {
+  auto dir = git::ask_git_outcome(git, git::git_dir_fact());
   return dir && dir->value;
 }
 
 Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const json::Value& files_map,
-                                            const SharedGitConfig& git) {
+                                            const git::SharedGitConfig& git) {
   auto map = json::from_value<std::map<std::string, std::vector<std::string>>>(files_map);
   if (!map) return fail("Invalid files_map: " + map.error());
   // Patterns may share paths ("*.log" and "node_modules" both bring
@@ -126,7 +126,7 @@ Result<std::string> remove_files_from_index(const std::vector<std::string>& patt
   // never tracked) is passed over. git refuses a whole batch for one path it
   // will not remove (staged changes of its own, a folder): then each path of
   // that batch goes alone, so that one refusal keeps no other in the index.
-  for (auto batch : argument_batches(asked)) {
+  for (auto batch : git::argument_batches(asked)) {
     std::vector<std::string> args{"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--"};
     args.insert(args.end(), batch.begin(), batch.end());
     if (!removal_error(git, args)) continue;
@@ -154,45 +154,45 @@ std::string cleanup_commit_message(const std::vector<std::string>& patterns, std
 }
 
 Result<std::string> commit_cleanup_changes(const std::vector<std::string>& patterns,
-                                           std::uint64_t tracked_files_count, const SharedGitConfig& git) {
-  auto status = run_git_outcome(git, {"status", "--porcelain"});
+                                           std::uint64_t tracked_files_count, const git::SharedGitConfig& git) {
+  auto status = git::run_git_outcome(git, {"status", "--porcelain"});
   if (!status) return fail("Fehler beim Prüfen der Änderungen: " + status.error());
   if (!status->success()) return fail("Fehler beim Prüfen der Änderungen: " + failure_text(*status));
   if (text::is_blank(text::from_utf8_lossy(status->out))) return std::string("Keine Änderungen zu committen");
 
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(".gitignore", ec))) {
-    auto add = run_git_outcome(git, {"add", "--", ".gitignore"});
+    auto add = git::run_git_outcome(git, {"add", "--", ".gitignore"});
     if (!add) return fail("Fehler beim Hinzufügen der .gitignore: " + add.error());
     if (!add->success()) return fail("Fehler beim Hinzufügen der .gitignore: " + failure_text(*add));
   }
 
-  auto commit = run_git_outcome(git, {"commit", "-m", cleanup_commit_message(patterns, tracked_files_count)});
+  auto commit = git::run_git_outcome(git, {"commit", "-m", cleanup_commit_message(patterns, tracked_files_count)});
   if (!commit) return fail("Fehler beim Committen: " + commit.error());
   if (!commit->success()) return fail("Git commit fehlgeschlagen: " + failure_text(*commit, false));
   return std::string("Commit erfolgreich erstellt");
 }
 
-Result<std::string> push_cleanup_changes(GitCleanupState& state, const SharedGitConfig& git) {
+Result<std::string> push_cleanup_changes(GitCleanupState& state, const git::SharedGitConfig& git) {
   auto info = state.with([](CleanupSlots& s) { return s.git_info; });
   if (!info) return fail("Git-Info nicht verfügbar");
   if (!info->has_upstream) return fail("Kein Upstream-Branch konfiguriert");
-  auto push = run_git_outcome(git, {"push", "origin", info->current_branch});
+  auto push = git::run_git_outcome(git, {"push", "origin", info->current_branch});
   if (!push) return fail("Fehler beim Pushen: " + push.error());
   if (!push->success()) return fail("Git push fehlgeschlagen: " + failure_text(*push, false));
   return std::string("Änderungen erfolgreich gepusht");
 }
 
-Result<CleanupGitInfo> read_git_info(const SharedGitConfig& git) {
-  auto repo = ask_git_outcome(git, git_dir_fact());
+Result<CleanupGitInfo> read_git_info(const git::SharedGitConfig& git) {
+  auto repo = git::ask_git_outcome(git, git::git_dir_fact());
   if (!repo) return fail("Kein Git-Repository gefunden. Bitte führe das Tool im Root eines Git-Repositories aus.");
   if (!repo->value) return fail("Kein Git-Repository gefunden.");
-  auto branch = ask_git_outcome(git, current_branch_fact());
+  auto branch = git::ask_git_outcome(git, git::current_branch_fact());
   if (!branch) return fail("Fehler beim Abrufen des aktuellen Branches: " + branch.error());
   if (!branch->value) return fail("Fehler beim Abrufen des aktuellen Branches: " + failure_text(branch->outcome));
   CleanupGitInfo info;
   info.current_branch = std::move(*branch->value);
-  auto upstream = run_git_outcome(git, {"rev-parse", "--abbrev-ref", info.current_branch + "@{upstream}"});
+  auto upstream = git::run_git_outcome(git, {"rev-parse", "--abbrev-ref", info.current_branch + "@{upstream}"});
   if (upstream && upstream->success()) {
     info.remote_branch = trimmed_out(*upstream);
     info.has_upstream = true;
@@ -201,8 +201,8 @@ Result<CleanupGitInfo> read_git_info(const SharedGitConfig& git) {
 }
 
 Result<WorkingDirectoryStatus> read_working_directory_status(const std::vector<std::string>& allowed,
-                                                             const SharedGitConfig& git) {
-  auto status = run_git_outcome(git, {"status", "--porcelain"});
+                                                             const git::SharedGitConfig& git) {
+  auto status = git::run_git_outcome(git, {"status", "--porcelain"});
   if (!status) return fail("Fehler beim Prüfen des Working Directory: " + status.error());
   if (!status->success()) return fail("Fehler beim Prüfen des Working Directory: " + failure_text(*status));
   const std::string out = text::from_utf8_lossy(status->out);
@@ -220,4 +220,4 @@ Result<WorkingDirectoryStatus> read_working_directory_status(const std::vector<s
   return WorkingDirectoryStatus{.clean = clean, .changes = std::move(changes)};
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -13,7 +13,7 @@
 
 #include "support/json/json.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 // One step of a clean-up.
 enum class CleanupOption { RemoveFromIndex, UpdateGitignore, Commit, Push };
@@ -69,75 +69,75 @@ struct CleanupResult {
   std::string timestamp;
 };
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup
 
 template <>
-struct halvo::json::EnumNames<halvo::git::cleanup::CleanupOption> {
-  using O = halvo::git::cleanup::CleanupOption;
+struct halvo::json::EnumNames<halvo::cleanup::CleanupOption> {
+  using O = halvo::cleanup::CleanupOption;
   static constexpr std::array<std::pair<O, std::string_view>, 4> values{
       {{O::RemoveFromIndex, "RemoveFromIndex"}, {O::UpdateGitignore, "UpdateGitignore"}, {O::Commit, "Commit"}, {O::Push, "Push"}}};
 };
 
 template <>
-struct halvo::json::Record<halvo::git::cleanup::CleanupStepResult> {
-  using R = halvo::git::cleanup::CleanupStepResult;
+struct halvo::json::Record<halvo::cleanup::CleanupStepResult> {
+  using R = halvo::cleanup::CleanupStepResult;
   static constexpr std::string_view name = "CleanupStepResult";
   static constexpr auto fields = std::make_tuple(field("success", &R::success), field("message", &R::message),
                                                  field("duration_ms", &R::duration_ms), field("details", &R::details));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupStepResult);
+HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupStepResult);
 
 template <>
-struct halvo::json::Record<halvo::git::cleanup::CleanupAnalysis> {
-  using R = halvo::git::cleanup::CleanupAnalysis;
+struct halvo::json::Record<halvo::cleanup::CleanupAnalysis> {
+  using R = halvo::cleanup::CleanupAnalysis;
   static constexpr std::string_view name = "CleanupAnalysis";
   static constexpr auto fields = std::make_tuple(field("tracked_files", &R::tracked_files),
                                                  field("total_size", &R::total_size), field("patterns", &R::patterns));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupAnalysis);
+HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupAnalysis);
 
 template <>
-struct halvo::json::Record<halvo::git::cleanup::CleanupValidation> {
-  using R = halvo::git::cleanup::CleanupValidation;
+struct halvo::json::Record<halvo::cleanup::CleanupValidation> {
+  using R = halvo::cleanup::CleanupValidation;
   static constexpr std::string_view name = "CleanupValidation";
   static constexpr auto fields =
       std::make_tuple(field("valid", &R::valid), field("errors", &R::errors), field("warnings", &R::warnings),
                       field("estimated_duration_ms", &R::estimated_duration_ms));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupValidation);
+HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupValidation);
 
 template <>
-struct halvo::json::Record<halvo::git::cleanup::WorkingDirectoryChanges> {
-  using R = halvo::git::cleanup::WorkingDirectoryChanges;
+struct halvo::json::Record<halvo::cleanup::WorkingDirectoryChanges> {
+  using R = halvo::cleanup::WorkingDirectoryChanges;
   static constexpr std::string_view name = "WorkingDirectoryChanges";
   static constexpr auto fields =
       std::make_tuple(field("modified", &R::modified), field("added", &R::added), field("deleted", &R::deleted),
                       field("untracked", &R::untracked), field("problematic_untracked", &R::problematic_untracked),
                       field("allowed_untracked", &R::allowed_untracked));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::WorkingDirectoryChanges);
+HALVO_JSON_EXTERN_RECORD(halvo::cleanup::WorkingDirectoryChanges);
 
 template <>
-struct halvo::json::Record<halvo::git::cleanup::WorkingDirectoryStatus> {
-  using R = halvo::git::cleanup::WorkingDirectoryStatus;
+struct halvo::json::Record<halvo::cleanup::WorkingDirectoryStatus> {
+  using R = halvo::cleanup::WorkingDirectoryStatus;
   static constexpr std::string_view name = "WorkingDirectoryStatus";
   static constexpr auto fields = std::make_tuple(field("clean", &R::clean), field("changes", &R::changes));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::WorkingDirectoryStatus);
+HALVO_JSON_EXTERN_RECORD(halvo::cleanup::WorkingDirectoryStatus);
 
 template <>
-struct halvo::json::Record<halvo::git::cleanup::CleanupGitInfo> {
-  using R = halvo::git::cleanup::CleanupGitInfo;
+struct halvo::json::Record<halvo::cleanup::CleanupGitInfo> {
+  using R = halvo::cleanup::CleanupGitInfo;
   static constexpr std::string_view name = "CleanupGitInfo";
   static constexpr auto fields = std::make_tuple(field("current_branch", &R::current_branch),
                                                  field("remote_branch", &R::remote_branch),
                                                  field("has_upstream", &R::has_upstream));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupGitInfo);
+HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupGitInfo);
 
 template <>
-struct halvo::json::Record<halvo::git::cleanup::CleanupResult> {
-  using R = halvo::git::cleanup::CleanupResult;
+struct halvo::json::Record<halvo::cleanup::CleanupResult> {
+  using R = halvo::cleanup::CleanupResult;
   static constexpr std::string_view name = "CleanupResult";
   static constexpr auto fields =
       std::make_tuple(field("files_removed", &R::files_removed), field("patterns_cleaned", &R::patterns_cleaned),
@@ -146,4 +146,4 @@ struct halvo::json::Record<halvo::git::cleanup::CleanupResult> {
                       field("total_size_cleaned", &R::total_size_cleaned),
                       field("execution_time_ms", &R::execution_time_ms), field("timestamp", &R::timestamp));
 };
-HALVO_JSON_EXTERN_RECORD(halvo::git::cleanup::CleanupResult);
+HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupResult);

@@ -5,7 +5,7 @@
 #include "support/glob.h"
 #include "support/text/text.h"
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 PorcelainStatus parse_porcelain_status(std::string_view output) {
   PorcelainStatus status;
@@ -68,4 +68,4 @@ std::vector<std::string> allowed_untracked_patterns() {
           "Thumbs.db", "*.log", "*.tmp", "*.temp", ".vscode/settings.json"};
 }
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

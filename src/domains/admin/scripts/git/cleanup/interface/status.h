@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvo::git::cleanup {
+namespace halvo::cleanup {
 
 struct PorcelainStatus {
   std::vector<std::string> modified;
@@ -39,4 +39,4 @@ UntrackedSplit split_untracked_files(const std::vector<std::string>& untracked,
 // *.temp, .vscode/settings.json.
 std::vector<std::string> allowed_untracked_patterns();
 
-}  // namespace halvo::git::cleanup
+}  // namespace halvo::cleanup

@@ -1,4 +1,4 @@
-#include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
+#include "domains/admin/scripts/git/commit/register.h"
 
 #include <utility>
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
+#include "domains/admin/scripts/git/commit/register.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "support/json/envelope.h"

@@ -6,13 +6,10 @@
 #include <string_view>
 
 #include "domains/admin/scripts/git/commit/models/commit_type.h"
-#include "platform/shell/dispatcher.h"
 
 namespace halvo::commit {
 
 // The category words of the commands, in their listing order ("feature" ... "custom").
 std::optional<CommitCategory> category_from_word(std::string_view word);
-
-void register_commit_type_commands(shell::Dispatcher& dispatcher);
 
 }  // namespace halvo::commit

@@ -1,4 +1,4 @@
-#include "domains/admin/scripts/git/commit/scopes/scope_commands.h"
+#include "domains/admin/scripts/git/commit/register.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "domains/admin/scripts/git/release/commands/register.h"
+#include "domains/admin/scripts/git/release/register.h"
 
 #include "domains/admin/scripts/git/release/commands/changelog_commands.h"
 #include "domains/admin/scripts/git/release/commands/check_commands.h"

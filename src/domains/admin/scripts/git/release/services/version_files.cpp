@@ -76,9 +76,9 @@ Result<std::string> package_json_with_version(const std::string& content, const 
 }
 
 Result<std::string> cargo_toml_with_version(const std::string& content, const std::string& version) {
-  auto doc = toml_edit::Document::parse(content);
+  auto doc = toml::Document::parse(content);
   if (!doc) return fail("Cargo.toml is not valid TOML: " + doc.error());
-  using toml_edit::ValueKind;
+  using toml::ValueKind;
   const ValueKind own = doc->kind({"package", "version"});
   if (own == ValueKind::string) return doc->with_string({"package", "version"}, version);
   const bool inherited = own == ValueKind::table && doc->kind({"package", "version", "workspace"}) != ValueKind::absent;

@@ -18,7 +18,7 @@
 #include "support/text/text.h"
 #include "support/time/calendar.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 namespace fs = std::filesystem;
 
@@ -29,7 +29,7 @@ std::unexpected<TagManagerError> backup_failed(std::string_view what, std::strin
 }
 
 json::Value time_or_null(const std::optional<TagTime>& t) {
-  return t ? json::Value(rfc3339_utc(UtcTime(*t), UtcSuffix::z)) : json::Value(nullptr);
+  return t ? json::Value(rfc3339_utc(git::UtcTime(*t), git::UtcSuffix::z)) : json::Value(nullptr);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ fs::path tag_backup_file_name(const TagManagerConfig& config) {
   std::error_code ec;
   fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
   if (ec) dir = ".";
-  return dir / fmt::format("git-tags-backup-{}.json", time::unix_seconds(utc_now()));
+  return dir / fmt::format("git-tags-backup-{}.json", time::unix_seconds(git::utc_now()));
 }
 
 std::string strip_url_credentials(std::string_view url) {
@@ -60,9 +60,9 @@ std::string backup_repository_url(const TagManagerConfig& config) {
   fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
   if (ec) return "unknown";
   auto& runner = config.runner ? *config.runner : process::system_runner();
-  auto outcome = runner.run(git_command({"remote", "get-url", "origin"}, dir));
+  auto outcome = runner.run(git::git_command({"remote", "get-url", "origin"}, dir));
   if (!outcome || !outcome->success()) return "unknown";
-  return strip_url_credentials(decoded_trimmed(outcome->out));
+  return strip_url_credentials(git::decoded_trimmed(outcome->out));
 }
 
 json::Value tag_backup_document(const TagManagerConfig& config, const std::vector<TagInfo>& tags,
@@ -71,7 +71,7 @@ json::Value tag_backup_document(const TagManagerConfig& config, const std::vecto
   auto& meta = doc["backup_metadata"];
   meta["backup_tool"] = kBackupTool;
   meta["config"] = {{"dry_run", config.dry_run}, {"remotes", config.remotes}};
-  meta["created_at"] = rfc3339_utc(utc_now(), UtcSuffix::z);
+  meta["created_at"] = rfc3339_utc(git::utc_now(), git::UtcSuffix::z);
   meta["repository_url"] = repository_url;
   meta["total_tags"] = tags.size();
   meta["version"] = "1.0";
@@ -139,9 +139,9 @@ Result<fs::path> resolve_backup_path(const TagManagerConfig& config, const fs::p
   // bare repository has no working tree).
   std::vector<fs::path> roots;
   std::optional<fs::path> git_dir;
-  auto outcome = runner.run(git_command({"rev-parse", "--absolute-git-dir", "--show-toplevel"}, dir));
+  auto outcome = runner.run(git::git_command({"rev-parse", "--absolute-git-dir", "--show-toplevel"}, dir));
   if (outcome && outcome->success()) {
-    std::string answer = decoded_trimmed(outcome->out);
+    std::string answer = git::decoded_trimmed(outcome->out);
     auto lines = text::lines(answer);
     if (!lines.empty() && !lines[0].empty()) {
       git_dir = fs::weakly_canonical(fs::path(std::string(lines[0])), ec);
@@ -183,4 +183,4 @@ TagResult<BackupInfo> BackupManager::create_backup(const std::vector<TagInfo>& t
   return BackupInfo{raw.string(), tags.size(), size, *checksum};
 }
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

@@ -13,7 +13,7 @@
 #include "domains/admin/scripts/git/tags/models/manager_config.h"
 #include "domains/admin/scripts/git/tags/models/tag_info.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 inline constexpr std::string_view kBackupTool = "halvo-git-tag-manager";
 
@@ -60,4 +60,4 @@ class BackupManager {
   TagManagerConfig config_;
 };
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

@@ -13,7 +13,7 @@
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "support/text/text.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 const std::string_view kTagListingFormat =
     "%(refname:short)|%(objectname:short)|%(objectname)|%(creatordate)|%(subject)|%(authorname)|%(taggername)|"
@@ -31,10 +31,10 @@ const std::string& nul_listing_format() {
   return format;
 }
 
-std::string trimmed(std::string_view s) { return std::string(trim_white_space(s)); }
+std::string trimmed(std::string_view s) { return std::string(git::trim_white_space(s)); }
 
 std::optional<std::string> present(std::string_view s) {
-  auto t = trim_white_space(s);
+  auto t = git::trim_white_space(s);
   if (t.empty()) return std::nullopt;
   return std::string(t);
 }
@@ -46,14 +46,14 @@ TagInfo from_fields(const std::string_view* f) {
   t.name = trimmed(f[0]);
   t.commit_hash = trimmed(f[1]);
   t.full_commit_hash = trimmed(f[2]);
-  auto date = trim_white_space(f[3]);
+  auto date = git::trim_white_space(f[3]);
   if (!date.empty()) t.created_at = parse_creator_date(date);
   t.creator_date = t.created_at;
   t.subject = present(f[4]);
   t.author = present(f[5]);
   t.creator = present(f[6]);
-  auto contents_subject = trim_white_space(f[7]);
-  auto contents_body = trim_white_space(f[8]);
+  auto contents_subject = git::trim_white_space(f[7]);
+  auto contents_body = git::trim_white_space(f[8]);
   if (contents_subject.empty())
     t.message = t.subject;
   else if (!contents_body.empty())
@@ -62,7 +62,7 @@ TagInfo from_fields(const std::string_view* f) {
     t.message = std::string(contents_subject);
   // Only an annotated tag is an object of its own; a lightweight tag names
   // its commit, whose subject the other fields show.
-  t.is_annotated = trim_white_space(f[9]) == "tag";
+  t.is_annotated = git::trim_white_space(f[9]) == "tag";
   return t;
 }
 
@@ -80,7 +80,7 @@ std::vector<TagInfo> parse_listing(const TagManagerConfig& config, std::string_v
       if (auto t = parse_tag_line(line)) tags.push_back(std::move(*t));
     return tags;
   }
-  const auto fields = nul_records(text, kListingFields);
+  const auto fields = git::nul_records(text, kListingFields);
   for (std::size_t first = 0; first < fields.size(); first += kListingFields)
     tags.push_back(from_fields(&fields[first]));
   return tags;
@@ -131,16 +131,16 @@ std::optional<I> parse_decimal(std::string_view s) {
 
 }  // namespace
 
-SharedGitConfig tag_git_config(const TagManagerConfig& config) {
-  return SharedGitConfig{config.repository_path, config.dry_run, config.runner};
+git::SharedGitConfig tag_git_config(const TagManagerConfig& config) {
+  return git::SharedGitConfig{config.repository_path, config.dry_run, config.runner};
 }
 
 namespace {
 
 // The shared runner's error as the tag manager reports it.
-TagManagerError tag_git_error(const SharedGitError& e) {
+TagManagerError tag_git_error(const git::SharedGitError& e) {
   using Kind = TagManagerError::Kind;
-  if (e.kind == SharedGitError::Kind::IoError) return TagManagerError::of(Kind::IoError, e.detail);
+  if (e.kind == git::SharedGitError::Kind::IoError) return TagManagerError::of(Kind::IoError, e.detail);
   auto error = TagManagerError::of(Kind::GitCommandFailed, e.command, e.detail);
   error.timed_out = e.timed_out;
   return error;
@@ -149,17 +149,17 @@ TagManagerError tag_git_error(const SharedGitError& e) {
 }  // namespace
 
 TagResult<std::string> run_tag_git(const TagManagerConfig& config, const std::vector<std::string>& args) {
-  auto out = run_git(tag_git_config(config), args);
+  auto out = git::run_git(tag_git_config(config), args);
   if (out) return std::move(*out);
   return std::unexpected(tag_git_error(out.error()));
 }
 
 bool check_tag_repository(const TagManagerConfig& config) {
-  return ask_git(tag_git_config(config), git_dir_fact()).has_value();
+  return git::ask_git(tag_git_config(config), git::git_dir_fact()).has_value();
 }
 
 TagResult<std::vector<std::string>> list_git_remotes(const TagManagerConfig& config) {
-  auto names = ask_git(tag_git_config(config), remote_names_fact());
+  auto names = git::ask_git(tag_git_config(config), git::remote_names_fact());
   if (!names) return std::unexpected(tag_git_error(names.error()));
   if (names->empty()) return std::vector<std::string>{"origin"};
   return std::move(*names);
@@ -248,7 +248,7 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
     if (!out->empty()) local = parse_listing(config, *out);
   } else if (auto plain = run_tag_git(config, {"tag"})) {
     for (auto line : text::lines(*plain)) {
-      auto name = trim_white_space(line);
+      auto name = git::trim_white_space(line);
       if (!name.empty()) local.push_back(TagInfo::name_only(std::string(name)));
     }
   }
@@ -369,7 +369,7 @@ void collect_deleted(std::string_view porcelain, std::set<std::string>& deleted)
 std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& config,
                                                        const std::vector<std::string>& names) {
   std::vector<TagOperationResult> results(names.size());
-  const auto now = utc_now();
+  const auto now = git::utc_now();
   for (std::size_t i = 0; i < names.size(); ++i) {
     results[i].tag_name = names[i];
     results[i].timestamp = now;
@@ -385,10 +385,10 @@ std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& c
   }
   std::optional<std::string> bad_remote;
   for (const auto& remote : config.remotes)
-    if (auto ok = check_ref_name(remote, "remote"); !ok && !bad_remote) bad_remote = ok.error();
+    if (auto ok = git::check_ref_name(remote, "remote"); !ok && !bad_remote) bad_remote = ok.error();
   std::vector<std::string> valid;
   for (auto& r : results) {
-    if (auto ok = check_tag_name(r.tag_name); !ok)
+    if (auto ok = git::check_tag_name(r.tag_name); !ok)
       r.error_message = ok.error();
     else if (bad_remote)
       r.error_message = bad_remote;
@@ -406,10 +406,10 @@ std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& c
   std::vector<std::string> present;
   for (const auto& name : valid)
     if (!before || before->count(name)) present.push_back(name);
-  for (auto batch : argument_batches(present)) {
+  for (auto batch : git::argument_batches(present)) {
     std::vector<std::string> args{"tag", "-d"};
     args.insert(args.end(), batch.begin(), batch.end());
-    (void)run_git_outcome(git, args);
+    (void)git::run_git_outcome(git, args);
   }
   const auto after = local_tag_names(config);
   std::set<std::string> deleted_here;
@@ -429,10 +429,10 @@ std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& c
       std::vector<std::string> refs;
       for (const auto& name : valid)
         if (held->count(name)) refs.push_back("refs/tags/" + name);
-      for (auto batch : argument_batches(refs)) {
+      for (auto batch : git::argument_batches(refs)) {
         std::vector<std::string> args{"push", "--porcelain", "--delete", remote};
         args.insert(args.end(), batch.begin(), batch.end());
-        auto pushed = run_git_outcome(git, args);
+        auto pushed = git::run_git_outcome(git, args);
         if (pushed && !pushed->timed_out) collect_deleted(pushed->out, deleted);
       }
     }
@@ -446,4 +446,4 @@ TagOperationResult delete_tag_everywhere(const TagManagerConfig& config, const s
   return std::move(delete_tags_everywhere(config, {name}).front());
 }
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

@@ -12,7 +12,7 @@
 #include "domains/admin/scripts/git/tags/models/operation_result.h"
 #include "domains/admin/scripts/git/tags/models/tag_info.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 // The ten fields of the tag listing joined by "|", the object type last: the
 // format as the command line shows it in a dry run. A real run asks for the
@@ -21,7 +21,7 @@ extern const std::string_view kTagListingFormat;
 
 // The shared runner's settings for the configured repository (or the
 // current directory), dry run included.
-SharedGitConfig tag_git_config(const TagManagerConfig& config);
+git::SharedGitConfig tag_git_config(const TagManagerConfig& config);
 
 // Runs git in the configured repository (or the current directory); dry run:
 // answers "[DRY RUN] git ARGS" without running anything.
@@ -60,4 +60,4 @@ std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& c
 // The same for one tag.
 TagOperationResult delete_tag_everywhere(const TagManagerConfig& config, const std::string& name);
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

@@ -4,7 +4,7 @@
 
 #include "domains/admin/scripts/git/shared/ref_names.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 TagManager build_tag_manager_config(std::optional<std::string> repository_path, bool dry_run,
                                     bool skip_confirmation, const std::string& log_level,
@@ -36,7 +36,7 @@ namespace {
 
 TagResult<void> check_remotes(const TagManagerConfig& config) {
   for (const auto& remote : config.remotes)
-    if (auto ok = check_ref_name(remote, "remote"); !ok)
+    if (auto ok = git::check_ref_name(remote, "remote"); !ok)
       return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, ok.error()));
   return {};
 }
@@ -65,7 +65,7 @@ TagResult<TagOperationSummary> over_all_tags(const TagManager& manager, std::str
 TagResult<void> check_operation_names(const TagManager& manager, const TagOperation& operation) {
   using Kind = TagOperation::Kind;
   if (operation.kind == Kind::DeleteOne)
-    if (auto ok = check_tag_name(operation.tag_name); !ok)
+    if (auto ok = git::check_tag_name(operation.tag_name); !ok)
       return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, ok.error()));
   if (operation.kind == Kind::DeleteOne || operation.kind == Kind::DeleteAll) return check_remotes(manager.config);
   return {};
@@ -106,4 +106,4 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
   return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, "unknown operation"));
 }
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

@@ -9,7 +9,7 @@
 #include "domains/admin/scripts/git/tags/models/manager_config.h"
 #include "domains/admin/scripts/git/tags/models/operation_result.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 class GitOperations {
  public:
@@ -64,4 +64,4 @@ TagResult<void> check_operation_names(const TagManager& manager, const TagOperat
 // the configured remotes) are refused before anything runs.
 TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, const TagOperation& operation);
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

@@ -2,7 +2,7 @@
 
 #include "support/text/quoted_start.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 TagLogLevel tag_log_level_from(const std::string& text) {
   if (text == "silent") return TagLogLevel::Silent;
@@ -30,4 +30,4 @@ std::string tag_manager_error_text(const TagManagerError& e) {
   return {};
 }
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

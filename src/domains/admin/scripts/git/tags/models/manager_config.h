@@ -8,7 +8,7 @@
 
 #include "platform/process/process.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 enum class TagLogLevel { Silent, Minimal, Verbose };
 
@@ -55,4 +55,4 @@ std::string tag_manager_error_text(const TagManagerError& error);
 template <class T>
 using TagResult = std::expected<T, TagManagerError>;
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

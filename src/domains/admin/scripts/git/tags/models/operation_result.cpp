@@ -2,14 +2,14 @@
 
 #include "domains/admin/scripts/git/tags/models/tag_info.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 namespace {
 json::OrderedValue opt_text(const std::optional<std::string>& v) {
   return v ? json::OrderedValue(*v) : json::OrderedValue(nullptr);
 }
 json::OrderedValue opt_time(const std::optional<TagTime>& v) {
-  return v ? json::OrderedValue(rfc3339_utc(UtcTime(*v), UtcSuffix::z)) : json::OrderedValue(nullptr);
+  return v ? json::OrderedValue(rfc3339_utc(git::UtcTime(*v), git::UtcSuffix::z)) : json::OrderedValue(nullptr);
 }
 }  // namespace
 
@@ -42,7 +42,7 @@ TagOperationSummary TagOperationSummary::start(std::string operation_type, std::
   TagOperationSummary s;
   s.operation_type = std::move(operation_type);
   s.total_tags = total_tags;
-  s.timestamp = utc_now();
+  s.timestamp = git::utc_now();
   return s;
 }
 
@@ -61,7 +61,7 @@ json::OrderedValue to_json(const TagOperationResult& r) {
   j["remote_results"] = json::OrderedValue::object();
   for (const auto& [remote, ok] : r.remote_results) j["remote_results"][remote] = ok;
   j["error_message"] = opt_text(r.error_message);
-  j["timestamp"] = rfc3339_utc(r.timestamp, UtcSuffix::z);
+  j["timestamp"] = rfc3339_utc(r.timestamp, git::UtcSuffix::z);
   return j;
 }
 
@@ -76,8 +76,8 @@ json::OrderedValue to_json(const TagOperationSummary& s) {
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(s.duration);
   j["duration"] = {{"secs", static_cast<std::uint64_t>(secs.count())},
                    {"nanos", static_cast<std::uint32_t>((s.duration - secs).count())}};
-  j["timestamp"] = rfc3339_utc(s.timestamp, UtcSuffix::z);
+  j["timestamp"] = rfc3339_utc(s.timestamp, git::UtcSuffix::z);
   return j;
 }
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

@@ -10,14 +10,14 @@
 #include "domains/admin/scripts/git/shared/git_time.h"
 #include "support/json/value.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 struct TagOperationResult {
   std::string tag_name;
   bool local_success = false;
   std::map<std::string, bool> remote_results;
   std::optional<std::string> error_message;
-  UtcTime timestamp{};
+  git::UtcTime timestamp{};
 
   // Local deletion done, every remote done (none passes), no error message.
   bool successful() const;
@@ -30,7 +30,7 @@ struct TagOperationSummary {
   std::uint64_t failed_operations = 0;
   std::vector<TagOperationResult> results;
   std::chrono::nanoseconds duration{0};
-  UtcTime timestamp{};
+  git::UtcTime timestamp{};
 
   static TagOperationSummary start(std::string operation_type, std::uint64_t total_tags);
   void add(TagOperationResult result);
@@ -39,4 +39,4 @@ struct TagOperationSummary {
 json::OrderedValue to_json(const TagOperationResult& result);
 json::OrderedValue to_json(const TagOperationSummary& summary);
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

@@ -7,7 +7,7 @@
 
 #include "support/json/value.h"
 
-namespace halvo::git::tags {
+namespace halvo::tags {
 
 using TagTime = std::chrono::sys_seconds;
 
@@ -36,4 +36,4 @@ struct TagInfo {
 // Keys in declaration order.
 json::OrderedValue to_json(const TagInfo& tag);
 
-}  // namespace halvo::git::tags
+}  // namespace halvo::tags

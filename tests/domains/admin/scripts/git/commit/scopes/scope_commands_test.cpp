@@ -1,7 +1,7 @@
 // The scope detector and the scope commands, on the scope files of a temporary working folder.
 #include <gtest/gtest.h>
 
-#include "domains/admin/scripts/git/commit/scopes/scope_commands.h"
+#include "domains/admin/scripts/git/commit/register.h"
 #include "domains/admin/scripts/git/commit/scopes/scope_config_file.h"
 #include "domains/admin/scripts/git/commit/scopes/scope_detector.h"
 #include "domains/admin/scripts/git/git_sandbox.h"

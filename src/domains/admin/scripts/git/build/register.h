@@ -8,9 +8,4 @@ namespace halvo::build {
 
 void register_build_commands(shell::Dispatcher& dispatcher);
 
-// The parts, one per file.
-void bind_build_config_commands(shell::Dispatcher& dispatcher);
-void bind_build_file_commands(shell::Dispatcher& dispatcher);
-void bind_signing_commands(shell::Dispatcher& dispatcher);
-
 }  // namespace halvo::build

@@ -1,5 +1,6 @@
 #pragma once
-// Registration of the planning configuration's commands.
+// Binds the commands of the configuration: the connection settings, the
+// birthdate and the planning configuration.
 #include "shared/db/pg_pool.h"
 
 namespace halvo::shell {
@@ -7,6 +8,13 @@ class Dispatcher;
 }
 
 namespace halvo::config {
+
+// Binds get_supabase_config_cmd, set_supabase_config, get_database_url_cmd,
+// set_database_url and debug_store_status.
+void register_connection_store_commands(shell::Dispatcher& dispatcher);
+
+// Binds save_birthdate and get_birthdate.
+void register_birthdate_commands(shell::Dispatcher& dispatcher);
 
 // Binds add_workspace_cmd, add_aspect_cmd, get_workspace_names_cmd,
 // load_workspace_config, get_json_config_cmd, save_workspace_config,

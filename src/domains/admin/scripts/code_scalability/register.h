@@ -1,10 +1,10 @@
 #pragma once
 #include "platform/shell/dispatcher.h"
 
-namespace halvo::scalability {
+namespace halvo::code_scalability {
 
 // The analysis, file-count and stop commands, the configuration commands,
 // the exports and the report.
 void register_scalability_commands(shell::Dispatcher& dispatcher);
 
-}  // namespace halvo::scalability
+}  // namespace halvo::code_scalability

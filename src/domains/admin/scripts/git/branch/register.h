@@ -4,8 +4,8 @@
 // placeholder.
 #include "platform/shell/dispatcher.h"
 
-namespace halvo::git::branch {
+namespace halvo::branch {
 
 void register_branch_commands(shell::Dispatcher& dispatcher);
 
-}  // namespace halvo::git::branch
+}  // namespace halvo::branch

@@ -1,0 +1,15 @@
+#pragma once
+// Binds the code-quality commands.
+#include <memory>
+
+#include "domains/admin/scripts/code_quality/services/code_quality_service.h"
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::code_quality {
+
+// Binds the commands to `service` (the process's own when none is given). The runs go
+// to the blocking workers: they wait for child processes.
+void register_code_quality_commands(shell::Dispatcher& dispatcher,
+                                    std::shared_ptr<CodeQualityService> service = nullptr);
+
+}  // namespace halvo::code_quality

@@ -1,0 +1,23 @@
+#pragma once
+// Binds the commands of the commit composer.
+#include "platform/shell/dispatcher.h"
+
+namespace halvo::commit {
+
+// The commit type commands: listing the catalogue, its category words and the
+// types of one category; adding, replacing, deleting, switching and resetting
+// types, answered in the message envelope.
+void register_commit_type_commands(shell::Dispatcher& dispatcher);
+
+// The scope commands: detection and its Markdown report, the repository's scope rule
+// set (load, save, default), and the validation and override of a commit's scope.
+// Each call loads the rule set anew and builds its own detector.
+void register_scope_commands(shell::Dispatcher& dispatcher);
+
+// The commit-message assistance commands: the chat settings and the
+// chat-model message, the AI commit analysis and the commit made with it,
+// the bullet-point and conventional-commit helpers, the rule-based message
+// and the commit options.
+void register_commit_message_commands(shell::Dispatcher& dispatcher);
+
+}  // namespace halvo::commit

@@ -1,0 +1,13 @@
+#pragma once
+// Binds the Yazio nutrition commands.
+
+namespace halvo::shell {
+class Dispatcher;
+}
+
+namespace halvo::yazio {
+
+// Binds the nine commands.
+void register_yazio_commands(shell::Dispatcher& dispatcher);
+
+}  // namespace halvo::yazio

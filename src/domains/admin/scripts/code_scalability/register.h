@@ -1,10 +1,10 @@
 #pragma once
+// Binds the code-scalability commands: the analysis, file-count and stop
+// commands, the configuration commands, the exports and the report.
 #include "platform/shell/dispatcher.h"
 
 namespace halvo::code_scalability {
 
-// The analysis, file-count and stop commands, the configuration commands,
-// the exports and the report.
 void register_scalability_commands(shell::Dispatcher& dispatcher);
 
 }  // namespace halvo::code_scalability

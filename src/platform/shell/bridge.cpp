@@ -59,6 +59,10 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
   if (::bind(impl->listen_fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0)
     return fail(errno_text("bind " + socket.string()));
   ::chmod(socket.c_str(), 0600);
+  if (struct stat st{}; ::lstat(socket.c_str(), &st) == 0) {
+    impl->socket_dev = st.st_dev;
+    impl->socket_ino = st.st_ino;
+  }
   if (::listen(impl->listen_fd, 64) != 0) return fail(errno_text("listen"));
   impl->epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
   if (impl->epoll_fd < 0) return fail(errno_text("epoll_create1"));
@@ -100,8 +104,11 @@ void Server::close_down() {
   (void)!::write(impl_->wake_fd, &one, sizeof one);
   if (impl_->watcher.joinable()) impl_->watcher.join();
   ::close(std::exchange(impl_->listen_fd, -1));  // connections not yet accepted end here
-  std::error_code ec;
-  fs::remove(impl_->socket, ec);
+  // A later instance that found this one unreachable (busy, or its socket removed by hand) may have
+  // bound a socket of its own at the path: that one stays.
+  if (struct stat st{}; ::lstat(impl_->socket.c_str(), &st) == 0 && st.st_dev == impl_->socket_dev &&
+                        st.st_ino == impl_->socket_ino)
+    ::unlink(impl_->socket.c_str());
   // Their calls go on, but their peers hear the end now.
   std::lock_guard lock(impl_->mutex);
   for (int fd : impl_->open) ::shutdown(fd, SHUT_RDWR);

@@ -97,6 +97,10 @@ using namespace detail;
 
 struct Server::Impl {
   fs::path socket;
+  // The socket file this server bound (st_dev, st_ino): close-down removes the path only while it
+  // still names that file, not one a later instance put there.
+  dev_t socket_dev = 0;
+  ino_t socket_ino = 0;
   Dispatcher* dispatcher = nullptr;
   ServerHooks hooks;
   uid_t allowed_uid = 0;

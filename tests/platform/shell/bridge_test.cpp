@@ -101,6 +101,22 @@ TEST_F(BridgeTest, ReplacesAStaleSocketFile) {
   EXPECT_TRUE(Client::connect(socket));
 }
 
+// A later instance that found the socket gone (or this one unreachable) binds its own at the
+// path; the earlier one, ending, leaves that socket in place and removes only its own.
+TEST_F(BridgeTest, AnEndingServerRemovesOnlyItsOwnSocket) {
+  auto first = Server::start(socket, d, {});
+  ASSERT_THAT(first, IsOk());
+  fs::remove(socket);
+  auto second = Server::start(socket, d, {});
+  ASSERT_THAT(second, IsOk());
+  (*first)->stop();
+  auto client = Client::connect(socket);
+  ASSERT_THAT(client, IsOk());
+  EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
+  (*second)->stop();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+}
+
 TEST_F(BridgeTest, CarriesSecondStartsExitRequestsAndEvents) {
   std::promise<std::vector<std::string>> args;
   std::promise<int> exit_code;

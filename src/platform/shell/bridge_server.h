@@ -140,6 +140,7 @@ struct Server::Impl {
   void wait_for_request(std::shared_ptr<BridgeConnection> c);
   void linger(std::shared_ptr<BridgeConnection> c);
   void refuse(std::shared_ptr<BridgeConnection> c, const std::string& text);
+  bool charge_and_wait(std::shared_ptr<BridgeConnection>& c, Clock::time_point now);
   void place(BridgeConnection& c, std::list<int>* order);
   void drop(int fd);
   void release(BridgeConnection& c);

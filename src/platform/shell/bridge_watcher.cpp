@@ -220,15 +220,8 @@ void Server::Impl::wait_for_request(std::shared_ptr<BridgeConnection> c) {
   if (c->reader.pending() == 0) {
     place(*c, &idle_order);
   } else {
-    const auto now = Clock::now();
     c->cost.add(c->reader.held());
-    budget->begin(c->fd);
-    if (auto refused = budget->charge(c->fd, c->cost.bytes(), now)) {
-      refuse(std::move(c), budget->refusal_text(*refused));
-      return;
-    }
-    c->until = now + limits.idle_timeout;
-    place(*c, &waiting_order);
+    if (!charge_and_wait(c, Clock::now())) return;
   }
   // Requests that came while the last reply was written are served in turn.
   if (c->reader.holds_line()) {
@@ -236,6 +229,20 @@ void Server::Impl::wait_for_request(std::shared_ptr<BridgeConnection> c) {
     return;
   }
   read_ready(std::move(c));
+}
+
+// Charges what the connection's request holds so far to the budget and lets it wait for its next
+// part, the wait starting again with each part; a request the budget refuses is told why and
+// closed (false, and c is gone).
+bool Server::Impl::charge_and_wait(std::shared_ptr<BridgeConnection>& c, Clock::time_point now) {
+  budget->begin(c->fd);
+  if (auto refused = budget->charge(c->fd, c->cost.bytes(), now)) {
+    refuse(std::move(c), budget->refusal_text(*refused));
+    return false;
+  }
+  c->until = now + limits.idle_timeout;
+  place(*c, &waiting_order);
+  return true;
 }
 
 void Server::Impl::linger(std::shared_ptr<BridgeConnection> c) {
@@ -311,14 +318,7 @@ void Server::Impl::read_ready(std::shared_ptr<BridgeConnection> c) {
   const auto now = Clock::now();
   c->reader.feed(piece);
   c->cost.add(piece);
-  budget->begin(c->fd);
-  if (auto refused = budget->charge(c->fd, c->cost.bytes(), now)) {
-    refuse(std::move(c), budget->refusal_text(*refused));
-    return;
-  }
-  // The wait for the rest starts again with each part.
-  c->until = now + limits.idle_timeout;
-  place(*c, &waiting_order);
+  if (!charge_and_wait(c, now)) return;
   // A whole request, or one too long to wait for: its worker answers it.
   if (std::memchr(piece.data(), '\n', piece.size()) != nullptr || c->reader.pending() > limits.max_frame)
     start_work(std::move(c));

@@ -197,7 +197,7 @@ TEST_F(SetupHookTest, DotenvFillsWhatTheStoreLeftUnset) {
 TEST_F(SetupHookTest, CreatesTheEmptyCleanupStateAfterTheDatabaseStep) {
   env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
   app_setup_hook(application, captured.console());
-  auto out = captured.out();
+  auto out = this->out();
   auto at = std::find(out.begin(), out.end(), "🔧 Initializing Git Cleanup AppState...");
   ASSERT_NE(at, out.end());
   EXPECT_EQ(*(at - 1), "✅ Database initialization completed");
@@ -231,7 +231,7 @@ TEST_F(SetupHookTest, CreatesTheTuyaStateAfterTheCleanupState) {
 TEST_F(SetupHookTest, RegistersTheBuzzerStatesAndStartsTheBuzzerLast) {
   env::ScopedOverride url("SUPABASE_URL", std::nullopt), key("SUPABASE_KEY", std::nullopt);
   app_setup_hook(application, captured.console());
-  auto out = captured.out();
+  auto out = this->out();
   auto at = std::find(out.begin(), out.end(), "🔊 Initializing Buzzer States...");
   ASSERT_NE(at, out.end());
   EXPECT_EQ(*(at - 1), "✅ Tuya Smart Home State initialized");

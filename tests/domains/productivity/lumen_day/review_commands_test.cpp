@@ -101,12 +101,14 @@ TEST_F(RoutineCommands, TheTenMostRecentDaysAreSummarisedWithTheirInputs) {
                         R"({"step":"s","input_type":"t","value":"second","question":null}])"));
   EXPECT_EQ(days[2]["date_display"], "09. June");
   EXPECT_EQ(days[9]["date"], "2025-06-02");
-  // One sessions request, then inputs only for the sessions of the days kept (1 + 2 * 9 + 1).
+  // The sessions, read to the empty page past them, then inputs only for the sessions of the
+  // days kept (1 + 2 * 9 + 1).
   auto requests = rest->server().requests();
-  EXPECT_EQ(requests.size(), 1u + 20u);
+  EXPECT_EQ(requests.size(), 2u + 20u);
   EXPECT_EQ(requests[0].raw_query,
             "state=eq.completed&start_time=gte.2024-06-11T07:00:00.000Z&order=start_time.desc");
-  EXPECT_TRUE(requests[1].raw_query.ends_with("&order=created_at.asc")) << requests[1].raw_query;
+  EXPECT_EQ(requests[1].raw_query, requests[0].raw_query);
+  EXPECT_TRUE(requests[2].raw_query.ends_with("&order=created_at.asc")) << requests[2].raw_query;
 }
 
 TEST_F(RoutineCommands, InputsThatCannotBeFetchedLeaveTheSessionListed) {

@@ -181,11 +181,13 @@ TEST_F(RoutineCommands, DuplicateActiveRowsAreCancelledButTheNewest) {
     EXPECT_EQ(column(id, "state"), "cancelled");
     EXPECT_EQ(column(id, "completed_at = '2025-06-11T07:00:00Z'"), "t");
   }
+  // The active rows, read to the empty page past them, then one cancel a row.
   auto requests = rest->server().requests();
-  ASSERT_EQ(requests.size(), 3u);
+  ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[0].raw_query, "state=eq.active&order=start_time.desc");
-  EXPECT_EQ(requests[1].body, R"({"state":"cancelled","completed_at":"2025-06-11T07:00:00Z"})");
-  EXPECT_EQ(requests[2].raw_query, "id=eq." + oldest);
+  EXPECT_EQ(requests[1].header("Range"), "3-1002");
+  EXPECT_EQ(requests[2].body, R"({"state":"cancelled","completed_at":"2025-06-11T07:00:00Z"})");
+  EXPECT_EQ(requests[3].raw_query, "id=eq." + oldest);
 
   // A refused cancel does not stop the others; the call names what stayed active.
   halvo::test::exec_sql(db, "UPDATE sessions SET state = 'active'");

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <limits>
 
-#include "shared/rest/paged_reader.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
@@ -14,8 +13,6 @@ namespace halvo::lumen_day {
 namespace {
 
 constexpr std::string_view kSessions = "/sessions";
-// Rows asked for per request: the most the hosted service hands out by default.
-constexpr long kSessionPageRows = 1000;
 constexpr auto kYear = std::chrono::seconds(31'536'000);
 
 std::string id_filter(const uuid::Uuid& id) { return std::string(kSessions) + "?id=eq." + id.to_string(); }
@@ -155,22 +152,10 @@ std::string completed_since_text(const time::Clock& clock) {
 Result<std::vector<Session>> get_completed_sessions_since(const SupabaseClient& client, const time::Clock& clock) {
   auto path = std::string(kSessions) + "?state=eq.completed&start_time=gte." + completed_since_text(clock) +
               "&order=start_time.desc";
-  constexpr std::string_view kFailed = "Failed to get completed sessions: ";
   // A year of sessions can pass the most rows the service hands out at once.
-  auto read = rest::read_pages(client.rest, rest::ranged_get(client.rest, path), kSessionPageRows);
-  if (!read) {
-    auto& e = read.error();
-    switch (e.kind) {
-      case rest::PageError::Kind::transport: return fail(std::move(e.text));
-      case rest::PageError::Kind::status: return fail(status_body_failure(kFailed, *e.response));
-      case rest::PageError::Kind::not_rows: {
-        auto page = json::from_text<std::vector<json::Value>>(e.response->text());
-        return fail(page ? std::move(e.text) : http::decode_error_text(page.error()));
-      }
-      case rest::PageError::Kind::no_progress: return fail(std::string(kFailed) + e.text);
-    }
-  }
-  auto rows = json::from_text<std::vector<json::Value>>(read->rows_text());
+  auto text = read_all_rows(client, path, "Failed to get completed sessions: ", true);
+  if (!text) return fail(std::move(text.error()));
+  auto rows = json::from_text<std::vector<json::Value>>(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::vector<Session> sessions;
   for (const auto& row : *rows)

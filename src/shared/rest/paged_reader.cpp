@@ -119,7 +119,8 @@ std::expected<PagedRead, PageError> read_pages(const RestClient& client, const P
           stopped(fmt::format("Paging stopped: asked for rows {}-{}, the service named rows {}-{} and sent {}", start,
                               last, *range.first, *range.last, count)));
     }
-    if (start > 0 && body == previous) {
+    // Without a range to go by, the same body again is a service that ignored the Range.
+    if (!range.first && start > 0 && body == previous) {
       return std::unexpected(stopped(
           fmt::format("Paging stopped: asked for rows {}-{}, the service answered the previous page again "
                       "(Range ignored)",

@@ -186,6 +186,16 @@ TEST(PagedReader, AnAnswerOutsideTheDocumentedPagingIsAnError) {
   }
 }
 
+// Pages of the same rows are no repeat when the service names the range it served.
+TEST(PagedReader, AlikePagesOfANamedRangeAreRows) {
+  std::vector<std::string> rows(1200, R"({"name":"x"})");
+  HttpServer server;
+  server.on("GET", "/rest/v1/t", paged_listing(rows, {.cap = 500}));
+  auto read = read_all(server, 1000);
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(read->rows, 1200);
+}
+
 TEST(PagedReader, ALaterPageThatIsNoListKeepsItsAnswer) {
   HttpServer server;
   server.on("GET", "/rest/v1/t", [](const RecordedRequest& req, Reply& reply) {

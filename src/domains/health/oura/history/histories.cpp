@@ -90,7 +90,8 @@ std::optional<DailyResilienceRecord> resilience_record_from_row(const json::Valu
   return record;
 }
 
-Result<std::string> resilience_history(std::shared_ptr<http::Client> client, const std::string& start, const std::string& end) {
+Result<std::string> resilience_history(std::shared_ptr<http::Client> client, const std::string& start,
+                                       const std::string& end) {
   log::info("health", kResilience, "Starting resilience history fetch: " + start + " to " + end);
   auto config = config::load_supabase_config();
   if (!config) {
@@ -111,7 +112,8 @@ Result<std::string> resilience_history(std::shared_ptr<http::Client> client, con
   return json::to_text(records);
 }
 
-Result<std::string> vascular_history(std::shared_ptr<http::Client> client, const std::string& start, const std::string& end) {
+Result<std::string> vascular_history(std::shared_ptr<http::Client> client, const std::string& start,
+                                     const std::string& end) {
   log::info("health", kVascular, "Starting vascular history fetch: " + start + " to " + end);
   if (start.empty() || end.empty()) {
     log::error("health", kVascular, "Invalid date parameters: start and end dates cannot be empty");

@@ -15,7 +15,9 @@ namespace halvo::oura {
 std::optional<DailyResilienceRecord> resilience_record_from_row(const json::Value& row);
 
 // The answers as JSON array texts, or the error texts the front end shows.
-Result<std::string> resilience_history(std::shared_ptr<http::Client> client, const std::string& start, const std::string& end);
-Result<std::string> vascular_history(std::shared_ptr<http::Client> client, const std::string& start, const std::string& end);
+Result<std::string> resilience_history(std::shared_ptr<http::Client> client, const std::string& start,
+                                       const std::string& end);
+Result<std::string> vascular_history(std::shared_ptr<http::Client> client, const std::string& start,
+                                     const std::string& end);
 
 }  // namespace halvo::oura

@@ -96,7 +96,8 @@ Result<std::string> get_dashboard_stats(const time::Clock& clock) {
 Result<std::string> cleanup_duplicate_sessions(const time::Clock& clock) {
   auto client = new_supabase_client();
   if (!client) return fail(client.error());
-  auto text = read_all_rows(*client, "/sessions?state=eq.active&order=start_time.desc", "Failed to get active sessions: ");
+  auto text =
+      read_all_rows(*client, "/sessions?state=eq.active&order=start_time.desc", "Failed to get active sessions: ");
   if (!text) return fail(std::move(text.error()));
   auto rows = json::from_text<std::vector<SupabaseSession>>(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));

@@ -171,8 +171,8 @@ TEST_F(DashboardDb, RowsAreReadWholeBehindACapBelowThePageSize) {
   point_at(server.base_url());
   std::vector<std::string> rows;
   for (long i = 0; i < halvo::test::kCappedRows; ++i)
-    rows.push_back(fmt::format(R"({{"id":"{}","workspace":"Work","aspect":"Code",)"
-                               R"("start_time":"2025-05-02T08:00:00Z","end_time":null,"duration_seconds":36,"notes":null}})",
+    rows.push_back(fmt::format(R"({{"id":"{}","workspace":"Work","aspect":"Code","start_time":"2025-05-02T08:00:00Z",)"
+                               R"("end_time":null,"duration_seconds":36,"notes":null}})",
                                i));
   const double hours = halvo::test::kCappedRows * 36 / 3600.0;
   for (const auto& c : halvo::test::capped_listings()) {

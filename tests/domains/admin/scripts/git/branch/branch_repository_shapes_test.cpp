@@ -213,6 +213,23 @@ void failing_signature(Shape& s) {
   s.expect_commit_refused("fix: app", "gpg failed to sign the data");
 }
 
+// Signed as git signs it: the commit carries the signature git checks.
+void signed_commit(Shape& s) {
+  if (!process::find_program("ssh-keygen")) GTEST_SKIP() << "ssh-keygen is not installed: no key to sign with";
+  const std::string key = (s.home / "key").string();
+  auto made = process::system_runner().run(
+      {.program = "ssh-keygen", .args = {"-q", "-t", "ed25519", "-N", "", "-C", "ada", "-f", key}});
+  ASSERT_TRUE(made && made->success());
+  s.init();
+  s.cwd.emplace(s.work);
+  s.config("gpg.format", "ssh");
+  s.config("user.signingKey", key);
+  s.config("commit.gpgSign", "true");
+  s.write("app/f.txt", "two\n");
+  EXPECT_EQ(s.commit("fix: app"), kCommitted);
+  EXPECT_THAT(s.ok({"cat-file", "commit", "HEAD"}), HasSubstr("-----BEGIN SSH SIGNATURE-----"));
+}
+
 void inherited_git_dir(Shape& s) {
   s.init();  // the folder the process is in...
   const fs::path other = s.dir.path() / "other";
@@ -294,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
              }},
         Case{"PreCommitHookInGitDir", [](Shape& s) { refusing_hook(s, s.work / ".git/hooks", "pre-commit"); }},
         Case{"CommitMsgHook", [](Shape& s) { refusing_hook(s, s.work / ".git/hooks", "commit-msg"); }},
-        Case{"CommitSigningThatFails", failing_signature}, Case{"InheritedGitDirAndWorkTree", inherited_git_dir},
+        Case{"CommitSigningThatFails", failing_signature}, Case{"CommitSigned", signed_commit},
+        Case{"InheritedGitDirAndWorkTree", inherited_git_dir},
         Case{"Sha256Repository", sha256}, Case{"OrphanBranch", orphan_branch},
         Case{"AnotherUsersRepositoryTrustedBySafeDirectory", other_owner, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });

@@ -276,6 +276,18 @@ void orphan_branch(Shape& s) {
   EXPECT_TRUE(fs::exists(s.work / "app/f.txt"));
 }
 
+// A repository without any commit: main is unborn, and the first commit is its root.
+void fresh_repository(Shape& s) {
+  s.ok({"init", "-q", "-b", "main", s.work.string()}, s.dir.path());
+  s.cwd.emplace(s.work);
+  s.write("app/f.txt", "one\n");
+  s.expect_status_as_git();
+  s.expect_branches_as_git();
+  EXPECT_EQ(s.commit("first"), kCommitted);
+  EXPECT_EQ(s.ok({"log", "--format=%s%x00%P"}), std::string("first\0\n", 7));
+  s.expect_branches_as_git();
+}
+
 void other_owner(Shape& s) {
   s.init();
   s.cwd.emplace(s.work);
@@ -314,6 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CommitSigningThatFails", failing_signature}, Case{"CommitSigned", signed_commit},
         Case{"InheritedGitDirAndWorkTree", inherited_git_dir},
         Case{"Sha256Repository", sha256}, Case{"OrphanBranch", orphan_branch},
+        Case{"RepositoryWithoutCommits", fresh_repository},
         Case{"AnotherUsersRepositoryTrustedBySafeDirectory", other_owner, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 

@@ -1,11 +1,11 @@
 #include "domains/admin/scripts/git/branch/core/repository.h"
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
@@ -71,8 +71,8 @@ BranchResult<void> open_repository() {
   return {};
 }
 
-#define OPEN_OR_RETURN()                                              \
-  do {                                                                \
+#define OPEN_OR_RETURN()                                                                  \
+  do {                                                                                    \
     if (auto opened = open_repository(); !opened) return std::unexpected(opened.error()); \
   } while (0)
 

@@ -258,10 +258,18 @@ BranchResult<MergeOutcome> merge_revision(const std::string& revision) {
 }  // namespace
 
 BranchResult<BranchStatus> read_branch_status() {
-  OPEN_OR_RETURN();
-  auto head = run_ok({"symbolic-ref", "HEAD"});  // a detached HEAD: git's refusal
+  // HEAD's branch; with --quiet git exits with 1 on a detached HEAD and with
+  // 128 where it finds no repository it may work in.
+  auto head = run({"symbolic-ref", "--quiet", "HEAD"});
   if (!head) return std::unexpected(head.error());
-  std::string current(git::trim_white_space(*head));
+  if (!head->success()) {
+    if (head->exit_code != 1) return std::unexpected(BranchError::io(git_said(*head)));
+    auto said = run_ok({"symbolic-ref", "HEAD"});  // git's own words for it
+    return std::unexpected(said ? BranchError::git(std::string(git::trim_white_space(*said)))
+                                : said.error());
+  }
+  std::string current = std::move(head->out);
+  while (!current.empty() && (current.back() == '\n' || current.back() == '\r')) current.pop_back();
   if (current.starts_with("refs/heads/")) current.erase(0, 11);
   if (!text::is_valid_utf8(current)) return std::unexpected(BranchError{BranchError::Kind::NotARepository, {}});
   BranchStatus status;

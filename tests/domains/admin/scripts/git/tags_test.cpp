@@ -471,7 +471,8 @@ TEST_F(TagCommands, AStalledRemoteEndsTheListingAtTheTimeLimit) {
   auto begun = std::chrono::steady_clock::now();
   auto r = commands.invoke("get_git_tags");
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "Git command failed: git fetch origin --tags - timed out after 1 s");
+  // The remote's tag references are its first question to the remote.
+  EXPECT_EQ(r.error(), "Git command failed: git ls-remote --tags origin - timed out after 1 s");
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
   repo.git_ok({"remote", "set-url", "origin", repo.origin().string()});
   EXPECT_EQ(commands.ok_json("get_git_tags").size(), 2u);

@@ -107,6 +107,20 @@ std::set<std::string> tag_names_listed(std::string_view listing) {
   return names;
 }
 
+// Whether every tag reference of a `git ls-remote --tags` listing is among
+// `tags` with the same object, so that fetching them would change nothing.
+bool holds_remote_tags(const std::vector<TagInfo>& tags, std::string_view listing) {
+  std::unordered_map<std::string_view, std::string_view> objects;
+  for (const auto& t : tags) objects.emplace(t.name, t.full_commit_hash);
+  for (auto line : text::lines(listing)) {
+    auto tag = listed_tag(line);
+    if (!tag || tag->ends_with("^{}")) continue;
+    auto it = objects.find(*tag);
+    if (it == objects.end() || it->second.empty() || it->second != line.substr(0, line.find('\t'))) return false;
+  }
+  return true;
+}
+
 // A signed or unsigned decimal that fits in 32 bits ("+" allowed).
 template <class I>
 std::optional<I> parse_decimal(std::string_view s) {
@@ -243,9 +257,14 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
     }
   };
 
+  // The last full listing read, by name: what a fetch would have to change.
+  std::vector<TagInfo> listed;
+  bool listing_read = false;
   std::vector<TagInfo> local;
   if (auto out = run_tag_git(config, listing_args(config))) {
+    listing_read = true;
     if (!out->empty()) local = parse_listing(config, *out);
+    listed = local;
   } else if (auto plain = run_tag_git(config, {"tag"})) {
     for (auto line : text::lines(*plain)) {
       auto name = git::trim_white_space(line);
@@ -267,42 +286,56 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
   };
 
   std::vector<TagInfo> collected;
+  auto collect_listed = [&](const std::vector<TagInfo>& tags, const std::set<std::string>& on_remote) {
+    for (const auto& t : tags) {
+      if (!on_remote.count(t.name)) continue;
+      collected.push_back(t);
+      collected.back().is_local = false;
+      collected.back().is_remote = true;
+    }
+  };
   if (auto remotes = list_git_remotes(config)) {
     for (const auto& remote : *remotes) {
       if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
-      (void)remote_git({"fetch", remote, "--tags"});
-      if (stalled) return std::unexpected(*stalled);
-      auto again = run_tag_git(config, listing_args(config));
-      if (again) {
-        // The remote's tag references, read once for the whole listing. In a
-        // dry run each tag is asked about on its own, as the command texts show.
-        std::optional<std::set<std::string>> on_remote;
-        if (!config.dry_run) {
-          on_remote.emplace();
-          if (auto refs = remote_git({"ls-remote", "--tags", remote})) on_remote = tag_names_listed(*refs);
-        }
-        for (auto& t : parse_listing(config, *again)) {
-          bool found;
-          if (on_remote) {
-            found = on_remote->count(t.name) > 0;
-          } else {
+      if (config.dry_run) {
+        // Each git call shows its command text: the fetch, the listing and a
+        // question about each tag on its own.
+        (void)remote_git({"fetch", remote, "--tags"});
+        if (auto again = run_tag_git(config, listing_args(config))) {
+          for (auto& t : parse_listing(config, *again)) {
             auto check = remote_git({"ls-remote", "--tags", remote, "refs/tags/" + t.name});
-            found = check && !check->empty();
+            if (!check || check->empty()) continue;
+            t.is_remote = true;
+            collected.push_back(std::move(t));
           }
-          if (!found) continue;
-          t.is_remote = true;
-          collected.push_back(std::move(t));
         }
-      } else if (auto refs = remote_git({"ls-remote", "--tags", remote})) {
-        for (auto line : text::lines(*refs)) {
-          auto tag = listed_tag(line);
-          if (!tag || tag->ends_with("^{}")) continue;
-          auto t = TagInfo::name_only(std::string(*tag));
-          t.is_remote = true;
-          collected.push_back(std::move(t));
-        }
+        continue;
       }
+      // The remote's tag references, read once: a remote that cannot be
+      // read adds nothing, and when it holds only tags this repository
+      // already has, each on the same object, a fetch of its tags would
+      // change none of them and the listing at hand stands for the one after.
+      auto refs = remote_git({"ls-remote", "--tags", remote});
       if (stalled) return std::unexpected(*stalled);
+      if (!refs) continue;
+      const auto on_remote = tag_names_listed(*refs);
+      if (!listing_read || !holds_remote_tags(listed, *refs)) {
+        (void)remote_git({"fetch", remote, "--tags"});
+        if (stalled) return std::unexpected(*stalled);
+        auto again = run_tag_git(config, listing_args(config));
+        listing_read = again.has_value();
+        if (!again) {
+          listed.clear();
+          for (const auto& name : on_remote) {
+            auto t = TagInfo::name_only(name);
+            t.is_remote = true;
+            collected.push_back(std::move(t));
+          }
+          continue;
+        }
+        listed = parse_listing(config, *again);
+      }
+      collect_listed(listed, on_remote);
     }
   }
 

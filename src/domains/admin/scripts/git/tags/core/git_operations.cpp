@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/git/tags/core/git_operations.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <type_traits>
 #include <set>
@@ -257,7 +258,31 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
     }
   };
 
-  // The last full listing read, by name: what a fetch would have to change.
+  // The remotes, and each one's tag references, read while the local
+  // listing is read: what git is asked of a remote does not depend on it.
+  // In a dry run, which starts nothing, the remotes are asked in turn below.
+  struct RemoteTags {
+    std::string name;
+    TagResult<std::string> refs;
+  };
+  struct Remotes {
+    TagResult<std::vector<std::string>> names;
+    std::vector<RemoteTags> tags;
+  };
+  std::future<Remotes> asked_remotes;
+  if (!config.dry_run)
+    asked_remotes = std::async(std::launch::async, [config] {
+      Remotes remotes{list_git_remotes(config), {}};
+      if (remotes.names)
+        for (const auto& remote : *remotes.names) {
+          if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
+          remotes.tags.push_back({remote, run_tag_git(config, {"ls-remote", "--tags", remote})});
+          if (!remotes.tags.back().refs && remotes.tags.back().refs.error().timed_out) break;
+        }
+      return remotes;
+    });
+
+  // The last full listing read: what a fetch would have to change.
   std::vector<TagInfo> listed;
   bool listing_read = false;
   std::vector<TagInfo> local;
@@ -286,18 +311,10 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
   };
 
   std::vector<TagInfo> collected;
-  auto collect_listed = [&](const std::vector<TagInfo>& tags, const std::set<std::string>& on_remote) {
-    for (const auto& t : tags) {
-      if (!on_remote.count(t.name)) continue;
-      collected.push_back(t);
-      collected.back().is_local = false;
-      collected.back().is_remote = true;
-    }
-  };
-  if (auto remotes = list_git_remotes(config)) {
-    for (const auto& remote : *remotes) {
-      if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
-      if (config.dry_run) {
+  if (config.dry_run) {
+    if (auto remotes = list_git_remotes(config)) {
+      for (const auto& remote : *remotes) {
+        if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
         // Each git call shows its command text: the fetch, the listing and a
         // question about each tag on its own.
         (void)remote_git({"fetch", remote, "--tags"});
@@ -309,15 +326,19 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
             collected.push_back(std::move(t));
           }
         }
+      }
+    }
+  } else {
+    // A remote whose tag references cannot be read adds nothing. When it
+    // holds only tags this repository already has, each on the same object,
+    // a fetch of its tags would change none of them, and the listing at hand
+    // stands for the one after it; else its tags are fetched and listed again.
+    auto remotes = asked_remotes.get();
+    for (auto& [remote, refs] : remotes.tags) {
+      if (!refs) {
+        if (refs.error().timed_out) return std::unexpected(refs.error());
         continue;
       }
-      // The remote's tag references, read once: a remote that cannot be
-      // read adds nothing, and when it holds only tags this repository
-      // already has, each on the same object, a fetch of its tags would
-      // change none of them and the listing at hand stands for the one after.
-      auto refs = remote_git({"ls-remote", "--tags", remote});
-      if (stalled) return std::unexpected(*stalled);
-      if (!refs) continue;
       const auto on_remote = tag_names_listed(*refs);
       if (!listing_read || !holds_remote_tags(listed, *refs)) {
         (void)remote_git({"fetch", remote, "--tags"});
@@ -335,7 +356,12 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
         }
         listed = parse_listing(config, *again);
       }
-      collect_listed(listed, on_remote);
+      for (const auto& t : listed) {
+        if (!on_remote.count(t.name)) continue;
+        collected.push_back(t);
+        collected.back().is_local = false;
+        collected.back().is_remote = true;
+      }
     }
   }
 

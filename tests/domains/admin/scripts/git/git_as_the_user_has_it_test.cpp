@@ -255,6 +255,11 @@ TEST_F(GitAsTheUserHasIt, ARefusedHistoryIsAFailureWithGitsText) {
       auto answer = release.ok_json(command, args);
       EXPECT_EQ(answer, Json({{"success", false}, {"data", nullptr}, {"error", said.err}}));
     }
+    // The changed files of the commit screen fail as a call does.
+    auto diff = git_itself(repo.work(), {"diff", "--cached", "--name-status", "-z"});
+    ASSERT_FALSE(diff.success());
+    EXPECT_EQ(release.error("get_changed_files_for_diff"), diff.err);
+    EXPECT_EQ(release.error("get_auto_selected_files"), diff.err);
   }
 
   // A repository without commits: git's answer is that there is none yet.
@@ -268,6 +273,7 @@ TEST_F(GitAsTheUserHasIt, ARefusedHistoryIsAFailureWithGitsText) {
   EXPECT_EQ(stats["data"]["total_commits"], 0);
   auto changelog = release.ok_json("generate_changelog");
   EXPECT_EQ(changelog["success"], true) << changelog;
+  EXPECT_EQ(release.ok("get_changed_files_for_diff"), "[]");
 }
 
 }  // namespace

@@ -71,11 +71,16 @@ Result<std::string> get_current_branch_name(const std::string& folder) {
   return std::move(*branch->value);
 }
 
-std::optional<std::string> history_refusal(const std::vector<std::string>& args, const process::Outcome& run) {
-  if (run.success()) return std::nullopt;
+std::string failed_run_text(const std::vector<std::string>& args, const process::Outcome& run) {
   if (run.timed_out)
     return fmt::format("Git command '{}' failed: timed out after {} s", git::git_command_text(args),
                        json::display_f64(static_cast<double>(git::git_local_time_limit().count()) / 1000));
+  return err_text(run);
+}
+
+std::optional<std::string> history_refusal(const std::vector<std::string>& args, const process::Outcome& run) {
+  if (run.success()) return std::nullopt;
+  if (run.timed_out) return failed_run_text(args, run);
   // Whether git takes the repository at all, and then whether HEAD names a
   // commit: asked by exit codes, whatever language git speaks.
   auto dir = git::ask_git_outcome(release_git_config(), git::git_dir_fact());
@@ -87,7 +92,7 @@ std::optional<std::string> history_refusal(const std::vector<std::string>& args,
   } else if (!git::find_git_root() && !env::get_non_empty("GIT_DIR")) {
     return std::nullopt;  // no repository here
   }
-  return err_text(run);
+  return failed_run_text(args, run);
 }
 
 Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,

@@ -46,6 +46,11 @@ struct CommitRange {
   std::string to = "HEAD";
 };
 
+// The text of a git run that did not succeed: the time limit's text for one
+// ended at it ("Git command 'git ARGS' failed: timed out after N s"), else
+// git's standard error as it wrote it.
+std::string failed_run_text(const std::vector<std::string>& args, const process::Outcome& run);
+
 // What a history run in the current directory that did not succeed answers:
 // none when there is no history to read (no repository around the current
 // directory, or one whose HEAD has no commit yet), else the failure's text:

@@ -15,67 +15,25 @@
 #include "shared/db/pool.h"
 #include "testkit/pg.h"
 #include "testkit/pgbouncer.h"
+#include "testkit/pooler_routes.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::db {
 namespace {
 
 using namespace std::chrono_literals;
-using halvo::test::PgBouncer;
-using halvo::test::PgBouncerOptions;
-using halvo::test::ScratchDatabase;
 
-// The ways to reach a database: directly, or through a pooler started here.
-struct Route {
-  std::string name;
-  std::optional<PgBouncerOptions> pooler;  // none: directly
-};
-
-const std::vector<Route>& routes() {
-  static const std::vector<Route> all{
-      {"direct", std::nullopt},
-      {"transaction pooling", PgBouncerOptions{.pool_mode = "transaction"}},
-      {"session pooling", PgBouncerOptions{.pool_mode = "session"}},
-      {"transaction pooling, options dropped",
-       PgBouncerOptions{.pool_mode = "transaction", .ignore_startup_parameters = "options"}},
-  };
-  return all;
-}
-
-// One database with the server's defaults, one whose owner set a time zone
-// far from UTC and another date style; a table of the probes' own.
-class PoolerRoutes : public ::testing::Test {
+// A table of the probes' own in both databases.
+class ThroughAPooler : public ::testing::Test {
  protected:
   void SetUp() override {
     HALVO_REQUIRE_PG();
     HALVO_REQUIRE_PGBOUNCER();
-    plain_ = std::make_unique<ScratchDatabase>();
-    shifted_ = std::make_unique<ScratchDatabase>();
-    shifted_->set("timezone", "Pacific/Kiritimati");
-    shifted_->set("DateStyle", "German, DMY");
-    for (const auto* db : {plain_.get(), shifted_.get()})
+    routes_ = std::make_unique<halvo::test::PoolerRoutes>();
+    for (const auto* db : {&routes_->defaults(), &routes_->shifted()})
       halvo::test::exec_sql(db->url(), "CREATE TABLE pooler_probe (v int)");
-    for (const auto& r : routes())
-      bouncers_.push_back(r.pooler ? std::make_unique<PgBouncer>(*r.pooler) : nullptr);
   }
-
-  struct Target {
-    std::string name;
-    std::string url;
-  };
-  // Every route to every database, the direct route to the plain one first.
-  std::vector<Target> targets() const {
-    std::vector<Target> out;
-    for (const auto* db : {plain_.get(), shifted_.get()}) {
-      const std::string db_name = db == plain_.get() ? "defaults" : "Kiritimati, German dates";
-      for (std::size_t i = 0; i < routes().size(); ++i)
-        out.push_back({routes()[i].name + " / " + db_name, bouncers_[i] ? bouncers_[i]->url_for(db->url()) : db->url()});
-    }
-    return out;
-  }
-
-  std::unique_ptr<ScratchDatabase> plain_, shifted_;
-  std::vector<std::unique_ptr<PgBouncer>> bouncers_;
+  std::unique_ptr<halvo::test::PoolerRoutes> routes_;
 };
 
 // A probe's answer as one text: its rows, or its error.
@@ -92,7 +50,7 @@ std::string answer(const Result<Rows>& rows) {
 std::string status(const Status& s) { return s ? "ok" : "error: " + s.error(); }
 std::string status(const Result<long>& s) { return s ? "ok" : "error: " + s.error(); }
 
-TEST_F(PoolerRoutes, StatementsAnswerAsOnADirectConnection) {
+TEST_F(ThroughAPooler, StatementsAnswerAsOnADirectConnection) {
   using Probe = std::function<std::string(Pool&)>;
   const std::vector<std::pair<std::string, Probe>> probes{
       {"session settings",
@@ -140,7 +98,7 @@ TEST_F(PoolerRoutes, StatementsAnswerAsOnADirectConnection) {
   };
 
   std::map<std::string, std::string> expected;  // from the direct route to the plain database
-  for (const auto& target : targets()) {
+  for (const auto& target : routes_->targets()) {
     SCOPED_TRACE(target.name);
     // As the start-up does it, from the URL alone.
     PoolCell cell;
@@ -172,14 +130,13 @@ TEST_F(PoolerRoutes, StatementsAnswerAsOnADirectConnection) {
 // A statement waiting for a lock another session holds ends at the pool's
 // statement limit, whether it runs alone, inside a transaction or as a visit;
 // the lock is held before the statement is sent, so no timing decides.
-TEST_F(PoolerRoutes, TheStatementLimitEndsAStatementStuckBehindALock) {
+TEST_F(ThroughAPooler, TheStatementLimitEndsAStatementStuckBehindALock) {
   const std::string kTimedOut = "error returned from database: canceling statement due to statement timeout";
-  auto locker_pool = Pool::connect_url(plain_->url());
+  auto locker_pool = Pool::connect_url(routes_->defaults().url());
   ASSERT_THAT(locker_pool, IsOk());
-  for (std::size_t i = 0; i < routes().size(); ++i) {
-    SCOPED_TRACE(routes()[i].name);
-    const std::string url = bouncers_[i] ? bouncers_[i]->url_for(plain_->url()) : plain_->url();
-    auto p = Pool::connect_url(url, PoolOptions{.statement_timeout = 300ms, .response_timeout = 30s});
+  for (const auto& target : routes_->to(routes_->defaults())) {
+    SCOPED_TRACE(target.name);
+    auto p = Pool::connect_url(target.url, PoolOptions{.statement_timeout = 300ms, .response_timeout = 30s});
     ASSERT_THAT(p, IsOk());
     Pool& pool = **p;
 

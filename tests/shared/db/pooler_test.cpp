@@ -105,9 +105,10 @@ TEST_F(ThroughAPooler, StatementsAnswerAsOnADirectConnection) {
     PoolInitHooks hooks;
     hooks.read_url = [&]() -> Result<std::optional<std::string>> { return std::optional<std::string>(target.url); };
     hooks.pause = [](std::chrono::seconds) {};
-    ASSERT_THAT(cell.init_from_store(hooks), IsOk());
+    // A route that does not connect fails here and the others still run.
+    EXPECT_THAT(cell.init_from_store(hooks), IsOk());
     auto pool = cell.get();
-    ASSERT_THAT(pool, IsOk());
+    if (!pool) continue;
     for (const auto& [name, probe] : probes) {
       const std::string got = probe(**pool);
       if (!expected.count(name)) {
@@ -137,7 +138,8 @@ TEST_F(ThroughAPooler, TheStatementLimitEndsAStatementStuckBehindALock) {
   for (const auto& target : routes_->to(routes_->defaults())) {
     SCOPED_TRACE(target.name);
     auto p = Pool::connect_url(target.url, PoolOptions{.statement_timeout = 300ms, .response_timeout = 30s});
-    ASSERT_THAT(p, IsOk());
+    EXPECT_THAT(p, IsOk());
+    if (!p) continue;
     Pool& pool = **p;
 
     auto lock = (*locker_pool)->begin();

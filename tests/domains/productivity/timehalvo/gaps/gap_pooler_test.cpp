@@ -44,7 +44,8 @@ TEST(GapCommandsThroughAPooler, DatesAreTheSessionsUtcDatesOnEveryRoute) {
              "('W', 'A', '2024-01-15 20:00:00+00', '2024-01-15 21:30:00+00')");
     db::PoolCell cell;
     auto pool = db::Pool::connect_url(target.url);
-    ASSERT_THAT(pool, IsOk());
+    EXPECT_THAT(pool, IsOk());  // a route that does not connect fails here and the others still run
+    if (!pool) continue;
     ASSERT_THAT(cell.install(*pool), IsOk());
     halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_gap_commands(d, clock, cell); }};
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 
 #include "config/register.h"
 #include "shared/db/pg_pool.h"
@@ -13,6 +12,7 @@
 #include "testkit/pg.h"
 #include "testkit/pooler_routes.h"
 #include "testkit/result_matchers.h"
+#include "testkit/test_pool.h"
 
 namespace halvo::config {
 namespace {
@@ -43,7 +43,7 @@ TEST(PlanningCommandsThroughAPooler, AnswerAsOnADirectConnection) {
       {"load_workspace_config", [](CommandHarness& c) { return answer(c, "load_workspace_config"); }},
   };
 
-  std::map<std::string, std::string> expected;  // from the direct route to the database with the defaults
+  halvo::test::SameAnswers expected;  // the direct route's to the database with the defaults
   for (const auto& target : routes.targets()) {
     SCOPED_TRACE(target.name);
     halvo::test::truncate_tables(target.direct_url, {"timehalvo_settings", "workspace_items"});
@@ -56,19 +56,9 @@ TEST(PlanningCommandsThroughAPooler, AnswerAsOnADirectConnection) {
         "('a0000000-0000-4000-8000-00000000000a', 'workspace', 'Work', '2024-01-15 20:00:00+00', "
         "'2024-01-15 20:00:00+00')");
     db::PoolCell cell;
-    auto pool = db::Pool::connect_url(target.url);
-    EXPECT_THAT(pool, IsOk());  // a route that does not connect fails here and the others still run
-    if (!pool) continue;
-    ASSERT_THAT(cell.install(*pool), IsOk());
+    if (!halvo::test::install_pool_on(cell, target.url)) continue;  // the other routes still run
     CommandHarness commands{[&](shell::Dispatcher& d) { register_planning_commands(d, cell); }};
-    for (const auto& [name, step] : steps) {
-      const std::string got = step(commands);
-      if (!expected.count(name)) {
-        expected[name] = got;
-      } else {
-        EXPECT_EQ(got, expected[name]) << name;
-      }
-    }
+    for (const auto& [name, step] : steps) expected.check(name, step(commands));
   }
   EXPECT_EQ(expected["debug_settings_table"],
             R"({"row_count":1,"rows":[{"category":"chunks","created_at":"2024-03-01T08:15:00+00:00",)"

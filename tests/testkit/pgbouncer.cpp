@@ -3,11 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "testkit/http_server.h"
 #include "testkit/pg.h"
 
 namespace halvo::test {
@@ -46,23 +45,6 @@ std::map<std::string, std::string> url_parts(const std::string& url) {
   }
   PQconninfoFree(opts);
   return out;
-}
-
-int free_loopback_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) throw std::runtime_error("pgbouncer: no socket for a free port");
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  if (port == 0) throw std::runtime_error("pgbouncer: no free loopback port");
-  return port;
 }
 
 std::string read_whole(const std::string& path) {
@@ -102,7 +84,7 @@ PgBouncer::PgBouncer(PgBouncerOptions options) : options_(std::move(options)) {
 
   // A port found free may be taken before the pooler binds it: then another.
   for (int attempt = 0;; ++attempt) {
-    const int port = free_loopback_port();
+    const int port = HttpServer::closed_port();
     start(port);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const std::string ready = fmt::format("listening on 127.0.0.1:{}", port);

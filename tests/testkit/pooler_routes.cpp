@@ -1,5 +1,7 @@
 #include "testkit/pooler_routes.h"
 
+#include <gtest/gtest.h>
+
 namespace halvo::test {
 
 PoolerRoutes::PoolerRoutes()
@@ -29,6 +31,16 @@ std::vector<PoolerRoutes::Target> PoolerRoutes::targets() const {
   auto out = to(*defaults_);
   for (auto& t : to(*shifted_)) out.push_back(std::move(t));
   return out;
+}
+
+void SameAnswers::check(const std::string& name, const std::string& answer) {
+  auto [at, first] = expected_.emplace(name, answer);
+  if (!first) EXPECT_EQ(answer, at->second) << name;
+}
+
+std::string SameAnswers::operator[](const std::string& name) const {
+  auto at = expected_.find(name);
+  return at == expected_.end() ? std::string() : at->second;
 }
 
 }  // namespace halvo::test

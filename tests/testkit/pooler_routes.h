@@ -9,7 +9,14 @@
 //   HALVO_REQUIRE_PG();
 //   HALVO_REQUIRE_PGBOUNCER();
 //   halvo::test::PoolerRoutes routes;
-//   for (const auto& t : routes.targets()) { SCOPED_TRACE(t.name); ... connect to t.url ... }
+//   halvo::test::SameAnswers answers;
+//   for (const auto& t : routes.targets()) {
+//     SCOPED_TRACE(t.name);
+//     ... connect to t.url ...
+//     answers.check("status", ...);  // the first target's answer, or equal to it
+//   }
+//   EXPECT_EQ(answers["status"], "...");
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +51,20 @@ class PoolerRoutes {
  private:
   std::unique_ptr<ScratchDatabase> defaults_, shifted_;
   std::vector<std::pair<std::string, std::unique_ptr<PgBouncer>>> routes_;  // null: directly
+};
+
+// Answers that must be the same on every target: the first target's are the
+// expected ones.
+class SameAnswers {
+ public:
+  // Keeps the first answer under `name`; a later one must equal it (else a
+  // test failure naming it).
+  void check(const std::string& name, const std::string& answer);
+  // The expected answer under `name` ("" when none came).
+  std::string operator[](const std::string& name) const;
+
+ private:
+  std::map<std::string, std::string> expected_;
 };
 
 }  // namespace halvo::test

@@ -97,7 +97,7 @@ TEST_F(ThroughAPooler, StatementsAnswerAsOnADirectConnection) {
        }},
   };
 
-  std::map<std::string, std::string> expected;  // from the direct route to the plain database
+  halvo::test::SameAnswers expected;  // the direct route's to the database with the defaults
   for (const auto& target : routes_->targets()) {
     SCOPED_TRACE(target.name);
     // As the start-up does it, from the URL alone.
@@ -109,14 +109,7 @@ TEST_F(ThroughAPooler, StatementsAnswerAsOnADirectConnection) {
     EXPECT_THAT(cell.init_from_store(hooks), IsOk());
     auto pool = cell.get();
     if (!pool) continue;
-    for (const auto& [name, probe] : probes) {
-      const std::string got = probe(**pool);
-      if (!expected.count(name)) {
-        expected[name] = got;
-      } else {
-        EXPECT_EQ(got, expected[name]) << name;
-      }
-    }
+    for (const auto& [name, probe] : probes) expected.check(name, probe(**pool));
   }
   EXPECT_EQ(expected["session settings"],
             "ISO, MDY|UTC|1min|2024-03-01 06:15:00.25+00|2024-01-15|2024-01-15 14:00:00+00|t|2024-01-15\n");

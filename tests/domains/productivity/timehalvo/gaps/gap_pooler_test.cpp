@@ -17,6 +17,7 @@
 #include "testkit/pg.h"
 #include "testkit/pooler_routes.h"
 #include "testkit/result_matchers.h"
+#include "testkit/test_pool.h"
 
 namespace halvo::gaps {
 namespace {
@@ -34,7 +35,7 @@ TEST(GapCommandsThroughAPooler, DatesAreTheSessionsUtcDatesOnEveryRoute) {
   const ShortfallSource no_shortfalls = []() -> Result<json::Value> { return Json{{"shortfalls", Json::array()}}; };
   const FillGapsRequest plan{"2024-01-20", {{"2024-01-20", 1.0}}};
 
-  std::map<std::string, std::string> expected;  // from the direct route to the database with the defaults
+  halvo::test::SameAnswers expected;  // the direct route's to the database with the defaults
   for (const auto& target : routes.targets()) {
     SCOPED_TRACE(target.name);
     exec_sql(target.direct_url, "TRUNCATE timehalvo");
@@ -43,10 +44,7 @@ TEST(GapCommandsThroughAPooler, DatesAreTheSessionsUtcDatesOnEveryRoute) {
              "INSERT INTO timehalvo (workspace, aspect, start_time, end_time) VALUES "
              "('W', 'A', '2024-01-15 20:00:00+00', '2024-01-15 21:30:00+00')");
     db::PoolCell cell;
-    auto pool = db::Pool::connect_url(target.url);
-    EXPECT_THAT(pool, IsOk());  // a route that does not connect fails here and the others still run
-    if (!pool) continue;
-    ASSERT_THAT(cell.install(*pool), IsOk());
+    if (!halvo::test::install_pool_on(cell, target.url)) continue;  // the other routes still run
     halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_gap_commands(d, clock, cell); }};
 
     std::map<std::string, std::string> got;
@@ -69,13 +67,7 @@ TEST(GapCommandsThroughAPooler, DatesAreTheSessionsUtcDatesOnEveryRoute) {
     got["status, a session yesterday"] = commands.ok("debug_tracking_status");
     got["gaps, a session yesterday"] = commands.ok("auto_detect_tracking_gaps");
 
-    for (const auto& [name, answer] : got) {
-      if (!expected.count(name)) {
-        expected[name] = answer;
-      } else {
-        EXPECT_EQ(answer, expected[name]) << name;
-      }
-    }
+    for (const auto& [name, answer] : got) expected.check(name, answer);
   }
 
   const Json status = Json::parse(expected["status, one old session"]);

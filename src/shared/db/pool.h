@@ -31,7 +31,9 @@
 // pipelined behind them and runs with them in one implicit transaction, and
 // begin() sends them with its BEGIN. So they hold through a connection
 // pooler in transaction or session mode, which hands each transaction to any
-// free server session and keeps no settings made for the session.
+// free server session and keeps no settings made for the session. (A
+// statement that cannot run in a pipeline, VACUUM or CREATE DATABASE, is
+// therefore refused outside a transaction; nothing here sends one.)
 //
 // Error texts: server errors as "error returned from database: <message>",
 // connection failures as libpq's message (never containing the password), a

@@ -139,6 +139,52 @@ std::string quote_ident(const std::string& name) {
   return out + "\"";
 }
 
+// A new database cloned from the template, named `prefix` with this
+// process's id and a random part; gives its name.
+std::string create_from_template(const std::string& admin, const std::string& tmpl, const std::string& prefix) {
+  std::random_device rd;
+  const std::string name = fmt::format("{}_{}_{:08x}", prefix, static_cast<long>(::getpid()), rd());
+  Conn conn(admin);
+  // A file copy takes a fraction of the time of the default strategy, which
+  // writes every page of the template through the log (and leaves them all
+  // for the next checkpoint, which every drop waits for).
+  const char* strategy = PQserverVersion(conn.c) >= 150000 ? " STRATEGY FILE_COPY" : "";
+  const std::string sql =
+      fmt::format("CREATE DATABASE {} TEMPLATE {}{}", quote_ident(name), quote_ident(tmpl), strategy);
+  // Cloning fails while another session is connected to the template (for
+  // example a schema load finishing); that passes, so try a few times.
+  for (int attempt = 0;; ++attempt) {
+    Res r(PQexec(conn.c, sql.c_str()));
+    if (PQresultStatus(r.r) == PGRES_COMMAND_OK) break;
+    const std::string msg = PQresultErrorMessage(r.r);
+    if (attempt >= 50 || msg.find("being accessed by other users") == std::string::npos) {
+      throw std::runtime_error(fmt::format("cannot create test database from template {}: {}", tmpl, msg));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return name;
+}
+
+// Drops a database made here, its sessions (the helpers' too) ended first.
+void drop_database(const std::string& admin, const std::string& name) {
+  session_cache().close(with_database(admin, name));
+  try {
+    Conn conn(admin);
+    const std::string sql = fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", quote_ident(name));
+    PQclear(PQexec(conn.c, sql.c_str()));
+  } catch (const std::exception&) {
+    // The server is gone: nothing left to drop.
+  }
+}
+
+std::string quote_literal(PGconn* c, const std::string& text) {
+  char* q = PQescapeLiteral(c, text.data(), text.size());
+  if (!q) throw std::runtime_error(std::string("cannot quote a literal: ") + PQerrorMessage(c));
+  std::string out(q);
+  PQfreemem(q);
+  return out;
+}
+
 // The process's database: created once, dropped when the process ends.
 class ProcessDatabase {
  public:
@@ -162,44 +208,17 @@ class ProcessDatabase {
     const std::string admin = pg_admin_url();
     const std::string tmpl = pg_template_name();
     if (admin.empty() || tmpl.empty()) throw std::runtime_error("HALVO_TEST_PG_ADMIN_URL / HALVO_TEST_PG_TEMPLATE not set");
-    std::random_device rd;
-    const std::string name = fmt::format("halvo_test_{}_{:08x}", static_cast<long>(::getpid()), rd());
-    Conn conn(admin);
-    // A file copy takes a fraction of the time of the default strategy, which
-    // writes every page of the template through the log (and leaves them all
-    // for the next checkpoint, which every drop waits for).
-    const char* strategy = PQserverVersion(conn.c) >= 150000 ? " STRATEGY FILE_COPY" : "";
-    const std::string sql =
-        fmt::format("CREATE DATABASE {} TEMPLATE {}{}", quote_ident(name), quote_ident(tmpl), strategy);
-    // Cloning fails while another session is connected to the template (for
-    // example a schema load finishing); that passes, so try a few times.
-    for (int attempt = 0;; ++attempt) {
-      Res r(PQexec(conn.c, sql.c_str()));
-      if (PQresultStatus(r.r) == PGRES_COMMAND_OK) break;
-      const std::string msg = PQresultErrorMessage(r.r);
-      if (attempt >= 50 || msg.find("being accessed by other users") == std::string::npos) {
-        throw std::runtime_error(fmt::format("cannot create test database from template {}: {}", tmpl, msg));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    name_ = name;
+    name_ = create_from_template(admin, tmpl, "halvo_test");
     admin_ = admin;
     owner_pid_ = ::getpid();
-    url_ = with_database(admin, name);
+    url_ = with_database(admin, name_);
   }
 
   void drop() {
     std::lock_guard lock(mu_);
     // A forked child that exits normally must not drop its parent's database.
     if (name_.empty() || ::getpid() != owner_pid_) return;
-    session_cache().close(url_);
-    try {
-      Conn conn(admin_);
-      const std::string sql = fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", quote_ident(name_));
-      PQclear(PQexec(conn.c, sql.c_str()));
-    } catch (const std::exception&) {
-      // The server is gone: nothing left to drop.
-    }
+    drop_database(admin_, name_);
     name_.clear();
   }
 
@@ -235,6 +254,23 @@ PgStatus pg_status() {
 }
 
 std::string fresh_database_url() { return process_database().url(); }
+
+ScratchDatabase::ScratchDatabase() : admin_(pg_admin_url()) {
+  const std::string tmpl = pg_template_name();
+  if (admin_.empty() || tmpl.empty()) throw std::runtime_error("HALVO_TEST_PG_ADMIN_URL / HALVO_TEST_PG_TEMPLATE not set");
+  name_ = create_from_template(admin_, tmpl, "halvo_scratch");
+  url_ = with_database(admin_, name_);
+}
+
+ScratchDatabase::~ScratchDatabase() { drop_database(admin_, name_); }
+
+void ScratchDatabase::set(const std::string& setting, const std::string& value) {
+  Conn conn(admin_);
+  const std::string sql = fmt::format("ALTER DATABASE {} SET {} = {}", quote_ident(name_), quote_ident(setting),
+                                      quote_literal(conn.c, value));
+  Res r(PQexec(conn.c, sql.c_str()));
+  check(conn.c, r.r, sql);
+}
 
 std::string with_database(const std::string& url, const std::string& dbname) {
   const auto scheme = url.find("://");

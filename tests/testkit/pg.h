@@ -37,6 +37,30 @@ PgStatus pg_status();
 // is configured but the database cannot be made.
 std::string fresh_database_url();
 
+// A database of its own cloned from the template, for a test that changes
+// the database's own settings (ALTER DATABASE ... SET); dropped, with any
+// sessions still on it, by the destructor. Throws std::runtime_error when it
+// cannot be made.
+//
+//   halvo::test::ScratchDatabase db;
+//   db.set("timezone", "Pacific/Kiritimati");  // for the sessions opened from here on
+//   exec_sql(db.url(), "...");
+class ScratchDatabase {
+ public:
+  ScratchDatabase();
+  ~ScratchDatabase();
+  ScratchDatabase(const ScratchDatabase&) = delete;
+  ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+  const std::string& url() const { return url_; }
+  const std::string& name() const { return name_; }
+  // ALTER DATABASE <name> SET <setting> = '<value>': the default of later sessions.
+  void set(const std::string& setting, const std::string& value);
+
+ private:
+  std::string admin_, name_, url_;
+};
+
 // Admin URL and template name as configured (empty when not set).
 std::string pg_admin_url();
 std::string pg_template_name();

@@ -9,8 +9,13 @@
 //     auto pool = halvo::test::use_test_pg_pool();
 //     ...
 //   }
+//
+// install_pool_on puts a pool on any URL into a cell of the test's own.
 #include <memory>
 #include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "shared/db/pg_pool.h"
 #include "testkit/pg.h"
@@ -31,6 +36,19 @@ inline std::shared_ptr<db::Pool> use_test_pg_pool() {
     return *p;
   }();
   return pool;
+}
+
+// A pool on `url` in `cell`; false, with a test failure, when it does not
+// connect (so a loop over several targets goes on with the next).
+inline bool install_pool_on(db::PoolCell& cell, const std::string& url) {
+  auto pool = db::Pool::connect_url(url);
+  if (!pool) {
+    ADD_FAILURE() << "no pool on " << url << ": " << pool.error();
+    return false;
+  }
+  auto installed = cell.install(*pool);
+  if (!installed) ADD_FAILURE() << installed.error();
+  return installed.has_value();
 }
 
 }  // namespace halvo::test

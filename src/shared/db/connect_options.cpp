@@ -97,11 +97,11 @@ Result<ConnectOptions> connect_options_from_url(std::string_view text) {
     o.set("keepalives_count", "3");
   }
   if (o.get("tcp_user_timeout").empty()) o.set("tcp_user_timeout", "60000");
+  // A startup parameter that connection poolers keep for each client; the
+  // other session settings are made per transaction (session_settings.h),
+  // and "options" goes out only when the URL names it.
   o.set("client_encoding", "UTF8");
-  std::string options = user_options;
-  if (!options.empty()) options += " ";
-  options += "-c DateStyle=ISO,\\ MDY -c TimeZone=UTC";
-  o.set("options", options);
+  if (!user_options.empty()) o.set("options", user_options);
   return o;
 }
 

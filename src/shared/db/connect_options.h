@@ -23,9 +23,12 @@ struct ConnectOptions {
   std::string describe() const;
 };
 
-// Session settings every connection gets: DateStyle "ISO, MDY", TimeZone UTC,
-// client encoding UTF8, connect_timeout 10 s unless the URL names one, and TCP
-// keepalives with a 60 s user time-out so a vanished server ends a statement.
+// Settings every connection gets: client encoding UTF8, connect_timeout 10 s
+// unless the URL names one, and TCP keepalives with a 60 s user time-out so a
+// vanished server ends a statement. Nothing else goes to the server at
+// start-up (a connection pooler refuses what it does not know): the startup
+// parameter "options" only when the URL gives it; DateStyle, TimeZone and the
+// statement time limit are set inside each transaction (session_settings.h).
 Result<ConnectOptions> connect_options_from_url(std::string_view url);
 
 }  // namespace halvo::db

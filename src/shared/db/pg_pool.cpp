@@ -9,6 +9,7 @@ namespace halvo::db {
 
 const char* const kPoolNotInitialized = "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";
 const char* const kStoreFileName = "halvo_supabase_store.json";
+const char* const kLastFailurePrefix = " Letzter Fehler: ";
 
 namespace {
 
@@ -25,7 +26,15 @@ Result<std::optional<std::string>> read_url_from_store() {
 Status PoolCell::init_from_store(const PoolInitHooks& hooks) {
   std::lock_guard init(init_lock_);
   if (initialised_) return {};
+  auto r = initialise(hooks);
+  if (!r) {
+    std::lock_guard cell(cell_lock_);
+    last_failure_ = r.error();
+  }
+  return r;
+}
 
+Status PoolCell::initialise(const PoolInitHooks& hooks) {
   auto url = hooks.read_url ? hooks.read_url() : read_url_from_store();
   if (!url) return fail("Store Build Error: " + url.error());
   if (!*url) return fail("❌ DATABASE_URL fehlt im Store");
@@ -63,7 +72,11 @@ Status PoolCell::install(std::shared_ptr<Pool> pool) {
 
 Result<std::shared_ptr<Pool>> PoolCell::get() const {
   std::lock_guard cell(cell_lock_);
-  if (!pool_) return fail(kPoolNotInitialized);
+  if (!pool_) {
+    // Why the pool is missing, where an initialisation said so.
+    if (last_failure_.empty()) return fail(kPoolNotInitialized);
+    return fail(std::string(kPoolNotInitialized) + kLastFailurePrefix + last_failure_);
+  }
   return pool_;
 }
 

@@ -5,6 +5,9 @@
 // SQL users call get_pg_pool(); before the pool is set it fails at once with
 // kPoolNotInitialized ("DB-Pool ist nicht initialisiert. Bitte
 // init_pg_pool_from_store() aufrufen."), to which callers add their prefix.
+// After a failed initialisation the text goes on with kLastFailurePrefix
+// (" Letzter Fehler: ") and that initialisation's error, so a user sees why
+// (a refused login, a pooler's refusal, a missing URL).
 #include <chrono>
 #include <functional>
 #include <iosfwd>
@@ -19,6 +22,7 @@ namespace halvo::db {
 
 extern const char* const kPoolNotInitialized;
 extern const char* const kStoreFileName;  // "halvo_supabase_store.json"
+extern const char* const kLastFailurePrefix;
 
 // The pool set at start-up, or kPoolNotInitialized.
 Result<std::shared_ptr<Pool>> get_pg_pool();
@@ -50,14 +54,19 @@ class PoolCell {
   // it is set). For tests and tools that connect on their own.
   Status install(std::shared_ptr<Pool> pool);
 
+  // The pool; else kPoolNotInitialized, followed by the last failed
+  // initialisation's error after kLastFailurePrefix.
   Result<std::shared_ptr<Pool>> get() const;
   bool is_set() const;
 
  private:
+  Status initialise(const PoolInitHooks& hooks);  // under init_lock_
+
   std::mutex init_lock_;       // DB_INIT_LOCK
   bool initialised_ = false;   // guarded by init_lock_
   mutable std::mutex cell_lock_;
   std::shared_ptr<Pool> pool_;  // DB_POOL
+  std::string last_failure_;    // guarded by cell_lock_: the last initialisation's error
 };
 
 PoolCell& pg_pool_cell();

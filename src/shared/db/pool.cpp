@@ -10,6 +10,7 @@
 
 #include "platform/env/env.h"
 #include "platform/env/seconds_setting.h"
+#include "shared/db/session_settings.h"
 #include "support/json/numbers.h"
 #include "support/text/quoted_start.h"
 
@@ -72,7 +73,7 @@ std::string seconds_text(std::chrono::milliseconds d) {
 }
 
 // Sends one statement with its bound values; the answer is taken afterwards.
-Status send_statement(PGconn* conn, std::string_view sql, const Params& params) {
+bool send_one(PGconn* conn, const char* sql, const Params& params) {
   std::vector<const char*> values;
   std::vector<unsigned> types;
   values.reserve(params.size());
@@ -81,11 +82,8 @@ Status send_statement(PGconn* conn, std::string_view sql, const Params& params) 
     values.push_back(p.text ? p.text->c_str() : nullptr);
     types.push_back(p.type_oid);
   }
-  const std::string statement(sql);
-  if (!PQsendQueryParams(conn, statement.c_str(), static_cast<int>(params.size()),
-                         reinterpret_cast<const Oid*>(types.data()), values.data(), nullptr, nullptr, 0))
-    return fail(error_text(conn, nullptr));
-  return {};
+  return PQsendQueryParams(conn, sql, static_cast<int>(params.size()), reinterpret_cast<const Oid*>(types.data()),
+                           values.data(), nullptr, nullptr, 0) != 0;
 }
 
 std::optional<std::chrono::steady_clock::time_point> deadline_of(std::optional<std::chrono::milliseconds> limit) {
@@ -97,26 +95,133 @@ std::string no_answer_text(std::chrono::milliseconds limit) {
   return fmt::format("database did not answer within {} s", seconds_text(limit));
 }
 
-// Sends one statement and takes its result (the first error of several).
-Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, std::string_view sql, const Params& params,
-                                               std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
-  const auto deadline = deadline_of(limit);
-  if (auto sent = send_statement(conn, sql, params); !sent) return fail(std::move(sent.error()));
-  if (!await_answer(conn, deadline)) {
-    // The server is stuck; the session is given up (closed when it goes back to the pool).
-    abandoned = true;
-    return fail(no_answer_text(*limit));
+// One statement's round trip. Outside a transaction the session settings go
+// first, pipelined with the statement and ended by one Sync, so both run in
+// one implicit transaction: the settings hold for the statement alone, on
+// whichever server session a pooler gives it. Inside a transaction the
+// statement goes alone (the transaction's first statement brought them).
+class Exchange {
+ public:
+  Exchange(PGconn* conn, const std::string& settings, std::optional<std::chrono::milliseconds> limit, bool& abandoned)
+      : conn_(conn),
+        settings_(settings),
+        limit_(limit),
+        deadline_(deadline_of(limit)),
+        abandoned_(abandoned) {}
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
+  // Sends the statement (with the settings first where they are due) and
+  // takes the settings' answer.
+  Status send(std::string_view sql, const Params& params) {
+    const std::string statement(sql);
+    pipelined_ = !settings_.empty() && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    if (!pipelined_) {
+      if (!send_one(conn_, statement.c_str(), params)) return fail(error_text(conn_, nullptr));
+      return {};
+    }
+    if (!PQenterPipelineMode(conn_)) return fail(error_text(conn_, nullptr));
+    if (!send_one(conn_, settings_.c_str(), {}) || !send_one(conn_, statement.c_str(), params) ||
+        !PQpipelineSync(conn_)) {
+      // What went out cannot be taken back: the session is given up.
+      std::string why = error_text(conn_, nullptr);
+      abandoned_ = true;
+      return fail(std::move(why));
+    }
+    std::optional<std::string> failure;
+    for (;;) {
+      auto next = next_result();
+      if (!next) return fail(no_answer_text(*limit_));
+      if (!*next) break;
+      if (PQresultStatus(*next) != PGRES_TUPLES_OK && !failure) failure = error_text(conn_, *next);
+      PQclear(*next);
+    }
+    if (failure) {
+      // The statement was skipped; its (aborted) answer and the Sync's follow.
+      for (;;) {
+        auto next = next_result();
+        if (!next) return fail(no_answer_text(*limit_));
+        if (!*next) break;
+        PQclear(*next);
+      }
+      if (auto ended = finish(); !ended) return ended;
+      return fail(std::move(*failure));
+    }
+    return {};
   }
+
+  // The statement's next result, waiting no later than the deadline: null
+  // after its last one; an error when the deadline passed (the session is
+  // then given up).
+  Result<PGresult*> next() {
+    auto n = next_result();
+    if (!n) return fail(no_answer_text(*limit_));
+    return *n;
+  }
+
+  // After the statement's results: the Sync's answer, and the session back
+  // out of pipeline mode.
+  Status finish() {
+    if (!pipelined_) return {};
+    pipelined_ = false;
+    for (int empty = 0; empty < 2;) {
+      auto next = next_result();
+      if (!next) return fail(no_answer_text(*limit_));
+      if (!*next) {
+        ++empty;
+        continue;
+      }
+      const bool synced = PQresultStatus(*next) == PGRES_PIPELINE_SYNC;
+      PQclear(*next);
+      if (synced) break;
+      empty = 0;
+    }
+    if (!PQexitPipelineMode(conn_)) {
+      std::string why = error_text(conn_, nullptr);
+      abandoned_ = true;
+      return fail(std::move(why));
+    }
+    return {};
+  }
+
+ private:
+  // nullopt: the deadline passed.
+  std::optional<PGresult*> next_result() {
+    if (!await_answer(conn_, deadline_)) {
+      abandoned_ = true;
+      return std::nullopt;
+    }
+    return PQgetResult(conn_);
+  }
+
+  PGconn* conn_;
+  const std::string& settings_;
+  std::optional<std::chrono::milliseconds> limit_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  bool& abandoned_;
+  bool pipelined_ = false;
+};
+
+// Sends one statement and takes its result (the first error of several).
+Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, const std::string& settings, std::string_view sql,
+                                               const Params& params, std::optional<std::chrono::milliseconds> limit,
+                                               bool& abandoned) {
+  Exchange exchange(conn, settings, limit, abandoned);
+  if (auto sent = exchange.send(sql, params); !sent) return fail(std::move(sent.error()));
   // One statement gives one result; should more come, the first error wins.
   ResultGuard g{nullptr};
-  while (PGresult* next = PQgetResult(conn)) {
+  for (;;) {
+    auto next = exchange.next();
+    if (!next) return fail(std::move(next.error()));
+    if (!*next) break;
     if (g.r && PQresultStatus(g.r) == PGRES_FATAL_ERROR) {
-      PQclear(next);
+      PQclear(*next);
     } else {
       PQclear(g.r);
-      g.r = next;
+      g.r = *next;
     }
   }
+  if (auto ended = exchange.finish(); !ended) return fail(std::move(ended.error()));
   const auto status = PQresultStatus(g.r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return fail(error_text(conn, g.r));
   auto taken = std::make_unique<ResultGuard>(g.r);
@@ -124,9 +229,9 @@ Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, std::string_view sq
   return taken;
 }
 
-Result<Rows> run(PGconn* conn, std::string_view sql, const Params& params,
+Result<Rows> run(PGconn* conn, const std::string& settings, std::string_view sql, const Params& params,
                  std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
-  auto answer = answer_of(conn, sql, params, limit, abandoned);
+  auto answer = answer_of(conn, settings, sql, params, limit, abandoned);
   if (!answer) return fail(std::move(answer.error()));
   const ResultGuard& g = **answer;
   Rows out;
@@ -161,7 +266,8 @@ Result<Rows> run(PGconn* conn, std::string_view sql, const Params& params,
 // ---- Connection ---------------------------------------------------------------
 
 Result<std::unique_ptr<Connection>> Connection::open(const ConnectOptions& options,
-                                                     std::optional<std::chrono::milliseconds> response_timeout) {
+                                                     std::optional<std::chrono::milliseconds> response_timeout,
+                                                     std::string settings) {
   std::vector<const char*> keys, values;
   for (const auto& [k, v] : options.params) {
     keys.push_back(k.c_str());
@@ -178,7 +284,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const ConnectOptions& optio
   }
   // Server notices are not shown anywhere.
   PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-  return std::unique_ptr<Connection>(new Connection(conn, response_timeout));
+  return std::unique_ptr<Connection>(new Connection(conn, response_timeout, std::move(settings)));
 }
 
 Connection::~Connection() { PQfinish(conn_); }
@@ -202,7 +308,7 @@ int Connection::backend_pid() const { return PQbackendPID(conn_); }
 
 Result<Rows> Connection::run(std::string_view sql, const Params& params) {
   if (abandoned_) return fail("database connection was given up");
-  return db::run(conn_, sql, params, limit_, abandoned_);
+  return db::run(conn_, settings_, sql, params, limit_, abandoned_);
 }
 
 Result<Rows> Connection::query(std::string_view sql, const Params& params) { return run(sql, params); }
@@ -210,8 +316,8 @@ Result<Rows> Connection::query(std::string_view sql, const Params& params) { ret
 Result<std::size_t> Connection::visit(std::string_view sql, const Params& params,
                                       const std::function<void(const RowView&)>& each) {
   if (abandoned_) return fail("database connection was given up");
-  const auto deadline = deadline_of(limit_);
-  if (auto sent = send_statement(conn_, sql, params); !sent) return fail(std::move(sent.error()));
+  Exchange exchange(conn_, settings_, limit_, abandoned_);
+  if (auto sent = exchange.send(sql, params); !sent) return fail(std::move(sent.error()));
   // Each row comes as a result of its own, as soon as the server has sent
   // it: the rows are looked at while the rest are still on their way, and
   // the driver never holds the whole answer.
@@ -219,23 +325,21 @@ Result<std::size_t> Connection::visit(std::string_view sql, const Params& params
   std::size_t count = 0;
   std::optional<std::string> failure;  // the first error; what follows is drained
   for (;;) {
-    if (!await_answer(conn_, deadline)) {
-      abandoned_ = true;
-      return fail(no_answer_text(*limit_));
-    }
-    PGresult* next = PQgetResult(conn_);
-    if (!next) break;
-    ResultGuard g{next};
-    const auto status = PQresultStatus(next);
+    auto next = exchange.next();
+    if (!next) return fail(std::move(next.error()));
+    if (!*next) break;
+    ResultGuard g{*next};
+    const auto status = PQresultStatus(*next);
     if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
       if (failure) continue;
-      const int nt = PQntuples(next);
-      for (int t = 0; t < nt; ++t) each(RowView(next, t));
+      const int nt = PQntuples(*next);
+      for (int t = 0; t < nt; ++t) each(RowView(*next, t));
       count += static_cast<std::size_t>(nt);
     } else if (status != PGRES_COMMAND_OK && !failure) {
-      failure = error_text(conn_, next);
+      failure = error_text(conn_, *next);
     }
   }
+  if (auto ended = exchange.finish(); !ended) return fail(std::move(ended.error()));
   if (failure) return fail(std::move(*failure));
   return count;
 }
@@ -303,29 +407,18 @@ std::chrono::milliseconds default_response_timeout() {
   return env::seconds_setting("HALVO_DB_RESPONSE_TIMEOUT_SECS", default_statement_timeout() + std::chrono::seconds(10));
 }
 
-namespace {
-
-// The session's statement_timeout joins the options, unless the URL's options name one.
-ConnectOptions with_statement_timeout(ConnectOptions options, std::chrono::milliseconds limit) {
-  std::string current = options.get("options");
-  if (current.find("statement_timeout") != std::string::npos) return options;
-  if (!current.empty()) current += ' ';
-  current += fmt::format("-c statement_timeout={}", limit.count());
-  options.set("options", current);
-  return options;
-}
-
-}  // namespace
-
 Pool::Pool(Private, ConnectOptions options, PoolOptions pool_options)
-    : options_(with_statement_timeout(std::move(options), pool_options.statement_timeout)),
-      pool_options_(pool_options) {
+    : options_(std::move(options)), pool_options_(pool_options) {
   if (pool_options_.max_connections == 0) pool_options_.max_connections = 1;
+  // A statement_timeout the URL's options set for the session stays in force.
+  const bool url_sets_limit = options_.get("options").find("statement_timeout") != std::string::npos;
+  settings_ = session_settings_sql(url_sets_limit ? std::nullopt
+                                                  : std::optional<std::chrono::milliseconds>(pool_options_.statement_timeout));
 }
 
 Result<std::shared_ptr<Pool>> Pool::connect(const ConnectOptions& options, PoolOptions pool_options) {
   auto pool = std::make_shared<Pool>(Private{}, options, pool_options);
-  auto first = Connection::open(pool->options_, pool->pool_options_.response_timeout);
+  auto first = Connection::open(pool->options_, pool->pool_options_.response_timeout, pool->settings_);
   if (!first) return fail(first.error());
   std::lock_guard lock(pool->mutex_);
   pool->open_ = 1;
@@ -353,7 +446,7 @@ Result<Lease> Pool::acquire() {
     if (open_ < pool_options_.max_connections) {
       ++open_;
       lock.unlock();
-      auto conn = Connection::open(options_, pool_options_.response_timeout);
+      auto conn = Connection::open(options_, pool_options_.response_timeout, settings_);
       if (!conn) {
         lock.lock();
         --open_;

@@ -19,11 +19,21 @@
 // before use (its socket has something to read) and replaced by a fresh one,
 // so a restarted server costs no failed call.
 //
-// Every statement has a time limit, on both sides: each session runs with
-// statement_timeout (the server ends a statement that runs or waits too
+// Every statement has a time limit, on both sides: each transaction runs
+// with statement_timeout (the server ends a statement that runs or waits too
 // long, behind another session's lock for instance), and the pool waits for
 // the server's answer only so long (a frozen server); a connection whose
 // answer did not come is closed.
+//
+// The session settings (DateStyle, TimeZone, statement_timeout; see
+// session_settings.h) are made inside each transaction, in the same round
+// trip as its first statement: a statement outside a transaction goes out
+// pipelined behind them and runs with them in one implicit transaction, and
+// begin() sends them with its BEGIN. So they hold through a connection
+// pooler in transaction or session mode, which hands each transaction to any
+// free server session and keeps no settings made for the session. (A
+// statement that cannot run in a pipeline, VACUUM or CREATE DATABASE, is
+// therefore refused outside a transaction; nothing here sends one.)
 //
 // Error texts: server errors as "error returned from database: <message>",
 // connection failures as libpq's message (never containing the password), a
@@ -67,8 +77,11 @@ class Connection {
  public:
   // Opens a connection; the error is libpq's message. `response_timeout`:
   // how long each statement waits for the server's answer (none: no limit).
+  // `settings`: a statement without parameters run first in each transaction
+  // (session_settings_sql), in the same round trip; none when empty.
   static Result<std::unique_ptr<Connection>> open(const ConnectOptions& options,
-                                                  std::optional<std::chrono::milliseconds> response_timeout = {});
+                                                  std::optional<std::chrono::milliseconds> response_timeout = {},
+                                                  std::string settings = {});
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -95,10 +108,12 @@ class Connection {
   int backend_pid() const;
 
  private:
-  Connection(PGconn* conn, std::optional<std::chrono::milliseconds> limit) : conn_(conn), limit_(limit) {}
+  Connection(PGconn* conn, std::optional<std::chrono::milliseconds> limit, std::string settings)
+      : conn_(conn), limit_(limit), settings_(std::move(settings)) {}
   Result<Rows> run(std::string_view sql, const Params& params);
   PGconn* conn_;
   std::optional<std::chrono::milliseconds> limit_;
+  std::string settings_;
   bool abandoned_ = false;  // its answer did not come in time: never used again
 };
 
@@ -151,7 +166,8 @@ std::chrono::milliseconds default_response_timeout();
 struct PoolOptions {
   std::size_t max_connections = 5;
   std::chrono::milliseconds acquire_timeout = 30s;
-  // Each session's statement_timeout, unless the URL's options set one.
+  // Each transaction's statement_timeout, unless the URL's options set one
+  // for the session.
   std::chrono::milliseconds statement_timeout = default_statement_timeout();
   // How long a statement waits for the server's answer.
   std::chrono::milliseconds response_timeout = default_response_timeout();
@@ -188,6 +204,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
 
   ConnectOptions options_;
   PoolOptions pool_options_;
+  std::string settings_;  // run first in each transaction of its connections
   mutable std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<Connection>> idle_;

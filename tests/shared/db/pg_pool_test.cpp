@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "platform/store/store.h"
 #include "testkit/pg.h"
+#include "testkit/pgbouncer.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -86,6 +88,62 @@ TEST(PgPoolCell, RealClosedPortFailsAfterThreeAttempts) {
   h.read_url = []() -> Result<std::optional<std::string>> { return std::optional<std::string>(""); };
   EXPECT_FALSE(cell.init_from_store(h));
   EXPECT_EQ(pauses.size(), 2u);
+}
+
+// Without a pool every SQL user answers the fixed text; after a failed
+// initialisation the text goes on with that failure's own reason, the
+// latest one where there were several.
+TEST(PgPoolCell, TheMissingPoolSaysWhyTheLastInitialisationFailed) {
+  const std::string kText = "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.";
+  struct Case {
+    std::string name;
+    std::vector<std::function<PoolInitHooks(Recorder&)>> attempts;  // init calls, in order
+    std::string expected;
+  };
+  const auto store_error = [](Recorder& r) { return r.hooks(std::nullopt, 99, "Io(Permission denied: x)"); };
+  const auto no_url = [](Recorder& r) { return r.hooks(std::nullopt); };
+  const auto refused = [](Recorder& r) { return r.hooks("postgres://u@127.0.0.1:1/db"); };
+  const std::vector<Case> cases{
+      {"never initialised", {}, kText},
+      {"store unreadable", {store_error}, kText + " Letzter Fehler: Store Build Error: Io(Permission denied: x)"},
+      {"no URL", {no_url}, kText + " Letzter Fehler: ❌ DATABASE_URL fehlt im Store"},
+      {"connection refused", {refused}, kText + " Letzter Fehler: ❌ DB-Verbindung fehlgeschlagen: connection refused #3"},
+      {"the latest failure", {refused, no_url}, kText + " Letzter Fehler: ❌ DATABASE_URL fehlt im Store"},
+  };
+  for (const auto& c : cases) {
+    PoolCell cell;
+    for (const auto& attempt : c.attempts) {
+      Recorder rec;
+      EXPECT_FALSE(cell.init_from_store(attempt(rec))) << c.name;
+    }
+    auto p = cell.get();
+    ASSERT_FALSE(p) << c.name;
+    EXPECT_EQ(p.error(), c.expected) << c.name;
+  }
+}
+
+// A pooler's refusal reaches the commands: here PgBouncer's of a startup
+// parameter it does not know, which the URL names.
+TEST(PgPoolCell, APoolersRefusalIsTheReasonGiven) {
+  HALVO_REQUIRE_PG();
+  HALVO_REQUIRE_PGBOUNCER();
+  halvo::test::PgBouncer bouncer;
+  const std::string url = bouncer.url_for(halvo::test::fresh_database_url()) + "?options=-c%20search_path%3Dpublic";
+  PoolCell cell;
+  PoolInitHooks hooks;
+  hooks.read_url = [&]() -> Result<std::optional<std::string>> { return std::optional<std::string>(url); };
+  hooks.pause = [](std::chrono::seconds) {};
+  ASSERT_FALSE(cell.init_from_store(hooks));
+  EXPECT_THAT(cell.get(), HasError(StartsWith("DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() "
+                                              "aufrufen. Letzter Fehler: ❌ DB-Verbindung fehlgeschlagen: ")));
+  EXPECT_THAT(cell.get(), HasError(HasSubstr("unsupported startup parameter: options")));
+
+  // Once a later initialisation succeeds, the pool is there.
+  hooks.read_url = [&]() -> Result<std::optional<std::string>> {
+    return std::optional<std::string>(bouncer.url_for(halvo::test::fresh_database_url()));
+  };
+  ASSERT_THAT(cell.init_from_store(hooks), IsOk());
+  EXPECT_THAT(cell.get(), IsOk());
 }
 
 TEST(PgPoolCell, LaterAttemptSucceedsAndSecondCallIsANoOp) {

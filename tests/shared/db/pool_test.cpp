@@ -384,7 +384,11 @@ TEST(ConnectOptions, BuiltFromParsedParts) {
   EXPECT_EQ(o->get("bogus"), "");
   EXPECT_EQ(o->get("connect_timeout"), "3");
   EXPECT_EQ(o->get("client_encoding"), "UTF8");
+  EXPECT_EQ(o->get("options"), "") << "nothing a connection pooler refuses at start-up";
   EXPECT_EQ(o->describe(), "user@::1:6543/my db");
+  auto own = connect_options_from_url("postgres://h/db?options=-c%20search_path%3Dx");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->get("options"), "-c search_path=x") << "the URL's own options go out as given";
 
   auto d = connect_options_from_url("postgres://h/db");
   ASSERT_TRUE(d);

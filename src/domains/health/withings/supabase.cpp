@@ -56,7 +56,7 @@ constexpr std::string_view kStatisticsSql =
     " AVG(basal_metabolic_rate)::double precision as avg_bmr,"
     " COUNT(*) as total_measurements"
     " FROM withings_measurements"
-    " WHERE measurement_date >= CURRENT_DATE - INTERVAL '1 day' * $1";
+    " WHERE measurement_date >= (now() AT TIME ZONE 'UTC')::date - INTERVAL '1 day' * $1";
 
 constexpr std::array<std::string_view, 7> kStatisticKeys{"avg_weight",      "min_weight",       "max_weight",
                                                          "avg_body_fat",    "avg_muscle_mass",  "avg_visceral_fat",

@@ -33,7 +33,7 @@ constexpr const char* kStreakRows = R"(SELECT
           FROM public.freeze_days fd
           WHERE fd.date = od.date)   AS is_freeze
 FROM public.oura_data od
-WHERE date >= CURRENT_DATE - INTERVAL '365 days'
+WHERE date >= (now() AT TIME ZONE 'UTC')::date - INTERVAL '365 days'
 ORDER BY date DESC)";
 constexpr const char* kRestModes = R"(SELECT date, rest_mode
 FROM public.oura_data

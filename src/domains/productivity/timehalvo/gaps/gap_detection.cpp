@@ -13,8 +13,9 @@
 namespace halvo::gaps {
 namespace {
 
+// The UTC date, whatever time zone the session or the database has.
 constexpr const char* kLastTrackedSql =
-    "\n        SELECT MAX(start_time::date) AS last_tracked_date\n        FROM public.timehalvo\n    ";
+    "\n        SELECT MAX((start_time AT TIME ZONE 'UTC')::date) AS last_tracked_date\n        FROM public.timehalvo\n    ";
 
 }  // namespace
 

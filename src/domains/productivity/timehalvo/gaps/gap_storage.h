@@ -16,9 +16,10 @@ namespace halvo::gaps {
 
 inline constexpr const char* kPlanBeingStored = "A tracking gap plan is already being stored";
 
+// The planner's wall-clock times are UTC times, whatever time zone the session has.
 inline constexpr const char* kInsertGapEntry =
     "INSERT INTO public.timehalvo (id, workspace, aspect, start_time, end_time, notes) "
-    "VALUES ($1::uuid, $2, $3, $4, $5, $6)";
+    "VALUES ($1::uuid, $2, $3, $4 AT TIME ZONE 'UTC', $5 AT TIME ZONE 'UTC', $6)";
 
 Result<json::Value> execute_tracking_gaps(const db::PoolCell& cell, const FillGapsRequest& request,
                                           const ShortfallSource& source);

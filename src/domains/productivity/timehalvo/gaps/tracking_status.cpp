@@ -10,16 +10,19 @@ namespace {
 
 constexpr const char* kCountSql = "\n        SELECT COUNT(*) as total_records\n        FROM public.timehalvo\n    ";
 
+// The dates are the sessions' UTC dates, and the recent days count from the
+// current UTC date, whatever time zone the session or the database has.
 constexpr const char* kRangeSql =
-    "\n        SELECT\n            MIN(start_time::date) AS earliest_date,\n"
-    "            MAX(start_time::date) AS latest_date,\n"
-    "            COUNT(DISTINCT start_time::date) AS unique_days\n        FROM public.timehalvo\n    ";
+    "\n        SELECT\n            MIN((start_time AT TIME ZONE 'UTC')::date) AS earliest_date,\n"
+    "            MAX((start_time AT TIME ZONE 'UTC')::date) AS latest_date,\n"
+    "            COUNT(DISTINCT (start_time AT TIME ZONE 'UTC')::date) AS unique_days\n        FROM public.timehalvo\n    ";
 
 constexpr const char* kRecentSql =
-    "\n        SELECT\n            start_time::date as tracking_date,\n            COUNT(*) as sessions,\n"
+    "\n        SELECT\n            (start_time AT TIME ZONE 'UTC')::date as tracking_date,\n            COUNT(*) as sessions,\n"
     "            SUM(EXTRACT(EPOCH FROM (end_time - start_time))/3600) as total_hours\n"
-    "        FROM public.timehalvo\n        WHERE start_time::date >= CURRENT_DATE - INTERVAL '7 days'\n"
-    "        GROUP BY start_time::date\n        ORDER BY start_time::date DESC\n    ";
+    "        FROM public.timehalvo\n"
+    "        WHERE (start_time AT TIME ZONE 'UTC')::date >= (now() AT TIME ZONE 'UTC')::date - INTERVAL '7 days'\n"
+    "        GROUP BY (start_time AT TIME ZONE 'UTC')::date\n        ORDER BY (start_time AT TIME ZONE 'UTC')::date DESC\n    ";
 
 }  // namespace
 

@@ -2,11 +2,11 @@
 
 #include "config/register.h"
 #include "config/subsystem.h"
+#include "platform/http/url.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
 #include "platform/store/store.h"
-#include "shared/db/url.h"
 #include "support/json/value.h"
 #include "support/text/text.h"
 
@@ -87,12 +87,12 @@ Result<std::string> get_database_url_cmd() {
 
 Result<std::string> set_database_url(const std::string& url) {
   std::string value;
-  if (db::parse_url(url)) {
+  if (http::parse_url(url)) {
     value = url;  // stored as given, not as the parser would write it
   } else {
     auto rewritten = normalize_database_url(url);
     if (!rewritten) return fail("Konnte Passwort nicht encodieren");
-    if (!db::parse_url(*rewritten)) return fail("URL nach Encoding immer noch ungültig");
+    if (!http::parse_url(*rewritten)) return fail("URL nach Encoding immer noch ungültig");
     value = std::move(*rewritten);
   }
   auto s = store::Store::open(kConnectionStoreFile);

@@ -487,6 +487,14 @@ TEST_F(BranchRepo, CommitStagesEverythingAndKeepsTheMessage) {
   EXPECT_EQ(repo.git_ok({"show", "--name-status", "--format=", "HEAD"}),
             "A\t.gitignore\nM\tREADME.md\nA\tnew/file.txt\nD\told.txt\n");
   EXPECT_EQ(porcelain(), "");
+
+  // With nothing left to stage the commit is still made, holding no change.
+  const std::string before = repo.git_ok({"rev-parse", "HEAD"});
+  auto again = commit_all_changes("nothing new");
+  ASSERT_TRUE(again) << error_of(again);
+  EXPECT_EQ(again->message, "Manueller Commit erfolgreich!");
+  EXPECT_EQ(repo.git_ok({"rev-parse", "HEAD~1"}), before);
+  EXPECT_EQ(repo.git_ok({"show", "--name-status", "--format=", "HEAD"}), "");
 }
 
 TEST_F(BranchRepo, ListBranchesMarksTheCurrentOne) {

@@ -410,9 +410,11 @@ BranchResult<void> stage_all_changes() {
   return {};
 }
 
+// A commit of the index as it is, even when it holds no change: the manual
+// commit has always recorded one, and git's hooks and signing still apply.
 BranchResult<void> commit_index(const std::string& message) {
   OPEN_OR_RETURN();
-  if (auto done = run_ok({"commit", "--quiet", "--cleanup=verbatim", "-m", message}); !done)
+  if (auto done = run_ok({"commit", "--quiet", "--allow-empty", "--cleanup=verbatim", "-m", message}); !done)
     return std::unexpected(done.error());
   return {};
 }

@@ -15,6 +15,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 using namespace halvo;
 using namespace halvo::shell;
@@ -25,22 +26,25 @@ struct Fixture {
   App app;
   Dispatcher d{app};
   Fixture() {
-    d.bind("list_midi_ports", [](Call&) -> Result<std::string> { return answer(); });   // synchronous
-    d.bind("get_log_stats", [](Call&) -> Result<std::string> { return answer(); });     // asynchronous
+    Room room(d, kAppShell);
+    using namespace params;
+    room.sync("is_tracking_active", {}, [](Call&) -> Result<std::string> { return std::string("false"); });
+    room.sync("list_midi_ports", {}, [](Call&) -> Result<std::string> { return answer(); });   // synchronous
+    room.async("get_log_stats", {}, [](Call&) -> Result<std::string> { return answer(); });     // asynchronous
     // A long answer with escapes in every record, as long as asked.
-    d.bind("get_grouped_aspect_tasks", [this](Call&) -> Result<std::string> { return long_answer; });
+    room.sync("get_grouped_aspect_tasks", {arg("tasks")}, [this](Call&) -> Result<std::string> { return long_answer; });
   }
   std::string long_answer;
 };
 
-void BM_DispatchAnsweredByDispatcher(benchmark::State& state) {
+void BM_DispatchTrackingActive(benchmark::State& state) {
   Fixture f;
   for (auto _ : state) {
     bool ok = f.d.dispatch("is_tracking_active", {}, [](Result<std::string> r) { benchmark::DoNotOptimize(r); });
     benchmark::DoNotOptimize(ok);
   }
 }
-BENCHMARK(BM_DispatchAnsweredByDispatcher);
+BENCHMARK(BM_DispatchTrackingActive);
 
 void BM_DispatchSyncWithoutArguments(benchmark::State& state) {
   Fixture f;
@@ -61,8 +65,9 @@ void BM_DispatchAsyncWithoutArguments(benchmark::State& state) {
 BENCHMARK(BM_DispatchAsyncWithoutArguments)->UseRealTime();
 
 void BM_NameLookup(benchmark::State& state) {
+  Fixture f;
   for (auto _ : state) {
-    auto* c = find_command("shared_git_get_comprehensive_status");
+    auto* c = f.d.find("shared_git_get_comprehensive_status");
     benchmark::DoNotOptimize(c);
   }
 }

@@ -1,8 +1,10 @@
 #include "config/birthdate.h"
 
 #include "config/register.h"
+#include "config/subsystem.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 #include "platform/store/store.h"
 #include "support/json/value.h"
 #include "support/time/format.h"
@@ -40,12 +42,14 @@ Result<std::string> get_birthdate_cmd() {
 }
 
 void register_birthdate_commands(shell::Dispatcher& d) {
-  d.bind("save_birthdate", [](shell::Call& call) -> Result<std::string> {
+  shell::Room room(d, kSettings);
+  using namespace shell::params;
+  room.sync("save_birthdate", {app_handle("app"), arg("date")}, [](shell::Call& call) -> Result<std::string> {
     auto date = call.arg<std::string>("date");
     if (!date) return fail(std::move(date.error()));
     return save_birthdate_cmd(*date);
   });
-  d.bind("get_birthdate", [](shell::Call&) { return get_birthdate_cmd(); });
+  room.sync("get_birthdate", {app_handle("app")}, [](shell::Call&) { return get_birthdate_cmd(); });
 }
 
 }  // namespace halvo::config

@@ -1,10 +1,12 @@
 #include "config/connection_store.h"
 
 #include "config/register.h"
+#include "config/subsystem.h"
+#include "platform/http/url.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 #include "platform/store/store.h"
-#include "shared/db/url.h"
 #include "support/json/value.h"
 #include "support/text/text.h"
 
@@ -85,12 +87,12 @@ Result<std::string> get_database_url_cmd() {
 
 Result<std::string> set_database_url(const std::string& url) {
   std::string value;
-  if (db::parse_url(url)) {
+  if (http::parse_url(url)) {
     value = url;  // stored as given, not as the parser would write it
   } else {
     auto rewritten = normalize_database_url(url);
     if (!rewritten) return fail("Konnte Passwort nicht encodieren");
-    if (!db::parse_url(*rewritten)) return fail("URL nach Encoding immer noch ungültig");
+    if (!http::parse_url(*rewritten)) return fail("URL nach Encoding immer noch ungültig");
     value = std::move(*rewritten);
   }
   auto s = store::Store::open(kConnectionStoreFile);
@@ -120,21 +122,23 @@ Result<std::string> debug_store_status() {
 }
 
 void register_connection_store_commands(shell::Dispatcher& d) {
-  d.bind("get_supabase_config_cmd", [](shell::Call&) { return get_supabase_config_cmd(); });
-  d.bind("set_supabase_config", [](shell::Call& call) -> Result<std::string> {
+  shell::Room room(d, kSettings);
+  using namespace shell::params;
+  room.async("get_supabase_config_cmd", {app_handle("app")}, [](shell::Call&) { return get_supabase_config_cmd(); });
+  room.async("set_supabase_config", {app_handle("app"), arg("url"), arg("key")}, [](shell::Call& call) -> Result<std::string> {
     auto url = call.arg<std::string>("url");
     if (!url) return fail(std::move(url.error()));
     auto key = call.arg<std::string>("key");
     if (!key) return fail(std::move(key.error()));
     return set_supabase_config(*url, *key);
   });
-  d.bind("get_database_url_cmd", [](shell::Call&) { return get_database_url_cmd(); });
-  d.bind("set_database_url", [](shell::Call& call) -> Result<std::string> {
+  room.async("get_database_url_cmd", {app_handle("app")}, [](shell::Call&) { return get_database_url_cmd(); });
+  room.async("set_database_url", {app_handle("app"), arg("url")}, [](shell::Call& call) -> Result<std::string> {
     auto url = call.arg<std::string>("url");
     if (!url) return fail(std::move(url.error()));
     return set_database_url(*url);
   });
-  d.bind("debug_store_status", [](shell::Call&) { return debug_store_status(); });
+  room.async("debug_store_status", {app_handle("app")}, [](shell::Call&) { return debug_store_status(); });
 }
 
 }  // namespace halvo::config

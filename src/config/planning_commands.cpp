@@ -2,20 +2,24 @@
 
 #include "config/db_diagnostics.h"
 #include "config/planning_records.h"
+#include "config/subsystem.h"
 #include "config/workspace_commands.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::config {
 
 void register_planning_commands(shell::Dispatcher& d, const db::PoolCell& cell) {
+  shell::Room room(d, kSettings);
+  using namespace shell::params;
   const db::PoolCell* c = &cell;
-  d.bind("add_workspace_cmd", [c](shell::Call& call) -> Result<std::string> {
+  room.async("add_workspace_cmd", {app_handle("app"), arg("name")}, [c](shell::Call& call) -> Result<std::string> {
     auto name = call.arg<std::string>("name");
     if (!name) return fail(name.error());
     return add_workspace_cmd(*name, *c);
   });
-  d.bind("add_aspect_cmd", [c](shell::Call& call) -> Result<std::string> {
+  room.async("add_aspect_cmd", {app_handle("app"), arg("workspaceName"), arg("aspectName"), arg("aspectConfig")}, [c](shell::Call& call) -> Result<std::string> {
     auto workspace = call.arg<std::string>("workspaceName");
     if (!workspace) return fail(workspace.error());
     auto aspect_name = call.arg<std::string>("aspectName");
@@ -24,20 +28,20 @@ void register_planning_commands(shell::Dispatcher& d, const db::PoolCell& cell) 
     if (!aspect) return fail(aspect.error());
     return add_aspect_cmd(*workspace, *aspect_name, *aspect, *c);
   });
-  d.bind("get_workspace_names_cmd", [c](shell::Call&) { return get_workspace_names_cmd(*c); });
-  d.bind("load_workspace_config", [c](shell::Call&) { return load_workspace_config(*c); });
-  d.bind("get_json_config_cmd", [c](shell::Call&) { return get_json_config_cmd(*c); });
+  room.async("get_workspace_names_cmd", {app_handle("app")}, [c](shell::Call&) { return get_workspace_names_cmd(*c); });
+  room.async("load_workspace_config", {app_handle("app")}, [c](shell::Call&) { return load_workspace_config(*c); });
+  room.async("get_json_config_cmd", {app_handle("app")}, [c](shell::Call&) { return get_json_config_cmd(*c); });
   for (const char* name : {"save_workspace_config", "save_json_config_cmd"}) {
-    d.bind(name, [c](shell::Call& call) -> Result<std::string> {
+    room.async(name, {app_handle("app"), arg("config")}, [c](shell::Call& call) -> Result<std::string> {
       auto config = call.any("config");
       if (!config) return fail(config.error());
       return save_workspace_config(*config, *c);
     });
   }
-  d.bind("debug_settings_table", [c](shell::Call&) { return debug_settings_table(*c); });
-  d.bind("debug_workspaces_table", [c](shell::Call&) { return debug_workspaces_table(*c); });
-  d.bind("debug_database_content", [c](shell::Call&) { return debug_database_content(*c); });
-  d.bind("debug_workspace_loading", [c](shell::Call&) { return debug_workspace_loading(*c); });
+  room.async("debug_settings_table", {app_handle("app")}, [c](shell::Call&) { return debug_settings_table(*c); });
+  room.async("debug_workspaces_table", {app_handle("app")}, [c](shell::Call&) { return debug_workspaces_table(*c); });
+  room.async("debug_database_content", {app_handle("app")}, [c](shell::Call&) { return debug_database_content(*c); });
+  room.async("debug_workspace_loading", {app_handle("app")}, [c](shell::Call&) { return debug_workspace_loading(*c); });
 }
 
 }  // namespace halvo::config

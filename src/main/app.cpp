@@ -77,30 +77,30 @@ std::string commands_listing(bool as_json) {
   const auto& d = application.dispatcher;
   if (as_json) {
     json::OrderedValue all = json::OrderedValue::array();
-    for (const auto& c : shell::command_registry()) {
+    for (const auto* c : d.registry().all()) {
       json::OrderedValue params = json::OrderedValue::array();
-      for (const auto& p : c.params) params.push_back({{"key", p.key}, {"kind", kind_name(p.kind)}});
-      all.push_back({{"name", c.name},
-                     {"subsystem", c.subsystem},
-                     {"owner", shell::subsystem_name(c.subsystem)},
-                     {"mode", shell::mode_name(c.mode)},
+      for (const auto& p : c->params) params.push_back({{"key", p.key}, {"kind", kind_name(p.kind)}});
+      all.push_back({{"name", c->name},
+                     {"subsystem", c->subsystem.number},
+                     {"owner", c->subsystem.name},
+                     {"mode", shell::mode_name(c->mode)},
                      {"params", std::move(params)},
-                     {"bound", d.is_bound(c.name)}});
+                     {"bound", d.is_bound(c->name)}});
     }
     return all.dump();
   }
   std::string out;
-  for (const auto& c : shell::command_registry()) {
+  for (const auto* c : d.registry().all()) {
     std::string params;
-    for (const auto& p : c.params) {
+    for (const auto& p : c->params) {
       if (!params.empty()) params += ", ";
       // JSON arguments by key ("notes?" when optional), handle-like ones in angle brackets.
       if (p.kind == shell::ParamKind::Json) params += p.key;
       else if (p.kind == shell::ParamKind::OptionalJson) params += fmt::format("{}?", p.key);
       else params += fmt::format("<{}>", p.key);
     }
-    out += fmt::format("{:<45} {:>2} {:<45} {:<5} {:<7} {}\n", c.name, c.subsystem, shell::subsystem_name(c.subsystem),
-                       shell::mode_name(c.mode), d.is_bound(c.name) ? "bound" : "unbound", params);
+    out += fmt::format("{:<45} {:>2} {:<45} {:<5} {:<7} {}\n", c->name, c->subsystem.number, c->subsystem.name,
+                       shell::mode_name(c->mode), d.is_bound(c->name) ? "bound" : "unbound", params);
   }
   if (!out.empty()) out.pop_back();
   return out;

@@ -2,9 +2,9 @@
 
 #include "domains/health/withings/oauth_store.h"
 #include "domains/logging/log.h"
+#include "platform/http/url.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/events.h"
-#include "shared/db/url.h"
 #include "support/json/value.h"
 #include "support/text/text.h"
 
@@ -23,7 +23,7 @@ std::optional<std::string> first_value(const std::string& query, std::string_vie
 }  // namespace
 
 Result<std::optional<OAuthCallback>> match_withings_callback(std::string_view text) {
-  auto url = db::parse_url(text);
+  auto url = http::parse_url(text);
   if (!url) return fail(url.error());
   if (url->scheme != "halvo" || url->host != "oauth" || url->pathname() != "/withings/callback" || !url->query)
     return std::optional<OAuthCallback>{};

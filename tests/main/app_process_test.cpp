@@ -199,6 +199,29 @@ TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
   EXPECT_FALSE(r.out.empty());
 }
 
+// What the front end relies on: every command's name, subsystem number and
+// name, mode and parameters, in the listing's order, byte for byte as pinned
+// in tests/fixtures/command_listing (the JSON listing and the text one).
+TEST_F(AppProcess, CommandListingsAreAsPinned) {
+  const fs::path pinned = fs::path(HALVO_SOURCE_DIR) / "tests" / "fixtures" / "command_listing";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> listings{
+      {{"commands", "--json"}, "commands.json"},
+      {{"commands"}, "commands.txt"},
+  };
+  for (const auto& [args, file] : listings) {
+    auto [code, text] = output_of(args, {});
+    EXPECT_EQ(code, 0) << file;
+    const std::string expected = halvo::test::read_file(pinned / file);
+    if (text == expected) continue;
+    // Where they part, rather than the whole listing (the JSON one is one line).
+    std::size_t at = 0;
+    while (at < text.size() && at < expected.size() && text[at] == expected[at]) ++at;
+    const std::size_t from = at < 80 ? 0 : at - 80;
+    ADD_FAILURE() << file << " differs from byte " << at << " on (" << text.size() << " bytes, " << expected.size()
+                  << " pinned):\n  listed: " << text.substr(from, 200) << "\n  pinned: " << expected.substr(from, 200);
+  }
+}
+
 // An argument longer than a command line takes (128 KiB) comes on standard
 // input with `-`: in-process and through a running instance alike, up to the
 // bridge's argument limit (64 MiB of JSON text, or of bytes).

@@ -147,7 +147,7 @@ TEST_P(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
   for (std::size_t i = GetParam(); i < all.size(); i += kShards) names.emplace_back(all[i]);
   for (auto name : names) {
     // A command without arguments never reads its payload: one call tells what four would.
-    const auto& params = shell::find_command(name)->params;
+    const auto& params = application->dispatcher.find(name)->params;
     const bool reads_payload = std::any_of(params.begin(), params.end(), [](const auto& p) {
       return p.kind == shell::ParamKind::Json || p.kind == shell::ParamKind::OptionalJson;
     });
@@ -164,7 +164,7 @@ TEST_P(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
       }
       auto r = answer.get();
       // {}, [] and "x" hold none of the keys: the first required argument is missing.
-      if (auto expected = expected_argument_error(*shell::find_command(name), label == "bytes", r)) {
+      if (auto expected = expected_argument_error(*application->dispatcher.find(name), label == "bytes", r)) {
         EXPECT_EQ(r ? "success " + *r : r.error(), *expected) << name << " with " << label;
         continue;
       }

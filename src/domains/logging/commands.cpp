@@ -2,7 +2,9 @@
 
 #include "domains/logging/commands/log_commands.h"
 #include "domains/logging/commands/log_records.h"
+#include "domains/logging/subsystem.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::log {
 namespace {
@@ -16,41 +18,43 @@ Result<std::string> answer(Result<T> r) {
 }  // namespace
 
 void register_logging_commands(shell::Dispatcher& d) {
-  d.bind("get_logs", [](shell::Call& call) -> Result<std::string> {
+  shell::Room room(d, kLogging);
+  using namespace shell::params;
+  room.async("get_logs", {arg("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<GetLogsRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return answer(get_logs(*request));
   });
-  d.bind("get_log_stats", [](shell::Call&) -> Result<std::string> { return answer(get_log_stats()); });
-  d.bind("clear_logs", [](shell::Call& call) -> Result<std::string> {
+  room.async("get_log_stats", {}, [](shell::Call&) -> Result<std::string> { return answer(get_log_stats()); });
+  room.async("clear_logs", {opt("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.opt<ClearLogsRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return answer(clear_logs(*request));
   });
-  d.bind("export_logs", [](shell::Call& call) -> Result<std::string> {
+  room.async("export_logs", {arg("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<ExportLogsRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return answer(export_logs(*request));
   });
-  d.bind("update_log_config", [](shell::Call& call) -> Result<std::string> {
+  room.async("update_log_config", {arg("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<UpdateConfigRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return json::to_text(update_log_config(*request));
   });
-  d.bind("get_available_domains", [](shell::Call&) -> Result<std::string> { return answer(get_available_domains()); });
-  d.bind("get_available_modules", [](shell::Call& call) -> Result<std::string> {
+  room.async("get_available_domains", {}, [](shell::Call&) -> Result<std::string> { return answer(get_available_domains()); });
+  room.async("get_available_modules", {arg("domain")}, [](shell::Call& call) -> Result<std::string> {
     auto domain = call.arg<std::string>("domain");
     if (!domain) return fail(std::move(domain.error()));
     return answer(get_available_modules(*domain));
   });
-  d.bind("get_available_files", [](shell::Call& call) -> Result<std::string> {
+  room.async("get_available_files", {arg("domain"), arg("module")}, [](shell::Call& call) -> Result<std::string> {
     auto domain = call.arg<std::string>("domain");
     if (!domain) return fail(std::move(domain.error()));
     auto module = call.arg<std::string>("module");
     if (!module) return fail(std::move(module.error()));
     return answer(get_available_files(*domain, *module));
   });
-  d.bind("get_available_functions", [](shell::Call& call) -> Result<std::string> {
+  room.async("get_available_functions", {arg("domain"), arg("module"), arg("file")}, [](shell::Call& call) -> Result<std::string> {
     auto domain = call.arg<std::string>("domain");
     if (!domain) return fail(std::move(domain.error()));
     auto module = call.arg<std::string>("module");

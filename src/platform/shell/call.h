@@ -11,6 +11,12 @@
 //   auto args = call.read(Arg<std::string>{"date"}, Opt<int>{"limit"}, State<Manager>{"manager"});
 //   if (!args) return fail(args.error());
 //   auto& [date, limit, manager] = *args;
+//
+// Each read is checked against the command's row: a key the row does not
+// declare, or one read as another kind than declared (call.arg or call.any
+// for arg(), call.opt for opt(), call.state for state()), fails naming the
+// command and the key, and that failure is the call's answer whatever the
+// handler makes of it.
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +27,7 @@
 #include "platform/shell/arg_reader.h"
 #include "platform/shell/command.h"
 #include "platform/shell/payload.h"
+#include "platform/shell/registry.h"
 #include "support/json/value.h"
 #include "support/result.h"
 
@@ -49,9 +56,10 @@ struct State {
 
 class Call {
  public:
-  Call(std::string_view command, Payload payload, App& app, Window& window);
+  // `command` is the registry's entry, which outlives the call.
+  Call(const CommandEntry& command, Payload payload, App& app, Window& window);
 
-  std::string_view command() const { return command_; }
+  std::string_view command() const { return command_->name; }
   const Payload& payload() const { return payload_; }
   // What is left of the payload, taken from a call whose handler is done.
   Payload take_payload() && { return std::move(payload_); }
@@ -60,21 +68,21 @@ class Call {
   // wrong type (null included) or a bytes payload fail with the argument text.
   template <class T>
   Result<T> arg(std::string_view key) {
-    auto v = lookup(key, true);
+    auto v = lookup(key, ParamKind::Json);
     if (!v) return fail(std::move(v.error()));
     auto r = ArgReader<T>::read(**v);
-    if (!r) return fail(invalid_args_text(command_, key, r.error()));
+    if (!r) return fail(invalid_args_text(command(), key, r.error()));
     return r;
   }
 
   // An optional JSON argument: absent or null reads as none.
   template <class T>
   Result<std::optional<T>> opt(std::string_view key) {
-    auto v = lookup(key, false);
+    auto v = lookup(key, ParamKind::OptionalJson);
     if (!v) return fail(std::move(v.error()));
     if (*v == nullptr || (*v)->is_null()) return std::optional<T>{};
     auto r = ArgReader<T>::read(**v);
-    if (!r) return fail(invalid_args_text(command_, key, r.error()));
+    if (!r) return fail(invalid_args_text(command(), key, r.error()));
     return std::optional<T>(std::move(*r));
   }
 
@@ -86,6 +94,7 @@ class Call {
   // command when no value of that type is registered.
   template <class T>
   Result<std::shared_ptr<T>> state(std::string_view param) {
+    if (auto declared = check_declared(param, ParamKind::State); !declared) return fail(std::move(declared.error()));
     auto s = app_->states().get<T>();
     if (!s) return fail(unregistered_state_text(param));
     return s;
@@ -110,6 +119,10 @@ class Call {
   App& app() { return *app_; }
   Window& window() { return *window_; }
 
+  // The first read that did not match the command's row, as its text; null
+  // when every read did.
+  const std::string* misread() const { return misread_.empty() ? nullptr : &misread_; }
+
  private:
   template <class T>
   Result<T> take(Arg<T> a) { return arg<T>(a.key); }
@@ -118,15 +131,19 @@ class Call {
   template <class T>
   Result<std::shared_ptr<T>> take(State<T> s) { return state<T>(s.param); }
 
-  // The value under key: null pointer for an absent optional; an error for a
-  // bytes payload or an absent required key.
-  Result<const json::Value*> lookup(std::string_view key, bool required) const;
+  // The value under key, read as `kind` (Json or OptionalJson): null pointer
+  // for an absent optional; an error for a key not declared so, a bytes
+  // payload or an absent required key.
+  Result<const json::Value*> lookup(std::string_view key, ParamKind kind);
+  // Fails, and keeps the failure as misread(), unless the row declares `key` as `kind`.
+  Status check_declared(std::string_view key, ParamKind kind);
   std::string unregistered_state_text(std::string_view param) const;
 
-  std::string_view command_;
+  const CommandEntry* command_;
   Payload payload_;
   App* app_;
   Window* window_;
+  std::string misread_;
 };
 
 }  // namespace halvo::shell

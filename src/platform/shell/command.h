@@ -1,9 +1,9 @@
 #pragma once
 // The contract between the command dispatcher and the subsystems that own
-// commands. A subsystem binds a handler to each of its command names in its
-// register_<area>_commands(Dispatcher&) function; the handler reads its
-// arguments through the Call (in declared order, returning the first failure
-// unchanged) and answers JSON text or an error text.
+// commands. A subsystem declares each of its commands, with its handler, in
+// its register_<area>_commands(Dispatcher&) function (room.h); the handler
+// reads its arguments through the Call (in declared order, returning the
+// first failure unchanged) and answers JSON text or an error text.
 #include <functional>
 #include <string>
 #include <string_view>

@@ -5,7 +5,6 @@
 #include <exception>
 #include <optional>
 #include <thread>
-#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -17,14 +16,8 @@
 namespace halvo::shell {
 namespace {
 
-constexpr std::string_view kTrackingActive = "is_tracking_active";
-
-std::size_t index_of(const CommandEntry* command) {
-  return static_cast<std::size_t>(command - command_registry().data());
-}
-
 // Runs the handler; nothing escapes it.
-Result<std::string> run_guarded(const Handler& handler, Call& call) {
+Result<std::string> run_handler(const Handler& handler, Call& call) {
   try {
     return handler(call);
   } catch (const json::Value::exception& e) {
@@ -34,6 +27,15 @@ Result<std::string> run_guarded(const Handler& handler, Call& call) {
   } catch (...) {
     return fail(fmt::format("command {} failed", call.command()));
   }
+}
+
+// The handler's answer, unless it read an argument its command does not
+// declare as it read it: then that fault is the answer, whatever the handler
+// made of it.
+Result<std::string> run_guarded(const Handler& handler, Call& call) {
+  auto answer = run_handler(handler, call);
+  if (const std::string* misread = call.misread()) return fail(*misread);
+  return answer;
 }
 
 // Lets go of a payload that a call no longer needs: a light one here, any
@@ -72,30 +74,12 @@ std::string not_found_text(std::string_view name) {
   return fmt::format("command {} not found", text::quoted_start(name));
 }
 
-Dispatcher::Dispatcher(App& app)
-    : app_(app), handlers_(command_registry().size()), lanes_(command_registry().size(), Lane::shared) {}
-
-void Dispatcher::bind(std::string_view name, Handler handler, Lane lane) {
-  const CommandEntry* command = find_command(name);
-  if (!command) throw std::logic_error(fmt::format("command {} is not in the command registry", name));
-  if (name == kTrackingActive) throw std::logic_error("is_tracking_active is answered by the dispatcher");
-  auto& slot = handlers_[index_of(command)];
-  if (slot) throw std::logic_error(fmt::format("command {} is bound twice", name));
-  if (!handler) throw std::logic_error(fmt::format("command {} bound to an empty handler", name));
-  slot = std::move(handler);
-  lanes_[index_of(command)] = lane;
-}
-
-bool Dispatcher::is_bound(std::string_view name) const {
-  const CommandEntry* command = find_command(name);
-  if (!command) return false;
-  return name == kTrackingActive || static_cast<bool>(handlers_[index_of(command)]);
-}
+Dispatcher::Dispatcher(App& app) : app_(app) {}
 
 std::vector<std::string_view> Dispatcher::bound_names() const {
   std::vector<std::string_view> out;
-  for (const auto& command : command_registry())
-    if (command.name == kTrackingActive || handlers_[index_of(&command)]) out.push_back(command.name);
+  out.reserve(registry_.size());
+  for (const CommandEntry* command : registry_.all()) out.push_back(command->name);
   return out;
 }
 
@@ -105,26 +89,17 @@ std::vector<std::string_view> Dispatcher::bound_names() const {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder respond, Window* window) {
-  const CommandEntry* command = find_command(name);
+  const CommandEntry* command = registry_.find(name);
   if (!command) {
     let_go(std::move(payload));
     return false;
   }
-  if (command->name == kTrackingActive) {
-    let_go(std::move(payload));
-    respond(std::string("false"));
-    return true;
-  }
-  const Handler& handler = handlers_[index_of(command)];
-  if (!handler) {
-    let_go(std::move(payload));
-    return false;
-  }
+  const Handler& handler = command->handler;
   Window& win = window ? *window : app_.main_window();
   // The call names the command by the registry's own text, which outlives it.
   if (command->mode == Mode::Sync) {
     const memory::CallInFlight running;
-    Call call(command->name, std::move(payload), app_, win);
+    Call call(*command, std::move(payload), app_, win);
     respond(run_guarded(handler, call));
     let_go(std::move(call).take_payload());
     return true;
@@ -133,13 +108,13 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder resp
   // holds none, and the payload goes once the task has started.
   Payload unused;
   if (!command->takes_json()) std::swap(unused, payload);
-  auto start = lanes_[index_of(command)] == Lane::blocking ? spawn_blocking : spawn;
+  auto start = command->lane == Lane::blocking ? spawn_blocking : spawn;
   // The responder is shared, so a task that is refused leaves it here to answer.
   auto responder = std::make_shared<Responder>(std::move(respond));
   auto running = std::make_shared<const memory::CallInFlight>();
   auto started = start([&handler, command, &app = app_, &win, payload = std::move(payload), responder,
                         running]() mutable {
-    Call call(command->name, std::move(payload), app, win);
+    Call call(*command, std::move(payload), app, win);
     auto result = run_guarded(handler, call);
     try {
       (*responder)(std::move(result));
@@ -156,12 +131,10 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder resp
 
 Result<std::string> Dispatcher::invoke(std::string_view name, Payload payload, Window* window) {
   // A synchronous command answers on this thread: no promise to wait on.
-  const CommandEntry* command = find_command(name);
-  if (command && command->mode == Mode::Sync && command->name != kTrackingActive) {
-    const Handler& handler = handlers_[index_of(command)];
-    if (!handler) return fail(not_found_text(name));
-    Call call(command->name, std::move(payload), app_, window ? *window : app_.main_window());
-    return run_guarded(handler, call);
+  const CommandEntry* command = registry_.find(name);
+  if (command && command->mode == Mode::Sync) {
+    Call call(*command, std::move(payload), app_, window ? *window : app_.main_window());
+    return run_guarded(command->handler, call);
   }
   auto slot = std::make_shared<AnswerSlot>();
   if (!dispatch(name, std::move(payload), [slot](Result<std::string> r) { slot->set(std::move(r)); }, window))

@@ -1,8 +1,6 @@
 #pragma once
-// Routes each call to the handler its subsystem bound. A name outside the
-// command registry, or one whose handler is not bound yet, is not handled:
-// the caller answers "command {name} not found". `is_tracking_active` is
-// answered here with "false".
+// Routes each call to the handler its subsystem declared. A name that no
+// room declared is not handled: the caller answers "command {name} not found".
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,14 +27,17 @@ class Dispatcher {
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
-  // Binds the handler of a registered command. Bind every handler before the
-  // first call. Throws std::logic_error for a name outside the registry or a
-  // name bound twice (both are faults of the program, found by its tests).
-  // `lane` says where an asynchronous command runs (see Lane).
-  void bind(std::string_view name, Handler handler, Lane lane = Lane::shared);
+  // Adds one command to the registry (rooms do, through shell::Room). Add
+  // every command before the first call. Throws std::logic_error for what
+  // Registry::add refuses, a name declared twice among them (faults of the
+  // program, found as it starts).
+  void add(CommandEntry command) { registry_.add(std::move(command)); }
 
-  bool is_bound(std::string_view name) const;
-  // Names with a bound handler, `is_tracking_active` included, in registry order.
+  const Registry& registry() const { return registry_; }
+  const CommandEntry* find(std::string_view name) const { return registry_.find(name); }
+
+  bool is_bound(std::string_view name) const { return find(name) != nullptr; }
+  // Names of every declared command, in registry order.
   std::vector<std::string_view> bound_names() const;
 
   // Routes one call. Returns false when no command of that name is handled
@@ -55,8 +56,7 @@ class Dispatcher {
 
  private:
   App& app_;
-  std::vector<Handler> handlers_;  // by registry index
-  std::vector<Lane> lanes_;        // by registry index
+  Registry registry_;
 };
 
 }  // namespace halvo::shell

@@ -1,9 +1,12 @@
 #pragma once
-// The fixed table of every command the front end can call: name, owning
-// subsystem, mode and parameters in declared order.
+// The commands the front end can call, as the rooms declare them: name,
+// owning subsystem, mode, parameters in declared order and handler. The
+// registry is assembled at start-up from the rows each room adds (room.h);
+// it holds nothing of its own.
 #include <cstdint>
-#include <span>
+#include <deque>
 #include <string_view>
+#include <vector>
 
 #include "platform/shell/command.h"
 
@@ -22,23 +25,51 @@ struct ParamEntry {
   ParamKind kind;
 };
 
-struct CommandEntry {
+// A subsystem that owns commands: its number and its name ("Logging").
+struct Subsystem {
+  int number;
   std::string_view name;
-  int subsystem;  // owning subsystem number
-  Mode mode;
-  std::span<const ParamEntry> params;
-
-  bool takes_json() const;
 };
 
-// All commands, ordered by name.
-std::span<const CommandEntry> command_registry();
+// Names, keys and the subsystem's name are static text (literals): the
+// registry keeps views of them.
+struct CommandEntry {
+  std::string_view name;
+  Subsystem subsystem;
+  Mode mode;
+  std::vector<ParamEntry> params;
+  Handler handler;
+  Lane lane = Lane::shared;
 
-// The entry of exactly that name, or null. Allocates nothing.
-const CommandEntry* find_command(std::string_view name);
+  bool takes_json() const;
+  // The declared parameter of that key or name, or null.
+  const ParamEntry* param(std::string_view key) const;
+};
 
-// "App shell and command dispatch", "Logging", ... for a subsystem number.
-std::string_view subsystem_name(int subsystem);
+class Registry {
+ public:
+  Registry() = default;
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+  // Adds one command. Throws std::logic_error for a fault of the program,
+  // found as it starts: an empty name or handler, a name added before, a
+  // parameter declared twice, or a subsystem number another row names
+  // differently. Entries stay where they are as others are added.
+  const CommandEntry& add(CommandEntry command);
+
+  // The entry of exactly that name, or null. Allocates nothing.
+  const CommandEntry* find(std::string_view name) const;
+
+  // Every command, ordered by name.
+  const std::vector<const CommandEntry*>& all() const { return by_name_; }
+  std::size_t size() const { return by_name_.size(); }
+
+ private:
+  std::deque<CommandEntry> entries_;
+  std::vector<const CommandEntry*> by_name_;
+  std::vector<const CommandEntry*> by_length_;  // by length, then bytes: the lookup's order
+};
 
 std::string_view mode_name(Mode mode);  // "async" / "sync"
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "shared/db/url.h"
+#include "platform/http/url.h"
 #include "support/text/text.h"
 
 namespace halvo::db {
@@ -54,7 +54,7 @@ std::string ConnectOptions::describe() const {
 }
 
 Result<ConnectOptions> connect_options_from_url(std::string_view text) {
-  auto url = parse_url(text);
+  auto url = http::parse_url(text);
   if (!url) return fail("invalid database URL: " + url.error());
   if (url->scheme != "postgres" && url->scheme != "postgresql") {
     return fail("invalid database URL: unsupported scheme \"" + url->scheme + "\"");

@@ -1,5 +1,7 @@
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "shared/token_commands/register.h"
+#include "shared/token_commands/subsystem.h"
 #include "shared/token_commands/token_commands.h"
 
 namespace halvo::token_commands {
@@ -24,33 +26,35 @@ shell::Handler with_params(TokenAnswer<T> (*command)(const ProviderParam&)) {
 }  // namespace
 
 void register_token_commands(shell::Dispatcher& d) {
-  d.bind("is_authenticated", with_params(&is_authenticated));
-  d.bind("is_refreshing", with_params(&is_refreshing));
-  d.bind("get_provider_info", with_params(&get_provider_info));
-  d.bind("get_token_status", with_params(&get_token_status));
-  d.bind("clear_tokens", with_params(&clear_tokens));
-  d.bind("test_token_manager", with_params(&test_token_manager));
-  d.bind("wait_for_refresh_completion", with_params(&wait_for_refresh_completion));
-  d.bind("get_provider_config", with_params(&get_provider_config));
-  d.bind("start_event_listener", with_params(&start_event_listener));
-  d.bind("get_provider_status_overview",
-         [](shell::Call&) -> Result<std::string> { return json::to_text(get_provider_status_overview()); });
-  d.bind("get_stored_tokens", [](shell::Call& call) -> Result<std::string> {
+  shell::Room room(d, kDatabaseAndTokens);
+  using namespace shell::params;
+  room.async("is_authenticated", {app_handle("app"), arg("params")}, with_params(&is_authenticated));
+  room.async("is_refreshing", {app_handle("app"), arg("params")}, with_params(&is_refreshing));
+  room.async("get_provider_info", {app_handle("app"), arg("params")}, with_params(&get_provider_info));
+  room.async("get_token_status", {app_handle("app"), arg("params")}, with_params(&get_token_status));
+  room.async("clear_tokens", {app_handle("app"), arg("params")}, with_params(&clear_tokens));
+  room.async("test_token_manager", {app_handle("app"), arg("params")}, with_params(&test_token_manager));
+  room.async("wait_for_refresh_completion", {app_handle("app"), arg("params")}, with_params(&wait_for_refresh_completion));
+  room.async("get_provider_config", {app_handle("app"), arg("params")}, with_params(&get_provider_config));
+  room.async("start_event_listener", {app_handle("app"), arg("params")}, with_params(&start_event_listener));
+  room.async("get_provider_status_overview", {app_handle("app")},
+             [](shell::Call&) -> Result<std::string> { return json::to_text(get_provider_status_overview()); });
+  room.async("get_stored_tokens", {app_handle("app"), arg("provider")}, [](shell::Call& call) -> Result<std::string> {
     auto provider = call.arg<std::string>("provider");
     if (!provider) return fail(std::move(provider.error()));
     return answer(get_stored_tokens(*provider));
   });
-  d.bind("store_tokens", [](shell::Call& call) -> Result<std::string> {
+  room.async("store_tokens", {app_handle("app"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<StoreTokensRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return answer(store_tokens(*request));
   });
-  d.bind("update_provider_config", [](shell::Call& call) -> Result<std::string> {
+  room.async("update_provider_config", {app_handle("app"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<UpdateProviderConfigRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return answer(update_provider_config(*request));
   });
-  d.bind("execute_provider_action", [](shell::Call& call) -> Result<std::string> {
+  room.async("execute_provider_action", {app_handle("app"), arg("params"), arg("action"), arg("paramsValue")}, [](shell::Call& call) -> Result<std::string> {
     auto params = call.arg<ProviderParam>("params");
     if (!params) return fail(std::move(params.error()));
     auto action = call.arg<std::string>("action");
@@ -59,7 +63,7 @@ void register_token_commands(shell::Dispatcher& d) {
     if (!value) return fail(std::move(value.error()));
     return answer(execute_provider_action(*params, *action, *value));
   });
-  d.bind("fetch_measurements", [](shell::Call& call) -> Result<std::string> {
+  room.async("fetch_measurements", {app_handle("app"), arg("params"), arg("startDate"), arg("endDate")}, [](shell::Call& call) -> Result<std::string> {
     auto params = call.arg<ProviderParam>("params");
     if (!params) return fail(std::move(params.error()));
     auto start = call.arg<std::string>("startDate");
@@ -68,7 +72,7 @@ void register_token_commands(shell::Dispatcher& d) {
     if (!end) return fail(std::move(end.error()));
     return answer(fetch_measurements(*params, *start, *end));
   });
-  d.bind("debug_parameter_structure", [](shell::Call& call) -> Result<std::string> {
+  room.async("debug_parameter_structure", {app_handle("app"), arg("provider"), opt("providerName")}, [](shell::Call& call) -> Result<std::string> {
     auto provider = call.arg<std::string>("provider");
     if (!provider) return fail(std::move(provider.error()));
     auto provider_name = call.opt<std::string>("providerName");

@@ -20,6 +20,7 @@
 #include "platform/shell/bridge.h"
 #include "platform/shell/bridge_frame.h"
 #include "platform/shell/events.h"
+#include "platform/shell/room.h"
 #include "testkit/frame_connection.h"
 #include "support/json/json.h"
 #include "testkit/result_matchers.h"
@@ -28,6 +29,7 @@
 using namespace halvo;
 using namespace halvo::shell;
 using namespace halvo::shell::bridge;
+using namespace halvo::shell::params;
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,14 +47,16 @@ class BridgeTest : public ::testing::Test {
   fs::path socket = dir / "run/sub/halvo.sock";
   App app;
   Dispatcher d{app};
+  Room room{d, kAppShell};
 
   void SetUp() override {
-    d.bind("get_logs", [](Call& c) -> Result<std::string> {
+    room.sync("is_tracking_active", {}, [](Call&) -> Result<std::string> { return std::string("false"); });
+    room.async("get_logs", {arg("request")}, [](Call& c) -> Result<std::string> {
       auto r = c.arg<std::string>("request");
       if (!r) return fail(r.error());
       return answer("got " + *r);
     });
-    d.bind("list_midi_ports", [](Call& c) -> Result<std::string> {
+    room.sync("list_midi_ports", {}, [](Call& c) -> Result<std::string> {
       if (!c.payload().is_bytes()) return answer("json");
       std::vector<int> bytes;
       for (unsigned char b : c.payload().raw()) bytes.push_back(b);
@@ -285,7 +289,7 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
   std::promise<void> let_go;
   std::shared_future<void> go = let_go.get_future().share();
   std::atomic<int> running{0};
-  d.bind("get_grouped_aspect_tasks", [&](Call&) -> Result<std::string> {
+  room.sync("get_grouped_aspect_tasks", {arg("tasks")}, [&](Call&) -> Result<std::string> {
     ++running;
     go.wait();
     return answer("done");
@@ -377,7 +381,7 @@ TEST_F(BridgeTest, RequestsWaitForRoomInTheirBudgetAndOneThatAlonePassesItIsRefu
   std::shared_future<void> go = let_go.get_future().share();
   std::atomic<int> held_calls{0};
   // A call that takes its argument and waits to be let go: its request's room is held until then.
-  d.bind("get_grouped_aspect_tasks", [&](Call& c) -> Result<std::string> {
+  room.sync("get_grouped_aspect_tasks", {arg("tasks")}, [&](Call& c) -> Result<std::string> {
     auto tasks = c.any("tasks");
     if (!tasks) return fail(tasks.error());
     ++held_calls;
@@ -444,7 +448,7 @@ TEST_F(BridgeTest, RequestsWaitForRoomInTheirBudgetAndOneThatAlonePassesItIsRefu
 // why, within the bounds (which of the two depends on whose bound passes
 // first: each is a bound, and either answer is one).
 TEST_F(BridgeTest, TricklersKeepNoRequestThatWaitsForRoomUnansweredPastTheBounds) {
-  d.bind("get_grouped_aspect_tasks", [](Call& c) -> Result<std::string> {
+  room.sync("get_grouped_aspect_tasks", {arg("tasks")}, [](Call& c) -> Result<std::string> {
     auto tasks = c.any("tasks");
     if (!tasks) return fail(tasks.error());
     return answer(tasks->is_string() ? tasks->get_ref<const std::string&>().size() : tasks->size());
@@ -701,7 +705,7 @@ TEST_F(BridgeTest, AnswersCrossTheBridgeAsTheirHandlersMadeThem) {
       {"16 MiB", records(16 << 20)},
   };
   const std::string* current = nullptr;
-  d.bind("get_project_root", [&](Call&) -> Result<std::string> { return *current; });
+  room.sync("get_project_root", {}, [&](Call&) -> Result<std::string> { return *current; });
   auto server = Server::start(socket, d, {});
   ASSERT_THAT(server, IsOk());
   auto client = Client::connect(socket);
@@ -733,7 +737,7 @@ TEST_F(BridgeTest, AnswersCrossTheBridgeAsTheirHandlersMadeThem) {
 
 TEST_F(BridgeTest, ACheckedServerAnswersAnErrorForAnAnswerThatIsNotOneJsonValueOnOneLine) {
   std::string current;
-  d.bind("get_project_root", [&](Call&) -> Result<std::string> { return current; });
+  room.sync("get_project_root", {}, [&](Call&) -> Result<std::string> { return current; });
   ServerLimits limits;
   limits.check_answers = true;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
@@ -902,7 +906,7 @@ struct NonReader {
 
 TEST_F(BridgeTest, PeersThatDoNotReadTheirAnswersHoldNoWorkerAndTheirAnswersAreBounded) {
   const std::string long_answer = json::quote(std::string(2u << 20, 'x'));
-  d.bind("get_project_root", [&](Call&) -> Result<std::string> { return long_answer; });
+  room.sync("get_project_root", {}, [&](Call&) -> Result<std::string> { return long_answer; });
   ServerLimits limits;
   limits.max_connections = 4;
   limits.max_unsent_bytes = 5u << 20;
@@ -935,7 +939,7 @@ TEST_F(BridgeTest, PeersThatDoNotReadTheirAnswersHoldNoWorkerAndTheirAnswersAreB
 
 TEST_F(BridgeTest, APeerThatTakesNothingOfItsAnswerForTheTimeOutIsClosed) {
   const std::string long_answer = json::quote(std::string(2u << 20, 'x'));
-  d.bind("get_project_root", [&](Call&) -> Result<std::string> { return long_answer; });
+  room.sync("get_project_root", {}, [&](Call&) -> Result<std::string> { return long_answer; });
   ServerLimits limits;
   limits.idle_timeout = 1s;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
@@ -1036,7 +1040,7 @@ TEST_F(BridgeTest, SocketFolderMustBeAPrivateFolderOfOurOwn) {
 
 TEST_F(BridgeTest, ClientRefusesAServerOfAnotherUidBeforeSendingAnything) {
   std::atomic<int> calls{0};
-  d.bind("set_database_url", [&](Call&) -> Result<std::string> {
+  room.async("set_database_url", {app_handle("app"), arg("url")}, [&](Call&) -> Result<std::string> {
     ++calls;
     return answer("stored");
   });

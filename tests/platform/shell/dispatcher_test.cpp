@@ -12,69 +12,76 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/registry.h"
+#include "platform/shell/room.h"
 
 using namespace halvo;
 using namespace halvo::shell;
+using namespace halvo::shell::params;
 using Json = json::Value;
 
 namespace {
 
-TEST(CommandRegistry, HoldsEveryCommandOnceWithItsMode) {
-  auto all = command_registry();
-  ASSERT_EQ(all.size(), 398u);
-  std::set<std::string_view> names;
-  int async = 0, sync = 0;
-  for (const auto& c : all) {
-    names.insert(c.name);
-    (c.mode == Mode::Async ? async : sync)++;
-    EXPECT_FALSE(subsystem_name(c.subsystem).empty()) << c.name;
-    EXPECT_EQ(find_command(c.name), &c);
+// A registry of three rows, added out of order.
+class RegistryTest : public ::testing::Test {
+ protected:
+  Registry registry;
+  static Handler handler() {
+    return [](Call&) -> Result<std::string> { return answer(); };
   }
-  EXPECT_EQ(names.size(), 398u);
-  EXPECT_EQ(async, 374);
-  EXPECT_EQ(sync, 24);
-}
+  static CommandEntry row(std::string_view name, std::vector<ParamEntry> params = {}, Subsystem s = kAppShell) {
+    return {name, s, Mode::Async, std::move(params), handler()};
+  }
+  void SetUp() override {
+    registry.add(row("export_analysis_results_command"));
+    registry.add(row("abort_release"));
+    registry.add(row("export_analysis_results", {params::arg("results"), params::arg("outputPath")}));
+  }
+};
 
-TEST(CommandRegistry, MatchesExactNamesOnly) {
-  ASSERT_NE(find_command("get_workspace_names_cmd"), nullptr);
-  for (std::string_view n : {"Get_workspace_names_cmd", "get_workspace_names_cmd ", "get_workspace_names", "", "get_",
-                             "get_session_inputs", "save_session_input"})
-    EXPECT_EQ(find_command(n), nullptr) << '"' << n << '"';
+TEST_F(RegistryTest, ListsByNameAndFindsExactNamesOnly) {
+  std::vector<std::string_view> names;
+  for (const auto* c : registry.all()) names.push_back(c->name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"abort_release", "export_analysis_results",
+                                                  "export_analysis_results_command"}));
+  for (const auto* c : registry.all()) EXPECT_EQ(registry.find(c->name), c);
+  for (std::string_view n : {"Abort_release", "abort_release ", "abort_releas", "", "export_analysis_result"})
+    EXPECT_EQ(registry.find(n), nullptr) << '"' << n << '"';
   // Names that differ only by an ending are different commands.
-  auto* a = find_command("export_analysis_results");
-  auto* b = find_command("export_analysis_results_command");
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(a->mode, Mode::Async);
-  EXPECT_EQ(b->mode, Mode::Sync);
-  ASSERT_EQ(a->params.size(), 3u);
-  EXPECT_EQ(a->params[2].key, "outputPath");
+  auto* a = registry.find("export_analysis_results");
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->params.size(), 2u);
+  EXPECT_EQ(a->params[1].key, "outputPath");
+  EXPECT_EQ(a->param("outputPath"), &a->params[1]);
+  EXPECT_EQ(a->param("output"), nullptr);
 }
 
-TEST(CommandRegistry, KeepsDeclaredParameterOrder) {
+TEST_F(RegistryTest, RefusesWhatWouldMakeItAmbiguous) {
   struct Case {
-    std::string_view name;
-    std::vector<std::string_view> keys;
+    std::string_view what;
+    CommandEntry entry;
+    std::string error;
   };
-  for (const Case& c : std::vector<Case>{
-           {"execute_cleanup_step", {"step", "options", "state"}},
-           {"execute_postbuild", {"request", "app"}},
-           {"complete_step", {"sessionManager", "app", "step"}},
-           {"handle_oauth_callback", {"app", "code", "state"}},
-           {"is_tracking_active", {}},
-           {"save_birthdate", {"app", "date"}},
-       }) {
-    auto* command = find_command(c.name);
-    ASSERT_NE(command, nullptr) << c.name;
-    std::vector<std::string_view> keys;
-    for (auto& p : command->params) keys.push_back(p.key);
-    EXPECT_EQ(keys, c.keys) << c.name;
+  std::vector<Case> cases;
+  cases.push_back({"a name twice", row("abort_release"), "command abort_release is declared twice"});
+  cases.push_back({"a key twice", row("get_logs", {params::arg("request"), params::opt("request")}),
+                   "command get_logs declares `request` twice"});
+  cases.push_back({"no name", row(""), "a command without a name"});
+  cases.push_back({"a subsystem named twice", row("get_logs", {}, Subsystem{1, "Logging"}),
+                   "subsystem 1 is named both \"App shell and command dispatch\" and \"Logging\""});
+  cases.push_back({"a subsystem without a name", row("get_logs", {}, Subsystem{4, ""}),
+                   "command get_logs has a subsystem without a name"});
+  auto empty = row("get_logs");
+  empty.handler = nullptr;
+  cases.push_back({"an empty handler", std::move(empty), "command get_logs has an empty handler"});
+  for (auto& c : cases) {
+    try {
+      registry.add(std::move(c.entry));
+      ADD_FAILURE() << c.what << ": added";
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(e.what(), c.error) << c.what;
+    }
   }
-  auto* scal = find_command("analyze_code_scalability_command");
-  ASSERT_EQ(scal->params.size(), 11u);
-  EXPECT_EQ(scal->params.front().key, "targetPath");
-  EXPECT_EQ(scal->params.back().kind, ParamKind::Window);
-  EXPECT_EQ(find_command("handle_oauth_callback")->params[2].kind, ParamKind::Json);
-  EXPECT_EQ(find_command("set_buzzer_color")->params[0].kind, ParamKind::OptionalJson);
+  EXPECT_EQ(registry.size(), 3u);
 }
 
 struct Journal {
@@ -85,6 +92,7 @@ class DispatcherTest : public ::testing::Test {
  protected:
   App app;
   Dispatcher d{app};
+  Room room{d, kAppShell};
   std::atomic<int> body_runs{0};
 
   Result<std::string> call(std::string_view name, Payload p) { return d.invoke(name, std::move(p)); }
@@ -98,38 +106,34 @@ TEST_F(DispatcherTest, UnboundAndUnknownNamesAreNotFound) {
   EXPECT_FALSE(d.dispatch("nope", {}, [](Result<std::string>) { FAIL() << "answered"; }));
 }
 
-TEST_F(DispatcherTest, TrackingActiveIsAnsweredByTheDispatcher) {
-  EXPECT_EQ(*call("is_tracking_active", {}), "false");
-  EXPECT_EQ(*call("is_tracking_active", Payload::bytes("\x01\x02")), "false");
-  EXPECT_TRUE(d.is_bound("is_tracking_active"));
-  EXPECT_THROW(d.bind("is_tracking_active", [](Call&) -> Result<std::string> { return "true"; }), std::logic_error);
-}
-
-TEST_F(DispatcherTest, BindRefusesNamesOutsideTheRegistryAndDoubleBinding) {
+TEST_F(DispatcherTest, ADeclaredNameIsHandledAndANameDeclaredTwiceIsRefused) {
   auto h = [](Call&) -> Result<std::string> { return answer(); };
-  EXPECT_THROW(d.bind("get_session_inputs", h), std::logic_error);
-  d.bind("get_log_stats", h);
-  EXPECT_THROW(d.bind("get_log_stats", h), std::logic_error);
+  EXPECT_FALSE(d.is_bound("get_log_stats"));
+  room.async("get_log_stats", {}, h);
+  EXPECT_TRUE(d.is_bound("get_log_stats"));
+  EXPECT_THROW(room.async("get_log_stats", {}, h), std::logic_error);
+  EXPECT_THROW(room.sync("get_log_stats", {}, h), std::logic_error);
   EXPECT_EQ(*call("get_log_stats", {}), "null");
+  EXPECT_EQ(d.bound_names(), (std::vector<std::string_view>{"get_log_stats"}));
 }
 
 TEST_F(DispatcherTest, ArgumentFailuresEndTheCallBeforeTheBody) {
   // save_birthdate (sync): date text. insert_tracking_session (async): several required and one optional.
-  d.bind("save_birthdate", [this](Call& c) -> Result<std::string> {
+  room.sync("save_birthdate", {app_handle("app"), arg("date")}, [this](Call& c) -> Result<std::string> {
     auto date = c.arg<std::string>("date");
     if (!date) return fail(date.error());
     ++body_runs;
     return answer();
   });
   // Read in one step: the first failure in the order given, with the single readers' texts.
-  d.bind("insert_tracking_session", [this](Call& c) -> Result<std::string> {
+  room.async("insert_tracking_session", {app_handle("app"), arg("workspace"), arg("aspect"), arg("startTime"), arg("durationMinutes"), opt("notes")}, [this](Call& c) -> Result<std::string> {
     auto args = c.read(Arg<std::string>{"workspace"}, Arg<std::uint32_t>{"durationMinutes"}, Opt<std::string>{"notes"});
     if (!args) return fail(args.error());
     auto& [ws, minutes, notes] = *args;
     ++body_runs;
     return answer(notes.value_or("none"));
   });
-  d.bind("set_buzzer_color", [this](Call& c) -> Result<std::string> {
+  room.sync("set_buzzer_color", {opt("color")}, [this](Call& c) -> Result<std::string> {
     auto color = c.opt<std::string>("color");
     if (!color) return fail(color.error());
     ++body_runs;
@@ -187,8 +191,72 @@ TEST_F(DispatcherTest, ArgumentFailuresEndTheCallBeforeTheBody) {
   EXPECT_EQ(body_runs, 5);
 }
 
+// A handler reads what its row declares, as declared: any other read fails
+// at once, naming the command and the key, and that failure is the call's
+// answer even when the handler goes on without the value.
+TEST_F(DispatcherTest, AReadThatTheRowDoesNotDeclareFailsTheCall) {
+  struct Case {
+    std::string_view what;
+    Handler handler;
+    std::string error;
+  };
+  auto ignoring = [](auto read) -> Handler {
+    return [read](Call& c) -> Result<std::string> {
+      (void)read(c);
+      return answer("went on");
+    };
+  };
+  const std::vector<Case> cases{
+      {"an undeclared key", [](Call& c) -> Result<std::string> {
+         auto v = c.arg<std::string>("note");
+         if (!v) return fail(v.error());
+         return answer(*v);
+       },
+       "command `save_birthdate` reads `note`, which it does not declare"},
+      {"a required key as optional", [](Call& c) -> Result<std::string> {
+         auto v = c.opt<std::string>("date");
+         if (!v) return fail(v.error());
+         return answer(v->value_or("none"));
+       },
+       "command `save_birthdate` reads `date` as optional, but declares it required"},
+      {"an optional key as required", ignoring([](Call& c) { return c.arg<std::string>("notes"); }),
+       "command `save_birthdate` reads `notes` as required, but declares it optional"},
+      {"an optional key through any", ignoring([](Call& c) { return c.any("notes"); }),
+       "command `save_birthdate` reads `notes` as required, but declares it optional"},
+      {"the handle as a key", ignoring([](Call& c) { return c.arg<std::string>("app"); }),
+       "command `save_birthdate` reads `app` as required, but declares it the application handle"},
+      {"an undeclared state", ignoring([](Call& c) { return c.state<Journal>("journalService"); }),
+       "command `save_birthdate` reads `journalService`, which it does not declare"},
+      {"an undeclared key among several", ignoring([](Call& c) {
+         return c.read(Arg<std::string>{"date"}, Opt<std::string>{"note"});
+       }),
+       "command `save_birthdate` reads `note`, which it does not declare"},
+      {"a second misread after the first", ignoring([](Call& c) {
+         (void)c.opt<int>("limit");
+         return c.arg<int>("count");
+       }),
+       "command `save_birthdate` reads `limit`, which it does not declare"},
+  };
+  for (const auto& c : cases) {
+    Dispatcher fresh{app};
+    Room declared{fresh, kAppShell};
+    declared.sync("save_birthdate", {app_handle("app"), arg("date"), opt("notes")}, c.handler);
+    auto r = fresh.invoke("save_birthdate", obj({{"date", "2000-01-01"}, {"notes", "n"}, {"note", "x"}}));
+    ASSERT_FALSE(r.has_value()) << c.what << " answered " << *r;
+    EXPECT_EQ(r.error(), c.error) << c.what;
+  }
+  // Reads as declared answer as before.
+  room.async("save_birthdate", {app_handle("app"), arg("date"), opt("notes")}, [](Call& c) -> Result<std::string> {
+    auto args = c.read(Arg<std::string>{"date"}, Opt<std::string>{"notes"});
+    if (!args) return fail(args.error());
+    auto& [date, notes] = *args;
+    return answer(date + " " + notes.value_or("none"));
+  });
+  EXPECT_EQ(*call("save_birthdate", obj({{"date", "2000-01-01"}})), "\"2000-01-01 none\"");
+}
+
 TEST_F(DispatcherTest, CommandsWithoutJsonArgumentsIgnoreThePayload) {
-  d.bind("get_log_stats", [](Call& c) -> Result<std::string> {
+  room.async("get_log_stats", {}, [](Call& c) -> Result<std::string> {
     EXPECT_FALSE(c.payload().is_bytes());
     return answer(Json::object({{"total", 0}}));
   });
@@ -197,7 +265,7 @@ TEST_F(DispatcherTest, CommandsWithoutJsonArgumentsIgnoreThePayload) {
 }
 
 TEST_F(DispatcherTest, AnyTakesNullButNotAMissingKey) {
-  d.bind("save_workspace_config", [](Call& c) -> Result<std::string> {
+  room.async("save_workspace_config", {app_handle("app"), arg("config")}, [](Call& c) -> Result<std::string> {
     auto v = c.any("config");
     if (!v) return fail(v.error());
     return answer(*v);
@@ -211,7 +279,7 @@ TEST_F(DispatcherTest, AnyTakesNullButNotAMissingKey) {
 }
 
 TEST_F(DispatcherTest, StateIsTakenByTypeAndFirstRegistrationWins) {
-  d.bind("get_journal_stats", [](Call& c) -> Result<std::string> {
+  room.async("get_journal_stats", {state("journalService")}, [](Call& c) -> Result<std::string> {
     auto j = c.state<Journal>("journalService");
     if (!j) return fail(j.error());
     return answer((*j)->entries);
@@ -220,7 +288,7 @@ TEST_F(DispatcherTest, StateIsTakenByTypeAndFirstRegistrationWins) {
   EXPECT_EQ(r.error(),
             "state not managed for field `journalService` on command `get_journal_stats`: no state of this type is "
             "registered");
-  d.bind("get_recent_journal_entries", [](Call& c) -> Result<std::string> {
+  room.async("get_recent_journal_entries", {state("journalService"), arg("limit")}, [](Call& c) -> Result<std::string> {
     auto args = c.read(State<Journal>{"journalService"}, Arg<int>{"limit"});
     if (!args) return fail(args.error());
     auto& [j, limit] = *args;
@@ -239,9 +307,9 @@ TEST_F(DispatcherTest, StateIsTakenByTypeAndFirstRegistrationWins) {
 }
 
 TEST_F(DispatcherTest, ExceptionsBecomeErrorAnswers) {
-  d.bind("get_log_stats", [](Call&) -> Result<std::string> { throw std::runtime_error("boom"); });
-  d.bind("list_midi_ports", [](Call&) -> Result<std::string> { throw 42; });
-  d.bind("get_logs", [](Call&) -> Result<std::string> {
+  room.async("get_log_stats", {}, [](Call&) -> Result<std::string> { throw std::runtime_error("boom"); });
+  room.sync("list_midi_ports", {}, [](Call&) -> Result<std::string> { throw 42; });
+  room.async("get_logs", {arg("request")}, [](Call&) -> Result<std::string> {
     throw json::Value::type_error::create(316, "invalid UTF-8 byte", nullptr);
   });
   EXPECT_EQ(call("get_log_stats", {}).error(), "command get_log_stats failed: boom");
@@ -253,7 +321,7 @@ TEST_F(DispatcherTest, AsyncCallsOverlapAndAreAnsweredSeparately) {
   std::latch both_started(2);
   std::promise<void> release;
   auto released = release.get_future().share();
-  d.bind("get_logs", [&](Call& c) -> Result<std::string> {
+  room.async("get_logs", {arg("request")}, [&](Call& c) -> Result<std::string> {
     auto id = c.arg<int>("request");
     if (!id) return fail(id.error());
     both_started.count_down();
@@ -271,7 +339,7 @@ TEST_F(DispatcherTest, AsyncCallsOverlapAndAreAnsweredSeparately) {
 
 TEST_F(DispatcherTest, SyncCommandsAnswerOnTheCallingThread) {
   auto caller = std::this_thread::get_id();
-  d.bind("list_midi_ports", [&](Call&) -> Result<std::string> {
+  room.sync("list_midi_ports", {}, [&](Call&) -> Result<std::string> {
     EXPECT_TRUE(std::this_thread::get_id() == caller);
     return answer(Json::array());
   });
@@ -301,9 +369,10 @@ struct ReleaseWitness {
 // call (the event loop, for calls through a running instance): letting a
 // long tree go costs time that grows with it.
 TEST_F(DispatcherTest, PayloadsACallDoesNotTakeAreLetGoOffTheDeliveringThread) {
-  d.bind("get_log_stats", [](Call&) -> Result<std::string> { return answer("stats"); });  // async, no arguments
-  d.bind("get_project_root", [](Call&) -> Result<std::string> { return answer("root"); });  // sync, no arguments
-  d.bind("save_birthdate", [](Call& c) -> Result<std::string> {  // sync, reads `date`
+  room.async("get_log_stats", {}, [](Call&) -> Result<std::string> { return answer("stats"); });  // async, no arguments
+  room.sync("get_project_root", {}, [](Call&) -> Result<std::string> { return answer("root"); });  // sync, no arguments
+  room.sync("is_tracking_active", {}, [](Call&) -> Result<std::string> { return std::string("false"); });
+  room.sync("save_birthdate", {app_handle("app"), arg("date")}, [](Call& c) -> Result<std::string> {  // sync, reads `date`
     auto date = c.arg<std::string>("date");
     if (!date) return fail(date.error());
     return answer(*date);
@@ -320,7 +389,7 @@ TEST_F(DispatcherTest, PayloadsACallDoesNotTakeAreLetGoOffTheDeliveringThread) {
       {"save_birthdate", {{"date", "2000-01-01"}, {"notes", zeros}}, "\"2000-01-01\""},
       {"is_tracking_active", zeros, "false"},
       {"no_such_command", zeros, std::nullopt},
-      {"get_logs", zeros, std::nullopt},  // registered, not bound
+      {"get_logs", zeros, std::nullopt},  // declared by no row here
   };
   for (const auto& c : cases) {
     std::promise<void> dispatched;

@@ -3,6 +3,7 @@
 #include "platform/shell/app.h"
 #include "platform/shell/call.h"
 #include "platform/shell/payload.h"
+#include "platform/shell/room.h"
 
 using namespace halvo::shell;
 using Json = halvo::json::Value;
@@ -18,7 +19,8 @@ TEST(Payload, LetsWhatIsTiedToItGoWithIt) {
   auto payload = Payload::json(Json(std::vector<int>(1000, 0)));
   payload.tie(std::move(holder));
   std::optional<Payload> copy(payload);
-  Call call("get_logs", std::move(payload), app, app.main_window());
+  const CommandEntry get_logs{"get_logs", kAppShell, Mode::Async, {{"request", ParamKind::Json}}, nullptr};
+  Call call(get_logs, std::move(payload), app, app.main_window());
   Payload left = std::move(call).take_payload();
   EXPECT_EQ(left.value().size(), 1000u);
   copy.reset();

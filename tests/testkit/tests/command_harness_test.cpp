@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::test {
@@ -19,11 +20,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Two commands of the registry bound to stand-ins: `get_birthdate` answers on
-// the caller's thread, `format_bytes` on a worker and refuses a negative count.
+// Two commands declared with stand-ins: `get_birthdate` answers on the
+// caller's thread, `format_bytes` on a worker and refuses a negative count.
 void bind_stand_ins(shell::Dispatcher& d) {
-  d.bind("get_birthdate", [](shell::Call&) -> Result<std::string> { return R"({"date":"1990-05-17","day":17})"; });
-  d.bind("format_bytes", [](shell::Call& call) -> Result<std::string> {
+  shell::Room stand_ins(d, shell::kAppShell);
+  using namespace shell::params;
+  stand_ins.sync("get_birthdate", {app_handle("app")}, [](shell::Call&) -> Result<std::string> { return R"({"date":"1990-05-17","day":17})"; });
+  stand_ins.async("format_bytes", {arg("bytes")}, [](shell::Call& call) -> Result<std::string> {
     auto bytes = call.arg<std::int64_t>("bytes");
     if (!bytes) return fail(bytes.error());
     if (*bytes < 0) return fail("negative: " + std::to_string(*bytes));

@@ -6,8 +6,10 @@
 #include "config/workspace_tree.h"
 #include "domains/admin/roadmap/roadmap_item.h"
 #include "domains/admin/roadmap/stored_row.h"
+#include "domains/admin/roadmap/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "shared/rest/paged_reader.h"
 #include "shared/rest/rest_client.h"
 #include "support/text/quoted_start.h"
@@ -142,13 +144,15 @@ Result<std::string> delete_roadmap_item(Call& call) {
 }  // namespace
 
 void register_roadmap_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("fetch_roadmap_modules", fetch_roadmap_modules);
-  dispatcher.bind("insert_roadmap_module", insert_roadmap_module);
-  dispatcher.bind("delete_roadmap_module", delete_roadmap_module);
-  dispatcher.bind("fetch_roadmap_items", fetch_roadmap_items);
-  dispatcher.bind("insert_roadmap_item", insert_roadmap_item);
-  dispatcher.bind("update_roadmap_item", update_roadmap_item);
-  dispatcher.bind("delete_roadmap_item", delete_roadmap_item);
+  shell::Room room(dispatcher, kRoadmap);
+  using namespace shell::params;
+  room.async("fetch_roadmap_modules", {app_handle("app")}, fetch_roadmap_modules);
+  room.async("insert_roadmap_module", {app_handle("app"), arg("name")}, insert_roadmap_module);
+  room.async("delete_roadmap_module", {app_handle("app"), arg("name")}, delete_roadmap_module);
+  room.async("fetch_roadmap_items", {app_handle("app")}, fetch_roadmap_items);
+  room.async("insert_roadmap_item", {app_handle("app"), arg("item")}, insert_roadmap_item);
+  room.async("update_roadmap_item", {app_handle("app"), arg("item")}, update_roadmap_item);
+  room.async("delete_roadmap_item", {app_handle("app"), arg("id")}, delete_roadmap_item);
 }
 
 }  // namespace halvo::roadmap

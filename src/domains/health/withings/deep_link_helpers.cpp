@@ -3,8 +3,8 @@
 #include <array>
 
 #include "domains/health/withings/oauth_store.h"
+#include "platform/http/url.h"
 #include "platform/shell/app_config.h"
-#include "shared/db/url.h"
 #include "support/text/text.h"
 
 namespace halvo::withings {
@@ -27,7 +27,7 @@ Status test_deep_link(const time::Clock& clock) {
 
 Status shell_open(opener::Opener& opener, std::string_view url) {
   static constexpr std::array<std::string_view, 4> kSchemes{"http", "https", "mailto", "tel"};
-  auto parsed = db::parse_url(url);
+  auto parsed = http::parse_url(url);
   if (!parsed) return fail("Failed to open URL: invalid URL: " + parsed.error());
   if (std::find(kSchemes.begin(), kSchemes.end(), parsed->scheme) == kSchemes.end())
     return fail("Failed to open URL: unsupported scheme");

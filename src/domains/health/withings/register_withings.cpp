@@ -5,9 +5,11 @@
 #include "domains/health/withings/oauth_store.h"
 #include "domains/health/withings/register.h"
 #include "domains/health/withings/requests.h"
+#include "domains/health/withings/subsystem.h"
 #include "domains/health/withings/sync_date.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -41,30 +43,32 @@ Result<std::shared_ptr<db::Pool>> pool_for_command() {
 }
 
 void bind_link_commands(shell::Dispatcher& d) {
-  d.bind("set_withings_oauth_state", [](Call& call) -> Answer {
+  shell::Room room(d, kWithings);
+  using namespace shell::params;
+  room.async("set_withings_oauth_state", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
     auto request = call.arg<OAuthStateRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return null_or_error(save_withings_oauth_state(request->state));
   });
-  d.bind("get_withings_oauth_state", [](Call&) -> Answer { return text_or_null(load_withings_oauth_state()); });
-  d.bind("clear_withings_oauth_state", [](Call&) -> Answer { return null_or_error(remove_withings_oauth_state()); });
-  d.bind("handle_oauth_callback", [](Call& call) -> Answer {
+  room.async("get_withings_oauth_state", {app_handle("app")}, [](Call&) -> Answer { return text_or_null(load_withings_oauth_state()); });
+  room.async("clear_withings_oauth_state", {app_handle("app")}, [](Call&) -> Answer { return null_or_error(remove_withings_oauth_state()); });
+  room.async("handle_oauth_callback", {app_handle("app"), arg("code"), arg("state")}, [](Call& call) -> Answer {
     auto code = call.arg<std::string>("code");
     if (!code) return fail(std::move(code.error()));
     auto state = call.arg<std::string>("state");
     if (!state) return fail(std::move(state.error()));
     return null_or_error(accept_oauth_code(*code, *state));
   });
-  d.bind("register_oauth_callback", [](Call& call) -> Answer {
+  room.async("register_oauth_callback", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
     auto request = call.arg<RegisterOAuthCallbackRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return null_or_error(register_oauth_callback(request->scheme, request->handler));
   });
-  d.bind("check_deep_link_registry", [](Call&) -> Answer {
+  room.async("check_deep_link_registry", {app_handle("app")}, [](Call&) -> Answer {
     return check_deep_link_registry(process::system_runner()) ? "true" : "false";
   });
-  d.bind("test_deep_link", [](Call&) -> Answer { return null_or_error(test_deep_link()); });
-  d.bind("shell_open", [](Call& call) -> Answer {
+  room.async("test_deep_link", {app_handle("app")}, [](Call&) -> Answer { return null_or_error(test_deep_link()); });
+  room.async("shell_open", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
     auto request = call.arg<ShellOpenRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return null_or_error(shell_open(opener::process_opener(), request->url));
@@ -72,26 +76,30 @@ void bind_link_commands(shell::Dispatcher& d) {
 }
 
 void bind_settings_commands(shell::Dispatcher& d) {
-  d.bind("set_withings_config", [](Call& call) -> Answer {
+  shell::Room room(d, kWithings);
+  using namespace shell::params;
+  room.async("set_withings_config", {app_handle("app"), arg("config")}, [](Call& call) -> Answer {
     auto config = call.arg<WithingsAuthConfig>("config");
     if (!config) return fail(std::move(config.error()));
     return null_or_error(set_withings_config(*config));
   });
-  d.bind("get_withings_config", [](Call&) -> Answer {
+  room.async("get_withings_config", {app_handle("app")}, [](Call&) -> Answer {
     auto config = get_withings_config();
     if (!config) return fail(std::move(config.error()));
     return *config ? json::to_text(**config) : shell::answer();
   });
-  d.bind("set_withings_last_sync_date", [](Call& call) -> Answer {
+  room.async("set_withings_last_sync_date", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
     auto request = call.arg<SyncDateRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return null_or_error(set_withings_last_sync_date(request->date));
   });
-  d.bind("get_withings_last_sync_date", [](Call&) -> Answer { return text_or_null(get_withings_last_sync_date()); });
+  room.async("get_withings_last_sync_date", {app_handle("app")}, [](Call&) -> Answer { return text_or_null(get_withings_last_sync_date()); });
 }
 
 void bind_measurement_commands(shell::Dispatcher& d) {
-  d.bind("withings_sync_to_supabase", [](Call& call) -> Answer {
+  shell::Room room(d, kWithings);
+  using namespace shell::params;
+  room.async("withings_sync_to_supabase", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
     auto request = call.arg<WithingsSyncRequest>("request");
     if (!request) return fail(std::move(request.error()));
     auto pool = pool_for_command();
@@ -105,7 +113,7 @@ void bind_measurement_commands(shell::Dispatcher& d) {
     }
     return json::write(sync_answer(upsert_withings_measurements(**pool, list)));
   });
-  d.bind("get_withings_measurements", [](Call& call) -> Answer {
+  room.async("get_withings_measurements", {app_handle("app"), opt("startDate"), opt("endDate"), opt("limit")}, [](Call& call) -> Answer {
     auto start = call.opt<std::string>("startDate");
     if (!start) return fail(std::move(start.error()));
     auto end = call.opt<std::string>("endDate");
@@ -118,21 +126,21 @@ void bind_measurement_commands(shell::Dispatcher& d) {
     if (!list) return fail("Failed to get measurements: " + list.error());
     return json::to_text(*list);
   });
-  d.bind("get_withings_measurement_count", [](Call&) -> Answer {
+  room.async("get_withings_measurement_count", {app_handle("app")}, [](Call&) -> Answer {
     auto pool = pool_for_command();
     if (!pool) return fail(std::move(pool.error()));
     auto n = count_withings_measurements(**pool);
     if (!n) return fail("Failed to get measurement count: " + n.error());
     return std::to_string(*n);
   });
-  d.bind("get_withings_last_measurement_date", [](Call&) -> Answer {
+  room.async("get_withings_last_measurement_date", {app_handle("app")}, [](Call&) -> Answer {
     auto pool = pool_for_command();
     if (!pool) return fail(std::move(pool.error()));
     auto date = fetch_last_measurement_date(**pool);
     if (!date) return fail("Failed to get latest measurement date: " + date.error());
     return *date ? json::quote(time::format_date(**date)) : shell::answer();
   });
-  d.bind("get_withings_statistics", [](Call& call) -> Answer {
+  room.async("get_withings_statistics", {app_handle("app"), arg("days")}, [](Call& call) -> Answer {
     auto days = call.arg<std::int64_t>("days");
     if (!days) return fail(std::move(days.error()));
     auto pool = pool_for_command();

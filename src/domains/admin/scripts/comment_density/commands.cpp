@@ -8,8 +8,10 @@
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/comment_density/services/documentation_standards.h"
 #include "domains/admin/scripts/comment_density/services/export_service.h"
+#include "domains/admin/scripts/comment_density/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "support/time/calendar.h"
 #include "support/time/clock.h"
 
@@ -128,14 +130,16 @@ Result<std::string> get_project_root(Call&) { return shell::answer(path_text(fin
 }  // namespace
 
 void register_comment_density_commands(shell::Dispatcher& dispatcher) {
+  shell::Room room(dispatcher, kCommentDensityAndScalability);
+  using namespace shell::params;
   // The analyses and the export read and write many files: they run on the
   // blocking workers.
-  dispatcher.bind("analyze_comment_density", analyze_comment_density, shell::Lane::blocking);
-  dispatcher.bind("analyze_comment_density_dirs", analyze_comment_density_dirs, shell::Lane::blocking);
-  dispatcher.bind("get_default_config", get_default_config);
-  dispatcher.bind("get_supported_file_types", get_supported_file_types);
-  dispatcher.bind("export_analysis_results", export_results, shell::Lane::blocking);
-  dispatcher.bind("get_project_root", get_project_root);
+  room.async("analyze_comment_density", {arg("request")}, analyze_comment_density, shell::Lane::blocking);
+  room.async("analyze_comment_density_dirs", {arg("request")}, analyze_comment_density_dirs, shell::Lane::blocking);
+  room.async("get_default_config", {}, get_default_config);
+  room.async("get_supported_file_types", {}, get_supported_file_types);
+  room.async("export_analysis_results", {arg("results"), arg("format"), arg("outputPath")}, export_results, shell::Lane::blocking);
+  room.sync("get_project_root", {}, get_project_root);
 }
 
 }  // namespace halvo::comment_density

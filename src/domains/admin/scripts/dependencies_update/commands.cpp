@@ -8,8 +8,10 @@
 #include "domains/admin/scripts/dependencies_update/services/listings.h"
 #include "domains/admin/scripts/dependencies_update/services/package_changes.h"
 #include "domains/admin/scripts/dependencies_update/services/package_managers.h"
+#include "domains/admin/scripts/dependencies_update/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::dependencies_update {
 
@@ -84,16 +86,18 @@ Result<std::string> audit_dependencies(Call& call) {
 }  // namespace
 
 void register_dependency_commands(shell::Dispatcher& d) {
+  shell::Room room(d, kDependencyUpdates);
+  using namespace shell::params;
   using shell::Lane;
-  d.bind("get_package_managers", get_package_managers, Lane::blocking);
-  d.bind("check_package_manager", check_package_manager, Lane::blocking);
-  d.bind("get_dependencies_config", get_dependencies_config);
-  d.bind("get_dependencies", get_dependencies, Lane::blocking);
-  d.bind("get_outdated_packages", get_outdated_packages, Lane::blocking);
-  d.bind("update_dependencies", update_dependencies_command, Lane::blocking);
-  d.bind("install_package", install_package_command, Lane::blocking);
-  d.bind("delete_package", delete_package_command, Lane::blocking);
-  d.bind("audit_dependencies", audit_dependencies, Lane::blocking);
+  room.async("get_package_managers", {}, get_package_managers, Lane::blocking);
+  room.async("check_package_manager", {arg("manager")}, check_package_manager, Lane::blocking);
+  room.async("get_dependencies_config", {}, get_dependencies_config);
+  room.async("get_dependencies", {arg("manager")}, get_dependencies, Lane::blocking);
+  room.async("get_outdated_packages", {arg("manager")}, get_outdated_packages, Lane::blocking);
+  room.async("update_dependencies", {arg("request"), app_handle("app")}, update_dependencies_command, Lane::blocking);
+  room.async("install_package", {arg("name"), opt("version"), arg("manager"), arg("category")}, install_package_command, Lane::blocking);
+  room.async("delete_package", {arg("name"), arg("manager"), arg("category")}, delete_package_command, Lane::blocking);
+  room.async("audit_dependencies", {arg("manager")}, audit_dependencies, Lane::blocking);
 }
 
 }  // namespace halvo::dependencies_update

@@ -11,9 +11,11 @@
 #include "domains/admin/scripts/modularity/services/directory_service.h"
 #include "domains/admin/scripts/modularity/services/export_service.h"
 #include "domains/admin/scripts/modularity/services/frontend_graph.h"
+#include "domains/admin/scripts/modularity/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 #include "platform/store/store.h"
 #include "support/text/text.h"
 #include "support/time/clock.h"
@@ -117,49 +119,51 @@ const std::vector<std::string>& supported_languages() {
 }  // namespace
 
 void register_modularity_commands(shell::Dispatcher& d) {
+  shell::Room room(d, kModularity);
+  using namespace shell::params;
   // The runs read every file of a tree and the graphs wait on child
   // processes: all stay off the shared workers.
-  d.bind("analyze_modularity", analyze, shell::Lane::blocking);
-  d.bind("analyze_modularity_with_cargo_modules", analyze, shell::Lane::blocking);
-  d.bind(
-      "analyze_modularity_dirs",
+  room.async("analyze_modularity", {arg("request")}, analyze, shell::Lane::blocking);
+  room.async("analyze_modularity_with_cargo_modules", {arg("request")}, analyze, shell::Lane::blocking);
+  room.async(
+      "analyze_modularity_dirs", {arg("request")},
       [](Call& call) -> Result<std::string> {
         auto request = call.arg<DirectoryModularityRequest>("request");
         if (!request) return fail(request.error());
         return envelope_of(analyze_dirs(std::move(*request)));
       },
       shell::Lane::blocking);
-  d.bind("get_modularity_project_root", [](Call&) -> Result<std::string> { return answer_envelope(project_root()); });
-  d.bind(
-      "generate_dependency_graph_with_cargo_modules",
+  room.async("get_modularity_project_root", {}, [](Call&) -> Result<std::string> { return answer_envelope(project_root()); });
+  room.async(
+      "generate_dependency_graph_with_cargo_modules", {arg("request")},
       [](Call& call) -> Result<std::string> {
         auto request = call.arg<CargoDependencyGraphRequest>("request");
         if (!request) return fail(request.error());
         return answer_envelope(cargo_graph(*request));
       },
       shell::Lane::blocking);
-  d.bind(
-      "test_cargo_modules_dependencies",
+  room.async(
+      "test_cargo_modules_dependencies", {},
       [](Call&) -> Result<std::string> {
         return answer_envelope(run_cargo_modules_dependencies(process::system_runner()));
       },
       shell::Lane::blocking);
-  d.bind(
-      "generate_frontend_dependency_graph", [](Call&) -> Result<std::string> { return answer_envelope(frontend_graph()); },
+  room.async(
+      "generate_frontend_dependency_graph", {}, [](Call&) -> Result<std::string> { return answer_envelope(frontend_graph()); },
       shell::Lane::blocking);
-  d.bind("load_modularity_config", [](Call&) -> Result<std::string> { return answer_envelope(load_config()); });
-  d.bind("save_modularity_config", [](Call& call) -> Result<std::string> {
+  room.async("load_modularity_config", {app_handle("app")}, [](Call&) -> Result<std::string> { return answer_envelope(load_config()); });
+  room.async("save_modularity_config", {app_handle("app"), arg("config")}, [](Call& call) -> Result<std::string> {
     auto config = call.arg<ModularityConfig>("config");
     if (!config) return fail(config.error());
     return answer_envelope(save_config(*config));
   });
-  d.bind("get_modularity_config", [](Call&) -> Result<std::string> {
+  room.async("get_modularity_config", {}, [](Call&) -> Result<std::string> {
     return answer_envelope(Result<ModularityConfig>(default_modularity_config()));
   });
-  d.bind("get_supported_languages", [](Call&) -> Result<std::string> {
+  room.async("get_supported_languages", {}, [](Call&) -> Result<std::string> {
     return answer_envelope(Result<std::vector<std::string>>(supported_languages()));
   });
-  d.bind("export_modularity_results", [](Call& call) -> Result<std::string> {
+  room.async("export_modularity_results", {arg("results")}, [](Call& call) -> Result<std::string> {
     auto results = call.arg<ModularityResult>("results");
     if (!results) return fail(results.error());
     return answer_envelope(export_modularity_report(*results));

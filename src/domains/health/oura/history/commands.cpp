@@ -3,10 +3,12 @@
 #include "domains/health/oura/history/first_day.h"
 #include "domains/health/oura/history/histories.h"
 #include "domains/health/oura/history/step_streak.h"
+#include "domains/health/oura/subsystem.h"
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/oura_api.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 #include "support/json/json.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
@@ -42,26 +44,28 @@ Result<time::Date> date_arg(shell::Call& call, std::string_view key) {
 }  // namespace
 
 void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clock) {
+  shell::Room room(d, kOuraHistory);
+  using namespace shell::params;
   const time::Clock* c = &clock;
-  d.bind("get_step_streak", [c](shell::Call&) { return get_step_streak(time::today_local(*c)); });
-  d.bind("get_today_freeze_info", [c](shell::Call&) { return get_today_freeze_info(time::today_local(*c)); });
-  d.bind("set_oura_token", [](shell::Call& call) -> Result<std::string> {
+  room.async("get_step_streak", {app_handle("app")}, [c](shell::Call&) { return get_step_streak(time::today_local(*c)); });
+  room.async("get_today_freeze_info", {}, [c](shell::Call&) { return get_today_freeze_info(time::today_local(*c)); });
+  room.async("set_oura_token", {app_handle("app"), arg("token")}, [](shell::Call& call) -> Result<std::string> {
     auto token = call.arg<std::string>("token");
     if (!token) return fail(std::move(token.error()));
     if (auto saved = save_oura_token(*token); !saved) return fail(std::move(saved.error()));
     return std::string("null");
   });
-  d.bind("get_oura_token", [](shell::Call&) -> Result<std::string> {
+  room.async("get_oura_token", {app_handle("app")}, [](shell::Call&) -> Result<std::string> {
     auto token = read_oura_token();
     if (!token) return fail("Store Build Error: " + token.error());
     return *token ? json::quote(**token) : std::string("null");
   });
-  d.bind("get_latest_oura_data", [](shell::Call&) -> Result<std::string> {
+  room.async("get_latest_oura_data", {}, [](shell::Call&) -> Result<std::string> {
     auto day = fetch_latest_oura_entry(*http::default_client());
     if (!day) return fail(std::move(day.error()));
     return json::to_text(*day);
   });
-  d.bind("fetch_oura_daily_entry", [](shell::Call& call) -> Result<std::string> {
+  room.async("fetch_oura_daily_entry", {arg("supabaseUrl"), arg("supabaseKey"), arg("date")}, [](shell::Call& call) -> Result<std::string> {
     auto url = call.arg<std::string>("supabaseUrl");
     if (!url) return fail(std::move(url.error()));
     auto key = call.arg<std::string>("supabaseKey");
@@ -73,7 +77,7 @@ void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clo
     if (rows->empty()) return fail("Kein Eintrag für dieses Datum gefunden");
     return json::to_text(rows->front());
   });
-  d.bind("find_first_available_day", [](shell::Call& call) -> Result<std::string> {
+  room.async("find_first_available_day", {arg("startDate"), arg("endDate"), arg("token")}, [](shell::Call& call) -> Result<std::string> {
     auto start = date_arg(call, "startDate");
     if (!start) return fail(std::move(start.error()));
     auto end = date_arg(call, "endDate");
@@ -83,14 +87,14 @@ void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clo
     auto day = find_first_available_day(*http::default_client(), *start, *end, *token);
     return day ? json::quote(time::format_date(*day)) : std::string("null");
   });
-  d.bind("get_oura_resilience_history", [](shell::Call& call) -> Result<std::string> {
+  room.async("get_oura_resilience_history", {app_handle("app"), arg("startDate"), arg("endDate")}, [](shell::Call& call) -> Result<std::string> {
     auto start = call.arg<std::string>("startDate");
     if (!start) return fail(std::move(start.error()));
     auto end = call.arg<std::string>("endDate");
     if (!end) return fail(std::move(end.error()));
     return resilience_history(http::default_client(), *start, *end);
   });
-  d.bind("get_oura_vascular_history", [](shell::Call& call) -> Result<std::string> {
+  room.async("get_oura_vascular_history", {app_handle("app"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<VascularHistoryRequest>("request");
     if (!request) return fail(std::move(request.error()));
     return vascular_history(http::default_client(), request->start_date, request->end_date);

@@ -1,21 +1,25 @@
 #include "domains/health/oura/register.h"
 
+#include "domains/health/oura/subsystem.h"
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/history_sync.h"
 #include "domains/health/oura/sync/smart_sync.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::oura {
 
 void register_oura_sync_commands(shell::Dispatcher& d, const time::Clock& clock) {
+  shell::Room room(d, kOuraSync);
+  using namespace shell::params;
   const time::Clock* c = &clock;
-  d.bind("sync_oura_data", [c](shell::Call&) -> Result<std::string> {
+  room.async("sync_oura_data", {app_handle("app")}, [c](shell::Call&) -> Result<std::string> {
     auto status = sync_oura_day(time::today_utc(*c), *c);
     if (!status) return fail(std::move(status.error()));
     return sync_status_json(*status);
   });
-  d.bind("sync_oura_history", [c](shell::Call& call) -> Result<std::string> {
+  room.async("sync_oura_history", {app_handle("app"), opt("start"), opt("end")}, [c](shell::Call& call) -> Result<std::string> {
     auto start = call.opt<std::string>("start");
     if (!start) return fail(std::move(start.error()));
     auto end = call.opt<std::string>("end");
@@ -25,7 +29,7 @@ void register_oura_sync_commands(shell::Dispatcher& d, const time::Clock& clock)
     if (!status) return fail(std::move(status.error()));
     return sync_status_json(*status);
   });
-  d.bind("sync_oura_smart", [c](shell::Call& call) -> Result<std::string> {
+  room.async("sync_oura_smart", {app_handle("app"), opt("mode")}, [c](shell::Call& call) -> Result<std::string> {
     auto mode = call.opt<std::string>("mode");
     if (!mode) return fail(std::move(mode.error()));
     auto client = http::default_client();
@@ -34,7 +38,7 @@ void register_oura_sync_commands(shell::Dispatcher& d, const time::Clock& clock)
     if (!text) return fail(std::move(text.error()));
     return json::quote(*text);
   });
-  d.bind("save_oura_entry", [](shell::Call& call) -> Result<std::string> {
+  room.async("save_oura_entry", {app_handle("app"), arg("entry")}, [](shell::Call& call) -> Result<std::string> {
     auto entry = call.arg<DailyOuraRecord>("entry");
     if (!entry) return fail(std::move(entry.error()));
     if (auto saved = upsert_oura_entry(*entry, *http::default_client()); !saved) return fail(std::move(saved.error()));

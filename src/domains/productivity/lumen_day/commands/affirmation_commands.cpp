@@ -1,9 +1,11 @@
 // The affirmation commands over the shared affirmation service (`affirmationService`).
 #include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
+#include "domains/productivity/lumen_day/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::lumen_day {
 namespace {
@@ -76,14 +78,16 @@ Result<std::string> delete_affirmation(Call& call) {
 }  // namespace
 
 void register_affirmation_commands(shell::Dispatcher& d) {
-  d.bind("get_morning_affirmations", list_affirmations<AffirmationType::Morning>);
-  d.bind("get_evening_affirmations", list_affirmations<AffirmationType::Evening>);
-  d.bind("get_random_morning_affirmation", random_affirmation<AffirmationType::Morning>);
-  d.bind("get_random_evening_affirmation", random_affirmation<AffirmationType::Evening>);
-  d.bind("create_affirmation", create_affirmation);
-  d.bind("batch_create_affirmations", batch_create_affirmations);
-  d.bind("update_affirmation", update_affirmation);
-  d.bind("delete_affirmation", delete_affirmation);
+  shell::Room room(d, kJournalAndMedia);
+  using namespace shell::params;
+  room.async("get_morning_affirmations", {state("affirmationService")}, list_affirmations<AffirmationType::Morning>);
+  room.async("get_evening_affirmations", {state("affirmationService")}, list_affirmations<AffirmationType::Evening>);
+  room.async("get_random_morning_affirmation", {state("affirmationService")}, random_affirmation<AffirmationType::Morning>);
+  room.async("get_random_evening_affirmation", {state("affirmationService")}, random_affirmation<AffirmationType::Evening>);
+  room.async("create_affirmation", {state("affirmationService"), arg("req")}, create_affirmation);
+  room.async("batch_create_affirmations", {state("affirmationService"), arg("affirmations")}, batch_create_affirmations);
+  room.async("update_affirmation", {state("affirmationService"), arg("id"), arg("newText")}, update_affirmation);
+  room.async("delete_affirmation", {state("affirmationService"), arg("id")}, delete_affirmation);
 }
 
 }  // namespace halvo::lumen_day

@@ -2,9 +2,11 @@
 // changed, and the session itself is not looked up.
 #include "domains/productivity/lumen_day/backend/session_inputs.h"
 #include "domains/productivity/lumen_day/register.h"
+#include "domains/productivity/lumen_day/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::lumen_day {
 namespace {
@@ -45,8 +47,10 @@ Result<std::string> get_session_inputs_cmd(Call& call) {
 }  // namespace
 
 void register_input_commands(shell::Dispatcher& d) {
-  d.bind("save_session_input_cmd", save_session_input_cmd);
-  d.bind("get_session_inputs_cmd", get_session_inputs_cmd);
+  shell::Room room(d, kRoutineSessions);
+  using namespace shell::params;
+  room.async("save_session_input_cmd", {app_handle("app"), arg("input")}, save_session_input_cmd);
+  room.async("get_session_inputs_cmd", {app_handle("app"), arg("sessionId")}, get_session_inputs_cmd);
 }
 
 }  // namespace halvo::lumen_day

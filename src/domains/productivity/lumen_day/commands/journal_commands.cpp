@@ -1,9 +1,11 @@
 // The journal commands over the shared journal service (`journalService`).
 #include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
+#include "domains/productivity/lumen_day/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 #include "support/time/parse.h"
 
 namespace halvo::lumen_day {
@@ -117,18 +119,20 @@ Result<std::string> save_half(Call& call) {
 }  // namespace
 
 void register_journal_commands(shell::Dispatcher& d) {
-  d.bind("create_journal_entry", create_journal_entry);
-  d.bind("update_journal_entry", update_journal_entry);
-  d.bind("delete_journal_entry", delete_journal_entry);
-  d.bind("get_journal_entry_by_date", get_journal_entry_by_date);
-  d.bind("get_todays_journal_entry", get_todays_journal_entry);
-  d.bind("get_recent_journal_entries", get_recent_journal_entries);
-  d.bind("get_journal_entries_range", get_journal_entries_range);
-  d.bind("search_journal_entries", search_journal_entries);
-  d.bind("get_journal_streak", get_journal_streak);
-  d.bind("get_journal_stats", get_journal_stats);
-  d.bind("save_morning_scribing", save_half<MorningScribingRequest, &JournalService::save_morning>);
-  d.bind("save_evening_reflection", save_half<EveningReflectionRequest, &JournalService::save_evening>);
+  shell::Room room(d, kJournalAndMedia);
+  using namespace shell::params;
+  room.async("create_journal_entry", {state("journalService"), arg("date")}, create_journal_entry);
+  room.async("update_journal_entry", {state("journalService"), arg("request")}, update_journal_entry);
+  room.async("delete_journal_entry", {state("journalService"), arg("id")}, delete_journal_entry);
+  room.async("get_journal_entry_by_date", {state("journalService"), arg("date")}, get_journal_entry_by_date);
+  room.async("get_todays_journal_entry", {state("journalService")}, get_todays_journal_entry);
+  room.async("get_recent_journal_entries", {state("journalService"), arg("limit")}, get_recent_journal_entries);
+  room.async("get_journal_entries_range", {state("journalService"), arg("startDate"), arg("endDate")}, get_journal_entries_range);
+  room.async("search_journal_entries", {state("journalService"), arg("searchTerm")}, search_journal_entries);
+  room.async("get_journal_streak", {state("journalService")}, get_journal_streak);
+  room.async("get_journal_stats", {state("journalService")}, get_journal_stats);
+  room.async("save_morning_scribing", {state("journalService"), arg("request")}, save_half<MorningScribingRequest, &JournalService::save_morning>);
+  room.async("save_evening_reflection", {state("journalService"), arg("request")}, save_half<EveningReflectionRequest, &JournalService::save_evening>);
 }
 
 }  // namespace halvo::lumen_day

@@ -10,14 +10,16 @@
 
 #include "domains/productivity/lumen_day/backend/secure_storage.h"
 #include "domains/productivity/lumen_day/backend/visualization_storage.h"
-#include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/models/media.h"
+#include "domains/productivity/lumen_day/register.h"
+#include "domains/productivity/lumen_day/subsystem.h"
 #include "platform/dialog/dialog.h"
 #include "platform/files/read_file.h"
 #include "platform/paths/paths.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 #include "shared/db/mime.h"
 #include "support/text/text.h"
 
@@ -186,19 +188,21 @@ Result<std::string> play_timer_sound(Call& call) {
 }  // namespace
 
 void register_media_commands(shell::Dispatcher& d) {
-  d.bind("save_visualization_image", save_visualization_image);
-  d.bind("load_visualization_image", load_visualization_image);
-  d.bind("delete_visualization_image", delete_visualization_image);
-  d.bind("save_exercise_video_url", save_exercise_video_url);
-  d.bind("load_exercise_video_url", load_exercise_video_url);
-  d.bind("delete_exercise_video_url", delete_exercise_video_url);
-  d.bind("upload_visualization", upload_visualization);
-  d.bind("delete_visualization", delete_visualization);
-  d.bind("validate_file", validate_file);
-  d.bind("open_file_dialog", open_file_dialog);
-  d.bind("get_app_data_dir", get_app_data_dir);
-  d.bind("get_available_timer_sounds", get_available_timer_sounds);
-  d.bind("play_timer_sound", play_timer_sound);
+  shell::Room room(d, kJournalAndMedia);
+  using namespace shell::params;
+  room.async("save_visualization_image", {app_handle("app"), arg("visualizationData")}, save_visualization_image);
+  room.async("load_visualization_image", {app_handle("app")}, load_visualization_image);
+  room.async("delete_visualization_image", {app_handle("app")}, delete_visualization_image);
+  room.async("save_exercise_video_url", {app_handle("app"), arg("videoData")}, save_exercise_video_url);
+  room.async("load_exercise_video_url", {app_handle("app")}, load_exercise_video_url);
+  room.async("delete_exercise_video_url", {app_handle("app")}, delete_exercise_video_url);
+  room.async("upload_visualization", {state("supabase"), arg("request")}, upload_visualization);
+  room.async("delete_visualization", {state("supabase"), arg("fileName")}, delete_visualization);
+  room.sync("validate_file", {arg("filePath")}, validate_file);
+  room.sync("open_file_dialog", {app_handle("app")}, open_file_dialog);
+  room.sync("get_app_data_dir", {}, get_app_data_dir);
+  room.sync("get_available_timer_sounds", {}, get_available_timer_sounds);
+  room.async("play_timer_sound", {arg("soundName")}, play_timer_sound);
 }
 
 }  // namespace halvo::lumen_day

@@ -6,11 +6,13 @@
 
 #include "domains/productivity/lumen_day/backend/session_inputs.h"
 #include "domains/productivity/lumen_day/backend/session_rows.h"
-#include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/core/session_review.h"
+#include "domains/productivity/lumen_day/register.h"
+#include "domains/productivity/lumen_day/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 
@@ -117,11 +119,13 @@ Result<std::string> cleanup_duplicate_sessions(const time::Clock& clock) {
 }  // namespace
 
 void register_review_commands(shell::Dispatcher& d, const time::Clock& clock) {
+  shell::Room room(d, kRoutineSessions);
+  using namespace shell::params;
   const time::Clock* k = &clock;
-  d.bind("get_daily_session_summaries", [k](Call&) { return get_daily_session_summaries(*k); });
-  d.bind("get_session_streak", [k](Call&) { return get_session_streak(*k); });
-  d.bind("get_dashboard_stats", [k](Call&) { return get_dashboard_stats(*k); });
-  d.bind("cleanup_duplicate_sessions", [k](Call&) { return cleanup_duplicate_sessions(*k); });
+  room.async("get_daily_session_summaries", {app_handle("app")}, [k](Call&) { return get_daily_session_summaries(*k); });
+  room.async("get_session_streak", {app_handle("app")}, [k](Call&) { return get_session_streak(*k); });
+  room.async("get_dashboard_stats", {app_handle("app")}, [k](Call&) { return get_dashboard_stats(*k); });
+  room.async("cleanup_duplicate_sessions", {app_handle("app")}, [k](Call&) { return cleanup_duplicate_sessions(*k); });
 }
 
 }  // namespace halvo::lumen_day

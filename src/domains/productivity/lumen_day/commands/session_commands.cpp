@@ -4,11 +4,13 @@
 #include <array>
 
 #include "domains/productivity/lumen_day/backend/session_rows.h"
-#include "domains/productivity/lumen_day/register.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
+#include "domains/productivity/lumen_day/register.h"
+#include "domains/productivity/lumen_day/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::lumen_day {
 namespace {
@@ -194,22 +196,24 @@ Result<std::string> load_active_session(Call& call) {
 }  // namespace
 
 void register_session_commands(shell::Dispatcher& d, const time::Clock& clock) {
+  shell::Room room(d, kRoutineSessions);
+  using namespace shell::params;
   const time::Clock* k = &clock;
-  d.bind("start_morning_session", [](Call& c) { return start(c, SessionType::Morning); });
-  d.bind("start_evening_session", [](Call& c) { return start(c, SessionType::Evening); });
-  d.bind("complete_step", complete_step);
-  d.bind("finish_session", finish_session);
-  d.bind("stop_session", stop_session);
-  d.bind("pause_session", [](Call& c) { return set_state(c, SessionState::Paused); });
-  d.bind("resume_session", [](Call& c) { return set_state(c, SessionState::Active); });
-  d.bind("get_current_session", get_current_session);
-  d.bind("get_session_status", get_session_status);
-  d.bind("get_session_progress", get_session_progress);
-  d.bind("get_session_duration", get_session_duration);
-  d.bind("has_active_session", has_active_session);
-  d.bind("load_active_session", load_active_session);
+  room.async("start_morning_session", {state("sessionManager"), app_handle("app")}, [](Call& c) { return start(c, SessionType::Morning); });
+  room.async("start_evening_session", {state("sessionManager"), app_handle("app")}, [](Call& c) { return start(c, SessionType::Evening); });
+  room.async("complete_step", {state("sessionManager"), app_handle("app"), arg("step")}, complete_step);
+  room.async("finish_session", {state("sessionManager"), app_handle("app")}, finish_session);
+  room.async("stop_session", {state("sessionManager"), app_handle("app")}, stop_session);
+  room.async("pause_session", {state("sessionManager"), app_handle("app")}, [](Call& c) { return set_state(c, SessionState::Paused); });
+  room.async("resume_session", {state("sessionManager"), app_handle("app")}, [](Call& c) { return set_state(c, SessionState::Active); });
+  room.async("get_current_session", {state("sessionManager")}, get_current_session);
+  room.async("get_session_status", {state("sessionManager")}, get_session_status);
+  room.async("get_session_progress", {state("sessionManager")}, get_session_progress);
+  room.async("get_session_duration", {state("sessionManager")}, get_session_duration);
+  room.async("has_active_session", {app_handle("app")}, has_active_session);
+  room.async("load_active_session", {state("sessionManager"), app_handle("app")}, load_active_session);
   // A fresh evening session's written form, as a JSON string; neither held nor stored.
-  d.bind("debug_session_type", [k](Call&) -> Result<std::string> {
+  room.async("debug_session_type", {}, [k](Call&) -> Result<std::string> {
     return json::quote(write_session(new_session(SessionType::Evening, *k)));
   });
 }

@@ -1,14 +1,18 @@
 #include "domains/productivity/timehalvo/aggregated/register.h"
 
 #include "domains/productivity/timehalvo/aggregated/summary.h"
+#include "domains/productivity/timehalvo/gaps/subsystem.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::aggregated {
 
 void register_aggregated_commands(shell::Dispatcher& d, const db::PoolCell& cell) {
+  shell::Room room(d, gaps::kTrackingGaps);
+  using namespace shell::params;
   const db::PoolCell* c = &cell;
-  d.bind("get_aggregated_summary", [c](shell::Call& call) -> Result<std::string> {
+  room.async("get_aggregated_summary", {arg("filter")}, [c](shell::Call& call) -> Result<std::string> {
     auto filter = call.arg<SessionFilter>("filter");
     if (!filter) return fail(std::move(filter.error()));
     return get_aggregated_summary(*filter, *c);

@@ -6,8 +6,10 @@
 #include "domains/productivity/timehalvo/dashboard/on_track_factor.h"
 #include "domains/productivity/timehalvo/dashboard/plan_today_chunks.h"
 #include "domains/productivity/timehalvo/dashboard/register.h"
+#include "domains/productivity/timehalvo/dashboard/subsystem.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::dashboard {
 namespace {
@@ -33,14 +35,16 @@ Result<json::Value> fetch_config_settings(const db::PoolCell& cell) {
 }
 
 void register_dashboard_commands(shell::Dispatcher& d, const time::Clock& clock, const db::PoolCell& cell) {
+  shell::Room room(d, kTimeBudget);
+  using namespace shell::params;
   const time::Clock* k = &clock;
   const db::PoolCell* c = &cell;
-  d.bind("calculate_shortfalls",
-         [k, c](shell::Call&) { return value_answer(compute_shortfalls(*k, *c)); });
-  d.bind("calculate_annual_on_track_factor",
-         [k, c](shell::Call&) { return value_answer(compute_annual_on_track_factor(*k, *c)); });
-  d.bind("fetch_config_settings", [c](shell::Call&) { return value_answer(fetch_config_settings(*c)); });
-  d.bind("plan_for_today_chunks", [c](shell::Call& call) -> Result<std::string> {
+  room.async("calculate_shortfalls", {app_handle("appHandle")},
+             [k, c](shell::Call&) { return value_answer(compute_shortfalls(*k, *c)); });
+  room.async("calculate_annual_on_track_factor", {app_handle("appHandle")},
+             [k, c](shell::Call&) { return value_answer(compute_annual_on_track_factor(*k, *c)); });
+  room.async("fetch_config_settings", {app_handle("appHandle")}, [c](shell::Call&) { return value_answer(fetch_config_settings(*c)); });
+  room.async("plan_for_today_chunks", {app_handle("appHandle"), arg("chunks"), arg("isweekend"), arg("workedToday")}, [c](shell::Call& call) -> Result<std::string> {
     auto entries = call.arg<std::vector<chunks::ShortfallEntry>>("chunks");
     if (!entries) return fail(std::move(entries.error()));
     auto is_weekend = call.arg<bool>("isweekend");

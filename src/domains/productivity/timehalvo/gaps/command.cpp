@@ -1,13 +1,16 @@
 #include "domains/productivity/timehalvo/gaps/register.h"
 
 #include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
+#include "domains/productivity/timehalvo/dashboard/subsystem.h"
 #include "domains/productivity/timehalvo/gaps/gap_detection.h"
 #include "domains/productivity/timehalvo/gaps/gap_previews.h"
 #include "domains/productivity/timehalvo/gaps/gap_storage.h"
 #include "domains/productivity/timehalvo/gaps/shortfall_impact.h"
+#include "domains/productivity/timehalvo/gaps/subsystem.h"
 #include "domains/productivity/timehalvo/gaps/tracking_status.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::gaps {
 namespace {
@@ -30,6 +33,9 @@ auto with_request(Body body) {
 }  // namespace
 
 void register_gap_commands(shell::Dispatcher& d, const time::Clock& clock, const db::PoolCell& cell) {
+  shell::Room room(d, kTrackingGaps);
+  shell::Room dashboard_room(d, dashboard::kTimeBudget);
+  using namespace shell::params;
   const time::Clock* k = &clock;
   const db::PoolCell* c = &cell;
   // The gap tools plan against the shortfalls as computed with the configuration over SQL;
@@ -37,21 +43,21 @@ void register_gap_commands(shell::Dispatcher& d, const time::Clock& clock, const
   const ShortfallSource with_config = [k, c] { return dashboard::compute_shortfalls_with_config(*k, *c); };
   const ShortfallSource dashboard_source = [k, c] { return dashboard::compute_shortfalls(*k, *c); };
 
-  d.bind("auto_detect_tracking_gaps", [k, c](shell::Call&) { return value_answer(detect_tracking_gap(*c, *k)); });
-  d.bind("debug_tracking_status", [k, c](shell::Call&) { return value_answer(debug_tracking_status(*c, *k)); });
-  d.bind("preview_tracking_gaps", with_request<FillGapsRequest>([with_config](const FillGapsRequest& r) {
+  room.async("auto_detect_tracking_gaps", {}, [k, c](shell::Call&) { return value_answer(detect_tracking_gap(*c, *k)); });
+  room.async("debug_tracking_status", {}, [k, c](shell::Call&) { return value_answer(debug_tracking_status(*c, *k)); });
+  room.async("preview_tracking_gaps", {app_handle("appHandle"), arg("request")}, with_request<FillGapsRequest>([with_config](const FillGapsRequest& r) {
            return preview_tracking_gaps(r, with_config);
          }));
-  d.bind("execute_tracking_gaps", with_request<FillGapsRequest>([c, with_config](const FillGapsRequest& r) {
+  room.async("execute_tracking_gaps", {app_handle("appHandle"), arg("request")}, with_request<FillGapsRequest>([c, with_config](const FillGapsRequest& r) {
            return execute_tracking_gaps(*c, r, with_config);
          }));
-  d.bind("preview_tracking_gaps_with_suggestions",
-         with_request<EnhancedGapsRequest>(
-             [with_config](const EnhancedGapsRequest& r) { return compute_tracking_gaps(r, with_config); }));
-  d.bind("preview_detailed_tracking_gaps", with_request<DetailedGapsRequest>([](const DetailedGapsRequest& r) {
+  room.async("preview_tracking_gaps_with_suggestions", {app_handle("appHandle"), arg("request")},
+             with_request<EnhancedGapsRequest>(
+                 [with_config](const EnhancedGapsRequest& r) { return compute_tracking_gaps(r, with_config); }));
+  room.async("preview_detailed_tracking_gaps", {app_handle("appHandle"), arg("request")}, with_request<DetailedGapsRequest>([](const DetailedGapsRequest& r) {
            return build_detailed_gap_preview(r);
          }));
-  d.bind("preview_shortfall_impact", with_request<FillGapsRequest>([dashboard_source](const FillGapsRequest& r) {
+  dashboard_room.async("preview_shortfall_impact", {app_handle("appHandle"), arg("request")}, with_request<FillGapsRequest>([dashboard_source](const FillGapsRequest& r) {
            return compute_shortfall_impact(r, dashboard_source);
          }));
 }

@@ -1,26 +1,30 @@
 #include "domains/productivity/timehalvo/kanban/register.h"
 
+#include "domains/productivity/timehalvo/dashboard/subsystem.h"
 #include "domains/productivity/timehalvo/kanban/group_by_aspect.h"
 #include "domains/productivity/timehalvo/kanban/match_chunk_tasks.h"
 #include "domains/productivity/timehalvo/kanban/top_tasks.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::kanban {
 
 void register_kanban_commands(shell::Dispatcher& d, const time::Clock& clock) {
+  shell::Room room(d, dashboard::kTimeBudget);
+  using namespace shell::params;
   const time::Clock* k = &clock;
-  d.bind("get_top_tasks_by_aspect", [k](shell::Call& call) -> Result<std::string> {
+  room.sync("get_top_tasks_by_aspect", {arg("tasks")}, [k](shell::Call& call) -> Result<std::string> {
     auto tasks = call.arg<std::vector<TopTaskInput>>("tasks");
     if (!tasks) return fail(std::move(tasks.error()));
     return json::to_text(top_tasks_by_aspect(*tasks, time::today_local(*k)));
   });
-  d.bind("get_grouped_aspect_tasks", [](shell::Call& call) -> Result<std::string> {
+  room.sync("get_grouped_aspect_tasks", {arg("tasks")}, [](shell::Call& call) -> Result<std::string> {
     auto tasks = call.arg<std::vector<GroupedTaskInput>>("tasks");
     if (!tasks) return fail(std::move(tasks.error()));
     return json::to_text(group_by_aspect(*tasks));
   });
-  d.bind("get_matched_chunk_tasks", [](shell::Call& call) -> Result<std::string> {
+  room.sync("get_matched_chunk_tasks", {arg("chunks"), arg("tasks")}, [](shell::Call& call) -> Result<std::string> {
     auto chunks = call.arg<std::vector<MatchChunk>>("chunks");
     if (!chunks) return fail(std::move(chunks.error()));
     auto tasks = call.arg<std::vector<MatchTaskInput>>("tasks");

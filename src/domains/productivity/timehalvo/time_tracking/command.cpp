@@ -3,8 +3,10 @@
 #include <array>
 
 #include "domains/productivity/timehalvo/time_tracking/register.h"
+#include "domains/productivity/timehalvo/time_tracking/subsystem.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::time_tracking {
 namespace {
@@ -35,14 +37,16 @@ Result<std::array<std::string, N>> texts(shell::Call& call, const char* const (&
 }  // namespace
 
 void register_tracking_commands(shell::Dispatcher& d) {
-  d.bind("start_tracking", [](shell::Call& call) -> Result<std::string> {
+  shell::Room room(d, kTimeTracking);
+  using namespace shell::params;
+  room.async("start_tracking", {app_handle("app"), arg("id"), arg("workspace"), arg("aspect"), arg("startTime"), arg("createdAt")}, [](shell::Call& call) -> Result<std::string> {
     auto a = texts(call, {"id", "workspace", "aspect", "startTime", "createdAt"});
     if (!a) return fail(std::move(a.error()));
     auto& [id, workspace, aspect, start_time, created_at] = *a;
     return session_answer(start_tracking(std::move(id), std::move(workspace), std::move(aspect), std::move(start_time),
                                          std::move(created_at)));
   });
-  d.bind("insert_tracking_session", [](shell::Call& call) -> Result<std::string> {
+  room.async("insert_tracking_session", {app_handle("app"), arg("workspace"), arg("aspect"), arg("startTime"), arg("durationMinutes"), opt("notes")}, [](shell::Call& call) -> Result<std::string> {
     auto a = texts(call, {"workspace", "aspect", "startTime"});
     if (!a) return fail(std::move(a.error()));
     auto& [workspace, aspect, start_time] = *a;
@@ -53,7 +57,7 @@ void register_tracking_commands(shell::Dispatcher& d) {
     return session_answer(insert_tracking_session(std::move(workspace), std::move(aspect), std::move(start_time),
                                                   *minutes, std::move(*notes)));
   });
-  d.bind("update_tracking_session", [](shell::Call& call) -> Result<std::string> {
+  room.async("update_tracking_session", {app_handle("app"), opt("id"), arg("endTime"), opt("notes")}, [](shell::Call& call) -> Result<std::string> {
     auto id = call.opt<std::string>("id");
     if (!id) return fail(std::move(id.error()));
     auto end_time = call.arg<std::string>("endTime");
@@ -62,8 +66,8 @@ void register_tracking_commands(shell::Dispatcher& d) {
     if (!notes) return fail(std::move(notes.error()));
     return text_answer(update_tracking_session(std::move(*id), std::move(*end_time), std::move(*notes)));
   });
-  d.bind("fetch_tracking_sessions",
-         [](shell::Call&) -> Result<std::string> { return text_answer(fetch_tracking_sessions()); });
+  room.async("fetch_tracking_sessions", {app_handle("app")},
+             [](shell::Call&) -> Result<std::string> { return text_answer(fetch_tracking_sessions()); });
 }
 
 }  // namespace halvo::time_tracking

@@ -2,17 +2,20 @@
 // declared order and answers the JSON form of its result.
 #include "domains/smarthome/tuya/commands/tuya_commands.h"
 #include "domains/smarthome/tuya/register.h"
+#include "domains/smarthome/tuya/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/shell/room.h"
 
 namespace halvo::tuya {
 namespace {
 
-// Binds `name` to fn(state, call), with the state taken from the registry first.
+// Declares `name` with fn(state, call) as its handler, the state taken from
+// the registry first (its first parameter, `state`).
 template <class F>
-void bind_with_state(shell::Dispatcher& d, std::string_view name, F fn) {
-  d.bind(name, [fn](shell::Call& call) -> Result<std::string> {
+void bind_with_state(shell::Room& room, std::string_view name, std::initializer_list<shell::ParamEntry> params, F fn) {
+  room.async(name, params, [fn](shell::Call& call) -> Result<std::string> {
     auto state = call.state<TuyaState>("state");
     if (!state) return fail(std::move(state.error()));
     return fn(**state, call);
@@ -22,58 +25,60 @@ void bind_with_state(shell::Dispatcher& d, std::string_view name, F fn) {
 }  // namespace
 
 void register_tuya_commands(shell::Dispatcher& d) {
-  bind_with_state(d, "tuya_init", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
+  shell::Room room(d, kSmartHome);
+  using namespace shell::params;
+  bind_with_state(room, "tuya_init", {state("state"), arg("config")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto config = call.arg<TuyaConfig>("config");
     if (!config) return fail(std::move(config.error()));
     return shell::answer_result(tuya_init(s, std::move(*config)));
   });
-  bind_with_state(d, "tuya_is_connected",
+  bind_with_state(room, "tuya_is_connected", {state("state")},
                   [](TuyaState& s, shell::Call&) -> Result<std::string> { return shell::answer(tuya_is_connected(s)); });
-  bind_with_state(d, "tuya_get_devices",
+  bind_with_state(room, "tuya_get_devices", {state("state")},
                   [](TuyaState& s, shell::Call&) { return shell::answer_result(get_tuya_devices(s)); });
-  bind_with_state(d, "tuya_get_overview",
+  bind_with_state(room, "tuya_get_overview", {state("state")},
                   [](TuyaState& s, shell::Call&) { return shell::answer_result(tuya_get_overview(s)); });
-  bind_with_state(d, "tuya_refresh_online_devices",
+  bind_with_state(room, "tuya_refresh_online_devices", {state("state")},
                   [](TuyaState& s, shell::Call&) { return shell::answer_result(tuya_refresh_online_devices(s)); });
-  bind_with_state(d, "tuya_get_device_properties", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
+  bind_with_state(room, "tuya_get_device_properties", {state("state"), arg("deviceId")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
     if (!id) return fail(std::move(id.error()));
     return shell::answer_result(tuya_get_device_properties(s, *id));
   });
-  bind_with_state(d, "tuya_control_device", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
+  bind_with_state(room, "tuya_control_device", {state("state"), arg("deviceId"), arg("commands")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
     if (!id) return fail(std::move(id.error()));
     auto commands = call.arg<std::vector<TuyaCommand>>("commands");
     if (!commands) return fail(std::move(commands.error()));
     return shell::answer_result(send_device_commands(s, *id, *commands));
   });
-  bind_with_state(d, "tuya_toggle_device", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
+  bind_with_state(room, "tuya_toggle_device", {state("state"), arg("deviceId"), arg("turnOn")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
     if (!id) return fail(std::move(id.error()));
     auto on = call.arg<bool>("turnOn");
     if (!on) return fail(std::move(on.error()));
     return shell::answer_result(tuya_toggle_device(s, *id, *on));
   });
-  bind_with_state(d, "tuya_update_auto_refresh_config", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
+  bind_with_state(room, "tuya_update_auto_refresh_config", {state("state"), arg("config")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto config = call.arg<AutoRefreshConfig>("config");
     if (!config) return fail(std::move(config.error()));
     return shell::answer(tuya_update_auto_refresh_config(s, *config));
   });
-  bind_with_state(d, "tuya_get_auto_refresh_config", [](TuyaState& s, shell::Call&) -> Result<std::string> {
+  bind_with_state(room, "tuya_get_auto_refresh_config", {state("state")}, [](TuyaState& s, shell::Call&) -> Result<std::string> {
     return shell::answer(s.auto_refresh_config.snapshot());
   });
-  bind_with_state(d, "tuya_get_auto_refresh_status", [](TuyaState& s, shell::Call&) -> Result<std::string> {
+  bind_with_state(room, "tuya_get_auto_refresh_status", {state("state")}, [](TuyaState& s, shell::Call&) -> Result<std::string> {
     return shell::answer(s.auto_refresh_status.snapshot());
   });
-  bind_with_state(d, "tuya_start_auto_refresh", [](TuyaState& s, shell::Call&) -> Result<std::string> {
+  bind_with_state(room, "tuya_start_auto_refresh", {state("state")}, [](TuyaState& s, shell::Call&) -> Result<std::string> {
     tuya_start_auto_refresh(s);
     return shell::answer(true);
   });
-  bind_with_state(d, "tuya_stop_auto_refresh", [](TuyaState& s, shell::Call&) -> Result<std::string> {
+  bind_with_state(room, "tuya_stop_auto_refresh", {state("state")}, [](TuyaState& s, shell::Call&) -> Result<std::string> {
     tuya_stop_auto_refresh(s);
     return shell::answer(true);
   });
-  bind_with_state(d, "tuya_get_rate_limit_info", [](TuyaState& s, shell::Call& call) -> Result<std::string> {
+  bind_with_state(room, "tuya_get_rate_limit_info", {state("state"), arg("onlineDevices"), arg("currentInterval")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto devices = call.arg<std::uint32_t>("onlineDevices");
     if (!devices) return fail(std::move(devices.error()));
     auto interval = call.arg<std::uint64_t>("currentInterval");

@@ -3,8 +3,10 @@
 #include <mutex>
 
 #include "domains/admin/scripts/code_quality/register.h"
+#include "domains/admin/scripts/code_quality/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::code_quality {
@@ -47,10 +49,12 @@ AnalysisCommandResult full_analysis(const CodeQualityService& service) {
 }
 
 void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_ptr<CodeQualityService> service) {
+  shell::Room room(dispatcher, kCodeQuality);
+  using namespace shell::params;
   // Made on the first call, so that start-up never waits for the parser registries.
   auto get = [service]() { return service ? service : process_code_quality_service(); };
-  dispatcher.bind(
-      "get_code_quality_status",
+  room.async(
+      "get_code_quality_status", {},
       [get](Call&) -> Result<std::string> { return shell::answer(get()->check_tool_availability()); },
       shell::Lane::blocking);
   // A run named by its `command` argument.
@@ -61,14 +65,14 @@ void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_p
       return shell::answer(body(*get(), *command));
     };
   };
-  dispatcher.bind("run_backend_analysis", run(backend_analysis), shell::Lane::blocking);
-  dispatcher.bind("run_frontend_analysis", run(frontend_analysis), shell::Lane::blocking);
-  dispatcher.bind(
-      "run_full_analysis", [get](Call&) -> Result<std::string> { return shell::answer(full_analysis(*get())); },
+  room.async("run_backend_analysis", {arg("command")}, run(backend_analysis), shell::Lane::blocking);
+  room.async("run_frontend_analysis", {arg("command")}, run(frontend_analysis), shell::Lane::blocking);
+  room.async(
+      "run_full_analysis", {}, [get](Call&) -> Result<std::string> { return shell::answer(full_analysis(*get())); },
       shell::Lane::blocking);
-  dispatcher.bind("get_parser_config",
-                  [get](Call&) -> Result<std::string> { return shell::answer(get()->read_parser_config()); });
-  dispatcher.bind("update_parser_config", [get](Call& call) -> Result<std::string> {
+  room.async("get_parser_config", {},
+             [get](Call&) -> Result<std::string> { return shell::answer(get()->read_parser_config()); });
+  room.async("update_parser_config", {arg("config")}, [get](Call& call) -> Result<std::string> {
     auto config = call.arg<ParserConfig>("config");
     if (!config) return fail(config.error());
     get()->replace_parser_config(std::move(*config));

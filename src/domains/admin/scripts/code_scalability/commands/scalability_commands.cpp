@@ -7,8 +7,10 @@
 #include "domains/admin/scripts/code_scalability/analysis/file_collection.h"
 #include "domains/admin/scripts/code_scalability/analysis/report.h"
 #include "domains/admin/scripts/code_scalability/file_handlers/configuration_files.h"
+#include "domains/admin/scripts/comment_density/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "platform/shell/spread.h"
 #include "support/json/json.h"
 
@@ -231,18 +233,20 @@ Result<std::string> generate_report(Call& call) {
 }  // namespace
 
 void register_scalability_commands(shell::Dispatcher& d) {
+  shell::Room room(d, comment_density::kCommentDensityAndScalability);
+  using namespace shell::params;
   // The analysis reads whole trees and keeps its worker for the whole run.
-  d.bind("analyze_code_scalability_command", analyze_code_scalability, shell::Lane::blocking);
-  d.bind("get_file_count_command", get_file_count, shell::Lane::blocking);
-  d.bind("stop_analysis_command", stop_analysis);
-  d.bind("load_default_scalability_configuration", load_default_configuration);
-  d.bind("load_scalability_configuration", load_configuration);
-  d.bind("save_scalability_configuration", save_configuration);
-  d.bind("reset_scalability_configuration", reset_configuration);
-  d.bind("export_configuration", export_configuration);
-  d.bind("import_configuration", import_configuration);
-  d.bind("export_analysis_results_command", export_analysis_results);
-  d.bind("generate_scalability_report_command", generate_report);
+  room.async("analyze_code_scalability_command", {arg("targetPath"), arg("includePatterns"), arg("excludePatterns"), arg("analysisMethods"), arg("similarityThreshold"), arg("maxFileSize"), arg("includeNodeModules"), arg("analyzeTs"), arg("analyzeRust"), arg("analyzeOther"), window("window")}, analyze_code_scalability, shell::Lane::blocking);
+  room.async("get_file_count_command", {arg("targetPath"), arg("includePatterns"), arg("excludePatterns"), arg("includeNodeModules"), arg("analyzeTs"), arg("analyzeRust"), arg("analyzeOther")}, get_file_count, shell::Lane::blocking);
+  room.async("stop_analysis_command", {}, stop_analysis);
+  room.sync("load_default_scalability_configuration", {}, load_default_configuration);
+  room.sync("load_scalability_configuration", {}, load_configuration);
+  room.sync("save_scalability_configuration", {arg("configuration")}, save_configuration);
+  room.sync("reset_scalability_configuration", {}, reset_configuration);
+  room.sync("export_configuration", {arg("filename"), arg("configuration")}, export_configuration);
+  room.sync("import_configuration", {arg("filePath")}, import_configuration);
+  room.sync("export_analysis_results_command", {arg("filename"), arg("data")}, export_analysis_results);
+  room.sync("generate_scalability_report_command", {arg("results")}, generate_report);
 }
 
 }  // namespace halvo::code_scalability

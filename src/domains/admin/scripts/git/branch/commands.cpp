@@ -1,8 +1,10 @@
 #include "domains/admin/scripts/git/branch/register.h"
 
 #include "domains/admin/scripts/git/branch/core/branch_operations.h"
+#include "domains/admin/scripts/git/shared/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::branch {
 namespace {
@@ -66,15 +68,17 @@ Result<std::string> run_commit_helper(Call&) {
 }  // namespace
 
 void register_branch_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("get_branch_status", get_branch_status, shell::Lane::blocking);
-  dispatcher.bind("get_all_branches", get_all_branches, shell::Lane::blocking);
-  dispatcher.bind("get_branch_types", get_branch_types, shell::Lane::blocking);
-  dispatcher.bind("create_branch", create_branch, shell::Lane::blocking);
-  dispatcher.bind("switch_branch", switch_branch, shell::Lane::blocking);
-  dispatcher.bind("merge_branch", merge_branch, shell::Lane::blocking);
-  dispatcher.bind("delete_branch", delete_branch, shell::Lane::blocking);
-  dispatcher.bind("manual_commit", manual_commit, shell::Lane::blocking);
-  dispatcher.bind("run_commit_helper", run_commit_helper, shell::Lane::blocking);
+  shell::Room room(dispatcher, git::kGitRepository);
+  using namespace shell::params;
+  room.async("get_branch_status", {}, get_branch_status, shell::Lane::blocking);
+  room.async("get_all_branches", {}, get_all_branches, shell::Lane::blocking);
+  room.async("get_branch_types", {}, get_branch_types, shell::Lane::blocking);
+  room.async("create_branch", {arg("branchType"), arg("description"), arg("createAndSwitch")}, create_branch, shell::Lane::blocking);
+  room.async("switch_branch", {arg("targetBranch"), arg("stashChanges")}, switch_branch, shell::Lane::blocking);
+  room.async("merge_branch", {arg("branchName")}, merge_branch, shell::Lane::blocking);
+  room.async("delete_branch", {arg("branchName"), arg("force"), arg("deleteRemote")}, delete_branch, shell::Lane::blocking);
+  room.async("manual_commit", {arg("message")}, manual_commit, shell::Lane::blocking);
+  room.async("run_commit_helper", {}, run_commit_helper, shell::Lane::blocking);
 }
 
 }  // namespace halvo::branch

@@ -4,7 +4,9 @@
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
+#include "domains/admin/scripts/git/shared/subsystem.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "support/json/json.h"
 
 namespace halvo::git {
@@ -115,21 +117,23 @@ std::string tools_info_json() {
 // Each of these waits on git children (some on a remote): they run on the
 // blocking workers.
 void bind_shared_git_commands(shell::Dispatcher& d) {
-  d.bind("shared_git_execute_command", execute_command, shell::Lane::blocking);
-  d.bind("shared_git_get_current_branch", current_branch, shell::Lane::blocking);
-  d.bind("shared_git_get_remote_url", remote_url, shell::Lane::blocking);
-  d.bind("shared_git_get_ahead_behind_counts", ahead_behind, shell::Lane::blocking);
-  d.bind("shared_git_get_last_commit", last_commit, shell::Lane::blocking);
-  d.bind("shared_git_get_comprehensive_status", status_full, shell::Lane::blocking);
-  d.bind("shared_git_get_status", status_short, shell::Lane::blocking);
-  d.bind("git_get_status", status_short, shell::Lane::blocking);
-  d.bind("shared_git_get_repository_info", repo_info, shell::Lane::blocking);
-  d.bind("git_get_repository_info", repo_info, shell::Lane::blocking);
-  d.bind("shared_git_validate_repository", validate_repo, shell::Lane::blocking);
-  d.bind("git_validate_repository", validate_repo, shell::Lane::blocking);
-  d.bind("shared_git_test_remote_url", test_remote, shell::Lane::blocking);
-  d.bind("git_test_remote_url", test_remote, shell::Lane::blocking);
-  d.bind("git_get_tools_info", tools_info);
+  shell::Room room(d, kGitRepository);
+  using namespace shell::params;
+  room.async("shared_git_execute_command", {arg("args")}, execute_command, shell::Lane::blocking);
+  room.async("shared_git_get_current_branch", {}, current_branch, shell::Lane::blocking);
+  room.async("shared_git_get_remote_url", {}, remote_url, shell::Lane::blocking);
+  room.async("shared_git_get_ahead_behind_counts", {}, ahead_behind, shell::Lane::blocking);
+  room.async("shared_git_get_last_commit", {}, last_commit, shell::Lane::blocking);
+  room.async("shared_git_get_comprehensive_status", {}, status_full, shell::Lane::blocking);
+  room.async("shared_git_get_status", {}, status_short, shell::Lane::blocking);
+  room.async("git_get_status", {}, status_short, shell::Lane::blocking);
+  room.async("shared_git_get_repository_info", {opt("path")}, repo_info, shell::Lane::blocking);
+  room.async("git_get_repository_info", {opt("path")}, repo_info, shell::Lane::blocking);
+  room.async("shared_git_validate_repository", {arg("path")}, validate_repo, shell::Lane::blocking);
+  room.async("git_validate_repository", {arg("path")}, validate_repo, shell::Lane::blocking);
+  room.async("shared_git_test_remote_url", {arg("url")}, test_remote, shell::Lane::blocking);
+  room.async("git_test_remote_url", {arg("url")}, test_remote, shell::Lane::blocking);
+  room.async("git_get_tools_info", {}, tools_info);
 }
 
 }  // namespace halvo::git

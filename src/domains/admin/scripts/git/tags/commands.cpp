@@ -6,8 +6,10 @@
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
+#include "domains/admin/scripts/git/shared/subsystem.h"
 #include "domains/admin/scripts/git/tags/core/tag_manager.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "support/json/json.h"
 
 namespace halvo::tags {
@@ -204,16 +206,18 @@ std::string diagnose_git_environment_json() {
 // Each of these waits on git children (some on a remote): they run on the
 // blocking workers.
 void bind_tag_commands(shell::Dispatcher& d) {
-  d.bind("init_tag_manager", init_tag_manager, shell::Lane::blocking);
-  d.bind("get_git_tags", get_git_tags, shell::Lane::blocking);
-  d.bind("get_git_remotes", get_git_remotes, shell::Lane::blocking);
-  d.bind("check_git_repository", check_git_repository, shell::Lane::blocking);
-  d.bind("backup_git_tags", backup_git_tags, shell::Lane::blocking);
-  d.bind("delete_all_git_tags", delete_all_git_tags, shell::Lane::blocking);
-  d.bind("delete_git_tag", delete_git_tag, shell::Lane::blocking);
-  d.bind("preview_git_tag_operations", preview_git_tag_operations, shell::Lane::blocking);
-  d.bind("analyze_git_repository", analyze_git_repository, shell::Lane::blocking);
-  d.bind("diagnose_git_environment", diagnose, shell::Lane::blocking);
+  shell::Room room(d, git::kGitRepository);
+  using namespace shell::params;
+  room.async("init_tag_manager", {opt("repositoryPath"), arg("dryRun"), arg("skipConfirmation"), arg("logLevel"), opt("remotes"), opt("backupPath"), arg("autoBackup")}, init_tag_manager, shell::Lane::blocking);
+  room.async("get_git_tags", {opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, get_git_tags, shell::Lane::blocking);
+  room.async("get_git_remotes", {opt("path")}, get_git_remotes, shell::Lane::blocking);
+  room.async("check_git_repository", {opt("path")}, check_git_repository, shell::Lane::blocking);
+  room.async("backup_git_tags", {opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, backup_git_tags, shell::Lane::blocking);
+  room.async("delete_all_git_tags", {opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, delete_all_git_tags, shell::Lane::blocking);
+  room.async("delete_git_tag", {arg("tagName"), opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, delete_git_tag, shell::Lane::blocking);
+  room.async("preview_git_tag_operations", {opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, preview_git_tag_operations, shell::Lane::blocking);
+  room.async("analyze_git_repository", {opt("supabaseUrl"), opt("supabaseKey"), opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, analyze_git_repository, shell::Lane::blocking);
+  room.async("diagnose_git_environment", {}, diagnose, shell::Lane::blocking);
 }
 
 }  // namespace halvo::tags

@@ -6,9 +6,11 @@
 #include "domains/productivity/timehalvo/time_tracking/buzzer/register.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/productivity/timehalvo/time_tracking/subsystem.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/events.h"
+#include "platform/shell/room.h"
 #include "platform/shell/runtime.h"
 #include "support/json/json.h"
 #include "support/time/format.h"
@@ -84,24 +86,30 @@ Status debug_list_midi_ports() {
 }
 
 void register_buzzer_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("start_buzzer", [](shell::Call& call) -> Result<std::string> {
+  shell::Room room(dispatcher, time_tracking::kTimeTracking);
+  using namespace shell::params;
+  room.sync("start_buzzer", {app_handle("app")}, [](shell::Call& call) -> Result<std::string> {
     auto answer = start_buzzer(call.app());
     if (!answer) return fail(std::move(answer.error()));
     return json::quote(*answer);
   });
-  dispatcher.bind("set_buzzer_color", [](shell::Call& call) -> Result<std::string> {
+  room.sync("set_buzzer_color", {opt("color")}, [](shell::Call& call) -> Result<std::string> {
     auto color = call.opt<std::string>("color");
     if (!color) return fail(std::move(color.error()));
     return answer_null(buzzer_driver()->apply_buzzer_color(*color));
   });
-  dispatcher.bind("reset_buzzer_color",
-                  [](shell::Call&) { return answer_null(buzzer_driver()->apply_buzzer_color(std::nullopt)); });
-  dispatcher.bind("list_midi_ports", [](shell::Call&) -> Result<std::string> {
+  room.sync("reset_buzzer_color", {},
+            [](shell::Call&) { return answer_null(buzzer_driver()->apply_buzzer_color(std::nullopt)); });
+  room.sync("list_midi_ports", {}, [](shell::Call&) -> Result<std::string> {
     auto names = list_midi_ports();
     if (!names) return fail(std::move(names.error()));
     return json::write(json::Value(*names));
   });
-  dispatcher.bind("debug_list_midi_ports", [](shell::Call&) { return answer_null(debug_list_midi_ports()); });
+  room.sync("debug_list_midi_ports", {}, [](shell::Call&) { return answer_null(debug_list_midi_ports()); });
+  // Listed with the shell's commands; it answers false whatever the dial or a
+  // tracking session is doing, and reads neither the payload nor any state.
+  shell::Room shell_room(dispatcher, shell::kAppShell);
+  shell_room.sync("is_tracking_active", {}, [](shell::Call&) -> Result<std::string> { return std::string("false"); });
 }
 
 void register_buzzer_states(shell::App& app) {

@@ -41,6 +41,20 @@ struct BuzzerCommands : ::testing::Test {
   }
 };
 
+// Answered false without reading the call: neither its keys nor a payload of
+// bytes make it fail. It is listed with the shell's own commands.
+TEST_F(BuzzerCommands, TrackingActiveAnswersFalseAndReadsNothing) {
+  EXPECT_EQ(commands.ok("is_tracking_active"), "false");
+  EXPECT_EQ(commands.ok("is_tracking_active", {{"active", true}}), "false");
+  EXPECT_EQ(commands.dispatcher().invoke("is_tracking_active", shell::Payload::bytes("\x01\x02")).value_or("error"),
+            "false");
+  const auto* row = commands.dispatcher().find("is_tracking_active");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->mode, shell::Mode::Sync);
+  EXPECT_EQ(row->subsystem.number, 1);
+  EXPECT_TRUE(row->params.empty());
+}
+
 TEST_F(BuzzerCommands, StartsOnceAndTellsTheWindowOnce) {
   EventRecorder status("buzzer-status");
   rig.midi->set_outputs({{"timeBuzzer"}});

@@ -6,8 +6,10 @@
 #include "domains/admin/scripts/git/build/services/build_config.h"
 #include "domains/admin/scripts/git/build/services/postbuild.h"
 #include "domains/admin/scripts/git/build/services/updater_manifest.h"
+#include "domains/admin/scripts/git/cleanup/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::build {
 namespace {
@@ -71,16 +73,18 @@ Result<std::string> get_supported_build_platforms(Call&) { return shell::answer_
 }  // namespace
 
 void bind_build_config_commands(shell::Dispatcher& d) {
+  shell::Room room(d, cleanup::kCleanupAndBuild);
+  using namespace shell::params;
   // The run may build the application: a long child stays off the shared workers.
-  d.bind("execute_postbuild", execute_postbuild, shell::Lane::blocking);
-  d.bind("generate_build_updater_config", generate_build_updater_config);
-  d.bind("get_build_service_status", get_build_service_status);
-  d.bind("get_default_build_service_config", get_default_build_service_config);
-  d.bind("read_build_version_from_vessa", read_build_version_from_vessa);
-  d.bind("validate_build_service_config", validate_build_service_config);
-  d.bind("validate_build_platform", validate_build_platform);
-  d.bind("get_build_platform_info", get_build_platform_info);
-  d.bind("get_supported_build_platforms", get_supported_build_platforms);
+  room.async("execute_postbuild", {arg("request"), app_handle("app")}, execute_postbuild, shell::Lane::blocking);
+  room.async("generate_build_updater_config", {arg("version"), arg("bundleDir"), arg("updaterUrl"), arg("platform"), arg("outputPath")}, generate_build_updater_config);
+  room.async("get_build_service_status", {arg("stage"), arg("message"), arg("progress")}, get_build_service_status);
+  room.async("get_default_build_service_config", {}, get_default_build_service_config);
+  room.async("read_build_version_from_vessa", {}, read_build_version_from_vessa);
+  room.async("validate_build_service_config", {arg("config")}, validate_build_service_config);
+  room.async("validate_build_platform", {}, validate_build_platform);
+  room.async("get_build_platform_info", {}, get_build_platform_info);
+  room.async("get_supported_build_platforms", {}, get_supported_build_platforms);
 }
 
 }  // namespace halvo::build

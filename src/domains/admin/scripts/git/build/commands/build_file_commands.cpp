@@ -2,8 +2,10 @@
 // CommandResponse envelope.
 #include "domains/admin/scripts/git/build/commands/parts.h"
 #include "domains/admin/scripts/git/build/services/file_ops.h"
+#include "domains/admin/scripts/git/cleanup/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::build {
@@ -62,11 +64,13 @@ Result<std::string> copy_build_files(Call& call) {
 }  // namespace
 
 void bind_build_file_commands(shell::Dispatcher& d) {
-  d.bind("validate_build_file", validate_build_file);
-  d.bind("get_build_file_size", get_build_file_size);
-  d.bind("ensure_build_directory_exists", ensure_build_directory_exists);
-  d.bind("clean_build_directory", clean_build_directory);
-  d.bind("copy_build_files", copy_build_files);
+  shell::Room room(d, cleanup::kCleanupAndBuild);
+  using namespace shell::params;
+  room.async("validate_build_file", {arg("filePath")}, validate_build_file);
+  room.async("get_build_file_size", {arg("filePath")}, get_build_file_size);
+  room.async("ensure_build_directory_exists", {arg("dirPath")}, ensure_build_directory_exists);
+  room.async("clean_build_directory", {arg("dirPath"), arg("excludeItems")}, clean_build_directory);
+  room.async("copy_build_files", {arg("files")}, copy_build_files);
 }
 
 }  // namespace halvo::build

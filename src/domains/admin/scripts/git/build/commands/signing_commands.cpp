@@ -2,8 +2,10 @@
 #include "domains/admin/scripts/git/build/commands/parts.h"
 #include "domains/admin/scripts/git/build/signing/bundler_signing.h"
 #include "domains/admin/scripts/git/build/signing/signing_store.h"
+#include "domains/admin/scripts/git/cleanup/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::build {
 namespace {
@@ -43,12 +45,14 @@ Result<std::string> setup_vessa_signing_environment(Call&) { return shell::answe
 }  // namespace
 
 void bind_signing_commands(shell::Dispatcher& d) {
-  d.bind("check_signing_keys_configured", check_signing_keys_configured);
-  d.bind("get_vessa_signing_password", get_vessa_signing_password);
-  d.bind("set_vessa_signing_password", set_vessa_signing_password);
-  d.bind("setup_vessa_signing_environment", setup_vessa_signing_environment);
-  d.bind("get_vessa_signing_private_key", get_vessa_signing_private_key);
-  d.bind("set_vessa_signing_private_key", set_vessa_signing_private_key);
+  shell::Room room(d, cleanup::kCleanupAndBuild);
+  using namespace shell::params;
+  room.async("check_signing_keys_configured", {app_handle("app")}, check_signing_keys_configured);
+  room.async("get_vessa_signing_password", {app_handle("app")}, get_vessa_signing_password);
+  room.async("set_vessa_signing_password", {app_handle("app"), arg("password")}, set_vessa_signing_password);
+  room.async("setup_vessa_signing_environment", {app_handle("app")}, setup_vessa_signing_environment);
+  room.async("get_vessa_signing_private_key", {app_handle("app")}, get_vessa_signing_private_key);
+  room.async("set_vessa_signing_private_key", {app_handle("app"), arg("privateKey")}, set_vessa_signing_private_key);
 }
 
 }  // namespace halvo::build

@@ -8,8 +8,10 @@
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "domains/admin/scripts/git/cleanup/interface/status.h"
+#include "domains/admin/scripts/git/cleanup/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::cleanup {
 namespace {
@@ -111,20 +113,22 @@ Result<std::string> get_cleanup_summary_command(Call&) { return shell::answer();
 }  // namespace
 
 void bind_cleanup_repository_commands(shell::Dispatcher& dispatcher) {
+  shell::Room room(dispatcher, kCleanupAndBuild);
+  using namespace shell::params;
   constexpr auto blocking = shell::Lane::blocking;
-  dispatcher.bind("get_cleanup_config", get_cleanup_config_command);
-  dispatcher.bind("analyze_git_cleanup_repository", analyze_command, blocking);
-  dispatcher.bind("validate_cleanup_options", validate_command, blocking);
-  dispatcher.bind("commit_changes", commit_changes_command, blocking);
-  dispatcher.bind("update_gitignore", update_gitignore_command, blocking);
-  dispatcher.bind("get_system_info", get_system_info_command, blocking);
-  dispatcher.bind("execute_cleanup_step", execute_step_command, blocking);
-  dispatcher.bind("remove_from_index", remove_from_index_command, blocking);
-  dispatcher.bind("push_changes", push_changes_command, blocking);
-  dispatcher.bind("check_working_directory", check_working_directory_command, blocking);
-  dispatcher.bind("get_git_info", get_git_info_command, blocking);
-  dispatcher.bind("simulate_cleanup", simulate_command);
-  dispatcher.bind("get_cleanup_summary", get_cleanup_summary_command);
+  room.async("get_cleanup_config", {state("state")}, get_cleanup_config_command);
+  room.async("analyze_git_cleanup_repository", {state("state")}, analyze_command, blocking);
+  room.async("validate_cleanup_options", {arg("options"), state("state")}, validate_command, blocking);
+  room.async("commit_changes", {arg("trackedFilesCount"), arg("patterns")}, commit_changes_command, blocking);
+  room.async("update_gitignore", {arg("missingPatterns"), opt("projectType"), arg("useTemplate")}, update_gitignore_command, blocking);
+  room.async("get_system_info", {}, get_system_info_command, blocking);
+  room.async("execute_cleanup_step", {arg("step"), arg("options"), state("state")}, execute_step_command, blocking);
+  room.async("remove_from_index", {arg("patterns"), arg("filesMap")}, remove_from_index_command, blocking);
+  room.async("push_changes", {state("state")}, push_changes_command, blocking);
+  room.async("check_working_directory", {state("state")}, check_working_directory_command, blocking);
+  room.async("get_git_info", {state("state")}, get_git_info_command, blocking);
+  room.async("simulate_cleanup", {arg("options"), state("state")}, simulate_command);
+  room.async("get_cleanup_summary", {state("state")}, get_cleanup_summary_command);
 }
 
 }  // namespace halvo::cleanup

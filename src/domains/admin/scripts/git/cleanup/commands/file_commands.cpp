@@ -4,8 +4,10 @@
 
 #include "domains/admin/scripts/git/cleanup/interface/files.h"
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
+#include "domains/admin/scripts/git/cleanup/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::cleanup {
 namespace {
@@ -40,11 +42,13 @@ Result<std::string> is_git_repository_command(Call&) { return shell::answer(chec
 }  // namespace
 
 void bind_cleanup_file_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("read_file_safe", read_file_safe_command, shell::Lane::blocking);
-  dispatcher.bind("write_file_safe", write_file_safe_command, shell::Lane::blocking);
-  dispatcher.bind("detect_project_type", detect_project_type_command, shell::Lane::blocking);
-  dispatcher.bind("format_bytes", format_bytes_command);
-  dispatcher.bind("is_git_repository", is_git_repository_command, shell::Lane::blocking);
+  shell::Room room(dispatcher, kCleanupAndBuild);
+  using namespace shell::params;
+  room.async("read_file_safe", {arg("path")}, read_file_safe_command, shell::Lane::blocking);
+  room.async("write_file_safe", {arg("path"), arg("content")}, write_file_safe_command, shell::Lane::blocking);
+  room.async("detect_project_type", {}, detect_project_type_command, shell::Lane::blocking);
+  room.async("format_bytes", {arg("bytes")}, format_bytes_command);
+  room.async("is_git_repository", {}, is_git_repository_command, shell::Lane::blocking);
 }
 
 }  // namespace halvo::cleanup

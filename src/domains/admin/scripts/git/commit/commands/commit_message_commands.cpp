@@ -8,10 +8,12 @@
 #include "domains/admin/scripts/git/commit/commands/ai_commit.h"
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
 #include "domains/admin/scripts/git/commit/rules/commit_rules.h"
+#include "domains/admin/scripts/git/commit/subsystem.h"
 #include "domains/admin/scripts/git/release/models/commit_config.h"
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::commit {
 
@@ -201,28 +203,30 @@ Result<std::string> generate_commit_message(Call& call) {
 }  // namespace
 
 void register_commit_message_commands(shell::Dispatcher& d) {
-  d.bind("get_chatgpt_config", get_chatgpt_config_cmd);
-  d.bind("save_chatgpt_config", save_chatgpt_config_cmd);
-  d.bind("get_available_models", get_available_models);
-  d.bind("generate_chatgpt_commit_message", generate_chatgpt_commit_message_cmd);
-  d.bind("test_chatgpt_connection", test_chatgpt_connection_cmd);
-  d.bind("get_commit_config", get_commit_config);
-  d.bind("update_commit_config", update_commit_config);
-  d.bind("get_openai_usage_stats", get_openai_usage_stats);
-  d.bind("generate_commit_message_ai", generate_commit_message_ai);
-  d.bind("build_analysis_prompt", build_analysis_prompt);
-  d.bind("analyze_changes", analyze_changes);
-  d.bind("create_commit_with_ai", create_commit_with_ai_cmd);
-  d.bind("generate_ai_commit_message", generate_ai_commit_message);
-  d.bind("validate_ai_config", validate_ai_config);
-  d.bind("get_available_ai_models", get_available_ai_models);
-  d.bind("format_conventional_commit", format_conventional_commit);
-  d.bind("format_conventional_commit_ai", format_conventional_commit);
-  d.bind("parse_commit_message", parse_commit_message);
-  d.bind("detect_commit_type", detect_commit_type_cmd);
-  d.bind("detect_scope", detect_scope_cmd);
-  d.bind("get_commit_types", get_commit_types);
-  d.bind("generate_commit_message", generate_commit_message);
+  shell::Room room(d, kCommitMessages);
+  using namespace shell::params;
+  room.async("get_chatgpt_config", {app_handle("app")}, get_chatgpt_config_cmd);
+  room.async("save_chatgpt_config", {app_handle("app"), arg("config")}, save_chatgpt_config_cmd);
+  room.async("get_available_models", {}, get_available_models);
+  room.async("generate_chatgpt_commit_message", {app_handle("app"), arg("selectedFiles"), arg("availableCommitTypes"), arg("availableScopes"), opt("forceBody")}, generate_chatgpt_commit_message_cmd);
+  room.async("test_chatgpt_connection", {arg("config")}, test_chatgpt_connection_cmd);
+  room.async("get_commit_config", {}, get_commit_config);
+  room.async("update_commit_config", {arg("config")}, update_commit_config);
+  room.async("get_openai_usage_stats", {arg("apiKey")}, get_openai_usage_stats);
+  room.async("generate_commit_message_ai", {arg("bulletPoints"), arg("commitType"), arg("changedFiles")}, generate_commit_message_ai);
+  room.async("build_analysis_prompt", {arg("bulletPoints"), arg("commitType"), arg("changedFiles")}, build_analysis_prompt);
+  room.async("analyze_changes", {arg("bulletPoints"), arg("commitType"), arg("changedFiles")}, analyze_changes);
+  room.async("create_commit_with_ai", {arg("files"), arg("config"), arg("aiConfig")}, create_commit_with_ai_cmd);
+  room.async("generate_ai_commit_message", {arg("files"), arg("aiConfig")}, generate_ai_commit_message);
+  room.async("validate_ai_config", {arg("aiConfig")}, validate_ai_config);
+  room.async("get_available_ai_models", {arg("provider")}, get_available_ai_models);
+  room.async("format_conventional_commit", {arg("commitType"), opt("scope"), arg("description"), arg("breaking")}, format_conventional_commit);
+  room.async("format_conventional_commit_ai", {arg("commitType"), opt("scope"), arg("description"), arg("breaking")}, format_conventional_commit);
+  room.async("parse_commit_message", {arg("message")}, parse_commit_message);
+  room.async("detect_commit_type", {arg("bulletPoints")}, detect_commit_type_cmd);
+  room.async("detect_scope", {arg("changedFiles")}, detect_scope_cmd);
+  room.async("get_commit_types", {}, get_commit_types);
+  room.async("generate_commit_message", {arg("request")}, generate_commit_message);
 }
 
 }  // namespace halvo::commit

@@ -5,8 +5,10 @@
 
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
 #include "domains/admin/scripts/git/commit/register.h"
+#include "domains/admin/scripts/git/commit/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "support/json/envelope.h"
 #include "support/text/quoted_start.h"
 
@@ -121,14 +123,16 @@ std::optional<CommitCategory> category_from_word(std::string_view word) {
 }
 
 void register_commit_type_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("get_all_commit_types", get_all_commit_types);
-  dispatcher.bind("get_commit_type_categories", get_commit_type_categories);
-  dispatcher.bind("get_commit_types_by_category", get_commit_types_by_category);
-  dispatcher.bind("add_custom_commit_type", add_custom_commit_type);
-  dispatcher.bind("update_commit_type", update_commit_type);
-  dispatcher.bind("delete_commit_type", delete_commit_type);
-  dispatcher.bind("toggle_commit_type", toggle_commit_type);
-  dispatcher.bind("reset_commit_types_to_defaults", reset_commit_types_to_defaults);
+  shell::Room room(dispatcher, kCommitComposer);
+  using namespace shell::params;
+  room.async("get_all_commit_types", {}, get_all_commit_types);
+  room.async("get_commit_type_categories", {}, get_commit_type_categories);
+  room.async("get_commit_types_by_category", {arg("category")}, get_commit_types_by_category);
+  room.async("add_custom_commit_type", {arg("key"), arg("name"), arg("emoji"), arg("description"), arg("category")}, add_custom_commit_type);
+  room.async("update_commit_type", {arg("updatedType")}, update_commit_type);
+  room.async("delete_commit_type", {arg("key")}, delete_commit_type);
+  room.async("toggle_commit_type", {arg("key")}, toggle_commit_type);
+  room.async("reset_commit_types_to_defaults", {}, reset_commit_types_to_defaults);
 }
 
 }  // namespace halvo::commit

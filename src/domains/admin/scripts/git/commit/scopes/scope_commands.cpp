@@ -5,8 +5,10 @@
 #include "domains/admin/scripts/git/commit/scopes/scope_config_file.h"
 #include "domains/admin/scripts/git/commit/scopes/scope_detector.h"
 #include "domains/admin/scripts/git/commit/scopes/scope_report.h"
+#include "domains/admin/scripts/git/commit/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "support/json/numbers.h"
 #include "support/text/quoted_start.h"
 #include "support/time/clock.h"
@@ -145,13 +147,15 @@ Result<std::string> override_scope(Call& call) {
 }  // namespace
 
 void register_scope_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("detect_scope_advanced", detect_scope_advanced);
-  dispatcher.bind("generate_scope_report", generate_scope_report);
-  dispatcher.bind("load_scope_config_command", load_scope_config_command);
-  dispatcher.bind("save_scope_config_command", save_scope_config_command);
-  dispatcher.bind("get_default_scope_config", get_default_scope_config);
-  dispatcher.bind("validate_commit_message", validate_commit_message);
-  dispatcher.bind("override_scope", override_scope);
+  shell::Room room(dispatcher, kCommitComposer);
+  using namespace shell::params;
+  room.async("detect_scope_advanced", {arg("files")}, detect_scope_advanced);
+  room.async("generate_scope_report", {arg("files")}, generate_scope_report);
+  room.async("load_scope_config_command", {}, load_scope_config_command);
+  room.async("save_scope_config_command", {arg("config")}, save_scope_config_command);
+  room.async("get_default_scope_config", {}, get_default_scope_config);
+  room.async("validate_commit_message", {arg("message"), arg("files")}, validate_commit_message);
+  room.async("override_scope", {arg("files"), arg("overrideScope"), arg("reason")}, override_scope);
 }
 
 }  // namespace halvo::commit

@@ -4,9 +4,11 @@
 #include "domains/admin/scripts/git/release/commands/git_commands.h"
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
-#include "platform/shell/answer.h"
+#include "domains/admin/scripts/git/release/subsystem.h"
 #include "platform/env/env.h"
+#include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -56,10 +58,12 @@ Result<std::string> get_auto_selected_files(Call&) {
 }  // namespace
 
 void bind_changed_file_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("get_changed_files", get_changed_files, shell::Lane::blocking);
-  dispatcher.bind("get_changed_files_for_path", get_changed_files_for_path, shell::Lane::blocking);
-  dispatcher.bind("get_changed_files_for_diff", get_changed_files_for_diff, shell::Lane::blocking);
-  dispatcher.bind("get_auto_selected_files", get_auto_selected_files, shell::Lane::blocking);
+  shell::Room room(dispatcher, kReleaseFlow);
+  using namespace shell::params;
+  room.async("get_changed_files", {}, get_changed_files, shell::Lane::blocking);
+  room.async("get_changed_files_for_path", {arg("repoPath")}, get_changed_files_for_path, shell::Lane::blocking);
+  room.async("get_changed_files_for_diff", {}, get_changed_files_for_diff, shell::Lane::blocking);
+  room.async("get_auto_selected_files", {}, get_auto_selected_files, shell::Lane::blocking);
 }
 
 }  // namespace halvo::release

@@ -5,8 +5,10 @@
 
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "domains/admin/scripts/git/release/services/changelog_service.h"
+#include "domains/admin/scripts/git/release/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::release {
 
@@ -71,12 +73,14 @@ Result<std::string> update_changelog_file_command(Call& call) {
 }  // namespace
 
 void bind_changelog_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("parse_change_type", parse_change_type);
-  dispatcher.bind("get_change_type_title", get_change_type_title);
-  dispatcher.bind("parse_commits_to_changes", parse_commits_to_changes);
-  dispatcher.bind("generate_version_changelog", generate_version_changelog);
-  dispatcher.bind("generate_changelog", generate_changelog, shell::Lane::blocking);  // reads the history with git
-  dispatcher.bind("update_changelog_file", update_changelog_file_command);
+  shell::Room room(dispatcher, kReleaseFlow);
+  using namespace shell::params;
+  room.async("parse_change_type", {arg("commitType")}, parse_change_type);
+  room.async("get_change_type_title", {arg("changeType")}, get_change_type_title);
+  room.async("parse_commits_to_changes", {arg("commits")}, parse_commits_to_changes);
+  room.async("generate_version_changelog", {arg("version"), arg("changes")}, generate_version_changelog);
+  room.async("generate_changelog", {opt("fromVersion"), opt("toVersion")}, generate_changelog, shell::Lane::blocking);  // reads the history with git
+  room.async("update_changelog_file", {arg("changelog")}, update_changelog_file_command);
 }
 
 }  // namespace halvo::release

@@ -1,8 +1,10 @@
 #include "domains/admin/scripts/git/release/commands/check_commands.h"
 
 #include "domains/admin/scripts/git/release/checks/checks.h"
+#include "domains/admin/scripts/git/release/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::release {
 
@@ -38,16 +40,18 @@ Result<std::string> test_changelog_paths(Call&) { return shell::answer_envelope_
 }  // namespace
 
 void bind_check_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("validate_git_status", fixed_check("git_status"), shell::Lane::blocking);
-  dispatcher.bind("validate_version_info", fixed_check("version_validation"), shell::Lane::blocking);
-  dispatcher.bind("validate_dependencies", fixed_check("dependency_checks"), shell::Lane::blocking);
-  dispatcher.bind("validate_tests", fixed_check("test_results"), shell::Lane::blocking);
-  dispatcher.bind("validate_build", fixed_check("build_validation"), shell::Lane::blocking);
-  dispatcher.bind("validate_changelog", fixed_check("changelog_validation"), shell::Lane::blocking);
-  dispatcher.bind("run_individual_validation_check", run_individual_validation_check, shell::Lane::blocking);
-  dispatcher.bind("run_pre_release_checks", run_pre_release_checks, shell::Lane::blocking);
-  dispatcher.bind("log_validation_results", log_validation_results);
-  dispatcher.bind("test_changelog_paths", test_changelog_paths, shell::Lane::blocking);
+  shell::Room room(dispatcher, kReleaseChecks);
+  using namespace shell::params;
+  room.async("validate_git_status", {}, fixed_check("git_status"), shell::Lane::blocking);
+  room.async("validate_version_info", {}, fixed_check("version_validation"), shell::Lane::blocking);
+  room.async("validate_dependencies", {}, fixed_check("dependency_checks"), shell::Lane::blocking);
+  room.async("validate_tests", {}, fixed_check("test_results"), shell::Lane::blocking);
+  room.async("validate_build", {}, fixed_check("build_validation"), shell::Lane::blocking);
+  room.async("validate_changelog", {}, fixed_check("changelog_validation"), shell::Lane::blocking);
+  room.async("run_individual_validation_check", {arg("checkType")}, run_individual_validation_check, shell::Lane::blocking);
+  room.async("run_pre_release_checks", {arg("config")}, run_pre_release_checks, shell::Lane::blocking);
+  room.async("log_validation_results", {arg("results")}, log_validation_results);
+  room.async("test_changelog_paths", {}, test_changelog_paths, shell::Lane::blocking);
 }
 
 }  // namespace halvo::release

@@ -3,8 +3,10 @@
 #include "domains/admin/scripts/git/release/models/commit_config.h"
 #include "domains/admin/scripts/git/release/services/git_actions.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/release/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::release {
 
@@ -68,17 +70,19 @@ Result<std::string> push_to_remote(Call& call) {
 }  // namespace
 
 void bind_git_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("get_git_status", get_git_status, shell::Lane::blocking);
-  dispatcher.bind("get_current_branch", get_current_branch, shell::Lane::blocking);
-  dispatcher.bind("release_is_git_repository", release_is_git_repository, shell::Lane::blocking);
-  dispatcher.bind("get_commit_history", get_commit_history, shell::Lane::blocking);
-  dispatcher.bind("get_ahead_behind_counts", get_ahead_behind_counts, shell::Lane::blocking);
-  dispatcher.bind("get_last_commit", get_last_commit, shell::Lane::blocking);
-  dispatcher.bind("get_git_diff", get_git_diff, shell::Lane::blocking);
-  dispatcher.bind("extract_commit_hash", extract_commit_hash, shell::Lane::blocking);
-  dispatcher.bind("create_commit", create_commit, shell::Lane::blocking);
-  dispatcher.bind("create_tag", create_tag, shell::Lane::blocking);
-  dispatcher.bind("push_to_remote", push_to_remote, shell::Lane::blocking);
+  shell::Room room(dispatcher, kReleaseFlow);
+  using namespace shell::params;
+  room.async("get_git_status", {}, get_git_status, shell::Lane::blocking);
+  room.async("get_current_branch", {}, get_current_branch, shell::Lane::blocking);
+  room.async("release_is_git_repository", {}, release_is_git_repository, shell::Lane::blocking);
+  room.async("get_commit_history", {opt("limit"), opt("since")}, get_commit_history, shell::Lane::blocking);
+  room.async("get_ahead_behind_counts", {}, get_ahead_behind_counts, shell::Lane::blocking);
+  room.async("get_last_commit", {}, get_last_commit, shell::Lane::blocking);
+  room.async("get_git_diff", {}, get_git_diff, shell::Lane::blocking);
+  room.async("extract_commit_hash", {}, extract_commit_hash, shell::Lane::blocking);
+  room.async("create_commit", {arg("message"), arg("files"), arg("config")}, create_commit, shell::Lane::blocking);
+  room.async("create_tag", {arg("tagName"), opt("message"), opt("commitHash")}, create_tag, shell::Lane::blocking);
+  room.async("push_to_remote", {opt("branch"), arg("tags")}, push_to_remote, shell::Lane::blocking);
 }
 
 }  // namespace halvo::release

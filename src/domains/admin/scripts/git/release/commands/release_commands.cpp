@@ -3,8 +3,10 @@
 #include "domains/admin/scripts/git/release/commands/git_commands.h"
 #include "domains/admin/scripts/git/release/services/release_service.h"
 #include "domains/admin/scripts/git/release/services/smart_commit.h"
+#include "domains/admin/scripts/git/release/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::release {
 
@@ -32,8 +34,10 @@ Result<std::string> create_smart_commit_command(Call& call) {
 // Both run git children that may wait on the network (the push), so they
 // stay off the shared workers.
 void bind_release_run_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("execute_release", execute_release, shell::Lane::blocking);
-  dispatcher.bind("create_smart_commit", create_smart_commit_command, shell::Lane::blocking);
+  shell::Room room(dispatcher, kReleaseFlow);
+  using namespace shell::params;
+  room.async("execute_release", {arg("config")}, execute_release, shell::Lane::blocking);
+  room.async("create_smart_commit", {arg("message"), arg("autoStage")}, create_smart_commit_command, shell::Lane::blocking);
 }
 
 }  // namespace halvo::release

@@ -4,10 +4,12 @@
 #include "domains/admin/scripts/git/release/commands/changelog_commands.h"
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "domains/admin/scripts/git/release/services/release_stats.h"
-#include "platform/shell/answer.h"
+#include "domains/admin/scripts/git/release/subsystem.h"
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
+#include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::release {
 
@@ -95,17 +97,19 @@ Result<std::string> log_to_file(Call& call) {
 }  // namespace
 
 void bind_release_settings_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("get_release_config", get_release_config);
-  dispatcher.bind("save_release_config", save_release_config);
-  dispatcher.bind("abort_release", abort_release);
+  shell::Room room(dispatcher, kReleaseFlow);
+  using namespace shell::params;
+  room.async("get_release_config", {}, get_release_config);
+  room.async("save_release_config", {arg("config")}, save_release_config);
+  room.async("abort_release", {}, abort_release);
   // A pass over the whole history with each commit's change summary can
   // take a while on a large repository: off the shared workers.
-  dispatcher.bind("get_release_stats", get_release_stats, shell::Lane::blocking);
-  dispatcher.bind("send_email_notification", send_email_notification);
-  dispatcher.bind("send_slack_notification", send_slack_notification);
-  dispatcher.bind("send_release_notification", send_release_notification);
-  dispatcher.bind("log_to_console", log_to_console);
-  dispatcher.bind("log_to_file", log_to_file);
+  room.async("get_release_stats", {opt("fromVersion")}, get_release_stats, shell::Lane::blocking);
+  room.async("send_email_notification", {arg("subject"), arg("body")}, send_email_notification);
+  room.async("send_slack_notification", {arg("message")}, send_slack_notification);
+  room.async("send_release_notification", {arg("releaseResult")}, send_release_notification);
+  room.async("log_to_console", {arg("message")}, log_to_console);
+  room.async("log_to_file", {arg("message"), arg("filePath")}, log_to_file);
 }
 
 }  // namespace halvo::release

@@ -2,8 +2,10 @@
 
 #include "domains/admin/scripts/git/release/services/version_files.h"
 #include "domains/admin/scripts/git/release/services/version_service.h"
+#include "domains/admin/scripts/git/release/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "platform/shell/room.h"
 
 namespace halvo::release {
 
@@ -77,22 +79,24 @@ Result<std::string> version_not_written(Call& call) {
 }  // namespace
 
 void bind_version_commands(shell::Dispatcher& dispatcher) {
-  dispatcher.bind("get_version_info", get_version_info);
-  dispatcher.bind("get_version_file_types", get_version_file_types);
-  dispatcher.bind("validate_version", validate_version);
-  dispatcher.bind("calculate_new_version", calculate_new_version_command);
-  dispatcher.bind("bump_major_version", bump_command<BumpPart::major>);
-  dispatcher.bind("bump_minor_version", bump_command<BumpPart::minor>);
-  dispatcher.bind("bump_patch_version", bump_command<BumpPart::patch>);
-  dispatcher.bind("add_pre_release_suffix", add_pre_release_suffix);
-  dispatcher.bind("update_version_files", update_version_files_command);
-  dispatcher.bind("discover_version_files", discover_version_files);
-  dispatcher.bind("get_package_json_version", fixed_version);
-  dispatcher.bind("get_cargo_toml_version", fixed_version);
-  dispatcher.bind("get_version_txt_version", fixed_version);
-  dispatcher.bind("update_package_json_version", version_not_written);
-  dispatcher.bind("update_cargo_toml_version", version_not_written);
-  dispatcher.bind("update_version_txt_version", version_not_written);
+  shell::Room room(dispatcher, kReleaseFlow);
+  using namespace shell::params;
+  room.async("get_version_info", {}, get_version_info);
+  room.async("get_version_file_types", {}, get_version_file_types);
+  room.async("validate_version", {arg("version")}, validate_version);
+  room.async("calculate_new_version", {arg("releaseType"), arg("currentVersion")}, calculate_new_version_command);
+  room.async("bump_major_version", {arg("currentVersion")}, bump_command<BumpPart::major>);
+  room.async("bump_minor_version", {arg("currentVersion")}, bump_command<BumpPart::minor>);
+  room.async("bump_patch_version", {arg("currentVersion")}, bump_command<BumpPart::patch>);
+  room.async("add_pre_release_suffix", {arg("version"), arg("suffix")}, add_pre_release_suffix);
+  room.async("update_version_files", {arg("version"), arg("files")}, update_version_files_command);
+  room.async("discover_version_files", {}, discover_version_files);
+  room.async("get_package_json_version", {}, fixed_version);
+  room.async("get_cargo_toml_version", {}, fixed_version);
+  room.async("get_version_txt_version", {}, fixed_version);
+  room.async("update_package_json_version", {arg("version")}, version_not_written);
+  room.async("update_cargo_toml_version", {arg("version")}, version_not_written);
+  room.async("update_version_txt_version", {arg("version")}, version_not_written);
 }
 
 }  // namespace halvo::release

@@ -3,7 +3,8 @@
 // parts this system uses: special and non-special schemes, user information,
 // hosts (domains, IPv4, IPv6, opaque hosts), ports, paths, query and fragment.
 // The database settings accept a URL exactly when this parser does, and the
-// database connection is built from the parsed parts.
+// database connection is built from the parsed parts; deep links and the
+// OAuth callbacks are read with it too.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@
 
 #include "support/result.h"
 
-namespace halvo::db {
+namespace halvo::http {
 
 struct Url {
   std::string scheme;    // lower case, without ":"
@@ -35,4 +36,4 @@ struct Url {
 // Parses `input`; the error text names the first validation failure that ends parsing.
 Result<Url> parse_url(std::string_view input);
 
-}  // namespace halvo::db
+}  // namespace halvo::http

@@ -1,10 +1,10 @@
-#include "shared/db/url.h"
+#include "platform/http/url.h"
 #include "support/text/text.h"
 #include "testkit/result_matchers.h"
 
 #include <gtest/gtest.h>
 
-namespace halvo::db {
+namespace halvo::http {
 namespace {
 
 struct Conformance {
@@ -94,4 +94,4 @@ TEST(WhatwgUrl, ComponentsOfADatabaseUrl) {
 }
 
 }  // namespace
-}  // namespace halvo::db
+}  // namespace halvo::http

@@ -1,4 +1,4 @@
-#include "shared/db/url.h"
+#include "platform/http/url.h"
 
 #include <unicode/uidna.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/text/text.h"
 
-namespace halvo::db {
+namespace halvo::http {
 namespace {
 
 using Pred = bool (*)(unsigned char);
@@ -631,4 +631,4 @@ Result<Url> parse_url(std::string_view raw) {
   return url;
 }
 
-}  // namespace halvo::db
+}  // namespace halvo::http

@@ -1,0 +1,54 @@
+#pragma once
+// How a room declares its commands: one row per command, beside its handler,
+// with its name, mode, parameters in declared order and handler, the room's
+// subsystem named once (its `subsystem.h`):
+//
+//   shell::Room room(dispatcher, notes::kNotes);
+//   using namespace shell::params;
+//   room.async("list_notes", {arg("request")}, [](shell::Call& call) -> Result<std::string> {
+//     auto request = call.arg<ListNotesRequest>("request");
+//     ...
+//   });
+//   room.sync("save_note", {app_handle("app"), arg("text"), opt("tags")}, save_note);
+//
+// The rows are the registry: the dispatcher assembles it from them as the
+// rooms register, and a name declared twice fails start-up. A handler reads
+// what its row declares, as declared (Call checks each read).
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/shell/command.h"
+#include "platform/shell/registry.h"
+
+namespace halvo::shell {
+
+// The shell's own subsystem.
+inline constexpr Subsystem kAppShell{1, "App shell and command dispatch"};
+
+// The parameters of a row, each by its kind: a required JSON argument (read
+// with call.arg or call.any), an optional one (call.opt), the application
+// handle, the calling window, a value of the state registry (call.state).
+namespace params {
+constexpr ParamEntry arg(std::string_view key) { return {key, ParamKind::Json}; }
+constexpr ParamEntry opt(std::string_view key) { return {key, ParamKind::OptionalJson}; }
+constexpr ParamEntry app_handle(std::string_view name) { return {name, ParamKind::AppHandle}; }
+constexpr ParamEntry window(std::string_view name) { return {name, ParamKind::Window}; }
+constexpr ParamEntry state(std::string_view name) { return {name, ParamKind::State}; }
+}  // namespace params
+
+class Room {
+ public:
+  Room(Dispatcher& dispatcher, Subsystem subsystem) : dispatcher_(dispatcher), subsystem_(subsystem) {}
+
+  // A command that runs as a task of its own (`lane`: where, see Lane).
+  void async(std::string_view name, std::initializer_list<ParamEntry> params, Handler handler,
+             Lane lane = Lane::shared);
+  // A command that runs on the thread that delivered the call.
+  void sync(std::string_view name, std::initializer_list<ParamEntry> params, Handler handler);
+
+ private:
+  Dispatcher& dispatcher_;
+  Subsystem subsystem_;
+};
+
+}  // namespace halvo::shell

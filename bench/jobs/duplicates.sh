@@ -5,6 +5,9 @@
 # runs it on a running instance, as the window calls it (started once, its start not
 # timed), the answer framed over the socket and printed by the front. The answer is checked
 # once before the row; the timed runs throw it away.
+# A second row runs both on real code: the tokio 1.24.2 source that Debian's
+# librust-tokio-dev installs (420 Rust files; scripts/install-deps installs it), copied
+# once into the work folder.
 source "$BENCH_LIB"
 source "$(dirname "$BENCH_LIB")/instance.sh"
 jscpd="${HALVO_JSCPD_DIR:-$HOME/.cache/halvo/jscpd}/node_modules/.bin/jscpd"
@@ -45,3 +48,26 @@ bench_pair duplicates "$files rust files" \
   "cd '$work' && '$jscpd' --silent --no-gitignore --max-size 10mb --pattern '**/*.rs' src"
 unset BENCH_INSTANCE
 instance_stop
+
+tokio_src=/usr/share/cargo/registry/tokio-1.24.2
+if [ -d "$tokio_src" ]; then
+  real="$BENCH_WORK/duplicates-tokio"
+  if [ ! -f "$real/.done" ]; then
+    rm -rf "$real" && mkdir -p "$real/app"
+    cp -r "$tokio_src" "$real/tokio"
+    touch "$real/.done"
+  fi
+  instance_start "$real/home" "$real/app"
+  instance_invoke analyze_code_scalability_command "$args" >"$real/answer.json"
+  IFS= read -r -N 4096 start <"$real/answer.json"
+  [[ $start == *'"duplicate_functions"'* ]] || { echo "duplicates: no duplicate functions in tokio's answer" >&2; exit 1; }
+  rm -f "$real/answer.json"
+  BENCH_INSTANCE=$(instance_command analyze_code_scalability_command "$args")
+  bench_pair duplicates "tokio 1.24.2" \
+    "$(in_process_command "$real/app" analyze_code_scalability_command "$args")" \
+    "cd '$real' && '$jscpd' --silent --no-gitignore --max-size 10mb --pattern '**/*.rs' tokio"
+  unset BENCH_INSTANCE
+  instance_stop
+else
+  echo "duplicates: $tokio_src is missing (librust-tokio-dev, scripts/install-deps); its row is left out" >&2
+fi

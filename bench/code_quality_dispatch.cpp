@@ -1,7 +1,7 @@
 // Cost of turning tool output into grouped issues through the dispatcher: 100,000 lines
-// of real clippy output (the fixture crate's recorded run, repeated), and one block of
-// 25,000 short-format lines with no blank line between them (the fixture's recorded
-// `cargo check --message-format short`, repeated). Besides the time, each case reports
+// of real clippy output (the fixture crate's recorded run, repeated), and 25,000
+// short-format lines with no blank line between them, each a message of its own (the
+// fixture's recorded `cargo check --message-format short`, repeated). Besides the time, each case reports
 // the process's peak resident memory after it ran (counter peak_rss_mb).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -57,7 +57,7 @@ void BM_ClippyOutput(benchmark::State& state) {
 }
 BENCHMARK(BM_ClippyOutput)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Only the diagnostic lines, so that no blank or whitespace line ever ends the block.
+// Only the diagnostic lines: no blank or whitespace line between them.
 void BM_ShortFormatBlock(benchmark::State& state) {
   run(state, repeated("cargo_check_short.txt", static_cast<std::size_t>(state.range(0)),
                       [](std::string_view l) { return halvo::text::contains(l, ": warning: "); }));

@@ -23,4 +23,11 @@ void pin_tool_output(Command& command);
 // escape sequences (colours, cursor moves, titles, links) removed.
 std::string tool_text(std::string_view bytes);
 
+// Why a run that did not succeed failed, as text (tool_text): its standard
+// error, or, where that holds nothing but white space, what it wrote on
+// standard output (pnpm, for one, prints its refusals there); where both are
+// blank, how it ended ("exit code 1"). A run killed at its time limit says
+// so. Never empty.
+std::string failure_reason(const Outcome& outcome);
+
 }  // namespace halvo::process

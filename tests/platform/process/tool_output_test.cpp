@@ -27,6 +27,29 @@ TEST(ToolText, DecodesThenRemovesTerminalEscapes) {
   for (const auto& c : cases) EXPECT_EQ(tool_text(c.bytes), c.text) << c.bytes;
 }
 
+// The reason a failed run gives: standard error first, else standard output, else how it ended.
+TEST(FailureReason, NeverEmpty) {
+  const struct {
+    const char* what;
+    Outcome outcome;
+    std::string text;
+  } cases[] = {
+      {"standard error", {.exit_code = 1, .out = "progress\n", .err = "npm error code E404\n"},
+       "npm error code E404\n"},
+      {"a refusal on standard output",
+       {.exit_code = 1,
+        .out = "\xE2\x80\x89\x1b[31mERR_PNPM_CANNOT_REMOVE_MISSING_DEPS\x1b[39m no such dependency found\n"},
+       "\xE2\x80\x89" "ERR_PNPM_CANNOT_REMOVE_MISSING_DEPS no such dependency found\n"},
+      {"blank standard error", {.exit_code = 2, .out = "refused\n", .err = " \n"}, "refused\n"},
+      {"nothing written", {.exit_code = 1}, "exit code 1"},
+      {"only blanks written", {.exit_code = 3, .out = "\n", .err = "\t"}, "exit code 3"},
+      {"a signal", {.signal = 9}, "killed by signal 9"},
+      {"the time limit, nothing written", {.signal = 9, .timed_out = true}, "timed out"},
+      {"the time limit after a line", {.signal = 9, .timed_out = true, .out = "fetching\n"}, "fetching\n\n(timed out)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure_reason(c.outcome), c.text) << c.what;
+}
+
 // What the child sees: the pinned values, not the user's colour forcing, and the
 // command's own settings untouched.
 TEST(PinToolOutput, TheChildGetsThePlainSettingsAndKeepsTheCommandsOwn) {

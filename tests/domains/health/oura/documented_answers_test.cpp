@@ -54,6 +54,17 @@ constexpr std::string_view kActivityPage = R"({"data":[{"id":"6a1e8c14-2a9e-4d5e
 "sedentary_time":45420,"steps":9382,"target_calories":500,"target_meters":9000,"total_calories":2534,
 "day":"2024-03-01","timestamp":"2024-03-01T04:00:00+01:00"}],"next_token":null})";
 
+// Periods the user set aside come first: a falsely detected sleep of the evening before that the
+// user rejected ("rest") and one the user deleted, then the night.
+constexpr std::string_view kRejectedPeriods = R"({"id":"rest-1","bedtime_start":"2024-02-29T20:05:00+01:00",
+"bedtime_end":"2024-02-29T20:41:00+01:00","day":"2024-03-01","total_sleep_duration":1800,"time_in_bed":2160,
+"type":"rest"},{"id":"deleted-1","bedtime_start":"2024-02-29T21:30:00+01:00","bedtime_end":"2024-02-29T22:02:00+01:00",
+"day":"2024-03-01","total_sleep_duration":1500,"type":"deleted"})";
+constexpr std::string_view kNight = R"({"id":"night-1","bedtime_start":"2024-02-29T23:09:49+01:00",
+"bedtime_end":"2024-03-01T07:12:19+01:00","day":"2024-03-01","total_sleep_duration":26490,"type":"long_sleep"})";
+constexpr std::string_view kLateNap = R"({"id":"nap-1","bedtime_start":"2024-03-01T15:10:00+01:00",
+"bedtime_end":"2024-03-01T15:40:00+01:00","day":"2024-03-01","total_sleep_duration":0,"type":"late_nap"})";
+
 // Heart-rate samples of the day asked, and of the window the service takes when it is asked
 // none (the latest samples).
 constexpr std::string_view kHeartRateOfTheDay = R"({"data":[
@@ -91,6 +102,21 @@ const ServedDay kServedDays[] = {
     {"the kind of sleep under type", [](test::FakeOura& o) { o.answer("sleep", "", std::string(kSleepPage)); }, "",
      "SELECT (full_sleep->>'sleep_type') || ' ' || (full_sleep->'heart_rate'->>'items') FROM oura_data",
      "long_sleep [null, 53.0, 51.0, null, 50.0]", "sleep", "start_date=2024-02-29&end_date=2024-03-01"},
+    {"a rejected and a deleted period before the night",
+     [](test::FakeOura& o) {
+       o.answer("sleep", "", page(std::string(kRejectedPeriods) + "," + std::string(kNight), ""));
+     },
+     "", "SELECT (full_sleep->>'id') || ' ' || (full_sleep->>'sleep_type') FROM oura_data", "night-1 long_sleep",
+     "", ""},
+    {"only periods the user set aside leave no night",
+     [](test::FakeOura& o) { o.answer("sleep", "", page(kRejectedPeriods, "")); }, "",
+     "SELECT full_sleep IS NULL FROM oura_data", "t", "", ""},
+    {"any other kind still counts by its start, a nap before the night too",
+     [](test::FakeOura& o) {
+       o.answer("sleep", "",
+                page(std::string(kRejectedPeriods) + "," + std::string(kLateNap) + "," + std::string(kNight), ""));
+     },
+     "", "SELECT full_sleep->>'id' FROM oura_data", "nap-1", "", ""},
     {"the kind of session under type", [](test::FakeOura& o) { o.answer("session", "", std::string(kSessionPage)); },
      "", "SELECT (session->0->>'session_type') || ' ' || (session->0->'motion_count'->>'items') FROM oura_data",
      "meditation [0.0, 1.0, null]", "", ""},

@@ -10,6 +10,10 @@ bool above_zero(const std::optional<N>& v) {
 
 bool has_samples(const std::optional<SessionDataSet>& s) { return s && s->items && !s->items->empty(); }
 
+// A period the user turned down as no sleep ("rest": falsely detected, rejected in the app) or
+// deleted is no night of the day, whatever it holds.
+bool set_aside_by_the_user(const Text& sleep_type) { return sleep_type == "rest" || sleep_type == "deleted"; }
+
 }  // namespace
 
 bool oura_record_has_data(const DailyReadinessRecord& r) { return above_zero(r.score) || r.timestamp.has_value(); }
@@ -25,6 +29,7 @@ bool oura_record_has_data(const DailySleepRecord& r) {
 }
 
 bool oura_record_has_data(const FullSleepRecord& r) {
+  if (set_aside_by_the_user(r.sleep_type)) return false;
   return above_zero(r.total_sleep_duration) || r.bedtime_start.has_value();
 }
 

@@ -68,11 +68,12 @@ TEST(BlockScope, RememberedSearchesAnswerPerKey) {
 }
 
 // Every unexpected-cfg issue of a block carries the block's help lines; they are held
-// once, and a change to one issue's list leaves the others as they were.
+// once, and a change to one issue's list leaves the others as they were. (Indented, the
+// two lines are one block; at the start of a line each would open a block of its own.)
 TEST(BlockScope, HelpLinesOfOneBlockAreSharedUntilChanged) {
   const std::vector<std::string> lines = {
-      "src/a.rs:1:7: warning: unexpected `cfg` condition value: `turbo`: help: remove the condition",
-      "src/a.rs:2:7: warning: unexpected `cfg` condition value: `fast`: help: add the feature",
+      "  src/a.rs:1:7: warning: unexpected `cfg` condition value: `turbo`: help: remove the condition",
+      "  src/a.rs:2:7: warning: unexpected `cfg` condition value: `fast`: help: add the feature",
   };
   auto r = cq::dispatch_tool_warnings(cq::register_warning_parsers(), lines);
   ASSERT_EQ(r.issue_count, 2u);

@@ -256,6 +256,13 @@ cq::WarningDispatchResult plain_dispatch(const cq::WarningParserRegistry& regist
     } else if (t.empty()) {
       if (!current.empty()) blocks.push_back(std::move(current));
       current.clear();
+    } else if (cq::is_cargo_progress_line(line)) {
+      if (!current.empty()) blocks.push_back(std::move(current));
+      current.clear();
+      blocks.push_back({line});
+    } else if (cq::opens_compiler_message(line)) {
+      if (!current.empty()) blocks.push_back(std::move(current));
+      current = {line};
     } else {
       current.push_back(line);
     }
@@ -270,7 +277,7 @@ cq::WarningDispatchResult plain_dispatch(const cq::WarningParserRegistry& regist
     bool handled = false;
     const std::uint32_t before = r.issue_count;
     for (const auto& line : block) {
-      if (summary.auto_fixable_count(line) || summary.extract_build_duration(line)) {
+      if (summary.auto_fixable_count(line) || summary.extract_build_duration(line) || summary.is_tally_line(line)) {
         handled = true;
         continue;
       }

@@ -65,12 +65,13 @@ const std::map<std::string, std::uint32_t> kCheckTabs = {
     {"unused_trait", 1},
     {"unused_type_alias", 1},
     {"unused_variable", 1},
+    {"others", 1},  // cargo's closing note on code a future Rust will reject
 };
 
 std::map<std::string, std::uint32_t> clippy_tabs() {
   auto t = kCheckTabs;
   t["needless_borrow"] = 1;
-  t["others"] = 1;  // clippy's "some ranges overlap", which no parser knows
+  t["others"] = 2;  // and clippy's "some ranges overlap", which no parser knows
   return t;
 }
 
@@ -206,7 +207,13 @@ TEST(Dispatch, BlocksSummariesAndCatchAll) {
   EXPECT_EQ(odd.suggestions, std::vector<std::string>{"Review the warning details"});
   EXPECT_EQ(others.issues[1].file, "unknown");
   EXPECT_FALSE(others.issues[1].line_number);
-  EXPECT_FALSE(odd.actual_code || odd.full_path || odd.location || odd.raw_line || odd.metadata);
+  // The whole location the block holds; nothing that only a parser reads.
+  EXPECT_EQ(odd.full_path, "src/odd.rs");
+  EXPECT_EQ(odd.directory, "src");
+  EXPECT_EQ(odd.file_extension, "rs");
+  EXPECT_EQ(odd.location, "src/odd.rs:4:2");
+  EXPECT_FALSE(odd.actual_code || odd.raw_line || odd.metadata);
+  EXPECT_FALSE(others.issues[1].full_path || others.issues[1].location);
 
   // A type-checker head opens a block of its own; its continuation joins it.
   r = cq::dispatch_tool_warnings(shared_registry(), {"a.ts(1,2): error TS1: x", "  more", "b.ts(1,2): error TS2: y"});

@@ -37,8 +37,12 @@ TEST(UnusedImportParser, PlainHeadWithLocationAndSourceLine) {
   EXPECT_EQ(issue->code, "unused_imports");
   EXPECT_EQ(issue->rule, "unused_imports");
   EXPECT_EQ(issue->full_text, block);
-  EXPECT_FALSE(issue->full_path || issue->directory || issue->file_extension || issue->location ||
-               issue->raw_line || issue->fix || issue->metadata);
+  // The whole location, as the other parsers keep it.
+  EXPECT_EQ(issue->full_path, "src\\main.rs");
+  EXPECT_EQ(issue->directory, "src");
+  EXPECT_EQ(issue->file_extension, "rs");
+  EXPECT_EQ(issue->location, "src/main.rs:3:5");
+  EXPECT_FALSE(issue->raw_line || issue->fix || issue->metadata);
   EXPECT_TRUE(std::regex_match(issue->id.str(), std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
 }
 

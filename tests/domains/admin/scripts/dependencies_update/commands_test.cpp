@@ -262,7 +262,7 @@ TEST_F(DependencyCommands, InstallAndRemoveRunTheManagersOwnCommand) {
   EXPECT_EQ(removed["success"], true);
   EXPECT_EQ(removed["data"]["success"], false);
   EXPECT_EQ(removed["data"]["failed_packages"], Json::array({"react"}));
-  EXPECT_EQ(removed["data"]["errors"], Json::array({""}));
+  EXPECT_EQ(removed["data"]["errors"], Json::array({"exit code 1"}));  // it wrote nothing
   commands.ok_json("install_package",
                    {{"name", "serde"}, {"version", nullptr}, {"manager", "Rust"}, {"category", "DevDependencies"}});
   commands.ok_json("delete_package", {{"name", "serde"}, {"manager", "Rust"}, {"category", "Dependencies"}});
@@ -317,6 +317,34 @@ TEST_F(RealNodeManagers, DetectedWithTheirVersions) {
   EXPECT_EQ(list[1]["lock_file"], nullptr);
   EXPECT_EQ(list[2]["manager"], Json({{"NodeJs", {{"manager", "Yarn"}}}}));
   EXPECT_EQ(list[2]["version"], "1.22.22");
+}
+
+// pnpm writes its refusal to standard output, yarn to standard error: either is the reason.
+TEST_F(RealNodeManagers, ARefusedRemovalCarriesTheManagersReason) {
+  const struct {
+    const char* manager;
+    const char* package_json;
+    const char* reason;  // a part of the one error
+  } cases[] = {
+      {"Pnpm", R"({"name":"fx","version":"1.0.0"})",
+       "ERR_PNPM_CANNOT_REMOVE_MISSING_DEPS\u2009 Cannot remove 'left-pad': project has no dependencies of any kind"},
+      {"Pnpm", R"({"name":"fx","version":"1.0.0","dependencies":{"is-odd":"3.0.1"}})",
+       "Cannot remove 'left-pad': no such dependency found\n\nAvailable dependencies: is-odd"},
+      {"Yarn", R"({"name":"fx","version":"1.0.0"})", "error No lockfile in this directory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.manager) + " " + c.package_json);
+    write("package.json", c.package_json);
+    auto r = commands.ok_json("delete_package", {{"name", "left-pad"},
+                                                 {"manager", {{"NodeJs", {{"manager", c.manager}}}}},
+                                                 {"category", "Dependencies"}});
+    EXPECT_EQ(r["success"], true);
+    EXPECT_EQ(r["data"]["success"], false);
+    EXPECT_EQ(r["data"]["failed_packages"], Json::array({"left-pad"}));
+    ASSERT_EQ(r["data"]["errors"].size(), 1u) << r.dump();
+    const auto error = r["data"]["errors"][0].get<std::string>();
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
 }
 
 TEST_F(RealNodeManagers, AFailedYarnAddIsAFailedResultWithItsError) {

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -258,14 +259,15 @@ void run_script(const GitSandbox& repo, const std::string& script) {
   ASSERT_TRUE(r && r->success()) << (r ? r->err : r.error());
 }
 
-// The real runner, counting the children it starts.
+// The real runner, counting the children it starts (from any thread: the
+// tag listing asks the remotes while it lists the local tags).
 class CountingRunner final : public process::Runner {
  public:
   Result<process::Outcome> run(const process::Command& c) override {
     ++runs;
     return process::system_runner().run(c);
   }
-  int runs = 0;
+  std::atomic<int> runs{0};
 };
 
 // Lightweight and annotated tags side by side, on commits whose subjects hold
@@ -350,7 +352,7 @@ TEST_F(TagCommands, DeletesFiveHundredTagsInBatches) {
   ASSERT_EQ(summary->results.size(), 510u);
   // Listing (5 runs) and deletion: two listings of the local tags, two
   // batches of `git tag -d`, the origin's references and one push.
-  EXPECT_LE(counting.runs, 12) << "git ran per tag";
+  EXPECT_LE(counting.runs.load(), 12) << "git ran per tag";
 
   // After: git has no tag left here or on the origin.
   EXPECT_EQ(repo.git_ok({"for-each-ref", "refs/tags/"}), "");
@@ -471,7 +473,8 @@ TEST_F(TagCommands, AStalledRemoteEndsTheListingAtTheTimeLimit) {
   auto begun = std::chrono::steady_clock::now();
   auto r = commands.invoke("get_git_tags");
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "Git command failed: git fetch origin --tags - timed out after 1 s");
+  // The remote's tag references are its first question to the remote.
+  EXPECT_EQ(r.error(), "Git command failed: git ls-remote --tags origin - timed out after 1 s");
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
   repo.git_ok({"remote", "set-url", "origin", repo.origin().string()});
   EXPECT_EQ(commands.ok_json("get_git_tags").size(), 2u);

@@ -202,10 +202,10 @@ TEST(AnalysisAgainstMadge, EveryImportFormGivesMadgesEdges) {
   EXPECT_EQ(ours, theirs);
 }
 
-// Small trees of declaration files, TypeScript's forms of a specifier and Node's
-// built-in modules beside project files of the same names, each in a folder of its
-// own under src, all in one madge run: per tree, the directory run's edges are
-// madge's.
+// Small trees of declaration files, TypeScript's forms of a specifier, and Node's
+// built-in modules and other packages beside project files of the same names, each
+// in a folder of its own under src, all in one madge run: per tree, the directory
+// run's edges are madge's.
 TEST(AnalysisAgainstMadge, DeclarationFilesAndBuiltInModulesResolveAsMadgeResolvesThem) {
   auto cli = madge_cli();
   if (!cli || !process::find_program("node")) GTEST_SKIP() << "madge is not installed (scripts/install-deps)";
@@ -254,9 +254,29 @@ TEST(AnalysisAgainstMadge, DeclarationFilesAndBuiltInModulesResolveAsMadgeResolv
                  "import { Readable } from 'stream';\nimport { b } from './b';\n"},
         {"events.ts", esm}, {"worker_threads.ts", esm}, {"stream/index.ts", esm}, {"b.ts", esm}},
        1},
+      // Package names as a project like vite's imports them, beside its own files of those names;
+      // the same files by a relative and by an "@/" path.
+      {"package-names-in-typescript",
+       {{"node/server.ts",
+         "import type * as esbuild from 'esbuild';\nimport postcss from \"postcss\";\nimport connect from 'connect';\n"
+         "import { watch } from 'chokidar';\nimport { WebSocketServer } from 'ws';\nimport fp from 'lodash/fp';\n"
+         "import { x } from '@scope/pkg';\nexport type { Loader } from 'esbuild';\n"
+         "import type { Plugin } from './plugins/esbuild';\n"
+         "import { s } from '@/package-names-in-typescript/types/ws';\n"},
+        {"node/plugins/esbuild.ts", esm}, {"node/plugins/postcss.ts", esm}, {"node/__tests_dts__/connect.ts", esm},
+        {"types/chokidar.d.ts", decl}, {"types/ws.ts", esm}, {"node/ws.ts", esm}, {"node/lodash/fp.ts", esm},
+        {"node/@scope/pkg.ts", esm}, {"esbuild.ts", esm}},
+       2},
+      {"package-names-in-javascript",
+       {{"cli.js", "const esbuild = require('esbuild');\nconst p = require('postcss/lib/parser');\n"
+                   "const ws = require(\"ws\");\nconst b = require('./plugins/esbuild');\n"},
+        {"esbuild.js", cjs}, {"postcss/lib/parser.js", cjs}, {"plugins/ws.js", cjs}, {"plugins/esbuild.js", cjs}},
+       1},
   };
   Project project("src-vessa");
-  project.write("tsconfig.json", R"({"compilerOptions":{"module":"esnext","moduleResolution":"node"}})");
+  // "@/" stands for the folder src, as a project's alias does.
+  project.write("tsconfig.json",
+                R"({"compilerOptions":{"module":"esnext","moduleResolution":"node","paths":{"@/*":["./src/*"]}}})");
   for (const auto& tree : trees)
     for (const auto& [path, text] : tree.files) project.write("src/" + tree.name + "/" + path, text);
 

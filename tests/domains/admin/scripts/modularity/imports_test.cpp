@@ -103,17 +103,47 @@ TEST(Imports, DeclarationFilesAndNodeBuiltIns) {
   EXPECT_TRUE(deps(files, 14, "import 'events';\nimport 'node:util';\nimport 'fs/promises';").empty());
   EXPECT_EQ(deps(files, 11,
                  "require('util');\nrequire('node:events');\nrequire('fs/promises');\nrequire('node:test');\n"
-                 "require('test');",
+                 "require('./test');",
                  "javascript"),
-            Files{"/p/test.js"});  // only "node:test" is the built-in
+            Files{"/p/test.js"});  // the project's own file only where it is asked for by its path
 }
 
-TEST(Imports, AliasAndBareNamesMatchWholeTrailingComponents) {
+// A bare specifier names a package, whatever project file bears its name: in a folder of
+// its own, in a deeper one, beside the importer, for a deep or a scoped name, from either
+// language. The same files asked for by a relative or an "@/" path are found.
+TEST(Imports, BareNamesNeverStandForProjectFiles) {
+  const Files files{"/p/src/node/server.ts",         "/p/src/node/plugins/esbuild.ts", "/p/src/node/plugins/postcss.ts",
+                    "/p/src/node/__tests_dts__/connect.ts", "/p/src/types/chokidar.d.ts", "/p/src/types/ws.ts",
+                    "/p/src/node/ws.ts",             "/p/src/lodash/fp.ts",            "/p/src/@scope/pkg.ts",
+                    "/p/src/node/cli.js",            "/p/src/node/esbuild.js"};
+  const struct {
+    const char* text;
+    std::size_t self;
+    const char* language;
+    Files want;
+  } cases[] = {
+      {"import type * as esbuild from 'esbuild';", 0, "typescript", {}},
+      {"import postcss from \"postcss\";\nimport connect from 'connect';\nimport { watch } from 'chokidar';", 0,
+       "typescript", {}},
+      {"import { WebSocketServer } from 'ws';", 0, "typescript", {}},  // beside the importer too
+      {"import fp from 'lodash/fp';\nimport { x } from '@scope/pkg';\nexport * from 'esbuild';", 0, "typescript", {}},
+      {"const esbuild = require('esbuild');\nconst ws = require('ws');", 9, "javascript", {}},
+      {"import type { Plugin } from './plugins/esbuild';\nimport { ws } from './ws';", 0, "typescript",
+       {"/p/src/node/plugins/esbuild.ts", "/p/src/node/ws.ts"}},
+      {"import type { FSWatcher } from '@/types/chokidar';\nimport fp from '@/lodash/fp';", 0, "typescript",
+       {"/p/src/types/chokidar.d.ts", "/p/src/lodash/fp.ts"}},
+      {"const esbuild = require('./esbuild');", 9, "javascript", {"/p/src/node/esbuild.js"}},
+      {"import { ws } from '/p/src/types/ws';", 0, "typescript", {"/p/src/types/ws.ts"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(deps(files, c.self, c.text, c.language), c.want) << c.text;
+}
+
+TEST(Imports, AliasNamesMatchWholeTrailingComponents) {
   const Files files{"/p/src/components/ButtonGroup.tsx", "/p/src/components/Button.tsx", "/p/src/App.tsx",
                     "/p/src/utils.ts"};
   EXPECT_EQ(deps(files, 2, "import Button from '@/components/Button';"), Files{"/p/src/components/Button.tsx"});
-  EXPECT_EQ(deps(files, 2, "import u from 'utils';"), Files{"/p/src/utils.ts"});
-  EXPECT_TRUE(deps(files, 3, "import u from 'utils';").empty());  // never its own dependency
+  EXPECT_EQ(deps(files, 2, "import u from '@/utils';"), Files{"/p/src/utils.ts"});
+  EXPECT_TRUE(deps(files, 3, "import u from '@/utils';").empty());  // never its own dependency
   // Outside packages are dropped even when a project file carries their name.
   EXPECT_TRUE(deps({"/p/a.ts", "/p/path.ts", "/p/react.ts"}, 0,
                    "import p from 'path';\nimport r from 'react';\nimport s from '@scope/pkg';")
@@ -189,7 +219,7 @@ TEST(Imports, LexicalNormalisationMatchesSplitAndJoin) {
   }
 }
 
-// Alias and bare targets are looked up in a table of path endings: the file
+// Alias targets are looked up in a table of path endings: the file
 // chosen is the one a scan of every file gives (a whole-component ending, the
 // longest folder prefix shared with the importer, the first of equals), here
 // on many files that share names across folders.
@@ -201,7 +231,7 @@ TEST(Imports, EndingTableChoosesAsAScanOfEveryFile) {
     files.push_back(folder + "components/util" + std::to_string(i % 5) + "/index.tsx");
     files.push_back(folder + "pkg/mod" + std::to_string(i % 3) + ".py");
   }
-  files.push_back("util1.ts");  // a whole path that is itself an ending
+  files.push_back("src/util1.ts");  // a whole path that is itself an ending
   auto scan = [&](const std::string& tail, std::size_t self) -> Files {
     std::optional<std::size_t> best;
     std::size_t best_prefix = 0;
@@ -214,19 +244,21 @@ TEST(Imports, EndingTableChoosesAsAScanOfEveryFile) {
     }
     return best ? Files{files[*best]} : Files{};
   };
+  // Each asked for as "@/" and the tail, which stands for "src/" and the tail.
   const std::vector<std::string> script_tails{"util1", "util3", "components/util2", "feature3/util1", "index",
-                                              "src/index", "nothing", "p/src/util4"};
+                                              "feature5/index", "nothing", "feature2/components/util4"};
   std::size_t found = 0;
   for (std::size_t self = 0; self < files.size(); self += 7) {
     for (const auto& t : script_tails) {
       Files want;
-      for (const std::string& form : {t + ".ts", t + ".tsx", t + ".d.ts", t + "/index.ts", t + "/index.tsx",
-                                      t + "/index.d.ts", t + ".js", t + ".jsx", t + "/index.js", t + "/index.jsx"}) {
+      const std::string b = "src/" + t;
+      for (const std::string& form : {b + ".ts", b + ".tsx", b + ".d.ts", b + "/index.ts", b + "/index.tsx",
+                                      b + "/index.d.ts", b + ".js", b + ".jsx", b + "/index.js", b + "/index.jsx"}) {
         want = scan(form, self);
         if (!want.empty()) break;
       }
       found += !want.empty();
-      EXPECT_EQ(deps(files, self, "import x from '" + t + "';"), want) << t << " from " << files[self];
+      EXPECT_EQ(deps(files, self, "import x from '@/" + t + "';"), want) << t << " from " << files[self];
     }
     for (const std::string m : {"pkg.mod1", "mod2", "src.pkg.mod0"}) {
       std::string base = m;

@@ -127,7 +127,7 @@ Result<SecurityAuditResult> run_node_audit() {
       result.audit_time = unix_now();
       return result;
     }
-    last = "Command failed: " + error_text(*run);
+    last = "Command failed: " + process::failure_reason(*run);
   }
   return fail("All audit commands failed. Last error: " + last);
 }
@@ -148,7 +148,7 @@ Result<SecurityAuditResult> run_cargo_audit() {
 
   auto run = run_tool("cargo", {"audit", "--json"}, project, kReportLimit);
   if (!run) return fail("Cargo audit command error: " + run.error());
-  const auto err = error_text(*run);
+  const auto err = process::failure_reason(*run);
   const auto out = process::tool_text(run->out);
   // Exit code 1 is cargo-audit's "vulnerabilities found", with the report on standard output.
   const bool found = run->exit_code == 1 && !run->timed_out && json::parse(out).has_value();

@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/dependencies_update/services/name_checks.h"
 #include "domains/admin/scripts/dependencies_update/services/package_managers.h"
 #include "domains/admin/scripts/dependencies_update/services/project.h"
+#include "platform/process/tool_output.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -27,7 +28,7 @@ UpdateResult single_result(const std::string& name, const std::optional<process:
   r.success = !failed;
   if (failed) {
     r.failed_packages.push_back(name);
-    r.errors.push_back(error_text(*failed));
+    r.errors.push_back(process::failure_reason(*failed));
   }
   r.summary.total_packages = 1;
   r.summary.updated_packages = failed ? 0 : 1;
@@ -154,7 +155,8 @@ Result<UpdateResult> update_rust_packages(const UpdateRequest& request, const Pr
     } else {
       auto run = run_tool("cargo", {"update", "-p", name}, folder, kChangeLimit);
       if (!run) error = "Failed to update " + text::quoted_start(name) + ": " + run.error();
-      else if (!run->success()) error = "Failed to update " + text::quoted_start(name) + ": " + error_text(*run);
+      else if (!run->success())
+        error = "Failed to update " + text::quoted_start(name) + ": " + process::failure_reason(*run);
     }
     if (error) {
       r.failed_packages.push_back(name);
@@ -166,7 +168,7 @@ Result<UpdateResult> update_rust_packages(const UpdateRequest& request, const Pr
   if (!r.updated_packages.empty()) {
     auto lock = run_tool("cargo", {"update"}, folder, kChangeLimit);
     if (!lock) r.warnings.push_back("Cargo.lock sync warning: " + lock.error());
-    else if (!lock->success()) r.warnings.push_back("Cargo.lock sync warning: " + error_text(*lock));
+    else if (!lock->success()) r.warnings.push_back("Cargo.lock sync warning: " + process::failure_reason(*lock));
   }
   return finish(std::move(r), total, progress);
 }

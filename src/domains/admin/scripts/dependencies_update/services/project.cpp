@@ -58,10 +58,4 @@ Result<process::Outcome> run_local_tool(std::string program, std::vector<std::st
   return process::system_runner().run(c);
 }
 
-std::string error_text(const process::Outcome& o) {
-  auto err = process::tool_text(o.err);
-  if (o.timed_out) return err.empty() ? std::string("timed out") : err + "\n(timed out)";
-  return err;
-}
-
 }  // namespace halvo::dependencies_update

@@ -46,9 +46,4 @@ Result<process::Outcome> run_tool(std::string program, std::vector<std::string> 
 Result<process::Outcome> run_local_tool(std::string program, std::vector<std::string> args,
                                         const std::filesystem::path& cwd);
 
-// The standard error of a run as text (process::tool_text: invalid UTF-8
-// replaced, terminal escapes removed); a run that was killed at its time
-// limit says so.
-std::string error_text(const process::Outcome& o);
-
 }  // namespace halvo::dependencies_update

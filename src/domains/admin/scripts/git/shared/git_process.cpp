@@ -182,6 +182,11 @@ process::Command git_command(std::vector<std::string> args, std::filesystem::pat
   c.args = std::move(args);
   c.cwd = std::move(cwd);
   c.env_set["GIT_TERMINAL_PROMPT"] = "0";
+  // No editor, pager or merge message editing that would wait for a person.
+  c.env_set["GIT_EDITOR"] = ":";
+  c.env_set["GIT_SEQUENCE_EDITOR"] = ":";
+  c.env_set["GIT_MERGE_AUTOEDIT"] = "no";
+  c.env_set["GIT_PAGER"] = "cat";
   c.env_unset = {"GIT_ASKPASS", "SSH_ASKPASS", "SSH_ASKPASS_REQUIRE", "GIT_DIFF_OPTS"};
   if (network) {
     auto limit = git_network_time_limit();

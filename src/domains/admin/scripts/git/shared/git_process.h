@@ -2,7 +2,17 @@
 // How the git tools start `git`: argv only, stdin empty, both outputs
 // captured, and no way to ask for a password: GIT_TERMINAL_PROMPT=0, and the
 // askpass programs (GIT_ASKPASS, SSH_ASKPASS, SSH_ASKPASS_REQUIRE) cleared, so
-// a remote that wants one fails instead of waiting.
+// a remote that wants one fails instead of waiting. The user's credential
+// helpers, ssh keys and agent still serve.
+//
+// Nothing git starts can wait for a person either: GIT_EDITOR and
+// GIT_SEQUENCE_EDITOR are ":", which git takes as an editor that accepts the
+// text as it is without starting anything (a tag or commit that would need a
+// message written gets git's own refusal, "fatal: no tag message?", an
+// interactive rebase runs its list as proposed), GIT_MERGE_AUTOEDIT=no, and
+// GIT_PAGER is "cat". The child runs in a session of its own with no
+// controlling terminal (platform/process), so ssh and git find no /dev/tty to
+// ask a passphrase or a host key question on and fail at once.
 //
 // Every git child has a time limit that ends its whole process group. Git
 // that talks to a remote (fetch, pull, push, ls-remote, clone, remote,

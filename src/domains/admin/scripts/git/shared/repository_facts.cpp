@@ -49,6 +49,9 @@ GitFact<std::string> top_level_fact() { return {{"rev-parse", "--show-toplevel"}
 GitFact<std::string> current_branch_fact() { return {{"branch", "--show-current"}, as_text}; }
 GitFact<std::string> head_commit_fact() { return {{"rev-parse", "HEAD"}, as_text}; }
 GitFact<std::string> origin_url_fact() { return {{"config", "--get", "remote.origin.url"}, as_text}; }
+GitFact<std::string> upstream_merge_fact(const std::string& branch) {
+  return {{"config", "--get", "branch." + branch + ".merge"}, as_text};
+}
 GitFact<std::vector<std::string>> remote_names_fact() { return {{"remote"}, as_names}; }
 
 Result<std::uint64_t> LeftRightCounts::behind() const { return parse_count(pieces.at(0)); }

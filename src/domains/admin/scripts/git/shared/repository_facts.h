@@ -52,6 +52,10 @@ GitFact<std::string> current_branch_fact();
 GitFact<std::string> head_commit_fact();
 // `git config --get remote.origin.url`: the URL configured for "origin".
 GitFact<std::string> origin_url_fact();
+// `git config --get branch.B.merge`: the branch on its remote that branch B
+// pulls from and pushes to. git exits with 1 when B has no upstream, the
+// case in which a plain `git push` of B refuses.
+GitFact<std::string> upstream_merge_fact(const std::string& branch);
 // `git remote`: the remotes' names in git's order (none when there is none).
 GitFact<std::vector<std::string>> remote_names_fact();
 

@@ -41,9 +41,6 @@ PatternRow patterns_of(std::string_view language) {
   return {{"import ", "using ", "include "}, {"function ", "def ", "class "}};
 }
 
-constexpr std::array<std::string_view, 19> kScriptExternal{
-    "fs",      "os",      "vue",     "path",    "vite",    "jest",    "react",   "axios",     "fetch",     "lodash",
-    "moment",  "@types",  "angular", "express", "fastify", "webpack", "cypress", "react-dom", "typescript"};
 constexpr std::array<std::string_view, 16> kPythonExternal{
     "os",     "sys",     "json",    "numpy",   "flask",   "typing",  "pandas",   "django",
     "pytest", "pathlib", "fastapi", "asyncio", "aiohttp", "datetime", "requests", "unittest"};
@@ -73,28 +70,6 @@ std::string parent_of(std::string_view normalized) {
 std::string join(std::string_view folder, std::string_view rest) {
   if (folder.empty()) return normalize_lexically(rest);
   return normalize_lexically(std::string(folder) + "/" + std::string(rest));
-}
-
-// The modules Node 20 has built in (`require("module").builtinModules`); any
-// specifier with the "node:" scheme names one too.
-constexpr std::array<std::string_view, 68> kNodeBuiltins{
-    "_http_agent",       "_http_client",      "_http_common",     "_http_incoming",     "_http_outgoing",
-    "_http_server",      "_stream_duplex",    "_stream_passthrough", "_stream_readable", "_stream_transform",
-    "_stream_wrap",      "_stream_writable",  "_tls_common",      "_tls_wrap",          "assert",
-    "assert/strict",     "async_hooks",       "buffer",           "child_process",      "cluster",
-    "console",           "constants",         "crypto",           "dgram",              "diagnostics_channel",
-    "dns",               "dns/promises",      "domain",           "events",             "fs",
-    "fs/promises",       "http",              "http2",            "https",              "inspector",
-    "inspector/promises", "module",           "net",              "os",                 "path",
-    "path/posix",        "path/win32",        "perf_hooks",       "process",            "punycode",
-    "querystring",       "readline",          "readline/promises", "repl",              "stream",
-    "stream/consumers",  "stream/promises",   "stream/web",       "string_decoder",     "sys",
-    "timers",            "timers/promises",   "tls",              "trace_events",       "tty",
-    "url",               "util",              "util/types",       "v8",                 "vm",
-    "wasi",              "worker_threads",    "zlib"};
-
-bool names_node_builtin(std::string_view target) {
-  return target.starts_with("node:") || listed(kNodeBuiltins, target);
 }
 
 // The forms a TypeScript file's module path may take on disk, in the order the
@@ -324,14 +299,17 @@ std::optional<std::size_t> ImportResolver::resolve(const std::string& target, st
     auto forms = python_forms(normalize_lexically(module));
     return first_of(forms, [&](const std::string& f) { return by_suffix(f, Kind::python, self); });
   }
-  bool alias = target.starts_with("@/");
-  if (!alias && (listed(kScriptExternal, target) || target.starts_with('@') || names_node_builtin(target)))
-    return std::nullopt;
+  const bool alias = target.starts_with("@/");
+  const bool relative = target == "." || target == ".." || target.starts_with("./") || target.starts_with("../");
+  // Any other specifier but an absolute path is a bare name: a package's (one
+  // of Node's built-in modules, or one installed under node_modules), never a
+  // project file that happens to bear its name.
+  if (!alias && !relative && !target.starts_with('/')) return std::nullopt;
   // TypeScript reads ".", ".." and a trailing "/" as folders; JavaScript takes
   // them as any other path.
   const bool typescript = language == "typescript";
   const bool folder_only = typescript && (target == "." || target == ".." || target.ends_with('/'));
-  if (target == "." || target == ".." || target.starts_with("./") || target.starts_with("../")) {
+  if (relative) {
     auto base = join(folder, target);
     for (const auto& f : script_forms(base, language, folder_only)) {
       if (f == normalized_[self]) return std::nullopt;  // the importing file itself: no later form is meant

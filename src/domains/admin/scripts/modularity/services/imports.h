@@ -33,12 +33,13 @@ std::string import_target(std::string_view line, std::string_view language);
 // compiler's node resolution does: its TypeScript and declaration forms first
 // ("x.js" as "x.ts", "x.tsx" or "x.d.ts", "x" as "x.ts", "x.tsx", "x.d.ts",
 // then "x/index" so), its JavaScript forms after; ".", ".." or a trailing "/"
-// as a folder's index only. An "@/" target stands for "src/" and, like a bare
-// name, matches a file whose path ends in the target (same order of forms),
-// the one sharing the longest folder prefix with the importing file first.
-// A bare name of one of Node's built-in modules ("util", "fs/promises", any
-// "node:" name) and other outside packages are dropped, whatever project file
-// bears their name. Python modules resolve to ".py" files and "__init__.py"
+// as a folder's index only. An "@/" target stands for "src/" and matches a
+// file whose path ends in the target (same order of forms), the one sharing
+// the longest folder prefix with the importing file first; an absolute one
+// matches that path. A bare name ("esbuild", "node:fs", "@scope/pkg",
+// "lodash/fp") names a package, one of Node's built-in modules or one under
+// node_modules, and is dropped, whatever project file bears its name, as it is
+// by madge. Python modules resolve to ".py" files and "__init__.py"
 // of packages, leading dots counting folders up. A file never depends on
 // itself, and nothing reads the file system. Paths are compared with "\" as
 // "/" and "." and ".." folded away.

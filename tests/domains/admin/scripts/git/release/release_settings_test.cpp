@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/release/services/release_stats.h"
 #include "platform/env/env.h"
+#include "support/text/text.h"
 #include "release_fixture.h"
 #include "testkit/fifo.h"
 #include "testkit/result_matchers.h"
@@ -100,24 +101,25 @@ TEST_F(ReleaseSettings, LogFileOnlyInTheLogFolder) {
   EXPECT_FALSE(missing["success"].get<bool>());
 }
 
-TEST(ReleaseStatsSummary, ChangeSummaryLines) {
+TEST(ReleaseStatsSummary, FileCountLines) {
   struct Case {
-    std::string stat;
+    std::string numstat;
     std::uint64_t files, added, deleted;
   };
   const Case cases[] = {
-      {" a | 3 +\n 2 files changed, 10 insertions(+), 3 deletions(-)\n", 2, 10, 3},
-      {" 3 files changed, 7 insertions(+)\n", 3, 7, 0},
-      {" 1 file changed, 1 insertion(+), 1 deletion(-)\r\n", 1, 1, 1},
-      {" x files changed, -2 insertions(+)\n", 0, 0, 0},
+      {"10\t3\ta.txt\n0\t0\tb.txt\n", 2, 10, 3},
+      {"\n7\t0\tdir/x y.txt\n", 1, 7, 0},
+      {"1\t1\told.txt => new.txt\r\n", 1, 1, 1},
+      {"-\t-\tblob.bin\n2\t1\t\"tab\\there\"\n", 2, 2, 1},
+      {"x\t-2\tpath\n", 1, 0, 0},
       {"nothing here\n", 0, 0, 0},
   };
   for (const auto& c : cases) {
     ReleaseStats s;
-    add_change_summary(c.stat, s);
-    EXPECT_EQ(s.files_changed, c.files) << c.stat;
-    EXPECT_EQ(s.lines_added, c.added) << c.stat;
-    EXPECT_EQ(s.lines_deleted, c.deleted) << c.stat;
+    add_file_counts(c.numstat, s);
+    EXPECT_EQ(s.files_changed, c.files) << c.numstat;
+    EXPECT_EQ(s.lines_added, c.added) << c.numstat;
+    EXPECT_EQ(s.lines_deleted, c.deleted) << c.numstat;
   }
 }
 
@@ -209,6 +211,24 @@ TEST_F(ReleaseSettings, StatsFromAVersionCountTheRangeFromItsTag) {
   }
   EXPECT_EQ(commands.ok_json("get_release_stats", {{"fromVersion", "head-tag"}})["data"]["total_commits"], 0);
   EXPECT_EQ(commands.ok_json("get_release_stats", {{"fromVersion", "v1.1.0"}})["data"]["total_commits"], 4);
+}
+
+// The figures of git's summary line of `git show --stat` ("2 files changed,
+// 10 insertions(+), 3 deletions(-)"), as git writes it in English.
+void add_change_summary(std::string_view stat, ReleaseStats& stats) {
+  for (auto line : text::lines(stat)) {
+    if (line.find(" changed") == std::string_view::npos) continue;
+    std::istringstream in(std::string{line});
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      auto* sum = words[i].starts_with("file")        ? &stats.files_changed
+                  : words[i].starts_with("insertion") ? &stats.lines_added
+                  : words[i].starts_with("deletion")  ? &stats.lines_deleted
+                                                      : nullptr;
+      if (sum) *sum += std::stoull(words[i - 1]);
+    }
+  }
 }
 
 // The figures as git shows them commit by commit: the log, then one

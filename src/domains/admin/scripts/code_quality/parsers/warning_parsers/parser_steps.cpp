@@ -383,6 +383,11 @@ void fill_location(CodeIssue& issue, const FileLocation& loc) {
   issue.location = format_location(loc);
 }
 
+void fill_found_location(CodeIssue& issue, const FileLocation& loc) {
+  if (loc.file) fill_location(issue, loc);
+  else issue.file = std::string("unknown");
+}
+
 CodeIssue full_location_issue(std::string_view kind, std::string_view lint, const FileLocation& loc) {
   CodeIssue issue;
   issue.id = new_issue_id();

@@ -140,6 +140,8 @@ std::string number_or_unknown(const FileLocation& loc);
 // The location fields of an issue: file, line number (twice), column, full path,
 // directory, extension and the label.
 void fill_location(CodeIssue& issue, const FileLocation& loc);
+// The same where the location was found; otherwise only the file, "unknown".
+void fill_found_location(CodeIssue& issue, const FileLocation& loc);
 
 // An issue with the usual fields of a full-location parser filled from the location:
 // id, kind, lint, file, line numbers, Warning, full path, directory, extension, label,

@@ -108,10 +108,8 @@ CodeIssue catch_all_issue(const FileExtractor& extractor, std::string_view first
   issue.code = "other";
   issue.rule = "other";
   issue.message = std::string(first_line);
-  issue.file = loc.file ? *loc.file : std::string("unknown");
-  issue.line_number = loc.line;
-  issue.line = loc.line;
-  issue.column = loc.column;
+  // The whole location the block holds (its path, folder and label), as a parser's issue.
+  fill_found_location(issue, loc);
   issue.severity = CodeIssueSeverity::Warning;
   issue.suggestions = {"Review the warning details"};
   issue.full_text = block_text;
@@ -122,26 +120,38 @@ CodeIssue catch_all_issue(const FileExtractor& extractor, std::string_view first
 struct BlockSpan {
   std::size_t first;
   std::size_t last;
+  bool progress = false;  // one of cargo's progress lines, which tells no warning
 };
 
-// Runs of lines ended by a blank line; a type-checker head opens its own block.
+// Runs of lines ended by a blank line. A type-checker head, and a compiler message's
+// head, opens its own block; so does a line that cargo prints between the messages
+// of its crates without a blank line (a progress line, alone).
 std::vector<BlockSpan> cut_blocks(const std::vector<std::string_view>& lines) {
   constexpr std::size_t none = static_cast<std::size_t>(-1);
   std::vector<BlockSpan> blocks;
   std::size_t open = none;  // the first line of the block being read
+  auto close = [&](std::size_t end) {
+    if (open != none) blocks.push_back({open, end});
+    open = none;
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     if (contains(line, ": error TS") || contains(line, ": warning TS")) {
-      if (open != none) blocks.push_back({open, i});
+      close(i);
       open = i;
     } else if (text::trim(line).empty()) {
-      if (open != none) blocks.push_back({open, i});
-      open = none;
+      close(i);
+    } else if (is_cargo_progress_line(line)) {
+      close(i);
+      blocks.push_back({i, i + 1, true});
+    } else if (opens_compiler_message(line)) {
+      close(i);
+      open = i;
     } else if (open == none) {
       open = i;
     }
   }
-  if (open != none) blocks.push_back({open, lines.size()});
+  close(lines.size());
   return blocks;
 }
 
@@ -318,6 +328,10 @@ WarningDispatchResult dispatch_joined(const WarningParserRegistry& registry, con
         handled = true;
         continue;
       }
+      if (summary.is_tally_line(line)) {
+        handled = true;
+        continue;
+      }
       for (const auto& parser : registry.parsers()) {
         if (auto issue = parser->parse(line, context)) {
           add(parser->name(), std::move(*issue));
@@ -326,7 +340,8 @@ WarningDispatchResult dispatch_joined(const WarningParserRegistry& registry, con
         }
       }
     }
-    if (!handled) add("others", catch_all_issue(registry.file_extractor(), lines[block.first], block_text));
+    if (!handled && !block.progress)
+      add("others", catch_all_issue(registry.file_extractor(), lines[block.first], block_text));
     if (is_error_head(lines[block.first])) result.error_count += result.issue_count - before;
   }
 

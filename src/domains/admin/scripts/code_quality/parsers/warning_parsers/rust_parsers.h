@@ -75,11 +75,27 @@ class CargoSummaryParser final : public WarningParser {
 
   std::optional<std::uint32_t> auto_fixable_count(std::string_view text) const;
   std::optional<double> extract_build_duration(std::string_view text) const;
+  // A crate's summary line, which counts the warnings told above it rather than
+  // telling one: "warning: `x` (lib) generated 3 warnings", with or without what
+  // follows ("(2 duplicates)", "(run `cargo fix …` to apply 1 suggestion)").
+  bool is_tally_line(std::string_view line) const;
 
  private:
   PatternList patterns_;
   regex::Regex duration_;
+  regex::Regex tally_;
 };
+
+// Where the compiler's and cargo's lines stand in their output, for cutting it into
+// warning blocks. A message's head opens a block of its own even where no blank
+// line comes before it: "warning: …", "warning[…]: …", "error: …" or "error[…]: …"
+// at the start of a line, or the one-line form "path:line:column: warning: …"
+// (`--message-format short`). The build's closing lines ("error: could not compile
+// …", "error: aborting due to …") stay with the lines before them.
+bool opens_compiler_message(std::string_view line);
+// One of cargo's progress lines: a status word set right within twelve columns
+// ("    Checking x v1.0.0 (…)", "   Compiling …", "    Finished …", "    Blocking …").
+bool is_cargo_progress_line(std::string_view line);
 
 // The Unicode snake-case form of a name: every Uppercase character becomes "_" and its
 // full lower-case mapping; leading underscores are dropped ("XMLParser" -> "x_m_l_parser").

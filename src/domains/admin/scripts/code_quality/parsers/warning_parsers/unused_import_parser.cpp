@@ -37,10 +37,7 @@ std::optional<CodeIssue> UnusedImportParser::parse(std::string_view line,
   issue.code = "unused_imports";
   issue.rule = "unused_imports";
   issue.message = std::string(plural ? "Unused imports: " : "Unused import: ") + imports;
-  issue.file = loc.file ? *loc.file : std::string("unknown");
-  issue.line_number = loc.line;
-  issue.line = loc.line;
-  issue.column = loc.column;
+  fill_found_location(issue, loc);
   issue.severity = CodeIssueSeverity::Warning;
   issue.actual_code = source ? *source : std::string(line);
   issue.suggestions = {std::string(plural ? "Remove the unused imports: " : "Remove the unused import: ") + imports};

@@ -22,10 +22,13 @@ std::optional<std::uint64_t> count(std::string_view field) {
   return n ? std::optional<std::uint64_t>(*n) : std::nullopt;
 }
 
-// One git run's standard output as UTF-8; invalid bytes fail.
+// One git run's standard output as UTF-8; invalid bytes fail, and so does a
+// run git refuses (a repository of another user, an unreadable
+// configuration), with git's text.
 Result<std::string> git_text(const std::vector<std::string>& args, const fs::path& root) {
   auto o = run_release_git(args, root.string());
   if (!o) return fail(o.error());
+  if (!o->success()) return fail(failed_run_text(args, *o));
   if (!text::is_valid_utf8(o->out)) return fail("invalid utf-8 sequence in the output of git " + args.front());
   return std::move(o->out);
 }

@@ -1,9 +1,14 @@
 #include "domains/admin/scripts/git/release/services/git_service.h"
 
+#include <fmt/format.h>
+
 #include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
+#include "platform/env/env.h"
+#include "support/json/numbers.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
 
@@ -66,6 +71,30 @@ Result<std::string> get_current_branch_name(const std::string& folder) {
   return std::move(*branch->value);
 }
 
+std::string failed_run_text(const std::vector<std::string>& args, const process::Outcome& run) {
+  if (run.timed_out)
+    return fmt::format("Git command '{}' failed: timed out after {} s", git::git_command_text(args),
+                       json::display_f64(static_cast<double>(git::git_local_time_limit().count()) / 1000));
+  return err_text(run);
+}
+
+std::optional<std::string> history_refusal(const std::vector<std::string>& args, const process::Outcome& run) {
+  if (run.success()) return std::nullopt;
+  if (run.timed_out) return failed_run_text(args, run);
+  // Whether git takes the repository at all, and then whether HEAD names a
+  // commit: asked by exit codes, whatever language git speaks.
+  auto dir = git::ask_git_outcome(release_git_config(), git::git_dir_fact());
+  if (!dir) return dir.error();
+  if (dir->value) {
+    auto head = run_release_git({"rev-parse", "--verify", "--quiet", "HEAD"});
+    if (!head) return head.error();
+    if (!head->success()) return std::nullopt;  // a branch without commits yet
+  } else if (!git::find_git_root() && !env::get_non_empty("GIT_DIR")) {
+    return std::nullopt;  // no repository here
+  }
+  return failed_run_text(args, run);
+}
+
 Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
                                                 std::optional<std::string> since,
                                                 const std::optional<CommitRange>& range) {
@@ -75,7 +104,9 @@ Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> lim
   if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
   auto o = run_release_git(args);
   if (!o) return fail(o.error());
-  return commits_from_fields(o->out);
+  if (o->success()) return commits_from_fields(o->out);
+  if (auto refused = history_refusal(args, *o)) return fail(std::move(*refused));
+  return std::vector<CommitInfo>{};
 }
 
 Result<GitStatus> get_repository_status() {

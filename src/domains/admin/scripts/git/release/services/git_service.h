@@ -46,10 +46,23 @@ struct CommitRange {
   std::string to = "HEAD";
 };
 
+// The text of a git run that did not succeed: the time limit's text for one
+// ended at it ("Git command 'git ARGS' failed: timed out after N s"), else
+// git's standard error as it wrote it.
+std::string failed_run_text(const std::vector<std::string>& args, const process::Outcome& run);
+
+// What a history run in the current directory that did not succeed answers:
+// none when there is no history to read (no repository around the current
+// directory, or one whose HEAD has no commit yet), else the failure's text:
+// git's own standard error as it wrote it (a repository git refuses, such as
+// one of another user, or a configuration it cannot read), or the time limit's
+// text for a run ended at it.
+std::optional<std::string> history_refusal(const std::vector<std::string>& args, const process::Outcome& run);
+
 // The commit log of the current directory's repository, newest first: the
 // whole history, the commits of `range`, at most `limit`, since `since`
-// (git's --since, passed as given). git failing (outside a repository, a bad
-// date) gives an empty list.
+// (git's --since, passed as given). No history to read gives an empty list;
+// a run git refuses fails with history_refusal's text.
 Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
                                                 std::optional<std::string> since,
                                                 const std::optional<CommitRange>& range = std::nullopt);

@@ -12,15 +12,17 @@
 
 namespace halvo::release {
 
-// Adds the figures of git's summary lines in `stat` ("2 files changed, 10
-// insertions(+), 3 deletions(-)") to `stats`.
-void add_change_summary(std::string_view stat, ReleaseStats& stats);
+// Adds the figures of git's per-file counts in `numstat` (`--numstat` lines
+// "ADDED<TAB>DELETED<TAB>PATH", "-" for the counts of a binary file) to
+// `stats`: one file per line, a count that is no number adding nothing.
+void add_file_counts(std::string_view numstat, ReleaseStats& stats);
 
 // The current directory's history since `since` (git's --since) and within
 // `range`, all of it when neither, read in one `git log` pass with git's
-// change summary of each commit. Fails when git cannot be started or is ended
-// at the git runner's time limit; git failing otherwise (no repository, a bad
-// date) gives zeros.
+// per-file counts of each commit. Fails when git cannot be started, and with
+// history_refusal's text when git refuses the run; no history to read (no
+// repository, a branch without commits, a date after every commit) gives
+// zeros.
 Result<ReleaseStats> release_stats(const std::optional<std::string>& since,
                                    const std::optional<CommitRange>& range = std::nullopt);
 

@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/git/release/services/smart_commit.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -88,10 +89,19 @@ SmartCommitOutcome create_smart_commit(std::string_view message, bool auto_stage
 
   auto push = run({"push"}, folder);
   if (push.ok()) return {true, std::nullopt};
-  if (push.start_error || !text::contains(err_text(push.outcome), "no upstream branch"))
-    return {true, "Commit successful but push failed: " + push.cause()};
+  const auto push_failed = [&] { return SmartCommitOutcome{true, "Commit successful but push failed: " + push.cause()}; };
+  if (push.start_error) return push_failed();
+  // The push of a branch refused because it has no upstream yet (a branch
+  // pushed for the first time) is made again with the upstream set on
+  // origin. Whether that is so is asked of git in its plain answers, never
+  // read from its message, which speaks the user's language.
   auto [branch, name] = ask_in_folder(git::current_branch_fact(), folder);
   if (!name) return {true, "Commit successful but couldn't determine branch: " + branch.cause()};
+  if (name->empty()) return push_failed();  // a detached HEAD
+  auto [merge_run, merge] = ask_in_folder(git::upstream_merge_fact(*name), folder);
+  if (merge || merge_run.start_error || merge_run.outcome.exit_code != 1) return push_failed();
+  auto [remotes_run, remotes] = ask_in_folder(git::remote_names_fact(), folder);
+  if (!remotes || std::find(remotes->begin(), remotes->end(), "origin") == remotes->end()) return push_failed();
   if (auto upstream = run({"push", "--set-upstream", "origin", *name}, folder); !upstream.ok())
     return {true, "Commit successful but upstream push failed: " + upstream.cause()};
   return {true, std::nullopt};

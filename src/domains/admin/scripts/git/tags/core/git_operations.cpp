@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/git/tags/core/git_operations.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <type_traits>
 #include <set>
@@ -105,6 +106,20 @@ std::set<std::string> tag_names_listed(std::string_view listing) {
   for (auto line : text::lines(listing))
     if (auto tag = listed_tag(line)) names.emplace(tag->ends_with("^{}") ? tag->substr(0, tag->size() - 3) : *tag);
   return names;
+}
+
+// Whether every tag reference of a `git ls-remote --tags` listing is among
+// `tags` with the same object, so that fetching them would change nothing.
+bool holds_remote_tags(const std::vector<TagInfo>& tags, std::string_view listing) {
+  std::unordered_map<std::string_view, std::string_view> objects;
+  for (const auto& t : tags) objects.emplace(t.name, t.full_commit_hash);
+  for (auto line : text::lines(listing)) {
+    auto tag = listed_tag(line);
+    if (!tag || tag->ends_with("^{}")) continue;
+    auto it = objects.find(*tag);
+    if (it == objects.end() || it->second.empty() || it->second != line.substr(0, line.find('\t'))) return false;
+  }
+  return true;
 }
 
 // A signed or unsigned decimal that fits in 32 bits ("+" allowed).
@@ -243,9 +258,38 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
     }
   };
 
+  // The remotes, and each one's tag references, read while the local
+  // listing is read: what git is asked of a remote does not depend on it.
+  // In a dry run, which starts nothing, the remotes are asked in turn below.
+  struct RemoteTags {
+    std::string name;
+    TagResult<std::string> refs;
+  };
+  struct Remotes {
+    TagResult<std::vector<std::string>> names;
+    std::vector<RemoteTags> tags;
+  };
+  std::future<Remotes> asked_remotes;
+  if (!config.dry_run)
+    asked_remotes = std::async(std::launch::async, [config] {
+      Remotes remotes{list_git_remotes(config), {}};
+      if (remotes.names)
+        for (const auto& remote : *remotes.names) {
+          if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
+          remotes.tags.push_back({remote, run_tag_git(config, {"ls-remote", "--tags", remote})});
+          if (!remotes.tags.back().refs && remotes.tags.back().refs.error().timed_out) break;
+        }
+      return remotes;
+    });
+
+  // The last full listing read: what a fetch would have to change.
+  std::vector<TagInfo> listed;
+  bool listing_read = false;
   std::vector<TagInfo> local;
   if (auto out = run_tag_git(config, listing_args(config))) {
+    listing_read = true;
     if (!out->empty()) local = parse_listing(config, *out);
+    listed = local;
   } else if (auto plain = run_tag_git(config, {"tag"})) {
     for (auto line : text::lines(*plain)) {
       auto name = git::trim_white_space(line);
@@ -267,42 +311,57 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
   };
 
   std::vector<TagInfo> collected;
-  if (auto remotes = list_git_remotes(config)) {
-    for (const auto& remote : *remotes) {
-      if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
-      (void)remote_git({"fetch", remote, "--tags"});
-      if (stalled) return std::unexpected(*stalled);
-      auto again = run_tag_git(config, listing_args(config));
-      if (again) {
-        // The remote's tag references, read once for the whole listing. In a
-        // dry run each tag is asked about on its own, as the command texts show.
-        std::optional<std::set<std::string>> on_remote;
-        if (!config.dry_run) {
-          on_remote.emplace();
-          if (auto refs = remote_git({"ls-remote", "--tags", remote})) on_remote = tag_names_listed(*refs);
-        }
-        for (auto& t : parse_listing(config, *again)) {
-          bool found;
-          if (on_remote) {
-            found = on_remote->count(t.name) > 0;
-          } else {
+  if (config.dry_run) {
+    if (auto remotes = list_git_remotes(config)) {
+      for (const auto& remote : *remotes) {
+        if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
+        // Each git call shows its command text: the fetch, the listing and a
+        // question about each tag on its own.
+        (void)remote_git({"fetch", remote, "--tags"});
+        if (auto again = run_tag_git(config, listing_args(config))) {
+          for (auto& t : parse_listing(config, *again)) {
             auto check = remote_git({"ls-remote", "--tags", remote, "refs/tags/" + t.name});
-            found = check && !check->empty();
+            if (!check || check->empty()) continue;
+            t.is_remote = true;
+            collected.push_back(std::move(t));
           }
-          if (!found) continue;
-          t.is_remote = true;
-          collected.push_back(std::move(t));
-        }
-      } else if (auto refs = remote_git({"ls-remote", "--tags", remote})) {
-        for (auto line : text::lines(*refs)) {
-          auto tag = listed_tag(line);
-          if (!tag || tag->ends_with("^{}")) continue;
-          auto t = TagInfo::name_only(std::string(*tag));
-          t.is_remote = true;
-          collected.push_back(std::move(t));
         }
       }
-      if (stalled) return std::unexpected(*stalled);
+    }
+  } else {
+    // A remote whose tag references cannot be read adds nothing. When it
+    // holds only tags this repository already has, each on the same object,
+    // a fetch of its tags would change none of them, and the listing at hand
+    // stands for the one after it; else its tags are fetched and listed again.
+    auto remotes = asked_remotes.get();
+    for (auto& [remote, refs] : remotes.tags) {
+      if (!refs) {
+        if (refs.error().timed_out) return std::unexpected(refs.error());
+        continue;
+      }
+      const auto on_remote = tag_names_listed(*refs);
+      if (!listing_read || !holds_remote_tags(listed, *refs)) {
+        (void)remote_git({"fetch", remote, "--tags"});
+        if (stalled) return std::unexpected(*stalled);
+        auto again = run_tag_git(config, listing_args(config));
+        listing_read = again.has_value();
+        if (!again) {
+          listed.clear();
+          for (const auto& name : on_remote) {
+            auto t = TagInfo::name_only(name);
+            t.is_remote = true;
+            collected.push_back(std::move(t));
+          }
+          continue;
+        }
+        listed = parse_listing(config, *again);
+      }
+      for (const auto& t : listed) {
+        if (!on_remote.count(t.name)) continue;
+        collected.push_back(t);
+        collected.back().is_local = false;
+        collected.back().is_remote = true;
+      }
     }
   }
 

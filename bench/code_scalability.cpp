@@ -1,9 +1,12 @@
 // analyze_code_scalability_command against jscpd (npm) on the same files: the
 // comment-density benchmark's generated project at 10^3, 10^4 and 10^5 files,
-// and one large Rust file of 2500 functions. The analysis runs with the
-// configuration's default methods (regex, fuzzy, structural). jscpd is looked
-// up as HALVO_JSCPD, then in the build folder's bench-tools
-// (npm i -E --prefix build/bench-tools jscpd@5.3.2), then on PATH; without it
+// one large Rust file of 2500 functions, and real code: the tokio 1.24.2 source that
+// Debian's librust-tokio-dev installs (420 Rust files; skipped where it is missing).
+// The analysis runs with the configuration's default methods (regex, fuzzy,
+// structural). jscpd is looked up as HALVO_JSCPD, then in the build folder's
+// bench-tools (npm i -E --prefix build/bench-tools jscpd@5.3.2), then where
+// scripts/install-deps puts the pinned one (HALVO_JSCPD_DIR, by default
+// ~/.cache/halvo/jscpd), then on PATH; without it
 // its entries are skipped. The last entry prints how each grows from 10^3 to
 // 10^5 files.
 #include <benchmark/benchmark.h>
@@ -67,10 +70,30 @@ Tree& large_file() {
   return tree;
 }
 
+constexpr const char* kTokioSource = "/usr/share/cargo/registry/tokio-1.24.2";
+
+// A copy of tokio's source beside the working folder; nothing where it is not installed.
+Tree* tokio() {
+  static std::unique_ptr<Tree> tree = []() -> std::unique_ptr<Tree> {
+    if (!fs::is_directory(kTokioSource)) return nullptr;
+    auto t = std::make_unique<Tree>(0);
+    fs::copy(kTokioSource, t->dir.path() / "tokio", fs::copy_options::recursive);
+    return t;
+  }();
+  return tree.get();
+}
+
 std::optional<fs::path> jscpd() {
   if (const char* p = std::getenv("HALVO_JSCPD"); p && *p) return fs::path(p);
   fs::path local = fs::path(HALVO_BINARY_DIR) / "bench-tools/node_modules/.bin/jscpd";
   if (fs::exists(local)) return local;
+  const char* pinned_dir = std::getenv("HALVO_JSCPD_DIR");
+  const char* home = std::getenv("HOME");
+  if ((pinned_dir && *pinned_dir) || (home && *home)) {
+    fs::path pinned = (pinned_dir && *pinned_dir) ? fs::path(pinned_dir) : fs::path(home) / ".cache/halvo/jscpd";
+    pinned /= "node_modules/.bin/jscpd";
+    if (fs::exists(pinned)) return pinned;
+  }
   return process::find_program("jscpd");
 }
 
@@ -182,12 +205,50 @@ void BM_JscpdLargeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_JscpdLargeFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+void BM_AnalyzeTokio(benchmark::State& state) {
+  Tree* tree = tokio();
+  if (!tree) {
+    state.SkipWithError("tokio's source is not installed (apt-get install librust-tokio-dev)");
+    return;
+  }
+  for (auto _ : state) {
+    try {
+      double s = analyze(*tree, 10u << 20);
+      g_seconds["ours/tokio"] = s;
+      state.SetIterationTime(s);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
+  }
+}
+BENCHMARK(BM_AnalyzeTokio)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_JscpdTokio(benchmark::State& state) {
+  auto program = jscpd();
+  Tree* tree = tokio();
+  if (!program || !tree) {
+    state.SkipWithError(!program ? "jscpd not found (npm i -E --prefix build/bench-tools jscpd@5.3.2)"
+                                 : "tokio's source is not installed (apt-get install librust-tokio-dev)");
+    return;
+  }
+  for (auto _ : state) {
+    try {
+      double s = run_jscpd(*program, *tree);
+      g_seconds["jscpd/tokio"] = s;
+      state.SetIterationTime(s);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
+  }
+}
+BENCHMARK(BM_JscpdTokio)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 // Time against jscpd per size (above 1: the analysis is slower), and growth
 // from 10^3 to 10^5 files (100 would be linear).
 void BM_Summary(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(g_seconds);
   auto get = [](const std::string& k) { return g_seconds.contains(k) ? g_seconds[k] : 0.0; };
-  for (const char* size : {"10", "100", "1000", "large"}) {
+  for (const char* size : {"10", "100", "1000", "large", "tokio"}) {
     double ours = get(fmt::format("ours/{}", size)), theirs = get(fmt::format("jscpd/{}", size));
     fmt::print("{:>6}: analysis {:.3f} s, jscpd {:.3f} s, ratio {:.2f}\n", size, ours, theirs,
                theirs > 0 ? ours / theirs : 0.0);

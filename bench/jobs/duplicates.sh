@@ -5,6 +5,9 @@
 # runs it on a running instance, as the window calls it (started once, its start not
 # timed), the answer framed over the socket and printed by the front. The answer is checked
 # once before the row; the timed runs throw it away.
+# A second row runs both on real code: the tokio 1.24.2 source that Debian's
+# librust-tokio-dev installs (420 Rust files; scripts/install-deps installs it), copied
+# once into the work folder.
 source "$BENCH_LIB"
 source "$(dirname "$BENCH_LIB")/instance.sh"
 jscpd="${HALVO_JSCPD_DIR:-$HOME/.cache/halvo/jscpd}/node_modules/.bin/jscpd"
@@ -34,14 +37,33 @@ if [ ! -f "$work/.done-$files" ]; then
   touch "$work/.done-$files"
 fi
 args='{"targetPath":".","includePatterns":[],"excludePatterns":[],"analysisMethods":["regex","fuzzy","structural"],"similarityThreshold":0.8,"maxFileSize":10485760,"includeNodeModules":false,"analyzeTs":true,"analyzeRust":true,"analyzeOther":true}'
-instance_start "$work/home" "$work/app"
-instance_invoke analyze_code_scalability_command "$args" >"$work/answer.json"
-IFS= read -r -N 4096 start <"$work/answer.json"
-[[ $start == *'"duplicate_functions"'* ]] || { echo "duplicates: no duplicate functions in the answer" >&2; exit 1; }
-rm -f "$work/answer.json"
-BENCH_INSTANCE=$(instance_command analyze_code_scalability_command "$args")
-bench_pair duplicates "$files rust files" \
-  "$(in_process_command "$work/app" analyze_code_scalability_command "$args")" \
-  "cd '$work' && '$jscpd' --silent --no-gitignore --max-size 10mb --pattern '**/*.rs' src"
-unset BENCH_INSTANCE
-instance_stop
+# duplicate_row WORK SOURCES SIZE: the row for the Rust files under WORK/SOURCES, the
+# instance running in WORK/app.
+duplicate_row() {
+  local root=$1 sources=$2 size=$3 start
+  instance_start "$root/home" "$root/app"
+  instance_invoke analyze_code_scalability_command "$args" >"$root/answer.json"
+  IFS= read -r -N 4096 start <"$root/answer.json"
+  [[ $start == *'"duplicate_functions"'* ]] || { echo "duplicates: no duplicate functions in the answer ($size)" >&2; exit 1; }
+  rm -f "$root/answer.json"
+  BENCH_INSTANCE=$(instance_command analyze_code_scalability_command "$args")
+  bench_pair duplicates "$size" \
+    "$(in_process_command "$root/app" analyze_code_scalability_command "$args")" \
+    "cd '$root' && '$jscpd' --silent --no-gitignore --max-size 10mb --pattern '**/*.rs' $sources"
+  unset BENCH_INSTANCE
+  instance_stop
+}
+duplicate_row "$work" src "$files rust files"
+
+tokio_src=/usr/share/cargo/registry/tokio-1.24.2
+if [ -d "$tokio_src" ]; then
+  real="$BENCH_WORK/duplicates-tokio"
+  if [ ! -f "$real/.done" ]; then
+    rm -rf "$real" && mkdir -p "$real/app"
+    cp -r "$tokio_src" "$real/tokio"
+    touch "$real/.done"
+  fi
+  duplicate_row "$real" tokio "tokio 1.24.2"
+else
+  echo "duplicates: $tokio_src is missing (librust-tokio-dev, scripts/install-deps); its row is left out" >&2
+fi

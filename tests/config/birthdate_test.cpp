@@ -24,7 +24,7 @@ class Birthdate : public ::testing::Test {
 TEST_F(Birthdate, AbsentOrNonTextReadsAsNull) {
   EXPECT_EQ(commands_.ok("get_birthdate"), "null");
   auto s = store::Store::open(kUserSettingsFile);
-  ASSERT_TRUE(s);
+  ASSERT_THAT(s, IsOk());
   (*s)->set("birthdate", 19900517);
   (*s)->set("other", "kept");
   EXPECT_EQ(commands_.ok("get_birthdate"), "null");
@@ -64,7 +64,7 @@ TEST_F(Birthdate, SavedTextIsReadWithThePattern) {
 
 TEST_F(Birthdate, OtherKeysSurviveAndArgumentsAreChecked) {
   auto s = store::Store::open(kUserSettingsFile);
-  ASSERT_TRUE(s);
+  ASSERT_THAT(s, IsOk());
   (*s)->set("theme", "dark");
   ASSERT_TRUE((*s)->save());
   ASSERT_TRUE(commands_.invoke("save_birthdate", {{"date", "2000-01-01"}}));

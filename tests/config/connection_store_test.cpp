@@ -142,7 +142,7 @@ TEST_F(ConnectionStore, SetDatabaseUrlStoresAcceptedTextOrTheRewrittenOne) {
 TEST_F(ConnectionStore, StoredUrlWithReservedPasswordConnects) {
   HALVO_REQUIRE_PG();
   auto admin = db::connect_options_from_url(halvo::test::fresh_database_url());
-  ASSERT_TRUE(admin);
+  ASSERT_THAT(admin, IsOk());
   const std::string url = "postgres://postgres:p#w@" + admin->get("host") + ":" + admin->get("port") + "/" +
                           admin->get("dbname");
   ASSERT_EQ(commands_.ok("set_database_url", {{"url", url}}), "null");

@@ -116,7 +116,7 @@ TEST(PlanningRecords, WorkspaceConfigReads) {
     EXPECT_EQ(c->workspaces.at("Work").at("Deep"), (AspectConfig{1, "Include", false, true, true, "red"}));
   }
   auto only = from_text<WorkspaceConfig>(R"({"settings":{}})");
-  ASSERT_TRUE(only);
+  ASSERT_THAT(only, IsOk());
   EXPECT_TRUE(only->workspaces.empty());
 }
 

@@ -109,7 +109,7 @@ class SetupHookTest : public ::testing::Test {
 
   void store(const json::Value& entries) {
     auto s = store::Store::open("halvo_supabase_store.json");
-    ASSERT_TRUE(s);
+    ASSERT_THAT(s, halvo::test::IsOk());
     for (auto& [k, v] : entries.items()) (*s)->set(k, v);
   }
   std::vector<std::string> env_lines() {

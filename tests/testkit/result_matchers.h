@@ -1,7 +1,7 @@
 #pragma once
 // Matchers for a Result<T> or a Status (any std::expected). A failed
-// expectation prints what came, `error "text"` or `value "answer"`
-// (result_printer.h), so that an assertion need not print the error itself:
+// expectation says what came, "which is an error "text"" or "which is a value
+// "answer"" (result_text.h), so that an assertion need not print the error itself:
 //   ASSERT_THAT(r, IsOk());                                // a value, or success
 //   EXPECT_THAT(r, IsOkAndHolds("null"));                  // a value the inner matcher accepts
 //   EXPECT_THAT(r, HasError("Unknown category: x"));       // an error the inner matcher accepts
@@ -13,7 +13,7 @@
 
 #include <gmock/gmock.h>
 
-#include "testkit/result_printer.h"
+#include "testkit/result_text.h"
 
 namespace halvo::test {
 
@@ -22,7 +22,8 @@ namespace result_matching {
 class IsOkMatcher {
  public:
   template <class R>
-  bool MatchAndExplain(const R& r, ::testing::MatchResultListener*) const {
+  bool MatchAndExplain(const R& r, ::testing::MatchResultListener* listener) const {
+    *listener << which_is(r);
     return r.has_value();
   }
   void DescribeTo(std::ostream* os) const { *os << "is not an error"; }
@@ -40,12 +41,20 @@ class PartMatcher : public ::testing::MatcherInterface<R> {
   explicit PartMatcher(const Inner& inner) : inner_(::testing::SafeMatcherCast<const Part&>(inner)) {}
 
   bool MatchAndExplain(R r, ::testing::MatchResultListener* listener) const override {
-    if (r.has_value() == kOnError) return false;
-    if constexpr (kOnError) {
-      return inner_.MatchAndExplain(r.error(), listener);
-    } else {
-      return inner_.MatchAndExplain(*r, listener);
+    if (r.has_value() == kOnError) {
+      *listener << which_is(r);
+      return false;
     }
+    ::testing::StringMatchResultListener inner;
+    bool matched;
+    if constexpr (kOnError) {
+      matched = inner_.MatchAndExplain(r.error(), &inner);
+    } else {
+      matched = inner_.MatchAndExplain(*r, &inner);
+    }
+    *listener << which_is(r);
+    if (!inner.str().empty()) *listener << ", " << inner.str();
+    return matched;
   }
   void DescribeTo(std::ostream* os) const override {
     *os << (kOnError ? "is an error that " : "is a value that ");

@@ -66,4 +66,45 @@ void spread_over_workers(std::size_t count, const std::function<void(std::size_t
   if (state->error) std::rethrow_exception(state->error);
 }
 
+void run_with_helpers(const std::function<void()>& main, const std::function<void()>& help, std::size_t helpers) {
+  if (helpers == 0) helpers = std::max(1u, std::thread::hardware_concurrency()) - 1;
+  auto state = std::make_shared<SpreadState>();
+  state->count = 0;
+  for (std::size_t k = 0; k < helpers; ++k) {
+    const std::function<void()>* work = &help;
+    spawn_blocking([state, work] {
+      {
+        std::lock_guard lock(state->mutex);
+        if (state->closed) return;
+        ++state->active;
+      }
+      std::exception_ptr thrown;
+      try {
+        (*work)();
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      {
+        std::lock_guard lock(state->mutex);
+        if (thrown && !state->error) state->error = thrown;
+        --state->active;
+      }
+      state->idle.notify_all();
+    });
+  }
+  std::exception_ptr error;
+  try {
+    main();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  {
+    std::unique_lock lock(state->mutex);
+    state->closed = true;
+    state->idle.wait(lock, [&] { return state->active == 0; });
+  }
+  if (error) std::rethrow_exception(error);
+  if (state->error) std::rethrow_exception(state->error);
+}
+
 }  // namespace halvo::shell

@@ -135,7 +135,7 @@ TEST_F(LogCommands, GetLogsFilters) {
     req.filter = c.filter;
     req.limit = c.limit;
     auto r = get_logs(req);
-    ASSERT_TRUE(r) << c.name;
+    ASSERT_THAT(r, IsOk()) << c.name;
     EXPECT_EQ(messages(*r), c.want) << c.name;
     EXPECT_EQ(r->total_count, c.total) << c.name;
     EXPECT_EQ(r->returned_count, c.want.size()) << c.name;
@@ -150,17 +150,17 @@ TEST_F(LogCommands, FilterLimitAndRequestScopeAreCarriedOnly) {
   req.scope_filter = ScopeFilter{};
   req.scope_filter->module = "zzz";
   auto r = get_logs(req);
-  ASSERT_TRUE(r);
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->returned_count, 2u);
 }
 
 TEST_F(LogCommands, EmptyStore) {
   auto r = get_logs({});
-  ASSERT_TRUE(r);
+  ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(r->logs.empty());
   EXPECT_EQ(r->total_count, 0u);
   auto c = clear_logs(std::nullopt);
-  ASSERT_TRUE(c);
+  ASSERT_THAT(c, IsOk());
   EXPECT_EQ(c->deleted_count, 0u);
   EXPECT_EQ(*get_available_domains(), V{});
   EXPECT_EQ(*get_available_modules("api"), V{});
@@ -185,7 +185,7 @@ TEST_F(LogCommands, ClearLogsByDomain) {
   };
   for (const auto& c : cases) {
     auto r = clear_logs(c.request);
-    ASSERT_TRUE(r);
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(r->deleted_count, c.deleted);
     EXPECT_TRUE(r->success);
     EXPECT_EQ(get_logs({})->total_count, c.left);

@@ -29,7 +29,7 @@ TEST(LogConcurrency, WritersReadersAndClearing) {
   threads.emplace_back([] {
     for (int i = 0; i < 200; ++i) {
       auto r = get_logs({});
-      ASSERT_TRUE(r);
+      ASSERT_THAT(r, IsOk());
       ASSERT_LE(r->returned_count, 500u);
       if (i % 50 == 0) (void)clear_logs(ClearLogsRequest{"api"});
     }

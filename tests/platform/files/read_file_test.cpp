@@ -32,7 +32,7 @@ TEST(ReadTextFile, WholeFileWhateverItsSizeSays) {
   EXPECT_EQ(*read_file_bytes(s.write("big.txt", big)), big);
   EXPECT_EQ(*read_file_bytes(s.write("empty.txt", "")), "");
   auto status = read_file_bytes("/proc/self/status");
-  ASSERT_TRUE(status);
+  ASSERT_THAT(status, IsOk());
   EXPECT_NE(status->find("Name:"), std::string::npos);
 }
 
@@ -69,7 +69,7 @@ TEST(ReadFileBytes, OnlyRegularFilesAndOnlyUpToTheLimit) {
 
   // The opened file is the file checked: its size and kind come from the descriptor.
   auto opened = RegularFile::open(s / "a.txt");
-  ASSERT_TRUE(opened);
+  ASSERT_THAT(opened, IsOk());
   EXPECT_EQ(opened->size(), 3u);
   EXPECT_EQ(*opened->read_all(), "abc");
   EXPECT_EQ(RegularFile::open(s / "zero.png").error(), kNotRegularFile);

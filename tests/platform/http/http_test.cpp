@@ -324,7 +324,7 @@ TEST(HttpClientTest, DefaultClientCanBeReplaced) {
   auto r = send(Request::get("https://api.example.invalid/x"));
   auto all = send_all({Request::get("a"), Request::get("b")});
   set_default_client(nullptr);
-  ASSERT_TRUE(r);
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->status_text(), "201 Created");
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[1]->body, "b");

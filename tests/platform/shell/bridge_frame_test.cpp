@@ -131,25 +131,25 @@ TEST(BridgeRequest, ReadsEachOperation) {
   EXPECT_FALSE(invoke->bytes);
 
   auto bytes = read_request_text(R"({"op":"invoke","command":"m","bytes_hex":"00fF"})");
-  ASSERT_TRUE(bytes);
+  ASSERT_THAT(bytes, halvo::test::IsOk());
   EXPECT_EQ(bytes->bytes, std::string("\0\xff", 2));
   // Every byte value goes there and back.
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   auto every = read_request_text(R"({"op":"invoke","command":"m","bytes_hex":")" + to_hex(all) + "\"}");
-  ASSERT_TRUE(every);
+  ASSERT_THAT(every, halvo::test::IsOk());
   EXPECT_EQ(every->bytes, all);
 
   auto nested = read_request_text(deep_payload(120));
   ASSERT_THAT(nested, IsOk()) << "nesting within the limit is read";
 
   auto start = read_request_text(R"({"op":"second_start","args":["halvo","halvo://x"],"cwd":"/tmp"})");
-  ASSERT_TRUE(start);
+  ASSERT_THAT(start, halvo::test::IsOk());
   EXPECT_EQ(start->args, (std::vector<std::string>{"halvo", "halvo://x"}));
   EXPECT_EQ(start->cwd, "/tmp");
 
   auto window = read_request_text(R"({"op":"window"})");
-  ASSERT_TRUE(window);
+  ASSERT_THAT(window, halvo::test::IsOk());
   EXPECT_EQ(window->label, "main");
 
   for (int code : {0, 3, 255}) {

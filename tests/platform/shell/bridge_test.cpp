@@ -90,7 +90,7 @@ TEST_F(BridgeTest, RefusesAPeerOfAnotherUid) {
   auto server = Server::start(socket, d, {}, ::geteuid() + 1);
   ASSERT_THAT(server, IsOk());
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client);
+  ASSERT_THAT(client, halvo::test::IsOk());
   auto r = client->invoke("is_tracking_active", {});
   ASSERT_FALSE(r);
   EXPECT_THAT(r, HasError(::testing::HasSubstr("connection refused: peer uid")));
@@ -134,7 +134,7 @@ TEST_F(BridgeTest, CarriesSecondStartsExitRequestsAndEvents) {
   ASSERT_TRUE(server);
 
   auto follower = Client::connect(socket);
-  ASSERT_TRUE(follower);
+  ASSERT_THAT(follower, halvo::test::IsOk());
   std::promise<Event> seen;
   std::thread follow([&] {
     (void)follower->follow_events([&](const Event& e) {
@@ -145,7 +145,7 @@ TEST_F(BridgeTest, CarriesSecondStartsExitRequestsAndEvents) {
   });
 
   auto c = Client::connect(socket);
-  ASSERT_TRUE(c);
+  ASSERT_THAT(c, halvo::test::IsOk());
   ASSERT_TRUE(c->second_start({"halvo", "halvo://x"}, "/tmp"));
   EXPECT_EQ(args.get_future().get(), (std::vector<std::string>{"halvo", "halvo://x", "/tmp"}));
 
@@ -158,7 +158,7 @@ TEST_F(BridgeTest, CarriesSecondStartsExitRequestsAndEvents) {
   ASSERT_TRUE(c->request_exit(3));
   EXPECT_EQ(exit_code.get_future().get(), 3);
   auto w = c->window("main");
-  ASSERT_TRUE(w);
+  ASSERT_THAT(w, halvo::test::IsOk());
   EXPECT_EQ((*w)["title"], "Halvo | Your Data - Simplified");
 }
 
@@ -217,7 +217,7 @@ TEST_F(BridgeTest, ClosesAFrameBeyondTheLimitAndARequestWhoseRestDoesNotCome) {
   EXPECT_EQ(idle.ask(R"({"op":"invoke","command":"is_tracking_active"})"),
             (json::Value{{"ok", true}, {"size", 5}, {"value", false}}));
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client);
+  ASSERT_THAT(client, halvo::test::IsOk());
   EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
 }
 
@@ -318,7 +318,7 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
     EXPECT_FALSE(refused.line()) << "then closed";
   }
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client);
+  ASSERT_THAT(client, halvo::test::IsOk());
   auto r = client->invoke("get_logs", Payload::json({{"request", std::string(1u << 20, 'y')}}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), refusal["error"]);
@@ -674,7 +674,7 @@ TEST_F(BridgeTest, ClientReadsOfBrokenAnswersAreErrors) {
     EXPECT_EQ(r.error(), c.error) << c.answer.substr(0, 40);
   }
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client);
+  ASSERT_THAT(client, halvo::test::IsOk());
   EXPECT_EQ(client->window("main").error(), "malformed answer from the running instance");
 }
 
@@ -715,7 +715,7 @@ TEST_F(BridgeTest, AnswersCrossTheBridgeAsTheirHandlersMadeThem) {
     ASSERT_FALSE(answer_fault(c.answer)) << c.name << ": " << *answer_fault(c.answer);
     current = &c.answer;
     auto in_process = d.invoke("get_project_root");
-    ASSERT_TRUE(in_process) << c.name;
+    ASSERT_THAT(in_process, halvo::test::IsOk()) << c.name;
     auto through = client->invoke("get_project_root", {});
     ASSERT_THAT(through, IsOk()) << c.name;
     EXPECT_TRUE(*through == *in_process) << c.name << ": " << through->substr(0, 80);
@@ -778,7 +778,7 @@ TEST_F(BridgeTest, ClientReadsAnswersOfAnyFormThroughTheJsonLayer) {
     EXPECT_EQ(*r, c.answer) << c.frame;
   }
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client);
+  ASSERT_THAT(client, halvo::test::IsOk());
   auto r = client->invoke("x", {});
   ASSERT_FALSE(r);
   EXPECT_THAT(r, HasError(::testing::StartsWith("malformed answer from the running instance: malformed frame: ")));
@@ -803,7 +803,7 @@ TEST_F(BridgeTest, ClientCallsOnANewConnectionOnlyWhenNothingOfItsRequestHadGone
     auto server = Server::start(socket, d, {}, ::geteuid(), limits);
     ASSERT_THAT(server, IsOk());
     auto client = Client::connect(socket);
-    ASSERT_TRUE(client);
+    ASSERT_THAT(client, halvo::test::IsOk());
     EXPECT_EQ(client->invoke("get_logs", Payload::json({{"request", "1"}})).value_or("failed"), "\"got 1\"");
     // Two more idle connections: the client's, idle longest, is closed (the
     // second's answer shows that it was let in, after the client's was closed).
@@ -832,7 +832,7 @@ TEST_F(BridgeTest, ClientCallsOnANewConnectionOnlyWhenNothingOfItsRequestHadGone
     ::close(c);
   });
   auto client = Client::connect(socket);
-  ASSERT_TRUE(client);
+  ASSERT_THAT(client, halvo::test::IsOk());
   EXPECT_EQ(client->invoke("x", {}).value_or("failed"), "\"a\"");
   auto r = client->invoke("x", {});
   ASSERT_FALSE(r);
@@ -1020,7 +1020,7 @@ TEST_F(BridgeTest, SocketFolderMustBeAPrivateFolderOfOurOwn) {
   // A folder of another user (needs root to make one).
   if (::geteuid() == 0) {
     auto mine = Server::start(socket, d, {});
-    ASSERT_TRUE(mine);
+    ASSERT_THAT(mine, halvo::test::IsOk());
     ASSERT_EQ(::chown(socket.parent_path().c_str(), 12345, 12345), 0);
     auto c = Client::connect(socket);
     ASSERT_FALSE(c);

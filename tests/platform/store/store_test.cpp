@@ -61,7 +61,7 @@ TEST_F(StoreTest, OneStorePerFileForTheWholeProcess) {
   (*a)->set("k", 1);
   EXPECT_EQ((*b)->get("k"), json::Value(1));
   auto other = Store::open("halvo_other.json");
-  ASSERT_TRUE(other);
+  ASSERT_THAT(other, IsOk());
   EXPECT_NE(a->get(), other->get());
   EXPECT_FALSE((*other)->has("k"));
 }
@@ -133,7 +133,7 @@ TEST_F(StoreTest, UnreadableFileIsAnError) {
 
 TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheValueInMemory) {
   auto store = Store::open("halvo_fail.json");
-  ASSERT_TRUE(store);
+  ASSERT_THAT(store, IsOk());
   (*store)->set("a", 1);
   ASSERT_TRUE((*store)->save());
   // The folder replaced by a file: the save cannot create its temporary file.
@@ -196,7 +196,7 @@ TEST_F(StoreTest, ASaveOverAFileDamagedMeanwhileFailsAndKeepsIt) {
 // temporary file; the file and the memory keep what they had.
 TEST_F(StoreTest, AFullDiskNamesTheStoreFileAndTheStep) {
   auto store = Store::open("halvo_full.json");
-  ASSERT_TRUE(store);
+  ASSERT_THAT(store, IsOk());
   (*store)->set("a", 1);
   ASSERT_TRUE((*store)->save());
   (*store)->set("a", 2);
@@ -223,7 +223,7 @@ TEST_F(StoreTest, BadFileNamesAreRefused) {
 
 TEST_F(StoreTest, ConcurrentSetAndSaveLoseNothingAndReadersNeverSeeAHalfFile) {
   auto opened = Store::open("halvo_concurrent.json");
-  ASSERT_TRUE(opened);
+  ASSERT_THAT(opened, IsOk());
   auto store = *opened;
   ASSERT_TRUE(store->save());
   fs::path file = store->path();

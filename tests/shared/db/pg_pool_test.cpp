@@ -154,7 +154,7 @@ TEST(PgPoolCell, LaterAttemptSucceedsAndSecondCallIsANoOp) {
   EXPECT_EQ(rec.attempts, 3);
   EXPECT_EQ(rec.pauses, (std::vector<std::chrono::seconds>{2s, 4s}));
   auto pool = cell.get();
-  ASSERT_TRUE(pool);
+  ASSERT_THAT(pool, IsOk());
   EXPECT_EQ((*pool)->query_one("SELECT 7 AS n")->i64("n"), 7);
 
   Recorder second;
@@ -167,7 +167,7 @@ TEST(PgPoolCell, AnInstalledPoolIsNeverReplaced) {
   HALVO_REQUIRE_PG();
   PoolCell cell;
   auto first = Pool::connect_url(halvo::test::fresh_database_url());
-  ASSERT_TRUE(first);
+  ASSERT_THAT(first, IsOk());
   ASSERT_TRUE(cell.install(*first));
   EXPECT_EQ(cell.install(*first).error(), "DB_POOL wurde bereits gesetzt");
   Recorder rec;
@@ -234,7 +234,7 @@ TEST_F(PgPoolStartup, StoredUrlConnectsAndSqlWorks) {
   init_database_at_startup(out, cell);
   EXPECT_EQ(out.str(), "✅ Database connection pool initialized successfully\n");
   auto pool = cell.get();
-  ASSERT_TRUE(pool);
+  ASSERT_THAT(pool, IsOk());
   EXPECT_EQ((*pool)->query_one("SELECT $1::text AS v", {"ok"})->text("v"), "ok");
 }
 

@@ -73,7 +73,7 @@ TEST_F(PoolTest, ErrorsAndNoRow) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), kNoRowsText);
   auto opt = pool_->query_opt("SELECT 1 WHERE false");
-  ASSERT_TRUE(opt);
+  ASSERT_THAT(opt, IsOk());
   EXPECT_FALSE(*opt);
   EXPECT_TRUE(pool_->query("SELECT 1")) << "the pool still works after errors";
 }
@@ -133,14 +133,14 @@ TEST_F(PoolTest, TransactionsCommitAndAbandonedOnesRollBack) {
   }
   {
     auto tx = pool_->begin();
-    ASSERT_TRUE(tx);
+    ASSERT_THAT(tx, IsOk());
     ASSERT_TRUE(tx->execute("INSERT INTO pool_tx VALUES ($1)", {2}));
     // dropped without commit
   }
   {
     // A statement error inside a transaction; the lease goes back mid-transaction.
     auto lease = pool_->acquire();
-    ASSERT_TRUE(lease);
+    ASSERT_THAT(lease, IsOk());
     ASSERT_TRUE((*lease)->execute("BEGIN"));
     ASSERT_TRUE((*lease)->execute("INSERT INTO pool_tx VALUES (3)"));
   }
@@ -254,7 +254,7 @@ TEST_F(PoolTest, StatementsEndAtTheirTimeLimit) {
 
   // Another session holds a lock the statement waits for.
   auto other = pool_->begin();
-  ASSERT_TRUE(other);
+  ASSERT_THAT(other, IsOk());
   ASSERT_TRUE(other->execute("LOCK TABLE pool_locked IN ACCESS EXCLUSIVE MODE"));
   auto waited = pool->query("SELECT * FROM pool_locked");
   ASSERT_FALSE(waited);
@@ -275,7 +275,7 @@ TEST_F(PoolTest, AFrozenServerIsGivenUpAtTheResponseLimit) {
   int pid = 0;
   {
     auto lease = pool->acquire();
-    ASSERT_TRUE(lease);
+    ASSERT_THAT(lease, IsOk());
     pid = (*lease)->backend_pid();
     ASSERT_EQ(::kill(pid, SIGSTOP), 0) << "the test server runs as this user";
     auto r = (*lease)->query("SELECT 1");
@@ -288,7 +288,7 @@ TEST_F(PoolTest, AFrozenServerIsGivenUpAtTheResponseLimit) {
   {
     // A visit has the same limit for its whole statement.
     auto lease = pool->acquire();
-    ASSERT_TRUE(lease);
+    ASSERT_THAT(lease, IsOk());
     pid = (*lease)->backend_pid();
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     auto r = (*lease)->visit("SELECT i FROM generate_series(1, 10) AS i", {}, [](const RowView&) {});
@@ -337,7 +337,7 @@ TEST_F(PoolTest, ManyThreadsShareFiveConnections) {
   auto sessions = pool_->query_one(
       "SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
       "AND application_name <> 'halvo_test_helper'");  // the test helpers' own sessions are not the pool's
-  ASSERT_TRUE(sessions);
+  ASSERT_THAT(sessions, IsOk());
   EXPECT_LE(sessions->i64("n").value_or(99), 4);
 }
 
@@ -349,7 +349,7 @@ TEST_F(PoolTest, PasswordWithReservedCharactersConnectsFromParsedParts) {
   halvo::test::exec_sql(url_, "DROP ROLE IF EXISTS halvo_pool_pw_user");
   halvo::test::exec_sql(url_, "CREATE ROLE halvo_pool_pw_user LOGIN PASSWORD 'p#w/?@:%ü'");
   auto admin = connect_options_from_url(url_);
-  ASSERT_TRUE(admin);
+  ASSERT_THAT(admin, IsOk());
   const std::string url = "postgres://halvo_pool_pw_user:p%23w%2F%3F%40%3A%25%C3%BC@" + admin->get("host") + ":" +
                           admin->get("port") + "/" + admin->get("dbname");
   auto o = connect_options_from_url(url);
@@ -391,7 +391,7 @@ TEST(ConnectOptions, BuiltFromParsedParts) {
   EXPECT_EQ(own->get("options"), "-c search_path=x") << "the URL's own options go out as given";
 
   auto d = connect_options_from_url("postgres://h/db");
-  ASSERT_TRUE(d);
+  ASSERT_THAT(d, IsOk());
   EXPECT_EQ(d->get("connect_timeout"), "10");
   EXPECT_EQ(d->get("port"), "5432");
 

@@ -73,7 +73,7 @@ TEST(PagedReader, StopsAtTheTotalAShortPageOrTheEnd) {
     HttpServer server;
     serve(server, c.total, 100, c.total_in_header);
     auto read = read_all(server, 2);
-    ASSERT_TRUE(read) << read.error().text;
+    ASSERT_THAT(read, IsOk()) << read.error().text;
     EXPECT_EQ(server.request_count(), c.requests) << c.total;
     const Json rows = Json::parse(read->rows_text());
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.total));
@@ -111,7 +111,7 @@ TEST(PagedReader, RangeNotSatisfiablePastTheFirstPageEndsTheRead) {
     reply.body = R"([{"id":0},{"id":1}])";
   });
   auto read = read_all(server, 2);
-  ASSERT_TRUE(read) << read.error().text;
+  ASSERT_THAT(read, IsOk()) << read.error().text;
   EXPECT_EQ(read->rows_text(), R"([{"id":0},{"id":1}])");
   EXPECT_EQ(server.request_count(), 2u);
 

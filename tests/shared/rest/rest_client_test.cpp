@@ -44,7 +44,7 @@ TEST(RestClient, ErrorTextCarriesStatusReasonAndBody) {
   auto odd = c.send_checked(c.get("/odd"));
   EXPECT_TRUE(odd) << "any 2xx is success";
   auto raw = c.send(c.get("/t"));
-  ASSERT_TRUE(raw);
+  ASSERT_THAT(raw, IsOk());
   EXPECT_EQ(raw->status, 409);
 
   RestClient refused(halvo::test::HttpServer::refused_base_url(), "k");
@@ -89,7 +89,7 @@ TEST_F(RestRoundTrip, InsertSelectPatchDelete) {
   auto rep = client_->post("/rc_sessions", R"({"id":"c","workspace":"V","start_time":"2024-03-02T08:00:00Z"})");
   rep.header("Prefer", "return=representation");
   auto stored = client_->send_checked(rep);
-  ASSERT_TRUE(stored);
+  ASSERT_THAT(stored, IsOk());
   EXPECT_EQ(stored->status, 201);
   EXPECT_EQ(Json::parse(stored->body).at(0).at("start_time"), "2024-03-02T08:00:00+00:00");
 
@@ -100,7 +100,7 @@ TEST_F(RestRoundTrip, InsertSelectPatchDelete) {
   auto del = client_->del("/rc_sessions?workspace=eq.W");
   del.header("Prefer", "return=representation");
   auto gone = client_->send_checked(del);
-  ASSERT_TRUE(gone);
+  ASSERT_THAT(gone, IsOk());
   EXPECT_EQ(Json::parse(gone->body).size(), 2u);
   EXPECT_EQ(count_rows(rest_->database_url(), "rc_sessions"), 1);
 

@@ -140,7 +140,7 @@ TEST_F(TokenListen, ListenerForwardsInOrderAndStopsWhenItFallsBehind) {
 
   // A listener on a fresh manager forwards each event as "token-event".
   auto other = get_token_manager();
-  ASSERT_TRUE(other);
+  ASSERT_THAT(other, halvo::test::IsOk());
   std::mutex mu;
   std::vector<std::string> seen;
   auto sub = shell::subscribe([&](const shell::Event& e) {

@@ -93,7 +93,7 @@ TEST_F(TokenManagerTest, UnreadableEntryIsKeptAndDefaultsAreUsedInMemory) {
   EXPECT_EQ(test::read_file(config_file()), before);
 
   auto entries = log::clone_log_store_handle()->snapshot();
-  ASSERT_TRUE(entries);
+  ASSERT_THAT(entries, halvo::test::IsOk());
   int warnings = 0;
   for (const auto& e : *entries) {
     if (e->level != log::LogLevel::Warn) continue;

@@ -81,7 +81,7 @@ TEST(GlobLiteral, EveryLiteralFormMatchesAsItsExpressionDoes) {
     for (const auto& path : paths) EXPECT_EQ(literal->is_match(path), by_expression(one, path)) << p << " on " << path;
   }
   auto set = glob::GlobSet::build(patterns);
-  ASSERT_TRUE(set);
+  ASSERT_THAT(set, halvo::test::IsOk());
   for (const auto& path : paths) EXPECT_EQ(set->is_match(path), by_expression(patterns, path)) << path;
 }
 
@@ -93,9 +93,9 @@ TEST(GlobLiteral, OtherPatternsAndPathsTakeTheExpression) {
   // folders with backslashes, are matched as before.
   const std::vector<std::string> patterns{"src/**", "**/*.{ts,js}", "**/assets/**"};
   auto set = glob::GlobSet::build(patterns);
-  ASSERT_TRUE(set);
+  ASSERT_THAT(set, halvo::test::IsOk());
   auto literal_only = glob::GlobSet::build({"src/**", "**/assets/**"});
-  ASSERT_TRUE(literal_only);
+  ASSERT_THAT(literal_only, halvo::test::IsOk());
   for (std::string path : {"src/a.rs", "lib/a.ts", "lib/a.rs", "src\\a.rs", "lib\\assets\\x", "src/caf\xc3\xa9.rs",
                            "caf\xc3\xa9/assets/x", "lib/\xff.rs"}) {
     EXPECT_EQ(set->is_match(path), by_expression(patterns, path)) << path;

@@ -69,12 +69,12 @@ TEST(Glob, Errors) {
 
 TEST(GlobSet, AnyPattern) {
   auto set = GlobSet::build({"src/ui/**", "**/*.css"});
-  ASSERT_TRUE(set);
+  ASSERT_THAT(set, IsOk());
   EXPECT_TRUE(set->is_match("src/ui/a.ts"));
   EXPECT_TRUE(set->is_match("x/y.css"));
   EXPECT_FALSE(set->is_match("x/y.ts"));
   auto none = GlobSet::build({});
-  ASSERT_TRUE(none);
+  ASSERT_THAT(none, IsOk());
   EXPECT_FALSE(none->is_match("anything"));
   EXPECT_FALSE(GlobSet::build({"ok", "[bad"}));
 }

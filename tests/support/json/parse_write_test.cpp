@@ -112,7 +112,7 @@ TEST(JsonParse, NumberKindsStayApart) {
 
 TEST(JsonParse, DuplicateKeysKeepTheLastAndKeysStandInByteOrder) {
   auto v = parse(R"({"b":1,"a":{"z":1,"Z":2,"é":3,"y":[{"d":1,"c":2}]},"b":2})");
-  ASSERT_TRUE(v);
+  ASSERT_THAT(v, IsOk());
   EXPECT_EQ(write(*v), R"({"a":{"Z":2,"y":[{"c":2,"d":1}],"z":1,"é":3},"b":2})");
   Value built;
   built["settings"] = 1;
@@ -125,7 +125,7 @@ TEST(JsonWrite, StringEscapes) {
   EXPECT_EQ(quote(s), "\"q\\\" b\\\\ s/ \\b\\f\\n\\r\\t \\u0001\\u001f \x7f é 😀\"");
   EXPECT_EQ(quote("a\xff" "b"), "\"a\xEF\xBF\xBD" "b\"");
   auto back = parse(quote(s));
-  ASSERT_TRUE(back);
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(back->get<std::string>(), s);
   EXPECT_EQ(parse(R"("\u00e9\ud83d\ude00\/")")->get<std::string>(), "é😀/");
 }
@@ -158,7 +158,7 @@ TEST(JsonWrite, LongStringsRoundTrip) {
   // The frame form: the answer's text as one string value.
   json::Value frame = {{"ok", true}, {"value", written}};
   auto frame_back = parse(write(frame));
-  ASSERT_TRUE(frame_back);
+  ASSERT_THAT(frame_back, IsOk());
   EXPECT_EQ((*frame_back)["value"].get<std::string>(), written);
 }
 

@@ -339,7 +339,7 @@ TEST(JsonRecords, FallbackKeysFillWhatTheOwnKeyLeavesOpen) {
     auto t = from_text<Kind>(c.text);
     EXPECT_EQ(t ? to_text(*t) : t.error(), c.text_road);
     auto v = parse(c.text);
-    ASSERT_TRUE(v);
+    ASSERT_THAT(v, IsOk());
     auto r = from_value<Kind>(*v);
     EXPECT_EQ(r ? to_text(*r) : r.error(), c.value_road ? std::string(c.value_road) : strip_position(c.text_road));
   }

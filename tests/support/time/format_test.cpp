@@ -44,12 +44,12 @@ TEST(FormatRfc3339, FractionDigits) {
 
 TEST(FormatRfc3339, KeepsTheOffsetItWasReadIn) {
   auto start = parse_rfc3339("2024-05-01 23:30:00+02:00");
-  ASSERT_TRUE(start);
+  ASSERT_THAT(start, IsOk());
   OffsetDateTime end{start->instant + std::chrono::minutes(45), start->offset_seconds};
   EXPECT_EQ(to_rfc3339(end), "2024-05-02T00:15:00+02:00");
 
   auto half = parse_rfc3339("2024-05-01T09:00:00.5+01:00");
-  ASSERT_TRUE(half);
+  ASSERT_THAT(half, IsOk());
   EXPECT_EQ(to_rfc3339(OffsetDateTime{half->instant + std::chrono::minutes(1), half->offset_seconds}),
             "2024-05-01T09:01:00.500+01:00");
 
@@ -64,7 +64,7 @@ TEST(FormatRfc3339, RoundTripsThroughTheReader) {
                          "2262-04-11T23:47:16.854775807Z", "1677-09-21T00:12:43.145224192Z"};
   for (const char* text : texts) {
     auto t = parse_rfc3339(text);
-    ASSERT_TRUE(t) << text;
+    ASSERT_THAT(t, IsOk()) << text;
     EXPECT_EQ(to_rfc3339_z(t->instant), text);
   }
 }

@@ -107,10 +107,10 @@ TEST(ParseTime, ReadsHoursAndMinutes) {
 
 TEST(ParsePattern, OtherPatterns) {
   auto dt = parse_naive_datetime("2024-05-01 13:07:42", "%Y-%m-%d %H:%M:%S");
-  ASSERT_TRUE(dt);
+  ASSERT_THAT(dt, IsOk());
   EXPECT_EQ(dt->time, (TimeOfDay{13, 7, 42}));
   auto frac = parse_naive_datetime("2024-05-01T13:07:42.25", "%Y-%m-%dT%H:%M:%S%.f");
-  ASSERT_TRUE(frac);
+  ASSERT_THAT(frac, IsOk());
   EXPECT_EQ(frac->time.nanosecond, 250'000'000u);
 
   EXPECT_EQ(parse_date("2024-05", "%Y-%m").error(), kNotEnough);
@@ -210,7 +210,7 @@ TEST(ParseRfc3339, ADayTheMonthLacksIsReportedAsTheReaderAsks) {
 
 TEST(ParseRfc3339, LeapSecondRunsIntoTheNextMinute) {
   auto t = parse_rfc3339("2016-12-31T23:59:60Z");
-  ASSERT_TRUE(t);
+  ASSERT_THAT(t, IsOk());
   EXPECT_EQ(t->instant, utc(2017, 1, 1, 0, 0, 0));
 }
 
@@ -277,7 +277,7 @@ TEST(ParseDbText, TimestampsAsTheDatabaseWritesThem) {
   EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00+00:00:00x").error(), "trailing input");
 
   auto naive = parse_db_timestamp("2024-05-01 14:00:00.123456");
-  ASSERT_TRUE(naive);
+  ASSERT_THAT(naive, IsOk());
   EXPECT_EQ(naive->time, (TimeOfDay{14, 0, 0, 123'456'000}));
   EXPECT_EQ(parse_db_timestamp("2024-05-01 14:00:00+00").error(), "trailing input");
 }

@@ -83,7 +83,7 @@ TEST(TimeRange, CalendarAndZonesAtTheEnds) {
   EXPECT_EQ(display_utc(kFirstSupportedInstant), "0000-01-01 00:00:00 UTC");
 
   auto berlin = Zone::named("Europe/Berlin");
-  ASSERT_TRUE(berlin);
+  ASSERT_THAT(berlin, IsOk());
   EXPECT_EQ(berlin->offset_at(utc(9999, 1, 15, 0, 0, 0)), std::chrono::hours(1));
   EXPECT_EQ(to_rfc3339(berlin->at(utc(2300, 1, 1, 0, 0, 0))), "2300-01-01T01:00:00+01:00");
 

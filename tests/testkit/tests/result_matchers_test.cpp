@@ -1,6 +1,5 @@
-// The matchers of Result and Status: what each accepts, what a failed
-// expectation shows of the error or the value that came instead, and how a
-// Result prints.
+// The matchers of Result and Status and ASSERT_OK_AND_ASSIGN: what each accepts,
+// what a failed expectation shows of the error or the value that came instead.
 #include "testkit/result_matchers.h"
 
 #include <string>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/result.h"
+#include "testkit/assign_or_fail.h"
 
 namespace halvo::test {
 namespace {
@@ -58,11 +58,55 @@ TEST(TestResultMatchers, DescriptionsAndPrintedResults) {
   EXPECT_EQ(DescribeMatcher<Text>(HasError(StartsWith("Git"))), R"(is an error that starts with "Git")");
   EXPECT_EQ(DescribeMatcher<Status>(HasError("x"), true), R"(is a value or an error that isn't equal to "x")");
 
-  EXPECT_EQ(::testing::PrintToString(Text("null")), R"(value "null")");
-  EXPECT_EQ(::testing::PrintToString(Text(fail("no"))), R"(error "no")");
-  EXPECT_EQ(::testing::PrintToString(Status()), "success");
-  EXPECT_EQ(::testing::PrintToString(Status(fail("disk full"))), R"(error "disk full")");
-  EXPECT_EQ(::testing::PrintToString(Result<int>(7)), "value 7");
+  // What a match explains of what came.
+  auto explained = [](const auto& matcher, const auto& r) {
+    ::testing::StringMatchResultListener listener;
+    ::testing::ExplainMatchResult(matcher, r, &listener);
+    return listener.str();
+  };
+  struct Case {
+    const char* what;
+    std::string explained, expected;
+  } cases[] = {
+      {"IsOk, a value", explained(IsOk(), Text("null")), R"(which is a value "null")"},
+      {"IsOk, an error", explained(IsOk(), Text(fail("no"))), R"(which is an error "no")"},
+      {"IsOk, success", explained(IsOk(), Status()), "which is success"},
+      {"IsOk, a failed Status", explained(IsOk(), Status(fail("disk full"))), R"(which is an error "disk full")"},
+      {"IsOkAndHolds, a number", explained(IsOkAndHolds(::testing::Gt(9)), Result<int>(7)), "which is a value 7"},
+      {"HasError, a value", explained(HasError(_), Text("null")), R"(which is a value "null")"},
+      {"HasError, another text", explained(HasError(StartsWith("x")), Text(fail("no"))), R"(which is an error "no")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.explained, c.expected) << c.what;
+}
+
+// A test that goes on with a Result's value takes it, or stops where it is an error.
+Result<int> parsed(const std::string& text) {
+  if (text.empty()) return fail("empty text");
+  return static_cast<int>(text.size());
+}
+
+void take_two(const std::string& first, const std::string& second, int& sum) {
+  ASSERT_OK_AND_ASSIGN(const int a, parsed(first));
+  ASSERT_OK_AND_ASSIGN(int b, parsed(second));
+  sum = a + b;
+}
+
+TEST(TestResultMatchers, AssignOrFailTakesTheValueOrStopsWithTheError) {
+  int sum = 0;
+  take_two("ab", "cde", sum);
+  EXPECT_EQ(sum, 5);
+
+  ::testing::TestPartResultArray failures;
+  sum = 0;
+  {
+    ::testing::ScopedFakeTestPartResultReporter catching(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    take_two("ab", "", sum);
+  }
+  EXPECT_EQ(sum, 0);  // stopped before the sum
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(failures.GetTestPartResult(0).fatally_failed());
+  EXPECT_THAT(failures.GetTestPartResult(0).message(), HasSubstr(R"(parsed(second) gave error "empty text")"));
 }
 
 // The lines a failed expectation writes: what was expected, then what came,
@@ -76,14 +120,15 @@ TEST(TestResultMatchers, AFailedExpectationShowsWhatCame) {
     EXPECT_THAT(refused, IsOk()) << "case 3";
     EXPECT_THAT(refused, IsOkAndHolds("null"));
     EXPECT_THAT(Text("null"), HasError(_));
-    EXPECT_EQ(refused, "null");
+    EXPECT_THAT(Text("nil"), IsOkAndHolds("null"));
   }
   ASSERT_EQ(failures.size(), 4);
-  EXPECT_EQ(failures.GetTestPartResult(0).message(),
-            std::string("Value of: refused\nExpected: is not an error\n  Actual: error \"Unknown category: x\"\ncase 3"));
-  EXPECT_THAT(failures.GetTestPartResult(1).message(), HasSubstr("Actual: error \"Unknown category: x\""));
-  EXPECT_THAT(failures.GetTestPartResult(2).message(), HasSubstr("Actual: value \"null\""));
-  EXPECT_THAT(failures.GetTestPartResult(3).message(), HasSubstr("Which is: error \"Unknown category: x\""));
+  const std::string first = failures.GetTestPartResult(0).message();
+  EXPECT_THAT(first, StartsWith("Value of: refused\nExpected: is not an error\n  Actual: "));
+  EXPECT_THAT(first, ::testing::EndsWith(", which is an error \"Unknown category: x\"\ncase 3"));
+  EXPECT_THAT(failures.GetTestPartResult(1).message(), HasSubstr("which is an error \"Unknown category: x\""));
+  EXPECT_THAT(failures.GetTestPartResult(2).message(), HasSubstr("which is a value \"null\""));
+  EXPECT_THAT(failures.GetTestPartResult(3).message(), HasSubstr("which is a value \"nil\""));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(DailyOuraRecord, RoundTripOnEveryRoad) {
   ASSERT_THAT(from_text, IsOk());
   EXPECT_EQ(*from_text, d);
   auto parsed = json::parse(text);
-  ASSERT_TRUE(parsed);
+  ASSERT_THAT(parsed, IsOk());
   auto from_value = read_daily_oura_record_value(*parsed);
   ASSERT_THAT(from_value, IsOk());
   EXPECT_EQ(*from_value, d);

@@ -100,7 +100,7 @@ TEST(OuraUpsertBody, WholeDayOrWithoutTheFailedKeys) {
   EXPECT_EQ(upsert_body(day), write_daily_oura_record(day));
   const std::vector<std::string_view> left_out{"activity", "workout"};
   auto body = json::parse(upsert_body(day, left_out));
-  ASSERT_TRUE(body);
+  ASSERT_THAT(body, IsOk());
   EXPECT_EQ(body->size(), 16u);
   EXPECT_FALSE(body->contains("activity"));
   EXPECT_FALSE(body->contains("workout"));
@@ -331,7 +331,7 @@ TEST_F(OuraSyncCommands, TodayAndTheSavedEntry) {
   EXPECT_TRUE(today->starts_with(R"({"status":"NewEntrySaved","data":{"date":"2024-03-10")")) << *today;
 
   auto entry = json::parse(samples::full_day_json);
-  ASSERT_TRUE(entry);
+  ASSERT_THAT(entry, IsOk());
   auto saved = commands_.invoke("save_oura_entry", {{"entry", *entry}});
   ASSERT_THAT(saved, IsOk());
   EXPECT_EQ(*saved, "null");
@@ -360,7 +360,7 @@ TEST_F(OuraSyncCommands, SavedEntryWithBothKindKeys) {
       {"type only", {{"type", "late_nap"}}, {{"type", "nap"}}, "late_nap", "nap"},
   };
   auto entry = json::parse(samples::full_day_json);
-  ASSERT_TRUE(entry);
+  ASSERT_THAT(entry, IsOk());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     (*entry)["full_sleep"] = c.full_sleep;

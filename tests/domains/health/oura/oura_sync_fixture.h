@@ -42,7 +42,7 @@ class OuraSyncTest : public ::testing::Test {
   }
   void remove_token() {
     auto store = store::Store::open(kOuraStoreFile);
-    ASSERT_TRUE(store);
+    ASSERT_THAT(store, IsOk());
     (*store)->remove(kOuraTokenKey);
   }
 

@@ -383,7 +383,7 @@ TEST(RecordReading, ActivityArrayLengths) {
 
 TEST(RecordReading, ListReaderFailsAsAWhole) {
   auto data = json::parse(R"([{"bpm":60},[61,"rest"],"x",{"bpm":62}])");
-  ASSERT_TRUE(data);
+  ASSERT_THAT(data, IsOk());
   auto r = deserialize_heart_rate_event(*data);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), R"(invalid type: string "x", expected struct HeartRateEvent)");
@@ -394,7 +394,7 @@ TEST(RecordReading, ListReaderFailsAsAWhole) {
   EXPECT_EQ(json::to_text((*far)[1]), R"({"bpm":null,"source":null,"timestamp":"2300-01-01T00:00:00Z"})");
 
   auto ok = deserialize_heart_rate_event(*json::parse(R"([{"bpm":60},[61,"rest"]])"));
-  ASSERT_TRUE(ok);
+  ASSERT_THAT(ok, IsOk());
   ASSERT_EQ(ok->size(), 2u);
   EXPECT_EQ((*ok)[1].bpm, 61);
   EXPECT_TRUE(deserialize_workout_record(json::Value::array())->empty());
@@ -404,7 +404,7 @@ TEST(RecordReading, ListReaderFailsAsAWhole) {
 
 TEST(RecordReading, OptionalTextReader) {
   auto none = read_optional_text<Vo2MaxRecord>("  \n null");
-  ASSERT_TRUE(none);
+  ASSERT_THAT(none, IsOk());
   EXPECT_FALSE(*none);
   auto r = read_optional_text<Vo2MaxRecord>(R"( ["a",null,null,1])");
   ASSERT_TRUE(r && *r);

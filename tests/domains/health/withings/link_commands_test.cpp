@@ -180,7 +180,7 @@ TEST_F(DeepLinkHelpers, RegistryCheckAsksTheDesktopForOurHandler) {
     EXPECT_TRUE(calls[0].timeout.has_value());
   }
   auto answer = commands_.invoke("check_deep_link_registry");
-  ASSERT_TRUE(answer);
+  ASSERT_THAT(answer, halvo::test::IsOk());
   EXPECT_TRUE(*answer == "true" || *answer == "false") << *answer;
 }
 

@@ -61,7 +61,7 @@ TEST(YazioRecords, GoalsReadInAnyOrderAndFailInDeclaredOrder) {
 
 TEST(YazioRecords, UserMembersAreOptional) {
   auto empty = json::from_text<User>("{}");
-  ASSERT_TRUE(empty);
+  ASSERT_THAT(empty, halvo::test::IsOk());
   EXPECT_FALSE(empty->start_weight || empty->current_weight || empty->goal || empty->sex);
   EXPECT_EQ(*json::from_text<User>(R"({"start_weight":80})")->start_weight, 80.0);
   EXPECT_FALSE(json::from_text<User>(R"({"start_weight":null})")->start_weight);
@@ -109,7 +109,7 @@ TEST(YazioRecords, DailySummaryIsReadAsAWhole) {
     EXPECT_TRUE(error_of<UserDailySummary>(c.text).starts_with(c.starts)) << c.text << "\n -> " << error_of<UserDailySummary>(c.text);
   auto keyed = json::from_text<UserDailySummary>(with(R"("active_fasting_countdown_template_key":null)",
                                                       R"("active_fasting_countdown_template_key":"16:8","more":[{}])"));
-  ASSERT_TRUE(keyed);
+  ASSERT_THAT(keyed, halvo::test::IsOk());
   EXPECT_EQ(*keyed->active_fasting_countdown_template_key, "16:8");
 }
 
@@ -212,7 +212,7 @@ TEST(YazioRecords, ProductMembersAreAllOptional) {
 TEST(YazioRecords, TokenAnswer) {
   auto token = json::from_text<TokenResponse>(
       R"({"token_type":"bearer","access_token":"a","refresh_token":"r","expires_in":3600,"scope":"s"})");
-  ASSERT_TRUE(token);
+  ASSERT_THAT(token, halvo::test::IsOk());
   EXPECT_EQ(token->expires_in, 3600u);
   EXPECT_TRUE(error_of<TokenResponse>(R"({"token_type":"b","access_token":"a","expires_in":1})")
                   .starts_with("missing field `refresh_token`"));

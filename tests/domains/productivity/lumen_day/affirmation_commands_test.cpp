@@ -122,7 +122,7 @@ TEST(SecureStorage, ScrambledFilesAndTheirFaults) {
   const std::string text = "Grüße, a text longer than the twenty-eight bytes of the key ✓";
   ASSERT_TRUE(storage->store("k", text));
   auto raw = files::read_file_bytes(storage->folder() / "k.enc");
-  ASSERT_TRUE(raw);
+  ASSERT_THAT(raw, IsOk());
   ASSERT_EQ(raw->size(), text.size());
   EXPECT_EQ(scramble(*raw, kDefaultScrambleKey), text);
   EXPECT_EQ(kDefaultScrambleKey.size(), 28u);

@@ -130,19 +130,19 @@ using Manager = Clocked;
 TEST_F(Manager, StartsOneSessionAndEndsIt) {
   SessionManager manager(clock);
   auto started = manager.hold().start_session(SessionType::Morning);
-  ASSERT_TRUE(started);
+  ASSERT_THAT(started, IsOk());
   ASSERT_EQ(started->step_timers.size(), 1u);
   EXPECT_EQ(started->step_timers[0].step, FlowStep::Meditation);
   EXPECT_EQ(manager.hold().start_session(SessionType::Evening).error(),
             "A session is already in progress. Please complete or stop the current session first.");
   auto done = manager.hold().complete_session();
-  ASSERT_TRUE(done);
+  ASSERT_THAT(done, IsOk());
   EXPECT_EQ(done->state, SessionState::Completed);
   EXPECT_TRUE(done->step_timers[0].end_time);
   EXPECT_EQ(manager.hold().complete_session().error(), "No active session to complete");
   EXPECT_TRUE(manager.hold().start_session(SessionType::Evening));
   auto cancelled = manager.hold().cancel_session();
-  ASSERT_TRUE(cancelled);
+  ASSERT_THAT(cancelled, IsOk());
   EXPECT_EQ(cancelled->state, SessionState::Cancelled);
   EXPECT_TRUE(cancelled->end_time);
   EXPECT_FALSE(cancelled->step_timers[0].end_time);  // an open timer stays open

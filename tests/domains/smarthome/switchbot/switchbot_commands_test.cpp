@@ -156,7 +156,7 @@ TEST_F(SwitchBotCommands, AProtectedValueThatNoLongerDecryptsIsAnErrorWithoutThe
   credentials("tok", "sec");
   // A protected value under a key it was not made with (or damaged).
   auto store = store::Store::open("halvo_switchbot_store.json");
-  ASSERT_TRUE(store);
+  ASSERT_THAT(store, halvo::test::IsOk());
   (*store)->set("switchbot_token", "halvo-protected:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
   EXPECT_EQ(commands_.error("get_switchbot_token"), "Cannot read switchbot_token: protected value cannot be decrypted");
   auto r = commands_.invoke("fetch_switchbot_devices");

@@ -73,12 +73,12 @@ TEST(SwitchBotRecords, StatusIsWrittenWithEveryKey) {
             R"({"deviceId":"d","deviceType":"Meter","hubDeviceId":"h","battery":null,"version":null,"temperature":21.0,"humidity":40})");
   auto bare = json::from_text<SwitchBotDeviceStatusResponse>(
       R"({"statusCode":100,"body":{"deviceId":"d","deviceType":"T","hubDeviceId":"h"}})");
-  ASSERT_TRUE(bare);
+  ASSERT_THAT(bare, halvo::test::IsOk());
   EXPECT_EQ(json::to_text(bare->body),
             R"({"deviceId":"d","deviceType":"T","hubDeviceId":"h","battery":null,"version":null,"temperature":null,"humidity":null})");
   auto negative = json::from_text<SwitchBotDeviceStatusResponse>(
       R"({"statusCode":100,"body":{"deviceId":"d","deviceType":"T","hubDeviceId":"h","battery":90,"version":"V1","temperature":-3.25}})");
-  ASSERT_TRUE(negative);
+  ASSERT_THAT(negative, halvo::test::IsOk());
   EXPECT_EQ(negative->body.temperature, -3.25);
   EXPECT_EQ(negative->body.battery, 90);
 }
@@ -115,7 +115,7 @@ TEST(SwitchBotRecords, StatusHubAndVersionInEveryGivenForm) {
         r = json::from_text<SwitchBotDeviceStatus>(body);
       } else {
         auto v = json::parse(body);
-        ASSERT_TRUE(v);
+        ASSERT_THAT(v, halvo::test::IsOk());
         r = json::from_value<SwitchBotDeviceStatus>(*v);
       }
       if (std::string_view(c.written).starts_with("\"")) {

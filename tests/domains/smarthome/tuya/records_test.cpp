@@ -22,7 +22,7 @@ json::Value v(std::string_view text) { return *json::parse(text); }
 
 TEST(TuyaRecords, ArgumentsReadAsObjectsOrArrays) {
   auto config = json::from_value<TuyaConfig>(v(R"(["id","key"])"));
-  ASSERT_TRUE(config);
+  ASSERT_THAT(config, halvo::test::IsOk());
   EXPECT_EQ(config->access_id, "id");
   EXPECT_EQ(config->access_key, "key");
   EXPECT_EQ(json::from_value<TuyaConfig>(v(R"({"access_id":"i","access_key":"k","x":1})"))->access_key, "k");

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <pwd.h>
@@ -15,6 +16,7 @@
 #include "domains/admin/scripts/code_quality/register.h"
 #include "platform/env/env.h"
 #include "support/json/json.h"
+#include "support/text/text.h"
 #include "testkit/command_harness.h"
 #include "testkit/http_server.h"
 #include "testkit/result_matchers.h"
@@ -317,17 +319,64 @@ TEST(FrontendRuns, WaysOfStartingTheTools) {
     }
   }
 
-  // Availability: the probes never download (npx gets --no-install) and stop at exit code 0.
+}
+
+// Availability: the probes never download (npx gets --no-install), each tool is probed
+// once, and a launcher only where no way that starts the tool itself answered.
+TEST(FrontendRuns, AvailabilityProbes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tools;  // scripts that answer with exit code 0
+    std::string answer;
+    std::string npx_calls;
+  };
+  const std::string none = R"({"backendAvailable":false,"cargoPath":"/nonexistent",)";
+  const std::vector<Case> cases = {
+      {"nothing installed", {}, none + R"("eslintAvailable":false,"frontendAvailable":false,"tscAvailable":false})",
+       "--no-install eslint --version\n--no-install tsc --version\n"},
+      {"ESLint on PATH", {"bin/eslint"},
+       none + R"("eslintAvailable":true,"frontendAvailable":true,"tscAvailable":false})", "--no-install tsc --version\n"},
+      {"both in node_modules", {"node_modules/.bin/tsc", "node_modules/.bin/eslint"},
+       none + R"("eslintAvailable":true,"frontendAvailable":true,"tscAvailable":true})", ""},
+      {"tsc through pnpm, ESLint in node_modules", {"bin/pnpm", "node_modules/.bin/eslint"},
+       none + R"("eslintAvailable":true,"frontendAvailable":true,"tscAvailable":true})", "--no-install tsc --version\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    FakeFront f;
+    const auto calls = f.dir / "npx-calls";
+    script(f.dir, "bin/npx", "echo \"$@\" >> \"" + calls.string() + "\"\nexit 1\n");
+    for (const auto& t : k.tools) script(f.dir, t, "exit 0\n");
+    Commands c("/nonexistent", f.dir.str(), f.dir.str());
+    EXPECT_EQ(halvo::json::write(c.call("get_code_quality_status")), k.answer);
+    // The two tools are probed at once: their npx lines may come in either order.
+    auto lines = fs::exists(calls) ? halvo::test::read_file(calls) : std::string();
+    auto sorted_lines = [](const std::string& text) {
+      std::vector<std::string> v;
+      for (auto line : halvo::text::lines(text)) v.emplace_back(line);
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    EXPECT_EQ(sorted_lines(lines), sorted_lines(k.npx_calls));
+  }
+}
+
+// The three probes wait for their children side by side: each fake tool answers only once
+// the other two have started (a barrier, bounded at a minute), so probes made one after
+// the other would find nothing available.
+TEST(FrontendRuns, StatusProbesRunAtOnce) {
   FakeFront f;
-  script(f.dir, "bin/npx", "echo \"$@\" >> \"" + (f.dir / "npx-calls").string() + "\"\nexit 1\n");
-  script(f.dir, "bin/eslint", "exit 0\n");
-  Commands c("/nonexistent", f.dir.str(), f.dir.str());
-  auto status = c.call("get_code_quality_status");
-  EXPECT_EQ(halvo::json::write(status),
-            R"({"backendAvailable":false,"cargoPath":"/nonexistent","eslintAvailable":true,"frontendAvailable":true,"tscAvailable":false})");
-  EXPECT_EQ(halvo::test::read_file(f.dir / "npx-calls"),
-            "--no-install tsc --version\n--no-install eslint --version\n--no-install tsc --version\n"
-            "--no-install eslint --version\n");
+  ScopedEnv limit{"HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS", "120"};
+  const std::string d = f.dir.str();
+  const std::string barrier = "i=0\nwhile [ ! -e '" + d + "/in-cargo' ] || [ ! -e '" + d + "/in-tsc' ] || [ ! -e '" + d +
+                              "/in-eslint' ]; do\n  i=$((i + 1)); [ $i -gt 1200 ] && exit 1\n  /bin/sleep 0.05\ndone\nexit 0\n";
+  // PATH holds only the fake tools: the scripts use the shell's own commands and /bin/sleep.
+  script(f.dir, "bin/cargo", ": > '" + d + "/in-cargo'\n" + barrier);
+  script(f.dir, "bin/npx", ": > '" + d + "/in-'\"$2\"\n" + barrier);
+  Commands c((f.dir / "bin/cargo").string(), d, d);
+  EXPECT_EQ(halvo::json::write(c.call("get_code_quality_status")),
+            R"({"backendAvailable":true,"cargoPath":")" + (f.dir / "bin/cargo").string() +
+                R"(","eslintAvailable":true,"frontendAvailable":true,"tscAvailable":true})");
 }
 
 // The real npx with an npm registry that records what reaches it: looking for a tool that

@@ -80,7 +80,7 @@ TEST(IssueMetadata, KeptValueReadsAndWritesAsTheValue) {
     EXPECT_EQ(kept.value(), v);
     EXPECT_EQ(halvo::json::to_text(kept), halvo::json::to_text(v));
     auto read = halvo::json::from_text<cq::IssueMetadata>(halvo::json::to_text(v));
-    ASSERT_TRUE(read);
+    ASSERT_THAT(read, halvo::test::IsOk());
     EXPECT_EQ(*read, kept);
   }
   const cq::IssueMetadata kept(nested);

@@ -53,7 +53,7 @@ TEST(IssueText, EveryFormReadsCopiesAndWritesAsItsText) {
       EXPECT_EQ(moved, "");
     }
     auto read = halvo::json::from_text<cq::IssueText>(halvo::json::to_text(text));
-    ASSERT_TRUE(read);
+    ASSERT_THAT(read, IsOk());
     EXPECT_EQ(*read, text);
   }
 }

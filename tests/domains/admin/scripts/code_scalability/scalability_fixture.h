@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "domains/admin/scripts/git/git_sandbox.h"
+#include "testkit/scoped_cwd.h"
 #include "support/json/value.h"
 #include "testkit/temp.h"
 
@@ -21,7 +21,7 @@ class ScalabilityProject {
 
  private:
   test::TempDir dir_{"halvo-scal"};
-  git::testing::ScopedCwd cwd_{app_folder(dir_)};
+  test::ScopedCwd cwd_{app_folder(dir_)};
 
   static fs::path app_folder(const test::TempDir& dir) {
     fs::create_directories(dir / "app");

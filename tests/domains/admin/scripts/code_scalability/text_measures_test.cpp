@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/code_scalability/analysis/code_measures.h"
+#include "domains/admin/scripts/code_scalability/analysis/compared_text.h"
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "distance_checks.h"
 
@@ -140,6 +141,56 @@ TEST(TextSimilarityTest, LongTextsAreMeasuredByTheTable) {
         ASSERT_LT(reaching, threshold) << round << " at " << threshold;
     }
   }
+}
+
+// Texts made ready once for the many pairs a duplicate search measures them in, as the
+// search's threads share them: the same measure as the plain one, against the table, on
+// close pairs and on pairs whose distance lies anywhere from just over the threshold's
+// limit to far beyond it (a long distance is given up part way along the table), short
+// and long, of ASCII only and with other characters (which the counts take by their
+// lowest bits).
+TEST(TextSimilarityTest, TextsMadeReadyForManyPairsAgreeWithTheTable) {
+  std::mt19937 rng(41);
+  const std::u32string alphabet = U"abcd{} ;\n\u00e9\u0161";
+  struct Shape {
+    std::size_t shortest, spread;  // characters of the first text
+    int most_edits;
+  };
+  const Shape shapes[] = {{20, 200, 40}, {200, 800, 300}, {1001, 2500, 900}};
+  int over = 0, within = 0;
+  for (const Shape& shape : shapes) {
+    for (int round = 0; round < 24; ++round) {
+      const bool ascii = round % 3 != 0;
+      auto letter = [&] { return alphabet[rng() % (alphabet.size() - (ascii ? 2 : 0))]; };
+      std::u32string a;
+      for (std::size_t n = shape.shortest + rng() % shape.spread; n > 0; --n) a += letter();
+      const std::u32string b =
+          testing::randomly_edited(a, rng, {.most_edits = shape.most_edits, .most_added = 3, .most_cut = 3, .kinds = 3}, letter);
+      if (b.empty()) continue;
+      const std::string x = utf8(a), y = utf8(b);
+      ComparedText tx, ty;
+      tx.reset_shared(x);
+      ty.reset_shared(y);
+      const double expected = text_similarity(x, y);
+      ASSERT_EQ(pair_similarity(tx, ty, 0.8, PairMeasure::full), expected) << round;
+      if (std::min(a.size(), b.size()) * 5 >= std::max(a.size(), b.size()) && std::max(x.size(), y.size()) <= 5000)
+        ASSERT_DOUBLE_EQ(expected, 1.0 - static_cast<double>(table_distance(a, b)) /
+                                             static_cast<double>(std::max(x.size(), y.size())))
+            << round;
+      for (double threshold : {0.5, 0.8, 0.95, expected}) {
+        const double reaching = pair_similarity(tx, ty, threshold, PairMeasure::bounded);
+        if (expected >= threshold) {
+          ASSERT_EQ(reaching, expected) << round << " at " << threshold;
+          ++within;
+        } else {
+          ASSERT_LT(reaching, threshold) << round << " at " << threshold;
+          ++over;
+        }
+      }
+    }
+  }
+  EXPECT_GT(over, 40);
+  EXPECT_GT(within, 80);
 }
 
 TEST(CodeMeasuresTest, DecisionPointsNestingAndLines) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domains/admin/scripts/git/git_sandbox.h"
+#include "testkit/scoped_cwd.h"
 #include "domains/admin/scripts/tricky_tree.h"
 #include "support/json/json.h"
 #include "testkit/temp.h"
@@ -16,7 +16,7 @@ namespace {
 TEST(DensityFolderRuns, SameRecordsAsFileByFile) {
   test::TempDir dir{"halvo-density-runs"};
   auto paths = test::write_tricky_tree(dir);
-  git::testing::ScopedCwd cwd(dir.path());
+  test::ScopedCwd cwd(dir.path());
   // 1: every file read; 40: the small ones skipped unread; 0: nothing skipped,
   // not even an empty file (the FIFO left out: with nothing skipped, opening it
   // waits for a writer on either road).

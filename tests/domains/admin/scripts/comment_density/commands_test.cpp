@@ -6,7 +6,7 @@
 #include "domains/admin/scripts/comment_density/services/analysis_service.h"
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "domains/admin/scripts/comment_density/services/export_service.h"
-#include "domains/admin/scripts/git/git_sandbox.h"
+#include "testkit/scoped_cwd.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
 #include "testkit/temp.h"
@@ -15,7 +15,7 @@ namespace halvo::comment_density {
 namespace {
 
 using Json = json::Value;
-using git::testing::ScopedCwd;
+using test::ScopedCwd;
 
 Json config(int min_size = 1) {
   return {{"min_file_size", min_size},
@@ -155,9 +155,9 @@ TEST_F(DensityCommands, DirectoryRunOnWorkersMatchesFileByFile) {
                   {"use_defaults", true}, {"include_details", false},         {"config", config(20)}};
   auto r = commands.ok_json("analyze_comment_density_dirs", {{"request", request}});
   auto typed = halvo::json::from_text<DirectoryAnalysisRequest>(request.dump());
-  ASSERT_TRUE(typed);
+  ASSERT_THAT(typed, IsOk());
   auto paths = walk_comment_density_roots(*typed);
-  ASSERT_TRUE(paths);
+  ASSERT_THAT(paths, IsOk());
   ASSERT_EQ(r["all_files"].size(), paths->size());
   ASSERT_EQ(paths->size(), 300u);  // the default patterns read Rust only below src-vessa
   for (std::size_t i = 0; i < paths->size(); ++i) {

@@ -8,7 +8,7 @@
 
 #include "domains/admin/scripts/comment_density/register.h"
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
-#include "domains/admin/scripts/git/git_sandbox.h"
+#include "testkit/scoped_cwd.h"
 #include "platform/files/tree_walk.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
@@ -18,7 +18,7 @@
 namespace halvo::comment_density {
 namespace {
 
-using git::testing::ScopedCwd;
+using test::ScopedCwd;
 
 DirectoryAnalysisRequest request(std::vector<std::string> roots, std::vector<std::string> include = {},
                                  std::vector<std::string> exclude = {}, bool use_defaults = true) {
@@ -141,7 +141,7 @@ TEST_F(ProjectTree, BadPatternsStopBeforeTheWalk) {
   // The include list is compiled first.
   EXPECT_EQ(failure(request({"."}, {"{a"}, {"[b"})), "Invalid glob pattern {a: unclosed alternate group; missing '}'");
   auto empty = build_globset({});
-  ASSERT_TRUE(empty);
+  ASSERT_THAT(empty, IsOk());
   EXPECT_FALSE(empty->is_match("src/a.ts"));
 }
 
@@ -210,7 +210,7 @@ TEST(DensityWalk, ManyFilesKeepWalkOrderAndCounters) {
 
   auto found = walk_comment_density_roots(
       request({"src", outside.str()}, {"src/**", "**/keep_*"}, {"**/drop_*", "**/skipme/**"}, false));
-  ASSERT_TRUE(found) << found.error().message;
+  ASSERT_THAT(found, IsOk()) << found.error().message;
   EXPECT_EQ(*found, expected);
 
   auto none = walk_comment_density_roots(request({"src", outside.str()}, {"none/**"}, {"**/drop_*"}, false));

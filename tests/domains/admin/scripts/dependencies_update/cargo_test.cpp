@@ -79,7 +79,7 @@ TEST_F(CargoProject, ListingWithCargoOutdated) {
   // An object under "dependencies" is not cargo-outdated's form: fallbacks only.
   outdated_prints(R"({"dependencies":{"serde":{"latest":"2.0.0"}}})");
   r = read_cargo_dependencies();
-  ASSERT_TRUE(r);
+  ASSERT_THAT(r, IsOk());
   EXPECT_EQ((*r)[2].latest_version, "unknown");
 }
 

@@ -143,7 +143,7 @@ TEST_F(DependencyCommands, UpdateRequestsAreChecked) {
 TEST_F(DependencyCommands, NodeUpdateMovesOnlyDeclaredPackagesInTheManifestFolder) {
   fake("npm", "echo 10.1.0");
   fs::create_directories(work() / "sub");
-  git::testing::ScopedCwd below(work() / "sub");  // the manifest is ../package.json
+  test::ScopedCwd below(work() / "sub");  // the manifest is ../package.json
   write("package.json", R"({"dependencies":{"react":"^18.0.0","lodash":"4.17.0"}})");
   test::EventRecorder events("update-progress");
   auto r = commands.ok_json("update_dependencies", {{"request",

@@ -12,8 +12,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "domains/admin/scripts/git/git_sandbox.h"
+#include "platform/process/process.h"
 #include "testkit/http_server.h"
+#include "testkit/scoped_cwd.h"
 #include "testkit/temp.h"
 
 namespace halvo::dependencies_update::testing {
@@ -65,7 +66,7 @@ class DepsProject : public ::testing::Test {
 
   test::TempDir dir{"halvo-deps"};
   bool made_ = (fs::create_directories(dir.path() / "work"), fs::create_directories(dir.path() / "bin"), true);
-  git::testing::ScopedCwd cwd_{dir.path() / "work"};
+  test::ScopedCwd cwd_{dir.path() / "work"};
   test::HttpServer registry;
   test::ScopedEnv path_;
   test::ScopedEnv npm_registry_{"npm_config_registry", registry.base_url() + "/"};

@@ -49,7 +49,7 @@ TEST_F(NodeListing, LatestVersionsComeFromTheRegistryThenFromTheCache) {
   cache->timestamp -= 3600;
   std::ofstream(cache_file()) << json::to_text(*cache);
   auto later = list();
-  ASSERT_TRUE(later);
+  ASSERT_THAT(later, IsOk());
   EXPECT_EQ((*later)[0].latest_version, "5.0.0");
   EXPECT_TRUE((*later)[0].is_outdated);
   EXPECT_EQ((*later)[0].update_type, UpdateType::Major);
@@ -82,7 +82,7 @@ TEST_F(NodeListing, FailedLookUpsAreAskedAgainAnswersAreKept) {
   registry.on("GET", "/broken/latest", 200, R"({"version":1})");
   for (int i = 0; i < 2; ++i) {
     auto r = list();
-    ASSERT_TRUE(r);
+    ASSERT_THAT(r, IsOk());
     for (const auto& d : *r) EXPECT_EQ(d.latest_version, "unknown") << d.name;
   }
   EXPECT_EQ(registry.requests_to("/gone/latest").size(), 1u);    // "unknown" is an answer
@@ -103,7 +103,7 @@ TEST_F(NodeListing, AStalledRegistryEndsAtTheLimit) {
   EXPECT_EQ((*r)[0].latest_version, "2.0.0");
   EXPECT_EQ((*r)[1].latest_version, "unknown");
   auto cache = json::from_text<VersionCache>(test::read_file(cache_file()));
-  ASSERT_TRUE(cache);
+  ASSERT_THAT(cache, IsOk());
   EXPECT_FALSE(cache->versions.contains("slow"));  // a failed look-up is asked again next time
 }
 

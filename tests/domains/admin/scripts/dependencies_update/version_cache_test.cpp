@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
-#include "domains/admin/scripts/git/git_sandbox.h"
+#include "testkit/scoped_cwd.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 TEST(VersionCacheFile, ASaveKeepsWhatAnotherProcessCachedMeanwhile) {
   test::TempDir dir;
   fs::create_directories(dir / "project");
-  git::testing::ScopedCwd cwd(dir / "project");
+  test::ScopedCwd cwd(dir / "project");
   const auto now = VersionCache::fresh().timestamp;
   struct Case {
     std::string on_disk;

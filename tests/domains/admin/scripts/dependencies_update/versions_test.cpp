@@ -66,7 +66,7 @@ TEST(Versions, OutdatedAndUpdateType) {
     EXPECT_EQ(is_version_outdated(c.declared, c.latest), c.outdated) << c.declared << " / " << c.latest;
     if (!c.outdated) continue;
     auto type = parse_version_range(c.declared, c.latest);
-    ASSERT_TRUE(type) << c.declared;
+    ASSERT_THAT(type, IsOk()) << c.declared;
     EXPECT_EQ(*type, c.type) << c.declared << " / " << c.latest;
   }
   // A text that looks like a range but npm cannot read.

@@ -1,6 +1,6 @@
 #pragma once
 // A working repository with a bare repository as its origin, in a temporary
-// folder, and a scoped change of the current directory.
+// folder, and a loopback server that never answers.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,23 +16,14 @@
 
 #include "platform/process/process.h"
 #include "testkit/result_matchers.h"
+#include "testkit/scoped_cwd.h"
 #include "testkit/temp.h"
 
 namespace halvo::git::testing {
 
 namespace fs = std::filesystem;
 
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-  ~ScopedCwd() {
-    std::error_code ec;
-    fs::current_path(old_, ec);
-  }
-
- private:
-  fs::path old_;
-};
+using test::ScopedCwd;
 
 // A loopback server that accepts connections and never answers: a remote
 // that has stalled.

@@ -78,7 +78,7 @@ TEST(CollectionOutsideTheProject, AProjectBelowABuildFolderStillHasFiles) {
   dir.write("build/proj/src-vessa/src/lib.rs", "");
   dir.write("build/proj/src/app.ts", "");
   dir.write("build/proj/src/build/gen.ts", "");
-  git::testing::ScopedCwd cwd(dir.path() / "build/proj/src-vessa");
+  test::ScopedCwd cwd(dir.path() / "build/proj/src-vessa");
   auto r = collect_modularity_files({"src"}, std::nullopt, std::nullopt, default_modularity_config());
   ASSERT_THAT(r, IsOk());
   EXPECT_EQ(*r, Files{(dir.path() / "build/proj/src/app.ts").string()});

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "domains/admin/scripts/git/git_sandbox.h"
+#include "testkit/scoped_cwd.h"
 #include "domains/admin/scripts/modularity/handlers/analysis_run.h"
 #include "domains/admin/scripts/modularity/services/imports.h"
 #include "domains/admin/scripts/tricky_tree.h"
@@ -18,7 +18,7 @@ namespace {
 TEST(ModularityFolderRuns, SameRecordsAsFileByFile) {
   test::TempDir dir{"halvo-modularity-runs"};
   auto paths = test::write_tricky_tree(dir);
-  git::testing::ScopedCwd cwd(dir.path());
+  test::ScopedCwd cwd(dir.path());
   auto config = default_modularity_config();
 
   // The file-by-file road: read, measure, in list order.

@@ -71,7 +71,7 @@ class CargoModules : public ::testing::Test, public Commands {
 
   test::TempDir crate{"halvo-demo-crate"};
   test::ScopedEnv path{"PATH", (kFixtures / "bin").string() + ":" + old_path()};
-  std::optional<git::testing::ScopedCwd> cwd;
+  std::optional<test::ScopedCwd> cwd;
 };
 
 TEST_F(CargoModules, TheGraphHasTheCratesFileEdges) {

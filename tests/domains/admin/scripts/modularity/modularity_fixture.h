@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domains/admin/scripts/git/git_sandbox.h"
+#include "testkit/scoped_cwd.h"
 #include "domains/admin/scripts/modularity/register.h"
 #include "domains/admin/scripts/modularity/models/config.h"
 #include "support/json/json.h"
@@ -43,7 +43,7 @@ class Project {
   test::TempDir dir{"halvo-modularity"};
 
  private:
-  std::optional<git::testing::ScopedCwd> cwd;
+  std::optional<test::ScopedCwd> cwd;
 };
 
 }  // namespace halvo::modularity::testing

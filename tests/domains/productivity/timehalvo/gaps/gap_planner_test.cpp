@@ -176,24 +176,24 @@ TEST(GapPlanner, DaysAndLimits) {
   const auto pavix = source_of({{"Pavix", "Programming", 10.0}});
   {  // Saturday starts at 09:00
     auto plan = distribute_gap_hours({}, days({{"2025-03-08", 4.0}}), pavix);
-    ASSERT_TRUE(plan);
+    ASSERT_THAT(plan, IsOk());
     EXPECT_EQ(hm(plan->entries.at(0).start), "09:00");
   }
   {  // 0.1 h: no session, still a day record
     auto plan = distribute_gap_hours({}, days({{"2025-03-03", 0.1}}), pavix);
-    ASSERT_TRUE(plan);
+    ASSERT_THAT(plan, IsOk());
     EXPECT_TRUE(plan->entries.empty());
     EXPECT_EQ(plan->shortfall_progression.at(1)["entries_count"], 0);
   }
   {  // no shortfalls: the fallback pair, an empty start list written with -0.0
     auto plan = distribute_gap_hours({}, days({{"2025-03-03", 3.0}}), source_of({}));
-    ASSERT_TRUE(plan);
+    ASSERT_THAT(plan, IsOk());
     for (const auto& e : plan->entries) EXPECT_EQ(e.workspace + "/" + e.aspect, "Halvo/Programming");
     EXPECT_EQ(json::write(plan->shortfall_progression[0]), R"({"date":"start","shortfalls":[],"total_shortfall":-0.0})");
   }
   {  // a long day: at most 12 sessions, none starting at or after 22:00; pauses 10/15 then 7
     auto plan = distribute_gap_hours({}, days({{"2025-03-03", 30.0}}), source_of({}));
-    ASSERT_TRUE(plan);
+    ASSERT_THAT(plan, IsOk());
     ASSERT_LE(plan->entries.size(), 12u);
     for (std::size_t i = 0; i < plan->entries.size(); ++i) {
       const auto& e = plan->entries[i];
@@ -210,7 +210,7 @@ TEST(GapPlanner, DaysAndLimits) {
   }
   {  // the same date twice: planned twice from its window start, one date group
     auto plan = distribute_gap_hours({}, days({{"2025-03-03", 1.0}, {"2025-03-03", 1.0}}), source_of({}));
-    ASSERT_TRUE(plan);
+    ASSERT_THAT(plan, IsOk());
     ASSERT_EQ(plan->entries.size(), 2u);
     EXPECT_EQ(hm(plan->entries[1].start), "14:00");
     EXPECT_EQ(plan->entries_by_date.size(), 1u);
@@ -218,7 +218,7 @@ TEST(GapPlanner, DaysAndLimits) {
   }
   {  // empty request
     auto plan = distribute_gap_hours({}, days({}), source_of({}));
-    ASSERT_TRUE(plan);
+    ASSERT_THAT(plan, IsOk());
     EXPECT_TRUE(std::signbit(plan->total_input_hours));
     EXPECT_EQ(plan->efficiency_metrics.avg_session_length, 0.0);
   }
@@ -264,7 +264,7 @@ TEST(GapPlanner, OpenShortfallsTakeNumbersAboveOneHundredthAndTheLaterDuplicate)
 
 TEST(GapPlannerSurplus, WorkedMondayExample) {
   auto plan = distribute_gap_hours_with_surplus({}, days({{"2025-03-03", 4.0}, {"2025-03-04", 1.0}}), source_of({}));
-  ASSERT_TRUE(plan);
+  ASSERT_THAT(plan, IsOk());
   EXPECT_EQ(lines(*plan), (std::vector<std::string>{
                               "14:00-16:00 Halvo/Programming Surplus: 2.0h Programming",
                               "16:15-17:15 Pavix/Personal development Surplus: 1.0h Personal development",
@@ -280,7 +280,7 @@ TEST(GapPlannerSurplus, WorkedMondayExample) {
 TEST(GapPlannerSurplus, ShortfallsFirstThenTheRotation) {
   auto plan = distribute_gap_hours_with_surplus({}, days({{"2025-03-03", 3.0}}),
                                                 source_of({{"Trading", "Education", 1.0}}));
-  ASSERT_TRUE(plan);
+  ASSERT_THAT(plan, IsOk());
   EXPECT_EQ(lines(*plan), (std::vector<std::string>{
                               "14:00-15:00 Trading/Education 🤖 Backfill: 1.0h Lernen (Trading)",
                               "15:10-16:10 Halvo/Programming Surplus: 1.0h Programming",
@@ -293,14 +293,14 @@ TEST(GapPlannerSurplus, ShortfallsFirstThenTheRotation) {
 TEST(GapPlannerSurplus, TheRotationKeepsToTheDayLimits) {
   {  // 0.3 h left still gets a session of 0.5 h
     auto plan = distribute_gap_hours_with_surplus({}, days({{"2025-03-03", 0.3}}), source_of({}));
-    ASSERT_TRUE(plan);
+    ASSERT_THAT(plan, IsOk());
     EXPECT_EQ(lines(*plan), (std::vector<std::string>{"14:00-14:30 Halvo/Programming Surplus: 0.5h Programming"}));
   }
   {  // twelve shortfall sessions use up the day's count: no surplus session follows
     std::vector<Short> open;
     for (int i = 0; i < 12; ++i) open.push_back({"W" + std::to_string(i), "A", 0.25});
     auto plan = distribute_gap_hours_with_surplus({}, days({{"2025-03-03", 20.0}}), source_of(open));
-    ASSERT_TRUE(plan);
+    ASSERT_THAT(plan, IsOk());
     ASSERT_EQ(plan->entries.size(), 12u);
     for (const auto& e : plan->entries) EXPECT_EQ(e.notes->rfind("🤖 Backfill: ", 0), 0u);
     EXPECT_DOUBLE_EQ(plan->efficiency_metrics.total_shortfall_reduction, 3.0);
@@ -324,7 +324,7 @@ TEST(Capacity, WorkedExamples) {
   {
     auto r = analyse_gap_capacity({}, days({{"2025-03-03", 15.0}}),
                                   source_of({{"Trading", "Education", 2.0}, {"Orvanto", "Product Development", 7.0}}));
-    ASSERT_TRUE(r);
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(r->total_shortfalls, 9.0);
     EXPECT_EQ(r->total_input_hours, 15.0);
     ASSERT_EQ(r->shortfall_breakdown.size(), 2u);
@@ -352,15 +352,15 @@ TEST(Capacity, WorkedExamples) {
   };
   for (const auto& c : cases) {
     auto r = analyse_gap_capacity({}, days({{"2025-03-03", c.input}}), source_of(c.open));
-    ASSERT_TRUE(r);
+    ASSERT_THAT(r, IsOk());
     EXPECT_EQ(json::write(write_capacity_analysis(r->analysis)), c.analysis) << c.input;
   }
   auto empty = analyse_gap_capacity({}, days({}), source_of({}));
-  ASSERT_TRUE(empty);
+  ASSERT_THAT(empty, IsOk());
   EXPECT_EQ(json::write(write_capacity_report(*empty)),
             R"({"analysis":"Balanced","shortfall_breakdown":[],"total_input_hours":-0.0,"total_shortfalls":-0.0})");
   auto estate = analyse_gap_capacity({}, days({}), source_of({{"Real Estate", "Acquisition", 2.0}, {"New", "x", 2.0}}));
-  ASSERT_TRUE(estate);
+  ASSERT_THAT(estate, IsOk());
   EXPECT_EQ(estate->shortfall_breakdown[0].priority_score, 2.0);
   EXPECT_NEAR(estate->shortfall_breakdown[1].priority_score, 1.8, 1e-12);
 }
@@ -389,12 +389,12 @@ TEST(GapRecords, Readers) {
     }
   }
   auto five = json::from_text<FillGapsRequest>(R"({"start_date":"x","daily_hours":[{"date":"x","hours":5}]})");
-  ASSERT_TRUE(five);
+  ASSERT_THAT(five, IsOk());
   EXPECT_EQ(five->daily_hours[0].hours, 5.0);
 
   auto detailed = json::from_text<DetailedEntry>(
       R"({"workspace":"W","aspect":"A","date":"d","start_time":"s","end_time":"e","duration_hours":1,"notes":null})");
-  ASSERT_TRUE(detailed);
+  ASSERT_THAT(detailed, IsOk());
   EXPECT_FALSE(detailed->notes);
   auto missing = json::from_text<DetailedEntry>(R"({"date":"d"})");
   ASSERT_FALSE(missing);

@@ -54,7 +54,7 @@ TEST(DetailedPreview, GroupsByDayAndCountsBothWays) {
   EXPECT_EQ((*a)["message"], "📊 3 detaillierte Einträge über 2 Tage. 4.0h Gesamtstunden.");
 
   auto empty = build_detailed_gap_preview({});
-  ASSERT_TRUE(empty);
+  ASSERT_THAT(empty, IsOk());
   EXPECT_EQ(json::write(*empty),
             R"({"efficiency_metrics":{"avg_session_length":0.0,"context_switches":0,"total_shortfall_reduction":0.0,)"
             R"("workspace_distribution":{}},"entries_by_date":[],"message":"📊 0 detaillierte Einträge über 0 Tage. )"
@@ -116,7 +116,7 @@ TEST(GapPreview, PlainOrSurplusByTheTotals) {
     }
   }
   auto full = preview_tracking_gaps(week_of({{"2025-03-03", 4.0}}), answering(shortfalls({{"Pavix", "Programming", 10.0}})));
-  ASSERT_TRUE(full);
+  ASSERT_THAT(full, IsOk());
   EXPECT_EQ((*full)["preview_entries"], 3);
   EXPECT_EQ((*full)["total_hours"], 4.0);
   EXPECT_EQ((*full)["capacity_analysis"]["analysis"]["Deficit"]["missing_hours"], 6.0);
@@ -211,14 +211,14 @@ TEST(ShortfallImpact, WholeComputation) {
             R"(reduction.","remaining_shortfalls":[],"total_reduction":0.0,"total_remaining":0.0})");
 
   auto planned = compute_shortfall_impact(week_of({{"2025-03-03", 4.0}}), answering(shortfalls({{"Pavix", "Programming", 10.0}})));
-  ASSERT_TRUE(planned);
+  ASSERT_THAT(planned, IsOk());
   EXPECT_EQ((*planned)["total_reduction"], 3.0);
   EXPECT_EQ((*planned)["message"],
             "📊 3.0h shortfall reduction, 7.0h will remain. 1.0h surplus distributed. 30% of total shortfalls covered.");
 
   // More hours than shortfall: the surplus variant's sessions.
   auto surplus = compute_shortfall_impact(week_of({{"2025-03-03", 4.0}}), answering(shortfalls({{"Trading", "Education", 1.0}})));
-  ASSERT_TRUE(surplus);
+  ASSERT_THAT(surplus, IsOk());
   EXPECT_EQ((*surplus)["message"],
             "🎉 All shortfalls eliminated! 1.0h reduction + 3.0h surplus distribution = 4.0h total used.");
 

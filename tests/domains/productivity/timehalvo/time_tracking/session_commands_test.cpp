@@ -306,7 +306,7 @@ TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
            "FROM generate_series(1, 2500) AS i");
   rest_->server().clear_requests();
   auto r = commands_.invoke("fetch_tracking_sessions");
-  ASSERT_TRUE(r) << r.error().substr(0, 300);
+  ASSERT_THAT(r, IsOk()) << r.error().substr(0, 300);
   const Json rows = Json::parse(Json::parse(*r).get<std::string>());
   ASSERT_TRUE(rows.is_array());
   EXPECT_EQ(rows.size(), 2500u);

@@ -1,10 +1,12 @@
 #include "domains/admin/scripts/code_quality/analyzers/frontend.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 
 #include "domains/admin/scripts/code_quality/parsers/frontend.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/parser_steps.h"
+#include "platform/shell/spread.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -37,11 +39,11 @@ std::vector<ToolApproach> tool_approaches(const std::string& project_dir, const 
   std::vector<ToolApproach> list = {
       {"node_modules " + tool, {(bin / tool).string()}},
       {"node_modules " + tool + ".cmd", {(bin / (tool + ".cmd")).string()}},
-      {"npx " + tool, {"npx", "--no-install", tool}},
-      {"npx.cmd " + tool, {"npx.cmd", "--no-install", tool}},
+      {"npx " + tool, {"npx", "--no-install", tool}, true},
+      {"npx.cmd " + tool, {"npx.cmd", "--no-install", tool}, true},
       {"local " + tool, {tool}},
-      {"pnpm " + tool, {"pnpm", "exec", tool}},
-      {"pnpm.cmd " + tool, {"pnpm.cmd", "exec", tool}},
+      {"pnpm " + tool, {"pnpm", "exec", tool}, true},
+      {"pnpm.cmd " + tool, {"pnpm.cmd", "exec", tool}, true},
   };
   for (auto& a : list) a.argv.insert(a.argv.end(), trailing.begin(), trailing.end());
   return list;
@@ -52,16 +54,25 @@ FrontendAnalyzer::FrontendAnalyzer() : FrontendAnalyzer(parent_folder_text()) {}
 FrontendAnalyzer::FrontendAnalyzer(std::string project_dir)
     : project_dir_(std::move(project_dir)), registry_(register_warning_parsers()) {}
 
-bool FrontendAnalyzer::check_tsc_available() const {
-  for (const auto& a : tool_approaches(project_dir_, "tsc", {"--version"}))
-    if (probe_tool(a.argv, project_dir_)) return true;
-  return false;
-}
+bool FrontendAnalyzer::check_tsc_available() const { return check_available("tsc"); }
 
-bool FrontendAnalyzer::check_eslint_available() const {
-  for (const auto& a : tool_approaches(project_dir_, "eslint", {"--version"}))
-    if (probe_tool(a.argv, project_dir_)) return true;
-  return false;
+bool FrontendAnalyzer::check_eslint_available() const { return check_available("eslint"); }
+
+// Any way that answers makes the tool available, so the order is the cheapest first: a
+// tool started directly answers within its own start, a launcher takes about a second to
+// start npm or pnpm before it even looks for the tool.
+bool FrontendAnalyzer::check_available(const std::string& tool) const {
+  const auto ways = tool_approaches(project_dir_, tool, {"--version"});
+  std::vector<const ToolApproach*> launched;
+  for (const auto& a : ways) {
+    if (a.launcher) launched.push_back(&a);
+    else if (probe_tool(a.argv, project_dir_)) return true;
+  }
+  std::atomic<bool> found{false};
+  shell::spread_over_workers(launched.size(), [&](std::size_t i) {
+    if (probe_tool(launched[i]->argv, project_dir_)) found = true;
+  }, launched.size());
+  return found;
 }
 
 // Plain diagnostics whatever the project's tsconfig says: its "pretty" form (colours and

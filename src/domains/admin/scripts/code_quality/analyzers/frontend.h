@@ -16,6 +16,7 @@ namespace halvo::code_quality {
 struct ToolApproach {
   std::string label;              // "node_modules tsc", "npx eslint", ...
   std::vector<std::string> argv;  // program first
+  bool launcher = false;          // npx or pnpm starts the tool, after a second of its own start-up
 };
 
 // The seven ways of starting `tool` ("tsc" or "eslint") in `project_dir`, in the order
@@ -31,6 +32,9 @@ class FrontendAnalyzer {
 
   const std::string& project_dir() const { return project_dir_; }
 
+  // Whether one of the tool's seven ways answers "--version" with exit code 0. The ways
+  // that start the tool itself go first, one after the other; the launchers' ways only
+  // when none of those did, all at once.
   bool check_tsc_available() const;
   bool check_eslint_available() const;
   AnalysisResult<FrontendAnalysisReport> run_tsc_check() const;
@@ -38,6 +42,7 @@ class FrontendAnalyzer {
 
  private:
   AnalysisResult<FrontendAnalysisReport> run(const std::string& tool, const std::vector<std::string>& trailing) const;
+  bool check_available(const std::string& tool) const;
 
   std::string project_dir_;
   FileExtractor file_extractor_;

@@ -285,10 +285,21 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
       make(i);
       if (!take(i)) break;
     }
+    if (!cancelled) finish_waiting(0);
   } else {
-    shell::spread_in_order(total, make, take);
+    // Beside the files' readers, workers of their own measure the pair jobs as they are
+    // set out, until every file is compared.
+    shell::run_with_helpers(
+        [&] {
+          struct Closing {
+            FunctionPool& pool;
+            ~Closing() { pool.close_jobs(); }
+          } closing{pool};
+          shell::spread_in_order(total, make, take);
+          if (!cancelled) finish_waiting(0);
+        },
+        [&] { pool.measure_until_closed(); });
   }
-  if (!cancelled) finish_waiting(0);
   if (cancelled) return fail("Analysis was cancelled");
 
   // The records are made in stretches of places on the workers, each into its own room

@@ -8,10 +8,22 @@ void ComparedText::reset(std::string_view text) {
   text_ = text;
   ascii_ = text::is_ascii(text);
   chars_ = ascii_ ? text.size() : text::count_chars(text);
-  counted_ = placed_ = false;
+  counted_ = placed_ = shared_ = false;
 }
 
-const std::array<std::uint32_t, 128>& ComparedText::counts() const {
+void ComparedText::reset_shared(std::string_view text) {
+  reset(text);
+  if (chars_ <= kMaxCounted) counts();
+  shared_ = true;
+}
+
+const std::array<std::uint16_t, 128>& ComparedText::counts() const {
+  if (!counted_ && !ascii_) {
+    counts_.fill(0);
+    std::size_t pos = 0;
+    while (pos < text_.size()) ++counts_[text::decode_utf8(text_, pos).value_or(U'\uFFFD') & 0x7F];
+    counted_ = true;
+  }
   if (!counted_) {
     // Four tables in turns, so that a run of one character does not wait on itself.
     std::array<std::array<std::uint32_t, 128>, 4> parts{};
@@ -24,13 +36,19 @@ const std::array<std::uint32_t, 128>& ComparedText::counts() const {
       ++parts[3][p[i + 3] & 0x7F];
     }
     for (; i < text_.size(); ++i) ++parts[0][p[i] & 0x7F];
-    for (std::size_t c = 0; c < 128; ++c) counts_[c] = parts[0][c] + parts[1][c] + parts[2][c] + parts[3][c];
+    for (std::size_t c = 0; c < 128; ++c)
+      counts_[c] = static_cast<std::uint16_t>(parts[0][c] + parts[1][c] + parts[2][c] + parts[3][c]);
     counted_ = true;
   }
   return counts_;
 }
 
 const CharPlaces& ComparedText::places() const {
+  if (shared_) {
+    thread_local CharPlaces room;
+    room.build(text_);
+    return room;
+  }
   if (!placed_) {
     places_.build(text_);
     placed_ = true;

@@ -16,12 +16,19 @@ class ComparedText {
   explicit ComparedText(std::string_view text) { reset(text); }
   // Stands for `text` from now on, which must outlive its use here; memory is kept.
   void reset(std::string_view text);
+  // The same for a text that threads read at once from now on: its counts are found
+  // here, and its places are built anew on each use, in the calling thread's own room,
+  // valid until that thread's next use of places() of any such text.
+  void reset_shared(std::string_view text);
 
   std::string_view text() const { return text_; }
   bool ascii() const { return ascii_; }
   std::size_t chars() const { return chars_; }
-  // How often each character occurs: ASCII texts only.
-  const std::array<std::uint32_t, 128>& counts() const;
+  // How often each character occurs, a character above ASCII counted with the one of
+  // its lowest seven bits: texts of at most kMaxCounted characters only (so that two
+  // texts' counts apart add up to no more than 16 bits hold).
+  static constexpr std::size_t kMaxCounted = 32767;
+  const std::array<std::uint16_t, 128>& counts() const;
   // Where each character stands: ASCII texts only.
   const CharPlaces& places() const;
 
@@ -29,8 +36,9 @@ class ComparedText {
   std::string_view text_;
   bool ascii_ = true;
   std::size_t chars_ = 0;
+  bool shared_ = false;
   mutable bool counted_ = false, placed_ = false;
-  mutable std::array<std::uint32_t, 128> counts_{};
+  alignas(16) mutable std::array<std::uint16_t, 128> counts_{};
   mutable CharPlaces places_;
 };
 

@@ -1,6 +1,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/function_pool.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 
@@ -60,8 +61,8 @@ void FunctionPool::compare_new(std::uint32_t id, std::chrono::steady_clock::time
   const std::size_t a = bodies_[id].text.size();
   const PairJob* job = nullptr;
   if (bodies_[id].job != kNoBody) {
-    const PairJob& j = job_at(bodies_[id].job);
-    if (j.done.load(std::memory_order_acquire)) job = &j;
+    measure_job(bodies_[id].job);
+    job = &job_at(bodies_[id].job);
   }
   std::size_t compared = 0;
   auto try_bucket = [&](std::size_t length) {
@@ -81,7 +82,7 @@ void FunctionPool::compare_new(std::uint32_t id, std::chrono::steady_clock::time
         reached = compared == job->hit;
         s = job->similarity;
       } else {
-        s = pair_similarity(bodies_[id].text, bodies_[other].text, threshold_, measure_);
+        s = pair_similarity(bodies_[id].ready, bodies_[other].ready, threshold_, measure_);
         reached = s >= threshold_;
       }
       ++compared;
@@ -108,16 +109,16 @@ void FunctionPool::set_out_job(std::uint32_t id) {
   const std::size_t a = bodies_[id].text.size();
   if (a > kMaxComparedBody) return;
   auto& chunk = job_chunks_[jobs_ / kJobChunk];
-  if (!chunk) chunk = std::make_unique<PairJob[]>(kJobChunk);
+  if (!chunk) chunk.reset(new PairJob[kJobChunk]);  // not zeroed: a job is written before it is read
   PairJob& job = job_at(jobs_);
-  job.body = bodies_[id].text;
+  job.body = &bodies_[id].ready;
   job.count = 0;
   auto take = [&](std::size_t length) {
     if (length >= by_length_.size()) return true;
     const auto& ids = by_length_[length].ids;
     for (auto pos = ids.size(); pos-- > 0;) {
       if (job.count == kJobPairs) return false;
-      job.others[job.count++] = bodies_[ids[pos]].text;
+      job.others[job.count++] = &bodies_[ids[pos]].ready;
     }
     return true;
   };
@@ -134,23 +135,56 @@ void FunctionPool::set_out_job(std::uint32_t id) {
   jobs_out_.store(jobs_, std::memory_order_release);
 }
 
+void FunctionPool::measure(PairJob& job) const {
+  job.hit = job.count;
+  for (std::uint32_t c = 0; c < job.count; ++c) {
+    const double s = pair_similarity(*job.body, *job.others[c], threshold_, measure_);
+    if (s >= threshold_) {
+      job.hit = c;
+      job.similarity = s;
+      break;
+    }
+  }
+  job.done.store(true, std::memory_order_release);
+}
+
 void FunctionPool::measure_pending_pairs() {
   std::size_t k = jobs_taken_.load();
   while (k < jobs_out_.load(std::memory_order_acquire)) {
     if (!jobs_taken_.compare_exchange_weak(k, k + 1)) continue;
-    PairJob& job = job_at(k);
-    job.hit = job.count;
-    for (std::uint32_t c = 0; c < job.count; ++c) {
-      const double s = pair_similarity(job.body, job.others[c], threshold_, measure_);
-      if (s >= threshold_) {
-        job.hit = c;
-        job.similarity = s;
-        break;
-      }
-    }
-    job.done.store(true, std::memory_order_release);
+    measure(job_at(k));
     k = jobs_taken_.load();
   }
+}
+
+void FunctionPool::measure_until_closed() {
+  for (;;) {
+    measure_pending_pairs();
+    std::unique_lock lock(jobs_mutex_);
+    jobs_set_out_.wait(lock, [&] { return jobs_closed_ || jobs_taken_.load() < jobs_out_.load(); });
+    if (jobs_closed_) return;
+  }
+}
+
+void FunctionPool::close_jobs() {
+  {
+    std::lock_guard lock(jobs_mutex_);
+    jobs_closed_ = true;
+  }
+  jobs_set_out_.notify_all();
+}
+
+// Jobs are taken in the order they were set out, so job k is taken by the time the
+// ones before it are; those the workers did not take yet are measured here.
+void FunctionPool::measure_job(std::size_t k) {
+  std::size_t next = jobs_taken_.load();
+  while (next <= k) {
+    if (!jobs_taken_.compare_exchange_weak(next, next + 1)) continue;
+    measure(job_at(next));
+    next = jobs_taken_.load();
+  }
+  const PairJob& job = job_at(k);
+  while (!job.done.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
 std::vector<std::size_t> FunctionPool::add_file(std::string path, std::vector<FoundFunction> found,
@@ -174,6 +208,7 @@ std::vector<std::size_t> FunctionPool::enter_file(std::string path, std::vector<
       } else {
         fn.body = static_cast<std::uint32_t>(bodies_.size());
         bodies_.push_back(Body{.text = std::move(f.body)});
+        bodies_.back().ready.reset_shared(bodies_.back().text);
         set_out_job(fn.body);
         Body& body = bodies_.back();
         const std::size_t length = body.text.size();
@@ -190,6 +225,12 @@ std::vector<std::size_t> FunctionPool::enter_file(std::string path, std::vector<
     functions_.push_back(std::move(fn));
   }
   spent_.push_back(std::move(found));
+  if (jobs_out_.load(std::memory_order_relaxed) > jobs_taken_.load()) {
+    // Through the lock, so that no measurer looks for jobs between their publication and
+    // its wait.
+    { std::lock_guard lock(jobs_mutex_); }
+    jobs_set_out_.notify_all();
+  }
   return handles;
 }
 

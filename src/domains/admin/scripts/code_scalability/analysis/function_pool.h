@@ -7,15 +7,18 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "domains/admin/scripts/code_scalability/analysis/compared_text.h"
 #include "domains/admin/scripts/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 
@@ -43,8 +46,11 @@ class FunctionPool {
   void compare_file(const std::vector<std::size_t>& handles, std::chrono::milliseconds budget);
   // Measures pair jobs set out by enter_file until none is left; safe on any thread
   // while the pool's own thread goes on entering and comparing. A job no thread took
-  // is measured when its file is compared.
+  // by the time its file is compared is measured then, on the pool's own thread.
   void measure_pending_pairs();
+  // Measures pair jobs as they are set out until close_jobs is called (on any thread).
+  void measure_until_closed();
+  void close_jobs();
   // Lets the given functions stand in the result once more (a scan repeated).
   void add_again(const std::vector<std::size_t>& handles);
 
@@ -58,6 +64,7 @@ class FunctionPool {
   static constexpr std::uint32_t kNoBody = UINT32_MAX;
   struct Body {
     std::string text;
+    ComparedText ready;       // the text made ready for its pairs, once in its place
     double best = -1.0;       // highest similarity to another function's body
     std::size_t places = 0;   // places in the result of functions with this body
     std::size_t functions = 0;
@@ -77,13 +84,13 @@ class FunctionPool {
                                  // entered ahead, are newer than the body being compared
     std::int64_t open_at_or_before(std::int64_t pos);
   };
-  // The first comparisons of a new body, as its walk makes them while the body is not a
-  // duplicate, measured ahead: up to kJobPairs other bodies, in the walk's order, until
-  // the first that reaches the threshold.
-  static constexpr std::size_t kJobPairs = 8;
+  // The comparisons of a new body as its walk makes them while the body is not a
+  // duplicate, measured ahead: up to kJobPairs other bodies (all the walk can take), in
+  // the walk's order, until the first that reaches the threshold.
+  static constexpr std::size_t kJobPairs = kMaxComparisons;
   struct PairJob {
-    std::string_view body;
-    std::array<std::string_view, kJobPairs> others;
+    const ComparedText* body = nullptr;
+    std::array<const ComparedText*, kJobPairs> others;  // the first `count` set
     std::uint32_t count = 0;
     std::uint32_t hit = 0;  // the first of `others` that reaches the threshold; `count`: none
     double similarity = 0.0;
@@ -102,6 +109,9 @@ class FunctionPool {
   static std::size_t reach(std::size_t length, bool up);
   void compare_new(std::uint32_t body, std::chrono::steady_clock::time_point deadline);
   void set_out_job(std::uint32_t body);
+  // Measures the pending jobs up to job k, then waits for job k (another thread's).
+  void measure_job(std::size_t k);
+  void measure(PairJob& job) const;
   PairJob& job_at(std::size_t k) { return job_chunks_[k / kJobChunk][k % kJobChunk]; }
 
   double threshold_;
@@ -122,6 +132,9 @@ class FunctionPool {
   std::size_t jobs_ = 0;
   std::atomic<std::size_t> jobs_out_{0};
   std::atomic<std::size_t> jobs_taken_{0};
+  std::mutex jobs_mutex_;  // with jobs_set_out_: new jobs, or the end of the jobs
+  std::condition_variable jobs_set_out_;
+  bool jobs_closed_ = false;
 };
 
 }  // namespace halvo::code_scalability

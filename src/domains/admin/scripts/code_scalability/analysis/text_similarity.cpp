@@ -41,13 +41,24 @@ std::size_t count_floor(std::string_view a, std::string_view b) {
 }
 
 // The same from the counts of texts made ready: the two surpluses differ by the
-// difference of the lengths and add up to the counts' differences.
+// difference of the lengths and add up to the counts' differences, summed eight
+// counts at a time (no lane can pass the sum of both lengths).
+// Characters above ASCII are counted by their lowest seven bits: a floor for the texts
+// with those characters taken as one, which no edit of the texts themselves goes under.
 std::size_t count_floor(const ComparedText& a, const ComparedText& b) {
-  const auto& x = a.counts();
-  const auto& y = b.counts();
-  std::uint32_t apart = 0;
-  for (std::size_t c = 0; c < 128; ++c) apart += x[c] > y[c] ? x[c] - y[c] : y[c] - x[c];
-  const std::size_t la = a.text().size(), lb = b.text().size();
+  const std::size_t la = a.chars(), lb = b.chars();
+  using Lanes = std::uint16_t __attribute__((vector_size(16)));
+  const auto* x = a.counts().data();
+  const auto* y = b.counts().data();
+  Lanes sum{};
+  for (std::size_t c = 0; c < 128; c += 8) {
+    Lanes u, v;
+    std::memcpy(&u, x + c, sizeof u);
+    std::memcpy(&v, y + c, sizeof v);
+    sum += u > v ? u - v : v - u;
+  }
+  std::size_t apart = 0;
+  for (int k = 0; k < 8; ++k) apart += sum[k];
   return (apart + (la > lb ? la - lb : lb - la)) / 2;
 }
 
@@ -132,6 +143,22 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
 
   std::size_t score = m;
   const std::size_t n = text.size();
+  // Every alignment crosses column j at some cell and from there needs one more edit per
+  // diagonal between that cell's and the last cell's; down a column a value changes by
+  // one a row at most. So the distance is never under the value of column j's cell on
+  // the last cell's diagonal (row j - (n - m)), worked out here from the value `at` of
+  // the bottom row of block b, which holds that row: once that is over the limit, so is
+  // the distance. Nothing while the cell lies above the table.
+  constexpr std::size_t kStretch = 32;  // columns between two looks at the last diagonal
+  auto on_diagonal = [&](std::size_t j, std::size_t b, std::size_t at) -> std::size_t {
+    const std::size_t row = j - (n - m);  // 1-based; its vertical step is bit row - 1
+    const std::size_t bit = (row - 1) % 64;
+    std::uint64_t below = bit == 63 ? 0 : ~std::uint64_t{0} << (bit + 1);
+    if (b + 1 == blocks && m % 64 != 0) below &= (std::uint64_t{1} << (m % 64)) - 1;
+    const auto rises = static_cast<long long>(std::popcount(pv[b] & below));
+    const auto falls = static_cast<long long>(std::popcount(mv[b] & below));
+    return static_cast<std::size_t>(static_cast<long long>(at) - rises + falls);
+  };
   // Within a limit, an alignment keeps to the diagonals near the main one: in column j
   // only rows j - below to j + above can lie on it. Only the blocks holding those rows
   // are computed. A block left behind above is taken to grow by one per column, one
@@ -165,19 +192,55 @@ std::size_t edit_distance(std::span<const Char> a_all, std::span<const Char> b_a
         carry = step(b, eq_bits[b], carry);
         bottom[b] = static_cast<std::size_t>(static_cast<long long>(bottom[b]) + carry);
       }
+      if (j % kStretch == 0 && j > n - m) {
+        // The cell counts where its block is computed: there it is exact when its true
+        // value is within the limit, since every way to it within the limit stays in
+        // the computed diagonals.
+        const std::size_t b = (j - (n - m) - 1) / 64;
+        if (b >= first && b <= last) {
+          const std::size_t d = on_diagonal(j, b, bottom[b]);
+          if (d > limit) {
+            score = d;
+            goto done;
+          }
+        }
+      }
     }
     score = bottom[blocks - 1];
   } else {
     std::size_t left = n;  // columns still to come
+    thread_local std::vector<std::size_t> bottom;  // each block's bottom row value
+    const bool looking = limit != SIZE_MAX && blocks > 1;
+    if (looking) {
+      bottom.resize(blocks);
+      for (std::size_t b = 0; b < blocks; ++b) bottom[b] = std::min(m, 64 * (b + 1));
+    }
+    std::size_t j = 0;
     for (const Char ch : text) {
       const std::uint64_t* eq_bits = eq_of(ch);
       int carry = 1;  // the top row grows by one per column
-      for (std::size_t b = 0; b < blocks; ++b) carry = step(b, eq_bits[b], carry);
+      if (looking) {
+        for (std::size_t b = 0; b < blocks; ++b) {
+          carry = step(b, eq_bits[b], carry);
+          bottom[b] = static_cast<std::size_t>(static_cast<long long>(bottom[b]) + carry);
+        }
+      } else {
+        for (std::size_t b = 0; b < blocks; ++b) carry = step(b, eq_bits[b], carry);
+      }
       score = static_cast<std::size_t>(static_cast<long long>(score) + carry);
       --left;
       if (score > left && score - left > limit) break;
+      ++j;
+      if (looking && j % kStretch == 0 && j > n - m) {
+        const std::size_t b = (j - (n - m) - 1) / 64;
+        if (const std::size_t d = on_diagonal(j, b, bottom[b]); d > limit) {
+          score = d;
+          break;
+        }
+      }
     }
   }
+done:
   for (std::size_t i = 0; i < m; ++i) {
     const char32_t c = static_cast<char32_t>(pattern[i]);
     if (c < 128) ascii[c * blocks + i / 64] = 0;
@@ -313,8 +376,13 @@ double similarity(const ComparedText& ta, const ComparedText& tb, std::optional<
       while (d > 0 && !reaches(d)) --d;
       while (reaches(d + 1) && d + 1 <= cmax) ++d;
       limit = d;
-      // A pair whose counts alone need more edits cannot reach the threshold.
-      if (ascii) floor = ready ? count_floor(ta, tb) : count_floor(a, b);
+      // A pair whose lengths, or else whose counts, alone need more edits cannot reach
+      // the threshold.
+      if (floor > limit) return 0.0;
+      if (ready && ta.chars() <= ComparedText::kMaxCounted && tb.chars() <= ComparedText::kMaxCounted)
+        floor = count_floor(ta, tb);
+      else if (ascii)
+        floor = count_floor(a, b);
       if (floor > limit) return 0.0;
     }
     if (ascii) {

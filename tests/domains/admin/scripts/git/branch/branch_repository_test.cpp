@@ -81,7 +81,7 @@ TEST_F(BranchRepo, StatusListsChangesWithTheirCodes) {
   write("skip.log", "x");
 
   auto status = read_branch_status();
-  ASSERT_TRUE(status) << branch_error_text(status.error());
+  ASSERT_THAT(status, IsOk()) << branch_error_text(status.error());
   EXPECT_EQ(status->current_branch, "main");
   EXPECT_EQ(status->local_branches, std::vector<std::string>{"main"});
   EXPECT_TRUE(status->has_uncommitted_changes);
@@ -104,7 +104,7 @@ TEST_F(BranchRepo, StatusCountsAheadAndBehindAndWorksFromASubfolder) {
   fs::create_directories(repo.work() / "sub/deeper");
   ScopedCwd inside(repo.work() / "sub/deeper");
   auto status = read_branch_status();
-  ASSERT_TRUE(status);
+  ASSERT_THAT(status, IsOk());
   EXPECT_EQ(status->ahead_behind, (AheadBehind{2, 1}));
   EXPECT_FALSE(status->has_uncommitted_changes);
   EXPECT_EQ(json::to_value(*status)["uncommitted_files"], json::Value::array());
@@ -127,7 +127,7 @@ TEST_F(BranchRepo, StatusFailuresOutsideARepositoryAndOnADetachedHead) {
 TEST_F(BranchRepo, CreateRefusesBadDescriptionsWithoutTouchingTheRepository) {
   for (std::string bad : {"Login-Form", "login_form", "login--form", "-login", "login-", "login form", "login\n", ""}) {
     auto a = create_typed_branch("feature", bad, false, clipboard);
-    ASSERT_TRUE(a) << bad;
+    ASSERT_THAT(a, IsOk()) << bad;
     EXPECT_FALSE(a->success);
     EXPECT_EQ(a->message, "Ungültige kebab-case-Beschreibung");
   }
@@ -139,7 +139,7 @@ TEST_F(BranchRepo, CreateRefusesBadDescriptionsWithoutTouchingTheRepository) {
 
 TEST_F(BranchRepo, CreateWithoutSwitchingLeavesHeadAndCopiesTheName) {
   auto a = create_typed_branch("feature", "login-form", false, clipboard);
-  ASSERT_TRUE(a) << error_of(a);
+  ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_TRUE(a->success);
   EXPECT_EQ(a->message, "Branch 'feature/login-form' erstellt! (In Zwischenablage kopiert)");
   EXPECT_EQ(head(), "main");
@@ -151,7 +151,7 @@ TEST_F(BranchRepo, CreateWithoutSwitchingLeavesHeadAndCopiesTheName) {
 
   clipboard.set_available(false);
   auto switched = create_typed_branch("fix", "null-check", true, clipboard);
-  ASSERT_TRUE(switched);
+  ASSERT_THAT(switched, IsOk());
   EXPECT_EQ(switched->message, "Branch 'fix/null-check' erstellt und gewechselt!");
   EXPECT_EQ(head(), "fix/null-check");
 }
@@ -171,14 +171,14 @@ TEST_F(BranchRepo, SwitchRefusesTheCurrentBranchAndADirtyTree) {
   repo.git_ok({"branch", "dev"});
   write("README.md", "changed\n");
   auto same = switch_to_branch("main", false);
-  ASSERT_TRUE(same);
+  ASSERT_THAT(same, IsOk());
   EXPECT_FALSE(same->success);
   EXPECT_EQ(same->message, "Du bist bereits auf diesem Branch");
   EXPECT_EQ(error_of(switch_to_branch("dev", false)), "Branch enthält uncommitted Changes");
   EXPECT_EQ(head(), "main");
 
   auto stashed = switch_to_branch("dev", true);
-  ASSERT_TRUE(stashed) << error_of(stashed);
+  ASSERT_THAT(stashed, IsOk()) << error_of(stashed);
   EXPECT_EQ(stashed->message, "Zu Branch 'dev' gewechselt!");
   EXPECT_EQ(head(), "dev");
   EXPECT_EQ(porcelain(), "");
@@ -298,7 +298,7 @@ TEST_F(BranchRepo, SwitchToABranchOnlyOriginHas) {
   repo.git_ok({"checkout", "-q", "main"});
   repo.git_ok({"branch", "-q", "-D", "dev"});
   auto a = switch_to_branch("dev", false);
-  ASSERT_TRUE(a) << error_of(a);
+  ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Zu Remote-Branch 'dev' gewechselt!");
   EXPECT_EQ(head(), "dev");
   EXPECT_EQ(rev("dev"), rev("origin/dev"));
@@ -313,13 +313,13 @@ TEST_F(BranchRepo, DeleteRefusesTheCurrentAndUnmergedBranches) {
   commit_file("x", "1", "only on x");
   repo.git_ok({"checkout", "-q", "main"});
   auto refused = delete_branch_everywhere("x", false, false);
-  ASSERT_TRUE(refused);
+  ASSERT_THAT(refused, IsOk());
   EXPECT_FALSE(refused->success);
   EXPECT_TRUE(refused->message.starts_with("Branch 'x' ist nicht gemergt")) << refused->message;
   EXPECT_TRUE(has_branch("x"));
 
   auto forced = delete_branch_everywhere("x", true, false);
-  ASSERT_TRUE(forced);
+  ASSERT_THAT(forced, IsOk());
   EXPECT_EQ(forced->message, "Lokaler Branch 'x' gelöscht!");
   EXPECT_FALSE(has_branch("x"));
   EXPECT_EQ(error_of(delete_branch_everywhere("-d", true, false)), "Ungültiger Branch-Name: -d");
@@ -332,7 +332,7 @@ TEST_F(BranchRepo, DeleteAcceptsABranchItsUpstreamHolds) {
   repo.git_ok({"checkout", "-q", "main"});
   write("dirty", "a dirty tree does not stop a deletion");
   auto a = delete_branch_everywhere("x", false, true);
-  ASSERT_TRUE(a) << error_of(a);
+  ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Lokaler Branch 'x' gelöscht! Remote-Branch 'x' gelöscht!");
   EXPECT_FALSE(has_branch("x"));
   EXPECT_EQ(repo.git_ok({"ls-remote", "--heads", repo.origin().string(), "x"}), "");
@@ -341,12 +341,12 @@ TEST_F(BranchRepo, DeleteAcceptsABranchItsUpstreamHolds) {
 TEST_F(BranchRepo, DeleteKeepsGoingWhenOriginCannotBeReached) {
   repo.git_ok({"branch", "never-pushed"});
   auto absent = delete_branch_everywhere("never-pushed", false, true);
-  ASSERT_TRUE(absent) << error_of(absent);
+  ASSERT_THAT(absent, IsOk()) << error_of(absent);
   EXPECT_EQ(absent->message, "Lokaler Branch 'never-pushed' gelöscht! (Remote konnte nicht gelöscht werden)");
   repo.git_ok({"branch", "x"});
   repo.git_ok({"remote", "set-url", "origin", (repo.root() / "missing.git").string()});
   auto a = delete_branch_everywhere("x", false, true);
-  ASSERT_TRUE(a) << error_of(a);
+  ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Lokaler Branch 'x' gelöscht! (Remote konnte nicht gelöscht werden)");
 }
 
@@ -367,7 +367,7 @@ TEST_F(BranchRepo, AStalledOriginEndsAtTheTimeLimit) {
   auto a = delete_branch_everywhere("x", false, true);
   auto took = std::chrono::steady_clock::now() - started;
   ::close(fd);
-  ASSERT_TRUE(a) << error_of(a);
+  ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Lokaler Branch 'x' gelöscht! (Remote konnte nicht gelöscht werden)");
   EXPECT_LT(took, std::chrono::seconds(10));
 }
@@ -381,7 +381,7 @@ TEST_F(BranchRepo, MergeCreatesATwoParentCommitAndPushesNothing) {
   repo.git_ok({"checkout", "-q", "feature/x"});
 
   auto a = merge_branch_into_main("feature/x");
-  ASSERT_TRUE(a) << error_of(a);
+  ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Branch 'feature/x' erfolgreich in main gemergt!");
   EXPECT_EQ(head(), "main");
   EXPECT_EQ(rev("HEAD^1"), rev("origin/main"));
@@ -403,7 +403,7 @@ TEST_F(BranchRepo, MergeFastForwardsAndTakesInOriginsMainFirst) {
   repo.git_ok({"branch", "up-to-date"});
 
   auto same = merge_branch_into_main("up-to-date");
-  ASSERT_TRUE(same) << error_of(same);
+  ASSERT_THAT(same, IsOk()) << error_of(same);
   EXPECT_EQ(same->message, "Branch 'up-to-date' ist bereits in main enthalten");  // nothing to merge
   EXPECT_TRUE(fs::exists(repo.work() / "upstream.txt"));  // origin's main was merged in (fast-forward)
   EXPECT_EQ(rev("main"), rev("origin/main"));
@@ -412,7 +412,7 @@ TEST_F(BranchRepo, MergeFastForwardsAndTakesInOriginsMainFirst) {
   commit_file("ff.txt", "1", "ff work");
   repo.git_ok({"checkout", "-q", "main"});
   auto a = merge_branch_into_main("ff");
-  ASSERT_TRUE(a) << error_of(a);
+  ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Branch 'ff' erfolgreich in main gemergt!");
   EXPECT_EQ(rev("main"), rev("ff"));
   EXPECT_EQ(porcelain(), "");
@@ -444,10 +444,10 @@ TEST_F(BranchRepo, MergeRefusesUnpushedMainCommitsAndADirtyTree) {
   commit_file("two", "2", "second unpushed");
   repo.git_ok({"checkout", "-q", "feature/x"});
   auto a = merge_branch_into_main("feature/x");
-  ASSERT_TRUE(a) << error_of(a);
+  ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_FALSE(a->success);
   auto lines = list_unmerged_main_commits();
-  ASSERT_TRUE(lines);
+  ASSERT_THAT(lines, IsOk());
   EXPECT_EQ(a->message, "Dein lokaler main enthält ungemergte Commits: " + *lines);
   auto split = text::split(*lines, "\n");
   ASSERT_EQ(split.size(), 2u);
@@ -469,7 +469,7 @@ TEST_F(BranchRepo, UnmergedMainCommitsWithoutTrackingOrLocalMain) {
 
 TEST_F(BranchRepo, CommitStagesEverythingAndKeepsTheMessage) {
   auto empty = commit_all_changes(" \n\t ");
-  ASSERT_TRUE(empty);
+  ASSERT_THAT(empty, IsOk());
   EXPECT_FALSE(empty->success);
   EXPECT_EQ(empty->message, "Commit-Nachricht leer!");
 
@@ -480,7 +480,7 @@ TEST_F(BranchRepo, CommitStagesEverythingAndKeepsTheMessage) {
   write(".gitignore", "*.log\n");
   write("debug.log", "never committed");
   auto a = commit_all_changes("  manual work  ");
-  ASSERT_TRUE(a) << error_of(a);
+  ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Manueller Commit erfolgreich!");
   // Kept as given; git ends every message it commits with a line break.
   EXPECT_EQ(repo.git_ok({"log", "-1", "--format=%B"}), "  manual work  \n\n");
@@ -500,7 +500,7 @@ TEST_F(BranchRepo, CommitStagesEverythingAndKeepsTheMessage) {
 TEST_F(BranchRepo, ListBranchesMarksTheCurrentOne) {
   repo.git_ok({"checkout", "-q", "-b", "dev"});
   auto list = list_branches();
-  ASSERT_TRUE(list);
+  ASSERT_THAT(list, IsOk());
   EXPECT_EQ(*list, (std::vector<BranchInfo>{{"dev", false, true, false}, {"main", false, false, false}}));
 }
 

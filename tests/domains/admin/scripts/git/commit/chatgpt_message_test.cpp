@@ -56,7 +56,7 @@ TEST_F(ChatMessage, SubjectAndBodyFromTheModel) {
   ASSERT_EQ(body["messages"].size(), 1u);
   EXPECT_EQ(body["messages"][0]["role"], "user");
   auto context = release::get_diff_context_for_prompt({"core.rs"});
-  ASSERT_TRUE(context);
+  ASSERT_THAT(context, IsOk());
   const std::string prompt = body["messages"][0]["content"];
   EXPECT_EQ(prompt, build_chatgpt_commit_prompt(*context, {"feat", "fix"}, {"core"}, true));
   EXPECT_TRUE(prompt.starts_with("You are a Git commit expert."));

@@ -46,7 +46,7 @@ TEST_F(CommitTypeFile, NoFileListsTheBuiltInTypes) {
 
 TEST_F(CommitTypeFile, AddWritesThePrettyArray) {
   auto added = add_commit_type("my-type", "My Type", "🎯", "Meine Art", CommitCategory::Custom, file);
-  ASSERT_TRUE(added) << error_text(added);
+  ASSERT_THAT(added, IsOk()) << error_text(added);
   EXPECT_TRUE(added->is_custom);
   EXPECT_TRUE(added->is_active);
   EXPECT_EQ(contents(),
@@ -97,7 +97,7 @@ TEST_F(CommitTypeFile, DeleteRefusesBuiltInAndUnknownKeys) {
 
 TEST_F(CommitTypeFile, ToggleBuiltInWritesNothingButTheEmptyList) {
   auto toggled = toggle_commit_type_active("feat", file);
-  ASSERT_TRUE(toggled) << error_text(toggled);
+  ASSERT_THAT(toggled, IsOk()) << error_text(toggled);
   EXPECT_FALSE(toggled->is_active);
   EXPECT_EQ(contents(), "[]");
   EXPECT_TRUE(listing().front().is_active);
@@ -108,7 +108,7 @@ TEST_F(CommitTypeFile, ToggledCustomTypeLeavesTheListingButStaysStored) {
   ASSERT_TRUE(add_commit_type("mine", "n", "e", "d", CommitCategory::Bugfix, file));
   ASSERT_TRUE(add_commit_type("last", "n", "e", "d", CommitCategory::Custom, file));
   auto off = toggle_commit_type_active("mine", file);
-  ASSERT_TRUE(off);
+  ASSERT_THAT(off, IsOk());
   EXPECT_FALSE(off->is_active);
   EXPECT_EQ(listing().size(), 16u);
   EXPECT_EQ(error_text(toggle_commit_type_active("mine", file)), "Commit type not found: mine");

@@ -156,7 +156,7 @@ TEST(CommitParser, ConventionalSubjects) {
   const CommitInfo commit{"h", "the message", "dev", "2024-01-01", {}};
   for (const auto& c : cases) {
     auto e = parse_conventional_commit(c.subject, commit);
-    ASSERT_TRUE(e);
+    ASSERT_THAT(e, IsOk());
     EXPECT_EQ(e->change_type, c.type) << c.subject;
     EXPECT_EQ(e->scope, c.scope) << c.subject;
     EXPECT_EQ(e->description, c.description) << c.subject;

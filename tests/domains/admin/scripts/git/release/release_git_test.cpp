@@ -242,7 +242,7 @@ TEST(ReleaseGitOperations, HashesAndProjectFolder) {
   testing::ProjectDir project;  // current directory: .../src-vessa
   EXPECT_EQ(*project_folder(), fs::canonical(project.root()));
   auto outcome = run_git_in_repo_root({"rev-parse", "--git-dir"});
-  ASSERT_TRUE(outcome);
+  ASSERT_THAT(outcome, IsOk());
   EXPECT_FALSE(outcome->success()) << "a failing git is an outcome, not an error";
   EXPECT_EQ(get_head_commit_hash(), std::nullopt);
   fs::create_directories(project.backend() / "deeper");
@@ -257,11 +257,11 @@ TEST(ReleaseGitOperations, SharedRunnerChecksAndAnswersTheOutcome) {
   EXPECT_EQ(refused.error(), "option not allowed: -c");
   config.dry_run = true;
   auto dry = git::run_git_outcome(config, {"tag", "--", "v1"});
-  ASSERT_TRUE(dry);
+  ASSERT_THAT(dry, IsOk());
   EXPECT_EQ(dry->out, "[DRY RUN] git tag -- v1");
   test::TempDir outside;
   auto failed = run_release_git({"status"}, outside.str());
-  ASSERT_TRUE(failed) << "a git that fails still answers";
+  ASSERT_THAT(failed, IsOk()) << "a git that fails still answers";
   EXPECT_FALSE(failed->success());
   EXPECT_FALSE(err_text(*failed).empty());
   EXPECT_FALSE(run_release_git({"status"}, outside.str() + "/missing"));

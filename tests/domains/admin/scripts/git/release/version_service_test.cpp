@@ -84,7 +84,7 @@ TEST(VersionService, VersionFileReaders) {
 TEST(VersionService, CurrentVersionLookup) {
   ProjectDir project;
   auto none = read_current_version();
-  ASSERT_TRUE(none);
+  ASSERT_THAT(none, IsOk());
   EXPECT_EQ(halvo::json::to_text(*none),
             R"({"current_version":"","new_version":"","release_type":"Patch","is_valid":false,"files_to_update":[]})");
 

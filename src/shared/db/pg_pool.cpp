@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/store/store.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::db {
 
@@ -23,7 +24,7 @@ Result<std::optional<std::string>> read_url_from_store() {
 }  // namespace
 
 Status PoolCell::init_from_store(const PoolInitHooks& hooks) {
-  std::lock_guard init(init_lock_);
+  sync::Lock init(init_lock_);
   if (initialised_) return {};
 
   auto url = hooks.read_url ? hooks.read_url() : read_url_from_store();
@@ -46,7 +47,7 @@ Status PoolCell::init_from_store(const PoolInitHooks& hooks) {
   }
 
   {
-    std::lock_guard cell(cell_lock_);
+    sync::Lock cell(cell_lock_);
     if (pool_) return fail("DB_POOL wurde bereits gesetzt");  // the new pool is dropped here
     pool_ = std::move(pool);
   }
@@ -55,20 +56,20 @@ Status PoolCell::init_from_store(const PoolInitHooks& hooks) {
 }
 
 Status PoolCell::install(std::shared_ptr<Pool> pool) {
-  std::lock_guard cell(cell_lock_);
+  sync::Lock cell(cell_lock_);
   if (pool_) return fail("DB_POOL wurde bereits gesetzt");
   pool_ = std::move(pool);
   return {};
 }
 
 Result<std::shared_ptr<Pool>> PoolCell::get() const {
-  std::lock_guard cell(cell_lock_);
+  sync::Lock cell(cell_lock_);
   if (!pool_) return fail(kPoolNotInitialized);
   return pool_;
 }
 
 bool PoolCell::is_set() const {
-  std::lock_guard cell(cell_lock_);
+  sync::Lock cell(cell_lock_);
   return pool_ != nullptr;
 }
 

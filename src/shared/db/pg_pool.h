@@ -9,11 +9,11 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "shared/db/pool.h"
 #include "support/result.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::db {
 
@@ -54,10 +54,10 @@ class PoolCell {
   bool is_set() const;
 
  private:
-  std::mutex init_lock_;       // DB_INIT_LOCK
-  bool initialised_ = false;   // guarded by init_lock_
-  mutable std::mutex cell_lock_;
-  std::shared_ptr<Pool> pool_;  // DB_POOL
+  sync::Mutex init_lock_;       // DB_INIT_LOCK
+  bool initialised_ GUARDED_BY(init_lock_) = false;   // guarded by init_lock_
+  mutable sync::Mutex cell_lock_;
+  std::shared_ptr<Pool> pool_ GUARDED_BY(cell_lock_);  // DB_POOL
 };
 
 PoolCell& pg_pool_cell();

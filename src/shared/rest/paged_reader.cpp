@@ -25,9 +25,10 @@ std::optional<long> number(std::string_view s) {
   return v;
 }
 
-// "first-last/total" (or "*/total", total "*" when unknown) of Content-Range.
+// "first-last/total" of Content-Range ("*/total" for no rows; total "*" when unknown).
 struct ContentRange {
   std::optional<long> first;
+  std::optional<long> last;
   std::optional<long> total;
 };
 
@@ -42,9 +43,14 @@ ContentRange content_range(const http::Response& response) {
   out.total = number(v.substr(slash + 1));
   const std::string_view span = v.substr(0, slash);
   const auto dash = span.find('-');
-  if (dash != std::string_view::npos) out.first = number(span.substr(0, dash));
+  if (dash != std::string_view::npos) {
+    out.first = number(span.substr(0, dash));
+    out.last = number(span.substr(dash + 1));
+  }
   return out;
 }
+
+PageError stopped(std::string text) { return PageError{PageError::Kind::no_progress, std::move(text), std::nullopt}; }
 
 }  // namespace
 
@@ -64,20 +70,21 @@ std::string PagedRead::rows_text() const {
   return out + "]";
 }
 
-std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request, long page_size,
-                                               long max_pages) {
+std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request,
+                                               const PageLimits& limits) {
   PagedRead read;
   std::string previous;
-  for (long page = 0, start = 0;; ++page, start += page_size) {
-    if (page >= max_pages) {
-      return std::unexpected(PageError{PageError::Kind::no_progress,
-                                       fmt::format("Paging stopped: more than {} pages of {} rows", max_pages, page_size),
-                                       std::nullopt});
+  const long page_size = limits.page_size;
+  for (long page = 0, start = 0;; ++page) {
+    if (limits.last_offset >= 0 && start > limits.last_offset) break;
+    if (page >= limits.max_pages) {
+      return std::unexpected(
+          stopped(fmt::format("Paging stopped: more than {} pages of {} rows", limits.max_pages, page_size)));
     }
     const long last = start + page_size - 1;
     auto response = client.send(request(start, last));
     if (!response) return std::unexpected(PageError{PageError::Kind::transport, response.error(), std::nullopt});
-    // Past the last row some services answer that the range cannot be served.
+    // Past the last row the service may answer that the range cannot be served.
     if (start > 0 && response->status == 416) break;
     if (!response->success()) {
       return std::unexpected(PageError{PageError::Kind::status, {}, std::move(*response)});
@@ -90,40 +97,58 @@ std::expected<PagedRead, PageError> read_pages(const RestClient& client, const P
         read.not_rows = std::move(body);
         break;
       }
-      return std::unexpected(PageError{PageError::Kind::not_rows,
-                                       rows ? "expected an array of rows, got " + json::describe(*rows) : rows.error(),
-                                       std::nullopt});
+      std::string why = rows ? "expected an array of rows, got " + json::describe(*rows) : rows.error();
+      return std::unexpected(PageError{PageError::Kind::not_rows, std::move(why), std::move(*response)});
     }
     const auto count = static_cast<long>(rows->size());
-    const ContentRange range = content_range(*response);
-    if (count > 0) {
-      if (range.first && *range.first != start) {
-        return std::unexpected(PageError{
-            PageError::Kind::no_progress,
-            fmt::format("Paging stopped: asked for rows {}-{}, the service answered rows from {} (Range ignored)", start,
-                        last, *range.first),
-            std::nullopt});
+    if (count == 0) {
+      if (start == 0) {
+        read.last_status = response->status;
+        read.pages.push_back(std::move(body));  // an empty list, as the service wrote it
       }
-      if (start > 0 && body == previous) {
-        return std::unexpected(PageError{
-            PageError::Kind::no_progress,
-            fmt::format("Paging stopped: asked for rows {}-{}, the service answered the previous page again "
-                        "(Range ignored)",
-                        start, last),
-            std::nullopt});
-      }
-      read.last_status = response->status;
-      read.rows += count;
-      read.pages.push_back(body);
-    } else if (start == 0) {
-      read.last_status = response->status;
-      read.pages.push_back(body);  // an empty list, as the service wrote it
+      break;
     }
-    if (count < page_size) break;
-    if (range.total && start + count >= *range.total) break;
+    const ContentRange range = content_range(*response);
+    if (range.first && *range.first != start) {
+      return std::unexpected(stopped(fmt::format(
+          "Paging stopped: asked for rows {}-{}, the service answered rows from {} (Range ignored)", start, last,
+          *range.first)));
+    }
+    if (range.first && range.last && *range.last - *range.first + 1 != count) {
+      return std::unexpected(
+          stopped(fmt::format("Paging stopped: asked for rows {}-{}, the service named rows {}-{} and sent {}", start,
+                              last, *range.first, *range.last, count)));
+    }
+    // Without a range to go by, the same body again is a service that ignored the Range.
+    if (!range.first && start > 0 && body == previous) {
+      return std::unexpected(stopped(
+          fmt::format("Paging stopped: asked for rows {}-{}, the service answered the previous page again "
+                      "(Range ignored)",
+                      start, last)));
+    }
+    read.last_status = response->status;
+    read.rows += count;
+    read.pages.push_back(body);
+    start += count;  // where the service's range ended
+    if (range.total && start >= *range.total) break;
     previous = std::move(body);
   }
   return read;
+}
+
+std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request, long page_size,
+                                               long max_pages) {
+  return read_pages(client, request, PageLimits{.page_size = page_size, .max_pages = max_pages});
+}
+
+PageRequest ranged_get(const RestClient& client, std::string path_and_query,
+                       std::vector<std::pair<std::string, std::string>> extra) {
+  return [&client, path = std::move(path_and_query), extra = std::move(extra)](long first, long last) {
+    auto request = client.get(path);
+    for (const auto& [name, value] : extra) request.header(name, value);
+    request.header("Range", fmt::format("{}-{}", first, last));
+    return request;
+  };
 }
 
 }  // namespace halvo::rest

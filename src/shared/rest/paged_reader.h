@@ -1,15 +1,17 @@
 #pragma once
-// Reads every row of a REST listing page by page with Range headers, and
-// stops for sure: at the total the service's Content-Range gives, at a short
-// or empty page, or at 416 past the first page. A service that does not
-// follow the Range asked for (answers another range, or the same page again)
-// ends the read with an error instead of paging forever.
+// Reads every row of a REST listing page by page with Range headers, to the
+// end the service itself marks. A hosted service may answer fewer rows than
+// asked for (its own row cap, "Max rows", can lie below the page size), and
+// says which ones in Content-Range ("0-499/*", or "0-499/1200" with a total):
+// the next page starts where that range ended, so a short page is no end.
+// A listing ends at an empty page, at 416 past the first page, or when the
+// total the service named is reached; never at a page shorter than asked for
+// (without Content-Range the next page starts after the rows sent). Whatever
+// else the service answers (another range than asked for, the same page
+// again, a range that does not match the rows sent) ends the read with an
+// error: a list is never handed on as whole when rows may be missing.
 //
-//   auto read = rest::read_pages(client, [&](long first, long last) {
-//     auto r = client.get(path);
-//     r.header("Range", fmt::format("{}-{}", first, last));
-//     return r;
-//   }, 1000);
+//   auto read = rest::read_pages(client, rest::ranged_get(client, path), {.page_size = 1000});
 //   if (!read) ... read.error().kind / .text / .response
 //   read->rows_text()   // the rows of every page as one JSON array text
 #include <functional>
@@ -38,18 +40,35 @@ struct PageError {
   enum class Kind {
     transport,    // no answer: `text` is the HTTP client's error
     status,       // a status outside 200..299: `response` holds it
-    not_rows,     // a later page was no JSON array: `text` says what it was
-    no_progress,  // the service ignored the Range asked for: `text` says how
+    not_rows,     // a later page was no JSON array: `text` says what it was, `response` holds it
+    no_progress,  // the service did not page as asked: `text` says how
   };
   Kind kind;
   std::string text;
   std::optional<http::Response> response;
 };
 
+// The request of the page of rows first..last.
 using PageRequest = std::function<http::Request(long first, long last)>;
 
+struct PageLimits {
+  long page_size = 1000;  // rows asked for per request
+  // No page is asked for whose first row lies past this offset; the rows read
+  // up to there are the answer. Negative: no such bound.
+  long last_offset = -1;
+  // More requests than this end the read with an error.
+  long max_pages = 100000;
+};
+
+std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request,
+                                               const PageLimits& limits);
 // Pages of `page_size` rows from 0 on; at most `max_pages` requests.
 std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request, long page_size,
                                                long max_pages = 100000);
+
+// GET of `path_and_query` with "Range: <first>-<last>" after the client's
+// own headers and the `extra` ones. Holds `client` by reference.
+PageRequest ranged_get(const RestClient& client, std::string path_and_query,
+                       std::vector<std::pair<std::string, std::string>> extra = {});
 
 }  // namespace halvo::rest

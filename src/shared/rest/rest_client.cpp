@@ -42,6 +42,14 @@ Result<http::Response> RestClient::send_checked(const http::Request& request) co
   return r;
 }
 
+Result<http::Response> RestClient::send_checked(const http::Request& request, std::string_view transport_prefix,
+                                                std::string_view status_prefix) const {
+  auto r = http_->send(request);
+  if (!r) return fail(std::string(transport_prefix) + r.error());
+  if (!r->success()) return fail(std::string(status_prefix) + text::quoted_start(r->text()));
+  return r;
+}
+
 std::string storage_base(std::string_view rest_base) {
   std::string out;
   static constexpr std::string_view kRest = "/rest/v1";

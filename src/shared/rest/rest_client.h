@@ -45,6 +45,10 @@ class RestClient {
   Result<http::Response> send(const http::Request& request) const;
   // Sends; a status outside 200..299 becomes supabase_error_text.
   Result<http::Response> send_checked(const http::Request& request) const;
+  // Sends, in the caller's words: a transport failure becomes `transport_prefix` + the
+  // client's text, a status outside 200..299 `status_prefix` + the body text.
+  Result<http::Response> send_checked(const http::Request& request, std::string_view transport_prefix,
+                                      std::string_view status_prefix) const;
 
  private:
   std::string base_;

@@ -6,14 +6,30 @@
 
 #include "support/json/value.h"
 #include "testkit/http_server.h"
+#include "testkit/paged_listing.h"
 
 namespace halvo::rest {
 namespace {
 
+using halvo::test::Handler;
 using halvo::test::HttpServer;
 using halvo::test::RecordedRequest;
 using halvo::test::Reply;
+using halvo::test::ListingRules;
+using halvo::test::paged_listing;
 using Json = json::Value;
+
+std::vector<std::string> numbered_rows(long total) {
+  std::vector<std::string> rows;
+  for (long i = 0; i < total; ++i) rows.push_back(fmt::format(R"({{"id":{}}})", i));
+  return rows;
+}
+
+std::vector<std::string> ranges_asked(const HttpServer& server) {
+  std::vector<std::string> out;
+  for (const auto& r : server.requests()) out.push_back(r.header("Range"));
+  return out;
+}
 
 // A listing of `total` rows that serves the Range asked for, capped at `cap`
 // rows an answer; with `total_in_header` its Content-Range names the total.
@@ -104,6 +120,106 @@ TEST(PagedReader, RangeNotSatisfiablePastTheFirstPageEndsTheRead) {
   ASSERT_FALSE(first) << "416 on the first page is an error";
   EXPECT_EQ(first.error().kind, PageError::Kind::status);
   EXPECT_EQ(first.error().response->status, 416);
+}
+
+// A service whose row cap lies below the page size answers "0-499/*" to "0-999":
+// the next page starts where that range ended, and the list ends only where
+// the service marks its end.
+TEST(PagedReader, ReadsPastAServiceCapToTheEndTheServiceMarks) {
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string name;
+    long total;
+    ListingRules rules;
+    V ranges;
+  } cases[] = {
+      {"empty page past the end", 1200, {.cap = 500}, V{"0-999", "500-1499", "1000-1999", "1200-2199"}},
+      {"the total named, 206", 1200, {.cap = 500, .names_total = true}, V{"0-999", "500-1499", "1000-1999"}},
+      {"416 past the end", 1200, {.cap = 500, .refuses_past_end = true},
+       V{"0-999", "500-1499", "1000-1999", "1200-2199"}},
+      {"two capped pages make the total", 1000, {.cap = 500, .names_total = true}, V{"0-999", "500-1499"}},
+      {"fewer rows than the cap", 3, {.cap = 500}, V{"0-999", "3-1002"}},
+  };
+  for (const auto& c : cases) {
+    HttpServer server;
+    server.on("GET", "/rest/v1/t", paged_listing(numbered_rows(c.total), c.rules));
+    auto read = read_all(server, 1000);
+    ASSERT_TRUE(read) << c.name << ": " << read.error().text;
+    const Json rows = Json::parse(read->rows_text());
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.total)) << c.name;
+    for (long i = 0; i < c.total; ++i) ASSERT_EQ(rows[i]["id"], i) << c.name;
+    EXPECT_EQ(read->rows, c.total) << c.name;
+    EXPECT_EQ(ranges_asked(server), c.ranges) << c.name;
+  }
+}
+
+// Whatever else the service answers ends the read with an error, never with
+// the rows so far as the whole list.
+TEST(PagedReader, AnAnswerOutsideTheDocumentedPagingIsAnError) {
+  struct Case {
+    std::string name;
+    Handler handler;
+    std::string error;
+  } cases[] = {
+      {"the capped page again", paged_listing(numbered_rows(1200), {.cap = 500, .repeats_from = 500}),
+       "Paging stopped: asked for rows 500-1499, the service answered rows from 0 (Range ignored)"},
+      {"a range that does not match the rows",
+       [](const RecordedRequest&, Reply& reply) {
+         reply.body = R"([{"id":0},{"id":1}])";
+         reply.headers.emplace_back("Content-Range", "0-499/*");
+       },
+       "Paging stopped: asked for rows 0-999, the service named rows 0-499 and sent 2"},
+      {"the same short page again without a range", 
+       [](const RecordedRequest& req, Reply& reply) {
+         reply.body = R"([{"id":0},{"id":1}])";
+         if (req.header("Range") == "0-999") reply.headers.emplace_back("Content-Range", "0-1/*");
+       },
+       "Paging stopped: asked for rows 2-1001, the service answered the previous page again (Range ignored)"},
+  };
+  for (const auto& c : cases) {
+    HttpServer server;
+    server.on("GET", "/rest/v1/t", c.handler);
+    auto read = read_all(server, 1000);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error().kind, PageError::Kind::no_progress) << c.name;
+    EXPECT_EQ(read.error().text, c.error) << c.name;
+  }
+}
+
+// Pages of the same rows are no repeat when the service names the range it served.
+TEST(PagedReader, AlikePagesOfANamedRangeAreRows) {
+  std::vector<std::string> rows(1200, R"({"name":"x"})");
+  HttpServer server;
+  server.on("GET", "/rest/v1/t", paged_listing(rows, {.cap = 500}));
+  auto read = read_all(server, 1000);
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(read->rows, 1200);
+}
+
+TEST(PagedReader, ALaterPageThatIsNoListKeepsItsAnswer) {
+  HttpServer server;
+  server.on("GET", "/rest/v1/t", [](const RecordedRequest& req, Reply& reply) {
+    if (req.header("Range") == "0-1") {
+      reply.body = R"([{"id":0},{"id":1}])";
+      return;
+    }
+    reply.body = R"({"oops":1})";
+  });
+  auto read = read_all(server, 2);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, PageError::Kind::not_rows);
+  ASSERT_TRUE(read.error().response);
+  EXPECT_EQ(read.error().response->text(), R"({"oops":1})");
+}
+
+TEST(PagedReader, ALastOffsetEndsTheReadWithTheRowsSoFar) {
+  HttpServer server;
+  server.on("GET", "/rest/v1/t", paged_listing(numbered_rows(5000), {.cap = 500}));
+  RestClient client(server.base_url() + "/rest/v1", "k");
+  auto read = read_pages(client, ranged_get(client, "/t"), PageLimits{.page_size = 1000, .last_offset = 1000});
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(read->rows, 1500);
+  EXPECT_EQ(ranges_asked(server), (std::vector<std::string>{"0-999", "500-1499", "1000-1999"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "domains/admin/roadmap/stored_row.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
+#include "shared/rest/paged_reader.h"
 #include "shared/rest/rest_client.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
@@ -19,6 +20,8 @@ using shell::Call;
 
 constexpr std::string_view kModules = "/rest/v1/roadmap_modules";
 constexpr std::string_view kItems = "/rest/v1/roadmap_items";
+// Rows asked for per request: the most the hosted service hands out by default.
+constexpr long kPageRows = 1000;
 
 Result<rest::RestClient> client() {
   auto settings = config::load_supabase_config();
@@ -31,30 +34,40 @@ std::string equals_filter(std::string_view column, std::string_view value) {
   return "?" + std::string(column) + "=eq." + text::percent_encode(value);
 }
 
-Result<http::Response> send(const rest::RestClient& rest, const http::Request& request) {
-  auto response = rest.send(request);
-  if (!response) return fail("HTTP-Fehler: " + response.error());
-  return response;
-}
+constexpr std::string_view kSendFailed = "HTTP-Fehler: ";
+constexpr std::string_view kFetchFailed = "Abruf fehlgeschlagen: ";
 
-bool succeeded(const http::Response& r) { return r.status >= 200 && r.status <= 299; }
-
-// The rows of a fetch: the body as a JSON array of any values.
-Result<std::vector<json::Value>> fetched_rows(const rest::RestClient& rest, std::string path) {
-  auto response = send(rest, rest.get(path));
-  if (!response) return fail(response.error());
-  auto body = response->text();
-  if (!succeeded(*response)) return fail("Abruf fehlgeschlagen: " + text::quoted_start(body));
+// The body of a fetch as a JSON array of any values.
+Result<std::vector<json::Value>> rows_of(std::string_view body) {
   auto rows = json::from_text<std::vector<json::Value>>(body);
   if (!rows) return fail("JSON-Parse-Fehler: " + http::decode_error_text(rows.error()));
   return std::move(*rows);
 }
 
+// The rows of a fetch, every page of them: the service hands out only so many
+// rows per request.
+Result<std::vector<json::Value>> fetched_rows(const rest::RestClient& rest, std::string path) {
+  auto read = rest::read_pages(rest, rest::ranged_get(rest, std::move(path)), kPageRows);
+  if (!read) {
+    auto& e = read.error();
+    switch (e.kind) {
+      case rest::PageError::Kind::transport: return fail(std::string(kSendFailed) + e.text);
+      case rest::PageError::Kind::status:
+        return fail(std::string(kFetchFailed) + text::quoted_start(e.response->text()));
+      case rest::PageError::Kind::not_rows: {
+        auto page = rows_of(e.response->text());
+        return fail(page ? "JSON-Parse-Fehler: " + e.text : page.error());
+      }
+      case rest::PageError::Kind::no_progress: return fail(std::string(kFetchFailed) + e.text);
+    }
+  }
+  return rows_of(read->rows_text());
+}
+
 // A write whose answer body is read only on failure.
 Result<std::string> write(const rest::RestClient& rest, const http::Request& request, std::string_view failed) {
-  auto response = send(rest, request);
+  auto response = rest.send_checked(request, kSendFailed, failed);
   if (!response) return fail(response.error());
-  if (!succeeded(*response)) return fail(std::string(failed) + text::quoted_start(response->text()));
   return shell::answer();
 }
 
@@ -119,10 +132,9 @@ Result<std::string> delete_roadmap_item(Call& call) {
   if (!rest) return fail(rest.error());
   auto request = rest->del(std::string(kItems) + equals_filter("id", *id));
   request.header("Prefer", "return=representation");
-  auto response = send(*rest, request);
+  auto response = rest->send_checked(request, kSendFailed, "Löschen fehlgeschlagen: ");
   if (!response) return fail(response.error());
-  auto body = response->text();
-  if (!succeeded(*response)) return fail("Löschen fehlgeschlagen: " + text::quoted_start(body));
+  const std::string body = response->text();
   if (text::trim(body) == "[]") return fail("Kein Datensatz gefunden oder RLS verweigert");
   return shell::answer();
 }

@@ -10,6 +10,7 @@
 #include "testkit/command_harness.h"
 #include "testkit/http_server.h"
 #include "testkit/local_rest.h"
+#include "testkit/paged_listing.h"
 #include "testkit/pg.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
@@ -177,8 +178,9 @@ TEST_F(RoadmapCommands, MissingSettingsAreReportedFirst) {
 TEST_F(RoadmapCommands, AnswersTheLocalServerNeverGives) {
   halvo::test::HttpServer server;
   store_settings(server.base_url(), "k");
-  server.on("GET", "/rest/v1/roadmap_modules", 200,
-            R"([{"name":"a"},{"name":5},{"other":"x"},"s",{"name":"b"}])");
+  server.on("GET", "/rest/v1/roadmap_modules",
+            halvo::test::paged_listing({R"({"name":"a"})", R"({"name":5})", R"({"other":"x"})", R"("s")",
+                                        R"({"name":"b"})"}));
   EXPECT_EQ(commands.invoke("fetch_roadmap_modules").value_or("error"), R"(["a","b"])");
   EXPECT_EQ(server.requests().back().header("apikey"), "k");
   EXPECT_EQ(server.requests().back().header("Authorization"), "Bearer k");
@@ -209,6 +211,42 @@ TEST_F(RoadmapCommands, AnswersTheLocalServerNeverGives) {
   EXPECT_EQ(commands.error("delete_roadmap_item", {{"id", "x"}}), R"(Löschen fehlgeschlagen: {"message":"nein"})");
   server.on("PATCH", "/rest/v1/roadmap_items", 400, "kaputt");
   EXPECT_EQ(commands.error("update_roadmap_item", {{"item", item()}}), "Update fehlgeschlagen: kaputt");
+}
+
+// Behind a service whose row cap lies below the page size both lists come
+// back whole and in order: each page starts where the last range ended.
+TEST_F(RoadmapCommands, ListsAreReadWholeBehindACapBelowThePageSize) {
+  halvo::test::HttpServer server;
+  store_settings(server.base_url(), "k");
+  std::vector<std::string> modules, items;
+  for (long i = 0; i < halvo::test::kCappedRows; ++i) {
+    modules.push_back(fmt::format(R"({{"name":"m{}"}})", i));
+    Json row = item();
+    row["id"] = fmt::format("00000000-0000-4000-8000-{:012}", i);
+    row["title"] = fmt::format("t{}", i);
+    items.push_back(row.dump());
+  }
+  for (const auto& c : halvo::test::capped_listings()) {
+    server.on("GET", "/rest/v1/roadmap_modules", halvo::test::paged_listing(modules, c.rules));
+    server.on("GET", "/rest/v1/roadmap_items", halvo::test::paged_listing(items, c.rules));
+    server.clear_requests();
+    const Json names = Json::parse(commands.invoke("fetch_roadmap_modules").value_or("null"));
+    ASSERT_EQ(names.size(), modules.size()) << c.name;
+    for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(names[i], "m" + std::to_string(i)) << c.name;
+    ASSERT_EQ(server.request_count(), c.requests) << c.name;
+    EXPECT_EQ(server.requests()[1].raw_query, "select=name") << c.name;
+    server.clear_requests();
+    const Json got = Json::parse(commands.invoke("fetch_roadmap_items").value_or("null"));
+    ASSERT_EQ(got.size(), items.size()) << c.name;
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i]["title"], "t" + std::to_string(i)) << c.name;
+    ASSERT_EQ(server.request_count(), c.requests) << c.name;
+    EXPECT_EQ(server.requests()[1].header("Range"), "500-1499") << c.name;
+  }
+  // The capped page answered again is no end of the list.
+  server.on("GET", "/rest/v1/roadmap_items", halvo::test::paged_listing(items, {.cap = 500, .repeats_from = 500}));
+  EXPECT_EQ(commands.error("fetch_roadmap_items"),
+            "Abruf fehlgeschlagen: Paging stopped: asked for rows 500-1499, the service answered rows from 0 (Range "
+            "ignored)");
 }
 
 }  // namespace

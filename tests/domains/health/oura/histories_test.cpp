@@ -5,6 +5,11 @@
 #include <fmt/format.h>
 
 #include "history_fixture.h"
+#include "platform/store/store.h"
+#include "support/time/calendar.h"
+#include "support/time/format.h"
+#include "testkit/http_server.h"
+#include "testkit/paged_listing.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::oura {
@@ -100,6 +105,53 @@ TEST_F(Histories, LongHistoriesComeBackWhole) {
   ASSERT_EQ(v.size(), 1500u);
   EXPECT_EQ(v.front()["day"], "2024-02-08");
   EXPECT_EQ(v.back()["day"], "2020-01-01");
+}
+
+// Behind a service whose row cap lies below the page size both histories read
+// every stored day, newest first, each page starting where the last range ended.
+TEST_F(Histories, HistoriesAreReadWholeBehindACapBelowThePageSize) {
+  test::HttpServer server;
+  {
+    auto s = store::Store::open("halvo_supabase_store.json");
+    ASSERT_THAT(s, IsOk());
+    (*s)->set("SUPABASE_URL", server.base_url());
+    ASSERT_TRUE((*s)->save());
+  }
+  // Day n counted back from 2025-12-31, as the service sorts them.
+  auto day = [](long n) {
+    return time::format_date(time::add_days(time::Date{std::chrono::year(2025) / 12 / 31}, -n));
+  };
+  std::vector<std::string> resilience, vascular;
+  for (long i = 0; i < test::kCappedRows; ++i) {
+    resilience.push_back(fmt::format(R"({{"date":"{0}","resilience":{{"id":"r{1}","day":"{0}","level":"solid"}}}})",
+                                     day(i), i));
+    vascular.push_back(
+        fmt::format(R"({{"date":"{0}","cardiovascular_age":{{"day":"{0}","vascular_age":40}}}})", day(i)));
+  }
+  for (const auto& c : test::capped_listings()) {
+    server.on("GET", "/rest/v1/oura_data", test::paged_listing(resilience, c.rules));
+    server.clear_requests();
+    auto r = commands_.invoke("get_oura_resilience_history", {{"startDate", "2000-01-01"}, {"endDate", "2099-12-31"}});
+    ASSERT_THAT(r, IsOk()) << c.name;
+    auto got = json::Value::parse(*r);
+    ASSERT_EQ(got.size(), resilience.size()) << c.name;
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i]["id"], "r" + std::to_string(i)) << c.name;
+    EXPECT_EQ(server.request_count(), c.requests) << c.name;
+
+    server.on("GET", "/rest/v1/oura_data", test::paged_listing(vascular, c.rules));
+    server.clear_requests();
+    r = commands_.invoke("get_oura_vascular_history", {{"request", {"2000-01-01", "2099-12-31"}}});
+    ASSERT_THAT(r, IsOk()) << c.name;
+    got = json::Value::parse(*r);
+    ASSERT_EQ(got.size(), vascular.size()) << c.name;
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i]["day"], day(static_cast<long>(i))) << c.name;
+    EXPECT_EQ(server.request_count(), c.requests) << c.name;
+  }
+  // The capped page answered again is no end of the history.
+  server.on("GET", "/rest/v1/oura_data", test::paged_listing(resilience, {.cap = 500, .repeats_from = 500}));
+  EXPECT_EQ(commands_.error("get_oura_resilience_history", {{"startDate", "2000-01-01"}, {"endDate", "2099-12-31"}}),
+            "❌ Fehler beim Parsen der JSON-Antwort: Paging stopped: asked for rows 500-1499, the service answered "
+            "rows from 0 (Range ignored)");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 #include "testkit/event_recorder.h"
+#include "testkit/http_server.h"
+#include "testkit/paged_listing.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::oura {
@@ -78,6 +80,28 @@ TEST(OuraSmartStart, LookbackDays) {
   for (const auto& c : cases) {
     env::ScopedOverride e("OURA_SYNC_LOOKBACK_DAYS", c.value);
     EXPECT_EQ(lookback_days(), c.want) << c.value.value_or("<unset>");
+  }
+}
+
+// A look-back over more stored days than a capped service hands out at once: every
+// stored day is seen, so none of them reads as missing.
+TEST(OuraSmartStart, TheFirstMissingDayIsFoundBehindACapBelowThePageSize) {
+  const Date first = year(2021) / 1 / 1;
+  std::vector<std::string> rows;
+  for (long i = 0; i < test::kCappedRows; ++i)
+    rows.push_back(R"({"date":")" + time::format_date(time::add_days(first, i)) + R"("})");
+  const Date last_stored = time::add_days(first, test::kCappedRows - 1);
+  for (const auto& c : test::capped_listings()) {
+    test::HttpServer server;
+    server.on("GET", "/rest/v1/oura_data", test::paged_listing(rows, c.rules));
+    const rest::RestClient rest(server.base_url(), "k");
+    auto none = find_first_missing_day(rest, first, last_stored);
+    ASSERT_THAT(none, IsOk()) << c.name;
+    EXPECT_FALSE(*none) << c.name << ": " << time::format_date(**none);
+    EXPECT_EQ(server.request_count(), c.requests) << c.name;
+    auto next = find_first_missing_day(rest, first, time::add_days(last_stored, 1));
+    ASSERT_THAT(next, IsOk()) << c.name;
+    EXPECT_EQ(*next, time::add_days(last_stored, 1)) << c.name;
   }
 }
 

@@ -1,8 +1,13 @@
-// The rows of the sessions table as written and read, without a server.
+// The rows of the sessions table as written and read, and the completed ones read from a
+// loopback service.
 #include <gtest/gtest.h>
 
 #include "domains/productivity/lumen_day/backend/session_rows.h"
 #include "support/json/value.h"
+#include <fmt/format.h>
+
+#include "testkit/http_server.h"
+#include "testkit/paged_listing.h"
 #include "testkit/result_matchers.h"
 #include "testkit/test_instants.h"
 
@@ -67,6 +72,43 @@ TEST(SessionRows, TheActiveRowIsReadLenientlyAndCompletedRowsStrictly) {
   EXPECT_FALSE(parse_supabase_session(value));
   auto too_long = json::Value::array({"a", "morning", "active", nullptr, json::Value::array(), "t", nullptr, 1});
   EXPECT_EQ(parse_supabase_session(too_long).error(), "invalid length 8, expected fewer elements in array");
+}
+
+}  // namespace
+}  // namespace halvo::lumen_day
+
+namespace halvo::lumen_day {
+namespace {
+
+// A year of sessions behind a service whose row cap lies below the page size:
+// every session is read, in the service's order.
+TEST(SessionRows, CompletedSessionsAreReadWholeBehindACapBelowThePageSize) {
+  std::vector<std::string> rows;
+  for (long i = 0; i < halvo::test::kCappedRows; ++i)
+    rows.push_back(fmt::format(R"({{"id":"00000000-0000-4000-8000-{:012}","session_type":"morning",)"
+                               R"("state":"completed","completed_steps":[],"start_time":"2025-01-01T06:00:00Z",)"
+                               R"("end_time":"2025-01-01T06:30:00Z"}})",
+                               i));
+  time::TestClock clock(utc(2025, 3, 1, 6, 30, 0));
+  for (const auto& c : halvo::test::capped_listings()) {
+    halvo::test::HttpServer server;
+    server.on("GET", "/rest/v1/sessions", halvo::test::paged_listing(rows, c.rules));
+    const SupabaseClient client{rest::RestClient(server.base_url() + "/rest/v1", "k")};
+    auto sessions = get_completed_sessions_since(client, clock);
+    ASSERT_TRUE(sessions) << c.name << ": " << sessions.error();
+    ASSERT_EQ(sessions->size(), rows.size()) << c.name;
+    for (std::size_t i = 0; i < sessions->size(); ++i)
+      ASSERT_EQ((*sessions)[i].id->to_string(), fmt::format("00000000-0000-4000-8000-{:012}", i)) << c.name;
+    EXPECT_EQ(server.request_count(), c.requests) << c.name;
+  }
+  halvo::test::HttpServer server;
+  server.on("GET", "/rest/v1/sessions", halvo::test::paged_listing(rows, {.cap = 500, .repeats_from = 500}));
+  auto repeated = get_completed_sessions_since(SupabaseClient{rest::RestClient(server.base_url() + "/rest/v1", "k")},
+                                               clock);
+  ASSERT_FALSE(repeated);
+  EXPECT_EQ(repeated.error(),
+            "Failed to get completed sessions: Paging stopped: asked for rows 500-1499, the service answered rows from "
+            "0 (Range ignored)");
 }
 
 }  // namespace

@@ -88,12 +88,12 @@ void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clo
     if (!start) return fail(std::move(start.error()));
     auto end = call.arg<std::string>("endDate");
     if (!end) return fail(std::move(end.error()));
-    return resilience_history(*http::default_client(), *start, *end);
+    return resilience_history(http::default_client(), *start, *end);
   });
   d.bind("get_oura_vascular_history", [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<VascularHistoryRequest>("request");
     if (!request) return fail(std::move(request.error()));
-    return vascular_history(*http::default_client(), request->start_date, request->end_date);
+    return vascular_history(http::default_client(), request->start_date, request->end_date);
   });
 }
 

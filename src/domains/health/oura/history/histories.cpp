@@ -90,7 +90,8 @@ std::optional<DailyResilienceRecord> resilience_record_from_row(const json::Valu
   return record;
 }
 
-Result<std::string> resilience_history(http::Client& client, const std::string& start, const std::string& end) {
+Result<std::string> resilience_history(std::shared_ptr<http::Client> client, const std::string& start,
+                                       const std::string& end) {
   log::info("health", kResilience, "Starting resilience history fetch: " + start + " to " + end);
   auto config = config::load_supabase_config();
   if (!config) {
@@ -100,7 +101,7 @@ Result<std::string> resilience_history(http::Client& client, const std::string& 
   // Only ever a bound of the filter.
   HistoryQuery query{"resilience", rest::query_value(start), rest::query_value(end)};
   log::debug("health", kResilience, "Query URL: " + history_query_url(config->url, query));
-  auto rows = read_history(client, config->url, config->key, query);
+  auto rows = read_history(rest::RestClient(config->url, config->key, client), query);
   if (!rows) return fail(failed_history(kResilience, rows.error(), resilience_words(rows.error())));
   log::debug("health", kResilience, "Response status: " + http::status_text(rows->status));
   log::info("health", kResilience, "Received " + std::to_string(rows->rows.size()) + " records from Supabase");
@@ -111,7 +112,8 @@ Result<std::string> resilience_history(http::Client& client, const std::string& 
   return json::to_text(records);
 }
 
-Result<std::string> vascular_history(http::Client& client, const std::string& start, const std::string& end) {
+Result<std::string> vascular_history(std::shared_ptr<http::Client> client, const std::string& start,
+                                     const std::string& end) {
   log::info("health", kVascular, "Starting vascular history fetch: " + start + " to " + end);
   if (start.empty() || end.empty()) {
     log::error("health", kVascular, "Invalid date parameters: start and end dates cannot be empty");
@@ -137,7 +139,7 @@ Result<std::string> vascular_history(http::Client& client, const std::string& st
   }
   HistoryQuery query{"cardiovascular_age", start, end};
   log::debug("health", kVascular, "Query URL: " + history_query_url(config->url, query));
-  auto rows = read_history(client, config->url, config->key, query);
+  auto rows = read_history(rest::RestClient(config->url, config->key, client), query);
   if (!rows) return fail(failed_history(kVascular, rows.error(), vascular_words(rows.error())));
   log::debug("health", kVascular, "Response status: " + http::status_text(rows->status));
   log::info("health", kVascular, "Received " + std::to_string(rows->rows.size()) + " records from Supabase");

@@ -1,5 +1,6 @@
 #pragma once
 // The resilience and cardiovascular-age histories read back from the stored days.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,9 @@ namespace halvo::oura {
 std::optional<DailyResilienceRecord> resilience_record_from_row(const json::Value& row);
 
 // The answers as JSON array texts, or the error texts the front end shows.
-Result<std::string> resilience_history(http::Client& client, const std::string& start, const std::string& end);
-Result<std::string> vascular_history(http::Client& client, const std::string& start, const std::string& end);
+Result<std::string> resilience_history(std::shared_ptr<http::Client> client, const std::string& start,
+                                       const std::string& end);
+Result<std::string> vascular_history(std::shared_ptr<http::Client> client, const std::string& start,
+                                     const std::string& end);
 
 }  // namespace halvo::oura

@@ -7,29 +7,22 @@
 namespace halvo::oura {
 namespace {
 
-// The service's row cap; a shorter page is the last.
+// Rows asked for per request: the most the hosted service hands out by default.
 constexpr long kPageRows = 1000;
 
 }  // namespace
 
-std::string history_query_url(std::string_view base, const HistoryQuery& q) {
-  return fmt::format("{}/rest/v1/oura_data?{}->>day=gte.{}&{}->>day=lte.{}&order={}->>day.desc&select=date,{}", base,
-                     q.column, q.start, q.column, q.end, q.column, q.column);
+std::string history_query_path(const HistoryQuery& q) {
+  return fmt::format("/rest/v1/oura_data?{}->>day=gte.{}&{}->>day=lte.{}&order={}->>day.desc&select=date,{}", q.column,
+                     q.start, q.column, q.end, q.column, q.column);
 }
 
-std::expected<HistoryRows, HistoryFailure> read_history(http::Client& client, const std::string& base,
-                                                        const std::string& key, const HistoryQuery& query) {
-  // The address is built whole here, so the REST client gets an empty base.
-  rest::RestClient rest("", key, std::shared_ptr<http::Client>(&client, [](http::Client*) {}));
-  const std::string url = history_query_url(base, query);
-  auto read = rest::read_pages(
-      rest,
-      [&](long first, long last) {
-        auto request = rest.get(url);
-        request.header("Range", fmt::format("{}-{}", first, last));
-        return request;
-      },
-      kPageRows);
+std::string history_query_url(std::string_view base, const HistoryQuery& q) {
+  return std::string(base) + history_query_path(q);
+}
+
+std::expected<HistoryRows, HistoryFailure> read_history(const rest::RestClient& rest, const HistoryQuery& query) {
+  auto read = rest::read_pages(rest, rest::ranged_get(rest, history_query_path(query)), kPageRows);
   if (!read) {
     auto& e = read.error();
     switch (e.kind) {

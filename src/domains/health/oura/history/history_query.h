@@ -1,12 +1,13 @@
 #pragma once
 // The history read of `oura_data`: the rows whose JSON column's `day` lies within a range,
-// newest day first, read in pages of the service's row cap until a short page.
+// newest day first, read page by page to the end of the list.
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/http/http.h"
+#include "shared/rest/rest_client.h"
 #include "support/json/json.h"
 
 namespace halvo::oura {
@@ -17,7 +18,9 @@ struct HistoryQuery {
   std::string end;
 };
 
-// <base>/rest/v1/oura_data?<c>->>day=gte.<start>&<c>->>day=lte.<end>&order=<c>->>day.desc&select=date,<c>
+// /rest/v1/oura_data?<c>->>day=gte.<start>&<c>->>day=lte.<end>&order=<c>->>day.desc&select=date,<c>
+std::string history_query_path(const HistoryQuery& query);
+// The same behind the base address.
 std::string history_query_url(std::string_view base, const HistoryQuery& query);
 
 struct HistoryFailure {
@@ -32,7 +35,7 @@ struct HistoryRows {
   int status = 0;    // of the last page read
 };
 
-std::expected<HistoryRows, HistoryFailure> read_history(http::Client& client, const std::string& base,
-                                                        const std::string& key, const HistoryQuery& query);
+// Every row of the query, read page by page from the client's base address.
+std::expected<HistoryRows, HistoryFailure> read_history(const rest::RestClient& rest, const HistoryQuery& query);
 
 }  // namespace halvo::oura

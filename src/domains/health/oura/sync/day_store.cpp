@@ -47,7 +47,7 @@ bool oura_days_equal(const DailyOuraRecord& stored, const DailyOuraRecord& fresh
   return a == fresh;
 }
 
-Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const RestTarget& target, std::string_view query,
+Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const rest::RestClient& target, std::string_view query,
                                                      http::Client& client) {
   auto reply = client.send(oura_data_request(target, "GET", query));
   if (!reply) return fail("HTTP Fehler: " + reply.error());
@@ -58,7 +58,7 @@ Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const RestTarget& target, s
 }
 
 Result<DailyOuraRecord> fetch_latest_oura_entry(http::Client& client) {
-  auto target = rest_target_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
+  auto target = rest_client_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
   if (!target) return fail(std::move(target.error()));
   auto rows = fetch_oura_rows(*target, "?order=date.desc&limit=1", client);
   if (!rows) return fail(std::move(rows.error()));
@@ -82,7 +82,7 @@ std::string upsert_body(const DailyOuraRecord& day, std::span<const std::string_
 Status upsert_oura_entry(const DailyOuraRecord& day, http::Client& client, std::span<const std::string_view> left_out) {
   auto settings = config::load_supabase_config();
   if (!settings) return fail(std::move(settings.error()));
-  RestTarget target{std::move(settings->url), std::move(settings->key)};
+  rest::RestClient target(std::move(settings->url), std::move(settings->key));
   auto request = oura_data_request(target, "POST", "?on_conflict=date");
   request.header("Prefer", "resolution=merge-duplicates,return=representation");
   request.json_body(upsert_body(day, left_out));

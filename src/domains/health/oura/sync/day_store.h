@@ -23,7 +23,7 @@ bool oura_records_equal(const std::vector<T>& a, const std::vector<T>& b) {
 
 // GET <url>/rest/v1/oura_data<query>: the rows of the reply in its order. Errors: "HTTP Fehler: ...",
 // "Supabase Fehler: <status> – <body>", "JSON Fehler: ...".
-Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const RestTarget& target, std::string_view query,
+Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const rest::RestClient& target, std::string_view query,
                                                      http::Client& client);
 
 // The newest stored row by date (SUPABASE_URL / SUPABASE_KEY from the environment). Errors:

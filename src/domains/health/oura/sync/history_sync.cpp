@@ -22,7 +22,7 @@ struct halvo::json::Record<halvo::oura::DateRow> {
 namespace halvo::oura {
 
 Result<Date> fetch_first_oura_date(http::Client& client) {
-  auto target = rest_target_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
+  auto target = rest_client_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
   if (!target) return fail(std::move(target.error()));
   auto reply = client.send(oura_data_request(*target, "GET", "?select=date&order=date.asc&limit=1"));
   if (!reply) return fail(std::move(reply.error()));

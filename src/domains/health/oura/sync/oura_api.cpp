@@ -4,11 +4,18 @@
 
 #include "platform/env/env.h"
 #include "platform/store/store.h"
+#include "shared/rest/paged_reader.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
 
 namespace halvo::oura {
+namespace {
+
+// Rows asked for per request: the most the hosted service hands out by default.
+constexpr long kOuraDataPageRows = 1000;
+
+}  // namespace
 
 std::string oura_base_url() { return http::base_url("oura", kOuraPublicBaseUrl); }
 
@@ -76,22 +83,30 @@ Result<std::optional<http::Request>> OuraPages::take(json::Value page) {
   return std::optional<http::Request>(std::move(next));
 }
 
-Result<RestTarget> rest_target_from_env(std::string_view url_missing, std::string_view key_missing) {
+Result<rest::RestClient> rest_client_from_env(std::string_view url_missing, std::string_view key_missing) {
   auto url = env::get("SUPABASE_URL");
   if (!url) return fail(std::string(url_missing));
   auto key = env::get("SUPABASE_KEY");
   if (!key) return fail(std::string(key_missing));
-  return RestTarget{std::move(*url), std::move(*key)};
+  return rest::RestClient(std::move(*url), std::move(*key));
 }
 
-http::Request oura_data_request(const RestTarget& target, std::string method, std::string_view query) {
-  http::Request request;
-  request.method = std::move(method);
-  request.url = target.url + "/rest/v1/oura_data";
-  request.url += query;
-  request.header("apikey", target.key);
-  request.header("Authorization", "Bearer " + target.key);
-  return request;
+http::Request oura_data_request(const rest::RestClient& rest, std::string method, std::string_view query) {
+  return rest.request(std::move(method), std::string(kOuraDataPath) + std::string(query));
+}
+
+Result<std::string> oura_data_rows_text(const rest::RestClient& rest, std::string_view query) {
+  auto read = rest::read_pages(rest, rest::ranged_get(rest, std::string(kOuraDataPath) + std::string(query)),
+                               kOuraDataPageRows);
+  if (read) return read->rows_text();
+  auto& e = read.error();
+  switch (e.kind) {
+    case rest::PageError::Kind::status:
+    case rest::PageError::Kind::not_rows: return e.response->body;
+    case rest::PageError::Kind::transport:
+    case rest::PageError::Kind::no_progress: break;
+  }
+  return fail(std::move(e.text));
 }
 
 }  // namespace halvo::oura

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/http/http.h"
+#include "shared/rest/rest_client.h"
 #include "support/json/json.h"
 #include "support/result.h"
 #include "support/time/types.h"
@@ -72,15 +73,21 @@ class OuraPages {
   int pages_ = 0;
 };
 
-// The hosted database's REST address and key from SUPABASE_URL / SUPABASE_KEY of the process
-// environment; the error text names the missing one as the caller words it.
-struct RestTarget {
-  std::string url;
-  std::string key;
-};
-Result<RestTarget> rest_target_from_env(std::string_view url_missing, std::string_view key_missing);
+// The stored days in the hosted database: <SUPABASE_URL>/rest/v1/oura_data.
+inline constexpr std::string_view kOuraDataPath = "/rest/v1/oura_data";
 
-// GET <url>/rest/v1/oura_data<query> with `apikey` and `Authorization`, in this order.
-http::Request oura_data_request(const RestTarget& target, std::string method, std::string_view query);
+// A REST client on SUPABASE_URL / SUPABASE_KEY of the process environment; the error text
+// names the missing one as the caller words it.
+Result<rest::RestClient> rest_client_from_env(std::string_view url_missing, std::string_view key_missing);
+
+// The request of `method` to kOuraDataPath + `query`, with the client's headers.
+http::Request oura_data_request(const rest::RestClient& rest, std::string method, std::string_view query);
+
+// Every stored row a GET of kOuraDataPath + `query` selects, read page by page (the query
+// orders the rows), as one JSON array text. An answer that holds no rows (an error status,
+// a body that is no array) comes back as it is, for the caller's reader to refuse; a
+// transport failure is the client's text, a service that does not page as asked the
+// reader's.
+Result<std::string> oura_data_rows_text(const rest::RestClient& rest, std::string_view query);
 
 }  // namespace halvo::oura

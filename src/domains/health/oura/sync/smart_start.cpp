@@ -14,7 +14,7 @@ namespace {
 
 constexpr long long kLookbackBound = 366'000;  // about a thousand years
 
-Result<std::vector<stored_dates::Row>> stored_rows(const RestTarget& target, std::string_view query,
+Result<std::vector<stored_dates::Row>> stored_rows(const rest::RestClient& target, std::string_view query,
                                                    http::Client& client) {
   auto reply = client.send(oura_data_request(target, "GET", query));
   if (!reply) return fail(std::move(reply.error()));
@@ -62,12 +62,13 @@ std::optional<Date> find_first_activity_day(std::string_view token, Date first, 
   return std::nullopt;
 }
 
-Result<std::optional<Date>> find_first_missing_day(const RestTarget& target, Date first, Date last,
-                                                   http::Client& client) {
-  auto rows = stored_rows(target,
-                          "?select=date&date=gte." + time::format_date(first) + "&date=lte." + time::format_date(last),
-                          client);
-  if (!rows) return fail(std::move(rows.error()));
+Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& target, Date first, Date last) {
+  // The look-back can span more days than the service hands out at once.
+  auto text = oura_data_rows_text(target, "?select=date&date=gte." + time::format_date(first) + "&date=lte." +
+                                              time::format_date(last) + "&order=date.asc");
+  if (!text) return fail(std::move(text.error()));
+  auto rows = read_row_list_text(*text);
+  if (!rows) return fail(http::decode_error_text(rows.error()));
   std::set<Date> stored;
   for (const auto& r : *rows) stored.insert(r.date);
   for (Date d = first; time::days_between(d, last) >= 0; d = time::add_days(d, 1))
@@ -76,7 +77,7 @@ Result<std::optional<Date>> find_first_missing_day(const RestTarget& target, Dat
 }
 
 Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client) {
-  auto target = rest_target_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
+  auto target = rest_client_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
   if (!target) return fail(std::move(target.error()));
   auto rows = stored_rows(*target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1", client);
   if (!rows) return fail(std::move(rows.error()));
@@ -84,7 +85,7 @@ Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client) {
   return std::optional<Date>(rows->front().date);
 }
 
-Result<Date> choose_smart_sync_start(std::string_view token, Date today, bool full, const RestTarget& target,
+Result<Date> choose_smart_sync_start(std::string_view token, Date today, bool full, const rest::RestClient& target,
                                      http::Client& client) {
   if (full) {
     auto first = find_first_activity_day(token, kFirstProbeDay, today, client);
@@ -92,7 +93,7 @@ Result<Date> choose_smart_sync_start(std::string_view token, Date today, bool fu
     return *first;
   }
   const Date window_start = time::add_days(today, -lookback_days());
-  auto gap = find_first_missing_day(target, window_start, today, client);
+  auto gap = find_first_missing_day(target, window_start, today);
   if (!gap) return fail(std::move(gap.error()));
   auto last_final = fetch_last_finalized_day(client);
   if (!last_final) return fail(std::move(last_final.error()));

@@ -19,14 +19,14 @@ inline constexpr long long kDefaultLookbackDays = 90;
 long long lookback_days();
 
 // Errors: "Oura lieferte gar keine Activity-Daten", and the texts of the stored-day lookups.
-Result<Date> choose_smart_sync_start(std::string_view token, Date today, bool full, const RestTarget& target,
+Result<Date> choose_smart_sync_start(std::string_view token, Date today, bool full, const rest::RestClient& target,
                                      http::Client& client);
 
 std::optional<Date> find_first_activity_day(std::string_view token, Date first, Date last, http::Client& client);
 // Errors: "HTTP Fehler: ", "Fehlerhafte Antwort: ", "JSON Parsing Fehler: " with the cause.
 Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, http::Client& client);
-Result<std::optional<Date>> find_first_missing_day(const RestTarget& target, Date first, Date last,
-                                                   http::Client& client);
+// The first day of first..last without a stored row; none when every day has one.
+Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& target, Date first, Date last);
 // SUPABASE_URL / SUPABASE_KEY read from the environment ("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt").
 Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client);
 

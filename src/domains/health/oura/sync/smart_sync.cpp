@@ -60,13 +60,12 @@ long long age_seconds(const SyncStateRow& row, Date today, Instant now) {
   return std::chrono::duration_cast<std::chrono::seconds>(now - at).count();
 }
 
-Result<std::map<Date, SyncStateRow>> sync_state(const RestTarget& target, Date from, Date today,
-                                                http::Client& client) {
-  auto reply = client.send(oura_data_request(target, "GET",
-                                             "?select=date,synced_at,day_finalized&date=gte." +
-                                                 time::format_date(from) + "&date=lte." + time::format_date(today)));
-  if (!reply) return fail(std::move(reply.error()));
-  auto rows = json::from_text<std::vector<SyncStateRow>>(reply->body);
+Result<std::map<Date, SyncStateRow>> sync_state(const rest::RestClient& target, Date from, Date today) {
+  // A long sync reaches back over more days than the service hands out at once.
+  auto text = oura_data_rows_text(target, "?select=date,synced_at,day_finalized&date=gte." + time::format_date(from) +
+                                              "&date=lte." + time::format_date(today) + "&order=date.asc");
+  if (!text) return fail(std::move(text.error()));
+  auto rows = json::from_text<std::vector<SyncStateRow>>(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::map<Date, SyncStateRow> by_day;
   for (auto& r : *rows) by_day[r.date] = std::move(r);
@@ -74,7 +73,7 @@ Result<std::map<Date, SyncStateRow>> sync_state(const RestTarget& target, Date f
 }
 
 // Marks a day final. A transport failure is an error; a refusal leaves the day open and is logged.
-Status mark_day_finalized(const RestTarget& target, Date day, http::Client& client) {
+Status mark_day_finalized(const rest::RestClient& target, Date day, http::Client& client) {
   auto request = oura_data_request(target, "PATCH", "?date=eq." + time::format_date(day));
   request.json_body(R"({"day_finalized":true})");
   auto reply = client.send(request);
@@ -122,7 +121,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
   const Date today = time::today_utc(clock);
   const bool full = mode == "full";
   auto target =
-      rest_target_from_env("SUPABASE_URL environment variable not set", "SUPABASE_KEY environment variable not set");
+      rest_client_from_env("SUPABASE_URL environment variable not set", "SUPABASE_KEY environment variable not set");
   if (!target) return fail(std::move(target.error()));
 
   auto rest_day = find_open_rest_mode_day();
@@ -139,7 +138,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
     if (**rest_day < *start) fetch_from = **rest_day;
   }
 
-  auto rows = sync_state(*target, fetch_from, today, client);
+  auto rows = sync_state(*target, fetch_from, today);
   if (!rows) return fail(std::move(rows.error()));
   const std::vector<Date> days = choose_smart_sync_days(*rows, *start, today, clock.now(), *rest_day);
   if (days.empty()) return std::string("Keine Updates erforderlich");

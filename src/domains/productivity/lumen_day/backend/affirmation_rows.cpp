@@ -12,11 +12,11 @@ std::string by_id(std::string_view id) { return fmt::format("{}?id=eq.{}", kTabl
 }  // namespace
 
 Result<std::vector<Affirmation>> fetch_affirmations(const SupabaseClient& client, AffirmationType type) {
-  auto response = client.rest.send(client.rest.get(
-      fmt::format("{}?affirmation_type=eq.{}&is_active=eq.true", kTable, affirmation_type_text(type))));
-  if (!response) return fail(std::move(response.error()));
-  if (!response->success()) return fail(status_failure("Failed to get affirmations: ", *response));
-  auto rows = json::from_text<std::vector<Affirmation>>(response->text());
+  auto text = read_all_rows(
+      client, fmt::format("{}?affirmation_type=eq.{}&is_active=eq.true", kTable, affirmation_type_text(type)),
+      "Failed to get affirmations: ");
+  if (!text) return fail(std::move(text.error()));
+  auto rows = json::from_text<std::vector<Affirmation>>(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   return std::move(*rows);
 }

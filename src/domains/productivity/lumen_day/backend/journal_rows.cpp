@@ -27,15 +27,27 @@ Result<std::vector<JournalEntry>> read_rows(const SupabaseClient& client, const 
   return std::move(*rows);
 }
 
-// The same request, answered as the listing's JSON text.
+// The entries of a listing's rows text, answered as the listing's JSON text.
+Result<std::string> listing_of(Result<std::string> text) {
+  if (!text) return fail(std::move(text.error()));
+  auto answer = journal_listing_answer(*text);
+  if (!answer) return fail(http::decode_error_text(answer.error()));
+  return answer;
+}
+
+// Every entry a listing selects, page by page.
 Result<std::string> read_listing(const SupabaseClient& client, const std::string& where, std::string_view context) {
+  return listing_of(read_all_rows(client, where, context));
+}
+
+// The entries of one request: a listing with a limit of its own, which a page range would
+// not respect past the first page.
+Result<std::string> read_limited_listing(const SupabaseClient& client, const std::string& where,
+                                         std::string_view context) {
   auto response = client.rest.send(client.rest.get(where));
   if (!response) return fail(std::move(response.error()));
   if (!response->success()) return fail(status_failure(context, *response));
-  std::string decoded;
-  auto answer = journal_listing_answer(response->text_view(decoded));
-  if (!answer) return fail(http::decode_error_text(answer.error()));
-  return answer;
+  return listing_of(response->text());
 }
 
 std::string range_query(time::Date start, time::Date end) {
@@ -87,7 +99,7 @@ Result<std::vector<JournalEntry>> get_recent_journal_rows(const SupabaseClient& 
 }
 
 Result<std::string> get_recent_journal_listing(const SupabaseClient& client, std::uint64_t limit) {
-  return read_listing(client, recent_query(limit), "Failed to get recent journal entries: ");
+  return read_limited_listing(client, recent_query(limit), "Failed to get recent journal entries: ");
 }
 
 Status delete_journal_row(const SupabaseClient& client, std::string_view id) {

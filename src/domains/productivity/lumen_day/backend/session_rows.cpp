@@ -152,10 +152,10 @@ std::string completed_since_text(const time::Clock& clock) {
 Result<std::vector<Session>> get_completed_sessions_since(const SupabaseClient& client, const time::Clock& clock) {
   auto path = std::string(kSessions) + "?state=eq.completed&start_time=gte." + completed_since_text(clock) +
               "&order=start_time.desc";
-  auto response = client.rest.send(client.rest.get(path));
-  if (!response) return fail(std::move(response.error()));
-  if (!response->success()) return fail(status_body_failure("Failed to get completed sessions: ", *response));
-  auto rows = json::from_text<std::vector<json::Value>>(response->text());
+  // A year of sessions can pass the most rows the service hands out at once.
+  auto text = read_all_rows(client, path, "Failed to get completed sessions: ", true);
+  if (!text) return fail(std::move(text.error()));
+  auto rows = json::from_text<std::vector<json::Value>>(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::vector<Session> sessions;
   for (const auto& row : *rows)

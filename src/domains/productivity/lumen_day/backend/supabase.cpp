@@ -1,9 +1,16 @@
 #include "domains/productivity/lumen_day/backend/supabase.h"
 
 #include "config/connection_store.h"
+#include "shared/rest/paged_reader.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::lumen_day {
+namespace {
+
+// Rows asked for per request: the most the hosted service hands out by default.
+constexpr long kPageRows = 1000;
+
+}  // namespace
 
 Result<SupabaseClient> new_supabase_client() {
   auto settings = config::load_supabase_config();
@@ -23,6 +30,21 @@ Status expect_success(Result<http::Response> response, std::string_view context)
 
 std::string status_body_failure(std::string_view context, const http::Response& response) {
   return status_failure(context, response) + " - " + text::quoted_start(response.text());
+}
+
+Result<std::string> read_all_rows(const SupabaseClient& client, std::string path_and_query, std::string_view context,
+                                  bool with_body) {
+  auto read = rest::read_pages(client.rest, rest::ranged_get(client.rest, std::move(path_and_query)), kPageRows);
+  if (read) return read->rows_text();
+  auto& e = read.error();
+  switch (e.kind) {
+    case rest::PageError::Kind::transport: break;
+    case rest::PageError::Kind::status:
+      return fail(with_body ? status_body_failure(context, *e.response) : status_failure(context, *e.response));
+    case rest::PageError::Kind::not_rows: return e.response->text();
+    case rest::PageError::Kind::no_progress: return fail(std::string(context) + e.text);
+  }
+  return fail(std::move(e.text));
 }
 
 }  // namespace halvo::lumen_day

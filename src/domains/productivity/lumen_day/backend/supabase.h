@@ -31,4 +31,12 @@ Status expect_success(Result<http::Response> response, std::string_view context)
 // "<context><code> <reason> - <body>"
 std::string status_body_failure(std::string_view context, const http::Response& response);
 
+// Every row a GET of `path_and_query` selects, read page by page to the end the service
+// marks (rest::read_pages), as one JSON array text for the caller's reader; a later page
+// that is no list comes back as its body, for the reader to refuse. Errors: the client's
+// text; status_failure (status_body_failure with `with_body`); `context` + the page
+// reader's text when the service does not page as asked.
+Result<std::string> read_all_rows(const SupabaseClient& client, std::string path_and_query, std::string_view context,
+                                  bool with_body = false);
+
 }  // namespace halvo::lumen_day

@@ -96,10 +96,10 @@ Result<std::string> get_dashboard_stats(const time::Clock& clock) {
 Result<std::string> cleanup_duplicate_sessions(const time::Clock& clock) {
   auto client = new_supabase_client();
   if (!client) return fail(client.error());
-  auto response = client->rest.send(client->rest.get("/sessions?state=eq.active&order=start_time.desc"));
-  if (!response) return fail(std::move(response.error()));
-  if (!response->success()) return fail(status_failure("Failed to get active sessions: ", *response));
-  auto rows = json::from_text<std::vector<SupabaseSession>>(response->text());
+  auto text =
+      read_all_rows(*client, "/sessions?state=eq.active&order=start_time.desc", "Failed to get active sessions: ");
+  if (!text) return fail(std::move(text.error()));
+  auto rows = json::from_text<std::vector<SupabaseSession>>(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::vector<std::string> refused;
   for (std::size_t i = 1; i < rows->size(); ++i) {

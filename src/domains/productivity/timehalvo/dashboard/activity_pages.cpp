@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/env/env.h"
+#include "shared/rest/paged_reader.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -21,29 +22,36 @@ std::string env_text(std::string_view name) {
 rest::RestClient table_client() { return rest::RestClient(env_text("SUPABASE_URL"), env_text("SUPABASE_KEY")); }
 
 Result<std::vector<time_tracking::Activity>> fetch_activity_pages(const rest::RestClient& client,
-                                                             std::string_view path_and_query,
-                                                             const PageRules& rules) {
-  std::vector<time_tracking::Activity> rows;
-  std::string previous_body;
-  for (long offset = 0;; offset += rules.page_size) {
-    auto request = client.get(path_and_query);
-    request.header("Range", fmt::format("{}-{}", offset, offset + rules.page_size - 1));
-    auto response = client.send(request);
-    if (!response) return fail("Fehler bei der Anfrage: " + response.error());
-    if (offset > 0 && response->status == 416) break;  // past the last row
-    if (!response->success()) {
-      std::string why = "Fehlerhafte Antwort von Supabase: " + response->status_text();
-      if (rules.status_with_body) why += " - " + text::quoted_start(response->text());
-      return fail(std::move(why));
+                                                                  std::string_view path_and_query,
+                                                                  const PageRules& rules) {
+  auto read = rest::read_pages(client, rest::ranged_get(client, std::string(path_and_query)),
+                               rest::PageLimits{.page_size = rules.page_size, .last_offset = rules.max_offset});
+  if (!read) {
+    auto& e = read.error();
+    switch (e.kind) {
+      case rest::PageError::Kind::transport: return fail("Fehler bei der Anfrage: " + e.text);
+      case rest::PageError::Kind::status: {
+        std::string why = "Fehlerhafte Antwort von Supabase: " + e.response->status_text();
+        if (rules.status_with_body) why += " - " + text::quoted_start(e.response->text());
+        return fail(std::move(why));
+      }
+      case rest::PageError::Kind::not_rows: {
+        auto page = time_tracking::read_activity_list(e.response->text());
+        return fail("Fehler beim Parsen der Aktivitäten: " + (page ? e.text : page.error()));
+      }
+      case rest::PageError::Kind::no_progress: return fail("Fehlerhafte Antwort von Supabase: " + e.text);
     }
-    if (offset > 0 && response->body == previous_body) break;  // the range was not served
-    auto page = time_tracking::read_activity_list(response->text());
+  }
+  if (read->not_rows) {
+    auto page = time_tracking::read_activity_list(*read->not_rows);
     if (!page) return fail("Fehler beim Parsen der Aktivitäten: " + page.error());
-    const auto count = static_cast<long>(page->size());
+    return page;
+  }
+  std::vector<time_tracking::Activity> rows;
+  for (const auto& text : read->pages) {
+    auto page = time_tracking::read_activity_list(text);
+    if (!page) return fail("Fehler beim Parsen der Aktivitäten: " + page.error());
     rows.insert(rows.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
-    if (count != rules.page_size) break;
-    if (rules.max_offset >= 0 && offset + rules.page_size > rules.max_offset) break;
-    previous_body = std::move(response->body);
   }
   return rows;
 }

@@ -1,8 +1,6 @@
 #pragma once
 // The dashboard's reader of tracked rows: the table `timehalvo` read over the
-// hosted database's REST interface, page by page through the `Range` header.
-// This is the one paging loop of the dashboard, kept apart so that it can give
-// way to a shared page reader of the REST block.
+// hosted database's REST interface, page by page through the shared page reader.
 //
 // Error texts (the front end sees them unchanged):
 //   "Fehler bei der Anfrage: " + the HTTP client's text            (transport)
@@ -33,11 +31,10 @@ struct PageRules {
 };
 
 // The rows of `path_and_query` (appended to the client's base), pages of
-// `rules.page_size` rows from offset 0 on. Reading ends at a page shorter than
-// asked for, at an empty page, at a page that repeats the one before (a service
-// that ignores the range), at a page longer than asked for (the same: it was
-// the whole answer), at "416 Range Not Satisfiable" past the first page, or
-// when the next offset would pass `rules.max_offset`.
+// `rules.page_size` rows from offset 0 on, read to the end the service marks
+// (rest::read_pages) or until the next offset would pass `rules.max_offset`.
+// A service that does not page as asked fails with
+// "Fehlerhafte Antwort von Supabase: " + the reader's text.
 Result<std::vector<time_tracking::Activity>> fetch_activity_pages(const rest::RestClient& client,
                                                              std::string_view path_and_query,
                                                              const PageRules& rules);

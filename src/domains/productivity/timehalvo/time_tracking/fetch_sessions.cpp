@@ -19,14 +19,7 @@ Result<std::string> fetch_tracking_sessions() {
                         has_key(*client)));
 
   auto read = rest::read_pages(
-      *client,
-      [&](long first, long last) {
-        auto request = client->get(path);
-        request.header("Accept", "application/json");
-        request.header("Range-Unit", "items");
-        request.header("Range", fmt::format("{}-{}", first, last));
-        return request;
-      },
+      *client, rest::ranged_get(*client, path, {{"Accept", "application/json"}, {"Range-Unit", "items"}}),
       kSessionPageSize);
   if (!read) {
     auto& e = read.error();

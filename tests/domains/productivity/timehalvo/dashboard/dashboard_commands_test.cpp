@@ -15,6 +15,7 @@
 #include "testkit/event_recorder.h"
 #include "testkit/http_server.h"
 #include "testkit/local_rest.h"
+#include "testkit/paged_listing.h"
 #include "testkit/pg.h"
 #include "testkit/result_matchers.h"
 
@@ -135,28 +136,63 @@ TEST_F(DashboardDb, ShortfallsOfTheMonth) {
   EXPECT_EQ(e["shortfall_until_today"], 0.0);
   EXPECT_EQ(e["shortfall_full_month"], 21.04);
 
+  // A short page is no end by itself (the service may cap its answers): the next one, empty, is.
   const auto requests = seen();
-  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[0].raw_query.find("&start_time=gte.2025-05-01T00:00:00Z&start_time=lt.2025-06-01T00:00:00Z"),
             std::string::npos)
       << requests[0].raw_query;
   EXPECT_EQ(requests[0].header("apikey"), rest_->api_key());
   EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + rest_->api_key());
   EXPECT_EQ(requests[0].header("Range"), "0-999");
+  EXPECT_EQ(requests[1].header("Range"), "3-1002");
 
   // The name the gap tools use gives the same answer.
   EXPECT_EQ(compute_shortfalls_with_config(clock_, cell_).value(), compute_shortfalls(clock_, cell_).value());
 }
 
-TEST_F(DashboardDb, TheMonthIsReadInPagesUntilAShortOne) {
+TEST_F(DashboardDb, TheMonthIsReadInPagesUntilAnEmptyOne) {
   save_aspect(31, "include", true, false, false);
   add_rows(2500, "2025-05-01T00:00:00Z", 36);  // 25 h
   const Json answer = commands_.ok_json("calculate_shortfalls");
   EXPECT_NEAR(answer["shortfalls"][0]["total_hours_worked"].get<double>(), 25.0, 1e-9);
   const auto requests = seen();
-  ASSERT_EQ(requests.size(), 3u);
+  ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[1].header("Range"), "1000-1999");
   EXPECT_EQ(requests[2].header("Range"), "2000-2999");
+  EXPECT_EQ(requests[3].header("Range"), "2500-3499");
+}
+
+// Behind a service whose row cap lies below the page size every row is read:
+// each page starts where the service's last range ended.
+TEST_F(DashboardDb, RowsAreReadWholeBehindACapBelowThePageSize) {
+  save_aspect(31, "Include", true, true, true);
+  HttpServer server;
+  point_at(server.base_url());
+  std::vector<std::string> rows;
+  for (long i = 0; i < halvo::test::kCappedRows; ++i)
+    rows.push_back(fmt::format(R"({{"id":"{}","workspace":"Work","aspect":"Code","start_time":"2025-05-02T08:00:00Z",)"
+                               R"("end_time":null,"duration_seconds":36,"notes":null}})",
+                               i));
+  const double hours = halvo::test::kCappedRows * 36 / 3600.0;
+  for (const auto& c : halvo::test::capped_listings()) {
+    server.on("GET", "/rest/v1/timehalvo", halvo::test::paged_listing(rows, c.rules));
+    server.clear_requests();
+    const Json month = commands_.ok_json("calculate_shortfalls");
+    EXPECT_NEAR(month["shortfalls"][0]["total_hours_worked"].get<double>(), hours, 1e-9) << c.name;
+    ASSERT_EQ(server.request_count(), c.requests) << c.name;
+    EXPECT_EQ(server.requests()[1].header("Range"), "500-1499") << c.name;
+    server.clear_requests();
+    const Json year = commands_.ok_json("calculate_annual_on_track_factor");
+    EXPECT_NEAR(year["worked"].get<double>(), hours, 1e-9) << c.name;
+    EXPECT_EQ(server.request_count(), c.requests) << c.name;
+  }
+  // The capped page answered again is no end of the list.
+  server.on("GET", "/rest/v1/timehalvo", halvo::test::paged_listing(rows, {.cap = 500, .repeats_from = 500}));
+  const std::string repeated = "Fehlerhafte Antwort von Supabase: Paging stopped: asked for rows 500-1499, the "
+                               "service answered rows from 0 (Range ignored)";
+  EXPECT_EQ(commands_.error("calculate_shortfalls"), repeated);
+  EXPECT_EQ(commands_.error("calculate_annual_on_track_factor"), repeated);
 }
 
 TEST_F(DashboardDb, OnTrackFactorOfTheYear) {
@@ -285,18 +321,20 @@ TEST_F(DashboardCommands, ReadErrorsOfTheTable) {
   EXPECT_TRUE(no_base.starts_with("Fehler bei der Anfrage: ")) << no_base;
 }
 
-TEST_F(DashboardCommands, AServiceThatIgnoresTheRangeIsReadOnce) {
+TEST_F(DashboardCommands, AServiceThatIgnoresTheRangeIsAnError) {
   HttpServer server;
   point_at(server.base_url(), "");
   Json rows = Json::array();
   for (int i = 0; i < 1000; ++i) rows.push_back({{"id", std::to_string(i)}, {"workspace", "W"}, {"aspect", "A"},
                                                   {"start_time", "2025-05-10T08:00:00Z"}, {"duration_seconds", 36}});
   server.on("GET", "/rest/v1/timehalvo", 200, rows.dump());
-  // The configuration cannot be read here; what matters is how often the table was asked.
-  EXPECT_EQ(commands_.error("calculate_shortfalls"), kNoPool);
+  // The same page for every range: the rows past it are unknown, so there is no answer from part of them.
+  const std::string again = "Fehlerhafte Antwort von Supabase: Paging stopped: asked for rows 1000-1999, the service "
+                            "answered the previous page again (Range ignored)";
+  EXPECT_EQ(commands_.error("calculate_shortfalls"), again);
   EXPECT_EQ(server.request_count(), 2u);
   server.clear_requests();
-  EXPECT_EQ(commands_.error("calculate_annual_on_track_factor"), "Fehler beim Laden der Config: " + kNoPool);
+  EXPECT_EQ(commands_.error("calculate_annual_on_track_factor"), again);
   EXPECT_EQ(server.request_count(), 2u);
   EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer");  // the empty key as it is
 }

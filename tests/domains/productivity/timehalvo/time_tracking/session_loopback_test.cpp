@@ -3,12 +3,15 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "domains/logging/log.h"
 #include "platform/http/fake_client.h"
 #include "platform/store/store.h"
 #include "session_fixture.h"
 #include "testkit/event_recorder.h"
 #include "testkit/http_server.h"
+#include "testkit/paged_listing.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::time_tracking::test {
@@ -82,7 +85,7 @@ TEST_F(LoopbackSessions, ListingIsNotCutByTheServicesRowCap) {
   const Json rows = Json::parse(Json::parse(*r).get<std::string>());
   ASSERT_EQ(rows.size(), 2500u);
   for (int i = 0; i < 2500; ++i) ASSERT_EQ(rows[i]["id"], std::to_string(i));
-  EXPECT_EQ(server_.request_count(), 3u);
+  EXPECT_EQ(server_.request_count(), 4u);  // the short third page is no end: the empty fourth is
 
   // Exactly one full page: one more request finds nothing.
   server_.clear_requests();
@@ -91,6 +94,27 @@ TEST_F(LoopbackSessions, ListingIsNotCutByTheServicesRowCap) {
   ASSERT_THAT(r, IsOk());
   EXPECT_EQ(Json::parse(Json::parse(*r).get<std::string>()).size(), 1000u);
   EXPECT_EQ(server_.request_count(), 2u);
+}
+
+// A service whose row cap lies below the page size: every row is read, in order.
+TEST_F(LoopbackSessions, ListingIsReadWholeBehindACapBelowThePageSize) {
+  use(server_.base_url());
+  std::vector<std::string> rows;
+  for (long i = 0; i < halvo::test::kCappedRows; ++i) rows.push_back(fmt::format(R"({{"id":"{}"}})", i));
+  for (const auto& c : halvo::test::capped_listings()) {
+    server_.clear_requests();
+    server_.on("GET", "/rest/v1/timehalvo", halvo::test::paged_listing(rows, c.rules));
+    auto r = commands_.invoke("fetch_tracking_sessions");
+    ASSERT_THAT(r, IsOk()) << c.name;
+    const Json got = Json::parse(Json::parse(*r).get<std::string>());
+    ASSERT_EQ(got.size(), rows.size()) << c.name;
+    for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(got[i]["id"], std::to_string(i)) << c.name;
+    EXPECT_EQ(server_.request_count(), c.requests) << c.name;
+  }
+  // The capped page answered again is no end of the list.
+  server_.on("GET", "/rest/v1/timehalvo", halvo::test::paged_listing(rows, {.cap = 500, .repeats_from = 500}));
+  EXPECT_EQ(commands_.error("fetch_tracking_sessions"),
+            "Paging stopped: asked for rows 500-1499, the service answered rows from 0 (Range ignored)");
 }
 
 TEST_F(LoopbackSessions, ListingFromAServiceThatIgnoresRangeEndsWithAnError) {
@@ -109,7 +133,7 @@ TEST_F(LoopbackSessions, ListingFromAServiceThatIgnoresRangeEndsWithAnError) {
 
 TEST_F(LoopbackSessions, ListingFailuresAreErrorsNotAnEmptyList) {
   use(server_.base_url());
-  server_.on("GET", "/rest/v1/timehalvo", 200, R"([{"id":"1"},{"id":"2"}])");
+  server_.on("GET", "/rest/v1/timehalvo", halvo::test::paged_listing({R"({"id":"1"})", R"({"id":"2"})"}));
   server_.fail({.path = "/rest/v1/timehalvo", .truncate_body = true, .times = 1});
   auto broken = commands_.invoke("fetch_tracking_sessions");
   ASSERT_FALSE(broken) << *broken;

@@ -15,6 +15,7 @@
 
 #include "domains/admin/scripts/git/branch/register.h"
 #include "domains/admin/scripts/git/branch/core/branch_operations.h"
+#include "domains/admin/scripts/git/branch/core/ssh_agent_credentials.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "platform/env/env.h"
 #include "support/json/value.h"
@@ -481,10 +482,19 @@ TEST_F(BranchRepo, CommitStagesEverythingAndKeepsTheMessage) {
   auto a = commit_all_changes("  manual work  ");
   ASSERT_TRUE(a) << error_of(a);
   EXPECT_EQ(a->message, "Manueller Commit erfolgreich!");
-  EXPECT_EQ(repo.git_ok({"log", "-1", "--format=%B"}), "  manual work  \n");
+  // Kept as given; git ends every message it commits with a line break.
+  EXPECT_EQ(repo.git_ok({"log", "-1", "--format=%B"}), "  manual work  \n\n");
   EXPECT_EQ(repo.git_ok({"show", "--name-status", "--format=", "HEAD"}),
             "A\t.gitignore\nM\tREADME.md\nA\tnew/file.txt\nD\told.txt\n");
   EXPECT_EQ(porcelain(), "");
+
+  // With nothing left to stage the commit is still made, holding no change.
+  const std::string before = repo.git_ok({"rev-parse", "HEAD"});
+  auto again = commit_all_changes("nothing new");
+  ASSERT_TRUE(again) << error_of(again);
+  EXPECT_EQ(again->message, "Manueller Commit erfolgreich!");
+  EXPECT_EQ(repo.git_ok({"rev-parse", "HEAD~1"}), before);
+  EXPECT_EQ(repo.git_ok({"show", "--name-status", "--format=", "HEAD"}), "");
 }
 
 TEST_F(BranchRepo, ListBranchesMarksTheCurrentOne) {

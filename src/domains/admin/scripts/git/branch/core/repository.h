@@ -1,12 +1,15 @@
 #pragma once
 // The local repository layer of the branch tools: every repository access of
-// the branch operations, in-process through libgit2 and nowhere else. Each
-// operation opens the repository that contains the current directory, does
-// its work, releases everything it obtained and answers a value or a
-// BranchError. The remote is always "origin", the integration branch "main".
-// A fetch or push has the time limit of every git network call
+// the branch operations, each a short run of git itself through the project's
+// git runner (its pinned output settings and time limits). git finds the
+// repository from the current directory by its own rule (GIT_DIR and
+// GIT_WORK_TREE, safe.directory, linked working trees), and does the work as
+// the user's git would: sparse checkout, hooks, signing and SHA-256
+// repositories included. Each operation answers a value or a BranchError: "Io"
+// when git finds no repository, otherwise "GitCommand" with git's own text.
+// The remote is always "origin", the integration branch "main". A fetch or
+// push has the time limit of every git network call
 // (git_network_time_limit, HALVO_GIT_NETWORK_TIMEOUT_SECS).
-#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -45,24 +48,21 @@ enum class MergeOutcome { UpToDate, FastForward, MergeCommit };
 // Fetches origin's "main" and merges it into the checked-out branch.
 BranchResult<MergeOutcome> update_main_from_origin();
 // Merges the local branch NAME into the checked-out branch: a fast-forward
-// where possible, otherwise a merge commit with two parents. On a conflict the
-// index and working tree are reset to HEAD, the merge state is removed and the
-// error (MergeConflict) names the paths in conflict.
+// where possible, otherwise a merge commit with two parents (git's merge, with
+// its message, hooks and signing). On a conflict the merge is aborted, so index
+// and working tree are HEAD's again, and the error (MergeConflict) names the
+// paths in conflict.
 BranchResult<MergeOutcome> merge_into_current(const std::string& name);
 
 // Stages every change of the working tree: new, modified and deleted files
-// (ignored files left out).
+// (ignored files, and paths outside a sparse checkout, left out).
 BranchResult<void> stage_all_changes();
+
+// Commits with git's hooks and signing; the message is taken as it is.
+// (git ends it with a line break.)
 BranchResult<void> commit_index(const std::string& message);
 
 // One line "abcdef1 summary" per commit that local main has and origin's main lacks.
 BranchResult<std::string> list_unmerged_main_commits();
-
-// The credential callback of fetch and push, as libgit2 calls it: asks the
-// SSH agent for a key for the user named in the remote URL; fails for a URL
-// without a user name, for a remote that accepts no SSH key, and once the
-// agent's key has been refused. `attempts` counts the calls of one transfer.
-int ssh_agent_credentials(void** out, const char* url, const char* username_from_url, unsigned int allowed_types,
-                          int& attempts);
 
 }  // namespace halvo::branch

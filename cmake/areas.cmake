@@ -44,7 +44,9 @@ function(halvo_unity target)
       # header would define it in many objects. In a batch every file is an
       # included one, yet each is still compiled once: the warning only fires
       # because of the batching, so it is off for the batch files alone.
-      set_source_files_properties(${unity_file} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties(${unity_file} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      endif()
       target_sources(${target} PRIVATE ${unity_file})
       list(APPEND all_batched ${batch})
       set(batch)

@@ -1,12 +1,12 @@
 #include "main/console.h"
+#include "support/sync/mutex.h"
 
-#include <mutex>
 #include <string>
 
 namespace halvo::app {
 
-std::mutex& Console::write_lock() {
-  static std::mutex* mutex = new std::mutex;
+sync::Mutex& Console::write_lock() {
+  static sync::Mutex* mutex = new sync::Mutex;
   return *mutex;
 }
 
@@ -14,7 +14,7 @@ void Console::write(std::FILE* f, std::string_view line) {
   if (!f) return;
   std::string whole(line);
   whole += '\n';
-  std::lock_guard lock(write_lock());
+  sync::Lock lock(write_lock());
   std::fwrite(whole.data(), 1, whole.size(), f);
   std::fflush(f);
 }

@@ -3,8 +3,9 @@
 // standard error, or nowhere (an in-process `halvo invoke` keeps its output
 // for the answer). Each line is written whole.
 #include <cstdio>
-#include <mutex>
 #include <string_view>
+
+#include "support/sync/mutex.h"
 
 namespace halvo::app {
 
@@ -19,7 +20,7 @@ class Console {
 
   // Held while a line is written; a reader of the written text from another
   // thread takes it too.
-  static std::mutex& write_lock();
+  static sync::Mutex& write_lock();
 
  private:
   static void write(std::FILE* f, std::string_view line);

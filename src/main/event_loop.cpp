@@ -1,10 +1,11 @@
 #include "main/event_loop.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::app {
 
 void EventLoop::post(std::function<void()> task) {
   {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     tasks_.push_back(std::move(task));
   }
   ready_.notify_one();
@@ -14,8 +15,8 @@ void EventLoop::run() {
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return !tasks_.empty(); });
+      sync::Lock lock(mutex_);
+      while (tasks_.empty()) ready_.wait(lock);
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
@@ -26,7 +27,7 @@ void EventLoop::run() {
 void EventLoop::run_pending() {
   std::deque<std::function<void()>> tasks;
   {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     tasks.swap(tasks_);
   }
   for (auto& t : tasks) t();

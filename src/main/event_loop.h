@@ -1,10 +1,10 @@
 #pragma once
 // The event loop of the process's first thread: second starts, deep links and
 // exit requests are posted here and run one at a time, in order.
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
+
+#include "support/sync/mutex.h"
 
 namespace halvo::app {
 
@@ -17,9 +17,9 @@ class EventLoop {
   void run_pending();
 
  private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
+  sync::Mutex mutex_;
+  sync::CondVar ready_;
+  std::deque<std::function<void()>> tasks_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::app

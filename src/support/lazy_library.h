@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "support/result.h"
@@ -37,7 +38,7 @@ class LazyLibrary {
         open_error_ = why ? why : std::string("cannot open ") + soname_;
       }
     });
-    if (!handle_) return fail(open_error_);
+    if (!handle_) return fail(*open_error_);
     void* address = ::dlsym(handle_, name);
     if (!address) return fail(std::string(soname_) + ": undefined symbol: " + name);
     return address;
@@ -60,7 +61,10 @@ class LazyLibrary {
   const char* soname_;
   std::once_flag opened_;
   void* handle_ = nullptr;
-  std::string open_error_;
+  // Set once opening failed. Held in an optional, which is constant-initialised
+  // with every standard library, where clang cannot constant-initialise
+  // libstdc++'s empty string.
+  std::optional<std::string> open_error_;
 };
 
 // The function `name` of `library` as the type the library's header declares.

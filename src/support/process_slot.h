@@ -4,7 +4,8 @@
 // slot itself alive to the end (`static auto* slot = new ProcessSlot<T>(...)`),
 // since threads may still ask for the value while the process exits.
 #include <memory>
-#include <mutex>
+
+#include "support/sync/mutex.h"
 
 namespace halvo {
 
@@ -15,19 +16,19 @@ class ProcessSlot {
   explicit ProcessSlot(Make make) : make_(make) {}
 
   std::shared_ptr<T> get() {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     if (!value_) value_ = make_();
     return value_;
   }
   // nullptr: the made value again at the next get().
   void set(std::shared_ptr<T> value) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     value_ = std::move(value);
   }
 
  private:
-  std::mutex mutex_;
-  std::shared_ptr<T> value_;
+  sync::Mutex mutex_;
+  std::shared_ptr<T> value_ GUARDED_BY(mutex_);
   Make make_;
 };
 

@@ -4,8 +4,11 @@
 // is then the sanitizer's, not the program's.
 namespace halvo::test {
 
+// g++ says so with a macro, clang as a feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kUnderSanitizer = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
 #else
 inline constexpr bool kUnderSanitizer = false;
 #endif

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/env/env.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::clipboard {
 namespace {
@@ -70,19 +71,19 @@ bool SystemClipboard::copy(std::string_view text) {
 }
 
 bool RecordingClipboard::copy(std::string_view text) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   if (!available_) return false;
   copied_.emplace_back(text);
   return true;
 }
 
 std::vector<std::string> RecordingClipboard::copied() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return copied_;
 }
 
 void RecordingClipboard::set_available(bool available) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   available_ = available;
 }
 

@@ -2,12 +2,12 @@
 // The system clipboard: text handed to `wl-copy` on Wayland or `xclip` on X11,
 // whichever the session offers and PATH holds. A copy either runs or it does
 // not; no error reaches the caller.
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/process/process.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::clipboard {
 
@@ -36,9 +36,9 @@ class RecordingClipboard final : public Clipboard {
   void set_available(bool available);
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> copied_;
-  bool available_ = true;
+  mutable sync::Mutex mutex_;
+  std::vector<std::string> copied_ GUARDED_BY(mutex_);
+  bool available_ GUARDED_BY(mutex_) = true;
 };
 
 Clipboard& system_clipboard();

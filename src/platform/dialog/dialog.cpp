@@ -1,10 +1,10 @@
 #include "platform/dialog/dialog.h"
 
 #include <chrono>
-#include <mutex>
 
 #include "platform/env/env.h"
 #include "platform/process/process.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::dialog {
 namespace {
@@ -45,8 +45,8 @@ class DesktopDialog final : public FileDialog {
   }
 };
 
-std::mutex installed_mutex;
-std::shared_ptr<FileDialog> installed;
+sync::Mutex installed_mutex;
+std::shared_ptr<FileDialog> installed GUARDED_BY(installed_mutex);
 
 }  // namespace
 
@@ -64,7 +64,7 @@ Result<std::optional<std::string>> ScriptedDialog::open_file(const OpenFileReque
 
 std::shared_ptr<FileDialog> file_dialog() {
   {
-    std::lock_guard guard(installed_mutex);
+    sync::Lock guard(installed_mutex);
     if (installed) return installed;
   }
   if (auto scripted = env::get("HALVO_FILE_DIALOG_ANSWER"))
@@ -74,7 +74,7 @@ std::shared_ptr<FileDialog> file_dialog() {
 }
 
 void install_file_dialog(std::shared_ptr<FileDialog> dialog) {
-  std::lock_guard guard(installed_mutex);
+  sync::Lock guard(installed_mutex);
   installed = std::move(dialog);
 }
 

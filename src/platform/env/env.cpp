@@ -1,12 +1,11 @@
 #include "platform/env/env.h"
 #include "platform/env/seconds_setting.h"
+#include "support/sync/mutex.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <map>
-#include <mutex>
-#include <shared_mutex>
 
 extern char** environ;
 
@@ -15,8 +14,8 @@ namespace {
 
 // Name -> value; nullopt marks a hidden variable.
 struct Overlay {
-  std::shared_mutex mutex;
-  std::map<std::string, std::optional<std::string>, std::less<>> entries;
+  sync::SharedMutex mutex;
+  std::map<std::string, std::optional<std::string>, std::less<>> entries GUARDED_BY(mutex);
 };
 
 Overlay& overlay() {
@@ -37,7 +36,7 @@ std::optional<std::string> real_get(std::string_view name) {
 std::optional<std::string> get(std::string_view name) {
   {
     auto& o = overlay();
-    std::shared_lock lock(o.mutex);
+    sync::ReaderLock lock(o.mutex);
     if (auto it = o.entries.find(name); it != o.entries.end()) return it->second;
   }
   return real_get(name);
@@ -56,19 +55,19 @@ std::optional<std::string> get_non_empty(std::string_view name) {
 
 void set_overlay(std::string name, std::string value) {
   auto& o = overlay();
-  std::unique_lock lock(o.mutex);
+  sync::WriterLock lock(o.mutex);
   o.entries.insert_or_assign(std::move(name), std::optional<std::string>(std::move(value)));
 }
 
 void hide(std::string name) {
   auto& o = overlay();
-  std::unique_lock lock(o.mutex);
+  sync::WriterLock lock(o.mutex);
   o.entries.insert_or_assign(std::move(name), std::optional<std::string>());
 }
 
 void clear_overlay(std::string_view name) {
   auto& o = overlay();
-  std::unique_lock lock(o.mutex);
+  sync::WriterLock lock(o.mutex);
   if (auto it = o.entries.find(name); it != o.entries.end()) o.entries.erase(it);
 }
 
@@ -82,7 +81,7 @@ std::vector<std::pair<std::string, std::string>> snapshot() {
   }
   {
     auto& o = overlay();
-    std::shared_lock lock(o.mutex);
+    sync::ReaderLock lock(o.mutex);
     for (const auto& [name, value] : o.entries) {
       if (value) merged.insert_or_assign(name, *value);
       else merged.erase(name);
@@ -93,14 +92,14 @@ std::vector<std::pair<std::string, std::string>> snapshot() {
 
 ScopedOverride::ScopedOverride(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
   auto& o = overlay();
-  std::unique_lock lock(o.mutex);
+  sync::WriterLock lock(o.mutex);
   if (auto it = o.entries.find(name_); it != o.entries.end()) previous_ = it->second;
   o.entries.insert_or_assign(name_, std::move(value));
 }
 
 ScopedOverride::~ScopedOverride() {
   auto& o = overlay();
-  std::unique_lock lock(o.mutex);
+  sync::WriterLock lock(o.mutex);
   if (previous_) o.entries.insert_or_assign(name_, *previous_);
   else o.entries.erase(name_);
 }

@@ -2,10 +2,10 @@
 // A Client for tests: answers each request through a handler and records
 // every request it received.
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "platform/http/http.h"
+#include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::http {
@@ -17,14 +17,14 @@ class FakeClient : public Client {
   explicit FakeClient(Handler handler = {}) : handler_(std::move(handler)) {}
 
   void set_handler(Handler handler) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     handler_ = std::move(handler);
   }
 
   Result<Response> send(const Request& request) override {
     Handler handler;
     {
-      std::lock_guard lock(mutex_);
+      sync::Lock lock(mutex_);
       requests_.push_back(request);
       handler = handler_;
     }
@@ -33,7 +33,7 @@ class FakeClient : public Client {
   }
 
   std::vector<Request> requests() const {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     return requests_;
   }
 
@@ -48,9 +48,9 @@ class FakeClient : public Client {
   }
 
  private:
-  mutable std::mutex mutex_;
-  Handler handler_;
-  std::vector<Request> requests_;
+  mutable sync::Mutex mutex_;
+  Handler handler_ GUARDED_BY(mutex_);
+  std::vector<Request> requests_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::http

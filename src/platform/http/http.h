@@ -27,12 +27,10 @@
 
 namespace halvo::http {
 
-using namespace std::chrono_literals;
-
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-inline constexpr std::chrono::milliseconds kDefaultConnectTimeout = 10s;
-inline constexpr std::chrono::milliseconds kDefaultTimeout = 120s;
+inline constexpr std::chrono::milliseconds kDefaultConnectTimeout = std::chrono::seconds(10);
+inline constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::seconds(120);
 inline constexpr std::size_t kDefaultBodyLimit = 64u * 1024u * 1024u;
 
 struct Request {

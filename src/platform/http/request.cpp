@@ -1,21 +1,21 @@
 // Request builders, header masking, base addresses and the process-wide client.
 #include <cctype>
 #include <charconv>
-#include <mutex>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "platform/env/env.h"
 #include "platform/http/http.h"
+#include "support/sync/mutex.h"
 #include "support/text/text.h"
 
 namespace halvo::http {
 namespace {
 
 struct DefaultClient {
-  std::mutex mutex;
-  std::shared_ptr<Client> client;
+  sync::Mutex mutex;
+  std::shared_ptr<Client> client GUARDED_BY(mutex);
 };
 
 DefaultClient& default_slot() {
@@ -81,14 +81,14 @@ std::vector<Result<Response>> Client::send_all(const std::vector<Request>& reque
 
 std::shared_ptr<Client> default_client() {
   auto& slot = default_slot();
-  std::lock_guard lock(slot.mutex);
+  sync::Lock lock(slot.mutex);
   if (!slot.client) slot.client = curl_client();
   return slot.client;
 }
 
 void set_default_client(std::shared_ptr<Client> client) {
   auto& slot = default_slot();
-  std::lock_guard lock(slot.mutex);
+  sync::Lock lock(slot.mutex);
   slot.client = std::move(client);
 }
 

@@ -1,11 +1,10 @@
 #include "platform/memory/idle_give_back.h"
+#include "support/sync/mutex.h"
 
 #include <malloc.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -20,8 +19,8 @@ std::atomic<bool> g_watching{false};
 std::atomic<bool> g_pending{false};
 // Never destroyed: the watcher waits on it until the process ends.
 struct Wake {
-  std::mutex mutex;
-  std::condition_variable signal;
+  sync::Mutex mutex;
+  sync::CondVar signal;
 };
 Wake& wake() {
   static auto* w = new Wake;
@@ -31,8 +30,8 @@ Wake& wake() {
 [[noreturn]] void watch(std::chrono::milliseconds quiet) {
   for (;;) {
     {
-      std::unique_lock lock(wake().mutex);
-      wake().signal.wait(lock, [] { return g_pending.load(); });
+      sync::Lock lock(wake().mutex);
+      while (!g_pending.load()) wake().signal.wait(lock);
     }
     for (;;) {
       const auto seen = g_ended.load();
@@ -53,7 +52,7 @@ CallInFlight::~CallInFlight() {
   g_running.fetch_sub(1, std::memory_order_release);
   if (!g_watching.load(std::memory_order_relaxed) || g_pending.load(std::memory_order_relaxed)) return;
   if (!g_pending.exchange(true)) {
-    std::lock_guard lock(wake().mutex);
+    sync::Lock lock(wake().mutex);
     wake().signal.notify_one();
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::midi {
@@ -11,33 +12,33 @@ struct FakeMidi::Shared {
   explicit Shared(const time::Clock& c) : clock(c) {}
   const time::Clock& clock;
 
-  mutable std::mutex mutex;
-  std::vector<FakePort> outputs, inputs;
-  std::optional<std::string> list_error;
-  int sends = 0;
-  std::map<int, std::string> send_failures;  // by the number of the send
-  std::vector<WireMessage> wire;
-  std::vector<OpenedOutput> opened_outputs;
-  std::vector<std::string> opened_inputs;
-  int live_outputs = 0;
-  int list_calls = 0;
+  mutable sync::Mutex mutex;
+  std::vector<FakePort> outputs GUARDED_BY(mutex), inputs GUARDED_BY(mutex);
+  std::optional<std::string> list_error GUARDED_BY(mutex);
+  int sends GUARDED_BY(mutex) = 0;
+  std::map<int, std::string> send_failures GUARDED_BY(mutex);  // by the number of the send
+  std::vector<WireMessage> wire GUARDED_BY(mutex);
+  std::vector<OpenedOutput> opened_outputs GUARDED_BY(mutex);
+  std::vector<std::string> opened_inputs GUARDED_BY(mutex);
+  int live_outputs GUARDED_BY(mutex) = 0;
+  int list_calls GUARDED_BY(mutex) = 0;
 
   // Inputs by id; a callback runs under `delivery_mutex`, so closing an
   // input waits for a delivery in progress.
-  std::mutex delivery_mutex;
-  std::map<int, InputCallback> live_inputs;
-  int next_input = 0;
+  sync::Mutex delivery_mutex;
+  std::map<int, InputCallback> live_inputs GUARDED_BY(delivery_mutex);
+  int next_input GUARDED_BY(delivery_mutex) = 0;
 
-  std::condition_variable cv;
-  std::deque<std::vector<std::uint8_t>> queue;
-  bool delivering = false;
-  bool stopping = false;
+  sync::CondVar cv;
+  std::deque<std::vector<std::uint8_t>> queue GUARDED_BY(mutex);
+  bool delivering GUARDED_BY(mutex) = false;
+  bool stopping GUARDED_BY(mutex) = false;
 };
 
 namespace {
 
 Result<std::vector<Port>> list(FakeMidi::Shared& s, const std::vector<FakePort> FakeMidi::Shared::*which) {
-  std::lock_guard lock(s.mutex);
+  sync::Lock lock(s.mutex);
   ++s.list_calls;
   if (s.list_error) return fail(*s.list_error);
   std::vector<Port> out;
@@ -62,11 +63,11 @@ class Output final : public MidiOutput {
  public:
   Output(std::shared_ptr<FakeMidi::Shared> s, std::string port) : s_(std::move(s)), port_(std::move(port)) {}
   ~Output() override {
-    std::lock_guard lock(s_->mutex);
+    sync::Lock lock(s_->mutex);
     --s_->live_outputs;
   }
   Status send(std::span<const std::uint8_t> message) override {
-    std::lock_guard lock(s_->mutex);
+    sync::Lock lock(s_->mutex);
     const int n = ++s_->sends;
     if (auto it = s_->send_failures.find(n); it != s_->send_failures.end()) return fail(it->second);
     s_->wire.push_back({s_->clock.monotonic(), port_, {message.begin(), message.end()}});
@@ -82,7 +83,7 @@ class Input final : public MidiInput {
  public:
   Input(std::shared_ptr<FakeMidi::Shared> s, int id) : s_(std::move(s)), id_(id) {}
   ~Input() override {
-    std::lock_guard lock(s_->delivery_mutex);
+    sync::Lock lock(s_->delivery_mutex);
     s_->live_inputs.erase(id_);
   }
 
@@ -92,16 +93,16 @@ class Input final : public MidiInput {
 };
 
 void deliver_loop(std::stop_token stop, std::shared_ptr<FakeMidi::Shared> s) {
-  std::unique_lock lock(s->mutex);
+  sync::Lock lock(s->mutex);
   while (true) {
-    s->cv.wait(lock, [&] { return s->stopping || stop.stop_requested() || !s->queue.empty(); });
+    while (!s->stopping && !stop.stop_requested() && s->queue.empty()) s->cv.wait(lock);
     if (s->stopping || stop.stop_requested()) return;
     auto message = std::move(s->queue.front());
     s->queue.pop_front();
     s->delivering = true;
     lock.unlock();
     {
-      std::lock_guard deliver(s->delivery_mutex);
+      sync::Lock deliver(s->delivery_mutex);
       for (auto& [id, callback] : s->live_inputs) callback(0.0, message);
     }
     lock.lock();
@@ -117,77 +118,77 @@ FakeMidi::FakeMidi(const time::Clock& clock)
 
 FakeMidi::~FakeMidi() {
   {
-    std::lock_guard lock(shared_->mutex);
+    sync::Lock lock(shared_->mutex);
     shared_->stopping = true;
   }
   shared_->cv.notify_all();
 }
 
 void FakeMidi::set_outputs(std::vector<FakePort> ports) {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   shared_->outputs = std::move(ports);
 }
 
 void FakeMidi::set_inputs(std::vector<FakePort> ports) {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   shared_->inputs = std::move(ports);
 }
 
 void FakeMidi::fail_lists(std::optional<std::string> error) {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   shared_->list_error = std::move(error);
 }
 
 void FakeMidi::fail_send(int k, std::string error) {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   shared_->send_failures[shared_->sends + k] = std::move(error);
 }
 
 void FakeMidi::inject(std::vector<std::uint8_t> message) {
   {
-    std::lock_guard lock(shared_->mutex);
+    sync::Lock lock(shared_->mutex);
     shared_->queue.push_back(std::move(message));
   }
   shared_->cv.notify_all();
 }
 
 void FakeMidi::drain() {
-  std::unique_lock lock(shared_->mutex);
-  shared_->cv.wait(lock, [&] { return shared_->queue.empty() && !shared_->delivering; });
+  sync::Lock lock(shared_->mutex);
+  while (!shared_->queue.empty() || shared_->delivering) shared_->cv.wait(lock);
 }
 
 std::vector<WireMessage> FakeMidi::wire() const {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   return shared_->wire;
 }
 
 void FakeMidi::clear_wire() {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   shared_->wire.clear();
 }
 
 std::vector<OpenedOutput> FakeMidi::opened_outputs() const {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   return shared_->opened_outputs;
 }
 
 std::vector<std::string> FakeMidi::opened_inputs() const {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   return shared_->opened_inputs;
 }
 
 int FakeMidi::open_output_count() const {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   return shared_->live_outputs;
 }
 
 int FakeMidi::open_input_count() const {
-  std::lock_guard lock(shared_->delivery_mutex);
+  sync::Lock lock(shared_->delivery_mutex);
   return static_cast<int>(shared_->live_inputs.size());
 }
 
 int FakeMidi::list_calls() const {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   return shared_->list_calls;
 }
 
@@ -195,7 +196,7 @@ Result<std::vector<Port>> FakeMidi::output_ports() { return list(*shared_, &Shar
 Result<std::vector<Port>> FakeMidi::input_ports() { return list(*shared_, &Shared::inputs); }
 
 Result<std::unique_ptr<MidiOutput>> FakeMidi::open_output(const Port& port, std::string_view connection_name) {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   auto p = find(shared_->outputs, port);
   if (!p) return fail("MIDI port no longer present: " + text::quoted_start(port.identity));
   if (p->fails_open) return fail("MIDI port could not be opened: " + text::quoted_start(p->name));
@@ -207,13 +208,13 @@ Result<std::unique_ptr<MidiOutput>> FakeMidi::open_output(const Port& port, std:
 Result<std::unique_ptr<MidiInput>> FakeMidi::open_input(const Port& port, InputCallback callback) {
   std::optional<FakePort> p;
   {
-    std::lock_guard lock(shared_->mutex);
+    sync::Lock lock(shared_->mutex);
     p = find(shared_->inputs, port);
     if (!p) return fail("MIDI port no longer present: " + text::quoted_start(port.identity));
     if (p->fails_open) return fail("MIDI port could not be opened: " + text::quoted_start(p->name));
     shared_->opened_inputs.push_back(p->name);
   }
-  std::lock_guard lock(shared_->delivery_mutex);
+  sync::Lock lock(shared_->delivery_mutex);
   const int id = shared_->next_input++;
   shared_->live_inputs.emplace(id, std::move(callback));
   return std::unique_ptr<MidiInput>(std::make_unique<Input>(shared_, id));

@@ -3,13 +3,13 @@
 // the client and port numbers), so a device unplugged since the list was
 // taken is not mistaken for whatever took its place.
 #include <filesystem>
-#include <mutex>
 
 #include <fmt/format.h>
 #include <rtmidi/RtMidi.h>
 
 #include "platform/midi/midi_facility.h"
 #include "support/process_slot.h"
+#include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::midi {
@@ -81,11 +81,11 @@ class AlsaOutput final : public MidiOutput {
   AlsaOutput(std::unique_ptr<RtMidiOut> out, std::unique_ptr<ErrorSink> sink)
       : out_(std::move(out)), sink_(std::move(sink)) {}
   ~AlsaOutput() override {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     out_->closePort();
   }
   Status send(std::span<const std::uint8_t> message) override {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     sink_->text.clear();
     out_->sendMessage(message.data(), message.size());
     if (!sink_->text.empty()) return fail(sink_->text);
@@ -93,8 +93,8 @@ class AlsaOutput final : public MidiOutput {
   }
 
  private:
-  std::mutex mutex_;
-  std::unique_ptr<RtMidiOut> out_;
+  sync::Mutex mutex_;
+  std::unique_ptr<RtMidiOut> out_ GUARDED_BY(mutex_);
   std::unique_ptr<ErrorSink> sink_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/opener/opener.h"
 
 #include "platform/env/env.h"
+#include "support/sync/mutex.h"
 #include "support/text/text.h"
 
 namespace halvo::opener {
@@ -25,24 +26,24 @@ Status SystemOpener::open(std::string_view target) {
 }
 
 Status RecordingOpener::open(std::string_view target) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   if (error_) return fail(*error_);
   opened_.emplace_back(target);
   return {};
 }
 
 std::vector<std::string> RecordingOpener::opened() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return opened_;
 }
 
 void RecordingOpener::fail_with(std::optional<std::string> error) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   error_ = std::move(error);
 }
 
 void RecordingOpener::clear() {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   opened_.clear();
   error_.reset();
 }

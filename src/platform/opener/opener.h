@@ -7,7 +7,6 @@
 // open go to the process-wide RecordingOpener (tests, and trying commands
 // without a desktop); anything else, or nothing, is the system opener.
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 
 #include "platform/process/process.h"
 #include "support/result.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::opener {
 
@@ -47,9 +47,9 @@ class RecordingOpener final : public Opener {
   void clear();
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> opened_;
-  std::optional<std::string> error_;
+  mutable sync::Mutex mutex_;
+  std::vector<std::string> opened_ GUARDED_BY(mutex_);
+  std::optional<std::string> error_ GUARDED_BY(mutex_);
 };
 
 // The process-wide recording opener.

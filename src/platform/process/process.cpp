@@ -2,6 +2,7 @@
 
 #include "platform/env/env.h"
 #include "platform/process/process_tree.h"
+#include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 
 #include <fcntl.h>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <set>
 
 #include <fmt/format.h>
@@ -75,9 +75,9 @@ struct Sink {
 // the instance can end them when it ends. A leader leaves the list before it
 // is reaped: a number in the list always still names its process group.
 struct LiveChildren {
-  std::mutex mutex;
-  std::set<pid_t> pids;
-  bool ending = false;
+  sync::Mutex mutex;
+  std::set<pid_t> pids GUARDED_BY(mutex);
+  bool ending GUARDED_BY(mutex) = false;
 };
 
 LiveChildren& live_children() {
@@ -103,7 +103,7 @@ bool child_ended(pid_t pid, bool block) {
 
 void end_all_children() {
   auto& live = live_children();
-  std::lock_guard lock(live.mutex);
+  sync::Lock lock(live.mutex);
   live.ending = true;
   // Stopped, searched and killed; nothing waits for them to go.
   for (pid_t pid : live.pids) end_process_tree(pid, std::chrono::milliseconds(0));
@@ -111,7 +111,7 @@ void end_all_children() {
 
 std::size_t running_children() {
   auto& live = live_children();
-  std::lock_guard lock(live.mutex);
+  sync::Lock lock(live.mutex);
   return live.pids.size();
 }
 
@@ -257,7 +257,7 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   {
     // Spawned and listed under one lock, so an ending instance misses no child.
     auto& live = live_children();
-    std::lock_guard lock(live.mutex);
+    sync::Lock lock(live.mutex);
     if (live.ending) {
       rc = -1;
     } else {
@@ -368,7 +368,7 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   if (!killed && !command.keep_group) ::kill(-pid, SIGKILL);
   {
     auto& live = live_children();
-    std::lock_guard lock(live.mutex);
+    sync::Lock lock(live.mutex);
     live.pids.erase(pid);
   }
   int status = 0;
@@ -401,22 +401,22 @@ Runner& system_runner() {
 }
 
 struct FakeRunner::State {
-  std::mutex mutex;
-  Handler handler;
-  std::vector<Command> calls;
+  sync::Mutex mutex;
+  Handler handler GUARDED_BY(mutex);
+  std::vector<Command> calls GUARDED_BY(mutex);
 };
 
 FakeRunner::FakeRunner(Handler handler) : state_(std::make_shared<State>()) { state_->handler = std::move(handler); }
 
 void FakeRunner::set_handler(Handler handler) {
-  std::lock_guard lock(state_->mutex);
+  sync::Lock lock(state_->mutex);
   state_->handler = std::move(handler);
 }
 
 Result<Outcome> FakeRunner::run(const Command& command) {
   Handler handler;
   {
-    std::lock_guard lock(state_->mutex);
+    sync::Lock lock(state_->mutex);
     state_->calls.push_back(command);
     handler = state_->handler;
   }
@@ -425,7 +425,7 @@ Result<Outcome> FakeRunner::run(const Command& command) {
 }
 
 std::vector<Command> FakeRunner::calls() const {
-  std::lock_guard lock(state_->mutex);
+  sync::Lock lock(state_->mutex);
   return state_->calls;
 }
 

@@ -13,13 +13,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include <fmt/format.h>
 
 #include "platform/files/stale_temporaries.h"
 #include "platform/paths/paths.h"
 #include "support/crypto.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::secrets {
 namespace fs = std::filesystem;
@@ -71,9 +71,9 @@ Result<Key> load_or_create_key(const fs::path& file) {
 }
 
 Result<Key> key_for(const fs::path& file) {
-  static std::mutex mutex;
+  static sync::Mutex mutex;
   static auto* cache = new std::map<fs::path, Key>();
-  std::lock_guard lock(mutex);
+  sync::Lock lock(mutex);
   if (auto it = cache->find(file); it != cache->end()) return it->second;
   files::remove_stale_temporaries(file);  // a creation interrupted earlier may have left the key in one
   auto key = load_or_create_key(file);

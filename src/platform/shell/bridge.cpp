@@ -18,6 +18,8 @@
 
 // The bridge's server: its start and its stop.
 namespace halvo::shell::bridge {
+
+using namespace detail;
 namespace {
 
 // A quarter of the descriptors this process may open, the rest left to the
@@ -38,6 +40,11 @@ Server::~Server() { stop(); }
 const fs::path& Server::socket_path() const { return impl_->socket; }
 
 std::size_t Server::held_request_bytes() const { return impl_->budget->held(); }
+
+std::size_t Server::requests_in_work() const {
+  sync::Lock lock(impl_->shared.mutex);
+  return impl_->shared.places;
+}
 
 Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispatcher, ServerHooks hooks) {
   return start(std::move(socket), dispatcher, std::move(hooks), ::geteuid());
@@ -68,14 +75,14 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
   if (impl->epoll_fd < 0) return fail(errno_text("epoll_create1"));
   impl->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (impl->wake_fd < 0) return fail(errno_text("eventfd"));
-  impl->bell->wake_fd = impl->wake_fd;
+  impl->bell->connect(impl->wake_fd);
   for (int fd : {impl->listen_fd, impl->wake_fd}) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
     if (::epoll_ctl(impl->epoll_fd, EPOLL_CTL_ADD, fd, &ev) != 0) return fail(errno_text("epoll_ctl"));
   }
-  impl->spare_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  impl->watcher.spare_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   impl->socket = std::move(socket);
   impl->dispatcher = &dispatcher;
   impl->hooks = std::move(hooks);
@@ -88,7 +95,7 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
   if (impl->limits.max_waiting == 0) impl->limits.max_waiting = default_max_waiting();
   Impl* raw = impl.get();
   try {
-    impl->watcher = std::thread([raw] {
+    impl->watcher.thread = std::thread([raw] {
       pthread_setname_np(pthread_self(), "bridge-watch");
       raw->watch();
     });
@@ -100,9 +107,8 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
 
 void Server::close_down() {
   if (!impl_ || impl_->stopping.exchange(true)) return;
-  std::uint64_t one = 1;
-  (void)!::write(impl_->wake_fd, &one, sizeof one);
-  if (impl_->watcher.joinable()) impl_->watcher.join();
+  impl_->bell->wake();
+  if (impl_->watcher.thread.joinable()) impl_->watcher.thread.join();
   ::close(std::exchange(impl_->listen_fd, -1));  // connections not yet accepted end here
   // A later instance that found this one unreachable (busy, or its socket removed by hand) may have
   // bound a socket of its own at the path: that one stays.
@@ -110,8 +116,8 @@ void Server::close_down() {
                         st.st_ino == impl_->socket_ino)
     ::unlink(impl_->socket.c_str());
   // Their calls go on, but their peers hear the end now.
-  std::lock_guard lock(impl_->mutex);
-  for (int fd : impl_->open) ::shutdown(fd, SHUT_RDWR);
+  sync::Lock lock(impl_->shared.mutex);
+  for (int fd : impl_->shared.open) ::shutdown(fd, SHUT_RDWR);
 }
 
 void Server::stop() {
@@ -122,11 +128,11 @@ void Server::stop() {
 Server::Impl::~Impl() {
   bell->silence();  // an emitter that still holds a follower's queue rings nobody
   // Handed back after the watcher had ended.
-  for (auto& [c, after] : returned) {
+  for (auto& [c, after] : shared.returned) {
     release(*c);
     ::close(c->fd);
   }
-  for (int fd : {listen_fd, epoll_fd, wake_fd, spare_fd})
+  for (int fd : {listen_fd, epoll_fd, wake_fd, watcher.spare_fd})
     if (fd >= 0) ::close(fd);
 }
 

@@ -85,8 +85,8 @@ struct ServerHooks {
 
 struct ServerLimits {
   // Requests in work at once, each on a thread of its own while it is served
-  // (until its reply is made). A whole request that finds them all taken is
-  // refused.
+  // (until its reply is made: its place is free before the reply can be
+  // read). A whole request that finds them all taken is refused.
   std::size_t max_connections = 32;
   // Event followers at once; one more is refused.
   std::size_t max_followers = 64;
@@ -154,6 +154,8 @@ class Server {
   const fs::path& socket_path() const;
   // What requests hold of the budget now (ServerLimits::request_budget).
   std::size_t held_request_bytes() const;
+  // Places in work taken now (ServerLimits::max_connections).
+  std::size_t requests_in_work() const;
   // Stops accepting, closes every connection and waits for their threads.
   void stop();
   // The same for a process that ends: the socket file is removed and every

@@ -8,11 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/sync/mutex.h"
 
 namespace halvo::shell::bridge::detail {
 
@@ -22,33 +23,47 @@ class FollowerQueue;
 // queue is named here and the watcher woken), and how a share of the request
 // budget that returns wakes it. An emitter may still hold a queue, and a
 // payload a share, after the server has gone; its ring then reaches nobody.
-struct Doorbell {
-  std::mutex mutex;
-  std::vector<std::weak_ptr<FollowerQueue>> rung;
-  int wake_fd = -1;  // the watcher's; -1 once the server has stopped
-
+class Doorbell {
+ public:
+  // From now on rings reach the watcher through its eventfd.
+  void connect(int wake_fd) {
+    sync::Lock lock(mutex_);
+    wake_fd_ = wake_fd;
+  }
+  // A follower's queue has something new.
   void ring(std::weak_ptr<FollowerQueue> queue) {
-    std::lock_guard lock(mutex);
-    if (wake_fd < 0) return;
-    rung.push_back(std::move(queue));
-    std::uint64_t one = 1;
-    (void)!::write(wake_fd, &one, sizeof one);
+    sync::Lock lock(mutex_);
+    if (wake_fd_ < 0) return;
+    rung_.push_back(std::move(queue));
+    wake_watcher();
   }
+  // Anything else the watcher looks at when woken: a connection handed back,
+  // a call that ended, room in the budget, the server's stop.
   void wake() {
-    std::lock_guard lock(mutex);
-    if (wake_fd < 0) return;
-    std::uint64_t one = 1;
-    (void)!::write(wake_fd, &one, sizeof one);
+    sync::Lock lock(mutex_);
+    if (wake_fd_ >= 0) wake_watcher();
   }
+  // The queues rung since the last take.
   std::vector<std::weak_ptr<FollowerQueue>> take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(rung, {});
+    sync::Lock lock(mutex_);
+    return std::exchange(rung_, {});
   }
+  // The server has stopped: rings reach nobody.
   void silence() {
-    std::lock_guard lock(mutex);
-    wake_fd = -1;
-    rung.clear();
+    sync::Lock lock(mutex_);
+    wake_fd_ = -1;
+    rung_.clear();
   }
+
+ private:
+  void wake_watcher() REQUIRES(mutex_) {
+    std::uint64_t one = 1;
+    (void)!::write(wake_fd_, &one, sizeof one);
+  }
+
+  sync::Mutex mutex_;
+  std::vector<std::weak_ptr<FollowerQueue>> rung_ GUARDED_BY(mutex_);
+  int wake_fd_ GUARDED_BY(mutex_) = -1;  // the watcher's; -1 before it runs and once the server has stopped
 };
 
 // The events waiting for one follower. The emitting thread only appends
@@ -66,7 +81,7 @@ class FollowerQueue : public std::enable_shared_from_this<FollowerQueue> {
   void push(std::string frame) {
     bool ring = false;
     {
-      std::lock_guard lock(mutex_);
+      sync::Lock lock(mutex_);
       if (dropped_) return;
       if (pending_.size() + unsent_ + frame.size() > limit_) {
         dropped_ = true;
@@ -82,25 +97,25 @@ class FollowerQueue : public std::enable_shared_from_this<FollowerQueue> {
   }
   // What waits, handed over; none once the follower was dropped.
   std::optional<std::string> take() {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     rung_ = false;
     if (dropped_) return std::nullopt;
     return std::exchange(pending_, {});
   }
   // What the watcher still holds of frames taken before, counted in the limit.
   void set_unsent(std::size_t unsent) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     unsent_ = unsent;
   }
 
  private:
   std::size_t limit_;
   std::shared_ptr<Doorbell> bell_;
-  std::mutex mutex_;
-  std::string pending_;
-  std::size_t unsent_ = 0;
-  bool dropped_ = false;
-  bool rung_ = false;
+  sync::Mutex mutex_;
+  std::string pending_ GUARDED_BY(mutex_);
+  std::size_t unsent_ GUARDED_BY(mutex_) = 0;
+  bool dropped_ GUARDED_BY(mutex_) = false;
+  bool rung_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace halvo::shell::bridge::detail

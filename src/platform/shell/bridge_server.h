@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +22,7 @@
 #include "platform/shell/bridge_outgoing.h"
 #include "platform/shell/request_budget.h"
 #include "platform/shell/worker_pool.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::shell::bridge {
 namespace detail {
@@ -84,6 +84,7 @@ struct BridgeConnection {
   Outgoing out;             // the reply being written
   std::size_t unsent = 0;   // of it, counted against the watcher's budget of unsent replies
   AfterServing after = AfterServing::wait;  // what follows once it has left
+  bool placed = false;      // it holds a place in work (its worker's while it is served)
   bool reads = false;       // its peer has taken part of a reply the watcher wrote
   // While it follows events.
   std::shared_ptr<FollowerQueue> follower;
@@ -93,9 +94,14 @@ struct BridgeConnection {
 
 }  // namespace detail
 
-using namespace detail;
-
+// The server's state, by who owns it: what its start sets up and everyone
+// only reads from then on; what the watcher and the workers share, under
+// one lock; and the watcher's own. A worker owns nothing here but the
+// connection it serves, which is neither the watcher's nor in its lists
+// meanwhile.
 struct Server::Impl {
+  // Set up by start() before the watcher runs, then only read. close_down()
+  // closes the listening socket once the watcher has ended.
   fs::path socket;
   // The socket file this server bound (st_dev, st_ino): close-down removes the path only while it
   // still names that file, not one a later instance put there.
@@ -107,71 +113,93 @@ struct Server::Impl {
   ServerLimits limits;
   int listen_fd = -1;
   int epoll_fd = -1;
-  int wake_fd = -1;   // an eventfd: a connection was handed back, a follower has events, a call ended, or the server stops
-  int spare_fd = -1;  // held for the moment every descriptor is taken
+  int wake_fd = -1;  // an eventfd, rung through the doorbell
+
+  // Used by the watcher and the workers alike, each safe from any thread.
   std::unique_ptr<WorkerPool> pool;  // one thread per request in work, started as they come
-  std::shared_ptr<Doorbell> bell = std::make_shared<Doorbell>();
-  std::thread watcher;
-  std::mutex mutex;
-  std::set<int> open;  // connections in work, each on a worker
-  std::size_t followers = 0;  // connections that follow events (or are being set up to)
-  std::vector<std::pair<std::shared_ptr<BridgeConnection>, AfterServing>> returned;  // for the watcher
-  std::atomic<bool> stopping{false};
+  // How the workers, the event emitters and the budget's returned shares
+  // wake the watcher.
+  std::shared_ptr<detail::Doorbell> bell = std::make_shared<detail::Doorbell>();
   // What every request holds; the watcher's, but for the shares it hands over.
   std::unique_ptr<RequestBudget> budget;
+  std::atomic<bool> stopping{false};
 
-  // The watcher's own: connections not in work, and the order of their waits
-  // (each kind of wait has one length, so the oldest wait ends first).
-  std::unordered_map<int, std::shared_ptr<BridgeConnection>> held;
-  std::list<int> idle_order;     // no request begun, longest idle first; no time limit
-  std::list<int> waiting_order;  // a request begun, by the end of its wait
-  std::list<int> closing_order, writing_order;
-  std::size_t unsent_bytes = 0;  // of replies not yet taken, all writing connections together
-  std::optional<Clock::time_point> accept_paused_until;
-  std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(kReadTurn);
+  // Shared by the watcher and the workers, under its mutex.
+  struct Shared {
+    sync::Mutex mutex;
+    std::set<int> open GUARDED_BY(mutex);         // connections on a worker
+    std::size_t places GUARDED_BY(mutex) = 0;     // places in work taken, at most limits.max_connections
+    std::size_t followers GUARDED_BY(mutex) = 0;  // connections that follow events (or are being set up to)
+    // Connections their workers handed back, for the watcher.
+    std::vector<std::pair<std::shared_ptr<detail::BridgeConnection>, detail::AfterServing>> returned
+        GUARDED_BY(mutex);
+  } shared;
+
+  // The watcher's own: its thread, the connections not in work, and the
+  // order of their waits (each kind of wait has one length, so the oldest
+  // wait ends first).
+  struct Watcher {
+    std::thread thread;
+    std::unordered_map<int, std::shared_ptr<detail::BridgeConnection>> held;
+    std::list<int> idle_order;     // no request begun, longest idle first; no time limit
+    std::list<int> waiting_order;  // a request begun, by the end of its wait
+    std::list<int> closing_order, writing_order;
+    std::size_t unsent_bytes = 0;  // of replies not yet taken, all writing connections together
+    std::optional<detail::Clock::time_point> accept_paused_until;
+    int spare_fd = -1;  // held for the moment every descriptor is taken
+    std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(detail::kReadTurn);
+  } watcher;
 
   ~Impl();
+
+  // Run by the watcher.
   void watch();
   void ready(int fd, std::uint32_t events);
   void accept_all();
   void admit(int fd);
-  void hold(const std::shared_ptr<BridgeConnection>& c);
-  void watch_for(BridgeConnection& c, std::uint32_t events);
-  void wait_for_request(std::shared_ptr<BridgeConnection> c);
-  void linger(std::shared_ptr<BridgeConnection> c);
-  void refuse(std::shared_ptr<BridgeConnection> c, const std::string& text);
-  bool charge_and_wait(std::shared_ptr<BridgeConnection>& c, Clock::time_point now);
-  void place(BridgeConnection& c, std::list<int>* order);
+  void hold(const std::shared_ptr<detail::BridgeConnection>& c);
+  void watch_for(detail::BridgeConnection& c, std::uint32_t events);
+  void wait_for_request(std::shared_ptr<detail::BridgeConnection> c);
+  void linger(std::shared_ptr<detail::BridgeConnection> c);
+  void refuse(std::shared_ptr<detail::BridgeConnection> c, const std::string& text);
+  bool charge_and_wait(std::shared_ptr<detail::BridgeConnection>& c, detail::Clock::time_point now);
+  void place(detail::BridgeConnection& c, std::list<int>* order);
   void drop(int fd);
-  void release(BridgeConnection& c);
-  void let_go_of_request(BridgeConnection& c);
-  void read_ready(std::shared_ptr<BridgeConnection> c);
-  void drop_some(std::shared_ptr<BridgeConnection> c);
-  void write_ready(std::shared_ptr<BridgeConnection> c);
-  void begin_writing(std::shared_ptr<BridgeConnection> c, AfterServing after);
-  void after_written(std::shared_ptr<BridgeConnection> c, AfterServing after);
-  void follow(std::shared_ptr<BridgeConnection> c);
-  void pump_follower(std::shared_ptr<BridgeConnection> c);
-  void follower_ready(std::shared_ptr<BridgeConnection> c, std::uint32_t events);
-  void start_work(std::shared_ptr<BridgeConnection> c);
+  void let_go_of_request(detail::BridgeConnection& c);
+  void read_ready(std::shared_ptr<detail::BridgeConnection> c);
+  void drop_some(std::shared_ptr<detail::BridgeConnection> c);
+  void write_ready(std::shared_ptr<detail::BridgeConnection> c);
+  void begin_writing(std::shared_ptr<detail::BridgeConnection> c, detail::AfterServing after);
+  void after_written(std::shared_ptr<detail::BridgeConnection> c, detail::AfterServing after);
+  void follow(std::shared_ptr<detail::BridgeConnection> c);
+  void pump_follower(std::shared_ptr<detail::BridgeConnection> c);
+  void follower_ready(std::shared_ptr<detail::BridgeConnection> c, std::uint32_t events);
+  void start_work(std::shared_ptr<detail::BridgeConnection> c) EXCLUDES(shared.mutex);
   bool evict_oldest(const std::string& why, int spared = -1);
   bool evict_oldest_writer(int spared);
-  void end_expired_waits(Clock::time_point now);
-  int next_wait_ms(Clock::time_point now);
-  void take_returned();
+  void end_expired_waits(detail::Clock::time_point now);
+  int next_wait_ms(detail::Clock::time_point now);
+  void take_returned() EXCLUDES(shared.mutex);
   void take_rung();
-  void pause(std::shared_ptr<BridgeConnection> c);
+  void pause(std::shared_ptr<detail::BridgeConnection> c);
   void resume_paused();
   std::size_t waiting_connections() const;
 
-  void work(const std::shared_ptr<BridgeConnection>& c);
-  AfterServing serve_guarded(BridgeConnection& c);
-  AfterServing serve(BridgeConnection& c);
-  std::optional<AfterServing> take_what_follows(BridgeConnection& c);
-  AfterServing start_following(BridgeConnection& c);
-  void give_back(const std::shared_ptr<BridgeConnection>& c, AfterServing after);
-  Outgoing handle(Request&& request, const RequestBudget::Share& share);
-  Outgoing invoke(Request&& request, const RequestBudget::Share& share);
+  // Run by a worker.
+  void work(const std::shared_ptr<detail::BridgeConnection>& c);
+  detail::AfterServing serve_guarded(detail::BridgeConnection& c);
+  detail::AfterServing serve(detail::BridgeConnection& c);
+  std::optional<detail::AfterServing> take_what_follows(detail::BridgeConnection& c);
+  detail::AfterServing start_following(detail::BridgeConnection& c) EXCLUDES(shared.mutex);
+  void give_back(const std::shared_ptr<detail::BridgeConnection>& c, detail::AfterServing after) EXCLUDES(shared.mutex);
+  detail::Outgoing handle(Request&& request, const RequestBudget::Share& share);
+  detail::Outgoing invoke(Request&& request, const RequestBudget::Share& share);
+
+  // Run by either.
+  void release(detail::BridgeConnection& c) EXCLUDES(shared.mutex);
+  bool take_place(detail::BridgeConnection& c) EXCLUDES(shared.mutex);
+  void leave_place(detail::BridgeConnection& c) EXCLUDES(shared.mutex);
+  std::string too_many_text() const;
 };
 
 }  // namespace halvo::shell::bridge

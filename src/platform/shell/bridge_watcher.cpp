@@ -15,6 +15,8 @@
 // The bridge's watcher: the connections that wait, and their turns.
 namespace halvo::shell::bridge {
 
+using namespace detail;
+
 // The watcher: one thread that accepts connections and holds them, without a
 // thread each, until a whole request has arrived; then a worker serves it and
 // hands its reply back, which the watcher writes as the peer takes it. Event
@@ -33,8 +35,8 @@ void Server::Impl::watch() {
   while (!stopping) {
     auto now = Clock::now();
     end_expired_waits(now);
-    if (accept_paused_until && now >= *accept_paused_until) {
-      accept_paused_until.reset();
+    if (watcher.accept_paused_until && now >= *watcher.accept_paused_until) {
+      watcher.accept_paused_until.reset();
       epoll_event ev{};
       ev.events = EPOLLIN;
       ev.data.fd = listen_fd;
@@ -62,17 +64,17 @@ void Server::Impl::watch() {
     // Calls that ended, requests that were refused or went whole gave room back.
     resume_paused();
   }
-  for (auto& [fd, c] : held) {
+  for (auto& [fd, c] : watcher.held) {
     budget->end(fd);
     release(*c);
     ::close(fd);
   }
-  held.clear();
+  watcher.held.clear();
 }
 
 void Server::Impl::ready(int fd, std::uint32_t events) {
-  auto it = held.find(fd);
-  if (it == held.end()) return;
+  auto it = watcher.held.find(fd);
+  if (it == watcher.held.end()) return;
   auto c = it->second;
   switch (c->state) {
     case BridgeConnection::State::waiting:
@@ -111,28 +113,28 @@ void Server::Impl::accept_all() {
       // with none to spare, the new one hears why it is not served, through
       // the descriptor kept for this moment.
       if (evict_oldest("connection closed: the running instance has no file descriptor left")) continue;
-      if (spare_fd >= 0) {
-        ::close(spare_fd);
+      if (watcher.spare_fd >= 0) {
+        ::close(watcher.spare_fd);
         int refused = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (refused >= 0) {
           write_frame(refused, failure("connection refused: the running instance has no file descriptor left"),
                       MSG_DONTWAIT);
           ::close(refused);
         }
-        spare_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        watcher.spare_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (refused >= 0) continue;
       }
     }
     // Nothing to make room with, or no memory for now: the waiting
     // connections are served meanwhile, and accepting goes on in a moment.
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, listen_fd, nullptr);
-    accept_paused_until = Clock::now() + kAcceptPause;
+    watcher.accept_paused_until = Clock::now() + kAcceptPause;
     return;
   }
 }
 
 std::size_t Server::Impl::waiting_connections() const {
-  return idle_order.size() + waiting_order.size() + closing_order.size() + budget->waiters();
+  return watcher.idle_order.size() + watcher.waiting_order.size() + watcher.closing_order.size() + budget->waiters();
 }
 
 void Server::Impl::admit(int fd) {
@@ -147,7 +149,7 @@ void Server::Impl::admit(int fd) {
     ::close(fd);
     return;
   }
-  held.emplace(fd, c);
+  watcher.held.emplace(fd, c);
   auto uid = peer_uid(fd);
   if (!uid || *uid != allowed_uid) {
     refuse(c, fmt::format("connection refused: peer uid {} is not the owner of this instance",
@@ -167,7 +169,7 @@ void Server::Impl::hold(const std::shared_ptr<BridgeConnection>& c) {
     ::close(c->fd);
     return;
   }
-  held.emplace(c->fd, c);
+  watcher.held.emplace(c->fd, c);
 }
 
 void Server::Impl::watch_for(BridgeConnection& c, std::uint32_t events) {
@@ -199,15 +201,15 @@ void Server::Impl::resume_paused() {
   if (budget->waiters() == 0) return;
   const auto now = Clock::now();
   for (int fd : budget->may_go_on()) {
-    const auto& c = held.at(fd);
+    const auto& c = watcher.held.at(fd);
     c->state = BridgeConnection::State::waiting;
     watch_for(*c, EPOLLIN | EPOLLRDHUP);
     if (c->reader.pending() == 0) {
       budget->end(fd);  // nothing of a request yet: idle again
-      place(*c, &idle_order);
+      place(*c, &watcher.idle_order);
     } else {
       c->until = now + limits.idle_timeout;
-      place(*c, &waiting_order);
+      place(*c, &watcher.waiting_order);
     }
   }
 }
@@ -218,7 +220,7 @@ void Server::Impl::wait_for_request(std::shared_ptr<BridgeConnection> c) {
   c->state = BridgeConnection::State::waiting;
   c->cost.clear();
   if (c->reader.pending() == 0) {
-    place(*c, &idle_order);
+    place(*c, &watcher.idle_order);
   } else {
     c->cost.add(c->reader.held());
     if (!charge_and_wait(c, Clock::now())) return;
@@ -241,7 +243,7 @@ bool Server::Impl::charge_and_wait(std::shared_ptr<BridgeConnection>& c, Clock::
     return false;
   }
   c->until = now + limits.idle_timeout;
-  place(*c, &waiting_order);
+  place(*c, &watcher.waiting_order);
   return true;
 }
 
@@ -252,7 +254,7 @@ void Server::Impl::linger(std::shared_ptr<BridgeConnection> c) {
   c->dropped = 0;
   c->until = Clock::now() + kLinger;
   watch_for(*c, EPOLLIN | EPOLLRDHUP);
-  place(*c, &closing_order);
+  place(*c, &watcher.closing_order);
 }
 
 void Server::Impl::refuse(std::shared_ptr<BridgeConnection> c, const std::string& text) {
@@ -266,10 +268,10 @@ void Server::Impl::release(BridgeConnection& c) {
   if (c.follower) {
     unsubscribe(c.token);
     c.follower.reset();
-    std::lock_guard lock(mutex);
-    --followers;
+    sync::Lock lock(shared.mutex);
+    --shared.followers;
   }
-  if (c.unsent > 0) unsent_bytes -= std::exchange(c.unsent, 0);  // the watcher's only
+  if (c.unsent > 0) watcher.unsent_bytes -= std::exchange(c.unsent, 0);  // the watcher's only
   c.out.clear();
 }
 
@@ -291,10 +293,10 @@ void Server::Impl::let_go_of_request(BridgeConnection& c) {
 }
 
 void Server::Impl::drop(int fd) {
-  auto it = held.find(fd);
-  if (it == held.end()) return;
+  auto it = watcher.held.find(fd);
+  if (it == watcher.held.end()) return;
   auto c = std::move(it->second);
-  held.erase(it);
+  watcher.held.erase(it);
   place(*c, nullptr);
   let_go_of_request(*c);
   release(*c);
@@ -308,13 +310,13 @@ void Server::Impl::read_ready(std::shared_ptr<BridgeConnection> c) {
     pause(std::move(c));
     return;
   }
-  ssize_t n = ::recv(c->fd, chunk.get(), room, MSG_DONTWAIT);
+  ssize_t n = ::recv(c->fd, watcher.chunk.get(), room, MSG_DONTWAIT);
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;  // asked again next turn
   if (n <= 0) {
     drop(c->fd);
     return;
   }
-  const std::string_view piece(chunk.get(), static_cast<std::size_t>(n));
+  const std::string_view piece(watcher.chunk.get(), static_cast<std::size_t>(n));
   const auto now = Clock::now();
   c->reader.feed(piece);
   c->cost.add(piece);
@@ -328,14 +330,14 @@ void Server::Impl::read_ready(std::shared_ptr<BridgeConnection> c) {
 // dropped, a part per turn, for a moment after each part, and for no more
 // than a frame's length.
 void Server::Impl::drop_some(std::shared_ptr<BridgeConnection> c) {
-  ssize_t n = ::recv(c->fd, chunk.get(), kReadTurn, MSG_DONTWAIT);
+  ssize_t n = ::recv(c->fd, watcher.chunk.get(), kReadTurn, MSG_DONTWAIT);
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
   if (n <= 0 || (c->dropped += static_cast<std::size_t>(n)) > limits.max_frame) {
     drop(c->fd);
     return;
   }
   c->until = Clock::now() + kLinger;
-  place(*c, &closing_order);
+  place(*c, &watcher.closing_order);
 }
 
 // Takes over a reply its worker could not write whole: the rest goes out as
@@ -345,10 +347,10 @@ void Server::Impl::begin_writing(std::shared_ptr<BridgeConnection> c, AfterServi
   c->after = after;
   c->until = Clock::now() + limits.idle_timeout;
   c->unsent = c->out.left();
-  unsent_bytes += c->unsent;
-  place(*c, &writing_order);
+  watcher.unsent_bytes += c->unsent;
+  place(*c, &watcher.writing_order);
   watch_for(*c, EPOLLOUT);
-  while (unsent_bytes > limits.max_unsent_bytes && evict_oldest_writer(c->fd)) {
+  while (watcher.unsent_bytes > limits.max_unsent_bytes && evict_oldest_writer(c->fd)) {
   }
 }
 
@@ -368,12 +370,12 @@ void Server::Impl::write_ready(std::shared_ptr<BridgeConnection> c) {
     }
     return;
   }
-  unsent_bytes -= written;
+  watcher.unsent_bytes -= written;
   c->unsent -= written;
   if (written > 0) {
     // The wait for a peer that takes its answer starts again with each part it takes.
     c->until = Clock::now() + limits.idle_timeout;
-    place(*c, &writing_order);
+    place(*c, &watcher.writing_order);
     if (!c->reads && sent == Sent::more) {
       c->reads = true;
       ::setsockopt(c->fd, SOL_SOCKET, SO_SNDBUF, &kReaderSendBuffer, sizeof kReaderSendBuffer);
@@ -447,7 +449,7 @@ void Server::Impl::pump_follower(std::shared_ptr<BridgeConnection> c) {
 void Server::Impl::follower_ready(std::shared_ptr<BridgeConnection> c, std::uint32_t events) {
   if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
     // What it sends is dropped, a part per turn.
-    ssize_t n = ::recv(c->fd, chunk.get(), kReadTurn, MSG_DONTWAIT);
+    ssize_t n = ::recv(c->fd, watcher.chunk.get(), kReadTurn, MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
       drop(c->fd);
       return;
@@ -458,20 +460,17 @@ void Server::Impl::follower_ready(std::shared_ptr<BridgeConnection> c, std::uint
 
 // Hands the connection to a worker, if a place in work is free.
 void Server::Impl::start_work(std::shared_ptr<BridgeConnection> c) {
-  bool full = false;
-  {
-    std::lock_guard lock(mutex);
-    full = open.size() >= limits.max_connections;
-    if (!full) open.insert(c->fd);
-  }
-  if (full) {
+  if (!take_place(*c)) {
     // The request was read (or is too long to wait for): the refusal is heard.
-    refuse(std::move(c), fmt::format("too many connections to the running instance (at most {})",
-                                     limits.max_connections));
+    refuse(std::move(c), too_many_text());
     return;
   }
+  {
+    sync::Lock lock(shared.mutex);
+    shared.open.insert(c->fd);
+  }
   ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, c->fd, nullptr);
-  held.erase(c->fd);
+  watcher.held.erase(c->fd);
   place(*c, nullptr);
   // Its charge is its worker's from here until the call ends.
   c->share = budget->hand_over(c->fd);
@@ -479,12 +478,13 @@ void Server::Impl::start_work(std::shared_ptr<BridgeConnection> c) {
   if (posted) return;
   // No thread for it (a thread limit): this connection is refused, the others go on.
   {
-    std::lock_guard lock(mutex);
-    open.erase(c->fd);
+    sync::Lock lock(shared.mutex);
+    shared.open.erase(c->fd);
   }
+  leave_place(*c);
   c->share.reset();
   hold(c);
-  if (held.count(c->fd))
+  if (watcher.held.count(c->fd))
     refuse(std::move(c), fmt::format("connection refused: the running instance {}", posted.error()));
 }
 
@@ -493,11 +493,11 @@ void Server::Impl::start_work(std::shared_ptr<BridgeConnection> c) {
 // rest of its request, else the last one that waits for room (but not
 // `spared`).
 bool Server::Impl::evict_oldest(const std::string& why, int spared) {
-  if (!closing_order.empty()) {
-    drop(closing_order.front());
+  if (!watcher.closing_order.empty()) {
+    drop(watcher.closing_order.front());
     return true;
   }
-  for (const auto* order : {&idle_order, &waiting_order})
+  for (const auto* order : {&watcher.idle_order, &watcher.waiting_order})
     for (int fd : *order) {
       if (fd == spared) continue;
       write_frame(fd, failure(why), MSG_DONTWAIT);
@@ -516,7 +516,7 @@ bool Server::Impl::evict_oldest(const std::string& why, int spared) {
 // its reply (but not `spared`): its peer is in the middle of a frame, so it
 // hears no reason, only the end.
 bool Server::Impl::evict_oldest_writer(int spared) {
-  for (int fd : writing_order) {
+  for (int fd : watcher.writing_order) {
     if (fd == spared) continue;
     drop(fd);
     return true;
@@ -525,23 +525,23 @@ bool Server::Impl::evict_oldest_writer(int spared) {
 }
 
 void Server::Impl::end_expired_waits(Clock::time_point now) {
-  while (!closing_order.empty() && held.at(closing_order.front())->until <= now) drop(closing_order.front());
-  while (!writing_order.empty() && held.at(writing_order.front())->until <= now) drop(writing_order.front());
-  while (!waiting_order.empty()) {
-    auto c = held.at(waiting_order.front());
+  while (!watcher.closing_order.empty() && watcher.held.at(watcher.closing_order.front())->until <= now) drop(watcher.closing_order.front());
+  while (!watcher.writing_order.empty() && watcher.held.at(watcher.writing_order.front())->until <= now) drop(watcher.writing_order.front());
+  while (!watcher.waiting_order.empty()) {
+    auto c = watcher.held.at(watcher.waiting_order.front());
     if (c->until > now) break;
     refuse(std::move(c), fmt::format("connection closed: no more of its request for {} ms", limits.idle_timeout.count()));
   }
   // Requests that hold budget without coming whole, and requests that wait for room, in time.
-  while (auto late = budget->overdue(now)) refuse(held.at(late->first), budget->refusal_text(late->second));
+  while (auto late = budget->overdue(now)) refuse(watcher.held.at(late->first), budget->refusal_text(late->second));
 }
 
 // Until the first wait ends (or accepting resumes), in whole milliseconds.
 int Server::Impl::next_wait_ms(Clock::time_point now) {
-  std::optional<Clock::time_point> next = accept_paused_until;
-  for (const auto* order : {&closing_order, &waiting_order, &writing_order})
+  std::optional<Clock::time_point> next = watcher.accept_paused_until;
+  for (const auto* order : {&watcher.closing_order, &watcher.waiting_order, &watcher.writing_order})
     if (!order->empty()) {
-      auto until = held.at(order->front())->until;
+      auto until = watcher.held.at(order->front())->until;
       if (!next || until < *next) next = until;
     }
   if (auto bound = budget->next_bound(); bound && (!next || *bound < *next)) next = bound;
@@ -553,12 +553,12 @@ int Server::Impl::next_wait_ms(Clock::time_point now) {
 void Server::Impl::take_returned() {
   std::vector<std::pair<std::shared_ptr<BridgeConnection>, AfterServing>> back;
   {
-    std::lock_guard lock(mutex);
-    back.swap(returned);
+    sync::Lock lock(shared.mutex);
+    back.swap(shared.returned);
   }
   for (auto& [c, after] : back) {
     hold(c);
-    if (!held.count(c->fd)) continue;
+    if (!watcher.held.count(c->fd)) continue;
     if (after == AfterServing::follow)
       follow(std::move(c));  // its first reply is followed by its events
     else if (!c->out.done())
@@ -572,8 +572,8 @@ void Server::Impl::take_rung() {
   for (auto& weak : bell->take()) {
     auto queue = weak.lock();
     if (!queue) continue;
-    auto it = held.find(queue->fd);
-    if (it == held.end() || it->second->follower != queue) continue;  // it has gone since
+    auto it = watcher.held.find(queue->fd);
+    if (it == watcher.held.end() || it->second->follower != queue) continue;  // it has gone since
     pump_follower(it->second);
   }
 }

@@ -13,26 +13,52 @@
 // connection back to the watcher.
 namespace halvo::shell::bridge {
 
+using namespace detail;
+
 void Server::Impl::work(const std::shared_ptr<BridgeConnection>& c) { give_back(c, serve_guarded(*c)); }
 
 void Server::Impl::give_back(const std::shared_ptr<BridgeConnection>& c, AfterServing after) {
   // Its calls have ended: their room goes back (what follows in its reader
   // is counted again by the watcher).
   c->share.reset();
+  leave_place(*c);  // when no answer went out
   {
-    std::lock_guard lock(mutex);
-    open.erase(c->fd);
+    sync::Lock lock(shared.mutex);
+    shared.open.erase(c->fd);
     if (after == AfterServing::close || stopping) {
       // Closed under the lock, so stop() never shuts down a number used again.
       ::close(c->fd);
     } else {
-      returned.emplace_back(c, after);
+      shared.returned.emplace_back(c, after);
     }
   }
   if (after == AfterServing::close || stopping) release(*c);
   // The watcher takes the connection back, or resumes what waited for room.
-  std::uint64_t one = 1;
-  (void)!::write(wake_fd, &one, sizeof one);
+  bell->wake();
+}
+
+// A place in work for the connection's next request, when one is free; the
+// one it holds stays its own.
+bool Server::Impl::take_place(BridgeConnection& c) {
+  if (c.placed) return true;
+  sync::Lock lock(shared.mutex);
+  if (shared.places >= limits.max_connections) return false;
+  ++shared.places;
+  c.placed = true;
+  return true;
+}
+
+// Its place goes back before its answer goes out: a caller that reacts to the
+// answer at once finds the place free, although this worker still finishes.
+void Server::Impl::leave_place(BridgeConnection& c) {
+  if (!c.placed) return;
+  sync::Lock lock(shared.mutex);
+  --shared.places;
+  c.placed = false;
+}
+
+std::string Server::Impl::too_many_text() const {
+  return fmt::format("too many connections to the running instance (at most {})", limits.max_connections);
 }
 
 AfterServing Server::Impl::serve_guarded(BridgeConnection& c) {
@@ -48,6 +74,7 @@ AfterServing Server::Impl::serve_guarded(BridgeConnection& c) {
   auto call = std::move(c.out.call);
   c.out = frame_reply(failure(std::move(why)));
   c.out.call = std::move(call);
+  leave_place(c);
   if (send_some(c.fd, c.out) == Sent::gone) return AfterServing::close;
   return AfterServing::linger;
 }
@@ -67,13 +94,13 @@ std::optional<AfterServing> Server::Impl::take_what_follows(BridgeConnection& c)
 // hears "ok": it misses no event emitted after that.
 AfterServing Server::Impl::start_following(BridgeConnection& c) {
   {
-    std::lock_guard lock(mutex);
-    if (followers >= limits.max_followers) {
+    sync::Lock lock(shared.mutex);
+    if (shared.followers >= limits.max_followers) {
       c.out = frame_reply(failure(fmt::format("too many event followers of the running instance (at most {})",
                                               limits.max_followers)));
       return AfterServing::linger;
     }
-    ++followers;
+    ++shared.followers;
   }
   c.follower = std::make_shared<FollowerQueue>(limits.follower_queue_bytes, bell, c.fd);
   c.token = subscribe([queue = c.follower](const Event& e) {
@@ -98,7 +125,12 @@ AfterServing Server::Impl::serve(BridgeConnection& c) {
     looked = false;
     auto call = std::make_unique<memory::CallInFlight>();
     AfterServing after = AfterServing::wait;
-    if (!*next) {
+    if (!take_place(c)) {
+      // It came after the last answer had gone out, and every place was taken
+      // meanwhile: refused as the watcher refuses a request that finds none.
+      c.out = frame_reply(failure(too_many_text()));
+      after = AfterServing::linger;
+    } else if (!*next) {
       c.out = frame_reply(failure(std::move(next->error())));
       after = AfterServing::linger;
     } else {
@@ -120,6 +152,7 @@ AfterServing Server::Impl::serve(BridgeConnection& c) {
       }
     }
     c.out.call = std::move(call);
+    leave_place(c);
     switch (send_some(c.fd, c.out)) {
       case Sent::gone:
         return AfterServing::close;

@@ -1,17 +1,17 @@
 #include "platform/shell/events.h"
+#include "support/sync/mutex.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace halvo::shell {
 namespace {
 
 struct Bus {
-  std::mutex mutex;
-  std::uint64_t next = 1;
-  std::map<std::uint64_t, std::shared_ptr<EventListener>> listeners;
+  sync::Mutex mutex;
+  std::uint64_t next GUARDED_BY(mutex) = 1;
+  std::map<std::uint64_t, std::shared_ptr<EventListener>> listeners GUARDED_BY(mutex);
 };
 
 Bus& bus() {
@@ -24,7 +24,7 @@ Bus& bus() {
 void emit(std::string_view event, std::string json_payload) {
   std::vector<std::shared_ptr<EventListener>> targets;
   {
-    std::lock_guard lock(bus().mutex);
+    sync::Lock lock(bus().mutex);
     targets.reserve(bus().listeners.size());
     for (auto& [_, l] : bus().listeners) targets.push_back(l);
   }
@@ -39,14 +39,14 @@ void emit(std::string_view event, std::string json_payload) {
 }
 
 std::uint64_t subscribe(EventListener listener) {
-  std::lock_guard lock(bus().mutex);
+  sync::Lock lock(bus().mutex);
   auto id = bus().next++;
   bus().listeners.emplace(id, std::make_shared<EventListener>(std::move(listener)));
   return id;
 }
 
 void unsubscribe(std::uint64_t token) {
-  std::lock_guard lock(bus().mutex);
+  sync::Lock lock(bus().mutex);
   bus().listeners.erase(token);
 }
 

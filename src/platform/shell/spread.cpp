@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "platform/shell/runtime.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::shell {
 namespace {
@@ -17,11 +16,11 @@ struct SpreadState {
   std::atomic<std::size_t> next{0};
   std::size_t count = 0;
   const std::function<void(std::size_t)>* work = nullptr;  // valid while the call waits
-  std::mutex mutex;
-  std::condition_variable idle;
-  std::size_t active = 0;  // helpers inside run_items
-  bool closed = false;     // the caller is done: a helper starting now has nothing to do
-  std::exception_ptr error;
+  sync::Mutex mutex;
+  sync::CondVar idle;
+  std::size_t active GUARDED_BY(mutex) = 0;  // helpers inside run_items
+  bool closed GUARDED_BY(mutex) = false;     // the caller is done: a helper starting now has nothing to do
+  std::exception_ptr error GUARDED_BY(mutex);
 };
 
 void run_items(SpreadState& s) {
@@ -29,7 +28,7 @@ void run_items(SpreadState& s) {
     try {
       (*s.work)(i);
     } catch (...) {
-      std::lock_guard lock(s.mutex);
+      sync::Lock lock(s.mutex);
       if (!s.error) s.error = std::current_exception();
     }
   }
@@ -47,22 +46,22 @@ void spread_over_workers(std::size_t count, const std::function<void(std::size_t
   for (std::size_t k = 0; k < helpers; ++k) {
     spawn_blocking([state] {
       {
-        std::lock_guard lock(state->mutex);
+        sync::Lock lock(state->mutex);
         if (state->closed) return;
         ++state->active;
       }
       run_items(*state);
       {
-        std::lock_guard lock(state->mutex);
+        sync::Lock lock(state->mutex);
         --state->active;
       }
       state->idle.notify_all();
     });
   }
   run_items(*state);
-  std::unique_lock lock(state->mutex);
+  sync::Lock lock(state->mutex);
   state->closed = true;
-  state->idle.wait(lock, [&] { return state->active == 0; });
+  while (state->active != 0) state->idle.wait(lock);
   if (state->error) std::rethrow_exception(state->error);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The record of an application window: label, title, size, and what it was
 // asked to do (take the focus, show itself, leave the minimised state).
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/sync/mutex.h"
 
 namespace halvo::shell {
 
@@ -29,11 +30,11 @@ class Window {
   void record(std::string_view action);
 
   const std::string label_;
-  mutable std::mutex mutex_;
-  std::string title_;
-  double width_;
-  double height_;
-  std::vector<std::string> actions_;
+  mutable sync::Mutex mutex_;
+  std::string title_ GUARDED_BY(mutex_);
+  double width_ GUARDED_BY(mutex_);
+  double height_ GUARDED_BY(mutex_);
+  std::vector<std::string> actions_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::shell

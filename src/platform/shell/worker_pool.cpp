@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/shell/brief_spin.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::shell {
 
@@ -18,22 +19,22 @@ WorkerPool::WorkerPool(std::size_t max_threads, std::string name)
 WorkerPool::~WorkerPool() { join(); }
 
 void WorkerPool::set_thread_refusal(std::function<bool()> refuse) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   refuse_ = std::move(refuse);
 }
 
 std::size_t WorkerPool::idle_workers() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return idle_;
 }
 
 std::size_t WorkerPool::threads() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return threads_.size();
 }
 
 Status WorkerPool::post(std::function<void()> task) {
-  std::unique_lock lock(mutex_);
+  sync::Lock lock(mutex_);
   if (stopping_) return fail("the worker pool is stopping");
   queue_.push_back(std::move(task));
   const std::size_t queued = queue_.size();
@@ -83,7 +84,7 @@ Status WorkerPool::post(std::function<void()> task) {
 }
 
 void WorkerPool::work() {
-  std::unique_lock lock(mutex_);
+  sync::Lock lock(mutex_);
   for (;;) {
     if (queue_.empty() && !stopping_) {
       // Counted as waiting while it spins, so a task posted now is its own,
@@ -117,7 +118,7 @@ void WorkerPool::spin_for_task() {
 void WorkerPool::join() {
   std::vector<std::thread> workers;
   {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     stopping_ = true;
     workers.swap(threads_);
   }

@@ -5,16 +5,15 @@
 // is free and the system refuses a new thread, post() fails and the task is
 // not run: the caller answers with an error instead of ending the process.
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/result.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::shell {
 
@@ -50,18 +49,18 @@ class WorkerPool {
 
   const std::size_t max_threads_;
   const std::string name_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;      // waiting for a task: spinning or asleep
-  std::size_t spinning_ = 0;  // of those, still spinning (spin_for_task)
+  mutable sync::Mutex mutex_;
+  sync::CondVar wake_;
+  std::deque<std::function<void()>> queue_ GUARDED_BY(mutex_);
+  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
+  std::size_t idle_ GUARDED_BY(mutex_) = 0;      // waiting for a task: spinning or asleep
+  std::size_t spinning_ GUARDED_BY(mutex_) = 0;  // of those, still spinning (spin_for_task)
   // Tasks queued, read without the lock by a worker that spins a moment
   // before it sleeps: a call that follows another one finds it awake. A hint:
   // it may lag the queue, never hide a task from the worker that spins.
   std::atomic<std::size_t> queued_{0};
-  bool stopping_ = false;
-  std::function<bool()> refuse_;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  std::function<bool()> refuse_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::shell

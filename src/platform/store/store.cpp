@@ -11,6 +11,7 @@
 #include "platform/files/read_file.h"
 #include "platform/files/stale_temporaries.h"
 #include "platform/paths/paths.h"
+#include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::store {
@@ -58,8 +59,8 @@ Status write_atomically(const fs::path& path, std::string_view data) {
 }
 
 struct Registry {
-  std::mutex mutex;
-  std::map<fs::path, std::shared_ptr<Store>> stores;
+  sync::Mutex mutex;
+  std::map<fs::path, std::shared_ptr<Store>> stores GUARDED_BY(mutex);
 };
 
 Registry& registry() {
@@ -95,7 +96,7 @@ Result<std::shared_ptr<Store>> Store::open(std::string_view file_name) {
 Result<std::shared_ptr<Store>> Store::open_at(const fs::path& file) {
   fs::path key = registry_key(file);
   auto& reg = registry();
-  std::lock_guard lock(reg.mutex);
+  sync::Lock lock(reg.mutex);
   if (auto it = reg.stores.find(key); it != reg.stores.end()) return it->second;
   auto entries = read_file(key);
   if (!entries) return fail(entries.error());
@@ -107,25 +108,25 @@ Result<std::shared_ptr<Store>> Store::open_at(const fs::path& file) {
 }
 
 std::optional<json::Value> Store::get(std::string_view key) const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   auto it = entries_.find(key);
   if (it == entries_.end()) return std::nullopt;
   return *it;
 }
 
 bool Store::has(std::string_view key) const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return entries_.contains(key);
 }
 
 void Store::set(std::string key, json::Value value) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   changed_.insert_or_assign(key, value);
   entries_[std::move(key)] = std::move(value);
 }
 
 bool Store::remove(std::string_view key) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   changed_.insert_or_assign(std::string(key), std::nullopt);
   auto it = entries_.find(key);
   if (it == entries_.end()) return false;
@@ -134,7 +135,7 @@ bool Store::remove(std::string_view key) {
 }
 
 void Store::clear() {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   entries_ = json::Value::object();
   changed_.clear();
   cleared_ = true;
@@ -151,7 +152,7 @@ void Store::note_changes(const json::Value& before) {
 }
 
 std::vector<std::string> Store::keys() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   std::vector<std::string> out;
   out.reserve(entries_.size());
   for (auto it = entries_.begin(); it != entries_.end(); ++it) out.push_back(it.key());
@@ -159,14 +160,14 @@ std::vector<std::string> Store::keys() const {
 }
 
 json::Value Store::entries() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return entries_;
 }
 
 Status Store::save() {
   // Saves are ordered: the file always ends up with the state of the last save.
-  static std::mutex save_order;  // per process is enough within it; the cycle lock orders processes
-  std::lock_guard order(save_order);
+  static sync::Mutex save_order;  // per process is enough within it; the cycle lock orders processes
+  sync::Lock order(save_order);
   if (auto ok = paths::ensure_private_dir(path_.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
   auto cycle = files::CycleLock::acquire(path_);
   if (!cycle) return fail(fmt::format("Io({})", cycle.error()));
@@ -179,7 +180,7 @@ Status Store::save() {
   std::map<std::string, std::optional<json::Value>, std::less<>> written;
   bool cleared = false;
   {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     json::Value merged = cleared_ ? json::Value::object() : std::move(*on_disk);
     for (const auto& [key, value] : changed_) {
       if (value)
@@ -196,7 +197,7 @@ Status Store::save() {
   if (auto ok = write_atomically(path_, text); !ok) return ok;
   // What is on disk now no longer needs laying over it; changes made while
   // this save ran stay for the next one.
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   for (const auto& [key, value] : written)
     if (auto it = changed_.find(key); it != changed_.end() && it->second == value) changed_.erase(it);
   if (cleared) cleared_ = false;
@@ -207,7 +208,7 @@ Status Store::reload() {
   if (::access(path_.c_str(), F_OK) != 0) return fail(io_error(errno, path_));
   auto entries = read_file(path_);
   if (!entries) return fail(entries.error());
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   entries_ = std::move(*entries);
   changed_.clear();
   cleared_ = false;
@@ -218,7 +219,7 @@ bool is_application_file(const fs::path& resolved) {
   fs::path key = registry_key(resolved);
   {
     auto& reg = registry();
-    std::lock_guard lock(reg.mutex);
+    sync::Lock lock(reg.mutex);
     if (reg.stores.contains(key)) return true;
   }
   auto dir = paths::app_data_dir();

@@ -26,7 +26,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +34,7 @@
 
 #include "support/json/value.h"
 #include "support/result.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::store {
 
@@ -63,7 +63,7 @@ class Store {
   // `change` must leave an object and must not call back into this store.
   template <class F>
   auto update(F&& change) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     json::Value before = entries_;
     if constexpr (std::is_void_v<decltype(change(entries_))>) {
       change(entries_);
@@ -89,14 +89,14 @@ class Store {
 
  private:
   // Under mutex_: records the keys in which entries_ now differs from `before`.
-  void note_changes(const json::Value& before);
+  void note_changes(const json::Value& before) REQUIRES(mutex_);
 
   std::filesystem::path path_;
-  mutable std::mutex mutex_;
-  json::Value entries_;  // always an object
+  mutable sync::Mutex mutex_;
+  json::Value entries_ GUARDED_BY(mutex_);  // always an object
   // What changed since the last save or reload: per key its new value, or none when removed.
-  std::map<std::string, std::optional<json::Value>, std::less<>> changed_;
-  bool cleared_ = false;  // clear() was called: the file's other keys go too
+  std::map<std::string, std::optional<json::Value>, std::less<>> changed_ GUARDED_BY(mutex_);
+  bool cleared_ GUARDED_BY(mutex_) = false;  // clear() was called: the file's other keys go too
 };
 
 using StoreHandle = std::shared_ptr<Store>;

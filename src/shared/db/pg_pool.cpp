@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/store/store.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::db {
 
@@ -24,11 +25,11 @@ Result<std::optional<std::string>> read_url_from_store() {
 }  // namespace
 
 Status PoolCell::init_from_store(const PoolInitHooks& hooks) {
-  std::lock_guard init(init_lock_);
+  sync::Lock init(init_lock_);
   if (initialised_) return {};
   auto r = initialise(hooks);
   if (!r) {
-    std::lock_guard cell(cell_lock_);
+    sync::Lock cell(cell_lock_);
     last_failure_ = r.error();
   }
   return r;
@@ -55,7 +56,7 @@ Status PoolCell::initialise(const PoolInitHooks& hooks) {
   }
 
   {
-    std::lock_guard cell(cell_lock_);
+    sync::Lock cell(cell_lock_);
     if (pool_) return fail("DB_POOL wurde bereits gesetzt");  // the new pool is dropped here
     pool_ = std::move(pool);
   }
@@ -64,14 +65,14 @@ Status PoolCell::initialise(const PoolInitHooks& hooks) {
 }
 
 Status PoolCell::install(std::shared_ptr<Pool> pool) {
-  std::lock_guard cell(cell_lock_);
+  sync::Lock cell(cell_lock_);
   if (pool_) return fail("DB_POOL wurde bereits gesetzt");
   pool_ = std::move(pool);
   return {};
 }
 
 Result<std::shared_ptr<Pool>> PoolCell::get() const {
-  std::lock_guard cell(cell_lock_);
+  sync::Lock cell(cell_lock_);
   if (!pool_) {
     // Why the pool is missing, where an initialisation said so.
     if (last_failure_.empty()) return fail(kPoolNotInitialized);
@@ -81,7 +82,7 @@ Result<std::shared_ptr<Pool>> PoolCell::get() const {
 }
 
 bool PoolCell::is_set() const {
-  std::lock_guard cell(cell_lock_);
+  sync::Lock cell(cell_lock_);
   return pool_ != nullptr;
 }
 

@@ -12,11 +12,11 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "shared/db/pool.h"
 #include "support/result.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::db {
 
@@ -60,13 +60,13 @@ class PoolCell {
   bool is_set() const;
 
  private:
-  Status initialise(const PoolInitHooks& hooks);  // under init_lock_
+  Status initialise(const PoolInitHooks& hooks) REQUIRES(init_lock_);
 
-  std::mutex init_lock_;       // DB_INIT_LOCK
-  bool initialised_ = false;   // guarded by init_lock_
-  mutable std::mutex cell_lock_;
-  std::shared_ptr<Pool> pool_;  // DB_POOL
-  std::string last_failure_;    // guarded by cell_lock_: the last initialisation's error
+  sync::Mutex init_lock_;       // DB_INIT_LOCK
+  bool initialised_ GUARDED_BY(init_lock_) = false;
+  mutable sync::Mutex cell_lock_;
+  std::shared_ptr<Pool> pool_ GUARDED_BY(cell_lock_);  // DB_POOL
+  std::string last_failure_ GUARDED_BY(cell_lock_);    // the last initialisation's error
 };
 
 PoolCell& pg_pool_cell();

@@ -12,6 +12,7 @@
 #include "platform/env/seconds_setting.h"
 #include "shared/db/session_settings.h"
 #include "support/json/numbers.h"
+#include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::db {
@@ -420,7 +421,7 @@ Result<std::shared_ptr<Pool>> Pool::connect(const ConnectOptions& options, PoolO
   auto pool = std::make_shared<Pool>(Private{}, options, pool_options);
   auto first = Connection::open(pool->options_, pool->pool_options_.response_timeout, pool->settings_);
   if (!first) return fail(first.error());
-  std::lock_guard lock(pool->mutex_);
+  sync::Lock lock(pool->mutex_);
   pool->open_ = 1;
   pool->idle_.push_back(std::move(*first));
   return pool;
@@ -433,7 +434,7 @@ Result<std::shared_ptr<Pool>> Pool::connect_url(std::string_view url, PoolOption
 }
 
 Result<Lease> Pool::acquire() {
-  std::unique_lock lock(mutex_);
+  sync::Lock lock(mutex_);
   const auto deadline = std::chrono::steady_clock::now() + pool_options_.acquire_timeout;
   while (true) {
     if (!idle_.empty()) {
@@ -464,7 +465,7 @@ Result<Lease> Pool::acquire() {
 
 void Pool::give_back(std::unique_ptr<Connection> conn) {
   if (conn->healthy() && conn->in_transaction()) (void)conn->execute("ROLLBACK");
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   if (conn->healthy() && !conn->in_transaction()) {
     idle_.push_back(std::move(conn));
   } else {
@@ -514,12 +515,12 @@ Result<std::optional<Row>> Pool::query_opt(std::string_view sql, const Params& p
 }
 
 std::size_t Pool::open_connections() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return open_;
 }
 
 std::size_t Pool::idle_connections() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return idle_.size();
 }
 

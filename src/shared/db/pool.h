@@ -40,9 +40,7 @@
 // missing answer as "database did not answer within N s".
 #include <chrono>
 #include <functional>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,13 +49,12 @@
 #include "shared/db/connect_options.h"
 #include "shared/db/rows.h"
 #include "support/result.h"
+#include "support/sync/mutex.h"
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
 
 namespace halvo::db {
-
-using namespace std::chrono_literals;
 
 // One row of a result being visited: views on the texts the driver holds,
 // valid only while the visitor runs. Columns by place, in the statement's
@@ -165,7 +162,7 @@ std::chrono::milliseconds default_response_timeout();
 
 struct PoolOptions {
   std::size_t max_connections = 5;
-  std::chrono::milliseconds acquire_timeout = 30s;
+  std::chrono::milliseconds acquire_timeout = std::chrono::seconds(30);
   // Each transaction's statement_timeout, unless the URL's options set one
   // for the session.
   std::chrono::milliseconds statement_timeout = default_statement_timeout();
@@ -205,10 +202,10 @@ class Pool : public std::enable_shared_from_this<Pool> {
   ConnectOptions options_;
   PoolOptions pool_options_;
   std::string settings_;  // run first in each transaction of its connections
-  mutable std::mutex mutex_;
-  std::condition_variable available_;
-  std::vector<std::unique_ptr<Connection>> idle_;
-  std::size_t open_ = 0;  // idle + lent + being opened
+  mutable sync::Mutex mutex_;
+  sync::CondVar available_;
+  std::vector<std::unique_ptr<Connection>> idle_ GUARDED_BY(mutex_);
+  std::size_t open_ GUARDED_BY(mutex_) = 0;  // idle + lent + being opened
 };
 
 }  // namespace halvo::db

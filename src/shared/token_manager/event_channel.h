@@ -9,15 +9,15 @@
 //   auto [tx, rx] = EventChannel<int>::open(100);
 //   tx.send(1);
 //   auto v = rx.recv();          // blocks; 1
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "support/sync/mutex.h"
 
 namespace halvo::token_manager {
 
@@ -27,14 +27,14 @@ template <class T>
 class EventChannel {
   struct Shared {
     explicit Shared(std::size_t cap) : capacity(cap == 0 ? 1 : cap), ring(capacity) {}
-    std::mutex mutex;
-    std::condition_variable ready;
+    sync::Mutex mutex;
+    sync::CondVar ready;
     std::size_t capacity;
-    std::vector<std::optional<T>> ring;  // value of sequence number n at ring[n % capacity]
-    std::uint64_t tail = 0;              // sequence number of the next value sent
-    std::size_t senders = 0;
-    std::size_t receivers = 0;
-    bool closed = false;  // by close(): ends the channel while senders remain
+    std::vector<std::optional<T>> ring GUARDED_BY(mutex);  // value of sequence number n at ring[n % capacity]
+    std::uint64_t tail GUARDED_BY(mutex) = 0;              // sequence number of the next value sent
+    std::size_t senders GUARDED_BY(mutex) = 0;
+    std::size_t receivers GUARDED_BY(mutex) = 0;
+    bool closed GUARDED_BY(mutex) = false;  // by close(): ends the channel while senders remain
   };
 
  public:
@@ -55,7 +55,7 @@ class EventChannel {
     // value is dropped and nullopt answered.
     std::optional<std::size_t> send(T value) const {
       if (!shared_) return std::nullopt;
-      std::lock_guard lock(shared_->mutex);
+      sync::Lock lock(shared_->mutex);
       if (shared_->receivers == 0 || shared_->closed) return std::nullopt;
       shared_->ring[shared_->tail % shared_->capacity] = std::move(value);
       ++shared_->tail;
@@ -71,7 +71,7 @@ class EventChannel {
     // included, takes what is left and is then told the channel is closed.
     void close() const {
       if (!shared_) return;
-      std::lock_guard lock(shared_->mutex);
+      sync::Lock lock(shared_->mutex);
       shared_->closed = true;
       shared_->ready.notify_all();
     }
@@ -81,7 +81,7 @@ class EventChannel {
     explicit Sender(std::shared_ptr<Shared> s) : shared_(std::move(s)) { attach(); }
     void attach() {
       if (!shared_) return;
-      std::lock_guard lock(shared_->mutex);
+      sync::Lock lock(shared_->mutex);
       ++shared_->senders;
     }
     // The last handle frees the shared state: it is let go only after the
@@ -89,7 +89,7 @@ class EventChannel {
     void detach() {
       if (!shared_) return;
       std::shared_ptr<Shared> shared = std::move(shared_);
-      std::lock_guard lock(shared->mutex);
+      sync::Lock lock(shared->mutex);
       if (--shared->senders == 0) shared->ready.notify_all();
     }
     std::shared_ptr<Shared> shared_;
@@ -114,15 +114,15 @@ class EventChannel {
     // how many); the next recv() goes on with the oldest value still kept.
     std::expected<T, RecvError> recv() {
       if (!shared_) return std::unexpected(RecvError::Closed);
-      std::unique_lock lock(shared_->mutex);
-      shared_->ready.wait(lock, [&] { return next_ < shared_->tail || shared_->senders == 0 || shared_->closed; });
+      sync::Lock lock(shared_->mutex);
+      while (next_ >= shared_->tail && shared_->senders != 0 && !shared_->closed) shared_->ready.wait(lock);
       return take();
     }
 
     // Like recv() but never waits; nullopt when nothing is there yet.
     std::optional<std::expected<T, RecvError>> try_recv() {
       if (!shared_) return std::unexpected(RecvError::Closed);
-      std::lock_guard lock(shared_->mutex);
+      sync::Lock lock(shared_->mutex);
       if (next_ >= shared_->tail && shared_->senders != 0 && !shared_->closed) return std::nullopt;
       return take();
     }
@@ -132,12 +132,11 @@ class EventChannel {
    private:
     friend class EventChannel;
     explicit Receiver(std::shared_ptr<Shared> s) : shared_(std::move(s)) {
-      std::lock_guard lock(shared_->mutex);
+      sync::Lock lock(shared_->mutex);
       ++shared_->receivers;
       next_ = shared_->tail;
     }
-    // With the lock held.
-    std::expected<T, RecvError> take() {
+    std::expected<T, RecvError> take() REQUIRES(shared_->mutex) {
       if (next_ >= shared_->tail) return std::unexpected(RecvError::Closed);
       std::uint64_t oldest = shared_->tail > shared_->capacity ? shared_->tail - shared_->capacity : 0;
       if (next_ < oldest) {
@@ -150,7 +149,7 @@ class EventChannel {
     void detach() {  // as Sender::detach: the state outlives the lock
       if (!shared_) return;
       std::shared_ptr<Shared> shared = std::move(shared_);
-      std::lock_guard lock(shared->mutex);
+      sync::Lock lock(shared->mutex);
       --shared->receivers;
     }
     std::shared_ptr<Shared> shared_;

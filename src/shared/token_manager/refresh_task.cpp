@@ -1,17 +1,16 @@
 #include "shared/token_manager/refresh_task.h"
 
-#include <condition_variable>
-#include <mutex>
 
 #include "platform/shell/runtime.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::token_manager {
 
 struct RefreshTask::State {
   std::stop_source stop;
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
+  sync::Mutex mutex;
+  sync::CondVar ended;
+  bool done GUARDED_BY(mutex) = false;
 };
 
 RefreshTask RefreshTask::start(std::function<void(std::stop_token)> work) {
@@ -21,7 +20,7 @@ RefreshTask RefreshTask::start(std::function<void(std::stop_token)> work) {
       work(state->stop.get_token());
     } catch (...) {
     }
-    std::lock_guard lock(state->mutex);
+    sync::Lock lock(state->mutex);
     state->done = true;
     state->ended.notify_all();
   });
@@ -31,12 +30,12 @@ RefreshTask RefreshTask::start(std::function<void(std::stop_token)> work) {
 void RefreshTask::cancel() const { state_->stop.request_stop(); }
 
 void RefreshTask::wait() const {
-  std::unique_lock lock(state_->mutex);
-  state_->ended.wait(lock, [&] { return state_->done; });
+  sync::Lock lock(state_->mutex);
+  while (!state_->done) state_->ended.wait(lock);
 }
 
 bool RefreshTask::finished() const {
-  std::lock_guard lock(state_->mutex);
+  sync::Lock lock(state_->mutex);
   return state_->done;
 }
 

@@ -1,12 +1,12 @@
 #include "shared/token_manager/token_events.h"
 
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/shell/events.h"
 #include "shared/token_manager/token_clock.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::token_manager {
 namespace {
@@ -20,10 +20,10 @@ struct Forwarding {
 // The owner of the forwarding threads. A forwarding that stops by itself
 // leaves its thread in `ended`, joined by the next start or the close-down.
 struct Forwardings {
-  std::mutex mutex;
-  std::map<std::string, Forwarding, std::less<>> by_provider;
-  std::vector<std::thread> ended;
-  std::uint64_t next_id = 1;
+  sync::Mutex mutex;
+  std::map<std::string, Forwarding, std::less<>> by_provider GUARDED_BY(mutex);
+  std::vector<std::thread> ended GUARDED_BY(mutex);
+  std::uint64_t next_id GUARDED_BY(mutex) = 1;
 };
 
 Forwardings& forwardings() {
@@ -44,7 +44,7 @@ void forward_until_closed(const std::string& provider, std::uint64_t id, TokenMa
   } catch (...) {
   }
   auto& all = forwardings();
-  std::lock_guard lock(all.mutex);
+  sync::Lock lock(all.mutex);
   auto it = all.by_provider.find(provider);
   if (it == all.by_provider.end() || it->second.id != id) return;  // taken by the close-down, which joins it
   all.ended.push_back(std::move(it->second.thread));
@@ -70,7 +70,7 @@ bool start_forwarding(std::string provider, TokenManager manager) {
   std::vector<std::thread> ended;
   bool started = false;
   {
-    std::lock_guard lock(all.mutex);
+    sync::Lock lock(all.mutex);
     ended.swap(all.ended);
     if (!all.by_provider.contains(provider)) {
       const std::uint64_t id = all.next_id++;
@@ -95,7 +95,7 @@ bool publish_token_event(std::string_view provider, TokenEvent event) {
   TokenEvents::Sender sender;
   {
     auto& all = forwardings();
-    std::lock_guard lock(all.mutex);
+    sync::Lock lock(all.mutex);
     auto it = all.by_provider.find(provider);
     if (it == all.by_provider.end()) return false;
     sender = it->second.sender;
@@ -108,7 +108,7 @@ void end_token_forwardings() {
   std::vector<std::thread> ended;
   {
     auto& all = forwardings();
-    std::lock_guard lock(all.mutex);
+    sync::Lock lock(all.mutex);
     for (auto& [provider, forwarding] : all.by_provider) running.push_back(std::move(forwarding));
     all.by_provider.clear();
     ended.swap(all.ended);
@@ -120,7 +120,7 @@ void end_token_forwardings() {
 
 std::size_t running_forwardings() {
   auto& all = forwardings();
-  std::lock_guard lock(all.mutex);
+  sync::Lock lock(all.mutex);
   return all.by_provider.size();
 }
 

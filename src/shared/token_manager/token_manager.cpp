@@ -5,6 +5,7 @@
 
 #include "domains/logging/log.h"
 #include "shared/token_manager/token_clock.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::token_manager {
 namespace {
@@ -175,13 +176,13 @@ Result<TokenStatus> TokenManager::compute_token_status() const {
 
 std::optional<RefreshTask> TokenManager::take_refresh_task() {
   if (!slot_) return std::nullopt;
-  std::lock_guard lock(slot_->mutex);
+  sync::Lock lock(slot_->mutex);
   return std::exchange(slot_->task, std::nullopt);
 }
 
 bool TokenManager::refresh_in_progress() const {
   if (!slot_) return false;
-  std::lock_guard lock(slot_->mutex);
+  sync::Lock lock(slot_->mutex);
   return slot_->task.has_value();
 }
 
@@ -196,7 +197,7 @@ void TokenManager::stop_refresh_task() {
 void TokenManager::set_refresh_task(RefreshTask task) {
   std::optional<RefreshTask> previous;
   {
-    std::lock_guard lock(slot_->mutex);
+    sync::Lock lock(slot_->mutex);
     previous = std::exchange(slot_->task, std::move(task));
   }
   if (previous) previous->cancel();

@@ -15,7 +15,6 @@
 // No log line carries a token or a client secret.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +25,7 @@
 #include "shared/token_manager/token_records.h"
 #include "shared/token_manager/token_status.h"
 #include "support/result.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::token_manager {
 
@@ -89,8 +89,8 @@ class TokenManager {
  private:
   friend Result<TokenManager> create_token_manager(ProviderConfig config);
   struct Slot {
-    mutable std::mutex mutex;
-    std::optional<RefreshTask> task;
+    mutable sync::Mutex mutex;
+    std::optional<RefreshTask> task GUARDED_BY(mutex);
   };
   TokenManager(ProviderConfig config, store::StoreHandle tokens, store::StoreHandle settings);
   std::optional<RefreshTask> take_refresh_task();

@@ -1,8 +1,8 @@
+#include "support/sync/mutex.h"
 #include "support/time/clock.h"
 
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <string>
 
 namespace halvo::time {
@@ -26,34 +26,34 @@ Clock& system_clock() {
 TestClock::TestClock(Instant start, Zone zone) : now_(start), zone_(std::move(zone)) {}
 
 Instant TestClock::now() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return now_;
 }
 
 std::chrono::steady_clock::time_point TestClock::monotonic() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return std::chrono::steady_clock::time_point{
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(monotonic_)};
 }
 
 Zone TestClock::local_zone() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return zone_;
 }
 
 void TestClock::set(Instant t) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   now_ = t;
 }
 
 void TestClock::advance(std::chrono::nanoseconds d) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   now_ += d;
   monotonic_ += d;
 }
 
 void TestClock::set_zone(Zone zone) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   zone_ = std::move(zone);
 }
 

@@ -2,10 +2,10 @@
 // The clock seen by the whole system. Code that needs "now" takes a Clock&
 // (or uses system_clock()) so that tests can set the time and the zone.
 #include <chrono>
-#include <mutex>
 #include <string>
 
 #include "support/result.h"
+#include "support/sync/mutex.h"
 #include "support/time/types.h"
 #include "support/time/zone.h"
 
@@ -43,10 +43,10 @@ class TestClock final : public Clock {
   void set_zone(Zone zone);
 
  private:
-  mutable std::mutex mutex_;
-  Instant now_;
-  std::chrono::nanoseconds monotonic_{0};
-  Zone zone_;
+  mutable sync::Mutex mutex_;
+  Instant now_ GUARDED_BY(mutex_);
+  std::chrono::nanoseconds monotonic_ GUARDED_BY(mutex_){0};
+  Zone zone_ GUARDED_BY(mutex_);
 };
 
 // A wide count of nanoseconds as a 64-bit one (about 292 years either way); beyond that fails

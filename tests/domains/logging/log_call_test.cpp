@@ -81,7 +81,7 @@ TEST_F(LogCall, EmittedEntryIsTheStoredEntryWithKeysInOrder) {
 
   auto snap = *store().snapshot();
   ASSERT_EQ(snap.size(), 1u);
-  EXPECT_EQ(snap[0]->id, ev["id"]);
+  EXPECT_EQ(json::OrderedValue(snap[0]->id), ev["id"]);
   EXPECT_EQ(snap[0]->message, ev["message"]);
   EXPECT_EQ(log_entry_json(*snap[0]), ev.dump());
 }

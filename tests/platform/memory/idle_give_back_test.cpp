@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/sanitizer.h"
+
 namespace halvo::memory {
 namespace {
 
@@ -26,9 +28,8 @@ std::size_t resident_mib() {
 // and frees them, all but a small one after each 256 KiB, which keeps the heap from
 // shrinking by itself: the freed pages stay resident until they are given back.
 TEST(IdleGiveBackTest, FreedHeapPagesGoBackOnceTheLastCallHasEnded) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way; malloc_trim does not reach it";
-#endif
+  if (test::kUnderSanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way; malloc_trim does not reach it";
   give_back_when_idle(50ms);
   const std::size_t before = resident_mib();
   std::size_t held = 0;

@@ -285,18 +285,24 @@ TEST_F(BridgeTest, IdleConnectionsKeepNoCallerOut) {
 }
 
 TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
-  // Two calls that run until they are let go take both places.
-  std::promise<void> let_go;
-  std::shared_future<void> go = let_go.get_future().share();
+  // Two calls that run until they are let go take both places; a third one
+  // runs until it is let go in turn.
+  std::promise<void> let_go, let_go_again;
+  std::shared_future<void> go = let_go.get_future().share(), go_again = let_go_again.get_future().share();
   std::atomic<int> running{0};
   room.sync("get_grouped_aspect_tasks", {arg("tasks")}, [&](Call&) -> Result<std::string> {
-    ++running;
-    go.wait();
+    (++running <= 2 ? go : go_again).wait();
     return answer("done");
   });
+  // The application's exit runs on the worker once its caller has heard "ok":
+  // here it holds that worker until it is let go.
+  std::promise<void> let_exit_go;
+  std::shared_future<void> exit_goes = let_exit_go.get_future().share();
+  ServerHooks hooks;
+  hooks.on_exit = [&](int) { exit_goes.wait(); };
   ServerLimits limits;
   limits.max_connections = 2;
-  auto server = Server::start(socket, d, {}, ::geteuid(), limits);
+  auto server = Server::start(socket, d, std::move(hooks), ::geteuid(), limits);
   ASSERT_THAT(server, IsOk());
   const std::string held_call = R"({"op":"invoke","command":"get_grouped_aspect_tasks"})";
   Raw first(socket), second(socket);
@@ -321,13 +327,34 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
   ASSERT_THAT(client, halvo::test::IsOk());
   auto r = client->invoke("get_logs", Payload::json({{"request", std::string(1u << 20, 'y')}}));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), refusal["error"]);
+  EXPECT_EQ(json::Value(r.error()), refusal["error"]);
 
   // Calls that end free their places for the next request.
   let_go.set_value();
   EXPECT_EQ(json::Value::parse(first.line().value())["value"], "done");
   EXPECT_EQ(json::Value::parse(second.line().value())["value"], "done");
   EXPECT_EQ(waiting.ask(R"({"op":"window"})").value("ok", false), true);
+
+  // A place is free by the time its answer can be read, while its worker
+  // still finishes: with one call held and the exit's worker held after its
+  // "ok", a caller that reacts to the "ok" at once takes the exit's place.
+  ASSERT_TRUE(first.send(held_call + "\n"));
+  while (running < 3) std::this_thread::sleep_for(1ms);
+  Raw exiting(socket);
+  EXPECT_EQ(exiting.ask(R"({"op":"exit","code":0})"), (json::Value{{"ok", true}}));
+  EXPECT_EQ((*server)->requests_in_work(), 1u) << "the exit's place went back before its answer";
+  EXPECT_TRUE(waiting.send(R"({"op":"window"})"
+                           "\n"));
+  // Its worker waits for a thread, which the exit's frees when it is let go;
+  // a refusal would come at once.
+  const auto until = std::chrono::steady_clock::now() + 120s;
+  for (pollfd p{waiting.fd(), POLLIN, 0}; (*server)->requests_in_work() < 2 && ::poll(&p, 1, 0) == 0 &&
+                                          std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(1ms);
+  let_exit_go.set_value();
+  EXPECT_EQ(json::Value::parse(waiting.line().value()).value("ok", false), true);
+  let_go_again.set_value();
+  EXPECT_EQ(json::Value::parse(first.line().value())["value"], "done");
 }
 
 // Waits until the server has read more of some request than `before`.

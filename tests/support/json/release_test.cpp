@@ -16,6 +16,25 @@ thread_local std::size_t counted = 0;
 
 }  // namespace
 
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define HALVO_SANITIZER_HOLDS_NEW 1
+#endif
+#endif
+
+#ifdef HALVO_SANITIZER_HOLDS_NEW
+// clang's sanitizer runtime is linked into the program with its own operator
+// new: the bytes are counted through its hook instead.
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+void count_allocation(const volatile void*, std::size_t n) {
+  if (counting) counted += n;
+}
+void count_free(const volatile void*) {}
+[[maybe_unused]] const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(count_allocation, count_free);
+}  // namespace
+#else
 // The replacements take their memory from malloc and give it back to free,
 // which the compiler cannot see when it inlines them into their callers.
 #pragma GCC diagnostic push
@@ -28,6 +47,7 @@ void* operator new(std::size_t n) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 

@@ -12,13 +12,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "support/sync/mutex.h"
 #include "support/text/text.h"
 
 namespace halvo::rest_server {
@@ -111,8 +110,8 @@ struct HttpCore::State {
   MHD_Daemon* daemon = nullptr;
   int port = 0;
   std::atomic<bool> stopping{false};
-  std::mutex mu;
-  std::condition_variable cv;
+  sync::Mutex mu;
+  sync::CondVar cv;
 
   // ---- The bound on the time a request head may take ----
   // Each open connection, with a socket of our own on it (a duplicate: it
@@ -123,7 +122,7 @@ struct HttpCore::State {
     std::chrono::steady_clock::time_point since;
     bool in_head = true;
   };
-  std::mutex conns_mu;
+  sync::Mutex conns_mu;
   std::unordered_map<MHD_Connection*, Waiting> conns;
   std::thread watchdog;
 
@@ -138,7 +137,7 @@ struct HttpCore::State {
   // the library reports the connection started).
   int listen_fd = -1;
   std::thread acceptor;
-  std::condition_variable slot_freed;  // with conns_mu
+  sync::CondVar slot_freed;  // with conns_mu
   std::unordered_set<int> handed;      // accepted sockets the library has not started yet
 
   bool slot_free() const { return conns.size() + handed.size() < limits.max_connections; }
@@ -146,9 +145,11 @@ struct HttpCore::State {
   void accept_connections() {
     while (!stopping) {
       {
-        std::unique_lock lock(conns_mu);
-        if (!slot_freed.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping || slot_free(); }))
-          continue;
+        sync::Lock lock(conns_mu);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (!stopping && !slot_free() && slot_freed.wait_until(lock, until) == std::cv_status::no_timeout) {
+        }
+        if (!stopping && !slot_free()) continue;
         if (stopping) return;
       }
       pollfd p{listen_fd, POLLIN, 0};
@@ -159,25 +160,27 @@ struct HttpCore::State {
       if (fd < 0) {
         // Out of descriptors: the client waits in the backlog until some are given back.
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-          std::unique_lock lock(mu);
-          cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping.load(); });
+          sync::Lock lock(mu);
+          const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+          while (!stopping && cv.wait_until(lock, until) == std::cv_status::no_timeout) {
+          }
         }
         continue;
       }
       {
-        std::lock_guard lock(conns_mu);
+        sync::Lock lock(conns_mu);
         handed.insert(fd);
       }
       // The library takes the socket over (and closes it should it fail).
       if (MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr*>(&addr), len) != MHD_YES) {
-        std::lock_guard lock(conns_mu);
+        sync::Lock lock(conns_mu);
         handed.erase(fd);
       }
     }
   }
 
   void head_state(MHD_Connection* con, bool in_head) {
-    std::lock_guard lock(conns_mu);
+    sync::Lock lock(conns_mu);
     auto it = conns.find(con);
     if (it == conns.end()) return;
     it->second.in_head = in_head;
@@ -186,7 +189,7 @@ struct HttpCore::State {
 
   static void on_connection(void* cls, MHD_Connection* con, void**, MHD_ConnectionNotificationCode code) {
     auto* s = static_cast<State*>(cls);
-    std::lock_guard lock(s->conns_mu);
+    sync::Lock lock(s->conns_mu);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       // Counted as a slot taken even without a socket of our own (no bound on its head then).
       const MHD_ConnectionInfo* info = MHD_get_connection_info(con, MHD_CONNECTION_INFO_CONNECTION_FD);
@@ -204,11 +207,13 @@ struct HttpCore::State {
   // library's connection thread then sees the end of the stream and closes it.
   void watch_heads() {
     const auto limit = std::chrono::seconds(limits.header_timeout_seconds);
-    std::unique_lock lock(mu);
+    sync::Lock lock(mu);
     while (!stopping) {
-      cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping.load(); });
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+      while (!stopping && cv.wait_until(lock, until) == std::cv_status::no_timeout) {
+      }
       const auto now = std::chrono::steady_clock::now();
-      std::lock_guard guard(conns_mu);
+      sync::Lock guard(conns_mu);
       for (auto& [con, w] : conns) {
         if (!w.in_head || w.fd < 0 || now - w.since < limit) continue;
         ::shutdown(w.fd, SHUT_RDWR);
@@ -385,12 +390,12 @@ int HttpCore::port() const { return state_->port; }
 void HttpCore::stop() {
   auto& s = *state_;
   {
-    std::lock_guard lock(s.mu);
+    sync::Lock lock(s.mu);
     s.stopping = true;
   }
   s.cv.notify_all();
   {
-    std::lock_guard lock(s.conns_mu);
+    sync::Lock lock(s.conns_mu);
     s.slot_freed.notify_all();
   }
   if (s.acceptor.joinable()) s.acceptor.join();
@@ -407,8 +412,10 @@ void HttpCore::stop() {
 
 void HttpCore::pause(std::chrono::milliseconds d) {
   auto& s = *state_;
-  std::unique_lock lock(s.mu);
-  s.cv.wait_for(lock, d, [&] { return s.stopping.load(); });
+  sync::Lock lock(s.mu);
+  const auto until = std::chrono::steady_clock::now() + d;
+  while (!s.stopping && s.cv.wait_until(lock, until) == std::cv_status::no_timeout) {
+  }
 }
 
 }  // namespace halvo::rest_server

@@ -1,4 +1,5 @@
 #include "pg_conn.h"
+#include "support/sync/mutex.h"
 
 #include <libpq-fe.h>
 
@@ -38,7 +39,7 @@ PgLink::~PgLink() {
 }
 
 PGconn* PgLink::take(std::string& error) {
-  std::unique_lock lock(mu_);
+  sync::Lock lock(mu_);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (true) {
     if (!idle_.empty()) {
@@ -75,7 +76,7 @@ PGconn* PgLink::take(std::string& error) {
 
 void PgLink::give(PGconn* c) {
   if (PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) != PQTRANS_IDLE) PQclear(PQexec(c, "ROLLBACK"));
-  std::lock_guard lock(mu_);
+  sync::Lock lock(mu_);
   if (PQstatus(c) == CONNECTION_OK) {
     idle_.push_back(c);
   } else {

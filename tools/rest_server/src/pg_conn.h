@@ -1,13 +1,13 @@
 #pragma once
 // The server's own small pool of libpq connections and a statement runner that
 // keeps the server's error fields (SQLSTATE, message, detail, hint).
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/sync/mutex.h"
 
 typedef struct pg_conn PGconn;
 
@@ -54,10 +54,10 @@ class PgLink {
 
   std::string url_;
   std::size_t max_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<PGconn*> idle_;
-  std::size_t open_ = 0;
+  sync::Mutex mu_;
+  sync::CondVar cv_;
+  std::vector<PGconn*> idle_ GUARDED_BY(mu_);
+  std::size_t open_ GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace halvo::rest_server

@@ -1,11 +1,11 @@
 #include <algorithm>
-#include <mutex>
 
 #include "exchange.h"
 #include "pg_conn.h"
 #include "rest_server/http_core.h"
 #include "rest_server/rest_server.h"
 #include "routes.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::rest_server {
 
@@ -22,9 +22,9 @@ struct RestServer::Impl {
   std::unique_ptr<HttpCore> http;
   int port = 0;
 
-  mutable std::mutex mu;
-  std::vector<RecordedRequest> recorded;
-  std::vector<Fault> faults;
+  mutable sync::Mutex mu;
+  std::vector<RecordedRequest> recorded GUARDED_BY(mu);
+  std::vector<Fault> faults GUARDED_BY(mu);
 
   Answer authenticate(const Exchange& ex) const {
     const std::string key = ex.header("apikey");
@@ -89,7 +89,7 @@ struct RestServer::Impl {
     rec.headers = ex.headers;
     rec.body = ex.body;
     rec.status = status;
-    std::lock_guard lock(mu);
+    sync::Lock lock(mu);
     recorded.push_back(std::move(rec));
   }
 
@@ -109,7 +109,7 @@ struct RestServer::Impl {
     const Exchange ex = exchange_of(req);
     std::optional<Fault> fault;
     {
-      std::lock_guard lock(mu);
+      sync::Lock lock(mu);
       for (auto it = faults.begin(); it != faults.end(); ++it) {
         if ((it->method.empty() || it->method == ex.method) && ex.path.rfind(it->path_prefix, 0) == 0) {
           fault = *it;
@@ -169,22 +169,22 @@ std::string RestServer::base_url() const {
 const std::string& RestServer::api_key() const { return impl_->options.api_key; }
 
 std::vector<RecordedRequest> RestServer::requests() const {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   return impl_->recorded;
 }
 
 void RestServer::clear_requests() {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   impl_->recorded.clear();
 }
 
 void RestServer::fail(Fault fault) {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   if (fault.times != 0) impl_->faults.push_back(std::move(fault));
 }
 
 void RestServer::clear_faults() {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   impl_->faults.clear();
 }
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
+#include "support/sync/mutex.h"
 #include "support/text/text.h"
 #include "domains/logging/services/slot_generation.h"
 
@@ -115,9 +115,9 @@ void mask_sensitive_fields(const LogCollectorConfig& config, LogEntry& entry) {
 }
 
 struct LogCollector::Shared {
-  std::mutex mutex;
-  std::shared_ptr<const Plan> plan;
-  std::unordered_map<std::string, std::uint64_t> counters;
+  sync::Mutex mutex;
+  std::shared_ptr<const Plan> plan GUARDED_BY(mutex);
+  std::unordered_map<std::string, std::uint64_t> counters GUARDED_BY(mutex);
   const std::uint64_t serial = next_serial();
   std::atomic<std::uint64_t> version{1};
 
@@ -136,7 +136,7 @@ struct LogCollector::Shared {
     thread_local Cached cached;
     auto v = version.load(std::memory_order_acquire);
     if (cached.serial != serial || cached.version != v) {
-      std::lock_guard lock(mutex);
+      sync::Lock lock(mutex);
       cached.plan = plan;
       cached.version = version.load(std::memory_order_relaxed);
       cached.serial = serial;
@@ -156,7 +156,7 @@ bool LogCollector::prepare(LogEntry& entry) {
     std::string key(log_domain_name(entry.domain));
     key += ':';
     key += entry.component ? *entry.component : std::string("unknown");
-    std::lock_guard lock(shared_->mutex);
+    sync::Lock lock(shared_->mutex);
     auto n = ++shared_->counters[key];
     keep = plan->keep_interval != 0 && n % plan->keep_interval == 0;
   }
@@ -165,13 +165,13 @@ bool LogCollector::prepare(LogEntry& entry) {
 }
 
 LogCollectorConfig LogCollector::config() const {
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   return shared_->plan->config;
 }
 
 void LogCollector::apply_config(LogCollectorConfig config) {
   auto plan = make_plan(std::move(config));
-  std::lock_guard lock(shared_->mutex);
+  sync::Lock lock(shared_->mutex);
   shared_->plan = std::move(plan);
   shared_->version.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -179,8 +179,8 @@ void LogCollector::apply_config(LogCollectorConfig config) {
 namespace {
 
 struct CollectorSlot {
-  std::mutex mutex;
-  std::optional<LogCollector> collector;
+  sync::Mutex mutex;
+  std::optional<LogCollector> collector GUARDED_BY(mutex);
 };
 
 CollectorSlot& collector_slot() {
@@ -191,13 +191,13 @@ CollectorSlot& collector_slot() {
 }  // namespace
 
 std::optional<LogCollector> clone_log_collector_handle() {
-  std::lock_guard lock(collector_slot().mutex);
+  sync::Lock lock(collector_slot().mutex);
   return collector_slot().collector;
 }
 
 void install_log_collector(std::optional<LogCollector> collector) {
   std::optional<LogCollector> old;
-  std::lock_guard lock(collector_slot().mutex);
+  sync::Lock lock(collector_slot().mutex);
   old = std::exchange(collector_slot().collector, std::move(collector));
   slot_generation().fetch_add(1, std::memory_order_acq_rel);
 }

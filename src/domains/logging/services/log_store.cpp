@@ -3,6 +3,7 @@
 #include "domains/logging/services/entry_ring.h"
 #include "domains/logging/services/id_index.h"
 #include "domains/logging/services/slot_generation.h"
+#include "support/sync/mutex.h"
 
 #include <algorithm>
 #include <pthread.h>
@@ -215,8 +216,8 @@ void LogStore::apply_config(LogStoreConfig config) {
 namespace {
 
 struct StoreSlot {
-  std::mutex mutex;
-  std::optional<LogStore> store;
+  sync::Mutex mutex;
+  std::optional<LogStore> store GUARDED_BY(mutex);
 };
 
 StoreSlot& store_slot() {
@@ -232,12 +233,12 @@ std::atomic<std::uint64_t>& slot_generation() {
 }
 
 std::optional<LogStore> clone_log_store_handle() {
-  std::lock_guard lock(store_slot().mutex);
+  sync::Lock lock(store_slot().mutex);
   return store_slot().store;
 }
 
 LogStore get_or_install_log_store() {
-  std::lock_guard lock(store_slot().mutex);
+  sync::Lock lock(store_slot().mutex);
   if (!store_slot().store) {
     store_slot().store.emplace();
     slot_generation().fetch_add(1, std::memory_order_acq_rel);
@@ -248,7 +249,7 @@ LogStore get_or_install_log_store() {
 void install_log_store(std::optional<LogStore> store) {
   std::optional<LogStore> old;
   {
-    std::lock_guard lock(store_slot().mutex);
+    sync::Lock lock(store_slot().mutex);
     old = std::exchange(store_slot().store, std::move(store));
     slot_generation().fetch_add(1, std::memory_order_acq_rel);
   }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "domains/health/yazio/types/token_response.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::yazio {
 namespace {
@@ -54,7 +55,7 @@ std::shared_ptr<YazioAuth> create_yazio_auth(YazioAuthInit init, YazioOptions op
 
 Result<YazioToken> YazioAuth::request_password_token() {
   {
-    std::lock_guard lock(slot_mutex_);
+    sync::Lock lock(slot_mutex_);
     if (slot_ && unix_seconds(clock_of(options_)) < slot_->expires_at) return *slot_;
   }
   auto [username, password] = credentials_ ? credentials_() : std::pair<std::string, std::string>{};
@@ -69,7 +70,7 @@ Result<YazioToken> YazioAuth::request_password_token() {
   if (!answer) return fail("Token resolution error: " + answer.error());
   YazioToken token{answer->token_type, answer->access_token, answer->refresh_token, answer->expires_in,
                    saturating_add(unix_seconds(clock_of(options_)), answer->expires_in)};
-  std::lock_guard lock(slot_mutex_);
+  sync::Lock lock(slot_mutex_);
   slot_ = token;
   return token;
 }

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +23,7 @@
 #include "platform/http/http.h"
 #include "support/json/json.h"
 #include "support/result.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::yazio {
 
@@ -58,8 +58,8 @@ class YazioAuth {
  private:
   YazioOptions options_;
   CredentialSource credentials_;
-  std::mutex slot_mutex_;  // held only to read or replace the slot
-  std::optional<YazioToken> slot_;
+  sync::Mutex slot_mutex_;  // held only to read or replace the slot
+  std::optional<YazioToken> slot_ GUARDED_BY(slot_mutex_);
 };
 
 // Builds the authenticator; sends nothing.

@@ -1,4 +1,5 @@
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
+#include "support/sync/mutex.h"
 
 #include <random>
 
@@ -18,7 +19,7 @@ Status AffirmationService::store_list(AffirmationType type, const std::vector<Af
 }
 
 Status AffirmationService::insert_affirmation(const Affirmation& affirmation) {
-  std::lock_guard guard(write_mutex_);
+  sync::Lock guard(write_mutex_);
   auto list = get_affirmations_by_type(affirmation.affirmation_type);
   std::vector<Affirmation> items = list ? std::move(*list) : std::vector<Affirmation>{};
   items.push_back(affirmation);
@@ -27,7 +28,7 @@ Status AffirmationService::insert_affirmation(const Affirmation& affirmation) {
 }
 
 Status AffirmationService::update_affirmation_text(std::string_view id, const std::string& new_text) {
-  std::lock_guard guard(write_mutex_);
+  sync::Lock guard(write_mutex_);
   auto morning = get_affirmations_by_type(AffirmationType::Morning);
   if (!morning) return fail(std::move(morning.error()));
   auto evening = get_affirmations_by_type(AffirmationType::Evening);
@@ -45,7 +46,7 @@ Status AffirmationService::update_affirmation_text(std::string_view id, const st
 }
 
 Status AffirmationService::remove_affirmation(std::string_view id) {
-  std::lock_guard guard(write_mutex_);
+  sync::Lock guard(write_mutex_);
   auto morning = get_affirmations_by_type(AffirmationType::Morning);
   if (!morning) return fail(std::move(morning.error()));
   auto evening = get_affirmations_by_type(AffirmationType::Evening);

@@ -5,12 +5,12 @@
 // from it alone (only this service's own writes change it). Insert, update
 // and remove run one at a time, so that overlapping writes never drop each
 // other's change from a cached list.
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "domains/productivity/lumen_day/backend/affirmation_rows.h"
 #include "domains/productivity/lumen_day/backend/secure_storage.h"
+#include "support/sync/mutex.h"
 #include "support/time/clock.h"
 
 namespace halvo::lumen_day {
@@ -40,7 +40,7 @@ class AffirmationService {
   SupabaseClient client_;
   SecureStorageClient storage_;
   const time::Clock* clock_;
-  std::mutex write_mutex_;
+  sync::Mutex write_mutex_;
 };
 
 }  // namespace halvo::lumen_day

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "domains/productivity/lumen_day/models/session.h"
+#include "support/sync/mutex.h"
 #include "support/time/calendar.h"
 
 namespace halvo::lumen_day {
@@ -15,13 +16,13 @@ constexpr std::uint64_t kRecentRows = 365;
 JournalService::JournalService(SupabaseClient client, const time::Clock& clock)
     : client_(std::move(client)), clock_(&clock) {}
 
-std::shared_ptr<std::mutex> JournalService::date_lock(time::Date date) {
-  std::lock_guard guard(locks_mutex_);
+std::shared_ptr<sync::Mutex> JournalService::date_lock(time::Date date) {
+  sync::Lock guard(locks_mutex_);
   for (auto it = locks_.begin(); it != locks_.end();) it = it->second.expired() ? locks_.erase(it) : std::next(it);
   auto& slot = locks_[date];
   auto lock = slot.lock();
   if (!lock) {
-    lock = std::make_shared<std::mutex>();
+    lock = std::make_shared<sync::Mutex>();
     slot = lock;
   }
   return lock;
@@ -29,7 +30,7 @@ std::shared_ptr<std::mutex> JournalService::date_lock(time::Date date) {
 
 Result<JournalEntry> JournalService::create_entry(time::Date date) {
   auto lock = date_lock(date);
-  std::lock_guard guard(*lock);
+  sync::Lock guard(*lock);
   auto found = get_journal_entry_row(client_, date);
   if (!found) return fail(std::move(found.error()));
   if (*found) return std::move(**found);
@@ -41,7 +42,7 @@ Result<JournalEntry> JournalService::create_entry(time::Date date) {
 template <class Fill>
 Status JournalService::write_half(time::Date date, Fill fill, json::Value fields) {
   auto lock = date_lock(date);
-  std::lock_guard guard(*lock);
+  sync::Lock guard(*lock);
   auto found = get_journal_entry_row(client_, date);
   if (!found) return fail(std::move(found.error()));
   if (!*found) {

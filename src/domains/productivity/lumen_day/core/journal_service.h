@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "domains/productivity/lumen_day/backend/journal_rows.h"
+#include "support/sync/mutex.h"
 #include "support/time/clock.h"
 
 namespace halvo::lumen_day {
@@ -37,7 +37,7 @@ class JournalService {
   Result<JournalStats> stats();
 
  private:
-  std::shared_ptr<std::mutex> date_lock(time::Date date);
+  std::shared_ptr<sync::Mutex> date_lock(time::Date date);
   // Under the date's lock: finds the entry, or inserts a new one carrying
   // `fill`'s half; an existing one gets only `fields` and updated_at.
   template <class Fill>
@@ -45,8 +45,8 @@ class JournalService {
 
   SupabaseClient client_;
   const time::Clock* clock_;
-  std::mutex locks_mutex_;
-  std::map<time::Date, std::weak_ptr<std::mutex>> locks_;
+  sync::Mutex locks_mutex_;
+  std::map<time::Date, std::weak_ptr<sync::Mutex>> locks_ GUARDED_BY(locks_mutex_);
 };
 
 // The streak over rows already read (newest first), counted from `today`.

@@ -3,7 +3,7 @@
 namespace halvo::lumen_day {
 
 Result<Session> SessionManager::Held::start_session(SessionType type) {
-  auto& slot = manager_->slot_;
+  auto& slot = this->slot();
   if (slot) return fail("A session is already in progress. Please complete or stop the current session first.");
   const auto& clock = *manager_->clock_;
   Session s = new_session(type, clock);
@@ -13,7 +13,7 @@ Result<Session> SessionManager::Held::start_session(SessionType type) {
 }
 
 Result<SessionProgress> SessionManager::Held::progress() const {
-  const auto& slot = manager_->slot_;
+  const auto& slot = this->slot();
   if (!slot) return fail("No active session");
   const auto completed = static_cast<std::uint64_t>(slot->completed_steps.size());
   const auto total = static_cast<std::uint64_t>(flow_of(slot->session_type).size());
@@ -34,14 +34,14 @@ Result<SessionProgress> SessionManager::Held::progress() const {
 }
 
 Result<Session> SessionManager::Held::complete_session() {
-  auto taken = std::exchange(manager_->slot_, std::nullopt);
+  auto taken = std::exchange(slot(), std::nullopt);
   if (!taken) return fail("No active session to complete");
   mark_session_completed(*taken, *manager_->clock_);
   return std::move(*taken);
 }
 
 Result<Session> SessionManager::Held::cancel_session() {
-  auto taken = std::exchange(manager_->slot_, std::nullopt);
+  auto taken = std::exchange(slot(), std::nullopt);
   if (!taken) return fail("No active session to stop");
   taken->state = SessionState::Cancelled;
   taken->end_time = manager_->clock_->now();
@@ -49,7 +49,7 @@ Result<Session> SessionManager::Held::cancel_session() {
 }
 
 bool SessionManager::Held::holds(const uuid::Uuid& id) const {
-  return manager_->slot_ && manager_->slot_->id == id;
+  return slot() && slot()->id == id;
 }
 
 }  // namespace halvo::lumen_day

@@ -12,12 +12,12 @@
 //   }  // the lock is released here
 //   insert_session_row(client, copy);
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 #include "domains/productivity/lumen_day/models/session.h"
 #include "support/json/json.h"
 #include "support/result.h"
+#include "support/sync/mutex.h"
 #include "support/time/clock.h"
 
 namespace halvo::lumen_day {
@@ -41,8 +41,10 @@ class SessionManager {
   // The slot under the lock, for as long as the handle lives.
   class Held {
    public:
-    // The held session, if any.
-    std::optional<Session>& slot() { return manager_->slot_; }
+    // The held session, if any. The handle holds the manager's lock for as
+    // long as it lives, which the analysis cannot see through the handle.
+    std::optional<Session>& slot() NO_THREAD_SAFETY_ANALYSIS { return manager_->slot_; }
+    const std::optional<Session>& slot() const NO_THREAD_SAFETY_ANALYSIS { return manager_->slot_; }
 
     // "A session is already in progress. Please complete or stop the current session first."
     // while one is held; otherwise holds a new session with its first step's timer open.
@@ -61,15 +63,15 @@ class SessionManager {
     friend class SessionManager;
     explicit Held(SessionManager& m) : manager_(&m), lock_(m.mutex_) {}
     SessionManager* manager_;
-    std::unique_lock<std::mutex> lock_;
+    sync::Lock lock_;
   };
 
   Held hold() { return Held(*this); }
 
  private:
   const time::Clock* clock_;
-  std::mutex mutex_;
-  std::optional<Session> slot_;
+  sync::Mutex mutex_;
+  std::optional<Session> slot_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::lumen_day

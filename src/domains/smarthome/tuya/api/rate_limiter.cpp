@@ -1,10 +1,11 @@
 #include "domains/smarthome/tuya/api/rate_limiter.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::tuya {
 
 bool ApiRateLimiter::check() {
-  std::lock_guard start_lock(start_mutex_);
-  std::lock_guard count_lock(count_mutex_);
+  sync::Lock start_lock(start_mutex_);
+  sync::Lock count_lock(count_mutex_);
   auto now = clock_->monotonic();
   if (!window_start_) {
     window_start_ = now;

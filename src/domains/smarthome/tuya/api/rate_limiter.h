@@ -5,9 +5,9 @@
 // have a lock each, always taken in that order.
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
+#include "support/sync/mutex.h"
 #include "support/time/clock.h"
 
 namespace halvo::tuya {
@@ -24,10 +24,10 @@ class ApiRateLimiter {
  private:
   const std::uint32_t limit_;
   const time::Clock* clock_;
-  std::mutex start_mutex_;
-  std::optional<std::chrono::steady_clock::time_point> window_start_;
-  std::mutex count_mutex_;
-  std::uint32_t count_ = 0;
+  sync::Mutex start_mutex_;
+  std::optional<std::chrono::steady_clock::time_point> window_start_ GUARDED_BY(start_mutex_);
+  sync::Mutex count_mutex_;
+  std::uint32_t count_ GUARDED_BY(count_mutex_) = 0;
 };
 
 }  // namespace halvo::tuya

@@ -3,12 +3,12 @@
 // connected client and the two auto-refresh records, each behind a plain lock
 // held only while fields are copied or assigned. An operation that needs both
 // auto-refresh records locks the status first and the settings second.
-#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "domains/smarthome/tuya/api/tuya_client.h"
 #include "domains/smarthome/tuya/models/tuya_records.h"
+#include "support/sync/mutex.h"
 #include "support/time/clock.h"
 
 namespace halvo::tuya {
@@ -19,17 +19,17 @@ class Guarded {
  public:
   template <class F>
   decltype(auto) with(F&& f) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     return std::forward<F>(f)(value_);
   }
   T snapshot() const {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     return value_;
   }
 
  private:
-  mutable std::mutex mutex_;
-  T value_{};
+  mutable sync::Mutex mutex_;
+  T value_ GUARDED_BY(mutex_){};
 };
 
 struct TuyaState {

@@ -1,4 +1,5 @@
 #include "domains/admin/scripts/code_quality/services/code_quality_service.h"
+#include "support/sync/mutex.h"
 
 #include <mutex>
 
@@ -32,12 +33,12 @@ ToolAvailability CodeQualityService::check_tool_availability() const {
 }
 
 ParserConfig CodeQualityService::read_parser_config() const {
-  std::shared_lock lock(config_lock_);
+  sync::ReaderLock lock(config_lock_);
   return config_;
 }
 
 void CodeQualityService::replace_parser_config(ParserConfig config) {
-  std::unique_lock lock(config_lock_);
+  sync::WriterLock lock(config_lock_);
   config_ = std::move(config);
 }
 

@@ -3,12 +3,12 @@
 // analyzers (read only once made) and the parser settings behind a read-write lock that
 // is held only to copy or replace them.
 #include <memory>
-#include <shared_mutex>
 
 #include "domains/admin/scripts/code_quality/analyzers/backend.h"
 #include "domains/admin/scripts/code_quality/analyzers/frontend.h"
 #include "domains/admin/scripts/code_quality/models/parser_config.h"
 #include "domains/admin/scripts/code_quality/models/reports.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::code_quality {
 
@@ -33,8 +33,8 @@ class CodeQualityService {
  private:
   std::shared_ptr<const BackendAnalyzer> backend_;
   std::shared_ptr<const FrontendAnalyzer> frontend_;
-  mutable std::shared_mutex config_lock_;
-  ParserConfig config_;
+  mutable sync::SharedMutex config_lock_;
+  ParserConfig config_ GUARDED_BY(config_lock_);
 };
 
 inline std::shared_ptr<CodeQualityService> new_code_quality_service() {

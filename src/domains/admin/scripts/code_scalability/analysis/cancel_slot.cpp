@@ -1,23 +1,24 @@
 #include "domains/admin/scripts/code_scalability/analysis/cancel_slot.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::code_scalability {
 
 CancelFlag CancelSlot::register_new() {
   auto flag = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   flag_ = flag;
   return flag;
 }
 
 void CancelSlot::clear() {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   flag_.reset();
 }
 
 bool CancelSlot::request_stop() {
   CancelFlag flag;
   {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     flag = flag_;
   }
   if (!flag) return false;
@@ -28,7 +29,7 @@ bool CancelSlot::request_stop() {
 bool CancelSlot::stop_requested() const {
   CancelFlag flag;
   {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     flag = flag_;
   }
   return flag && flag->load();

@@ -6,7 +6,8 @@
 // read or replace the slot.
 #include <atomic>
 #include <memory>
-#include <mutex>
+
+#include "support/sync/mutex.h"
 
 namespace halvo::code_scalability {
 
@@ -22,8 +23,8 @@ class CancelSlot {
   bool stop_requested() const;
 
  private:
-  mutable std::mutex mutex_;
-  CancelFlag flag_;
+  mutable sync::Mutex mutex_;
+  CancelFlag flag_ GUARDED_BY(mutex_);
 };
 
 CancelSlot& scalability_cancel_slot();

@@ -13,8 +13,6 @@
 
 namespace halvo::dependencies_update {
 
-using namespace std::chrono_literals;
-
 enum class Manifest { package_json, cargo_toml };
 
 // The first of "package.json", "../package.json", "../../package.json",
@@ -29,8 +27,8 @@ std::filesystem::path folder_of(const std::filesystem::path& manifest);
 // Time limits: a registry-bound tool (audit, outdated listing), and an
 // install, removal or update. A version probe or configuration read has the
 // short limit of process::probe_time_limit().
-inline constexpr std::chrono::milliseconds kReportLimit = 5min;
-inline constexpr std::chrono::milliseconds kChangeLimit = 10min;
+inline constexpr std::chrono::milliseconds kReportLimit = std::chrono::minutes(5);
+inline constexpr std::chrono::milliseconds kChangeLimit = std::chrono::minutes(10);
 
 // pnpm's own install places outside PATH: $PNPM_HOME/pnpm and
 // ~/.local/share/pnpm/pnpm, those that exist.

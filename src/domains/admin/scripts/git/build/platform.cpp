@@ -1,16 +1,16 @@
 #include "domains/admin/scripts/git/build/platform.h"
 
-#include <mutex>
 
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 #include "platform/env/env.h"
 #include "platform/paths/paths.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::build {
 namespace {
 
-std::mutex replacement_mutex;
-std::optional<Platform> replacement;
+sync::Mutex replacement_mutex;
+std::optional<Platform> replacement GUARDED_BY(replacement_mutex);
 
 // The current user's profile folder: USERPROFILE on Windows, else the home folder.
 std::string profile_folder() {
@@ -60,19 +60,19 @@ Platform host_platform() {
 }
 
 Platform current_platform() {
-  std::lock_guard lock(replacement_mutex);
+  sync::Lock lock(replacement_mutex);
   if (replacement) return *replacement;
   return host_platform();
 }
 
 ScopedPlatform::ScopedPlatform(Platform platform) {
-  std::lock_guard lock(replacement_mutex);
+  sync::Lock lock(replacement_mutex);
   previous_ = std::move(replacement);
   replacement = std::move(platform);
 }
 
 ScopedPlatform::~ScopedPlatform() {
-  std::lock_guard lock(replacement_mutex);
+  sync::Lock lock(replacement_mutex);
   replacement = std::move(previous_);
 }
 

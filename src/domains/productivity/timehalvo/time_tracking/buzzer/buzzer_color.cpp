@@ -1,5 +1,6 @@
 // The LED colour of the dial: one colour for all three LEDs, or off.
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_driver.h"
+#include "support/sync/mutex.h"
 #include "support/text/text.h"
 
 namespace halvo::buzzer {
@@ -53,17 +54,17 @@ bool BuzzerDriver::open_dial_output() {
 Status BuzzerDriver::apply_buzzer_color(std::optional<std::string_view> color) {
   bool have_dial = false;
   {
-    std::lock_guard lock(output_mutex_);
+    sync::Lock lock(output_mutex_);
     have_dial = output_.connection && output_.is_dial;
   }
   if (!have_dial) (void)open_dial_output();
 
   // Held to the end, so two colours never interleave on the wire.
-  std::lock_guard out(output_mutex_);
+  sync::Lock out(output_mutex_);
   if (!output_.connection || !output_.is_dial) return fail(std::string("No MIDI output"));
   const Rgb rgb = parse_buzzer_color(color);
   {
-    std::lock_guard lock(state_mutex_);
+    sync::Lock lock(state_mutex_);
     if (state_.led_color == rgb) return {};
   }
   const std::uint8_t values[3] = {rgb.r, rgb.g, rgb.b};
@@ -72,14 +73,14 @@ Status BuzzerDriver::apply_buzzer_color(std::optional<std::string_view> color) {
       const std::uint8_t message[3] = {0xBB, static_cast<std::uint8_t>(70 + 3 * led + component), values[component]};
       if (auto sent = output_.connection->send(message); !sent) {
         // What the LEDs show now is not known: the next request sends again.
-        std::lock_guard lock(state_mutex_);
+        sync::Lock lock(state_mutex_);
         state_.led_color.reset();
         return fail(sent.error());
       }
       parts_.pause(kLedGap);
     }
   }
-  std::lock_guard lock(state_mutex_);
+  sync::Lock lock(state_mutex_);
   state_.led_color = rgb;
   return {};
 }

@@ -13,6 +13,7 @@
 #include "platform/shell/room.h"
 #include "platform/shell/runtime.h"
 #include "support/json/json.h"
+#include "support/sync/mutex.h"
 #include "support/time/format.h"
 
 namespace halvo::buzzer {
@@ -44,7 +45,7 @@ Result<std::string> start_buzzer(shell::App& app) {
   auto registration = app.states().get<VessaBuzzerState>();
   if (!registration) return fail(std::string("VessaBuzzerState not managed"));
   {
-    std::lock_guard lock(registration->mutex);
+    sync::Lock lock(registration->mutex);
     if (registration->initialized) return std::string("already initialized");
     registration->initialized = true;
   }
@@ -115,7 +116,10 @@ void register_buzzer_commands(shell::Dispatcher& dispatcher) {
 void register_buzzer_states(shell::App& app) {
   app.manage(std::make_shared<VessaBuzzerState>());
   auto input = std::make_shared<BuzzerState>();
-  input->state.last_heartbeat = input->state.last_rotation_at = time::system_clock().monotonic();
+  {
+    sync::Lock lock(input->mutex);
+    input->state.last_heartbeat = input->state.last_rotation_at = time::system_clock().monotonic();
+  }
   app.manage(std::move(input));
   time_tracking::set_buzzer_leds(std::make_shared<DialLeds>());
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The buzzer's commands, its two registered states, its set-up and
 // close-down steps, and the LEDs as the session commands reach them.
-#include <mutex>
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_driver.h"
 #include "support/result.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::shell {
 class App;
@@ -14,14 +14,14 @@ namespace halvo::buzzer {
 
 // Whether the buzzer system was started in this process.
 struct VessaBuzzerState {
-  std::mutex mutex;
-  bool initialized = false;
+  sync::Mutex mutex;
+  bool initialized GUARDED_BY(mutex) = false;
 };
 
 // The dial's input state as registered at start-up; the driver keeps its own.
 struct BuzzerState {
-  std::mutex mutex;
-  BuzzerDeviceState state;
+  sync::Mutex mutex;
+  BuzzerDeviceState state GUARDED_BY(mutex);
 };
 
 // Starts the driver once per process: the event channel, the listener on the

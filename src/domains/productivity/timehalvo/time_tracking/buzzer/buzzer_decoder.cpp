@@ -4,6 +4,7 @@
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_driver.h"
 #include "support/process_slot.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::buzzer {
 namespace {
@@ -29,18 +30,18 @@ std::shared_ptr<BuzzerDriver> BuzzerDriver::create(Parts parts) {
 }
 
 BuzzerDeviceState BuzzerDriver::device_state() const {
-  std::lock_guard lock(state_mutex_);
+  sync::Lock lock(state_mutex_);
   return state_;
 }
 
 void BuzzerDriver::set_event_sender(std::shared_ptr<BuzzerEventChannel> channel) {
-  std::lock_guard lock(sender_mutex_);
+  sync::Lock lock(sender_mutex_);
   sender_ = std::move(channel);
 }
 
 void BuzzerDriver::send_buzzer_event(std::string_view event_type, std::optional<std::uint8_t> value) {
   BuzzerEvent event{std::string(event_type), value};
-  std::lock_guard lock(sender_mutex_);
+  sync::Lock lock(sender_mutex_);
   if (sender_) sender_->push(std::move(event));
 }
 
@@ -48,7 +49,7 @@ void BuzzerDriver::handle_buzzer_midi_message(std::span<const std::uint8_t> mess
   if (message.size() < 3) return;
   const std::uint8_t controller = message[1];
   const std::uint8_t value = message[2];
-  std::lock_guard lock(state_mutex_);
+  sync::Lock lock(state_mutex_);
   const Instant t = now();
   auto& s = state_;
   switch (controller) {
@@ -67,7 +68,7 @@ void BuzzerDriver::handle_buzzer_midi_message(std::span<const std::uint8_t> mess
     case kProximity:
       if (value == 0) {
         s.proximity_active = true;
-        std::lock_guard prox(proximity_mutex_);
+        sync::Lock prox(proximity_mutex_);
         if (!last_proximity_on_) last_proximity_on_ = t;
         if (t - *last_proximity_on_ > kProximityLimit) {
           last_proximity_on_ = t;

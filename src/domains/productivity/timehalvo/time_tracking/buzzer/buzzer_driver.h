@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +25,7 @@
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_event.h"
 #include "platform/midi/midi_facility.h"
 #include "support/result.h"
+#include "support/sync/mutex.h"
 #include "support/time/clock.h"
 
 namespace halvo::buzzer {
@@ -106,27 +106,26 @@ class BuzzerDriver : public std::enable_shared_from_this<BuzzerDriver> {
   void store_output(Output output);
   void send_led_reset();
   bool open_dial_output();
-  // With start_mutex_ held.
-  void join_watchdog();
+  void join_watchdog() REQUIRES(start_mutex_);
 
   Parts parts_;
   std::atomic<bool> running_{false};
 
   // Held by a start from its first step to its last, and while the watchdog
   // is joined: a start never finds the thread of another in its slot.
-  std::mutex start_mutex_;
-  std::thread watchdog_;
+  sync::Mutex start_mutex_;
+  std::thread watchdog_ GUARDED_BY(start_mutex_);
 
-  std::mutex output_mutex_;
-  Output output_;
-  std::mutex input_mutex_;
-  std::unique_ptr<midi::MidiInput> input_;
-  mutable std::mutex state_mutex_;
-  BuzzerDeviceState state_;
-  std::mutex proximity_mutex_;
-  std::optional<Instant> last_proximity_on_;
-  std::mutex sender_mutex_;
-  std::shared_ptr<BuzzerEventChannel> sender_;
+  sync::Mutex output_mutex_;
+  Output output_ GUARDED_BY(output_mutex_);
+  sync::Mutex input_mutex_;
+  std::unique_ptr<midi::MidiInput> input_ GUARDED_BY(input_mutex_);
+  mutable sync::Mutex state_mutex_;
+  BuzzerDeviceState state_ GUARDED_BY(state_mutex_);
+  sync::Mutex proximity_mutex_;
+  std::optional<Instant> last_proximity_on_ GUARDED_BY(proximity_mutex_);
+  sync::Mutex sender_mutex_;
+  std::shared_ptr<BuzzerEventChannel> sender_ GUARDED_BY(sender_mutex_);
 };
 
 // The process-wide driver (system MIDI, system clock, real sleeps).

@@ -3,6 +3,7 @@
 #include "platform/shell/events.h"
 #include "platform/shell/runtime.h"
 #include "support/json/value.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::buzzer {
 
@@ -20,7 +21,7 @@ std::shared_ptr<BuzzerEventChannel> BuzzerEventChannel::create() {
 void BuzzerEventChannel::push(BuzzerEvent event) {
   bool start = false;
   {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     queue_.push_back(std::move(event));
     start = !std::exchange(draining_, true);
   }
@@ -33,7 +34,7 @@ void BuzzerEventChannel::drain() {
   while (true) {
     BuzzerEvent next;
     {
-      std::lock_guard lock(mutex_);
+      sync::Lock lock(mutex_);
       if (queue_.empty()) {
         draining_ = false;
         return;

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "support/sync/mutex.h"
 
 namespace halvo::buzzer {
 
@@ -28,9 +29,9 @@ class BuzzerEventChannel : public std::enable_shared_from_this<BuzzerEventChanne
   BuzzerEventChannel() = default;
   void drain();
 
-  std::mutex mutex_;
-  std::deque<BuzzerEvent> queue_;
-  bool draining_ = false;
+  sync::Mutex mutex_;
+  std::deque<BuzzerEvent> queue_ GUARDED_BY(mutex_);
+  bool draining_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace halvo::buzzer

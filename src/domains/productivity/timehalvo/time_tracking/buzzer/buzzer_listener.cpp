@@ -5,6 +5,7 @@
 
 #include "domains/logging/log.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_driver.h"
+#include "support/sync/mutex.h"
 #include "support/text/text.h"
 
 namespace halvo::buzzer {
@@ -28,13 +29,13 @@ bool names_dial(const midi::Port& port, bool also_underscore) {
 }  // namespace
 
 void BuzzerDriver::store_output(Output output) {
-  std::lock_guard lock(output_mutex_);
+  sync::Lock lock(output_mutex_);
   output_ = std::move(output);  // the connection there before is closed here
 }
 
 // The nine messages that switch every LED component off, back to back.
 void BuzzerDriver::send_led_reset() {
-  std::lock_guard lock(output_mutex_);
+  sync::Lock lock(output_mutex_);
   if (!output_.connection) return;
   for (std::uint8_t controller = 70; controller <= 78; ++controller) {
     const std::uint8_t message[3] = {0xBB, controller, 0};
@@ -44,7 +45,7 @@ void BuzzerDriver::send_led_reset() {
 }
 
 void BuzzerDriver::start_buzzer_listener_simple() {
-  std::lock_guard start(start_mutex_);
+  sync::Lock start(start_mutex_);
   if (running_.load()) return;
   join_watchdog();  // the flag is clear: an earlier watchdog ends at its next check
   running_.store(true);
@@ -101,7 +102,7 @@ void BuzzerDriver::start_buzzer_listener_simple() {
     if (auto driver = self.lock()) driver->handle_buzzer_midi_message(message);
   });
   if (connection) {
-    std::lock_guard lock(input_mutex_);
+    sync::Lock lock(input_mutex_);
     input_ = std::move(*connection);
   } else {
     running_ = false;
@@ -124,7 +125,7 @@ void BuzzerDriver::watch_buzzer_heartbeat() {
     if (!running_.load()) return;
     bool silent = false;
     {
-      std::lock_guard lock(state_mutex_);
+      sync::Lock lock(state_mutex_);
       if (!state_.proximity_active) continue;
       const float since = std::chrono::duration<float>(now() - state_.last_heartbeat).count();
       if (since > static_cast<float>(kHeartbeatSilenceSeconds)) {
@@ -139,16 +140,16 @@ void BuzzerDriver::watch_buzzer_heartbeat() {
 void BuzzerDriver::shut_down() {
   running_ = false;
   // After a start that runs now: its connections and its watchdog are in place.
-  std::lock_guard start(start_mutex_);
+  sync::Lock start(start_mutex_);
   Output closing;
   {
-    std::lock_guard lock(output_mutex_);
+    sync::Lock lock(output_mutex_);
     closing = std::move(output_);
     output_ = {};
   }
   std::unique_ptr<midi::MidiInput> input;
   {
-    std::lock_guard lock(input_mutex_);
+    sync::Lock lock(input_mutex_);
     input = std::move(input_);
   }
   join_watchdog();

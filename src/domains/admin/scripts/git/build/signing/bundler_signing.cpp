@@ -1,15 +1,15 @@
 #include "domains/admin/scripts/git/build/signing/bundler_signing.h"
 
-#include <mutex>
 #include <optional>
 
 #include "domains/admin/scripts/git/build/signing/signing_store.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::build {
 namespace {
 
-std::mutex armed_mutex;
-std::map<std::string, std::string> armed;
+sync::Mutex armed_mutex;
+std::map<std::string, std::string> armed GUARDED_BY(armed_mutex);
 
 bool holds_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
@@ -23,18 +23,18 @@ Result<bool> arm_bundler_signing() {
   if (!*key || !*password) return false;
   if (holds_nul(**key) || holds_nul(**password))
     return fail("The signing values contain a NUL character and cannot be handed to the bundler");
-  std::lock_guard lock(armed_mutex);
+  sync::Lock lock(armed_mutex);
   armed = {{kSigningKeyVariable, std::move(**key)}, {kSigningPasswordVariable, std::move(**password)}};
   return true;
 }
 
 std::map<std::string, std::string> bundler_signing_variables() {
-  std::lock_guard lock(armed_mutex);
+  sync::Lock lock(armed_mutex);
   return armed;
 }
 
 void disarm_bundler_signing() {
-  std::lock_guard lock(armed_mutex);
+  sync::Lock lock(armed_mutex);
   armed.clear();
 }
 

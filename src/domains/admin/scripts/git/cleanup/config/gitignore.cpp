@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include "platform/files/cycle_lock.h"
 #include "platform/files/read_file.h"
 #include "platform/paths/write_through.h"
+#include "support/sync/mutex.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
 
@@ -23,7 +23,7 @@ constexpr std::string_view kGitignore = ".gitignore";
 
 // Updates follow one another, in this process (the mutex) and across
 // processes (the file's cycle lock), so none loses another's lines.
-std::mutex gitignore_mutex;
+sync::Mutex gitignore_mutex;
 
 // The trimmed lines of the text that are neither empty nor comments.
 std::set<std::string, std::less<>> present_patterns(std::string_view existing) {
@@ -39,7 +39,7 @@ std::set<std::string, std::less<>> present_patterns(std::string_view existing) {
 
 Result<std::string> append_gitignore_patterns(const std::vector<std::string>& patterns, bool use_template,
                                               std::optional<ProjectType> project_type, const time::Clock& clock) {
-  std::lock_guard lock(gitignore_mutex);
+  sync::Lock lock(gitignore_mutex);
   auto cycle = files::CycleLock::acquire(kGitignore);
   if (!cycle) return fail("Fehler beim Schreiben der .gitignore: " + cycle.error());  // a folder we cannot write to
   // A .gitignore that is a link is rewritten through it, and only where it

@@ -3,12 +3,12 @@
 // value, behind one lock. The setup hook registers the one instance; every
 // clean-up command receives it. Holders copy values out (or replace a slot's
 // whole value) and release the lock before any git call or file access.
-#include <mutex>
 #include <optional>
 
 #include "domains/admin/scripts/git/cleanup/config/cleanup_config.h"
 #include "domains/admin/scripts/git/cleanup/config/project_type.h"
 #include "domains/admin/scripts/git/cleanup/interface/records.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::cleanup {
 
@@ -25,13 +25,13 @@ class GitCleanupState {
   // Runs f on the slots under the lock and returns what it returns.
   template <class F>
   auto with(F&& f) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     return f(slots_);
   }
 
  private:
-  std::mutex mutex_;
-  CleanupSlots slots_;
+  sync::Mutex mutex_;
+  CleanupSlots slots_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::cleanup

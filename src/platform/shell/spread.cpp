@@ -73,7 +73,7 @@ void run_with_helpers(const std::function<void()>& main, const std::function<voi
     const std::function<void()>* work = &help;
     spawn_blocking([state, work] {
       {
-        std::lock_guard lock(state->mutex);
+        sync::Lock lock(state->mutex);
         if (state->closed) return;
         ++state->active;
       }
@@ -84,7 +84,7 @@ void run_with_helpers(const std::function<void()>& main, const std::function<voi
         thrown = std::current_exception();
       }
       {
-        std::lock_guard lock(state->mutex);
+        sync::Lock lock(state->mutex);
         if (thrown && !state->error) state->error = thrown;
         --state->active;
       }
@@ -98,9 +98,9 @@ void run_with_helpers(const std::function<void()>& main, const std::function<voi
     error = std::current_exception();
   }
   {
-    std::unique_lock lock(state->mutex);
+    sync::Lock lock(state->mutex);
     state->closed = true;
-    state->idle.wait(lock, [&] { return state->active == 0; });
+    while (state->active != 0) state->idle.wait(lock);
   }
   if (error) std::rethrow_exception(error);
   if (state->error) std::rethrow_exception(state->error);

@@ -35,7 +35,9 @@ std::vector<PoolerRoutes::Target> PoolerRoutes::targets() const {
 
 void SameAnswers::check(const std::string& name, const std::string& answer) {
   auto [at, first] = expected_.emplace(name, answer);
-  if (!first) EXPECT_EQ(answer, at->second) << name;
+  if (!first) {
+    EXPECT_EQ(answer, at->second) << name;
+  }
 }
 
 std::string SameAnswers::operator[](const std::string& name) const {

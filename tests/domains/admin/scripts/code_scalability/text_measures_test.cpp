@@ -173,10 +173,11 @@ TEST(TextSimilarityTest, TextsMadeReadyForManyPairsAgreeWithTheTable) {
       ty.reset_shared(y);
       const double expected = text_similarity(x, y);
       ASSERT_EQ(pair_similarity(tx, ty, 0.8, PairMeasure::full), expected) << round;
-      if (std::min(a.size(), b.size()) * 5 >= std::max(a.size(), b.size()) && std::max(x.size(), y.size()) <= 5000)
+      if (std::min(a.size(), b.size()) * 5 >= std::max(a.size(), b.size()) && std::max(x.size(), y.size()) <= 5000) {
         ASSERT_DOUBLE_EQ(expected, 1.0 - static_cast<double>(table_distance(a, b)) /
                                              static_cast<double>(std::max(x.size(), y.size())))
             << round;
+      }
       for (double threshold : {0.5, 0.8, 0.95, expected}) {
         const double reaching = pair_similarity(tx, ty, threshold, PairMeasure::bounded);
         if (expected >= threshold) {

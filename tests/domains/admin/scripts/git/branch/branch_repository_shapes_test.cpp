@@ -87,7 +87,8 @@ class Shape {
   std::string head() const { return trimmed({"rev-parse", "HEAD"}); }
   // git's own list of local branches and the one it calls current.
   std::vector<std::string> git_branches() const {
-    auto names = text::lines(ok({"branch", "--format=%(refname:short)"}));
+    const std::string listed = ok({"branch", "--format=%(refname:short)"});
+    auto names = text::lines(listed);
     return {names.begin(), names.end()};
   }
   std::string git_current() const { return trimmed({"symbolic-ref", "--short", "HEAD"}); }

@@ -21,34 +21,11 @@ struct TabLook {
 };
 
 constexpr TabLook kTabs[] = {
-    {"unused_import", "Unused Imports", "📦"},
-    {"unused_struct_fields", "Unused Struct Fields", "🏗️"},
-    {"deprecated_function", "Deprecated Functions", "⚠️"},
-    {"unused_associated_items", "Unused Associated Items", "🔗"},
-    {"unused_methods", "Unused Methods", "⚙️"},
-    {"unused_associated_functions", "Unused Associated Functions", "🔧"},
-    {"unused_enum", "Unused Enums", "🎲"},
-    {"unused_variable", "Unused Variables", "📝"},
-    {"unused_function", "Unused Functions", "⚙️"},
-    {"snake_case", "Naming Conventions", "🐍"},
-    {"unused_trait", "Unused Traits", "🎭"},
-    {"unused_static", "Unused Statics", "🔒"},
-    {"multiple_unused_methods", "Multiple Unused Methods", "🔢"},
-    {"multiple_unused_associated_items", "Multiple Unused Associated Items", "📊"},
-    {"unused_type_alias", "Unused Type Aliases", "🏷️"},
-    {"unreachable_pattern", "Unreachable Patterns", "🚫"},
-    {"overlapping_range", "Overlapping Ranges", "🔀"},
-    {"unused_assignment", "Unused Assignments", "📋"},
-    {"unnecessary_parens", "Unnecessary Parentheses", "🔒"},
-    {"unused_struct", "Unused Structs", "🏛️"},
-    {"ambiguous_glob_imports", "Ambiguous Glob Imports", "🌐"},
-    {"unused_macro", "Unused Macros", "🔮"},
-    {"unnecessary_mut", "Unnecessary Mut", "🔄"},
-    {"unexpected_cfg", "Unexpected Cfg", "⚙️"},
-    {"constant_never_used", "Constants Never Used", "🔢"},
-    {"function_never_used", "Functions Never Used", "⚙️"},
-    {"needless_borrow", "Needless Borrow", "🔗"},
-    {"mutable_static_ref", "Mutable Static Ref", "🔒"},
+#define HALVO_RUST_OWN_TAB(Type, kind, title, icon) {kind, title, icon},
+#define HALVO_RUST_FAMILY_TAB(Type, Family, kind, title, icon) {kind, title, icon},
+    HALVO_RUST_WARNING_KINDS(HALVO_RUST_OWN_TAB, HALVO_RUST_FAMILY_TAB)
+#undef HALVO_RUST_OWN_TAB
+#undef HALVO_RUST_FAMILY_TAB
     {"typescript_unused_imports", "TypeScript Unused Imports", "📦"},
     {"typescript_unused_variables", "", "❓"},
     {"typescript_type_errors", "TypeScript Type Errors", "🔧"},
@@ -200,34 +177,9 @@ WarningParserRegistry::WarningParserRegistry(std::vector<std::unique_ptr<Warning
 
 std::vector<std::unique_ptr<WarningParser>> rust_warning_parsers() {
   std::vector<std::unique_ptr<WarningParser>> p;
-  p.push_back(std::make_unique<UnusedImportParser>());
-  p.push_back(std::make_unique<UnusedStructFieldsParser>());
-  p.push_back(std::make_unique<DeprecatedFunctionParser>());
-  p.push_back(std::make_unique<UnusedAssociatedItemsParser>());
-  p.push_back(std::make_unique<UnusedMethodsParser>());
-  p.push_back(std::make_unique<UnusedAssociatedFunctionsParser>());
-  p.push_back(std::make_unique<UnusedEnumParser>());
-  p.push_back(std::make_unique<UnusedVariableParser>());
-  p.push_back(std::make_unique<UnusedFunctionParser>());
-  p.push_back(std::make_unique<SnakeCaseParser>());
-  p.push_back(std::make_unique<UnusedTraitParser>());
-  p.push_back(std::make_unique<UnusedStaticParser>());
-  p.push_back(std::make_unique<MultipleUnusedMethodsParser>());
-  p.push_back(std::make_unique<MultipleUnusedAssociatedItemsParser>());
-  p.push_back(std::make_unique<UnusedTypeAliasParser>());
-  p.push_back(std::make_unique<UnreachablePatternParser>());
-  p.push_back(std::make_unique<OverlappingRangeParser>());
-  p.push_back(std::make_unique<UnusedAssignmentParser>());
-  p.push_back(std::make_unique<UnnecessaryParensParser>());
-  p.push_back(std::make_unique<UnusedStructParser>());
-  p.push_back(std::make_unique<AmbiguousGlobImportsParser>());
-  p.push_back(std::make_unique<UnusedMacroParser>());
-  p.push_back(std::make_unique<UnnecessaryMutParser>());
-  p.push_back(std::make_unique<UnexpectedCfgParser>());
-  p.push_back(std::make_unique<ConstantNeverUsedParser>());
-  p.push_back(std::make_unique<FunctionNeverUsedParser>());
-  p.push_back(std::make_unique<NeedlessBorrowParser>());
-  p.push_back(std::make_unique<MutableStaticRefParser>());
+#define HALVO_RUST_MAKE(Type, ...) p.push_back(std::make_unique<Type>());
+  HALVO_RUST_WARNING_KINDS(HALVO_RUST_MAKE, HALVO_RUST_MAKE)
+#undef HALVO_RUST_MAKE
   p.push_back(std::make_unique<CargoSummaryParser>());
   return p;
 }

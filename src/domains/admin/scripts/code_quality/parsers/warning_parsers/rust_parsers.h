@@ -30,38 +30,51 @@ class RustWarningParser : public WarningParser {
   FileExtractor file_extractor_;
 };
 
-// In registry order. A kind of a family is a row of the family's table, beside its
-// steps (never_used_steps.cpp, dead_item_steps.cpp, dead_member_steps.cpp,
-// multiple_unused_steps.cpp); the others have steps of their own, in their files.
-HALVO_WARNING_PARSER(UnusedImportParser, RustWarningParser, "unused_import");
-HALVO_WARNING_PARSER(UnusedStructFieldsParser, RustWarningParser, "unused_struct_fields");
-HALVO_WARNING_PARSER(DeprecatedFunctionParser, RustWarningParser, "deprecated_function");
-HALVO_KIND_PARSER(UnusedAssociatedItemsParser, RustWarningParser, DeadMemberKind, "unused_associated_items");
-HALVO_KIND_PARSER(UnusedMethodsParser, RustWarningParser, DeadMemberKind, "unused_methods");
-HALVO_KIND_PARSER(UnusedAssociatedFunctionsParser, RustWarningParser, DeadMemberKind, "unused_associated_functions");
-HALVO_WARNING_PARSER(UnusedEnumParser, RustWarningParser, "unused_enum");
-HALVO_WARNING_PARSER(UnusedVariableParser, RustWarningParser, "unused_variable");
-HALVO_WARNING_PARSER(UnusedFunctionParser, RustWarningParser, "unused_function");
-HALVO_WARNING_PARSER(SnakeCaseParser, RustWarningParser, "snake_case");
-HALVO_KIND_PARSER(UnusedTraitParser, RustWarningParser, DeadItemKind, "unused_trait");
-HALVO_KIND_PARSER(UnusedStaticParser, RustWarningParser, DeadItemKind, "unused_static");
-HALVO_KIND_PARSER(MultipleUnusedMethodsParser, RustWarningParser, MultipleUnusedKind, "multiple_unused_methods");
-HALVO_KIND_PARSER(MultipleUnusedAssociatedItemsParser, RustWarningParser, MultipleUnusedKind,
-                  "multiple_unused_associated_items");
-HALVO_KIND_PARSER(UnusedTypeAliasParser, RustWarningParser, DeadItemKind, "unused_type_alias");
-HALVO_WARNING_PARSER(UnreachablePatternParser, RustWarningParser, "unreachable_pattern");
-HALVO_WARNING_PARSER(OverlappingRangeParser, RustWarningParser, "overlapping_range");
-HALVO_WARNING_PARSER(UnusedAssignmentParser, RustWarningParser, "unused_assignment");
-HALVO_WARNING_PARSER(UnnecessaryParensParser, RustWarningParser, "unnecessary_parens");
-HALVO_KIND_PARSER(UnusedStructParser, RustWarningParser, DeadItemKind, "unused_struct");
-HALVO_WARNING_PARSER(AmbiguousGlobImportsParser, RustWarningParser, "ambiguous_glob_imports");
-HALVO_WARNING_PARSER(UnusedMacroParser, RustWarningParser, "unused_macro");
-HALVO_WARNING_PARSER(UnnecessaryMutParser, RustWarningParser, "unnecessary_mut");
-HALVO_WARNING_PARSER(UnexpectedCfgParser, RustWarningParser, "unexpected_cfg");
-HALVO_KIND_PARSER(ConstantNeverUsedParser, RustWarningParser, NeverUsedKind, "constant_never_used");
-HALVO_KIND_PARSER(FunctionNeverUsedParser, RustWarningParser, NeverUsedKind, "function_never_used");
-HALVO_WARNING_PARSER(NeedlessBorrowParser, RustWarningParser, "needless_borrow");
-HALVO_WARNING_PARSER(MutableStaticRefParser, RustWarningParser, "mutable_static_ref");
+// The Rust warning kinds, in the order in which the registry asks them: one row each, with
+// the kind's parser class, its kind id, and the title and icon of its tab. An OWN kind's
+// parser has steps of its own, in its file. A FAMILY kind is a row of the family's table
+// (`Family`), beside the family's steps (never_used_steps.cpp, dead_item_steps.cpp,
+// dead_member_steps.cpp, multiple_unused_steps.cpp), which holds its patterns and words.
+// The parser classes, the registry's list and the tabs are all made from these rows.
+#define HALVO_RUST_WARNING_KINDS(OWN, FAMILY) \
+  OWN(UnusedImportParser, "unused_import", "Unused Imports", "📦") \
+  OWN(UnusedStructFieldsParser, "unused_struct_fields", "Unused Struct Fields", "🏗️") \
+  OWN(DeprecatedFunctionParser, "deprecated_function", "Deprecated Functions", "⚠️") \
+  FAMILY(UnusedAssociatedItemsParser, DeadMemberKind, "unused_associated_items", "Unused Associated Items", "🔗") \
+  FAMILY(UnusedMethodsParser, DeadMemberKind, "unused_methods", "Unused Methods", "⚙️") \
+  FAMILY(UnusedAssociatedFunctionsParser, DeadMemberKind, "unused_associated_functions", \
+         "Unused Associated Functions", "🔧") \
+  OWN(UnusedEnumParser, "unused_enum", "Unused Enums", "🎲") \
+  OWN(UnusedVariableParser, "unused_variable", "Unused Variables", "📝") \
+  OWN(UnusedFunctionParser, "unused_function", "Unused Functions", "⚙️") \
+  OWN(SnakeCaseParser, "snake_case", "Naming Conventions", "🐍") \
+  FAMILY(UnusedTraitParser, DeadItemKind, "unused_trait", "Unused Traits", "🎭") \
+  FAMILY(UnusedStaticParser, DeadItemKind, "unused_static", "Unused Statics", "🔒") \
+  FAMILY(MultipleUnusedMethodsParser, MultipleUnusedKind, "multiple_unused_methods", \
+         "Multiple Unused Methods", "🔢") \
+  FAMILY(MultipleUnusedAssociatedItemsParser, MultipleUnusedKind, "multiple_unused_associated_items", \
+         "Multiple Unused Associated Items", "📊") \
+  FAMILY(UnusedTypeAliasParser, DeadItemKind, "unused_type_alias", "Unused Type Aliases", "🏷️") \
+  OWN(UnreachablePatternParser, "unreachable_pattern", "Unreachable Patterns", "🚫") \
+  OWN(OverlappingRangeParser, "overlapping_range", "Overlapping Ranges", "🔀") \
+  OWN(UnusedAssignmentParser, "unused_assignment", "Unused Assignments", "📋") \
+  OWN(UnnecessaryParensParser, "unnecessary_parens", "Unnecessary Parentheses", "🔒") \
+  FAMILY(UnusedStructParser, DeadItemKind, "unused_struct", "Unused Structs", "🏛️") \
+  OWN(AmbiguousGlobImportsParser, "ambiguous_glob_imports", "Ambiguous Glob Imports", "🌐") \
+  OWN(UnusedMacroParser, "unused_macro", "Unused Macros", "🔮") \
+  OWN(UnnecessaryMutParser, "unnecessary_mut", "Unnecessary Mut", "🔄") \
+  OWN(UnexpectedCfgParser, "unexpected_cfg", "Unexpected Cfg", "⚙️") \
+  FAMILY(ConstantNeverUsedParser, NeverUsedKind, "constant_never_used", "Constants Never Used", "🔢") \
+  FAMILY(FunctionNeverUsedParser, NeverUsedKind, "function_never_used", "Functions Never Used", "⚙️") \
+  OWN(NeedlessBorrowParser, "needless_borrow", "Needless Borrow", "🔗") \
+  OWN(MutableStaticRefParser, "mutable_static_ref", "Mutable Static Ref", "🔒")
+
+#define HALVO_RUST_OWN_PARSER(Type, kind, title, icon) HALVO_WARNING_PARSER(Type, RustWarningParser, kind);
+#define HALVO_RUST_FAMILY_PARSER(Type, Family, kind, title, icon) \
+  HALVO_KIND_PARSER(Type, RustWarningParser, Family, kind);
+HALVO_RUST_WARNING_KINDS(HALVO_RUST_OWN_PARSER, HALVO_RUST_FAMILY_PARSER)
+#undef HALVO_RUST_OWN_PARSER
+#undef HALVO_RUST_FAMILY_PARSER
 
 // Reads cargo's closing lines: the number of suggestions `cargo fix` (or
 // `cargo clippy --fix`) can apply, and the build time. Never yields an issue.

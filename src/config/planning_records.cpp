@@ -60,29 +60,28 @@ ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(TextIn& in) {
     WorkspaceConfig out;
     bool have_settings = false;
     std::vector<std::pair<std::string, std::string_view>> aside;
-    bool first = true;
     std::string scratch;
-    for (;;) {
-      auto more = in.map_next(first);
-      if (!more) return std::unexpected(std::move(more.error()));
-      if (!*more) break;
-      auto k = in.map_key(scratch);
-      if (!k) return std::unexpected(std::move(k.error()));
-      bool is_settings = is_settings_key(*k);
+    bool is_settings = false;
+    auto check = [&](std::string_view k) -> ReadStatus {
+      is_settings = is_settings_key(k);
       if (is_settings && have_settings) return read_error(duplicate_field(settings_key));
-      std::string key = is_settings ? std::string() : std::string(*k);
-      if (auto col = in.colon(); !col) return std::unexpected(std::move(col.error()));
+      return {};
+    };
+    auto value = [&](std::string_view k) -> ReadStatus {
       if (is_settings) {
         auto s = Codec<Settings>::read(in);
         if (!s) return std::unexpected(std::move(s.error()));
         out.settings = *s;
         have_settings = true;
-      } else {
-        auto span = in.capture();
-        if (!span) return std::unexpected(std::move(span.error()));
-        aside.emplace_back(std::move(key), *span);
+        return {};
       }
-    }
+      std::string key(k);
+      auto span = in.capture();
+      if (!span) return std::unexpected(std::move(span.error()));
+      aside.emplace_back(std::move(key), *span);
+      return {};
+    };
+    if (auto walked = in.members(scratch, check, value); !walked) return std::unexpected(std::move(walked.error()));
     if (!have_settings) return read_error(missing_field(settings_key));
     for (auto& [name, span] : aside) {
       // The set-aside text was checked when it was captured; its reading errors carry the

@@ -163,34 +163,29 @@ Result<Request> read_request_text(std::string_view line) {
   };
   if (auto d = in.enter(); !d) return failed(std::move(d.error()));
   in.eat();
-  bool first = true;
-  for (;;) {
-    auto more = in.map_next(first);
-    if (!more) return failed(std::move(more.error()));
-    if (!*more) break;
-    auto k = in.map_key(scratch);
-    if (!k) return failed(std::move(k.error()));
-    std::string key(*k);
-    if (auto r = in.colon(); !r) return failed(std::move(r.error()));
+  auto member = [&](std::string_view k) -> json::ReadStatus {
+    std::string key(k);
     if (key == "payload") {
       json::Value payload;
-      if (auto r = in.any(&payload); !r) return failed(std::move(r.error()));
+      if (auto r = in.any(&payload); !r) return r;
       argument.payload = std::move(payload);
-      continue;
+      return {};
     }
     if (key == "bytes_hex" && in.peek_ws() == '"') {
       in.eat();
       auto digits = in.str(hex_text);
-      if (!digits) return failed(std::move(digits.error()));
+      if (!digits) return std::unexpected(std::move(digits.error()));
       argument.hex = *digits;  // in the line, or in hex_text, which no later read touches
       frame.erase(key);
-      continue;
+      return {};
     }
     if (key == "bytes_hex") argument.hex.reset();
     json::Value value;
-    if (auto r = in.any(&value); !r) return failed(std::move(r.error()));
+    if (auto r = in.any(&value); !r) return r;
     frame.get_ref<json::Value::object_t&>().insert_or_assign(std::move(key), std::move(value));
-  }
+    return {};
+  };
+  if (auto r = in.members(scratch, member); !r) return failed(std::move(r.error()));
   in.leave();
   if (auto r = in.end_map(); !r) return failed(std::move(r.error()));
   if (auto r = in.end(); !r) return failed(std::move(r.error()));

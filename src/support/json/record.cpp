@@ -94,43 +94,40 @@ ReadStatus read_object(const RecordInfo& info, void* obj, TextIn& in) {
   const std::size_t n = info.slots.size();
   Seen seen(n);
   std::vector<Stashed> stashed;  // stays empty, and unallocated, for records without fallbacks
-  bool first = true;
   std::string scratch;
-  for (;;) {
-    auto more = in.map_next(first);
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) break;
-    auto k = in.map_key(scratch);
-    if (!k) return std::unexpected(std::move(k.error()));
-    const int code = info.match(*k);
+  int code = -1;  // the key's field (see RecordInfo::match)
+  auto check = [&](std::string_view k) -> ReadStatus {
+    code = info.match(k);
     if (code < -1) {
       const auto i = static_cast<std::size_t>(-2 - code);
       for (const auto& st : stashed) {
-        if (st.field == i) return read_error(duplicate_field(*k));
+        if (st.field == i) return read_error(duplicate_field(k));
       }
-      if (auto c = in.colon(); !c) return std::unexpected(std::move(c.error()));
+    } else if (code >= 0 && seen[static_cast<std::size_t>(code)]) {
+      return read_error(duplicate_field(info.keys[static_cast<std::size_t>(code)]));
+    }
+    return {};
+  };
+  auto value = [&](std::string_view) -> ReadStatus {
+    if (code < -1) {
+      const auto i = static_cast<std::size_t>(-2 - code);
       if (seen[i] && holds_value(info.slots[i], obj)) {
-        if (auto sk = in.skip(); !sk) return std::unexpected(std::move(sk.error()));
+        if (auto sk = in.skip(); !sk) return sk;
         stashed.push_back({i, Value(), false});
-        continue;
+        return {};
       }
       Value v;
       if (auto a = in.any(&v); !a) return a;
       stashed.push_back({i, std::move(v), true});
-      continue;
+      return {};
     }
-    if (code >= 0 && seen[static_cast<std::size_t>(code)]) {
-      return read_error(duplicate_field(info.keys[static_cast<std::size_t>(code)]));
-    }
-    if (auto c = in.colon(); !c) return std::unexpected(std::move(c.error()));
-    if (code < 0) {
-      if (auto s = in.skip(); !s) return std::unexpected(std::move(s.error()));
-      continue;
-    }
+    if (code < 0) return in.skip();
     const auto i = static_cast<std::size_t>(code);
     if (auto r = read_field(info.slots[i], obj, in); !r) return r;
     seen.set(i);
-  }
+    return {};
+  };
+  if (auto r = in.members(scratch, check, value); !r) return r;
   for (auto& st : stashed) {
     if (!st.held || (seen[st.field] && holds_value(info.slots[st.field], obj))) continue;
     // Its error takes the position of the enclosing record.

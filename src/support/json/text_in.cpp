@@ -609,33 +609,14 @@ ReadStatus TextIn::any(Value* out) {
       if (auto d = enter(); !d) return d;
       eat();
       if (out) *out = Value::object();
-      bool first = true;
-      std::string key;
-      for (;;) {
-        auto more = map_next(first);
-        if (!more) {
-          r = std::unexpected(std::move(more.error()));
-          break;
-        }
-        if (!*more) break;
-        auto k = map_key(scratch_);
-        if (!k) {
-          r = std::unexpected(std::move(k.error()));
-          break;
-        }
-        if (out) key.assign(k->data(), k->size());
-        if (r = colon(); !r) break;
-        if (out) {
-          Value child;
-          r = any(&child);
-          if (!r) break;
-          out->get_ref<Value::object_t&>().insert_or_assign(std::move(key), std::move(child));
-          key.clear();
-        } else {
-          r = any(nullptr);
-          if (!r) break;
-        }
-      }
+      r = members(scratch_, [&](std::string_view k) -> ReadStatus {
+        if (!out) return any(nullptr);
+        std::string key(k);  // the value's strings are read into the same scratch
+        Value child;
+        if (auto c = any(&child); !c) return c;
+        out->get_ref<Value::object_t&>().insert_or_assign(std::move(key), std::move(child));
+        return {};
+      });
       leave();
       auto e = end_map();
       if (r && !e) r = e;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/json/errors.h"
 #include "support/json/value.h"
@@ -113,7 +114,8 @@ class TextIn {
 
   // Inside an array: true when another element follows (the reader stands at it).
   ReadResult<bool> seq_next(bool& first);
-  // Inside an object: true when a key follows (the reader stands at its quote).
+  // Inside an object: true when a key follows (the reader stands at its quote). Readers of
+  // an object's members walk them with `members`.
   ReadResult<bool> map_next(bool& first);
   // Reads the key at the reader's quote.
   ReadResult<std::string_view> map_key(std::string& scratch) {
@@ -121,6 +123,31 @@ class TextIn {
     return str(scratch);
   }
   ReadStatus colon();
+
+  // Walks the members of an object whose opening brace has been eaten, up to its closing
+  // brace, which it leaves for end_map. For each member its key is read (into `scratch`
+  // where it holds escapes), `check(key)` may refuse the key while the reader still stands
+  // before its colon, the colon is read, and `value(key)` reads the member's value. The
+  // first error of a step ends the walk and is its result.
+  template <class CheckKey, class ReadValue>
+  ReadStatus members(std::string& scratch, CheckKey&& check, ReadValue&& value) {
+    bool first = true;
+    for (;;) {
+      auto more = map_next(first);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) return {};
+      auto key = map_key(scratch);
+      if (!key) return std::unexpected(std::move(key.error()));
+      if (auto r = check(*key); !r) return r;
+      if (auto r = colon(); !r) return r;
+      if (auto r = value(*key); !r) return r;
+    }
+  }
+  // The same, taking every key.
+  template <class ReadValue>
+  ReadStatus members(std::string& scratch, ReadValue&& value) {
+    return members(scratch, [](std::string_view) -> ReadStatus { return {}; }, value);
+  }
 
   // Skips one value of any kind, without nesting limit.
   ReadStatus skip();

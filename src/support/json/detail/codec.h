@@ -286,32 +286,15 @@ struct MapCodec {
     if (c == '{') {
       if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
       in.eat();
-      bool first = true;
       std::string scratch;
-      for (;;) {
-        auto more = in.map_next(first);
-        if (!more) {
-          r = std::unexpected(std::move(more.error()));
-          break;
-        }
-        if (!*more) break;
-        auto k = in.map_key(scratch);
-        if (!k) {
-          r = std::unexpected(std::move(k.error()));
-          break;
-        }
-        std::string key(*k);
-        if (auto col = in.colon(); !col) {
-          r = std::unexpected(std::move(col.error()));
-          break;
-        }
+      auto walked = in.members(scratch, [&](std::string_view k) -> ReadStatus {
+        std::string key(k);
         auto e = Codec<T>::read(in);
-        if (!e) {
-          r = std::unexpected(std::move(e.error()));
-          break;
-        }
+        if (!e) return std::unexpected(std::move(e.error()));
         r->insert_or_assign(std::move(key), std::move(*e));
-      }
+        return {};
+      });
+      if (!walked) r = std::unexpected(std::move(walked.error()));
       in.leave();
       auto end = in.end_map();
       if (r && !end) r = std::unexpected(std::move(end.error()));

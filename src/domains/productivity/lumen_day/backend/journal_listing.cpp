@@ -104,25 +104,19 @@ bool read_row(TextIn& in, RowText& row) {
   if (in.peek_ws() != '{' || !in.enter()) return false;
   in.eat();
   row.seen = {};
-  bool first = true;
-  for (;;) {
-    auto more = in.map_next(first);
-    if (!more) return false;
-    if (!*more) break;
-    auto key = in.map_key(row.key_scratch);
-    if (!key) return false;
-    const auto found = json::field_index<JournalEntry>(*key);
-    if (!in.colon()) return false;
-    if (!found) {
-      if (!in.skip()) return false;
-      continue;
-    }
+  auto field = [&](std::string_view key) -> json::ReadStatus {
+    const auto found = json::field_index<JournalEntry>(key);
+    if (!found) return in.skip();
     const std::size_t i = *found;
-    if (row.seen[i]) return false;
+    // A row this pass does not take (its reason is not told: the listing is then read the usual way).
+    const json::ReadStatus refused = std::unexpected(json::ReadError{});
+    if (row.seen[i]) return refused;
     row.seen[i] = true;
     const bool nullable = i >= kWouldBeGreatIf && i <= kAmazing;
-    if (i == kItems ? !read_items(in, row) : !read_text(in, row.scratch[i], row.text[i], nullable)) return false;
-  }
+    if (i == kItems ? !read_items(in, row) : !read_text(in, row.scratch[i], row.text[i], nullable)) return refused;
+    return {};
+  };
+  if (!in.members(row.key_scratch, field)) return false;
   in.leave();
   if (!in.end_map()) return false;
   for (std::size_t i : {kId, kDate, kItems, kCreated, kUpdated})

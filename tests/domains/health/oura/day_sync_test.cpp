@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "domains/health/oura/sync/day_assembly.h"
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/day_sync.h"
@@ -152,6 +154,60 @@ TEST(OuraDayFetch, AStalledApiIsCutAtItsOwnTimeLimit) {
   auto f = fetch_oura_day(oura.token(), w, *http::default_client());
   EXPECT_EQ(f.failed_members().size(), kDayMembers);
   EXPECT_TRUE(f.tag.error->starts_with("HTTP Fehler: ")) << *f.tag.error;
+}
+
+// Every endpoint refuses with a status of its own, so each outcome shows which endpoint's
+// listing it was read from: a member must hold its own endpoint's reply under its own name,
+// and that name is the key it fills in the stored day.
+TEST(OuraDayFetch, EachMemberHoldsItsOwnEndpointsListing) {
+  struct Case {
+    const char* endpoint;
+    std::string_view name;
+    const FetchOutcome& (*outcome)(const DayFetches&);
+  };
+  const Case cases[] = {
+      {"daily_readiness", "readiness", [](const DayFetches& f) -> const FetchOutcome& { return f.readiness; }},
+      {"daily_activity", "activity", [](const DayFetches& f) -> const FetchOutcome& { return f.activity; }},
+      {"daily_sleep", "sleep", [](const DayFetches& f) -> const FetchOutcome& { return f.sleep; }},
+      {"sleep", "full_sleep", [](const DayFetches& f) -> const FetchOutcome& { return f.full_sleep; }},
+      {"daily_cardiovascular_age", "cardiovascular_age",
+       [](const DayFetches& f) -> const FetchOutcome& { return f.cardiovascular_age; }},
+      {"daily_resilience", "resilience", [](const DayFetches& f) -> const FetchOutcome& { return f.resilience; }},
+      {"daily_spo2", "spo2", [](const DayFetches& f) -> const FetchOutcome& { return f.spo2; }},
+      {"daily_stress", "stress", [](const DayFetches& f) -> const FetchOutcome& { return f.stress; }},
+      {"enhanced_tag", "tag", [](const DayFetches& f) -> const FetchOutcome& { return f.tag; }},
+      {"heartrate", "heartrate", [](const DayFetches& f) -> const FetchOutcome& { return f.heartrate; }},
+      {"rest_mode_period", "rest_mode", [](const DayFetches& f) -> const FetchOutcome& { return f.rest_mode; }},
+      {"session", "session", [](const DayFetches& f) -> const FetchOutcome& { return f.session; }},
+      {"sleep_time", "sleep_time", [](const DayFetches& f) -> const FetchOutcome& { return f.sleep_time; }},
+      {"vO2_max", "vo2", [](const DayFetches& f) -> const FetchOutcome& { return f.vo2; }},
+      {"workout", "workout", [](const DayFetches& f) -> const FetchOutcome& { return f.workout; }},
+  };
+  ASSERT_EQ(std::size(cases), kDayMembers);
+  test::FakeOura oura;
+  env::ScopedOverride base("HALVO_OURA_BASE_URL", oura.base_url());
+  for (std::size_t i = 0; i < kDayMembers; ++i) oura.refuse(cases[i].endpoint, 400 + static_cast<int>(i), "{}");
+  const DayWindow w = day_window(year(2024) / 3 / 1, year(2024) / 3 / 10);
+  const auto f = fetch_oura_day(oura.token(), w, *http::default_client());
+
+  const auto stored = json::parse(write_daily_oura_record(rec<DailyOuraRecord>(samples::full_day_json)));
+  ASSERT_THAT(stored, IsOk());
+  const auto failed = f.failed_members();
+  const auto outcomes = f.outcomes();
+  ASSERT_EQ(failed.size(), kDayMembers);
+  for (std::size_t i = 0; i < kDayMembers; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.endpoint);
+    const std::string status = std::to_string(400 + i) + " ";
+    const FetchOutcome& own = c.outcome(f);
+    ASSERT_TRUE(own.refusal);
+    EXPECT_THAT(*own.refusal, StartsWith(status));
+    EXPECT_TRUE(stored->contains(std::string(c.name)));
+    // Told under its name, at its place among the outcomes.
+    const auto at = std::find(failed.begin(), failed.end(), c.name);
+    ASSERT_NE(at, failed.end());
+    EXPECT_EQ(outcomes[static_cast<std::size_t>(at - failed.begin())], &own);
+  }
 }
 
 class OuraDaySync : public OuraSyncTest {

@@ -1,6 +1,8 @@
 #include "domains/health/oura/sync/day_fetch.h"
 
 #include <algorithm>
+#include <tuple>
+#include <type_traits>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -14,31 +16,82 @@
 namespace halvo::oura {
 namespace {
 
+enum class Dates { common, night_before, recent, instants };
+enum class Keep { first_match, all_matches };
+
+// One member: the key it fills, its endpoint, the dates it is asked for, whether its body is
+// decoded by its charset, which records it keeps, and its field of DayFetches, whose type
+// gives the record type its listing is read as.
+template <class T>
 struct Member {
   std::string_view name;
   std::string_view endpoint;
-  enum Dates { common, night_before, recent, instants } dates;
-  bool text_reply;  // body decoded by its charset (rest mode and sessions)
+  Dates dates;
+  bool text_reply;
+  Keep keep;
+  Fetched<T> DayFetches::*field;
 };
 
-// Member order: the order of the requests and of DayFetches.
-constexpr std::array<Member, kDayMembers> kMembers{{
-    {"readiness", "daily_readiness", Member::common, false},
-    {"activity", "daily_activity", Member::common, false},
-    {"sleep", "daily_sleep", Member::common, false},
-    {"full_sleep", "sleep", Member::night_before, false},
-    {"cardiovascular_age", "daily_cardiovascular_age", Member::common, false},
-    {"resilience", "daily_resilience", Member::common, false},
-    {"spo2", "daily_spo2", Member::common, false},
-    {"stress", "daily_stress", Member::common, false},
-    {"tag", "enhanced_tag", Member::common, false},
-    {"heartrate", "heartrate", Member::instants, false},
-    {"rest_mode", "rest_mode_period", Member::common, true},
-    {"session", "session", Member::common, true},
-    {"sleep_time", "sleep_time", Member::recent, false},
-    {"vo2", "vO2_max", Member::common, false},
-    {"workout", "workout", Member::common, false},
-}};
+// Member order: the order of the requests, of outcomes() and of failed_members().
+constexpr std::tuple kMembers{
+    Member{"readiness", "daily_readiness", Dates::common, false, Keep::first_match, &DayFetches::readiness},
+    Member{"activity", "daily_activity", Dates::common, false, Keep::first_match, &DayFetches::activity},
+    Member{"sleep", "daily_sleep", Dates::common, false, Keep::first_match, &DayFetches::sleep},
+    Member{"full_sleep", "sleep", Dates::night_before, false, Keep::first_match, &DayFetches::full_sleep},
+    Member{"cardiovascular_age", "daily_cardiovascular_age", Dates::common, false, Keep::first_match,
+           &DayFetches::cardiovascular_age},
+    Member{"resilience", "daily_resilience", Dates::common, false, Keep::first_match, &DayFetches::resilience},
+    Member{"spo2", "daily_spo2", Dates::common, false, Keep::first_match, &DayFetches::spo2},
+    Member{"stress", "daily_stress", Dates::common, false, Keep::first_match, &DayFetches::stress},
+    Member{"tag", "enhanced_tag", Dates::common, false, Keep::all_matches, &DayFetches::tag},
+    Member{"heartrate", "heartrate", Dates::instants, false, Keep::first_match, &DayFetches::heartrate},
+    Member{"rest_mode", "rest_mode_period", Dates::common, true, Keep::first_match, &DayFetches::rest_mode},
+    Member{"session", "session", Dates::common, true, Keep::all_matches, &DayFetches::session},
+    Member{"sleep_time", "sleep_time", Dates::recent, false, Keep::first_match, &DayFetches::sleep_time},
+    Member{"vo2", "vO2_max", Dates::common, false, Keep::first_match, &DayFetches::vo2},
+    Member{"workout", "workout", Dates::common, false, Keep::all_matches, &DayFetches::workout},
+};
+static_assert(std::tuple_size_v<decltype(kMembers)> == kDayMembers);
+
+// `f(member)` for each member, in member order.
+template <class F>
+constexpr void for_each_member(F&& f) {
+  std::apply([&](const auto&... m) { (f(m), ...); }, kMembers);
+}
+
+template <class A, class B>
+constexpr bool same_field(const Member<A>& a, const Member<B>& b) {
+  if constexpr (std::is_same_v<A, B>) {
+    return a.field == b.field;
+  } else {
+    return false;
+  }
+}
+
+// Each field of DayFetches is filled by one member: a member whose row names another's field
+// would leave its own unread.
+constexpr bool fields_apart() {
+  std::size_t pairs = 0;
+  for_each_member([&](const auto& a) { for_each_member([&](const auto& b) { pairs += same_field(a, b); }); });
+  return pairs == kDayMembers;  // each member with itself alone
+}
+static_assert(fields_apart());
+
+// What the requests and the replies' reading need of each member, by its place.
+struct Asked {
+  std::string_view name;
+  std::string_view endpoint;
+  Dates dates;
+  bool text_reply;
+};
+
+constexpr std::array<Asked, kDayMembers> asked_members() {
+  std::array<Asked, kDayMembers> out{};
+  std::size_t i = 0;
+  for_each_member([&](const auto& m) { out[i++] = Asked{m.name, m.endpoint, m.dates, m.text_reply}; });
+  return out;
+}
+constexpr auto kAsked = asked_members();
 
 // One member's listing while its pages are read.
 struct Listing {
@@ -47,22 +100,20 @@ struct Listing {
 };
 
 template <class T>
-Fetched<T> collect(Listing& listing, bool all) {
-  Fetched<T> out;
+void collect(Listing& listing, Keep keep, Fetched<T>& out) {
   static_cast<FetchOutcome&>(out) = std::move(listing.outcome);
-  if (out.failed()) return out;
+  if (out.failed()) return;
   auto records = json::from_value<std::vector<T>>(listing.pages.take_records());
   if (!records) {
     out.failure = FetchOutcome::Failure::unreadable;
     out.error = std::move(records.error());
-    return out;
+    return;
   }
   for (auto& r : *records) {
     if (!oura_record_has_data(r)) continue;
     out.kept.push_back(std::move(r));
-    if (!all) break;
+    if (keep == Keep::first_match) break;
   }
-  return out;
 }
 
 }  // namespace
@@ -71,13 +122,15 @@ std::vector<std::string_view> DayFetches::failed_members() const {
   const auto all = outcomes();
   std::vector<std::string_view> names;
   for (std::size_t i = 0; i < kDayMembers; ++i)
-    if (all[i]->failed()) names.push_back(kMembers[i].name);
+    if (all[i]->failed()) names.push_back(kAsked[i].name);
   return names;
 }
 
 std::array<const FetchOutcome*, kDayMembers> DayFetches::outcomes() const {
-  return {&readiness, &activity,  &sleep,   &full_sleep, &cardiovascular_age, &resilience, &spo2,   &stress,
-          &tag,       &heartrate, &rest_mode, &session,  &sleep_time,         &vo2,        &workout};
+  std::array<const FetchOutcome*, kDayMembers> out{};
+  std::size_t i = 0;
+  for_each_member([&](const auto& m) { out[i++] = &(this->*m.field); });
+  return out;
 }
 
 DayWindow day_window(Date day, Date today) {
@@ -92,16 +145,16 @@ DayWindow day_window(Date day, Date today) {
 std::vector<http::Request> day_requests(std::string_view token, const DayWindow& w) {
   std::vector<http::Request> requests;
   requests.reserve(kDayMembers);
-  for (const auto& m : kMembers) {
+  for (const auto& m : kAsked) {
     switch (m.dates) {
-      case Member::common: requests.push_back(oura_collection_request(m.endpoint, token, w.day, w.next_day)); break;
-      case Member::night_before:
+      case Dates::common: requests.push_back(oura_collection_request(m.endpoint, token, w.day, w.next_day)); break;
+      case Dates::night_before:
         requests.push_back(oura_collection_request(m.endpoint, token, w.previous_day, w.day));
         break;
-      case Member::recent:
+      case Dates::recent:
         requests.push_back(oura_collection_request(m.endpoint, token, w.recent_start, w.recent_end));
         break;
-      case Member::instants: requests.push_back(oura_request(m.endpoint, token, w.day_instants)); break;
+      case Dates::instants: requests.push_back(oura_request(m.endpoint, token, w.day_instants)); break;
     }
   }
   return requests;
@@ -146,7 +199,7 @@ DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, http::Clie
     std::vector<std::size_t> next_asking;
     for (std::size_t k = 0; k < asking.size(); ++k) {
       Listing& l = listings[asking[k]];
-      auto doc = read_collection_reply(replies[k], kMembers[asking[k]].text_reply, &l.outcome);
+      auto doc = read_collection_reply(replies[k], kAsked[asking[k]].text_reply, &l.outcome);
       if (!doc) {
         l.outcome.error = std::move(doc.error());
         continue;
@@ -165,21 +218,8 @@ DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, http::Clie
     asking = std::move(next_asking);
   }
   DayFetches f;
-  f.readiness = collect<DailyReadinessRecord>(listings[0], false);
-  f.activity = collect<DailyActivityRecord>(listings[1], false);
-  f.sleep = collect<DailySleepRecord>(listings[2], false);
-  f.full_sleep = collect<FullSleepRecord>(listings[3], false);
-  f.cardiovascular_age = collect<DailyCardiovascularAgeRecord>(listings[4], false);
-  f.resilience = collect<DailyResilienceRecord>(listings[5], false);
-  f.spo2 = collect<DailySpo2Record>(listings[6], false);
-  f.stress = collect<DailyStressRecord>(listings[7], false);
-  f.tag = collect<EnhancedTagRecord>(listings[8], true);
-  f.heartrate = collect<HeartRateEvent>(listings[9], false);
-  f.rest_mode = collect<RestModePeriodRecord>(listings[10], false);
-  f.session = collect<SessionRecord>(listings[11], true);
-  f.sleep_time = collect<SleepTimeRecord>(listings[12], false);
-  f.vo2 = collect<Vo2MaxRecord>(listings[13], false);
-  f.workout = collect<WorkoutRecord>(listings[14], true);
+  std::size_t i = 0;
+  for_each_member([&](const auto& m) { collect(listings[i++], m.keep, f.*m.field); });
   return f;
 }
 

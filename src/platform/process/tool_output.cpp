@@ -34,12 +34,17 @@ std::string tool_text(std::string_view bytes) {
   return text::strip_terminal_escapes(text::from_utf8_lossy(bytes));
 }
 
-std::string failure_reason(const Outcome& outcome) {
-  auto reason = tool_text(outcome.err);
-  if (text::trim(reason).empty()) {
+std::string tool_said(const Outcome& outcome) {
+  auto said = tool_text(outcome.err);
+  if (text::trim(said).empty()) {
     auto out = tool_text(outcome.out);
-    reason = text::trim(out).empty() ? std::string() : std::move(out);
+    said = text::trim(out).empty() ? std::string() : std::move(out);
   }
+  return said;
+}
+
+std::string failure_reason(const Outcome& outcome) {
+  auto reason = tool_said(outcome);
   if (outcome.timed_out) return reason.empty() ? std::string("timed out") : reason + "\n(timed out)";
   return reason.empty() ? outcome.describe() : reason;
 }

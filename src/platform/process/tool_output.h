@@ -23,11 +23,15 @@ void pin_tool_output(Command& command);
 // escape sequences (colours, cursor moves, titles, links) removed.
 std::string tool_text(std::string_view bytes);
 
-// Why a run that did not succeed failed, as text (tool_text): its standard
-// error, or, where that holds nothing but white space, what it wrote on
-// standard output (pnpm, for one, prints its refusals there); where both are
-// blank, how it ended ("exit code 1"). A run killed at its time limit says
-// so. Never empty.
+// What a run said, as text (tool_text): its standard error, or, where that
+// holds nothing but white space, what it wrote on standard output (pnpm, for
+// one, prints its refusals there; git its "nothing to commit"); empty where
+// both are blank.
+std::string tool_said(const Outcome& outcome);
+
+// Why a run that did not succeed failed: what it said (tool_said); where it
+// said nothing, how it ended ("exit code 1"). A run killed at its time limit
+// says so. Never empty.
 std::string failure_reason(const Outcome& outcome);
 
 }  // namespace halvo::process

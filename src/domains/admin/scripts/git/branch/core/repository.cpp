@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
+#include "platform/process/tool_output.h"
 #include "support/json/numbers.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
@@ -28,13 +29,10 @@ const git::SharedGitConfig& here() {
   return config;
 }
 
-// What git said about a run that failed: its error output, or what it wrote
-// to standard output when that is all it wrote ("nothing to commit").
-std::string git_said(const process::Outcome& o) {
-  std::string said(git::trim_white_space(git::decode_lossy(o.err)));
-  if (said.empty()) said = std::string(git::trim_white_space(git::decode_lossy(o.out)));
-  return said;
-}
+// What git said about a run that failed, trimmed; unlike failure_reason, empty
+// where git said nothing (the answers then carry no exit code), and never a
+// time limit's text, which run() and open_repository() give first.
+std::string git_said(const process::Outcome& o) { return std::string(text::trim(process::tool_said(o))); }
 
 std::string time_limit_text(const std::vector<std::string>& args) {
   auto sub = git::git_subcommand_index(args);

@@ -50,6 +50,25 @@ TEST(FailureReason, NeverEmpty) {
   for (const auto& c : cases) EXPECT_EQ(failure_reason(c.outcome), c.text) << c.what;
 }
 
+// What a run said, whatever its end: empty where it wrote nothing but blanks, where
+// failure_reason tells how the run ended instead.
+TEST(ToolSaid, ErrorElseOutputElseNothing) {
+  const struct {
+    const char* what;
+    Outcome outcome;
+    std::string said;
+  } cases[] = {
+      {"standard error", {.exit_code = 1, .out = "progress\n", .err = "fatal: not a git repository\n"},
+       "fatal: not a git repository\n"},
+      {"only escapes on standard error", {.exit_code = 1, .out = "nothing to commit\n", .err = "\x1b[31m\x1b[39m\n"},
+       "nothing to commit\n"},
+      {"nothing written", {.exit_code = 1}, ""},
+      {"only blanks written", {.exit_code = 3, .out = "\n", .err = "\t"}, ""},
+      {"the time limit, nothing written", {.signal = 9, .timed_out = true}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tool_said(c.outcome), c.said) << c.what;
+}
+
 // What the child sees: the pinned values, not the user's colour forcing, and the
 // command's own settings untouched.
 TEST(PinToolOutput, TheChildGetsThePlainSettingsAndKeepsTheCommandsOwn) {

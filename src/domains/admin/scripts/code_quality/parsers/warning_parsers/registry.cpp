@@ -26,27 +26,11 @@ constexpr TabLook kTabs[] = {
     HALVO_RUST_WARNING_KINDS(HALVO_RUST_OWN_TAB, HALVO_RUST_FAMILY_TAB)
 #undef HALVO_RUST_OWN_TAB
 #undef HALVO_RUST_FAMILY_TAB
-    {"typescript_unused_imports", "TypeScript Unused Imports", "📦"},
-    {"typescript_unused_variables", "", "❓"},
-    {"typescript_type_errors", "TypeScript Type Errors", "🔧"},
-    {"typescript_module_errors", "TypeScript Module Errors", "🏗️"},
-    {"typescript_implicit_any", "TypeScript Implicit Any", "❓"},
-    {"typescript_object_property", "", "❓"},
-    {"typescript_property_access", "TypeScript Property Access", "🔗"},
-    {"typescript_argument_type", "", "❓"},
-    {"typescript_module_resolution", "", "❓"},
-    {"typescript_export_conflicts", "TypeScript Export Conflicts", "🔄"},
-    {"typescript_name_resolution_errors", "TypeScript Name Resolution Errors", "🔗"},
-    {"typescript_comparison_errors", "TypeScript Comparison Errors", "⚖️"},
-    {"typescript_conversion_errors", "TypeScript Conversion Errors", "🔄"},
-    {"typescript_unused_destructuring_errors", "TypeScript Unused Destructuring", "🗑️"},
-    {"typescript_duplicate_property", "TypeScript Duplicate Properties", "🔄"},
-    {"typescript_shorthand_property", "TypeScript Shorthand Properties", "🔗"},
-    {"typescript_unknown_type_errors", "TypeScript Unknown Types", "❓"},
-    {"typescript_import_type_errors", "TypeScript Import Types", "📥"},
-    {"typescript_possibly_undefined_errors", "TypeScript Possibly Undefined", "❓"},
-    {"typescript_spread_type_errors", "TypeScript Spread Types", "📤"},
-    {"typescript_export_member_errors", "TypeScript Export Members", "📤"},
+#define HALVO_TYPESCRIPT_OWN_TAB(Type, kind, title, icon) {kind, title, icon},
+#define HALVO_TYPESCRIPT_FAMILY_TAB(Type, Family, kind, title, icon) {kind, title, icon},
+    HALVO_TYPESCRIPT_WARNING_KINDS(HALVO_TYPESCRIPT_OWN_TAB, HALVO_TYPESCRIPT_FAMILY_TAB)
+#undef HALVO_TYPESCRIPT_OWN_TAB
+#undef HALVO_TYPESCRIPT_FAMILY_TAB
     {"others", "Other Warnings", "⚠️"},
 };
 
@@ -186,27 +170,9 @@ std::vector<std::unique_ptr<WarningParser>> rust_warning_parsers() {
 
 std::vector<std::unique_ptr<WarningParser>> typescript_warning_parsers() {
   std::vector<std::unique_ptr<WarningParser>> p;
-  p.push_back(std::make_unique<TypeScriptUnusedImportsParser>());
-  p.push_back(std::make_unique<TypeScriptUnusedVariablesParser>());
-  p.push_back(std::make_unique<TypeScriptTypeErrorParser>());
-  p.push_back(std::make_unique<TypeScriptModuleErrorParser>());
-  p.push_back(std::make_unique<TypeScriptImplicitAnyParser>());
-  p.push_back(std::make_unique<TypeScriptObjectPropertyParser>());
-  p.push_back(std::make_unique<TypeScriptPropertyAccessParser>());
-  p.push_back(std::make_unique<TypeScriptArgumentTypeParser>());
-  p.push_back(std::make_unique<TypeScriptModuleResolutionParser>());
-  p.push_back(std::make_unique<TypeScriptExportConflictParser>());
-  p.push_back(std::make_unique<TypeScriptNameResolutionParser>());
-  p.push_back(std::make_unique<TypeScriptComparisonErrorParser>());
-  p.push_back(std::make_unique<TypeScriptConversionErrorParser>());
-  p.push_back(std::make_unique<TypeScriptUnusedDestructuringParser>());
-  p.push_back(std::make_unique<TypeScriptDuplicatePropertyParser>());
-  p.push_back(std::make_unique<TypeScriptShorthandPropertyParser>());
-  p.push_back(std::make_unique<TypeScriptUnknownTypeParser>());
-  p.push_back(std::make_unique<TypeScriptImportTypeParser>());
-  p.push_back(std::make_unique<TypeScriptPossiblyUndefinedParser>());
-  p.push_back(std::make_unique<TypeScriptSpreadTypeParser>());
-  p.push_back(std::make_unique<TypeScriptExportMemberParser>());
+#define HALVO_TYPESCRIPT_MAKE(Type, ...) p.push_back(std::make_unique<Type>());
+  HALVO_TYPESCRIPT_WARNING_KINDS(HALVO_TYPESCRIPT_MAKE, HALVO_TYPESCRIPT_MAKE)
+#undef HALVO_TYPESCRIPT_MAKE
   p.push_back(std::make_unique<TypeScriptUniversalParser>());
   return p;
 }

@@ -204,7 +204,8 @@ void FunctionPool::close_jobs() {
 }
 
 // Jobs are taken in the order they were set out, so job k is taken by the time the
-// ones before it are; those the workers did not take yet are measured here.
+// ones before it are; those the workers did not take yet are measured here. While
+// another thread measures job k, this one measures the jobs after it.
 void FunctionPool::measure_job(std::size_t k) {
   std::size_t next = jobs_taken_.load();
   while (next <= k) {
@@ -213,7 +214,13 @@ void FunctionPool::measure_job(std::size_t k) {
     next = jobs_taken_.load();
   }
   const PairJob& job = jobs_[k];
-  while (!job.done.load(std::memory_order_acquire)) std::this_thread::yield();
+  while (!job.done.load(std::memory_order_acquire)) {
+    next = jobs_taken_.load();
+    if (next < jobs_out_.load(std::memory_order_acquire) && jobs_taken_.compare_exchange_weak(next, next + 1))
+      measure(jobs_[next]);
+    else
+      std::this_thread::yield();
+  }
 }
 
 std::vector<std::size_t> FunctionPool::add_file(std::string path, std::vector<FoundFunction> found,

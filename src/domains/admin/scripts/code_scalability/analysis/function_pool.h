@@ -134,7 +134,8 @@ class FunctionPool {
   static bool for_each_length(std::size_t length, Visit&& visit);
   void compare_new(std::uint32_t body, std::chrono::steady_clock::time_point deadline);
   void set_out_job(std::uint32_t body);
-  // Measures the pending jobs up to job k, then waits for job k (another thread's).
+  // Measures the pending jobs up to job k, then waits for job k (another thread's),
+  // measuring later ones meanwhile.
   void measure_job(std::size_t k);
   void measure(PairJob& job) const;
 

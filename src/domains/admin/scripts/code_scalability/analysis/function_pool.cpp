@@ -1,7 +1,6 @@
 #include "domains/admin/scripts/code_scalability/analysis/function_pool.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 
@@ -175,6 +174,7 @@ void FunctionPool::measure(PairJob& job) const {
   });
   job.count = at;
   job.done.store(true, std::memory_order_release);
+  job.done.notify_all();  // no system call while the pool's thread does not wait for it
 }
 
 void FunctionPool::measure_pending_pairs() {
@@ -219,7 +219,7 @@ void FunctionPool::measure_job(std::size_t k) {
     if (next < jobs_out_.load(std::memory_order_acquire) && jobs_taken_.compare_exchange_weak(next, next + 1))
       measure(jobs_[next]);
     else
-      std::this_thread::yield();
+      job.done.wait(false, std::memory_order_acquire);
   }
 }
 

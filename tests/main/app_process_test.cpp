@@ -496,10 +496,14 @@ bool alive(pid_t pid) {
 }
 
 TEST_F(AppProcess, ExitEndsTheChildrenOfRunningCommandsAtOnce) {
-  // A package manager and a cargo that ignore TERM and hang with a child of their own.
+  // A package manager, a cargo and the two front-end tools, each deaf to TERM and
+  // hanging with a child of its own: the managers' call waits on pnpm, the status
+  // on cargo, tsc and ESLint, all four at once. With tsc and ESLint on the PATH the
+  // status tries no launcher (npx, pnpm) for them, so the four are all there is.
   halvo::test::TempDir tools{"halvo-tools"};
   const auto pids = tools / "pids";
-  for (const char* name : {"pnpm", "cargo"}) {
+  const std::vector<std::string> hanging{"pnpm", "cargo", "tsc", "eslint"};
+  for (const auto& name : hanging) {
     auto p = tools.write(std::string("bin/") + name, "#!/bin/sh\ntrap '' TERM\nsleep 600 &\necho $! >> '" +
                                                          pids.string() + "'\necho $$ >> '" + pids.string() + "'\nwait\n");
     fs::permissions(p, fs::perms::owner_all);
@@ -507,19 +511,25 @@ TEST_F(AppProcess, ExitEndsTheChildrenOfRunningCommandsAtOnce) {
   halvo::test::ScopedEnv path{"PATH", (tools / "bin").string() + ":/usr/bin:/bin"};
   halvo::test::ScopedEnv cargo{"CARGO", std::nullopt};
 
+  // The front-end tools are looked for beside the instance's folder: none there.
+  const auto work = tools / "work";
+  fs::create_directories(work);
+
   auto app_out = out / "app.out", app_err = out / "app.err";
-  Child app({}, app_out, app_err);
+  Child app({}, app_out, app_err, "/dev/null", work);
   ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized"));
   Child managers({"invoke", "get_package_managers"}, out / "managers.out", out / "managers.err");
   Child status({"invoke", "get_code_quality_status"}, out / "status.out", out / "status.err");
+  // Each tool and its child, once all four hang.
+  const std::size_t expected = 2 * hanging.size();
   std::vector<pid_t> started;
   for (auto until = std::chrono::steady_clock::now() + 120s;
-       started.size() < 4 && std::chrono::steady_clock::now() < until;) {
+       started.size() < expected && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(5ms);
     started.clear();
     for (auto& l : lines_of(pids)) started.push_back(std::stoi(l));
   }
-  ASSERT_EQ(started.size(), 4u) << halvo::test::read_file(app_err);
+  ASSERT_EQ(started.size(), expected) << halvo::test::read_file(app_err);
 
   EXPECT_EQ(run({"exit", "0"}).code, 0);
   // Its children would hold it for ten minutes; it ends at once (the bound is generous).

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -495,10 +496,14 @@ bool alive(pid_t pid) {
 }
 
 TEST_F(AppProcess, ExitEndsTheChildrenOfRunningCommandsAtOnce) {
-  // A package manager and a cargo that ignore TERM and hang with a child of their own.
+  // A package manager, a cargo and the two front-end tools, each deaf to TERM and
+  // hanging with a child of its own: the managers' call waits on pnpm, the status
+  // on cargo, tsc and ESLint, all four at once. With tsc and ESLint on the PATH the
+  // status tries no launcher (npx, pnpm) for them, so the four are all there is.
   halvo::test::TempDir tools{"halvo-tools"};
   const auto pids = tools / "pids";
-  for (const char* name : {"pnpm", "cargo"}) {
+  const std::vector<std::string> hanging{"pnpm", "cargo", "tsc", "eslint"};
+  for (const auto& name : hanging) {
     auto p = tools.write(std::string("bin/") + name, "#!/bin/sh\ntrap '' TERM\nsleep 600 &\necho $! >> '" +
                                                          pids.string() + "'\necho $$ >> '" + pids.string() + "'\nwait\n");
     fs::permissions(p, fs::perms::owner_all);
@@ -506,19 +511,25 @@ TEST_F(AppProcess, ExitEndsTheChildrenOfRunningCommandsAtOnce) {
   halvo::test::ScopedEnv path{"PATH", (tools / "bin").string() + ":/usr/bin:/bin"};
   halvo::test::ScopedEnv cargo{"CARGO", std::nullopt};
 
+  // The front-end tools are looked for beside the instance's folder: none there.
+  const auto work = tools / "work";
+  fs::create_directories(work);
+
   auto app_out = out / "app.out", app_err = out / "app.err";
-  Child app({}, app_out, app_err);
+  Child app({}, app_out, app_err, "/dev/null", work);
   ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized"));
   Child managers({"invoke", "get_package_managers"}, out / "managers.out", out / "managers.err");
   Child status({"invoke", "get_code_quality_status"}, out / "status.out", out / "status.err");
+  // Each tool and its child, once all four hang.
+  const std::size_t expected = 2 * hanging.size();
   std::vector<pid_t> started;
   for (auto until = std::chrono::steady_clock::now() + 120s;
-       started.size() < 4 && std::chrono::steady_clock::now() < until;) {
+       started.size() < expected && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(5ms);
     started.clear();
     for (auto& l : lines_of(pids)) started.push_back(std::stoi(l));
   }
-  ASSERT_EQ(started.size(), 4u) << halvo::test::read_file(app_err);
+  ASSERT_EQ(started.size(), expected) << halvo::test::read_file(app_err);
 
   EXPECT_EQ(run({"exit", "0"}).code, 0);
   // Its children would hold it for ten minutes; it ends at once (the bound is generous).
@@ -662,6 +673,15 @@ long tasks_of_user(uid_t uid) {
   return total;
 }
 
+// A user id that no account names and no process runs as. A thread limit
+// counts every task of its user, so the instance runs as a user of its own:
+// another process of a shared user (a service running as nobody, another run
+// of this test) would move the count while the test relies on it.
+uid_t unused_uid() {
+  for (uid_t uid = 50'000 + static_cast<uid_t>(::getpid() % 10'000);; ++uid)
+    if (::getpwuid(uid) == nullptr && tasks_of_user(uid) == 0) return uid;
+}
+
 // Connects to `socket` without waiting long; -1 when that fails.
 int connect_to(const char* socket) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -693,21 +713,21 @@ std::size_t read_some(int fd, char* buf, std::size_t size, int ms) {
 // are refused with a reason, the instance goes on, and once they are gone it
 // answers again.
 TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
-  // Root has no thread limit, so the instance runs as nobody there.
+  // Root has no thread limit, so the instance runs as a user of its own there.
   const bool as_root = ::geteuid() == 0;
-  const uid_t uid = as_root ? 65534 : ::getuid();
-  const gid_t gid = as_root ? 65534 : ::getgid();
+  const uid_t uid = as_root ? unused_uid() : ::getuid();
+  const gid_t gid = as_root ? static_cast<gid_t>(uid) : ::getgid();
   fs::path program_path = kBinary;
   std::optional<std::string> tsan_options;
   if (as_root) {
     // The build folder may lie in a folder only root can enter (a 0700 clone):
-    // nobody runs copies of the two programs from the test's own folder.
+    // that user runs copies of the two programs from the test's own folder.
     const fs::path bin = dirs.root().path() / "bin";
     fs::create_directories(bin);
     for (const char* name : {"halvo", "halvo-app"})
       fs::copy_file(kBinary.parent_path() / name, bin / name, fs::copy_options::overwrite_existing);
     program_path = bin / "halvo";
-    // So does a ThreadSanitizer build's suppressions file, which nobody must read at the start.
+    // So does a ThreadSanitizer build's suppressions file, which that user must read at the start.
     if (const char* options = std::getenv("TSAN_OPTIONS")) {
       std::string text = options;
       const std::string key = "suppressions=";
@@ -761,7 +781,9 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
     }
   };
   ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
-  std::this_thread::sleep_for(300ms);  // the start-up's background work is done
+  // The start-up's background work (it starts git) is done.
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Release Management System initialized successfully"))
+      << halvo::test::read_file(app_err);
 
   // The connections come from the same user (the instance serves no other).
   int report[2];
@@ -811,14 +833,20 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
       ::usleep(20'000);
       answered = ask(sync_call, sizeof sync_call - 1) && std::strcmp(buf, "{\"ok\":true,\"size\":5,\"value\":false}\n") == 0;
     }
+    // What the last call heard, for the report.
+    char last[sizeof buf + 16];
+    std::snprintf(last, sizeof last, "%s", buf);
     if (answered)
       answered = ask(async_call, sizeof async_call - 1) &&
                  (std::strstr(buf, "\"ok\":true") || std::strstr(buf, "cannot start a worker thread"));
+    if (answered) std::snprintf(last, sizeof last, "%s", buf);
     int exit_fd = connect_to(socket.c_str());
     const char bye[] = "{\"op\":\"exit\",\"code\":0}\n";
+    buf[0] = 0;
     if (exit_fd >= 0) (void)::send(exit_fd, bye, sizeof bye - 1, MSG_NOSIGNAL), read_some(exit_fd, buf, sizeof buf, 30'000);
-    char line[64];
-    int n = std::snprintf(line, sizeof line, "%d %d\n", refused_for_threads, answered ? 1 : 0);
+    char line[2 * sizeof buf + 64];
+    int n = std::snprintf(line, sizeof line, "%d %d\nlast call: %s\nexit: %s\n", refused_for_threads,
+                          answered ? 1 : 0, last, exit_fd < 0 ? "(no connection)" : buf);
     (void)!::write(report[1], line, static_cast<std::size_t>(n));
     ::_exit(0);
   }
@@ -834,10 +862,10 @@ TEST_F(AppProcess, AThreadLimitRefusesConnectionsButNeverEndsTheInstance) {
   ASSERT_EQ(std::sscanf(got.c_str(), "%d %d", &refused, &answered), 2)
       << "the connecting process ended with " << WEXITSTATUS(peer_status);
   EXPECT_GT(refused, 0) << "no connection met the thread limit (limit " << limit << ")";
-  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(answered, 1) << got;
   auto code = reap(120s);
   if (!code) ::kill(app, SIGKILL), reap(5s);
-  EXPECT_EQ(code, 0) << halvo::test::read_file(app_err);
+  EXPECT_EQ(code, 0) << got << halvo::test::read_file(app_err);
   EXPECT_EQ(halvo::test::read_file(app_err).find("PANIC"), std::string::npos) << halvo::test::read_file(app_err);
 }
 

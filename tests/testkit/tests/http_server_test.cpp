@@ -121,12 +121,13 @@ TEST(TestHttpServer, ReportsLargestNumberInFlight) {
   std::mutex mu;
   std::condition_variable cv;
   int arrived = 0;
-  // Each handler waits until all requests are inside, so they overlap for certain.
+  // Each handler waits until all requests are inside, so they overlap for certain
+  // (the bound only ends a hang: a busy machine may start the clients late).
   server.on("GET", "/wait", [&](const RecordedRequest&, Reply& reply) {
     std::unique_lock lock(mu);
     ++arrived;
     cv.notify_all();
-    cv.wait_for(lock, std::chrono::seconds(5), [&] { return arrived >= kParallel; });
+    cv.wait_for(lock, std::chrono::seconds(120), [&] { return arrived >= kParallel; });
     reply.body = "done";
   });
   std::vector<std::thread> threads;

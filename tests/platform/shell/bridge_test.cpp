@@ -968,7 +968,7 @@ TEST_F(BridgeTest, APeerThatTakesNothingOfItsAnswerForTheTimeOutIsClosed) {
   const std::string long_answer = json::quote(std::string(2u << 20, 'x'));
   room.sync("get_project_root", {}, [&](Call&) -> Result<std::string> { return long_answer; });
   ServerLimits limits;
-  limits.idle_timeout = 1s;
+  limits.idle_timeout = 2s;
   auto server = Server::start(socket, d, {}, ::geteuid(), limits);
   ASSERT_THAT(server, IsOk());
   NonReader stalled(socket, R"({"op":"invoke","command":"get_project_root"})");
@@ -977,17 +977,28 @@ TEST_F(BridgeTest, APeerThatTakesNothingOfItsAnswerForTheTimeOutIsClosed) {
   ASSERT_EQ(::poll(&hangup, 1, 120'000), 1) << "never closed";
   EXPECT_FALSE(stalled.raw.line()) << "closed before its answer was whole";
   // One that reads goes on as long as it takes parts of its answer, far
-  // longer in all than the time-out.
+  // longer in all than the time-out: it takes no more than its share of
+  // the answer for the time gone, so that the whole takes one and a half
+  // time-outs, in small parts, with pauses far shorter than the time-out.
+  const auto stretch = limits.idle_timeout * 3 / 2;
   Raw slow(socket);
+  const auto begun = std::chrono::steady_clock::now();
   ASSERT_TRUE(slow.send("{\"op\":\"invoke\",\"command\":\"get_project_root\"}\n"));
   std::string got;
-  char chunk[128 * 1024];
+  std::vector<char> chunk(64 * 1024);
   while (got.find('\n') == std::string::npos) {
-    std::this_thread::sleep_for(100ms);
-    ssize_t n = ::recv(slow.fd(), chunk, sizeof chunk, 0);
-    ASSERT_GT(n, 0) << got.size();
-    got.append(chunk, static_cast<std::size_t>(n));
+    std::this_thread::sleep_for(20ms);
+    const auto gone = std::chrono::steady_clock::now() - begun;
+    const double share = std::chrono::duration<double>(gone) / std::chrono::duration<double>(stretch);
+    const auto allowed = static_cast<std::size_t>(share * static_cast<double>(long_answer.size()));
+    if (allowed <= got.size()) continue;
+    pollfd readable{slow.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 120'000), 1) << got.size();
+    ssize_t n = ::recv(slow.fd(), chunk.data(), std::min(chunk.size(), allowed - got.size()), 0);
+    ASSERT_GT(n, 0) << "closed after " << got.size() << " bytes";
+    got.append(chunk.data(), static_cast<std::size_t>(n));
   }
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, stretch);
   EXPECT_EQ(json::Value::parse(got.substr(0, got.find('\n')))["value"], std::string(2u << 20, 'x'));
 }
 

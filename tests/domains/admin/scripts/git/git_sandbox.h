@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +28,9 @@ namespace fs = std::filesystem;
 
 using test::ScopedCwd;
 
-// A loopback server that accepts connections and never answers: a remote
-// that has stalled.
+// A loopback server that accepts connections and answers none of them: a
+// remote that has stalled, until release() hangs up on every connection it
+// holds and on each that comes later.
 class SilentServer {
  public:
   SilentServer() {
@@ -42,27 +46,51 @@ class SilentServer {
     thread_ = std::thread([this] {
       while (!stop_) {
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) == 1) {
-          int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-          if (c >= 0) held_.push_back(c);
-        }
+        if (::poll(&p, 1, 50) != 1) continue;
+        int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) continue;
+        std::lock_guard lock(mutex_);
+        ++accepted_;
+        if (released_)
+          ::close(c);
+        else
+          held_.push_back(c);
+        changed_.notify_all();
       }
     });
   }
   ~SilentServer() {
     stop_ = true;
     thread_.join();
-    for (int c : held_) ::close(c);
+    release();
     ::close(fd_);
   }
   std::string url(const std::string& path = "/repo.git") const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
 
+  // Waits until `count` connections have come in all told; false when they
+  // have not within `bound` (which only bounds a hang).
+  bool wait_for_connections(std::size_t count, std::chrono::seconds bound = std::chrono::seconds(120)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [&] { return accepted_ >= count; });
+  }
+
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    for (int c : held_) ::close(c);
+    held_.clear();
+  }
+
  private:
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t accepted_ = 0;
+  bool released_ = false;
   std::vector<int> held_;
   std::thread thread_;
 };

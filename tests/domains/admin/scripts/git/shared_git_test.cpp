@@ -426,29 +426,37 @@ TEST_F(SharedGitCommands, ExecuteCommandRefusesProgramOptionsAndRunsNothing) {
 }
 
 TEST_F(SharedGitCommands, StalledRemotesEndAtTheTimeLimitOffTheSharedWorkers) {
-  testing::SilentServer stalled;
-  env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "3");
   repo.commit("first", 10);
   ScopedCwd cwd(repo.work());
-  auto begun = std::chrono::steady_clock::now();
-  auto r = commands.invoke("git_test_remote_url", {{"url", stalled.url()}});
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "Git command 'git ls-remote --exit-code " + stalled.url() + "' failed: timed out after 3 s");
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
-
-  // More stalled calls than there are shared workers: other work still runs at once.
-  std::vector<std::future<Result<std::string>>> calls;
-  for (unsigned i = 0; i < std::max(4u, std::thread::hardware_concurrency() * 2) + 2; ++i)
-    calls.push_back(commands.start("git_test_remote_url", {{"url", stalled.url()}}));
-  std::promise<void> ran;
-  auto other = ran.get_future();
-  shell::spawn([&ran] { ran.set_value(); });
-  EXPECT_EQ(other.wait_for(std::chrono::milliseconds(1500)), std::future_status::ready);
-  for (auto& call : calls) {
-    auto answer = call.get();
-    ASSERT_FALSE(answer.has_value());
-    EXPECT_THAT(answer, HasError(HasSubstr("timed out after 3 s")));
+  {
+    testing::SilentServer stalled;
+    env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "3");
+    auto begun = std::chrono::steady_clock::now();
+    auto r = commands.invoke("git_test_remote_url", {{"url", stalled.url()}});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "Git command 'git ls-remote --exit-code " + stalled.url() + "' failed: timed out after 3 s");
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
   }
+
+  // More stalled calls than there are shared workers, held by the remote
+  // until it hangs up (the time limit only bounds a hang): other work runs
+  // on the shared workers while every one of them is still held.
+  testing::SilentServer stalled;
+  env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "600");
+  const unsigned shared_workers = std::max(4u, std::thread::hardware_concurrency() * 2);
+  std::vector<std::future<Result<std::string>>> calls;
+  for (unsigned i = 0; i < shared_workers + 2; ++i)
+    calls.push_back(commands.start("git_test_remote_url", {{"url", stalled.url()}}));
+  EXPECT_TRUE(stalled.wait_for_connections(shared_workers)) << "the stalled calls never reached the remote";
+  auto ran = std::make_shared<std::promise<void>>();
+  auto other = ran->get_future();
+  EXPECT_THAT(shell::spawn([ran] { ran->set_value(); }), IsOk());
+  EXPECT_EQ(other.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "other work never ran";
+  for (auto& call : calls)
+    EXPECT_EQ(call.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "ended before the remote hung up";
+  // A remote that hangs up is one that cannot be reached.
+  stalled.release();
+  for (auto& call : calls) EXPECT_THAT(call.get(), IsOkAndHolds("false"));
 }
 
 TEST_F(SharedGitCommands, AskpassProgramsAreNotRun) {

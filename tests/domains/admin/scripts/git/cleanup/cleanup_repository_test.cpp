@@ -530,19 +530,28 @@ TEST_F(CleanupRepository, SimulationAndEstimate) {
 }
 
 TEST_F(CleanupRepository, StalledPushEndsAtTheTimeLimitAndHoldsNoLock) {
+  commit_ignorable_files();
+  state->with([](CleanupSlots& s) { s.git_info = CleanupGitInfo{.current_branch = "main", .has_upstream = true}; });
+  {
+    // While git waits on a remote that holds it (the time limit only bounds
+    // a hang), the other commands answer.
+    git::testing::SilentServer stalled;
+    env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "600");
+    repo.git_ok({"remote", "set-url", "origin", stalled.url()});
+    auto push = commands.start("push_changes");
+    EXPECT_TRUE(stalled.wait_for_connections(1)) << "git never reached the remote";
+    EXPECT_TRUE(commands.invoke("get_cleanup_config"));
+    EXPECT_EQ(commands.ok_json("validate_cleanup_options", {{"options", {"Push"}}})["errors"],
+              Json({"Push erfordert Commit-Option"}));
+    EXPECT_EQ(push.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "answered after the push";
+    stalled.release();
+    EXPECT_THAT(push.get(), HasError(StartsWith("Git push fehlgeschlagen: ")));
+  }
+  // A remote that never lets go: the push ends at the time limit.
   git::testing::SilentServer stalled;
   env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "2");
-  commit_ignorable_files();
   repo.git_ok({"remote", "set-url", "origin", stalled.url()});
-  state->with([](CleanupSlots& s) { s.git_info = CleanupGitInfo{.current_branch = "main", .has_upstream = true}; });
-
-  auto push = commands.start("push_changes");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // git is waiting for the remote now
-  EXPECT_TRUE(commands.invoke("get_cleanup_config"));
-  EXPECT_EQ(push.wait_for(std::chrono::seconds(0)), std::future_status::timeout);  // answered during the push
-  EXPECT_EQ(commands.ok_json("validate_cleanup_options", {{"options", {"Push"}}})["errors"],
-            Json({"Push erfordert Commit-Option"}));
-  auto r = push.get();
+  auto r = commands.invoke("push_changes");
   ASSERT_FALSE(r);
   EXPECT_THAT(r, HasError(StartsWith("Git push fehlgeschlagen: ")));
 }

@@ -101,9 +101,9 @@ void run_with_helpers(const std::function<void()>& main, const std::function<voi
     sync::Lock lock(state->mutex);
     state->closed = true;
     while (state->active != 0) state->idle.wait(lock);
+    if (!error) error = state->error;  // the caller's own error first
   }
   if (error) std::rethrow_exception(error);
-  if (state->error) std::rethrow_exception(state->error);
 }
 
 }  // namespace halvo::shell

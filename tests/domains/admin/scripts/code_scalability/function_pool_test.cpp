@@ -1,10 +1,12 @@
 // Duplicates across the files of a run: only functions whose bodies are alike count.
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -165,13 +167,23 @@ class PlainPool {
 };
 
 // Many alike bodies, most of them duplicates early, so that the walk passes over long
-// runs of known duplicates: the pool finds what the plain walk finds, body for body.
-// Under a threshold of 0.7 bodies of the farthest comparable lengths can be alike too.
+// runs of known duplicates and many bodies meet more alike ones than a pair job keeps:
+// the pool finds what the plain walk finds, body for body. Under a threshold of 0.6
+// bodies of the farthest comparable lengths can be alike too. Files are added one by
+// one, or entered a few files ahead of their comparison while two threads measure the
+// pair jobs (and flag duplicates the jobs read meanwhile).
 TEST(FunctionPoolTest, AgreesWithThePlainWalk) {
+  for (const bool ahead : {false, true})
   for (const double threshold : {0.8, 0.6}) {
+  SCOPED_TRACE(std::string(ahead ? "measured ahead" : "one by one") + " at " + std::to_string(threshold));
   std::mt19937 rng(11);
   FunctionPool pool(threshold);
   PlainPool plain(threshold);
+  std::vector<std::thread> measurers;
+  if (ahead)
+    for (int k = 0; k < 2; ++k) measurers.emplace_back([&pool] { pool.measure_until_closed(); });
+  constexpr std::size_t kLag = 3;
+  std::deque<std::vector<std::size_t>> waiting;  // entered, not yet compared
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // pool handle, plain body
   for (int file = 0; file < 60; ++file) {
     std::string text;
@@ -188,11 +200,25 @@ TEST(FunctionPoolTest, AgreesWithThePlainWalk) {
       text += "    x\n}\n";
     }
     const auto found = scan_functions(text);
-    const auto handles = pool.add_file("f" + std::to_string(file) + ".rs", found, 60s);
+    const std::string path = "f" + std::to_string(file) + ".rs";
+    std::vector<std::size_t> handles;
+    if (ahead) {
+      handles = pool.enter_file(path, found);
+      waiting.push_back(handles);
+      if (waiting.size() > kLag) {
+        pool.compare_file(waiting.front(), 60s);
+        waiting.pop_front();
+      }
+    } else {
+      handles = pool.add_file(path, found, 60s);
+    }
     const auto ids = plain.add(found);
     ASSERT_EQ(handles.size(), ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) pairs.emplace_back(handles[i], ids[i]);
   }
+  for (const auto& handles : waiting) pool.compare_file(handles, 60s);
+  pool.close_jobs();
+  for (auto& m : measurers) m.join();
   std::size_t duplicates = 0;
   for (auto [handle, id] : pairs) {
     ASSERT_EQ(pool.is_duplicate(handle), plain.duplicate(id)) << handle;

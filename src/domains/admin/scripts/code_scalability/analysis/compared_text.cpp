@@ -50,10 +50,11 @@ const CharPlaces& ComparedText::places() const {
     return room;
   }
   if (!placed_) {
-    places_.build(text_);
+    if (!places_) places_ = std::make_unique<CharPlaces>();
+    places_->build(text_);
     placed_ = true;
   }
-  return places_;
+  return *places_;
 }
 
 }  // namespace halvo::code_scalability

@@ -4,6 +4,7 @@
 // often each character occurs, where each one stands), each found on first use.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "domains/admin/scripts/code_scalability/analysis/char_places.h"
@@ -39,7 +40,7 @@ class ComparedText {
   bool shared_ = false;
   mutable bool counted_ = false, placed_ = false;
   alignas(16) mutable std::array<std::uint16_t, 128> counts_{};
-  mutable CharPlaces places_;
+  mutable std::unique_ptr<CharPlaces> places_;  // made on first use: a shared text never uses its own
 };
 
 }  // namespace halvo::code_scalability

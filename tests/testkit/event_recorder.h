@@ -3,16 +3,15 @@
 // recorded state is shared with the listener, so an event delivered on another
 // thread while the recorder goes away touches nothing that is gone.
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/shell/events.h"
+#include "support/sync/mutex.h"
 
 namespace halvo::test {
 
@@ -21,7 +20,7 @@ class EventRecorder {
   explicit EventRecorder(std::string event_name) : state_(std::make_shared<State>()) {
     token_ = shell::subscribe([state = state_, name = std::move(event_name)](const shell::Event& e) {
       if (e.name != name) return;
-      std::lock_guard lock(state->mutex);
+      sync::Lock lock(state->mutex);
       state->payloads.push_back(e.payload);
       state->arrived.notify_all();
     });
@@ -32,7 +31,7 @@ class EventRecorder {
 
   // The JSON texts recorded so far, in the order they were emitted.
   std::vector<std::string> payloads() const {
-    std::lock_guard lock(state_->mutex);
+    sync::Lock lock(state_->mutex);
     return state_->payloads;
   }
 
@@ -40,16 +39,18 @@ class EventRecorder {
   // answers what arrived by then.
   std::vector<std::string> wait_for(std::size_t n,
                                     std::chrono::milliseconds bound = std::chrono::seconds(10)) const {
-    std::unique_lock lock(state_->mutex);
-    state_->arrived.wait_for(lock, bound, [&] { return state_->payloads.size() >= n; });
+    const auto until = std::chrono::steady_clock::now() + bound;
+    sync::Lock lock(state_->mutex);
+    while (state_->payloads.size() < n)
+      if (state_->arrived.wait_until(lock, until) == std::cv_status::timeout) break;
     return state_->payloads;
   }
 
  private:
   struct State {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<std::string> payloads;
+    sync::Mutex mutex;
+    sync::CondVar arrived;
+    std::vector<std::string> payloads GUARDED_BY(mutex);
   };
   std::shared_ptr<State> state_;
   std::uint64_t token_ = 0;

@@ -1,6 +1,7 @@
 #include "testkit/http_server.h"
 
 #include "rest_server/http_core.h"
+#include "support/sync/mutex.h"
 #include "support/text/text.h"
 
 #include <netinet/in.h>
@@ -9,9 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <strings.h>
 #include <thread>
@@ -48,23 +47,23 @@ struct HttpServer::Impl {
   std::unique_ptr<rest_server::HttpCore> core;
   int port = 0;
 
-  mutable std::mutex mu;
-  std::vector<std::tuple<std::string, std::string, Handler>> handlers;  // method, path, handler
-  std::vector<Fault> faults;
-  std::vector<RecordedRequest> recorded;
-  int in_flight = 0;
-  int max_in_flight = 0;
+  mutable sync::Mutex mu;
+  std::vector<std::tuple<std::string, std::string, Handler>> handlers GUARDED_BY(mu);  // method, path, handler
+  std::vector<Fault> faults GUARDED_BY(mu);
+  std::vector<RecordedRequest> recorded GUARDED_BY(mu);
+  int in_flight GUARDED_BY(mu) = 0;
+  int max_in_flight GUARDED_BY(mu) = 0;
   // The hold of hold_until(): requests wait until `hold_count` are held (0: no hold).
-  int hold_count = 0;
-  int held = 0;
-  bool hold_reached = false;
-  bool stopping = false;
-  std::chrono::steady_clock::time_point hold_deadline;
-  std::condition_variable released;
+  int hold_count GUARDED_BY(mu) = 0;
+  int held GUARDED_BY(mu) = 0;
+  bool hold_reached GUARDED_BY(mu) = false;
+  bool stopping GUARDED_BY(mu) = false;
+  std::chrono::steady_clock::time_point hold_deadline GUARDED_BY(mu);
+  sync::CondVar released;
 
   // With `lock` held: keeps this request until the hold is released (by its count, its
   // limit or the stop).
-  void wait_for_hold(std::unique_lock<std::mutex>& lock) {
+  void wait_for_hold(sync::Lock& lock) REQUIRES(mu) {
     if (hold_count == 0) return;
     if (++held >= hold_count) {
       hold_reached = true;
@@ -72,7 +71,8 @@ struct HttpServer::Impl {
       released.notify_all();
       return;
     }
-    released.wait_until(lock, hold_deadline, [this] { return hold_count == 0 || stopping; });
+    while (hold_count != 0 && !stopping)
+      if (released.wait_until(lock, hold_deadline) == std::cv_status::timeout) break;
     hold_count = 0;  // a hold that ran out lets the later requests pass too
   }
 
@@ -91,7 +91,7 @@ struct HttpServer::Impl {
     Handler handler;
     std::optional<Fault> fault;
     {
-      std::unique_lock lock(mu);
+      sync::Lock lock(mu);
       recorded.push_back(rec);
       ++in_flight;
       max_in_flight = std::max(max_in_flight, in_flight);
@@ -144,7 +144,7 @@ struct HttpServer::Impl {
       res.truncate_body = true;
     }
 
-    std::lock_guard lock(mu);
+    sync::Lock lock(mu);
     --in_flight;
   }
 };
@@ -163,7 +163,7 @@ HttpServer::~HttpServer() { stop(); }
 
 void HttpServer::stop() {
   {
-    std::lock_guard lock(impl_->mu);
+    sync::Lock lock(impl_->mu);
     impl_->stopping = true;
   }
   impl_->released.notify_all();
@@ -175,7 +175,7 @@ int HttpServer::port() const { return impl_->port; }
 std::string HttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
 
 void HttpServer::on(const std::string& method, const std::string& path, Handler handler) {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   impl_->handlers.emplace_back(method, path, std::move(handler));
 }
 
@@ -189,22 +189,22 @@ void HttpServer::on(const std::string& method, const std::string& path, int stat
 }
 
 void HttpServer::fail(Fault fault) {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   if (fault.times != 0) impl_->faults.push_back(std::move(fault));
 }
 
 void HttpServer::clear_faults() {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   impl_->faults.clear();
 }
 
 std::vector<RecordedRequest> HttpServer::requests() const {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   return impl_->recorded;
 }
 
 std::vector<RecordedRequest> HttpServer::requests_to(const std::string& path) const {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   std::vector<RecordedRequest> out;
   for (const auto& r : impl_->recorded) {
     if (r.path == path) out.push_back(r);
@@ -213,27 +213,27 @@ std::vector<RecordedRequest> HttpServer::requests_to(const std::string& path) co
 }
 
 std::size_t HttpServer::request_count() const {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   return impl_->recorded.size();
 }
 
 void HttpServer::clear_requests() {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   impl_->recorded.clear();
 }
 
 int HttpServer::max_in_flight() const {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   return impl_->max_in_flight;
 }
 
 void HttpServer::reset_max_in_flight() {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   impl_->max_in_flight = impl_->in_flight;
 }
 
 void HttpServer::hold_until(int count, std::chrono::milliseconds limit) {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   impl_->hold_count = count;
   impl_->held = 0;
   impl_->hold_reached = false;
@@ -241,7 +241,7 @@ void HttpServer::hold_until(int count, std::chrono::milliseconds limit) {
 }
 
 bool HttpServer::hold_reached() const {
-  std::lock_guard lock(impl_->mu);
+  sync::Lock lock(impl_->mu);
   return impl_->hold_reached;
 }
 

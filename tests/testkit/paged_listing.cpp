@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
+
+#include "support/sync/mutex.h"
 
 namespace halvo::test {
 namespace {
@@ -12,8 +13,8 @@ namespace {
 struct Listing {
   std::vector<std::string> rows;
   ListingRules rules;
-  std::mutex mutex;
-  Reply previous;
+  sync::Mutex mutex;
+  Reply previous GUARDED_BY(mutex);
 };
 
 // "a-b" (or "a-") of a Range header; no header: every row.
@@ -34,7 +35,7 @@ Handler paged_listing(std::vector<std::string> rows, ListingRules rules) {
   listing->rows = std::move(rows);
   listing->rules = rules;
   return [listing](const RecordedRequest& req, Reply& reply) {
-    std::lock_guard lock(listing->mutex);
+    sync::Lock lock(listing->mutex);
     const ListingRules& r = listing->rules;
     const auto [first, asked_last] = asked_range(req);
     const long total = static_cast<long>(listing->rows.size());

@@ -7,12 +7,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
+
+#include "support/sync/mutex.h"
 
 namespace halvo::test {
 namespace {
@@ -56,7 +57,7 @@ class SessionCache {
  public:
   PGconn* take(const std::string& url) {
     {
-      std::lock_guard lock(mu_);
+      sync::Lock lock(mu_);
       forget_parents_sessions();
       auto& list = idle_[url];
       while (!list.empty()) {
@@ -70,7 +71,7 @@ class SessionCache {
   }
 
   void give_back(const std::string& url, PGconn* c) {
-    std::lock_guard lock(mu_);
+    sync::Lock lock(mu_);
     forget_parents_sessions();
     if (still_idle(c)) {
       idle_[url].push_back(c);
@@ -81,22 +82,22 @@ class SessionCache {
 
   // Ends the idle sessions on `url` (before its database is dropped).
   void close(const std::string& url) {
-    std::lock_guard lock(mu_);
+    sync::Lock lock(mu_);
     forget_parents_sessions();
     for (PGconn* c : idle_[url]) PQfinish(c);
     idle_.erase(url);
   }
 
  private:
-  void forget_parents_sessions() {
+  void forget_parents_sessions() REQUIRES(mu_) {
     if (owner_ == ::getpid()) return;
     idle_.clear();  // left open: closing them would end the parent's sessions
     owner_ = ::getpid();
   }
 
-  std::mutex mu_;
-  pid_t owner_ = ::getpid();
-  std::map<std::string, std::vector<PGconn*>> idle_;
+  sync::Mutex mu_;
+  pid_t owner_ GUARDED_BY(mu_) = ::getpid();
+  std::map<std::string, std::vector<PGconn*>> idle_ GUARDED_BY(mu_);
 };
 
 SessionCache& session_cache() {
@@ -191,7 +192,7 @@ class ProcessDatabase {
   ~ProcessDatabase() { drop(); }
 
   std::string url() {
-    std::lock_guard lock(mu_);
+    sync::Lock lock(mu_);
     if (!url_.empty()) return url_;
     if (!error_.empty()) throw std::runtime_error(error_);
     try {
@@ -204,7 +205,7 @@ class ProcessDatabase {
   }
 
  private:
-  void create() {
+  void create() REQUIRES(mu_) {
     const std::string admin = pg_admin_url();
     const std::string tmpl = pg_template_name();
     if (admin.empty() || tmpl.empty()) throw std::runtime_error("HALVO_TEST_PG_ADMIN_URL / HALVO_TEST_PG_TEMPLATE not set");
@@ -215,16 +216,16 @@ class ProcessDatabase {
   }
 
   void drop() {
-    std::lock_guard lock(mu_);
+    sync::Lock lock(mu_);
     // A forked child that exits normally must not drop its parent's database.
     if (name_.empty() || ::getpid() != owner_pid_) return;
     drop_database(admin_, name_);
     name_.clear();
   }
 
-  std::mutex mu_;
-  std::string url_, name_, admin_, error_;
-  pid_t owner_pid_ = 0;
+  sync::Mutex mu_;
+  std::string url_ GUARDED_BY(mu_), name_ GUARDED_BY(mu_), admin_ GUARDED_BY(mu_), error_ GUARDED_BY(mu_);
+  pid_t owner_pid_ GUARDED_BY(mu_) = 0;
 };
 
 ProcessDatabase& process_database() {

@@ -75,6 +75,14 @@ Code set_curl_option(Code (*real)(Handle*, Option, ...), Handle* handle, Option 
 
 }  // namespace
 
+// The last named parameters are libcurl's enums, as curl.h declares them;
+// clang warns that an enum is promoted before va_start, but va_start does not
+// read that parameter, and libcurl's own definitions are the same.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
   static auto* const real = halvo::lazy_library::resolve<decltype(curl_easy_setopt)>(curl_library, "curl_easy_setopt");
   va_list args;
@@ -102,3 +110,7 @@ extern "C" CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
   va_end(args);
   return code;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

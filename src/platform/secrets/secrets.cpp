@@ -70,14 +70,19 @@ Result<Key> load_or_create_key(const fs::path& file) {
   return key;
 }
 
+// The keys loaded so far, by key file; never destroyed.
+struct KeyCache {
+  sync::Mutex mutex;
+  std::map<fs::path, Key> keys GUARDED_BY(mutex);
+};
+
 Result<Key> key_for(const fs::path& file) {
-  static sync::Mutex mutex;
-  static auto* cache = new std::map<fs::path, Key>();
-  sync::Lock lock(mutex);
-  if (auto it = cache->find(file); it != cache->end()) return it->second;
+  static auto* cache = new KeyCache;
+  sync::Lock lock(cache->mutex);
+  if (auto it = cache->keys.find(file); it != cache->keys.end()) return it->second;
   files::remove_stale_temporaries(file);  // a creation interrupted earlier may have left the key in one
   auto key = load_or_create_key(file);
-  if (key) cache->emplace(file, *key);
+  if (key) cache->keys.emplace(file, *key);
   return key;
 }
 

@@ -85,9 +85,12 @@ std::vector<std::string_view> Dispatcher::bound_names() const {
 
 // g++ 12 at -O2 warns that the moved payload's JSON type tag "may be used
 // uninitialized" once the task's move of the payload is inlined here; every
-// Payload is constructed with a value, so the warning is false.
+// Payload is constructed with a value, so the warning is false (clang has
+// no such warning).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder respond, Window* window) {
   const CommandEntry* command = registry_.find(name);
   if (!command) {

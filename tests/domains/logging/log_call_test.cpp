@@ -82,7 +82,7 @@ TEST_F(LogCall, EmittedEntryIsTheStoredEntryWithKeysInOrder) {
   auto snap = *store().snapshot();
   ASSERT_EQ(snap.size(), 1u);
   EXPECT_EQ(json::OrderedValue(snap[0]->id), ev["id"]);
-  EXPECT_EQ(snap[0]->message, ev["message"]);
+  EXPECT_EQ(snap[0]->message, ev["message"].get<std::string>());
   EXPECT_EQ(log_entry_json(*snap[0]), ev.dump());
 }
 

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <thread>
 
 #include "platform/env/env.h"
 #include "platform/http/fake_client.h"
 #include "support/json/value.h"
+#include "support/sync/mutex.h"
 #include "testkit/http_server.h"
 #include "testkit/result_matchers.h"
 
@@ -44,8 +44,8 @@ class LoopbackServer {
     server_.Put("/echo", [](const httplib::Request& req, httplib::Response& res) { echo(req, res); });
     server_.Delete("/echo", [](const httplib::Request& req, httplib::Response& res) { echo(req, res); });
     server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock lock(mutex_);
-      cv_.wait(lock, [this] { return released_; });
+      sync::Lock lock(mutex_);
+      while (!released_) cv_.wait(lock);
       res.set_content("late", "text/plain");
     });
     server_.Get(R"(/big/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
@@ -68,10 +68,13 @@ class LoopbackServer {
     });
     server_.Get(R"(/gather/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
       // Answers only when `expected_` requests are in at once: proves they run in parallel.
-      std::unique_lock lock(mutex_);
+      const auto until = std::chrono::steady_clock::now() + 10s;
+      sync::Lock lock(mutex_);
       ++arrived_;
       cv_.notify_all();
-      bool all = cv_.wait_for(lock, 10s, [this] { return arrived_ >= expected_; });
+      while (arrived_ < expected_)
+        if (cv_.wait_until(lock, until) == std::cv_status::timeout) break;
+      const bool all = arrived_ >= expected_;
       res.set_content(std::string(all ? "together " : "alone ") + req.matches[1].str(), "text/plain");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -86,12 +89,12 @@ class LoopbackServer {
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   void release() {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     released_ = true;
     cv_.notify_all();
   }
   void expect_together(int n) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     expected_ = n;
     arrived_ = 0;
   }
@@ -111,10 +114,10 @@ class LoopbackServer {
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool released_ = false;
-  int expected_ = 0, arrived_ = 0;
+  sync::Mutex mutex_;
+  sync::CondVar cv_;
+  bool released_ GUARDED_BY(mutex_) = false;
+  int expected_ GUARDED_BY(mutex_) = 0, arrived_ GUARDED_BY(mutex_) = 0;
 };
 
 TEST(HttpStatusTest, ReasonPhrases) {

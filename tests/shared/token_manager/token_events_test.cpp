@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/shell/events.h"
+#include "support/sync/mutex.h"
 #include "shared/token_manager/event_channel.h"
 #include "shared/token_manager/token_fixture.h"
 #include "testkit/result_matchers.h"
@@ -189,7 +189,7 @@ class ForwardedEvents {
     sub_ = shell::subscribe([state = state_, wanted = "\"provider\":\"" + provider + "\""](const shell::Event& e) {
       if (e.name != "token-event" || e.payload.find(wanted) == std::string::npos) return;
       thread_local ThreadEndMarker marker;
-      std::lock_guard lock(state->mutex);
+      sync::Lock lock(state->mutex);
       ++state->seen;
       state->arrived.notify_all();
     });
@@ -197,16 +197,18 @@ class ForwardedEvents {
   ~ForwardedEvents() { shell::unsubscribe(sub_); }
   // Waits until `n` have arrived (a generous limit only bounds a hang).
   std::size_t wait_for(std::size_t n) {
-    std::unique_lock lock(state_->mutex);
-    state_->arrived.wait_for(lock, std::chrono::seconds(60), [&] { return state_->seen >= n; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    sync::Lock lock(state_->mutex);
+    while (state_->seen < n)
+      if (state_->arrived.wait_until(lock, until) == std::cv_status::timeout) break;
     return state_->seen;
   }
 
  private:
   struct State {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::size_t seen = 0;
+    sync::Mutex mutex;
+    sync::CondVar arrived;
+    std::size_t seen GUARDED_BY(mutex) = 0;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::uint64_t sub_ = 0;

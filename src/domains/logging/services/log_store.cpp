@@ -3,17 +3,16 @@
 #include "domains/logging/services/entry_ring.h"
 #include "domains/logging/services/id_index.h"
 #include "domains/logging/services/slot_generation.h"
+#include "support/sync/adaptive_mutex.h"
 #include "support/sync/mutex.h"
 
 #include <algorithm>
-#include <pthread.h>
 
 #include <array>
 #include <atomic>
 #include <deque>
 #include <vector>
 #include <unordered_map>
-#include <mutex>
 
 namespace halvo::log {
 
@@ -61,62 +60,44 @@ struct Counts {
 
 }  // namespace
 
-// A mutual-exclusion lock that spins briefly before it sleeps: the store's lock is held for
-// well under a microsecond, so a waiter usually gets it without a trip through the kernel.
-class StoreLock {
- public:
-  StoreLock() {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(&m_, &attr);
-    pthread_mutexattr_destroy(&attr);
-  }
-  ~StoreLock() { pthread_mutex_destroy(&m_); }
-  StoreLock(const StoreLock&) = delete;
-  StoreLock& operator=(const StoreLock&) = delete;
-  void lock() { pthread_mutex_lock(&m_); }
-  void unlock() { pthread_mutex_unlock(&m_); }
-
- private:
-  pthread_mutex_t m_;
-};
-
 struct LogStore::Shared {
-  mutable StoreLock mutex;
-  LogStoreConfig config;
-  EntryRing ring;
+  mutable sync::AdaptiveMutex mutex;
+  LogStoreConfig config GUARDED_BY(mutex);
+  EntryRing ring GUARDED_BY(mutex);
   std::atomic<std::size_t> chunks_hint{0};  // the ring's chunk count, read without the lock
   // Ids of the held entries; the views point into the entries the ring keeps alive.
-  IdIndex ids;
-  Counts counts;
+  IdIndex ids GUARDED_BY(mutex);
+  Counts counts GUARDED_BY(mutex);
 
-  std::size_t capacity() const { return config.max_logs == 0 ? 1 : static_cast<std::size_t>(config.max_logs); }
+  std::size_t capacity() const REQUIRES(mutex) {
+    return config.max_logs == 0 ? 1 : static_cast<std::size_t>(config.max_logs);
+  }
 
-  std::array<bool, kFixed> fixed_enabled{};  // from config.enabled_domains
-  void set_config(LogStoreConfig c) {
+  std::array<bool, kFixed> fixed_enabled GUARDED_BY(mutex){};  // from config.enabled_domains
+  void set_config(LogStoreConfig c) REQUIRES(mutex) {
     config = std::move(c);
     fixed_enabled.fill(false);
     for (const auto& d : config.enabled_domains)
       if (!d.is_custom()) fixed_enabled[static_cast<std::size_t>(d.kind())] = true;
   }
 
-  bool admits(const LogEntry& e) const {
+  bool admits(const LogEntry& e) const REQUIRES(mutex) {
     if (e.level < config.min_log_level) return false;
     if (!e.domain.is_custom()) return fixed_enabled[static_cast<std::size_t>(e.domain.kind())];
     return std::find(config.enabled_domains.begin(), config.enabled_domains.end(), e.domain) !=
            config.enabled_domains.end();
   }
 
-  void drop_oldest(EntryRing::Released& released) {
+  void drop_oldest(EntryRing::Released& released) REQUIRES(mutex) {
     ids.erase(ring.front().entry->id, ring.front().id_hash);
     ring.pop_front(released);
   }
 
-  void note_size() { chunks_hint.store(ring.chunk_count(), std::memory_order_relaxed); }
+  void note_size() REQUIRES(mutex) { chunks_hint.store(ring.chunk_count(), std::memory_order_relaxed); }
 };
 
 LogStore::LogStore(LogStoreConfig config) : shared_(std::make_shared<Shared>()) {
+  sync::AdaptiveLock lock(shared_->mutex);  // no other handle yet; the analysis asks for it all the same
   shared_->set_config(std::move(config));
 }
 
@@ -127,7 +108,7 @@ Status LogStore::add(EntryPtr entry) {
   auto& s = *shared_;
   const std::size_t hash = IdIndex::hash_of(entry->id);  // worked out before the lock
   EntryRing::Released trimmed;  // what trimming frees is released after the lock
-  std::lock_guard lock(s.mutex);
+  sync::AdaptiveLock lock(s.mutex);
   if (!s.admits(*entry)) return {};
   if (!s.ids.insert(entry->id, hash)) return {};
   while (s.ring.size() >= s.capacity()) s.drop_oldest(trimmed);
@@ -144,7 +125,7 @@ Result<std::vector<EntryPtr>> LogStore::snapshot() const {
   EntryRing::View view;
   view.chunks.reserve(shared_->chunks_hint.load(std::memory_order_relaxed) + 2);
   {
-    std::lock_guard lock(shared_->mutex);
+    sync::AdaptiveLock lock(shared_->mutex);
     shared_->ring.view(view);
   }
   return EntryRing::copy_entries(view);
@@ -153,7 +134,7 @@ Result<std::vector<EntryPtr>> LogStore::snapshot() const {
 Result<std::size_t> LogStore::clear_all() {
   auto& s = *shared_;
   std::deque<EntryRing::ChunkPtr> removed;  // released after the lock
-  std::lock_guard lock(s.mutex);
+  sync::AdaptiveLock lock(s.mutex);
   auto n = s.ring.size();
   s.ring.take_all(removed);
   s.note_size();
@@ -165,11 +146,13 @@ Result<std::size_t> LogStore::clear_all() {
 Result<std::size_t> LogStore::clear_domain(std::string_view domain_text) {
   auto& s = *shared_;
   std::deque<EntryRing::ChunkPtr> old;  // the old chunks, released after the lock
-  std::lock_guard lock(s.mutex);
+  sync::AdaptiveLock lock(s.mutex);
   auto before = s.ring.size();
   // The kept entries go into fresh chunks: a reader may still be copying the old ones.
   EntryRing kept;
-  s.ring.for_each([&](const Held& h) {
+  // The visitors run here, under the lock; the analysis looks at a lambda on its own and
+  // would not see it held.
+  s.ring.for_each([&](const Held& h) NO_THREAD_SAFETY_ANALYSIS {
     if (log_domain_name(h.entry->domain) == domain_text)
       s.ids.erase(h.entry->id, h.id_hash);
     else
@@ -180,7 +163,7 @@ Result<std::size_t> LogStore::clear_domain(std::string_view domain_text) {
   s.note_size();
   s.counts = Counts{};
   std::uint64_t bytes = 0;
-  s.ring.for_each([&](const Held& h) {
+  s.ring.for_each([&](const Held& h) NO_THREAD_SAFETY_ANALYSIS {
     s.counts.count(*h.entry);
     bytes += h.entry->message.size() + h.entry->id.size() + 100;
   });
@@ -189,24 +172,24 @@ Result<std::size_t> LogStore::clear_domain(std::string_view domain_text) {
 }
 
 LogStats LogStore::stats() const {
-  std::lock_guard lock(shared_->mutex);
+  sync::AdaptiveLock lock(shared_->mutex);
   return shared_->counts.record();
 }
 
 std::size_t LogStore::size() const {
-  std::lock_guard lock(shared_->mutex);
+  sync::AdaptiveLock lock(shared_->mutex);
   return shared_->ring.size();
 }
 
 LogStoreConfig LogStore::config() const {
-  std::lock_guard lock(shared_->mutex);
+  sync::AdaptiveLock lock(shared_->mutex);
   return shared_->config;
 }
 
 void LogStore::apply_config(LogStoreConfig config) {
   auto& s = *shared_;
   std::vector<EntryRing::Released> trimmed;  // released after the lock
-  std::lock_guard lock(s.mutex);
+  sync::AdaptiveLock lock(s.mutex);
   s.set_config(std::move(config));
   if (s.ring.size() > s.capacity()) trimmed.reserve(s.ring.size() - s.capacity());
   while (s.ring.size() > s.capacity()) s.drop_oldest(trimmed.emplace_back());

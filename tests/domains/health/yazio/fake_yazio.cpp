@@ -25,7 +25,7 @@ FakeYazio::FakeYazio() {
       R"({"water":2500,"energy.energy":2000,"nutrient.protein":120,"nutrient.fat":70,"nutrient.carb":250,"activity.step":10000,"bodyvalue.weight":75.5,"extra":{"a":[1]}})";
   bodies_["/user/consumed-items"] = R"({"products":[],"recipe_portions":[],"simple_products":[]})";
   server.on("POST", "/v15/oauth/token", [this](const RecordedRequest&, Reply& reply) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     current_token_ = "token-" + std::to_string(++token_counter_);
     std::string body = token_answer_;
     if (auto at = body.find("%TOKEN%"); at != std::string::npos) body.replace(at, 7, current_token_);
@@ -39,7 +39,7 @@ FakeYazio::FakeYazio() {
 }
 
 void FakeYazio::reply(const std::string& key, const RecordedRequest& req, Reply& reply) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   if (current_token_.empty() || req.header("Authorization") != "Bearer " + current_token_) {
     reply.status = 401;
     reply.body = R"({"error":"invalid_token"})";
@@ -55,7 +55,7 @@ void FakeYazio::reply(const std::string& key, const RecordedRequest& req, Reply&
 }
 
 int FakeYazio::logins() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return token_counter_;
 }
 
@@ -69,17 +69,17 @@ std::vector<RecordedRequest> FakeYazio::reads() const {
 }
 
 void FakeYazio::set_token_answer(std::string body) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   token_answer_ = std::move(body);
 }
 
 void FakeYazio::set(const std::string& path, std::string body) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   bodies_[path] = std::move(body);
 }
 
 void FakeYazio::set_product(const std::string& id, std::string body) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   bodies_["product:" + id] = std::move(body);
 }
 

@@ -4,11 +4,11 @@
 // request without the current bearer token with 401. Answers are fixtures the
 // test may replace; server.fail() forces statuses.
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/env/env.h"
+#include "support/sync/mutex.h"
 #include "testkit/http_server.h"
 
 namespace halvo::test {
@@ -36,13 +36,13 @@ class FakeYazio {
   void set_product(const std::string& id, std::string body);
 
  private:
-  void reply(const std::string& key, const RecordedRequest& req, Reply& reply);
+  void reply(const std::string& key, const RecordedRequest& req, Reply& reply) EXCLUDES(mutex_);
 
-  mutable std::mutex mutex_;
-  int token_counter_ = 0;
-  std::string current_token_;
-  std::string token_answer_;
-  std::map<std::string, std::string> bodies_;
+  mutable sync::Mutex mutex_;
+  int token_counter_ GUARDED_BY(mutex_) = 0;
+  std::string current_token_ GUARDED_BY(mutex_);
+  std::string token_answer_ GUARDED_BY(mutex_);
+  std::map<std::string, std::string> bodies_ GUARDED_BY(mutex_);
 
  public:
   // Last, so it is destroyed first: stopping it waits for handlers still

@@ -63,7 +63,7 @@ FakeTuyaCloud::FakeTuyaCloud(std::string access_id, std::string access_key, std:
       token_);
   server.on("GET", "/v1.0/token", [this](const RecordedRequest& req, Reply& reply) {
     if (auto why = check(req, false); !why.empty()) return refuse(why, reply);
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     reply.status = token_status_;
     reply.body = token_body_;
   });
@@ -71,7 +71,7 @@ FakeTuyaCloud::FakeTuyaCloud(std::string access_id, std::string access_key, std:
     if (auto why = check(req, true); !why.empty()) return refuse(why, reply);
     std::string id = req.path.substr(kThing.size());
     constexpr std::string_view kSuffix = "/shadow/properties";
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     if (!id.ends_with(kSuffix)) {
       reply.status = 404;
       return;
@@ -83,7 +83,7 @@ FakeTuyaCloud::FakeTuyaCloud(std::string access_id, std::string access_key, std:
   server.on("GET", "/v2.0/cloud/thing/device", [this](const RecordedRequest& req, Reply& reply) {
     if (auto why = check(req, true); !why.empty()) return refuse(why, reply);
     const std::string last_id = req.param("last_id");
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     if (pager_) {
       reply.body = pager_(last_id);
       return;
@@ -98,7 +98,7 @@ FakeTuyaCloud::FakeTuyaCloud(std::string access_id, std::string access_key, std:
     std::string id = req.path.substr(kThing.size());
     constexpr std::string_view kSuffix = "/shadow/properties/issue";
     if (id.ends_with(kSuffix)) id.resize(id.size() - kSuffix.size());
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     issued_.emplace_back(id, req.body);
     reply.body = issue_body_;
   });
@@ -123,13 +123,13 @@ std::string FakeTuyaCloud::check(const RecordedRequest& req, bool business) cons
 }
 
 void FakeTuyaCloud::refuse(const std::string& why, Reply& reply) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   refusals_.push_back(why);
   reply.body = R"({"success":false,"code":1004,"msg":"sign invalid","t":1})";
 }
 
 void FakeTuyaCloud::token_answer(std::string body, int status) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   token_body_ = std::move(body);
   token_status_ = status;
 }
@@ -137,32 +137,32 @@ void FakeTuyaCloud::token_answer(std::string body, int status) {
 void FakeTuyaCloud::devices_answer(std::string body) { devices_page("", std::move(body)); }
 
 void FakeTuyaCloud::devices_page(const std::string& last_id, std::string body) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   device_pages_[last_id] = std::move(body);
 }
 
 void FakeTuyaCloud::devices_pager(std::function<std::string(const std::string& last_id)> pager) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   pager_ = std::move(pager);
 }
 
 void FakeTuyaCloud::properties_answer(const std::string& device_id, std::string body) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   properties_[device_id] = std::move(body);
 }
 
 void FakeTuyaCloud::issue_answer(std::string body) {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   issue_body_ = std::move(body);
 }
 
 std::vector<std::string> FakeTuyaCloud::refusals() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return refusals_;
 }
 
 std::vector<std::pair<std::string, std::string>> FakeTuyaCloud::issued() const {
-  std::lock_guard lock(mutex_);
+  sync::Lock lock(mutex_);
   return issued_;
 }
 

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "support/sync/mutex.h"
 #include "testkit/http_server.h"
 
 namespace halvo::test {
@@ -54,15 +54,15 @@ class FakeTuyaCloud {
   void refuse(const std::string& why, Reply& reply);
 
   std::string access_id_, access_key_, token_;
-  mutable std::mutex mutex_;
-  std::string token_body_;
-  int token_status_ = 200;
-  std::map<std::string, std::string> device_pages_{{"", R"({"success":true,"result":[]})"}};
-  std::function<std::string(const std::string&)> pager_;
-  std::map<std::string, std::string> properties_;
-  std::string issue_body_ = R"({"success":true,"result":true})";
-  std::vector<std::string> refusals_;
-  std::vector<std::pair<std::string, std::string>> issued_;
+  mutable sync::Mutex mutex_;
+  std::string token_body_ GUARDED_BY(mutex_);
+  int token_status_ GUARDED_BY(mutex_) = 200;
+  std::map<std::string, std::string> device_pages_ GUARDED_BY(mutex_){{"", R"({"success":true,"result":[]})"}};
+  std::function<std::string(const std::string&)> pager_ GUARDED_BY(mutex_);
+  std::map<std::string, std::string> properties_ GUARDED_BY(mutex_);
+  std::string issue_body_ GUARDED_BY(mutex_) = R"({"success":true,"result":true})";
+  std::vector<std::string> refusals_ GUARDED_BY(mutex_);
+  std::vector<std::pair<std::string, std::string>> issued_ GUARDED_BY(mutex_);
 
  public:
   // Last, so that it stops before the state its handlers use goes away.

@@ -47,7 +47,8 @@ TEST(IssueText, EveryFormReadsCopiesAndWritesAsItsText) {
       EXPECT_EQ(moved, "other");
       EXPECT_EQ(t, text);  // changing a copy leaves the original
       moved = t;
-      moved = moved;  // NOLINT: assigning a text to itself keeps it
+      const cq::IssueText& same = moved;  // through a second name, which compilers do not warn of
+      moved = same;                        // assigning a text to itself keeps it
       EXPECT_EQ(moved, text);
       moved.clear();
       EXPECT_EQ(moved, "");

@@ -63,7 +63,7 @@ TEST_F(TaskViews, TopTaskOfEachAspectAndItsRank) {
        {task("a", "X", 0.29, "2025-05-30"), task("b", "Y", 0.285, "2025-05-20"), task("c", "Z", 0.28, "2025-05-11")},
        {"c:1", "b:10", "a:20"}},
       {"Done still competes", {task("a", "X", 5, nullptr, "Done"), task("b", "X", 1)}, {"a:9999999"}},
-      {"a workspace of any kind is ignored", {task("a", "X", 1, nullptr, nullptr, 42)}, {"a:9999999"}},
+      {"a workspace of any kind is ignored", Json::array({task("a", "X", 1, nullptr, nullptr, 42)}), {"a:9999999"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ranked(c.tasks), c.rows) << c.name;
 
@@ -85,7 +85,7 @@ TEST_F(TaskViews, RanksSaturateAndTruncate) {
 TEST_F(TaskViews, DeadlineDaysCountAgainstTheLocalDate) {
   // 2025-05-10 23:30 UTC is 11 May in Berlin and still 10 May in New York.
   clock_.set(time::at_utc(2025y / May / 10, {23, 30, 0, 0}));
-  const Json tasks = {task("a", "X", 1, "2025-05-12")};
+  const Json tasks = Json::array({task("a", "X", 1, "2025-05-12")});
   clock_.set_zone(time::Zone::from_tz_value("Europe/Berlin"));
   EXPECT_EQ(ranked(tasks), (Ids{"a:1"}));
   clock_.set_zone(time::Zone::from_tz_value("America/New_York"));
@@ -177,7 +177,7 @@ TEST_F(TaskViews, BadTasksFailTheWholeArgument) {
   for (const auto& c : cases) EXPECT_EQ(commands_.error(c.command, c.args), c.error) << c.args.dump();
 
   // The array forms follow each view's own order.
-  EXPECT_EQ(ranked({Json::array({"a", "t", "X", 1, "2025-05-11", nullptr})}), (Ids{"a:1"}));
+  EXPECT_EQ(ranked(Json::array({Json::array({"a", "t", "X", 1, "2025-05-11", nullptr})})), (Ids{"a:1"}));
   EXPECT_EQ(
       commands_.ok_json("get_grouped_aspect_tasks",
                         {{"tasks", {Json::array({"a", "t", "X", 1, nullptr, "W", "Doing"})}}})["X"][0]["workspace"],

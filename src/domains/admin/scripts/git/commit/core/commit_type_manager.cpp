@@ -1,13 +1,13 @@
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
 
 #include <cerrno>
-#include <mutex>
 #include <system_error>
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/cycle_lock.h"
 #include "platform/files/read_file.h"
 #include "platform/files/stale_temporaries.h"
+#include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -23,22 +23,28 @@ std::unexpected<CommitTypeError> error(Kind kind, std::string text) {
 
 // Editing operations read, change and write the file whole; one at a time,
 // in this process (the mutex) and across processes (the file's cycle lock).
-std::mutex& edit_mutex() {
-  static std::mutex m;
+// The mutex guards the file, no state in memory.
+sync::Mutex& edit_mutex() {
+  static sync::Mutex m;
   return m;
 }
 
-struct EditLock {
-  std::unique_lock<std::mutex> in_process;
-  files::CycleLock across_processes;
-};
+// Held for one edit, from its construction to its end; held() says whether
+// the file's lock was had.
+class EditLock {
+ public:
+  explicit EditLock(const fs::path& file)
+      : in_process_(edit_mutex()), across_processes_(files::CycleLock::acquire(file)) {}
 
-CommitTypeResult<EditLock> lock_for_edit(const fs::path& file) {
-  std::unique_lock in_process(edit_mutex());
-  auto across = files::CycleLock::acquire(file);
-  if (!across) return error(Kind::IoError, std::move(across.error()));
-  return EditLock{std::move(in_process), std::move(*across)};
-}
+  CommitTypeResult<void> held() const {
+    if (!across_processes_) return error(Kind::IoError, across_processes_.error());
+    return {};
+  }
+
+ private:
+  sync::Lock in_process_;
+  Result<files::CycleLock> across_processes_;
+};
 
 // The listing and where each of its entries comes from.
 struct Catalogue {
@@ -101,8 +107,8 @@ CommitTypeResult<Catalogue> read_for_change(const fs::path& file) {
 template <class Change>
 auto change_listed(const fs::path& file, std::string_view key, Change change)
     -> decltype(change(std::declval<Catalogue&>(), std::size_t{})) {
-  auto lock = lock_for_edit(file);
-  if (!lock) return std::unexpected(std::move(lock.error()));
+  EditLock lock(file);
+  if (auto held = lock.held(); !held) return std::unexpected(std::move(held.error()));
   auto catalogue = read_for_change(file);
   if (!catalogue) return std::unexpected(std::move(catalogue.error()));
   auto at = catalogue->find(key);
@@ -162,8 +168,8 @@ CommitTypeResult<std::vector<CommitType>> load_all_commit_types(const fs::path& 
 CommitTypeResult<CommitType> add_commit_type(std::string key, std::string name, std::string emoji,
                                              std::string description, CommitCategory category, const fs::path& file) {
   if (!is_kebab_case_key(key)) return error(Kind::InvalidKeyFormat, std::move(key));
-  auto lock = lock_for_edit(file);
-  if (!lock) return std::unexpected(std::move(lock.error()));
+  EditLock lock(file);
+  if (auto held = lock.held(); !held) return std::unexpected(std::move(held.error()));
   auto catalogue = read_for_change(file);
   if (!catalogue) return std::unexpected(std::move(catalogue.error()));
   if (catalogue->find(key)) return error(Kind::KeyAlreadyExists, std::move(key));
@@ -203,8 +209,8 @@ CommitTypeResult<CommitType> toggle_commit_type_active(std::string_view key, con
 }
 
 CommitTypeResult<void> reset_commit_types(const fs::path& file) {
-  auto lock = lock_for_edit(file);
-  if (!lock) return std::unexpected(std::move(lock.error()));
+  EditLock lock(file);
+  if (auto held = lock.held(); !held) return std::unexpected(std::move(held.error()));
   std::error_code ec;
   auto status = fs::status(file, ec);
   if (ec || !fs::exists(status)) return {};

@@ -8,9 +8,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process/process.h"
+#include "support/sync/mutex.h"
 #include "testkit/result_matchers.h"
 #include "testkit/scoped_cwd.h"
 #include "testkit/temp.h"
@@ -49,7 +48,7 @@ class SilentServer {
         if (::poll(&p, 1, 50) != 1) continue;
         int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) continue;
-        std::lock_guard lock(mutex_);
+        sync::Lock lock(mutex_);
         ++accepted_;
         if (released_)
           ::close(c);
@@ -72,12 +71,15 @@ class SilentServer {
   // Waits until `count` connections have come in all told; false when they
   // have not within `bound` (which only bounds a hang).
   bool wait_for_connections(std::size_t count, std::chrono::seconds bound = std::chrono::seconds(120)) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, bound, [&] { return accepted_ >= count; });
+    const auto until = std::chrono::steady_clock::now() + bound;
+    sync::Lock lock(mutex_);
+    while (accepted_ < count)
+      if (changed_.wait_until(lock, until) == std::cv_status::timeout) return accepted_ >= count;
+    return true;
   }
 
   void release() {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     released_ = true;
     for (int c : held_) ::close(c);
     held_.clear();
@@ -87,11 +89,11 @@ class SilentServer {
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t accepted_ = 0;
-  bool released_ = false;
-  std::vector<int> held_;
+  sync::Mutex mutex_;
+  sync::CondVar changed_;
+  std::size_t accepted_ GUARDED_BY(mutex_) = 0;
+  bool released_ GUARDED_BY(mutex_) = false;
+  std::vector<int> held_ GUARDED_BY(mutex_);
   std::thread thread_;
 };
 

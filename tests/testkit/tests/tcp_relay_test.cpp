@@ -1,0 +1,88 @@
+#include "testkit/tcp_relay.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "testkit/http_server.h"
+#include "testkit/pg.h"
+
+namespace halvo::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(TcpRelay, CountsConnectionsAndTurnsAndHoldsEachChunk) {
+  HttpServer server;
+  server.on("GET", "/ping", 200, "pong", "text/plain");
+  TcpRelay relay("127.0.0.1", server.port(), milliseconds(40));
+
+  httplib::Client client("127.0.0.1", relay.port());
+  client.set_keep_alive(true);
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2; ++i) {
+    const auto answer = client.Get("/ping");
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->body, "pong");
+  }
+  // Each request waits for its answer: two turns, each held both ways.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(4 * 40));
+  auto counts = relay.counts();
+  EXPECT_EQ(counts.connections, 1u);
+  EXPECT_EQ(counts.round_trips, 2u);
+  EXPECT_GT(counts.bytes_up, 0u);
+  EXPECT_GT(counts.bytes_down, 0u);
+
+  relay.drop_connections();
+  const auto again = client.Get("/ping");
+  ASSERT_TRUE(again) << httplib::to_string(again.error());
+  EXPECT_EQ(relay.counts().connections, 2u) << "a dropped connection is made anew";
+  EXPECT_EQ(server.request_count(), 3u);
+}
+
+// The counts tell a pipeline from statements sent one after another.
+TEST(TcpRelay, StatementsSentTogetherAreOneRoundTrip) {
+  HALVO_REQUIRE_PG();
+  const std::string url = fresh_database_url();
+  PGconn* direct = PQconnectdb(url.c_str());
+  ASSERT_EQ(PQstatus(direct), CONNECTION_OK) << PQerrorMessage(direct);
+  const std::string host = PQhost(direct), port = PQport(direct);
+  PQfinish(direct);
+
+  TcpRelay relay(host.empty() || host[0] == '/' ? "127.0.0.1" : host, std::stoi(port));
+  const std::string relay_port = std::to_string(relay.port());
+  const char* keys[] = {"dbname", "host", "port", nullptr};
+  const char* values[] = {url.c_str(), "127.0.0.1", relay_port.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+  relay.reset_counts();
+
+  for (const char* sql : {"SELECT 1", "SELECT 2"}) PQclear(PQexec(conn, sql));
+  EXPECT_EQ(relay.counts().round_trips, 2u);
+
+  relay.reset_counts();
+  ASSERT_EQ(PQenterPipelineMode(conn), 1);
+  for (const char* sql : {"SELECT 1", "SELECT 2", "SELECT 3"}) {
+    ASSERT_EQ(PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0), 1);
+  }
+  ASSERT_EQ(PQpipelineSync(conn), 1);
+  int results = 0;
+  for (bool synced = false; !synced;) {
+    PGresult* r = PQgetResult(conn);
+    if (r == nullptr) continue;  // the end of one statement's results
+    if (PQresultStatus(r) == PGRES_TUPLES_OK) ++results;
+    synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+  }
+  EXPECT_EQ(results, 3);
+  EXPECT_EQ(relay.counts().round_trips, 1u);
+  EXPECT_EQ(relay.counts().connections, 0u) << "the pipeline went over the open connection";
+  PQfinish(conn);
+}
+
+}  // namespace
+}  // namespace halvo::test

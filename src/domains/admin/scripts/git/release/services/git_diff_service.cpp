@@ -72,7 +72,8 @@ std::map<std::string, NumstatCounts> read_numstat_z(std::string_view z) {
       path = fields[i + 1];
       i += 2;
     }
-    out.emplace(std::move(path), Counts{count(field.substr(0, first)), count(field.substr(first + 1, second - first - 1))});
+    const auto added = field.substr(0, first), deleted = field.substr(first + 1, second - first - 1);
+    out.emplace(std::move(path), Counts{count(added), count(deleted)});
   }
   return out;
 }

@@ -1,10 +1,13 @@
 #include "platform/process/tool_output.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/text/text.h"
 
 namespace halvo::process {
+
+namespace fs = std::filesystem;
 
 void pin_tool_output(Command& command) {
   auto& env = command.env_set;
@@ -19,9 +22,22 @@ void pin_tool_output(Command& command) {
   env["npm_config_color"] = "false";
   env["npm_config_loglevel"] = "notice";
   env["npm_config_progress"] = "false";
-  // yarn 2 and later.
+  // Their forms of output: plain text rather than JSON, tab-separated lines
+  // or long listings. An option on the command line ("audit --json") still
+  // comes first.
+  env["npm_config_json"] = "false";
+  env["npm_config_parseable"] = "false";
+  env["npm_config_long"] = "false";
+  // pnpm's own reporter (ndjson, silent ...) in what it picks without a
+  // terminal. npm would warn about the name, so only pnpm is told.
+  if (fs::path(command.program).filename().string().starts_with("pnpm"))
+    env["npm_config_reporter"] = "append-only";
+  // yarn 2 and later (yarn 1 takes its own from .yarnrc lines that are
+  // command-line options, which no environment value overrides).
   env["YARN_ENABLE_COLORS"] = "false";
   env["YARN_ENABLE_PROGRESS_BARS"] = "false";
+  env["YARN_ENABLE_HYPERLINKS"] = "false";
+  env["YARN_ENABLE_MESSAGE_NAMES"] = "true";
   // cargo: its environment values come before every config.toml.
   env["CARGO_TERM_COLOR"] = "never";
   env["CARGO_TERM_VERBOSE"] = "false";

@@ -11,9 +11,11 @@ namespace halvo::process {
 
 // Sets the output settings of the tools the project reads to their plain
 // forms: no colour (NO_COLOR, FORCE_COLOR=0, CLICOLOR_FORCE cleared; npm's
-// and yarn's own colour settings), npm's default log level ("notice") and no
-// progress output, and cargo's terminal settings (colour never, neither
-// verbose nor quiet, no progress bar, no hyperlinks). These environment
+// and yarn's own colour settings), npm's default log level ("notice"), no
+// progress output, npm's and pnpm's plain text (neither json, parseable nor
+// long; pnpm's reporter the one it uses without a terminal), yarn's message
+// names and no hyperlinks, and cargo's terminal settings (colour never,
+// neither verbose nor quiet, no progress bar, no hyperlinks). These environment
 // values come before the user's configuration files for each tool, and
 // settings that say what a tool should do (registries, save-exact, build
 // flags) are left alone.

@@ -1,6 +1,7 @@
 // The package commands with the real npm, pnpm and yarn answer the same under
 // a home folder whose settings make the tools talk to a person (colour always,
-// npm's verbose log, FORCE_COLOR=1) as under an empty one.
+// npm's verbose log, FORCE_COLOR=1) or print another form (JSON, parseable
+// lines, pnpm's ndjson reporter) as under an empty one.
 #include <gtest/gtest.h>
 
 #include "deps_fixture.h"
@@ -62,6 +63,11 @@ class PackageToolsUnderUserSettings : public testing::DepsProject {
     return log_file.replace_all(v.dump(), "LOG");
   }
 
+  static Json manager(const char* name) { return Json{{"NodeJs", {{"manager", name}}}}; }
+  static Json change(const char* m) {
+    return Json{{"name", "left-pad"}, {"manager", manager(m)}, {"category", "Dependencies"}};
+  }
+
   fs::path plain_home = dir.path() / "homes/plain";
   fs::path user_home = dir.path() / "homes/user";
   test::CommandHarness commands{register_dependency_commands};
@@ -70,10 +76,6 @@ class PackageToolsUnderUserSettings : public testing::DepsProject {
 TEST_F(PackageToolsUnderUserSettings, AnswersAreThoseOfAPlainHome) {
   const std::string project = R"({"name":"fx","version":"1.0.0","license":"MIT"})";
   const std::string broken = R"({"name":"fx",)";
-  const auto manager = [](const char* name) { return Json{{"NodeJs", {{"manager", name}}}}; };
-  const auto change = [&](const char* m) {
-    return Json{{"name", "left-pad"}, {"manager", manager(m)}, {"category", "Dependencies"}};
-  };
   const std::vector<Ask> asks = {
       {project, "install_package", change("Npm")},
       {project, "install_package", change("Yarn")},
@@ -99,6 +101,35 @@ TEST_F(PackageToolsUnderUserSettings, AnswersAreThoseOfAPlainHome) {
   EXPECT_TRUE(Json::parse(plain[6])["error"].get<std::string>().starts_with(
       "All audit commands failed. Last error: Command failed: npm error code E404\n"))
       << plain[6];
+}
+
+TEST_F(PackageToolsUnderUserSettings, OutputFormsOfTheHomeAreNotTaken) {
+  const fs::path forms_home = dir.path() / "homes/forms";
+  dir.write("homes/forms/.npmrc", "json=true\nparseable=true\nlong=true\n");
+  dir.write("homes/forms/.config/pnpm/rc", "reporter=ndjson\n");
+  const std::string project = R"({"name":"fx","version":"1.0.0","license":"MIT"})";
+  const std::string with_one = R"({"name":"fx","version":"1.0.0","license":"MIT","dependencies":{"is-odd":"3.0.1"}})";
+  const std::vector<Ask> asks = {
+      {project, "delete_package", change("Pnpm")},   // a package the project lacks
+      {with_one, "delete_package", change("Pnpm")},
+      {project, "install_package", change("Pnpm")},
+      {project, "install_package", change("Npm")},
+      {project, "install_package", change("Yarn")},
+      {R"({"name":"fx",)", "delete_package", change("Npm")},
+      {project, "audit_dependencies", {{"manager", manager("Npm")}}},
+  };
+  const auto plain = answers_under(plain_home, asks);
+  const auto configured = answers_under(forms_home, asks);
+  for (std::size_t i = 0; i < asks.size(); ++i)
+    EXPECT_EQ(configured[i], plain[i]) << asks[i].name << " " << asks[i].args.dump();
+
+  // pnpm's refusal as the plain text it prints without a terminal.
+  const auto refused = Json::parse(configured[0]);
+  ASSERT_EQ(refused["data"]["errors"].size(), 1u) << configured[0];
+  EXPECT_NE(refused["data"]["errors"][0].get<std::string>().find(
+                "ERR_PNPM_CANNOT_REMOVE_MISSING_DEPS\u2009 Cannot remove 'left-pad': project has no dependencies"),
+            std::string::npos)
+      << configured[0];
 }
 
 }  // namespace

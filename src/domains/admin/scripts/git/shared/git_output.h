@@ -1,8 +1,10 @@
 #pragma once
 // Turning what git prints into text: lossy UTF-8 decoding (every invalid
 // sequence becomes U+FFFD) and trimming of Unicode white space at both ends;
-// and the two shapes of git's NUL-separated output.
+// the two shapes of git's NUL-separated output; and file names as the
+// answers carry them.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +32,23 @@ enum class NulAt { field_end, field_start };
 // one, the text before the first NUL that starts one) and a record cut short
 // are no record.
 std::vector<std::string_view> nul_records(std::string_view out, std::size_t fields, NulAt nul = NulAt::field_end);
+
+// A name in git's C-quoted form, as git prints a path that needs quoting
+// (core.quotePath): in double quotes, `"` and `\` escaped, \a \b \t \n \v
+// \f \r for those controls and three octal digits for every other control
+// byte and every byte from 0x7F up ("caf\351.txt").
+std::string c_quoted(std::string_view bytes);
+// The name a whole C-quoted text stands for; none where the text is no such
+// form (no quotes around it, an unescaped quote inside, an unknown escape).
+std::optional<std::string> c_unquoted(std::string_view text);
+
+// A file name git gave as bytes (the -z forms) as the answers carry it: as
+// it is where it is UTF-8, else in git's C-quoted form, what `git status`
+// shows for it. A UTF-8 name that itself reads as the shown form of another
+// name is given quoted too, so that each shown form names exactly one file.
+std::string shown_path(std::string_view bytes);
+// The inverse, for names the front end sends back: the bytes git knows a
+// shown name by; every other text is the name itself.
+std::string path_from_shown(std::string_view shown);
 
 }  // namespace halvo::git

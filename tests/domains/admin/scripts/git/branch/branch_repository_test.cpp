@@ -95,6 +95,23 @@ TEST_F(BranchRepo, StatusListsChangesWithTheirCodes) {
   EXPECT_EQ(seen, expected);
 }
 
+// A tree whose only change is a file whose name is not UTF-8 is a changed
+// tree: the file is listed under git's quoted form.
+TEST_F(BranchRepo, StatusListsANameThatIsNotUtf8) {
+  commit_file("caf\xE9.txt", "1\n", "add a Latin-1 name");
+  write("caf\xE9.txt", "2\n");
+  write("new\xFF", "n\n");
+  EXPECT_EQ(porcelain(), " M \"caf\\351.txt\"\n?? \"new\\377\"\n");
+  auto status = read_branch_status();
+  ASSERT_THAT(status, IsOk()) << branch_error_text(status.error());
+  EXPECT_TRUE(status->has_uncommitted_changes);
+  std::map<std::string, std::string> seen;
+  for (const auto& f : status->uncommitted_files) seen[f.path] = json::to_text(f.status);
+  const std::map<std::string, std::string> expected{{"\"caf\\351.txt\"", "\"Modified\""},
+                                                    {"\"new\\377\"", "\"Untracked\""}};
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(BranchRepo, StatusCountsAheadAndBehindAndWorksFromASubfolder) {
   commit_file("x", "1", "remote one");
   repo.git_ok({"push", "-q", "origin", "main"});

@@ -83,6 +83,45 @@ TEST_F(ChangedFiles, DiffListingWithCounts) {
   EXPECT_EQ(commands.error("get_auto_selected_files"), "Could not find git repository root");
 }
 
+// Names git allows: a tab (numstat's own separator) and a byte that is not
+// UTF-8. Each is listed with its counts, the second in git's quoted form, and
+// that form sent back names the same file.
+TEST_F(ChangedFiles, NamesWithATabOrABadByteAreListedWithTheirCounts) {
+  const std::string tab = "tab\there.txt", latin = "caf\xE9.rs", plain = "plain.txt";
+  for (const auto& name : {tab, latin, plain}) put(name, "one\n");
+  repo.git_ok({"add", "."});
+  repo.git_ok({"commit", "-q", "-m", "base"});
+  put(tab, "one\ntwo\n");
+  put(latin, "one\ntwo\nthree\n");
+  put(plain, "");
+  repo.git_ok({"add", "--", tab});  // staged; the other two only changed
+
+  auto files = commands.ok_json("get_changed_files_for_diff");
+  ASSERT_EQ(files.size(), 3u) << files;
+  EXPECT_EQ(files[0], Json::parse(R"({"path":"tab\there.txt","status":"M","lines_added":1,"lines_deleted":0,"size":null,"is_code_file":false})"));
+  EXPECT_EQ(files[1], Json::parse(R"({"path":"\"caf\\351.rs\"","status":"M","lines_added":2,"lines_deleted":0,"size":null,"is_code_file":true})"))
+      << "git's own quoted form, as `git status` shows it";
+  EXPECT_EQ(files[2], Json::parse(R"({"path":"plain.txt","status":"M","lines_added":0,"lines_deleted":1,"size":null,"is_code_file":false})"));
+  const std::string shown = files[1]["path"].get<std::string>();
+  EXPECT_EQ(repo.git_ok({"status", "--porcelain", "--", latin}), " M " + shown + "\n");
+  EXPECT_EQ(commands.ok("get_auto_selected_files"), "[" + files[1]["path"].dump() + "]");
+
+  // The shown form names the file for the prompt's diff and for a commit.
+  auto context = get_diff_context_for_prompt({shown});
+  ASSERT_THAT(context, IsOk());
+  EXPECT_NE(context->file_diffs.at(shown).find("+three"), std::string::npos) << context->file_diffs.at(shown);
+  auto committed = commands.ok_json(
+      "create_commit",
+      {{"message", "fix: latin"},
+       {"files", {shown}},
+       {"config", {{"model", "m"}, {"input_language", "de"}, {"output_language", "en"}, {"commit_style", "conventional"},
+                   {"max_length", 72}, {"include_emojis", false}, {"auto_stage", true}, {"confirm_before_push", false},
+                   {"auto_detect_scope", true}, {"auto_detect_commit_type", true}}}});
+  EXPECT_EQ(committed["data"]["success"], true) << committed;
+  EXPECT_EQ(repo.git_ok({"show", "--name-only", "--format=", "HEAD"}), shown + "\n\"tab\\there.txt\"\n");
+  EXPECT_EQ(repo.git_ok({"status", "--porcelain"}), " M plain.txt\n");
+}
+
 TEST_F(ChangedFiles, DiffContextCutByCharacters) {
   put("notes.md", "old\n");
   put("lib.rs", "fn a() {}\n");

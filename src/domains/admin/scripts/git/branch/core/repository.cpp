@@ -107,8 +107,8 @@ std::string short_code(std::string_view xy) {
 }
 
 // The entries of `git status --porcelain=v2 -z`: each changed path with its
-// code. A rename is listed under its name before the rename; paths that are
-// not UTF-8 are left out.
+// code. A rename is listed under its name before the rename; a path that is
+// not UTF-8 under git's quoted form of it.
 std::vector<FileChange> read_status_entries(std::string_view listing) {
   std::vector<FileChange> files;
   auto entries = git::nul_listing(listing);
@@ -141,8 +141,8 @@ std::vector<FileChange> read_status_entries(std::string_view listing) {
       if (i + 1 >= entries.size()) break;
       path = entries[++i];  // the name before the rename
     }
-    if (path.empty() || !text::is_valid_utf8(path)) continue;
-    files.push_back(file_change(std::string(path), code));
+    if (path.empty()) continue;
+    files.push_back(file_change(git::shown_path(path), code));
   }
   return files;
 }
@@ -221,7 +221,7 @@ std::vector<std::string> conflict_paths() {
   std::vector<std::string> paths;
   auto out = run({"diff", "--name-only", "--diff-filter=U", "-z"});
   if (!out || !out->success()) return paths;
-  for (auto p : git::nul_listing(out->out)) paths.emplace_back(git::decode_lossy(p));
+  for (auto p : git::nul_listing(out->out)) paths.push_back(git::shown_path(p));
   return paths;
 }
 

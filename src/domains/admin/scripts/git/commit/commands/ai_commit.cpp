@@ -5,6 +5,7 @@
 
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/shared/git_output.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::commit {
@@ -28,7 +29,7 @@ std::string repository_root() {
 Result<std::string> staged_diff_text(const std::vector<std::string>& files, const std::string& root) {
   std::string text;
   for (const auto& file : files) {
-    auto o = release::run_release_git({"diff", "--cached", "--", file}, root);
+    auto o = release::run_release_git({"diff", "--cached", "--", git::path_from_shown(file)}, root);
     if (!o) return fail(o.error());
     if (!o->success()) continue;
     text += "=== " + file + "\n" + release::out_text(*o) + "\n";
@@ -42,7 +43,7 @@ Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std:
   const std::string root = repository_root();
   if (!files.empty()) {
     std::vector<std::string> add{"add", "--"};
-    add.insert(add.end(), files.begin(), files.end());
+    for (const auto& file : files) add.push_back(git::path_from_shown(file));
     auto staged = release::run_release_git(add, root);
     if (!staged) return fail(staged.error());
     if (!staged->success()) return fail("Failed to add files to staging");

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "support/text/quoted_start.h"
 
@@ -46,7 +47,7 @@ Result<GitOperationResult> commit_changes(const std::string& message, const std:
     add.push_back(when_empty == StageWhenEmpty::tracked ? "-u" : ".");
   } else {
     add.push_back("--");
-    add.insert(add.end(), files.begin(), files.end());
+    for (const auto& file : files) add.push_back(git::path_from_shown(file));
   }
   auto staged = run_release_git(add, folder->string());
   if (!staged) return fail(staged.error());

@@ -7,6 +7,7 @@
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_operations.h"
+#include "domains/admin/scripts/git/shared/git_output.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -22,15 +23,21 @@ std::optional<std::uint64_t> count(std::string_view field) {
   return n ? std::optional<std::uint64_t>(*n) : std::nullopt;
 }
 
-// One git run's standard output as UTF-8; invalid bytes fail, and so does a
-// run git refuses (a repository of another user, an unreadable
-// configuration), with git's text.
-Result<std::string> git_text(const std::vector<std::string>& args, const fs::path& root) {
+// One git run's standard output as git wrote it; a run git refuses (a
+// repository of another user, an unreadable configuration) fails with git's
+// text.
+Result<std::string> git_bytes(const std::vector<std::string>& args, const fs::path& root) {
   auto o = run_release_git(args, root.string());
   if (!o) return fail(o.error());
   if (!o->success()) return fail(failed_run_text(args, *o));
-  if (!text::is_valid_utf8(o->out)) return fail("invalid utf-8 sequence in the output of git " + args.front());
   return std::move(o->out);
+}
+
+// The same as UTF-8; invalid bytes fail.
+Result<std::string> git_text(const std::vector<std::string>& args, const fs::path& root) {
+  auto out = git_bytes(args, root);
+  if (out && !text::is_valid_utf8(*out)) return fail("invalid utf-8 sequence in the output of git " + args.front());
+  return out;
 }
 
 }  // namespace
@@ -54,14 +61,19 @@ std::map<std::string, NumstatCounts> read_numstat_z(std::string_view z) {
   std::map<std::string, Counts> out;
   auto fields = text::split(z, std::string_view("\0", 1));
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    auto parts = text::split(fields[i], "\t");
-    if (parts.size() < 3) continue;
-    std::string path = parts[2];
+    // The path is all after the second tab: a name may hold tabs itself.
+    const std::string_view field = fields[i];
+    const auto first = field.find('\t');
+    if (first == std::string_view::npos) continue;
+    const auto second = field.find('\t', first + 1);
+    if (second == std::string_view::npos) continue;
+    std::string path(field.substr(second + 1));
     if (path.empty() && i + 2 < fields.size()) {
       path = fields[i + 1];
       i += 2;
     }
-    out.emplace(std::move(path), Counts{count(parts[0]), count(parts[1])});
+    const auto added = field.substr(0, first), deleted = field.substr(first + 1, second - first - 1);
+    out.emplace(std::move(path), Counts{count(added), count(deleted)});
   }
   return out;
 }
@@ -77,14 +89,14 @@ Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
     args.insert(args.end(), more);
     return args;
   };
-  auto names = git_text(with({"--name-status", "-z"}), root);
+  auto names = git_bytes(with({"--name-status", "-z"}), root);
   if (!names) return fail(names.error());
-  auto numbers = git_text(with({"--numstat", "-z"}), root);
+  auto numbers = git_bytes(with({"--numstat", "-z"}), root);
   if (!numbers) return fail(numbers.error());
   const auto counts = read_numstat_z(*numbers);
   std::vector<ChangedFile> files;
   for (auto& [path, status] : read_name_status_z(*names)) {
-    ChangedFile f{path, status, std::nullopt, std::nullopt, std::nullopt, is_code_file_path(path)};
+    ChangedFile f{git::shown_path(path), status, std::nullopt, std::nullopt, std::nullopt, is_code_file_path(path)};
     if (auto it = counts.find(path); it != counts.end()) std::tie(f.lines_added, f.lines_deleted) = it->second;
     files.push_back(std::move(f));
   }
@@ -140,9 +152,10 @@ Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::str
     if (ec) continue;
     auto root = find_git_dir(cwd);
     if (!root) continue;
-    auto staged = git_text({"diff", "--cached", "--unified=1", "--", path}, *root);
+    const auto name = git::path_from_shown(path);
+    auto staged = git_text({"diff", "--cached", "--unified=1", "--", name}, *root);
     if (!staged) continue;
-    auto unstaged = git_text({"diff", "--unified=1", "--", path}, *root);
+    auto unstaged = git_text({"diff", "--unified=1", "--", name}, *root);
     if (!unstaged) continue;
     std::string diff;
     if (!text::is_blank(*staged)) diff = *staged;

@@ -25,25 +25,29 @@ Result<std::filesystem::path> find_git_dir(const std::filesystem::path& start);
 // nothing under "dist/", "node_modules/" or "target/".
 bool is_code_file_path(std::string_view path);
 
-// The readers of the two listings. `--name-status -z`: "STATUS\0PATH\0" (renames and
-// copies "R100\0OLD\0NEW\0"), as (old path, status) in order. `--numstat -z`:
-// "ADDED\tDELETED\tPATH\0" (renames "ADDED\tDELETED\t\0OLD\0NEW\0"), by old path; "-"
-// (a binary file) or a field that is no count gives none.
+// The readers of the two listings, paths as git wrote them. `--name-status -z`:
+// "STATUS\0PATH\0" (renames and copies "R100\0OLD\0NEW\0"), as (old path, status)
+// in order. `--numstat -z`: "ADDED\tDELETED\tPATH\0" (renames
+// "ADDED\tDELETED\t\0OLD\0NEW\0"), by old path, which is all after the second
+// tab; "-" (a binary file) or a field that is no count gives none.
 using NumstatCounts = std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>;
 std::vector<std::pair<std::string, std::string>> read_name_status_z(std::string_view z);
 std::map<std::string, NumstatCounts> read_numstat_z(std::string_view z);
 
 // Status and paths come from `git diff --name-status -z`, the counts from a
 // second `--numstat -z` run merged by path (git prints one of the two
-// formats when asked for both). NUL-separated fields keep paths whole, blanks
-// and unusual characters included; a binary file has no counts.
+// formats when asked for both). NUL-separated fields keep paths whole, blanks,
+// tabs and unusual characters included; a name that is not UTF-8 is listed in
+// git's quoted form (git::shown_path), a code file by its real ending; a
+// binary file has no counts.
 Result<std::vector<ChangedFile>> list_changed_files_with_stats();
 
 // What the commit-message prompt quotes: the changed files that were
 // selected or are code files (listing order), and the diff text of each
 // selected path (staged, then unstaged, one line of context), cut after 2000
-// characters with "\n... (truncated)". A path whose diff cannot be made is
-// left out.
+// characters with "\n... (truncated)". A selected path is a name as the
+// listing shows it (git::path_from_shown). A path whose diff cannot be made
+// is left out.
 struct PromptDiffContext {
   std::vector<ChangedFile> relevant_files;
   std::map<std::string, std::string> file_diffs;

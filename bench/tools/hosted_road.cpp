@@ -11,7 +11,8 @@
 //   reset    every relay's counts back to zero; answers "ok"
 //   counts   one line per relay, "NAME CONNECTIONS ROUND_TRIPS BYTES_UP BYTES_DOWN REQUESTS",
 //            then "end" (REQUESTS: those the stand-in received, "-" for a route)
-// and stops at the end of stdin (or on "quit"). The services' relays are named
+// and stops at the end of stdin (or on "quit"). The first bytes of every new
+// connection are held one round trip (2 x delay) longer: its TCP handshake. The services' relays are named
 // oura, yazio, tuya and switchbot; their bodies follow the services' published
 // examples.
 #include <chrono>
@@ -38,10 +39,10 @@ namespace {
 using halvo::test::HttpServer;
 using halvo::test::TcpRelay;
 
-// Seventeen online lamps and plugs and three offline ones, on one page.
+// Seventeen online lamps and plugs and two offline ones: one page, shorter than a page.
 std::string tuya_devices() {
   std::string list;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 19; ++i) {
     if (!list.empty()) list += ',';
     list += fmt::format(R"({{"id":"dev{:02}","name":"Device {}","category":"{}","isOnline":{},"room_id":"r1"}})", i,
                         i, i % 2 ? "cz" : "dj", i < 17 ? "true" : "false");
@@ -138,6 +139,10 @@ int main(int argc, char** argv) {
                     [&] { return tuya.server.request_count(); }});
   relays.push_back({"switchbot", std::make_unique<TcpRelay>("127.0.0.1", switchbot.port(), delay),
                     [&] { return switchbot.request_count(); }});
+
+  // A new connection to a distant host costs a TCP handshake, one round trip, before
+  // its first bytes go out (TLS, one or two more, is left out).
+  for (auto& r : relays) r.relay->charge_handshakes(2 * delay);
 
   {
     const std::string part = ports_file + ".part";

@@ -271,5 +271,11 @@ for name in order:
               str(sum(int(s) for s in service)) if service else "0", hosts(counts, 1), hosts(counts, 0),
               str(r["floor"]), str(r["floor"] * rt)]
     print("| " + " | ".join(cells) + " |")
+print()
+print(f"RT: (median at {far} - median at {base}) / {rt} ms, the dependent round trips the wall time shows. Statements: "
+      "those the database logged for the instance's role, the pool's session settings apart. Client turns: times the "
+      "client spoke again after an answer, per host, summed over its connections. New connections are charged a TCP "
+      "handshake (one round trip), not TLS. Floor: the fewest dependent round trips the command's own steps allow "
+      "(see the job's rows).")
 PY
 cat "$work/table.md"

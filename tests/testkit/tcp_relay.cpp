@@ -41,6 +41,7 @@ struct End {
 struct Connection {
   End client, target;
   bool client_spoke_last = false;
+  bool client_spoke = false;  // any bytes from the client yet
   bool broken = false;
 };
 
@@ -79,6 +80,7 @@ struct TcpRelay::Impl {
   std::string host;
   int target_port = 0;
   std::chrono::milliseconds delay{0};
+  std::atomic<long long> handshake_ms{0};
   int listen_fd = -1;
   int port = 0;
   int wake[2] = {-1, -1};
@@ -121,7 +123,10 @@ struct TcpRelay::Impl {
     for (;;) {
       const ssize_t n = ::read(from.fd, buffer, sizeof buffer);
       if (n > 0) {
-        to.out.push_back({Clock::now() + delay, std::string(buffer, static_cast<std::size_t>(n))});
+        auto due = Clock::now() + delay;
+        if (from_client && !c.client_spoke) due += std::chrono::milliseconds(handshake_ms.load());
+        if (from_client) c.client_spoke = true;
+        to.out.push_back({due, std::string(buffer, static_cast<std::size_t>(n))});
         sync::Lock lock(mu);
         if (from_client) {
           counts.bytes_up += static_cast<std::uint64_t>(n);
@@ -309,6 +314,8 @@ void TcpRelay::reset_counts() {
   sync::Lock lock(impl_->mu);
   impl_->counts = {};
 }
+
+void TcpRelay::charge_handshakes(std::chrono::milliseconds extra) { impl_->handshake_ms.store(extra.count()); }
 
 int TcpRelay::open_connections() const { return impl_->open.load(); }
 

@@ -39,6 +39,10 @@ class TcpRelay {
   int port() const;
   RelayCounts counts() const;
   void reset_counts();
+  // Holds the first bytes the client sends on each new connection `extra` longer,
+  // as setting up a connection to a distant host costs (a TCP handshake: one round
+  // trip, 2 x delay; with TLS one or two more). Off (zero) unless asked for.
+  void charge_handshakes(std::chrono::milliseconds extra);
   // Connections open through the relay right now.
   int open_connections() const;
   // Closes every open connection (both sides), as a server that drops idle

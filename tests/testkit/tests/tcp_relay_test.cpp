@@ -44,6 +44,26 @@ TEST(TcpRelay, CountsConnectionsAndTurnsAndHoldsEachChunk) {
   EXPECT_EQ(server.request_count(), 3u);
 }
 
+// A charged handshake holds the first request of every new connection.
+TEST(TcpRelay, ChargedHandshakeHoldsEachNewConnectionsFirstBytes) {
+  HttpServer server;
+  server.on("GET", "/ping", 200, "pong", "text/plain");
+  TcpRelay relay("127.0.0.1", server.port(), milliseconds(0));
+  relay.charge_handshakes(milliseconds(150));
+  httplib::Client client("127.0.0.1", relay.port());
+  client.set_keep_alive(true);
+  for (int connection = 0; connection < 2; ++connection) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto answer = client.Get("/ping");
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(150)) << "connection " << connection;
+    ASSERT_TRUE(client.Get("/ping"));  // the same connection
+    relay.drop_connections();
+  }
+  EXPECT_EQ(relay.counts().connections, 2u);
+  EXPECT_EQ(server.request_count(), 4u);
+}
+
 // The counts tell a pipeline from statements sent one after another.
 TEST(TcpRelay, StatementsSentTogetherAreOneRoundTrip) {
   HALVO_REQUIRE_PG();

@@ -48,6 +48,7 @@ template Result<FactReading<LeftRightCounts>> ask_git_outcome(const SharedGitCon
 
 GitFact<std::string> git_dir_fact() { return {{"rev-parse", "--git-dir"}, as_text}; }
 GitFact<std::string> top_level_fact() { return {{"rev-parse", "--show-toplevel"}, as_text}; }
+
 Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& config) {
   auto run = run_git_outcome(config, top_level_fact().args);
   if (!run) return fail(run.error());

@@ -1,7 +1,6 @@
 #include "domains/admin/scripts/git/release/services/smart_commit.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
@@ -12,8 +11,6 @@
 #include "support/text/text.h"
 
 namespace halvo::release {
-
-namespace fs = std::filesystem;
 
 namespace {
 

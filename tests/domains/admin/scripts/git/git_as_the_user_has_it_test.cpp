@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "domains/admin/scripts/git/branch/register.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "domains/admin/scripts/git/release/register.h"
 #include "domains/admin/scripts/git/shared/register.h"
@@ -83,6 +84,7 @@ class GitAsTheUserHasIt : public ::testing::Test {
  protected:
   test::CommandHarness release{release::register_release_commands};
   test::CommandHarness shared{register_git_commands};
+  test::CommandHarness branches{branch::register_branch_commands};
 };
 
 // Every editor and pager variable names a program that waits for ever; git
@@ -255,11 +257,14 @@ TEST_F(GitAsTheUserHasIt, ARefusedHistoryIsAFailureWithGitsText) {
       auto answer = release.ok_json(command, args);
       EXPECT_EQ(answer, Json({{"success", false}, {"data", nullptr}, {"error", said.err}}));
     }
-    // The changed files of the commit screen fail as a call does.
-    auto diff = git_itself(repo.work(), {"diff", "--cached", "--name-status", "-z"});
-    ASSERT_FALSE(diff.success());
-    EXPECT_EQ(release.error("get_changed_files_for_diff"), diff.err);
-    EXPECT_EQ(release.error("get_auto_selected_files"), diff.err);
+    // The changed files of the commit screen fail with what git says of the
+    // repository (where it refuses one another user owns, `git diff` alone
+    // would not even take it for one and answer its usage).
+    auto top = git_itself(repo.work(), {"rev-parse", "--show-toplevel"});
+    ASSERT_FALSE(top.success());
+    ASSERT_NE(top.err.find("fatal: "), std::string::npos) << top.err;
+    EXPECT_EQ(release.error("get_changed_files_for_diff"), top.err);
+    EXPECT_EQ(release.error("get_auto_selected_files"), top.err);
   }
 
   // A repository without commits: git's answer is that there is none yet.
@@ -274,6 +279,88 @@ TEST_F(GitAsTheUserHasIt, ARefusedHistoryIsAFailureWithGitsText) {
   auto changelog = release.ok_json("generate_changelog");
   EXPECT_EQ(changelog["success"], true) << changelog;
   EXPECT_EQ(release.ok("get_changed_files_for_diff"), "[]");
+}
+
+
+// A project folder with no repository of its own inside a repository that
+// git is told not to look into (GIT_CEILING_DIRECTORIES): every command that
+// needs a repository answers what git says there, and nothing of the outer
+// repository is staged, committed or pushed.
+TEST_F(GitAsTheUserHasIt, ARepositoryGitDoesNotSeeIsNeverUsed) {
+  UserHome home;
+  GitSandbox top;
+  top.commit("first", 10);
+  top.git_ok({"push", "-q", "origin", "main"});
+  fs::create_directories(top.work() / "proj");
+  write(top, "proj/app.txt", "app\n");
+  write(top, "other-secret.txt", "secret\n");
+  const auto head = top.git_ok({"rev-parse", "HEAD"});
+  const auto listing = top.git_ok({"status", "--porcelain"});
+  const fs::path proj = top.work() / "proj";
+  test::ScopedEnv ceiling{"GIT_CEILING_DIRECTORIES", top.work().string()};
+  ScopedCwd cwd(proj);
+  auto said = git_itself(proj, {"rev-parse", "--show-toplevel"});
+  ASSERT_FALSE(said.success());
+  ASSERT_NE(said.err.find("not a git repository"), std::string::npos) << said.err;
+
+  EXPECT_EQ(release.ok_json("create_smart_commit", {{"message", "feat: proj only"}, {"autoStage", true}}),
+            Json({{"success", false}, {"data", nullptr}, {"error", "Not a git repository: " + said.err}}));
+  auto status = release.ok_json("get_git_status");
+  EXPECT_EQ(status["success"], false) << status;
+  EXPECT_EQ(status["error"], said.err) << status;
+  EXPECT_EQ(release.error("get_changed_files_for_diff"), said.err);
+  EXPECT_EQ(release.error("get_auto_selected_files"), said.err);
+  // git's answer is that there is no repository here: no history to read.
+  EXPECT_EQ(release.ok_json("get_commit_history"), Json({{"success", true}, {"data", Json::array()}, {"error", nullptr}}));
+
+  // The outer repository and its origin are as they were.
+  EXPECT_EQ(top.git_ok({"rev-parse", "HEAD"}), head);
+  EXPECT_EQ(top.git_ok({"status", "--porcelain"}), listing);
+  EXPECT_EQ(top.git_ok({"ls-remote", top.origin().string(), "refs/heads/main"}).substr(0, 40), trimmed(head));
+}
+
+// A refusal says why in git's words: what it wrote where it wrote it, the
+// reason of a run that failed without a word, a porcelain command's text
+// rather than that of a check made before it.
+TEST_F(GitAsTheUserHasIt, EveryRefusalSaysWhy) {
+  UserHome home;
+  GitSandbox repo;
+  repo.commit("first", 10);
+  repo.git_ok({"push", "-q", "-u", "origin", "main"});
+  repo.git_ok({"branch", "side"});
+  ScopedCwd cwd(repo.work());
+
+  // Nothing to commit: git says so on standard output.
+  for (bool stage : {false, true}) {
+    SCOPED_TRACE(stage ? "autoStage" : "no autoStage");
+    auto nothing = git_itself(repo.work(), {"commit", "-m", "nothing"});
+    ASSERT_FALSE(nothing.success());
+    ASSERT_NE(nothing.out.find("nothing to commit"), std::string::npos) << nothing.out;
+    EXPECT_EQ(release.ok_json("create_smart_commit", {{"message", "nothing"}, {"autoStage", stage}}),
+              Json({{"success", false}, {"data", nullptr}, {"error", "Failed to create commit: " + nothing.out}}));
+  }
+
+  // A branch that does not exist, deleted with and without force: git's own words.
+  auto missing = git_itself(repo.work(), {"branch", "-d", "un"});
+  ASSERT_FALSE(missing.success());
+  ASSERT_EQ(missing.err, "error: branch 'un' not found.\n");
+  for (bool force : {false, true})
+    EXPECT_EQ(branches.error("delete_branch", {{"branchName", "un"}, {"force", force}, {"deleteRemote", false}}),
+              "Git-Befehl fehlgeschlagen: " + trimmed(missing.err))
+        << (force ? "force" : "no force");
+
+  // An index.lock left behind: git stash gives up without a word; the answer
+  // still names the lock, and nothing was stashed or switched.
+  write(repo, "file.txt", "changed\n");
+  write(repo, ".git/index.lock", "");
+  auto stashed = git_itself(repo.work(), {"stash", "push"});
+  ASSERT_FALSE(stashed.success());
+  ASSERT_EQ(stashed.err + stashed.out, "") << "git stash has found its words";
+  const auto refused = branches.error("switch_branch", {{"targetBranch", "side"}, {"stashChanges", true}});
+  EXPECT_TRUE(refused.starts_with("Git-Befehl fehlgeschlagen: fatal: Unable to create ")) << refused;
+  EXPECT_NE(refused.find("index.lock': File exists."), std::string::npos) << refused;
+  EXPECT_EQ(trimmed(repo.git_ok({"branch", "--show-current"})), "main");
+  EXPECT_EQ(repo.git_ok({"stash", "list"}), "");
 }
 
 }  // namespace

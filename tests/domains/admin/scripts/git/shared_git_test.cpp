@@ -12,6 +12,7 @@
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/shared/git_time.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "domains/admin/scripts/git/shared/register.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "support/json/value.h"
@@ -137,22 +138,52 @@ TEST(GitRunner, UnreadableCurrentDirectoryIsAnIoError) {
   EXPECT_TRUE(fake.calls().empty());
 }
 
-TEST(GitRunner, FindsTheRepositoryRoot) {
+// The repository root is the one git itself finds from the current
+// directory, by its own rule; where git finds none, its words are the failure.
+TEST(GitRunner, FindsTheRepositoryRootAsGitDoes) {
   GitSandbox repo;
+  repo.commit("first", 10);
   fs::create_directories(repo.work() / "a/b");
-  {
-    ScopedCwd cwd(repo.work() / "a/b");
-    EXPECT_EQ(fs::canonical(find_git_root().value()), fs::canonical(repo.work()));
-  }
-  // A nested repository, and a ".git" file as in a linked working tree.
+  repo.git_ok({"worktree", "add", "-q", "-b", "side", (repo.root() / "linked").string()});
   fs::create_directories(repo.work() / "a/inner");
-  std::ofstream(repo.work() / "a/inner/.git") << "gitdir: elsewhere\n";
-  {
-    ScopedCwd cwd(repo.work() / "a/inner");
-    EXPECT_EQ(fs::canonical(find_git_root().value()), fs::canonical(repo.work() / "a/inner"));
+  repo.git_ok({"init", "-q"}, repo.work() / "a/inner");
+  fs::create_directories(repo.work() / "a/broken");
+  std::ofstream(repo.work() / "a/broken/.git") << "gitdir: elsewhere\n";
+  fs::create_directories(repo.root() / "plain");
+  struct Case {
+    std::string name;
+    fs::path cwd;
+    std::string env_name, env_value;  // one variable set for the case ("" for none)
+    std::optional<fs::path> top;      // none: git names no top folder
+  };
+  const std::vector<Case> cases = {
+      {"a subfolder", repo.work() / "a/b", "", "", repo.work()},
+      {"a linked working tree (a .git file)", repo.root() / "linked", "", "", repo.root() / "linked"},
+      {"a nested repository", repo.work() / "a/inner", "", "", repo.work() / "a/inner"},
+      {"GIT_DIR names the repository", repo.root() / "plain", "GIT_DIR", (repo.work() / ".git").string(),
+       repo.root() / "plain"},
+      {"above the ceiling", repo.work() / "a/b", "GIT_CEILING_DIRECTORIES", repo.work().string(), std::nullopt},
+      {"a .git file naming no repository", repo.work() / "a/broken", "", "", std::nullopt},
+      {"a bare repository", repo.origin(), "", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<env::ScopedOverride> variable;
+    if (!c.env_name.empty()) variable.emplace(c.env_name, c.env_value);
+    ScopedCwd cwd(c.cwd);
+    auto said = repo.git({"rev-parse", "--show-toplevel"}, c.cwd);
+    auto found = find_git_root();
+    if (c.top) {
+      ASSERT_TRUE(said.success()) << said.err;
+      ASSERT_THAT(found, IsOk());
+      EXPECT_EQ(fs::canonical(*found), fs::canonical(*c.top));
+      EXPECT_EQ(found->string() + "\n", said.out);
+    } else {
+      ASSERT_FALSE(said.success());
+      ASSERT_THAT(said.err, StartsWith("fatal: "));
+      EXPECT_THAT(found, HasError(said.err));
+    }
   }
-  ScopedCwd cwd(repo.origin());  // a bare repository has no ".git" entry
-  EXPECT_EQ(find_git_root().error(), "Not in a git repository");
 }
 
 TEST(GitArguments, OptionsThatRunOtherProgramsAreRefused) {
@@ -283,7 +314,8 @@ TEST(AheadBehind, ReadsRevListCounts) {
   std::string counts;
   fake.set_handler([&](const process::Command& c) -> Result<process::Outcome> {
     if (c.args[0] == "branch") return process::exited(0, "main\n");
-    EXPECT_EQ(c.args, (std::vector<std::string>{"rev-list", "--left-right", "--count", "origin/main...main"}));
+    EXPECT_EQ(c.args, (std::vector<std::string>{"rev-list", "--left-right", "--count",
+                                                "refs/remotes/origin/main...refs/heads/main"}));
     return process::exited(0, counts);
   });
   SharedGitConfig config{.runner = &fake};
@@ -373,8 +405,8 @@ TEST_F(SharedGitCommands, FailuresCarryGitsOwnText) {
   // No commit yet: there is no origin/main to compare with.
   auto counts = commands.invoke("shared_git_get_ahead_behind_counts");
   ASSERT_FALSE(counts.has_value());
-  EXPECT_THAT(counts,
-              HasError(StartsWith("Git command 'git rev-list --left-right --count origin/main...main' failed: ")));
+  EXPECT_THAT(counts, HasError(StartsWith("Git command 'git rev-list --left-right --count "
+                                          "refs/remotes/origin/main...refs/heads/main' failed: ")));
   auto empty = commands.invoke("shared_git_execute_command", {{"args", Json::array()}});
   ASSERT_FALSE(empty.has_value());
   EXPECT_EQ(empty.error().rfind("Git command 'git ' failed: ", 0), 0u);
@@ -476,6 +508,27 @@ TEST_F(SharedGitCommands, AskpassProgramsAreNotRun) {
   EXPECT_EQ(commands.ok("git_test_remote_url", {{"url", server.base_url() + "/repo.git"}}), "false");
   EXPECT_FALSE(server.requests().empty());
   EXPECT_FALSE(fs::exists(marker));
+}
+
+// git has no terminal to ask on, and neither has the signing program it
+// starts: an inherited GPG_TTY does not reach it.
+TEST_F(SharedGitCommands, TheSigningProgramIsGivenNoTerminal) {
+  repo.commit("first", 10);
+  repo.git_ok({"config", "user.name", "Ada Tester"});
+  repo.git_ok({"config", "user.email", "ada@example.invalid"});
+  const auto seen = repo.root() / "gpg-tty";
+  const auto program = repo.root() / "gpg.sh";
+  std::ofstream(program) << "#!/bin/sh\necho \"${GPG_TTY-none}\" > '" << seen.string() << "'\nexit 1\n";
+  fs::permissions(program, fs::perms::owner_all);
+  repo.git_ok({"config", "gpg.program", program.string()});
+  env::ScopedOverride tty("GPG_TTY", "/dev/pts/77");
+  ScopedCwd cwd(repo.work());
+  auto signed_commit =
+      commands.invoke("shared_git_execute_command", {{"args", {"commit", "-S", "--allow-empty", "-m", "signed"}}});
+  EXPECT_FALSE(signed_commit.has_value()) << "the signing program refused";
+  std::ifstream in(seen);
+  std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, "none\n");
 }
 
 TEST_F(SharedGitCommands, RepositoryInfoAndStatus) {

@@ -187,7 +187,9 @@ process::Command git_command(std::vector<std::string> args, std::filesystem::pat
   c.env_set["GIT_SEQUENCE_EDITOR"] = ":";
   c.env_set["GIT_MERGE_AUTOEDIT"] = "no";
   c.env_set["GIT_PAGER"] = "cat";
-  c.env_unset = {"GIT_ASKPASS", "SSH_ASKPASS", "SSH_ASKPASS_REQUIRE", "GIT_DIFF_OPTS"};
+  // GPG_TTY would name the terminal the application was started from to the
+  // signing program, where a curses pinentry could ask for a passphrase.
+  c.env_unset = {"GIT_ASKPASS", "SSH_ASKPASS", "SSH_ASKPASS_REQUIRE", "GIT_DIFF_OPTS", "GPG_TTY"};
   if (network) {
     auto limit = git_network_time_limit();
     auto low_speed = std::max<long long>(1, std::min<long long>(60, limit.count() / 1000));

@@ -12,7 +12,9 @@
 // interactive rebase runs its list as proposed), GIT_MERGE_AUTOEDIT=no, and
 // GIT_PAGER is "cat". The child runs in a session of its own with no
 // controlling terminal (platform/process), so ssh and git find no /dev/tty to
-// ask a passphrase or a host key question on and fail at once.
+// ask a passphrase or a host key question on and fail at once; GPG_TTY is
+// cleared, so the signing program's pinentry is not sent to a terminal
+// either.
 //
 // Every git child has a time limit that ends its whole process group. Git
 // that talks to a remote (fetch, pull, push, ls-remote, clone, remote,

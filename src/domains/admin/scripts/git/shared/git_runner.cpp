@@ -71,18 +71,6 @@ GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<
   return out;
 }
 
-Result<std::filesystem::path> find_git_root() {
-  std::error_code ec;
-  auto dir = std::filesystem::current_path(ec);
-  if (ec) return fail(ec.message());
-  for (;;) {
-    if (std::filesystem::exists(std::filesystem::symlink_status(dir / ".git", ec))) return dir;
-    auto parent = dir.parent_path();
-    if (parent == dir || parent.empty()) return fail("Not in a git repository");
-    dir = parent;
-  }
-}
-
 namespace {
 
 // A long option of a subcommand, also in the unambiguous abbreviations that

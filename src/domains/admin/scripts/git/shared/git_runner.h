@@ -56,10 +56,6 @@ GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const st
 // holds the command line.
 Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args);
 
-// The nearest directory, from the current directory upwards, holding an entry
-// ".git". Fails with "Not in a git repository".
-Result<std::filesystem::path> find_git_root();
-
 // The check of a git command line the front end gives: only the subcommands
 // of a list of allowed ones run ("subcommand not allowed: NAME"), and none of
 // the options that make git run another program ("option not allowed: ARG"):

@@ -2,6 +2,8 @@
 
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/git_process.h"
+#include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
 namespace halvo::git {
@@ -46,6 +48,43 @@ template Result<FactReading<LeftRightCounts>> ask_git_outcome(const SharedGitCon
 
 GitFact<std::string> git_dir_fact() { return {{"rev-parse", "--git-dir"}, as_text}; }
 GitFact<std::string> top_level_fact() { return {{"rev-parse", "--show-toplevel"}, as_text}; }
+
+Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& config) {
+  auto run = run_git_outcome(config, top_level_fact().args);
+  if (!run) return fail(run.error());
+  FactReading<std::filesystem::path> reading{std::move(*run), std::nullopt};
+  if (reading.outcome.success()) {
+    std::string_view out = reading.outcome.out;
+    if (out.ends_with('\n')) out.remove_suffix(1);
+    reading.value = std::filesystem::path(std::string(out));
+  }
+  return reading;
+}
+
+Result<std::filesystem::path> find_git_root() {
+  auto top = ask_top_level({});
+  if (!top) return fail(top.error());
+  if (!top->value) return fail(process::failure_reason(top->outcome));
+  return std::move(*top->value);
+}
+
+bool repository_found(const SharedGitConfig& config) {
+  std::filesystem::path cwd;
+  if (config.repository_path) {
+    cwd = *config.repository_path;
+  } else {
+    std::error_code ec;
+    cwd = std::filesystem::current_path(ec);
+    if (ec) return false;
+  }
+  auto command = git_command({"-c", "safe.directory=*", "rev-parse", "--git-dir"}, cwd);
+  command.env_set["GIT_CONFIG_NOSYSTEM"] = "1";
+  command.env_set["GIT_CONFIG_GLOBAL"] = "/dev/null";
+  auto& runner = config.runner ? *config.runner : process::system_runner();
+  auto run = runner.run(command);
+  return run && run->success();
+}
+
 GitFact<std::string> current_branch_fact() { return {{"branch", "--show-current"}, as_text}; }
 GitFact<std::string> head_commit_fact() { return {{"rev-parse", "HEAD"}, as_text}; }
 GitFact<std::string> origin_url_fact() { return {{"config", "--get", "remote.origin.url"}, as_text}; }
@@ -58,7 +97,8 @@ Result<std::uint64_t> LeftRightCounts::behind() const { return parse_count(piece
 Result<std::uint64_t> LeftRightCounts::ahead() const { return parse_count(pieces.at(1)); }
 
 GitFact<LeftRightCounts> ahead_behind_fact(const std::string& branch) {
-  return {{"rev-list", "--left-right", "--count", "origin/" + branch + "..." + branch}, as_counts};
+  return {{"rev-list", "--left-right", "--count", "refs/remotes/origin/" + branch + "...refs/heads/" + branch},
+          as_counts};
 }
 
 StatusLines sort_status_lines(std::string_view listing) {

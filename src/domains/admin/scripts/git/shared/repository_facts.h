@@ -11,6 +11,7 @@
 // The value is read from the decoded output trimmed at both ends; in a dry
 // run, from the command line the runner answers instead.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,25 @@ Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitF
 GitFact<std::string> git_dir_fact();
 // `git rev-parse --show-toplevel`: the top folder of the working tree.
 GitFact<std::string> top_level_fact();
+// The top folder of the working tree as git finds it from the configured
+// folder (`git rev-parse --show-toplevel`), by git's own rule and no other:
+// GIT_DIR and GIT_WORK_TREE, GIT_CEILING_DIRECTORIES,
+// GIT_DISCOVERY_ACROSS_FILESYSTEM, the ".git" file of a linked working tree,
+// safe.directory. The value is the path as git printed it, bytes unchanged
+// (only the line feed that ends it is cut). Fails only with the runner's
+// text, as ask_git_outcome does.
+Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& config);
+// The same from the current directory, for callers with one rule for every
+// failure: the top folder, or the runner's text, or what git said where it
+// names none (no repository, one it refuses, a bare one; never empty).
+Result<std::filesystem::path> find_git_root();
+// Whether git finds a repository from the configured folder at all, leaving
+// aside the two things that make it refuse one it found: the system and
+// global configuration files (unreadable ones included) and the folder's
+// owner (safe.directory). That tells "there is no repository here" from "git
+// refuses the repository here" by git's exit code alone, whatever language it
+// speaks. A git that cannot start finds none.
+bool repository_found(const SharedGitConfig& config);
 // `git branch --show-current`: the current branch's name, empty on a
 // detached HEAD.
 GitFact<std::string> current_branch_fact();
@@ -59,10 +79,12 @@ GitFact<std::string> upstream_merge_fact(const std::string& branch);
 // `git remote`: the remotes' names in git's order (none when there is none).
 GitFact<std::vector<std::string>> remote_names_fact();
 
-// What `git rev-list --left-right --count origin/B...B` prints for branch B,
-// cut at white space: the number of commits only the left side has (its
-// namesake on origin as last fetched: how far B is behind), then the number
-// only B has (ahead). Whether output of another shape is (0, 0) or an
+// What `git rev-list --left-right --count refs/remotes/origin/B...refs/heads/B`
+// prints for branch B, cut at white space: the number of commits only the
+// left side has (its namesake on origin as last fetched: how far B is
+// behind), then the number only B has (ahead). Both sides are full reference
+// names, so a tag or another reference named like the branch is never taken
+// for it. Whether output of another shape is (0, 0) or an
 // error, and whether a piece that is no count fails or reads 0, is the
 // caller's rule.
 struct LeftRightCounts {

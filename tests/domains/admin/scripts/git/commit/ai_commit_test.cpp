@@ -349,6 +349,28 @@ TEST_F(AiCommit, DiffTextReachesTheProvider) {
   EXPECT_TRUE(last_message().starts_with("fix: d\n\n"));
 }
 
+// A project folder inside a repository git is told not to look into
+// (GIT_CEILING_DIRECTORIES): git's words are the answer, and nothing of the
+// outer repository is staged or committed.
+TEST_F(AiCommit, ARepositoryGitDoesNotSeeIsNeverUsed) {
+  repo.commit("first", 10);
+  put("proj/app.rs", "fn app() {}\n");
+  put("other-secret.rs", "secret\n");
+  const auto head = repo.git_ok({"rev-parse", "HEAD"});
+  const auto listing = repo.git_ok({"status", "--porcelain"});
+  test::ScopedEnv ceiling{"GIT_CEILING_DIRECTORIES", repo.work().string()};
+  ScopedCwd proj(repo.work() / "proj");
+  auto said = repo.git({"rev-parse", "--show-toplevel"}, repo.work() / "proj");
+  ASSERT_FALSE(said.success());
+  for (const auto& files : {std::vector<std::string>{"other-secret.rs"}, std::vector<std::string>{}}) {
+    SCOPED_TRACE(files.empty() ? "the index as it is" : "a file to stage");
+    auto e = commands.ok_json("create_commit_with_ai", commit_args(files));
+    EXPECT_EQ(e, (Json{{"success", false}, {"data", nullptr}, {"error", said.err}}));
+  }
+  EXPECT_EQ(repo.git_ok({"rev-parse", "HEAD"}), head);
+  EXPECT_EQ(repo.git_ok({"status", "--porcelain"}), listing);
+}
+
 TEST_F(AiCommit, Failures) {
   auto e = commands.ok_json("create_commit_with_ai", commit_args({"missing.rs"}));
   EXPECT_EQ(e, Json::parse(R"({"success":false,"data":null,"error":"Failed to add files to staging"})"));

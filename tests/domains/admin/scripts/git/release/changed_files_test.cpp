@@ -79,8 +79,11 @@ TEST_F(ChangedFiles, DiffListingWithCounts) {
 
   EXPECT_EQ(commands.ok("get_auto_selected_files"), R"(["bin.py","a b.rs","both.ts"])");
   ScopedCwd deeper(repo.root());
-  EXPECT_EQ(commands.error("get_changed_files_for_diff"), "Could not find git repository root");
-  EXPECT_EQ(commands.error("get_auto_selected_files"), "Could not find git repository root");
+  // Where git finds no repository, its words.
+  auto none = repo.git({"rev-parse", "--show-toplevel"}, repo.root());
+  ASSERT_FALSE(none.success());
+  EXPECT_EQ(commands.error("get_changed_files_for_diff"), none.err);
+  EXPECT_EQ(commands.error("get_auto_selected_files"), none.err);
 }
 
 // Names git allows: a tab (numstat's own separator) and a byte that is not

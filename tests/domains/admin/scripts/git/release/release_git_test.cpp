@@ -89,7 +89,10 @@ TEST_F(ReleaseGit, StatusWithoutCommitsRemoteOrBranch) {
   ScopedCwd away(outside.path());
   auto e = commands.ok_json("get_git_status");
   EXPECT_FALSE(e["success"].get<bool>());
-  EXPECT_EQ(e["error"], "Not in a git repository");
+  // git's own words for a folder in which it finds no repository.
+  auto said = repo.git({"rev-parse", "--show-toplevel"}, outside.path());
+  ASSERT_FALSE(said.success());
+  EXPECT_EQ(e["error"], said.err);
   EXPECT_EQ(data("release_is_git_repository"), false);
   EXPECT_EQ(data("get_commit_history"), Json::array());
   EXPECT_EQ(commands.ok_json("get_current_branch")["error"], "Failed to get current branch");

@@ -286,15 +286,19 @@ TEST_F(SmartCommit, FindsTheRepositoryFolder) {
   fs::create_directories(repo.work() / "deep" / "er");
   {
     ScopedCwd cwd(repo.work() / "deep" / "er");
-    EXPECT_EQ(fs::path(smart_commit_folder()), repo.work());
+    EXPECT_EQ(fs::canonical(smart_commit_folder().value()), fs::canonical(repo.work()));
   }
   test::TempDir outside;
   {
     ScopedCwd cwd(outside.path());
-    if (smart_commit_folder() == ".") {
+    // Where git finds no repository (the temporary folder may lie inside one), its words say why.
+    auto said = repo.git({"rev-parse", "--show-toplevel"}, outside.path());
+    if (!said.success()) {
+      ASSERT_FALSE(said.err.empty());
       auto answer = commit("x", true);
-      EXPECT_EQ(answer["error"], "Not a git repository: .");
+      EXPECT_EQ(answer["error"], "Not a git repository: " + said.err);
       EXPECT_FALSE(answer["success"].get<bool>());
+      EXPECT_EQ(smart_commit_folder().error(), "Not a git repository: " + said.err);
     }
     env::ScopedOverride configured("GIT_REPOSITORY_PATH", outside.path().string());
     EXPECT_EQ(commit("x", true)["error"], "Not a git repository: " + outside.path().string());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "domains/admin/scripts/git/branch/register.h"
 #include "domains/admin/scripts/git/cleanup/register.h"
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
@@ -17,6 +18,7 @@
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/env/env.h"
 #include "support/json/value.h"
+#include "testkit/command_harness.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -46,7 +48,8 @@ TEST(RepositoryFacts, ReadTheTrimmedOutputOfARunThatSucceeded) {
   EXPECT_EQ(counts->value->pieces, (Names{"2", "5"}));
   EXPECT_EQ(counts->value->behind().value(), 2u);
   EXPECT_EQ(counts->value->ahead().value(), 5u);
-  EXPECT_EQ(fake.calls()[4].args, (Names{"rev-list", "--left-right", "--count", "origin/main...main"}));
+  EXPECT_EQ(fake.calls()[4].args,
+            (Names{"rev-list", "--left-right", "--count", "refs/remotes/origin/main...refs/heads/main"}));
 }
 
 // A git that failed has no value: through run_git its error, through
@@ -92,6 +95,34 @@ TEST(RepositoryFacts, SortsStatusLines) {
   EXPECT_EQ(sorted.changes, (Names{" M a.txt", "A  c.txt"}));
   EXPECT_EQ(sorted.untracked, (Names{"docs/new file.md", ""}));
   EXPECT_TRUE(sort_status_lines("").changes.empty());
+}
+
+// A tag named like the branch, at the commit origin's branch has: git takes
+// a bare "main" for the tag, so each caller compares the branch by its full
+// name and counts what `git status` counts.
+TEST(RepositoryFacts, ATagNamedLikeTheBranchIsNotTakenForIt) {
+  GitSandbox repo;
+  repo.commit("first", 10);
+  repo.git_ok({"push", "-q", "-u", "origin", "main"});
+  repo.git_ok({"tag", "main"});
+  repo.commit("second", 20);
+  repo.commit("third", 30);
+  ScopedCwd cwd{repo.work()};
+  ASSERT_EQ(repo.git_ok({"status", "-sb"}), "## main...origin/main [ahead 2]\n");
+  ASSERT_EQ(repo.git_ok({"rev-list", "--left-right", "--count", "origin/main...main"}), "0\t0\n")
+      << "git no longer takes a bare name for the tag";
+
+  test::CommandHarness shared{register_git_commands};
+  test::CommandHarness release{release::register_release_commands};
+  test::CommandHarness branches{branch::register_branch_commands};
+  EXPECT_EQ(shared.ok("shared_git_get_ahead_behind_counts"), "[2,0]");
+  auto comprehensive = shared.ok_json("shared_git_get_comprehensive_status");
+  EXPECT_EQ(comprehensive["ahead_count"], 2);
+  EXPECT_EQ(comprehensive["behind_count"], 0);
+  auto status = release.ok_json("get_git_status");
+  EXPECT_EQ(status["data"]["ahead_count"], 2) << status;
+  EXPECT_EQ(status["data"]["behind_count"], 0) << status;
+  EXPECT_EQ(branches.ok_json("get_branch_status")["ahead_behind"], (Json{{"ahead", 2}, {"behind", 0}}));
 }
 
 // A stand-in for git on PATH: one subcommand answers what the test says, every
@@ -140,7 +171,8 @@ TEST_F(GitFactCallers, ABadCountFailsTheSharedQueryAndReadsZeroInTheReleaseStatu
     long behind, ahead;  // get_git_status
   };
   const std::string failed =
-      "error: Git command 'git rev-list --left-right --count origin/main...main' failed: fatal: bad revision\n";
+      "error: Git command 'git rev-list --left-right --count refs/remotes/origin/main...refs/heads/main' failed: "
+      "fatal: bad revision\n";
   const std::vector<Case> cases = {
       {"2\t5\n", 0, "[5,2]", 2, 5},
       {"1 x\n", 0, "error: Parse error: invalid digit found in string", 1, 0},

@@ -253,6 +253,18 @@ BranchResult<MergeOutcome> merge_revision(const std::string& revision) {
   return MergeOutcome::MergeCommit;
 }
 
+// Why `git stash push` failed. Where the index cannot be refreshed (an
+// index.lock left behind by a git that crashed) stash gives up without a
+// word; git's own refusal then comes from refreshing the index as stash
+// does, which changes nothing but the index's record of file times. Where
+// git says nothing even so, how it ended.
+std::string stash_refusal(const process::Outcome& pushed) {
+  if (auto said = git_said(pushed); !said.empty()) return said;
+  if (auto refresh = run({"add", "--refresh", "--", ":/"}); refresh && !refresh->success())
+    if (auto said = git_said(*refresh); !said.empty()) return said;
+  return "git stash push: " + pushed.describe();
+}
+
 }  // namespace
 
 BranchResult<BranchStatus> read_branch_status() {
@@ -329,7 +341,11 @@ BranchResult<void> ensure_not_checked_out_elsewhere(const std::string& name) {
 BranchResult<bool> branch_is_merged(const std::string& name) {
   OPEN_OR_RETURN();
   const std::string ref = "refs/heads/" + name;
-  if (auto tip = run_ok({"rev-parse", "--verify", ref}); !tip) return std::unexpected(tip.error());
+  auto tip = resolve(ref);
+  if (!tip) return std::unexpected(tip.error());
+  // No such branch: nothing of it could be lost, and its deletion says in
+  // git's own words that it is not there.
+  if (!*tip) return true;
   auto from_head = reaches("HEAD", ref);
   if (!from_head) return std::unexpected(from_head.error());
   if (*from_head) return true;
@@ -371,7 +387,7 @@ BranchResult<void> stash_changes() {
   if (!before) return std::unexpected(before.error());
   auto pushed = run({"stash", "push"});
   if (!pushed) return std::unexpected(pushed.error());
-  if (!pushed->success()) return std::unexpected(BranchError::git(git_said(*pushed)));
+  if (!pushed->success()) return std::unexpected(BranchError::git(stash_refusal(*pushed)));
   auto after = resolve("refs/stash");
   if (!after) return std::unexpected(after.error());
   // Nothing to stash (only untracked files): git says so and makes no entry.

@@ -34,7 +34,9 @@ BranchResult<void> checkout_branch(const std::string& name);
 // That refusal on its own, for callers that change something before the checkout.
 BranchResult<void> ensure_not_checked_out_elsewhere(const std::string& name);
 
-// True when the branch's commit is reachable from HEAD or from the branch's upstream.
+// True when the branch's commit is reachable from HEAD or from the branch's
+// upstream, and when there is no local branch of that name (nothing of it
+// can be lost).
 BranchResult<bool> branch_is_merged(const std::string& name);
 BranchResult<void> delete_local_branch(const std::string& name);
 BranchResult<void> delete_remote_branch(const std::string& name);

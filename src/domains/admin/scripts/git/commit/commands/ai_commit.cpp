@@ -14,14 +14,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The repository root around the working folder; the working folder itself
-// when there is none (git then reports the missing repository).
-std::string repository_root() {
+// The top folder of the working tree git finds from the working folder;
+// where git names none, what git said.
+Result<std::string> repository_root() {
   std::error_code ec;
   auto cwd = fs::current_path(ec);
-  if (ec) return {};
+  if (ec) return fail(ec.message());
   auto root = release::find_git_dir(cwd);
-  return root ? root->string() : cwd.string();
+  if (!root) return fail(root.error());
+  return root->string();
 }
 
 }  // namespace
@@ -40,7 +41,9 @@ Result<std::string> staged_diff_text(const std::vector<std::string>& files, cons
 Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std::string>& files,
                                                           const AiServiceConfig& ai) {
   const auto start = Clock::now();
-  const std::string root = repository_root();
+  const auto found = repository_root();
+  if (!found) return fail(found.error());
+  const std::string& root = *found;
   if (!files.empty()) {
     std::vector<std::string> add{"add", "--"};
     for (const auto& file : files) add.push_back(git::path_from_shown(file));

@@ -8,6 +8,8 @@
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
+#include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -106,11 +108,10 @@ Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
 }  // namespace
 
 Result<fs::path> find_git_dir(const fs::path& start) {
-  std::error_code ec;
-  for (fs::path dir = start;; dir = dir.parent_path()) {
-    if (fs::exists(fs::symlink_status(dir / ".git", ec))) return dir;
-    if (dir.parent_path() == dir || dir.parent_path().empty()) return fail("Could not find git repository root");
-  }
+  auto top = git::ask_top_level(release_git_config(start.string()));
+  if (!top) return fail(top.error());
+  if (!top->value) return fail(process::failure_reason(top->outcome));
+  return std::move(*top->value);
 }
 
 bool is_code_file_path(std::string_view path) {

@@ -1,8 +1,8 @@
 #pragma once
-// The changed files of the repository around the working folder: staged
-// files first, then files changed only in the working tree, each with its
-// status, its added and deleted line counts and whether it is a code file;
-// and the few code files the commit screen selects by itself.
+// The changed files of the repository git finds from the working folder:
+// staged files first, then files changed only in the working tree, each with
+// its status, its added and deleted line counts and whether it is a code
+// file; and the few code files the commit screen selects by itself.
 #include <filesystem>
 #include <cstdint>
 #include <map>
@@ -17,8 +17,8 @@
 
 namespace halvo::release {
 
-// The nearest folder at or above `start` holding a ".git" entry; fails with
-// "Could not find git repository root".
+// The top folder of the working tree git finds from `start`
+// (git::ask_top_level); where git names none, fails with what git said.
 Result<std::filesystem::path> find_git_dir(const std::filesystem::path& start);
 
 // ".rs" ".ts" ".tsx" ".js" ".jsx" ".py" ".go" ".java", not ".min.js", and

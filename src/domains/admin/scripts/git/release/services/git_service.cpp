@@ -89,8 +89,8 @@ std::optional<std::string> history_refusal(const std::vector<std::string>& args,
     auto head = run_release_git({"rev-parse", "--verify", "--quiet", "HEAD"});
     if (!head) return head.error();
     if (!head->success()) return std::nullopt;  // a branch without commits yet
-  } else if (!git::find_git_root() && !env::get_non_empty("GIT_DIR")) {
-    return std::nullopt;  // no repository here
+  } else if (!env::get_non_empty("GIT_DIR") && !git::repository_found(release_git_config())) {
+    return std::nullopt;  // no repository here, by git's own rule
   }
   return failed_run_text(args, run);
 }

@@ -52,8 +52,9 @@ struct CommitRange {
 std::string failed_run_text(const std::vector<std::string>& args, const process::Outcome& run);
 
 // What a history run in the current directory that did not succeed answers:
-// none when there is no history to read (no repository around the current
-// directory, or one whose HEAD has no commit yet), else the failure's text:
+// none when there is no history to read (no repository that git finds from
+// the current directory, git::repository_found, or one whose HEAD has no
+// commit yet), else the failure's text:
 // git's own standard error as it wrote it (a repository git refuses, such as
 // one of another user, or a configuration it cannot read), or the time limit's
 // text for a run ended at it.
@@ -72,7 +73,9 @@ Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> lim
 // ("refs/tags/v1.2.0"); none when neither exists (a date, a version not yet
 // released) or the text cannot be a tag name.
 std::optional<std::string> version_tag_ref(const std::string& version);
-// The repository status from the repository around the current directory.
+// The repository status from the repository git finds from the current
+// directory (git::find_git_root): where git names none, its text is the
+// failure.
 // Ahead and behind are 0 where git cannot count them (no branch of that name
 // on origin), and each is 0 where git's piece for it is no count.
 Result<GitStatus> get_repository_status();

@@ -1,18 +1,16 @@
 #include "domains/admin/scripts/git/release/services/smart_commit.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/env/env.h"
+#include "platform/process/tool_output.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,10 +22,17 @@ struct Run {
 
   bool ok() const { return !start_error && outcome.success(); }
   // The cause after a step's prefix: why git did not start, or what it wrote
-  // to standard error (untrimmed).
+  // to standard error (untrimmed). Where that is blank, what git wrote on
+  // standard output ("nothing to commit" goes there), and where git said
+  // nothing at all, how it ended: a refusal always says why.
   std::string cause() const {
     if (start_error) return *start_error;
-    auto said = text::quoted_start(err_text(outcome));
+    std::string said = err_text(outcome);
+    if (text::is_blank(said)) {
+      said = process::tool_said(outcome);
+      if (said.empty() && !outcome.timed_out) said = outcome.describe();
+    }
+    said = text::quoted_start(said);
     if (outcome.timed_out) said += (said.empty() ? "" : "\n") + std::string("git did not finish in time and was stopped");
     return said;
   }
@@ -56,16 +61,13 @@ std::string step_text(const Run& r, std::string_view start, std::string_view exi
 
 }  // namespace
 
-std::string smart_commit_folder() {
+Result<std::string> smart_commit_folder() {
   if (auto configured = env::get("GIT_REPOSITORY_PATH"); configured && text::is_valid_utf8(*configured))
     return *configured;
-  std::error_code ec;
-  fs::path dir = fs::current_path(ec);
-  if (ec) dir = ".";
-  for (;; dir = dir.parent_path()) {
-    if (fs::exists(dir / ".git", ec)) return text::from_utf8_lossy(dir.string());
-    if (dir.parent_path() == dir || dir.parent_path().empty()) return ".";
-  }
+  auto top = git::ask_top_level(release_git_config());
+  if (!top) return fail("Failed to verify git repository: " + top.error());
+  if (!top->value) return fail("Not a git repository: " + Run{std::nullopt, std::move(top->outcome)}.cause());
+  return text::from_utf8_lossy(top->value->string());
 }
 
 std::vector<std::string> smart_commit_arguments(std::string_view message) {
@@ -76,7 +78,9 @@ std::vector<std::string> smart_commit_arguments(std::string_view message) {
 }
 
 SmartCommitOutcome create_smart_commit(std::string_view message, bool auto_stage) {
-  const std::string folder = smart_commit_folder();
+  const auto found = smart_commit_folder();
+  if (!found) return {false, found.error()};
+  const std::string& folder = *found;
   if (auto [check, dir] = ask_in_folder(git::git_dir_fact(), folder); !dir) {
     if (check.start_error) return {false, "Failed to verify git repository: " + *check.start_error};
     return {false, "Not a git repository: " + text::quoted_start(folder)};

@@ -8,11 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "support/result.h"
+
 namespace halvo::release {
 
-// GIT_REPOSITORY_PATH when set (unchanged), else the nearest folder at or
-// above the current directory with a ".git" entry, else ".".
-std::string smart_commit_folder();
+// The folder every git run of the call runs in: GIT_REPOSITORY_PATH when set
+// (unchanged), else the top folder of the working tree git finds from the
+// current directory, as text. Where git names none, the failure is the
+// text of the call: "Failed to verify git repository: " and the runner's
+// text when git did not start, else "Not a git repository: " and what git
+// said.
+Result<std::string> smart_commit_folder();
 
 // "commit", "-m", SUBJECT[, "-m", BODY]: split at the first "\n\n", both
 // parts trimmed; without a blank line the whole message trimmed.

@@ -349,6 +349,12 @@ TEST_F(GitAsTheUserHasIt, EveryRefusalSaysWhy) {
               "Git-Befehl fehlgeschlagen: " + trimmed(missing.err))
         << (force ? "force" : "no force");
 
+  // Merging a branch that does not exist: git's own words, not a plumbing command's.
+  auto unmergeable = git_itself(repo.work(), {"merge", "un"});
+  ASSERT_FALSE(unmergeable.success());
+  EXPECT_EQ(branches.error("merge_branch", {{"branchName", "un"}}),
+            "Git-Befehl fehlgeschlagen: " + trimmed(unmergeable.err));
+
   // An index.lock left behind: git stash gives up without a word; the answer
   // still names the lock, and nothing was stashed or switched.
   write(repo, "file.txt", "changed\n");

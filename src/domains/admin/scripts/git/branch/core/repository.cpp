@@ -412,7 +412,10 @@ BranchResult<MergeOutcome> update_main_from_origin() {
 BranchResult<MergeOutcome> merge_into_current(const std::string& name) {
   OPEN_OR_RETURN();
   if (auto ok = plain_name(name); !ok) return std::unexpected(ok.error());
-  if (auto tip = run_ok({"rev-parse", "--verify", "refs/heads/" + name}); !tip) return std::unexpected(tip.error());
+  // Only a local branch is merged; where there is none, git's own words for it.
+  auto tip = resolve("refs/heads/" + name);
+  if (!tip) return std::unexpected(tip.error());
+  if (!*tip) return std::unexpected(BranchError::git("merge: " + name + " - not something we can merge"));
   return merge_revision(name);
 }
 

@@ -21,6 +21,7 @@
 #include "main/setup_hook.h"
 #include "platform/shell/answer_frame.h"
 #include "platform/env/env.h"
+#include "testkit/pinned_listing.h"
 #include "testkit/temp.h"
 #include "testkit_paths.h"
 
@@ -182,24 +183,25 @@ TEST_P(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
 INSTANTIATE_TEST_SUITE_P(Shards, RegistryWalk, ::testing::Range(0, kShards));
 
 TEST(CommandListing, ListsTheWholeRegistryAndEveryBoundHandler) {
+  const auto pinned = test::pinned_command_counts();
   auto listing = json::Value::parse(app::commands_listing(true));
-  ASSERT_EQ(listing.size(), 398u);
-  int async = 0, sync = 0;
+  ASSERT_EQ(listing.size(), pinned.all);
+  std::size_t async = 0, sync = 0;
   std::set<std::string> listed_bound;
   for (const auto& c : listing) {
     (c["mode"] == "async" ? async : sync)++;
     EXPECT_FALSE(c["owner"].get<std::string>().empty());
     if (c["bound"].get<bool>()) listed_bound.insert(c["name"].get<std::string>());
   }
-  EXPECT_EQ(async, 374);
-  EXPECT_EQ(sync, 24);
+  EXPECT_EQ(async, pinned.async);
+  EXPECT_EQ(sync, pinned.sync);
   app::Application application;
   std::set<std::string> bound;
   for (auto n : application.dispatcher.bound_names()) bound.emplace(n);
   EXPECT_EQ(listed_bound, bound);
   EXPECT_TRUE(bound.contains("is_tracking_active"));
   auto text = app::commands_listing(false);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 397);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), pinned.all - 1);
 }
 
 }  // namespace

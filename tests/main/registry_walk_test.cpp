@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <regex>
 #include <set>
 
 #include <fmt/format.h>
@@ -21,9 +19,9 @@
 #include "main/setup_hook.h"
 #include "platform/shell/answer_frame.h"
 #include "platform/env/env.h"
+#include "platform/http/services.h"
 #include "testkit/pinned_listing.h"
 #include "testkit/temp.h"
-#include "testkit_paths.h"
 
 using namespace halvo;
 namespace fs = std::filesystem;
@@ -46,19 +44,6 @@ int closed_port() {
   return ntohs(addr.sin_port);
 }
 
-// Every HALVO_<SERVICE>_BASE_URL named in the sources.
-std::set<std::string> base_url_variables() {
-  std::set<std::string> names;
-  const std::regex pattern("HALVO_[A-Z0-9_]+_BASE_URL");
-  for (auto& entry : fs::recursive_directory_iterator(fs::path(HALVO_SOURCE_DIR) / "src")) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path());
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) names.insert(it->str());
-  }
-  return names;
-}
-
 struct Sandbox {
   test::ScopedDataDirs dirs;
   test::TempDir home{"halvo-home"};
@@ -74,7 +59,10 @@ struct Sandbox {
     overrides.push_back(std::make_unique<env::ScopedOverride>("SUPABASE_URL", dead));
     overrides.push_back(std::make_unique<env::ScopedOverride>("SUPABASE_KEY", "sandbox-key"));
     overrides.push_back(std::make_unique<env::ScopedOverride>("HALVO_FILE_DIALOG_ANSWER", ""));  // never a real dialog
-    for (const auto& name : base_url_variables()) overrides.push_back(std::make_unique<env::ScopedOverride>(name, dead));
+    // Every outside service of the table at a loopback port that refuses (the npm
+    // registry's address is npm's own setting: its row has none).
+    for (const auto& service : http::kServices)
+      overrides.push_back(std::make_unique<env::ScopedOverride>(http::base_url_env_name(service.name), dead));
     fs::current_path(work.path());
   }
   ~Sandbox() { fs::current_path(old_cwd); }

@@ -27,6 +27,7 @@
 #include "platform/shell/bridge.h"
 #include "testkit/fifo.h"
 #include "testkit/frame_connection.h"
+#include "testkit/pinned_listing.h"
 #include "testkit/result_matchers.h"
 #include "testkit/sanitizer.h"
 #include "testkit/temp.h"
@@ -194,7 +195,7 @@ TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
   r = run({"commands", "--json"});
   EXPECT_EQ(r.code, 0);
   ASSERT_EQ(r.out.size(), 1u);
-  EXPECT_EQ(halvo::json::Value::parse(r.out[0]).size(), 398u);
+  EXPECT_EQ(halvo::json::Value::parse(r.out[0]).size(), halvo::test::pinned_command_counts().all);
   r = run({"--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(r.out.empty());
@@ -204,7 +205,7 @@ TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
 // name, mode and parameters, in the listing's order, byte for byte as pinned
 // in tests/fixtures/command_listing (the JSON listing and the text one).
 TEST_F(AppProcess, CommandListingsAreAsPinned) {
-  const fs::path pinned = fs::path(HALVO_SOURCE_DIR) / "tests" / "fixtures" / "command_listing";
+  const fs::path pinned = halvo::test::pinned_listing_dir();
   const std::vector<std::pair<std::vector<std::string>, std::string>> listings{
       {{"commands", "--json"}, "commands.json"},
       {{"commands"}, "commands.txt"},

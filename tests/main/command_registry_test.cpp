@@ -8,6 +8,7 @@
 
 #include "main/application.h"
 #include "platform/shell/registry.h"
+#include "testkit/pinned_listing.h"
 
 using namespace halvo;
 using namespace halvo::shell;
@@ -20,20 +21,22 @@ class CommandRegistry : public ::testing::Test {
   const Registry& registry() const { return application.dispatcher.registry(); }
 };
 
+// As many commands of each mode as the pinned listing holds (scripts/pin-commands).
 TEST_F(CommandRegistry, HoldsEveryCommandOnceWithItsMode) {
+  const auto pinned = test::pinned_command_counts();
   const auto& all = registry().all();
-  ASSERT_EQ(all.size(), 398u);
+  ASSERT_EQ(all.size(), pinned.all);
   std::set<std::string_view> names;
-  int async = 0, sync = 0;
+  std::size_t async = 0, sync = 0;
   for (const auto* c : all) {
     names.insert(c->name);
     (c->mode == Mode::Async ? async : sync)++;
     EXPECT_FALSE(c->subsystem.name.empty()) << c->name;
     EXPECT_EQ(registry().find(c->name), c);
   }
-  EXPECT_EQ(names.size(), 398u);
-  EXPECT_EQ(async, 374);
-  EXPECT_EQ(sync, 24);
+  EXPECT_EQ(names.size(), pinned.all);
+  EXPECT_EQ(async, pinned.async);
+  EXPECT_EQ(sync, pinned.sync);
 }
 
 TEST_F(CommandRegistry, MatchesExactNamesOnly) {

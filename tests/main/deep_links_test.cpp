@@ -1,11 +1,10 @@
-#include <mutex>
-
 #include <gtest/gtest.h>
 
 #include "console_capture.h"
 #include "main/deep_links.h"
 #include "platform/shell/events.h"
 #include "platform/store/store.h"
+#include "support/sync/mutex.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -52,18 +51,23 @@ class DeliveryTest : public ::testing::Test {
   test::ScopedDataDirs dirs;
   test::CapturedConsole captured;
   shell::App app;
-  std::mutex mutex;
-  std::vector<std::string> codes;
+  sync::Mutex mutex;
+  std::vector<std::string> codes GUARDED_BY(mutex);
   std::uint64_t token = 0;
 
   void SetUp() override {
     token = shell::subscribe([this](const shell::Event& e) {
       if (e.name != "withings-oauth-callback") return;
-      std::lock_guard lock(mutex);
+      sync::Lock lock(mutex);
       codes.push_back(e.payload);
     });
   }
   void TearDown() override { shell::unsubscribe(token); }
+  // The codes emitted so far.
+  std::vector<std::string> emitted() {
+    sync::Lock lock(mutex);
+    return codes;
+  }
 
   void keep_state(const json::Value& state) {
     auto store = store::Store::open("halvo_withings_oauth_store.json");
@@ -82,7 +86,7 @@ TEST_F(DeliveryTest, SecondStartEmitsOnlyForTheKeptStateAndRaisesTheWindow) {
                            "halvo://bad host/withings/callback?code=c&state=S",
                            "halvo://oauth/withings/callback?code=second&state=S"},
                           console);
-  EXPECT_EQ(codes, (std::vector<std::string>{"\"a b\"", "\"second\""}));
+  EXPECT_EQ(emitted(), (std::vector<std::string>{"\"a b\"", "\"second\""}));
   auto err = captured.err();
   EXPECT_EQ(std::count(err.begin(), err.end(), "❌ Failed to parse URL: halvo://bad host/withings/callback?code=c&state=S"), 1);
   EXPECT_EQ(std::count_if(err.begin(), err.end(), [](auto& l) { return l.starts_with("⚠️ Ignored Withings OAuth callback"); }), 2);
@@ -95,7 +99,7 @@ TEST_F(DeliveryTest, NothingIsEmittedWithoutAKeptState) {
   keep_state(42);  // not a text: no state is kept
   second_instance_handler(app, {"halvo", "halvo://oauth/withings/callback?code=c&state=42"}, console);
   second_instance_handler(app, {"halvo"}, console);
-  EXPECT_TRUE(codes.empty());
+  EXPECT_TRUE(emitted().empty());
   EXPECT_EQ(app.main_window().actions().size(), 9u);
 }
 
@@ -106,7 +110,7 @@ TEST_F(DeliveryTest, TheDeepLinkEventUsesTheSameMatcher) {
                         console);
   handle_deep_link_urls(R"("halvo://oauth/withings/callback?code=z&state=S")", console);  // not an array
   handle_deep_link_urls("not json", console);
-  EXPECT_EQ(codes, (std::vector<std::string>{"\"x\""}));
+  EXPECT_EQ(emitted(), (std::vector<std::string>{"\"x\""}));
   EXPECT_TRUE(app.main_window().actions().empty());
 }
 

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <regex>
 #include <set>
 
 #include <fmt/format.h>
@@ -21,8 +19,9 @@
 #include "main/setup_hook.h"
 #include "platform/shell/answer_frame.h"
 #include "platform/env/env.h"
+#include "platform/http/services.h"
+#include "testkit/pinned_listing.h"
 #include "testkit/temp.h"
-#include "testkit_paths.h"
 
 using namespace halvo;
 namespace fs = std::filesystem;
@@ -45,19 +44,6 @@ int closed_port() {
   return ntohs(addr.sin_port);
 }
 
-// Every HALVO_<SERVICE>_BASE_URL named in the sources.
-std::set<std::string> base_url_variables() {
-  std::set<std::string> names;
-  const std::regex pattern("HALVO_[A-Z0-9_]+_BASE_URL");
-  for (auto& entry : fs::recursive_directory_iterator(fs::path(HALVO_SOURCE_DIR) / "src")) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path());
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) names.insert(it->str());
-  }
-  return names;
-}
-
 struct Sandbox {
   test::ScopedDataDirs dirs;
   test::TempDir home{"halvo-home"};
@@ -73,7 +59,10 @@ struct Sandbox {
     overrides.push_back(std::make_unique<env::ScopedOverride>("SUPABASE_URL", dead));
     overrides.push_back(std::make_unique<env::ScopedOverride>("SUPABASE_KEY", "sandbox-key"));
     overrides.push_back(std::make_unique<env::ScopedOverride>("HALVO_FILE_DIALOG_ANSWER", ""));  // never a real dialog
-    for (const auto& name : base_url_variables()) overrides.push_back(std::make_unique<env::ScopedOverride>(name, dead));
+    // Every outside service of the table at a loopback port that refuses (the npm
+    // registry's address is npm's own setting: its row has none).
+    for (const auto& service : http::kServices)
+      overrides.push_back(std::make_unique<env::ScopedOverride>(http::base_url_env_name(service.name), dead));
     fs::current_path(work.path());
   }
   ~Sandbox() { fs::current_path(old_cwd); }
@@ -182,24 +171,25 @@ TEST_P(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
 INSTANTIATE_TEST_SUITE_P(Shards, RegistryWalk, ::testing::Range(0, kShards));
 
 TEST(CommandListing, ListsTheWholeRegistryAndEveryBoundHandler) {
+  const auto pinned = test::pinned_command_counts();
   auto listing = json::Value::parse(app::commands_listing(true));
-  ASSERT_EQ(listing.size(), 398u);
-  int async = 0, sync = 0;
+  ASSERT_EQ(listing.size(), pinned.all);
+  std::size_t async = 0, sync = 0;
   std::set<std::string> listed_bound;
   for (const auto& c : listing) {
     (c["mode"] == "async" ? async : sync)++;
     EXPECT_FALSE(c["owner"].get<std::string>().empty());
     if (c["bound"].get<bool>()) listed_bound.insert(c["name"].get<std::string>());
   }
-  EXPECT_EQ(async, 374);
-  EXPECT_EQ(sync, 24);
+  EXPECT_EQ(async, pinned.async);
+  EXPECT_EQ(sync, pinned.sync);
   app::Application application;
   std::set<std::string> bound;
   for (auto n : application.dispatcher.bound_names()) bound.emplace(n);
   EXPECT_EQ(listed_bound, bound);
   EXPECT_TRUE(bound.contains("is_tracking_active"));
   auto text = app::commands_listing(false);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 397);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), pinned.all - 1);
 }
 
 }  // namespace

@@ -114,15 +114,6 @@ void set_default_client(std::shared_ptr<Client> client);  // nullptr: back to cu
 Result<Response> send(const Request& request);
 std::vector<Result<Response>> send_all(const std::vector<Request>& requests);
 
-// Base address of an outside service: env HALVO_<SERVICE>_BASE_URL (service
-// upper-cased, other characters than letters and digits as "_"), read through
-// the env overlay, when set and not empty; else `public_default`.
-std::string base_url(std::string_view service, std::string_view public_default);
-std::string base_url_env_name(std::string_view service);
-
-// Time limit of a whole exchange with an outside service: env
-// HALVO_<SERVICE>_TIMEOUT_MS (a positive number of milliseconds) when set,
-// else `fallback`.
-std::chrono::milliseconds timeout_setting(std::string_view service, std::chrono::milliseconds fallback = kDefaultTimeout);
+// The outside services' base addresses and time limits: services.h.
 
 }  // namespace halvo::http

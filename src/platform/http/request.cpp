@@ -1,11 +1,8 @@
-// Request builders, header masking, base addresses and the process-wide client.
-#include <cctype>
-#include <charconv>
+// Request builders, header masking and the process-wide client.
 #include <string>
 
 #include <fmt/format.h>
 
-#include "platform/env/env.h"
 #include "platform/http/http.h"
 #include "support/sync/mutex.h"
 #include "support/text/text.h"
@@ -96,31 +93,6 @@ Result<Response> send(const Request& request) { return default_client()->send(re
 
 std::vector<Result<Response>> send_all(const std::vector<Request>& requests) {
   return default_client()->send_all(requests);
-}
-
-std::string base_url_env_name(std::string_view service) {
-  std::string name = "HALVO_";
-  for (char c : service) {
-    unsigned char u = static_cast<unsigned char>(c);
-    name += std::isalnum(u) ? static_cast<char>(std::toupper(u)) : '_';
-  }
-  return name + "_BASE_URL";
-}
-
-std::chrono::milliseconds timeout_setting(std::string_view service, std::chrono::milliseconds fallback) {
-  std::string name = base_url_env_name(service);
-  name.replace(name.size() - std::string_view("BASE_URL").size(), std::string::npos, "TIMEOUT_MS");
-  auto v = env::get_non_empty(name);
-  if (!v) return fallback;
-  long long ms = 0;
-  auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), ms);
-  if (ec != std::errc() || end != v->data() + v->size() || ms <= 0) return fallback;
-  return std::chrono::milliseconds(ms);
-}
-
-std::string base_url(std::string_view service, std::string_view public_default) {
-  if (auto v = env::get_non_empty(base_url_env_name(service))) return *v;
-  return std::string(public_default);
 }
 
 }  // namespace halvo::http

@@ -1,6 +1,6 @@
 #include "shared/token_manager/token_records.h"
 
-#include "platform/http/http.h"
+#include "platform/http/services.h"
 
 namespace halvo::token_manager {
 
@@ -11,9 +11,7 @@ std::string config_key(std::string_view provider_name) {
 }
 
 std::string default_token_url() {
-  std::string base = http::base_url("withings", "https://wbsapi.withings.net");
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  return base + "/v2/oauth2";
+  return http::base_url("withings") + "/v2/oauth2";
 }
 
 ProviderConfig default_provider_config() {

@@ -273,19 +273,6 @@ TEST(HttpClientTest, SendAllRunsRequestsTogetherAndKeepsTheirOrder) {
   }
 }
 
-TEST(HttpClientTest, BaseUrlsComeFromTheEnvironmentOverlay) {
-  EXPECT_EQ(base_url_env_name("oura"), "HALVO_OURA_BASE_URL");
-  EXPECT_EQ(base_url_env_name("npm-registry"), "HALVO_NPM_REGISTRY_BASE_URL");
-  {
-    env::ScopedOverride none("HALVO_OURA_BASE_URL", std::nullopt);
-    EXPECT_EQ(base_url("oura", "https://api.ouraring.com"), "https://api.ouraring.com");
-  }
-  env::ScopedOverride set("HALVO_OURA_BASE_URL", "http://127.0.0.1:9");
-  EXPECT_EQ(base_url("oura", "https://api.ouraring.com"), "http://127.0.0.1:9");
-  env::ScopedOverride empty("HALVO_OURA_BASE_URL", "");
-  EXPECT_EQ(base_url("oura", "https://api.ouraring.com"), "https://api.ouraring.com");
-}
-
 TEST(HttpClientTest, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
   test::HttpServer server;
   for (std::string value : {std::string("tok\r\nX-Injected: 1"), std::string("tok\n"), std::string("a\0b", 3)}) {
@@ -298,17 +285,6 @@ TEST(HttpClientTest, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
   EXPECT_EQ(server.request_count(), 0u);
   ASSERT_TRUE(curl_client()->send(Request::get(server.base_url() + "/x").header("Authorization", "")));
   EXPECT_EQ(server.request_count(), 1u);
-}
-
-TEST(HttpClientTest, TimeLimitsComeFromTheEnvironmentOverlay) {
-  env::ScopedOverride none("HALVO_TUYA_TIMEOUT_MS", std::nullopt);
-  EXPECT_EQ(timeout_setting("tuya"), kDefaultTimeout);
-  for (std::string bad : {"", "0", "-5", "12x", "x"}) {
-    env::ScopedOverride set("HALVO_TUYA_TIMEOUT_MS", bad);
-    EXPECT_EQ(timeout_setting("tuya", 7s), 7s) << bad;
-  }
-  env::ScopedOverride set("HALVO_TUYA_TIMEOUT_MS", "250");
-  EXPECT_EQ(timeout_setting("tuya"), 250ms);
 }
 
 TEST(HttpClientTest, SensitiveHeadersAreMasked) {

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,12 +140,14 @@ TEST_F(TokenListen, ListenerForwardsInOrderAndStopsWhenItFallsBehind) {
   // A listener on a fresh manager forwards each event as "token-event".
   auto other = get_token_manager();
   ASSERT_THAT(other, halvo::test::IsOk());
-  std::mutex mu;
-  std::vector<std::string> seen;
+  struct Forwarded {
+    sync::Mutex mutex;
+    std::vector<std::string> payloads GUARDED_BY(mutex);
+  } forwarded;
   auto sub = shell::subscribe([&](const shell::Event& e) {
     if (e.name != "token-event") return;
-    std::lock_guard lock(mu);
-    seen.push_back(e.payload);
+    sync::Lock lock(forwarded.mutex);
+    forwarded.payloads.push_back(e.payload);
   });
   auto sender = other->event_sender();
   sender.send(RefreshStarted{});
@@ -165,8 +166,9 @@ TEST_F(TokenListen, ListenerForwardsInOrderAndStopsWhenItFallsBehind) {
   shell::unsubscribe(sub);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1], TokenEvent{RefreshFailed{"x"}});
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0], R"({"event":"RefreshStarted","provider":"withings","timestamp":1700000000})");
+  sync::Lock lock(forwarded.mutex);
+  ASSERT_EQ(forwarded.payloads.size(), 2u);
+  EXPECT_EQ(forwarded.payloads[0], R"({"event":"RefreshStarted","provider":"withings","timestamp":1700000000})");
 }
 
 }  // namespace

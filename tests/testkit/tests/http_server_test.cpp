@@ -4,9 +4,10 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <thread>
+
+#include "support/sync/mutex.h"
 
 namespace halvo::test {
 namespace {
@@ -118,16 +119,20 @@ TEST(TestHttpServer, ClosedPortAndStoppedServerRefuse) {
 TEST(TestHttpServer, ReportsLargestNumberInFlight) {
   HttpServer server;
   constexpr int kParallel = 4;
-  std::mutex mu;
-  std::condition_variable cv;
-  int arrived = 0;
+  struct Arrivals {
+    sync::Mutex mutex;
+    sync::CondVar changed;
+    int count GUARDED_BY(mutex) = 0;
+  } arrived;
   // Each handler waits until all requests are inside, so they overlap for certain
   // (the bound only ends a hang: a busy machine may start the clients late).
   server.on("GET", "/wait", [&](const RecordedRequest&, Reply& reply) {
-    std::unique_lock lock(mu);
-    ++arrived;
-    cv.notify_all();
-    cv.wait_for(lock, std::chrono::seconds(120), [&] { return arrived >= kParallel; });
+    sync::Lock lock(arrived.mutex);
+    ++arrived.count;
+    arrived.changed.notify_all();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (arrived.count < kParallel && arrived.changed.wait_until(lock, until) != std::cv_status::timeout) {
+    }
     reply.body = "done";
   });
   std::vector<std::thread> threads;

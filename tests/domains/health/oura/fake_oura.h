@@ -10,12 +10,12 @@
 // service's own default window), and a `start_datetime` or `end_datetime` that is no RFC 3339
 // date-time is refused with 422 and the service's validation envelope.
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/sync/mutex.h"
 #include "support/time/parse.h"
 #include "testkit/http_server.h"
 
@@ -26,7 +26,7 @@ class FakeOura {
   explicit FakeOura(std::string token = "oura-test-token") : token_(std::move(token)) {
     server_.on("GET", "/v2/usercollection/*", [this](const RecordedRequest& req, Reply& reply) {
       const std::string endpoint = req.path.substr(std::string("/v2/usercollection/").size());
-      std::lock_guard lock(mutex_);
+      sync::Lock lock(mutex_);
       for (const std::string& key : {endpoint, std::string("*")}) {
         if (auto it = refusals_.find(key); it != refusals_.end()) {
           reply = it->second;
@@ -73,7 +73,7 @@ class FakeOura {
 
   // The reply body of an endpoint for requests starting at `start_date` ("" for any date).
   void answer(const std::string& endpoint, const std::string& start_date, std::string body) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     answers_[{endpoint, start_date}] = std::move(body);
   }
   void answer_data(const std::string& endpoint, const std::string& start_date, const std::string& records) {
@@ -82,14 +82,14 @@ class FakeOura {
   // The reply body of the page an endpoint's earlier page named with `next_token` (a token
   // with no page here is refused with 400).
   void answer_page(const std::string& endpoint, const std::string& next_token, std::string body) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     pages_[{endpoint, next_token}] = std::move(body);
   }
   // Every request to an endpoint ("*" for all) refused with this status, body and headers,
   // whatever its token.
   void refuse(const std::string& endpoint, int status, std::string body,
               std::vector<std::pair<std::string, std::string>> headers = {}) {
-    std::lock_guard lock(mutex_);
+    sync::Lock lock(mutex_);
     Reply r;
     r.status = status;
     r.body = std::move(body);
@@ -105,10 +105,10 @@ class FakeOura {
 
  private:
   std::string token_;
-  std::mutex mutex_;
-  std::map<std::pair<std::string, std::string>, std::string> answers_;
-  std::map<std::pair<std::string, std::string>, std::string> pages_;
-  std::map<std::string, Reply> refusals_;
+  sync::Mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::string> answers_ GUARDED_BY(mutex_);
+  std::map<std::pair<std::string, std::string>, std::string> pages_ GUARDED_BY(mutex_);
+  std::map<std::string, Reply> refusals_ GUARDED_BY(mutex_);
   // Last, so it is destroyed first: stopping it waits for handlers still
   // running, before the state they touch goes away.
   HttpServer server_;

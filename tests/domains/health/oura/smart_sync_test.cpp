@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "domains/health/oura/sync/rest_mode.h"
 #include "domains/health/oura/sync/smart_start.h"
 #include "domains/health/oura/sync/smart_sync.h"
 #include "oura_sync_fixture.h"
+#include "support/sync/mutex.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 #include "testkit/event_recorder.h"
@@ -232,11 +231,20 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
     explicit Seen(int n) : gather(n) {}
     const int gather;
     std::atomic<int> running{0}, most{0};
-    std::mutex m;
-    std::condition_variable all_in;
-    int arrived = 0;
-    bool gathered = false;
-    std::vector<Date> days;
+    sync::Mutex m;
+    sync::CondVar all_in;
+    int arrived GUARDED_BY(m) = 0;
+    bool gathered GUARDED_BY(m) = false;
+    std::vector<Date> days GUARDED_BY(m);
+
+    bool was_gathered() {
+      sync::Lock lock(m);
+      return gathered;
+    }
+    std::size_t days_run() {
+      sync::Lock lock(m);
+      return days.size();
+    }
   };
   auto runner = [&](Seen& seen) {
     return [&](Date d) -> Result<DaySyncOutcome> {
@@ -244,15 +252,17 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
       for (int top = seen.most; now > top && !seen.most.compare_exchange_weak(top, now);) {
       }
       {
-        std::unique_lock lock(seen.m);
+        sync::Lock lock(seen.m);
         if (++seen.arrived == seen.gather) {
           seen.gathered = true;
           seen.all_in.notify_all();
         }
-        seen.all_in.wait_for(lock, 60s, [&] { return seen.arrived >= seen.gather; });
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (seen.arrived < seen.gather && seen.all_in.wait_until(lock, until) != std::cv_status::timeout) {
+        }
       }
       --seen.running;
-      std::lock_guard lock(seen.m);
+      sync::Lock lock(seen.m);
       seen.days.push_back(d);
       if (d == failing) return fail("day failed");
       DailyOuraRecord saved;
@@ -263,9 +273,9 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
   Seen full(4);
   auto r = run_smart_oura_sync("full", clock_, *http::default_client(), runner(full));
   ASSERT_THAT(r, IsOk());
-  EXPECT_TRUE(full.gathered);
+  EXPECT_TRUE(full.was_gathered());
   EXPECT_EQ(full.most, 4);
-  EXPECT_EQ(full.days.size(), 40u);
+  EXPECT_EQ(full.days_run(), 40u);
   EXPECT_EQ(*r, "Sync beendet: 39 neue Tage verarbeitet");
   EXPECT_EQ(events_.payloads().back(), R"({"imported":39,"mode":"full","total_processed":40})");
   EXPECT_EQ(rest_requests("PATCH"), 38u);  // every saved day but today
@@ -273,9 +283,9 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
   Seen recent(2);
   r = run_smart_oura_sync("recent", clock_, *http::default_client(), runner(recent));
   ASSERT_THAT(r, IsOk());
-  EXPECT_TRUE(recent.gathered);
+  EXPECT_TRUE(recent.was_gathered());
   EXPECT_EQ(recent.most, 2);
-  EXPECT_EQ(recent.days.size(), 10u);
+  EXPECT_EQ(recent.days_run(), 10u);
   EXPECT_EQ(events_.payloads().back(), R"({"imported":9,"mode":"recent","total_processed":10})");
 }
 

@@ -104,13 +104,13 @@ TEST_F(YazioClientTest, SettingsComeFromTheSettingsFileWhenTheEnvironmentHasNone
   test::ScopedDataDirs dirs;
   env::ScopedOverride base("HALVO_YAZIO_BASE_URL", std::nullopt), id("HALVO_YAZIO_CLIENT_ID", std::nullopt),
       secret("HALVO_YAZIO_CLIENT_SECRET", std::nullopt);
-  EXPECT_EQ(yazio_options().api_base, "https://yzapi.yazio.com/v15");
+  EXPECT_EQ(yazio_options().base_url, "https://yzapi.yazio.com/v15");
   EXPECT_EQ(yazio_options().client_secret, "");
   std::filesystem::create_directories(dirs.data());
   std::ofstream(dirs.data() / "halvo_yazio_settings.json")
       << R"({"yazio_api_base":")" << fake_.base_url() << R"(/","yazio_client_id":"9_fileid","yazio_client_secret":"filesecret"})";
   auto o = yazio_options();
-  EXPECT_EQ(o.api_base, fake_.base_url());
+  EXPECT_EQ(o.base_url, fake_.base_url());
   o.clock = &clock_;
   ASSERT_TRUE(create_yazio_auth({clone_credential_pair("u", "p")}, o)->request_password_token());
   EXPECT_EQ(fake_.login_requests().back().body,

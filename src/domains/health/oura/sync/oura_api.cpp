@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/env/env.h"
+#include "platform/http/services.h"
 #include "platform/store/store.h"
 #include "shared/rest/paged_reader.h"
 #include "support/text/quoted_start.h"
@@ -17,7 +18,7 @@ constexpr long kOuraDataPageRows = 1000;
 
 }  // namespace
 
-std::string oura_base_url() { return http::base_url("oura", kOuraPublicBaseUrl); }
+std::string oura_base_url() { return http::base_url("oura"); }
 
 Result<std::optional<std::string>> read_oura_token() {
   auto store = store::Store::open(kOuraStoreFile);

@@ -17,7 +17,6 @@ namespace halvo::oura {
 
 inline constexpr std::string_view kOuraStoreFile = "halvo_oura_store.json";
 inline constexpr std::string_view kOuraTokenKey = "oura_token";
-inline constexpr std::string_view kOuraPublicBaseUrl = "https://api.ouraring.com";
 
 // HALVO_OURA_BASE_URL when set, else the public address.
 std::string oura_base_url();

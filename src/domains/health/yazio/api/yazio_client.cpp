@@ -82,7 +82,7 @@ Result<Exchange> send_yazio_request(http::Client& client, const YazioOptions& op
                                     std::optional<std::string> body) {
   http::Request request;
   request.method = std::string(method);
-  request.url = options.api_base + std::string(path);
+  request.url = options.base_url + std::string(path);
   request.headers = headers;
   if (body) request.body = std::move(*body);
   request.timeout = options.timeout;

@@ -31,14 +31,11 @@ std::string setting(std::string_view env_name, std::string_view key, std::string
 }  // namespace
 
 YazioOptions yazio_options() {
-  YazioOptions o;
-  o.api_base = setting("HALVO_YAZIO_BASE_URL", "yazio_api_base", kDefaultApiBase);
-  while (o.api_base.ends_with('/')) o.api_base.pop_back();
+  YazioOptions o{http::service_options("yazio")};
+  // The settings file's address counts where the environment names none.
+  o.base_url = http::base_url("yazio", [] { return file_setting("yazio_api_base"); });
   o.client_id = setting("HALVO_YAZIO_CLIENT_ID", "yazio_client_id", "");
   o.client_secret = setting("HALVO_YAZIO_CLIENT_SECRET", "yazio_client_secret", "");
-  o.timeout = http::timeout_setting("yazio");
-  o.http = http::default_client();
-  o.clock = &time::system_clock();
   return o;
 }
 

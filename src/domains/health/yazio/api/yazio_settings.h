@@ -14,20 +14,17 @@
 #include <string_view>
 
 #include "platform/http/http.h"
+#include "platform/http/services.h"
 #include "support/time/clock.h"
 
 namespace halvo::yazio {
 
-inline constexpr std::string_view kDefaultApiBase = "https://yzapi.yazio.com/v15";
 inline constexpr std::string_view kSettingsFile = "halvo_yazio_settings.json";
 
-struct YazioOptions {
-  std::string api_base;  // scheme, host and /v15, no slash at the end
+// The "yazio" service's options (base_url: scheme, host and /v15) and the client's credentials.
+struct YazioOptions : http::ServiceOptions {
   std::string client_id;
   std::string client_secret;
-  std::chrono::milliseconds timeout = http::kDefaultTimeout;
-  std::shared_ptr<http::Client> http;
-  const time::Clock* clock = nullptr;
 };
 
 // The settings as they stand now, with the process-wide HTTP client and clock.

@@ -53,12 +53,8 @@ struct halvo::json::Record<halvo::lumen_day::Affirmation> {
   static constexpr auto fields = std::make_tuple(
       field("id", &T::id), field("text", &T::text), field("affirmation_type", &T::affirmation_type),
       field("is_active", &T::is_active),
-      field("created_at", &T::created_at)
-          .read_with(&halvo::lumen_day::read_instant_field)
-          .write_with(&halvo::lumen_day::instant_field_value),
-      field("updated_at", &T::updated_at)
-          .read_with(&halvo::lumen_day::read_instant_field)
-          .write_with(&halvo::lumen_day::instant_field_value));
+      halvo::lumen_day::instant_field("created_at", &T::created_at),
+      halvo::lumen_day::instant_field("updated_at", &T::updated_at));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::Affirmation);
 

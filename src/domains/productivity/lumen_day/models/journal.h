@@ -86,12 +86,8 @@ struct halvo::json::Record<halvo::lumen_day::JournalEntry> {
       field("gratitude_items", &T::gratitude_items), field("would_be_great_if", &T::would_be_great_if),
       field("daily_affirmation", &T::daily_affirmation), field("good_deed", &T::good_deed),
       field("learned_today", &T::learned_today), field("amazing_things", &T::amazing_things),
-      field("created_at", &T::created_at)
-          .read_with(&halvo::lumen_day::read_instant_field)
-          .write_with(&halvo::lumen_day::instant_field_value),
-      field("updated_at", &T::updated_at)
-          .read_with(&halvo::lumen_day::read_instant_field)
-          .write_with(&halvo::lumen_day::instant_field_value));
+      halvo::lumen_day::instant_field("created_at", &T::created_at),
+      halvo::lumen_day::instant_field("updated_at", &T::updated_at));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::JournalEntry);
 

@@ -104,6 +104,17 @@ Result<std::optional<time::Instant>> read_optional_instant_field(const json::Val
 json::Value instant_field_value(const time::Instant& t);
 json::Value optional_instant_field_value(const std::optional<time::Instant>& t);
 
+// A time field of a routine record, read and written as above.
+template <class C>
+constexpr json::Field<C, time::Instant> instant_field(std::string_view key, time::Instant C::*member) {
+  return json::field(key, member).read_with(&read_instant_field).write_with(&instant_field_value);
+}
+template <class C>
+constexpr json::Field<C, std::optional<time::Instant>> optional_instant_field(std::string_view key,
+                                                                              std::optional<time::Instant> C::*member) {
+  return json::field(key, member).read_with(&read_optional_instant_field).write_with(&optional_instant_field_value);
+}
+
 }  // namespace halvo::lumen_day
 
 template <>
@@ -143,12 +154,8 @@ struct halvo::json::Record<halvo::lumen_day::StepTimer> {
   static constexpr std::string_view name = "StepTimer";
   static constexpr auto fields = std::make_tuple(
       field("step", &T::step),
-      field("start_time", &T::start_time)
-          .read_with(&halvo::lumen_day::read_instant_field)
-          .write_with(&halvo::lumen_day::instant_field_value),
-      field("end_time", &T::end_time)
-          .read_with(&halvo::lumen_day::read_optional_instant_field)
-          .write_with(&halvo::lumen_day::optional_instant_field_value),
+      halvo::lumen_day::instant_field("start_time", &T::start_time),
+      halvo::lumen_day::optional_instant_field("end_time", &T::end_time),
       field("duration_seconds", &T::duration_seconds));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::StepTimer);
@@ -164,12 +171,8 @@ struct halvo::json::Record<halvo::lumen_day::Session> {
           .skip_if_none(),
       field("session_type", &T::session_type), field("state", &T::state), field("current_step", &T::current_step),
       field("completed_steps", &T::completed_steps),
-      field("start_time", &T::start_time)
-          .read_with(&halvo::lumen_day::read_instant_field)
-          .write_with(&halvo::lumen_day::instant_field_value),
-      field("end_time", &T::end_time)
-          .read_with(&halvo::lumen_day::read_optional_instant_field)
-          .write_with(&halvo::lumen_day::optional_instant_field_value),
+      halvo::lumen_day::instant_field("start_time", &T::start_time),
+      halvo::lumen_day::optional_instant_field("end_time", &T::end_time),
       field("step_timers", &T::step_timers));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::Session);

@@ -10,22 +10,16 @@
 
 #include "domains/smarthome/switchbot/command/switchbot_records.h"
 #include "platform/http/http.h"
+#include "platform/http/services.h"
 #include "support/result.h"
 #include "support/time/clock.h"
 
 namespace halvo::switchbot {
 
-inline constexpr std::string_view kDefaultBaseUrl = "https://api.switch-bot.com";
+using SwitchBotOptions = http::ServiceOptions;
 
-struct SwitchBotOptions {
-  std::string base_url;
-  std::chrono::milliseconds timeout = http::kDefaultTimeout;
-  std::shared_ptr<http::Client> http;
-  const time::Clock* clock = nullptr;
-};
-
-// Base address HALVO_SWITCHBOT_BASE_URL, time limit HALVO_SWITCHBOT_TIMEOUT_MS,
-// the process-wide HTTP client and clock.
+// The "switchbot" service's settings (base address HALVO_SWITCHBOT_BASE_URL,
+// time limit HALVO_SWITCHBOT_TIMEOUT_MS), the process-wide HTTP client and clock.
 SwitchBotOptions switchbot_options();
 
 // Errors, in the order the steps meet them: "Store Build Error: ",

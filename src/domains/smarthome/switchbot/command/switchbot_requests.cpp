@@ -49,15 +49,7 @@ Result<SwitchBotResponse<Body>> device_request(const std::string& path, const Sw
 
 }  // namespace
 
-SwitchBotOptions switchbot_options() {
-  SwitchBotOptions o;
-  o.base_url = http::base_url("switchbot", kDefaultBaseUrl);
-  while (o.base_url.ends_with('/')) o.base_url.pop_back();
-  o.timeout = http::timeout_setting("switchbot");
-  o.http = http::default_client();
-  o.clock = &time::system_clock();
-  return o;
-}
+SwitchBotOptions switchbot_options() { return http::service_options("switchbot"); }
 
 Result<std::vector<SwitchBotDevice>> fetch_switchbot_devices(const SwitchBotOptions& options) {
   auto answer = device_request<SwitchBotDevicesBody>("/v1.1/devices", options);

@@ -5,14 +5,7 @@
 
 namespace halvo::tuya {
 
-TuyaClientOptions tuya_client_options(const time::Clock& clock) {
-  TuyaClientOptions o;
-  o.base_url = http::base_url("tuya", kDefaultBaseUrl);
-  o.timeout = http::timeout_setting("tuya");
-  o.http = http::default_client();
-  o.clock = &clock;
-  return o;
-}
+TuyaClientOptions tuya_client_options(const time::Clock& clock) { return http::service_options("tuya", clock); }
 
 TuyaClient::TuyaClient(TuyaConfig config, TuyaClientOptions options)
     : access_id_(std::move(config.access_id)),
@@ -23,9 +16,7 @@ TuyaClient::TuyaClient(TuyaConfig config, TuyaClientOptions options)
       clock_(options.clock ? options.clock : &time::system_clock()),
       devices_(std::make_shared<ApiRateLimiter>(kDevicesLimit, *clock_)),
       properties_(std::make_shared<ApiRateLimiter>(kPropertiesLimit, *clock_)),
-      control_(std::make_shared<ApiRateLimiter>(kControlLimit, *clock_)) {
-  while (base_url_.ends_with('/')) base_url_.pop_back();
-}
+      control_(std::make_shared<ApiRateLimiter>(kControlLimit, *clock_)) {}
 
 Result<std::string> TuyaClient::send_signed(std::string_view method, std::string_view path, std::string_view body,
                                             bool business) const {

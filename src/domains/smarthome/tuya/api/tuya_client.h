@@ -12,27 +12,20 @@
 #include "domains/smarthome/tuya/api/rate_limiter.h"
 #include "domains/smarthome/tuya/api/tuya_api_records.h"
 #include "platform/http/http.h"
+#include "platform/http/services.h"
 #include "support/result.h"
 #include "support/time/clock.h"
 
 namespace halvo::tuya {
 
-// The OpenAPI address of the cloud's European data centre.
-inline constexpr std::string_view kDefaultBaseUrl = "https://openapi.tuyaeu.com";
-
 inline constexpr std::uint32_t kDevicesLimit = 50;
 inline constexpr std::uint32_t kPropertiesLimit = 50;
 inline constexpr std::uint32_t kControlLimit = 4;
 
-struct TuyaClientOptions {
-  std::string base_url;  // scheme and host, no trailing slash
-  std::chrono::milliseconds timeout = http::kDefaultTimeout;
-  std::shared_ptr<http::Client> http;
-  const time::Clock* clock = nullptr;
-};
+using TuyaClientOptions = http::ServiceOptions;
 
-// The settings: base address (HALVO_TUYA_BASE_URL), time limit of one exchange
-// (HALVO_TUYA_TIMEOUT_MS, else the HTTP client's), the process-wide HTTP client.
+// The "tuya" service's settings: base address (HALVO_TUYA_BASE_URL), time limit
+// of one exchange (HALVO_TUYA_TIMEOUT_MS), the process-wide HTTP client.
 TuyaClientOptions tuya_client_options(const time::Clock& clock = time::system_clock());
 
 class TuyaClient {

@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/dependencies_update/services/project.h"
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
 #include "platform/http/http.h"
+#include "platform/http/services.h"
 #include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
@@ -33,7 +34,7 @@ namespace halvo::dependencies_update {
 namespace {
 
 // Ten seconds per look-up unless HALVO_NPM_REGISTRY_TIMEOUT_MS says otherwise.
-std::chrono::milliseconds lookup_limit() { return http::timeout_setting("npm_registry", std::chrono::seconds(10)); }
+std::chrono::milliseconds lookup_limit() { return http::timeout_setting("npm_registry"); }
 
 // `npm config get KEY` in the project folder; none when npm cannot tell.
 std::optional<std::string> npm_config(const std::string& key, const std::filesystem::path& project) {

@@ -65,11 +65,9 @@ const std::vector<DeadItemKind>& DeadItemKind::table() {
 
 std::optional<CodeIssue> DeadItemKind::parse(const RustWarningParser& parser, std::string_view line,
                                              std::optional<std::string_view> context) const {
-  auto m = match_rule_a(parser.patterns(), line);
-  if (!m) return std::nullopt;
-  const std::string name = m->get(1);
-  const auto text = text_of(line, context);
-  const auto loc = parser.file_extractor().extract_location(text);
+  auto warning = parser.match_named(line, context);
+  if (!warning) return std::nullopt;
+  const auto& [name, text, loc] = *warning;
   const auto code_line = first_line_with(text, keyword, also);
   auto suggestions = collect_hint_suggestions(text, hints);
 

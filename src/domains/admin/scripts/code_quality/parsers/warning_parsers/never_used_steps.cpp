@@ -40,11 +40,9 @@ const std::vector<NeverUsedKind>& NeverUsedKind::table() {
 
 std::optional<CodeIssue> NeverUsedKind::parse(const RustWarningParser& parser, std::string_view line,
                                               std::optional<std::string_view> context) const {
-  auto m = match_rule_a(parser.patterns(), line);
-  if (!m) return std::nullopt;
-  const std::string name = m->get(1);
-  const auto text = text_of(line, context);
-  const auto loc = parser.file_extractor().extract_location(text);
+  auto warning = parser.match_named(line, context);
+  if (!warning) return std::nullopt;
+  const auto& [name, text, loc] = *warning;
   const auto source = find_source_line(text, loc.line, {keyword});
   auto suggestions = collect_hint_suggestions(text, hints);
 

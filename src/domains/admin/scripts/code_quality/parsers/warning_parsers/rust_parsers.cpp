@@ -8,6 +8,15 @@ namespace halvo::code_quality {
 RustWarningParser::RustWarningParser(ListView<std::string_view> patterns)
     : patterns_(compile_all(patterns)) {}
 
+std::optional<NamedWarning> RustWarningParser::match_named(std::string_view line,
+                                                           std::optional<std::string_view> context) const {
+  auto m = match_rule_a(patterns_, line);
+  if (!m) return std::nullopt;
+  NamedWarning w{m->get(1), text_of(line, context), {}};
+  w.loc = file_extractor_.extract_location(w.text);
+  return w;
+}
+
 std::optional<std::string> find_first_fn_line(std::string_view text) {
   return remembered(text, "first fn", [&]() -> std::optional<std::string> {
     for (auto line : TextLines(text)) {

@@ -3,6 +3,7 @@
 // in which the registry asks them. Each recognises its kind in one line by a fixed
 // list of patterns and builds one issue from the line's warning block.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +19,22 @@
 
 namespace halvo::code_quality {
 
+// What a warning about one named item opens with: the name its line quotes (group 1 of
+// the first pattern that matches, rule A), the text read (the context, else the line)
+// and the location found in that text.
+struct NamedWarning {
+  std::string name;
+  std::string_view text;
+  FileLocation loc;
+};
+
 // Patterns and a location extractor, fixed at construction.
 class RustWarningParser : public WarningParser {
  public:
   const PatternList& patterns() const { return patterns_; }
   const FileExtractor& file_extractor() const { return file_extractor_; }
+  // The opening of a parser of one named item; none when no pattern matches `line`.
+  std::optional<NamedWarning> match_named(std::string_view line, std::optional<std::string_view> context) const;
 
  protected:
   explicit RustWarningParser(ListView<std::string_view> patterns);

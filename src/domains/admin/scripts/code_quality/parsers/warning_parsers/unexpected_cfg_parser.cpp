@@ -16,11 +16,9 @@ UnexpectedCfgParser::UnexpectedCfgParser()
 
 std::optional<CodeIssue> UnexpectedCfgParser::parse(std::string_view line,
                                                     std::optional<std::string_view> context) const {
-  auto m = match_rule_a(patterns_, line);
-  if (!m) return std::nullopt;
-  const std::string value = m->get(1);
-  const auto text = text_of(line, context);
-  const auto loc = file_extractor_.extract_location(text);
+  auto warning = match_named(line, context);
+  if (!warning) return std::nullopt;
+  const auto& [value, text, loc] = *warning;
   const auto source = find_source_line(text, loc.line, {"cfg!"});
 
   // Help lines in the order of the block, without their "= help:" marker.

@@ -15,11 +15,9 @@ UnusedAssignmentParser::UnusedAssignmentParser()
 
 std::optional<CodeIssue> UnusedAssignmentParser::parse(std::string_view line,
                                                        std::optional<std::string_view> context) const {
-  auto m = match_rule_a(patterns_, line);
-  if (!m) return std::nullopt;
-  const std::string name = m->get(1);
-  const auto text = text_of(line, context);
-  const auto loc = file_extractor_.extract_location(text);
+  auto warning = match_named(line, context);
+  if (!warning) return std::nullopt;
+  const auto& [name, text, loc] = *warning;
   const auto code_line = first_line_with(text, "let mut", "=");
 
   static const auto underscore = regex::Regex::must("note: consider using `_([^`]+)` instead");

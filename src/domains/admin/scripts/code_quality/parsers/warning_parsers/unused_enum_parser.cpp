@@ -16,13 +16,10 @@ UnusedEnumParser::UnusedEnumParser()
 
 std::optional<CodeIssue> UnusedEnumParser::parse(std::string_view line,
                                                  std::optional<std::string_view> context) const {
-  auto m = match_rule_a(patterns_, line);
-  if (!m) return std::nullopt;
-  const std::string name = m->get(1);
+  auto warning = match_named(line, context);
+  if (!warning) return std::nullopt;
+  const auto& [name, text, loc] = *warning;
   const bool variant = contains(line, "variant");
-
-  const auto text = text_of(line, context);
-  const auto loc = file_extractor_.extract_location(text);
   const auto code_line = first_line_with(text, "enum");
   static const std::vector<HintRule> rules = {
       fixed_hint("note:", "dead_code", "Consider removing the unused enum or add #[allow(dead_code)] attribute"),

@@ -20,15 +20,12 @@ UnusedImportParser::UnusedImportParser()
 
 std::optional<CodeIssue> UnusedImportParser::parse(std::string_view line,
                                                    std::optional<std::string_view> context) const {
-  auto m = match_rule_a(patterns_, line);
-  if (!m) return std::nullopt;
-  const std::string captured = m->get(1);
+  auto warning = match_named(line, context);
+  if (!warning) return std::nullopt;
+  const auto& [captured, text, loc] = *warning;
   const auto names = backticked_names(captured);
   const std::string imports = names.empty() ? captured : join(names, ", ");
   const bool plural = names.size() >= 2;
-
-  const auto text = text_of(line, context);
-  const auto loc = file_extractor_.extract_location(text);
   const auto source = find_source_line(text, loc.line, {"use"});
 
   CodeIssue issue;

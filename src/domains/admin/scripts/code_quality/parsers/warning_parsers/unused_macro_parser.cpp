@@ -16,11 +16,9 @@ UnusedMacroParser::UnusedMacroParser()
 
 std::optional<CodeIssue> UnusedMacroParser::parse(std::string_view line,
                                                   std::optional<std::string_view> context) const {
-  auto m = match_rule_a(patterns_, line);
-  if (!m) return std::nullopt;
-  const std::string name = m->get(1);
-  const auto text = text_of(line, context);
-  const auto loc = file_extractor_.extract_location(text);
+  auto warning = match_named(line, context);
+  if (!warning) return std::nullopt;
+  const auto& [name, text, loc] = *warning;
   // The quoted definition line: the source line whose number the warning gives.
   const auto code_line = find_numbered_line(text, loc.line);
   static const std::vector<HintRule> rules = {

@@ -15,14 +15,11 @@ UnusedStructFieldsParser::UnusedStructFieldsParser()
 
 std::optional<CodeIssue> UnusedStructFieldsParser::parse(std::string_view line,
                                                          std::optional<std::string_view> context) const {
-  auto m = match_rule_a(patterns_, line);
-  if (!m) return std::nullopt;
-  const std::string captured = m->get(1);
+  auto warning = match_named(line, context);
+  if (!warning) return std::nullopt;
+  const auto& [captured, text, loc] = *warning;
   const auto names = backticked_names(captured);
   const std::string fields = names.empty() ? captured : join(names, ", ");
-
-  const auto text = text_of(line, context);
-  const auto loc = file_extractor_.extract_location(text);
   const auto code_line = first_line_with(text, "struct", "{");
 
   static const std::vector<HintRule> rules = {

@@ -27,11 +27,9 @@ UnusedVariableParser::UnusedVariableParser()
 
 std::optional<CodeIssue> UnusedVariableParser::parse(std::string_view line,
                                                      std::optional<std::string_view> context) const {
-  auto m = match_rule_a(patterns_, line);
-  if (!m) return std::nullopt;
-  const std::string name = m->get(1);
-  const auto text = text_of(line, context);
-  const auto loc = file_extractor_.extract_location(text);
+  auto warning = match_named(line, context);
+  if (!warning) return std::nullopt;
+  const auto& [name, text, loc] = *warning;
   const auto source = find_source_line(text, loc.line, {"let", "const", "fn", "async fn"});
   const bool parameter = contains(line, "parameter");
 

@@ -9,6 +9,7 @@
 #include "platform/env/env.h"
 #include "platform/files/read_file.h"
 #include "platform/http/http.h"
+#include "platform/http/services.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/time/clock.h"
@@ -18,8 +19,6 @@ namespace halvo::build {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kPublicUpdaterUrl = "https://github.com/halvo/halvo/releases/latest/download";
 
 // The top-level "version" when it is a non-empty string.
 std::optional<std::string> version_member(const json::Value& v) {
@@ -43,7 +42,7 @@ std::vector<std::string> extensions_of(std::string_view os) {
 
 }  // namespace
 
-std::string default_updater_url() { return http::base_url("updater", kPublicUpdaterUrl); }
+std::string default_updater_url() { return http::base_url("updater"); }
 
 BuildConfig default_build_config() {
   return BuildConfig{.version = "",

@@ -4,16 +4,12 @@
 
 #include <utility>
 
+#include "platform/http/services.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
 namespace halvo::commit {
 namespace {
-
-std::string without_trailing_slash(std::string url) {
-  while (url.ends_with('/')) url.pop_back();
-  return url;
-}
 
 std::string_view service_name(ChatService service) {
   return service == ChatService::openai ? "OpenAI" : "Anthropic";
@@ -62,7 +58,7 @@ std::string refusal_text(const http::Response& response, ChatService service) {
 
 }  // namespace
 
-std::string openai_chat_url() { return without_trailing_slash(http::base_url("openai", "https://api.openai.com")) + "/v1/chat/completions"; }
+std::string openai_chat_url() { return http::base_url("openai") + "/v1/chat/completions"; }
 
 http::Request openai_chat_request(std::string_view api_key, std::string body) {
   http::Request r;
@@ -75,7 +71,7 @@ http::Request openai_chat_request(std::string_view api_key, std::string body) {
 }
 
 std::string anthropic_messages_url() {
-  return without_trailing_slash(http::base_url("anthropic", "https://api.anthropic.com")) + "/v1/messages";
+  return http::base_url("anthropic") + "/v1/messages";
 }
 
 http::Request anthropic_messages_request(std::string_view api_key, std::string body) {

@@ -38,7 +38,7 @@ long long lookback_days() {
 }
 
 Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, http::Client& client) {
-  auto reply = client.send(
+  auto reply = oura_client(client).send(
       oura_collection_request("daily_activity", token, time::format_date(first), time::format_date(last)));
   if (!reply) return fail("HTTP Fehler: " + reply.error());
   if (!reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());

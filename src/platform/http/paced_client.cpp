@@ -34,9 +34,10 @@ std::vector<Result<Response>> PacedClient::send_all(const std::vector<Request>& 
   while (results.size() < requests.size()) {
     auto starts = limiter_.begin(requests.size() - results.size(), limit_);
     const auto from = requests.begin() + static_cast<std::ptrdiff_t>(results.size());
+    const auto to = from + static_cast<std::ptrdiff_t>(starts.count());
     auto replies = results.empty() && starts.count() == requests.size()
                        ? inner_.send_all(requests)
-                       : inner_.send_all(std::vector<Request>(from, from + static_cast<std::ptrdiff_t>(starts.count())));
+                       : inner_.send_all(std::vector<Request>(from, to));
     results.insert(results.end(), std::make_move_iterator(replies.begin()), std::make_move_iterator(replies.end()));
   }
   return results;
@@ -58,9 +59,11 @@ Result<std::optional<sync::RateLimit>> rate_limit_setting(std::string_view servi
     auto count = whole_number(text.substr(0, slash), kMostRequests);
     auto seconds = whole_number(text.substr(slash + 1), kSecondsBound - 1);
     if (count && seconds)
-      return std::optional<sync::RateLimit>(sync::RateLimit{static_cast<std::size_t>(*count), std::chrono::seconds(*seconds)});
+      return std::optional<sync::RateLimit>(
+          sync::RateLimit{static_cast<std::size_t>(*count), std::chrono::seconds(*seconds)});
   }
-  return fail(name + ": `" + text::quoted_start(text) + "` is no rate limit of the form N/S (at most N requests in any S seconds)");
+  return fail(name + ": `" + text::quoted_start(text) +
+              "` is no rate limit of the form N/S (at most N requests in any S seconds)");
 }
 
 }  // namespace halvo::http

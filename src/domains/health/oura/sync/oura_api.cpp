@@ -42,7 +42,9 @@ sync::RateLimit oura_rate_limit() {
     told.text = setting.error();
   }
   log::warn("health", log::Origin{"oura", "rate_limit", "oura_rate_limit"},
-            setting.error() + "; the documented limit of 5000 requests in 300 seconds holds");
+            fmt::format("{}; the documented limit of {} requests in {} seconds holds", setting.error(),
+                        kOuraRateLimit.count,
+                        std::chrono::duration_cast<std::chrono::seconds>(kOuraRateLimit.window).count()));
   return kOuraRateLimit;
 }
 

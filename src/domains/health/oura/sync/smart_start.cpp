@@ -6,9 +6,9 @@
 
 #include "domains/health/oura/sync/smart_sync.h"
 #include "platform/env/env.h"
+#include "support/text/text.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
-#include "support/text/text.h"
 #include "support/time/parse.h"
 
 namespace halvo::oura {

@@ -9,9 +9,15 @@
 // chosen by the date of `start_datetime` (an answer for "" when the request names none: the
 // service's own default window), and a `start_datetime` or `end_datetime` that is no RFC 3339
 // date-time is refused with 422 and the service's validation envelope.
+//
+// With a rate limit (limit_rate) it counts requests as the service documents its limit: a
+// request that finds `count` or more requests within the last `window` is refused with 429
+// and the documented body, whatever it asks.
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +33,11 @@ class FakeOura {
     server_.on("GET", "/v2/usercollection/*", [this](const RecordedRequest& req, Reply& reply) {
       const std::string endpoint = req.path.substr(std::string("/v2/usercollection/").size());
       sync::Lock lock(mutex_);
+      if (over_rate_limit()) {
+        reply.status = 429;
+        reply.body = std::string(kRateLimitBody);
+        return;
+      }
       for (const std::string& key : {endpoint, std::string("*")}) {
         if (auto it = refusals_.find(key); it != refusals_.end()) {
           reply = it->second;
@@ -64,6 +75,28 @@ class FakeOura {
       if (it == answers_.end()) it = answers_.find({endpoint, ""});
       reply.body = it == answers_.end() ? R"({"data":[]})" : it->second;
     });
+  }
+
+  static constexpr std::string_view kRateLimitBody =
+      R"({"status":429,"title":"Request Rate Limit Exceeded",)"
+      R"("detail":"The API is rate limited to 5000 requests in a 5 minute period"})";
+
+  // From now on, a request that finds `count` or more requests (refused ones too) within the
+  // last `window` is refused with 429.
+  void limit_rate(std::size_t count, std::chrono::steady_clock::duration window) {
+    sync::Lock lock(mutex_);
+    rate_count_ = count;
+    rate_window_ = window;
+  }
+  // When each request was counted, in order (the times the limit is judged by).
+  std::vector<std::chrono::steady_clock::time_point> arrivals() const {
+    sync::Lock lock(mutex_);
+    return arrivals_;
+  }
+  // How many requests the rate limit refused.
+  std::size_t refused_by_rate() const {
+    sync::Lock lock(mutex_);
+    return refused_by_rate_;
   }
 
   const std::string& token() const { return token_; }
@@ -104,8 +137,26 @@ class FakeOura {
   }
 
  private:
+  // With mutex_ held: notes this request and whether the rate limit refuses it. Its time is
+  // taken while the request is handled, after the client sent it and before the reply.
+  bool over_rate_limit() REQUIRES(mutex_) {
+    const auto now = std::chrono::steady_clock::now();
+    arrivals_.push_back(now);
+    if (rate_count_ == 0) return false;
+    std::size_t within = 0;
+    for (std::size_t i = 0; i + 1 < arrivals_.size(); ++i)
+      if (arrivals_[i] > now - rate_window_) ++within;
+    if (within < rate_count_) return false;
+    ++refused_by_rate_;
+    return true;
+  }
+
   std::string token_;
-  sync::Mutex mutex_;
+  mutable sync::Mutex mutex_;
+  std::size_t rate_count_ GUARDED_BY(mutex_) = 0;  // 0: no limit
+  std::chrono::steady_clock::duration rate_window_ GUARDED_BY(mutex_){};
+  std::vector<std::chrono::steady_clock::time_point> arrivals_ GUARDED_BY(mutex_);
+  std::size_t refused_by_rate_ GUARDED_BY(mutex_) = 0;
   std::map<std::pair<std::string, std::string>, std::string> answers_ GUARDED_BY(mutex_);
   std::map<std::pair<std::string, std::string>, std::string> pages_ GUARDED_BY(mutex_);
   std::map<std::string, Reply> refusals_ GUARDED_BY(mutex_);

@@ -289,6 +289,48 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
   EXPECT_EQ(events_.payloads().back(), R"({"imported":9,"mode":"recent","total_processed":10})");
 }
 
+// A day whose sleep the service refused stays open behind the days finalised after it: a recent
+// run takes it up again once its row is six hours old, as it takes a day without a row.
+TEST_F(OuraSmartSync, APartialDayBehindTheNewestFinalDayIsCompletedByARecentRun) {
+  env::ScopedOverride lookback("OURA_SYNC_LOOKBACK_DAYS", "7");
+  const Date partial = year(2024) / 3 / 5;
+  auto partial_row = [this] {
+    return sql("SELECT (sleep IS NULL)::text || ',' || day_finalized::text FROM oura_data WHERE date = '2024-03-05'");
+  };
+  oura_.answer_data("daily_sleep", "2024-03-05", R"({"id":"s5","day":"2024-03-05","score":70})");
+  oura_.force("daily_sleep", 429, std::string(test::FakeOura::kRateLimitBody));
+  auto stored = sync_oura_day_outcome(partial, clock_, *http::default_client());
+  ASSERT_THAT(stored, IsOk());
+  EXPECT_EQ(stored->failed_members, 1u);
+  EXPECT_EQ(partial_row(), "true,false");
+  oura_.server().clear_faults();
+  // Every other day of the look-back stored and, but today, final.
+  exec("INSERT INTO oura_data (date, synced_at, day_finalized) "
+       "SELECT d::date, '2024-03-10T12:00:00Z', d::date < '2024-03-10' "
+       "FROM generate_series('2024-03-03'::date, '2024-03-10', '1 day') d WHERE d::date <> '2024-03-05'");
+
+  struct Step {
+    std::chrono::hours later;  // since the partial day was stored
+    std::size_t sleep_asked;   // requests for the daily sleep, the day's own among them or not
+    const char* partial_row;   // sleep stored, final
+  } steps[] = {
+      {5h, 1, "true,false"},   // fresh: today alone
+      {7h, 2, "false,true"},   // six hours old: taken up, completed and finalised
+      {9h, 1, "false,true"},   // final now: today alone again
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.later.count());
+    clock_.set(time::start_of_day_utc(kToday) + 12h + step.later);
+    oura_.server().clear_requests();
+    auto r = run("recent");
+    ASSERT_THAT(r, IsOk());
+    EXPECT_EQ(requests_to("daily_sleep"), step.sleep_asked);
+    EXPECT_EQ(partial_row(), step.partial_row);
+  }
+  EXPECT_EQ(sql("SELECT sleep->>'id' FROM oura_data WHERE date = '2024-03-05'"), "s5");
+  EXPECT_EQ(sql("SELECT count(*) FROM oura_data WHERE day_finalized"), "7");
+}
+
 TEST_F(OuraSmartSync, MissingTokenOrSettings) {
   remove_token();
   EXPECT_EQ(run("recent").error(), "Kein Oura-Token im Store");

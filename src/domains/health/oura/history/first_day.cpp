@@ -24,7 +24,7 @@ std::optional<time::Date> first_day_of(const json::Value& reply) {
 
 Result<json::Value> fetch_daily_activity_range(http::Client& client, std::string_view token, std::string_view first,
                                                std::string_view last) {
-  auto reply = client.send(oura_collection_request("daily_activity", token, first, last));
+  auto reply = oura_client(client).send(oura_collection_request("daily_activity", token, first, last));
   if (!reply) return fail("HTTP Fehler: " + reply.error());
   if (!reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());
   auto value = json::parse(reply->text());

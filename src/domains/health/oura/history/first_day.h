@@ -1,6 +1,7 @@
 #pragma once
 // Where an account's daily activity begins within a range: the Oura API asked in windows of up
-// to 31 days, one after another, until a window names a day.
+// to 31 days, one after another, until a window names a day; each request paced with the
+// process's other Oura requests (oura_client).
 #include <optional>
 #include <string>
 #include <string_view>

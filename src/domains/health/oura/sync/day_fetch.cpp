@@ -193,8 +193,9 @@ DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, http::Clie
   }
   // One round asks the next page of every member that has one; a member leaves the rounds at
   // its last page or its first failure.
+  http::PacedClient oura = oura_client(client);
   while (!asking.empty()) {
-    auto replies = client.send_all(asked);
+    auto replies = oura.send_all(asked);
     std::vector<http::Request> next_asked;
     std::vector<std::size_t> next_asking;
     for (std::size_t k = 0; k < asking.size(); ++k) {

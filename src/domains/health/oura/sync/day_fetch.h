@@ -84,8 +84,9 @@ DayWindow day_window(Date day, Date today);
 // The fifteen requests in member order.
 std::vector<http::Request> day_requests(std::string_view token, const DayWindow& w);
 
-// Sends the fifteen requests at once, reads every reply and asks the next pages of those that
-// name one, together again, until every listing is read or has failed.
+// Sends the fifteen requests at once (as far as the pace of the process's Oura requests allows,
+// oura_client), reads every reply and asks the next pages of those that name one, together
+// again, until every listing is read or has failed.
 DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, http::Client& client);
 
 // One member's reading of a reply (exposed for tests): `text_reply` decodes the body by the

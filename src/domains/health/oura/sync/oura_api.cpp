@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "domains/logging/log.h"
 #include "platform/env/env.h"
 #include "platform/http/services.h"
 #include "platform/store/store.h"
 #include "shared/rest/paged_reader.h"
+#include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
@@ -16,9 +18,45 @@ namespace {
 // Rows asked for per request: the most the hosted service hands out by default.
 constexpr long kOuraDataPageRows = 1000;
 
+// The malformed rate limit told last: each is told once, not at every request of a long sync.
+struct MalformedRateLimit {
+  sync::Mutex mutex;
+  std::string text GUARDED_BY(mutex);
+};
+
+MalformedRateLimit& malformed_rate_limit() {
+  static MalformedRateLimit told;
+  return told;
+}
+
 }  // namespace
 
 std::string oura_base_url() { return http::base_url("oura"); }
+
+sync::RateLimit oura_rate_limit() {
+  auto setting = http::rate_limit_setting("oura");  // HALVO_OURA_RATE_LIMIT
+  if (setting) return setting->value_or(kOuraRateLimit);
+  {
+    MalformedRateLimit& told = malformed_rate_limit();
+    sync::Lock lock(told.mutex);
+    if (told.text == setting.error()) return kOuraRateLimit;
+    told.text = setting.error();
+  }
+  log::warn("health", log::Origin{"oura", "rate_limit", "oura_rate_limit"},
+            fmt::format("{}; the documented limit of {} requests in {} seconds holds", setting.error(),
+                        kOuraRateLimit.count,
+                        std::chrono::duration_cast<std::chrono::seconds>(kOuraRateLimit.window).count()));
+  return kOuraRateLimit;
+}
+
+sync::RateLimiter& oura_rate_limiter() {
+  static sync::RateLimiter limiter;
+  return limiter;
+}
+
+http::PacedClient oura_client(http::Client& client) {
+  return http::PacedClient(client, oura_rate_limiter(), oura_rate_limit());
+}
 
 Result<std::optional<std::string>> read_oura_token() {
   auto store = store::Store::open(kOuraStoreFile);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/http/http.h"
+#include "platform/http/paced_client.h"
 #include "shared/rest/rest_client.h"
 #include "support/json/json.h"
 #include "support/result.h"
@@ -20,6 +21,22 @@ inline constexpr std::string_view kOuraTokenKey = "oura_token";
 
 // HALVO_OURA_BASE_URL when set, else the public address.
 std::string oura_base_url();
+
+// The service's documented limit: 5000 requests in any five minutes (counted per token and per
+// application), beyond which it answers 429.
+inline constexpr sync::RateLimit kOuraRateLimit{5000, std::chrono::minutes(5)};
+
+// HALVO_OURA_RATE_LIMIT ("N/S": at most N requests in any S seconds) when set, else
+// kOuraRateLimit; a value of another form is logged as a warning (once for each value) and
+// kOuraRateLimit holds.
+sync::RateLimit oura_rate_limit();
+
+// The pace of every Oura request of the process, whichever command sends it.
+sync::RateLimiter& oura_rate_limiter();
+
+// `client` for requests to the service: within oura_rate_limit(), paced together with every
+// other Oura request of the process. Requests to the hosted database do not go through it.
+http::PacedClient oura_client(http::Client& client);
 
 // The token as stored: the store's own error text when the file cannot be opened; none when
 // the key is missing or does not hold a JSON string (an empty string is a token).

@@ -43,8 +43,9 @@ Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token,
                                                          http::Client& client) {
   OuraPages pages(oura_collection_request("rest_mode", token, time::format_date(first), time::format_date(last)));
   std::optional<http::Request> ask = pages.first_request();
+  http::PacedClient oura = oura_client(client);
   for (bool first_page = true; ask; first_page = false) {
-    auto reply = client.send(*ask);
+    auto reply = oura.send(*ask);
     if (!reply) return fail(std::move(reply.error()));
     if (!first_page && !reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());
     auto doc = json::parse(reply->body);

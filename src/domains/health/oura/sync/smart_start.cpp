@@ -4,7 +4,9 @@
 #include <charconv>
 #include <set>
 
+#include "domains/health/oura/sync/smart_sync.h"
 #include "platform/env/env.h"
+#include "support/text/text.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
@@ -38,7 +40,7 @@ long long lookback_days() {
 }
 
 Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, http::Client& client) {
-  auto reply = client.send(
+  auto reply = oura_client(client).send(
       oura_collection_request("daily_activity", token, time::format_date(first), time::format_date(last)));
   if (!reply) return fail("HTTP Fehler: " + reply.error());
   if (!reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());
@@ -76,6 +78,19 @@ Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& targe
   return std::optional<Date>();
 }
 
+Result<std::optional<Date>> find_first_stale_day(const rest::RestClient& target, Date first, Date last,
+                                                 Instant synced_by, http::Client& client) {
+  auto rows = stored_rows(target,
+                          "?select=date&day_finalized=eq.false&synced_at=lte." +
+                              text::percent_encode(time::to_rfc3339(synced_by)) + "&date=gte." +
+                              time::format_date(first) + "&date=lte." + time::format_date(last) +
+                              "&order=date.asc&limit=1",
+                          client);
+  if (!rows) return fail(std::move(rows.error()));
+  if (rows->empty()) return std::optional<Date>();
+  return std::optional<Date>(rows->front().date);
+}
+
 Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client) {
   auto target = rest_client_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
   if (!target) return fail(std::move(target.error()));
@@ -85,8 +100,8 @@ Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client) {
   return std::optional<Date>(rows->front().date);
 }
 
-Result<Date> choose_smart_sync_start(std::string_view token, Date today, bool full, const rest::RestClient& target,
-                                     http::Client& client) {
+Result<Date> choose_smart_sync_start(std::string_view token, Date today, Instant now, bool full,
+                                     const rest::RestClient& target, http::Client& client) {
   if (full) {
     auto first = find_first_activity_day(token, kFirstProbeDay, today, client);
     if (!first) return fail("Oura lieferte gar keine Activity-Daten");
@@ -97,8 +112,14 @@ Result<Date> choose_smart_sync_start(std::string_view token, Date today, bool fu
   if (!gap) return fail(std::move(gap.error()));
   auto last_final = fetch_last_finalized_day(client);
   if (!last_final) return fail(std::move(last_final.error()));
-  if (*gap) return **gap;
-  return time::add_days(last_final->value_or(time::add_days(today, -7)), -1);
+  const Date start = *gap ? **gap : time::add_days(last_final->value_or(time::add_days(today, -7)), -1);
+  // A look-back that reaches before the start may hold a day that a sync left open (members
+  // refused) and nothing took up again since: the window begins there.
+  if (time::days_between(window_start, start) <= 0) return start;
+  auto stale = find_first_stale_day(target, window_start, time::add_days(start, -1),
+                                    now - std::chrono::seconds(kPastResyncSeconds), client);
+  if (!stale) return fail(std::move(stale.error()));
+  return stale->value_or(start);
 }
 
 }  // namespace halvo::oura

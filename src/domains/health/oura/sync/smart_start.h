@@ -2,7 +2,9 @@
 // The first day of the smart sync's window. A full run starts at the first day with activity
 // data (probed in windows of 31 days from 2023-01-03); a recent run at the first day without a
 // stored row within the look-back, else one day before the newest final day (or eight days
-// before today when no day is final).
+// before today when no day is final). A recent run's window also reaches back to the first day
+// of the look-back whose row is not final and was synced six hours ago or longer (a day stored
+// with members missing behind the newest final day), as to a day without a row.
 #include <optional>
 #include <string_view>
 
@@ -19,14 +21,19 @@ inline constexpr long long kDefaultLookbackDays = 90;
 long long lookback_days();
 
 // Errors: "Oura lieferte gar keine Activity-Daten", and the texts of the stored-day lookups.
-Result<Date> choose_smart_sync_start(std::string_view token, Date today, bool full, const rest::RestClient& target,
-                                     http::Client& client);
+Result<Date> choose_smart_sync_start(std::string_view token, Date today, Instant now, bool full,
+                                     const rest::RestClient& target, http::Client& client);
 
 std::optional<Date> find_first_activity_day(std::string_view token, Date first, Date last, http::Client& client);
 // Errors: "HTTP Fehler: ", "Fehlerhafte Antwort: ", "JSON Parsing Fehler: " with the cause.
 Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, http::Client& client);
 // The first day of first..last without a stored row; none when every day has one.
 Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& target, Date first, Date last);
+// The first day of first..last whose stored row is not final and was synced at `synced_by` or
+// before; none when there is none. Errors: the HTTP client's text, or the reader's for an answer
+// that holds no rows.
+Result<std::optional<Date>> find_first_stale_day(const rest::RestClient& target, Date first, Date last,
+                                                 Instant synced_by, http::Client& client);
 // SUPABASE_URL / SUPABASE_KEY read from the environment ("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt").
 Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client);
 

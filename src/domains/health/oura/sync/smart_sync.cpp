@@ -127,7 +127,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
   auto rest_day = find_open_rest_mode_day();
   if (!rest_day) return fail("Rest-Mode-Check: " + rest_day.error());
 
-  auto start = choose_smart_sync_start(**token, today, full, *target, client);
+  auto start = choose_smart_sync_start(**token, today, clock.now(), full, *target, client);
   if (!start) return fail(std::move(start.error()));
 
   Date fetch_from = *start;

@@ -1,0 +1,84 @@
+// The pace of the Oura requests against a loopback service that refuses as the real one
+// documents its limit: a history of several days within the limit set by
+// HALVO_OURA_RATE_LIMIT is refused nothing, each day whole, and its requests are spread as the
+// limit asks (counted by their arrivals at the service). And the setting's fallback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "domains/health/oura/register.h"
+#include "oura_sync_fixture.h"
+#include "platform/shell/dispatcher.h"
+#include "testkit/command_harness.h"
+#include "testkit/result_matchers.h"
+
+namespace halvo::oura {
+namespace {
+
+using namespace std::chrono_literals;
+
+class OuraPacedSync : public OuraSyncTest {
+ protected:
+  void SetUp() override {
+    OuraSyncTest::SetUp();
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, clock_); });
+  }
+
+  time::TestClock clock_{time::start_of_day_utc(std::chrono::year(2024) / 3 / 10) + 12h};
+  test::CommandHarness commands_;
+};
+
+TEST_F(OuraPacedSync, AHistoryWithinTheLimitIsRefusedNothingAndSpreadOverItsWindows) {
+  constexpr std::size_t kCount = 10;
+  constexpr auto kWindow = 1s;
+  env::ScopedOverride pace("HALVO_OURA_RATE_LIMIT", "10/1");
+  oura_.limit_rate(kCount, kWindow);
+  oura_.answer_data("daily_readiness", "", R"({"id":"r","score":80})");
+  oura_.answer_data("daily_activity", "", R"({"id":"a","steps":100})");
+  oura_.answer_data("daily_sleep", "", R"({"id":"s","score":71})");
+  oura_.answer_data("workout", "", R"({"id":"w","activity":"running"})");
+  // The first ten of a day go out together, as the window holds them.
+  oura_.server().hold_until(static_cast<int>(kCount));
+
+  auto r = commands_.invoke("sync_oura_history", {{"start", "2024-03-01"}, {"end", "2024-03-03"}});
+  ASSERT_THAT(r, IsOk());
+  EXPECT_EQ(*r, R"({"status":"HistorySynced","data":{"start":"2024-03-01","end":"2024-03-03","imported_days":3}})");
+  EXPECT_EQ(oura_.refused_by_rate(), 0u);
+  EXPECT_EQ(oura_.server().request_count(), 45u);  // the fifteen of each day, nothing again
+  EXPECT_TRUE(oura_.server().hold_reached());
+  EXPECT_EQ(oura_.server().max_in_flight(), static_cast<int>(kCount));
+  EXPECT_EQ(sql("SELECT count(*) FROM oura_data WHERE readiness->>'id' = 'r' AND activity->>'id' = 'a' "
+                "AND sleep->>'id' = 's' AND jsonb_array_length(workout) = 1"),
+            "3");
+
+  // Counted at the service: no window of a second holds more than ten arrivals, so 45 of them
+  // span at least four such windows.
+  auto arrivals = oura_.arrivals();
+  ASSERT_EQ(arrivals.size(), 45u);
+  std::sort(arrivals.begin(), arrivals.end());
+  for (std::size_t i = 0; i + kCount < arrivals.size(); ++i)
+    EXPECT_GE(arrivals[i + kCount] - arrivals[i], kWindow) << "arrivals " << i << " to " << i + kCount;
+  EXPECT_GE(arrivals.back() - arrivals.front(), 4 * kWindow);
+}
+
+TEST(OuraRateLimit, TheSettingOrTheDocumentedLimit) {
+  struct Case {
+    std::optional<std::string> value;
+    std::size_t count;
+    std::chrono::nanoseconds window;
+  } cases[] = {
+      {std::nullopt, 5000, 300s}, {"", 5000, 300s},     {"10/2", 10, 2s},    {"5000/300", 5000, 300s},
+      {"abc", 5000, 300s},        {"10", 5000, 300s},   {"0/5", 5000, 300s}, {"10/2s", 5000, 300s},
+      {"-3/60", 5000, 300s},      {"10/2", 10, 2s},  // good again after bad ones
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.value_or("<unset>"));
+    env::ScopedOverride e("HALVO_OURA_RATE_LIMIT", c.value);
+    const sync::RateLimit limit = oura_rate_limit();
+    EXPECT_EQ(limit.count, c.count);
+    EXPECT_EQ(limit.window, c.window);
+  }
+}
+
+}  // namespace
+}  // namespace halvo::oura

@@ -1,4 +1,5 @@
 #include "platform/http/paced_client.h"
+#include "platform/http/services.h"
 
 #include <charconv>
 #include <iterator>

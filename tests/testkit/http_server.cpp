@@ -139,6 +139,7 @@ struct HttpServer::Impl {
     res.headers = reply.headers;
     if (!reply.content_type.empty()) res.headers.emplace_back("Content-Type", reply.content_type);
     res.body = reply.body;
+    res.drop_connection = reply.drop_connection;
     if (reply.truncate_body) {
       if (res.body.size() < 2) res.body = "{\"broken\":";
       res.truncate_body = true;
@@ -149,11 +150,13 @@ struct HttpServer::Impl {
   }
 };
 
-HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
+HttpServer::HttpServer() : HttpServer(0) {}
+
+HttpServer::HttpServer(int port) : impl_(std::make_unique<Impl>()) {
   auto* impl = impl_.get();
   impl->core = std::make_unique<rest_server::HttpCore>(
       [impl](const rest_server::HttpRequest& req, rest_server::HttpResponse& res) { impl->handle(req, res); });
-  if (auto e = impl->core->listen("127.0.0.1", 0); !e.empty()) {
+  if (auto e = impl->core->listen("127.0.0.1", port); !e.empty()) {
     throw std::runtime_error("test HTTP server: cannot listen on loopback: " + e);
   }
   impl->port = impl->core->port();
@@ -221,6 +224,8 @@ void HttpServer::clear_requests() {
   sync::Lock lock(impl_->mu);
   impl_->recorded.clear();
 }
+
+std::size_t HttpServer::connections_accepted() const { return impl_->core->connections_accepted(); }
 
 int HttpServer::max_in_flight() const {
   sync::Lock lock(impl_->mu);

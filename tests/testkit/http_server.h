@@ -11,7 +11,8 @@
 //   ... point the client at server.base_url() ...
 //   auto seen = server.requests();                   // every request, in arrival order
 //
-// Requests without a handler get 404 and are recorded too. The server stops in
+// Requests without a handler get 404 and are recorded too. A reply with the
+// header "Connection: close" closes the connection after it. The server stops in
 // its destructor (or with stop(); afterwards connections to its port are refused).
 
 #include <chrono>
@@ -58,6 +59,8 @@ struct Reply {
   // Announce the full body length but send only the first half, then drop the
   // connection: the client sees a broken body.
   bool truncate_body = false;
+  // Close the connection without answering (the request was read and handled).
+  bool drop_connection = false;
 };
 
 using Handler = std::function<void(const RecordedRequest&, Reply&)>;
@@ -76,6 +79,9 @@ struct Fault {
 class HttpServer {
  public:
   HttpServer();  // starts listening right away
+  // Listening on this loopback port (one an earlier server let go, to stand
+  // for a service that restarted); 0: a free one.
+  explicit HttpServer(int port);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -97,6 +103,10 @@ class HttpServer {
   std::vector<RecordedRequest> requests_to(const std::string& path) const;  // exact path
   std::size_t request_count() const;
   void clear_requests();
+
+  // Connections accepted since start; a connection kept alive for several
+  // requests counts once.
+  std::size_t connections_accepted() const;
 
   // Largest number of requests being handled at one time since start (or reset).
   int max_in_flight() const;

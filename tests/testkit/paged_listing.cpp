@@ -39,7 +39,9 @@ Handler paged_listing(std::vector<std::string> rows, ListingRules rules) {
     const ListingRules& r = listing->rules;
     const auto [first, asked_last] = asked_range(req);
     const long total = static_cast<long>(listing->rows.size());
-    const std::string total_text = r.names_total ? std::to_string(total) : "*";
+    const bool names_total =
+        r.names_total || (r.counts_when_asked && req.header("Prefer").find("count=exact") != std::string::npos);
+    const std::string total_text = names_total ? std::to_string(total) : "*";
     if (r.repeats_from >= 0 && first >= r.repeats_from) {
       reply = listing->previous;
       return;
@@ -64,7 +66,7 @@ Handler paged_listing(std::vector<std::string> rows, ListingRules rules) {
         body += listing->rows[static_cast<std::size_t>(i)];
       }
       reply.body = body + "]";
-      reply.status = r.names_total && last - first + 1 < total ? 206 : 200;
+      reply.status = names_total && last - first + 1 < total ? 206 : 200;
       reply.headers.emplace_back("Content-Range", fmt::format("{}-{}/{}", first, last, total_text));
     }
     listing->previous = reply;

@@ -17,6 +17,7 @@ namespace halvo::test {
 struct ListingRules {
   long cap = 1000;           // the most rows one answer holds
   bool names_total = false;  // Content-Range ends in the total (as with Prefer: count=exact)
+  bool counts_when_asked = false;  // names the total when the request prefers count=exact
   bool refuses_past_end = false;  // 416 for a range past the last row, else an empty page
   // A request from this row on is answered with the previous answer again; -1: never.
   long repeats_from = -1;

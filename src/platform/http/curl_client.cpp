@@ -1,5 +1,6 @@
-// The real HTTP client on libcurl: one easy handle per request, several at
-// once through the multi interface.
+// The real HTTP client on libcurl: one easy handle per request, run on a
+// lane of kept connections (curl_connections.h), several at once through the
+// multi interface.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "platform/env/env.h"
+#include "platform/http/curl_connections.h"
 #include "platform/http/http.h"
 #include "support/text/quoted_start.h"
 
@@ -74,6 +76,11 @@ struct Transfer {
   Response response;
   bool headers_done = false;
   bool over_limit = false;
+  // How often the request went out, and whether it may go out again.
+  int sends = 0;
+  int answers = 0;          // final status lines received so far
+  int answers_at_send = 0;  // `answers` when it last went out
+  bool resend_refused = false;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -99,12 +106,33 @@ struct Transfer {
     return n;
   }
 
+  // Called before each time the request goes out. libcurl sends it again
+  // after a redirect, and when a kept connection turns out to have been
+  // closed by the server before any answer came. In that second case the
+  // server may have received and acted on it: a request that is not
+  // idempotent goes out once only and fails as it would have on a connection
+  // of its own.
+  static int before_sending(void* self, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(self);
+    const std::string& m = t->request->method;
+    const bool idempotent = m == "GET" || m == "HEAD" || m == "PUT" || m == "DELETE" || m == "OPTIONS";
+    if (t->sends > 0 && !idempotent && t->answers == t->answers_at_send) {
+      t->resend_refused = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    ++t->sends;
+    t->answers_at_send = t->answers;
+    return CURL_PREREQFUNC_OK;
+  }
+
   static size_t on_header(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
     size_t n = size * count;
     std::string_view line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
+      const auto blank = line.find(' ');
+      if (blank == std::string_view::npos || line.substr(blank + 1, 1) != "1") ++t->answers;  // not an interim answer
       t->response.headers.clear();  // a new response (after a redirect or an interim answer)
       t->headers_done = false;
       return n;
@@ -133,6 +161,7 @@ struct Transfer {
       build_error = "cannot create a transfer";
       return false;
     }
+    curl::prepare_easy(easy);
     curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -155,6 +184,8 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::before_sending);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
     if (r.body_limit > 0)
       curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.body_limit));
 
@@ -194,6 +225,9 @@ struct Transfer {
     if (!build_error.empty()) return fail(fmt::format("builder error for url ({}): {}", shown_url, build_error));
     std::string detail = error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));
     if (rc != CURLE_OK) {
+      // What a connection of its own would have given: the server closed it without an answer.
+      if (resend_refused)
+        return fail(fmt::format("error sending request for url ({}): Empty reply from server", shown_url));
       if (over_limit || rc == CURLE_FILESIZE_EXCEEDED)
         return fail(fmt::format("request or response body error for url ({}): response body is larger than {} bytes",
                                 shown_url, request->body_limit));
@@ -232,64 +266,91 @@ struct Transfer {
   }
 };
 
+// Runs the transfers on one lane, at most kMaxParallelPerLane at once; the
+// result of each in its place. Transfers that could not be prepared already
+// hold theirs.
+void run_on_lane(std::vector<std::unique_ptr<Transfer>>& transfers, std::vector<std::optional<Result<Response>>>& results) {
+  std::string first_origin;
+  for (size_t i = 0; i < transfers.size(); ++i)
+    if (!results[i]) {
+      first_origin = curl::origin_of(transfers[i]->url);
+      break;
+    }
+  if (first_origin.empty()) return;
+  curl::LaneLease lane(first_origin);
+  CURLM* multi = lane.multi();
+  for (size_t i = 0; i < transfers.size(); ++i) {
+    if (results[i]) continue;
+    if (!multi) {
+      results[i] = fail(fmt::format("error sending request for url ({}): cannot create a transfer",
+                                    text::quoted_start(transfers[i]->url)));
+      continue;
+    }
+    lane.spoke_to(curl::origin_of(transfers[i]->url));
+    curl_easy_setopt(transfers[i]->easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(i));
+    curl_multi_add_handle(multi, transfers[i]->easy);
+  }
+  if (!multi) return;
+  std::vector<bool> added(transfers.size());
+  for (size_t i = 0; i < transfers.size(); ++i) added[i] = !results[i];
+  // Takes the result of every transfer the multi handle reports as done.
+  auto collect_finished = [&] {
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      char* priv = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+      size_t i = reinterpret_cast<size_t>(priv);
+      results[i] = transfers[i]->finish(msg->data.result);
+      curl_multi_remove_handle(multi, msg->easy_handle);
+      added[i] = false;
+    }
+  };
+  int running = 0;
+  do {
+    CURLMcode mc = curl_multi_perform(multi, &running);
+    if (mc != CURLM_OK) break;
+    collect_finished();
+    if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  } while (running > 0);
+  // What finished in the last round; anything the multi handle lost fails below.
+  collect_finished();
+  for (size_t i = 0; i < transfers.size(); ++i) {
+    if (added[i]) curl_multi_remove_handle(multi, transfers[i]->easy);
+    if (!results[i]) {
+      results[i] = fail(fmt::format("error sending request for url ({}): transfer did not complete",
+                                    text::quoted_start(transfers[i]->url)));
+    }
+  }
+}
+
 class CurlClient final : public Client {
  public:
   CurlClient() { global_init(); }
 
   Result<Response> send(const Request& request) override {
-    Transfer t;
-    t.request = &request;
-    if (!t.prepare()) return t.finish(CURLE_OK);
-    CURLcode rc = curl_easy_perform(t.easy);
-    return t.finish(rc);
+    std::vector<Result<Response>> out = run({&request});
+    return std::move(out.front());
   }
 
   std::vector<Result<Response>> send_all(const std::vector<Request>& requests) override {
+    std::vector<const Request*> all;
+    all.reserve(requests.size());
+    for (const auto& r : requests) all.push_back(&r);
+    return run(all);
+  }
+
+ private:
+  static std::vector<Result<Response>> run(const std::vector<const Request*>& requests) {
     std::vector<std::unique_ptr<Transfer>> transfers;
     std::vector<std::optional<Result<Response>>> results(requests.size());
-    CURLM* multi = curl_multi_init();
-    if (!multi) return Client::send_all(requests);
-    curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, 16L);
     for (size_t i = 0; i < requests.size(); ++i) {
       auto t = std::make_unique<Transfer>();
-      t->request = &requests[i];
-      if (!t->prepare()) {
-        results[i] = t->finish(CURLE_OK);
-      } else {
-        curl_easy_setopt(t->easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(i));
-        curl_multi_add_handle(multi, t->easy);
-      }
+      t->request = requests[i];
+      if (!t->prepare()) results[i] = t->finish(CURLE_OK);
       transfers.push_back(std::move(t));
     }
-    // Takes the result of every transfer the multi handle reports as done.
-    auto collect_finished = [&] {
-      int queued = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        char* priv = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
-        size_t i = reinterpret_cast<size_t>(priv);
-        results[i] = transfers[i]->finish(msg->data.result);
-        curl_multi_remove_handle(multi, msg->easy_handle);
-      }
-    };
-    int running = 0;
-    do {
-      CURLMcode mc = curl_multi_perform(multi, &running);
-      if (mc != CURLM_OK) break;
-      collect_finished();
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    } while (running > 0);
-    // What finished in the last round; anything the multi handle lost fails below.
-    collect_finished();
-    for (size_t i = 0; i < transfers.size(); ++i) {
-      if (!results[i]) {
-        if (transfers[i]->easy) curl_multi_remove_handle(multi, transfers[i]->easy);
-        results[i] = fail(fmt::format("error sending request for url ({}): transfer did not complete",
-                                        text::quoted_start(transfers[i]->url)));
-      }
-    }
-    curl_multi_cleanup(multi);
+    run_on_lane(transfers, results);
     std::vector<Result<Response>> out;
     out.reserve(results.size());
     for (auto& r : results) out.push_back(std::move(*r));

@@ -13,7 +13,6 @@ constinit halvo::lazy_library::LazyLibrary curl_library{HALVO_SONAME_CURL};
 
 HALVO_FORWARD(curl_library, void, curl_easy_cleanup, (CURL* curl), (curl))
 HALVO_FORWARD(curl_library, CURL*, curl_easy_init, (), ())
-HALVO_FORWARD(curl_library, CURLcode, curl_easy_perform, (CURL* curl), (curl))
 HALVO_FORWARD(curl_library, const char*, curl_easy_strerror, (CURLcode a0), (a0))
 HALVO_FORWARD(curl_library, void, curl_free, (void* p), (p))
 HALVO_FORWARD(curl_library, CURLcode, curl_global_init, (long flags), (flags))
@@ -34,6 +33,8 @@ HALVO_FORWARD(curl_library, CURLMcode, curl_multi_poll,
 HALVO_FORWARD(curl_library, CURLMcode, curl_multi_remove_handle,
               (CURLM* multi_handle, CURL* curl_handle),
               (multi_handle, curl_handle))
+HALVO_FORWARD(curl_library, CURLSHcode, curl_share_cleanup, (CURLSH* share), (share))
+HALVO_FORWARD(curl_library, CURLSH*, curl_share_init, (), ())
 HALVO_FORWARD(curl_library, struct curl_slist*, curl_slist_append,
               (struct curl_slist* list, const char* data),
               (list, data))
@@ -97,6 +98,18 @@ extern "C" CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
   va_list args;
   va_start(args, option);
   CURLMcode code = set_curl_option(real, multi, option, args);
+  va_end(args);
+  return code;
+}
+
+// The share options take a long (what to share) or a pointer (the lock
+// functions and their data).
+extern "C" CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
+  static auto* const real = halvo::lazy_library::resolve<decltype(curl_share_setopt)>(curl_library, "curl_share_setopt");
+  va_list args;
+  va_start(args, option);
+  CURLSHcode code = option == CURLSHOPT_SHARE || option == CURLSHOPT_UNSHARE ? real(share, option, va_arg(args, long))
+                                                                            : real(share, option, va_arg(args, void*));
   va_end(args);
   return code;
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <strings.h>
+
 #include <charconv>
 
 #include "support/json/json.h"
@@ -50,6 +52,19 @@ ContentRange content_range(const http::Response& response) {
   return out;
 }
 
+// The first page asks for the total of the list too, so a list that page
+// holds whole ends with it. Only an exact count can end a list (an estimate
+// may fall short of the rows there are); the service counts the rows the
+// filter selects once, with the first page, never with the later ones.
+void ask_total(http::Request& request) {
+  for (auto& [name, value] : request.headers) {
+    if (strcasecmp(name.c_str(), "Prefer") != 0) continue;
+    if (value.find("count=") == std::string::npos) value += ", count=exact";
+    return;
+  }
+  request.header("Prefer", "count=exact");
+}
+
 PageError stopped(std::string text) { return PageError{PageError::Kind::no_progress, std::move(text), std::nullopt}; }
 
 }  // namespace
@@ -74,6 +89,7 @@ std::expected<PagedRead, PageError> read_pages(const RestClient& client, const P
                                                const PageLimits& limits) {
   PagedRead read;
   std::string previous;
+  std::optional<long> total;
   const long page_size = limits.page_size;
   for (long page = 0, start = 0;; ++page) {
     if (limits.last_offset >= 0 && start > limits.last_offset) break;
@@ -82,7 +98,9 @@ std::expected<PagedRead, PageError> read_pages(const RestClient& client, const P
           stopped(fmt::format("Paging stopped: more than {} pages of {} rows", limits.max_pages, page_size)));
     }
     const long last = start + page_size - 1;
-    auto response = client.send(request(start, last));
+    http::Request page_request = request(start, last);
+    if (page == 0) ask_total(page_request);
+    auto response = client.send(page_request);
     if (!response) return std::unexpected(PageError{PageError::Kind::transport, response.error(), std::nullopt});
     // Past the last row the service may answer that the range cannot be served.
     if (start > 0 && response->status == 416) break;
@@ -130,7 +148,8 @@ std::expected<PagedRead, PageError> read_pages(const RestClient& client, const P
     read.rows += count;
     read.pages.push_back(body);
     start += count;  // where the service's range ended
-    if (range.total && start >= *range.total) break;
+    if (range.total) total = range.total;  // as counted with the first page, or named later
+    if (total && start >= *total) break;
     previous = std::move(body);
   }
   return read;

@@ -4,6 +4,8 @@
 // asked for (its own row cap, "Max rows", can lie below the page size), and
 // says which ones in Content-Range ("0-499/*", or "0-499/1200" with a total):
 // the next page starts where that range ended, so a short page is no end.
+// The first page asks for the total ("Prefer: count=exact", counted once by
+// the service), so a list that page holds whole costs one request.
 // A listing ends at an empty page, at 416 past the first page, or when the
 // total the service named is reached; never at a page shorter than asked for
 // (without Content-Range the next page starts after the rows sent). Whatever

@@ -77,6 +77,10 @@ class LoopbackServer {
       const bool all = arrived_ >= expected_;
       res.set_content(std::string(all ? "together " : "alone ") + req.matches[1].str(), "text/plain");
     });
+    // One request a connection: this server would wait out a kept
+    // connection's idle time when it stops (and it sends a body with 204).
+    // Kept connections are shown in curl_connections_test.cpp.
+    server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(1ms);

@@ -153,6 +153,40 @@ TEST(PagedReader, ReadsPastAServiceCapToTheEndTheServiceMarks) {
   }
 }
 
+// The first page asks for the total, so a list that page holds whole ends
+// with it, and a longer one where the count says; a service that caps its
+// pages is still read to its end, and one that does not count as before.
+TEST(PagedReader, TheTotalAskedWithTheFirstPageEndsTheRead) {
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string name;
+    long total;
+    ListingRules rules;
+    V ranges;
+  } cases[] = {
+      {"5 rows", 5, {.counts_when_asked = true}, V{"0-999"}},
+      {"no rows", 0, {.counts_when_asked = true}, V{"0-999"}},
+      {"a full page", 1000, {.counts_when_asked = true}, V{"0-999"}},
+      {"two and a half pages", 2500, {.counts_when_asked = true}, V{"0-999", "1000-1999", "2000-2999"}},
+      {"capped at 500", 1200, {.cap = 500, .counts_when_asked = true}, V{"0-999", "500-1499", "1000-1999"}},
+      {"a service that does not count", 5, {}, V{"0-999", "5-1004"}},
+  };
+  for (const auto& c : cases) {
+    HttpServer server;
+    server.on("GET", "/rest/v1/t", paged_listing(numbered_rows(c.total), c.rules));
+    auto read = read_all(server, 1000);
+    ASSERT_TRUE(read) << c.name << ": " << read.error().text;
+    const Json rows = Json::parse(read->rows_text());
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.total)) << c.name;
+    for (long i = 0; i < c.total; ++i) ASSERT_EQ(rows[i]["id"], i) << c.name;
+    EXPECT_EQ(read->last_status, 200) << c.name;
+    EXPECT_EQ(ranges_asked(server), c.ranges) << c.name;
+    const auto seen = server.requests();
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      EXPECT_EQ(seen[i].header("Prefer"), i == 0 ? "count=exact" : "") << c.name << " request " << i;
+  }
+}
+
 // Whatever else the service answers ends the read with an error, never with
 // the rows so far as the whole list.
 TEST(PagedReader, AnAnswerOutsideTheDocumentedPagingIsAnError) {

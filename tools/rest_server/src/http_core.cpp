@@ -110,6 +110,7 @@ struct HttpCore::State {
   MHD_Daemon* daemon = nullptr;
   int port = 0;
   std::atomic<bool> stopping{false};
+  std::atomic<std::size_t> accepted{0};
   sync::Mutex mu;
   sync::CondVar cv;
 
@@ -191,6 +192,7 @@ struct HttpCore::State {
     auto* s = static_cast<State*>(cls);
     sync::Lock lock(s->conns_mu);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      ++s->accepted;
       // Counted as a slot taken even without a socket of our own (no bound on its head then).
       const MHD_ConnectionInfo* info = MHD_get_connection_info(con, MHD_CONNECTION_INFO_CONNECTION_FD);
       if (info) s->handed.erase(info->connect_fd);
@@ -409,6 +411,8 @@ void HttpCore::stop() {
     s.daemon = nullptr;
   }
 }
+
+std::size_t HttpCore::connections_accepted() const { return state_->accepted; }
 
 void HttpCore::pause(std::chrono::milliseconds d) {
   auto& s = *state_;

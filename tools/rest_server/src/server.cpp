@@ -178,6 +178,10 @@ void RestServer::clear_requests() {
   impl_->recorded.clear();
 }
 
+std::size_t RestServer::connections_accepted() const {
+  return impl_->http ? impl_->http->connections_accepted() : 0;
+}
+
 void RestServer::fail(Fault fault) {
   sync::Lock lock(impl_->mu);
   if (fault.times != 0) impl_->faults.push_back(std::move(fault));

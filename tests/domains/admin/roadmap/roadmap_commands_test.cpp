@@ -91,6 +91,22 @@ TEST_F(RoadmapOnLocalRest, ModulesAreInsertedListedAndDeletedByExactName) {
   EXPECT_THAT(again, HasError(StartsWith("Insert fehlgeschlagen: {")));
 }
 
+// A list shorter than a page is one request, and a command after another
+// finds the connection the first one left open.
+TEST_F(RoadmapOnLocalRest, AShortListIsOneRequestOnTheKeptConnection) {
+  for (const std::string name : {"m1", "m2", "m3", "m4", "m5"})
+    ASSERT_EQ(commands.invoke("insert_roadmap_module", {{"name", name}}).value_or("error"), "null") << name;
+  const std::size_t connections = rest->server().connections_accepted();
+  EXPECT_GE(connections, 1u);
+  rest->server().clear_requests();
+  for (int round = 0; round < 2; ++round) {
+    auto names = Json::parse(commands.ok("fetch_roadmap_modules"));
+    EXPECT_EQ(names.size(), 5u);
+  }
+  EXPECT_EQ(rest->server().requests().size(), 2u);
+  EXPECT_EQ(rest->server().connections_accepted(), connections);
+}
+
 TEST_F(RoadmapOnLocalRest, ItemInsertedUpdatedAndFetched) {
   ASSERT_EQ(commands.invoke("insert_roadmap_item", {{"item", item()}}).value_or("error"), "null");
   auto insert = rest->server().requests().back();

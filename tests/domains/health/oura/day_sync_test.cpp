@@ -398,6 +398,27 @@ TEST_F(OuraSyncCommands, TodayAndTheSavedEntry) {
   EXPECT_EQ(bad.error(), "invalid args `entry` for command `save_oura_entry`: missing field `tag`");
 }
 
+// A second sync finds the connections the first left open, to the service
+// (its fifteen requests at once) and to the database's REST interface.
+TEST_F(OuraSyncCommands, ASecondSyncOpensNoConnection) {
+  fixtures();
+  std::size_t oura_connections = 0, rest_connections = 0;
+  for (int round = 0; round < 2; ++round) {
+    oura_.server().hold_until(15);
+    auto r = commands_.invoke("sync_oura_data", {{"date", "2024-03-01"}});
+    ASSERT_THAT(r, IsOk());
+    ASSERT_TRUE(oura_.server().hold_reached()) << "round " << round;
+    if (round == 0) {
+      oura_connections = oura_.server().connections_accepted();
+      rest_connections = rest_->server().connections_accepted();
+    }
+  }
+  EXPECT_EQ(oura_connections, 15u);
+  EXPECT_EQ(oura_.server().request_count(), 30u);
+  EXPECT_EQ(oura_.server().connections_accepted(), oura_connections);
+  EXPECT_EQ(rest_->server().connections_accepted(), rest_connections);
+}
+
 // A day given with the service's name of the kind beside the stored one: the stored key's
 // value wins where it holds one, `type` fills it where it is absent or null, and the row
 // keeps the stored key names only.

@@ -101,14 +101,14 @@ TEST_F(RoutineCommands, TheTenMostRecentDaysAreSummarisedWithTheirInputs) {
                         R"({"step":"s","input_type":"t","value":"second","question":null}])"));
   EXPECT_EQ(days[2]["date_display"], "09. June");
   EXPECT_EQ(days[9]["date"], "2025-06-02");
-  // The sessions, read to the empty page past them, then inputs only for the sessions of the
-  // days kept (1 + 2 * 9 + 1).
+  // The sessions in one page (its total asked with it), then inputs only for the sessions of
+  // the days kept (1 + 2 * 9 + 1).
   auto requests = rest->server().requests();
-  EXPECT_EQ(requests.size(), 2u + 20u);
+  EXPECT_EQ(requests.size(), 1u + 20u);
   EXPECT_EQ(requests[0].raw_query,
             "state=eq.completed&start_time=gte.2024-06-11T07:00:00.000Z&order=start_time.desc");
-  EXPECT_EQ(requests[1].raw_query, requests[0].raw_query);
-  EXPECT_TRUE(requests[2].raw_query.ends_with("&order=created_at.asc")) << requests[2].raw_query;
+  EXPECT_EQ(requests[0].header("Prefer"), "count=exact");
+  EXPECT_TRUE(requests[1].raw_query.ends_with("&order=created_at.asc")) << requests[1].raw_query;
 }
 
 TEST_F(RoutineCommands, InputsThatCannotBeFetchedLeaveTheSessionListed) {
@@ -181,13 +181,13 @@ TEST_F(RoutineCommands, DuplicateActiveRowsAreCancelledButTheNewest) {
     EXPECT_EQ(column(id, "state"), "cancelled");
     EXPECT_EQ(column(id, "completed_at = '2025-06-11T07:00:00Z'"), "t");
   }
-  // The active rows, read to the empty page past them, then one cancel a row.
+  // The active rows in one page (its total asked with it), then one cancel a row.
   auto requests = rest->server().requests();
-  ASSERT_EQ(requests.size(), 4u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].raw_query, "state=eq.active&order=start_time.desc");
-  EXPECT_EQ(requests[1].header("Range"), "3-1002");
-  EXPECT_EQ(requests[2].body, R"({"state":"cancelled","completed_at":"2025-06-11T07:00:00Z"})");
-  EXPECT_EQ(requests[3].raw_query, "id=eq." + oldest);
+  EXPECT_EQ(requests[0].header("Prefer"), "count=exact");
+  EXPECT_EQ(requests[1].body, R"({"state":"cancelled","completed_at":"2025-06-11T07:00:00Z"})");
+  EXPECT_EQ(requests[2].raw_query, "id=eq." + oldest);
 
   // A refused cancel does not stop the others; the call names what stayed active.
   halvo::test::exec_sql(db, "UPDATE sessions SET state = 'active'");

@@ -348,6 +348,21 @@ TEST_F(TuyaCommands, DevicesBeyondThePropertiesLimitStayInTheListUnfilled) {
   EXPECT_EQ(cloud_.server.request_count(), 1u + 3u + 50u);  // token, three pages, 50 properties
 }
 
+// The token, the list and every device's properties go over the one
+// connection the cloud keeps, and the next listing opens none.
+TEST_F(TuyaCommands, TheDeviceListingKeepsOneConnectionToTheCloud) {
+  connect();
+  for (int i = 0; i < 17; ++i)
+    cloud_.properties_answer(device_id(i), R"({"success":true,"result":{"properties":[{"code":"switch_led","value":true}]}})");
+  cloud_.devices_answer(device_page(0, 17, [](int) { return true; }));
+  for (int round = 0; round < 2; ++round) {
+    auto devices = commands_.ok_json("tuya_get_devices");
+    ASSERT_EQ(devices.size(), 17u);
+  }
+  EXPECT_EQ(cloud_.server.request_count(), 1u + 2u * (1u + 17u));  // token; twice the list and 17 properties
+  EXPECT_EQ(cloud_.server.connections_accepted(), 1u);
+}
+
 TEST_F(TuyaCommands, PropertiesOfOneDeviceWithAnIdThatStaysInItsSegment) {
   connect();
   const std::string id = "a/b?c#d";

@@ -79,6 +79,9 @@ class HttpCore {
   // Sleeps up to `d`, waking early when the server stops (for delayed answers).
   void pause(std::chrono::milliseconds d);
 
+  // Connections accepted since listen() (kept-alive ones count once).
+  std::size_t connections_accepted() const;
+
   struct State;
 
  private:

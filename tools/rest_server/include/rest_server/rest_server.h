@@ -88,6 +88,8 @@ class RestServer {
 
   std::vector<RecordedRequest> requests() const;
   void clear_requests();
+  // Connections accepted since start() (kept-alive ones count once).
+  std::size_t connections_accepted() const;
   void fail(Fault fault);
   void clear_faults();
 

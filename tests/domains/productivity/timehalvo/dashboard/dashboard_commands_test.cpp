@@ -136,31 +136,30 @@ TEST_F(DashboardDb, ShortfallsOfTheMonth) {
   EXPECT_EQ(e["shortfall_until_today"], 0.0);
   EXPECT_EQ(e["shortfall_full_month"], 21.04);
 
-  // A short page is no end by itself (the service may cap its answers): the next one, empty, is.
+  // The first page asks for the total, which says it holds the whole month.
   const auto requests = seen();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests[0].raw_query.find("&start_time=gte.2025-05-01T00:00:00Z&start_time=lt.2025-06-01T00:00:00Z"),
             std::string::npos)
       << requests[0].raw_query;
   EXPECT_EQ(requests[0].header("apikey"), rest_->api_key());
   EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + rest_->api_key());
   EXPECT_EQ(requests[0].header("Range"), "0-999");
-  EXPECT_EQ(requests[1].header("Range"), "3-1002");
+  EXPECT_EQ(requests[0].header("Prefer"), "count=exact");
 
   // The name the gap tools use gives the same answer.
   EXPECT_EQ(compute_shortfalls_with_config(clock_, cell_).value(), compute_shortfalls(clock_, cell_).value());
 }
 
-TEST_F(DashboardDb, TheMonthIsReadInPagesUntilAnEmptyOne) {
+TEST_F(DashboardDb, TheMonthIsReadInPagesToTheTotalTheFirstOneNamed) {
   save_aspect(31, "include", true, false, false);
   add_rows(2500, "2025-05-01T00:00:00Z", 36);  // 25 h
   const Json answer = commands_.ok_json("calculate_shortfalls");
   EXPECT_NEAR(answer["shortfalls"][0]["total_hours_worked"].get<double>(), 25.0, 1e-9);
   const auto requests = seen();
-  ASSERT_EQ(requests.size(), 4u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[1].header("Range"), "1000-1999");
   EXPECT_EQ(requests[2].header("Range"), "2000-2999");
-  EXPECT_EQ(requests[3].header("Range"), "2500-3499");
 }
 
 // Behind a service whose row cap lies below the page size every row is read:
@@ -204,9 +203,8 @@ TEST_F(DashboardDb, OnTrackFactorOfTheYear) {
   EXPECT_EQ(commands_.ok_json("calculate_annual_on_track_factor"),
             Json::parse(R"({"expected":24,"factor":1.25,"worked":30})"));
   const auto requests = seen();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 1u);  // the total, asked with the first page, is that page's rows
   EXPECT_EQ(requests[0].header("Range"), "0-999");
-  EXPECT_EQ(requests[1].header("Range"), "1000-1999");
   EXPECT_NE(requests[0].raw_query.find("start_time=gte.2025-01-01T00:00:00Z&end_time=lte.2025-12-31T23:59:59Z"),
             std::string::npos);
 

@@ -316,16 +316,16 @@ TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
   EXPECT_EQ(rows[0].size(), 8u) << "every column";
   EXPECT_TRUE(rows[0].contains("duration_seconds"));
 
-  // The short third page is no end by itself: the empty one after it is.
+  // The total, asked with the first page, ends the read at the short third page.
   auto requests = seen();
-  ASSERT_EQ(requests.size(), 4u);
-  const char* ranges[] = {"0-999", "1000-1999", "2000-2999", "2500-3499"};
-  for (std::size_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(requests.size(), 3u);
+  const char* ranges[] = {"0-999", "1000-1999", "2000-2999"};
+  for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(requests[i].method, "GET");
     EXPECT_EQ(requests[i].path, "/rest/v1/timehalvo");
     EXPECT_EQ(requests[i].header("Range"), ranges[i]);
     EXPECT_EQ(requests[i].header("Accept"), "application/json");
-    EXPECT_EQ(requests[i].header("Prefer"), "");
+    EXPECT_EQ(requests[i].header("Prefer"), i == 0 ? "count=exact" : "");
   }
 }
 

@@ -667,6 +667,7 @@ Result<Pool::Begun> Pool::begin_with(const Batch& batch) {
 }
 
 Result<BatchResults> Pool::run(const Batch& batch) {
+  if (batch.empty()) return BatchResults{};
   auto lease = acquire();
   if (!lease) return fail(lease.error());
   return (*lease)->run(batch, BatchUnits::each);

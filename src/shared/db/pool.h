@@ -206,7 +206,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   struct Begun;
   Result<Begun> begin_with(const Batch& batch);
   // The batch in one round trip on one connection, each statement on its own
-  // (BatchUnits::each); fails only when no connection comes.
+  // (BatchUnits::each); fails only when no connection comes. An empty batch
+  // takes no connection.
   Result<BatchResults> run(const Batch& batch);
 
   Result<Rows> query(std::string_view sql, const Params& params = {});

@@ -1,7 +1,10 @@
 #include "shared/db/pool.h"
 
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <charconv>
@@ -269,6 +272,28 @@ Result<Rows> run(PGconn* conn, const std::string& settings, std::string_view sql
   return rows_of((*answer)->r);
 }
 
+// Holds back partial TCP segments on a socket until release() or the end of
+// its scope (nothing on a Unix-domain socket).
+class Cork {
+ public:
+  explicit Cork(int fd) : fd_(fd) { set(1); }
+  ~Cork() { release(); }
+  Cork(const Cork&) = delete;
+  Cork& operator=(const Cork&) = delete;
+  void release() const {
+    if (corked_) set(0);
+    corked_ = false;
+  }
+
+ private:
+  void set(int on) const {
+    if (fd_ < 0) return;
+    corked_ = ::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &on, sizeof on) == 0 && on;
+  }
+  int fd_;
+  mutable bool corked_ = false;
+};
+
 // A batch's pipeline: every unit's statements sent at once (after the session
 // settings where they are due), each unit ended by a Sync, then the answers
 // taken in the same order. Each statement waits for its answer no longer than
@@ -293,6 +318,9 @@ class Pipeline {
     const bool with_settings = !settings_.empty() && PQtransactionStatus(conn_) == PQTRANS_IDLE;
 
     if (!PQenterPipelineMode(conn_)) return all_failed(results, statements.size(), error_text(conn_, nullptr));
+    // Each Sync makes libpq write out what it holds: the socket is corked meanwhile, so that the
+    // whole pipeline goes out together rather than unit by unit behind the first answers.
+    const Cork cork(PQsocket(conn_));
     for (const auto& [first, last] : cuts) {
       bool sent = !with_settings || send_one(conn_, settings_.c_str(), {});
       for (std::size_t i = first; sent && i < last; ++i)
@@ -304,6 +332,7 @@ class Pipeline {
         return all_failed(results, statements.size(), why);
       }
     }
+    cork.release();
 
     for (const auto& [first, last] : cuts) {
       // Why the rest of this unit was skipped by the server.

@@ -45,7 +45,9 @@ class Batch {
  public:
   // Adds a statement; returns its place among the results.
   std::size_t add(std::string_view sql, Params params = {}) {
-    statements_.push_back({std::string(sql), std::move(params)});
+    Statement& s = statements_.emplace_back();
+    s.sql.assign(sql.data(), sql.size());
+    s.params = std::move(params);
     return statements_.size() - 1;
   }
   std::size_t size() const { return statements_.size(); }

@@ -11,11 +11,21 @@ std::string reserved_workspace_name_text(std::string_view name) {
 }
 
 Result<WorkspaceConfig> load_app_config(const db::PoolCell& cell) {
-  auto settings = load_settings(cell);
-  if (!settings) return fail(std::move(settings.error()));
-  auto tree = load_workspace_items(cell);
+  auto pool = cell.get();
+  if (!pool) return fail("DB Pool error: " + pool.error());
+  // Both reads in one round trip; their errors in the order load_settings, load_workspace_items.
+  db::Batch reads;
+  reads.add(settings_load_sql());
+  reads.add(workspace_items_load_sql());
+  auto results = (*pool)->run(reads);
+  if (!results) return fail("Query error: " + results.error());
+  const auto& settings = (*results)[0];
+  if (!settings) return fail("Query error: " + settings.error());
+  const auto& rows = (*results)[1];
+  if (!rows) return fail("Query error: " + rows.error());
+  auto tree = tree_from_rows(*rows);
   if (!tree) return fail(std::move(tree.error()));
-  return WorkspaceConfig{*settings, std::move(*tree)};
+  return WorkspaceConfig{settings_from_rows(*settings), std::move(*tree)};
 }
 
 Status save_app_config_record(const WorkspaceConfig& config, const db::PoolCell& cell) {
@@ -23,12 +33,21 @@ Status save_app_config_record(const WorkspaceConfig& config, const db::PoolCell&
     if (is_reserved_workspace_name(name)) return fail(reserved_workspace_name_text(name));
   auto pool = cell.get();
   if (!pool) return fail("DB Pool error: " + pool.error());
-  auto tx = (*pool)->begin();
-  if (!tx) return fail("Transaction error: " + tx.error());
-  // Any failure below drops the transaction, which rolls it back.
-  if (auto saved = save_settings(*tx, config.settings); !saved) return saved;
-  if (auto saved = save_workspace_tree(*tx, config.workspaces); !saved) return saved;
-  if (auto done = tx->commit(); !done) return fail("Commit error: " + done.error());
+  // Two round trips: BEGIN, the settings and the tree's lookups; then the aspects' writes and
+  // COMMIT. Any failure below drops the transaction, which rolls it back.
+  db::Batch first;
+  add_settings_upserts(first, config.settings);
+  const std::size_t lookups = first.size();
+  TreeSave tree(config.workspaces);
+  tree.add_lookups(first);
+  auto begun = (*pool)->begin_with(first);
+  if (!begun) return fail("Transaction error: " + begun.error());
+  if (auto saved = check_settings_upserts(begun->results, 0); !saved) return saved;
+  db::Batch writes;
+  if (auto looked_up = tree.add_writes(begun->results, lookups, writes); !looked_up) return looked_up;
+  auto done = begun->tx.commit_after(writes);
+  if (auto written = tree.check_writes(done, 0); !written) return written;
+  if (!done.back()) return fail("Commit error: " + done.back().error());
   return {};
 }
 

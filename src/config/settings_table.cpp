@@ -70,13 +70,19 @@ void apply_setting_row(Settings& s, std::string_view category, std::string_view 
 
 Settings default_settings() { return Settings{5.0, 8.0, 0.5, 1.0, 3}; }
 
+std::string_view settings_load_sql() { return kLoadSql; }
+
 Result<Settings> load_settings(const db::PoolCell& cell) {
   auto pool = cell.get();
   if (!pool) return fail("DB Pool error: " + pool.error());
   auto rows = (*pool)->query(kLoadSql);
   if (!rows) return fail("Query error: " + rows.error());
+  return settings_from_rows(*rows);
+}
+
+Settings settings_from_rows(const db::Rows& rows) {
   Settings s = default_settings();
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     auto category = row.text("category");
     auto key = row.text("key");
     if (!category || !key) continue;  // not a row of the data model: nothing it could set
@@ -87,7 +93,10 @@ Result<Settings> load_settings(const db::PoolCell& cell) {
   return s;
 }
 
-Status save_settings(db::Transaction& tx, const Settings& s) {
+namespace {
+
+// The upserts' values, in field order.
+std::array<db::Params, 5> upsert_params(const Settings& s) {
   const std::array<std::pair<const Entry*, json::Value>, 5> rows{{
       {&kEntries[0], json::Value(s.daily_capacity_weekday)},
       {&kEntries[1], json::Value(s.daily_capacity_weekend)},
@@ -95,8 +104,27 @@ Status save_settings(db::Transaction& tx, const Settings& s) {
       {&kEntries[3], json::Value(s.chunk_size)},
       {&kEntries[4], json::Value(s.max_chunk_per_task)},
   }};
-  for (const auto& [entry, value] : rows) {
-    auto r = tx.execute(kUpsertSql, {entry->category, entry->key, db::Param::json(value)});
+  std::array<db::Params, 5> out;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    out[i] = {rows[i].first->category, rows[i].first->key, db::Param::json(rows[i].second)};
+  return out;
+}
+
+}  // namespace
+
+void add_settings_upserts(db::Batch& batch, const Settings& s) {
+  for (auto& params : upsert_params(s)) batch.add(kUpsertSql, std::move(params));
+}
+
+Status check_settings_upserts(const db::BatchResults& results, std::size_t first) {
+  for (std::size_t i = first; i < first + kEntries.size(); ++i)
+    if (!results[i]) return fail("Save settings error: " + results[i].error());
+  return {};
+}
+
+Status save_settings(db::Transaction& tx, const Settings& s) {
+  for (const auto& params : upsert_params(s)) {
+    auto r = tx.execute(kUpsertSql, params);
     if (!r) return fail("Save settings error: " + r.error());
   }
   return {};

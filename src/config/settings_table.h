@@ -13,7 +13,10 @@
 // saved record reads back unchanged (a non-finite float, which no record read
 // from JSON holds, is stored as null and reads back as the default). Nothing
 // here prints or logs.
+#include <string_view>
+
 #include "config/planning_records.h"
+#include "shared/db/batch.h"
 #include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
@@ -26,6 +29,15 @@ Settings default_settings();
 // Errors: "DB Pool error: " + the pool's text, "Query error: " + the
 // database's text (never a record of defaults in place of stored settings).
 Result<Settings> load_settings(const db::PoolCell& cell = db::pg_pool_cell());
+
+// The statement that reads the stored settings, and the settings its rows give.
+std::string_view settings_load_sql();
+Settings settings_from_rows(const db::Rows& rows);
+
+// The five upserts of save_settings added to `batch`, and their results (the
+// five from `first` on) checked in that order, with save_settings' error text.
+void add_settings_upserts(db::Batch& batch, const Settings& s);
+Status check_settings_upserts(const db::BatchResults& results, std::size_t first);
 
 // The five upserts, in field order, on the caller's transaction. A row that was
 // soft-deleted is live again afterwards. Error: "Save settings error: " + the

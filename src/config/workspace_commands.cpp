@@ -12,8 +12,11 @@ namespace {
 constexpr const char* kFindWorkspaceSql = "SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1";
 constexpr const char* kInsertWorkspaceSql =
     "INSERT INTO workspace_items (kind, name, settings) VALUES ('workspace', $1, '{}')";
-constexpr const char* kFindAspectSql =
-    "SELECT id FROM workspace_items WHERE kind = 'aspect' AND parent_id = $1 AND name = $2";
+// The aspect's lookup by its workspace's name, sent with the workspace's own lookup (names of
+// workspaces are unique).
+constexpr const char* kFindAspectByWorkspaceNameSql =
+    "SELECT id FROM workspace_items WHERE kind = 'aspect' AND name = $2 AND parent_id = "
+    "(SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1)";
 constexpr const char* kInsertAspectSql =
     "INSERT INTO workspace_items (kind, parent_id, name, settings) VALUES ('aspect', $1, $2, $3)";
 constexpr const char* kNamesSql = "SELECT DISTINCT name FROM workspace_items WHERE kind = 'workspace' ORDER BY name";
@@ -36,7 +39,13 @@ Result<std::string> add_aspect_cmd(std::string_view workspace_name, std::string_
                                    const AspectConfig& aspect, const db::PoolCell& cell) {
   auto pool = cell.get();
   if (!pool) return fail("DB Pool error: " + pool.error());
-  auto workspace = (*pool)->query(kFindWorkspaceSql, {workspace_name});
+  // Both lookups in one round trip; the insert waits for their answers.
+  db::Batch lookups;
+  lookups.add(kFindWorkspaceSql, {workspace_name});
+  lookups.add(kFindAspectByWorkspaceNameSql, {workspace_name, aspect_name});
+  auto found = (*pool)->run(lookups);
+  if (!found) return fail("Find workspace error: " + found.error());
+  const auto& workspace = (*found)[0];
   if (!workspace) return fail("Find workspace error: " + workspace.error());
   if (workspace->empty()) return fail(std::string("Find workspace error: ") + db::kNoRowsText);
   auto id_text = (*workspace)[0].text("id");
@@ -45,9 +54,9 @@ Result<std::string> add_aspect_cmd(std::string_view workspace_name, std::string_
   if (!id) return fail("Find workspace error: column \"id\" is not a UUID: " + id.error());
   const std::string workspace_id = id->to_string();
 
-  auto existing = (*pool)->query_opt(kFindAspectSql, {workspace_id, aspect_name});
+  const auto& existing = (*found)[1];
   if (!existing) return fail("Check existing aspect error: " + existing.error());
-  if (*existing)
+  if (!existing->empty())
     return fail("Aspect '" + text::quoted_start(aspect_name) + "' existiert bereits im Workspace '" +
                 text::quoted_start(workspace_name) + "'");
 

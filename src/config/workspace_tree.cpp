@@ -22,6 +22,17 @@ constexpr const char* kTreeFindWorkspaceSql = "SELECT id FROM workspace_items WH
 constexpr const char* kTreeReviveWorkspaceSql =
     "UPDATE workspace_items SET deleted_at = NULL, updated_at = NOW() WHERE id = $1 AND deleted_at IS NOT NULL";
 
+// The same revival by the workspace's name, for a batch sent before its id is known: a workspace
+// row just inserted is live, so only one found is changed.
+constexpr const char* kTreeReviveWorkspaceByNameSql =
+    "UPDATE workspace_items SET deleted_at = NULL, updated_at = NOW() "
+    "WHERE kind = 'workspace' AND name = $1 AND deleted_at IS NOT NULL";
+
+// The aspect's lookup by its workspace's name (names of workspaces are unique).
+constexpr const char* kTreeFindAspectByWorkspaceNameSql =
+    "SELECT id FROM workspace_items WHERE kind = 'aspect' AND name = $2 AND parent_id = "
+    "(SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1)";
+
 constexpr const char* kTreeFindAspectSql =
     "SELECT id FROM workspace_items WHERE kind = 'aspect' AND parent_id = $1 AND name = $2";
 
@@ -54,15 +65,20 @@ Result<std::string> workspace_id(db::Transaction& tx, const std::string& name) {
 
 }  // namespace
 
+std::string_view workspace_items_load_sql() { return kTreeLoadSql; }
+
 Result<WorkspaceTree> load_workspace_items(const db::PoolCell& cell) {
   auto pool = cell.get();
   if (!pool) return fail("DB Pool error: " + pool.error());
   auto rows = (*pool)->query(kTreeLoadSql);
   if (!rows) return fail("Query error: " + rows.error());
+  return tree_from_rows(*rows);
+}
 
+Result<WorkspaceTree> tree_from_rows(const db::Rows& rows) {
   WorkspaceTree tree;
   std::unordered_map<std::string, std::string> names_by_id;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     auto kind = row.text("kind");
     if (!kind) return fail("Query error: " + kind.error());
     if (*kind != "workspace") continue;
@@ -73,7 +89,7 @@ Result<WorkspaceTree> load_workspace_items(const db::PoolCell& cell) {
     names_by_id.insert_or_assign(*id, *name);
     tree.try_emplace(*name);
   }
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     auto kind = row.text("kind");
     if (!kind) return fail("Query error: " + kind.error());
     if (*kind != "aspect") continue;
@@ -109,6 +125,63 @@ Status save_workspace_tree(db::Transaction& tx, const WorkspaceTree& tree) {
         if (!r) return fail("Insert aspect error: " + r.error());
       }
     }
+  }
+  return {};
+}
+
+void TreeSave::add_lookups(db::Batch& batch) {
+  for (const auto& [workspace, aspects] : tree_) {
+    batch.add(kTreeInsertWorkspaceSql, {workspace});
+    batch.add(kTreeFindWorkspaceSql, {workspace});
+    batch.add(kTreeReviveWorkspaceByNameSql, {workspace});
+    for (const auto& [name, aspect] : aspects) batch.add(kTreeFindAspectByWorkspaceNameSql, {workspace, name});
+  }
+}
+
+Status TreeSave::add_writes(const db::BatchResults& results, std::size_t first, db::Batch& writes) {
+  // Every result is looked at in turn, those the sequential save would not have asked for too: the
+  // first failure is the one that stopped the rest of the batch.
+  std::size_t at = first;
+  updates_.clear();
+  for (const auto& [workspace, aspects] : tree_) {
+    const auto& inserted = results[at++];
+    const auto& found = results[at++];
+    const auto& revived = results[at++];
+    if (!inserted) return fail("Save workspace error: " + inserted.error());
+    std::string id;
+    if (!inserted->empty()) {
+      auto text = (*inserted)[0].text("id");
+      if (!text) return fail("Save workspace error: " + text.error());
+      id = *text;
+      if (!found) return fail("Get workspace ID error: " + found.error());
+      if (!revived) return fail("Save workspace error: " + revived.error());
+    } else {
+      if (!found) return fail("Get workspace ID error: " + found.error());
+      if (found->empty()) return fail(std::string("Get workspace ID error: ") + db::kNoRowsText);
+      auto text = (*found)[0].text("id");
+      if (!text) return fail("Get workspace ID error: " + text.error());
+      id = *text;
+      if (!revived) return fail("Save workspace error: " + revived.error());
+    }
+    for (const auto& [name, aspect] : aspects) {
+      const auto& existing = results[at++];
+      if (!existing) return fail("Check aspect error: " + existing.error());
+      const json::Value settings = json::to_value(aspect);
+      updates_.push_back(!existing->empty());
+      if (!existing->empty()) {
+        writes.add(kTreeUpdateAspectSql, {db::Param::json(settings), id, name});
+      } else {
+        writes.add(kTreeInsertAspectSql, {id, name, db::Param::json(settings)});
+      }
+    }
+  }
+  return {};
+}
+
+Status TreeSave::check_writes(const db::BatchResults& results, std::size_t first) const {
+  for (std::size_t i = 0; i < updates_.size(); ++i) {
+    const auto& r = results[first + i];
+    if (!r) return fail((updates_[i] ? "Update aspect error: " : "Insert aspect error: ") + r.error());
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/planning_records.h"
+#include "shared/db/batch.h"
 #include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
@@ -23,6 +24,35 @@ using WorkspaceTree = std::map<std::string, AspectMap>;
 // out unread. Errors: "DB Pool error: ", "Query error: " (also for a row whose
 // columns cannot be read), "Parse aspect config error: " + the reader's text.
 Result<WorkspaceTree> load_workspace_items(const db::PoolCell& cell = db::pg_pool_cell());
+
+// The statement that reads the live tree, and the tree its rows give (errors
+// as load_workspace_items).
+std::string_view workspace_items_load_sql();
+Result<WorkspaceTree> tree_from_rows(const db::Rows& rows);
+
+// The writes of save_workspace_tree in two batches on one transaction, so
+// that only what needs an answer waits for it: first every workspace row
+// with the lookup of its aspects, then each aspect's update or insert as the
+// lookups found it. Results are checked in the order save_workspace_tree runs
+// its statements, with its error texts.
+//
+//   TreeSave save(tree);
+//   save.add_lookups(first);                  // after statements of the caller's
+//   ... run `first` ...
+//   save.add_writes(results, offset, second); // or its error
+//   ... run `second` ...
+//   save.check_writes(results2, 0);
+class TreeSave {
+ public:
+  explicit TreeSave(const WorkspaceTree& tree) : tree_(tree) {}
+  void add_lookups(db::Batch& batch);
+  Status add_writes(const db::BatchResults& results, std::size_t first, db::Batch& writes);
+  Status check_writes(const db::BatchResults& results, std::size_t first) const;
+
+ private:
+  const WorkspaceTree& tree_;
+  std::vector<bool> updates_;  // per aspect in tree order: its write is the update
+};
 
 // Writes the tree in a transaction of its own: all of it or nothing. Errors:
 // "DB Pool error: ", "Transaction error: ", the texts of the overload below,

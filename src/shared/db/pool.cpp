@@ -1,7 +1,10 @@
 #include "shared/db/pool.h"
 
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <charconv>
@@ -16,6 +19,9 @@
 #include "support/text/quoted_start.h"
 
 namespace halvo::db {
+
+const char* const kNotRunText = "not run: an earlier statement of its transaction failed";
+
 namespace {
 
 // libpq's message on one line: its continuation lines ("\n\tIs the server
@@ -230,37 +236,216 @@ Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, const std::string& 
   return taken;
 }
 
-Result<Rows> run(PGconn* conn, const std::string& settings, std::string_view sql, const Params& params,
-                 std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
-  auto answer = answer_of(conn, settings, sql, params, limit, abandoned);
-  if (!answer) return fail(std::move(answer.error()));
-  const ResultGuard& g = **answer;
+// A result's rows and count, copied out of the driver's result.
+Rows rows_of(const PGresult* r) {
   Rows out;
   auto columns = std::make_shared<Columns>();
-  const int nf = PQnfields(g.r);
+  const int nf = PQnfields(r);
   for (int f = 0; f < nf; ++f) {
-    columns->names.emplace_back(PQfname(g.r, f));
-    columns->type_oids.push_back(PQftype(g.r, f));
+    columns->names.emplace_back(PQfname(r, f));
+    columns->type_oids.push_back(PQftype(r, f));
   }
   out.columns = columns;
-  const int nt = PQntuples(g.r);
+  const int nt = PQntuples(r);
   out.rows.reserve(nt);
   for (int t = 0; t < nt; ++t) {
     std::vector<std::optional<std::string>> values_of_row;
     values_of_row.reserve(nf);
     for (int f = 0; f < nf; ++f) {
-      if (PQgetisnull(g.r, t, f)) {
+      if (PQgetisnull(r, t, f)) {
         values_of_row.emplace_back();
       } else {
-        values_of_row.emplace_back(std::string(PQgetvalue(g.r, t, f), PQgetlength(g.r, t, f)));
+        values_of_row.emplace_back(std::string(PQgetvalue(r, t, f), PQgetlength(r, t, f)));
       }
     }
     out.rows.emplace_back(columns, std::move(values_of_row));
   }
-  const char* tuples = PQcmdTuples(g.r);
+  const char* tuples = PQcmdTuples(const_cast<PGresult*>(r));
   out.affected = (tuples && *tuples) ? std::atol(tuples) : 0;
   return out;
 }
+
+Result<Rows> run(PGconn* conn, const std::string& settings, std::string_view sql, const Params& params,
+                 std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
+  auto answer = answer_of(conn, settings, sql, params, limit, abandoned);
+  if (!answer) return fail(std::move(answer.error()));
+  return rows_of((*answer)->r);
+}
+
+// Holds back partial TCP segments on a socket until release() or the end of
+// its scope (nothing on a Unix-domain socket).
+class Cork {
+ public:
+  explicit Cork(int fd) : fd_(fd) { set(1); }
+  ~Cork() { release(); }
+  Cork(const Cork&) = delete;
+  Cork& operator=(const Cork&) = delete;
+  void release() const {
+    if (corked_) set(0);
+    corked_ = false;
+  }
+
+ private:
+  void set(int on) const {
+    if (fd_ < 0) return;
+    corked_ = ::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &on, sizeof on) == 0 && on;
+  }
+  int fd_;
+  mutable bool corked_ = false;
+};
+
+// A batch's pipeline: every unit's statements sent at once (after the session
+// settings where they are due), each unit ended by a Sync, then the answers
+// taken in the same order. Each statement waits for its answer no longer than
+// the response limit, counted from the answer before it.
+class Pipeline {
+ public:
+  Pipeline(PGconn* conn, const std::string& settings, std::optional<std::chrono::milliseconds> limit,
+           bool& abandoned)
+      : conn_(conn), settings_(settings), limit_(limit), abandoned_(abandoned) {}
+
+  BatchResults run(const std::vector<Statement>& statements, BatchUnits units) {
+    BatchResults results;
+    results.reserve(statements.size());
+    if (statements.empty()) return results;
+    // Units as [first, last) ranges of the statements.
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    if (units == BatchUnits::whole) {
+      cuts.emplace_back(0, statements.size());
+    } else {
+      for (std::size_t i = 0; i < statements.size(); ++i) cuts.emplace_back(i, i + 1);
+    }
+    const bool with_settings = !settings_.empty() && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+
+    if (!PQenterPipelineMode(conn_)) return all_failed(results, statements.size(), error_text(conn_, nullptr));
+    // Each Sync makes libpq write out what it holds: the socket is corked meanwhile, so that the
+    // whole pipeline goes out together rather than unit by unit behind the first answers.
+    const Cork cork(PQsocket(conn_));
+    for (const auto& [first, last] : cuts) {
+      bool sent = !with_settings || send_one(conn_, settings_.c_str(), {});
+      for (std::size_t i = first; sent && i < last; ++i)
+        sent = send_one(conn_, statements[i].sql.c_str(), statements[i].params);
+      if (!sent || !PQpipelineSync(conn_)) {
+        // What went out cannot be taken back: the session is given up.
+        std::string why = error_text(conn_, nullptr);
+        abandoned_ = true;
+        return all_failed(results, statements.size(), why);
+      }
+    }
+    cork.release();
+
+    for (const auto& [first, last] : cuts) {
+      // Why the rest of this unit was skipped by the server.
+      std::optional<std::string> skipped;
+      if (with_settings) {
+        auto answer = take_answer();
+        if (!answer) return all_failed(results, statements.size(), answer.error());
+        if (!*answer) skipped = std::move(answer->error());
+      }
+      for (std::size_t i = first; i < last; ++i) {
+        auto answer = take_answer();
+        if (!answer) return all_failed(results, statements.size(), answer.error());
+        if (*answer) {
+          results.push_back(std::move(**answer));
+        } else if (aborted_) {
+          // Skipped after a failure: the settings' error, or "not run".
+          results.push_back(fail(skipped ? *skipped : std::string(kNotRunText)));
+        } else {
+          if (!skipped) skipped = units == BatchUnits::whole ? std::string(kNotRunText) : answer->error();
+          results.push_back(fail(std::move(answer->error())));
+        }
+      }
+      if (auto synced = take_sync(); !synced) return all_failed(results, statements.size(), synced.error());
+    }
+    if (!PQexitPipelineMode(conn_)) {
+      abandoned_ = true;
+    }
+    return results;
+  }
+
+ private:
+  // The remaining statements all fail with `why`.
+  static BatchResults all_failed(BatchResults& results, std::size_t total, const std::string& why) {
+    while (results.size() < total) results.push_back(fail(why));
+    return std::move(results);
+  }
+
+  // nullopt: the deadline passed (the session is then given up).
+  std::optional<PGresult*> next_result(std::chrono::steady_clock::time_point* deadline) {
+    if (!await_answer(conn_, deadline ? std::optional(*deadline) : std::nullopt)) {
+      abandoned_ = true;
+      return std::nullopt;
+    }
+    return PQgetResult(conn_);
+  }
+
+  // One statement's answer: outer error when none came in time or the
+  // connection broke; inner: its rows or its error (aborted_ set when the
+  // server skipped it).
+  Result<Result<Rows>> take_answer() {
+    aborted_ = false;
+    auto deadline = deadline_of(limit_);
+    ResultGuard g{nullptr};
+    for (;;) {
+      auto next = next_result(deadline ? &*deadline : nullptr);
+      if (!next) return fail(no_answer_text(*limit_));
+      if (!*next) break;
+      // One statement gives one result; should more come, the first error wins.
+      if (g.r && PQresultStatus(g.r) == PGRES_FATAL_ERROR) {
+        PQclear(*next);
+      } else {
+        PQclear(g.r);
+        g.r = *next;
+      }
+    }
+    if (!g.r) {
+      // Nothing came for the statement: the connection is gone.
+      std::string why = error_text(conn_, nullptr);
+      abandoned_ = true;
+      return fail(std::move(why));
+    }
+    const auto status = PQresultStatus(g.r);
+    if (status == PGRES_PIPELINE_ABORTED) {
+      aborted_ = true;
+      return Result<Rows>(fail(std::string(kNotRunText)));
+    }
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      if (PQstatus(conn_) == CONNECTION_BAD) {
+        std::string why = error_text(conn_, g.r);
+        abandoned_ = true;
+        return fail(std::move(why));
+      }
+      return Result<Rows>(fail(error_text(conn_, g.r)));
+    }
+    return Result<Rows>(rows_of(g.r));
+  }
+
+  // The answer to a unit's Sync.
+  Status take_sync() {
+    auto deadline = deadline_of(limit_);
+    for (int empty = 0; empty < 2;) {
+      auto next = next_result(deadline ? &*deadline : nullptr);
+      if (!next) return fail(no_answer_text(*limit_));
+      if (!*next) {
+        ++empty;
+        continue;
+      }
+      const bool synced = PQresultStatus(*next) == PGRES_PIPELINE_SYNC;
+      PQclear(*next);
+      if (synced) return {};
+      empty = 0;
+    }
+    std::string why = error_text(conn_, nullptr);
+    abandoned_ = true;
+    return fail(std::move(why));
+  }
+
+  PGconn* conn_;
+  const std::string& settings_;
+  std::optional<std::chrono::milliseconds> limit_;
+  bool& abandoned_;
+  bool aborted_ = false;
+};
 
 }  // namespace
 
@@ -313,6 +498,11 @@ Result<Rows> Connection::run(std::string_view sql, const Params& params) {
 }
 
 Result<Rows> Connection::query(std::string_view sql, const Params& params) { return run(sql, params); }
+
+BatchResults Connection::run(const Batch& batch, BatchUnits units) {
+  if (abandoned_) return BatchResults(batch.size(), Result<Rows>(fail("database connection was given up")));
+  return Pipeline(conn_, settings_, limit_, abandoned_).run(batch.statements(), units);
+}
 
 Result<std::size_t> Connection::visit(std::string_view sql, const Params& params,
                                       const std::function<void(const RowView&)>& each) {
@@ -382,6 +572,16 @@ Lease::~Lease() {
 
 Transaction::~Transaction() {
   if (!done_) (void)rollback();
+}
+
+BatchResults Transaction::commit_after(const Batch& batch) {
+  Batch with_commit = batch;
+  with_commit.add("COMMIT");
+  auto results = lease_->run(with_commit, BatchUnits::whole);
+  // A COMMIT that ran ended the transaction, whatever it answered.
+  const auto& committed = results.back();
+  if (committed || committed.error() != kNotRunText) done_ = true;
+  return results;
 }
 
 Status Transaction::commit() {
@@ -481,6 +681,25 @@ Result<Transaction> Pool::begin() {
   auto r = (*lease)->execute("BEGIN");
   if (!r) return fail(r.error());
   return Transaction(std::move(*lease));
+}
+
+Result<Pool::Begun> Pool::begin_with(const Batch& batch) {
+  auto lease = acquire();
+  if (!lease) return fail(lease.error());
+  Batch with_begin;
+  with_begin.add("BEGIN");
+  for (const auto& s : batch.statements()) with_begin.add(s.sql, s.params);
+  auto results = (*lease)->run(with_begin, BatchUnits::whole);
+  if (!results.front()) return fail(std::move(results.front().error()));
+  results.erase(results.begin());
+  return Begun{Transaction(std::move(*lease)), std::move(results)};
+}
+
+Result<BatchResults> Pool::run(const Batch& batch) {
+  if (batch.empty()) return BatchResults{};
+  auto lease = acquire();
+  if (!lease) return fail(lease.error());
+  return (*lease)->run(batch, BatchUnits::each);
 }
 
 Result<Rows> Pool::query(std::string_view sql, const Params& params) {

@@ -46,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/db/batch.h"
 #include "shared/db/connect_options.h"
 #include "shared/db/rows.h"
 #include "support/result.h"
@@ -70,6 +71,14 @@ class RowView {
   int row_;
 };
 
+// How a batch's statements are grouped into units, each ended by its own
+// Sync: a failed statement makes the server skip the rest of its unit only.
+enum class BatchUnits {
+  each,   // every statement a unit: outside a transaction its own implicit
+          // transaction, with the session settings before it
+  whole,  // all statements one unit: after a failed one the rest are not run
+};
+
 class Connection {
  public:
   // Opens a connection; the error is libpq's message. `response_timeout`:
@@ -92,6 +101,10 @@ class Connection {
   Result<std::size_t> visit(std::string_view sql, const Params& params, const std::function<void(const RowView&)>& each);
   // Runs one statement and gives the number of rows it touched.
   Result<long> execute(std::string_view sql, const Params& params = {});
+  // The batch's statements in one round trip (see batch.h), one result each.
+  // Outside a transaction the session settings go first in each unit. A
+  // missing answer fails this and every later statement of the batch.
+  BatchResults run(const Batch& batch, BatchUnits units = BatchUnits::each);
   // Exactly one row expected: none fails with kNoRowsText.
   Result<Row> query_one(std::string_view sql, const Params& params = {});
   Result<std::optional<Row>> query_opt(std::string_view sql, const Params& params = {});
@@ -146,6 +159,13 @@ class Transaction {
   Result<std::optional<Row>> query_opt(std::string_view sql, const Params& params = {}) {
     return lease_->query_opt(sql, params);
   }
+  // The statements in one round trip; after a failed one the rest are not run
+  // (kNotRunText) and the transaction is left to be rolled back.
+  BatchResults run(const Batch& batch) { return lease_->run(batch, BatchUnits::whole); }
+  // The statements and COMMIT in one round trip: one result per statement,
+  // then the COMMIT's. After a failed statement neither the rest nor the
+  // COMMIT run, and the transaction is rolled back when dropped.
+  BatchResults commit_after(const Batch& batch);
   Status commit();
   Status rollback();
 
@@ -180,6 +200,15 @@ class Pool : public std::enable_shared_from_this<Pool> {
 
   Result<Lease> acquire();
   Result<Transaction> begin();
+  // begin() with the batch's statements in the same round trip (as
+  // Transaction::run). Fails as begin() does when no connection comes or the
+  // BEGIN fails.
+  struct Begun;
+  Result<Begun> begin_with(const Batch& batch);
+  // The batch in one round trip on one connection, each statement on its own
+  // (BatchUnits::each); fails only when no connection comes. An empty batch
+  // takes no connection.
+  Result<BatchResults> run(const Batch& batch);
 
   Result<Rows> query(std::string_view sql, const Params& params = {});
   Result<std::size_t> visit(std::string_view sql, const Params& params, const std::function<void(const RowView&)>& each);
@@ -206,6 +235,11 @@ class Pool : public std::enable_shared_from_this<Pool> {
   sync::CondVar available_;
   std::vector<std::unique_ptr<Connection>> idle_ GUARDED_BY(mutex_);
   std::size_t open_ GUARDED_BY(mutex_) = 0;  // idle + lent + being opened
+};
+
+struct Pool::Begun {
+  Transaction tx;
+  BatchResults results;
 };
 
 }  // namespace halvo::db

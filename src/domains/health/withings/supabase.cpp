@@ -168,7 +168,9 @@ Result<std::optional<time::Date>> fetch_last_measurement_date(db::Pool& pool) {
   return std::optional<time::Date>(*date);
 }
 
-Result<UpsertOutcome> upsert_withings_measurement(db::Pool& pool, const WithingsMeasurement& m) {
+namespace {
+
+db::Params upsert_params(const WithingsMeasurement& m) {
   db::Params params{
       time::format_date(m.measurement_date),
       time::to_rfc3339_z(m.measurement_timestamp, time::Fraction::Auto),
@@ -190,18 +192,34 @@ Result<UpsertOutcome> upsert_withings_measurement(db::Pool& pool, const Withings
   params[10].type_oid = 23;                                       // int4
   params[11].type_oid = params[12].type_oid = 25;                 // text
   params[13].type_oid = 3802;                                     // jsonb
-  auto row = pool.query_one(kUpsertSql, params);
-  if (!row) return fail("Failed to upsert measurement: " + row.error());
-  auto inserted = row->boolean("inserted");
+  return params;
+}
+
+// The upsert's answer as query_one would read it.
+Result<UpsertOutcome> upsert_outcome(const Result<db::Rows>& rows) {
+  if (!rows) return fail("Failed to upsert measurement: " + rows.error());
+  if (rows->empty()) return fail(std::string("Failed to upsert measurement: ") + db::kNoRowsText);
+  auto inserted = (*rows)[0].boolean("inserted");
   if (!inserted) return fail("Failed to upsert measurement: " + inserted.error());
   return *inserted ? UpsertOutcome::Inserted : UpsertOutcome::Updated;
+}
+
+}  // namespace
+
+Result<UpsertOutcome> upsert_withings_measurement(db::Pool& pool, const WithingsMeasurement& m) {
+  return upsert_outcome(pool.query(kUpsertSql, upsert_params(m)));
 }
 
 WithingsSyncSummary upsert_withings_measurements(db::Pool& pool, const std::vector<WithingsMeasurement>& list) {
   WithingsSyncSummary summary;
   summary.total = list.size();
-  for (const auto& m : list) {
-    auto outcome = upsert_withings_measurement(pool, m);
+  // All upserts in one round trip, each its own statement as before: one that fails fails alone.
+  db::Batch batch;
+  for (const auto& m : list) batch.add(kUpsertSql, upsert_params(m));
+  auto results = pool.run(batch);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const auto& m = list[i];
+    auto outcome = results ? upsert_outcome((*results)[i]) : upsert_outcome(fail(results.error()));
     if (!outcome) {
       summary.errors.push_back("Failed to upsert measurement for " + time::format_date(m.measurement_date) + ": " +
                                outcome.error());

@@ -1,7 +1,7 @@
 #pragma once
 // The database work of the Withings commands, on the process-wide pool:
-// one statement per call (per measurement for the upload), outside any
-// transaction, values always bound. Error texts layer their context before
+// one statement per call (per measurement for the upload, all of them sent
+// together in one round trip), outside any transaction, values always bound. Error texts layer their context before
 // the database client's text ("Failed to fetch measurements: error returned
 // from database: ...").
 #include <cstdint>
@@ -42,7 +42,7 @@ struct WithingsSyncSummary {
 // One row per measurement_date: a new date inserts, a known one replaces
 // every written column of its row and sets updated_at.
 Result<UpsertOutcome> upsert_withings_measurement(db::Pool& pool, const WithingsMeasurement& m);
-// Each in list order, one after the other; a failed one is named in errors
+// Each in list order, all in one round trip; a failed one is named in errors
 // and the rest are still written.
 WithingsSyncSummary upsert_withings_measurements(db::Pool& pool, const std::vector<WithingsMeasurement>& list);
 

@@ -39,26 +39,27 @@ void register_gap_commands(shell::Dispatcher& d, const time::Clock& clock, const
   const time::Clock* k = &clock;
   const db::PoolCell* c = &cell;
   // The gap tools plan against the shortfalls as computed with the configuration over SQL;
-  // the dashboard's impact preview against its own computation.
+  // the dashboard's impact preview against its own computation. Each call reads them once
+  // (read_once), however often it computes from them.
   const ShortfallSource with_config = [k, c] { return dashboard::compute_shortfalls_with_config(*k, *c); };
   const ShortfallSource dashboard_source = [k, c] { return dashboard::compute_shortfalls(*k, *c); };
 
   room.async("auto_detect_tracking_gaps", {}, [k, c](shell::Call&) { return value_answer(detect_tracking_gap(*c, *k)); });
   room.async("debug_tracking_status", {}, [k, c](shell::Call&) { return value_answer(debug_tracking_status(*c, *k)); });
   room.async("preview_tracking_gaps", {app_handle("appHandle"), arg("request")}, with_request<FillGapsRequest>([with_config](const FillGapsRequest& r) {
-           return preview_tracking_gaps(r, with_config);
+           return preview_tracking_gaps(r, read_once(with_config));
          }));
   room.async("execute_tracking_gaps", {app_handle("appHandle"), arg("request")}, with_request<FillGapsRequest>([c, with_config](const FillGapsRequest& r) {
-           return execute_tracking_gaps(*c, r, with_config);
+           return execute_tracking_gaps(*c, r, read_once(with_config));
          }));
   room.async("preview_tracking_gaps_with_suggestions", {app_handle("appHandle"), arg("request")},
              with_request<EnhancedGapsRequest>(
-                 [with_config](const EnhancedGapsRequest& r) { return compute_tracking_gaps(r, with_config); }));
+                 [with_config](const EnhancedGapsRequest& r) { return compute_tracking_gaps(r, read_once(with_config)); }));
   room.async("preview_detailed_tracking_gaps", {app_handle("appHandle"), arg("request")}, with_request<DetailedGapsRequest>([](const DetailedGapsRequest& r) {
            return build_detailed_gap_preview(r);
          }));
   dashboard_room.async("preview_shortfall_impact", {app_handle("appHandle"), arg("request")}, with_request<FillGapsRequest>([dashboard_source](const FillGapsRequest& r) {
-           return compute_shortfall_impact(r, dashboard_source);
+           return compute_shortfall_impact(r, read_once(dashboard_source));
          }));
 }
 

@@ -176,6 +176,14 @@ std::optional<OpenShortfalls> open_shortfalls_of(const json::Value& answer) {
   return open;
 }
 
+ShortfallSource read_once(ShortfallSource source) {
+  auto answer = std::make_shared<std::optional<Result<json::Value>>>();
+  return [source = std::move(source), answer]() -> Result<json::Value> {
+    if (!*answer) *answer = source();
+    return **answer;
+  };
+}
+
 Result<OpenShortfalls> collect_open_shortfalls(const ShortfallSource& source) {
   auto answer = source();
   if (!answer) return fail(std::move(answer.error()));

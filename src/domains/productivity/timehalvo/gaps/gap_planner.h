@@ -27,6 +27,12 @@ namespace halvo::gaps {
 // Answers {"shortfalls": [ShortfallEntry...], ...} or an error text.
 using ShortfallSource = std::function<Result<json::Value>()>;
 
+// A source for one call: asks `source` at its first use and gives that same
+// answer (or error) at every later one, so a call that computes from the
+// shortfalls several times reads the tables once. Not for sharing between
+// threads.
+ShortfallSource read_once(ShortfallSource source);
+
 // One planned session; start and end without a time zone, a whole number of minutes apart.
 struct GapEntry {
   std::string workspace;

@@ -45,15 +45,16 @@ db::Params insert_params(const GapEntry& e) {
           typed(e.notes.value_or(""), kTextOid)};
 }
 
+// BEGIN with every insert in one round trip, COMMIT in a second.
 Status store_entries(db::Pool& pool, const std::vector<GapEntry>& entries) {
   if (entries.empty()) return {};
-  auto tx = pool.begin();
-  if (!tx) return fail("Insert Fehler: " + tx.error());
-  for (const auto& e : entries) {
-    auto done = tx->execute(kInsertGapEntry, insert_params(e));
-    if (!done) return fail("Insert Fehler: " + done.error());
-  }
-  auto committed = tx->commit();
+  db::Batch inserts;
+  for (const auto& e : entries) inserts.add(kInsertGapEntry, insert_params(e));
+  auto begun = pool.begin_with(inserts);
+  if (!begun) return fail("Insert Fehler: " + begun.error());
+  for (const auto& done : begun->results)
+    if (!done) return fail("Insert Fehler: " + done.error());  // dropping the transaction rolls it back
+  auto committed = begun->tx.commit();
   if (!committed) return fail("Insert Fehler: " + committed.error());
   return {};
 }

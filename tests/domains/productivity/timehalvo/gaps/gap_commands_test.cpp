@@ -18,6 +18,7 @@
 #include "support/json/numbers.h"
 #include "testkit/local_rest.h"
 #include "testkit/pg.h"
+#include "testkit/relayed_pg.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 #include "testkit/command_harness.h"
@@ -258,6 +259,75 @@ TEST_F(GapDb, PreviewAndImpactOverTheDashboardShortfalls) {
   auto down = commands_.invoke("preview_shortfall_impact", args);
   ASSERT_FALSE(down);
   EXPECT_THAT(down, HasError(StartsWith("Failed to get shortfalls: Fehler bei der Anfrage: ")));
+}
+
+// The same commands over a pool reached through a relay, counting what one call asks: the
+// month's sessions (first pages at the REST server) and the database's round trips.
+class GapRoundTrips : public GapDb {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_PG();
+    relayed_ = std::make_unique<halvo::test::RelayedPg>(halvo::test::fresh_database_url());
+    auto pool = db::Pool::connect_url(relayed_->url());
+    ASSERT_THAT(pool, IsOk());
+    ASSERT_TRUE(relayed_cell_.install(*pool));
+    GapDb::SetUp();
+  }
+
+  struct Asked {
+    std::size_t session_reads = 0;
+    std::uint64_t round_trips = 0;
+  };
+  Asked asked() {
+    Asked a;
+    for (const auto& r : rest_->server().requests()) {
+      const std::string range = r.header("Range");
+      if (r.method == "GET" && r.path == "/rest/v1/timehalvo" && (range.empty() || range.starts_with("0-")))
+        ++a.session_reads;
+    }
+    a.round_trips = relayed_->relay().counts().round_trips;
+    return a;
+  }
+  void reset() {
+    rest_->server().clear_requests();
+    relayed_->relay().reset_counts();
+  }
+
+  std::unique_ptr<halvo::test::RelayedPg> relayed_;
+  db::PoolCell relayed_cell_;
+  halvo::test::CommandHarness relayed_commands_{
+      [this](shell::Dispatcher& d) { register_gap_commands(d, clock_, relayed_cell_); }};
+};
+
+TEST_F(GapRoundTrips, OneCallReadsTheSessionsAndTheConfigurationOnce) {
+  plan_aspect("Pavix", "Programming", 31.0);  // 10.0 h short on 10 May
+  add_row("2025-05-02 08:00:00+00", "2025-05-02 09:00:00+00");
+  auto request = [](double hours) {
+    return Json{{"request", {{"start_date", "2025-03-03"}, {"daily_hours", {{{"date", "2025-03-03"}, {"hours", hours}}}}}}};
+  };
+  struct Case {
+    std::string command;
+    double hours;  // 4: short of the shortfall; 20: beyond it (the surplus variant)
+    std::uint64_t round_trips;  // the configuration's load, and for a stored plan BEGIN+inserts, COMMIT
+  };
+  const std::vector<Case> cases{
+      {"preview_tracking_gaps", 4.0, 1},    {"preview_tracking_gaps", 20.0, 1},
+      {"preview_shortfall_impact", 4.0, 1}, {"preview_shortfall_impact", 20.0, 1},
+      {"execute_tracking_gaps", 4.0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " of " + std::to_string(c.hours) + " h");
+    // The answer through the relayed pool is the one of the plain pool.
+    const Json expected = commands_.ok_json(c.command, request(c.hours));
+    if (c.command == "execute_tracking_gaps") halvo::test::truncate_tables(db_, {"timehalvo"});
+    if (c.command == "execute_tracking_gaps") add_row("2025-05-02 08:00:00+00", "2025-05-02 09:00:00+00");
+    reset();
+    const Json answer = relayed_commands_.ok_json(c.command, request(c.hours));
+    EXPECT_EQ(json::write(answer), json::write(expected));
+    const Asked a = asked();
+    EXPECT_EQ(a.session_reads, 1u);
+    EXPECT_EQ(a.round_trips, c.round_trips);
+  }
 }
 
 TEST_F(GapDb, DiagnosticsOfTheTrackingTable) {

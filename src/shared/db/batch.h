@@ -1,0 +1,65 @@
+#pragma once
+// Statements sent to the server together, in one round trip, each with its
+// own result in the order they were added. The server runs them in that
+// order, as if they had been sent one after another; only the waiting for
+// each answer before sending the next is saved.
+//
+//   db::Batch batch;
+//   for (const auto& m : list) batch.add(kUpsertSql, params_of(m));
+//   auto results = pool->run(batch);            // one round trip
+//   if (!results) return fail(results.error());  // no connection
+//   for (const auto& r : *results) if (!r) ...  // each statement's rows or error
+//
+// Where a batch runs (shared/db/pool.h):
+//   Pool::run              each statement on its own: outside a transaction it
+//                          is its own implicit transaction (with the session
+//                          settings), and one that fails fails alone;
+//   Transaction::run       inside the transaction: after a failed statement the
+//                          rest are not run (kNotRunText) and the transaction
+//                          can only be rolled back;
+//   Pool::begin_with       BEGIN and the statements; Transaction::commit_after
+//                          the statements and COMMIT: one round trip each.
+// A statement that needs the result of another does not belong in the same
+// batch. Answers are taken once everything is sent, so a batch is for
+// statements with small answers (a large result goes through query or visit).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/db/rows.h"
+#include "support/result.h"
+
+namespace halvo::db {
+
+// The error of a statement that was not run because one before it in the
+// same transaction failed.
+extern const char* const kNotRunText;
+
+struct Statement {
+  std::string sql;
+  Params params;
+};
+
+class Batch {
+ public:
+  // Adds a statement; returns its place among the results.
+  std::size_t add(std::string_view sql, Params params = {}) {
+    Statement& s = statements_.emplace_back();
+    s.sql.assign(sql.data(), sql.size());
+    s.params = std::move(params);
+    return statements_.size() - 1;
+  }
+  std::size_t size() const { return statements_.size(); }
+  bool empty() const { return statements_.empty(); }
+  const std::vector<Statement>& statements() const { return statements_; }
+
+ private:
+  std::vector<Statement> statements_;
+};
+
+// Each statement's rows (with `affected`) or its error text, as Pool::query
+// would give it, in the batch's order.
+using BatchResults = std::vector<Result<Rows>>;
+
+}  // namespace halvo::db

@@ -220,6 +220,13 @@ Status Store::change_and_save(const std::function<bool(json::Value& entries)>& c
 
 Status Store::save_planned(const Plan& plan) {
   sync::Lock order(save_order());
+  KeyChanges planned;
+  {
+    sync::Lock lock(mutex_);
+    auto changes = plan(entries_);
+    if (!changes) return {};  // nothing to write
+    planned = std::move(*changes);
+  }
   if (auto ok = paths::ensure_private_dir(path_.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
   auto cycle = files::CycleLock::acquire(path_);
   if (!cycle) return fail(fmt::format("Io({})", cycle.error()));
@@ -229,16 +236,12 @@ Status Store::save_planned(const Plan& plan) {
   auto on_disk = read_file(path_);
   if (!on_disk) return fail(on_disk.error());
   json::Value merged;
-  KeyChanges planned;
   std::string text;
   std::map<std::string, std::optional<json::Value>, std::less<>> written;
   bool cleared = false;
   std::uint64_t clears = 0;
   {
     sync::Lock lock(mutex_);
-    auto changes = plan(entries_);
-    if (!changes) return {};
-    planned = std::move(*changes);
     merged = cleared_ ? json::Value::object() : std::move(*on_disk);
     for (const auto& [key, value] : changed_) apply(merged, key, value);
     for (const auto& [key, value] : planned) apply(merged, key, value);

@@ -15,8 +15,7 @@ namespace halvo::config {
 Status save_birthdate(const std::string& date) {
   auto s = store::Store::open(kUserSettingsFile);
   if (!s) return fail(s.error());
-  (*s)->set("birthdate", date);
-  return (*s)->save();
+  return (*s)->set_and_save("birthdate", date);
 }
 
 Result<std::optional<time::Date>> read_birthdate() {

@@ -73,9 +73,8 @@ Result<std::string> get_supabase_config_cmd() {
 Result<std::string> set_supabase_config(const std::string& url, const std::string& key) {
   auto s = store::Store::open(kConnectionStoreFile);
   if (!s) return fail("Store Build Error: " + s.error());
-  (*s)->set("SUPABASE_URL", url);
-  (*s)->set("SUPABASE_KEY", key);
-  if (auto saved = (*s)->save(); !saved) return fail("Save Error: " + saved.error());
+  if (auto saved = (*s)->save_changes({{"SUPABASE_URL", url}, {"SUPABASE_KEY", key}}); !saved)
+    return fail("Save Error: " + saved.error());
   return std::string("null");
 }
 
@@ -97,8 +96,7 @@ Result<std::string> set_database_url(const std::string& url) {
   }
   auto s = store::Store::open(kConnectionStoreFile);
   if (!s) return fail("Store Build Error: " + s.error());
-  (*s)->set("DATABASE_URL", value);
-  if (auto saved = (*s)->save(); !saved) return fail("Save Error: " + saved.error());
+  if (auto saved = (*s)->set_and_save("DATABASE_URL", value); !saved) return fail("Save Error: " + saved.error());
   return std::string("null");
 }
 

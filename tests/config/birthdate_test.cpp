@@ -75,7 +75,7 @@ TEST_F(Birthdate, OtherKeysSurviveAndArgumentsAreChecked) {
 }
 
 // A full disk: the answer is the store's own text, which says what could not
-// be written and why; the value stays in the open store.
+// be written and why; the refused value reaches neither the file nor the open store.
 TEST_F(Birthdate, AFailedSaveSaysWhatCouldNotBeWritten) {
   ASSERT_TRUE(commands_.invoke("save_birthdate", {{"date", "1990-05-17"}}));
   Result<std::string> r;
@@ -87,7 +87,7 @@ TEST_F(Birthdate, AFailedSaveSaysWhatCouldNotBeWritten) {
   const auto file = dirs_.data() / "user_settings.json";
   EXPECT_EQ(r.error(), "Io(Cannot write " + file.string() + ": File too large)");
   EXPECT_EQ(Json::parse(halvo::test::read_file(file)).at("birthdate"), "1990-05-17");
-  EXPECT_EQ(commands_.ok("get_birthdate"), "\"2001-02-03\"");
+  EXPECT_EQ(commands_.ok("get_birthdate"), "\"1990-05-17\"");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shared/db/pool.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
+#include "testkit/file_size_limit.h"
 #include "testkit/pg.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
@@ -151,6 +152,43 @@ TEST_F(ConnectionStore, StoredUrlWithReservedPasswordConnects) {
   auto pool = db::Pool::connect_url(stored);
   ASSERT_THAT(pool, IsOk());
   EXPECT_EQ((*pool)->query_one("SELECT 1 AS one")->i64("one"), 1);
+}
+
+// A full disk refuses the save: the command says so, the readers answer what was there before,
+// and the next save of the store file (by the other setter) does not write the refused values.
+TEST_F(ConnectionStore, ARefusedSaveChangesNothing) {
+  ASSERT_EQ(commands_.ok("set_database_url", {{"url", "postgres://u:old@h/db"}}), "null");
+  ASSERT_EQ(commands_.ok("set_supabase_config", {{"url", "https://old.example"}, {"key", "OLD"}}), "null");
+  const struct Case {
+    const char* setter;
+    Json refused;
+    const char* other_setter;  // the next save of the file, with the values it already holds
+    Json other;
+  } cases[] = {
+      {"set_database_url", {{"url", "postgres://u:new@h/db"}}, "set_supabase_config",
+       {{"url", "https://old.example"}, {"key", "OLD"}}},
+      {"set_supabase_config", {{"url", "https://new.example"}, {"key", "NEW"}}, "set_database_url",
+       {{"url", "postgres://u:old@h/db"}}},
+  };
+  const std::string before = halvo::test::read_file(file());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setter);
+    Result<std::string> r;
+    {
+      halvo::test::ScopedFileSizeLimit full(1);
+      r = commands_.invoke(c.setter, c.refused);
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Save Error: Io(Cannot write " + file().string() + ": File too large)");
+    EXPECT_EQ(halvo::test::read_file(file()), before);
+    EXPECT_EQ(commands_.ok("get_database_url_cmd"), R"("postgres://u:old@h/db")");
+    EXPECT_EQ(commands_.ok("get_supabase_config_cmd"), R"(["https://old.example","OLD"])");
+
+    ASSERT_EQ(commands_.ok(c.other_setter, c.other), "null");
+    EXPECT_EQ(Json::parse(halvo::test::read_file(file())), Json::parse(before));
+    EXPECT_EQ(commands_.ok("get_database_url_cmd"), R"("postgres://u:old@h/db")");
+    EXPECT_EQ(commands_.ok("get_supabase_config_cmd"), R"(["https://old.example","OLD"])");
+  }
 }
 
 TEST_F(ConnectionStore, UnreadableStoreFileIsAnError) {

@@ -21,8 +21,10 @@ extern char** environ;
 
 namespace halvo::test {
 
-LocalRest::LocalRest(std::string api_key)
-    : database_url_(fresh_database_url()),
+LocalRest::LocalRest(std::string api_key) : LocalRest(OnDatabase{fresh_database_url()}, std::move(api_key)) {}
+
+LocalRest::LocalRest(OnDatabase database, std::string api_key)
+    : database_url_(std::move(database.url)),
       server_(rest_server::Options{.database_url = database_url_, .api_key = std::move(api_key)}) {
   if (auto e = server_.start(); !e.empty()) throw std::runtime_error("local REST server: " + e);
 }

@@ -20,6 +20,11 @@ class LocalRest {
  public:
   // Starts on fresh_database_url() (throws std::runtime_error when it cannot).
   explicit LocalRest(std::string api_key = "local-test-key");
+  // Starts on another database, e.g. a ScratchDatabase with settings of its own.
+  struct OnDatabase {
+    std::string url;
+  };
+  explicit LocalRest(OnDatabase database, std::string api_key = "local-test-key");
   ~LocalRest();
 
   rest_server::RestServer& server() { return server_; }

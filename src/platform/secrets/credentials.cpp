@@ -12,8 +12,8 @@ Result<store::StoreHandle> open_credentials() {
   return store;
 }
 
-Status save_credentials(store::Store& store) {
-  if (auto saved = store.save(); !saved) return fail("Credential Store Save Error: " + saved.error());
+Status saved_credentials(Status saved) {
+  if (!saved) return fail("Credential Store Save Error: " + saved.error());
   return {};
 }
 
@@ -34,15 +34,14 @@ Status write_credential(std::string_view name, std::string_view value) {
   if (!store) return fail(store.error());
   auto sealed = protect(value);
   if (!sealed) return fail(sealed.error());
-  (*store)->set(std::string(name), *sealed);
-  return save_credentials(**store);
+  return saved_credentials((*store)->set_and_save(std::string(name), std::move(*sealed)));
 }
 
 Status delete_credential(std::string_view name) {
   auto store = open_credentials();
   if (!store) return fail(store.error());
-  if (!(*store)->remove(name)) return {};
-  return save_credentials(**store);
+  // Nothing to write when the name is not there.
+  return saved_credentials((*store)->change_and_save([&](json::Value& entries) { return entries.erase(name) > 0; }));
 }
 
 }  // namespace halvo::secrets

@@ -81,6 +81,9 @@ struct ServerHooks {
   std::function<void(std::vector<std::string> args, std::string cwd)> on_second_start;
   // An exit request with its code.
   std::function<void(int code)> on_exit;
+  // Called by the watcher at the start of each of its turns, before it ends the waits that are
+  // over; may block, and the watcher then sees nothing meanwhile, as in a stopped process.
+  std::function<void()> before_turn;
 };
 
 struct ServerLimits {

@@ -178,6 +178,7 @@ struct Server::Impl {
   bool evict_oldest(const std::string& why, int spared = -1);
   bool evict_oldest_writer(int spared);
   void end_expired_waits(detail::Clock::time_point now);
+  bool read_what_came(const std::shared_ptr<detail::BridgeConnection>& c);
   int next_wait_ms(detail::Clock::time_point now);
   void take_returned() EXCLUDES(shared.mutex);
   void take_rung();

@@ -33,6 +33,7 @@ using namespace detail;
 void Server::Impl::watch() {
   std::vector<epoll_event> events(64);
   while (!stopping) {
+    if (hooks.before_turn) hooks.before_turn();
     auto now = Clock::now();
     end_expired_waits(now);
     if (watcher.accept_paused_until && now >= *watcher.accept_paused_until) {
@@ -524,16 +525,54 @@ bool Server::Impl::evict_oldest_writer(int spared) {
   return false;
 }
 
+namespace {
+
+// Whether the peer has sent something the watcher has not read yet: bytes, or its end.
+bool sent_unread(int fd) {
+  char byte = 0;
+  const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+}  // namespace
+
+// Reads what the peer of a request being received has sent and the watcher has not read yet,
+// when the watcher's turns came late (a stopped process, a busy machine): as much as is there,
+// a part at a time, as the budget and the frame's length allow. True when anything was read or
+// the connection waits no more as it did (its request whole, paused for room, or gone).
+bool Server::Impl::read_what_came(const std::shared_ptr<BridgeConnection>& c) {
+  const int fd = c->fd;
+  bool read = false;
+  while (sent_unread(fd)) {
+    const std::size_t before = c->reader.pending();
+    read_ready(c);
+    auto it = watcher.held.find(fd);
+    if (it == watcher.held.end() || it->second != c || c->state != BridgeConnection::State::waiting) return true;
+    if (c->reader.pending() == before) break;  // nothing came of it after all
+    read = true;
+  }
+  return read;
+}
+
+// A request's wait is judged on what its peer has not sent: what came meanwhile is read first,
+// and only a wait that is still over then ends.
 void Server::Impl::end_expired_waits(Clock::time_point now) {
   while (!watcher.closing_order.empty() && watcher.held.at(watcher.closing_order.front())->until <= now) drop(watcher.closing_order.front());
   while (!watcher.writing_order.empty() && watcher.held.at(watcher.writing_order.front())->until <= now) drop(watcher.writing_order.front());
   while (!watcher.waiting_order.empty()) {
     auto c = watcher.held.at(watcher.waiting_order.front());
     if (c->until > now) break;
+    if (read_what_came(c)) continue;  // its wait began again, or it waits no more
     refuse(std::move(c), fmt::format("connection closed: no more of its request for {} ms", limits.idle_timeout.count()));
   }
   // Requests that hold budget without coming whole, and requests that wait for room, in time.
-  while (auto late = budget->overdue(now)) refuse(watcher.held.at(late->first), budget->refusal_text(late->second));
+  while (auto late = budget->overdue(now)) {
+    auto c = watcher.held.at(late->first);
+    if (late->second == RequestBudget::Refusal::not_whole && c->state == BridgeConnection::State::waiting &&
+        read_what_came(c))
+      continue;  // asked again: whole now, or still overdue with nothing more to read
+    refuse(std::move(c), budget->refusal_text(late->second));
+  }
 }
 
 // Until the first wait ends (or accepting resumes), in whole milliseconds.

@@ -139,6 +139,7 @@ void Store::clear() {
   entries_ = json::Value::object();
   changed_.clear();
   cleared_ = true;
+  ++clears_;
 }
 
 void Store::note_changes(const json::Value& before) {
@@ -164,10 +165,68 @@ json::Value Store::entries() const {
   return entries_;
 }
 
+namespace {
+
+// Saves are ordered: the file always ends up with the state of the last save.
+sync::Mutex& save_order() {
+  static sync::Mutex* order = new sync::Mutex();  // per process is enough within it; the cycle lock orders processes
+  return *order;
+}
+
+void apply(json::Value& entries, const std::string& key, const std::optional<json::Value>& value) {
+  if (value)
+    entries[key] = *value;
+  else
+    entries.erase(key);
+}
+
+}  // namespace
+
 Status Store::save() {
-  // Saves are ordered: the file always ends up with the state of the last save.
-  static sync::Mutex save_order;  // per process is enough within it; the cycle lock orders processes
-  sync::Lock order(save_order);
+  return save_planned([](const json::Value&) { return std::optional<KeyChanges>(KeyChanges{}); });
+}
+
+Status Store::save_changes(KeyChanges changes) {
+  return save_planned([&](const json::Value&) { return std::optional<KeyChanges>(std::move(changes)); });
+}
+
+Status Store::set_and_save(std::string key, json::Value value) {
+  KeyChanges changes;
+  changes.emplace_back(std::move(key), std::move(value));
+  return save_changes(std::move(changes));
+}
+
+Status Store::remove_and_save(std::string key) {
+  KeyChanges changes;
+  changes.emplace_back(std::move(key), std::nullopt);
+  return save_changes(std::move(changes));
+}
+
+Status Store::change_and_save(const std::function<bool(json::Value& entries)>& change) {
+  return save_planned([&](const json::Value& entries) -> std::optional<KeyChanges> {
+    json::Value after = entries;
+    if (!change(after)) return std::nullopt;
+    if (!after.is_object()) after = json::Value::object();
+    KeyChanges changes;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+      auto old = entries.find(it.key());
+      if (old == entries.end() || *old != it.value()) changes.emplace_back(it.key(), it.value());
+    }
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+      if (!after.contains(it.key())) changes.emplace_back(it.key(), std::nullopt);
+    return changes;
+  });
+}
+
+Status Store::save_planned(const Plan& plan) {
+  sync::Lock order(save_order());
+  KeyChanges planned;
+  {
+    sync::Lock lock(mutex_);
+    auto changes = plan(entries_);
+    if (!changes) return {};  // nothing to write
+    planned = std::move(*changes);
+  }
   if (auto ok = paths::ensure_private_dir(path_.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
   auto cycle = files::CycleLock::acquire(path_);
   if (!cycle) return fail(fmt::format("Io({})", cycle.error()));
@@ -176,31 +235,39 @@ Status Store::save() {
   // it holds without a word.
   auto on_disk = read_file(path_);
   if (!on_disk) return fail(on_disk.error());
+  json::Value merged;
   std::string text;
   std::map<std::string, std::optional<json::Value>, std::less<>> written;
   bool cleared = false;
+  std::uint64_t clears = 0;
   {
     sync::Lock lock(mutex_);
-    json::Value merged = cleared_ ? json::Value::object() : std::move(*on_disk);
-    for (const auto& [key, value] : changed_) {
-      if (value)
-        merged[key] = *value;
-      else
-        merged.erase(key);
-    }
-    entries_ = std::move(merged);
-    text = entries_.dump(2, ' ', false, json::Value::error_handler_t::replace);
+    merged = cleared_ ? json::Value::object() : std::move(*on_disk);
+    for (const auto& [key, value] : changed_) apply(merged, key, value);
+    for (const auto& [key, value] : planned) apply(merged, key, value);
+    text = merged.dump(2, ' ', false, json::Value::error_handler_t::replace);
     written = changed_;
     cleared = cleared_;
+    clears = clears_;
   }
   text += '\n';
+  // Until the file holds the new state the memory is as it was: a save that fails changes nothing.
   if (auto ok = write_atomically(path_, text); !ok) return ok;
-  // What is on disk now no longer needs laying over it; changes made while
-  // this save ran stay for the next one.
   sync::Lock lock(mutex_);
+  if (clears_ == clears) {
+    // The memory now holds what the file holds, with what was set or removed while it was
+    // written laid over it; those changes stay for the next save.
+    for (const auto& [key, value] : changed_) {
+      auto was = written.find(key);
+      if (was == written.end() || was->second != value) apply(merged, key, value);
+    }
+    entries_ = std::move(merged);
+    if (cleared) cleared_ = false;
+  }
+  // A clear() while the file was written is newer than this save: the memory keeps it, and the
+  // next save empties the file.
   for (const auto& [key, value] : written)
     if (auto it = changed_.find(key); it != changed_.end() && it->second == value) changed_.erase(it);
-  if (cleared) cleared_ = false;
   return {};
 }
 

@@ -23,13 +23,16 @@
 //   Io(Cannot write /home/u/.local/share/com.halvo.app/x.json: No space left on device)
 //   Json(expected value at line 1 column 1: /.../x.json)
 //   Path(store file name may not be absolute or contain "..": ../x.json)
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "support/json/value.h"
@@ -77,6 +80,20 @@ class Store {
 
   // Writes the whole store to its file (temp file, fsync, rename).
   Status save();
+
+  // A change and its save as one step, taking effect only when the save succeeds: when the save
+  // fails, the store is as it was, in memory and on disk, and the answer is the save's error (as
+  // save() gives it). Other keys changed and not yet saved are written with it, as save() does.
+  // Keys set (a value) or removed (none), in order; removing a key absent here still removes it
+  // from the file.
+  using KeyChanges = std::vector<std::pair<std::string, std::optional<json::Value>>>;
+  Status save_changes(KeyChanges changes);
+  Status set_and_save(std::string key, json::Value value);
+  Status remove_and_save(std::string key);
+  // `change` works on a copy of the entries (a JSON object) under the store's lock and answers
+  // whether there is anything to save; false leaves the store as it is and writes nothing. What
+  // it sets or removes is the change saved. It must not call back into this store.
+  Status change_and_save(const std::function<bool(json::Value& entries)>& change);
   // Reads the file again, replacing what is held in memory. A missing,
   // unreadable or damaged file is an error, and the memory is left as it was.
   Status reload();
@@ -90,6 +107,10 @@ class Store {
  private:
   // Under mutex_: records the keys in which entries_ now differs from `before`.
   void note_changes(const json::Value& before) REQUIRES(mutex_);
+  // The save of save() and of the changes `plan` answers for the entries held (none: nothing to
+  // write); those changes reach the memory only once the file holds them.
+  using Plan = std::function<std::optional<KeyChanges>(const json::Value& entries)>;
+  Status save_planned(const Plan& plan);
 
   std::filesystem::path path_;
   mutable sync::Mutex mutex_;
@@ -97,6 +118,7 @@ class Store {
   // What changed since the last save or reload: per key its new value, or none when removed.
   std::map<std::string, std::optional<json::Value>, std::less<>> changed_ GUARDED_BY(mutex_);
   bool cleared_ GUARDED_BY(mutex_) = false;  // clear() was called: the file's other keys go too
+  std::uint64_t clears_ GUARDED_BY(mutex_) = 0;  // calls of clear(), to tell one made during a save
 };
 
 using StoreHandle = std::shared_ptr<Store>;

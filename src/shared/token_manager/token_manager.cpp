@@ -65,8 +65,8 @@ Result<ProviderConfig> load_provider_config(std::string_view name) {
 Status save_provider_config(const ProviderConfig& config) {
   auto store = store::Store::open(kConfigStoreFile);
   if (!store) return fail("Store Build Error: " + without_stored_text(store.error()));
-  (*store)->set(config_key(config.name), json::to_value(config));
-  if (auto s = (*store)->save(); !s) return fail("Store Save Error: " + s.error());
+  if (auto s = (*store)->set_and_save(config_key(config.name), json::to_value(config)); !s)
+    return fail("Store Save Error: " + s.error());
   return {};
 }
 
@@ -143,14 +143,13 @@ Result<OAuthTokens> TokenManager::load_stored_tokens() const {
 }
 
 Status TokenManager::save_tokens(const OAuthTokens& tokens) {
-  token_store_->set(config_.storage_key, json::to_value(tokens));
-  if (auto s = token_store_->save(); !s) return fail("Token Store Save Error: " + s.error());
+  if (auto s = token_store_->set_and_save(config_.storage_key, json::to_value(tokens)); !s)
+    return fail("Token Store Save Error: " + s.error());
   return {};
 }
 
 Status TokenManager::clear_stored_tokens() {
-  token_store_->remove(config_.storage_key);
-  if (auto s = token_store_->save(); !s) return fail("Token Store Save Error: " + s.error());
+  if (auto s = token_store_->remove_and_save(config_.storage_key); !s) return fail("Token Store Save Error: " + s.error());
   return {};
 }
 

@@ -32,7 +32,7 @@ TEST(CredentialsTest, EntriesAreKeptProtectedAndCanBeRemoved) {
 }
 
 // A credential store file that cannot be written says so before the store's
-// own error; the file keeps what it had.
+// own error; the file and the store keep what they had, also for the next save.
 TEST(CredentialsTest, AFailedSaveCarriesItsContext) {
   Scratch s;
   env::ScopedOverride data("HALVO_DATA_DIR", (s / "data").string());
@@ -57,7 +57,15 @@ TEST(CredentialsTest, AFailedSaveCarriesItsContext) {
     EXPECT_EQ(r.error(), "Credential Store Save Error: Io(Cannot write " + (s / "data/halvo_credentials.json").string() +
                              ": File too large)");
     EXPECT_EQ(Scratch::read(s / "data/halvo_credentials.json"), before);
+    EXPECT_EQ(read_credential("kept").value(), "old");
+    EXPECT_EQ(read_credential("new").value(), std::nullopt);
   }
+  ASSERT_TRUE(write_credential("other", "x"));
+  EXPECT_EQ(read_credential("kept").value(), "old");
+  EXPECT_EQ(read_credential("new").value(), std::nullopt);
+  const json::Value file = json::Value::parse(Scratch::read(s / "data/halvo_credentials.json"));
+  EXPECT_TRUE(file.contains("kept"));
+  EXPECT_FALSE(file.contains("new"));
 }
 
 }  // namespace

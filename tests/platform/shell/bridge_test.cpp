@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include "platform/shell/room.h"
 #include "testkit/frame_connection.h"
 #include "support/json/json.h"
+#include "support/sync/mutex.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -219,6 +222,110 @@ TEST_F(BridgeTest, ClosesAFrameBeyondTheLimitAndARequestWhoseRestDoesNotCome) {
   auto client = Client::connect(socket);
   ASSERT_THAT(client, halvo::test::IsOk());
   EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
+}
+
+// Holds the watcher at the start of a turn, as a stopped process holds it: bytes and time pass
+// unseen until it is let go. Its hook may outlive it (the server stops after it).
+class WatcherHold {
+ public:
+  WatcherHold() : state_(std::make_shared<State>()) {}
+  ~WatcherHold() { release(); }
+  ServerHooks hooks() const {
+    ServerHooks h;
+    h.before_turn = [state = state_] { state->turn(); };
+    return h;
+  }
+  // Holds the watcher at its next turn; false when it did not get there (the hang bound is generous).
+  bool hold() {
+    sync::Lock lock(state_->mutex);
+    state_->armed = true;
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    while (!state_->held) {
+      if (state_->cv.wait_until(lock, until) == std::cv_status::timeout) return false;
+    }
+    return true;
+  }
+  void release() {
+    sync::Lock lock(state_->mutex);
+    state_->armed = false;
+    state_->cv.notify_all();
+  }
+
+ private:
+  struct State {
+    sync::Mutex mutex;
+    sync::CondVar cv;
+    bool armed GUARDED_BY(mutex) = false;
+    bool held GUARDED_BY(mutex) = false;
+    void turn() {
+      sync::Lock lock(mutex);
+      if (!armed) return;
+      held = true;
+      cv.notify_all();
+      while (armed) cv.wait(lock);
+      held = false;
+    }
+  };
+  std::shared_ptr<State> state_;
+};
+
+// Whether the peer of `fd` has read everything sent on it (the hang bound is generous).
+bool read_by_peer(int fd) {
+  for (auto until = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < until;) {
+    int unread = 0;
+    if (::ioctl(fd, SIOCOUTQ, &unread) != 0) return false;
+    if (unread == 0) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+// The rest of a request that arrived while the watcher could not look (a stopped instance)
+// is read before the request's wait is judged: the request is served, though its wait, by the
+// clock, was over when the watcher looked again. A request whose rest did not come is still
+// closed, with the reason of the wait that was over.
+TEST_F(BridgeTest, ARequestWhoseRestCameWhileTheWatcherWasHeldIsServed) {
+  const std::string frame = R"({"op":"invoke","command":"get_logs","payload":{"request":"x"}})";
+  const json::Value served{{"ok", true}, {"size", 7}, {"value", "got x"}};
+  const struct Case {
+    const char* name;
+    std::chrono::milliseconds idle, whole;  // the wait for its next part; for the whole request
+    bool rest_comes;
+    json::Value answer;
+  } cases[] = {
+      {"the wait for the next part is over", 200ms, 600s, true, served},
+      {"the bound for the whole request is over", 600s, 200ms, true, served},
+      {"nothing came: the wait for the next part ends", 200ms, 600s, false,
+       error_frame("connection closed: no more of its request for 200 ms")},
+      {"nothing came: the bound for the whole request ends", 600s, 200ms, false,
+       error_frame("connection closed: its request was not whole 200 ms after its first byte")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerLimits limits;
+    limits.idle_timeout = c.idle;
+    limits.request_timeout = c.whole;
+    WatcherHold watcher;
+    auto server = Server::start(socket, d, watcher.hooks(), ::geteuid(), limits);
+    ASSERT_THAT(server, IsOk());
+    Raw raw(socket);
+    ASSERT_TRUE(raw.send(frame.substr(0, 20)));
+    ASSERT_TRUE(read_by_peer(raw.fd())) << "the first part was never read";
+    ASSERT_TRUE(watcher.hold());
+    // The first part was read and its waits began before the watcher was held.
+    const auto held_at = std::chrono::steady_clock::now();
+    if (c.rest_comes) {
+      ASSERT_TRUE(raw.send(frame.substr(20) + "\n"));
+    }
+    // The clock passes the end of the shorter wait while the watcher sees nothing.
+    const auto over = held_at + std::min(c.idle, c.whole);
+    while (std::chrono::steady_clock::now() <= over) std::this_thread::sleep_until(over + 1ms);
+    watcher.release();
+    auto line = raw.line();
+    ASSERT_TRUE(line) << "closed without an answer";
+    EXPECT_EQ(json::Value::parse(*line), c.answer);
+    (*server)->stop();
+  }
 }
 
 // A follower connected by hand: asks for events, then reads only when told.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/env/env.h"
@@ -211,6 +212,75 @@ TEST_F(StoreTest, AFullDiskNamesTheStoreFileAndTheStep) {
   EXPECT_EQ(json::Value::parse(Scratch::read(file)), (json::Value{{"a", 1}}));
   EXPECT_EQ((*store)->get("a"), json::Value(2));
   EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);
+}
+
+// A change saved with its save takes effect only when the save does: refused, the file and the
+// memory keep what they had and the next save does not write it; a key set earlier and not yet
+// saved stays for that save.
+TEST_F(StoreTest, AChangeAndItsSaveTakeEffectTogetherOrNotAtAll) {
+  using Json = json::Value;
+  const struct Case {
+    const char* name;
+    std::function<Status(Store&)> run;
+    Json after;
+  } cases[] = {
+      {"set_and_save", [](Store& st) { return st.set_and_save("a", 2); }, {{"a", 2}, {"b", 1}, {"p", 1}}},
+      {"save_changes", [](Store& st) { return st.save_changes({{"a", 2}, {"b", std::nullopt}, {"c", 3}}); },
+       {{"a", 2}, {"c", 3}, {"p", 1}}},
+      {"remove_and_save", [](Store& st) { return st.remove_and_save("b"); }, {{"a", 1}, {"p", 1}}},
+      {"change_and_save",
+       [](Store& st) {
+         return st.change_and_save([](Json& e) {
+           e["a"] = e["a"].get<int>() + 1;
+           e.erase("b");
+           return true;
+         });
+       },
+       {{"a", 2}, {"p", 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("halvo_step_") + c.name + ".json";
+    const fs::path file = s / "data" / name;
+    auto opened = Store::open(name);
+    ASSERT_THAT(opened, IsOk());
+    Store& store = **opened;
+    store.set("a", 1);
+    store.set("b", 1);
+    ASSERT_TRUE(store.save());
+    store.set("p", 1);  // not saved yet
+    const std::string before = Scratch::read(file);
+
+    Status saved;
+    {
+      halvo::test::ScopedFileSizeLimit full(1);
+      saved = c.run(store);
+    }
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "Io(Cannot write " + file.string() + ": File too large)");
+    EXPECT_EQ(Scratch::read(file), before);
+    EXPECT_EQ(store.entries(), (Json{{"a", 1}, {"b", 1}, {"p", 1}}));
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(Json::parse(Scratch::read(file)), (Json{{"a", 1}, {"b", 1}, {"p", 1}}));
+
+    ASSERT_TRUE(c.run(store));
+    EXPECT_EQ(Json::parse(Scratch::read(file)), c.after);
+    EXPECT_EQ(store.entries(), c.after);
+  }
+
+  // A change that finds nothing to do writes nothing, so even a full disk does not refuse it.
+  auto store = Store::open("halvo_step_nothing.json");
+  ASSERT_THAT(store, IsOk());
+  ASSERT_TRUE((*store)->set_and_save("a", 1));
+  {
+    halvo::test::ScopedFileSizeLimit full(1);
+    EXPECT_TRUE((*store)->change_and_save([](json::Value& e) { return e.erase("absent") > 0; }));
+  }
+  EXPECT_EQ((*store)->entries(), (json::Value{{"a", 1}}));
+  // A key another process saved is removed from the file though this process never read it.
+  s.write("data/halvo_step_nothing.json", R"({"a":1,"x":2})");
+  ASSERT_TRUE((*store)->remove_and_save("x"));
+  EXPECT_EQ(json::Value::parse(Scratch::read(s / "data/halvo_step_nothing.json")), (json::Value{{"a", 1}}));
 }
 
 TEST_F(StoreTest, BadFileNamesAreRefused) {

@@ -494,6 +494,42 @@ TEST_F(RestServerTest, RecordsRequestsAndInjectsFaults) {
 namespace halvo::rest_server {
 namespace {
 
+// The rows' times come back in the zone of the database (or its role), with that zone's offset,
+// as the hosted interface writes them; a filter's own offset still names the instant it says.
+TEST(RestServerZones, TimesAreWrittenInTheDatabasesZone) {
+  HALVO_REQUIRE_PG();
+  const struct Case {
+    std::string zone;
+    std::vector<std::string> starts;  // of 2026-12-31 11:00 and 23:00 UTC, in order
+  } cases[] = {
+      {"UTC", {"2026-12-31T11:00:00+00:00", "2026-12-31T23:00:00+00:00"}},
+      {"Pacific/Kiritimati", {"2027-01-01T01:00:00+14:00", "2027-01-01T13:00:00+14:00"}},
+      {"America/St_Johns", {"2026-12-31T07:30:00-03:30", "2026-12-31T19:30:00-03:30"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    halvo::test::ScratchDatabase database;
+    database.set("timezone", c.zone);
+    exec_sql(database.url(), "INSERT INTO timehalvo (workspace, aspect, start_time) VALUES "
+                             "('W', 'A', '2026-12-31 11:00:00+00'), ('W', 'A', '2026-12-31 23:00:00+00')");
+    RestServer server(Options{.database_url = database.url(), .api_key = kServerKey});
+    ASSERT_EQ(server.start(), "");
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(10);
+    client.set_url_encode(false);
+    const httplib::Headers auth{{"apikey", kServerKey}, {"Authorization", std::string("Bearer ") + kServerKey}};
+    for (const std::string filter : {"", "&start_time=gte.2026-12-31T11:00:00Z&start_time=lt.2027-01-01T00:00:00Z"}) {
+      auto r = client.Get("/rest/v1/timehalvo?select=start_time&order=start_time.asc" + filter, auth);
+      ASSERT_TRUE(r) << filter;
+      ASSERT_EQ(r->status, 200) << filter << ": " << r->body;
+      std::vector<std::string> starts;
+      for (const auto& row : Json::parse(r->body)) starts.push_back(row.at("start_time").get<std::string>());
+      EXPECT_EQ(starts, c.starts) << filter;
+    }
+    server.stop();
+  }
+}
+
 TEST(RestServerProgram, ServesAsAChildProcess) {
   HALVO_REQUIRE_PG();
   if (::access(halvo::test::LocalRestProcess::program().c_str(), X_OK) != 0) {

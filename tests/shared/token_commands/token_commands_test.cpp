@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/store/store.h"
 #include "shared/token_commands/register.h"
 #include "shared/token_manager/token_events.h"
 #include "shared/token_manager/token_fixture.h"
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"
+#include "testkit/file_size_limit.h"
 #include "testkit/result_matchers.h"
 
 using namespace halvo;
@@ -184,6 +186,41 @@ TEST_F(TokenCommands, MissingTokensAndClearing) {
   EXPECT_TRUE(commands_.invoke("store_tokens", store_request({{"expires_in", 1}}))
                   .error()
                   .starts_with("Failed to store tokens: Token Store Save Error: "));
+}
+
+// A full disk refuses the save: store_tokens says so, get_stored_tokens answers the tokens
+// stored before, and the next save of the token file does not write the refused ones.
+TEST_F(TokenCommands, ARefusedSaveKeepsTheStoredTokens) {
+  commands_.ok_json("store_tokens", store_request({{"expires_in", 3600}}));
+  const std::string stored = commands_.ok("get_stored_tokens", J{{"provider", "withings"}});
+  const std::string before = halvo::test::read_file(token_file());
+  Result<std::string> r;
+  {
+    halvo::test::ScopedFileSizeLimit full(1);
+    r = commands_.invoke("store_tokens", store_request({{"access_token", "refused"}, {"expires_in", 60}}));
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(),
+            "Failed to store tokens: Token Store Save Error: Io(Cannot write " + token_file().string() +
+                ": File too large)");
+  EXPECT_EQ(halvo::test::read_file(token_file()), before);
+  EXPECT_EQ(commands_.ok("get_stored_tokens", J{{"provider", "withings"}}), stored);
+
+  // The next save of the file: the refused tokens never reach it.
+  store::Store::open("halvo_oauth_tokens.json").value()->set("unrelated", 1);
+  ASSERT_TRUE(store::Store::open("halvo_oauth_tokens.json").value()->save());
+  EXPECT_EQ(commands_.ok("get_stored_tokens", J{{"provider", "withings"}}), stored);
+  EXPECT_EQ(read_json(token_file())["tokens:withings"], J::parse(before)["tokens:withings"]);
+
+  // A refused clearing keeps them as well.
+  {
+    halvo::test::ScopedFileSizeLimit full(1);
+    r = commands_.invoke("clear_tokens", withings());
+  }
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r, HasError(StartsWith("Failed to clear tokens: Token Store Save Error: Io(Cannot write ")));
+  EXPECT_EQ(commands_.ok("get_stored_tokens", J{{"provider", "withings"}}), stored);
+  EXPECT_TRUE(read_json(token_file()).contains("tokens:withings"));
 }
 
 TEST_F(TokenCommands, ProviderConfiguration) {

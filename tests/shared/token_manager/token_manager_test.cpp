@@ -201,7 +201,7 @@ TEST_F(TokenManagerTest, FailedSavesAreReported) {
   auto s = m.save_tokens(tokens(1));
   ASSERT_FALSE(s);
   EXPECT_THAT(s, HasError(StartsWith("Token Store Save Error: ")));
-  EXPECT_TRUE(m.has_stored_tokens());  // the in-memory copy keeps the change
+  EXPECT_FALSE(m.has_stored_tokens());  // a refused save changes nothing, in memory either
   EXPECT_TRUE(m.clear_stored_tokens().error().starts_with("Token Store Save Error: "));
 
   block_saves(config_file());

@@ -53,8 +53,10 @@ PGconn* PgLink::take(std::string& error) {
     if (open_ < max_) {
       ++open_;
       lock.unlock();
+      // The session keeps the time zone of its role or database, as the hosted interface does: the
+      // rows' timestamps are written with that zone's offset.
       const char* keys[] = {"dbname", "client_encoding", "options", "connect_timeout", nullptr};
-      const char* values[] = {url_.c_str(), "UTF8", "-c TimeZone=UTC -c DateStyle=ISO,\\ MDY", "10", nullptr};
+      const char* values[] = {url_.c_str(), "UTF8", "-c DateStyle=ISO,\\ MDY", "10", nullptr};
       PGconn* c = PQconnectdbParams(keys, values, 1);
       if (PQstatus(c) != CONNECTION_OK) {
         error = one_line(PQerrorMessage(c));

@@ -19,8 +19,7 @@ Status set_withings_config(const WithingsAuthConfig& config) {
                         {"redirectUri", config.redirect_uri},
                         {"authUrl", config.auth_url},
                         {"tokenUrl", config.token_url}};
-  (*store)->set(std::string(kConfigKey), std::move(stored));
-  return save_store(**store);
+  return saved_store((*store)->set_and_save(std::string(kConfigKey), std::move(stored)));
 }
 
 Result<std::optional<WithingsAuthConfig>> get_withings_config() {

@@ -13,8 +13,7 @@ constexpr std::string_view kStateKey = "oauth_state";
 Status save_withings_oauth_state(std::string_view state) {
   auto store = open_store(kOAuthStateStore);
   if (!store) return fail(std::move(store.error()));
-  (*store)->set(std::string(kStateKey), std::string(state));
-  return save_store(**store);
+  return saved_store((*store)->set_and_save(std::string(kStateKey), std::string(state)));
 }
 
 Result<std::optional<std::string>> load_withings_oauth_state() {
@@ -24,38 +23,43 @@ Result<std::optional<std::string>> load_withings_oauth_state() {
 Status remove_withings_oauth_state() {
   auto store = open_store(kOAuthStateStore);
   if (!store) return fail(std::move(store.error()));
-  (*store)->remove(kStateKey);
-  return save_store(**store);
+  return saved_store((*store)->remove_and_save(std::string(kStateKey)));
 }
 
 Status accept_oauth_code(std::string_view code, std::string_view state, const time::Clock& clock) {
   auto states = open_store(kOAuthStateStore);
   if (!states) return fail(std::move(states.error()));
-  // Check and removal in one step: two callbacks carrying the same state
-  // cannot both pass.
-  Status taken = (*states)->update([&](json::Value& entries) -> Status {
+  // Check, removal and save in one step: two callbacks carrying the same state
+  // cannot both pass, and a state whose removal could not be saved stays.
+  Status refused;
+  Status saved = (*states)->change_and_save([&](json::Value& entries) {
     auto it = entries.find(kStateKey);
     auto kept = read_text_value(it == entries.end() ? nullptr : &*it);
-    if (!kept) return fail(std::move(kept.error()));
-    if (!*kept || **kept != state) return fail("Invalid state parameter");
+    if (!kept) {
+      refused = fail(std::move(kept.error()));
+      return false;
+    }
+    if (!*kept || **kept != state) {
+      refused = fail("Invalid state parameter");
+      return false;
+    }
     entries.erase(it);
-    return {};
+    return true;
   });
-  if (!taken) return taken;
-  if (auto saved = save_store(**states); !saved) return saved;
+  if (!refused) return refused;
+  if (auto ok = saved_store(std::move(saved)); !ok) return ok;
 
   auto codes = open_store(kOAuthCodeStore);
   if (!codes) return fail(std::move(codes.error()));
-  (*codes)->set("oauth_code", json::Value{{"code", std::string(code)},
-                                          {"timestamp", time::unix_seconds(clock.now())}});
-  return save_store(**codes);
+  return saved_store((*codes)->set_and_save(
+      "oauth_code", json::Value{{"code", std::string(code)}, {"timestamp", time::unix_seconds(clock.now())}}));
 }
 
 Status register_oauth_callback(std::string_view scheme, std::string_view handler) {
   auto store = open_store(kOAuthCodeStore);
   if (!store) return fail(std::move(store.error()));
-  (*store)->set("oauth_callback", json::Value{{"scheme", std::string(scheme)}, {"handler", std::string(handler)}});
-  return save_store(**store);
+  return saved_store(
+      (*store)->set_and_save("oauth_callback", json::Value{{"scheme", std::string(scheme)}, {"handler", std::string(handler)}}));
 }
 
 }  // namespace halvo::withings

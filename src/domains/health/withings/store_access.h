@@ -18,8 +18,9 @@ inline Result<store::StoreHandle> open_store(std::string_view file) {
   return store;
 }
 
-inline Status save_store(store::Store& store) {
-  if (auto saved = store.save(); !saved) return fail("Store Save Error: " + saved.error());
+// The answer of a store's save (save(), set_and_save(), ...) with the prefix of a failed one.
+inline Status saved_store(Status saved) {
+  if (!saved) return fail("Store Save Error: " + saved.error());
   return {};
 }
 

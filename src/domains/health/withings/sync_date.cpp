@@ -12,8 +12,7 @@ constexpr std::string_view kSyncKey = "last_sync_date";
 Status set_withings_last_sync_date(std::string_view date) {
   auto store = open_store(kSyncStore);
   if (!store) return fail(std::move(store.error()));
-  (*store)->set(std::string(kSyncKey), std::string(date));
-  return save_store(**store);
+  return saved_store((*store)->set_and_save(std::string(kSyncKey), std::string(date)));
 }
 
 Result<std::optional<std::string>> get_withings_last_sync_date() { return load_text(kSyncStore, kSyncKey); }

@@ -44,8 +44,7 @@ Result<ModularityConfig> load_config() {
 Status save_config(const ModularityConfig& config) {
   auto store = store::Store::open(kStoreFile);
   if (!store) return fail(store.error());
-  (*store)->set(std::string(kConfigKey), json::to_value(config));
-  return (*store)->save();
+  return (*store)->set_and_save(std::string(kConfigKey), json::to_value(config));
 }
 
 // The envelope of a run's result, moved into it: a large tree's result is

@@ -69,8 +69,8 @@ Result<std::optional<std::string>> read_oura_token() {
 Status save_oura_token(const std::string& token) {
   auto store = store::Store::open(kOuraStoreFile);
   if (!store) return fail("Store Build Error: " + store.error());
-  (*store)->set(std::string(kOuraTokenKey), token);
-  if (auto saved = (*store)->save(); !saved) return fail("Save Error: " + saved.error());
+  if (auto saved = (*store)->set_and_save(std::string(kOuraTokenKey), token); !saved)
+    return fail("Save Error: " + saved.error());
   return {};
 }
 

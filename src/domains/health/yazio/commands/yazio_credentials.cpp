@@ -66,18 +66,21 @@ Result<std::string> store_yazio_credentials(const std::string& username, const s
   if (!store) return fail(std::move(store.error()));
   auto protected_password = secrets::protect(password);
   if (!protected_password) return fail("Failed to save credentials: " + protected_password.error());
-  (*store)->set(std::string(kUsernameKey), username);
-  (*store)->set(std::string(kPasswordKey), json::Value{{"protected", std::move(*protected_password)}});
-  if (auto saved = (*store)->save(); !saved) return fail("Failed to save credentials: " + saved.error());
+  if (auto saved = (*store)->save_changes({{std::string(kUsernameKey), username},
+                                           {std::string(kPasswordKey),
+                                            json::Value{{"protected", std::move(*protected_password)}}}});
+      !saved)
+    return fail("Failed to save credentials: " + saved.error());
   return std::string("null");
 }
 
 Result<std::string> clear_yazio_credentials() {
   auto store = open_credentials_store();
   if (!store) return fail(std::move(store.error()));
-  (*store)->remove(kUsernameKey);
-  (*store)->remove(kPasswordKey);
-  if (auto saved = (*store)->save(); !saved) return fail("Failed to save changes: " + saved.error());
+  if (auto saved = (*store)->save_changes({{std::string(kUsernameKey), std::nullopt},
+                                           {std::string(kPasswordKey), std::nullopt}});
+      !saved)
+    return fail("Failed to save changes: " + saved.error());
   return std::string("null");
 }
 

@@ -49,10 +49,12 @@ double cut_shortfall(double x) {
 }
 
 double hours_worked_today(const std::vector<time_tracking::Activity>& rows, time::Date day) {
+  // A session belongs to the UTC day it starts in, whatever offset the service wrote its time in
+  // (the database's or the role's zone).
   double total = 0;
   for (const auto& row : rows) {
     auto start = time::parse_rfc3339(row.start_time);
-    if (start && start->local_date() == day) total += hours_of(row);
+    if (start && time::utc_date(start->instant) == day) total += hours_of(row);
   }
   return total;
 }

@@ -45,8 +45,8 @@ std::string month_rows_query(time::Date today);
 // x rounded to four decimals (halves away from zero); 0 when its magnitude is below 0.0833.
 double cut_shortfall(double x);
 
-// Hours of the rows whose start, read as RFC 3339 in its own offset, falls on `day`; rows
-// whose start does not parse count nothing.
+// Hours of the rows whose start, read as RFC 3339, falls on `day` in UTC (whatever offset the
+// text is written in); rows whose start does not parse count nothing.
 double hours_worked_today(const std::vector<time_tracking::Activity>& rows, time::Date day);
 
 // The entries of the month for the rows tracked in it, with `today` the day of the month due.

@@ -10,8 +10,8 @@ Status set_credential(std::string_view key, std::string_view value) {
   if (!store) return fail("Store Build Error: " + store.error());
   auto protected_value = secrets::protect(value);
   if (!protected_value) return fail("Save Error: " + protected_value.error());
-  (*store)->set(std::string(key), std::move(*protected_value));
-  if (auto saved = (*store)->save(); !saved) return fail("Save Error: " + saved.error());
+  if (auto saved = (*store)->set_and_save(std::string(key), std::move(*protected_value)); !saved)
+    return fail("Save Error: " + saved.error());
   return {};
 }
 

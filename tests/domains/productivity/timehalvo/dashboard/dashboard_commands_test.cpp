@@ -2,6 +2,8 @@
 // and against loopback services that misbehave.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "config/planning_config.h"
 #include "domains/logging/log.h"
 #include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
@@ -254,6 +256,60 @@ TEST_F(DashboardDb, FetchConfigSettingsAnswersTheWholeConfiguration) {
                                                     "info|Configuration loaded successfully - Keys: 1",
                                                     "info|Loading workspace configuration",
                                                     "info|Configuration loaded successfully - Keys: 4"}));
+}
+
+// Today's hours on a database whose own time zone is not UTC: the REST server writes the rows'
+// times with that zone's offset (as the hosted interface does), so a start written on the next or
+// the last local day still counts on its UTC day, and the answer is a UTC database's.
+TEST_F(DashboardCommands, TodaysHoursAreTheSessionsOfTheUtcDayInAnyZoneOfTheDatabase) {
+  HALVO_REQUIRE_PG();
+  struct Session {
+    std::string start;  // UTC
+    int seconds;
+  };
+  const struct Case {
+    std::string name;
+    time::Instant now;
+    std::vector<Session> sessions;  // 2 h and 20 min today in UTC, 1 h the day before and after
+  } cases[] = {
+      // 11:00 and 23:00 UTC are already 1 January in Kiritimati (UTC+14); 30 December 23:00 UTC is 31 December.
+      {"Pacific/Kiritimati",
+       time::at_utc(2026y / December / 31, {23, 30, 0, 0}),
+       {{"2026-12-31 11:00:00+00", 7200}, {"2026-12-31 23:00:00+00", 1200}, {"2026-12-30 23:00:00+00", 3600}}},
+      // 00:00 and 02:00 UTC are still 31 December in St. John's (UTC-3:30); 2 January 02:00 UTC is 1 January.
+      {"America/St_Johns",
+       time::at_utc(2027y / January / 1, {3, 0, 0, 0}),
+       {{"2027-01-01 00:00:00+00", 7200}, {"2027-01-01 02:00:00+00", 1200}, {"2027-01-02 02:00:00+00", 3600}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, Json> answers;  // by the database's zone
+    for (const std::string& zone : {std::string("UTC"), c.name}) {
+      halvo::test::ScratchDatabase database;
+      database.set("timezone", zone);
+      for (const auto& s : c.sessions)
+        exec_sql(database.url(), fmt::format("INSERT INTO timehalvo (workspace, aspect, start_time, end_time) "
+                                             "VALUES ('Work', 'Code', '{0}', timestamptz '{0}' + interval '{1} s')",
+                                             s.start, s.seconds));
+      auto pool = db::Pool::connect_url(database.url());
+      ASSERT_TRUE(pool) << pool.error();
+      db::PoolCell cell;
+      ASSERT_TRUE(cell.install(*pool));
+      config::WorkspaceConfig cfg;
+      cfg.settings = kDefaults;
+      cfg.workspaces["Work"]["Code"] = {.hours = 31, .status = "Include", .carryover = true, .color = "#fff"};
+      ASSERT_TRUE(config::save_app_config_record(cfg, cell));
+      halvo::test::LocalRest rest{halvo::test::LocalRest::OnDatabase{database.url()}};
+      point_at(rest.base_url(), rest.api_key());
+      const time::TestClock clock{c.now};
+      halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_dashboard_commands(d, clock, cell); }};
+      answers[zone] = commands.ok_json("calculate_shortfalls");
+      url_.reset();
+      key_.reset();
+    }
+    EXPECT_NEAR(answers["UTC"]["worked_today"].get<double>(), 2.0 + 1.0 / 3.0, 1e-9);
+    EXPECT_EQ(answers[c.name], answers["UTC"]);
+  }
 }
 
 TEST_F(DashboardCommands, WithoutThePoolEveryConfigurationReaderFails) {

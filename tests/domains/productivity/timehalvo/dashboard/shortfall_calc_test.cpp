@@ -50,17 +50,18 @@ TEST(MonthlyShortfalls, CutRoundsToFourDecimalsAndDropsWhatIsBelowTheThreshold) 
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(cut_shortfall(c.in), c.out) << c.in;
 }
 
-TEST(MonthlyShortfalls, WorkedTodayCountsByTheStartsOwnDate) {
+TEST(MonthlyShortfalls, WorkedTodayCountsByTheStartsUtcDate) {
   const std::vector<Activity> rows = {
       row("W", "A", "2025-03-09T23:30:00+00:00", 1800),   // 9 March in UTC
       row("w", "a", "2025-03-09T08:00:00Z", 3600),        // unknown names count too
-      row("W", "A", "2025-03-10T00:30:00+02:00", 7200),   // 9 March 22:30 UTC, but 10 March in its offset
+      row("W", "A", "2025-03-10T00:30:00+02:00", 7200),   // 9 March 22:30 UTC, though 10 March in its offset
+      row("W", "A", "2025-03-09T22:00:00-03:30", 900),    // 10 March 01:30 UTC, though 9 March in its offset
       row("W", "A", "2025-03-09 nonsense", 3600),         // not RFC 3339: passed over
       row("W", "A", "2025-03-09T10:00:00Z", std::nullopt),
       row("W", "A", "2025-03-08T10:00:00Z", 3600),
   };
-  EXPECT_DOUBLE_EQ(hours_worked_today(rows, 2025y / March / 9), 1.5);
-  EXPECT_DOUBLE_EQ(hours_worked_today(rows, 2025y / March / 10), 2.0);
+  EXPECT_DOUBLE_EQ(hours_worked_today(rows, 2025y / March / 9), 3.5);
+  EXPECT_DOUBLE_EQ(hours_worked_today(rows, 2025y / March / 10), 0.25);
   EXPECT_DOUBLE_EQ(hours_worked_today({}, 2025y / March / 9), 0.0);
 }
 

@@ -29,8 +29,8 @@ Status write_entry(std::string_view key, std::string_view value) {
   if (!s) return fail(s.error());
   auto sealed = secrets::protect(value);
   if (!sealed) return fail("Save Error: " + sealed.error());
-  (*s)->set(std::string(key), std::move(*sealed));
-  if (auto saved = (*s)->save(); !saved) return fail("Save Error: " + saved.error());
+  if (auto saved = (*s)->set_and_save(std::string(key), std::move(*sealed)); !saved)
+    return fail("Save Error: " + saved.error());
   return {};
 }
 

@@ -48,12 +48,11 @@ Status save_chatgpt_config(const ChatGPTConfig& config) {
   auto key = config.api_key.empty() ? secrets::delete_credential(kChatKeyCredential)
                                     : secrets::write_credential(kChatKeyCredential, config.api_key);
   if (!key) return fail(key.error());
-  (*s)->set("model", config.model);
-  (*s)->set("max_tokens", config.max_tokens);
-  (*s)->set("temperature", static_cast<double>(config.temperature));
-  (*s)->set("enabled", config.enabled);
-  (*s)->remove("api_key");
-  return (*s)->save();
+  return (*s)->save_changes({{"model", config.model},
+                             {"max_tokens", config.max_tokens},
+                             {"temperature", static_cast<double>(config.temperature)},
+                             {"enabled", config.enabled},
+                             {"api_key", std::nullopt}});
 }
 
 }  // namespace halvo::commit

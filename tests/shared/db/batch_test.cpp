@@ -216,3 +216,30 @@ TEST(Batch, AnEmptyBatchSendsNothingAndAMissingAnswerFailsTheRest) {
 
 }  // namespace
 }  // namespace halvo::db::batch_cases
+
+namespace halvo::db::batch_cases {
+namespace {
+
+// A batch whose answers are far more than the sockets between client and
+// server hold while the client is still sending: libpq takes in what the
+// server answers while it waits to write, so neither side waits on the other.
+TEST(Batch, AnswersLargerThanTheSocketsHoldDoNotStopTheSending) {
+  HALVO_REQUIRE_PG();
+  halvo::test::RelayedPg relayed(halvo::test::fresh_database_url());
+  auto pool = Pool::connect_url(relayed.url());
+  ASSERT_THAT(pool, IsOk());
+  Batch big;
+  const std::string filler(4000, 'x');
+  for (int i = 0; i < 4000; ++i) big.add("SELECT $1::text || $2::text", {std::to_string(i), filler});
+  auto results = (*pool)->run(big);
+  ASSERT_THAT(results, IsOk());
+  ASSERT_EQ(results->size(), 4000u);
+  for (int i : {0, 1999, 3999}) {
+    ASSERT_TRUE((*results)[i]) << (*results)[i].error();
+    EXPECT_EQ(answer((*results)[i]), "affected 1: " + std::to_string(i) + filler + ";");
+  }
+  EXPECT_GT(relayed.relay().counts().bytes_down, 16u * 1000 * 1000);
+}
+
+}  // namespace
+}  // namespace halvo::db::batch_cases

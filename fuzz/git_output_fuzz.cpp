@@ -1,8 +1,10 @@
 // The readers of what git prints: `status --porcelain`, the tag listing of
 // `for-each-ref`, git's default dates, the release log's NUL-separated fields
 // and their conventional-commit subjects, and the `--name-status -z` and
-// `--numstat -z` listings. The input is cut into lines (NUL-separated
-// listings take it whole). No crash; what is read holds only what was in the input.
+// `--numstat -z` listings, and file names in the form the answers show them.
+// The input is cut into lines (NUL-separated listings take it whole). No
+// crash; what is read holds only what was in the input; a shown name reads
+// back as the bytes it was shown for.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,5 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [path, counts] : release::read_numstat_z(text))
     if (!within(path, text)) std::abort();
   (void)git::decoded_trimmed(text);
+  if (git::c_unquoted(git::c_quoted(text)) != std::string(text)) std::abort();
+  if (git::path_from_shown(git::shown_path(text)) != text) std::abort();
+  (void)git::path_from_shown(text);
   return 0;
 }

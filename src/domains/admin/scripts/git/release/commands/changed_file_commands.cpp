@@ -20,7 +20,7 @@ using shell::Call;
 
 // The paths of `git status --porcelain` in `folder`, status letters dropped.
 Result<std::vector<std::string>> porcelain_paths(const std::string& folder) {
-  auto o = run_release_git({"status", "--porcelain"}, folder);
+  auto o = git::run_git_outcome(git::git_in_folder(folder), {"status", "--porcelain"});
   if (!o) return fail("Failed to execute git status: " + o.error());
   if (!o->success()) return fail("Failed to get git status: " + text::quoted_start(err_text(*o)));
   std::vector<std::string> paths;

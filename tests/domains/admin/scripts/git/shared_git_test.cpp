@@ -183,6 +183,10 @@ TEST(GitRunner, EachVariantIsAnOptionOfTheOneCallThatStartsGit) {
   auto ident = run_git(here, {"var", "GIT_AUTHOR_IDENT"}, {.env = {{"GIT_AUTHOR_NAME", "Door Tester"}}});
   ASSERT_TRUE(ident) << ident.error().display();
   EXPECT_THAT(*ident, StartsWith("Door Tester <"));
+  process::FakeRunner recorded([](const process::Command&) { return process::exited(0); });
+  (void)start_git({.runner = &recorded}, {"status"}, {.env = {{"GIT_TERMINAL_PROMPT", "1"}, {"GIT_PAGER", "less"}}});
+  EXPECT_EQ(recorded.calls().at(0).env_set.at("GIT_TERMINAL_PROMPT"), "0") << "no prompt, whatever a caller adds";
+  EXPECT_EQ(recorded.calls().at(0).env_set.at("GIT_PAGER"), "cat");
   auto capped = start_git(here, {"--version"}, {.output_limit = 3});
   ASSERT_TRUE(capped) << capped.error().display();
   EXPECT_EQ(capped->out, "git");

@@ -51,7 +51,7 @@ GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::
   if (config.repository_path) cwd = *config.repository_path;
   if (config.dry_run) return process::exited(0, "[DRY RUN] " + git_command_text(args));
   auto command = git_command(args, std::move(cwd));
-  for (const auto& [name, value] : options.env) command.env_set[name] = value;
+  for (const auto& [name, value] : options.env) command.env_set.try_emplace(name, value);
   if (options.time_limit) command.timeout = *options.time_limit;
   if (options.output_limit) command.output_limit = *options.output_limit;
   auto& runner = config.runner ? *config.runner : process::system_runner();

@@ -68,7 +68,8 @@ struct GitRunOptions {
   // the child inherits it unread).
   enum class CurrentFolder { when_used, always, inherited };
   CurrentFolder current_folder = CurrentFolder::when_used;
-  // Environment entries on top of those every git child gets (git_process.h).
+  // Environment entries beside those every git child gets (git_process.h),
+  // never replacing one of those: no prompt, no editor, the pinned output.
   std::map<std::string, std::string> env;
   // Instead of the time limit the subcommand gets (git_time_limit).
   std::optional<std::chrono::milliseconds> time_limit;

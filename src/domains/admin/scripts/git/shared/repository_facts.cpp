@@ -29,36 +29,6 @@ RepositoryFolders as_folders(std::string_view out) {
 
 }  // namespace
 
-template <class T>
-GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact) {
-  auto out = run_git(config, fact.args, {.trimmed = fact.trimmed});
-  if (!out) return std::unexpected(out.error());
-  return fact.read(*out);
-}
-
-template <class T>
-Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact) {
-  auto run = run_git_outcome(config, fact.args);
-  if (!run) return fail(run.error());
-  FactReading<T> reading{std::move(*run), std::nullopt};
-  if (reading.outcome.success())
-    reading.value = fact.read(fact.trimmed ? decoded_trimmed(reading.outcome.out) : decode_lossy(reading.outcome.out));
-  return reading;
-}
-
-template GitResult<std::string> ask_git(const SharedGitConfig&, const GitFact<std::string>&);
-template GitResult<std::vector<std::string>> ask_git(const SharedGitConfig&, const GitFact<std::vector<std::string>>&);
-template GitResult<LeftRightCounts> ask_git(const SharedGitConfig&, const GitFact<LeftRightCounts>&);
-template Result<FactReading<std::string>> ask_git_outcome(const SharedGitConfig&, const GitFact<std::string>&);
-template Result<FactReading<std::vector<std::string>>> ask_git_outcome(const SharedGitConfig&,
-                                                                       const GitFact<std::vector<std::string>>&);
-template Result<FactReading<LeftRightCounts>> ask_git_outcome(const SharedGitConfig&, const GitFact<LeftRightCounts>&);
-template GitResult<RepositoryFolders> ask_git(const SharedGitConfig&, const GitFact<RepositoryFolders>&);
-template Result<FactReading<RepositoryFolders>> ask_git_outcome(const SharedGitConfig&,
-                                                                const GitFact<RepositoryFolders>&);
-template GitResult<StatusLines> ask_git(const SharedGitConfig&, const GitFact<StatusLines>&);
-template Result<FactReading<StatusLines>> ask_git_outcome(const SharedGitConfig&, const GitFact<StatusLines>&);
-
 GitFact<std::string> git_dir_fact() { return {{"rev-parse", "--git-dir"}, as_text}; }
 GitFact<std::string> top_level_fact() { return {{"rev-parse", "--show-toplevel"}, as_text}; }
 

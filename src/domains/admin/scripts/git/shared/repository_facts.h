@@ -17,8 +17,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "platform/process/process.h"
 #include "support/result.h"
@@ -39,9 +41,21 @@ struct FactReading {
 };
 
 template <class T>
-GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact);
+GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact) {
+  auto out = run_git(config, fact.args, {.trimmed = fact.trimmed});
+  if (!out) return std::unexpected(out.error());
+  return fact.read(*out);
+}
+
 template <class T>
-Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact);
+Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact) {
+  auto run = run_git_outcome(config, fact.args);
+  if (!run) return fail(run.error());
+  FactReading<T> reading{std::move(*run), std::nullopt};
+  if (reading.outcome.success())
+    reading.value = fact.read(fact.trimmed ? decoded_trimmed(reading.outcome.out) : decode_lossy(reading.outcome.out));
+  return reading;
+}
 
 // `git rev-parse --git-dir`: the repository's own folder as git names it
 // (".git" at the top of a working tree). That git answers at all tells a

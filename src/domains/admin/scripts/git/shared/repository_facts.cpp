@@ -81,7 +81,8 @@ GitFact<LeftRightCounts> ahead_behind_fact(const std::string& branch) {
           as_counts};
 }
 
-GitFact<StatusLines> status_lines_fact() { return {{"status", "--porcelain"}, sort_status_lines, false}; }
+GitFact<std::string> status_listing_fact() { return {{"status", "--porcelain"}, as_text, false}; }
+GitFact<StatusLines> status_lines_fact() { return {status_listing_fact().args, sort_status_lines, false}; }
 
 StatusLines sort_status_lines(std::string_view listing) {
   StatusLines sorted;

@@ -134,8 +134,10 @@ struct StatusLines {
   std::vector<std::string> untracked;
 };
 StatusLines sort_status_lines(std::string_view listing);
-// `git status --porcelain`, read untrimmed (its first line may begin with a
-// blank) and sorted by sort_status_lines.
+// `git status --porcelain`: the listing as git wrote it (its first line may
+// begin with a blank), decoded.
+GitFact<std::string> status_listing_fact();
+// The same listing sorted by sort_status_lines.
 GitFact<StatusLines> status_lines_fact();
 
 }  // namespace halvo::git

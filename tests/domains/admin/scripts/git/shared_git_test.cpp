@@ -118,7 +118,7 @@ TEST(GitRunner, InheritedCommandLineSettingsYieldToThePinnedOutputSettings) {
     std::vector<std::unique_ptr<env::ScopedOverride>> set;
     for (const auto& [name, value] : c.env) set.push_back(std::make_unique<env::ScopedOverride>(name, value));
     SharedGitConfig config{.repository_path = repo.work().string()};
-    EXPECT_EQ(run_git_untrimmed(config, {"log", "-1"}).value(), plain) << c.env.front().first;
+    EXPECT_EQ(run_git(config, {"log", "-1"}, {.trimmed = false}).value(), plain) << c.env.front().first;
     EXPECT_EQ(run_git(config, {"config", "--get", "halvo.given"}).value(), "yes") << c.env.front().first;
     // `git config` reads back what the user set, not the pinned value.
     EXPECT_EQ(run_git(config, {"config", "--get", "color.ui"}).value(), "always") << c.env.front().first;
@@ -136,6 +136,74 @@ TEST(GitRunner, UnreadableCurrentDirectoryIsAnIoError) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().display().substr(0, 10), "IO error: ");
   EXPECT_TRUE(fake.calls().empty());
+}
+
+// Each variant of a git run is an option of the one call that starts git:
+// what the runner is handed, and what the text reading makes of it.
+TEST(GitRunner, EachVariantIsAnOptionOfTheOneCallThatStartsGit) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    GitRunOptions options;
+    process::Outcome answer;      // what the runner answers
+    bool started;                 // whether the runner was asked at all
+    milliseconds time_limit;      // the command's limit, when started
+    std::string text_or_error;    // run_git's value, or its error's display
+  };
+  process::Outcome stopped = process::exited(0);
+  stopped.timed_out = true;
+  const std::vector<Case> cases = {
+      {"the defaults", {"status"}, {}, process::exited(0, " x \n"), true, git_local_time_limit(), "x"},
+      {"untrimmed", {"status"}, {.trimmed = false}, process::exited(0, " x \n"), true, git_local_time_limit(), " x \n"},
+      {"a remote's limit by the subcommand", {"fetch", "origin"}, {}, process::exited(0), true,
+       git_network_time_limit(), ""},
+      {"a limit of its own", {"status"}, {.time_limit = milliseconds(1500)}, stopped, true, milliseconds(1500),
+       "Git command 'git status' failed: timed out after 1.5 s"},
+      {"arguments checked", {"-c", "core.pager=sh", "log"}, {.check_arguments = true}, process::exited(0), false, {},
+       "Git command 'git -c core.pager=sh log' failed: option not allowed: -c"},
+      {"arguments unchecked", {"-c", "core.pager=sh", "log"}, {}, process::exited(0, "ok"), true,
+       git_local_time_limit(), "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    process::FakeRunner fake([&](const process::Command&) -> Result<process::Outcome> { return c.answer; });
+    const SharedGitConfig config{.runner = &fake};
+    auto text = run_git(config, c.args, c.options);
+    EXPECT_EQ(text ? *text : text.error().display(), c.text_or_error);
+    ASSERT_EQ(fake.calls().size(), c.started ? 1u : 0u);
+    if (!c.started) continue;
+    EXPECT_EQ(fake.calls()[0].timeout, c.time_limit);
+    EXPECT_EQ(fake.calls()[0].env_set.at("GIT_TERMINAL_PROMPT"), "0");
+  }
+
+  // Environment of its own on top of every git child's, an output cap, with real git.
+  GitSandbox repo;
+  const SharedGitConfig here{.repository_path = repo.work().string()};
+  auto ident = run_git(here, {"var", "GIT_AUTHOR_IDENT"}, {.env = {{"GIT_AUTHOR_NAME", "Door Tester"}}});
+  ASSERT_TRUE(ident) << ident.error().display();
+  EXPECT_THAT(*ident, StartsWith("Door Tester <"));
+  process::FakeRunner recorded([](const process::Command&) { return process::exited(0); });
+  (void)start_git({.runner = &recorded}, {"status"}, {.env = {{"GIT_TERMINAL_PROMPT", "1"}, {"GIT_PAGER", "less"}}});
+  EXPECT_EQ(recorded.calls().at(0).env_set.at("GIT_TERMINAL_PROMPT"), "0") << "no prompt, whatever a caller adds";
+  EXPECT_EQ(recorded.calls().at(0).env_set.at("GIT_PAGER"), "cat");
+  auto capped = start_git(here, {"--version"}, {.output_limit = 3});
+  ASSERT_TRUE(capped) << capped.error().display();
+  EXPECT_EQ(capped->out, "git");
+
+  // A current folder that is gone: an IoError before anything starts, unless
+  // the run inherits it unread (git --version needs none).
+  auto doomed = repo.root() / "doomed";
+  fs::create_directories(doomed);
+  ScopedCwd cwd(doomed);
+  fs::remove(doomed);
+  auto read = start_git({}, {"--version"});
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, SharedGitError::Kind::IoError);
+  auto inherited = start_git({}, {"--version"}, {.current_folder = GitRunOptions::CurrentFolder::inherited});
+  ASSERT_TRUE(inherited) << inherited.error().display();
+  EXPECT_THAT(inherited->out, StartsWith("git version "));
+  EXPECT_TRUE(run_git_outcome(here, {"rev-parse", "--git-dir"})) << "a configured folder needs no current one";
 }
 
 // The repository root is the one git itself finds from the current
@@ -397,7 +465,7 @@ TEST_F(SharedGitCommands, StatusKeepsTheCodeOfAFileChangedOnlyInTheWorkingTree) 
   EXPECT_EQ(status["is_clean"], false);
   // The plain runner still answers the trimmed text.
   EXPECT_EQ(run_git({}, {"status", "--porcelain"}).value(), "M file.txt\n?? new.txt");
-  EXPECT_EQ(run_git_untrimmed({}, {"status", "--porcelain"}).value(), " M file.txt\n?? new.txt\n");
+  EXPECT_EQ(run_git({}, {"status", "--porcelain"}, {.trimmed = false}).value(), " M file.txt\n?? new.txt\n");
 }
 
 TEST_F(SharedGitCommands, FailuresCarryGitsOwnText) {

@@ -768,6 +768,17 @@ TEST_F(TagCommands, DiagnosesTheGitEnvironment) {
     EXPECT_EQ(d["is_git_repository"], false);
     EXPECT_TRUE(d["git_repo_error"].get<std::string>().starts_with("fatal: not a git repository")) << d.dump();
   }
+  {
+    // A current folder that is gone is one of the answers; git still tells its version.
+    auto doomed = repo.root() / "doomed";
+    fs::create_directories(doomed);
+    ScopedCwd cwd(doomed);
+    fs::remove(doomed);
+    auto d = commands.ok_json("diagnose_git_environment");
+    EXPECT_TRUE(d.contains("current_directory_error")) << d.dump();
+    EXPECT_EQ(d["git_available"], true) << d.dump();
+    EXPECT_TRUE(d["git_version"].get<std::string>().starts_with("git version")) << d.dump();
+  }
   ScopedCwd cwd(repo.work());
   env::ScopedOverride path("PATH", (repo.root() / "no-programs-here").string());
   auto text = commands.ok("diagnose_git_environment");

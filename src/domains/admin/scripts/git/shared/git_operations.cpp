@@ -1,6 +1,5 @@
 #include "domains/admin/scripts/git/shared/git_operations.h"
 
-#include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_time.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 
@@ -70,24 +69,16 @@ GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config) {
 }
 
 GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config) {
-  GitRepositoryStatus status;
   auto branch = ask_git(config, current_branch_fact());
   if (!branch) return std::unexpected(branch.error());
-  status.current_branch = std::move(*branch);
-  // Untrimmed: the first status line may begin with a blank (" M a.txt").
-  auto porcelain = run_git_untrimmed(config, {"status", "--porcelain"});
-  if (!porcelain) return std::unexpected(porcelain.error());
+  auto lines = ask_git(config, status_lines_fact());
+  if (!lines) return std::unexpected(lines.error());
   auto counts = ahead_behind_counts(config);
   if (!counts) return std::unexpected(counts.error());
-  status.ahead_count = counts->first;
-  status.behind_count = counts->second;
-  if (auto last = last_commit_info(config)) status.last_commit = std::move(*last);
-
-  auto lines = sort_status_lines(*porcelain);
-  status.uncommitted_changes = std::move(lines.changes);
-  status.untracked_files = std::move(lines.untracked);
-  status.is_clean = status.uncommitted_changes.empty() && status.untracked_files.empty();
-  return status;
+  std::optional<LastCommitInfo> last;
+  if (auto info = last_commit_info(config)) last = std::move(*info);
+  return build_repository_status(std::move(*branch), std::move(*lines), {counts->first, counts->second},
+                                 std::move(last));
 }
 
 GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string& url) {
@@ -99,8 +90,7 @@ GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string
 
 bool validate_repository_path(const std::string& path, process::Runner* runner) {
   if (path.empty()) return false;
-  auto& r = runner ? *runner : process::system_runner();
-  auto outcome = r.run(git_command(git_dir_fact().args, path));
+  auto outcome = start_git({path, false, runner}, git_dir_fact().args);
   return outcome && outcome->success();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "domains/admin/scripts/git/shared/git_runner.h"
+#include "domains/admin/scripts/git/shared/repository_status.h"
 #include "support/json/json.h"
 
 namespace halvo::git {
@@ -30,15 +31,7 @@ struct RepositoryInfo {
   std::string last_updated;
 };
 
-struct GitRepositoryStatus {
-  std::string current_branch;
-  bool is_clean = true;
-  std::vector<std::string> uncommitted_changes;
-  std::vector<std::string> untracked_files;
-  std::uint64_t ahead_count = 0;
-  std::uint64_t behind_count = 0;
-  std::optional<LastCommitInfo> last_commit;
-};
+using GitRepositoryStatus = RepositoryStatus<LastCommitInfo>;
 
 bool is_git_repository_at(const SharedGitConfig& config);
 // (ahead, behind) of the current branch against its namesake on origin.
@@ -51,7 +44,7 @@ GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& confi
 // A remote that does not answer within git's network time limit is an error,
 // not a "no".
 GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string& url);
-// Whether `git rev-parse --git-dir` succeeds in `path` (no runner settings).
+// Whether `git rev-parse --git-dir` succeeds in `path` (no runner settings but `runner`).
 bool validate_repository_path(const std::string& path, process::Runner* runner = nullptr);
 
 // Unsigned decimal of at most `max` (the 64-bit range unless given): digits
@@ -85,12 +78,7 @@ HALVO_JSON_EXTERN_RECORD(halvo::git::RepositoryInfo);
 
 template <>
 struct halvo::json::Record<halvo::git::GitRepositoryStatus> {
-  using R = halvo::git::GitRepositoryStatus;
   static constexpr std::string_view name = "GitRepositoryStatus";
-  static constexpr auto fields = std::make_tuple(
-      field("current_branch", &R::current_branch), field("is_clean", &R::is_clean),
-      field("uncommitted_changes", &R::uncommitted_changes), field("untracked_files", &R::untracked_files),
-      field("ahead_count", &R::ahead_count), field("behind_count", &R::behind_count),
-      field("last_commit", &R::last_commit));
+  static constexpr auto fields = halvo::git::repository_status_fields<halvo::git::LastCommitInfo>();
 };
 HALVO_JSON_EXTERN_RECORD(halvo::git::GitRepositoryStatus);

@@ -167,6 +167,11 @@ milliseconds git_local_time_limit() {
   return env::seconds_setting("HALVO_GIT_TIMEOUT_SECS", std::chrono::seconds(600));
 }
 
+milliseconds git_time_limit(const std::vector<std::string>& args) {
+  auto sub = git_subcommand_index(args);
+  return sub && is_network_subcommand(args[*sub]) ? git_network_time_limit() : git_local_time_limit();
+}
+
 process::Command git_command(std::vector<std::string> args, std::filesystem::path cwd) {
   process::Command c;
   c.program = "git";

@@ -44,6 +44,8 @@
 
 namespace halvo::git {
 
+// The command line of one git child as described above. Only start_git
+// (git_runner.h) hands it to a runner.
 process::Command git_command(std::vector<std::string> args, std::filesystem::path cwd = {});
 
 // "git " followed by the arguments joined with single blanks (unquoted).
@@ -59,5 +61,8 @@ bool is_network_subcommand(std::string_view subcommand);
 // The two time limits, read from their settings on each call.
 std::chrono::milliseconds git_network_time_limit();
 std::chrono::milliseconds git_local_time_limit();
+// The limit git_command gives a run of these arguments: the network limit for
+// a subcommand that talks to a remote, the local one otherwise.
+std::chrono::milliseconds git_time_limit(const std::vector<std::string>& args);
 
 }  // namespace halvo::git

@@ -28,17 +28,47 @@ std::string SharedGitError::display() const {
   return {};
 }
 
-GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const std::vector<std::string>& args) {
-  std::error_code ec;
-  auto cwd = std::filesystem::current_path(ec);
-  if (ec) return std::unexpected(SharedGitError::io(ec.message()));
-  auto command = git_command(args, config.repository_path ? std::filesystem::path(*config.repository_path) : cwd);
-  if (config.dry_run) return "[DRY RUN] " + git_command_text(args);
+SharedGitConfig git_in_folder(const std::string& folder) {
+  SharedGitConfig config;
+  if (!folder.empty()) config.repository_path = folder;
+  return config;
+}
+
+GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::vector<std::string>& args,
+                                      const GitRunOptions& options) {
+  if (options.check_arguments)
+    if (auto allowed = check_git_arguments(args); !allowed)
+      return std::unexpected(SharedGitError::command_failed(git_command_text(args), allowed.error()));
+  using Folder = GitRunOptions::CurrentFolder;
+  std::filesystem::path cwd;
+  const bool read = options.current_folder == Folder::always ||
+                    (options.current_folder == Folder::when_used && !config.repository_path);
+  if (read) {
+    std::error_code ec;
+    cwd = std::filesystem::current_path(ec);
+    if (ec) return std::unexpected(SharedGitError::io(ec.message()));
+  }
+  if (config.repository_path) cwd = *config.repository_path;
+  if (config.dry_run) return process::exited(0, "[DRY RUN] " + git_command_text(args));
+  auto command = git_command(args, std::move(cwd));
+  for (const auto& [name, value] : options.env) command.env_set.try_emplace(name, value);
+  if (options.time_limit) command.timeout = *options.time_limit;
+  if (options.output_limit) command.output_limit = *options.output_limit;
   auto& runner = config.runner ? *config.runner : process::system_runner();
   auto outcome = runner.run(command);
   if (!outcome) return std::unexpected(SharedGitError::command_failed(git_command_text(args), outcome.error()));
+  return std::move(*outcome);
+}
+
+GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args,
+                               GitRunOptions options) {
+  using Folder = GitRunOptions::CurrentFolder;
+  if (options.current_folder == Folder::when_used) options.current_folder = Folder::always;
+  auto outcome = start_git(config, args, options);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  if (config.dry_run) return std::move(outcome->out);
   if (outcome->timed_out) {
-    auto limit = command.timeout ? command.timeout->count() : 0;
+    auto limit = options.time_limit.value_or(git_time_limit(args)).count();
     auto error = SharedGitError::command_failed(
         git_command_text(args), fmt::format("timed out after {} s", json::display_f64(static_cast<double>(limit) / 1000)));
     error.timed_out = true;
@@ -46,29 +76,17 @@ GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const st
   }
   if (!outcome->success())
     return std::unexpected(SharedGitError::command_failed(git_command_text(args), decode_lossy(outcome->err)));
-  return decode_lossy(outcome->out);
-}
-
-Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args) {
-  if (auto allowed = check_git_arguments(args); !allowed) return fail(allowed.error());
-  std::filesystem::path cwd;
-  if (config.repository_path) {
-    cwd = *config.repository_path;
-  } else {
-    std::error_code ec;
-    cwd = std::filesystem::current_path(ec);
-    if (ec) return fail(ec.message());
-  }
-  if (config.dry_run) return process::exited(0, "[DRY RUN] " + git_command_text(args));
-  auto command = git_command(args, cwd);
-  auto& runner = config.runner ? *config.runner : process::system_runner();
-  return runner.run(command);
-}
-
-GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args) {
-  auto out = run_git_untrimmed(config, args);
-  if (out && !config.dry_run) return std::string(trim_white_space(*out));
+  auto out = decode_lossy(outcome->out);
+  if (options.trimmed) return std::string(trim_white_space(out));
   return out;
+}
+
+Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args,
+                                         GitRunOptions options) {
+  options.check_arguments = true;
+  auto outcome = start_git(config, args, options);
+  if (!outcome) return fail(std::move(outcome.error().detail));
+  return std::move(*outcome);
 }
 
 namespace {

@@ -1,10 +1,17 @@
 #pragma once
-// The shared git runner: runs `git` with a list of arguments in the
-// configured repository (or the current directory) and answers its trimmed
-// standard output, or a SharedGitError. With dry_run set it answers the
-// command line instead of running anything.
+// The one door through which the git tools start `git`: start_git, with a
+// list of arguments in the configured repository (or the current directory).
+// Its variants are options of that one call (GitRunOptions): the argument
+// check for command lines from outside, extra environment, another time limit
+// or output cap, the current folder left unread; the readings of its run are
+// the thin names below it: run_git (the trimmed or untrimmed standard output,
+// or a SharedGitError) and run_git_outcome (the finished run whatever its
+// exit). With dry_run set nothing runs and the command line is the answer.
+#include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,20 +48,62 @@ struct SharedGitError {
 template <class T>
 using GitResult = std::expected<T, SharedGitError>;
 
-GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args);
-// The same run, answering the decoded standard output as git wrote it. For
-// line-oriented output whose lines may begin with a blank ("status
-// --porcelain" writes " M path" for a file changed only in the working tree),
-// which trimming the whole text would cut from the first line.
-GitResult<std::string> run_git_untrimmed(const SharedGitConfig& config, const std::vector<std::string>& args);
+// The settings of a run of git in `folder`; an empty folder is the current
+// directory.
+SharedGitConfig git_in_folder(const std::string& folder);
 
-// The same run for callers that judge git's exit themselves: the finished
-// process (exit status, both outputs as bytes) whatever its exit code. Fails
-// only when git could not be started (the runner's text), when the current
-// directory cannot be read, or when check_git_arguments refuses an argument.
-// A git ended at its time limit says timed_out. In dry-run mode the outcome
-// holds the command line.
-Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args);
+// What a run asks for beyond the repository settings; the defaults are those
+// of every git run.
+struct GitRunOptions {
+  // Refuse, before anything runs, what check_git_arguments refuses.
+  bool check_arguments = false;
+  // run_git: the standard output trimmed at both ends; false: as git wrote
+  // it, for line-oriented output whose lines may begin with a blank ("status
+  // --porcelain" writes " M path" for a file changed only in the working
+  // tree), which trimming the whole text would cut from the first line.
+  bool trimmed = true;
+  // Whether the current directory is read before git starts, so that one
+  // that cannot be read is an error (IoError): only when no folder is
+  // configured (when_used), also when one is (always), or never (inherited:
+  // the child inherits it unread).
+  enum class CurrentFolder { when_used, always, inherited };
+  CurrentFolder current_folder = CurrentFolder::when_used;
+  // Environment entries beside those every git child gets (git_process.h),
+  // never replacing one of those: no prompt, no editor, the pinned output.
+  std::map<std::string, std::string> env;
+  // Instead of the time limit the subcommand gets (git_time_limit).
+  std::optional<std::chrono::milliseconds> time_limit;
+  // Instead of the runner's cap on each output stream.
+  std::optional<std::size_t> output_limit;
+};
+
+// The one function that starts git: the child as git_command describes it,
+// through the configured runner (null: the system's). Answers the finished
+// run whatever its exit code (a git ended at its time limit says timed_out),
+// or an error: IoError with the system's text when the current directory
+// cannot be read, CommandFailed (detail: the runner's text) when git could
+// not be started, CommandFailed (detail: the refusal) when the argument
+// check refuses. In dry-run mode nothing starts and the outcome is an exit
+// 0 whose standard output is "[DRY RUN] git ARGS".
+GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::vector<std::string>& args,
+                                      const GitRunOptions& options = {});
+
+// start_git's run as text: the decoded standard output (trimmed unless the
+// options say otherwise), or CommandFailed for a git that exited with
+// another code than 0 (detail: its decoded standard error) or was ended at
+// its time limit (detail: "timed out after N s", timed_out set). A dry run
+// answers its command line as it is. The current directory is read first
+// even where a folder is configured (when_used counts as always).
+GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args,
+                               GitRunOptions options = {});
+
+// start_git's run with the argument check, for callers that judge git's exit
+// themselves: the finished process (exit status, both outputs as bytes)
+// whatever its exit code. Fails with start_git's detail only: the runner's
+// text, the system's text for an unreadable current directory, or the
+// argument check's refusal.
+Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args,
+                                         GitRunOptions options = {});
 
 // The check of a git command line the front end gives: only the subcommands
 // of a list of allowed ones run ("subcommand not allowed: NAME"), and none of

@@ -2,7 +2,6 @@
 
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
-#include "domains/admin/scripts/git/shared/git_process.h"
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
@@ -20,31 +19,15 @@ std::vector<std::string> as_names(std::string_view out) {
 
 LeftRightCounts as_counts(std::string_view out) { return {text::split_whitespace(out)}; }
 
+RepositoryFolders as_folders(std::string_view out) {
+  RepositoryFolders folders;
+  auto lines = text::lines(out);
+  if (!lines.empty()) folders.git_dir = std::string(lines[0]);
+  if (lines.size() > 1) folders.top_level = std::string(lines[1]);
+  return folders;
+}
+
 }  // namespace
-
-template <class T>
-GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact) {
-  auto out = run_git(config, fact.args);
-  if (!out) return std::unexpected(out.error());
-  return fact.read(*out);
-}
-
-template <class T>
-Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact) {
-  auto run = run_git_outcome(config, fact.args);
-  if (!run) return fail(run.error());
-  FactReading<T> reading{std::move(*run), std::nullopt};
-  if (reading.outcome.success()) reading.value = fact.read(decoded_trimmed(reading.outcome.out));
-  return reading;
-}
-
-template GitResult<std::string> ask_git(const SharedGitConfig&, const GitFact<std::string>&);
-template GitResult<std::vector<std::string>> ask_git(const SharedGitConfig&, const GitFact<std::vector<std::string>>&);
-template GitResult<LeftRightCounts> ask_git(const SharedGitConfig&, const GitFact<LeftRightCounts>&);
-template Result<FactReading<std::string>> ask_git_outcome(const SharedGitConfig&, const GitFact<std::string>&);
-template Result<FactReading<std::vector<std::string>>> ask_git_outcome(const SharedGitConfig&,
-                                                                       const GitFact<std::vector<std::string>>&);
-template Result<FactReading<LeftRightCounts>> ask_git_outcome(const SharedGitConfig&, const GitFact<LeftRightCounts>&);
 
 GitFact<std::string> git_dir_fact() { return {{"rev-parse", "--git-dir"}, as_text}; }
 GitFact<std::string> top_level_fact() { return {{"rev-parse", "--show-toplevel"}, as_text}; }
@@ -69,22 +52,19 @@ Result<std::filesystem::path> find_git_root() {
 }
 
 bool repository_found(const SharedGitConfig& config) {
-  std::filesystem::path cwd;
-  if (config.repository_path) {
-    cwd = *config.repository_path;
-  } else {
-    std::error_code ec;
-    cwd = std::filesystem::current_path(ec);
-    if (ec) return false;
-  }
-  auto command = git_command({"-c", "safe.directory=*", "rev-parse", "--git-dir"}, cwd);
-  command.env_set["GIT_CONFIG_NOSYSTEM"] = "1";
-  command.env_set["GIT_CONFIG_GLOBAL"] = "/dev/null";
-  auto& runner = config.runner ? *config.runner : process::system_runner();
-  auto run = runner.run(command);
+  SharedGitConfig asked = config;
+  asked.dry_run = false;  // a question about the repository, never a change to it
+  auto run = start_git(asked, {"-c", "safe.directory=*", "rev-parse", "--git-dir"},
+                       {.env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}}});
   return run && run->success();
 }
 
+GitFact<std::string> verified_revision_fact(const std::string& revision) {
+  return {{"rev-parse", "--verify", "-q", revision}, as_text};
+}
+GitFact<RepositoryFolders> repository_folders_fact() {
+  return {{"rev-parse", "--absolute-git-dir", "--show-toplevel"}, as_folders};
+}
 GitFact<std::string> current_branch_fact() { return {{"branch", "--show-current"}, as_text}; }
 GitFact<std::string> head_commit_fact() { return {{"rev-parse", "HEAD"}, as_text}; }
 GitFact<std::string> origin_url_fact() { return {{"config", "--get", "remote.origin.url"}, as_text}; }
@@ -100,6 +80,9 @@ GitFact<LeftRightCounts> ahead_behind_fact(const std::string& branch) {
   return {{"rev-list", "--left-right", "--count", "refs/remotes/origin/" + branch + "...refs/heads/" + branch},
           as_counts};
 }
+
+GitFact<std::string> status_listing_fact() { return {{"status", "--porcelain"}, as_text, false}; }
+GitFact<StatusLines> status_lines_fact() { return {status_listing_fact().args, sort_status_lines, false}; }
 
 StatusLines sort_status_lines(std::string_view listing) {
   StatusLines sorted;

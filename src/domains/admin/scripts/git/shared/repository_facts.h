@@ -8,15 +8,19 @@
 //     exit, with the value when git exited with 0. It fails only with the
 //     runner's text (git could not be started, the current directory could
 //     not be read, an argument was refused).
-// The value is read from the decoded output trimmed at both ends; in a dry
-// run, from the command line the runner answers instead.
+// The value is read from the decoded output, trimmed at both ends unless the
+// fact says otherwise; in a dry run, from the command line the runner answers
+// instead. A fact asked by two commands is written here once, with its
+// reading; each caller keeps only its own rule for a git that fails.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "platform/process/process.h"
 #include "support/result.h"
@@ -27,6 +31,7 @@ template <class T>
 struct GitFact {
   std::vector<std::string> args;
   T (*read)(std::string_view out);
+  bool trimmed = true;  // false: read from the output as git wrote it
 };
 
 template <class T>
@@ -36,9 +41,21 @@ struct FactReading {
 };
 
 template <class T>
-GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact);
+GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact) {
+  auto out = run_git(config, fact.args, {.trimmed = fact.trimmed});
+  if (!out) return std::unexpected(out.error());
+  return fact.read(*out);
+}
+
 template <class T>
-Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact);
+Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact) {
+  auto run = run_git_outcome(config, fact.args);
+  if (!run) return fail(run.error());
+  FactReading<T> reading{std::move(*run), std::nullopt};
+  if (reading.outcome.success())
+    reading.value = fact.read(fact.trimmed ? decoded_trimmed(reading.outcome.out) : decode_lossy(reading.outcome.out));
+  return reading;
+}
 
 // `git rev-parse --git-dir`: the repository's own folder as git names it
 // (".git" at the top of a working tree). That git answers at all tells a
@@ -65,6 +82,18 @@ Result<std::filesystem::path> find_git_root();
 // refuses the repository here" by git's exit code alone, whatever language it
 // speaks. A git that cannot start finds none.
 bool repository_found(const SharedGitConfig& config);
+// `git rev-parse --verify -q REVISION`: the object name a revision resolves
+// to ("HEAD", "refs/tags/v1^{commit}"). git exits with 1, saying nothing,
+// when it names none (an unborn HEAD, a missing tag).
+GitFact<std::string> verified_revision_fact(const std::string& revision);
+// `git rev-parse --absolute-git-dir --show-toplevel`: the repository's own
+// folder as an absolute path, then the top folder of the working tree. git
+// fails in a bare repository, which has no working tree.
+struct RepositoryFolders {
+  std::string git_dir;
+  std::string top_level;
+};
+GitFact<RepositoryFolders> repository_folders_fact();
 // `git branch --show-current`: the current branch's name, empty on a
 // detached HEAD.
 GitFact<std::string> current_branch_fact();
@@ -105,5 +134,10 @@ struct StatusLines {
   std::vector<std::string> untracked;
 };
 StatusLines sort_status_lines(std::string_view listing);
+// `git status --porcelain`: the listing as git wrote it (its first line may
+// begin with a blank), decoded.
+GitFact<std::string> status_listing_fact();
+// The same listing sorted by sort_status_lines.
+GitFact<StatusLines> status_lines_fact();
 
 }  // namespace halvo::git

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "domains/admin/scripts/git/shared/git_output.h"
-#include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "domains/admin/scripts/git/shared/subsystem.h"
 #include "domains/admin/scripts/git/tags/core/tag_manager.h"
@@ -174,13 +174,15 @@ Result<std::string> diagnose(Call&) { return diagnose_git_environment_json(); }
 
 std::string diagnose_git_environment_json() {
   json::Value answer = json::Value::object();  // keys in byte order
-  auto& runner = process::system_runner();
-  if (auto version = runner.run(git::git_command({"--version"}))) {
+  // Asked where the application runs, the current folder unread: that it
+  // cannot be read is one of the answers below.
+  const git::GitRunOptions as_it_is{.current_folder = git::GitRunOptions::CurrentFolder::inherited};
+  if (auto version = git::start_git({}, {"--version"}, as_it_is)) {
     answer["git_version"] = git::decoded_trimmed(version->out);
     answer["git_available"] = true;
   } else {
     answer["git_available"] = false;
-    answer["git_error"] = version.error();
+    answer["git_error"] = version.error().detail;
   }
   std::error_code ec;
   auto cwd = std::filesystem::current_path(ec);
@@ -188,7 +190,7 @@ std::string diagnose_git_environment_json() {
     answer["current_directory_error"] = ec.message();
   else
     answer["current_directory"] = cwd.string();
-  if (auto check = runner.run(git::git_command(git::git_dir_fact().args))) {
+  if (auto check = git::start_git({}, git::git_dir_fact().args, as_it_is)) {
     bool ok = check->exit_code == 0;
     answer["is_git_repository"] = ok;
     if (ok)
@@ -197,7 +199,7 @@ std::string diagnose_git_environment_json() {
       answer["git_repo_error"] = git::decoded_trimmed(check->err);
   } else {
     answer["is_git_repository"] = false;
-    answer["git_repo_check_error"] = check.error();
+    answer["git_repo_check_error"] = check.error().detail;
   }
   // The folder name need not be UTF-8.
   return json::write(answer);

@@ -244,7 +244,7 @@ TEST(ReleaseGitOperations, HashesAndProjectFolder) {
 
   testing::ProjectDir project;  // current directory: .../src-vessa
   EXPECT_EQ(*project_folder(), fs::canonical(project.root()));
-  auto outcome = run_git_in_repo_root({"rev-parse", "--git-dir"});
+  auto outcome = git::run_git_outcome(git::git_in_folder(project_folder()->string()), {"rev-parse", "--git-dir"});
   ASSERT_THAT(outcome, IsOk());
   EXPECT_FALSE(outcome->success()) << "a failing git is an outcome, not an error";
   EXPECT_EQ(get_head_commit_hash(), std::nullopt);
@@ -263,11 +263,11 @@ TEST(ReleaseGitOperations, SharedRunnerChecksAndAnswersTheOutcome) {
   ASSERT_THAT(dry, IsOk());
   EXPECT_EQ(dry->out, "[DRY RUN] git tag -- v1");
   test::TempDir outside;
-  auto failed = run_release_git({"status"}, outside.str());
+  auto failed = git::run_git_outcome(git::git_in_folder(outside.str()), {"status"});
   ASSERT_THAT(failed, IsOk()) << "a git that fails still answers";
   EXPECT_FALSE(failed->success());
   EXPECT_FALSE(err_text(*failed).empty());
-  EXPECT_FALSE(run_release_git({"status"}, outside.str() + "/missing"));
+  EXPECT_FALSE(git::run_git_outcome(git::git_in_folder(outside.str() + "/missing"), {"status"}));
 }
 
 TEST(ReleaseGitOperations, TodayInUtc) {

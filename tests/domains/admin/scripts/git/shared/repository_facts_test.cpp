@@ -97,6 +97,76 @@ TEST(RepositoryFacts, SortsStatusLines) {
   EXPECT_TRUE(sort_status_lines("").changes.empty());
 }
 
+// The facts several commands ask, read from real git as their callers take
+// them: a revision that names nothing has no value and git says nothing; the
+// status listing keeps the blank that begins its first line.
+TEST(RepositoryFacts, RevisionsFoldersAndTheStatusListing) {
+  GitSandbox repo;
+  fs::create_directories(repo.work() / "sub");
+  const SharedGitConfig in_sub{.repository_path = (repo.work() / "sub").string()};
+
+  auto unborn = ask_git_outcome(in_sub, verified_revision_fact("HEAD"));
+  ASSERT_THAT(unborn, IsOk());
+  EXPECT_FALSE(unborn->value.has_value());
+  EXPECT_EQ(unborn->outcome.exit_code, 1);
+  EXPECT_EQ(unborn->outcome.err, "");
+
+  repo.commit("first", 10);
+  repo.tag("v1", 20);
+  const std::string head = repo.git_ok({"rev-parse", "HEAD"}).substr(0, 40);
+  struct Case {
+    std::string revision;
+    std::optional<std::string> value;
+  };
+  const std::vector<Case> cases = {{"HEAD", head}, {"refs/tags/v1^{commit}", head}, {"refs/tags/v2", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.revision);
+    auto asked = ask_git_outcome(in_sub, verified_revision_fact(c.revision));
+    ASSERT_THAT(asked, IsOk());
+    EXPECT_EQ(asked->value, c.value);
+  }
+
+  auto folders = ask_git(in_sub, repository_folders_fact());
+  ASSERT_TRUE(folders) << folders.error().display();
+  EXPECT_EQ(fs::path(folders->git_dir), fs::canonical(repo.work() / ".git"));
+  EXPECT_EQ(fs::path(folders->top_level), fs::canonical(repo.work()));
+
+  std::ofstream(repo.work() / "file.txt") << "changed\n";
+  std::ofstream(repo.work() / "sub" / "new.txt") << "new\n";
+  auto lines = ask_git(in_sub, status_lines_fact());
+  ASSERT_TRUE(lines) << lines.error().display();
+  EXPECT_EQ(lines->changes, (Names{" M file.txt"}));
+  EXPECT_EQ(lines->untracked, (Names{"sub/"}));
+  auto reading = ask_git_outcome(in_sub, status_lines_fact());
+  ASSERT_TRUE(reading && reading->value);
+  EXPECT_EQ(reading->value->changes, (Names{" M file.txt"}));
+}
+
+// The admin screens' status and the release's are one status built once:
+// the same six fields from the same repository, only the last commit's
+// record their own.
+TEST(RepositoryFacts, BothStatusRecordsAgreeOnTheSameRepository) {
+  GitSandbox repo;
+  repo.commit("first", 10);
+  repo.git_ok({"push", "-q", "-u", "origin", "main"});
+  repo.commit("second", 20);
+  std::ofstream(repo.work() / "file.txt") << "changed\n";
+  std::ofstream(repo.work() / "new.txt") << "new\n";
+  ScopedCwd cwd{repo.work()};
+  test::CommandHarness shared{register_git_commands};
+  test::CommandHarness release{release::register_release_commands};
+  auto admin = shared.ok_json("shared_git_get_comprehensive_status");
+  auto released = release.ok_json("get_git_status")["data"];
+  for (const char* key : {"current_branch", "is_clean", "uncommitted_changes", "untracked_files", "ahead_count",
+                          "behind_count"})
+    EXPECT_EQ(admin[key], released[key]) << key;
+  EXPECT_EQ(admin["uncommitted_changes"], Json::array({" M file.txt"}));
+  EXPECT_EQ(admin["untracked_files"], Json::array({"new.txt"}));
+  EXPECT_EQ(admin["ahead_count"], 1);
+  EXPECT_EQ(admin["is_clean"], false);
+  EXPECT_EQ(admin["last_commit"]["hash"], released["last_commit"]["hash"]);
+}
+
 // A tag named like the branch, at the commit origin's branch has: git takes
 // a bare "main" for the tag, so each caller compares the branch by its full
 // name and counts what `git status` counts.

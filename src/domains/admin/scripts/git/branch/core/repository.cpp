@@ -37,14 +37,15 @@ std::string git_said(const process::Outcome& o) { return std::string(text::trim(
 std::string time_limit_text(const std::vector<std::string>& args) {
   auto sub = git::git_subcommand_index(args);
   const bool network = sub && git::is_network_subcommand(args[*sub]);
-  const auto limit = network ? git::git_network_time_limit() : git::git_local_time_limit();
+  const auto limit = git::git_time_limit(args);
   const std::string seconds = json::display_f64(static_cast<double>(limit.count()) / 1000);
   return network ? fmt::format("Zeitlimit von {} s für origin überschritten", seconds)
                  : fmt::format("Zeitlimit von {} s für {} überschritten", seconds, git::git_command_text(args));
 }
 
-// The finished run whatever git's exit code; an error only when git could not
-// run or was ended at its time limit.
+// The shared runner's finished run (git::run_git_outcome) in the room's own
+// words: whatever git's exit code; an error only when git could not run or was
+// ended at its time limit.
 BranchResult<process::Outcome> run(const std::vector<std::string>& args) {
   auto o = git::run_git_outcome(here(), args);
   if (!o) return std::unexpected(BranchError::git(std::move(o.error())));
@@ -76,10 +77,11 @@ BranchResult<void> open_repository() {
 
 // Whether a revision names an object: `rev-parse --verify -q` exits 1 when not.
 BranchResult<std::optional<std::string>> resolve(const std::string& revision) {
-  auto o = run({"rev-parse", "--verify", "-q", revision});
-  if (!o) return std::unexpected(o.error());
-  if (!o->success()) return std::nullopt;
-  return std::string(git::trim_white_space(git::decode_lossy(o->out)));
+  const auto fact = git::verified_revision_fact(revision);
+  auto o = git::ask_git_outcome(here(), fact);
+  if (!o) return std::unexpected(BranchError::git(std::move(o.error())));
+  if (o->outcome.timed_out) return std::unexpected(BranchError::git(time_limit_text(fact.args)));
+  return std::move(o->value);
 }
 
 // True when `ancestor` is reachable from `descendant`; false also when either

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "support/text/text.h"
 
 namespace halvo::cleanup {
@@ -14,10 +14,16 @@ namespace fs = std::filesystem;
 // A probe that hangs must not hold the command.
 constexpr std::chrono::seconds kProbeTimeLimit{10};
 
-// git starts as every git child does (git_command); other programs as they are.
+// git starts as every git child does (start_git); other programs as they are.
 Result<process::Outcome> probe(process::Runner& runner, std::string program, std::vector<std::string> args) {
-  process::Command c = program == "git" ? git::git_command(std::move(args))
-                                        : process::Command{.program = std::move(program), .args = std::move(args)};
+  if (program == "git") {
+    auto outcome = git::start_git({std::nullopt, false, &runner}, args,
+                                  {.current_folder = git::GitRunOptions::CurrentFolder::inherited,
+                                   .time_limit = kProbeTimeLimit, .output_limit = 1 << 20});
+    if (!outcome) return fail(std::move(outcome.error().detail));
+    return std::move(*outcome);
+  }
+  process::Command c{.program = std::move(program), .args = std::move(args)};
   c.timeout = kProbeTimeLimit;
   c.output_limit = 1 << 20;
   return runner.run(c);

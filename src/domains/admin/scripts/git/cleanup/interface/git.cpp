@@ -155,10 +155,10 @@ std::string cleanup_commit_message(const std::vector<std::string>& patterns, std
 
 Result<std::string> commit_cleanup_changes(const std::vector<std::string>& patterns,
                                            std::uint64_t tracked_files_count, const git::SharedGitConfig& git) {
-  auto status = git::run_git_outcome(git, {"status", "--porcelain"});
+  auto status = git::ask_git_outcome(git, git::status_listing_fact());
   if (!status) return fail("Fehler beim Prüfen der Änderungen: " + status.error());
-  if (!status->success()) return fail("Fehler beim Prüfen der Änderungen: " + failure_text(*status));
-  if (text::is_blank(text::from_utf8_lossy(status->out))) return std::string("Keine Änderungen zu committen");
+  if (!status->value) return fail("Fehler beim Prüfen der Änderungen: " + failure_text(status->outcome));
+  if (text::is_blank(*status->value)) return std::string("Keine Änderungen zu committen");
 
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(".gitignore", ec))) {
@@ -202,10 +202,10 @@ Result<CleanupGitInfo> read_git_info(const git::SharedGitConfig& git) {
 
 Result<WorkingDirectoryStatus> read_working_directory_status(const std::vector<std::string>& allowed,
                                                              const git::SharedGitConfig& git) {
-  auto status = git::run_git_outcome(git, {"status", "--porcelain"});
+  auto status = git::ask_git_outcome(git, git::status_listing_fact());
   if (!status) return fail("Fehler beim Prüfen des Working Directory: " + status.error());
-  if (!status->success()) return fail("Fehler beim Prüfen des Working Directory: " + failure_text(*status));
-  const std::string out = text::from_utf8_lossy(status->out);
+  if (!status->value) return fail("Fehler beim Prüfen des Working Directory: " + failure_text(status->outcome));
+  const std::string out = std::move(*status->value);
   if (text::is_blank(out)) return WorkingDirectoryStatus{.clean = true, .changes = std::nullopt};
   auto parsed = parse_porcelain_status(out);
   auto split = split_untracked_files(parsed.untracked, allowed);

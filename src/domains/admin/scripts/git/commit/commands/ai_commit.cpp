@@ -30,7 +30,7 @@ Result<std::string> repository_root() {
 Result<std::string> staged_diff_text(const std::vector<std::string>& files, const std::string& root) {
   std::string text;
   for (const auto& file : files) {
-    auto o = release::run_release_git({"diff", "--cached", "--", git::path_from_shown(file)}, root);
+    auto o = git::run_git_outcome(git::git_in_folder(root), {"diff", "--cached", "--", git::path_from_shown(file)});
     if (!o) return fail(o.error());
     if (!o->success()) continue;
     text += "=== " + file + "\n" + release::out_text(*o) + "\n";
@@ -47,7 +47,7 @@ Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std:
   if (!files.empty()) {
     std::vector<std::string> add{"add", "--"};
     for (const auto& file : files) add.push_back(git::path_from_shown(file));
-    auto staged = release::run_release_git(add, root);
+    auto staged = git::run_git_outcome(git::git_in_folder(root), add);
     if (!staged) return fail(staged.error());
     if (!staged->success()) return fail("Failed to add files to staging");
   }
@@ -56,7 +56,7 @@ Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std:
   auto analysis = request_ai_commit_analysis(files, *diff, ai);
   if (!analysis) return fail(analysis.error());
   const std::string message = format_ai_commit_message(*analysis, ai);
-  auto committed = release::run_release_git({"commit", "-m", message}, root);
+  auto committed = git::run_git_outcome(git::git_in_folder(root), {"commit", "-m", message});
   if (!committed) return fail(committed.error());
   release::GitOperationResult r;
   r.success = committed->success();

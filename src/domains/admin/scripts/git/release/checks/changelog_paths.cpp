@@ -83,7 +83,7 @@ void run_probe(Probe& p) {
   auto here = fs::current_path(ec);
   if (!ec) p.lines.push_back("📁 Current working directory: " + text::from_utf8_lossy(here.string()));
 
-  auto top = git::ask_git_outcome(release_git_config(), git::top_level_fact());
+  auto top = git::ask_git_outcome(git::SharedGitConfig{}, git::top_level_fact());
   if (!top) {
     p.lines.push_back("❌ Error getting Git repository root: " + top.error());
     issue(p, "git_root_error", "Error getting Git repository root", "Git command failed: " + top.error(),

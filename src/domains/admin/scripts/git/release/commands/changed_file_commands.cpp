@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/release/subsystem.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/env/env.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
@@ -20,12 +21,11 @@ using shell::Call;
 
 // The paths of `git status --porcelain` in `folder`, status letters dropped.
 Result<std::vector<std::string>> porcelain_paths(const std::string& folder) {
-  auto o = run_release_git({"status", "--porcelain"}, folder);
+  auto o = git::ask_git_outcome(git::git_in_folder(folder), git::status_listing_fact());
   if (!o) return fail("Failed to execute git status: " + o.error());
-  if (!o->success()) return fail("Failed to get git status: " + text::quoted_start(err_text(*o)));
+  if (!o->value) return fail("Failed to get git status: " + text::quoted_start(err_text(o->outcome)));
   std::vector<std::string> paths;
-  const auto out = out_text(*o);
-  for (auto line : text::lines(out))
+  for (auto line : text::lines(*o->value))
     if (line.size() >= 4) paths.emplace_back(line.substr(3));
   return paths;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "domains/admin/scripts/git/shared/repository_status.h"
 #include "support/json/json.h"
 
 namespace halvo::release {
@@ -21,15 +22,8 @@ struct CommitInfo {
   bool operator==(const CommitInfo&) const = default;
 };
 
-struct GitStatus {
-  std::string current_branch;
-  bool is_clean = true;
-  std::vector<std::string> uncommitted_changes;
-  std::vector<std::string> untracked_files;
-  std::uint64_t ahead_count = 0;
-  std::uint64_t behind_count = 0;
-  std::optional<CommitInfo> last_commit;
-};
+// The repository status with the release's own commit record.
+using GitStatus = git::RepositoryStatus<CommitInfo>;
 
 struct GitOperationResult {
   bool success = false;
@@ -64,13 +58,8 @@ HALVO_JSON_EXTERN_RECORD(halvo::release::CommitInfo);
 
 template <>
 struct halvo::json::Record<halvo::release::GitStatus> {
-  using R = halvo::release::GitStatus;
   static constexpr std::string_view name = "GitStatus";
-  static constexpr auto fields = std::make_tuple(
-      field("current_branch", &R::current_branch), field("is_clean", &R::is_clean),
-      field("uncommitted_changes", &R::uncommitted_changes), field("untracked_files", &R::untracked_files),
-      field("ahead_count", &R::ahead_count), field("behind_count", &R::behind_count),
-      field("last_commit", &R::last_commit));
+  static constexpr auto fields = halvo::git::repository_status_fields<halvo::release::CommitInfo>();
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::GitStatus);
 

@@ -55,7 +55,7 @@ Result<RepositoryPlacement> place_in_repository(const fs::path& candidate) {
   std::error_code ec;
   auto canonical = fs::canonical(candidate, ec);
   if (ec) return fail(ec.message());
-  auto top = git::ask_git_outcome(release_git_config(), git::top_level_fact());
+  auto top = git::ask_git_outcome(git::SharedGitConfig{}, git::top_level_fact());
   if (!top) return fail(top.error());
   if (!top->value) return fail("Failed to get Git repository root");
   RepositoryPlacement placed{normalised(canonical), normalised(*top->value), false};

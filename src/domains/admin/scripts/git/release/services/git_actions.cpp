@@ -49,12 +49,12 @@ Result<GitOperationResult> commit_changes(const std::string& message, const std:
     add.push_back("--");
     for (const auto& file : files) add.push_back(git::path_from_shown(file));
   }
-  auto staged = run_release_git(add, folder->string());
+  auto staged = git::run_git_outcome(git::git_in_folder(folder->string()), add);
   if (!staged) return fail(staged.error());
   if (!staged->success())
     return fail((files.empty() ? "Failed to add all changes to staging: " : "Failed to add files to staging: ") +
                 text::quoted_start(err_text(*staged)));
-  auto committed = run_release_git({"commit", "-m", message}, folder->string());
+  auto committed = git::run_git_outcome(git::git_in_folder(folder->string()), {"commit", "-m", message});
   if (!committed) return fail(committed.error());
   return operation_result(*committed, "git commit -m \"" + message + "\"", start);
 }
@@ -70,7 +70,7 @@ Result<GitOperationResult> tag_commit(const std::string& name, const std::option
   if (message) args.insert(args.end(), {"-m", *message});
   args.insert(args.end(), {"--", name});
   if (commit_hash) args.push_back(*commit_hash);
-  auto o = run_release_git(args);
+  auto o = git::run_git_outcome({}, args);
   if (!o) return fail(o.error());
   return operation_result(*o, std::move(command), start);
 }
@@ -83,7 +83,7 @@ Result<GitOperationResult> push_branch(const std::optional<std::string>& branch,
   if (tags) args.push_back("--tags");
   args.insert(args.end(), {"--", "origin"});
   if (branch) args.push_back(*branch);
-  auto o = run_release_git(args);
+  auto o = git::run_git_outcome({}, args);
   if (!o) return fail(o.error());
   return operation_result(*o, "git push", start);
 }

@@ -29,7 +29,7 @@ std::optional<std::uint64_t> count(std::string_view field) {
 // repository of another user, an unreadable configuration) fails with git's
 // text.
 Result<std::string> git_bytes(const std::vector<std::string>& args, const fs::path& root) {
-  auto o = run_release_git(args, root.string());
+  auto o = git::run_git_outcome(git::git_in_folder(root.string()), args);
   if (!o) return fail(o.error());
   if (!o->success()) return fail(failed_run_text(args, *o));
   return std::move(o->out);
@@ -108,7 +108,7 @@ Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
 }  // namespace
 
 Result<fs::path> find_git_dir(const fs::path& start) {
-  auto top = git::ask_top_level(release_git_config(start.string()));
+  auto top = git::ask_top_level(git::git_in_folder(start.string()));
   if (!top) return fail(top.error());
   if (!top->value) return fail(process::failure_reason(top->outcome));
   return std::move(*top->value);

@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
+#include "domains/admin/scripts/git/shared/repository_status.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/env/env.h"
@@ -40,32 +41,22 @@ std::optional<std::string> version_tag_ref(const std::string& version) {
   for (const std::string& name : {version, "v" + version}) {
     if (!git::is_valid_ref_name(name)) continue;
     const std::string ref = "refs/tags/" + name;
-    auto o = run_release_git({"rev-parse", "--verify", "--quiet", ref + "^{commit}"});
-    if (o && o->success()) return ref;
+    auto o = git::ask_git_outcome({}, git::verified_revision_fact(ref + "^{commit}"));
+    if (o && o->value) return ref;
   }
   return std::nullopt;
-}
-
-git::SharedGitConfig release_git_config(const std::string& folder) {
-  git::SharedGitConfig config;
-  if (!folder.empty()) config.repository_path = folder;
-  return config;
-}
-
-Result<process::Outcome> run_release_git(const std::vector<std::string>& args, const std::string& folder) {
-  return git::run_git_outcome(release_git_config(folder), args);
 }
 
 std::string out_text(const process::Outcome& o) { return git::decode_lossy(o.out); }
 std::string err_text(const process::Outcome& o) { return git::decode_lossy(o.err); }
 
 bool git_dir_present(const std::string& folder) {
-  auto dir = git::ask_git_outcome(release_git_config(folder), git::git_dir_fact());
+  auto dir = git::ask_git_outcome(git::git_in_folder(folder), git::git_dir_fact());
   return dir && dir->value;
 }
 
 Result<std::string> get_current_branch_name(const std::string& folder) {
-  auto branch = git::ask_git_outcome(release_git_config(folder), git::current_branch_fact());
+  auto branch = git::ask_git_outcome(git::git_in_folder(folder), git::current_branch_fact());
   if (!branch) return fail(branch.error());
   if (!branch->value) return fail("Failed to get current branch");
   return std::move(*branch->value);
@@ -83,13 +74,13 @@ std::optional<std::string> history_refusal(const std::vector<std::string>& args,
   if (run.timed_out) return failed_run_text(args, run);
   // Whether git takes the repository at all, and then whether HEAD names a
   // commit: asked by exit codes, whatever language git speaks.
-  auto dir = git::ask_git_outcome(release_git_config(), git::git_dir_fact());
+  auto dir = git::ask_git_outcome({}, git::git_dir_fact());
   if (!dir) return dir.error();
   if (dir->value) {
-    auto head = run_release_git({"rev-parse", "--verify", "--quiet", "HEAD"});
+    auto head = git::ask_git_outcome({}, git::verified_revision_fact("HEAD"));
     if (!head) return head.error();
-    if (!head->success()) return std::nullopt;  // a branch without commits yet
-  } else if (!env::get_non_empty("GIT_DIR") && !git::repository_found(release_git_config())) {
+    if (!head->value) return std::nullopt;  // a branch without commits yet
+  } else if (!env::get_non_empty("GIT_DIR") && !git::repository_found({})) {
     return std::nullopt;  // no repository here, by git's own rule
   }
   return failed_run_text(args, run);
@@ -102,7 +93,7 @@ Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> lim
   if (limit) args.insert(args.end(), {"-n", std::to_string(*limit)});
   if (since) args.insert(args.end(), {"--since", *since});
   if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
-  auto o = run_release_git(args);
+  auto o = git::run_git_outcome({}, args);
   if (!o) return fail(o.error());
   if (o->success()) return commits_from_fields(o->out);
   if (auto refused = history_refusal(args, *o)) return fail(std::move(*refused));
@@ -114,41 +105,40 @@ Result<GitStatus> get_repository_status() {
   if (!root) return fail(root.error());
   const std::string folder = root->string();
   if (!git_dir_present(folder)) return fail("Not a git repository: " + folder);
-  GitStatus status;
   auto branch = get_current_branch_name(folder);
   if (!branch) return fail(branch.error());
-  status.current_branch = std::move(*branch);
 
-  auto porcelain = run_release_git({"status", "--porcelain"}, folder);
-  if (!porcelain) return fail(porcelain.error());
-  auto lines = git::sort_status_lines(out_text(*porcelain));
-  status.uncommitted_changes = std::move(lines.changes);
-  status.untracked_files = std::move(lines.untracked);
-  status.is_clean = status.uncommitted_changes.empty() && status.untracked_files.empty();
+  // A listing git refuses lists nothing.
+  auto lines = git::ask_git_outcome(git::git_in_folder(folder), git::status_lines_fact());
+  if (!lines) return fail(lines.error());
 
   // A failing git (no such branch on origin) and fewer than two pieces count
   // nothing; a piece that is no count reads 0 alone.
-  auto counts = git::ask_git_outcome(release_git_config(), git::ahead_behind_fact(status.current_branch));
+  auto counts = git::ask_git_outcome({}, git::ahead_behind_fact(*branch));
   if (!counts) return fail(counts.error());
+  git::AheadBehind ahead_behind;
   if (counts->value && counts->value->pieces.size() >= 2) {
-    status.behind_count = counts->value->behind().value_or(0);
-    status.ahead_count = counts->value->ahead().value_or(0);
+    ahead_behind.behind = counts->value->behind().value_or(0);
+    ahead_behind.ahead = counts->value->ahead().value_or(0);
   }
 
-  auto last = run_release_git({"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"});
+  std::optional<CommitInfo> last_commit;
+  auto last =
+      git::run_git_outcome({}, {"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"});
   if (!last) return fail(last.error());
   if (last->success()) {
     auto commits = commits_from_fields(last->out);
-    if (!commits.empty()) status.last_commit = std::move(commits.front());
+    if (!commits.empty()) last_commit = std::move(commits.front());
   }
-  if (status.last_commit) {
-    auto files = run_release_git({"show", "--name-only", "--pretty=format:", status.last_commit->hash});
+  if (last_commit) {
+    auto files = git::run_git_outcome({}, {"show", "--name-only", "--pretty=format:", last_commit->hash});
     if (!files) return fail(files.error());
     const auto names = out_text(*files);
     for (auto line : text::lines(names))
-      if (!line.empty()) status.last_commit->files_changed.emplace_back(line);
+      if (!line.empty()) last_commit->files_changed.emplace_back(line);
   }
-  return status;
+  return git::build_repository_status(std::move(*branch), std::move(lines->value).value_or(git::StatusLines{}),
+                                      ahead_behind, std::move(last_commit));
 }
 
 Result<fs::path> project_folder() {
@@ -161,16 +151,10 @@ Result<fs::path> project_folder() {
   return parent;
 }
 
-Result<process::Outcome> run_git_in_repo_root(const std::vector<std::string>& args) {
-  auto folder = project_folder();
-  if (!folder) return fail(folder.error());
-  return run_release_git(args, folder->string());
-}
-
 std::optional<std::string> get_head_commit_hash() {
   auto folder = project_folder();
   if (!folder) return std::nullopt;
-  auto head = git::ask_git_outcome(release_git_config(folder->string()), git::head_commit_fact());
+  auto head = git::ask_git_outcome(git::git_in_folder(folder->string()), git::head_commit_fact());
   if (!head || !head->value || !is_full_hash(*head->value)) return std::nullopt;
   return std::move(head->value);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The release tools' view of the developed repository: the status record,
-// the current branch, whether a folder is a repository, the commit log, and
-// the runner of the release's own git commands in the project folder. Every
-// call starts git anew (through the shared git runner) and keeps nothing.
+// the current branch, whether a folder is a repository, the commit log and
+// the project folder. Every call starts git anew (through the shared git
+// runner, git::run_git_outcome with git::git_in_folder) and keeps nothing.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,12 +17,6 @@
 #include "support/time/clock.h"
 
 namespace halvo::release {
-
-// The runner settings of the release's git: git in `folder` (empty: the
-// current directory).
-git::SharedGitConfig release_git_config(const std::string& folder = {});
-// git with those settings; fails only when git cannot be started.
-Result<process::Outcome> run_release_git(const std::vector<std::string>& args, const std::string& folder = {});
 
 // Standard output and standard error as text (invalid UTF-8 replaced).
 std::string out_text(const process::Outcome& o);
@@ -84,8 +78,6 @@ Result<GitStatus> get_repository_status();
 // when the current directory's path ends with "src-vessa". Fails with the
 // system's text or "Cannot get parent directory".
 Result<std::filesystem::path> project_folder();
-// git in the project folder, whatever its exit code.
-Result<process::Outcome> run_git_in_repo_root(const std::vector<std::string>& args);
 
 // `git rev-parse HEAD` in the project folder: the hash when it is 40
 // hexadecimal digits.

@@ -32,7 +32,7 @@ Result<ReleaseStats> release_stats(const std::optional<std::string>& since, cons
                                 "--diff-merges=dense-combined"};
   if (since) args.insert(args.end(), {"--since", *since});
   if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
-  auto log = run_release_git(args);
+  auto log = git::run_git_outcome({}, args);
   if (!log) return fail(log.error());
   if (auto refused = history_refusal(args, *log)) return fail(std::move(*refused));
 

@@ -39,7 +39,7 @@ struct Run {
 };
 
 Run run(const std::vector<std::string>& args, const std::string& folder) {
-  auto o = run_release_git(args, folder);
+  auto o = git::run_git_outcome(git::git_in_folder(folder), args);
   if (!o) return {o.error(), {}};
   return {std::nullopt, std::move(*o)};
 }
@@ -48,7 +48,7 @@ Run run(const std::vector<std::string>& args, const std::string& folder) {
 // git exited with 0.
 template <class T>
 std::pair<Run, std::optional<T>> ask_in_folder(const git::GitFact<T>& fact, const std::string& folder) {
-  auto reading = git::ask_git_outcome(release_git_config(folder), fact);
+  auto reading = git::ask_git_outcome(git::git_in_folder(folder), fact);
   if (!reading) return {Run{reading.error(), {}}, std::nullopt};
   return {Run{std::nullopt, std::move(reading->outcome)}, std::move(reading->value)};
 }
@@ -64,7 +64,7 @@ std::string step_text(const Run& r, std::string_view start, std::string_view exi
 Result<std::string> smart_commit_folder() {
   if (auto configured = env::get("GIT_REPOSITORY_PATH"); configured && text::is_valid_utf8(*configured))
     return *configured;
-  auto top = git::ask_top_level(release_git_config());
+  auto top = git::ask_top_level(git::SharedGitConfig{});
   if (!top) return fail("Failed to verify git repository: " + top.error());
   if (!top->value) return fail("Not a git repository: " + Run{std::nullopt, std::move(top->outcome)}.cause());
   return text::from_utf8_lossy(top->value->string());

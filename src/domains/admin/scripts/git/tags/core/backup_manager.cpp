@@ -9,7 +9,8 @@
 #include <openssl/evp.h>
 
 #include "domains/admin/scripts/git/shared/git_output.h"
-#include "domains/admin/scripts/git/shared/git_process.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "domains/admin/scripts/git/shared/git_time.h"
 #include "domains/admin/scripts/git/tags/models/operation_result.h"
 #include "platform/files/atomic_file.h"
@@ -59,8 +60,7 @@ std::string backup_repository_url(const TagManagerConfig& config) {
   std::error_code ec;
   fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
   if (ec) return "unknown";
-  auto& runner = config.runner ? *config.runner : process::system_runner();
-  auto outcome = runner.run(git::git_command({"remote", "get-url", "origin"}, dir));
+  auto outcome = git::start_git({dir.string(), false, config.runner}, {"remote", "get-url", "origin"});
   if (!outcome || !outcome->success()) return "unknown";
   return strip_url_credentials(git::decoded_trimmed(outcome->out));
 }
@@ -134,20 +134,18 @@ Result<fs::path> resolve_backup_path(const TagManagerConfig& config, const fs::p
   std::error_code ec;
   fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
   if (ec) return fail(ec.message());
-  auto& runner = config.runner ? *config.runner : process::system_runner();
   // The working tree and the repository's own folder as git sees them (a
   // bare repository has no working tree).
   std::vector<fs::path> roots;
   std::optional<fs::path> git_dir;
-  auto outcome = runner.run(git::git_command({"rev-parse", "--absolute-git-dir", "--show-toplevel"}, dir));
-  if (outcome && outcome->success()) {
-    std::string answer = git::decoded_trimmed(outcome->out);
-    auto lines = text::lines(answer);
-    if (!lines.empty() && !lines[0].empty()) {
-      git_dir = fs::weakly_canonical(fs::path(std::string(lines[0])), ec);
-      if (ec) git_dir = fs::path(std::string(lines[0]));
+  auto asked = git::ask_git_outcome({dir.string(), false, config.runner}, git::repository_folders_fact());
+  if (asked && asked->value) {
+    const auto& folders = *asked->value;
+    if (!folders.git_dir.empty()) {
+      git_dir = fs::weakly_canonical(fs::path(folders.git_dir), ec);
+      if (ec) git_dir = fs::path(folders.git_dir);
     }
-    if (lines.size() > 1 && !lines[1].empty()) roots.emplace_back(std::string(lines[1]));
+    if (!folders.top_level.empty()) roots.emplace_back(folders.top_level);
   }
   if (auto more = paths::export_roots()) roots.insert(roots.end(), more->begin(), more->end());
   auto resolved = paths::resolve_confined(raw.string(), roots);

@@ -90,25 +90,26 @@ inline std::unexpected<Error> fail(ErrorKind kind, std::string text) {
 }  // namespace halvo
 
 // Passing an error on in one line, in a function that returns a Result or a
-// Status (the expression is evaluated once; the error keeps its kind):
+// Status (the expression is evaluated once, and may hold commas, as in
+// braces; the error keeps its kind):
 //   HALVO_TRY(store.write(path, bytes));                // a Status or a Result whose value is not needed
 //   HALVO_ASSIGN_OR_RETURN(auto rows, db.query(sql));   // a declaration, or a variable that exists
 #define HALVO_RESULT_JOIN_INNER_(a, b) a##b
 #define HALVO_RESULT_JOIN_(a, b) HALVO_RESULT_JOIN_INNER_(a, b)
 
 // An lvalue given (a Result named before) keeps its error: it is copied.
-#define HALVO_TRY(expression)                                                                  \
+#define HALVO_TRY(...)                                                                         \
   do {                                                                                         \
-    auto&& halvo_try_result_ = (expression);                                                   \
+    auto&& halvo_try_result_ = (__VA_ARGS__);                                                  \
     if (!halvo_try_result_)                                                                    \
       return ::std::unexpected(                                                                \
           ::std::forward<decltype(halvo_try_result_)>(halvo_try_result_).error());             \
   } while (false)
 
-#define HALVO_ASSIGN_OR_RETURN(lhs, expression) \
-  HALVO_ASSIGN_OR_RETURN_IMPL_(HALVO_RESULT_JOIN_(halvo_result_, __LINE__), lhs, expression)
+#define HALVO_ASSIGN_OR_RETURN(lhs, ...) \
+  HALVO_ASSIGN_OR_RETURN_IMPL_(HALVO_RESULT_JOIN_(halvo_result_, __LINE__), lhs, __VA_ARGS__)
 
-#define HALVO_ASSIGN_OR_RETURN_IMPL_(result, lhs, expression)               \
-  auto result = (expression);                                              \
+#define HALVO_ASSIGN_OR_RETURN_IMPL_(result, lhs, ...)                      \
+  auto result = (__VA_ARGS__);                                             \
   if (!result) return ::std::unexpected(::std::move(result).error());      \
   lhs = ::std::move(*result)

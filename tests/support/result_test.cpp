@@ -36,6 +36,15 @@ Status tried_on_a_call() {
   HALVO_TRY(refused());
   return {};
 }
+Status none_empty(const std::vector<std::string>& names) {
+  for (const auto& n : names)
+    if (n.empty()) return fail(ErrorKind::InvalidArgument, "A name is empty");
+  return {};
+}
+Status tried_with_commas() {
+  HALVO_TRY(none_empty({"a", ""}));
+  return {};
+}
 Result<std::string> assigned(bool fine) {
   HALVO_ASSIGN_OR_RETURN(int n, fine ? found() : missing());
   return std::to_string(n + 1);
@@ -63,6 +72,8 @@ TEST(ErrorPassedOn, KeepsItsKindAndText) {
        "Plan not found: p1"},
       {"HALVO_TRY on a named Result", tried_on_a_named_result().error(), ErrorKind::NotFound, "Plan not found: p1"},
       {"HALVO_TRY on a call", tried_on_a_call().error(), ErrorKind::InvalidArgument, "Invalid date: x"},
+      {"HALVO_TRY on a call with commas in braces", tried_with_commas().error(), ErrorKind::InvalidArgument,
+       "A name is empty"},
       {"HALVO_ASSIGN_OR_RETURN declaring", assigned(false).error(),
        ErrorKind::NotFound, "Plan not found: p1"},
       {"HALVO_ASSIGN_OR_RETURN into a variable", assigned_to_an_existing_variable().error(),

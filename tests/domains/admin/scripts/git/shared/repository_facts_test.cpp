@@ -61,15 +61,18 @@ TEST(RepositoryFacts, AFailedRunHasNoValue) {
     Result<process::Outcome> run;
     std::string error;          // ask_git's error text
     std::string outcome_error;  // ask_git_outcome's error text, "" when it answers a run
+    ErrorKind kind;             // ask_git's error kind
   };
   process::Outcome stopped = process::exited(0, "main\n");
   stopped.timed_out = true;
   const std::vector<Case> cases = {
       {"exit 128", process::exited(128, "main\n", "fatal: not a git repository\n"),
-       "Git command 'git branch --show-current' failed: fatal: not a git repository\n", ""},
-      {"stopped at its time limit", stopped, "Git command 'git branch --show-current' failed: timed out after ", ""},
+       "Git command 'git branch --show-current' failed: fatal: not a git repository\n", "", ErrorKind::ToolFailed},
+      {"stopped at its time limit", stopped, "Git command 'git branch --show-current' failed: timed out after ", "",
+       ErrorKind::TimedOut},
       {"not started", fail("Program not found: git"),
-       "Git command 'git branch --show-current' failed: Program not found: git", "Program not found: git"},
+       "Git command 'git branch --show-current' failed: Program not found: git", "Program not found: git",
+       ErrorKind::Unavailable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,6 +81,7 @@ TEST(RepositoryFacts, AFailedRunHasNoValue) {
     auto asked = ask_git(config, current_branch_fact());
     ASSERT_FALSE(asked.has_value());
     EXPECT_TRUE(asked.error().display().starts_with(c.error)) << asked.error().display();
+    EXPECT_EQ(asked.error().kind, c.kind);
     auto reading = ask_git_outcome(config, current_branch_fact());
     if (!c.outcome_error.empty()) {
       ASSERT_FALSE(reading.has_value());

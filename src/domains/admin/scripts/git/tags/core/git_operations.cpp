@@ -155,9 +155,9 @@ namespace {
 // The shared runner's error as the tag manager reports it.
 TagManagerError tag_git_error(const git::SharedGitError& e) {
   using Kind = TagManagerError::Kind;
-  if (e.kind == git::SharedGitError::Kind::IoError) return TagManagerError::of(Kind::IoError, e.detail);
+  if (e.kind == ErrorKind::Io) return TagManagerError::of(Kind::IoError, e.detail);
   auto error = TagManagerError::of(Kind::GitCommandFailed, e.command, e.detail);
-  error.timed_out = e.timed_out;
+  error.timed_out = e.timed_out();
   return error;
 }
 

@@ -3,6 +3,7 @@
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
+#include "platform/env/env.h"
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
@@ -83,6 +84,19 @@ bool repository_found(const SharedGitConfig& config) {
   auto& runner = config.runner ? *config.runner : process::system_runner();
   auto run = runner.run(command);
   return run && run->success();
+}
+
+Result<ErrorKind> failure_kind(const SharedGitConfig& config, const process::Outcome& run) {
+  if (run.timed_out) return ErrorKind::TimedOut;
+  auto dir = ask_git_outcome(config, git_dir_fact());
+  if (!dir) return fail(dir.error());
+  if (dir->value) {
+    auto head = run_git_outcome(config, {"rev-parse", "--verify", "--quiet", "HEAD"});
+    if (!head) return fail(head.error());
+    return head->success() ? ErrorKind::ToolFailed : ErrorKind::NotFound;
+  }
+  if (!env::get_non_empty("GIT_DIR") && !repository_found(config)) return ErrorKind::NotARepository;
+  return ErrorKind::ToolFailed;
 }
 
 GitFact<std::string> current_branch_fact() { return {{"branch", "--show-current"}, as_text}; }

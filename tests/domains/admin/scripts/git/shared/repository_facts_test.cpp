@@ -101,6 +101,41 @@ TEST(RepositoryFacts, SortsStatusLines) {
   EXPECT_TRUE(sort_status_lines("").changes.empty());
 }
 
+// Why a run failed, told by git's exit codes: a run ended at its time limit
+// is not asked about again; an empty repository has no commit for HEAD; a
+// folder outside every repository has none.
+TEST(RepositoryFacts, TheKindOfAFailedRun) {
+  GitSandbox empty;
+  GitSandbox committed;
+  committed.commit("first", 10);
+  test::TempDir outside{"halvo-norepo"};
+  const process::Outcome refused = process::exited(128, "", "fatal: x\n");
+  struct Case {
+    const char* name;
+    std::string folder;
+    ErrorKind kind;
+  } cases[] = {
+      {"an empty repository", empty.work().string(), ErrorKind::NotFound},
+      {"a repository with commits", committed.work().string(), ErrorKind::ToolFailed},
+      {"no repository", outside.path().string(), ErrorKind::NotARepository},
+  };
+  for (const auto& c : cases)
+    EXPECT_THAT(failure_kind({.repository_path = c.folder}, refused), IsOkAndHolds(c.kind)) << c.name;
+
+  process::FakeRunner fake;
+  process::Outcome stopped = refused;
+  stopped.timed_out = true;
+  EXPECT_THAT(failure_kind({.repository_path = committed.work().string(), .runner = &fake}, stopped),
+              IsOkAndHolds(ErrorKind::TimedOut));
+  EXPECT_TRUE(fake.calls().empty()) << "git is not asked again";
+
+  process::FakeRunner missing([](const process::Command&) -> Result<process::Outcome> {
+    return fail("Program not found: git");
+  });
+  EXPECT_THAT(failure_kind({.repository_path = committed.work().string(), .runner = &missing}, refused),
+              HasError("Program not found: git"));
+}
+
 // A tag named like the branch, at the commit origin's branch has: git takes
 // a bare "main" for the tag, so each caller compares the branch by its full
 // name and counts what `git status` counts.

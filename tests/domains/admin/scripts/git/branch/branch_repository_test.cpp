@@ -228,7 +228,8 @@ TEST_F(BranchRepo, ABranchCheckedOutInAnotherWorktreeChangesNothing) {
   const auto linked = repo.root() / "wt";
   repo.git_ok({"worktree", "add", "-q", linked.string(), "wtb"});
   auto refused = [](const Answer& a, const std::string& name) {
-    return !a && a.error().text().find("Branch '" + name + "' ist bereits im Worktree") != std::string::npos;
+    return !a && a.error().text().find("Branch '" + name + "' ist bereits im Worktree") != std::string::npos &&
+           a.error().kind() == ErrorKind::FailedPrecondition;
   };
 
   auto plain = switch_to_branch("wtb", false);

@@ -193,7 +193,7 @@ BranchResult<std::optional<std::string>> worktree_holding(const std::string& nam
   auto trees = list_worktrees();
   if (!trees) return std::unexpected(trees.error());
   auto top = git::ask_git_outcome(here(), git::top_level_fact());
-  if (!top) return std::unexpected(branch_error::git(std::move(top.error())));
+  if (!top) return std::unexpected(branch_error::git(std::move(top.error()), ErrorKind::Unavailable));
   const std::string own = top->value.value_or("");
   const std::string ref = "refs/heads/" + name;
   for (const auto& tree : *trees)
@@ -203,7 +203,8 @@ BranchResult<std::optional<std::string>> worktree_holding(const std::string& nam
 
 Error checked_out_elsewhere(const std::string& name, const std::string& folder) {
   return branch_error::git("Branch '" + text::quoted_start(name) + "' ist bereits im Worktree " +
-                         text::quoted_start(folder) + " ausgecheckt");
+                               text::quoted_start(folder) + " ausgecheckt",
+                           ErrorKind::FailedPrecondition);
 }
 
 // Checks the local branch out as git does: nothing local is overwritten (git
@@ -235,7 +236,7 @@ BranchResult<MergeOutcome> merge_revision(const std::string& revision) {
   if (!before) return std::unexpected(before.error());
   auto theirs = resolve(revision + "^{commit}");
   if (!theirs) return std::unexpected(theirs.error());
-  if (!*theirs) return std::unexpected(branch_error::git("Keine Revision " + text::quoted_start(revision)));
+  if (!*theirs) return std::unexpected(branch_error::git("Keine Revision " + text::quoted_start(revision), ErrorKind::NotFound));
   auto merged = run({"merge", "--no-edit", "--quiet", revision});
   if (!merged) return std::unexpected(merged.error());
   if (!merged->success()) {
@@ -304,7 +305,7 @@ BranchResult<BranchStatus> read_branch_status() {
   AheadBehind counts;
   if (has_local && has_tracking) {
     auto read = git::ask_git_outcome(here(), git::ahead_behind_fact(current));
-    if (!read) return std::unexpected(branch_error::git(std::move(read.error())));
+    if (!read) return std::unexpected(branch_error::git(std::move(read.error()), ErrorKind::Unavailable));
     if (!read->value || read->value->pieces.size() < 2)
       return std::unexpected(branch_error::git(git_said(read->outcome)));
     auto behind = read->value->behind();
@@ -379,7 +380,8 @@ BranchResult<void> delete_remote_branch(const std::string& name) {
     auto tab = line.find('\t');
     present = present || (tab != std::string_view::npos && line.substr(tab + 1) == ref);
   }
-  if (!present) return std::unexpected(branch_error::git("origin hat keinen Branch " + text::quoted_start(name)));
+  if (!present)
+    return std::unexpected(branch_error::git("origin hat keinen Branch " + text::quoted_start(name), ErrorKind::NotFound));
   if (auto done = run_ok({"push", "origin", ":" + ref}); !done) return std::unexpected(done.error());
   return {};
 }
@@ -418,7 +420,8 @@ BranchResult<MergeOutcome> merge_into_current(const std::string& name) {
   // Only a local branch is merged; where there is none, git's own words for it.
   auto tip = resolve("refs/heads/" + name);
   if (!tip) return std::unexpected(tip.error());
-  if (!*tip) return std::unexpected(branch_error::git("merge: " + name + " - not something we can merge"));
+  if (!*tip)
+    return std::unexpected(branch_error::git("merge: " + name + " - not something we can merge", ErrorKind::NotFound));
   return merge_revision(name);
 }
 

@@ -70,7 +70,8 @@ struct BranchInfo {
 namespace branch_error {
 // git's own words or the tools' words about a run: ToolFailed, or the kind
 // given (TimedOut for a run ended at its time limit, Unavailable for a git
-// that could not start).
+// that could not start, NotFound for a revision or branch git does not have,
+// FailedPrecondition for a branch another working tree has checked out).
 Error git(std::string message, ErrorKind kind = ErrorKind::ToolFailed);
 Error already_exists(const std::string& name);        // AlreadyExists
 Error not_found(const std::string& name);             // NotFound

@@ -6,6 +6,8 @@
 //   EXPECT_THAT(r, IsOkAndHolds("null"));                  // a value the inner matcher accepts
 //   EXPECT_THAT(r, HasError("Unknown category: x"));       // an error the inner matcher accepts
 //   EXPECT_THAT(r, HasError(StartsWith("Git command failed: ")));
+//   EXPECT_THAT(r, HasErrorKind(ErrorKind::NotFound));      // an error of that kind
+//   EXPECT_THAT(r, HasError(ErrorKind::NotARepository, "Not a Git repository"));  // both
 // The inner matchers are gmock's; a plain value stands for Eq(value).
 #include <ostream>
 #include <type_traits>
@@ -28,6 +30,28 @@ class IsOkMatcher {
   }
   void DescribeTo(std::ostream* os) const { *os << "is not an error"; }
   void DescribeNegationTo(std::ostream* os) const { *os << "is an error"; }
+};
+
+class KindMatcher {
+ public:
+  explicit KindMatcher(ErrorKind kind) : kind_(kind) {}
+  template <class R>
+  bool MatchAndExplain(const R& r, ::testing::MatchResultListener* listener) const {
+    *listener << which_is(r);
+    if (r.has_value()) return false;
+    if constexpr (requires { r.error().kind(); }) {
+      return r.error().kind() == kind_;
+    } else {
+      return false;  // an error of another type carries no kind
+    }
+  }
+  void DescribeTo(std::ostream* os) const { *os << "is an error of kind " << error_kind_name(kind_); }
+  void DescribeNegationTo(std::ostream* os) const {
+    *os << "is a value or an error of another kind than " << error_kind_name(kind_);
+  }
+
+ private:
+  ErrorKind kind_;
 };
 
 // The inner matcher on the value (or on the error) of a Result of type R.
@@ -102,12 +126,24 @@ result_matching::ResultMatcher<std::decay_t<Inner>, true> HasError(Inner&& inner
   return result_matching::ResultMatcher<std::decay_t<Inner>, true>(std::forward<Inner>(inner));
 }
 
+// An error of the kind given.
+inline ::testing::PolymorphicMatcher<result_matching::KindMatcher> HasErrorKind(ErrorKind kind) {
+  return ::testing::MakePolymorphicMatcher(result_matching::KindMatcher(kind));
+}
+
+// An error of the kind given that the matcher (or equal to the text) given accepts.
+template <class Inner>
+auto HasError(ErrorKind kind, Inner&& inner) {
+  return ::testing::AllOf(HasErrorKind(kind), HasError(std::forward<Inner>(inner)));
+}
+
 }  // namespace halvo::test
 
 // A test in a namespace below halvo (most are, in the one of what they test)
-// names the three without a using-declaration.
+// names them without a using-declaration.
 namespace halvo {
 using test::HasError;
+using test::HasErrorKind;
 using test::IsOk;
 using test::IsOkAndHolds;
 }  // namespace halvo

@@ -10,6 +10,22 @@
 
 #include <gtest/gtest-printers.h>
 
+#include "support/result.h"
+
+namespace halvo {
+
+// An Error prints as its text does (quoted), with its kind when it has one:
+// "Not a Git repository" (NotARepository). GoogleTest would otherwise print the
+// string it is as a list of characters.
+inline void PrintTo(const Error& error, std::ostream* os) {
+  *os << ::testing::PrintToString(error.text());
+  if (error.kind() != ErrorKind::Other) *os << " (" << error_kind_name(error.kind()) << ")";
+}
+
+inline void PrintTo(ErrorKind kind, std::ostream* os) { *os << error_kind_name(kind); }
+
+}  // namespace halvo
+
 namespace halvo::test {
 
 template <class T, class E>

@@ -15,8 +15,9 @@
 //                          is its own implicit transaction (with the session
 //                          settings), and one that fails fails alone;
 //   Transaction::run       inside the transaction: after a failed statement the
-//                          rest are not run (kNotRunText) and the transaction
-//                          can only be rolled back;
+//                          rest are not run (kNotRunText, of kind
+//                          Cancelled) and the transaction can only be
+//                          rolled back;
 //   Pool::begin_with       BEGIN and the statements; Transaction::commit_after
 //                          the statements and COMMIT: one round trip each.
 // A statement that needs the result of another does not belong in the same

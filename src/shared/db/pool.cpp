@@ -336,7 +336,7 @@ class Pipeline {
 
     for (const auto& [first, last] : cuts) {
       // Why the rest of this unit was skipped by the server.
-      std::optional<std::string> skipped;
+      std::optional<std::string> skipped;  // the text the statements after a failure carry
       if (with_settings) {
         auto answer = take_answer();
         if (!answer) return all_failed(results, statements.size(), answer.error());
@@ -349,7 +349,7 @@ class Pipeline {
           results.push_back(std::move(**answer));
         } else if (aborted_) {
           // Skipped after a failure: the settings' error, or "not run".
-          results.push_back(fail(skipped ? *skipped : std::string(kNotRunText)));
+          results.push_back(fail(ErrorKind::Cancelled, skipped ? *skipped : std::string(kNotRunText)));
         } else {
           if (!skipped) skipped = units == BatchUnits::whole ? std::string(kNotRunText) : answer->error();
           results.push_back(fail(std::move(answer->error())));
@@ -407,7 +407,7 @@ class Pipeline {
     const auto status = PQresultStatus(g.r);
     if (status == PGRES_PIPELINE_ABORTED) {
       aborted_ = true;
-      return Result<Rows>(fail(std::string(kNotRunText)));
+      return Result<Rows>(fail(ErrorKind::Cancelled, kNotRunText));
     }
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
       if (PQstatus(conn_) == CONNECTION_BAD) {
@@ -578,9 +578,10 @@ BatchResults Transaction::commit_after(const Batch& batch) {
   Batch with_commit = batch;
   with_commit.add("COMMIT");
   auto results = lease_->run(with_commit, BatchUnits::whole);
-  // A COMMIT that ran ended the transaction, whatever it answered.
+  // A COMMIT that ran ended the transaction, whatever it answered; one the
+  // server skipped (Cancelled) leaves it to be rolled back.
   const auto& committed = results.back();
-  if (committed || committed.error() != kNotRunText) done_ = true;
+  if (committed || !committed.error().is(ErrorKind::Cancelled)) done_ = true;
   return results;
 }
 

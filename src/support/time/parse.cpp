@@ -31,8 +31,11 @@ namespace {
 using E = ParseError;
 using Fault = std::optional<E>;  // nullopt: no fault
 
-#define HALVO_TRY(expr)              \
-  do {                               \
+// Passes a Fault on (a Fault is no Result: HALVO_TRY of support/result.h does
+// not fit it). Undefined at the end of the file, which a batch of the unity
+// build shares with others.
+#define HALVO_FAULT_TRY(expr)         \
+  do {                                \
     if (Fault f_ = (expr)) return f_; \
   } while (0)
 
@@ -57,7 +60,7 @@ struct Parsed {
   Fault set_ordinal(long long v) { return v < 1 || v > 366 ? Fault(E::OutOfRange) : set(ordinal, v); }
   Fault set_hour(long long v) {
     if (v < 0 || v > 23) return E::OutOfRange;
-    HALVO_TRY(set(hour_div_12, v / 12));
+    HALVO_FAULT_TRY(set(hour_div_12, v / 12));
     return set(hour_mod_12, v % 12);
   }
   Fault set_minute(long long v) { return v < 0 || v > 59 ? Fault(E::OutOfRange) : set(minute, v); }
@@ -413,25 +416,25 @@ Fault read_field(std::string_view& s, Parsed& p, std::size_t digits, Fault (Pars
 
 // yyyy-mm-dd
 Fault read_iso_date(std::string_view& s, Parsed& p) {
-  HALVO_TRY(read_field(s, p, 4, &Parsed::set_year));
-  HALVO_TRY(expect_char(s, '-'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_month));
-  HALVO_TRY(expect_char(s, '-'));
+  HALVO_FAULT_TRY(read_field(s, p, 4, &Parsed::set_year));
+  HALVO_FAULT_TRY(expect_char(s, '-'));
+  HALVO_FAULT_TRY(read_field(s, p, 2, &Parsed::set_month));
+  HALVO_FAULT_TRY(expect_char(s, '-'));
   return read_field(s, p, 2, &Parsed::set_day);
 }
 
 // hh:mm:ss, then a fraction of a second where a dot follows.
 Fault read_iso_time(std::string_view& s, Parsed& p) {
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_hour));
-  HALVO_TRY(expect_char(s, ':'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_minute));
-  HALVO_TRY(expect_char(s, ':'));
-  HALVO_TRY(read_field(s, p, 2, &Parsed::set_second));
+  HALVO_FAULT_TRY(read_field(s, p, 2, &Parsed::set_hour));
+  HALVO_FAULT_TRY(expect_char(s, ':'));
+  HALVO_FAULT_TRY(read_field(s, p, 2, &Parsed::set_minute));
+  HALVO_FAULT_TRY(expect_char(s, ':'));
+  HALVO_FAULT_TRY(read_field(s, p, 2, &Parsed::set_second));
   if (s.starts_with('.')) {
     s.remove_prefix(1);
     auto v = fraction(s);
     if (!v) return v.error();
-    HALVO_TRY(p.set_nanosecond(*v));
+    HALVO_FAULT_TRY(p.set_nanosecond(*v));
   }
   return std::nullopt;
 }
@@ -474,7 +477,7 @@ Result<Date> parse_date_strict(std::string_view text) {
   Parsed p;
   auto run = [&]() -> Fault {
     std::string_view s = text;
-    HALVO_TRY(read_iso_date(s, p));
+    HALVO_FAULT_TRY(read_iso_date(s, p));
     if (!s.empty()) return E::TooLong;
     return std::nullopt;
   };
@@ -485,16 +488,16 @@ Result<Date> parse_date_strict(std::string_view text) {
 namespace {
 
 Fault read_rfc3339_strict(std::string_view s, Parsed& p) {
-  HALVO_TRY(read_iso_date(s, p));
+  HALVO_FAULT_TRY(read_iso_date(s, p));
   if (s.empty()) return E::TooShort;
   if (s.front() != 'T' && s.front() != 't' && s.front() != ' ') return E::Invalid;
   s.remove_prefix(1);
-  HALVO_TRY(read_iso_time(s, p));
+  HALVO_FAULT_TRY(read_iso_time(s, p));
   auto off = offset(s, Colon::Required, true, false);
   if (!off) return off.error();
   constexpr long long kMax = (23 * 60 + 59) * 60;
   if (*off < -kMax || *off > kMax) return E::OutOfRange;
-  HALVO_TRY(p.set_offset(*off));
+  HALVO_FAULT_TRY(p.set_offset(*off));
   if (!s.empty()) return E::TooLong;
   return std::nullopt;
 }
@@ -523,7 +526,7 @@ Fault read_rfc3339_lenient(std::string_view s, Parsed& p) {
     if (!v) return v.error();
     off = *v;
   }
-  HALVO_TRY(p.set_offset(off));
+  HALVO_FAULT_TRY(p.set_offset(off));
   if (!text::trim_start(s).empty()) return E::TooLong;
   return std::nullopt;
 }
@@ -539,9 +542,9 @@ Result<TimeOfDay> parse_time_strict(std::string_view text) {
   Parsed p;
   auto run = [&]() -> Fault {
     std::string_view s = text;
-    HALVO_TRY(read_field(s, p, 2, &Parsed::set_hour));
-    HALVO_TRY(expect_char(s, ':'));
-    HALVO_TRY(read_field(s, p, 2, &Parsed::set_minute));
+    HALVO_FAULT_TRY(read_field(s, p, 2, &Parsed::set_hour));
+    HALVO_FAULT_TRY(expect_char(s, ':'));
+    HALVO_FAULT_TRY(read_field(s, p, 2, &Parsed::set_minute));
     if (!s.empty()) return E::TooLong;
     return std::nullopt;
   };
@@ -556,7 +559,7 @@ Fault read_db_datetime(std::string_view& s, Parsed& p) {
   // Years past 9999 are written with five and more digits.
   if (s.size() > 4 && is_digit(s[0]) && is_digit(s[1]) && is_digit(s[2]) && is_digit(s[3]) && is_digit(s[4]))
     return E::OutOfRange;
-  HALVO_TRY(read_iso_date(s, p));
+  HALVO_FAULT_TRY(read_iso_date(s, p));
   if (s.empty()) return E::TooShort;
   if (s.front() != 'T' && s.front() != ' ') return E::Invalid;
   s.remove_prefix(1);
@@ -564,7 +567,7 @@ Fault read_db_datetime(std::string_view& s, Parsed& p) {
 }
 
 Fault read_db_timestamptz(std::string_view s, Parsed& p) {
-  HALVO_TRY(read_db_datetime(s, p));
+  HALVO_FAULT_TRY(read_db_datetime(s, p));
   if (s.empty()) return E::TooShort;
   bool negative = false;
   if (s.front() == '+' || s.front() == '-') {
@@ -577,7 +580,7 @@ Fault read_db_timestamptz(std::string_view s, Parsed& p) {
   for (int part = 0; part < 3; ++part) {
     if (part > 0) {
       if (s.empty()) break;
-      HALVO_TRY(expect_char(s, ':'));
+      HALVO_FAULT_TRY(expect_char(s, ':'));
     }
     auto v = number(s, 2, 2);
     if (!v) return v.error();
@@ -621,5 +624,7 @@ Result<OffsetDateTime> parse_rfc3339_lenient(std::string_view text) {
   const Fault f = read_rfc3339_lenient(text, p);
   return finish(f, p);
 }
+
+#undef HALVO_FAULT_TRY
 
 }  // namespace halvo::time

@@ -176,8 +176,13 @@ TEST_F(BatchRoutes, InATransactionAFailedStatementStopsTheRestAndAllOfItRollsBac
     {
       auto tx = (*pool)->begin();
       ASSERT_THAT(tx, IsOk());
-      EXPECT_EQ(answers(tx->commit_after(failing)), "affected 1:\n" + duplicate + not_run + not_run)
-          << "nor is the COMMIT run";
+      const auto results = tx->commit_after(failing);
+      EXPECT_EQ(answers(results), "affected 1:\n" + duplicate + not_run + not_run) << "nor is the COMMIT run";
+      // What the server skipped says so by its kind, the COMMIT included.
+      ASSERT_EQ(results.size(), 4u);
+      EXPECT_THAT(results[1], ::testing::Not(HasErrorKind(ErrorKind::Cancelled)));
+      EXPECT_THAT(results[2], HasErrorKind(ErrorKind::Cancelled));
+      EXPECT_THAT(results[3], HasErrorKind(ErrorKind::Cancelled));
     }
     EXPECT_EQ(table_of(target.direct_url), "");
     // The connections came back fit: a statement after them answers.

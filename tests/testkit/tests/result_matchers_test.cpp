@@ -25,6 +25,7 @@ TEST(TestResultMatchers, WhatEachAccepts) {
   const Text refused = fail("Unknown category: x");
   const Status done;
   const Status broken = fail("disk full");
+  const Text missing = fail(ErrorKind::NotFound, "Plan not found: p1");
   struct Case {
     const char* what;
     bool matched;
@@ -45,6 +46,14 @@ TEST(TestResultMatchers, WhatEachAccepts) {
       {"HasError, a value", Matches(HasError(_))(answer), false},
       {"HasError, success", Matches(HasError(_))(done), false},
       {"HasError, a failed Status", Matches(HasError("disk full"))(broken), true},
+      {"HasErrorKind, that kind", Matches(HasErrorKind(ErrorKind::NotFound))(missing), true},
+      {"HasErrorKind, another kind", Matches(HasErrorKind(ErrorKind::Io))(missing), false},
+      {"HasErrorKind, a plain text", Matches(HasErrorKind(ErrorKind::Other))(refused), true},
+      {"HasErrorKind, a value", Matches(HasErrorKind(ErrorKind::Other))(answer), false},
+      {"HasErrorKind, success", Matches(HasErrorKind(ErrorKind::Other))(done), false},
+      {"HasError, kind and text", Matches(HasError(ErrorKind::NotFound, "Plan not found: p1"))(missing), true},
+      {"HasError, kind and another text", Matches(HasError(ErrorKind::NotFound, "x"))(missing), false},
+      {"HasError, text and another kind", Matches(HasError(ErrorKind::Io, "Plan not found: p1"))(missing), false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.matched, c.expected) << c.what;
 }
@@ -57,6 +66,9 @@ TEST(TestResultMatchers, DescriptionsAndPrintedResults) {
   EXPECT_EQ(DescribeMatcher<Text>(IsOkAndHolds("null"), true), R"(is an error or a value that isn't equal to "null")");
   EXPECT_EQ(DescribeMatcher<Text>(HasError(StartsWith("Git"))), R"(is an error that starts with "Git")");
   EXPECT_EQ(DescribeMatcher<Status>(HasError("x"), true), R"(is a value or an error that isn't equal to "x")");
+  EXPECT_EQ(DescribeMatcher<Text>(HasErrorKind(ErrorKind::NotFound)), "is an error of kind NotFound");
+  EXPECT_EQ(DescribeMatcher<Text>(HasErrorKind(ErrorKind::NotFound), true),
+            "is a value or an error of another kind than NotFound");
 
   // What a match explains of what came.
   auto explained = [](const auto& matcher, const auto& r) {
@@ -75,6 +87,8 @@ TEST(TestResultMatchers, DescriptionsAndPrintedResults) {
       {"IsOkAndHolds, a number", explained(IsOkAndHolds(::testing::Gt(9)), Result<int>(7)), "which is a value 7"},
       {"HasError, a value", explained(HasError(_), Text("null")), R"(which is a value "null")"},
       {"HasError, another text", explained(HasError(StartsWith("x")), Text(fail("no"))), R"(which is an error "no")"},
+      {"HasErrorKind, another kind", explained(HasErrorKind(ErrorKind::Io), Text(fail(ErrorKind::NotFound, "no"))),
+       R"(which is an error "no" (NotFound))"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.explained, c.expected) << c.what;
 }

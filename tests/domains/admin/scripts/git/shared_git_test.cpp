@@ -65,6 +65,10 @@ TEST(GitRunner, OutcomesBecomeTextOrError) {
   EXPECT_EQ(run_git(config, {"commit", "-m", "a b"}).error().display(), "Git command 'git commit -m a b' failed: fatal: bad\n");
   EXPECT_EQ(run_git(config, {"quiet"}).error().display(), "Git command 'git quiet' failed: ");
   EXPECT_EQ(run_git(config, {"missing"}).error().display(), "Git command 'git missing' failed: Program not found: git");
+  // The kind says which of them git itself refused.
+  EXPECT_EQ(run_git(config, {"commit", "-m", "a b"}).error().kind, ErrorKind::ToolFailed);
+  EXPECT_EQ(run_git(config, {"quiet"}).error().kind, ErrorKind::ToolFailed);
+  EXPECT_EQ(run_git(config, {"missing"}).error().kind, ErrorKind::Unavailable);
   // Arguments reach the runner one by one, blanks and all.
   EXPECT_EQ(fake.calls()[3].args, (std::vector<std::string>{"commit", "-m", "a b"}));
 }
@@ -135,6 +139,7 @@ TEST(GitRunner, UnreadableCurrentDirectoryIsAnIoError) {
   auto r = run_git({.repository_path = repo.work().string(), .runner = &fake}, {"status"});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().display().substr(0, 10), "IO error: ");
+  EXPECT_EQ(r.error().kind, ErrorKind::Io);
   EXPECT_TRUE(fake.calls().empty());
 }
 
@@ -199,7 +204,7 @@ TEST(GitRunner, EachVariantIsAnOptionOfTheOneCallThatStartsGit) {
   fs::remove(doomed);
   auto read = start_git({}, {"--version"});
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().kind, SharedGitError::Kind::IoError);
+  EXPECT_EQ(read.error().kind, ErrorKind::Io);
   auto inherited = start_git({}, {"--version"}, {.current_folder = GitRunOptions::CurrentFolder::inherited});
   ASSERT_TRUE(inherited) << inherited.error().display();
   EXPECT_THAT(inherited->out, StartsWith("git version "));

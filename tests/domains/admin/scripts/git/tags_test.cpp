@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "domains/admin/scripts/git/shared/register.h"
@@ -101,12 +102,28 @@ TEST(TagConfig, OptionsAndErrorTexts) {
   EXPECT_EQ(build_tag_manager_config({}, false, false, "verbose", {}, {}, false).config.log_level, TagLogLevel::Verbose);
   EXPECT_EQ(build_tag_manager_config({}, false, false, "silent", std::vector<std::string>{}, {}, false).config.remotes,
             std::vector<std::string>{});
-  using K = TagManagerError::Kind;
-  EXPECT_EQ(tag_manager_error_text(TagManagerError::of(K::GitCommandFailed, "git tag -d beta", "error: x\n")),
-            "Git command failed: git tag -d beta - error: x\n");
-  EXPECT_EQ(tag_manager_error_text(TagManagerError::of(K::UserCancelled, "")), "User cancelled operation");
-  EXPECT_EQ(tag_manager_error_text(TagManagerError::of(K::RemoteOperationFailed, "origin", "e")),
-            "Remote operation failed: origin - e");
+  EXPECT_THAT(Status(fail(tag_error::git_command_failed("git tag -d beta", "error: x\n"))),
+              HasError(ErrorKind::ToolFailed, "Git command failed: git tag -d beta - error: x\n"));
+  EXPECT_THAT(Status(fail(tag_error::user_cancelled())), HasError(ErrorKind::Cancelled, "User cancelled operation"));
+  EXPECT_THAT(Status(fail(tag_error::remote_operation_failed("origin", "e"))),
+              HasError(ErrorKind::ToolFailed, "Remote operation failed: origin - e"));
+}
+
+TEST(TagErrors, TextsAndKinds) {
+  const std::vector<std::tuple<Error, ErrorKind, std::string>> cases{
+      {tag_error::repository_not_found("/x"), ErrorKind::NotARepository, "Git repository not found or invalid: /x"},
+      {tag_error::git_command_failed("git fetch", "timed out after 3 s", ErrorKind::TimedOut), ErrorKind::TimedOut,
+       "Git command failed: git fetch - timed out after 3 s"},
+      {tag_error::tag_not_found("v1"), ErrorKind::NotFound, "Tag not found: v1"},
+      {tag_error::io("disk"), ErrorKind::Io, "IO error: disk"},
+      {tag_error::backup_failed("full"), ErrorKind::Io, "Backup operation failed: full"},
+      {tag_error::invalid_configuration("x"), ErrorKind::InvalidArgument, "Invalid configuration: x"},
+      {tag_error::permission_denied("y"), ErrorKind::PermissionDenied, "Permission denied: y"},
+  };
+  for (const auto& [error, kind, text] : cases) {
+    EXPECT_EQ(error.text(), text);
+    EXPECT_EQ(error.kind(), kind) << text;
+  }
 }
 
 TEST(TagDryRun, FollowsTheCommandTexts) {

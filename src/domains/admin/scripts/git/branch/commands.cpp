@@ -13,7 +13,7 @@ using shell::Call;
 
 template <class T>
 Result<std::string> answer(BranchResult<T> r) {
-  if (!r) return fail(branch_error_text(r.error()));
+  if (!r) return fail(r.error());
   return shell::answer(*r);
 }
 

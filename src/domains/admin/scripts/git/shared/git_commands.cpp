@@ -21,15 +21,15 @@ Result<std::string> execute_command(Call& call) {
   // The job is to run the git command the caller gives, but not to let an
   // option start some other program.
   if (auto allowed = check_git_arguments(*args); !allowed)
-    return fail(SharedGitError::command_failed(git_command_text(*args), allowed.error()).display());
+    return fail(SharedGitError::command_failed(git_command_text(*args), allowed.error(), ErrorKind::InvalidArgument));
   auto out = run_git({}, *args);
-  if (!out) return fail(out.error().display());
+  if (!out) return fail(out.error());
   return json::write(ojson(*out));
 }
 
 Result<std::string> current_branch(Call&) {
   auto out = ask_git({}, current_branch_fact());
-  if (!out) return fail(out.error().display());
+  if (!out) return fail(out.error());
   return json::write(ojson(*out));
 }
 
@@ -40,19 +40,19 @@ Result<std::string> remote_url(Call&) {
 
 Result<std::string> ahead_behind(Call&) {
   auto counts = ahead_behind_counts({});
-  if (!counts) return fail(counts.error().display());
+  if (!counts) return fail(counts.error());
   return json::write(ojson::array({counts->first, counts->second}));
 }
 
 Result<std::string> last_commit(Call&) {
   auto info = last_commit_info({});
-  if (!info) return fail(info.error().display());
+  if (!info) return fail(info.error());
   return json::to_text(*info);
 }
 
 Result<std::string> status_full(Call&) {
   auto status = comprehensive_status({});
-  if (!status) return fail(status.error().display());
+  if (!status) return fail(status.error());
   return json::to_text(*status);
 }
 
@@ -74,7 +74,7 @@ Result<std::string> repo_info(Call& call) {
   SharedGitConfig config;
   config.repository_path = *path;
   auto info = repository_info(config);
-  if (!info) return fail(info.error().display());
+  if (!info) return fail(info.error());
   return json::to_text(*info);
 }
 
@@ -88,7 +88,7 @@ Result<std::string> test_remote(Call& call) {
   auto url = call.arg<std::string>("url");
   if (!url) return fail(url.error());
   auto reachable = test_remote_url({}, *url);
-  if (!reachable) return fail(reachable.error().display());
+  if (!reachable) return fail(reachable.error());
   return json::write(ojson(*reachable));
 }
 

@@ -84,7 +84,7 @@ GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& confi
 GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string& url) {
   if (url.empty() || url.front() == '-') return false;
   auto out = run_git(config, {"ls-remote", "--exit-code", url});
-  if (!out && out.error().timed_out) return std::unexpected(out.error());
+  if (!out && out.error().timed_out()) return std::unexpected(out.error());
   return out.has_value();
 }
 

@@ -16,16 +16,15 @@ namespace halvo::git {
 
 std::string SharedGitError::display() const {
   switch (kind) {
-    case Kind::NotAGitRepository:
+    case ErrorKind::NotARepository:
       return "Not a Git repository";
-    case Kind::CommandFailed:
-      return fmt::format("Git command '{}' failed: {}", text::quoted_start(command), text::quoted_start(detail));
-    case Kind::IoError:
+    case ErrorKind::Io:
       return "IO error: " + text::quoted_start(detail);
-    case Kind::ParseError:
+    case ErrorKind::InvalidData:
       return "Parse error: " + text::quoted_start(detail);
+    default:
+      return fmt::format("Git command '{}' failed: {}", text::quoted_start(command), text::quoted_start(detail));
   }
-  return {};
 }
 
 SharedGitConfig git_in_folder(const std::string& folder) {
@@ -56,7 +55,9 @@ GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::
   if (options.output_limit) command.output_limit = *options.output_limit;
   auto& runner = config.runner ? *config.runner : process::system_runner();
   auto outcome = runner.run(command);
-  if (!outcome) return std::unexpected(SharedGitError::command_failed(git_command_text(args), outcome.error()));
+  if (!outcome)
+    return std::unexpected(
+        SharedGitError::command_failed(git_command_text(args), outcome.error(), ErrorKind::Unavailable));
   return std::move(*outcome);
 }
 
@@ -69,10 +70,9 @@ GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<
   if (config.dry_run) return std::move(outcome->out);
   if (outcome->timed_out) {
     auto limit = options.time_limit.value_or(git_time_limit(args)).count();
-    auto error = SharedGitError::command_failed(
-        git_command_text(args), fmt::format("timed out after {} s", json::display_f64(static_cast<double>(limit) / 1000)));
-    error.timed_out = true;
-    return std::unexpected(std::move(error));
+    return std::unexpected(SharedGitError::command_failed(
+        git_command_text(args), fmt::format("timed out after {} s", json::display_f64(static_cast<double>(limit) / 1000)),
+        ErrorKind::TimedOut));
   }
   if (!outcome->success())
     return std::unexpected(SharedGitError::command_failed(git_command_text(args), decode_lossy(outcome->err)));

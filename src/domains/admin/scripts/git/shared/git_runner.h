@@ -27,22 +27,29 @@ struct SharedGitConfig {
   process::Runner* runner = nullptr;  // null: the system's runner
 };
 
+// A failed run of the shared runner: its kind (one of the project's own) and
+// the pieces of its text, which a room may word its own way (the tag tools
+// do). Passed on as an Error it keeps its kind and says display().
 struct SharedGitError {
-  enum class Kind { NotAGitRepository, CommandFailed, IoError, ParseError };
-  Kind kind;
-  std::string command;  // CommandFailed
-  std::string detail;   // CommandFailed: the cause; IoError, ParseError: the text
-  bool timed_out = false;  // CommandFailed: git was ended at its time limit
+  // NotARepository; ToolFailed (git ran and failed); TimedOut (git was ended
+  // at its time limit); Unavailable (git could not be started); Io; InvalidData
+  ErrorKind kind;
+  std::string command;  // ToolFailed, TimedOut, Unavailable
+  std::string detail;   // the cause; Io, InvalidData: the text
 
-  static SharedGitError not_a_repository() { return {Kind::NotAGitRepository, {}, {}}; }
-  static SharedGitError command_failed(std::string command, std::string detail) {
-    return {Kind::CommandFailed, std::move(command), std::move(detail)};
+  static SharedGitError not_a_repository() { return {ErrorKind::NotARepository, {}, {}}; }
+  static SharedGitError command_failed(std::string command, std::string detail,
+                                       ErrorKind kind = ErrorKind::ToolFailed) {
+    return {kind, std::move(command), std::move(detail)};
   }
-  static SharedGitError io(std::string text) { return {Kind::IoError, {}, std::move(text)}; }
-  static SharedGitError parse(std::string text) { return {Kind::ParseError, {}, std::move(text)}; }
+  static SharedGitError io(std::string text) { return {ErrorKind::Io, {}, std::move(text)}; }
+  static SharedGitError parse(std::string text) { return {ErrorKind::InvalidData, {}, std::move(text)}; }
 
+  bool timed_out() const { return kind == ErrorKind::TimedOut; }
   // "Not a Git repository", "Git command 'C' failed: D", "IO error: T", "Parse error: T"
   std::string display() const;
+  // The display text with the kind.
+  operator Error() const { return Error(kind, display()); }  // NOLINT(google-explicit-constructor)
 };
 
 template <class T>

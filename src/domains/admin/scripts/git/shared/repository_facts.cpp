@@ -2,6 +2,8 @@
 
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/git_process.h"
+#include "platform/env/env.h"
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
@@ -65,6 +67,20 @@ GitFact<std::string> verified_revision_fact(const std::string& revision) {
 GitFact<RepositoryFolders> repository_folders_fact() {
   return {{"rev-parse", "--absolute-git-dir", "--show-toplevel"}, as_folders};
 }
+
+Result<ErrorKind> failure_kind(const SharedGitConfig& config, const process::Outcome& run) {
+  if (run.timed_out) return ErrorKind::TimedOut;
+  auto dir = ask_git_outcome(config, git_dir_fact());
+  if (!dir) return fail(dir.error());
+  if (dir->value) {
+    auto head = ask_git_outcome(config, verified_revision_fact("HEAD"));
+    if (!head) return fail(head.error());
+    return head->value ? ErrorKind::ToolFailed : ErrorKind::NotFound;
+  }
+  if (!env::get_non_empty("GIT_DIR") && !repository_found(config)) return ErrorKind::NotARepository;
+  return ErrorKind::ToolFailed;
+}
+
 GitFact<std::string> current_branch_fact() { return {{"branch", "--show-current"}, as_text}; }
 GitFact<std::string> head_commit_fact() { return {{"rev-parse", "HEAD"}, as_text}; }
 GitFact<std::string> origin_url_fact() { return {{"config", "--get", "remote.origin.url"}, as_text}; }

@@ -94,6 +94,14 @@ struct RepositoryFolders {
   std::string top_level;
 };
 GitFact<RepositoryFolders> repository_folders_fact();
+// Why a git run in the configured folder failed, by git's exit codes alone
+// (whatever language it speaks), for callers that decide on it: TimedOut for a
+// run ended at its time limit; NotARepository where git finds no repository
+// here by its own rule (GIT_DIR unset, and repository_found false); NotFound
+// where git takes the repository but HEAD names no commit yet (a branch
+// without commits); ToolFailed otherwise. For a run that did not time out it
+// asks git (the repository, then HEAD); it fails only with the runner's text.
+Result<ErrorKind> failure_kind(const SharedGitConfig& config, const process::Outcome& run);
 // `git branch --show-current`: the current branch's name, empty on a
 // detached HEAD.
 GitFact<std::string> current_branch_fact();

@@ -74,13 +74,11 @@ Result<Options> read_options(Call& call, bool required = false) {
   return o;
 }
 
-std::string error_text(const TagManagerError& e) { return tag_manager_error_text(e); }
-
 Result<std::string> init_tag_manager(Call& call) {
   auto o = read_options(call, true);
   if (!o) return fail(o.error());
   auto manager = o->manager(false);
-  if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
+  if (auto ok = ensure_tag_repository(manager); !ok) return fail(ok.error());
   return json::write(ojson("Tag manager initialized successfully"));
 }
 
@@ -88,10 +86,10 @@ Result<std::string> get_git_tags(Call& call) {
   auto o = read_options(call);
   if (!o) return fail(o.error());
   auto manager = o->manager(false);
-  if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
+  if (auto ok = ensure_tag_repository(manager); !ok) return fail(ok.error());
   ojson list = ojson::array();
   auto tags = list_git_tags(manager.config);
-  if (!tags) return fail(error_text(tags.error()));
+  if (!tags) return fail(tags.error());
   for (const auto& t : *tags) list.push_back(to_json(t));
   return json::write(list);
 }
@@ -115,7 +113,7 @@ Result<std::string> get_git_remotes(Call& call) {
   auto config = config_for_path(call);
   if (!config) return fail(config.error());
   auto remotes = list_git_remotes(*config);
-  if (!remotes) return fail(error_text(remotes.error()));
+  if (!remotes) return fail(remotes.error());
   return json::write(ojson(*remotes));
 }
 
@@ -130,10 +128,10 @@ Result<std::string> run_operation(Call& call, TagOperation operation, bool dry_r
   if (!o) return fail(o.error());
   auto manager = o->manager(dry_run_default);
   // Refused names end the call before any git command runs.
-  if (auto ok = check_operation_names(manager, operation); !ok) return fail(error_text(ok.error()));
-  if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
+  if (auto ok = check_operation_names(manager, operation); !ok) return fail(ok.error());
+  if (auto ok = ensure_tag_repository(manager); !ok) return fail(ok.error());
   auto summary = execute_tag_operation(manager, operation);
-  if (!summary) return fail(error_text(summary.error()));
+  if (!summary) return fail(summary.error());
   return json::write(to_json(*summary));
 }
 
@@ -156,12 +154,12 @@ Result<std::string> analyze_git_repository(Call& call) {
   auto o = read_options(call);
   if (!o) return fail(o.error());
   auto manager = o->manager(false);
-  if (auto ok = ensure_tag_repository(manager); !ok) return fail(error_text(ok.error()));
+  if (auto ok = ensure_tag_repository(manager); !ok) return fail(ok.error());
   json::Value answer = json::Value::object();  // keys in byte order
   const auto git = tag_git_config(manager.config);
   if (auto url = git::ask_git(git, git::origin_url_fact())) answer["repository_url"] = *url;
   auto tags = list_git_tags(manager.config);
-  if (!tags) return fail(error_text(tags.error()));
+  if (!tags) return fail(tags.error());
   answer["total_tags"] = tags->size();
   // As git lists them: none when there is none, not "origin" as get_git_remotes answers.
   if (auto names = git::ask_git(git, git::remote_names_fact())) answer["remotes"] = *names;

@@ -42,21 +42,27 @@ TEST(BranchRecords, WrittenWithTheirKeysInOrder) {
             R"({"name":"dev","is_remote":false,"is_current":true,"has_unmerged_changes":false})");
 }
 
-TEST(BranchErrors, DisplayTexts) {
-  using K = BranchError::Kind;
-  const std::vector<std::pair<BranchError, std::string>> cases{
-      {{K::GitCommand, "boom"}, "Git-Befehl fehlgeschlagen: boom"},
-      {{K::AlreadyExists, "feature/x"}, "Branch existiert bereits: feature/x"},
-      {{K::NotFound, "x"}, "Branch nicht gefunden: x"},
-      {{K::CannotDeleteCurrent, "main"}, "Aktueller Branch kann nicht gelöscht werden: main"},
-      {{K::UncommittedChanges, ""}, "Branch enthält uncommitted Changes"},
-      {{K::MergeConflict, ""}, "Merge-Konflikt aufgetreten"},
-      {{K::MergeConflict, "a.txt, b.txt"}, "Merge-Konflikt aufgetreten: a.txt, b.txt"},
-      {{K::InvalidName, "-x"}, "Ungültiger Branch-Name: -x"},
-      {{K::NotARepository, ""}, "Kein Git-Repository"},
-      {{K::Io, "not found"}, "IO-Fehler: not found"},
+TEST(BranchErrors, DisplayTextsAndKinds) {
+  using K = ErrorKind;
+  const std::vector<std::pair<Error, std::pair<K, std::string>>> cases{
+      {branch_error::git("boom"), {K::ToolFailed, "Git-Befehl fehlgeschlagen: boom"}},
+      {branch_error::git("late", K::TimedOut), {K::TimedOut, "Git-Befehl fehlgeschlagen: late"}},
+      {branch_error::already_exists("feature/x"), {K::AlreadyExists, "Branch existiert bereits: feature/x"}},
+      {branch_error::not_found("x"), {K::NotFound, "Branch nicht gefunden: x"}},
+      {branch_error::cannot_delete_current("main"),
+       {K::FailedPrecondition, "Aktueller Branch kann nicht gelöscht werden: main"}},
+      {branch_error::uncommitted_changes(), {K::FailedPrecondition, "Branch enthält uncommitted Changes"}},
+      {branch_error::merge_conflict(""), {K::FailedPrecondition, "Merge-Konflikt aufgetreten"}},
+      {branch_error::merge_conflict("a.txt, b.txt"), {K::FailedPrecondition, "Merge-Konflikt aufgetreten: a.txt, b.txt"}},
+      {branch_error::invalid_name("-x"), {K::InvalidArgument, "Ungültiger Branch-Name: -x"}},
+      {branch_error::not_a_repository(), {K::NotARepository, "Kein Git-Repository"}},
+      {branch_error::io("not found"), {K::Io, "IO-Fehler: not found"}},
+      {branch_error::io("no repository", K::NotARepository), {K::NotARepository, "IO-Fehler: no repository"}},
   };
-  for (const auto& [error, text] : cases) EXPECT_EQ(branch_error_text(error), text);
+  for (const auto& [error, expected] : cases) {
+    EXPECT_EQ(error.text(), expected.second);
+    EXPECT_EQ(error.kind(), expected.first) << expected.second;
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string error_of(const Answer& a) { return a ? "success: " + a->message : branch_error_text(a.error()); }
+std::string error_of(const Answer& a) { return a ? "success: " + a->message : a.error().text(); }
 
 class BranchRepo : public ::testing::Test {
  protected:
@@ -81,7 +81,7 @@ TEST_F(BranchRepo, StatusListsChangesWithTheirCodes) {
   write("skip.log", "x");
 
   auto status = read_branch_status();
-  ASSERT_THAT(status, IsOk()) << branch_error_text(status.error());
+  ASSERT_THAT(status, IsOk()) << status.error().text();
   EXPECT_EQ(status->current_branch, "main");
   EXPECT_EQ(status->local_branches, std::vector<std::string>{"main"});
   EXPECT_TRUE(status->has_uncommitted_changes);
@@ -103,7 +103,7 @@ TEST_F(BranchRepo, StatusListsANameThatIsNotUtf8) {
   write("new\xFF", "n\n");
   EXPECT_EQ(porcelain(), " M \"caf\\351.txt\"\n?? \"new\\377\"\n");
   auto status = read_branch_status();
-  ASSERT_THAT(status, IsOk()) << branch_error_text(status.error());
+  ASSERT_THAT(status, IsOk()) << status.error().text();
   EXPECT_TRUE(status->has_uncommitted_changes);
   std::map<std::string, std::string> seen;
   for (const auto& f : status->uncommitted_files) seen[f.path] = json::to_text(f.status);
@@ -133,12 +133,13 @@ TEST_F(BranchRepo, StatusFailuresOutsideARepositoryAndOnADetachedHead) {
     ScopedCwd outside(elsewhere.path());
     auto status = read_branch_status();
     ASSERT_FALSE(status);
-    EXPECT_TRUE(branch_error_text(status.error()).starts_with("IO-Fehler: ")) << branch_error_text(status.error());
+    EXPECT_TRUE(status.error().text().starts_with("IO-Fehler: ")) << status.error().text();
+    EXPECT_THAT(status, HasErrorKind(ErrorKind::NotARepository));
   }
   repo.git_ok({"checkout", "-q", "--detach"});
   auto status = read_branch_status();
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().kind, BranchError::Kind::GitCommand);
+  EXPECT_THAT(status, HasErrorKind(ErrorKind::ToolFailed));
 }
 
 TEST_F(BranchRepo, CreateRefusesBadDescriptionsWithoutTouchingTheRepository) {
@@ -211,7 +212,7 @@ TEST_F(BranchRepo, SwitchNeverOverwritesFilesAndReportsThem) {
   write("notes.txt", "my own notes\n");  // untracked here, tracked on dev: a stash keeps it
   auto a = switch_to_branch("dev", true);
   ASSERT_FALSE(a);
-  EXPECT_NE(branch_error_text(a.error()).find("notes.txt"), std::string::npos) << branch_error_text(a.error());
+  EXPECT_NE(a.error().text().find("notes.txt"), std::string::npos) << a.error().text();
   EXPECT_EQ(head(), "main");
   std::ifstream in(repo.work() / "notes.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "my own notes\n");
@@ -227,7 +228,8 @@ TEST_F(BranchRepo, ABranchCheckedOutInAnotherWorktreeChangesNothing) {
   const auto linked = repo.root() / "wt";
   repo.git_ok({"worktree", "add", "-q", linked.string(), "wtb"});
   auto refused = [](const Answer& a, const std::string& name) {
-    return !a && branch_error_text(a.error()).find("Branch '" + name + "' ist bereits im Worktree") != std::string::npos;
+    return !a && a.error().text().find("Branch '" + name + "' ist bereits im Worktree") != std::string::npos &&
+           a.error().kind() == ErrorKind::FailedPrecondition;
   };
 
   auto plain = switch_to_branch("wtb", false);
@@ -446,7 +448,7 @@ TEST_F(BranchRepo, AConflictIsReportedAndLeavesACleanRepository) {
 
   auto a = merge_branch_into_main("feature/x");
   ASSERT_FALSE(a);
-  EXPECT_EQ(branch_error_text(a.error()), "Merge-Konflikt aufgetreten: README.md");
+  EXPECT_EQ(a.error().text(), "Merge-Konflikt aufgetreten: README.md");
   EXPECT_EQ(rev("main"), before);
   EXPECT_EQ(porcelain(), "");
   EXPECT_FALSE(fs::exists(repo.work() / ".git/MERGE_HEAD"));

@@ -61,15 +61,18 @@ TEST(RepositoryFacts, AFailedRunHasNoValue) {
     Result<process::Outcome> run;
     std::string error;          // ask_git's error text
     std::string outcome_error;  // ask_git_outcome's error text, "" when it answers a run
+    ErrorKind kind;             // ask_git's error kind
   };
   process::Outcome stopped = process::exited(0, "main\n");
   stopped.timed_out = true;
   const std::vector<Case> cases = {
       {"exit 128", process::exited(128, "main\n", "fatal: not a git repository\n"),
-       "Git command 'git branch --show-current' failed: fatal: not a git repository\n", ""},
-      {"stopped at its time limit", stopped, "Git command 'git branch --show-current' failed: timed out after ", ""},
+       "Git command 'git branch --show-current' failed: fatal: not a git repository\n", "", ErrorKind::ToolFailed},
+      {"stopped at its time limit", stopped, "Git command 'git branch --show-current' failed: timed out after ", "",
+       ErrorKind::TimedOut},
       {"not started", fail("Program not found: git"),
-       "Git command 'git branch --show-current' failed: Program not found: git", "Program not found: git"},
+       "Git command 'git branch --show-current' failed: Program not found: git", "Program not found: git",
+       ErrorKind::Unavailable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,6 +81,7 @@ TEST(RepositoryFacts, AFailedRunHasNoValue) {
     auto asked = ask_git(config, current_branch_fact());
     ASSERT_FALSE(asked.has_value());
     EXPECT_TRUE(asked.error().display().starts_with(c.error)) << asked.error().display();
+    EXPECT_EQ(asked.error().kind, c.kind);
     auto reading = ask_git_outcome(config, current_branch_fact());
     if (!c.outcome_error.empty()) {
       ASSERT_FALSE(reading.has_value());
@@ -165,6 +169,41 @@ TEST(RepositoryFacts, BothStatusRecordsAgreeOnTheSameRepository) {
   EXPECT_EQ(admin["ahead_count"], 1);
   EXPECT_EQ(admin["is_clean"], false);
   EXPECT_EQ(admin["last_commit"]["hash"], released["last_commit"]["hash"]);
+}
+
+// Why a run failed, told by git's exit codes: a run ended at its time limit
+// is not asked about again; an empty repository has no commit for HEAD; a
+// folder outside every repository has none.
+TEST(RepositoryFacts, TheKindOfAFailedRun) {
+  GitSandbox empty;
+  GitSandbox committed;
+  committed.commit("first", 10);
+  test::TempDir outside{"halvo-norepo"};
+  const process::Outcome refused = process::exited(128, "", "fatal: x\n");
+  struct Case {
+    const char* name;
+    std::string folder;
+    ErrorKind kind;
+  } cases[] = {
+      {"an empty repository", empty.work().string(), ErrorKind::NotFound},
+      {"a repository with commits", committed.work().string(), ErrorKind::ToolFailed},
+      {"no repository", outside.path().string(), ErrorKind::NotARepository},
+  };
+  for (const auto& c : cases)
+    EXPECT_THAT(failure_kind({.repository_path = c.folder}, refused), IsOkAndHolds(c.kind)) << c.name;
+
+  process::FakeRunner fake;
+  process::Outcome stopped = refused;
+  stopped.timed_out = true;
+  EXPECT_THAT(failure_kind({.repository_path = committed.work().string(), .runner = &fake}, stopped),
+              IsOkAndHolds(ErrorKind::TimedOut));
+  EXPECT_TRUE(fake.calls().empty()) << "git is not asked again";
+
+  process::FakeRunner missing([](const process::Command&) -> Result<process::Outcome> {
+    return fail("Program not found: git");
+  });
+  EXPECT_THAT(failure_kind({.repository_path = committed.work().string(), .runner = &missing}, refused),
+              HasError("Program not found: git"));
 }
 
 // A tag named like the branch, at the commit origin's branch has: git takes

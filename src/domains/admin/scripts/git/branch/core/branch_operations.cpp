@@ -14,7 +14,7 @@ using json::MessageResponse;
 // Names from the front end pass git's reference rules before they reach the repository.
 BranchResult<void> check_name(const std::string& name) {
   if (!git::is_valid_ref_name(name) || name == "HEAD")
-    return std::unexpected(BranchError{BranchError::Kind::InvalidName, name});
+    return std::unexpected(branch_error::invalid_name(name));
   return {};
 }
 
@@ -44,8 +44,8 @@ Answer create_typed_branch(const std::string& key, const std::string& descriptio
   auto status = read_branch_status();
   if (!status) return std::unexpected(status.error());
   if (contains(status->local_branches, name))
-    return std::unexpected(BranchError{BranchError::Kind::AlreadyExists, name});
-  if (status->has_uncommitted_changes) return std::unexpected(BranchError{BranchError::Kind::UncommittedChanges, {}});
+    return std::unexpected(branch_error::already_exists(name));
+  if (status->has_uncommitted_changes) return std::unexpected(branch_error::uncommitted_changes());
   if (auto done = create_branch_at_head(name); !done) return std::unexpected(done.error());
   if (create_and_switch)
     if (auto done = checkout_branch(name); !done) return std::unexpected(done.error());
@@ -64,7 +64,7 @@ Answer switch_to_branch(const std::string& target, bool stash_changes_first) {
   if (contains(status->local_branches, target))
     if (auto free = ensure_not_checked_out_elsewhere(target); !free) return std::unexpected(free.error());
   if (status->has_uncommitted_changes) {
-    if (!stash_changes_first) return std::unexpected(BranchError{BranchError::Kind::UncommittedChanges, {}});
+    if (!stash_changes_first) return std::unexpected(branch_error::uncommitted_changes());
     if (auto done = stash_changes(); !done) return std::unexpected(done.error());
   }
   // A local branch is checked out (its failure, such as files in the way, is
@@ -81,7 +81,7 @@ Answer delete_branch_everywhere(const std::string& name, bool force, bool delete
   auto status = read_branch_status();
   if (!status) return std::unexpected(status.error());
   if (name == status->current_branch)
-    return std::unexpected(BranchError{BranchError::Kind::CannotDeleteCurrent, name});
+    return std::unexpected(branch_error::cannot_delete_current(name));
   if (auto ok = check_name(name); !ok) return std::unexpected(ok.error());
   if (!force) {
     auto merged = branch_is_merged(name);
@@ -105,7 +105,7 @@ Answer merge_branch_into_main(const std::string& name) {
   if (auto ok = check_name(name); !ok) return std::unexpected(ok.error());
   auto status = read_branch_status();
   if (!status) return std::unexpected(status.error());
-  if (status->has_uncommitted_changes) return std::unexpected(BranchError{BranchError::Kind::UncommittedChanges, {}});
+  if (status->has_uncommitted_changes) return std::unexpected(branch_error::uncommitted_changes());
   if (auto done = checkout_branch("main"); !done) return std::unexpected(done.error());
   auto unmerged = list_unmerged_main_commits();
   if (!unmerged) return std::unexpected(unmerged.error());

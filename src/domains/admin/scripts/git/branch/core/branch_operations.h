@@ -2,7 +2,7 @@
 // The branch operations behind the branch commands: listing, creating a typed
 // branch, switching, merging into main, deleting and committing everything.
 // A refusal the user can act on is a MessageResponse with success false;
-// every other failure is a BranchError.
+// every other failure is an error of branch_error.
 #include <string>
 #include <vector>
 

@@ -48,8 +48,8 @@ std::string time_limit_text(const std::vector<std::string>& args) {
 // ended at its time limit.
 BranchResult<process::Outcome> run(const std::vector<std::string>& args) {
   auto o = git::run_git_outcome(here(), args);
-  if (!o) return std::unexpected(BranchError::git(std::move(o.error())));
-  if (o->timed_out) return std::unexpected(BranchError::git(time_limit_text(args)));
+  if (!o) return std::unexpected(branch_error::git(std::move(o.error()), ErrorKind::Unavailable));
+  if (o->timed_out) return std::unexpected(branch_error::git(time_limit_text(args), ErrorKind::TimedOut));
   return std::move(*o);
 }
 
@@ -57,16 +57,18 @@ BranchResult<process::Outcome> run(const std::vector<std::string>& args) {
 BranchResult<std::string> run_ok(const std::vector<std::string>& args) {
   auto o = run(args);
   if (!o) return std::unexpected(o.error());
-  if (!o->success()) return std::unexpected(BranchError::git(git_said(*o)));
+  if (!o->success()) return std::unexpected(branch_error::git(git_said(*o)));
   return std::move(o->out);
 }
 
 // Whether git finds a repository here at all; git's refusal is the answer otherwise.
 BranchResult<void> open_repository() {
   auto found = git::ask_git_outcome(here(), git::git_dir_fact());
-  if (!found) return std::unexpected(BranchError::io(std::move(found.error())));
-  if (found->outcome.timed_out) return std::unexpected(BranchError::io(time_limit_text(git::git_dir_fact().args)));
-  if (!found->value) return std::unexpected(BranchError::io(git_said(found->outcome)));
+  if (!found) return std::unexpected(branch_error::io(std::move(found.error()), ErrorKind::Unavailable));
+  if (found->outcome.timed_out)
+    return std::unexpected(branch_error::io(time_limit_text(git::git_dir_fact().args), ErrorKind::TimedOut));
+  if (!found->value)
+    return std::unexpected(branch_error::io(git_said(found->outcome), ErrorKind::NotARepository));
   return {};
 }
 
@@ -79,8 +81,11 @@ BranchResult<void> open_repository() {
 BranchResult<std::optional<std::string>> resolve(const std::string& revision) {
   const auto fact = git::verified_revision_fact(revision);
   auto o = git::ask_git_outcome(here(), fact);
-  if (!o) return std::unexpected(BranchError::git(std::move(o.error())));
-  if (o->outcome.timed_out) return std::unexpected(BranchError::git(time_limit_text(fact.args)));
+  if (!o) {
+    const ErrorKind kind = o.error().kind();
+    return std::unexpected(branch_error::git(std::move(o.error()), kind));
+  }
+  if (o->outcome.timed_out) return std::unexpected(branch_error::git(time_limit_text(fact.args), ErrorKind::TimedOut));
   return std::move(o->value);
 }
 
@@ -95,7 +100,7 @@ BranchResult<bool> reaches(const std::string& descendant, const std::string& anc
 // Names the front end gives have passed git's reference rules; the layer still
 // never hands git a name it could read as an option.
 BranchResult<void> plain_name(const std::string& name) {
-  if (name.empty() || name.front() == '-') return std::unexpected(BranchError{BranchError::Kind::InvalidName, name});
+  if (name.empty() || name.front() == '-') return std::unexpected(branch_error::invalid_name(name));
   return {};
 }
 
@@ -193,7 +198,7 @@ BranchResult<std::optional<std::string>> worktree_holding(const std::string& nam
   auto trees = list_worktrees();
   if (!trees) return std::unexpected(trees.error());
   auto top = git::ask_git_outcome(here(), git::top_level_fact());
-  if (!top) return std::unexpected(BranchError::git(std::move(top.error())));
+  if (!top) return std::unexpected(branch_error::git(std::move(top.error()), ErrorKind::Unavailable));
   const std::string own = top->value.value_or("");
   const std::string ref = "refs/heads/" + name;
   for (const auto& tree : *trees)
@@ -201,9 +206,10 @@ BranchResult<std::optional<std::string>> worktree_holding(const std::string& nam
   return std::nullopt;
 }
 
-BranchError checked_out_elsewhere(const std::string& name, const std::string& folder) {
-  return BranchError::git("Branch '" + text::quoted_start(name) + "' ist bereits im Worktree " +
-                         text::quoted_start(folder) + " ausgecheckt");
+Error checked_out_elsewhere(const std::string& name, const std::string& folder) {
+  return branch_error::git("Branch '" + text::quoted_start(name) + "' ist bereits im Worktree " +
+                               text::quoted_start(folder) + " ausgecheckt",
+                           ErrorKind::FailedPrecondition);
 }
 
 // Checks the local branch out as git does: nothing local is overwritten (git
@@ -235,18 +241,18 @@ BranchResult<MergeOutcome> merge_revision(const std::string& revision) {
   if (!before) return std::unexpected(before.error());
   auto theirs = resolve(revision + "^{commit}");
   if (!theirs) return std::unexpected(theirs.error());
-  if (!*theirs) return std::unexpected(BranchError::git("Keine Revision " + text::quoted_start(revision)));
+  if (!*theirs) return std::unexpected(branch_error::git("Keine Revision " + text::quoted_start(revision), ErrorKind::NotFound));
   auto merged = run({"merge", "--no-edit", "--quiet", revision});
   if (!merged) return std::unexpected(merged.error());
   if (!merged->success()) {
     auto merging = resolve("MERGE_HEAD");
     if (!merging) return std::unexpected(merging.error());
-    if (!*merging) return std::unexpected(BranchError::git(git_said(*merged)));
+    if (!*merging) return std::unexpected(branch_error::git(git_said(*merged)));
     auto paths = conflict_paths();
     auto said = git_said(*merged);
     (void)run({"merge", "--abort"});
-    if (!paths.empty()) return std::unexpected(BranchError{BranchError::Kind::MergeConflict, text::join(paths, ", ")});
-    return std::unexpected(BranchError::git(std::move(said)));
+    if (!paths.empty()) return std::unexpected(branch_error::merge_conflict(text::join(paths, ", ")));
+    return std::unexpected(branch_error::git(std::move(said)));
   }
   auto after = resolve("HEAD");
   if (!after) return std::unexpected(after.error());
@@ -275,15 +281,16 @@ BranchResult<BranchStatus> read_branch_status() {
   auto head = run({"symbolic-ref", "--quiet", "HEAD"});
   if (!head) return std::unexpected(head.error());
   if (!head->success()) {
-    if (head->exit_code != 1) return std::unexpected(BranchError::io(git_said(*head)));
+    if (head->exit_code != 1)
+      return std::unexpected(branch_error::io(git_said(*head), ErrorKind::NotARepository));
     auto said = run_ok({"symbolic-ref", "HEAD"});  // git's own words for it
-    return std::unexpected(said ? BranchError::git(std::string(git::trim_white_space(*said)))
+    return std::unexpected(said ? branch_error::git(std::string(git::trim_white_space(*said)))
                                 : said.error());
   }
   std::string current = std::move(head->out);
   while (!current.empty() && (current.back() == '\n' || current.back() == '\r')) current.pop_back();
   if (current.starts_with("refs/heads/")) current.erase(0, 11);
-  if (!text::is_valid_utf8(current)) return std::unexpected(BranchError{BranchError::Kind::NotARepository, {}});
+  if (!text::is_valid_utf8(current)) return std::unexpected(branch_error::not_a_repository());
   BranchStatus status;
   status.current_branch = current;
 
@@ -303,12 +310,12 @@ BranchResult<BranchStatus> read_branch_status() {
   AheadBehind counts;
   if (has_local && has_tracking) {
     auto read = git::ask_git_outcome(here(), git::ahead_behind_fact(current));
-    if (!read) return std::unexpected(BranchError::git(std::move(read.error())));
+    if (!read) return std::unexpected(branch_error::git(std::move(read.error()), ErrorKind::Unavailable));
     if (!read->value || read->value->pieces.size() < 2)
-      return std::unexpected(BranchError::git(git_said(read->outcome)));
+      return std::unexpected(branch_error::git(git_said(read->outcome)));
     auto behind = read->value->behind();
     auto ahead = read->value->ahead();
-    if (!behind || !ahead) return std::unexpected(BranchError::git(!behind ? behind.error() : ahead.error()));
+    if (!behind || !ahead) return std::unexpected(branch_error::git(!behind ? behind.error() : ahead.error()));
     counts = {static_cast<std::uint32_t>(*ahead), static_cast<std::uint32_t>(*behind)};
   }
   status.ahead_behind = counts;
@@ -378,7 +385,8 @@ BranchResult<void> delete_remote_branch(const std::string& name) {
     auto tab = line.find('\t');
     present = present || (tab != std::string_view::npos && line.substr(tab + 1) == ref);
   }
-  if (!present) return std::unexpected(BranchError::git("origin hat keinen Branch " + text::quoted_start(name)));
+  if (!present)
+    return std::unexpected(branch_error::git("origin hat keinen Branch " + text::quoted_start(name), ErrorKind::NotFound));
   if (auto done = run_ok({"push", "origin", ":" + ref}); !done) return std::unexpected(done.error());
   return {};
 }
@@ -389,11 +397,11 @@ BranchResult<void> stash_changes() {
   if (!before) return std::unexpected(before.error());
   auto pushed = run({"stash", "push"});
   if (!pushed) return std::unexpected(pushed.error());
-  if (!pushed->success()) return std::unexpected(BranchError::git(stash_refusal(*pushed)));
+  if (!pushed->success()) return std::unexpected(branch_error::git(stash_refusal(*pushed)));
   auto after = resolve("refs/stash");
   if (!after) return std::unexpected(after.error());
   // Nothing to stash (only untracked files): git says so and makes no entry.
-  if (*after == *before) return std::unexpected(BranchError::git(git_said(*pushed)));
+  if (*after == *before) return std::unexpected(branch_error::git(git_said(*pushed)));
   return {};
 }
 
@@ -417,7 +425,8 @@ BranchResult<MergeOutcome> merge_into_current(const std::string& name) {
   // Only a local branch is merged; where there is none, git's own words for it.
   auto tip = resolve("refs/heads/" + name);
   if (!tip) return std::unexpected(tip.error());
-  if (!*tip) return std::unexpected(BranchError::git("merge: " + name + " - not something we can merge"));
+  if (!*tip)
+    return std::unexpected(branch_error::git("merge: " + name + " - not something we can merge", ErrorKind::NotFound));
   return merge_revision(name);
 }
 

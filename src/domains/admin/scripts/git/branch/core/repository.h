@@ -5,8 +5,9 @@
 // repository from the current directory by its own rule (GIT_DIR and
 // GIT_WORK_TREE, safe.directory, linked working trees), and does the work as
 // the user's git would: sparse checkout, hooks, signing and SHA-256
-// repositories included. Each operation answers a value or a BranchError: "Io"
-// when git finds no repository, otherwise "GitCommand" with git's own text.
+// repositories included. Each operation answers a value or an error of
+// branch_error: "IO-Fehler: ..." (NotARepository) when git finds no
+// repository, otherwise "Git-Befehl fehlgeschlagen: ..." with git's own text.
 // The remote is always "origin", the integration branch "main". A fetch or
 // push has the time limit of every git network call
 // (git_network_time_limit, HALVO_GIT_NETWORK_TIMEOUT_SECS).
@@ -19,7 +20,7 @@
 namespace halvo::branch {
 
 template <class T>
-using BranchResult = std::expected<T, BranchError>;
+using BranchResult = Result<T>;
 
 BranchResult<BranchStatus> read_branch_status();
 

@@ -53,22 +53,28 @@ FileChange file_change(std::string path, std::string_view code) {
   return FileChange{std::move(path), status, status_icon_for(status)};
 }
 
-std::string branch_error_text(const BranchError& error) {
-  using K = BranchError::Kind;
-  switch (error.kind) {
-    case K::GitCommand: return "Git-Befehl fehlgeschlagen: " + error.payload;
-    case K::AlreadyExists: return "Branch existiert bereits: " + error.payload;
-    case K::NotFound: return "Branch nicht gefunden: " + error.payload;
-    case K::CannotDeleteCurrent: return "Aktueller Branch kann nicht gelöscht werden: " + error.payload;
-    case K::UncommittedChanges: return "Branch enthält uncommitted Changes";
-    case K::MergeConflict:
-      return error.payload.empty() ? "Merge-Konflikt aufgetreten" : "Merge-Konflikt aufgetreten: " + error.payload;
-    case K::InvalidName: return "Ungültiger Branch-Name: " + error.payload;
-    case K::NotARepository: return "Kein Git-Repository";
-    case K::Io: return "IO-Fehler: " + error.payload;
-  }
-  return {};
+namespace branch_error {
+
+Error git(std::string message, ErrorKind kind) { return Error(kind, "Git-Befehl fehlgeschlagen: " + message); }
+Error already_exists(const std::string& name) {
+  return Error(ErrorKind::AlreadyExists, "Branch existiert bereits: " + name);
 }
+Error not_found(const std::string& name) { return Error(ErrorKind::NotFound, "Branch nicht gefunden: " + name); }
+Error cannot_delete_current(const std::string& name) {
+  return Error(ErrorKind::FailedPrecondition, "Aktueller Branch kann nicht gelöscht werden: " + name);
+}
+Error uncommitted_changes() { return Error(ErrorKind::FailedPrecondition, "Branch enthält uncommitted Changes"); }
+Error merge_conflict(const std::string& paths) {
+  return Error(ErrorKind::FailedPrecondition,
+               paths.empty() ? "Merge-Konflikt aufgetreten" : "Merge-Konflikt aufgetreten: " + paths);
+}
+Error invalid_name(const std::string& name) {
+  return Error(ErrorKind::InvalidArgument, "Ungültiger Branch-Name: " + name);
+}
+Error not_a_repository() { return Error(ErrorKind::NotARepository, "Kein Git-Repository"); }
+Error io(std::string message, ErrorKind kind) { return Error(kind, "IO-Fehler: " + message); }
+
+}  // namespace branch_error
 
 }  // namespace halvo::branch
 

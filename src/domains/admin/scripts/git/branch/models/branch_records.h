@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::branch {
 
@@ -63,30 +64,26 @@ struct BranchInfo {
   bool operator==(const BranchInfo&) const = default;
 };
 
-struct BranchError {
-  enum class Kind {
-    GitCommand,
-    AlreadyExists,
-    NotFound,
-    CannotDeleteCurrent,
-    UncommittedChanges,
-    MergeConflict,
-    InvalidName,
-    NotARepository,
-    Io
-  };
-  Kind kind;
-  // Empty for the variants without one; MergeConflict carries the paths in
-  // conflict when a merge found some.
-  std::string payload;
-
-  static BranchError git(std::string message) { return {Kind::GitCommand, std::move(message)}; }
-  static BranchError io(std::string message) { return {Kind::Io, std::move(message)}; }
-  bool operator==(const BranchError&) const = default;
-};
-
-// "Git-Befehl fehlgeschlagen: ...", "Branch enthält uncommitted Changes", ...
-std::string branch_error_text(const BranchError& error);
+// The failures of the branch operations: errors of the shared kinds with the
+// branch tools' own texts ("Git-Befehl fehlgeschlagen: ...", "Branch enthält
+// uncommitted Changes", ...).
+namespace branch_error {
+// git's own words or the tools' words about a run: ToolFailed, or the kind
+// given (TimedOut for a run ended at its time limit, Unavailable for a git
+// that could not start, NotFound for a revision or branch git does not have,
+// FailedPrecondition for a branch another working tree has checked out).
+Error git(std::string message, ErrorKind kind = ErrorKind::ToolFailed);
+Error already_exists(const std::string& name);        // AlreadyExists
+Error not_found(const std::string& name);             // NotFound
+Error cannot_delete_current(const std::string& name); // FailedPrecondition
+Error uncommitted_changes();                          // FailedPrecondition
+// The paths in conflict when a merge found some ("" for none): FailedPrecondition.
+Error merge_conflict(const std::string& paths);
+Error invalid_name(const std::string& name);  // InvalidArgument
+Error not_a_repository();                     // NotARepository
+// "IO-Fehler: ...": Io, or the kind given (NotARepository where git finds none).
+Error io(std::string message, ErrorKind kind = ErrorKind::Io);
+}  // namespace branch_error
 
 }  // namespace halvo::branch
 

@@ -8,7 +8,6 @@
 #include "domains/admin/scripts/git/shared/repository_status.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
-#include "platform/env/env.h"
 #include "support/json/numbers.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
@@ -71,18 +70,10 @@ std::string failed_run_text(const std::vector<std::string>& args, const process:
 
 std::optional<std::string> history_refusal(const std::vector<std::string>& args, const process::Outcome& run) {
   if (run.success()) return std::nullopt;
-  if (run.timed_out) return failed_run_text(args, run);
-  // Whether git takes the repository at all, and then whether HEAD names a
-  // commit: asked by exit codes, whatever language git speaks.
-  auto dir = git::ask_git_outcome({}, git::git_dir_fact());
-  if (!dir) return dir.error();
-  if (dir->value) {
-    auto head = git::ask_git_outcome({}, git::verified_revision_fact("HEAD"));
-    if (!head) return head.error();
-    if (!head->value) return std::nullopt;  // a branch without commits yet
-  } else if (!env::get_non_empty("GIT_DIR") && !git::repository_found({})) {
-    return std::nullopt;  // no repository here, by git's own rule
-  }
+  auto why = git::failure_kind({}, run);
+  if (!why) return why.error();
+  // No repository here, or a branch without commits yet: no history to read.
+  if (*why == ErrorKind::NotARepository || *why == ErrorKind::NotFound) return std::nullopt;
   return failed_run_text(args, run);
 }
 

@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unexpected<TagManagerError> backup_failed(std::string_view what, std::string_view cause) {
-  return std::unexpected(TagManagerError::of(TagManagerError::Kind::BackupFailed, std::string(what) + std::string(cause)));
+std::unexpected<Error> backup_failed(std::string_view what, std::string_view cause) {
+  return std::unexpected(tag_error::backup_failed(std::string(what) + std::string(cause)));
 }
 
 json::Value time_or_null(const std::optional<TagTime>& t) {

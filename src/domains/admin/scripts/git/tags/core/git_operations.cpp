@@ -153,12 +153,9 @@ git::SharedGitConfig tag_git_config(const TagManagerConfig& config) {
 namespace {
 
 // The shared runner's error as the tag manager reports it.
-TagManagerError tag_git_error(const git::SharedGitError& e) {
-  using Kind = TagManagerError::Kind;
-  if (e.kind == git::SharedGitError::Kind::IoError) return TagManagerError::of(Kind::IoError, e.detail);
-  auto error = TagManagerError::of(Kind::GitCommandFailed, e.command, e.detail);
-  error.timed_out = e.timed_out;
-  return error;
+Error tag_git_error(const git::SharedGitError& e) {
+  if (e.kind == ErrorKind::Io) return tag_error::io(e.detail);
+  return tag_error::git_command_failed(e.command, e.detail, e.kind);
 }
 
 }  // namespace
@@ -277,7 +274,7 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
         for (const auto& remote : *remotes.names) {
           if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
           remotes.tags.push_back({remote, run_tag_git(config, {"ls-remote", "--tags", remote})});
-          if (!remotes.tags.back().refs && remotes.tags.back().refs.error().timed_out) break;
+          if (!remotes.tags.back().refs && remotes.tags.back().refs.error().is(ErrorKind::TimedOut)) break;
         }
       return remotes;
     });
@@ -303,10 +300,10 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
 
   // A remote that does not answer within the time limit ends the listing
   // with that error; one that fails otherwise only adds nothing.
-  std::optional<TagManagerError> stalled;
+  std::optional<Error> stalled;
   auto remote_git = [&](const std::vector<std::string>& args) {
     auto out = run_tag_git(config, args);
-    if (!out && out.error().timed_out && !stalled) stalled = out.error();
+    if (!out && out.error().is(ErrorKind::TimedOut) && !stalled) stalled = out.error();
     return out;
   };
 
@@ -336,7 +333,7 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
     auto remotes = asked_remotes.get();
     for (auto& [remote, refs] : remotes.tags) {
       if (!refs) {
-        if (refs.error().timed_out) return std::unexpected(refs.error());
+        if (refs.error().is(ErrorKind::TimedOut)) return std::unexpected(refs.error());
         continue;
       }
       const auto on_remote = tag_names_listed(*refs);

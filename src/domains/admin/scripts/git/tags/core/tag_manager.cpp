@@ -28,8 +28,7 @@ TagResult<void> ensure_tag_repository(const TagManager& manager) {
   TagManagerConfig asked = manager.config;
   asked.dry_run = false;
   if (check_tag_repository(asked)) return {};
-  return std::unexpected(TagManagerError::of(TagManagerError::Kind::RepositoryNotFound,
-                                             manager.config.repository_path.value_or("current directory")));
+  return std::unexpected(tag_error::repository_not_found(manager.config.repository_path.value_or("current directory")));
 }
 
 namespace {
@@ -37,7 +36,7 @@ namespace {
 TagResult<void> check_remotes(const TagManagerConfig& config) {
   for (const auto& remote : config.remotes)
     if (auto ok = git::check_ref_name(remote, "remote"); !ok)
-      return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, ok.error()));
+      return std::unexpected(tag_error::invalid_configuration(ok.error()));
   return {};
 }
 
@@ -66,7 +65,7 @@ TagResult<void> check_operation_names(const TagManager& manager, const TagOperat
   using Kind = TagOperation::Kind;
   if (operation.kind == Kind::DeleteOne)
     if (auto ok = git::check_tag_name(operation.tag_name); !ok)
-      return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, ok.error()));
+      return std::unexpected(tag_error::invalid_configuration(ok.error()));
   if (operation.kind == Kind::DeleteOne || operation.kind == Kind::DeleteAll) return check_remotes(manager.config);
   return {};
 }
@@ -103,7 +102,7 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
         return manager.config.dry_run ? TagResult<void>() : back_up(manager, tags);
       });
   }
-  return std::unexpected(TagManagerError::of(TagManagerError::Kind::InvalidConfiguration, "unknown operation"));
+  return std::unexpected(tag_error::invalid_configuration("unknown operation"));
 }
 
 }  // namespace halvo::tags

@@ -12,22 +12,32 @@ TagLogLevel tag_log_level_from(const std::string& text) {
 
 TagManagerConfig default_tag_manager_config() { return TagManagerConfig{}; }
 
-std::string tag_manager_error_text(const TagManagerError& e) {
-  using K = TagManagerError::Kind;
-  switch (e.kind) {
-    case K::RepositoryNotFound: return "Git repository not found or invalid: " + text::quoted_start(e.first);
-    case K::GitCommandFailed:
-      return "Git command failed: " + text::quoted_start(e.first) + " - " + text::quoted_start(e.second);
-    case K::TagNotFound: return "Tag not found: " + text::quoted_start(e.first);
-    case K::RemoteOperationFailed:
-      return "Remote operation failed: " + text::quoted_start(e.first) + " - " + text::quoted_start(e.second);
-    case K::IoError: return "IO error: " + text::quoted_start(e.first);
-    case K::BackupFailed: return "Backup operation failed: " + text::quoted_start(e.first);
-    case K::UserCancelled: return "User cancelled operation";
-    case K::InvalidConfiguration: return "Invalid configuration: " + text::quoted_start(e.first);
-    case K::PermissionDenied: return "Permission denied: " + text::quoted_start(e.first);
-  }
-  return {};
+namespace tag_error {
+
+using text::quoted_start;
+
+Error repository_not_found(const std::string& path) {
+  return Error(ErrorKind::NotARepository, "Git repository not found or invalid: " + quoted_start(path));
 }
+Error git_command_failed(const std::string& command, const std::string& error, ErrorKind kind) {
+  return Error(kind, "Git command failed: " + quoted_start(command) + " - " + quoted_start(error));
+}
+Error tag_not_found(const std::string& name) { return Error(ErrorKind::NotFound, "Tag not found: " + quoted_start(name)); }
+Error remote_operation_failed(const std::string& remote, const std::string& error) {
+  return Error(ErrorKind::ToolFailed, "Remote operation failed: " + quoted_start(remote) + " - " + quoted_start(error));
+}
+Error io(const std::string& text) { return Error(ErrorKind::Io, "IO error: " + quoted_start(text)); }
+Error backup_failed(const std::string& text) {
+  return Error(ErrorKind::Io, "Backup operation failed: " + quoted_start(text));
+}
+Error user_cancelled() { return Error(ErrorKind::Cancelled, "User cancelled operation"); }
+Error invalid_configuration(const std::string& text) {
+  return Error(ErrorKind::InvalidArgument, "Invalid configuration: " + quoted_start(text));
+}
+Error permission_denied(const std::string& text) {
+  return Error(ErrorKind::PermissionDenied, "Permission denied: " + quoted_start(text));
+}
+
+}  // namespace tag_error
 
 }  // namespace halvo::tags

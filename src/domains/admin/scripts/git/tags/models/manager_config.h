@@ -1,12 +1,13 @@
 #pragma once
 // Settings of one tag manager, built from the options of each tag command,
-// and the tag manager's error type.
+// and the tag manager's errors.
 #include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/process/process.h"
+#include "support/result.h"
 
 namespace halvo::tags {
 
@@ -28,31 +29,24 @@ struct TagManagerConfig {
 
 TagManagerConfig default_tag_manager_config();
 
-struct TagManagerError {
-  enum class Kind {
-    RepositoryNotFound,
-    GitCommandFailed,
-    TagNotFound,
-    RemoteOperationFailed,
-    IoError,
-    BackupFailed,
-    UserCancelled,
-    InvalidConfiguration,
-    PermissionDenied,
-  };
-  Kind kind;
-  std::string first;   // the text, the command or the remote
-  std::string second;  // the error of GitCommandFailed and RemoteOperationFailed
-  bool timed_out = false;  // GitCommandFailed: git was ended at its time limit
-
-  static TagManagerError of(Kind kind, std::string first, std::string second = {}) {
-    return {kind, std::move(first), std::move(second)};
-  }
-};
-
-std::string tag_manager_error_text(const TagManagerError& error);
+// The tag manager's failures: errors of the shared kinds with the tag tools'
+// own texts.
+namespace tag_error {
+// "Git repository not found or invalid: PATH": NotARepository.
+Error repository_not_found(const std::string& path);
+// "Git command failed: COMMAND - ERROR": ToolFailed, or the kind given
+// (TimedOut for a git ended at its time limit).
+Error git_command_failed(const std::string& command, const std::string& error, ErrorKind kind = ErrorKind::ToolFailed);
+Error tag_not_found(const std::string& name);                                       // NotFound
+Error remote_operation_failed(const std::string& remote, const std::string& error);  // ToolFailed
+Error io(const std::string& text);                                                  // Io
+Error backup_failed(const std::string& text);                                       // Io
+Error user_cancelled();                                                             // Cancelled
+Error invalid_configuration(const std::string& text);                               // InvalidArgument
+Error permission_denied(const std::string& text);                                   // PermissionDenied
+}  // namespace tag_error
 
 template <class T>
-using TagResult = std::expected<T, TagManagerError>;
+using TagResult = Result<T>;
 
 }  // namespace halvo::tags

@@ -7,6 +7,7 @@
 #include "platform/shell/room.h"
 #include "platform/store/store.h"
 #include "support/json/value.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -14,13 +15,13 @@ namespace halvo::config {
 
 Status save_birthdate(const std::string& date) {
   auto s = store::Store::open(kUserSettingsFile);
-  if (!s) return fail(s.error());
+  HALVO_TRY(s);
   return (*s)->set_and_save("birthdate", date);
 }
 
 Result<std::optional<time::Date>> read_birthdate() {
   auto s = store::Store::open(kUserSettingsFile);
-  if (!s) return fail(s.error());
+  HALVO_TRY(s);
   auto v = (*s)->get("birthdate");
   if (!v || !v->is_string()) return std::optional<time::Date>();
   auto d = time::parse_date(v->get_ref<const std::string&>(), "%Y-%m-%d");
@@ -29,13 +30,13 @@ Result<std::optional<time::Date>> read_birthdate() {
 }
 
 Result<std::string> save_birthdate_cmd(const std::string& date) {
-  if (auto r = save_birthdate(date); !r) return fail(r.error());
+  HALVO_TRY(save_birthdate(date));
   return std::string("null");
 }
 
 Result<std::string> get_birthdate_cmd() {
   auto d = read_birthdate();
-  if (!d) return fail(d.error());
+  HALVO_TRY(d);
   if (!*d) return std::string("null");
   return json::Value(time::format_date(**d)).dump();
 }
@@ -45,7 +46,7 @@ void register_birthdate_commands(shell::Dispatcher& d) {
   using namespace shell::params;
   room.sync("save_birthdate", {app_handle("app"), arg("date")}, [](shell::Call& call) -> Result<std::string> {
     auto date = call.arg<std::string>("date");
-    if (!date) return fail(std::move(date.error()));
+    HALVO_TRY(std::move(date));
     return save_birthdate_cmd(*date);
   });
   room.sync("get_birthdate", {app_handle("app")}, [](shell::Call&) { return get_birthdate_cmd(); });

@@ -8,6 +8,7 @@
 #include "platform/shell/room.h"
 #include "platform/store/store.h"
 #include "support/json/value.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::config {
@@ -66,7 +67,7 @@ std::optional<std::string> normalize_database_url(std::string_view url) {
 
 Result<std::string> get_supabase_config_cmd() {
   auto c = load_supabase_config();
-  if (!c) return fail(c.error());
+  HALVO_TRY(c);
   return OrderedJson::array({c->url, c->key}).dump();
 }
 
@@ -80,7 +81,7 @@ Result<std::string> set_supabase_config(const std::string& url, const std::strin
 
 Result<std::string> get_database_url_cmd() {
   auto url = read_database_url();
-  if (!url) return fail(url.error());
+  HALVO_TRY(url);
   return OrderedJson(*url).dump();
 }
 
@@ -125,15 +126,15 @@ void register_connection_store_commands(shell::Dispatcher& d) {
   room.async("get_supabase_config_cmd", {app_handle("app")}, [](shell::Call&) { return get_supabase_config_cmd(); });
   room.async("set_supabase_config", {app_handle("app"), arg("url"), arg("key")}, [](shell::Call& call) -> Result<std::string> {
     auto url = call.arg<std::string>("url");
-    if (!url) return fail(std::move(url.error()));
+    HALVO_TRY(std::move(url));
     auto key = call.arg<std::string>("key");
-    if (!key) return fail(std::move(key.error()));
+    HALVO_TRY(std::move(key));
     return set_supabase_config(*url, *key);
   });
   room.async("get_database_url_cmd", {app_handle("app")}, [](shell::Call&) { return get_database_url_cmd(); });
   room.async("set_database_url", {app_handle("app"), arg("url")}, [](shell::Call& call) -> Result<std::string> {
     auto url = call.arg<std::string>("url");
-    if (!url) return fail(std::move(url.error()));
+    HALVO_TRY(std::move(url));
     return set_database_url(*url);
   });
   room.async("debug_store_status", {app_handle("app")}, [](shell::Call&) { return debug_store_status(); });

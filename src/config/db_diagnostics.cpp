@@ -9,6 +9,7 @@
 #include "config/workspace_tree.h"
 #include "platform/shell/answer.h"
 #include "support/json/json.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 #include "support/uuid.h"
@@ -74,7 +75,7 @@ std::string column_error(std::string_view column, std::string_view why) {
 Result<Value> cell_value(const db::Row& row, const Column& c) {
   if (c.kind == Column::json) {
     auto v = row.opt_json(c.name);
-    if (!v) return fail(std::move(v.error()));
+    HALVO_TRY(std::move(v));
     if (!*v) {
       if (c.nullable) return Value();
       return fail(column_error(c.name, "unexpected null"));
@@ -82,7 +83,7 @@ Result<Value> cell_value(const db::Row& row, const Column& c) {
     return std::move(**v);
   }
   auto raw = row.opt_text(c.name);
-  if (!raw) return fail(std::move(raw.error()));
+  HALVO_TRY(std::move(raw));
   if (!*raw) {
     if (c.nullable) return Value();
     return fail(column_error(c.name, "unexpected null"));

@@ -7,6 +7,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::config {
 
@@ -16,16 +17,16 @@ void register_planning_commands(shell::Dispatcher& d, const db::PoolCell& cell) 
   const db::PoolCell* c = &cell;
   room.async("add_workspace_cmd", {app_handle("app"), arg("name")}, [c](shell::Call& call) -> Result<std::string> {
     auto name = call.arg<std::string>("name");
-    if (!name) return fail(name.error());
+    HALVO_TRY(name);
     return add_workspace_cmd(*name, *c);
   });
   room.async("add_aspect_cmd", {app_handle("app"), arg("workspaceName"), arg("aspectName"), arg("aspectConfig")}, [c](shell::Call& call) -> Result<std::string> {
     auto workspace = call.arg<std::string>("workspaceName");
-    if (!workspace) return fail(workspace.error());
+    HALVO_TRY(workspace);
     auto aspect_name = call.arg<std::string>("aspectName");
-    if (!aspect_name) return fail(aspect_name.error());
+    HALVO_TRY(aspect_name);
     auto aspect = call.arg<AspectConfig>("aspectConfig");
-    if (!aspect) return fail(aspect.error());
+    HALVO_TRY(aspect);
     return add_aspect_cmd(*workspace, *aspect_name, *aspect, *c);
   });
   room.async("get_workspace_names_cmd", {app_handle("app")}, [c](shell::Call&) { return get_workspace_names_cmd(*c); });
@@ -34,7 +35,7 @@ void register_planning_commands(shell::Dispatcher& d, const db::PoolCell& cell) 
   for (const char* name : {"save_workspace_config", "save_json_config_cmd"}) {
     room.async(name, {app_handle("app"), arg("config")}, [c](shell::Call& call) -> Result<std::string> {
       auto config = call.any("config");
-      if (!config) return fail(config.error());
+      HALVO_TRY(config);
       return save_workspace_config(*config, *c);
     });
   }

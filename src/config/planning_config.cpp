@@ -2,6 +2,7 @@
 
 #include "config/settings_table.h"
 #include "config/workspace_tree.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::config {
@@ -24,7 +25,7 @@ Result<WorkspaceConfig> load_app_config(const db::PoolCell& cell) {
   const auto& rows = (*results)[1];
   if (!rows) return fail("Query error: " + rows.error());
   auto tree = tree_from_rows(*rows);
-  if (!tree) return fail(std::move(tree.error()));
+  HALVO_TRY(std::move(tree));
   return WorkspaceConfig{settings_from_rows(*settings), std::move(*tree)};
 }
 

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "support/result.h"
+
 namespace halvo::config {
 
 bool is_reserved_workspace_name(std::string_view name) { return name == "settings" || name == "Settings"; }
@@ -23,7 +25,7 @@ bool is_settings_key(std::string_view k) { return k == "settings" || k == "Setti
 
 ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(const ValueIn& in) {
   if (!in.v.is_object()) return std::unexpected(in.invalid_type("struct WorkspaceConfig"));
-  if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+  HALVO_TRY(in.enter());
   WorkspaceConfig out;
   bool have_settings = false;
   std::vector<std::pair<const std::string*, const Value*>> aside;
@@ -31,7 +33,7 @@ ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(const ValueIn& in) {
     if (is_settings_key(k)) {
       if (have_settings) return read_error(duplicate_field(settings_key));
       auto s = Codec<Settings>::read(in.child(v));
-      if (!s) return std::unexpected(std::move(s.error()));
+      HALVO_TRY(std::move(s));
       out.settings = *s;
       have_settings = true;
     } else {
@@ -41,7 +43,7 @@ ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(const ValueIn& in) {
   if (!have_settings) return read_error(missing_field(settings_key));
   for (const auto& [name, v] : aside) {
     auto aspects = Codec<AspectMap>::read(ValueIn{*v, true, in.depth - 1});
-    if (!aspects) return std::unexpected(std::move(aspects.error()));
+    HALVO_TRY(std::move(aspects));
     out.workspaces.insert_or_assign(*name, std::move(*aspects));
   }
   return out;
@@ -54,7 +56,7 @@ ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(TextIn& in) {
     auto e = in.invalid_type("struct WorkspaceConfig");
     return std::unexpected(std::move(e));
   }
-  if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+  HALVO_TRY(in.enter());
   in.eat();
   auto visit = [&]() -> ReadResult<WorkspaceConfig> {
     WorkspaceConfig out;
@@ -70,18 +72,18 @@ ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(TextIn& in) {
     auto value = [&](std::string_view k) -> ReadStatus {
       if (is_settings) {
         auto s = Codec<Settings>::read(in);
-        if (!s) return std::unexpected(std::move(s.error()));
+        HALVO_TRY(std::move(s));
         out.settings = *s;
         have_settings = true;
         return {};
       }
       std::string key(k);
       auto span = in.capture();
-      if (!span) return std::unexpected(std::move(span.error()));
+      HALVO_TRY(std::move(span));
       aside.emplace_back(std::move(key), *span);
       return {};
     };
-    if (auto walked = in.members(scratch, check, value); !walked) return std::unexpected(std::move(walked.error()));
+    HALVO_TRY(in.members(scratch, check, value));
     if (!have_settings) return read_error(missing_field(settings_key));
     for (auto& [name, span] : aside) {
       // The set-aside text was checked when it was captured; its reading errors carry the

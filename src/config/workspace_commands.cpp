@@ -3,6 +3,7 @@
 #include "config/planning_config.h"
 #include "config/workspace_tree.h"
 #include "platform/shell/answer.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/uuid.h"
 
@@ -78,18 +79,18 @@ Result<std::string> get_workspace_names_cmd(const db::PoolCell& cell) {
 
 Result<std::string> load_workspace_config(const db::PoolCell& cell) {
   auto config = load_app_config(cell);
-  if (!config) return fail(std::move(config.error()));
+  HALVO_TRY(std::move(config));
   return json::to_text(*config);
 }
 
 Result<std::string> get_json_config_cmd(const db::PoolCell& cell) {
   auto config = load_app_config(cell);
-  if (!config) return fail(std::move(config.error()));
+  HALVO_TRY(std::move(config));
   return json::write(json::to_value(*config));
 }
 
 Result<std::string> save_workspace_config(const json::Value& config, const db::PoolCell& cell) {
-  if (auto saved = save_app_config(config, cell); !saved) return fail(std::move(saved.error()));
+  HALVO_TRY(save_app_config(config, cell));
   return shell::answer();
 }
 

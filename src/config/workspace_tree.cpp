@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "support/result.h"
+
 namespace halvo::config {
 namespace {
 
@@ -112,7 +114,7 @@ Result<WorkspaceTree> tree_from_rows(const db::Rows& rows) {
 Status save_workspace_tree(db::Transaction& tx, const WorkspaceTree& tree) {
   for (const auto& [workspace, aspects] : tree) {
     auto id = workspace_id(tx, workspace);
-    if (!id) return fail(std::move(id.error()));
+    HALVO_TRY(std::move(id));
     for (const auto& [name, aspect] : aspects) {
       const json::Value settings = json::to_value(aspect);
       auto existing = tx.query_opt(kTreeFindAspectSql, {*id, name});
@@ -201,7 +203,7 @@ Result<std::vector<std::string>> collect_name_column(const db::Rows& rows) {
   names.reserve(rows.size());
   for (const auto& row : rows) {
     auto name = row.text("name");
-    if (!name) return fail(std::move(name.error()));
+    HALVO_TRY(std::move(name));
     names.push_back(std::move(*name));
   }
   return names;

@@ -6,6 +6,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/events.h"
 #include "support/json/value.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::app {
@@ -24,7 +25,7 @@ std::optional<std::string> first_value(const std::string& query, std::string_vie
 
 Result<std::optional<OAuthCallback>> match_withings_callback(std::string_view text) {
   auto url = http::parse_url(text);
-  if (!url) return fail(url.error());
+  HALVO_TRY(url);
   if (url->scheme != "halvo" || url->host != "oauth" || url->pathname() != "/withings/callback" || !url->query)
     return std::optional<OAuthCallback>{};
   auto code = first_value(*url->query, "code");

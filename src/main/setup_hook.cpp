@@ -24,6 +24,7 @@
 #include "platform/shell/runtime.h"
 #include "platform/store/store.h"
 #include "shared/db/pg_pool.h"
+#include "support/result.h"
 
 namespace halvo::app {
 namespace {
@@ -44,7 +45,7 @@ std::string executable_path() {
 // The desktop entry that makes the desktop hand URLs of our schemes to this program.
 Status write_scheme_handler() {
   auto data = paths::local_data_dir();
-  if (!data) return fail(data.error());
+  HALVO_TRY(data);
   fs::path dir = *data / "applications";
   std::error_code ec;
   fs::create_directories(dir, ec);

@@ -1,5 +1,6 @@
 #include "support/glob.h"
 
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -131,7 +132,7 @@ const regex::Regex& detail::no_expression() {
 
 Result<Glob> Glob::compile(std::string_view pattern) {
   auto translated = to_regex(pattern);
-  if (!translated) return fail(translated.error());
+  HALVO_TRY(translated);
   auto re = regex::Regex::compile(*translated, options());
   if (!re) return fail("error parsing glob '" + text::quoted_start(pattern) + "': " + re.error());
   Glob g;
@@ -151,7 +152,7 @@ Result<GlobSet> GlobSet::build(const std::vector<std::string>& patterns) {
   std::string all;
   for (const auto& p : patterns) {
     auto text = to_regex(p);
-    if (!text) return fail(text.error());
+    HALVO_TRY(text);
     if (!all.empty()) all += "|";
     all += "(?:" + *text + ")";
   }

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::uuid {
@@ -209,7 +210,7 @@ Result<Uuid> parse(std::string_view text) {
 
 Result<std::string> canonical(std::string_view text) {
   auto u = parse(text);
-  if (!u) return fail(u.error());
+  HALVO_TRY(u);
   return u->to_string();
 }
 

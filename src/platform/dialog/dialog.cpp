@@ -4,6 +4,7 @@
 
 #include "platform/env/env.h"
 #include "platform/process/process.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 
 namespace halvo::dialog {
@@ -36,7 +37,7 @@ class DesktopDialog final : public FileDialog {
     }
     command.timeout = kDialogLimit;
     auto outcome = process::system_runner().run(command);
-    if (!outcome) return fail(std::move(outcome.error()));
+    HALVO_TRY(std::move(outcome));
     if (outcome->timed_out || outcome->exit_code == 1) return std::optional<std::string>{};
     if (!outcome->success()) return fail("File dialog failed: " + outcome->describe());
     auto path = chomp(outcome->out);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/env/env.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::env {
@@ -55,7 +56,7 @@ class Reader {
     ++i_;
     skip_blanks();
     auto value = this->value();
-    if (!value) return fail(std::move(value.error()));
+    HALVO_TRY(std::move(value));
     // Only blanks or a comment may follow on the line.
     skip_blanks();
     if (i_ < s_.size() && s_[i_] == '#') skip_line();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::files {
@@ -69,7 +70,7 @@ std::expected<std::string, int> RegularFile::read_all(std::uint64_t limit) const
 
 std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path, std::uint64_t limit) {
   auto file = RegularFile::open(path);
-  if (!file) return std::unexpected(file.error());
+  HALVO_TRY(file);
   return file->read_all(limit);
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::http {
@@ -311,7 +312,7 @@ Result<std::string> parse_host(std::string_view input, bool opaque) {
   if (!input.empty() && input.front() == '[') {
     if (input.back() != ']' || input.size() < 2) return fail("unclosed IPv6 address");
     auto a = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!a) return fail(a.error());
+    HALVO_TRY(a);
     return "[" + serialize_ipv6(*a) + "]";
   }
   if (opaque) {
@@ -412,7 +413,7 @@ Result<Url> parse_url(std::string_view raw) {
   // The buffer parsed as the host; the buffer is emptied and parsing goes on in `next`.
   auto take_host = [&](bool opaque, State next) -> Status {
     auto host = parse_host(buffer, opaque);
-    if (!host) return fail(host.error());
+    HALVO_TRY(host);
     url.host = std::move(*host);
     buffer.clear();
     state = next;
@@ -499,11 +500,11 @@ Result<Url> parse_url(std::string_view raw) {
       case State::Host:
         if (c == ':' && !inside_brackets) {
           if (buffer.empty()) return fail("host missing");
-          if (auto taken = take_host(!url.special(), State::Port); !taken) return fail(taken.error());
+          HALVO_TRY(take_host(!url.special(), State::Port));
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
           --p;
           if (url.special() && buffer.empty()) return fail("host missing");
-          if (auto taken = take_host(!url.special(), State::PathStart); !taken) return fail(taken.error());
+          HALVO_TRY(take_host(!url.special(), State::PathStart));
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
@@ -551,7 +552,7 @@ Result<Url> parse_url(std::string_view raw) {
             url.host = std::string();
             state = State::PathStart;
           } else {
-            if (auto taken = take_host(false, State::PathStart); !taken) return fail(taken.error());
+            HALVO_TRY(take_host(false, State::PathStart));
             if (url.host == "localhost") url.host = std::string();
           }
         } else {

@@ -9,6 +9,7 @@
 
 #include "platform/midi/midi_facility.h"
 #include "support/process_slot.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 
@@ -38,7 +39,7 @@ Status sequencer_present() {
 
 template <class Api>
 Result<std::unique_ptr<Api>> make_client(ErrorSink& sink) {
-  if (auto s = sequencer_present(); !s) return fail(s.error());
+  HALVO_TRY(sequencer_present());
   try {
     auto api = std::make_unique<Api>(RtMidi::LINUX_ALSA, kClientName);
     api->setErrorCallback(&ErrorSink::record, &sink);
@@ -52,7 +53,7 @@ template <class Api>
 Result<std::vector<Port>> list_ports() {
   ErrorSink sink;
   auto api = make_client<Api>(sink);
-  if (!api) return fail(api.error());
+  HALVO_TRY(api);
   std::vector<Port> out;
   const unsigned count = (*api)->getPortCount();
   for (unsigned i = 0; i < count; ++i) {
@@ -126,7 +127,7 @@ class AlsaMidi final : public MidiFacility {
   Result<std::unique_ptr<MidiOutput>> open_output(const Port& port, std::string_view connection_name) override {
     auto sink = std::make_unique<ErrorSink>();
     auto out = make_client<RtMidiOut>(*sink);
-    if (!out) return fail(out.error());
+    HALVO_TRY(out);
     auto index = find_again(**out, port);
     if (!index) return fail("MIDI port no longer present: " + text::quoted_start(port.identity));
     sink->text.clear();
@@ -138,7 +139,7 @@ class AlsaMidi final : public MidiFacility {
   Result<std::unique_ptr<MidiInput>> open_input(const Port& port, InputCallback callback) override {
     auto sink = std::make_unique<ErrorSink>();
     auto in = make_client<RtMidiIn>(*sink);
-    if (!in) return fail(in.error());
+    HALVO_TRY(in);
     auto index = find_again(**in, port);
     if (!index) return fail("MIDI port no longer present: " + text::quoted_start(port.identity));
     auto cb = std::make_unique<InputCallback>(std::move(callback));

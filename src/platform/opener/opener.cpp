@@ -1,6 +1,7 @@
 #include "platform/opener/opener.h"
 
 #include "platform/env/env.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 #include "support/text/text.h"
 
@@ -17,7 +18,7 @@ Status SystemOpener::open(std::string_view target) {
   cmd.keep_group = true;  // the program it opens goes on after xdg-open has ended
   cmd.output_limit = 64 * 1024;
   auto outcome = runner_.run(cmd);
-  if (!outcome) return fail(std::move(outcome.error()));
+  HALVO_TRY(std::move(outcome));
   if (outcome->success()) return {};
   std::string why = "xdg-open failed (" + outcome->describe() + ")";
   auto err = text::trim(outcome->err);

@@ -17,6 +17,7 @@
 #include "platform/env/env.h"
 #include "platform/paths/path_argument.h"
 #include "platform/paths/write_through.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::paths {
@@ -43,7 +44,7 @@ std::optional<fs::path> override_env(std::string_view name) {
 Result<fs::path> xdg_data_home() {
   if (auto p = absolute_env("XDG_DATA_HOME")) return *p;
   auto home = home_dir();
-  if (!home) return fail(home.error());
+  HALVO_TRY(home);
   return *home / ".local" / "share";
 }
 
@@ -165,7 +166,7 @@ Result<fs::path> config_dir() {
   if (auto p = override_env("HALVO_CONFIG_DIR")) return *p;
   if (auto p = absolute_env("XDG_CONFIG_HOME")) return *p;
   auto home = home_dir();
-  if (!home) return fail(home.error());
+  HALVO_TRY(home);
   return *home / ".config";
 }
 
@@ -300,9 +301,9 @@ Result<fs::path> resolve_write_through(std::string_view input, std::span<const f
 
 Result<std::vector<fs::path>> export_roots() {
   auto docs = documents_dir();
-  if (!docs) return fail(docs.error());
+  HALVO_TRY(docs);
   auto data = app_data_dir();
-  if (!data) return fail(data.error());
+  HALVO_TRY(data);
   return std::vector<fs::path>{*docs, *data};
 }
 
@@ -326,7 +327,7 @@ Status check_deletable(const fs::path& resolved) {
 Result<fs::path> resolve_for_delete(std::string_view input, std::span<const fs::path> allowed_roots) {
   auto resolved = resolve_confined(input, allowed_roots);
   if (!resolved) return resolved;
-  if (auto ok = check_deletable(*resolved); !ok) return fail(ok.error());
+  HALVO_TRY(check_deletable(*resolved));
   return resolved;
 }
 

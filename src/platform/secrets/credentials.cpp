@@ -2,6 +2,7 @@
 
 #include "platform/secrets/secrets.h"
 #include "platform/store/store.h"
+#include "support/result.h"
 
 namespace halvo::secrets {
 namespace {
@@ -21,25 +22,25 @@ Status saved_credentials(Status saved) {
 
 Result<std::optional<std::string>> read_credential(std::string_view name) {
   auto store = open_credentials();
-  if (!store) return fail(store.error());
+  HALVO_TRY(store);
   auto value = (*store)->get(name);
   if (!value || !value->is_string()) return std::optional<std::string>();
   auto clear = unprotect(value->get<std::string>());
-  if (!clear) return fail(clear.error());
+  HALVO_TRY(clear);
   return std::optional<std::string>(std::move(*clear));
 }
 
 Status write_credential(std::string_view name, std::string_view value) {
   auto store = open_credentials();
-  if (!store) return fail(store.error());
+  HALVO_TRY(store);
   auto sealed = protect(value);
-  if (!sealed) return fail(sealed.error());
+  HALVO_TRY(sealed);
   return saved_credentials((*store)->set_and_save(std::string(name), std::move(*sealed)));
 }
 
 Status delete_credential(std::string_view name) {
   auto store = open_credentials();
-  if (!store) return fail(store.error());
+  HALVO_TRY(store);
   // Nothing to write when the name is not there.
   return saved_credentials((*store)->change_and_save([&](json::Value& entries) { return entries.erase(name) > 0; }));
 }

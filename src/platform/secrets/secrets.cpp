@@ -19,6 +19,7 @@
 #include "platform/files/stale_temporaries.h"
 #include "platform/paths/paths.h"
 #include "support/crypto.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 
 namespace halvo::secrets {
@@ -47,7 +48,7 @@ Result<Key> read_key(const fs::path& file) {
 // processes racing here end up with the same key (the first link wins).
 Result<Key> load_or_create_key(const fs::path& file) {
   if (::access(file.c_str(), F_OK) == 0) return read_key(file);
-  if (auto ok = paths::ensure_private_dir(file.parent_path()); !ok) return fail(ok.error());
+  HALVO_TRY(paths::ensure_private_dir(file.parent_path()));
   Key key{};
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) return fail("No random source for a secret key");
   static std::atomic<unsigned> counter{0};
@@ -90,7 +91,7 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)
 
 Result<fs::path> default_key_file() {
   auto dir = paths::app_data_dir();
-  if (!dir) return fail(dir.error());
+  HALVO_TRY(dir);
   return *dir / std::string(kKeyFileName);
 }
 
@@ -102,7 +103,7 @@ Protector::Protector(fs::path key_file) : key_file_(std::move(key_file)) {}
 
 Result<std::string> Protector::protect(std::string_view clear) const {
   auto key = key_for(key_file_);
-  if (!key) return fail(key.error());
+  HALVO_TRY(key);
   std::string out(kNonceSize + clear.size() + kTagSize, '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(out.data());
   auto* cipher = nonce + kNonceSize;
@@ -127,7 +128,7 @@ Result<std::string> Protector::unprotect(std::string_view stored) const {
   auto raw = crypto::base64_decode(stored.substr(kProtectedPrefix.size()));
   if (!raw || raw->size() < kNonceSize + kTagSize) return fail(std::string(kUndecryptable));
   auto key = key_for(key_file_);
-  if (!key) return fail(key.error());
+  HALVO_TRY(key);
   const auto* nonce = reinterpret_cast<const unsigned char*>(raw->data());
   const auto* cipher = nonce + kNonceSize;
   size_t cipher_len = raw->size() - kNonceSize - kTagSize;
@@ -151,14 +152,14 @@ Result<std::string> Protector::unprotect(std::string_view stored) const {
 
 Result<std::string> protect(std::string_view clear) {
   auto file = default_key_file();
-  if (!file) return fail(file.error());
+  HALVO_TRY(file);
   return Protector(*file).protect(clear);
 }
 
 Result<std::string> unprotect(std::string_view stored) {
   if (!is_protected(stored)) return std::string(stored);
   auto file = default_key_file();
-  if (!file) return fail(file.error());
+  HALVO_TRY(file);
   return Protector(*file).unprotect(stored);
 }
 

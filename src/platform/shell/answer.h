@@ -29,7 +29,7 @@ std::string answer(const T& value) {
 // A handler's result: the answer of its value, or its error text unchanged.
 template <class T>
 Result<std::string> answer_result(Result<T> r) {
-  if (!r) return fail(std::move(r.error()));
+  HALVO_TRY(std::move(r));
   return answer(*r);
 }
 

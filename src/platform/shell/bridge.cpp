@@ -15,6 +15,7 @@
 
 #include "platform/shell/bridge_server.h"
 #include "platform/shell/socket_dir.h"
+#include "support/result.h"
 
 // The bridge's server: its start and its stop.
 namespace halvo::shell::bridge {
@@ -52,9 +53,9 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
 
 Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispatcher, ServerHooks hooks,
                                               uid_t allowed_uid, ServerLimits limits) {
-  if (auto dir = prepare_socket_dir(socket.parent_path()); !dir) return fail(dir.error());
+  HALVO_TRY(prepare_socket_dir(socket.parent_path()));
   auto addr = address_of(socket);
-  if (!addr) return fail(addr.error());
+  HALVO_TRY(addr);
   if (Client::connect(socket)) return fail("another instance is listening on " + socket.string());
   std::error_code ec;
   fs::remove(socket, ec);  // a stale socket of an instance that ended

@@ -16,6 +16,7 @@
 #include "platform/shell/frame_buffer.h"
 #include "platform/shell/socket_dir.h"
 #include "support/json/errors.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 // The bridge's client: what `halvo invoke` and the other verbs use against a
@@ -27,7 +28,7 @@ using namespace detail;
 
 Result<fs::path> default_socket_path() {
   auto dir = paths::runtime_dir();
-  if (!dir) return fail(dir.error());
+  HALVO_TRY(dir);
   return *dir / "halvo.sock";
 }
 
@@ -53,13 +54,13 @@ std::string found_kind(const json::Value& v) {
 Result<int> open_checked(const fs::path& socket, uid_t server_uid, bool& nobody) {
   nobody = false;
   auto addr = address_of(socket);
-  if (!addr) return fail(addr.error());
+  HALVO_TRY(addr);
   struct stat st {};
   if (::lstat(socket.parent_path().c_str(), &st) != 0 && errno == ENOENT) {
     nobody = true;
     return fail(fmt::format("connect {}: {}", socket.string(), std::strerror(ENOENT)));
   }
-  if (auto dir = check_socket_dir(socket.parent_path()); !dir) return fail(dir.error());
+  HALVO_TRY(check_socket_dir(socket.parent_path()));
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(errno_text("socket"));
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
@@ -106,7 +107,7 @@ Result<Client> Client::connect(const fs::path& socket) { return connect(socket, 
 Result<Client> Client::connect(const fs::path& socket, uid_t server_uid) {
   bool nobody = false;
   auto fd = open_checked(socket, server_uid, nobody);
-  if (!fd) return fail(fd.error());
+  HALVO_TRY(fd);
   return Client(*fd, socket, server_uid);
 }
 
@@ -156,7 +157,7 @@ Status Client::begin_request() {
     if (::poll(&p, 1, 0) > 0 && p.revents != 0) {
       bool nobody = false;
       auto fd = open_checked(socket_, server_uid_, nobody);
-      if (!fd) return fail(fd.error());
+      HALVO_TRY(fd);
       ::close(std::exchange(fd_, *fd));
       reader_ = FrameReader(kNoFrameLimit);
     }
@@ -195,7 +196,7 @@ Result<json::Value> Client::round_trip(const json::Value& request) {
 Result<std::string> Client::invoke(std::string_view command, const Payload& payload) {
   std::string answer;
   auto s = invoke_to(command, payload, [&](std::string_view text) { answer.assign(text); });
-  if (!s) return fail(s.error());
+  HALVO_TRY(s);
   return answer;
 }
 
@@ -229,7 +230,7 @@ Status Client::invoke_text_to(std::string_view command, std::string json_argumen
 Status Client::take_answer(const Status& sent, const std::function<void(std::string_view)>& take) {
   auto take_value = [&](Result<json::Value> r) -> Status {
     auto reply = checked_reply(sent, std::move(r));
-    if (!reply) return fail(reply.error());
+    HALVO_TRY(reply);
     auto value = reply->find("value");
     if (value == reply->end()) return fail("malformed answer from the running instance");
     take(json::write(*value));
@@ -243,7 +244,7 @@ Status Client::take_answer(const Status& sent, const std::function<void(std::str
     if (in.kind != Incoming::frame) return take_value(fail(std::string(kClosed)));
     const auto head = read_answer_head(in.text);
     if (head.kind == AnswerHead::answer && in.text.size() == head.length + head.size + 1 && in.text.back() == '}') {
-      if (!sent) return fail(sent.error());
+      HALVO_TRY(sent);
       take(std::string_view(in.text).substr(head.length, head.size));
       return {};
     }
@@ -276,7 +277,7 @@ Status Client::take_answer(const Status& sent, const std::function<void(std::str
       ::shutdown(fd_, SHUT_RDWR);  // out of step with the stream: no later reply can be read
       return fail("malformed answer from the running instance: its answer does not end where its head says");
     }
-    if (!sent) return fail(sent.error());
+    HALVO_TRY(sent);
     take(std::string_view(answer, head.size));
     return {};
   };
@@ -304,13 +305,13 @@ Status Client::take_answer(const Status& sent, const std::function<void(std::str
 
 Status Client::second_start(const std::vector<std::string>& args, const std::string& cwd) {
   auto reply = round_trip({{"op", "second_start"}, {"args", args}, {"cwd", cwd}});
-  if (!reply) return fail(reply.error());
+  HALVO_TRY(reply);
   return {};
 }
 
 Result<json::Value> Client::window(std::string_view label) {
   auto reply = round_trip({{"op", "window"}, {"label", std::string(label)}});
-  if (!reply) return fail(reply.error());
+  HALVO_TRY(reply);
   auto w = reply->find("window");
   if (w == reply->end() || !w->is_object()) return fail("malformed answer from the running instance");
   return *w;
@@ -319,14 +320,14 @@ Result<json::Value> Client::window(std::string_view label) {
 Status Client::request_exit(int code) {
   if (code < 0 || code > 255) return fail(fmt::format("exit code must be between 0 and 255, not {}", code));
   auto reply = round_trip({{"op", "exit"}, {"code", code}});
-  if (!reply) return fail(reply.error());
+  HALVO_TRY(reply);
   return {};
 }
 
 Status Client::follow_events(const std::function<bool(const Event&)>& on_event,
                              const std::function<void()>& on_following) {
   auto reply = round_trip({{"op", "events"}});
-  if (!reply) return fail(reply.error());
+  HALVO_TRY(reply);
   if (on_following) on_following();
   for (;;) {
     auto frame = receive();

@@ -4,6 +4,7 @@
 
 #include "platform/shell/bridge_frame.h"
 #include "support/json/text_in.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 // The server's side of the frames: a request read with its fields checked.
@@ -89,9 +90,9 @@ Status read_exit(const json::Value& frame, Request& r) {
 // The fields of a frame (an object), with the invoke's argument apart.
 Result<Request> read_fields(const json::Value& frame, Argument argument) {
   std::string op_name;
-  if (auto s = read_text(frame, "op", op_name, true); !s) return fail(s.error());
+  HALVO_TRY(read_text(frame, "op", op_name, true));
   auto op = op_of(op_name);
-  if (!op) return fail(op.error());
+  HALVO_TRY(op);
   Request r;
   r.op = *op;
   Status s;
@@ -102,7 +103,7 @@ Result<Request> read_fields(const json::Value& frame, Argument argument) {
     case Request::Op::exit: s = read_exit(frame, r); break;
     case Request::Op::events: break;
   }
-  if (!s) return fail(s.error());
+  HALVO_TRY(s);
   return r;
 }
 
@@ -151,7 +152,7 @@ Result<Request> read_request_text(std::string_view line) {
   if (in.peek_ws() != '{') {
     // Not an object: its error, as the JSON layer words it.
     auto frame = parse_frame(line);
-    if (!frame) return fail(frame.error());
+    HALVO_TRY(frame);
     return read_request(std::move(*frame));
   }
   json::Value frame = json::Value::object();
@@ -174,7 +175,7 @@ Result<Request> read_request_text(std::string_view line) {
     if (key == "bytes_hex" && in.peek_ws() == '"') {
       in.eat();
       auto digits = in.str(hex_text);
-      if (!digits) return std::unexpected(std::move(digits.error()));
+      HALVO_TRY(std::move(digits));
       argument.hex = *digits;  // in the line, or in hex_text, which no later read touches
       frame.erase(key);
       return {};

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "support/result.h"
+
 namespace halvo::shell {
 
 std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view cause) {
@@ -38,7 +40,7 @@ Status Call::check_declared(std::string_view key, ParamKind kind) {
 }
 
 Result<const json::Value*> Call::lookup(std::string_view key, ParamKind kind) {
-  if (auto declared = check_declared(key, kind); !declared) return fail(std::move(declared.error()));
+  HALVO_TRY(check_declared(key, kind));
   const bool required = kind == ParamKind::Json;
   const std::string_view command_name = command();
   if (payload_.is_bytes()) {
@@ -59,7 +61,7 @@ Result<const json::Value*> Call::lookup(std::string_view key, ParamKind kind) {
 
 Result<json::Value> Call::any(std::string_view key) {
   auto v = lookup(key, ParamKind::Json);
-  if (!v) return fail(std::move(v.error()));
+  HALVO_TRY(std::move(v));
   // Handed over, not copied: the value may be the bulk of the call (the key
   // reads as null afterwards).
   auto& body = *payload_.mutable_value();

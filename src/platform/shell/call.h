@@ -69,7 +69,7 @@ class Call {
   template <class T>
   Result<T> arg(std::string_view key) {
     auto v = lookup(key, ParamKind::Json);
-    if (!v) return fail(std::move(v.error()));
+    HALVO_TRY(std::move(v));
     auto r = ArgReader<T>::read(**v);
     if (!r) return fail(invalid_args_text(command(), key, r.error()));
     return r;
@@ -79,7 +79,7 @@ class Call {
   template <class T>
   Result<std::optional<T>> opt(std::string_view key) {
     auto v = lookup(key, ParamKind::OptionalJson);
-    if (!v) return fail(std::move(v.error()));
+    HALVO_TRY(std::move(v));
     if (*v == nullptr || (*v)->is_null()) return std::optional<T>{};
     auto r = ArgReader<T>::read(**v);
     if (!r) return fail(invalid_args_text(command(), key, r.error()));
@@ -94,7 +94,7 @@ class Call {
   // command when no value of that type is registered.
   template <class T>
   Result<std::shared_ptr<T>> state(std::string_view param) {
-    if (auto declared = check_declared(param, ParamKind::State); !declared) return fail(std::move(declared.error()));
+    HALVO_TRY(check_declared(param, ParamKind::State));
     auto s = app_->states().get<T>();
     if (!s) return fail(unregistered_state_text(param));
     return s;
@@ -105,12 +105,12 @@ class Call {
   template <class First, class... Rest>
   Result<std::tuple<typename First::value_type, typename Rest::value_type...>> read(First first, Rest... rest) {
     auto value = take(first);
-    if (!value) return fail(std::move(value.error()));
+    HALVO_TRY(std::move(value));
     if constexpr (sizeof...(Rest) == 0) {
       return std::tuple<typename First::value_type>(std::move(*value));
     } else {
       auto others = read(rest...);
-      if (!others) return fail(std::move(others.error()));
+      HALVO_TRY(std::move(others));
       return std::tuple_cat(std::tuple<typename First::value_type>(std::move(*value)), std::move(*others));
     }
   }

@@ -11,6 +11,7 @@
 #include "platform/files/read_file.h"
 #include "platform/files/stale_temporaries.h"
 #include "platform/paths/paths.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 
@@ -99,7 +100,7 @@ Result<std::shared_ptr<Store>> Store::open_at(const fs::path& file) {
   sync::Lock lock(reg.mutex);
   if (auto it = reg.stores.find(key); it != reg.stores.end()) return it->second;
   auto entries = read_file(key);
-  if (!entries) return fail(entries.error());
+  HALVO_TRY(entries);
   // Saves interrupted earlier (a crash, a kill) left their temporary files.
   files::remove_stale_temporaries(key);
   auto store = std::make_shared<Store>(Private{}, key, std::move(*entries));
@@ -234,7 +235,7 @@ Status Store::save_planned(const Plan& plan) {
   // by a folder) is kept as it is: writing the memory over it would lose what
   // it holds without a word.
   auto on_disk = read_file(path_);
-  if (!on_disk) return fail(on_disk.error());
+  HALVO_TRY(on_disk);
   json::Value merged;
   std::string text;
   std::map<std::string, std::optional<json::Value>, std::less<>> written;
@@ -274,7 +275,7 @@ Status Store::save_planned(const Plan& plan) {
 Status Store::reload() {
   if (::access(path_.c_str(), F_OK) != 0) return fail(io_error(errno, path_));
   auto entries = read_file(path_);
-  if (!entries) return fail(entries.error());
+  HALVO_TRY(entries);
   sync::Lock lock(mutex_);
   entries_ = std::move(*entries);
   changed_.clear();

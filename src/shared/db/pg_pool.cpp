@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/store/store.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 
 namespace halvo::db {
@@ -16,7 +17,7 @@ namespace {
 
 Result<std::optional<std::string>> read_url_from_store() {
   auto store = store::Store::open(kStoreFileName);
-  if (!store) return fail(store.error());
+  HALVO_TRY(store);
   auto v = (*store)->get("DATABASE_URL");
   if (!v || !v->is_string()) return std::optional<std::string>();
   return std::optional<std::string>(v->get<std::string>());

@@ -15,6 +15,7 @@
 #include "platform/env/seconds_setting.h"
 #include "shared/db/session_settings.h"
 #include "support/json/numbers.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 
@@ -214,12 +215,12 @@ Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, const std::string& 
                                                const Params& params, std::optional<std::chrono::milliseconds> limit,
                                                bool& abandoned) {
   Exchange exchange(conn, settings, limit, abandoned);
-  if (auto sent = exchange.send(sql, params); !sent) return fail(std::move(sent.error()));
+  HALVO_TRY(exchange.send(sql, params));
   // One statement gives one result; should more come, the first error wins.
   ResultGuard g{nullptr};
   for (;;) {
     auto next = exchange.next();
-    if (!next) return fail(std::move(next.error()));
+    HALVO_TRY(std::move(next));
     if (!*next) break;
     if (g.r && PQresultStatus(g.r) == PGRES_FATAL_ERROR) {
       PQclear(*next);
@@ -228,7 +229,7 @@ Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, const std::string& 
       g.r = *next;
     }
   }
-  if (auto ended = exchange.finish(); !ended) return fail(std::move(ended.error()));
+  HALVO_TRY(exchange.finish());
   const auto status = PQresultStatus(g.r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return fail(error_text(conn, g.r));
   auto taken = std::make_unique<ResultGuard>(g.r);
@@ -268,7 +269,7 @@ Rows rows_of(const PGresult* r) {
 Result<Rows> run(PGconn* conn, const std::string& settings, std::string_view sql, const Params& params,
                  std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
   auto answer = answer_of(conn, settings, sql, params, limit, abandoned);
-  if (!answer) return fail(std::move(answer.error()));
+  HALVO_TRY(std::move(answer));
   return rows_of((*answer)->r);
 }
 
@@ -508,7 +509,7 @@ Result<std::size_t> Connection::visit(std::string_view sql, const Params& params
                                       const std::function<void(const RowView&)>& each) {
   if (abandoned_) return fail("database connection was given up");
   Exchange exchange(conn_, settings_, limit_, abandoned_);
-  if (auto sent = exchange.send(sql, params); !sent) return fail(std::move(sent.error()));
+  HALVO_TRY(exchange.send(sql, params));
   // Each row comes as a result of its own, as soon as the server has sent
   // it: the rows are looked at while the rest are still on their way, and
   // the driver never holds the whole answer.
@@ -517,7 +518,7 @@ Result<std::size_t> Connection::visit(std::string_view sql, const Params& params
   std::optional<std::string> failure;  // the first error; what follows is drained
   for (;;) {
     auto next = exchange.next();
-    if (!next) return fail(std::move(next.error()));
+    HALVO_TRY(std::move(next));
     if (!*next) break;
     ResultGuard g{*next};
     const auto status = PQresultStatus(*next);
@@ -530,7 +531,7 @@ Result<std::size_t> Connection::visit(std::string_view sql, const Params& params
       failure = error_text(conn_, *next);
     }
   }
-  if (auto ended = exchange.finish(); !ended) return fail(std::move(ended.error()));
+  HALVO_TRY(exchange.finish());
   if (failure) return fail(std::move(*failure));
   return count;
 }
@@ -543,20 +544,20 @@ std::optional<std::string_view> RowView::raw(std::size_t index) const {
 
 Result<long> Connection::execute(std::string_view sql, const Params& params) {
   auto r = run(sql, params);
-  if (!r) return fail(r.error());
+  HALVO_TRY(r);
   return r->affected;
 }
 
 Result<Row> Connection::query_one(std::string_view sql, const Params& params) {
   auto r = run(sql, params);
-  if (!r) return fail(r.error());
+  HALVO_TRY(r);
   if (r->rows.empty()) return fail(kNoRowsText);
   return std::move(r->rows.front());
 }
 
 Result<std::optional<Row>> Connection::query_opt(std::string_view sql, const Params& params) {
   auto r = run(sql, params);
-  if (!r) return fail(r.error());
+  HALVO_TRY(r);
   if (r->rows.empty()) return std::optional<Row>();
   return std::optional<Row>(std::move(r->rows.front()));
 }
@@ -588,14 +589,14 @@ BatchResults Transaction::commit_after(const Batch& batch) {
 Status Transaction::commit() {
   done_ = true;
   auto r = lease_->execute("COMMIT");
-  if (!r) return fail(r.error());
+  HALVO_TRY(r);
   return {};
 }
 
 Status Transaction::rollback() {
   done_ = true;
   auto r = lease_->execute("ROLLBACK");
-  if (!r) return fail(r.error());
+  HALVO_TRY(r);
   return {};
 }
 
@@ -621,7 +622,7 @@ Pool::Pool(Private, ConnectOptions options, PoolOptions pool_options)
 Result<std::shared_ptr<Pool>> Pool::connect(const ConnectOptions& options, PoolOptions pool_options) {
   auto pool = std::make_shared<Pool>(Private{}, options, pool_options);
   auto first = Connection::open(pool->options_, pool->pool_options_.response_timeout, pool->settings_);
-  if (!first) return fail(first.error());
+  HALVO_TRY(first);
   sync::Lock lock(pool->mutex_);
   pool->open_ = 1;
   pool->idle_.push_back(std::move(*first));
@@ -630,7 +631,7 @@ Result<std::shared_ptr<Pool>> Pool::connect(const ConnectOptions& options, PoolO
 
 Result<std::shared_ptr<Pool>> Pool::connect_url(std::string_view url, PoolOptions pool_options) {
   auto options = connect_options_from_url(url);
-  if (!options) return fail(options.error());
+  HALVO_TRY(options);
   return connect(*options, pool_options);
 }
 
@@ -678,15 +679,15 @@ void Pool::give_back(std::unique_ptr<Connection> conn) {
 
 Result<Transaction> Pool::begin() {
   auto lease = acquire();
-  if (!lease) return fail(lease.error());
+  HALVO_TRY(lease);
   auto r = (*lease)->execute("BEGIN");
-  if (!r) return fail(r.error());
+  HALVO_TRY(r);
   return Transaction(std::move(*lease));
 }
 
 Result<Pool::Begun> Pool::begin_with(const Batch& batch) {
   auto lease = acquire();
-  if (!lease) return fail(lease.error());
+  HALVO_TRY(lease);
   Batch with_begin;
   with_begin.add("BEGIN");
   for (const auto& s : batch.statements()) with_begin.add(s.sql, s.params);
@@ -699,38 +700,38 @@ Result<Pool::Begun> Pool::begin_with(const Batch& batch) {
 Result<BatchResults> Pool::run(const Batch& batch) {
   if (batch.empty()) return BatchResults{};
   auto lease = acquire();
-  if (!lease) return fail(lease.error());
+  HALVO_TRY(lease);
   return (*lease)->run(batch, BatchUnits::each);
 }
 
 Result<Rows> Pool::query(std::string_view sql, const Params& params) {
   auto lease = acquire();
-  if (!lease) return fail(lease.error());
+  HALVO_TRY(lease);
   return (*lease)->query(sql, params);
 }
 
 Result<std::size_t> Pool::visit(std::string_view sql, const Params& params,
                                 const std::function<void(const RowView&)>& each) {
   auto lease = acquire();
-  if (!lease) return fail(lease.error());
+  HALVO_TRY(lease);
   return (*lease)->visit(sql, params, each);
 }
 
 Result<long> Pool::execute(std::string_view sql, const Params& params) {
   auto lease = acquire();
-  if (!lease) return fail(lease.error());
+  HALVO_TRY(lease);
   return (*lease)->execute(sql, params);
 }
 
 Result<Row> Pool::query_one(std::string_view sql, const Params& params) {
   auto lease = acquire();
-  if (!lease) return fail(lease.error());
+  HALVO_TRY(lease);
   return (*lease)->query_one(sql, params);
 }
 
 Result<std::optional<Row>> Pool::query_opt(std::string_view sql, const Params& params) {
   auto lease = acquire();
-  if (!lease) return fail(lease.error());
+  HALVO_TRY(lease);
   return (*lease)->query_opt(sql, params);
 }
 

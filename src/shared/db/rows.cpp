@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::db {
 
@@ -76,7 +77,7 @@ std::string decode_error(std::string_view column, std::string_view cause) {
 
 template <class T, class F>
 Result<T> required(std::string_view column, Result<std::optional<T>> v) {
-  if (!v) return fail(v.error());
+  HALVO_TRY(v);
   if (!*v) return fail(decode_error(column, "unexpected null; try decoding as an `Option`"));
   return std::move(**v);
 }
@@ -85,7 +86,7 @@ Result<T> required(std::string_view column, Result<std::optional<T>> v) {
 
 Result<std::optional<std::string>> Row::opt_text(std::string_view column) const {
   auto c = cell(column);
-  if (!c) return fail(c.error());
+  HALVO_TRY(c);
   if (!*c) return std::optional<std::string>();
   return std::optional<std::string>(std::string(**c));
 }
@@ -96,7 +97,7 @@ Result<std::string> Row::text(std::string_view column) const {
 
 Result<std::optional<std::int64_t>> Row::opt_i64(std::string_view column) const {
   auto c = cell(column);
-  if (!c) return fail(c.error());
+  HALVO_TRY(c);
   if (!*c) return std::optional<std::int64_t>();
   std::int64_t v = 0;
   const auto s = **c;
@@ -113,7 +114,7 @@ Result<std::int64_t> Row::i64(std::string_view column) const {
 
 Result<std::optional<double>> Row::opt_f64(std::string_view column) const {
   auto c = cell(column);
-  if (!c) return fail(c.error());
+  HALVO_TRY(c);
   if (!*c) return std::optional<double>();
   const auto s = **c;
   if (s == "NaN") return std::optional<double>(std::nan(""));
@@ -131,7 +132,7 @@ Result<double> Row::f64(std::string_view column) const { return required<double,
 
 Result<std::optional<bool>> Row::opt_boolean(std::string_view column) const {
   auto c = cell(column);
-  if (!c) return fail(c.error());
+  HALVO_TRY(c);
   if (!*c) return std::optional<bool>();
   const auto s = **c;
   if (s == "t" || s == "true") return std::optional<bool>(true);
@@ -145,7 +146,7 @@ Result<bool> Row::boolean(std::string_view column) const {
 
 Result<std::optional<json::Value>> Row::opt_json(std::string_view column) const {
   auto c = cell(column);
-  if (!c) return fail(c.error());
+  HALVO_TRY(c);
   if (!*c) return std::optional<json::Value>();
   // Through the JSON layer: its nesting limit and its error texts.
   auto value = halvo::json::parse(**c);

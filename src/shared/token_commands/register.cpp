@@ -3,13 +3,14 @@
 #include "shared/token_commands/register.h"
 #include "shared/token_commands/subsystem.h"
 #include "shared/token_commands/token_commands.h"
+#include "support/result.h"
 
 namespace halvo::token_commands {
 namespace {
 
 template <class T>
 Result<std::string> answer(const Result<TokenCommandResponse<T>>& r) {
-  if (!r) return fail(r.error());
+  HALVO_TRY(r);
   return json::to_text(*r);
 }
 
@@ -18,7 +19,7 @@ template <class T>
 shell::Handler with_params(TokenAnswer<T> (*command)(const ProviderParam&)) {
   return [command](shell::Call& call) -> Result<std::string> {
     auto params = call.arg<ProviderParam>("params");
-    if (!params) return fail(std::move(params.error()));
+    HALVO_TRY(std::move(params));
     return answer(command(*params));
   };
 }
@@ -41,42 +42,42 @@ void register_token_commands(shell::Dispatcher& d) {
              [](shell::Call&) -> Result<std::string> { return json::to_text(get_provider_status_overview()); });
   room.async("get_stored_tokens", {app_handle("app"), arg("provider")}, [](shell::Call& call) -> Result<std::string> {
     auto provider = call.arg<std::string>("provider");
-    if (!provider) return fail(std::move(provider.error()));
+    HALVO_TRY(std::move(provider));
     return answer(get_stored_tokens(*provider));
   });
   room.async("store_tokens", {app_handle("app"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<StoreTokensRequest>("request");
-    if (!request) return fail(std::move(request.error()));
+    HALVO_TRY(std::move(request));
     return answer(store_tokens(*request));
   });
   room.async("update_provider_config", {app_handle("app"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<UpdateProviderConfigRequest>("request");
-    if (!request) return fail(std::move(request.error()));
+    HALVO_TRY(std::move(request));
     return answer(update_provider_config(*request));
   });
   room.async("execute_provider_action", {app_handle("app"), arg("params"), arg("action"), arg("paramsValue")}, [](shell::Call& call) -> Result<std::string> {
     auto params = call.arg<ProviderParam>("params");
-    if (!params) return fail(std::move(params.error()));
+    HALVO_TRY(std::move(params));
     auto action = call.arg<std::string>("action");
-    if (!action) return fail(std::move(action.error()));
+    HALVO_TRY(std::move(action));
     auto value = call.any("paramsValue");
-    if (!value) return fail(std::move(value.error()));
+    HALVO_TRY(std::move(value));
     return answer(execute_provider_action(*params, *action, *value));
   });
   room.async("fetch_measurements", {app_handle("app"), arg("params"), arg("startDate"), arg("endDate")}, [](shell::Call& call) -> Result<std::string> {
     auto params = call.arg<ProviderParam>("params");
-    if (!params) return fail(std::move(params.error()));
+    HALVO_TRY(std::move(params));
     auto start = call.arg<std::string>("startDate");
-    if (!start) return fail(std::move(start.error()));
+    HALVO_TRY(std::move(start));
     auto end = call.arg<std::string>("endDate");
-    if (!end) return fail(std::move(end.error()));
+    HALVO_TRY(std::move(end));
     return answer(fetch_measurements(*params, *start, *end));
   });
   room.async("debug_parameter_structure", {app_handle("app"), arg("provider"), opt("providerName")}, [](shell::Call& call) -> Result<std::string> {
     auto provider = call.arg<std::string>("provider");
-    if (!provider) return fail(std::move(provider.error()));
+    HALVO_TRY(std::move(provider));
     auto provider_name = call.opt<std::string>("providerName");
-    if (!provider_name) return fail(std::move(provider_name.error()));
+    HALVO_TRY(std::move(provider_name));
     return json::to_text(debug_parameter_structure(*provider, *provider_name));
   });
 }

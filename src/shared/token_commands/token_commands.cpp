@@ -4,6 +4,7 @@
 
 #include "shared/token_manager/token_events.h"
 #include "shared/token_manager/token_manager.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::token_commands {
@@ -22,7 +23,7 @@ TokenAnswer<T> with_manager(std::string_view provider, Body&& body) {
     if (!manager) return fail("Failed to create WithingsService: " + manager.error());
     return body(*manager);
   }();
-  if (!data) return fail(std::move(data.error()));
+  HALVO_TRY(std::move(data));
   return TokenCommandResponse<T>::ok(std::move(*data));
 }
 
@@ -132,14 +133,14 @@ TokenAnswer<> store_tokens(const StoreTokensRequest& request) {
       tokens.expires_at = *request.expires_at;
     } else {
       auto at = add_seconds(now, request.expires_in, "expires_in");
-      if (!at) return fail(std::move(at.error()));
+      HALVO_TRY(std::move(at));
       tokens.expires_at = *at;
     }
     if (request.refresh_expires_at) {
       tokens.refresh_expires_at = request.refresh_expires_at;
     } else if (request.refresh_expires_in) {
       auto at = add_seconds(now, *request.refresh_expires_in, "refresh_expires_in");
-      if (!at) return fail(std::move(at.error()));
+      HALVO_TRY(std::move(at));
       tokens.refresh_expires_at = *at;
     }
     if (auto s = m.save_tokens(tokens); !s) return fail("Failed to store tokens: " + s.error());

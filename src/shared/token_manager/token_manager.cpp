@@ -5,6 +5,7 @@
 
 #include "domains/logging/log.h"
 #include "shared/token_manager/token_clock.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 
 namespace halvo::token_manager {
@@ -86,7 +87,7 @@ Result<TokenManager> get_token_manager() {
   ProviderConfig fallback = default_provider_config();
   if (loaded.error().fault == LoadFault::Missing) {
     // A fresh installation: write the default so that it can be edited later.
-    if (auto s = save_provider_config(fallback); !s) return fail(std::move(s.error()));
+    HALVO_TRY(save_provider_config(fallback));
   }
   auto manager = create_token_manager(std::move(fallback));
   // Said only when the built-in settings are really in use: a settings file
@@ -164,7 +165,7 @@ Status TokenManager::replace_provider_config(ProviderConfig config) {
 Result<TokenStatus> TokenManager::compute_token_status() const {
   if (!has_stored_tokens()) return TokenStatus{Expired{}};
   auto tokens = load_stored_tokens();
-  if (!tokens) return fail(std::move(tokens.error()));
+  HALVO_TRY(std::move(tokens));
   const std::int64_t now = unix_now();
   // An Instant spans about 292 years either side of the epoch, so now + 60 cannot overflow.
   if (tokens->expires_at > now + kExpiryMarginSeconds) {

@@ -67,7 +67,7 @@ struct ValueCodec {
   }
   static ReadResult<T> read(TextIn& in) {
     Value v;
-    if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
+    HALVO_TRY(in.any(&v));
     auto r = Read(v);
     if (!r) return read_error(std::move(r.error()));
     return std::move(*r);
@@ -87,7 +87,7 @@ struct ReadsAs {
 
  private:
   static ReadResult<T> made(ReadResult<F> r) {
-    if (!r) return std::unexpected(std::move(r.error()));
+    HALVO_TRY(std::move(r));
     return T(std::move(*r));
   }
 };

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::json {
 
@@ -83,7 +84,7 @@ ReadResult<bool> Codec<bool>::read(TextIn& in) {
   if (c == -1) return in.peek_fail(Syntax::eof_value);
   if (c == 't' || c == 'f') {
     in.eat();
-    if (auto r = in.ident(c == 't' ? "rue" : "alse"); !r) return std::unexpected(std::move(r.error()));
+    HALVO_TRY(in.ident(c == 't' ? "rue" : "alse"));
     return c == 't';
   }
   return std::unexpected(in.invalid_type("a boolean"));
@@ -95,7 +96,7 @@ ReadResult<std::string> Codec<std::string>::read(TextIn& in) {
   if (c == '"') {
     in.eat();
     std::string s;
-    if (auto r = in.str_into(s); !r) return std::unexpected(std::move(r.error()));
+    HALVO_TRY(in.str_into(s));
     return s;
   }
   return std::unexpected(in.invalid_type("a string"));
@@ -106,7 +107,7 @@ ReadResult<std::monostate> Codec<std::monostate>::read(TextIn& in) {
   if (c == -1) return in.peek_fail(Syntax::eof_value);
   if (c == 'n') {
     in.eat();
-    if (auto r = in.ident("ull"); !r) return std::unexpected(std::move(r.error()));
+    HALVO_TRY(in.ident("ull"));
     return std::monostate{};
   }
   return std::unexpected(in.invalid_type("unit"));
@@ -147,7 +148,7 @@ Value Codec<std::string>::to_value(const std::string& x) { return Value(x); }
 ReadResult<Value> Codec<Value>::read(const ValueIn& in) { return in.v; }
 ReadResult<Value> Codec<Value>::read(TextIn& in) {
   Value v;
-  if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
+  HALVO_TRY(in.any(&v));
   return v;
 }
 Value Codec<Value>::to_value(const Value& x) { return x; }
@@ -157,7 +158,7 @@ ReadResult<OrderedValue> Codec<OrderedValue>::read(const ValueIn& in) {
 }
 ReadResult<OrderedValue> Codec<OrderedValue>::read(TextIn& in) {
   Value v;
-  if (auto r = in.any(&v); !r) return std::unexpected(std::move(r.error()));
+  HALVO_TRY(in.any(&v));
   return OrderedValue(v);
 }
 Value Codec<OrderedValue>::to_value(const OrderedValue& x) { return Value(x); }

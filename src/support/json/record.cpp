@@ -1,5 +1,6 @@
 // Reading and writing described records over their field tables (detail/record.h).
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::json::detail {
 
@@ -146,7 +147,7 @@ ReadStatus read_array(const RecordInfo& info, void* obj, TextIn& in, bool& first
   const std::size_t n = info.slots.size();
   for (std::size_t i = 0; i < n; ++i) {
     auto more = in.seq_next(first);
-    if (!more) return std::unexpected(std::move(more.error()));
+    HALVO_TRY(std::move(more));
     if (!*more) {
       // The count named is the index of the first missing field without a default.
       for (std::size_t j = i; j < n; ++j) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::json {
@@ -331,7 +332,7 @@ ReadResult<std::string_view> TextIn::str(std::string& scratch) {
 
 ReadStatus TextIn::str_into(std::string& out) {
   auto s = str(scratch_);
-  if (!s) return std::unexpected(std::move(s.error()));
+  HALVO_TRY(std::move(s));
   out.assign(s->data(), s->size());
   return {};
 }
@@ -631,7 +632,7 @@ ReadStatus TextIn::any(Value* out) {
 ReadResult<std::string_view> TextIn::capture() {
   peek_ws();
   const char* start = p_;
-  if (auto r = any(nullptr); !r) return std::unexpected(std::move(r.error()));
+  HALVO_TRY(any(nullptr));
   return std::string_view(start, static_cast<std::size_t>(p_ - start));
 }
 

@@ -11,6 +11,7 @@
 
 #include "support/json/errors.h"
 #include "support/json/value.h"
+#include "support/result.h"
 
 namespace halvo::json {
 
@@ -134,10 +135,10 @@ class TextIn {
     bool first = true;
     for (;;) {
       auto more = map_next(first);
-      if (!more) return std::unexpected(std::move(more.error()));
+      HALVO_TRY(std::move(more));
       if (!*more) return {};
       auto key = map_key(scratch);
-      if (!key) return std::unexpected(std::move(key.error()));
+      HALVO_TRY(std::move(key));
       if (auto r = check(*key); !r) return r;
       if (auto r = colon(); !r) return r;
       if (auto r = value(*key); !r) return r;

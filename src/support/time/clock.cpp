@@ -1,3 +1,4 @@
+#include "support/result.h"
 #include "support/sync/mutex.h"
 #include "support/time/clock.h"
 
@@ -70,7 +71,7 @@ Result<std::chrono::nanoseconds> since_unix_epoch(Instant t) {
 
 Result<std::string> unix_millis_text(const Clock& clock) {
   auto since = since_unix_epoch(clock.now());
-  if (!since) return fail(std::move(since.error()));
+  HALVO_TRY(std::move(since));
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*since).count());
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::time {
@@ -128,8 +129,8 @@ std::expected<OffsetDateTime, E> to_offset_datetime(const Parsed& p) {
   if (!p.offset) return std::unexpected(E::NotEnough);
   auto d = to_date(p);
   auto t = to_time(p);
-  if (!d) return std::unexpected(d.error());
-  if (!t) return std::unexpected(t.error());
+  HALVO_TRY(d);
+  HALVO_TRY(t);
   if (*p.offset <= -86400 || *p.offset >= 86400) return std::unexpected(E::OutOfRange);
   // Date-times are read for the years 0000 to 9999 of their own offset.
   const int year = static_cast<int>(d->year());
@@ -403,7 +404,7 @@ std::expected<std::string_view, E> read_items(Parsed& p, std::string_view s, con
 std::expected<Parsed, E> read_pattern(std::string_view text, std::string_view pattern) {
   Parsed p;
   auto rest = read_items(p, text, items_of(pattern));
-  if (!rest) return std::unexpected(rest.error());
+  HALVO_TRY(rest);
   if (!rest->empty()) return std::unexpected(E::TooLong);
   return p;
 }

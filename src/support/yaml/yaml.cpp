@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "support/json/numbers.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -129,16 +130,16 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   Result<Document> run() {
-    if (auto s = next(); !s) return fail(s.error());  // stream start
-    if (auto s = next(); !s) return fail(s.error());
+    HALVO_TRY(next());  // stream start
+    HALVO_TRY(next());
     if (event_.type == YAML_STREAM_END_EVENT) return fail("no YAML document" + at(event_.start_mark));
-    if (auto s = next(); !s) return fail(s.error());  // past the document start
+    HALVO_TRY(next());  // past the document start
     Path path;
     auto root = node(path, 0, nullptr);
-    if (!root) return fail(root.error());
+    HALVO_TRY(root);
     doc_.value = std::move(*root);
-    if (auto s = next(); !s) return fail(s.error());  // document end
-    if (auto s = next(); !s) return fail(s.error());
+    HALVO_TRY(next());  // document end
+    HALVO_TRY(next());
     if (event_.type != YAML_STREAM_END_EVENT)
       return fail("expected exactly one YAML document, found a second one" + at(event_.start_mark));
     return std::move(doc_);
@@ -234,7 +235,7 @@ class Reader {
         const Anchor& a = *it->second;
         alias_bytes_ += a.bytes;
         if (alias_bytes_ > limits_.max_alias_bytes) return fail(too_large(event_.start_mark).error());
-        if (auto g = grow(a.nodes, a.bytes, event_.start_mark); !g) return fail(g.error());
+        HALVO_TRY(grow(a.nodes, a.bytes, event_.start_mark));
         Value v = a.value;
         if (text_at_ != nullptr) {
           if (text) *text = a.text;
@@ -244,7 +245,7 @@ class Reader {
       }
       case YAML_SCALAR_EVENT: {
         const auto& s = event_.data.scalar;
-        if (auto g = grow(1, s.length, event_.start_mark); !g) return fail(g.error());
+        HALVO_TRY(grow(1, s.length, event_.start_mark));
         std::string_view str(reinterpret_cast<const char*>(s.value), s.length);
         std::string_view tag = s.tag ? reinterpret_cast<const char*>(s.tag) : "";
         Value v;
@@ -259,17 +260,17 @@ class Reader {
       }
       case YAML_SEQUENCE_START_EVENT: {
         if (depth + 1 >= limits_.max_depth) return fail("recursion limit exceeded" + at(event_.start_mark));
-        if (auto g = grow(1, 0, event_.start_mark); !g) return fail(g.error());
+        HALVO_TRY(grow(1, 0, event_.start_mark));
         Value seq = Value::array();
         if (text) *text = Value::array();
         for (;;) {
-          if (auto s = next(); !s) return fail(s.error());
+          HALVO_TRY(next());
           if (event_.type == YAML_SEQUENCE_END_EVENT) break;
           path.push_back(std::to_string(seq.size()));
           Value item_text;
           auto item = node(path, depth + 1, text ? &item_text : nullptr);
           path.pop_back();
-          if (!item) return fail(item.error());
+          HALVO_TRY(item);
           seq.push_back(std::move(*item));
           if (text) text->push_back(std::move(item_text));
         }
@@ -277,17 +278,17 @@ class Reader {
       }
       case YAML_MAPPING_START_EVENT: {
         if (depth + 1 >= limits_.max_depth) return fail("recursion limit exceeded" + at(event_.start_mark));
-        if (auto g = grow(1, 0, event_.start_mark); !g) return fail(g.error());
+        HALVO_TRY(grow(1, 0, event_.start_mark));
         Value map = Value::object();
         if (text) *text = Value::object();
         for (;;) {
-          if (auto s = next(); !s) return fail(s.error());
+          HALVO_TRY(next());
           if (event_.type == YAML_MAPPING_END_EVENT) break;
           yaml_mark_t key_mark = event_.start_mark;
           std::string key;
           if (event_.type == YAML_SCALAR_EVENT) {
             key.assign(reinterpret_cast<const char*>(event_.data.scalar.value), event_.data.scalar.length);
-            if (auto g = grow(0, key.size(), key_mark); !g) return fail(g.error());
+            HALVO_TRY(grow(0, key.size(), key_mark));
             if (const char* a = anchor_of(event_)) {
               auto& anchored = anchors_[a];
               anchored = std::make_shared<Anchor>();
@@ -303,16 +304,16 @@ class Reader {
             key = it->second->value.get<std::string>();
             alias_bytes_ += key.size();
             if (alias_bytes_ > limits_.max_alias_bytes) return fail(too_large(key_mark).error());
-            if (auto g = grow(0, key.size(), key_mark); !g) return fail(g.error());
+            HALVO_TRY(grow(0, key.size(), key_mark));
           } else {
             return fail("mapping keys must be scalars" + at(key_mark));
           }
-          if (auto s = next(); !s) return fail(s.error());
+          HALVO_TRY(next());
           path.push_back(key);
           Value value_text;
           auto value = node(path, depth + 1, text ? &value_text : nullptr);
           path.pop_back();
-          if (!value) return fail(value.error());
+          HALVO_TRY(value);
           if (map.contains(key))
             doc_.duplicates.push_back({path, key, key_mark.line + 1, key_mark.column + 1});
           map[key] = std::move(*value);

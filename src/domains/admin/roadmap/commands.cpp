@@ -12,6 +12,7 @@
 #include "platform/shell/room.h"
 #include "shared/rest/paged_reader.h"
 #include "shared/rest/rest_client.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -27,7 +28,7 @@ constexpr long kPageRows = 1000;
 
 Result<rest::RestClient> client() {
   auto settings = config::load_supabase_config();
-  if (!settings) return fail(std::move(settings.error()));
+  HALVO_TRY(std::move(settings));
   return rest::RestClient(std::move(settings->url), std::move(settings->key));
 }
 
@@ -69,58 +70,58 @@ Result<std::vector<json::Value>> fetched_rows(const rest::RestClient& rest, std:
 // A write whose answer body is read only on failure.
 Result<std::string> write(const rest::RestClient& rest, const http::Request& request, std::string_view failed) {
   auto response = rest.send_checked(request, kSendFailed, failed);
-  if (!response) return fail(response.error());
+  HALVO_TRY(response);
   return shell::answer();
 }
 
 Result<std::string> fetch_roadmap_modules(Call&) {
   auto rest = client();
-  if (!rest) return fail(rest.error());
+  HALVO_TRY(rest);
   auto rows = fetched_rows(*rest, fmt::format("{}?select=name", kModules));
-  if (!rows) return fail(rows.error());
+  HALVO_TRY(rows);
   return shell::answer(config::collect_name_fields(std::move(*rows)));
 }
 
 Result<std::string> insert_roadmap_module(Call& call) {
   auto name = call.arg<std::string>("name");
-  if (!name) return fail(name.error());
+  HALVO_TRY(name);
   auto rest = client();
-  if (!rest) return fail(rest.error());
+  HALVO_TRY(rest);
   std::vector<RoadmapModuleInsertRow> body{{std::move(*name)}};
   return write(*rest, rest->post(kModules, json::to_text(body)), "Insert fehlgeschlagen: ");
 }
 
 Result<std::string> delete_roadmap_module(Call& call) {
   auto name = call.arg<std::string>("name");
-  if (!name) return fail(name.error());
+  HALVO_TRY(name);
   auto rest = client();
-  if (!rest) return fail(rest.error());
+  HALVO_TRY(rest);
   return write(*rest, rest->del(std::string(kModules) + equals_filter("name", *name)), "Löschen fehlgeschlagen: ");
 }
 
 Result<std::string> fetch_roadmap_items(Call&) {
   auto rest = client();
-  if (!rest) return fail(rest.error());
+  HALVO_TRY(rest);
   auto rows = fetched_rows(*rest, std::string(kItems));
-  if (!rows) return fail(rows.error());
+  HALVO_TRY(rows);
   auto items = parse_roadmap_item_rows(*rows);
-  if (!items) return fail(items.error());
+  HALVO_TRY(items);
   return write_roadmap_items(*items);
 }
 
 Result<std::string> insert_roadmap_item(Call& call) {
   auto item = call.arg<RoadmapItem>("item");
-  if (!item) return fail(item.error());
+  HALVO_TRY(item);
   auto rest = client();
-  if (!rest) return fail(rest.error());
+  HALVO_TRY(rest);
   return write(*rest, rest->post(kItems, "[" + insert_row_text(*item) + "]"), "Insert fehlgeschlagen: ");
 }
 
 Result<std::string> update_roadmap_item(Call& call) {
   auto item = call.arg<RoadmapItem>("item");
-  if (!item) return fail(item.error());
+  HALVO_TRY(item);
   auto rest = client();
-  if (!rest) return fail(rest.error());
+  HALVO_TRY(rest);
   auto path = std::string(kItems) + equals_filter("id", item->id.to_string());
   return write(*rest, rest->patch(path, update_row_text(*item)), "Update fehlgeschlagen: ");
 }
@@ -129,13 +130,13 @@ Result<std::string> update_roadmap_item(Call& call) {
 // deleted rows, and none means the row is missing or refused to this key.
 Result<std::string> delete_roadmap_item(Call& call) {
   auto id = call.arg<std::string>("id");
-  if (!id) return fail(id.error());
+  HALVO_TRY(id);
   auto rest = client();
-  if (!rest) return fail(rest.error());
+  HALVO_TRY(rest);
   auto request = rest->del(std::string(kItems) + equals_filter("id", *id));
   request.header("Prefer", "return=representation");
   auto response = rest->send_checked(request, kSendFailed, "Löschen fehlgeschlagen: ");
-  if (!response) return fail(response.error());
+  HALVO_TRY(response);
   const std::string body = response->text();
   if (text::trim(body) == "[]") return fail("Kein Datensatz gefunden oder RLS verweigert");
   return shell::answer();

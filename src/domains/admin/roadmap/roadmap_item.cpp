@@ -1,6 +1,7 @@
 #include "domains/admin/roadmap/roadmap_item.h"
 
 #include "support/json/without.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -18,7 +19,7 @@ json::Value item_id_value(const uuid::Uuid& id) { return json::Value(id.to_strin
 Result<time::Instant> read_item_instant(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a formatted date and time string"));
   auto t = time::parse_rfc3339(v.get_ref<const std::string&>());
-  if (!t) return fail(std::move(t.error()));
+  HALVO_TRY(std::move(t));
   return t->instant;
 }
 

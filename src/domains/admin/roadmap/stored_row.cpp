@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "support/result.h"
 #include "support/text/text.h"
 #include "support/time/parse.h"
 
@@ -94,21 +95,21 @@ Result<RoadmapItem> parse_roadmap_item(const json::Value& row) {
   item.id = *id;
 
   auto type = required_enum<RoadmapItemType>(row, "type", "type fehlt oder kein String", "Unbekannter Typ: ");
-  if (!type) return fail(std::move(type.error()));
+  HALVO_TRY(std::move(type));
   item.type = *type;
   for (auto [key, into] : {std::pair{"module", &item.module}, std::pair{"title", &item.title},
                            std::pair{"description", &item.description}}) {
     auto s = required_text(row, key, std::string(key) + " fehlt");
-    if (!s) return fail(std::move(s.error()));
+    HALVO_TRY(std::move(s));
     *into = std::move(*s);
   }
   auto status =
       required_enum<RoadmapItemStatus>(row, "status", "status fehlt oder kein String", "Unbekannter Status: ");
-  if (!status) return fail(std::move(status.error()));
+  HALVO_TRY(std::move(status));
   item.status = *status;
   for (auto [key, into] : {std::pair{"created_at", &item.created_at}, std::pair{"updated_at", &item.updated_at}}) {
     auto t = required_instant(row, key);
-    if (!t) return fail(std::move(t.error()));
+    HALVO_TRY(std::move(t));
     *into = *t;
   }
 
@@ -129,7 +130,7 @@ Result<std::vector<RoadmapItem>> parse_roadmap_item_rows(const std::vector<json:
   items.reserve(rows.size());
   for (const auto& row : rows) {
     auto item = parse_roadmap_item(row);
-    if (!item) return fail(std::move(item.error()));
+    HALVO_TRY(std::move(item));
     items.push_back(std::move(*item));
   }
   return items;

@@ -2,6 +2,7 @@
 
 #include "domains/health/withings/store_access.h"
 #include "platform/secrets/credentials.h"
+#include "support/result.h"
 
 namespace halvo::withings {
 namespace {
@@ -12,7 +13,7 @@ constexpr std::string_view kConfigKey = "withings_config";
 
 Status set_withings_config(const WithingsAuthConfig& config) {
   auto store = open_store(kConfigStore);
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   if (auto put = secrets::write_credential(kClientSecretCredential, config.client_secret); !put)
     return fail("Secret Error: " + put.error());
   json::Value stored = {{"clientId", config.client_id},
@@ -24,7 +25,7 @@ Status set_withings_config(const WithingsAuthConfig& config) {
 
 Result<std::optional<WithingsAuthConfig>> get_withings_config() {
   auto store = open_store(kConfigStore);
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   auto value = (*store)->get(kConfigKey);
   if (!value) return std::optional<WithingsAuthConfig>{};
   auto secret = secrets::read_credential(kClientSecretCredential);

@@ -1,5 +1,6 @@
 #include "domains/health/withings/measurement.h"
 
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -40,7 +41,7 @@ json::Value measurement_timestamp_value(const time::Instant& t) { return time::t
 Result<time::Instant> read_measurement_timestamp(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a string"));
   auto t = time::parse_rfc3339(v.get<std::string>());
-  if (!t) return fail(std::move(t.error()));
+  HALVO_TRY(std::move(t));
   return t->instant;
 }
 

@@ -1,6 +1,7 @@
 #include "domains/health/withings/oauth_store.h"
 
 #include "domains/health/withings/store_access.h"
+#include "support/result.h"
 #include "support/time/calendar.h"
 
 namespace halvo::withings {
@@ -12,7 +13,7 @@ constexpr std::string_view kStateKey = "oauth_state";
 
 Status save_withings_oauth_state(std::string_view state) {
   auto store = open_store(kOAuthStateStore);
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   return saved_store((*store)->set_and_save(std::string(kStateKey), std::string(state)));
 }
 
@@ -22,13 +23,13 @@ Result<std::optional<std::string>> load_withings_oauth_state() {
 
 Status remove_withings_oauth_state() {
   auto store = open_store(kOAuthStateStore);
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   return saved_store((*store)->remove_and_save(std::string(kStateKey)));
 }
 
 Status accept_oauth_code(std::string_view code, std::string_view state, const time::Clock& clock) {
   auto states = open_store(kOAuthStateStore);
-  if (!states) return fail(std::move(states.error()));
+  HALVO_TRY(std::move(states));
   // Check, removal and save in one step: two callbacks carrying the same state
   // cannot both pass, and a state whose removal could not be saved stays.
   Status refused;
@@ -50,14 +51,14 @@ Status accept_oauth_code(std::string_view code, std::string_view state, const ti
   if (auto ok = saved_store(std::move(saved)); !ok) return ok;
 
   auto codes = open_store(kOAuthCodeStore);
-  if (!codes) return fail(std::move(codes.error()));
+  HALVO_TRY(std::move(codes));
   return saved_store((*codes)->set_and_save(
       "oauth_code", json::Value{{"code", std::string(code)}, {"timestamp", time::unix_seconds(clock.now())}}));
 }
 
 Status register_oauth_callback(std::string_view scheme, std::string_view handler) {
   auto store = open_store(kOAuthCodeStore);
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   return saved_store(
       (*store)->set_and_save("oauth_callback", json::Value{{"scheme", std::string(scheme)}, {"handler", std::string(handler)}}));
 }

@@ -10,6 +10,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -20,12 +21,12 @@ using shell::Call;
 using Answer = Result<std::string>;
 
 Answer null_or_error(Status s) {
-  if (!s) return fail(std::move(s.error()));
+  HALVO_TRY(std::move(s));
   return shell::answer();
 }
 
 Answer text_or_null(Result<std::optional<std::string>> r) {
-  if (!r) return fail(std::move(r.error()));
+  HALVO_TRY(std::move(r));
   return *r ? json::quote(**r) : shell::answer();
 }
 
@@ -47,21 +48,21 @@ void bind_link_commands(shell::Dispatcher& d) {
   using namespace shell::params;
   room.async("set_withings_oauth_state", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
     auto request = call.arg<OAuthStateRequest>("request");
-    if (!request) return fail(std::move(request.error()));
+    HALVO_TRY(std::move(request));
     return null_or_error(save_withings_oauth_state(request->state));
   });
   room.async("get_withings_oauth_state", {app_handle("app")}, [](Call&) -> Answer { return text_or_null(load_withings_oauth_state()); });
   room.async("clear_withings_oauth_state", {app_handle("app")}, [](Call&) -> Answer { return null_or_error(remove_withings_oauth_state()); });
   room.async("handle_oauth_callback", {app_handle("app"), arg("code"), arg("state")}, [](Call& call) -> Answer {
     auto code = call.arg<std::string>("code");
-    if (!code) return fail(std::move(code.error()));
+    HALVO_TRY(std::move(code));
     auto state = call.arg<std::string>("state");
-    if (!state) return fail(std::move(state.error()));
+    HALVO_TRY(std::move(state));
     return null_or_error(accept_oauth_code(*code, *state));
   });
   room.async("register_oauth_callback", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
     auto request = call.arg<RegisterOAuthCallbackRequest>("request");
-    if (!request) return fail(std::move(request.error()));
+    HALVO_TRY(std::move(request));
     return null_or_error(register_oauth_callback(request->scheme, request->handler));
   });
   room.async("check_deep_link_registry", {app_handle("app")}, [](Call&) -> Answer {
@@ -70,7 +71,7 @@ void bind_link_commands(shell::Dispatcher& d) {
   room.async("test_deep_link", {app_handle("app")}, [](Call&) -> Answer { return null_or_error(test_deep_link()); });
   room.async("shell_open", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
     auto request = call.arg<ShellOpenRequest>("request");
-    if (!request) return fail(std::move(request.error()));
+    HALVO_TRY(std::move(request));
     return null_or_error(shell_open(opener::process_opener(), request->url));
   });
 }
@@ -80,17 +81,17 @@ void bind_settings_commands(shell::Dispatcher& d) {
   using namespace shell::params;
   room.async("set_withings_config", {app_handle("app"), arg("config")}, [](Call& call) -> Answer {
     auto config = call.arg<WithingsAuthConfig>("config");
-    if (!config) return fail(std::move(config.error()));
+    HALVO_TRY(std::move(config));
     return null_or_error(set_withings_config(*config));
   });
   room.async("get_withings_config", {app_handle("app")}, [](Call&) -> Answer {
     auto config = get_withings_config();
-    if (!config) return fail(std::move(config.error()));
+    HALVO_TRY(std::move(config));
     return *config ? json::to_text(**config) : shell::answer();
   });
   room.async("set_withings_last_sync_date", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
     auto request = call.arg<SyncDateRequest>("request");
-    if (!request) return fail(std::move(request.error()));
+    HALVO_TRY(std::move(request));
     return null_or_error(set_withings_last_sync_date(request->date));
   });
   room.async("get_withings_last_sync_date", {app_handle("app")}, [](Call&) -> Answer { return text_or_null(get_withings_last_sync_date()); });
@@ -101,50 +102,50 @@ void bind_measurement_commands(shell::Dispatcher& d) {
   using namespace shell::params;
   room.async("withings_sync_to_supabase", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
     auto request = call.arg<WithingsSyncRequest>("request");
-    if (!request) return fail(std::move(request.error()));
+    HALVO_TRY(std::move(request));
     auto pool = pool_for_command();
-    if (!pool) return fail(std::move(pool.error()));
+    HALVO_TRY(std::move(pool));
     std::vector<WithingsMeasurement> list;
     list.reserve(request->measurements.size());
     for (const auto& r : request->measurements) {
       auto m = to_measurement(r);
-      if (!m) return fail(std::move(m.error()));
+      HALVO_TRY(std::move(m));
       list.push_back(std::move(*m));
     }
     return json::write(sync_answer(upsert_withings_measurements(**pool, list)));
   });
   room.async("get_withings_measurements", {app_handle("app"), opt("startDate"), opt("endDate"), opt("limit")}, [](Call& call) -> Answer {
     auto start = call.opt<std::string>("startDate");
-    if (!start) return fail(std::move(start.error()));
+    HALVO_TRY(std::move(start));
     auto end = call.opt<std::string>("endDate");
-    if (!end) return fail(std::move(end.error()));
+    HALVO_TRY(std::move(end));
     auto limit = call.opt<std::int64_t>("limit");
-    if (!limit) return fail(std::move(limit.error()));
+    HALVO_TRY(std::move(limit));
     auto pool = pool_for_command();
-    if (!pool) return fail(std::move(pool.error()));
+    HALVO_TRY(std::move(pool));
     auto list = fetch_withings_measurements(**pool, date_bound(*start), date_bound(*end), *limit);
     if (!list) return fail("Failed to get measurements: " + list.error());
     return json::to_text(*list);
   });
   room.async("get_withings_measurement_count", {app_handle("app")}, [](Call&) -> Answer {
     auto pool = pool_for_command();
-    if (!pool) return fail(std::move(pool.error()));
+    HALVO_TRY(std::move(pool));
     auto n = count_withings_measurements(**pool);
     if (!n) return fail("Failed to get measurement count: " + n.error());
     return std::to_string(*n);
   });
   room.async("get_withings_last_measurement_date", {app_handle("app")}, [](Call&) -> Answer {
     auto pool = pool_for_command();
-    if (!pool) return fail(std::move(pool.error()));
+    HALVO_TRY(std::move(pool));
     auto date = fetch_last_measurement_date(**pool);
     if (!date) return fail("Failed to get latest measurement date: " + date.error());
     return *date ? json::quote(time::format_date(**date)) : shell::answer();
   });
   room.async("get_withings_statistics", {app_handle("app"), arg("days")}, [](Call& call) -> Answer {
     auto days = call.arg<std::int64_t>("days");
-    if (!days) return fail(std::move(days.error()));
+    HALVO_TRY(std::move(days));
     auto pool = pool_for_command();
-    if (!pool) return fail(std::move(pool.error()));
+    HALVO_TRY(std::move(pool));
     auto stats = fetch_withings_statistics(**pool, *days);
     if (!stats) return fail("Failed to get statistics: " + stats.error());
     return json::to_text(*stats);

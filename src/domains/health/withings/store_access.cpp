@@ -1,5 +1,7 @@
 #include "domains/health/withings/store_access.h"
 
+#include "support/result.h"
+
 namespace halvo::withings {
 
 Result<std::optional<std::string>> read_text_value(const json::Value* value) {
@@ -11,7 +13,7 @@ Result<std::optional<std::string>> read_text_value(const json::Value* value) {
 
 Result<std::optional<std::string>> load_text(std::string_view file, std::string_view key) {
   auto store = open_store(file);
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   auto value = (*store)->get(key);
   return read_text_value(value ? &*value : nullptr);
 }

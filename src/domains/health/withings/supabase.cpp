@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "shared/db/pg_pool.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -80,11 +81,11 @@ std::optional<std::int32_t> optional_i32(const db::Row& row, std::string_view co
 
 Result<WithingsMeasurement> read_row(const db::Row& row) {
   auto date_text = row.text("measurement_date");
-  if (!date_text) return fail(std::move(date_text.error()));
+  HALVO_TRY(std::move(date_text));
   auto date = time::parse_date_strict(*date_text);
   if (!date) return fail("error occurred while decoding column \"measurement_date\": " + date.error());
   auto stamp_text = row.text("measurement_timestamp");
-  if (!stamp_text) return fail(std::move(stamp_text.error()));
+  HALVO_TRY(std::move(stamp_text));
   auto stamp = time::parse_db_timestamptz(*stamp_text);
   if (!stamp) return fail("error occurred while decoding column \"measurement_timestamp\": " + stamp.error());
   auto f64 = [&](std::string_view c) { return optional_column<double>(row, c, &db::Row::opt_f64); };

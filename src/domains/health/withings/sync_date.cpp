@@ -1,6 +1,7 @@
 #include "domains/health/withings/sync_date.h"
 
 #include "domains/health/withings/store_access.h"
+#include "support/result.h"
 
 namespace halvo::withings {
 namespace {
@@ -11,7 +12,7 @@ constexpr std::string_view kSyncKey = "last_sync_date";
 
 Status set_withings_last_sync_date(std::string_view date) {
   auto store = open_store(kSyncStore);
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   return saved_store((*store)->set_and_save(std::string(kSyncKey), std::string(date)));
 }
 

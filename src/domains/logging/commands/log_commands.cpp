@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "domains/logging/commands/export_file.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "platform/paths/paths.h"
@@ -16,7 +17,7 @@ namespace halvo::log {
 Result<GetLogsResponse> get_logs(const GetLogsRequest& request) {
   auto store = get_or_install_log_store();
   auto snap = store.snapshot();
-  if (!snap) return fail(snap.error());
+  HALVO_TRY(snap);
   GetLogsResponse out;
   FilterMatcher matcher(request.filter);
   std::uint64_t cap = request.limit.value_or(UINT64_MAX);
@@ -36,7 +37,7 @@ Result<ClearLogsResponse> clear_logs(const std::optional<ClearLogsRequest>& requ
   if (!store) return fail("Log Store not available");
   Result<std::size_t> removed =
       (request && request->domain) ? store->clear_domain(*request->domain) : store->clear_all();
-  if (!removed) return fail(removed.error());
+  HALVO_TRY(removed);
   return ClearLogsResponse{*removed, true};
 }
 
@@ -57,7 +58,7 @@ Result<ExportLogsResponse> export_logs(const ExportLogsRequest& request) {
                 text::quoted_start(request.file_path));
 
   auto snap = get_or_install_log_store().snapshot();
-  if (!snap) return fail(snap.error());
+  HALVO_TRY(snap);
   std::vector<EntryPtr> selected;
   FilterMatcher matcher(request.filter);
   for (auto& e : *snap)
@@ -104,7 +105,7 @@ namespace {
 template <class Pick>
 Result<std::vector<std::string>> distinct(Pick pick) {
   auto snap = get_or_install_log_store().snapshot();
-  if (!snap) return fail(snap.error());
+  HALVO_TRY(snap);
   std::unordered_set<std::string_view> seen;
   for (const auto& e : *snap)
     if (auto name = pick(*e)) seen.insert(*name);

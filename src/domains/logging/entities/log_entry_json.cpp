@@ -1,5 +1,6 @@
 #include "domains/logging/entities/log_entry_json.h"
 
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -51,7 +52,7 @@ json::Value optional_timestamp_json(const std::optional<Timestamp>& t) {
 
 Result<Timestamp> read_timestamp(const json::Value& v) {
   auto t = read_optional_timestamp(v);
-  if (!t) return fail(t.error());
+  HALVO_TRY(t);
   if (!*t) return fail(json::invalid_type("null", "a formatted date and time string or a unix timestamp"));
   return **t;
 }
@@ -61,7 +62,7 @@ Result<std::optional<Timestamp>> read_optional_timestamp(const json::Value& v) {
   if (!v.is_string())
     return fail(json::invalid_type_text(v, "a formatted date and time string or a unix timestamp"));
   auto t = time::parse_rfc3339_lenient(v.get_ref<const std::string&>());
-  if (!t) return fail(t.error());
+  HALVO_TRY(t);
   return std::optional<Timestamp>(t->instant);
 }
 

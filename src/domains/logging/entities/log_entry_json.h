@@ -5,6 +5,7 @@
 
 #include "domains/logging/entities/log_entry.h"
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::log {
 
@@ -65,7 +66,7 @@ struct halvo::json::Codec<std::shared_ptr<const halvo::log::LogEntry>> {
   template <class In>
   static ReadResult<P> read(In& in) {
     auto r = Codec<halvo::log::LogEntry>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
+    HALVO_TRY(std::move(r));
     return std::make_shared<const halvo::log::LogEntry>(std::move(*r));
   }
   static ReadResult<P> read(const ValueIn& in) { return read<const ValueIn>(in); }

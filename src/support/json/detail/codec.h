@@ -93,7 +93,7 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
   }
   static ReadResult<I> read(TextIn& in) {
     auto n = detail::text_number(in, detail::integer_name<I>());
-    if (!n) return std::unexpected(std::move(n.error()));
+    HALVO_TRY(std::move(n));
     auto r = detail::integer_from<I>(*n);
     if (!r) in.fix(r.error());
     return r;
@@ -116,7 +116,7 @@ struct Codec<double> {
   static ReadResult<double> read(const ValueIn& in);
   static ReadResult<double> read(TextIn& in) {
     auto n = detail::text_number(in, "f64");
-    if (!n) return std::unexpected(std::move(n.error()));
+    HALVO_TRY(std::move(n));
     return detail::number_as_double(*n);
   }
   static void write(std::string& out, double x) { append_f64(out, x); }
@@ -128,7 +128,7 @@ struct Codec<float> {
   static ReadResult<float> read(const ValueIn& in);
   static ReadResult<float> read(TextIn& in) {
     auto n = detail::text_number(in, "f32");
-    if (!n) return std::unexpected(std::move(n.error()));
+    HALVO_TRY(std::move(n));
     return narrow_to_float(detail::number_as_double(*n));
   }
   static void write(std::string& out, float x) { append_f32(out, x); }
@@ -177,17 +177,17 @@ struct Codec<std::optional<T>> {
   static ReadResult<std::optional<T>> read(const ValueIn& in) {
     if (in.v.is_null()) return std::optional<T>();
     auto r = Codec<T>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
+    HALVO_TRY(std::move(r));
     return std::optional<T>(std::move(*r));
   }
   static ReadResult<std::optional<T>> read(TextIn& in) {
     if (in.peek_ws() == 'n') {
       in.eat();
-      if (auto r = in.ident("ull"); !r) return std::unexpected(std::move(r.error()));
+      HALVO_TRY(in.ident("ull"));
       return std::optional<T>();
     }
     auto r = Codec<T>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
+    HALVO_TRY(std::move(r));
     return std::optional<T>(std::move(*r));
   }
   static void write(std::string& out, const std::optional<T>& x) {
@@ -204,12 +204,12 @@ template <class T>
 struct Codec<std::vector<T>> {
   static ReadResult<std::vector<T>> read(const ValueIn& in) {
     if (!in.v.is_array()) return std::unexpected(in.invalid_type("a sequence"));
-    if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+    HALVO_TRY(in.enter());
     std::vector<T> out;
     out.reserve(in.v.size());
     for (const auto& e : in.v) {
       auto r = Codec<T>::read(in.child(e));
-      if (!r) return std::unexpected(std::move(r.error()));
+      HALVO_TRY(std::move(r));
       out.push_back(std::move(*r));
     }
     return out;
@@ -219,7 +219,7 @@ struct Codec<std::vector<T>> {
     if (c == -1) return in.peek_fail(Syntax::eof_value);
     ReadResult<std::vector<T>> r;
     if (c == '[') {
-      if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+      HALVO_TRY(in.enter());
       in.eat();
       bool first = true;
       for (;;) {
@@ -270,11 +270,11 @@ struct MapCodec {
   using T = typename M::mapped_type;
   static ReadResult<M> read(const ValueIn& in) {
     if (!in.v.is_object()) return std::unexpected(in.invalid_type("a map"));
-    if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+    HALVO_TRY(in.enter());
     M out;
     for (const auto& [k, e] : in.v.template get_ref<const Value::object_t&>()) {
       auto r = Codec<T>::read(in.child(e));
-      if (!r) return std::unexpected(std::move(r.error()));
+      HALVO_TRY(std::move(r));
       out.insert_or_assign(k, std::move(*r));
     }
     return out;
@@ -284,13 +284,13 @@ struct MapCodec {
     if (c == -1) return in.peek_fail(Syntax::eof_value);
     ReadResult<M> r;
     if (c == '{') {
-      if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+      HALVO_TRY(in.enter());
       in.eat();
       std::string scratch;
       auto walked = in.members(scratch, [&](std::string_view k) -> ReadStatus {
         std::string key(k);
         auto e = Codec<T>::read(in);
-        if (!e) return std::unexpected(std::move(e.error()));
+        HALVO_TRY(std::move(e));
         r->insert_or_assign(std::move(key), std::move(*e));
         return {};
       });
@@ -372,20 +372,20 @@ struct Codec<E, std::enable_if_t<detail::NamedEnum<E>>> {
       in.eat();
       std::string scratch;
       auto s = in.str(scratch);
-      if (!s) return std::unexpected(std::move(s.error()));
+      HALVO_TRY(std::move(s));
       auto r = find(*s);
       if (!r) in.fix(r.error());
       return r;
     }
     if (c == '{') {
-      if (auto d = in.enter(); !d) return std::unexpected(std::move(d.error()));
+      HALVO_TRY(in.enter());
       in.eat();
       ReadResult<E> r;
       if (in.peek_ws() == '"') {
         in.eat();
         std::string scratch;
         auto s = in.str(scratch);
-        if (!s) return std::unexpected(std::move(s.error()));
+        HALVO_TRY(std::move(s));
         r = find(*s);
         if (!r) {
           in.fix(r.error());
@@ -394,8 +394,8 @@ struct Codec<E, std::enable_if_t<detail::NamedEnum<E>>> {
       } else {
         return std::unexpected(in.invalid_type("variant identifier"));
       }
-      if (auto col = in.colon(); !col) return std::unexpected(std::move(col.error()));
-      if (auto u = Codec<std::monostate>::read(in); !u) return std::unexpected(std::move(u.error()));
+      HALVO_TRY(in.colon());
+      HALVO_TRY(Codec<std::monostate>::read(in));
       in.leave();
       int e = in.peek_ws();
       if (e == '}') {
@@ -414,6 +414,7 @@ struct Codec<E, std::enable_if_t<detail::NamedEnum<E>>> {
 }  // namespace halvo::json
 
 #include "support/json/detail/record.h"
+#include "support/result.h"
 
 namespace halvo::json {
 

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/result.h"
+
 namespace halvo::json {
 namespace detail {
 
@@ -38,13 +40,13 @@ template <class M>
 struct MemberCodec {
   static ReadStatus read_text(void* m, TextIn& in) {
     auto r = Codec<M>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
+    HALVO_TRY(std::move(r));
     *static_cast<M*>(m) = std::move(*r);
     return {};
   }
   static ReadStatus read_value(void* m, const ValueIn& in) {
     auto r = Codec<M>::read(in);
-    if (!r) return std::unexpected(std::move(r.error()));
+    HALVO_TRY(std::move(r));
     *static_cast<M*>(m) = std::move(*r);
     return {};
   }
@@ -225,14 +227,14 @@ RecordInfo RecordCodec<T>::build() {
 template <class T>
 ReadResult<T> RecordCodec<T>::read(TextIn& in) {
   T obj{};
-  if (auto r = read_record(info(), &obj, in); !r) return std::unexpected(std::move(r.error()));
+  HALVO_TRY(read_record(info(), &obj, in));
   return obj;
 }
 
 template <class T>
 ReadResult<T> RecordCodec<T>::read(const ValueIn& in) {
   T obj{};
-  if (auto r = read_record(info(), &obj, in); !r) return std::unexpected(std::move(r.error()));
+  HALVO_TRY(read_record(info(), &obj, in));
   return obj;
 }
 

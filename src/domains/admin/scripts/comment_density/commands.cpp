@@ -12,6 +12,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 #include "support/time/calendar.h"
 #include "support/time/clock.h"
 
@@ -69,7 +70,7 @@ Result<std::string> directory_answer(DensityResult<DirectoryAnalysisResult> r) {
 }
 
 DensityResult<AnalysisResult> analyze_files(const AnalysisRequest& request) {
-  if (auto ok = validate_analysis_request(request); !ok) return std::unexpected(ok.error());
+  HALVO_TRY(validate_analysis_request(request));
   auto start = now_seconds();
   AnalysisResult result;
   result.file_results = analyze_files_density(request.file_paths, request.config);
@@ -82,7 +83,7 @@ DensityResult<AnalysisResult> analyze_files(const AnalysisRequest& request) {
 
 DensityResult<DirectoryAnalysisResult> analyze_dirs(const DirectoryAnalysisRequest& request) {
   auto paths = walk_comment_density_roots(request);
-  if (!paths) return std::unexpected(paths.error());
+  HALVO_TRY(paths);
   if (paths->empty()) return invalid_input("No files matched the provided patterns");
   AnalysisConfig config = request.config ? *request.config : default_analysis_config();
   auto start = now_seconds();
@@ -101,13 +102,13 @@ DensityResult<DirectoryAnalysisResult> analyze_dirs(const DirectoryAnalysisReque
 
 Result<std::string> analyze_comment_density(Call& call) {
   auto request = call.arg<AnalysisRequest>("request");
-  if (!request) return fail(request.error());
+  HALVO_TRY(request);
   return answer(analyze_files(*request));
 }
 
 Result<std::string> analyze_comment_density_dirs(Call& call) {
   auto request = call.arg<DirectoryAnalysisRequest>("request");
-  if (!request) return fail(request.error());
+  HALVO_TRY(request);
   return directory_answer(analyze_dirs(*request));
 }
 
@@ -117,11 +118,11 @@ Result<std::string> get_supported_file_types(Call&) { return shell::answer(comme
 
 Result<std::string> export_results(Call& call) {
   auto results = call.arg<AnalysisResult>("results");
-  if (!results) return fail(results.error());
+  HALVO_TRY(results);
   auto format = call.arg<std::string>("format");
-  if (!format) return fail(format.error());
+  HALVO_TRY(format);
   auto output = call.arg<std::string>("outputPath");
-  if (!output) return fail(output.error());
+  HALVO_TRY(output);
   return answer(export_analysis_results(*results, *format, *output));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::dependencies_update {
 
@@ -27,7 +28,7 @@ Result<std::string> get_package_managers(Call&) { return shell::answer_envelope_
 
 Result<std::string> check_package_manager(Call& call) {
   auto manager = call.arg<PackageManager>("manager");
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   return shell::answer_envelope_ok(check_manager_available(*manager));
 }
 
@@ -35,13 +36,13 @@ Result<std::string> get_dependencies_config(Call&) { return shell::answer_envelo
 
 Result<std::string> get_dependencies(Call& call) {
   auto manager = call.arg<PackageManager>("manager");
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   return shell::answer_envelope(listing(*manager));
 }
 
 Result<std::string> get_outdated_packages(Call& call) {
   auto manager = call.arg<PackageManager>("manager");
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   if (manager->is_rust()) return shell::answer_envelope_ok(std::vector<DependencyInfo>{});
   auto list = listing(*manager);
   if (!list) return shell::answer_envelope(list);
@@ -51,35 +52,35 @@ Result<std::string> get_outdated_packages(Call& call) {
 
 Result<std::string> update_dependencies_command(Call& call) {
   auto request = call.arg<UpdateRequest>("request");
-  if (!request) return fail(request.error());
+  HALVO_TRY(request);
   return shell::answer_envelope(update_dependencies(*request));
 }
 
 Result<std::string> install_package_command(Call& call) {
   auto name = call.arg<std::string>("name");
-  if (!name) return fail(name.error());
+  HALVO_TRY(name);
   auto version = call.opt<std::string>("version");
-  if (!version) return fail(version.error());
+  HALVO_TRY(version);
   auto manager = call.arg<PackageManager>("manager");
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   auto category = call.arg<PackageCategory>("category");
-  if (!category) return fail(category.error());
+  HALVO_TRY(category);
   return shell::answer_envelope(install_package(*name, *version, *manager, *category));
 }
 
 Result<std::string> delete_package_command(Call& call) {
   auto name = call.arg<std::string>("name");
-  if (!name) return fail(name.error());
+  HALVO_TRY(name);
   auto manager = call.arg<PackageManager>("manager");
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   auto category = call.arg<PackageCategory>("category");
-  if (!category) return fail(category.error());
+  HALVO_TRY(category);
   return shell::answer_envelope(delete_package(*name, *manager, *category));
 }
 
 Result<std::string> audit_dependencies(Call& call) {
   auto manager = call.arg<PackageManager>("manager");
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   return shell::answer_envelope(run_dependency_audit(*manager));
 }
 

@@ -17,6 +17,7 @@
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
 #include "platform/store/store.h"
+#include "support/result.h"
 #include "support/text/text.h"
 #include "support/time/clock.h"
 
@@ -33,7 +34,7 @@ constexpr std::string_view kConfigKey = "config";
 
 Result<ModularityConfig> load_config() {
   auto store = store::Store::open(kStoreFile);
-  if (!store) return fail(store.error());
+  HALVO_TRY(store);
   auto stored = (*store)->get(kConfigKey);
   if (!stored) return default_modularity_config();
   auto config = json::from_value<ModularityConfig>(*stored);
@@ -43,7 +44,7 @@ Result<ModularityConfig> load_config() {
 
 Status save_config(const ModularityConfig& config) {
   auto store = store::Store::open(kStoreFile);
-  if (!store) return fail(store.error());
+  HALVO_TRY(store);
   return (*store)->set_and_save(std::string(kConfigKey), json::to_value(config));
 }
 
@@ -57,7 +58,7 @@ std::string envelope_of(Result<T> r) {
 
 Result<std::string> analyze(Call& call) {
   auto request = call.arg<ModularityRequest>("request");
-  if (!request) return fail(request.error());
+  HALVO_TRY(request);
   return envelope_of(
       Result<ModularityResult>(analyze_modularity_files(std::move(request->files), std::move(request->config))));
 }
@@ -67,7 +68,7 @@ Result<DirectoryModularityResult> analyze_dirs(DirectoryModularityRequest reques
   auto started = clock.monotonic();
   auto files = collect_modularity_files(request.roots, request.include_patterns, request.exclude_patterns,
                                         request.config);
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   DirectoryModularityResult out;
   out.total_files = files->size();
   out.dir = analyze_modularity_files(std::move(*files), std::move(request.config), clock);
@@ -128,7 +129,7 @@ void register_modularity_commands(shell::Dispatcher& d) {
       "analyze_modularity_dirs", {arg("request")},
       [](Call& call) -> Result<std::string> {
         auto request = call.arg<DirectoryModularityRequest>("request");
-        if (!request) return fail(request.error());
+        HALVO_TRY(request);
         return envelope_of(analyze_dirs(std::move(*request)));
       },
       shell::Lane::blocking);
@@ -137,7 +138,7 @@ void register_modularity_commands(shell::Dispatcher& d) {
       "generate_dependency_graph_with_cargo_modules", {arg("request")},
       [](Call& call) -> Result<std::string> {
         auto request = call.arg<CargoDependencyGraphRequest>("request");
-        if (!request) return fail(request.error());
+        HALVO_TRY(request);
         return answer_envelope(cargo_graph(*request));
       },
       shell::Lane::blocking);
@@ -153,7 +154,7 @@ void register_modularity_commands(shell::Dispatcher& d) {
   room.async("load_modularity_config", {app_handle("app")}, [](Call&) -> Result<std::string> { return answer_envelope(load_config()); });
   room.async("save_modularity_config", {app_handle("app"), arg("config")}, [](Call& call) -> Result<std::string> {
     auto config = call.arg<ModularityConfig>("config");
-    if (!config) return fail(config.error());
+    HALVO_TRY(config);
     return answer_envelope(save_config(*config));
   });
   room.async("get_modularity_config", {}, [](Call&) -> Result<std::string> {
@@ -164,7 +165,7 @@ void register_modularity_commands(shell::Dispatcher& d) {
   });
   room.async("export_modularity_results", {arg("results")}, [](Call& call) -> Result<std::string> {
     auto results = call.arg<ModularityResult>("results");
-    if (!results) return fail(results.error());
+    HALVO_TRY(results);
     return answer_envelope(export_modularity_report(*results));
   });
 }

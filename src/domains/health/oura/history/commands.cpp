@@ -10,6 +10,7 @@
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
 #include "support/json/json.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -35,7 +36,7 @@ namespace {
 // A required date argument given as "%Y-%m-%d" text.
 Result<time::Date> date_arg(shell::Call& call, std::string_view key) {
   auto text = call.arg<std::string>(key);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto date = time::parse_date(*text);
   if (!date) return fail(shell::invalid_args_text(call.command(), key, date.error()));
   return date;
@@ -51,8 +52,8 @@ void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clo
   room.async("get_today_freeze_info", {}, [c](shell::Call&) { return get_today_freeze_info(time::today_local(*c)); });
   room.async("set_oura_token", {app_handle("app"), arg("token")}, [](shell::Call& call) -> Result<std::string> {
     auto token = call.arg<std::string>("token");
-    if (!token) return fail(std::move(token.error()));
-    if (auto saved = save_oura_token(*token); !saved) return fail(std::move(saved.error()));
+    HALVO_TRY(std::move(token));
+    HALVO_TRY(save_oura_token(*token));
     return std::string("null");
   });
   room.async("get_oura_token", {app_handle("app")}, [](shell::Call&) -> Result<std::string> {
@@ -62,41 +63,41 @@ void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clo
   });
   room.async("get_latest_oura_data", {}, [](shell::Call&) -> Result<std::string> {
     auto day = fetch_latest_oura_entry(*http::default_client());
-    if (!day) return fail(std::move(day.error()));
+    HALVO_TRY(std::move(day));
     return json::to_text(*day);
   });
   room.async("fetch_oura_daily_entry", {arg("supabaseUrl"), arg("supabaseKey"), arg("date")}, [](shell::Call& call) -> Result<std::string> {
     auto url = call.arg<std::string>("supabaseUrl");
-    if (!url) return fail(std::move(url.error()));
+    HALVO_TRY(std::move(url));
     auto key = call.arg<std::string>("supabaseKey");
-    if (!key) return fail(std::move(key.error()));
+    HALVO_TRY(std::move(key));
     auto date = date_arg(call, "date");
-    if (!date) return fail(std::move(date.error()));
+    HALVO_TRY(std::move(date));
     auto rows = fetch_oura_rows({*url, *key}, "?date=eq." + time::format_date(*date), *http::default_client());
-    if (!rows) return fail(std::move(rows.error()));
+    HALVO_TRY(std::move(rows));
     if (rows->empty()) return fail("Kein Eintrag für dieses Datum gefunden");
     return json::to_text(rows->front());
   });
   room.async("find_first_available_day", {arg("startDate"), arg("endDate"), arg("token")}, [](shell::Call& call) -> Result<std::string> {
     auto start = date_arg(call, "startDate");
-    if (!start) return fail(std::move(start.error()));
+    HALVO_TRY(std::move(start));
     auto end = date_arg(call, "endDate");
-    if (!end) return fail(std::move(end.error()));
+    HALVO_TRY(std::move(end));
     auto token = call.arg<std::string>("token");
-    if (!token) return fail(std::move(token.error()));
+    HALVO_TRY(std::move(token));
     auto day = find_first_available_day(*http::default_client(), *start, *end, *token);
     return day ? json::quote(time::format_date(*day)) : std::string("null");
   });
   room.async("get_oura_resilience_history", {app_handle("app"), arg("startDate"), arg("endDate")}, [](shell::Call& call) -> Result<std::string> {
     auto start = call.arg<std::string>("startDate");
-    if (!start) return fail(std::move(start.error()));
+    HALVO_TRY(std::move(start));
     auto end = call.arg<std::string>("endDate");
-    if (!end) return fail(std::move(end.error()));
+    HALVO_TRY(std::move(end));
     return resilience_history(http::default_client(), *start, *end);
   });
   room.async("get_oura_vascular_history", {app_handle("app"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<VascularHistoryRequest>("request");
-    if (!request) return fail(std::move(request.error()));
+    HALVO_TRY(std::move(request));
     return vascular_history(http::default_client(), request->start_date, request->end_date);
   });
 }

@@ -4,6 +4,7 @@
 
 #include "config/birthdate.h"
 #include "shared/db/pg_pool.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
@@ -49,14 +50,14 @@ WHERE date = $1::date)";
 // The birthday freeze for today unless the goal is reached or today already has a freeze row.
 Status apply_birthday_freeze(db::Pool& pool, const std::string& today) {
   auto steps = pool.query_opt(kTodaySteps, {today});
-  if (!steps) return fail(std::move(steps.error()));
+  HALVO_TRY(std::move(steps));
   if (*steps) {
     auto n = (*steps)->opt_i64("steps");
-    if (!n) return fail(std::move(n.error()));
+    HALVO_TRY(std::move(n));
     if (*n && **n >= kStepGoal) return {};
   }
   auto frozen = pool.query_opt(kTodayFrozen, {today});
-  if (!frozen) return fail(std::move(frozen.error()));
+  HALVO_TRY(std::move(frozen));
   if (*frozen) return {};
   (void)pool.execute(kBirthdayFreeze, {today});  // a failed insert changes nothing the caller sees
   return {};
@@ -99,7 +100,7 @@ int compute_step_streak(const std::vector<StreakDay>& days, const std::vector<js
 
 Result<std::string> get_step_streak(time::Date today) {
   auto pool = db::get_pg_pool();
-  if (!pool) return fail(std::move(pool.error()));
+  HALVO_TRY(std::move(pool));
   std::optional<time::Date> birthdate;
   if (auto b = config::read_birthdate(); b) birthdate = *b;
   const bool birthday_today = is_birthday_on(birthdate, today);
@@ -134,7 +135,7 @@ Result<std::string> get_step_streak(time::Date today) {
 
 Result<std::string> get_today_freeze_info(time::Date today) {
   auto pool = db::get_pg_pool();
-  if (!pool) return fail(std::move(pool.error()));
+  HALVO_TRY(std::move(pool));
   auto row = (*pool)->query_one(kTodayFreeze, {time::format_date(today)});
   if (!row) return fail("Database query failed: " + row.error());
   auto is_auto = row->opt_boolean("is_auto");

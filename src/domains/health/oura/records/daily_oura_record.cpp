@@ -1,5 +1,6 @@
 #include "domains/health/oura/records/daily_oura_record.h"
 
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -17,7 +18,7 @@ json::Value row_date_value(const Date& d) { return json::Value(time::format_date
 Result<Instant> read_row_instant(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "an RFC 3339 formatted date and time string"));
   auto t = time::parse_rfc3339_lenient(v.get_ref<const std::string&>());
-  if (!t) return fail(std::move(t.error()));
+  HALVO_TRY(std::move(t));
   return t->instant;
 }
 

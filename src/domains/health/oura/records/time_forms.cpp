@@ -1,5 +1,6 @@
 #include "domains/health/oura/records/time_forms.h"
 
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -9,7 +10,7 @@ Result<std::optional<Date>> parse_date_value(const json::Value& v) {
   if (v.is_null()) return std::optional<Date>();
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a string"));
   auto d = time::parse_date(v.get_ref<const std::string&>(), "%Y-%m-%d");
-  if (!d) return fail(std::move(d.error()));
+  HALVO_TRY(std::move(d));
   return std::optional<Date>(*d);
 }
 
@@ -19,7 +20,7 @@ Result<std::optional<Instant>> parse_optional_datetime_value(const json::Value& 
   const auto& s = v.get_ref<const std::string&>();
   if (s.empty()) return std::optional<Instant>();
   auto t = time::parse_rfc3339(s);
-  if (!t) return fail(std::move(t.error()));
+  HALVO_TRY(std::move(t));
   return std::optional<Instant>(t->instant);
 }
 

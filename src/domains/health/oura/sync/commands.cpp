@@ -7,6 +7,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::oura {
 
@@ -16,32 +17,32 @@ void register_oura_sync_commands(shell::Dispatcher& d, const time::Clock& clock)
   const time::Clock* c = &clock;
   room.async("sync_oura_data", {app_handle("app")}, [c](shell::Call&) -> Result<std::string> {
     auto status = sync_oura_day(time::today_utc(*c), *c);
-    if (!status) return fail(std::move(status.error()));
+    HALVO_TRY(std::move(status));
     return sync_status_json(*status);
   });
   room.async("sync_oura_history", {app_handle("app"), opt("start"), opt("end")}, [c](shell::Call& call) -> Result<std::string> {
     auto start = call.opt<std::string>("start");
-    if (!start) return fail(std::move(start.error()));
+    HALVO_TRY(std::move(start));
     auto end = call.opt<std::string>("end");
-    if (!end) return fail(std::move(end.error()));
+    HALVO_TRY(std::move(end));
     auto status = sync_oura_history(*start, *end, *c, *http::default_client(),
                                     [c](Date day) { return sync_oura_day(day, *c); });
-    if (!status) return fail(std::move(status.error()));
+    HALVO_TRY(std::move(status));
     return sync_status_json(*status);
   });
   room.async("sync_oura_smart", {app_handle("app"), opt("mode")}, [c](shell::Call& call) -> Result<std::string> {
     auto mode = call.opt<std::string>("mode");
-    if (!mode) return fail(std::move(mode.error()));
+    HALVO_TRY(std::move(mode));
     auto client = http::default_client();
     auto text = run_smart_oura_sync(*mode, *c, *client,
                                     [c, client](Date day) { return sync_oura_day_outcome(day, *c, *client); });
-    if (!text) return fail(std::move(text.error()));
+    HALVO_TRY(std::move(text));
     return json::quote(*text);
   });
   room.async("save_oura_entry", {app_handle("app"), arg("entry")}, [](shell::Call& call) -> Result<std::string> {
     auto entry = call.arg<DailyOuraRecord>("entry");
-    if (!entry) return fail(std::move(entry.error()));
-    if (auto saved = upsert_oura_entry(*entry, *http::default_client()); !saved) return fail(std::move(saved.error()));
+    HALVO_TRY(std::move(entry));
+    HALVO_TRY(upsert_oura_entry(*entry, *http::default_client()));
     return std::string("null");
   });
 }

@@ -5,6 +5,7 @@
 
 #include "config/connection_store.h"
 #include "domains/health/oura/sync/oura_api.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::oura {
@@ -59,9 +60,9 @@ Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const rest::RestClient& tar
 
 Result<DailyOuraRecord> fetch_latest_oura_entry(http::Client& client) {
   auto target = rest_client_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
-  if (!target) return fail(std::move(target.error()));
+  HALVO_TRY(std::move(target));
   auto rows = fetch_oura_rows(*target, "?order=date.desc&limit=1", client);
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   if (rows->empty()) return fail("Keine Daten gefunden");
   return std::move(rows->front());
 }
@@ -81,7 +82,7 @@ std::string upsert_body(const DailyOuraRecord& day, std::span<const std::string_
 
 Status upsert_oura_entry(const DailyOuraRecord& day, http::Client& client, std::span<const std::string_view> left_out) {
   auto settings = config::load_supabase_config();
-  if (!settings) return fail(std::move(settings.error()));
+  HALVO_TRY(std::move(settings));
   rest::RestClient target(std::move(settings->url), std::move(settings->key));
   auto request = oura_data_request(target, "POST", "?on_conflict=date");
   request.header("Prefer", "resolution=merge-duplicates,return=representation");

@@ -7,6 +7,7 @@
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/oura_api.h"
 #include "domains/logging/log.h"
+#include "support/result.h"
 #include "support/time/format.h"
 
 namespace halvo::oura {
@@ -70,7 +71,7 @@ Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const time::Clock& clock,
 
 Result<SyncStatus> sync_oura_day(Date day, const time::Clock& clock) {
   auto outcome = sync_oura_day_outcome(day, clock, *http::default_client());
-  if (!outcome) return fail(std::move(outcome.error()));
+  HALVO_TRY(std::move(outcome));
   return std::move(outcome->status);
 }
 

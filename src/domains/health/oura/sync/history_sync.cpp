@@ -1,6 +1,7 @@
 #include "domains/health/oura/sync/history_sync.h"
 
 #include "domains/health/oura/sync/oura_api.h"
+#include "support/result.h"
 #include "support/time/calendar.h"
 #include "support/time/parse.h"
 
@@ -23,12 +24,12 @@ namespace halvo::oura {
 
 Result<Date> fetch_first_oura_date(http::Client& client) {
   auto target = rest_client_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
-  if (!target) return fail(std::move(target.error()));
+  HALVO_TRY(std::move(target));
   auto reply = client.send(oura_data_request(*target, "GET", "?select=date&order=date.asc&limit=1"));
-  if (!reply) return fail(std::move(reply.error()));
+  HALVO_TRY(std::move(reply));
   if (!reply->success()) return fail(reply->status_text());
   auto rows = json::from_text<std::vector<DateRow>>(reply->body);
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   if (rows->empty()) return fail("Keine Daten gefunden");
   return rows->front().date;
 }

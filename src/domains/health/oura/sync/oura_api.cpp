@@ -7,6 +7,7 @@
 #include "platform/http/services.h"
 #include "platform/store/store.h"
 #include "shared/rest/paged_reader.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
@@ -60,7 +61,7 @@ http::PacedClient oura_client(http::Client& client) {
 
 Result<std::optional<std::string>> read_oura_token() {
   auto store = store::Store::open(kOuraStoreFile);
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   auto value = (*store)->get(kOuraTokenKey);
   if (!value || !value->is_string()) return std::optional<std::string>();
   return std::optional<std::string>(value->get<std::string>());

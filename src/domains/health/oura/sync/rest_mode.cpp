@@ -2,6 +2,7 @@
 
 #include "domains/health/oura/sync/oura_api.h"
 #include "shared/db/pg_pool.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -28,14 +29,14 @@ day_finalized = FALSE)";
 
 Result<std::optional<Date>> find_open_rest_mode_day() {
   auto pool = db::get_pg_pool();
-  if (!pool) return fail(std::move(pool.error()));
+  HALVO_TRY(std::move(pool));
   auto row = (*pool)->query_opt(kOpenRestModeSql);
-  if (!row) return fail(std::move(row.error()));
+  HALVO_TRY(std::move(row));
   if (!*row) return std::optional<Date>();
   auto text = (*row)->text("date");
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto day = time::parse_date_strict(*text);
-  if (!day) return fail(std::move(day.error()));
+  HALVO_TRY(std::move(day));
   return std::optional<Date>(*day);
 }
 
@@ -46,13 +47,13 @@ Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token,
   http::PacedClient oura = oura_client(client);
   for (bool first_page = true; ask; first_page = false) {
     auto reply = oura.send(*ask);
-    if (!reply) return fail(std::move(reply.error()));
+    HALVO_TRY(std::move(reply));
     if (!first_page && !reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());
     auto doc = json::parse(reply->body);
     if (!doc) return fail(http::decode_error_text(doc.error()));
     if (first_page && !OuraPages::is_page(*doc)) return std::vector<json::Value>();
     auto next = pages.take(std::move(*doc));
-    if (!next) return fail(std::move(next.error()));
+    HALVO_TRY(std::move(next));
     ask = std::move(*next);
   }
   auto records = pages.take_records();
@@ -61,14 +62,14 @@ Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token,
 
 Status upsert_rest_mode_periods(const std::vector<json::Value>& periods) {
   auto pool = db::get_pg_pool();
-  if (!pool) return fail(std::move(pool.error()));
+  HALVO_TRY(std::move(pool));
   for (const auto& period : periods) {
     const json::Value* start = period.is_object() && period.contains("start_day") ? &period["start_day"] : nullptr;
     if (!start || !start->is_string()) return fail("start_day missing");
     auto day = time::parse_date(start->get<std::string>(), "%Y-%m-%d");
-    if (!day) return fail(std::move(day.error()));
+    HALVO_TRY(std::move(day));
     auto done = (*pool)->execute(kRestModeUpsertSql, {time::format_date(*day), db::Param::json(period)});
-    if (!done) return fail(std::move(done.error()));
+    HALVO_TRY(std::move(done));
   }
   return {};
 }

@@ -6,6 +6,7 @@
 
 #include "domains/health/oura/sync/smart_sync.h"
 #include "platform/env/env.h"
+#include "support/result.h"
 #include "support/text/text.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
@@ -19,7 +20,7 @@ constexpr long long kLookbackBound = 366'000;  // about a thousand years
 Result<std::vector<stored_dates::Row>> stored_rows(const rest::RestClient& target, std::string_view query,
                                                    http::Client& client) {
   auto reply = client.send(oura_data_request(target, "GET", query));
-  if (!reply) return fail(std::move(reply.error()));
+  HALVO_TRY(std::move(reply));
   auto rows = read_row_list_text(reply->body);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   return rows;
@@ -68,7 +69,7 @@ Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& targe
   // The look-back can span more days than the service hands out at once.
   auto text = oura_data_rows_text(target, "?select=date&date=gte." + time::format_date(first) + "&date=lte." +
                                               time::format_date(last) + "&order=date.asc");
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto rows = read_row_list_text(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::set<Date> stored;
@@ -86,16 +87,16 @@ Result<std::optional<Date>> find_first_stale_day(const rest::RestClient& target,
                               time::format_date(first) + "&date=lte." + time::format_date(last) +
                               "&order=date.asc&limit=1",
                           client);
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   if (rows->empty()) return std::optional<Date>();
   return std::optional<Date>(rows->front().date);
 }
 
 Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client) {
   auto target = rest_client_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
-  if (!target) return fail(std::move(target.error()));
+  HALVO_TRY(std::move(target));
   auto rows = stored_rows(*target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1", client);
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   if (rows->empty()) return std::optional<Date>();
   return std::optional<Date>(rows->front().date);
 }
@@ -109,16 +110,16 @@ Result<Date> choose_smart_sync_start(std::string_view token, Date today, Instant
   }
   const Date window_start = time::add_days(today, -lookback_days());
   auto gap = find_first_missing_day(target, window_start, today);
-  if (!gap) return fail(std::move(gap.error()));
+  HALVO_TRY(std::move(gap));
   auto last_final = fetch_last_finalized_day(client);
-  if (!last_final) return fail(std::move(last_final.error()));
+  HALVO_TRY(std::move(last_final));
   const Date start = *gap ? **gap : time::add_days(last_final->value_or(time::add_days(today, -7)), -1);
   // A look-back that reaches before the start may hold a day that a sync left open (members
   // refused) and nothing took up again since: the window begins there.
   if (time::days_between(window_start, start) <= 0) return start;
   auto stale = find_first_stale_day(target, window_start, time::add_days(start, -1),
                                     now - std::chrono::seconds(kPastResyncSeconds), client);
-  if (!stale) return fail(std::move(stale.error()));
+  HALVO_TRY(std::move(stale));
   return stale->value_or(start);
 }
 

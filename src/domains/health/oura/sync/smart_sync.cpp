@@ -10,6 +10,7 @@
 #include "domains/logging/log.h"
 #include "platform/shell/events.h"
 #include "platform/shell/spread.h"
+#include "support/result.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
@@ -64,7 +65,7 @@ Result<std::map<Date, SyncStateRow>> sync_state(const rest::RestClient& target, 
   // A long sync reaches back over more days than the service hands out at once.
   auto text = oura_data_rows_text(target, "?select=date,synced_at,day_finalized&date=gte." + time::format_date(from) +
                                               "&date=lte." + time::format_date(today) + "&order=date.asc");
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto rows = json::from_text<std::vector<SyncStateRow>>(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::map<Date, SyncStateRow> by_day;
@@ -77,7 +78,7 @@ Status mark_day_finalized(const rest::RestClient& target, Date day, http::Client
   auto request = oura_data_request(target, "PATCH", "?date=eq." + time::format_date(day));
   request.json_body(R"({"day_finalized":true})");
   auto reply = client.send(request);
-  if (!reply) return fail(std::move(reply.error()));
+  HALVO_TRY(std::move(reply));
   if (!reply->success())
     log::warn("health", log::Origin{"oura", "sync_smart", "mark_day_finalized"},
               fmt::format("Day {} not finalised: {}", time::format_date(day), reply->status_text()));
@@ -122,24 +123,24 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
   const bool full = mode == "full";
   auto target =
       rest_client_from_env("SUPABASE_URL environment variable not set", "SUPABASE_KEY environment variable not set");
-  if (!target) return fail(std::move(target.error()));
+  HALVO_TRY(std::move(target));
 
   auto rest_day = find_open_rest_mode_day();
   if (!rest_day) return fail("Rest-Mode-Check: " + rest_day.error());
 
   auto start = choose_smart_sync_start(**token, today, clock.now(), full, *target, client);
-  if (!start) return fail(std::move(start.error()));
+  HALVO_TRY(std::move(start));
 
   Date fetch_from = *start;
   if (*rest_day) {
     auto periods = fetch_rest_mode_periods(**token, **rest_day, today, client);
-    if (!periods) return fail(std::move(periods.error()));
-    if (auto up = upsert_rest_mode_periods(*periods); !up) return fail(std::move(up.error()));
+    HALVO_TRY(std::move(periods));
+    HALVO_TRY(upsert_rest_mode_periods(*periods));
     if (**rest_day < *start) fetch_from = **rest_day;
   }
 
   auto rows = sync_state(*target, fetch_from, today);
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   const std::vector<Date> days = choose_smart_sync_days(*rows, *start, today, clock.now(), *rest_day);
   if (days.empty()) return std::string("Keine Updates erforderlich");
 
@@ -149,7 +150,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
     if (results[i] != DayResult::saved_complete && results[i] != DayResult::saved_incomplete) continue;
     ++imported;
     if (!may_finalize(days[i], results[i] == DayResult::saved_complete, clock.now())) continue;
-    if (auto done = mark_day_finalized(*target, days[i], client); !done) return fail(std::move(done.error()));
+    HALVO_TRY(mark_day_finalized(*target, days[i], client));
   }
 
   json::OrderedValue payload;

@@ -84,7 +84,7 @@ Result<T> fetch_yazio_json(http::Client& client, const YazioOptions& options, st
                            std::string_view path, const http::Headers& headers = {},
                            std::optional<std::string> body = std::nullopt) {
   auto exchange = detail::send_yazio_request(client, options, method, path, headers, std::move(body));
-  if (!exchange) return fail(std::move(exchange.error()));
+  HALVO_TRY(std::move(exchange));
   if (exchange->status == 204) {
     auto none = json::from_text<T>("null");
     if (!none) return fail("JSON error: " + none.error());

@@ -1,6 +1,7 @@
 #include "domains/health/yazio/api/yazio_reads.h"
 
 #include "domains/health/yazio/commands/yazio_dates.h"
+#include "support/result.h"
 
 namespace halvo::yazio {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 template <class T>
 Result<T> authorised_get(YazioClient& client, http::Client& http, const std::string& path) {
   auto token = client.auth().request_password_token();
-  if (!token) return fail(std::move(token.error()));
+  HALVO_TRY(std::move(token));
   http::Headers headers{{"Authorization", "Bearer " + token->access_token}};
   return fetch_yazio_json<T>(http, client.options(), "GET", path, headers);
 }

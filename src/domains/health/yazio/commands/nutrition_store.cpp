@@ -10,6 +10,7 @@
 #include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/json/numbers.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 #include "support/uuid.h"
@@ -59,7 +60,7 @@ Result<std::string> day_parameter(const std::string& day) {
 
 Result<double> numeric_value(const db::Row& row, std::string_view column) {
   auto text = row.text(column);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   double v = 0;
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
   if (ec != std::errc() || end != text->data() + text->size())
@@ -69,7 +70,7 @@ Result<double> numeric_value(const db::Row& row, std::string_view column) {
 
 Result<std::string> instant_value(const db::Row& row, std::string_view column) {
   auto text = row.text(column);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto t = time::parse_db_timestamptz(*text);
   if (!t) return fail("error occurred while decoding column \"" + std::string(column) + "\": " + t.error());
   return time::to_rfc3339_z(t->instant);
@@ -79,20 +80,20 @@ Result<std::string> instant_value(const db::Row& row, std::string_view column) {
 Result<json::Value> nutrition_row_to_json(const db::Row& row) {
   json::Value out = json::Value::object();
   auto id = row.text("id");
-  if (!id) return fail(std::move(id.error()));
+  HALVO_TRY(std::move(id));
   auto canonical = uuid::canonical(*id);
   out["id"] = canonical ? *canonical : *id;
   auto date = row.text("date");
-  if (!date) return fail(std::move(date.error()));
+  HALVO_TRY(std::move(date));
   out["date"] = *date;
   for (std::string_view column : {"total_calories", "protein", "fat", "carbs"}) {
     auto v = numeric_value(row, column);
-    if (!v) return fail(std::move(v.error()));
+    HALVO_TRY(std::move(v));
     out[std::string(column)] = *v;
   }
   for (std::string_view column : {"created_at", "updated_at"}) {
     auto v = instant_value(row, column);
-    if (!v) return fail(std::move(v.error()));
+    HALVO_TRY(std::move(v));
     out[std::string(column)] = *v;
   }
   return out;
@@ -110,9 +111,9 @@ PoolSource process_pool() {
 
 Result<bool> find_stored_nutrition_day(const std::string& day, const PoolSource& source) {
   auto pool = take_pool(source);
-  if (!pool) return fail(std::move(pool.error()));
+  HALVO_TRY(std::move(pool));
   auto date = day_parameter(day);
-  if (!date) return fail(std::move(date.error()));
+  HALVO_TRY(std::move(date));
   auto row = (*pool)->query_opt(std::string(kRowColumns) + " WHERE date = $1", {*date});
   if (!row) return fail("Query error: " + row.error());
   return row->has_value();
@@ -120,9 +121,9 @@ Result<bool> find_stored_nutrition_day(const std::string& day, const PoolSource&
 
 Status upsert_nutrition_day(const std::string& day, const NutritionTotals& totals, const PoolSource& source) {
   auto pool = take_pool(source);
-  if (!pool) return fail(std::move(pool.error()));
+  HALVO_TRY(std::move(pool));
   auto date = day_parameter(day);
-  if (!date) return fail(std::move(date.error()));
+  HALVO_TRY(std::move(date));
   db::Params params{*date};
   const std::pair<std::string_view, double> values[] = {
       {"total_calories", totals.total_calories}, {"protein", totals.protein}, {"fat", totals.fat}, {"carbs", totals.carbs}};
@@ -145,10 +146,10 @@ Status upsert_nutrition_day(const std::string& day, const NutritionTotals& total
 Result<std::string> sync_nutrition_day(const YazioSyncRequest& request, const YazioOptions& options,
                                        const PoolSource& pool) {
   auto credentials = load_yazio_credentials();
-  if (!credentials) return fail(std::move(credentials.error()));
+  HALVO_TRY(std::move(credentials));
   if (!*credentials) return fail(std::string(kNoCredentials));
   auto at = parse_yazio_date(request.date, options.clock ? *options.clock : time::system_clock());
-  if (!at) return fail(std::move(at.error()));
+  HALVO_TRY(std::move(at));
   const std::string day = format_yazio_date(*at);
 
   if (request.force_sync != true) {
@@ -184,13 +185,13 @@ Result<std::string> sync_nutrition_day(const YazioSyncRequest& request, const Ya
 
 Result<std::string> get_yazio_stored_data(const std::optional<std::string>& date, const PoolSource& source) {
   auto pool = take_pool(source);
-  if (!pool) return fail(std::move(pool.error()));
+  HALVO_TRY(std::move(pool));
   Result<db::Rows> rows = fail(std::string());
   if (!date) {
     rows = (*pool)->query(std::string(kRowColumns) + " ORDER BY date DESC LIMIT 30");
   } else {
     auto day = day_parameter(*date);
-    if (!day) return fail(std::move(day.error()));
+    HALVO_TRY(std::move(day));
     rows = (*pool)->query(std::string(kRowColumns) + " WHERE date = $1 ORDER BY date DESC", {*day});
   }
   if (!rows) return fail("Query error: " + rows.error());

@@ -7,6 +7,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::yazio {
 namespace {
@@ -17,7 +18,7 @@ void bind_dated(shell::Room& room, std::string_view name, Body body) {
   using namespace shell::params;
   room.async(name, {app_handle("appHandle"), opt("date")}, [body](shell::Call& call) -> Result<std::string> {
     auto date = call.opt<std::string>("date");
-    if (!date) return fail(std::move(date.error()));
+    HALVO_TRY(std::move(date));
     return body(*date);
   });
 }
@@ -29,9 +30,9 @@ void register_yazio_commands(shell::Dispatcher& d) {
   using namespace shell::params;
   room.async("store_yazio_credentials", {app_handle("appHandle"), arg("username"), arg("password")}, [](shell::Call& call) -> Result<std::string> {
     auto username = call.arg<std::string>("username");
-    if (!username) return fail(std::move(username.error()));
+    HALVO_TRY(std::move(username));
     auto password = call.arg<std::string>("password");
-    if (!password) return fail(std::move(password.error()));
+    HALVO_TRY(std::move(password));
     return store_yazio_credentials(*username, *password);
   });
   room.async("clear_yazio_credentials", {app_handle("appHandle")}, [](shell::Call&) { return clear_yazio_credentials(); });
@@ -43,7 +44,7 @@ void register_yazio_commands(shell::Dispatcher& d) {
   bind_dated(room, "get_yazio_stored_data", [](const auto& date) { return get_yazio_stored_data(date); });
   room.async("sync_yazio_nutrition_data", {app_handle("appHandle"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<YazioSyncRequest>("request");
-    if (!request) return fail(std::move(request.error()));
+    HALVO_TRY(std::move(request));
     return sync_nutrition_day(*request);
   });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/secrets/secrets.h"
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::yazio {
 namespace {
@@ -57,13 +58,13 @@ std::optional<YazioCredentials> read_credentials(const store::Store& store) {
 
 Result<std::optional<YazioCredentials>> load_yazio_credentials(bool reload) {
   auto store = open_credentials_store(reload);
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   return read_credentials(**store);
 }
 
 Result<std::string> store_yazio_credentials(const std::string& username, const std::string& password) {
   auto store = open_credentials_store();
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   auto protected_password = secrets::protect(password);
   if (!protected_password) return fail("Failed to save credentials: " + protected_password.error());
   if (auto saved = (*store)->save_changes({{std::string(kUsernameKey), username},
@@ -76,7 +77,7 @@ Result<std::string> store_yazio_credentials(const std::string& username, const s
 
 Result<std::string> clear_yazio_credentials() {
   auto store = open_credentials_store();
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   if (auto saved = (*store)->save_changes({{std::string(kUsernameKey), std::nullopt},
                                            {std::string(kPasswordKey), std::nullopt}});
       !saved)
@@ -86,7 +87,7 @@ Result<std::string> clear_yazio_credentials() {
 
 Result<std::string> get_yazio_settings() {
   auto store = open_credentials_store();
-  if (!store) return fail(std::move(store.error()));
+  HALVO_TRY(std::move(store));
   auto username = stored_username(**store);
   return json::to_text(YazioSettingsResponse{username.has_value(), username});
 }

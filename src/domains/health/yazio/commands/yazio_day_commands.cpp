@@ -7,6 +7,7 @@
 #include "domains/health/yazio/commands/yazio_credentials.h"
 #include "domains/health/yazio/commands/yazio_dates.h"
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::yazio {
 namespace {
@@ -131,10 +132,10 @@ struct DayCall {
 
 Result<DayCall> prepare_day_call(const std::optional<std::string>& date, const YazioOptions& options, bool reload) {
   auto credentials = load_yazio_credentials(reload);
-  if (!credentials) return fail(std::move(credentials.error()));
+  HALVO_TRY(std::move(credentials));
   if (!*credentials) return fail(std::string(kNoCredentials));
   auto at = parse_yazio_date(date, options.clock ? *options.clock : time::system_clock());
-  if (!at) return fail(std::move(at.error()));
+  HALVO_TRY(std::move(at));
   return DayCall{build_yazio_client({clone_credential_pair((*credentials)->username, (*credentials)->password)}, options),
                  *at};
 }
@@ -145,7 +146,7 @@ MealCalories meal_calories(const Meal& meal) { return {meal.nutrients.energy, me
 
 Result<std::string> test_yazio_connection(const YazioOptions& options) {
   auto credentials = load_yazio_credentials();
-  if (!credentials) return fail(std::move(credentials.error()));
+  HALVO_TRY(std::move(credentials));
   if (!*credentials) return json::to_text(ConnectionTestResponse{false, "No credentials stored"});
   auto auth = create_yazio_auth({clone_credential_pair((*credentials)->username, (*credentials)->password)}, options);
   auto token = auth->request_password_token();
@@ -155,7 +156,7 @@ Result<std::string> test_yazio_connection(const YazioOptions& options) {
 
 Result<std::string> get_yazio_daily_calories(const std::optional<std::string>& date, const YazioOptions& options) {
   auto call = prepare_day_call(date, options, true);
-  if (!call) return fail(std::move(call.error()));
+  HALVO_TRY(std::move(call));
   auto summary = fetch_daily_summary(call->client, call->at);
   if (!summary) return fail("Failed to get daily summary: " + summary.error());
   const auto& m = summary->meals;
@@ -173,7 +174,7 @@ Result<std::string> get_yazio_daily_calories(const std::optional<std::string>& d
 
 Result<std::string> get_yazio_goals(const std::optional<std::string>& date, const YazioOptions& options) {
   auto call = prepare_day_call(date, options, false);
-  if (!call) return fail(std::move(call.error()));
+  HALVO_TRY(std::move(call));
   auto goals = fetch_goals(call->client, call->at);
   if (!goals) return fail("Failed to get goals: " + goals.error());
   return json::to_text(GoalsResponse{format_yazio_date(call->at), goals->energy, goals->protein, goals->fat,
@@ -182,7 +183,7 @@ Result<std::string> get_yazio_goals(const std::optional<std::string>& date, cons
 
 Result<std::string> fetch_consumed_items(const std::optional<std::string>& date, const YazioOptions& options) {
   auto call = prepare_day_call(date, options, false);
-  if (!call) return fail(std::move(call.error()));
+  HALVO_TRY(std::move(call));
   auto consumed = fetch_user_consumed_items(call->client, call->at);
   if (!consumed) return fail("Failed to get consumed items: " + consumed.error());
   ConsumedItemsResult result{format_yazio_date(call->at), {}};

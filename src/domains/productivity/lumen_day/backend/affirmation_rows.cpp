@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "support/result.h"
+
 namespace halvo::lumen_day {
 namespace {
 
@@ -15,7 +17,7 @@ Result<std::vector<Affirmation>> fetch_affirmations(const SupabaseClient& client
   auto text = read_all_rows(
       client, fmt::format("{}?affirmation_type=eq.{}&is_active=eq.true", kTable, affirmation_type_text(type)),
       "Failed to get affirmations: ");
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto rows = json::from_text<std::vector<Affirmation>>(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   return std::move(*rows);
@@ -23,7 +25,7 @@ Result<std::vector<Affirmation>> fetch_affirmations(const SupabaseClient& client
 
 Status post_affirmation(const SupabaseClient& client, const Affirmation& affirmation) {
   auto response = client.rest.send(client.rest.post(kTable, json::to_text(affirmation)));
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_body_failure("Failed to save affirmation: ", *response));
   return {};
 }

@@ -6,6 +6,7 @@
 #include "domains/productivity/lumen_day/models/journal.h"
 #include "support/json/text_in.h"
 #include "support/json/writer.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -196,7 +197,7 @@ std::optional<std::string> journal_rows_answer(std::string_view body) {
 Result<std::string> journal_listing_answer(std::string_view body) {
   if (auto answer = journal_rows_answer(body)) return std::move(*answer);
   auto rows = json::from_text<std::vector<JournalEntry>>(body);
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   return json::to_text(*rows);
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "domains/productivity/lumen_day/backend/journal_listing.h"
+#include "support/result.h"
 #include "support/time/format.h"
 
 namespace halvo::lumen_day {
@@ -19,7 +20,7 @@ Status write(const SupabaseClient& client, const http::Request& request, std::st
 Result<std::vector<JournalEntry>> read_rows(const SupabaseClient& client, const std::string& where,
                                             std::string_view context) {
   auto response = client.rest.send(client.rest.get(where));
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_failure(context, *response));
   std::string decoded;
   auto rows = json::from_text<std::vector<JournalEntry>>(response->text_view(decoded));
@@ -29,7 +30,7 @@ Result<std::vector<JournalEntry>> read_rows(const SupabaseClient& client, const 
 
 // The entries of a listing's rows text, answered as the listing's JSON text.
 Result<std::string> listing_of(Result<std::string> text) {
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto answer = journal_listing_answer(*text);
   if (!answer) return fail(http::decode_error_text(answer.error()));
   return answer;
@@ -45,7 +46,7 @@ Result<std::string> read_listing(const SupabaseClient& client, const std::string
 Result<std::string> read_limited_listing(const SupabaseClient& client, const std::string& where,
                                          std::string_view context) {
   auto response = client.rest.send(client.rest.get(where));
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_failure(context, *response));
   return listing_of(response->text());
 }
@@ -61,7 +62,7 @@ std::string search_query(std::string_view term) {
 }
 
 Result<std::optional<JournalEntry>> first_row(Result<std::vector<JournalEntry>> rows) {
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   if (rows->empty()) return std::optional<JournalEntry>{};
   return std::optional<JournalEntry>(std::move(rows->front()));
 }

@@ -8,6 +8,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
 #include "platform/paths/paths.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::lumen_day {
@@ -67,7 +68,7 @@ Result<std::optional<std::string>> SecureStorageClient::load(std::string_view ke
   auto bytes = files::read_file_bytes(path);
   if (!bytes) return fail("Failed to read from secure storage: " + files::os_error_text(bytes.error()));
   auto text = decrypt_stored_value(*bytes, scramble_key());
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   return std::optional<std::string>(std::move(*text));
 }
 
@@ -85,7 +86,7 @@ Result<SecureStorageClient> build_secure_storage_client() {
   if (!roaming) return fail("Failed to get app data directory");
   auto folder = *roaming / "LumenDay" / "secure_storage";
   if (!path_exists(folder)) {
-    if (auto made = paths::ensure_private_dir(folder); !made) return fail(made.error());
+    HALVO_TRY(paths::ensure_private_dir(folder));
   }
   return SecureStorageClient(std::move(folder));
 }

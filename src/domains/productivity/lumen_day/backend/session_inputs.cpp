@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "support/result.h"
+
 namespace halvo::lumen_day {
 namespace {
 
@@ -11,20 +13,20 @@ constexpr std::string_view kInputs = "/session_inputs";
 
 Result<SessionInput> read_session_input_argument(const json::Value& v) {
   if (v.is_array() && !v.empty() && !v.front().is_string())
-    if (auto id = read_uuid_field(v.front()); !id) return fail(std::move(id.error()));
+    HALVO_TRY(read_uuid_field(v.front()));
   return json::from_value<SessionInput>(v);
 }
 
 Status insert_session_input(const SupabaseClient& client, const SessionInput& input) {
   auto response = client.rest.send(client.rest.post(kInputs, json::to_text(input)));
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_body_failure("Failed to save session input: ", *response));
   return {};
 }
 
 Result<std::vector<SessionInput>> get_session_inputs(const SupabaseClient& client, std::string_view session_id) {
   auto response = client.rest.send(client.rest.get(fmt::format("{}?session_id=eq.{}", kInputs, session_id)));
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_failure("Failed to get session inputs: ", *response));
   auto inputs = json::from_text<std::vector<SessionInput>>(response->text());
   if (!inputs) return fail(http::decode_error_text(inputs.error()));
@@ -34,7 +36,7 @@ Result<std::vector<SessionInput>> get_session_inputs(const SupabaseClient& clien
 Result<std::vector<SessionInput>> get_ordered_session_inputs(const SupabaseClient& client, const uuid::Uuid& id) {
   auto response = client.rest.send(
       client.rest.get(fmt::format("{}?session_id=eq.{}&order=created_at.asc", kInputs, id.to_string())));
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_body_failure("Failed to get session inputs: ", *response));
   auto rows = json::from_text<std::vector<json::Value>>(response->text());
   if (!rows) return fail(http::decode_error_text(rows.error()));

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
@@ -24,7 +25,7 @@ std::int32_t clamp_i32(std::int64_t v) {
 
 Result<time::Instant> instant(std::string_view text) {
   auto t = time::parse_rfc3339(text);
-  if (!t) return fail(std::move(t.error()));
+  HALVO_TRY(std::move(t));
   return t->instant;
 }
 
@@ -48,7 +49,7 @@ Result<uuid::Uuid> insert_session_row(const SupabaseClient& client, const Sessio
   auto request = client.rest.post(kSessions, session_row_body(session, clock));
   request.header("Prefer", "return=representation");
   auto response = client.rest.send(request);
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_body_failure("Failed to save session: ", *response));
   if (auto rows = json::from_text<std::vector<json::Value>>(response->text()); rows && !rows->empty()) {
     const auto& first = rows->front();
@@ -65,7 +66,7 @@ Result<uuid::Uuid> insert_session_row(const SupabaseClient& client, const Sessio
 Status update_session_row(const SupabaseClient& client, const Session& session, const time::Clock& clock) {
   if (!session.id) return fail("Session has no ID");
   auto response = client.rest.send(client.rest.patch(id_filter(*session.id), session_row_body(session, clock)));
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_failure("Failed to update session: ", *response));
   return {};
 }
@@ -98,7 +99,7 @@ Result<Session> session_from_active_row(const SupabaseSession& row) {
 
 Result<std::optional<Session>> get_active_session_row(const SupabaseClient& client) {
   auto response = client.rest.send(client.rest.get(std::string(kSessions) + "?state=eq.active"));
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_body_failure("Failed to get active session: ", *response));
   const std::string body = response->text();
   if (text::trim(body).empty()) return std::optional<Session>{};
@@ -106,13 +107,13 @@ Result<std::optional<Session>> get_active_session_row(const SupabaseClient& clie
   if (!rows) return fail("Failed to parse Supabase response: " + rows.error());
   if (rows->empty()) return std::optional<Session>{};
   auto s = session_from_active_row(rows->front());
-  if (!s) return fail(std::move(s.error()));
+  HALVO_TRY(std::move(s));
   return std::optional<Session>(std::move(*s));
 }
 
 Result<Session> parse_supabase_session(const json::Value& value) {
   auto row = json::from_value<SupabaseSession>(value);
-  if (!row) return fail(std::move(row.error()));
+  HALVO_TRY(std::move(row));
   Session s;
   auto type = type_from_text(row->session_type);
   if (!type) return fail("Invalid session type: " + text::quoted_start(row->session_type));
@@ -127,15 +128,15 @@ Result<Session> parse_supabase_session(const json::Value& value) {
     s.current_step = *step;
   }
   auto start = instant(row->start_time);
-  if (!start) return fail(std::move(start.error()));
+  HALVO_TRY(std::move(start));
   s.start_time = *start;
   if (row->end_time) {
     auto end = instant(*row->end_time);
-    if (!end) return fail(std::move(end.error()));
+    HALVO_TRY(std::move(end));
     s.end_time = *end;
   }
   auto id = uuid::parse(row->id);
-  if (!id) return fail(std::move(id.error()));
+  HALVO_TRY(std::move(id));
   s.id = *id;
   for (const auto& given : row->completed_steps) {
     auto step = step_from_text(given);
@@ -154,7 +155,7 @@ Result<std::vector<Session>> get_completed_sessions_since(const SupabaseClient& 
               "&order=start_time.desc";
   // A year of sessions can pass the most rows the service hands out at once.
   auto text = read_all_rows(client, path, "Failed to get completed sessions: ", true);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto rows = json::from_text<std::vector<json::Value>>(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::vector<Session> sessions;
@@ -167,7 +168,7 @@ Status delete_session_row(const SupabaseClient& client, const uuid::Uuid& id) {
   auto request = client.rest.del(id_filter(id));
   request.header("Prefer", "return=representation");
   auto response = client.rest.send(request);
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_body_failure("Failed to delete session: ", *response));
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include "config/connection_store.h"
 #include "shared/rest/paged_reader.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::lumen_day {
@@ -23,7 +24,7 @@ std::string status_failure(std::string_view context, const http::Response& respo
 }
 
 Status expect_success(Result<http::Response> response, std::string_view context) {
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   if (!response->success()) return fail(status_failure(context, *response));
   return {};
 }

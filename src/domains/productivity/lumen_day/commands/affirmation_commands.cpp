@@ -6,6 +6,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::lumen_day {
 namespace {
@@ -15,37 +16,37 @@ using shell::Call;
 template <AffirmationType Type>
 Result<std::string> list_affirmations(Call& call) {
   auto service = call.state<AffirmationService>("affirmationService");
-  if (!service) return fail(service.error());
+  HALVO_TRY(service);
   return shell::answer_result((*service)->get_affirmations_by_type(Type));
 }
 
 template <AffirmationType Type>
 Result<std::string> random_affirmation(Call& call) {
   auto service = call.state<AffirmationService>("affirmationService");
-  if (!service) return fail(service.error());
+  HALVO_TRY(service);
   auto picked = (*service)->pick_random_affirmation(Type);
-  if (!picked) return fail(picked.error());
+  HALVO_TRY(picked);
   return *picked ? shell::answer(**picked) : shell::answer();
 }
 
 Result<std::string> create_affirmation(Call& call) {
   auto service = call.state<AffirmationService>("affirmationService");
-  if (!service) return fail(service.error());
+  HALVO_TRY(service);
   auto req = call.arg<AffirmationCreateRequest>("req");
-  if (!req) return fail(req.error());
+  HALVO_TRY(req);
   auto type = parse_affirmation_type(req->affirmation_type);
   if (!type) return fail("Invalid affirmation type");
   auto record = new_affirmation(req->text, *type, (*service)->clock());
-  if (auto saved = (*service)->insert_affirmation(record); !saved) return fail(saved.error());
+  HALVO_TRY((*service)->insert_affirmation(record));
   return shell::answer(record);
 }
 
 // Skips requests of an unknown type; the first failing insert ends the batch.
 Result<std::string> batch_create_affirmations(Call& call) {
   auto service = call.state<AffirmationService>("affirmationService");
-  if (!service) return fail(service.error());
+  HALVO_TRY(service);
   auto requests = call.arg<std::vector<AffirmationCreateRequest>>("affirmations");
-  if (!requests) return fail(requests.error());
+  HALVO_TRY(requests);
   for (const auto& req : *requests) {
     auto type = parse_affirmation_type(req.affirmation_type);
     if (!type) continue;
@@ -57,21 +58,21 @@ Result<std::string> batch_create_affirmations(Call& call) {
 
 Result<std::string> update_affirmation(Call& call) {
   auto service = call.state<AffirmationService>("affirmationService");
-  if (!service) return fail(service.error());
+  HALVO_TRY(service);
   auto id = call.arg<std::string>("id");
-  if (!id) return fail(id.error());
+  HALVO_TRY(id);
   auto text = call.arg<std::string>("newText");
-  if (!text) return fail(text.error());
-  if (auto done = (*service)->update_affirmation_text(*id, *text); !done) return fail(done.error());
+  HALVO_TRY(text);
+  HALVO_TRY((*service)->update_affirmation_text(*id, *text));
   return shell::answer();
 }
 
 Result<std::string> delete_affirmation(Call& call) {
   auto service = call.state<AffirmationService>("affirmationService");
-  if (!service) return fail(service.error());
+  HALVO_TRY(service);
   auto id = call.arg<std::string>("id");
-  if (!id) return fail(id.error());
-  if (auto done = (*service)->remove_affirmation(*id); !done) return fail(done.error());
+  HALVO_TRY(id);
+  HALVO_TRY((*service)->remove_affirmation(*id));
   return shell::answer();
 }
 

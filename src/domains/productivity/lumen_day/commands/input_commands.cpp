@@ -7,6 +7,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::lumen_day {
 namespace {
@@ -22,25 +23,25 @@ Result<uuid::Uuid> checked_session_id(std::string_view text) {
 // Stored with the session id in its canonical text.
 Result<std::string> save_session_input_cmd(Call& call) {
   auto input = call.arg<SessionInput>("input");
-  if (!input) return fail(input.error());
+  HALVO_TRY(input);
   auto id = checked_session_id(input->session_id);
-  if (!id) return fail(id.error());
+  HALVO_TRY(id);
   input->session_id = id->to_string();
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
-  if (auto saved = insert_session_input(*client, *input); !saved) return fail(saved.error());
+  HALVO_TRY(client);
+  HALVO_TRY(insert_session_input(*client, *input));
   return shell::answer();
 }
 
 // The filter carries the id as the caller wrote it.
 Result<std::string> get_session_inputs_cmd(Call& call) {
   auto session_id = call.arg<std::string>("sessionId");
-  if (!session_id) return fail(session_id.error());
-  if (auto id = checked_session_id(*session_id); !id) return fail(id.error());
+  HALVO_TRY(session_id);
+  HALVO_TRY(checked_session_id(*session_id));
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
+  HALVO_TRY(client);
   auto inputs = get_session_inputs(*client, *session_id);
-  if (!inputs) return fail(inputs.error());
+  HALVO_TRY(inputs);
   return json::to_text(*inputs);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 #include "support/time/parse.h"
 
 namespace halvo::lumen_day {
@@ -23,53 +24,53 @@ Result<time::Date> date_arg(std::string_view text, std::string_view context) {
 
 template <class T>
 Result<std::string> answer_optional(Result<std::optional<T>> r) {
-  if (!r) return fail(std::move(r.error()));
+  HALVO_TRY(std::move(r));
   return *r ? shell::answer(**r) : shell::answer();
 }
 
 Result<std::string> create_journal_entry(Call& call) {
   auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"date"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [service, text] = *args;
   auto date = date_arg(text, "Invalid date format: ");
-  if (!date) return fail(date.error());
+  HALVO_TRY(date);
   return shell::answer_result(service->create_entry(*date));
 }
 
 Result<std::string> update_journal_entry(Call& call) {
   auto args = call.read(State<JournalService>{"journalService"}, Arg<UpdateJournalEntryRequest>{"request"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [service, request] = *args;
-  if (auto done = service->update_entry(request); !done) return fail(done.error());
+  HALVO_TRY(service->update_entry(request));
   return shell::answer();
 }
 
 Result<std::string> delete_journal_entry(Call& call) {
   auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"id"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [service, id] = *args;
-  if (auto done = delete_journal_row(service->client(), id); !done) return fail(done.error());
+  HALVO_TRY(delete_journal_row(service->client(), id));
   return shell::answer();
 }
 
 Result<std::string> get_journal_entry_by_date(Call& call) {
   auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"date"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [service, text] = *args;
   auto date = date_arg(text, "Invalid date format: ");
-  if (!date) return fail(date.error());
+  HALVO_TRY(date);
   return answer_optional(get_journal_entry_row(service->client(), *date));
 }
 
 Result<std::string> get_todays_journal_entry(Call& call) {
   auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
+  HALVO_TRY(service);
   return answer_optional(get_journal_entry_row((*service)->client(), time::today_utc((*service)->clock())));
 }
 
 Result<std::string> get_recent_journal_entries(Call& call) {
   auto args = call.read(State<JournalService>{"journalService"}, Arg<std::uint64_t>{"limit"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [service, limit] = *args;
   return get_recent_journal_listing(service->client(), limit);
 }
@@ -77,42 +78,42 @@ Result<std::string> get_recent_journal_entries(Call& call) {
 Result<std::string> get_journal_entries_range(Call& call) {
   auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"startDate"},
                         Arg<std::string>{"endDate"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [service, start_text, end_text] = *args;
   auto start = date_arg(start_text, "Invalid start date format: ");
-  if (!start) return fail(start.error());
+  HALVO_TRY(start);
   auto end = date_arg(end_text, "Invalid end date format: ");
-  if (!end) return fail(end.error());
+  HALVO_TRY(end);
   return get_journal_range_listing(service->client(), *start, *end);
 }
 
 Result<std::string> search_journal_entries(Call& call) {
   auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"searchTerm"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [service, term] = *args;
   return search_journal_listing(service->client(), term);
 }
 
 Result<std::string> get_journal_streak(Call& call) {
   auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
+  HALVO_TRY(service);
   return shell::answer_result((*service)->count_streak());
 }
 
 Result<std::string> get_journal_stats(Call& call) {
   auto service = call.state<JournalService>("journalService");
-  if (!service) return fail(service.error());
+  HALVO_TRY(service);
   return shell::answer_result((*service)->stats());
 }
 
 template <class Request, Status (JournalService::*Save)(time::Date, const Request&)>
 Result<std::string> save_half(Call& call) {
   auto args = call.read(State<JournalService>{"journalService"}, Arg<Request>{"request"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [service, request] = *args;
   auto date = date_arg(request.date, "Invalid date format: ");
-  if (!date) return fail(date.error());
-  if (auto saved = ((*service).*Save)(*date, request); !saved) return fail(saved.error());
+  HALVO_TRY(date);
+  HALVO_TRY(((*service).*Save)(*date, request));
   return shell::answer();
 }
 

@@ -21,6 +21,7 @@
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
 #include "shared/db/mime.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::lumen_day {
@@ -37,29 +38,29 @@ constexpr std::string_view kVideoKey = "exercise_video_url";
 template <class Record>
 Result<std::string> save_item(Call& call, std::string_view arg, std::string_view key) {
   auto record = call.arg<Record>(arg);
-  if (!record) return fail(record.error());
+  HALVO_TRY(record);
   auto storage = build_secure_storage_client();
-  if (!storage) return fail(storage.error());
-  if (auto stored = storage->store(key, json::to_text(*record)); !stored) return fail(stored.error());
+  HALVO_TRY(storage);
+  HALVO_TRY(storage->store(key, json::to_text(*record)));
   return shell::answer();
 }
 
 template <class Record>
 Result<std::optional<Record>> load_item(std::string_view key) {
   auto storage = build_secure_storage_client();
-  if (!storage) return fail(storage.error());
+  HALVO_TRY(storage);
   auto text = storage->load(key);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   if (!*text) return std::optional<Record>{};
   auto record = json::from_text<Record>(**text);
-  if (!record) return fail(std::move(record.error()));
+  HALVO_TRY(std::move(record));
   return std::optional<Record>(std::move(*record));
 }
 
 Result<std::string> delete_item(std::string_view key) {
   auto storage = build_secure_storage_client();
-  if (!storage) return fail(storage.error());
-  if (auto removed = storage->remove(key); !removed) return fail(removed.error());
+  HALVO_TRY(storage);
+  HALVO_TRY(storage->remove(key));
   return shell::answer();
 }
 
@@ -69,7 +70,7 @@ Result<std::string> save_visualization_image(Call& call) {
 
 Result<std::string> load_visualization_image(Call&) {
   auto item = load_item<VisualizationData>(kImageKey);
-  if (!item) return fail(item.error());
+  HALVO_TRY(item);
   return *item ? shell::answer(**item) : shell::answer();
 }
 
@@ -81,7 +82,7 @@ Result<std::string> save_exercise_video_url(Call& call) {
 
 Result<std::string> load_exercise_video_url(Call&) {
   auto item = load_item<ExerciseVideoData>(kVideoKey);
-  if (!item) return fail(item.error());
+  HALVO_TRY(item);
   return *item ? shell::answer(ExerciseVideoResponse{(*item)->video_url}) : shell::answer();
 }
 
@@ -108,7 +109,7 @@ struct LocalFile {
 Result<LocalFile> local_file(std::string_view input) {
   const auto roots = readable_roots();
   auto resolved = paths::resolve_confined(input, roots);
-  if (!resolved) return fail(resolved.error());
+  HALVO_TRY(resolved);
   struct stat st {};
   if (::stat(resolved->c_str(), &st) != 0) return fail("File does not exist");
   const auto name = fs::path(std::string(input)).filename().string();
@@ -118,9 +119,9 @@ Result<LocalFile> local_file(std::string_view input) {
 
 Result<std::string> validate_file(Call& call) {
   auto input = call.arg<std::string>("filePath");
-  if (!input) return fail(input.error());
+  HALVO_TRY(input);
   auto file = local_file(*input);
-  if (!file) return fail(file.error());
+  HALVO_TRY(file);
   FileValidationResult result{file->name, file->size, "application/octet-stream", false};
   if (auto mime = db::mime_type_for_extension(file->name)) {
     result.mime_type = *mime;
@@ -131,20 +132,20 @@ Result<std::string> validate_file(Call& call) {
 
 Result<std::string> upload_visualization(Call& call) {
   auto client = call.state<SupabaseClient>("supabase");
-  if (!client) return fail(client.error());
+  HALVO_TRY(client);
   auto request = call.arg<UploadVisualizationRequest>("request");
-  if (!request) return fail(request.error());
+  HALVO_TRY(request);
   auto file = local_file(request->file_path);
-  if (!file) return fail(file.error());
+  HALVO_TRY(file);
   auto mime = db::mime_type_for_extension(file->name);
   if (!mime) return fail("Unsupported file type");
   // The size from the metadata first, so that no large file is read.
-  if (auto checked = check_image_upload(file->size, *mime); !checked) return fail(checked.error());
+  HALVO_TRY(check_image_upload(file->size, *mime));
   // Only a regular file is read, and not beyond the limit should it grow meanwhile.
   auto content = files::read_file_bytes(file->path, kMaxImageBytes);
   if (!content && content.error() == EFBIG) return fail(check_image_upload(kMaxImageBytes + 1, *mime).error());
   if (!content) return fail("Failed to read file: " + files::os_error_text(content.error()));
-  if (auto checked = check_image_upload(content->size(), *mime); !checked) return fail(checked.error());
+  HALVO_TRY(check_image_upload(content->size(), *mime));
   if (auto sent = upload_visualization_file(**client, file->name, std::move(*content), *mime); !sent)
     return fail(sent.error());
   return shell::answer(visualization_public_url(**client, file->name));
@@ -152,10 +153,10 @@ Result<std::string> upload_visualization(Call& call) {
 
 Result<std::string> delete_visualization(Call& call) {
   auto client = call.state<SupabaseClient>("supabase");
-  if (!client) return fail(client.error());
+  HALVO_TRY(client);
   auto name = call.arg<std::string>("fileName");
-  if (!name) return fail(name.error());
-  if (auto done = delete_visualization_object(**client, *name); !done) return fail(done.error());
+  HALVO_TRY(name);
+  HALVO_TRY(delete_visualization_object(**client, *name));
   return shell::answer();
 }
 
@@ -164,7 +165,7 @@ Result<std::string> delete_visualization(Call& call) {
 Result<std::string> open_file_dialog(Call&) {
   auto chosen = dialog::file_dialog()->open_file(
       {"Select Visualization Image", "Images", {"png", "jpg", "jpeg", "gif", "webp"}});
-  if (!chosen) return fail(chosen.error());
+  HALVO_TRY(chosen);
   if (!*chosen) return shell::answer();
   if (!fs::path(**chosen).is_absolute()) return fail("Ungültiger Pfad: not an absolute file-system path");
   return shell::answer(text::from_utf8_lossy(**chosen));
@@ -181,7 +182,7 @@ Result<std::string> get_available_timer_sounds(Call&) { return shell::answer(tim
 // Nothing is played: the name is taken and dropped.
 Result<std::string> play_timer_sound(Call& call) {
   auto name = call.arg<std::string>("soundName");
-  if (!name) return fail(name.error());
+  HALVO_TRY(name);
   return shell::answer();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 
@@ -24,9 +25,9 @@ using OJson = json::OrderedValue;
 
 Result<std::vector<Session>> completed_sessions(const time::Clock& clock, std::optional<SupabaseClient>* keep = nullptr) {
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
+  HALVO_TRY(client);
   auto sessions = get_completed_sessions_since(*client, clock);
-  if (!sessions) return fail(sessions.error());
+  HALVO_TRY(sessions);
   if (keep) *keep = std::move(*client);
   return sessions;
 }
@@ -61,7 +62,7 @@ OJson session_summary(const SupabaseClient& client, const Session& s) {
 Result<std::string> get_daily_session_summaries(const time::Clock& clock) {
   std::optional<SupabaseClient> client;
   auto sessions = completed_sessions(clock, &client);
-  if (!sessions) return fail(sessions.error());
+  HALVO_TRY(sessions);
   const auto today = time::today_utc(clock);
   auto out = OJson::array();
   for (const auto& day : summary_days(*sessions)) {
@@ -82,13 +83,13 @@ constexpr std::uint32_t kStreakDays = 365;
 
 Result<std::string> get_session_streak(const time::Clock& clock) {
   auto sessions = completed_sessions(clock);
-  if (!sessions) return fail(sessions.error());
+  HALVO_TRY(sessions);
   return std::to_string(session_streak(*sessions, time::today_utc(clock), kStreakDays));
 }
 
 Result<std::string> get_dashboard_stats(const time::Clock& clock) {
   auto sessions = completed_sessions(clock);
-  if (!sessions) return fail(sessions.error());
+  HALVO_TRY(sessions);
   return json::to_text(session_stats(*sessions, time::today_utc(clock)));
 }
 
@@ -97,10 +98,10 @@ Result<std::string> get_dashboard_stats(const time::Clock& clock) {
 // naming every row that stayed active.
 Result<std::string> cleanup_duplicate_sessions(const time::Clock& clock) {
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
+  HALVO_TRY(client);
   auto text =
       read_all_rows(*client, "/sessions?state=eq.active&order=start_time.desc", "Failed to get active sessions: ");
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto rows = json::from_text<std::vector<SupabaseSession>>(*text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::vector<std::string> refused;
@@ -109,7 +110,7 @@ Result<std::string> cleanup_duplicate_sessions(const time::Clock& clock) {
     if (!id) continue;
     OJson update{{"state", "cancelled"}, {"completed_at", time::to_rfc3339_z(clock.now())}};
     auto cancel = client->rest.send(client->rest.patch("/sessions?id=eq." + id->to_string(), json::write(update)));
-    if (!cancel) return fail(std::move(cancel.error()));
+    HALVO_TRY(std::move(cancel));
     if (!cancel->success()) refused.push_back(fmt::format("{} ({})", id->to_string(), http::status_text(cancel->status)));
   }
   if (!refused.empty()) return fail("Failed to cancel duplicate sessions: " + fmt::format("{}", fmt::join(refused, ", ")));

@@ -11,6 +11,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::lumen_day {
 namespace {
@@ -31,10 +32,10 @@ std::string session_answer(const std::optional<Session>& s) { return s ? write_s
 
 Result<std::string> start(Call& call, SessionType type) {
   auto manager = manager_of(call);
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   const auto& clock = (*manager)->clock();
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
+  HALVO_TRY(client);
   auto active = get_active_session_row(*client);
   if (!active) return fail("Failed to check for active sessions in database: " + active.error());
   if (*active) {
@@ -43,13 +44,13 @@ Result<std::string> start(Call& call, SessionType type) {
       return fail("A session is already active in the database (ID: " + (found.id ? found.id->to_string() : "") +
                   "). Please complete or stop the current session first.");
     mark_session_completed(found, clock);
-    if (auto closed = update_session_row(*client, found, clock); !closed) return fail(closed.error());
+    HALVO_TRY(update_session_row(*client, found, clock));
   }
   Session copy;
   {
     auto held = (*manager)->hold();
     auto started = held.start_session(type);
-    if (!started) return fail(started.error());
+    HALVO_TRY(started);
     copy = std::move(*started);
   }
   const uuid::Uuid provisional = *copy.id;
@@ -74,9 +75,9 @@ Result<std::string> start(Call& call, SessionType type) {
 
 Result<std::string> complete_step(Call& call) {
   auto manager = manager_of(call);
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   auto step = call.arg<std::string>("step");
-  if (!step) return fail(step.error());
+  HALVO_TRY(step);
   if (std::find(kStepNames.begin(), kStepNames.end(), *step) == kStepNames.end()) return fail("Invalid step");
   const auto& clock = (*manager)->clock();
   Session copy;
@@ -88,38 +89,38 @@ Result<std::string> complete_step(Call& call) {
     copy = *slot;
   }
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
-  if (auto w = update_session_row(*client, copy, clock); !w) return fail(w.error());
+  HALVO_TRY(client);
+  HALVO_TRY(update_session_row(*client, copy, clock));
   return shell::answer();
 }
 
 Result<std::string> finish_session(Call& call) {
   auto manager = manager_of(call);
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   auto done = (*manager)->hold().complete_session();
-  if (!done) return fail(done.error());
+  HALVO_TRY(done);
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
-  if (auto w = update_session_row(*client, *done, (*manager)->clock()); !w) return fail(w.error());
+  HALVO_TRY(client);
+  HALVO_TRY(update_session_row(*client, *done, (*manager)->clock()));
   return write_session(*done);
 }
 
 // A stopped session leaves no row behind.
 Result<std::string> stop_session(Call& call) {
   auto manager = manager_of(call);
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   auto cancelled = (*manager)->hold().cancel_session();
-  if (!cancelled) return fail(cancelled.error());
+  HALVO_TRY(cancelled);
   if (!cancelled->id) return write_session(*cancelled);
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
-  if (auto d = delete_session_row(*client, *cancelled->id); !d) return fail(d.error());
+  HALVO_TRY(client);
+  HALVO_TRY(delete_session_row(*client, *cancelled->id));
   return write_session(*cancelled);
 }
 
 Result<std::string> set_state(Call& call, SessionState state) {
   auto manager = manager_of(call);
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   Session copy;
   {
     auto held = (*manager)->hold();
@@ -129,21 +130,21 @@ Result<std::string> set_state(Call& call, SessionState state) {
     copy = *slot;
   }
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
-  if (auto w = update_session_row(*client, copy, (*manager)->clock()); !w) return fail(w.error());
+  HALVO_TRY(client);
+  HALVO_TRY(update_session_row(*client, copy, (*manager)->clock()));
   return shell::answer();
 }
 
 Result<std::string> get_current_session(Call& call) {
   auto manager = manager_of(call);
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   return session_answer((*manager)->hold().slot());
 }
 
 // The copy, the progress and the duration of one moment.
 Result<std::string> get_session_status(Call& call) {
   auto manager = manager_of(call);
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   auto held = (*manager)->hold();
   const auto& slot = held.slot();
   if (!slot)
@@ -156,13 +157,13 @@ Result<std::string> get_session_status(Call& call) {
 
 Result<std::string> get_session_progress(Call& call) {
   auto manager = manager_of(call);
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   return shell::answer_result((*manager)->hold().progress());
 }
 
 Result<std::string> get_session_duration(Call& call) {
   auto manager = manager_of(call);
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   auto held = (*manager)->hold();
   if (!held.slot()) return shell::answer();
   return std::to_string(session_elapsed_seconds(*held.slot(), (*manager)->clock()));
@@ -171,7 +172,7 @@ Result<std::string> get_session_duration(Call& call) {
 // The table is asked; the manager is not. A failed query answers false.
 Result<std::string> has_active_session(Call&) {
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
+  HALVO_TRY(client);
   auto active = get_active_session_row(*client);
   return std::string(active && *active ? "true" : "false");
 }
@@ -180,11 +181,11 @@ Result<std::string> has_active_session(Call&) {
 // manager already holds stays. Answers the table's session either way.
 Result<std::string> load_active_session(Call& call) {
   auto manager = manager_of(call);
-  if (!manager) return fail(manager.error());
+  HALVO_TRY(manager);
   auto client = new_supabase_client();
-  if (!client) return fail(client.error());
+  HALVO_TRY(client);
   auto active = get_active_session_row(*client);
-  if (!active) return fail(active.error());
+  HALVO_TRY(active);
   if (!*active) return shell::answer();
   {
     auto held = (*manager)->hold();

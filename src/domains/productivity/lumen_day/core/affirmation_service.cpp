@@ -1,4 +1,5 @@
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 
 #include <random>
@@ -30,9 +31,9 @@ Status AffirmationService::insert_affirmation(const Affirmation& affirmation) {
 Status AffirmationService::update_affirmation_text(std::string_view id, const std::string& new_text) {
   sync::Lock guard(write_mutex_);
   auto morning = get_affirmations_by_type(AffirmationType::Morning);
-  if (!morning) return fail(std::move(morning.error()));
+  HALVO_TRY(std::move(morning));
   auto evening = get_affirmations_by_type(AffirmationType::Evening);
-  if (!evening) return fail(std::move(evening.error()));
+  HALVO_TRY(std::move(evening));
   Affirmation* found = nullptr;
   for (auto* list : {&*morning, &*evening})
     for (auto& a : *list)
@@ -48,9 +49,9 @@ Status AffirmationService::update_affirmation_text(std::string_view id, const st
 Status AffirmationService::remove_affirmation(std::string_view id) {
   sync::Lock guard(write_mutex_);
   auto morning = get_affirmations_by_type(AffirmationType::Morning);
-  if (!morning) return fail(std::move(morning.error()));
+  HALVO_TRY(std::move(morning));
   auto evening = get_affirmations_by_type(AffirmationType::Evening);
-  if (!evening) return fail(std::move(evening.error()));
+  HALVO_TRY(std::move(evening));
   for (auto* list : {&*morning, &*evening}) std::erase_if(*list, [&](const Affirmation& a) { return a.id == id; });
   if (auto s = store_list(AffirmationType::Morning, *morning); !s) return s;
   if (auto s = store_list(AffirmationType::Evening, *evening); !s) return s;
@@ -59,7 +60,7 @@ Status AffirmationService::remove_affirmation(std::string_view id) {
 
 Result<std::optional<Affirmation>> AffirmationService::pick_random_affirmation(AffirmationType type) const {
   auto list = get_affirmations_by_type(type);
-  if (!list) return fail(std::move(list.error()));
+  HALVO_TRY(std::move(list));
   if (list->empty()) return std::optional<Affirmation>{};
   thread_local std::mt19937_64 generator{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, list->size() - 1);

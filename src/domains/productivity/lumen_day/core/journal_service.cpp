@@ -3,6 +3,7 @@
 #include <set>
 
 #include "domains/productivity/lumen_day/models/session.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 #include "support/time/calendar.h"
 
@@ -32,10 +33,10 @@ Result<JournalEntry> JournalService::create_entry(time::Date date) {
   auto lock = date_lock(date);
   sync::Lock guard(*lock);
   auto found = get_journal_entry_row(client_, date);
-  if (!found) return fail(std::move(found.error()));
+  HALVO_TRY(std::move(found));
   if (*found) return std::move(**found);
   auto entry = new_journal_entry(date, *clock_);
-  if (auto saved = insert_journal_entry(client_, entry); !saved) return fail(std::move(saved.error()));
+  HALVO_TRY(insert_journal_entry(client_, entry));
   return entry;
 }
 
@@ -44,7 +45,7 @@ Status JournalService::write_half(time::Date date, Fill fill, json::Value fields
   auto lock = date_lock(date);
   sync::Lock guard(*lock);
   auto found = get_journal_entry_row(client_, date);
-  if (!found) return fail(std::move(found.error()));
+  HALVO_TRY(std::move(found));
   if (!*found) {
     auto entry = new_journal_entry(date, *clock_);
     fill(entry);
@@ -84,7 +85,7 @@ Status JournalService::save_evening(time::Date date, const EveningReflectionRequ
 
 Status JournalService::update_entry(const UpdateJournalEntryRequest& r) {
   auto found = get_journal_entry_by_id(client_, r.id);
-  if (!found) return fail(std::move(found.error()));
+  HALVO_TRY(std::move(found));
   if (!*found) return fail("Journal entry not found");
   JournalEntry entry = std::move(**found);
   if (r.gratitude_items) entry.gratitude_items = *r.gratitude_items;
@@ -112,15 +113,15 @@ std::uint64_t journal_streak(const std::vector<JournalEntry>& rows, time::Date t
 
 Result<std::uint64_t> JournalService::count_streak() {
   auto rows = get_recent_journal_rows(client_, kRecentRows);
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   return journal_streak(*rows, time::today_utc(*clock_));
 }
 
 Result<JournalStats> JournalService::stats() {
   auto rows = get_recent_journal_rows(client_, kRecentRows);
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   auto streak = count_streak();
-  if (!streak) return fail(std::move(streak.error()));
+  HALVO_TRY(std::move(streak));
   JournalStats s;
   s.total_entries = rows->size();
   s.current_streak = *streak;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "support/json/without.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -100,7 +101,7 @@ Result<uuid::Uuid> read_uuid_field(const json::Value& v) {
 Result<std::optional<uuid::Uuid>> read_optional_uuid_field(const json::Value& v) {
   if (v.is_null()) return std::optional<uuid::Uuid>{};
   auto id = read_uuid_field(v);
-  if (!id) return fail(std::move(id.error()));
+  HALVO_TRY(std::move(id));
   return std::optional<uuid::Uuid>(*id);
 }
 
@@ -113,14 +114,14 @@ json::Value optional_uuid_field_value(const std::optional<uuid::Uuid>& id) {
 Result<time::Instant> read_instant_field(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a formatted date and time string"));
   auto t = time::parse_rfc3339(v.get_ref<const std::string&>());
-  if (!t) return fail(std::move(t.error()));
+  HALVO_TRY(std::move(t));
   return t->instant;
 }
 
 Result<std::optional<time::Instant>> read_optional_instant_field(const json::Value& v) {
   if (v.is_null()) return std::optional<time::Instant>{};
   auto t = read_instant_field(v);
-  if (!t) return fail(std::move(t.error()));
+  HALVO_TRY(std::move(t));
   return std::optional<time::Instant>(*t);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::aggregated {
 
@@ -14,7 +15,7 @@ void register_aggregated_commands(shell::Dispatcher& d, const db::PoolCell& cell
   const db::PoolCell* c = &cell;
   room.async("get_aggregated_summary", {arg("filter")}, [c](shell::Call& call) -> Result<std::string> {
     auto filter = call.arg<SessionFilter>("filter");
-    if (!filter) return fail(std::move(filter.error()));
+    HALVO_TRY(std::move(filter));
     return get_aggregated_summary(*filter, *c);
   });
 }

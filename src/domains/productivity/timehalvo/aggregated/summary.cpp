@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "support/json/writer.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/missing_day.h"
 #include "support/time/parse.h"
@@ -63,12 +64,12 @@ Result<Window> read_window(const SessionFilter& filter) {
   Window w;
   if (filter.start_date) {
     auto t = time::parse_rfc3339_telling_missing_days(*filter.start_date);
-    if (!t) return fail(std::move(t.error()));
+    HALVO_TRY(std::move(t));
     w.lower = t->instant;
   }
   if (filter.end_date) {
     auto t = time::parse_rfc3339_telling_missing_days(*filter.end_date);
-    if (!t) return fail(std::move(t.error()));
+    HALVO_TRY(std::move(t));
     w.upper = t->instant;
   }
   return w;
@@ -214,14 +215,14 @@ std::string summarise_rows(const db::Rows& rows, const Window& window) {
 
 Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db::PoolCell& cell) {
   auto pool = cell.get();
-  if (!pool) return fail(std::move(pool.error()));
+  HALVO_TRY(std::move(pool));
   auto window = read_window(filter);
-  if (!window) return fail(std::move(window.error()));
+  HALVO_TRY(std::move(window));
   OnePass pass(*window);
   auto visited = (*pool)->visit(kSessionsSql, {bound(window->lower), bound(window->upper)}, [&](const db::RowView& r) {
     pass.add(r.raw(kWorkspace), r.raw(kAspect), r.raw(kStart), r.raw(kEnd), r.raw(kNotes));
   });
-  if (!visited) return fail(std::move(visited.error()));
+  HALVO_TRY(std::move(visited));
   return pass.finish();
 }
 

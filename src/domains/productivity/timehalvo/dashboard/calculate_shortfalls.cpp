@@ -8,6 +8,7 @@
 
 #include "config/planning_config.h"
 #include "domains/productivity/timehalvo/dashboard/activity_pages.h"
+#include "support/result.h"
 #include "support/text/text.h"
 #include "support/time/calendar.h"
 #include "support/time/parse.h"
@@ -98,9 +99,9 @@ Result<json::Value> compute_shortfalls(const time::Clock& clock, const db::PoolC
   // One reading: the month queried and the day counted cannot fall apart at midnight.
   const time::Date today = time::utc_date(clock.now());
   auto rows = fetch_activity_pages(table_client(), month_rows_query(today), PageRules{});
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   auto config = config::load_app_config(cell);
-  if (!config) return fail(std::move(config.error()));
+  HALVO_TRY(std::move(config));
   return shortfall_answer(monthly_shortfalls(*rows, *config, today), hours_worked_today(*rows, today));
 }
 

@@ -10,12 +10,13 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::dashboard {
 namespace {
 
 Result<std::string> value_answer(Result<json::Value> r) {
-  if (!r) return fail(std::move(r.error()));
+  HALVO_TRY(std::move(r));
   return json::write(*r);
 }
 
@@ -46,13 +47,13 @@ void register_dashboard_commands(shell::Dispatcher& d, const time::Clock& clock,
   room.async("fetch_config_settings", {app_handle("appHandle")}, [c](shell::Call&) { return value_answer(fetch_config_settings(*c)); });
   room.async("plan_for_today_chunks", {app_handle("appHandle"), arg("chunks"), arg("isweekend"), arg("workedToday")}, [c](shell::Call& call) -> Result<std::string> {
     auto entries = call.arg<std::vector<chunks::ShortfallEntry>>("chunks");
-    if (!entries) return fail(std::move(entries.error()));
+    HALVO_TRY(std::move(entries));
     auto is_weekend = call.arg<bool>("isweekend");
-    if (!is_weekend) return fail(std::move(is_weekend.error()));
+    HALVO_TRY(std::move(is_weekend));
     auto worked_today = call.arg<double>("workedToday");
-    if (!worked_today) return fail(std::move(worked_today.error()));
+    HALVO_TRY(std::move(worked_today));
     auto config = config::load_app_config(*c);
-    if (!config) return fail(std::move(config.error()));
+    HALVO_TRY(std::move(config));
     return chunks::chunk_plan_text(
         chunks::plan_today_chunks(std::move(*entries), *is_weekend, config->settings, *worked_today));
   });

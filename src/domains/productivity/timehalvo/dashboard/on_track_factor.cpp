@@ -6,6 +6,7 @@
 
 #include "config/planning_config.h"
 #include "domains/productivity/timehalvo/dashboard/activity_pages.h"
+#include "support/result.h"
 #include "support/time/calendar.h"
 
 namespace halvo::dashboard {
@@ -64,7 +65,7 @@ Result<json::Value> compute_annual_on_track_factor(const time::Clock& clock, con
   const time::Date today = time::utc_date(clock.now());
   const PageRules rules{.max_offset = kYearMaxOffset, .status_with_body = true};
   auto rows = fetch_activity_pages(table_client(), year_rows_query(static_cast<int>(today.year())), rules);
-  if (!rows) return fail(std::move(rows.error()));
+  HALVO_TRY(std::move(rows));
   auto config = config::load_app_config(cell);
   if (!config) return fail("Fehler beim Laden der Config: " + config.error());
   return on_track_answer(on_track_factor(*rows, *config, today));

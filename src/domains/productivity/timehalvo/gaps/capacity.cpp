@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "support/result.h"
+
 namespace halvo::gaps {
 
 std::vector<WorkspaceSuggestion> suggest_surplus_targets(const OpenShortfalls& open, double surplus) {
@@ -25,7 +27,7 @@ std::vector<WorkspaceSuggestion> suggest_surplus_targets(const OpenShortfalls& o
 Result<CapacityReport> analyse_gap_capacity(const GapPlanner& planner, const FillGapsRequest& request,
                                             const ShortfallSource& source) {
   auto open = collect_open_shortfalls(source);
-  if (!open) return fail(std::move(open.error()));
+  HALVO_TRY(std::move(open));
 
   CapacityReport report;
   report.total_shortfalls = open->sum();

@@ -11,12 +11,13 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::gaps {
 namespace {
 
 Result<std::string> value_answer(Result<json::Value> r) {
-  if (!r) return fail(std::move(r.error()));
+  HALVO_TRY(std::move(r));
   return json::write(*r);
 }
 
@@ -25,7 +26,7 @@ template <class T, class Body>
 auto with_request(Body body) {
   return [body](shell::Call& call) -> Result<std::string> {
     auto request = call.arg<T>("request");
-    if (!request) return fail(std::move(request.error()));
+    HALVO_TRY(std::move(request));
     return value_answer(body(*request));
   };
 }

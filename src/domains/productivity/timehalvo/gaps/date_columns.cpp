@@ -1,5 +1,6 @@
 #include "domains/productivity/timehalvo/gaps/date_columns.h"
 
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -8,7 +9,7 @@ namespace halvo::gaps {
 // A date column that may be NULL.
 Result<std::optional<time::Date>> opt_date(const db::Row& row, std::string_view column) {
   auto text = row.opt_text(column);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   if (!*text) return std::optional<time::Date>{};
   auto d = time::parse_date(**text, "%Y-%m-%d");
   if (!d) return fail("error occurred while decoding column \"" + std::string(column) + "\": " + d.error());

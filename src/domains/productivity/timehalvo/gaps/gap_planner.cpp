@@ -6,6 +6,7 @@
 #include <map>
 
 #include "support/json/numbers.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
@@ -109,7 +110,7 @@ json::Value day_record(const std::string& date, double after, double initial, do
 Result<GapPlan> distribute(const GapPlanner& planner, const FillGapsRequest& request, const ShortfallSource& source,
                            bool with_surplus) {
   auto loaded = collect_open_shortfalls(source);
-  if (!loaded) return fail(std::move(loaded.error()));
+  HALVO_TRY(std::move(loaded));
   OpenShortfalls& open = *loaded;
 
   GapPlan plan;
@@ -186,7 +187,7 @@ ShortfallSource read_once(ShortfallSource source) {
 
 Result<OpenShortfalls> collect_open_shortfalls(const ShortfallSource& source) {
   auto answer = source();
-  if (!answer) return fail(std::move(answer.error()));
+  HALVO_TRY(std::move(answer));
   auto open = open_shortfalls_of(*answer);
   if (!open) return fail("Keine Shortfalls gefunden");
   return std::move(*open);

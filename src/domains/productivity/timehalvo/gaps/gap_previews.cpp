@@ -7,6 +7,7 @@
 
 #include "domains/productivity/timehalvo/gaps/capacity.h"
 #include "support/json/numbers.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
@@ -93,7 +94,7 @@ int compare_json_by_date(const json::Value& a, const json::Value& b) {
 Result<json::Value> preview_tracking_gaps(const FillGapsRequest& request, const ShortfallSource& source) {
   const GapPlanner planner;
   auto capacity = analyse_gap_capacity(planner, request, source);
-  if (!capacity) return fail(std::move(capacity.error()));
+  HALVO_TRY(std::move(capacity));
 
   double input = -0.0;
   for (const auto& day : request.daily_hours) input += day.hours;
@@ -104,7 +105,7 @@ Result<json::Value> preview_tracking_gaps(const FillGapsRequest& request, const 
   const bool surplus = input > shortfall;
   auto plan = surplus ? distribute_gap_hours_with_surplus(planner, request, source)
                       : distribute_gap_hours(planner, request, source);
-  if (!plan) return fail(std::move(plan.error()));
+  HALVO_TRY(std::move(plan));
 
   json::Value o = json::Value::object();
   o["capacity_analysis"] = write_capacity_report(*capacity);
@@ -130,9 +131,9 @@ Result<json::Value> compute_tracking_gaps(const EnhancedGapsRequest& request, co
   const FillGapsRequest fill{request.start_date, request.daily_hours};
   const GapPlanner planner;
   auto capacity = analyse_gap_capacity(planner, fill, source);
-  if (!capacity) return fail(std::move(capacity.error()));
+  HALVO_TRY(std::move(capacity));
   auto plan = distribute_gap_hours(planner, fill, source);
-  if (!plan) return fail(std::move(plan.error()));
+  HALVO_TRY(std::move(plan));
 
   DayGroups groups;
   std::vector<GapEntry> entries = plan->entries;
@@ -142,7 +143,7 @@ Result<json::Value> compute_tracking_gaps(const EnhancedGapsRequest& request, co
   }
   for (const auto& s : request.surplus_suggestions) {
     auto times = read_entry_times(s.date, s.start_time, s.end_time);
-    if (!times) return fail(std::move(times.error()));
+    HALVO_TRY(std::move(times));
     entries.push_back({s.workspace, s.aspect, s.notes, times->first, times->second});
     json::Value o = entry_object(s.workspace, s.aspect, s.duration_hours, s.start_time, s.end_time, s.notes);
     o["is_suggestion"] = true;
@@ -182,7 +183,7 @@ Result<json::Value> build_detailed_gap_preview(const DetailedGapsRequest& reques
   std::size_t count = 0;
   for (const auto& e : request.detailed_entries) {
     auto times = read_entry_times(e.date, e.start_time, e.end_time);
-    if (!times) return fail(std::move(times.error()));
+    HALVO_TRY(std::move(times));
     const GapEntry parsed{e.workspace, e.aspect, e.notes, times->first, times->second};
     total += e.duration_hours;
     ++count;

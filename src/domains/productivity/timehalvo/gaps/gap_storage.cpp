@@ -4,6 +4,7 @@
 
 #include "domains/productivity/timehalvo/gaps/capacity.h"
 #include "support/json/numbers.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/uuid.h"
 
@@ -70,10 +71,10 @@ Result<json::Value> execute_tracking_gaps(const db::PoolCell& cell, const FillGa
 
   const GapPlanner planner;
   auto capacity = analyse_gap_capacity(planner, request, source);
-  if (!capacity) return fail(std::move(capacity.error()));
+  HALVO_TRY(std::move(capacity));
   auto plan = distribute_gap_hours(planner, request, source);
-  if (!plan) return fail(std::move(plan.error()));
-  if (auto stored = store_entries(**pool, plan->entries); !stored) return fail(std::move(stored.error()));
+  HALVO_TRY(std::move(plan));
+  HALVO_TRY(store_entries(**pool, plan->entries));
 
   const double reduction = plan->efficiency_metrics.total_shortfall_reduction;
   json::Value summary = json::Value::object();

@@ -1,6 +1,7 @@
 #include "domains/productivity/timehalvo/gaps/shortfall_impact.h"
 
 #include "support/json/numbers.h"
+#include "support/result.h"
 
 namespace halvo::gaps {
 namespace {
@@ -99,7 +100,7 @@ Result<json::Value> compute_shortfall_impact(const FillGapsRequest& request, con
 
   const GapPlanner planner;
   auto plan = distribute_gap_hours(planner, request, source);
-  if (!plan) return fail(std::move(plan.error()));
+  HALVO_TRY(std::move(plan));
   std::vector<GapEntry> sessions = std::move(plan->entries);
   if (input > shortfall) {
     double planned = -0.0;
@@ -107,7 +108,7 @@ Result<json::Value> compute_shortfall_impact(const FillGapsRequest& request, con
     if (input - planned > 0.1) {
       // The surplus variant plans the same shortfall sessions first and the rest after them.
       auto with_surplus = distribute_gap_hours_with_surplus(planner, request, source);
-      if (!with_surplus) return fail(std::move(with_surplus.error()));
+      HALVO_TRY(std::move(with_surplus));
       sessions = std::move(with_surplus->entries);
     }
   }

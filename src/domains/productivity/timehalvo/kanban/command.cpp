@@ -7,6 +7,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::kanban {
 
@@ -16,19 +17,19 @@ void register_kanban_commands(shell::Dispatcher& d, const time::Clock& clock) {
   const time::Clock* k = &clock;
   room.sync("get_top_tasks_by_aspect", {arg("tasks")}, [k](shell::Call& call) -> Result<std::string> {
     auto tasks = call.arg<std::vector<TopTaskInput>>("tasks");
-    if (!tasks) return fail(std::move(tasks.error()));
+    HALVO_TRY(std::move(tasks));
     return json::to_text(top_tasks_by_aspect(*tasks, time::today_local(*k)));
   });
   room.sync("get_grouped_aspect_tasks", {arg("tasks")}, [](shell::Call& call) -> Result<std::string> {
     auto tasks = call.arg<std::vector<GroupedTaskInput>>("tasks");
-    if (!tasks) return fail(std::move(tasks.error()));
+    HALVO_TRY(std::move(tasks));
     return json::to_text(group_by_aspect(*tasks));
   });
   room.sync("get_matched_chunk_tasks", {arg("chunks"), arg("tasks")}, [](shell::Call& call) -> Result<std::string> {
     auto chunks = call.arg<std::vector<MatchChunk>>("chunks");
-    if (!chunks) return fail(std::move(chunks.error()));
+    HALVO_TRY(std::move(chunks));
     auto tasks = call.arg<std::vector<MatchTaskInput>>("tasks");
-    if (!tasks) return fail(std::move(tasks.error()));
+    HALVO_TRY(std::move(tasks));
     return json::to_text(match_chunk_tasks(*chunks, *tasks));
   });
 }

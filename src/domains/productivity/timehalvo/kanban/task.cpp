@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -12,7 +13,7 @@ Result<std::optional<time::Date>> read_deadline(const json::Value& v) {
   if (v.is_null()) return std::optional<time::Date>();
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a string"));
   auto d = time::parse_date(v.get_ref<const std::string&>(), "%Y-%m-%d");
-  if (!d) return fail(std::move(d.error()));
+  HALVO_TRY(std::move(d));
   return std::optional<time::Date>(*d);
 }
 

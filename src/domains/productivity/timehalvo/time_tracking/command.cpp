@@ -7,17 +7,18 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::time_tracking {
 namespace {
 
 Result<std::string> session_answer(Result<TrackingSession> r) {
-  if (!r) return fail(std::move(r.error()));
+  HALVO_TRY(std::move(r));
   return write_tracking_session(*r);
 }
 
 Result<std::string> text_answer(Result<std::string> r) {
-  if (!r) return fail(std::move(r.error()));
+  HALVO_TRY(std::move(r));
   return json::quote(*r);
 }
 
@@ -28,7 +29,7 @@ Result<std::array<std::string, N>> texts(shell::Call& call, const char* const (&
   std::array<std::string, N> out;
   for (std::size_t i = 0; i < N; ++i) {
     auto v = call.arg<std::string>(keys[i]);
-    if (!v) return fail(std::move(v.error()));
+    HALVO_TRY(std::move(v));
     out[i] = std::move(*v);
   }
   return out;
@@ -41,29 +42,29 @@ void register_tracking_commands(shell::Dispatcher& d) {
   using namespace shell::params;
   room.async("start_tracking", {app_handle("app"), arg("id"), arg("workspace"), arg("aspect"), arg("startTime"), arg("createdAt")}, [](shell::Call& call) -> Result<std::string> {
     auto a = texts(call, {"id", "workspace", "aspect", "startTime", "createdAt"});
-    if (!a) return fail(std::move(a.error()));
+    HALVO_TRY(std::move(a));
     auto& [id, workspace, aspect, start_time, created_at] = *a;
     return session_answer(start_tracking(std::move(id), std::move(workspace), std::move(aspect), std::move(start_time),
                                          std::move(created_at)));
   });
   room.async("insert_tracking_session", {app_handle("app"), arg("workspace"), arg("aspect"), arg("startTime"), arg("durationMinutes"), opt("notes")}, [](shell::Call& call) -> Result<std::string> {
     auto a = texts(call, {"workspace", "aspect", "startTime"});
-    if (!a) return fail(std::move(a.error()));
+    HALVO_TRY(std::move(a));
     auto& [workspace, aspect, start_time] = *a;
     auto minutes = call.arg<std::int64_t>("durationMinutes");
-    if (!minutes) return fail(std::move(minutes.error()));
+    HALVO_TRY(std::move(minutes));
     auto notes = call.opt<std::string>("notes");
-    if (!notes) return fail(std::move(notes.error()));
+    HALVO_TRY(std::move(notes));
     return session_answer(insert_tracking_session(std::move(workspace), std::move(aspect), std::move(start_time),
                                                   *minutes, std::move(*notes)));
   });
   room.async("update_tracking_session", {app_handle("app"), opt("id"), arg("endTime"), opt("notes")}, [](shell::Call& call) -> Result<std::string> {
     auto id = call.opt<std::string>("id");
-    if (!id) return fail(std::move(id.error()));
+    HALVO_TRY(std::move(id));
     auto end_time = call.arg<std::string>("endTime");
-    if (!end_time) return fail(std::move(end_time.error()));
+    HALVO_TRY(std::move(end_time));
     auto notes = call.opt<std::string>("notes");
-    if (!notes) return fail(std::move(notes.error()));
+    HALVO_TRY(std::move(notes));
     return text_answer(update_tracking_session(std::move(*id), std::move(*end_time), std::move(*notes)));
   });
   room.async("fetch_tracking_sessions", {app_handle("app")},

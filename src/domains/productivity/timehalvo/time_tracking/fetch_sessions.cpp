@@ -3,6 +3,7 @@
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
 #include "shared/rest/paged_reader.h"
+#include "support/result.h"
 
 namespace halvo::time_tracking {
 
@@ -10,7 +11,7 @@ Result<std::string> fetch_tracking_sessions() {
   const auto at = origin("fetch_tracking_sessions");
   log::info(kLogDomain, at, "Fetching tracking sessions from Supabase");
   auto client = session_client();
-  if (!client) return fail(std::move(client.error()));
+  HALVO_TRY(std::move(client));
   // A fixed order keeps the pages apart; the service caps rows per request, so the list is read
   // page by page.
   const std::string path = fmt::format("{}?select=*&order=created_at.asc,id.asc", kTablePath);

@@ -3,6 +3,7 @@
 
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "domains/productivity/timehalvo/time_tracking/session_insert.h"
+#include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -22,7 +23,7 @@ Result<std::string> manual_end_time(std::string_view start_time, std::int64_t du
 Result<TrackingSession> insert_tracking_session(std::string workspace, std::string aspect, std::string start_time,
                                                 std::int64_t duration_minutes, std::optional<std::string> notes) {
   auto end_time = manual_end_time(start_time, duration_minutes);
-  if (!end_time) return fail(std::move(end_time.error()));
+  HALVO_TRY(std::move(end_time));
   // A generic value: written with its keys in byte order.
   json::Value row = json::Value::object();
   row["workspace"] = std::move(workspace);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
+#include "support/result.h"
 
 namespace halvo::time_tracking {
 
@@ -12,7 +13,7 @@ Result<std::string> insert_session(const TrackingSession& session) {
             fmt::format("Starting session insertion - ID: {}, Workspace: {}, Aspect: {}", session.id,
                         session.workspace, session.aspect));
   auto client = session_client();
-  if (!client) return fail(std::move(client.error()));
+  HALVO_TRY(std::move(client));
   auto request = client->post(kTablePath, write_tracking_session(session));
   log::info(kLogDomain, at,
             fmt::format("Supabase config loaded, preparing request - URL: {}, Has Key: {}", request.url,
@@ -39,7 +40,7 @@ Result<TrackingSession> insert_session_json(const json::Value& row) {
   const std::string data = json::write(row);
   log::info(kLogDomain, at, "Starting JSON session insertion - Data: " + data);
   auto client = session_client();
-  if (!client) return fail(std::move(client.error()));
+  HALVO_TRY(std::move(client));
   auto request = client->post(kTablePath, data);
   request.header("Prefer", "return=representation");
   log::info(kLogDomain, at,

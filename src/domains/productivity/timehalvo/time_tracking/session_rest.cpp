@@ -1,12 +1,13 @@
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
 
 #include "config/connection_store.h"
+#include "support/result.h"
 
 namespace halvo::time_tracking {
 
 Result<rest::RestClient> session_client() {
   auto settings = config::load_supabase_config();
-  if (!settings) return fail(std::move(settings.error()));
+  HALVO_TRY(std::move(settings));
   return rest::RestClient(std::move(settings->url), std::move(settings->key));
 }
 

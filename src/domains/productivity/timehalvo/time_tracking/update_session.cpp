@@ -4,6 +4,7 @@
 #include "domains/productivity/timehalvo/time_tracking/command.h"
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
 #include "platform/shell/events.h"
+#include "support/result.h"
 
 namespace halvo::time_tracking {
 namespace {
@@ -13,7 +14,7 @@ Result<std::optional<std::string>> newest_open_row(const rest::RestClient& clien
   auto request = client.get(fmt::format("{}?end_time={}&order={}&limit={}", kTablePath, rest::query_value("is.null"),
                                         rest::query_value("created_at.desc"), rest::query_value("1")));
   auto response = client.send_checked(request);
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   auto rows = json::parse(response->text());
   if (!rows) return fail("Failed to parse response: " + rows.error());
   if (!rows->is_array() || rows->empty() || !rows->front().is_object()) return std::optional<std::string>{};
@@ -31,14 +32,14 @@ Result<std::optional<std::string>> newest_open_row(const rest::RestClient& clien
 Result<std::string> write_session_end(std::optional<std::string> id, std::string end_time,
                                       std::optional<std::string> notes) {
   auto client = session_client();
-  if (!client) return fail(std::move(client.error()));
+  HALVO_TRY(std::move(client));
 
   std::string row_id;
   if (id) {
     row_id = std::move(*id);
   } else {
     auto found = newest_open_row(*client);
-    if (!found) return fail(std::move(found.error()));
+    HALVO_TRY(std::move(found));
     if (!*found) return fail("No active session found");
     row_id = std::move(**found);
   }
@@ -51,7 +52,7 @@ Result<std::string> write_session_end(std::optional<std::string> id, std::string
   // The changed rows come back, so an id that names no row is not taken for success.
   request.header("Prefer", "return=representation");
   auto response = client->send_checked(request);
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   auto rows = json::parse(response->text());
   if (!rows) return fail("Failed to parse response: " + rows.error());
   if (!rows->is_array()) return fail("Failed to parse response: expected the updated rows, got " + json::describe(*rows));
@@ -62,7 +63,7 @@ Result<std::string> write_session_end(std::optional<std::string> id, std::string
 Result<std::string> update_tracking_session(std::optional<std::string> id, std::string end_time,
                                             std::optional<std::string> notes) {
   auto row_id = write_session_end(std::move(id), std::move(end_time), std::move(notes));
-  if (!row_id) return fail(std::move(row_id.error()));
+  HALVO_TRY(std::move(row_id));
   shell::emit("tracking_stopped", json::quote(*row_id));
   (void)buzzer_leds()->switch_off();  // the dial may be absent; the session is stopped all the same
   return std::string("Session updated successfully");

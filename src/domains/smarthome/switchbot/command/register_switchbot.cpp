@@ -7,6 +7,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::switchbot {
 namespace {
@@ -15,8 +16,8 @@ void bind_setter(shell::Room& room, std::string_view name, std::string_view arg_
   using namespace shell::params;
   room.async(name, {app_handle("app"), arg(arg_key)}, [arg_key, store_key](shell::Call& call) -> Result<std::string> {
     auto value = call.arg<std::string>(arg_key);
-    if (!value) return fail(std::move(value.error()));
-    if (auto set = set_credential(store_key, *value); !set) return fail(std::move(set.error()));
+    HALVO_TRY(std::move(value));
+    HALVO_TRY(set_credential(store_key, *value));
     return shell::answer();
   });
 }
@@ -24,7 +25,7 @@ void bind_setter(shell::Room& room, std::string_view name, std::string_view arg_
 void bind_getter(shell::Room& room, std::string_view name, std::string_view store_key) {
   room.async(name, {shell::params::app_handle("app")}, [store_key](shell::Call&) -> Result<std::string> {
     auto value = get_credential(store_key);
-    if (!value) return fail(std::move(value.error()));
+    HALVO_TRY(std::move(value));
     return *value ? json::quote(**value) : shell::answer();
   });
 }
@@ -42,7 +43,7 @@ void register_switchbot_commands(shell::Dispatcher& d) {
              [](shell::Call&) -> Result<std::string> { return shell::answer_result(fetch_switchbot_devices()); });
   room.async("fetch_switchbot_device_status", {app_handle("app"), arg("deviceId")}, [](shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
-    if (!id) return fail(std::move(id.error()));
+    HALVO_TRY(std::move(id));
     return shell::answer_result(fetch_switchbot_device_status(*id));
   });
 }

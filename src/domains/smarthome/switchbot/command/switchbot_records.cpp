@@ -1,6 +1,8 @@
 // The readers and writers of the records described in the header, compiled once here.
 #include "domains/smarthome/switchbot/command/switchbot_records.h"
 
+#include "support/result.h"
+
 namespace halvo::switchbot {
 
 Result<std::string> read_hub_device_id(const json::Value& v) {
@@ -59,7 +61,7 @@ using halvo::switchbot::wire::RemoteEntry;
 
 ReadResult<SwitchBotRemote> Codec<SwitchBotRemote>::read(const ValueIn& in) {
   auto entry = Codec<RemoteEntry>::read(in);
-  if (!entry) return std::unexpected(std::move(entry.error()));
+  HALVO_TRY(std::move(entry));
   auto remote = switchbot::wire::as_remote(std::move(*entry));
   if (!remote) return read_error(missing_field("deviceType"));
   return std::move(*remote);
@@ -67,7 +69,7 @@ ReadResult<SwitchBotRemote> Codec<SwitchBotRemote>::read(const ValueIn& in) {
 
 ReadResult<SwitchBotRemote> Codec<SwitchBotRemote>::read(TextIn& in) {
   auto entry = Codec<RemoteEntry>::read(in);
-  if (!entry) return std::unexpected(std::move(entry.error()));
+  HALVO_TRY(std::move(entry));
   auto remote = switchbot::wire::as_remote(std::move(*entry));
   if (!remote) {
     // Where the entry's own missing fields are reported: just after it.

@@ -2,6 +2,7 @@
 #include "domains/smarthome/switchbot/command/switchbot_credentials.h"
 #include "domains/smarthome/switchbot/command/switchbot_signing.h"
 #include "support/json/json.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -13,13 +14,13 @@ namespace {
 template <class Body>
 Result<SwitchBotResponse<Body>> device_request(const std::string& path, const SwitchBotOptions& options) {
   auto token = get_credential(kTokenKey);
-  if (!token) return fail(std::move(token.error()));
+  HALVO_TRY(std::move(token));
   if (!*token) return fail("SwitchBot Token nicht gefunden");
   auto secret = get_credential(kSecretKey);
-  if (!secret) return fail(std::move(secret.error()));
+  HALVO_TRY(std::move(secret));
   if (!*secret) return fail("SwitchBot Secret nicht gefunden");
   auto signature = sign_switchbot_request(**token, **secret, options.clock ? *options.clock : time::system_clock());
-  if (!signature) return fail(std::move(signature.error()));
+  HALVO_TRY(std::move(signature));
 
   http::Request request = http::Request::get(options.base_url + path);
   request.timeout = options.timeout;
@@ -53,7 +54,7 @@ SwitchBotOptions switchbot_options() { return http::service_options("switchbot")
 
 Result<std::vector<SwitchBotDevice>> fetch_switchbot_devices(const SwitchBotOptions& options) {
   auto answer = device_request<SwitchBotDevicesBody>("/v1.1/devices", options);
-  if (!answer) return fail(std::move(answer.error()));
+  HALVO_TRY(std::move(answer));
   auto devices = std::move(answer->body.device_list);
   for (auto& remote : answer->body.infrared_remote_list) devices.push_back(std::move(remote.device));
   return devices;
@@ -63,7 +64,7 @@ Result<SwitchBotDeviceStatus> fetch_switchbot_device_status(std::string_view dev
                                                             const SwitchBotOptions& options) {
   auto answer = device_request<SwitchBotDeviceStatus>(
       "/v1.1/devices/" + text::percent_encode(device_id) + "/status", options);
-  if (!answer) return fail(std::move(answer.error()));
+  HALVO_TRY(std::move(answer));
   return std::move(answer->body);
 }
 

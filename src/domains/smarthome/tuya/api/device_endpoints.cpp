@@ -7,6 +7,7 @@
 #include <set>
 
 #include "domains/smarthome/tuya/api/tuya_signing.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/time/calendar.h"
@@ -66,9 +67,9 @@ Result<TuyaDeviceProperties> get_device_properties(const TuyaClient& client, std
   if (!client.check_properties_rate_limit()) return fail("Rate limit exceeded for properties API calls");
   if (!client.access_token()) return fail("No access token available");
   auto text = client.send_signed("GET", properties_path(device_id), "", true);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto answer = json::from_text<TuyaApiResponse<json::Value>>(*text);
-  if (!answer) return fail(std::move(answer.error()));
+  HALVO_TRY(std::move(answer));
   if (!answer->success) return fail("Failed to get device properties: " + text::quoted_start(answer->error_msg.value_or("")));
   return read_device_properties(answer->result.value_or(json::Value()), std::string(device_id),
                                 static_cast<std::uint64_t>(std::max(0LL, time::unix_seconds(client.clock().now()))));
@@ -100,9 +101,9 @@ Result<std::vector<json::Value>> device_page(const TuyaClient& client, const std
   if (!client.check_devices_rate_limit()) return fail("Rate limit exceeded for devices API calls");
   if (!client.access_token()) return fail("No access token available");
   auto text = client.send_signed("GET", device_page_path(last_id), "", true);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto answer = json::from_text<TuyaApiResponse<std::vector<json::Value>>>(*text);
-  if (!answer) return fail(std::move(answer.error()));
+  HALVO_TRY(std::move(answer));
   if (!answer->success) {
     std::optional<std::string> code = answer->error_code;
     if (!code && answer->numeric_code) code = std::to_string(*answer->numeric_code);
@@ -136,7 +137,7 @@ Result<std::vector<TuyaDevice>> list_devices(const TuyaClient& client) {
     if (pages == kMaxDevicePages)
       return fail(fmt::format("Paging stopped: more than {} pages of {} devices", kMaxDevicePages, kDevicePageSize));
     auto page = device_page(client, last_id);
-    if (!page) return fail(std::move(page.error()));
+    HALVO_TRY(std::move(page));
     const std::size_t count = page->size();
     auto next = count >= kDevicePageSize ? last_device_id(*page) : std::nullopt;
     std::move(page->begin(), page->end(), std::back_inserter(elements));
@@ -171,9 +172,9 @@ Status issue_device_commands(const TuyaClient& client, std::string_view device_i
   if (!client.check_control_rate_limit()) return fail("Rate limit exceeded for control API calls");
   if (!client.access_token()) return fail("No access token available");
   auto text = client.send_signed("POST", issue_path(device_id), command_body(commands), true);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto answer = json::from_text<TuyaApiResponse<json::Value>>(*text);
-  if (!answer) return fail(std::move(answer.error()));
+  HALVO_TRY(std::move(answer));
   if (!answer->success) return fail("Failed to control device: " + text::quoted_start(answer->error_msg.value_or("")));
   return {};
 }

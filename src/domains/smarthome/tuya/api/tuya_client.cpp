@@ -1,6 +1,7 @@
 #include "domains/smarthome/tuya/api/tuya_client.h"
 
 #include "domains/smarthome/tuya/api/tuya_signing.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::tuya {
@@ -21,7 +22,7 @@ TuyaClient::TuyaClient(TuyaConfig config, TuyaClientOptions options)
 Result<std::string> TuyaClient::send_signed(std::string_view method, std::string_view path, std::string_view body,
                                             bool business) const {
   auto t = time::unix_millis_text(*clock_);
-  if (!t) return fail(std::move(t.error()));
+  HALVO_TRY(std::move(t));
   const std::optional<std::string> no_token;
   const auto& token = business ? access_token_ : no_token;
   http::Request request;
@@ -37,15 +38,15 @@ Result<std::string> TuyaClient::send_signed(std::string_view method, std::string
   request.header("Content-Type", "application/json");
   if (!business) request.header("User-Agent", "Halvo/1.0");
   auto response = http_->send(request);
-  if (!response) return fail(std::move(response.error()));
+  HALVO_TRY(std::move(response));
   return response->text();
 }
 
 Result<TuyaTokenResponse> TuyaClient::request_access_token() {
   auto text = send_signed("GET", "/v1.0/token?grant_type=1", "", false);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto answer = json::from_text<TuyaApiResponse<TuyaTokenResponse>>(*text);
-  if (!answer) return fail(std::move(answer.error()));
+  HALVO_TRY(std::move(answer));
   if (!answer->success) return fail("Authentication failed: " + text::quoted_start(answer->error_msg.value_or("")));
   if (!answer->result) return fail("No token result received");
   access_token_ = answer->result->access_token;

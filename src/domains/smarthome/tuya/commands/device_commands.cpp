@@ -1,5 +1,6 @@
 #include "domains/smarthome/tuya/commands/tuya_commands.h"
 
+#include "support/result.h"
 #include "support/time/calendar.h"
 
 namespace halvo::tuya {
@@ -40,7 +41,7 @@ bool tuya_is_connected(TuyaState& state) {
 
 Result<TuyaHomeOverview> tuya_get_overview(TuyaState& state) {
   auto devices = get_tuya_devices(state);
-  if (!devices) return fail(std::move(devices.error()));
+  HALVO_TRY(std::move(devices));
   TuyaHomeOverview overview;
   overview.devices = std::move(*devices);
   return overview;
@@ -48,7 +49,7 @@ Result<TuyaHomeOverview> tuya_get_overview(TuyaState& state) {
 
 Result<std::vector<TuyaDevice>> tuya_refresh_online_devices(TuyaState& state) {
   auto devices = get_tuya_devices(state);
-  if (!devices) return fail(std::move(devices.error()));
+  HALVO_TRY(std::move(devices));
   std::vector<TuyaDevice> online;
   for (auto& d : *devices)
     if (d.status == TuyaDeviceStatus::Online) online.push_back(std::move(d));

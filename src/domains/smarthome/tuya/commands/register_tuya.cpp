@@ -7,6 +7,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::tuya {
 namespace {
@@ -17,7 +18,7 @@ template <class F>
 void bind_with_state(shell::Room& room, std::string_view name, std::initializer_list<shell::ParamEntry> params, F fn) {
   room.async(name, params, [fn](shell::Call& call) -> Result<std::string> {
     auto state = call.state<TuyaState>("state");
-    if (!state) return fail(std::move(state.error()));
+    HALVO_TRY(std::move(state));
     return fn(**state, call);
   });
 }
@@ -29,7 +30,7 @@ void register_tuya_commands(shell::Dispatcher& d) {
   using namespace shell::params;
   bind_with_state(room, "tuya_init", {state("state"), arg("config")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto config = call.arg<TuyaConfig>("config");
-    if (!config) return fail(std::move(config.error()));
+    HALVO_TRY(std::move(config));
     return shell::answer_result(tuya_init(s, std::move(*config)));
   });
   bind_with_state(room, "tuya_is_connected", {state("state")},
@@ -42,26 +43,26 @@ void register_tuya_commands(shell::Dispatcher& d) {
                   [](TuyaState& s, shell::Call&) { return shell::answer_result(tuya_refresh_online_devices(s)); });
   bind_with_state(room, "tuya_get_device_properties", {state("state"), arg("deviceId")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
-    if (!id) return fail(std::move(id.error()));
+    HALVO_TRY(std::move(id));
     return shell::answer_result(tuya_get_device_properties(s, *id));
   });
   bind_with_state(room, "tuya_control_device", {state("state"), arg("deviceId"), arg("commands")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
-    if (!id) return fail(std::move(id.error()));
+    HALVO_TRY(std::move(id));
     auto commands = call.arg<std::vector<TuyaCommand>>("commands");
-    if (!commands) return fail(std::move(commands.error()));
+    HALVO_TRY(std::move(commands));
     return shell::answer_result(send_device_commands(s, *id, *commands));
   });
   bind_with_state(room, "tuya_toggle_device", {state("state"), arg("deviceId"), arg("turnOn")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto id = call.arg<std::string>("deviceId");
-    if (!id) return fail(std::move(id.error()));
+    HALVO_TRY(std::move(id));
     auto on = call.arg<bool>("turnOn");
-    if (!on) return fail(std::move(on.error()));
+    HALVO_TRY(std::move(on));
     return shell::answer_result(tuya_toggle_device(s, *id, *on));
   });
   bind_with_state(room, "tuya_update_auto_refresh_config", {state("state"), arg("config")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto config = call.arg<AutoRefreshConfig>("config");
-    if (!config) return fail(std::move(config.error()));
+    HALVO_TRY(std::move(config));
     return shell::answer(tuya_update_auto_refresh_config(s, *config));
   });
   bind_with_state(room, "tuya_get_auto_refresh_config", {state("state")}, [](TuyaState& s, shell::Call&) -> Result<std::string> {
@@ -80,9 +81,9 @@ void register_tuya_commands(shell::Dispatcher& d) {
   });
   bind_with_state(room, "tuya_get_rate_limit_info", {state("state"), arg("onlineDevices"), arg("currentInterval")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
     auto devices = call.arg<std::uint32_t>("onlineDevices");
-    if (!devices) return fail(std::move(devices.error()));
+    HALVO_TRY(std::move(devices));
     auto interval = call.arg<std::uint64_t>("currentInterval");
-    if (!interval) return fail(std::move(interval.error()));
+    HALVO_TRY(std::move(interval));
     return shell::answer_result(tuya_get_rate_limit_info(s, *devices, *interval));
   });
 }

@@ -6,6 +6,7 @@
 #include "platform/env/seconds_setting.h"
 #include "platform/process/local_tools.h"
 #include "platform/process/tool_output.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::code_quality {
@@ -30,7 +31,7 @@ Result<ToolOutput> run_tool(const std::vector<std::string>& argv, const std::fil
   process::keep_package_tools_offline(c);
   process::pin_tool_output(c);
   auto outcome = process::system_runner().run(c);
-  if (!outcome) return fail(outcome.error());
+  HALVO_TRY(outcome);
   if (outcome->timed_out)
     return fail("timed out after " + std::to_string(limit.count() / 1000) + " s");
   if (!outcome->exit_code) return fail(outcome->describe());

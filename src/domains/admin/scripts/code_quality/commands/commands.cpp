@@ -7,6 +7,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::code_quality {
@@ -61,7 +62,7 @@ void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_p
   auto run = [get](auto body) {
     return [get, body](Call& call) -> Result<std::string> {
       auto command = call.arg<std::string>("command");
-      if (!command) return fail(command.error());
+      HALVO_TRY(command);
       return shell::answer(body(*get(), *command));
     };
   };
@@ -74,7 +75,7 @@ void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_p
              [get](Call&) -> Result<std::string> { return shell::answer(get()->read_parser_config()); });
   room.async("update_parser_config", {arg("config")}, [get](Call& call) -> Result<std::string> {
     auto config = call.arg<ParserConfig>("config");
-    if (!config) return fail(config.error());
+    HALVO_TRY(config);
     get()->replace_parser_config(std::move(*config));
     return shell::answer();
   });

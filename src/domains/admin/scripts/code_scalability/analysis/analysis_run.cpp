@@ -22,6 +22,7 @@
 #include "platform/shell/events.h"
 #include "platform/shell/spread.h"
 #include "platform/shell/spread_in_order.h"
+#include "support/result.h"
 #include "support/text/text.h"
 #include "support/time/clock.h"
 #include "support/time/format.h"
@@ -155,7 +156,7 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
                                                       RunRoad road) {
   const auto started = Steady::now();
   auto collected = collect_scalability_files(request);
-  if (!collected) return fail(collected.error());
+  HALVO_TRY(collected);
   const std::vector<std::string>& files = *collected;
   const std::size_t total = files.size();
 
@@ -365,7 +366,7 @@ void add_scalability_advice(ScalabilityFindings& found) {
 Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request, const CancelSlot& cancel,
                                                    RunRoad road) {
   auto found = find_scalability_findings(request, cancel, road);
-  if (!found) return fail(std::move(found.error()));
+  HALVO_TRY(std::move(found));
   add_scalability_advice(*found);
   return std::move(found->result);
 }

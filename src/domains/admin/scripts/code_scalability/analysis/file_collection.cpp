@@ -6,6 +6,7 @@
 #include "platform/files/tree_walk.h"
 #include "platform/paths/path_argument.h"
 #include "support/glob.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -38,7 +39,7 @@ std::vector<std::string> built_in_includes(const ScalabilityRequest& r) {
 Result<std::string> resolve_scalability_target(std::string_view target_path) {
   // An empty target is the project root; any other is a path argument.
   if (!target_path.empty())
-    if (auto argument = paths::path_argument(target_path); !argument) return fail(std::move(argument.error()));
+    HALVO_TRY(paths::path_argument(target_path));
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
   if (ec) return fail("Failed to get current directory: " + ec.message());
@@ -62,10 +63,10 @@ Result<std::vector<std::string>> collect_scalability_files(const ScalabilityRequ
       request.include_patterns.empty() ? built_in_includes(request) : request.include_patterns;
   // Given patterns are checked first, in their own order, then the excludes.
   auto includes = compile_set(include_patterns, "Invalid include pattern: ", "Failed to build include glob set: ");
-  if (!includes) return fail(includes.error());
+  HALVO_TRY(includes);
   auto excludes =
       compile_set(request.exclude_patterns, "Invalid exclude pattern: ", "Failed to build exclude glob set: ");
-  if (!excludes) return fail(excludes.error());
+  HALVO_TRY(excludes);
 
   std::vector<std::string> out;
   files::walk_tree(

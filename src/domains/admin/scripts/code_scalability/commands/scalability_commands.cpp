@@ -13,6 +13,7 @@
 #include "platform/shell/room.h"
 #include "platform/shell/spread.h"
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::code_scalability {
 namespace {
@@ -29,13 +30,13 @@ struct Filters {
 
 Status read_switches(Call& call, Filters& f) {
   auto node_modules = call.arg<bool>("includeNodeModules");
-  if (!node_modules) return fail(node_modules.error());
+  HALVO_TRY(node_modules);
   auto ts = call.arg<bool>("analyzeTs");
-  if (!ts) return fail(ts.error());
+  HALVO_TRY(ts);
   auto rust = call.arg<bool>("analyzeRust");
-  if (!rust) return fail(rust.error());
+  HALVO_TRY(rust);
   auto other = call.arg<bool>("analyzeOther");
-  if (!other) return fail(other.error());
+  HALVO_TRY(other);
   f.node_modules = *node_modules;
   f.ts = *ts;
   f.rust = *rust;
@@ -45,11 +46,11 @@ Status read_switches(Call& call, Filters& f) {
 
 Status read_paths(Call& call, Filters& f) {
   auto target = call.arg<std::string>("targetPath");
-  if (!target) return fail(target.error());
+  HALVO_TRY(target);
   auto include = call.arg<std::vector<std::string>>("includePatterns");
-  if (!include) return fail(include.error());
+  HALVO_TRY(include);
   auto exclude = call.arg<std::vector<std::string>>("excludePatterns");
-  if (!exclude) return fail(exclude.error());
+  HALVO_TRY(exclude);
   f.target = std::move(*target);
   f.include = std::move(*include);
   f.exclude = std::move(*exclude);
@@ -58,7 +59,7 @@ Status read_paths(Call& call, Filters& f) {
 
 Result<ScalabilityRequest> request_of(Filters f) {
   auto target = resolve_scalability_target(f.target);
-  if (!target) return fail(target.error());
+  HALVO_TRY(target);
   return ScalabilityRequest{.target_path = std::move(*target),
                             .include_patterns = std::move(f.include),
                             .exclude_patterns = std::move(f.exclude),
@@ -117,7 +118,7 @@ constexpr std::size_t kFirstAdviceField = 3;
 // The answer of a run: a large one runs to tens of megabytes, written once into its room.
 // The advice is made on a blocking worker while the fields before it are written.
 Result<std::string> answer_of(Result<ScalabilityFindings> found) {
-  if (!found) return fail(std::move(found.error()));
+  HALVO_TRY(std::move(found));
   const ScalabilityResult& result = found->result;
   std::string out;
   out.reserve(text_room(result) + advice_room(result));
@@ -137,14 +138,14 @@ Result<std::string> answer_of(Result<ScalabilityFindings> found) {
 
 Result<std::string> analyze_code_scalability(Call& call) {
   Filters filters;
-  if (auto s = read_paths(call, filters); !s) return fail(s.error());
+  HALVO_TRY(read_paths(call, filters));
   auto methods = call.arg<std::vector<std::string>>("analysisMethods");
-  if (!methods) return fail(methods.error());
+  HALVO_TRY(methods);
   auto threshold = call.arg<double>("similarityThreshold");
-  if (!threshold) return fail(threshold.error());
+  HALVO_TRY(threshold);
   auto max_size = call.arg<std::uint64_t>("maxFileSize");
-  if (!max_size) return fail(max_size.error());
-  if (auto s = read_switches(call, filters); !s) return fail(s.error());
+  HALVO_TRY(max_size);
+  HALVO_TRY(read_switches(call, filters));
 
   CancelSlot& slot = scalability_cancel_slot();
   CancelFlag flag = slot.register_new();
@@ -167,13 +168,13 @@ Result<std::string> analyze_code_scalability(Call& call) {
 
 Result<std::string> get_file_count(Call& call) {
   Filters filters;
-  if (auto s = read_paths(call, filters); !s) return fail(s.error());
-  if (auto s = read_switches(call, filters); !s) return fail(s.error());
+  HALVO_TRY(read_paths(call, filters));
+  HALVO_TRY(read_switches(call, filters));
   auto request = request_of(std::move(filters));
-  if (!request) return fail(request.error());
+  HALVO_TRY(request);
   // The size limit is the default one: this command has no argument for it.
   auto files = collect_scalability_files(*request);
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   json::OrderedValue out = {{"success", true}, {"totalFiles", files->size()}};
   return shell::answer(out);
 }
@@ -190,13 +191,13 @@ Result<std::string> load_default_configuration(Call&) { return shell::answer(def
 Result<std::string> load_configuration(Call&) { return shell::answer_result(load_scalability_configuration_file()); }
 
 Result<std::string> done(Status s) {
-  if (!s) return fail(s.error());
+  HALVO_TRY(s);
   return shell::answer();
 }
 
 Result<std::string> save_configuration(Call& call) {
   auto configuration = call.arg<ScalabilityConfiguration>("configuration");
-  if (!configuration) return fail(configuration.error());
+  HALVO_TRY(configuration);
   return done(write_scalability_config_file(*configuration));
 }
 
@@ -204,29 +205,29 @@ Result<std::string> reset_configuration(Call&) { return done(remove_scalability_
 
 Result<std::string> export_configuration(Call& call) {
   auto filename = call.arg<std::string>("filename");
-  if (!filename) return fail(filename.error());
+  HALVO_TRY(filename);
   auto configuration = call.arg<ScalabilityConfiguration>("configuration");
-  if (!configuration) return fail(configuration.error());
+  HALVO_TRY(configuration);
   return done(write_scalability_export(*filename, json::to_pretty_text(*configuration)));
 }
 
 Result<std::string> import_configuration(Call& call) {
   auto file = call.arg<std::string>("filePath");
-  if (!file) return fail(file.error());
+  HALVO_TRY(file);
   return shell::answer_result(import_scalability_configuration(*file));
 }
 
 Result<std::string> export_analysis_results(Call& call) {
   auto filename = call.arg<std::string>("filename");
-  if (!filename) return fail(filename.error());
+  HALVO_TRY(filename);
   auto data = call.arg<std::string>("data");
-  if (!data) return fail(data.error());
+  HALVO_TRY(data);
   return done(write_scalability_export(*filename, *data));
 }
 
 Result<std::string> generate_report(Call& call) {
   auto results = call.arg<ScalabilityResult>("results");
-  if (!results) return fail(results.error());
+  HALVO_TRY(results);
   return shell::answer(render_scalability_report(*results));
 }
 

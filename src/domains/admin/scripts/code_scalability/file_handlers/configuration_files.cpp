@@ -11,6 +11,7 @@
 #include "platform/paths/paths.h"
 #include "platform/paths/path_argument.h"
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::code_scalability {
 namespace {
@@ -55,7 +56,7 @@ std::optional<std::string> name_fault(std::string_view name) {
 
 Result<ScalabilityConfiguration> load_scalability_configuration_file() {
   auto folder = config_folder();
-  if (!folder) return fail(folder.error());
+  HALVO_TRY(folder);
   const fs::path file = *folder / "config.json";
   std::error_code ec;
   if (!fs::exists(fs::status(file, ec))) return default_scalability_configuration();
@@ -68,7 +69,7 @@ Result<ScalabilityConfiguration> load_scalability_configuration_file() {
 
 Status write_scalability_config_file(const ScalabilityConfiguration& configuration) {
   auto folder = config_folder();
-  if (!folder) return fail(folder.error());
+  HALVO_TRY(folder);
   std::error_code ec;
   fs::create_directories(*folder, ec);
   if (ec) return fail("Failed to create config directory: " + ec.message());
@@ -77,7 +78,7 @@ Status write_scalability_config_file(const ScalabilityConfiguration& configurati
 
 Status remove_scalability_config_file() {
   auto folder = config_folder();
-  if (!folder) return fail(folder.error());
+  HALVO_TRY(folder);
   const fs::path file = *folder / "config.json";
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(file, ec))) return {};

@@ -14,6 +14,7 @@
 
 #include "platform/files/tree_walk.h"
 #include "platform/shell/spread.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::comment_density {
@@ -456,9 +457,9 @@ DensityResult<std::vector<std::string>> walk_comment_density_roots(const Directo
     if (exclude.empty()) exclude = default_exclude_patterns();
   }
   auto include_set = build_globset(include);
-  if (!include_set) return std::unexpected(include_set.error());
+  HALVO_TRY(include_set);
   auto exclude_set = build_globset(exclude);
-  if (!exclude_set) return std::unexpected(exclude_set.error());
+  HALVO_TRY(exclude_set);
 
   std::vector<std::string> roots = request.roots;
   if (roots.empty()) roots.push_back(".");

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "support/json/errors.h"
+#include "support/result.h"
 #include "support/time/clock.h"
 
 namespace halvo::dependencies_update {
@@ -53,7 +54,7 @@ Result<PackageManager> read_package_manager(const json::Value& v) {
   if (key != "NodeJs") return fail(json::unknown_variant(key, names, 2));
   if (!inner.is_object()) return fail(json::invalid_type_text(inner, "struct variant PackageManager::NodeJs"));
   auto body = json::from_value<NodeJsBody>(inner);
-  if (!body) return fail(std::move(body.error()));
+  HALVO_TRY(std::move(body));
   return PackageManager::nodejs(body->manager);
 }
 

@@ -3,6 +3,7 @@
 #include "domains/admin/scripts/dependencies_update/services/listings.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/toml/toml_edit.h"
 
@@ -10,7 +11,7 @@ namespace halvo::dependencies_update {
 
 Result<std::string> pin_dependency(const std::string& text, const std::string& name, const std::string& version) {
   auto doc = toml::Document::parse(text);
-  if (!doc) return fail(std::move(doc.error()));
+  HALVO_TRY(std::move(doc));
   switch (doc->kind({"dependencies", name})) {
     case toml::ValueKind::absent:
       return text;
@@ -30,7 +31,7 @@ Status write_cargo_dependency(const std::filesystem::path& manifest) {
   auto bytes = files::read_file_bytes(manifest);
   if (!bytes) return fail(files::os_error_text(bytes.error()));
   auto pinned = pin_dependency(*bytes, pinned_package_name(), kPinnedVersion);
-  if (!pinned) return fail(std::move(pinned.error()));
+  HALVO_TRY(std::move(pinned));
   return files::write_file_atomic(manifest, *pinned);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/files/read_file.h"
 #include "platform/process/tool_output.h"
 #include "support/json/json.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::dependencies_update {
@@ -59,9 +60,9 @@ Result<std::vector<DependencyInfo>> read_package_json_dependencies(NodeJsManager
   auto path = find_manifest(Manifest::package_json);
   if (!path) return fail(manifest_missing_text(Manifest::package_json));
   auto text = read_manifest(*path);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   auto doc = json::parse(*text);
-  if (!doc) return fail(std::move(doc.error()));
+  HALVO_TRY(std::move(doc));
 
   static constexpr std::pair<const char*, PackageCategory> sections[] = {
       {"dependencies", PackageCategory::Dependencies},
@@ -121,7 +122,7 @@ Result<std::vector<DependencyInfo>> read_cargo_dependencies() {
   auto path = find_manifest(Manifest::cargo_toml);
   if (!path) return fail(manifest_missing_text(Manifest::cargo_toml));
   auto text = read_manifest(*path);
-  if (!text) return fail(std::move(text.error()));
+  HALVO_TRY(std::move(text));
   ::toml::table doc;
   try {
     doc = ::toml::parse(*text, path->string());

@@ -8,6 +8,7 @@
 #include "platform/http/services.h"
 #include "platform/process/tool_output.h"
 #include "support/json/json.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::dependencies_update {
@@ -68,7 +69,7 @@ std::string scope_of(std::string_view name) {
 Result<std::string> latest_from_reply(int status, std::string_view body) {
   if (status < 200 || status > 299) return std::string("unknown");
   auto reply = json::from_text<RegistryResponse>(body);
-  if (!reply) return fail(std::move(reply.error()));
+  HALVO_TRY(std::move(reply));
   if (reply->dist_tags) {
     auto it = reply->dist_tags->find("latest");
     if (it != reply->dist_tags->end()) return it->second;

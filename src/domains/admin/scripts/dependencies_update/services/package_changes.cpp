@@ -9,6 +9,7 @@
 #include "domains/admin/scripts/dependencies_update/services/package_managers.h"
 #include "domains/admin/scripts/dependencies_update/services/project.h"
 #include "platform/process/tool_output.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -47,9 +48,9 @@ Result<fs::path> project_folder(const PackageManager& manager) {
 
 Result<UpdateResult> run_single(const std::string& name, const Argv& argv, const PackageManager& manager) {
   auto folder = project_folder(manager);
-  if (!folder) return fail(std::move(folder.error()));
+  HALVO_TRY(std::move(folder));
   auto run = run_tool(argv.program, argv.args, *folder, kChangeLimit);
-  if (!run) return fail(std::move(run.error()));
+  HALVO_TRY(std::move(run));
   return single_result(name, run->success() ? std::nullopt : std::optional(*run));
 }
 
@@ -139,7 +140,7 @@ Result<UpdateResult> update_rust_packages(const UpdateRequest& request, const Pr
     return fail(text);
   }
   auto listing = read_cargo_dependencies();
-  if (!listing) return fail(std::move(listing.error()));
+  HALVO_TRY(std::move(listing));
   const auto index = index_dependencies_by_name(std::move(*listing));
   const auto folder = folder_of(*manifest);
   const auto total = request.packages.size();
@@ -176,10 +177,10 @@ Result<UpdateResult> update_rust_packages(const UpdateRequest& request, const Pr
 Result<UpdateResult> update_node_packages(const UpdateRequest& request, const Progress& progress) {
   const auto m = request.package_manager.node;
   auto listing = read_package_json_dependencies(m);
-  if (!listing) return fail(std::move(listing.error()));
+  HALVO_TRY(std::move(listing));
   const auto index = index_dependencies_by_name(std::move(*listing));
   const auto folder = project_folder(request.package_manager);
-  if (!folder) return fail(folder.error());
+  HALVO_TRY(folder);
 
   // Only declared packages are moved.
   std::vector<std::string> arguments;
@@ -216,10 +217,10 @@ Result<UpdateResult> update_node_packages(const UpdateRequest& request, const Pr
 
 Result<UpdateResult> install_package(const std::string& name, const std::optional<std::string>& version,
                                      const PackageManager& manager, PackageCategory category) {
-  if (auto ok = check_package_name(name, manager); !ok) return fail(ok.error());
+  HALVO_TRY(check_package_name(name, manager));
   if (version)
-    if (auto ok = check_version_text(*version); !ok) return fail(ok.error());
-  if (auto ok = checked_manager(manager); !ok) return fail(ok.error());
+    HALVO_TRY(check_version_text(*version));
+  HALVO_TRY(checked_manager(manager));
   const auto package = version ? name + "@" + *version : name;
   if (manager.is_rust()) {
     std::vector<std::string> args{"add"};
@@ -237,8 +238,8 @@ Result<UpdateResult> install_package(const std::string& name, const std::optiona
 
 Result<UpdateResult> delete_package(const std::string& name, const PackageManager& manager,
                                     PackageCategory category) {
-  if (auto ok = check_package_name(name, manager); !ok) return fail(ok.error());
-  if (auto ok = checked_manager(manager); !ok) return fail(ok.error());
+  HALVO_TRY(check_package_name(name, manager));
+  HALVO_TRY(checked_manager(manager));
   if (manager.is_rust()) {
     std::vector<std::string> args{"remove"};
     if (category == PackageCategory::DevDependencies) args.push_back("--dev");
@@ -281,7 +282,7 @@ Status run_pnpm_install(const fs::path& folder) {
   if (any_succeeds(tries, folder)) return {};
   for (const auto& path : pnpm_fixed_locations()) {
     auto run = run_tool(path.string(), {"install"}, folder, kChangeLimit);
-    if (!run) return fail(std::move(run.error()));
+    HALVO_TRY(std::move(run));
     if (run->success()) return {};
   }
   return fail("Could not find or execute pnpm install");

@@ -7,6 +7,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/cycle_lock.h"
 #include "platform/files/read_file.h"
+#include "support/result.h"
 
 namespace halvo::dependencies_update {
 
@@ -31,7 +32,7 @@ Status save_version_cache(const VersionCache& cache) {
   // Another process may have cached other packages since this one read the
   // file: under the file's cycle lock, what is cached there now is kept.
   auto cycle = files::CycleLock::acquire(cache_path());
-  if (!cycle) return fail(cycle.error());
+  HALVO_TRY(cycle);
   VersionCache merged = cache;
   if (auto current = load_version_cache()) {
     for (const auto& [name, version] : current->versions) merged.versions.emplace(name, version);

@@ -5,6 +5,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::branch {
 namespace {
@@ -13,7 +14,7 @@ using shell::Call;
 
 template <class T>
 Result<std::string> answer(BranchResult<T> r) {
-  if (!r) return fail(r.error());
+  HALVO_TRY(r);
   return shell::answer(*r);
 }
 
@@ -23,41 +24,41 @@ Result<std::string> get_branch_types(Call&) { return shell::answer(default_branc
 
 Result<std::string> create_branch(Call& call) {
   auto type = call.arg<std::string>("branchType");
-  if (!type) return fail(type.error());
+  HALVO_TRY(type);
   auto description = call.arg<std::string>("description");
-  if (!description) return fail(description.error());
+  HALVO_TRY(description);
   auto and_switch = call.arg<bool>("createAndSwitch");
-  if (!and_switch) return fail(and_switch.error());
+  HALVO_TRY(and_switch);
   return answer(create_typed_branch(*type, *description, *and_switch, clipboard::system_clipboard()));
 }
 
 Result<std::string> switch_branch(Call& call) {
   auto target = call.arg<std::string>("targetBranch");
-  if (!target) return fail(target.error());
+  HALVO_TRY(target);
   auto stash = call.arg<bool>("stashChanges");
-  if (!stash) return fail(stash.error());
+  HALVO_TRY(stash);
   return answer(switch_to_branch(*target, *stash));
 }
 
 Result<std::string> merge_branch(Call& call) {
   auto name = call.arg<std::string>("branchName");
-  if (!name) return fail(name.error());
+  HALVO_TRY(name);
   return answer(merge_branch_into_main(*name));
 }
 
 Result<std::string> delete_branch(Call& call) {
   auto name = call.arg<std::string>("branchName");
-  if (!name) return fail(name.error());
+  HALVO_TRY(name);
   auto force = call.arg<bool>("force");
-  if (!force) return fail(force.error());
+  HALVO_TRY(force);
   auto remote = call.arg<bool>("deleteRemote");
-  if (!remote) return fail(remote.error());
+  HALVO_TRY(remote);
   return answer(delete_branch_everywhere(*name, *force, *remote));
 }
 
 Result<std::string> manual_commit(Call& call) {
   auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   return answer(commit_all_changes(*message));
 }
 

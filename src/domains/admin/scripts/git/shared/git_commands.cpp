@@ -8,6 +8,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::git {
 namespace {
@@ -17,19 +18,19 @@ using ojson = json::OrderedValue;
 
 Result<std::string> execute_command(Call& call) {
   auto args = call.arg<std::vector<std::string>>("args");
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   // The job is to run the git command the caller gives, but not to let an
   // option start some other program.
   if (auto allowed = check_git_arguments(*args); !allowed)
     return fail(SharedGitError::command_failed(git_command_text(*args), allowed.error(), ErrorKind::InvalidArgument));
   auto out = run_git({}, *args);
-  if (!out) return fail(out.error());
+  HALVO_TRY(out);
   return json::write(ojson(*out));
 }
 
 Result<std::string> current_branch(Call&) {
   auto out = ask_git({}, current_branch_fact());
-  if (!out) return fail(out.error());
+  HALVO_TRY(out);
   return json::write(ojson(*out));
 }
 
@@ -40,19 +41,19 @@ Result<std::string> remote_url(Call&) {
 
 Result<std::string> ahead_behind(Call&) {
   auto counts = ahead_behind_counts({});
-  if (!counts) return fail(counts.error());
+  HALVO_TRY(counts);
   return json::write(ojson::array({counts->first, counts->second}));
 }
 
 Result<std::string> last_commit(Call&) {
   auto info = last_commit_info({});
-  if (!info) return fail(info.error());
+  HALVO_TRY(info);
   return json::to_text(*info);
 }
 
 Result<std::string> status_full(Call&) {
   auto status = comprehensive_status({});
-  if (!status) return fail(status.error());
+  HALVO_TRY(status);
   return json::to_text(*status);
 }
 
@@ -70,25 +71,25 @@ Result<std::string> status_short(Call&) {
 
 Result<std::string> repo_info(Call& call) {
   auto path = call.opt<std::string>("path");
-  if (!path) return fail(path.error());
+  HALVO_TRY(path);
   SharedGitConfig config;
   config.repository_path = *path;
   auto info = repository_info(config);
-  if (!info) return fail(info.error());
+  HALVO_TRY(info);
   return json::to_text(*info);
 }
 
 Result<std::string> validate_repo(Call& call) {
   auto path = call.arg<std::string>("path");
-  if (!path) return fail(path.error());
+  HALVO_TRY(path);
   return json::write(ojson(validate_repository_path(*path)));
 }
 
 Result<std::string> test_remote(Call& call) {
   auto url = call.arg<std::string>("url");
-  if (!url) return fail(url.error());
+  HALVO_TRY(url);
   auto reachable = test_remote_url({}, *url);
-  if (!reachable) return fail(reachable.error());
+  HALVO_TRY(reachable);
   return json::write(ojson(*reachable));
 }
 

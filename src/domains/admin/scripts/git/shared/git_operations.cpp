@@ -2,6 +2,7 @@
 
 #include "domains/admin/scripts/git/shared/git_time.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
+#include "support/result.h"
 
 namespace halvo::git {
 
@@ -22,9 +23,9 @@ Result<std::uint64_t> parse_count(std::string_view text, std::uint64_t max) {
 
 GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config) {
   auto branch = ask_git(config, current_branch_fact());
-  if (!branch) return std::unexpected(branch.error());
+  HALVO_TRY(branch);
   auto counts = ask_git(config, ahead_behind_fact(*branch));
-  if (!counts) return std::unexpected(counts.error());
+  HALVO_TRY(counts);
   // Output of another shape counts nothing; a piece that is no count fails.
   if (counts->pieces.size() != 2) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
   auto behind = counts->behind();
@@ -36,7 +37,7 @@ GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const Sha
 
 GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
   auto hash = ask_git(config, head_commit_fact());
-  if (!hash) return std::unexpected(hash.error());
+  HALVO_TRY(hash);
   LastCommitInfo info;
   info.hash = std::move(*hash);
   const std::pair<std::string*, std::vector<std::string>> runs[] = {
@@ -47,7 +48,7 @@ GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
   };
   for (const auto& [field, args] : runs) {
     auto out = run_git(config, args);
-    if (!out) return std::unexpected(out.error());
+    HALVO_TRY(out);
     *field = std::move(*out);
   }
   return info;
@@ -57,10 +58,10 @@ GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config) {
   if (!is_git_repository_at(config)) return std::unexpected(SharedGitError::not_a_repository());
   RepositoryInfo info;
   auto top = ask_git(config, top_level_fact());
-  if (!top) return std::unexpected(top.error());
+  HALVO_TRY(top);
   info.path = std::move(*top);
   auto branch = ask_git(config, current_branch_fact());
-  if (!branch) return std::unexpected(branch.error());
+  HALVO_TRY(branch);
   info.current_branch = std::move(*branch);
   if (auto url = ask_git(config, origin_url_fact())) info.remote_url = std::move(*url);
   info.last_updated = rfc3339_utc(utc_now(), UtcSuffix::offset);
@@ -70,11 +71,11 @@ GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config) {
 
 GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config) {
   auto branch = ask_git(config, current_branch_fact());
-  if (!branch) return std::unexpected(branch.error());
+  HALVO_TRY(branch);
   auto lines = ask_git(config, status_lines_fact());
-  if (!lines) return std::unexpected(lines.error());
+  HALVO_TRY(lines);
   auto counts = ahead_behind_counts(config);
-  if (!counts) return std::unexpected(counts.error());
+  HALVO_TRY(counts);
   std::optional<LastCommitInfo> last;
   if (auto info = last_commit_info(config)) last = std::move(*info);
   return build_repository_status(std::move(*branch), std::move(*lines), {counts->first, counts->second},

@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "support/json/numbers.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::git {
@@ -66,7 +67,7 @@ GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<
   using Folder = GitRunOptions::CurrentFolder;
   if (options.current_folder == Folder::when_used) options.current_folder = Folder::always;
   auto outcome = start_git(config, args, options);
-  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  HALVO_TRY(std::move(outcome));
   if (config.dry_run) return std::move(outcome->out);
   if (outcome->timed_out) {
     auto limit = options.time_limit.value_or(git_time_limit(args)).count();

@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/git/shared/git_process.h"
 #include "platform/env/env.h"
 #include "platform/process/tool_output.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::git {
@@ -36,7 +37,7 @@ GitFact<std::string> top_level_fact() { return {{"rev-parse", "--show-toplevel"}
 
 Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& config) {
   auto run = run_git_outcome(config, top_level_fact().args);
-  if (!run) return fail(run.error());
+  HALVO_TRY(run);
   FactReading<std::filesystem::path> reading{std::move(*run), std::nullopt};
   if (reading.outcome.success()) {
     std::string_view out = reading.outcome.out;
@@ -48,7 +49,7 @@ Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& 
 
 Result<std::filesystem::path> find_git_root() {
   auto top = ask_top_level({});
-  if (!top) return fail(top.error());
+  HALVO_TRY(top);
   if (!top->value) return fail(process::failure_reason(top->outcome));
   return std::move(*top->value);
 }
@@ -71,10 +72,10 @@ GitFact<RepositoryFolders> repository_folders_fact() {
 Result<ErrorKind> failure_kind(const SharedGitConfig& config, const process::Outcome& run) {
   if (run.timed_out) return ErrorKind::TimedOut;
   auto dir = ask_git_outcome(config, git_dir_fact());
-  if (!dir) return fail(dir.error());
+  HALVO_TRY(dir);
   if (dir->value) {
     auto head = ask_git_outcome(config, verified_revision_fact("HEAD"));
-    if (!head) return fail(head.error());
+    HALVO_TRY(head);
     return head->value ? ErrorKind::ToolFailed : ErrorKind::NotFound;
   }
   if (!env::get_non_empty("GIT_DIR") && !repository_found(config)) return ErrorKind::NotARepository;

@@ -43,14 +43,14 @@ struct FactReading {
 template <class T>
 GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact) {
   auto out = run_git(config, fact.args, {.trimmed = fact.trimmed});
-  if (!out) return std::unexpected(out.error());
+  HALVO_TRY(out);
   return fact.read(*out);
 }
 
 template <class T>
 Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact) {
   auto run = run_git_outcome(config, fact.args);
-  if (!run) return fail(run.error());
+  HALVO_TRY(run);
   FactReading<T> reading{std::move(*run), std::nullopt};
   if (reading.outcome.success())
     reading.value = fact.read(fact.trimmed ? decoded_trimmed(reading.outcome.out) : decode_lossy(reading.outcome.out));

@@ -11,6 +11,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo::tags {
 namespace {
@@ -41,62 +42,62 @@ Result<Options> read_options(Call& call, bool required = false) {
   auto flag = [&](std::string_view key, std::optional<bool>& into) -> Status {
     if (required) {
       auto v = call.arg<bool>(key);
-      if (!v) return fail(v.error());
+      HALVO_TRY(v);
       into = *v;
     } else {
       auto v = call.opt<bool>(key);
-      if (!v) return fail(v.error());
+      HALVO_TRY(v);
       into = *v;
     }
     return {};
   };
   auto path = call.opt<std::string>("repositoryPath");
-  if (!path) return fail(path.error());
+  HALVO_TRY(path);
   o.repository_path = *path;
-  if (auto s = flag("dryRun", o.dry_run); !s) return fail(s.error());
-  if (auto s = flag("skipConfirmation", o.skip_confirmation); !s) return fail(s.error());
+  HALVO_TRY(flag("dryRun", o.dry_run));
+  HALVO_TRY(flag("skipConfirmation", o.skip_confirmation));
   if (required) {
     auto level = call.arg<std::string>("logLevel");
-    if (!level) return fail(level.error());
+    HALVO_TRY(level);
     o.log_level = *level;
   } else {
     auto level = call.opt<std::string>("logLevel");
-    if (!level) return fail(level.error());
+    HALVO_TRY(level);
     o.log_level = *level;
   }
   auto remotes = call.opt<std::vector<std::string>>("remotes");
-  if (!remotes) return fail(remotes.error());
+  HALVO_TRY(remotes);
   o.remotes = *remotes;
   auto backup = call.opt<std::string>("backupPath");
-  if (!backup) return fail(backup.error());
+  HALVO_TRY(backup);
   o.backup_path = *backup;
-  if (auto s = flag("autoBackup", o.auto_backup); !s) return fail(s.error());
+  HALVO_TRY(flag("autoBackup", o.auto_backup));
   return o;
 }
 
 Result<std::string> init_tag_manager(Call& call) {
   auto o = read_options(call, true);
-  if (!o) return fail(o.error());
+  HALVO_TRY(o);
   auto manager = o->manager(false);
-  if (auto ok = ensure_tag_repository(manager); !ok) return fail(ok.error());
+  HALVO_TRY(ensure_tag_repository(manager));
   return json::write(ojson("Tag manager initialized successfully"));
 }
 
 Result<std::string> get_git_tags(Call& call) {
   auto o = read_options(call);
-  if (!o) return fail(o.error());
+  HALVO_TRY(o);
   auto manager = o->manager(false);
-  if (auto ok = ensure_tag_repository(manager); !ok) return fail(ok.error());
+  HALVO_TRY(ensure_tag_repository(manager));
   ojson list = ojson::array();
   auto tags = list_git_tags(manager.config);
-  if (!tags) return fail(tags.error());
+  HALVO_TRY(tags);
   for (const auto& t : *tags) list.push_back(to_json(t));
   return json::write(list);
 }
 
 Result<TagManagerConfig> config_for_path(Call& call) {
   auto path = call.opt<std::string>("path");
-  if (!path) return fail(path.error());
+  HALVO_TRY(path);
   auto config = default_tag_manager_config();
   if (*path) {
     config.repository_path = **path;
@@ -111,27 +112,27 @@ Result<TagManagerConfig> config_for_path(Call& call) {
 
 Result<std::string> get_git_remotes(Call& call) {
   auto config = config_for_path(call);
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   auto remotes = list_git_remotes(*config);
-  if (!remotes) return fail(remotes.error());
+  HALVO_TRY(remotes);
   return json::write(ojson(*remotes));
 }
 
 Result<std::string> check_git_repository(Call& call) {
   auto config = config_for_path(call);
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   return json::write(ojson(check_tag_repository(*config)));
 }
 
 Result<std::string> run_operation(Call& call, TagOperation operation, bool dry_run_default) {
   auto o = read_options(call);
-  if (!o) return fail(o.error());
+  HALVO_TRY(o);
   auto manager = o->manager(dry_run_default);
   // Refused names end the call before any git command runs.
-  if (auto ok = check_operation_names(manager, operation); !ok) return fail(ok.error());
-  if (auto ok = ensure_tag_repository(manager); !ok) return fail(ok.error());
+  HALVO_TRY(check_operation_names(manager, operation));
+  HALVO_TRY(ensure_tag_repository(manager));
   auto summary = execute_tag_operation(manager, operation);
-  if (!summary) return fail(summary.error());
+  HALVO_TRY(summary);
   return json::write(to_json(*summary));
 }
 
@@ -141,7 +142,7 @@ Result<std::string> preview_git_tag_operations(Call& call) { return run_operatio
 
 Result<std::string> delete_git_tag(Call& call) {
   auto name = call.arg<std::string>("tagName");
-  if (!name) return fail(name.error());
+  HALVO_TRY(name);
   return run_operation(call, TagOperation::delete_one(*name), false);
 }
 
@@ -149,17 +150,17 @@ Result<std::string> analyze_git_repository(Call& call) {
   // Accepted for the front end's sake; the analysis needs neither.
   for (auto key : {"supabaseUrl", "supabaseKey"}) {
     auto v = call.opt<std::string>(key);
-    if (!v) return fail(v.error());
+    HALVO_TRY(v);
   }
   auto o = read_options(call);
-  if (!o) return fail(o.error());
+  HALVO_TRY(o);
   auto manager = o->manager(false);
-  if (auto ok = ensure_tag_repository(manager); !ok) return fail(ok.error());
+  HALVO_TRY(ensure_tag_repository(manager));
   json::Value answer = json::Value::object();  // keys in byte order
   const auto git = tag_git_config(manager.config);
   if (auto url = git::ask_git(git, git::origin_url_fact())) answer["repository_url"] = *url;
   auto tags = list_git_tags(manager.config);
-  if (!tags) return fail(tags.error());
+  HALVO_TRY(tags);
   answer["total_tags"] = tags->size();
   // As git lists them: none when there is none, not "origin" as get_git_remotes answers.
   if (auto names = git::ask_git(git, git::remote_names_fact())) answer["remotes"] = *names;

@@ -12,6 +12,7 @@
 #include "domains/admin/scripts/modularity/services/imports.h"
 #include "platform/process/tool_output.h"
 #include "support/regex.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::modularity {
@@ -44,7 +45,7 @@ Result<std::string> run_cargo_modules_dependencies(process::Runner& runner, cons
   process::Command command{.program = "cargo", .args = {"modules", "dependencies"}, .cwd = cwd, .timeout = kToolLimit};
   process::pin_tool_output(command);
   auto outcome = runner.run(command);
-  if (!outcome) return fail(outcome.error());
+  HALVO_TRY(outcome);
   if (!outcome->success()) {
     auto err = std::string(text::trim(process::tool_text(outcome->err)));
     if (err.empty()) err = "cargo modules dependencies: " + outcome->describe();

@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/comment_density/services/directory_service.h"
 #include "platform/files/tree_walk.h"
 #include "support/glob.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::modularity {
@@ -95,15 +96,15 @@ Result<std::vector<std::string>> collect_modularity_files(const std::vector<std:
                                                           const std::optional<std::vector<std::string>>& exclude,
                                                           const ModularityConfig& config) {
   auto include_set = glob::GlobSet::build(include ? *include : default_include_patterns());
-  if (!include_set) return fail(include_set.error());
+  HALVO_TRY(include_set);
   std::optional<glob::GlobSet> user_exclude;
   if (exclude) {
     auto set = glob::GlobSet::build(*exclude);
-    if (!set) return fail(set.error());
+    HALVO_TRY(set);
     if (!set->empty()) user_exclude = std::move(*set);
   }
   auto default_exclude = glob::GlobSet::build(default_exclude_patterns());
-  if (!default_exclude) return fail(default_exclude.error());
+  HALVO_TRY(default_exclude);
   auto prune = pruned_folder_names(default_exclude_patterns());
   if (exclude)
     for (auto& name : pruned_folder_names(*exclude)) prune.push_back(std::move(name));

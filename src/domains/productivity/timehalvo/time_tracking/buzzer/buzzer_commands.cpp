@@ -13,6 +13,7 @@
 #include "platform/shell/room.h"
 #include "platform/shell/runtime.h"
 #include "support/json/json.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 #include "support/time/format.h"
 
@@ -35,7 +36,7 @@ void log_port_line(std::string message) {
 }
 
 Result<std::string> answer_null(Status s) {
-  if (!s) return fail(std::move(s.error()));
+  HALVO_TRY(std::move(s));
   return std::string("null");
 }
 
@@ -64,7 +65,7 @@ Result<std::string> start_buzzer(shell::App& app) {
 
 Result<std::vector<std::string>> list_midi_ports() {
   auto inputs = midi::midi_facility()->input_ports();
-  if (!inputs) return fail(std::move(inputs.error()));
+  HALVO_TRY(std::move(inputs));
   std::vector<std::string> names;
   for (const auto& port : *inputs) names.push_back(port.name ? *port.name : "<unknown>");
   return names;
@@ -74,12 +75,12 @@ Status debug_list_midi_ports() {
   auto facility = midi::midi_facility();
   log_port_line("--- MIDI OUTPUT PORTS ---");
   auto outputs = facility->output_ports();
-  if (!outputs) return fail(std::move(outputs.error()));
+  HALVO_TRY(std::move(outputs));
   for (const auto& port : *outputs)
     log_port_line(fmt::format("OUT Port {}: {}", port.index, port.name ? *port.name : std::string()));
   log_port_line("--- MIDI INPUT PORTS ---");
   auto inputs = facility->input_ports();
-  if (!inputs) return fail(std::move(inputs.error()));
+  HALVO_TRY(std::move(inputs));
   for (const auto& port : *inputs)
     log_port_line(fmt::format("IN  Port {}: {}", port.index, port.name ? *port.name : std::string()));
   log_port_line("--- END OF PORT LIST ---");
@@ -91,19 +92,19 @@ void register_buzzer_commands(shell::Dispatcher& dispatcher) {
   using namespace shell::params;
   room.sync("start_buzzer", {app_handle("app")}, [](shell::Call& call) -> Result<std::string> {
     auto answer = start_buzzer(call.app());
-    if (!answer) return fail(std::move(answer.error()));
+    HALVO_TRY(std::move(answer));
     return json::quote(*answer);
   });
   room.sync("set_buzzer_color", {opt("color")}, [](shell::Call& call) -> Result<std::string> {
     auto color = call.opt<std::string>("color");
-    if (!color) return fail(std::move(color.error()));
+    HALVO_TRY(std::move(color));
     return answer_null(buzzer_driver()->apply_buzzer_color(*color));
   });
   room.sync("reset_buzzer_color", {},
             [](shell::Call&) { return answer_null(buzzer_driver()->apply_buzzer_color(std::nullopt)); });
   room.sync("list_midi_ports", {}, [](shell::Call&) -> Result<std::string> {
     auto names = list_midi_ports();
-    if (!names) return fail(std::move(names.error()));
+    HALVO_TRY(std::move(names));
     return json::write(json::Value(*names));
   });
   room.sync("debug_list_midi_ports", {}, [](shell::Call&) { return answer_null(debug_list_midi_ports()); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "domains/admin/scripts/git/shared/ref_names.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -40,15 +41,15 @@ Answer create_typed_branch(const std::string& key, const std::string& descriptio
                            clipboard::Clipboard& clipboard) {
   if (!is_kebab_description(description)) return MessageResponse::refused("Ungültige kebab-case-Beschreibung");
   const std::string name = key + "/" + description;
-  if (auto ok = check_name(name); !ok) return std::unexpected(ok.error());
+  HALVO_TRY(check_name(name));
   auto status = read_branch_status();
-  if (!status) return std::unexpected(status.error());
+  HALVO_TRY(status);
   if (contains(status->local_branches, name))
     return std::unexpected(branch_error::already_exists(name));
   if (status->has_uncommitted_changes) return std::unexpected(branch_error::uncommitted_changes());
-  if (auto done = create_branch_at_head(name); !done) return std::unexpected(done.error());
+  HALVO_TRY(create_branch_at_head(name));
   if (create_and_switch)
-    if (auto done = checkout_branch(name); !done) return std::unexpected(done.error());
+    HALVO_TRY(checkout_branch(name));
   const bool copied = clipboard.copy(name);
   std::string message = "Branch '" + name + (create_and_switch ? "' erstellt und gewechselt!" : "' erstellt!");
   if (copied) message += " (In Zwischenablage kopiert)";
@@ -57,40 +58,40 @@ Answer create_typed_branch(const std::string& key, const std::string& descriptio
 
 Answer switch_to_branch(const std::string& target, bool stash_changes_first) {
   auto status = read_branch_status();
-  if (!status) return std::unexpected(status.error());
+  HALVO_TRY(status);
   if (target == status->current_branch) return MessageResponse::refused("Du bist bereits auf diesem Branch");
-  if (auto ok = check_name(target); !ok) return std::unexpected(ok.error());
+  HALVO_TRY(check_name(target));
   // Refused before the changes are stashed, so a refusal leaves them in place.
   if (contains(status->local_branches, target))
-    if (auto free = ensure_not_checked_out_elsewhere(target); !free) return std::unexpected(free.error());
+    HALVO_TRY(ensure_not_checked_out_elsewhere(target));
   if (status->has_uncommitted_changes) {
     if (!stash_changes_first) return std::unexpected(branch_error::uncommitted_changes());
-    if (auto done = stash_changes(); !done) return std::unexpected(done.error());
+    HALVO_TRY(stash_changes());
   }
   // A local branch is checked out (its failure, such as files in the way, is
   // the answer); otherwise origin's branch of that name becomes a local one.
   if (contains(status->local_branches, target)) {
-    if (auto done = checkout_branch(target); !done) return std::unexpected(done.error());
+    HALVO_TRY(checkout_branch(target));
     return MessageResponse::ok("Zu Branch '" + target + "' gewechselt!");
   }
-  if (auto done = create_tracking_branch(target); !done) return std::unexpected(done.error());
+  HALVO_TRY(create_tracking_branch(target));
   return MessageResponse::ok("Zu Remote-Branch '" + target + "' gewechselt!");
 }
 
 Answer delete_branch_everywhere(const std::string& name, bool force, bool delete_remote) {
   auto status = read_branch_status();
-  if (!status) return std::unexpected(status.error());
+  HALVO_TRY(status);
   if (name == status->current_branch)
     return std::unexpected(branch_error::cannot_delete_current(name));
-  if (auto ok = check_name(name); !ok) return std::unexpected(ok.error());
+  HALVO_TRY(check_name(name));
   if (!force) {
     auto merged = branch_is_merged(name);
-    if (!merged) return std::unexpected(merged.error());
+    HALVO_TRY(merged);
     if (!*merged)
       return MessageResponse::refused("Branch '" + text::quoted_start(name) +
                                       "' ist nicht gemergt: Löschen nur mit force (die Commits gingen sonst verloren)");
   }
-  if (auto done = delete_local_branch(name); !done) return std::unexpected(done.error());
+  HALVO_TRY(delete_local_branch(name));
   std::string message = "Lokaler Branch '" + name + "' gelöscht!";
   if (delete_remote) {
     if (delete_remote_branch(name))
@@ -102,18 +103,18 @@ Answer delete_branch_everywhere(const std::string& name, bool force, bool delete
 }
 
 Answer merge_branch_into_main(const std::string& name) {
-  if (auto ok = check_name(name); !ok) return std::unexpected(ok.error());
+  HALVO_TRY(check_name(name));
   auto status = read_branch_status();
-  if (!status) return std::unexpected(status.error());
+  HALVO_TRY(status);
   if (status->has_uncommitted_changes) return std::unexpected(branch_error::uncommitted_changes());
-  if (auto done = checkout_branch("main"); !done) return std::unexpected(done.error());
+  HALVO_TRY(checkout_branch("main"));
   auto unmerged = list_unmerged_main_commits();
-  if (!unmerged) return std::unexpected(unmerged.error());
+  HALVO_TRY(unmerged);
   if (!text::trim(*unmerged).empty())
     return MessageResponse::refused("Dein lokaler main enthält ungemergte Commits: " + *unmerged);
-  if (auto updated = update_main_from_origin(); !updated) return std::unexpected(updated.error());
+  HALVO_TRY(update_main_from_origin());
   auto merged = merge_into_current(name);
-  if (!merged) return std::unexpected(merged.error());
+  HALVO_TRY(merged);
   if (*merged == MergeOutcome::UpToDate)
     return MessageResponse::ok("Branch '" + name + "' ist bereits in main enthalten");
   return MessageResponse::ok("Branch '" + name + "' erfolgreich in main gemergt!");
@@ -121,7 +122,7 @@ Answer merge_branch_into_main(const std::string& name) {
 
 BranchResult<std::vector<BranchInfo>> list_branches() {
   auto status = read_branch_status();
-  if (!status) return std::unexpected(status.error());
+  HALVO_TRY(status);
   std::vector<BranchInfo> out;
   for (const auto& name : status->local_branches)
     out.push_back(BranchInfo{name, false, name == status->current_branch, false});
@@ -130,8 +131,8 @@ BranchResult<std::vector<BranchInfo>> list_branches() {
 
 Answer commit_all_changes(const std::string& message) {
   if (text::trim(message).empty()) return MessageResponse::refused("Commit-Nachricht leer!");
-  if (auto done = stage_all_changes(); !done) return std::unexpected(done.error());
-  if (auto done = commit_index(message); !done) return std::unexpected(done.error());
+  HALVO_TRY(stage_all_changes());
+  HALVO_TRY(commit_index(message));
   return MessageResponse::ok("Manueller Commit erfolgreich!");
 }
 

@@ -12,6 +12,7 @@
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/process/tool_output.h"
 #include "support/json/numbers.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -56,7 +57,7 @@ BranchResult<process::Outcome> run(const std::vector<std::string>& args) {
 // A run that must succeed: its standard output as git wrote it, or git's text.
 BranchResult<std::string> run_ok(const std::vector<std::string>& args) {
   auto o = run(args);
-  if (!o) return std::unexpected(o.error());
+  HALVO_TRY(o);
   if (!o->success()) return std::unexpected(branch_error::git(git_said(*o)));
   return std::move(o->out);
 }
@@ -93,7 +94,7 @@ BranchResult<std::optional<std::string>> resolve(const std::string& revision) {
 // does not name a commit (an unborn HEAD).
 BranchResult<bool> reaches(const std::string& descendant, const std::string& ancestor) {
   auto o = run({"merge-base", "--is-ancestor", ancestor, descendant});
-  if (!o) return std::unexpected(o.error());
+  HALVO_TRY(o);
   return o->success();
 }
 
@@ -165,7 +166,7 @@ struct Worktree {
 
 BranchResult<std::vector<Worktree>> list_worktrees() {
   auto out = run_ok({"worktree", "list", "--porcelain", "-z"});
-  if (!out) return std::unexpected(out.error());
+  HALVO_TRY(out);
   std::vector<Worktree> trees;
   std::string_view rest = *out;
   bool bare = false;
@@ -196,7 +197,7 @@ bool same_folder(const std::string& a, const std::string& b) {
 // local branch NAME; none when no other has it.
 BranchResult<std::optional<std::string>> worktree_holding(const std::string& name) {
   auto trees = list_worktrees();
-  if (!trees) return std::unexpected(trees.error());
+  HALVO_TRY(trees);
   auto top = git::ask_git_outcome(here(), git::top_level_fact());
   if (!top) return std::unexpected(branch_error::git(std::move(top.error()), ErrorKind::Unavailable));
   const std::string own = top->value.value_or("");
@@ -218,9 +219,9 @@ Error checked_out_elsewhere(const std::string& name, const std::string& folder) 
 BranchResult<void> checkout_in(const std::string& name) {
   if (auto ok = plain_name(name); !ok) return ok;
   auto held = worktree_holding(name);
-  if (!held) return std::unexpected(held.error());
+  HALVO_TRY(held);
   if (*held) return std::unexpected(checked_out_elsewhere(name, **held));
-  if (auto done = run_ok({"switch", "--no-guess", "--quiet", name}); !done) return std::unexpected(done.error());
+  HALVO_TRY(run_ok({"switch", "--no-guess", "--quiet", name}));
   return {};
 }
 
@@ -238,15 +239,15 @@ std::vector<std::string> conflict_paths() {
 // left unfinished, is undone with `merge --abort`.
 BranchResult<MergeOutcome> merge_revision(const std::string& revision) {
   auto before = resolve("HEAD");
-  if (!before) return std::unexpected(before.error());
+  HALVO_TRY(before);
   auto theirs = resolve(revision + "^{commit}");
-  if (!theirs) return std::unexpected(theirs.error());
+  HALVO_TRY(theirs);
   if (!*theirs) return std::unexpected(branch_error::git("Keine Revision " + text::quoted_start(revision), ErrorKind::NotFound));
   auto merged = run({"merge", "--no-edit", "--quiet", revision});
-  if (!merged) return std::unexpected(merged.error());
+  HALVO_TRY(merged);
   if (!merged->success()) {
     auto merging = resolve("MERGE_HEAD");
-    if (!merging) return std::unexpected(merging.error());
+    HALVO_TRY(merging);
     if (!*merging) return std::unexpected(branch_error::git(git_said(*merged)));
     auto paths = conflict_paths();
     auto said = git_said(*merged);
@@ -255,7 +256,7 @@ BranchResult<MergeOutcome> merge_revision(const std::string& revision) {
     return std::unexpected(branch_error::git(std::move(said)));
   }
   auto after = resolve("HEAD");
-  if (!after) return std::unexpected(after.error());
+  HALVO_TRY(after);
   if (*after == *before) return MergeOutcome::UpToDate;
   if (*after == *theirs) return MergeOutcome::FastForward;
   return MergeOutcome::MergeCommit;
@@ -279,7 +280,7 @@ BranchResult<BranchStatus> read_branch_status() {
   // HEAD's branch; with --quiet git exits with 1 on a detached HEAD and with
   // 128 where it finds no repository it may work in.
   auto head = run({"symbolic-ref", "--quiet", "HEAD"});
-  if (!head) return std::unexpected(head.error());
+  HALVO_TRY(head);
   if (!head->success()) {
     if (head->exit_code != 1)
       return std::unexpected(branch_error::io(git_said(*head), ErrorKind::NotARepository));
@@ -296,7 +297,7 @@ BranchResult<BranchStatus> read_branch_status() {
 
   const std::string tracking = "refs/remotes/origin/" + current;
   auto refs = run_ok({"for-each-ref", "--format=%(refname)", "refs/heads/", tracking});
-  if (!refs) return std::unexpected(refs.error());
+  HALVO_TRY(refs);
   bool has_local = false, has_tracking = false;
   for (auto line : text::lines(*refs)) {
     if (line == tracking) has_tracking = true;
@@ -321,7 +322,7 @@ BranchResult<BranchStatus> read_branch_status() {
   status.ahead_behind = counts;
 
   auto listing = run_ok({"status", "--porcelain=v2", "-z", "--untracked-files=all", "--renames"});
-  if (!listing) return std::unexpected(listing.error());
+  HALVO_TRY(listing);
   status.uncommitted_files = read_status_entries(*listing);
   status.has_uncommitted_changes = !status.uncommitted_files.empty();
   return status;
@@ -330,7 +331,7 @@ BranchResult<BranchStatus> read_branch_status() {
 BranchResult<void> create_branch_at_head(const std::string& name) {
   OPEN_OR_RETURN();
   if (auto ok = plain_name(name); !ok) return ok;
-  if (auto done = run_ok({"branch", "--no-track", name, "HEAD"}); !done) return std::unexpected(done.error());
+  HALVO_TRY(run_ok({"branch", "--no-track", name, "HEAD"}));
   return {};
 }
 
@@ -342,7 +343,7 @@ BranchResult<void> checkout_branch(const std::string& name) {
 BranchResult<void> ensure_not_checked_out_elsewhere(const std::string& name) {
   OPEN_OR_RETURN();
   auto held = worktree_holding(name);
-  if (!held) return std::unexpected(held.error());
+  HALVO_TRY(held);
   if (*held) return std::unexpected(checked_out_elsewhere(name, **held));
   return {};
 }
@@ -351,15 +352,15 @@ BranchResult<bool> branch_is_merged(const std::string& name) {
   OPEN_OR_RETURN();
   const std::string ref = "refs/heads/" + name;
   auto tip = resolve(ref);
-  if (!tip) return std::unexpected(tip.error());
+  HALVO_TRY(tip);
   // No such branch: nothing of it could be lost, and its deletion says in
   // git's own words that it is not there.
   if (!*tip) return true;
   auto from_head = reaches("HEAD", ref);
-  if (!from_head) return std::unexpected(from_head.error());
+  HALVO_TRY(from_head);
   if (*from_head) return true;
   auto upstream = run_ok({"for-each-ref", "--format=%(upstream)", ref});
-  if (!upstream) return std::unexpected(upstream.error());
+  HALVO_TRY(upstream);
   const std::string up(git::trim_white_space(*upstream));
   if (up.empty()) return false;
   return reaches(up, ref);
@@ -369,7 +370,7 @@ BranchResult<void> delete_local_branch(const std::string& name) {
   OPEN_OR_RETURN();
   if (auto ok = plain_name(name); !ok) return ok;
   // Whether the branch may go has been decided by the caller.
-  if (auto done = run_ok({"branch", "-D", name}); !done) return std::unexpected(done.error());
+  HALVO_TRY(run_ok({"branch", "-D", name}));
   return {};
 }
 
@@ -379,7 +380,7 @@ BranchResult<void> delete_remote_branch(const std::string& name) {
   // anything: look first.
   const std::string ref = "refs/heads/" + name;
   auto heads = run_ok({"ls-remote", "--heads", "origin", ref});
-  if (!heads) return std::unexpected(heads.error());
+  HALVO_TRY(heads);
   bool present = false;
   for (auto line : text::lines(*heads)) {
     auto tab = line.find('\t');
@@ -387,19 +388,19 @@ BranchResult<void> delete_remote_branch(const std::string& name) {
   }
   if (!present)
     return std::unexpected(branch_error::git("origin hat keinen Branch " + text::quoted_start(name), ErrorKind::NotFound));
-  if (auto done = run_ok({"push", "origin", ":" + ref}); !done) return std::unexpected(done.error());
+  HALVO_TRY(run_ok({"push", "origin", ":" + ref}));
   return {};
 }
 
 BranchResult<void> stash_changes() {
   OPEN_OR_RETURN();
   auto before = resolve("refs/stash");
-  if (!before) return std::unexpected(before.error());
+  HALVO_TRY(before);
   auto pushed = run({"stash", "push"});
-  if (!pushed) return std::unexpected(pushed.error());
+  HALVO_TRY(pushed);
   if (!pushed->success()) return std::unexpected(branch_error::git(stash_refusal(*pushed)));
   auto after = resolve("refs/stash");
-  if (!after) return std::unexpected(after.error());
+  HALVO_TRY(after);
   // Nothing to stash (only untracked files): git says so and makes no entry.
   if (*after == *before) return std::unexpected(branch_error::git(git_said(*pushed)));
   return {};
@@ -415,16 +416,16 @@ BranchResult<void> create_tracking_branch(const std::string& name) {
 
 BranchResult<MergeOutcome> update_main_from_origin() {
   OPEN_OR_RETURN();
-  if (auto fetched = run_ok({"fetch", "--quiet", "origin", "main"}); !fetched) return std::unexpected(fetched.error());
+  HALVO_TRY(run_ok({"fetch", "--quiet", "origin", "main"}));
   return merge_revision("FETCH_HEAD");
 }
 
 BranchResult<MergeOutcome> merge_into_current(const std::string& name) {
   OPEN_OR_RETURN();
-  if (auto ok = plain_name(name); !ok) return std::unexpected(ok.error());
+  HALVO_TRY(plain_name(name));
   // Only a local branch is merged; where there is none, git's own words for it.
   auto tip = resolve("refs/heads/" + name);
-  if (!tip) return std::unexpected(tip.error());
+  HALVO_TRY(tip);
   if (!*tip)
     return std::unexpected(branch_error::git("merge: " + name + " - not something we can merge", ErrorKind::NotFound));
   return merge_revision(name);
@@ -434,7 +435,7 @@ BranchResult<void> stage_all_changes() {
   OPEN_OR_RETURN();
   // The whole working tree, wherever in it the process is; paths outside a
   // sparse checkout stay as they are.
-  if (auto done = run_ok({"add", "--all"}); !done) return std::unexpected(done.error());
+  HALVO_TRY(run_ok({"add", "--all"}));
   return {};
 }
 
@@ -452,10 +453,10 @@ BranchResult<std::string> list_unmerged_main_commits() {
   if (auto local = run_ok({"rev-parse", "--verify", "refs/heads/main"}); !local)
     return std::unexpected(local.error());
   auto remote = resolve("refs/remotes/origin/main");
-  if (!remote) return std::unexpected(remote.error());
+  HALVO_TRY(remote);
   if (!*remote) return std::string();
   auto out = run_ok({"log", "--format=%H%x00%s%x00", "refs/heads/main", "--not", "refs/remotes/origin/main", "--"});
-  if (!out) return std::unexpected(out.error());
+  HALVO_TRY(out);
   auto fields = git::nul_records(*out, 2);
   std::vector<std::string> lines;
   for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {

@@ -10,6 +10,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::build {
 namespace {
@@ -17,13 +18,13 @@ namespace {
 using shell::Call;
 
 Result<bool> done(const Status& s) {
-  if (!s) return fail(s.error());
+  HALVO_TRY(s);
   return true;
 }
 
 Result<std::string> execute_postbuild(Call& call) {
   auto request = call.arg<BuildRequest>("request");
-  if (!request) return fail(request.error());
+  HALVO_TRY(request);
   return shell::answer_envelope(run_postbuild(*request));
 }
 
@@ -32,7 +33,7 @@ Result<std::string> generate_build_updater_config(Call& call) {
   constexpr std::array<std::string_view, 5> keys{"version", "bundleDir", "updaterUrl", "platform", "outputPath"};
   for (std::size_t i = 0; i < keys.size(); ++i) {
     auto v = call.arg<std::string>(keys[i]);
-    if (!v) return fail(v.error());
+    HALVO_TRY(v);
     args[i] = std::move(*v);
   }
   auto written = build_updater_manifest(args[0], args[1], args[2], args[3], args[4]);
@@ -42,11 +43,11 @@ Result<std::string> generate_build_updater_config(Call& call) {
 
 Result<std::string> get_build_service_status(Call& call) {
   auto stage = call.arg<std::string>("stage");
-  if (!stage) return fail(stage.error());
+  HALVO_TRY(stage);
   auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   auto progress = call.arg<float>("progress");
-  if (!progress) return fail(progress.error());
+  HALVO_TRY(progress);
   return shell::answer_envelope_ok(build_status_record(stage_from_text(*stage), std::move(*message), *progress));
 }
 
@@ -60,7 +61,7 @@ Result<std::string> read_build_version_from_vessa(Call&) { return shell::answer_
 
 Result<std::string> validate_build_service_config(Call& call) {
   auto config = call.arg<BuildConfig>("config");
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   return shell::answer_envelope(done(validate_build_config(*config)));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::build {
@@ -14,25 +15,25 @@ namespace {
 using shell::Call;
 
 Result<bool> file_done(const Status& s) {
-  if (!s) return fail(s.error());
+  HALVO_TRY(s);
   return true;
 }
 
 Result<std::string> validate_build_file(Call& call) {
   auto path = call.arg<std::string>("filePath");
-  if (!path) return fail(path.error());
+  HALVO_TRY(path);
   return shell::answer_envelope(file_done(validate_readable_file(*path)));
 }
 
 Result<std::string> get_build_file_size(Call& call) {
   auto path = call.arg<std::string>("filePath");
-  if (!path) return fail(path.error());
+  HALVO_TRY(path);
   return shell::answer_envelope(file_size_of(*path));
 }
 
 Result<std::string> ensure_build_directory_exists(Call& call) {
   auto path = call.arg<std::string>("dirPath");
-  if (!path) return fail(path.error());
+  HALVO_TRY(path);
   if (auto allowed = confine_build_write(*path); !allowed)
     return shell::answer_envelope(
         Result<bool>(fail("Failed to create directory " + text::quoted_start(*path) + ": " + allowed.error())));
@@ -41,15 +42,15 @@ Result<std::string> ensure_build_directory_exists(Call& call) {
 
 Result<std::string> clean_build_directory(Call& call) {
   auto dir = call.arg<std::string>("dirPath");
-  if (!dir) return fail(dir.error());
+  HALVO_TRY(dir);
   auto keep = call.arg<std::vector<std::string>>("excludeItems");
-  if (!keep) return fail(keep.error());
+  HALVO_TRY(keep);
   return shell::answer_envelope(clean_directory(*dir, *keep));
 }
 
 Result<std::string> copy_build_files(Call& call) {
   auto files = call.arg<std::vector<std::vector<std::string>>>("files");
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   std::vector<CopyPair> pairs;
   for (auto& pair : *files) {
     if (pair.size() != 2)

@@ -6,6 +6,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::build {
 namespace {
@@ -14,9 +15,9 @@ using shell::Call;
 
 Result<std::string> check_signing_keys_configured(Call&) {
   auto key = read_signing_private_key();
-  if (!key) return fail(key.error());
+  HALVO_TRY(key);
   auto password = read_signing_password();
-  if (!password) return fail(password.error());
+  HALVO_TRY(password);
   return shell::answer(key->has_value() && password->has_value());
 }
 
@@ -27,8 +28,8 @@ Result<std::string> get_vessa_signing_private_key(Call&) { return shell::answer_
 template <Status (*write)(std::string_view)>
 Result<std::string> set_value(Call& call, std::string_view key) {
   auto value = call.arg<std::string>(key);
-  if (!value) return fail(value.error());
-  if (auto saved = write(*value); !saved) return fail(saved.error());
+  HALVO_TRY(value);
+  HALVO_TRY(write(*value));
   return shell::answer();
 }
 

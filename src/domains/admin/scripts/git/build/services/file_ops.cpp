@@ -10,6 +10,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
 #include "platform/paths/paths.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -33,7 +34,7 @@ Result<fs::path> confine_build_delete(std::string_view path) {
   if (!resolved) return resolved;
   std::error_code ec;
   if (auto target = fs::canonical(*resolved, ec); !ec && target != *resolved) {
-    if (auto ok = paths::check_deletable(target); !ok) return fail(ok.error());
+    HALVO_TRY(paths::check_deletable(target));
     if (auto inside = paths::resolve_confined(target.string(), roots); !inside) return inside;
   }
   return resolved;
@@ -71,7 +72,7 @@ Result<std::vector<std::string>> clean_directory(const std::string& dir, const s
   if (ec || !fs::exists(st)) return fail("Directory does not exist: " + text::quoted_start(dir));
   if (!fs::is_directory(st)) return fail("Path is not a directory: " + text::quoted_start(dir));
   auto folder = confine_build_delete(dir);
-  if (!folder) return fail(folder.error());
+  HALVO_TRY(folder);
 
   // The listing is taken whole first, so removals never disturb it.
   std::vector<fs::directory_entry> entries;

@@ -7,6 +7,7 @@
 #include "domains/admin/scripts/git/build/services/file_ops.h"
 #include "domains/admin/scripts/git/build/services/updater_manifest.h"
 #include "domains/admin/scripts/git/build/signing/bundler_signing.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::build {
@@ -38,7 +39,7 @@ Result<Artifacts> artifacts_of(const BuildConfig& config) {
 
 Result<std::vector<FileCopyResult>> copy_platform_artifacts(const BuildConfig& config, bool dry_run) {
   auto found = artifacts_of(config);
-  if (!found) return fail(found.error());
+  HALVO_TRY(found);
   std::vector<CopyPair> pairs;
   for (const auto& name : {found->installer, found->installer + ".sig"})
     pairs.emplace_back((fs::path(found->folder) / name).string(), (fs::path(config.dist_dir) / name).string());
@@ -64,7 +65,7 @@ Result<PostBuildResult> run_postbuild(const BuildRequest& request) {
   result.platform = config.platform;
   if (config.version.empty()) {
     auto version = read_config_version();
-    if (!version) return fail(version.error());
+    HALVO_TRY(version);
     config.version = std::move(*version);
   }
   result.version = config.version;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "domains/admin/scripts/git/build/signing/signing_store.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 
 namespace halvo::build {
@@ -17,9 +18,9 @@ bool holds_nul(const std::string& s) { return s.find('\0') != std::string::npos;
 
 Result<bool> arm_bundler_signing() {
   auto key = read_signing_private_key();
-  if (!key) return fail(key.error());
+  HALVO_TRY(key);
   auto password = read_signing_password();
-  if (!password) return fail(password.error());
+  HALVO_TRY(password);
   if (!*key || !*password) return false;
   if (holds_nul(**key) || holds_nul(**password))
     return fail("The signing values contain a NUL character and cannot be handed to the bundler");

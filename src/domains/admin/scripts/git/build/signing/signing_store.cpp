@@ -2,6 +2,7 @@
 
 #include "platform/secrets/secrets.h"
 #include "platform/store/store.h"
+#include "support/result.h"
 
 namespace halvo::build {
 namespace {
@@ -14,7 +15,7 @@ Result<store::StoreHandle> open_build_store() {
 
 Result<std::optional<std::string>> read_entry(std::string_view key) {
   auto s = open_build_store();
-  if (!s) return fail(s.error());
+  HALVO_TRY(s);
   auto v = (*s)->get(key);
   if (!v || !v->is_string()) return std::optional<std::string>{};
   const auto& stored = v->get_ref<const std::string&>();
@@ -26,7 +27,7 @@ Result<std::optional<std::string>> read_entry(std::string_view key) {
 
 Status write_entry(std::string_view key, std::string_view value) {
   auto s = open_build_store();
-  if (!s) return fail(s.error());
+  HALVO_TRY(s);
   auto sealed = secrets::protect(value);
   if (!sealed) return fail("Save Error: " + sealed.error());
   if (auto saved = (*s)->set_and_save(std::string(key), std::move(*sealed)); !saved)

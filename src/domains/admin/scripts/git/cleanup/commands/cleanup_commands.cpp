@@ -12,6 +12,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::cleanup {
 namespace {
@@ -52,7 +53,7 @@ Result<std::string> commit_changes_command(Call& call) {
 Result<std::string> update_gitignore_command(Call& call) {
   CLEANUP_ARG(patterns, std::vector<std::string>, "missingPatterns");
   auto type = call.opt<ProjectType>("projectType");
-  if (!type) return fail(type.error());
+  HALVO_TRY(type);
   CLEANUP_ARG(use_template, bool, "useTemplate");
   return shell::answer_result(append_gitignore_patterns(*patterns, *use_template, *type));
 }
@@ -62,7 +63,7 @@ Result<std::string> get_system_info_command(Call&) { return shell::answer_result
 Result<std::string> execute_step_command(Call& call) {
   CLEANUP_ARG(step, CleanupOption, "step");
   auto options = call.any("options");
-  if (!options) return fail(options.error());
+  HALVO_TRY(options);
   CLEANUP_STATE(state);
   return shell::answer(execute_cleanup_step(*step, *options, **state));
 }
@@ -70,7 +71,7 @@ Result<std::string> execute_step_command(Call& call) {
 Result<std::string> remove_from_index_command(Call& call) {
   CLEANUP_ARG(patterns, std::vector<std::string>, "patterns");
   auto files_map = call.any("filesMap");
-  if (!files_map) return fail(files_map.error());
+  HALVO_TRY(files_map);
   return shell::answer_result(remove_files_from_index(*patterns, *files_map));
 }
 
@@ -85,7 +86,7 @@ Result<std::string> check_working_directory_command(Call& call) {
     return s.config ? s.config->allowed_untracked_patterns : allowed_untracked_patterns();
   });
   auto status = read_working_directory_status(allowed);
-  if (!status) return fail(status.error());
+  HALVO_TRY(status);
   (*state)->with([&](CleanupSlots& s) { s.working_directory_status = *status; });
   return shell::answer(*status);
 }
@@ -93,7 +94,7 @@ Result<std::string> check_working_directory_command(Call& call) {
 Result<std::string> get_git_info_command(Call& call) {
   CLEANUP_STATE(state);
   auto info = read_git_info();
-  if (!info) return fail(info.error());
+  HALVO_TRY(info);
   (*state)->with([&](CleanupSlots& s) { s.git_info = *info; });
   return shell::answer(*info);
 }

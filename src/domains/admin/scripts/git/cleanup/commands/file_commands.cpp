@@ -8,6 +8,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::cleanup {
 namespace {
@@ -16,16 +17,16 @@ using shell::Call;
 
 Result<std::string> read_file_safe_command(Call& call) {
   auto path = call.arg<std::string>("path");
-  if (!path) return fail(path.error());
+  HALVO_TRY(path);
   return shell::answer_result(read_file_safe(*path));
 }
 
 Result<std::string> write_file_safe_command(Call& call) {
   auto path = call.arg<std::string>("path");
-  if (!path) return fail(path.error());
+  HALVO_TRY(path);
   auto content = call.arg<std::string>("content");
-  if (!content) return fail(content.error());
-  if (auto w = write_file_safe(*path, *content); !w) return fail(w.error());
+  HALVO_TRY(content);
+  HALVO_TRY(write_file_safe(*path, *content));
   return shell::answer(true);
 }
 
@@ -33,7 +34,7 @@ Result<std::string> detect_project_type_command(Call&) { return shell::answer_re
 
 Result<std::string> format_bytes_command(Call& call) {
   auto bytes = call.arg<std::uint64_t>("bytes");
-  if (!bytes) return fail(bytes.error());
+  HALVO_TRY(bytes);
   return shell::answer(format_bytes(*bytes));
 }
 

@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/shared/git_batches.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -66,7 +67,7 @@ Result<std::vector<std::string>> still_tracked(const std::vector<std::string>& a
     std::vector<std::string> args{"--literal-pathspecs", "ls-files", "-z", "--"};
     args.insert(args.end(), batch.begin(), batch.end());
     auto listed = git::run_git_outcome(git, args);
-    if (!listed) return fail(listed.error());
+    HALVO_TRY(listed);
     if (!listed->success()) return fail(failure_text(*listed));
     const std::set<std::string_view> wanted(batch.begin(), batch.end());
     for (auto entry : git::nul_listing(listed->out))

@@ -4,6 +4,7 @@
 #include "domains/admin/scripts/git/commit/rules/commit_rules.h"
 #include "domains/admin/scripts/git/release/models/change_type.h"
 #include "platform/http/http.h"
+#include "support/result.h"
 #include "support/text/text.h"
 #include "support/json/numbers.h"
 
@@ -58,7 +59,7 @@ http::Request anthropic_request(const AiServiceConfig& config, const std::string
 // does not read as a whole analysis; one that reads whole is taken.
 Result<AiCommitAnalysis> ask_cloud(const http::Request& request, ChatService service, std::uint64_t max_tokens) {
   auto response = http::send(request);
-  if (!response) return fail(response.error());
+  HALVO_TRY(response);
   const ChatReply reply = read_chat_reply(*response, service);
   if (reply.outcome != ChatReply::Outcome::text)
     return fail(reply.outcome == ChatReply::Outcome::no_text && reply.cut ? cut_answer_error(service, max_tokens)
@@ -66,7 +67,7 @@ Result<AiCommitAnalysis> ask_cloud(const http::Request& request, ChatService ser
   auto analysis = json::from_text<AiCommitAnalysis>(reply.text);
   if (!analysis) return fail(reply.cut ? cut_answer_error(service, max_tokens) : analysis.error());
   auto type = release::read_commit_type(json::Value(analysis->commit_type));
-  if (!type) return fail(type.error());
+  HALVO_TRY(type);
   analysis->commit_type = std::string(release::short_word(*type));
   return analysis;
 }

@@ -6,6 +6,7 @@
 #include "platform/paths/paths.h"
 #include "platform/secrets/credentials.h"
 #include "platform/store/store.h"
+#include "support/result.h"
 
 namespace halvo::commit {
 namespace {
@@ -28,7 +29,7 @@ void read_fields(const store::Store& s, ChatGPTConfig& out) {
 }  // namespace
 
 Result<ChatGPTConfig> read_chatgpt_config() {
-  if (auto dir = paths::app_data_dir(); !dir) return fail(dir.error());
+  HALVO_TRY(paths::app_data_dir());
   ChatGPTConfig out;
   auto key = stored_key();
   if (key) out.api_key = *key;
@@ -44,10 +45,10 @@ Result<ChatGPTConfig> read_chatgpt_config() {
 Status save_chatgpt_config(const ChatGPTConfig& config) {
   if (!std::isfinite(config.temperature)) return fail("Temperature is out of range");
   auto s = store::Store::open(kChatSettingsFile);
-  if (!s) return fail(s.error());
+  HALVO_TRY(s);
   auto key = config.api_key.empty() ? secrets::delete_credential(kChatKeyCredential)
                                     : secrets::write_credential(kChatKeyCredential, config.api_key);
-  if (!key) return fail(key.error());
+  HALVO_TRY(key);
   return (*s)->save_changes({{"model", config.model},
                              {"max_tokens", config.max_tokens},
                              {"temperature", static_cast<double>(config.temperature)},

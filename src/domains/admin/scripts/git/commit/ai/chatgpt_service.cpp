@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/commit/ai/chat_endpoints.h"
 #include "domains/admin/scripts/git/commit/rules/commit_rules.h"
 #include "platform/http/http.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -165,11 +166,11 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
                                                     const std::vector<std::string>& commit_types,
                                                     const std::vector<std::string>& scopes, bool force_body) {
   auto config = read_chatgpt_config();
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   if (!config->enabled) return fail("ChatGPT integration is disabled");
   if (config->api_key.empty()) return fail("ChatGPT integration is disabled or API key is missing");
   auto context = release::get_diff_context_for_prompt(selected);
-  if (!context) return fail(context.error());
+  HALVO_TRY(context);
 
   json::Value body{{"model", config->model},
                    {"messages", user_messages(build_chatgpt_commit_prompt(*context, commit_types, scopes, force_body))},
@@ -178,7 +179,7 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
   body["temperature"] = std::isfinite(temperature) ? json::Value(temperature) : json::Value(nullptr);
 
   auto response = http::send(openai_chat_request(config->api_key, json::write(body)));
-  if (!response) return fail(response.error());
+  HALVO_TRY(response);
   // The shared reader tells a refusal and a declined request apart; this
   // command names a refusal by the whole body's start and decodes the rest as
   // its own record, so that its decoding texts name the field at fault.

@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::commit {
@@ -21,7 +22,7 @@ Result<std::string> repository_root() {
   auto cwd = fs::current_path(ec);
   if (ec) return fail(ec.message());
   auto root = release::find_git_dir(cwd);
-  if (!root) return fail(root.error());
+  HALVO_TRY(root);
   return root->string();
 }
 
@@ -31,7 +32,7 @@ Result<std::string> staged_diff_text(const std::vector<std::string>& files, cons
   std::string text;
   for (const auto& file : files) {
     auto o = git::run_git_outcome(git::git_in_folder(root), {"diff", "--cached", "--", git::path_from_shown(file)});
-    if (!o) return fail(o.error());
+    HALVO_TRY(o);
     if (!o->success()) continue;
     text += "=== " + file + "\n" + release::out_text(*o) + "\n";
   }
@@ -42,22 +43,22 @@ Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std:
                                                           const AiServiceConfig& ai) {
   const auto start = Clock::now();
   const auto found = repository_root();
-  if (!found) return fail(found.error());
+  HALVO_TRY(found);
   const std::string& root = *found;
   if (!files.empty()) {
     std::vector<std::string> add{"add", "--"};
     for (const auto& file : files) add.push_back(git::path_from_shown(file));
     auto staged = git::run_git_outcome(git::git_in_folder(root), add);
-    if (!staged) return fail(staged.error());
+    HALVO_TRY(staged);
     if (!staged->success()) return fail("Failed to add files to staging");
   }
   auto diff = staged_diff_text(files, root);
-  if (!diff) return fail(diff.error());
+  HALVO_TRY(diff);
   auto analysis = request_ai_commit_analysis(files, *diff, ai);
-  if (!analysis) return fail(analysis.error());
+  HALVO_TRY(analysis);
   const std::string message = format_ai_commit_message(*analysis, ai);
   auto committed = git::run_git_outcome(git::git_in_folder(root), {"commit", "-m", message});
-  if (!committed) return fail(committed.error());
+  HALVO_TRY(committed);
   release::GitOperationResult r;
   r.success = committed->success();
   r.output = release::out_text(*committed);

@@ -14,6 +14,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::commit {
 
@@ -46,14 +47,14 @@ using shell::Call;
 
 Result<std::string> get_chatgpt_config_cmd(Call&) {
   auto config = read_chatgpt_config();
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   return json::to_text(*config);
 }
 
 Result<std::string> save_chatgpt_config_cmd(Call& call) {
   auto config = call.arg<ChatGPTConfig>("config");
-  if (!config) return fail(config.error());
-  if (auto saved = save_chatgpt_config(*config); !saved) return fail(saved.error());
+  HALVO_TRY(config);
+  HALVO_TRY(save_chatgpt_config(*config));
   return std::string("null");
 }
 
@@ -64,16 +65,16 @@ Result<std::string> get_available_models(Call&) {
 Result<std::string> generate_chatgpt_commit_message_cmd(Call& call) {
   auto args = call.read(Arg<Strings>{"selectedFiles"}, Arg<Strings>{"availableCommitTypes"},
                         Arg<Strings>{"availableScopes"}, Opt<bool>{"forceBody"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [selected, types, scopes, force_body] = *args;
   auto message = generate_chatgpt_commit_message(selected, types, scopes, force_body.value_or(false));
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   return json::quote(*message);
 }
 
 Result<std::string> test_chatgpt_connection_cmd(Call& call) {
   auto config = call.arg<ChatGPTConfig>("config");
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   return json::to_text(test_chatgpt_connection(*config));
 }
 
@@ -87,13 +88,13 @@ Result<std::string> get_commit_config(Call&) {
 
 Result<std::string> update_commit_config(Call& call) {
   auto config = call.arg<release::CommitConfig>("config");
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   return shell::answer_envelope_done();
 }
 
 Result<std::string> get_openai_usage_stats(Call& call) {
   auto key = call.arg<std::string>("apiKey");
-  if (!key) return fail(key.error());
+  HALVO_TRY(key);
   return fail("OpenAI usage figures are not available");
 }
 
@@ -106,26 +107,26 @@ struct BulletArgs {
 
 Result<BulletArgs> bullet_args(Call& call) {
   auto args = call.read(Arg<Strings>{"bulletPoints"}, Arg<std::string>{"commitType"}, Arg<Strings>{"changedFiles"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [points, type, files] = *args;
   return BulletArgs{std::move(points), std::move(type)};
 }
 
 Result<std::string> generate_commit_message_ai(Call& call) {
   auto a = bullet_args(call);
-  if (!a) return fail(a.error());
+  HALVO_TRY(a);
   return shell::answer_envelope_ok(join_bullet_points(a->points, a->commit_type));
 }
 
 Result<std::string> build_analysis_prompt(Call& call) {
   auto a = bullet_args(call);
-  if (!a) return fail(a.error());
+  HALVO_TRY(a);
   return shell::answer_envelope_ok("Analyze changes: " + join_points(a->points));
 }
 
 Result<std::string> analyze_changes(Call& call) {
   auto a = bullet_args(call);
-  if (!a) return fail(a.error());
+  HALVO_TRY(a);
   return shell::answer_envelope_ok("Analysis of " + std::to_string(a->points.size()) + " changes");
 }
 
@@ -133,27 +134,27 @@ Result<std::string> analyze_changes(Call& call) {
 
 Result<std::string> create_commit_with_ai_cmd(Call& call) {
   auto args = call.read(Arg<Strings>{"files"}, Arg<release::CommitConfig>{"config"}, Arg<AiServiceConfig>{"aiConfig"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [files, config, ai] = *args;
   return shell::answer_envelope(create_commit_with_ai(files, ai));
 }
 
 Result<std::string> generate_ai_commit_message(Call& call) {
   auto args = call.read(Arg<Strings>{"files"}, Arg<AiServiceConfig>{"aiConfig"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   return shell::answer_envelope_ok(join_bullet_points(std::get<0>(*args), "feat"));
 }
 
 Result<std::string> validate_ai_config(Call& call) {
   auto ai = call.arg<AiServiceConfig>("aiConfig");
-  if (!ai) return fail(ai.error());
+  HALVO_TRY(ai);
   auto checked = check_ai_service_config(*ai);
   return shell::answer_envelope(checked ? Result<bool>(true) : Result<bool>(fail(checked.error())));
 }
 
 Result<std::string> get_available_ai_models(Call& call) {
   auto provider = call.arg<AiProvider>("provider");
-  if (!provider) return fail(provider.error());
+  HALVO_TRY(provider);
   return shell::answer_envelope_ok(available_ai_models(*provider));
 }
 
@@ -162,27 +163,27 @@ Result<std::string> get_available_ai_models(Call& call) {
 Result<std::string> format_conventional_commit(Call& call) {
   auto args = call.read(Arg<std::string>{"commitType"}, Opt<std::string>{"scope"}, Arg<std::string>{"description"},
                         Arg<bool>{"breaking"});
-  if (!args) return fail(args.error());
+  HALVO_TRY(args);
   auto& [type, scope, description, breaking] = *args;
   return shell::answer_envelope_ok(format_conventional_header(type, scope, description));
 }
 
 Result<std::string> parse_commit_message(Call& call) {
   auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   return shell::answer_envelope_ok(release::ChangeEntry{"abc123", *message, release::ChangeType::Chore, std::nullopt, "Change",
                                           "Developer", "2024-01-01"});
 }
 
 Result<std::string> detect_commit_type_cmd(Call& call) {
   auto points = call.arg<std::vector<std::string>>("bulletPoints");
-  if (!points) return fail(points.error());
+  HALVO_TRY(points);
   return shell::answer_envelope_ok(detect_commit_type(*points));
 }
 
 Result<std::string> detect_scope_cmd(Call& call) {
   auto files = call.arg<std::vector<std::string>>("changedFiles");
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   return shell::answer_envelope_ok(detect_scope(*files));
 }
 
@@ -196,7 +197,7 @@ Result<std::string> get_commit_types(Call&) {
 
 Result<std::string> generate_commit_message(Call& call) {
   auto request = call.arg<CommitGenerationRequest>("request");
-  if (!request) return fail(request.error());
+  HALVO_TRY(request);
   return shell::answer_envelope_ok(generate_rule_based_message(*request));
 }
 

@@ -10,6 +10,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
 #include "support/json/envelope.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::commit {
@@ -54,7 +55,7 @@ std::string envelope(const CommitTypeResult<T>& r, std::string success_text) {
 
 Result<std::string> get_all_commit_types(Call&) {
   auto all = listing();
-  if (!all) return fail(all.error());
+  HALVO_TRY(all);
   return shell::answer(*all);
 }
 
@@ -66,11 +67,11 @@ Result<std::string> get_commit_type_categories(Call&) {
 
 Result<std::string> get_commit_types_by_category(Call& call) {
   auto word = call.arg<std::string>("category");
-  if (!word) return fail(word.error());
+  HALVO_TRY(word);
   auto category = category_argument(*word);
-  if (!category) return fail(category.error());
+  HALVO_TRY(category);
   auto all = listing();
-  if (!all) return fail(all.error());
+  HALVO_TRY(all);
   std::vector<CommitType> matching;
   for (auto& t : *all)
     if (t.category == *category) matching.push_back(std::move(t));
@@ -82,11 +83,11 @@ Result<std::string> add_custom_commit_type(Call& call) {
   constexpr std::array<std::string_view, 5> keys{"key", "name", "emoji", "description", "category"};
   for (std::size_t i = 0; i < keys.size(); ++i) {
     auto v = call.arg<std::string>(keys[i]);
-    if (!v) return fail(v.error());
+    HALVO_TRY(v);
     args[i] = std::move(*v);
   }
   auto category = category_argument(args[4]);
-  if (!category) return fail(category.error());
+  HALVO_TRY(category);
   return envelope(add_commit_type(std::move(args[0]), std::move(args[1]), std::move(args[2]), std::move(args[3]),
                                   *category),
                   "Custom commit type added successfully");
@@ -94,19 +95,19 @@ Result<std::string> add_custom_commit_type(Call& call) {
 
 Result<std::string> update_commit_type(Call& call) {
   auto updated = call.arg<CommitType>("updatedType");
-  if (!updated) return fail(updated.error());
+  HALVO_TRY(updated);
   return envelope(update_commit_type_entry(std::move(*updated)), "Commit type updated successfully");
 }
 
 Result<std::string> delete_commit_type(Call& call) {
   auto key = call.arg<std::string>("key");
-  if (!key) return fail(key.error());
+  HALVO_TRY(key);
   return envelope(delete_custom_commit_type(*key), "Commit type '" + *key + "' deleted successfully");
 }
 
 Result<std::string> toggle_commit_type(Call& call) {
   auto key = call.arg<std::string>("key");
-  if (!key) return fail(key.error());
+  HALVO_TRY(key);
   return envelope(toggle_commit_type_active(*key), "Commit type '" + *key + "' toggled successfully");
 }
 

@@ -7,6 +7,7 @@
 #include "platform/files/cycle_lock.h"
 #include "platform/files/read_file.h"
 #include "platform/files/stale_temporaries.h"
+#include "support/result.h"
 #include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
@@ -98,7 +99,7 @@ struct Catalogue {
 // The catalogue for a change: a file that cannot be read stops it.
 CommitTypeResult<Catalogue> read_for_change(const fs::path& file) {
   auto stored = load_custom_commit_types(file);
-  if (!stored) return std::unexpected(std::move(stored.error()));
+  HALVO_TRY(std::move(stored));
   return Catalogue(std::move(*stored));
 }
 
@@ -110,7 +111,7 @@ auto change_listed(const fs::path& file, std::string_view key, Change change)
   EditLock lock(file);
   if (auto held = lock.held(); !held) return std::unexpected(std::move(held.error()));
   auto catalogue = read_for_change(file);
-  if (!catalogue) return std::unexpected(std::move(catalogue.error()));
+  HALVO_TRY(std::move(catalogue));
   auto at = catalogue->find(key);
   if (!at) return error(Kind::NotFound, std::string(key));
   return change(*catalogue, *at);
@@ -171,12 +172,12 @@ CommitTypeResult<CommitType> add_commit_type(std::string key, std::string name, 
   EditLock lock(file);
   if (auto held = lock.held(); !held) return std::unexpected(std::move(held.error()));
   auto catalogue = read_for_change(file);
-  if (!catalogue) return std::unexpected(std::move(catalogue.error()));
+  HALVO_TRY(std::move(catalogue));
   if (catalogue->find(key)) return error(Kind::KeyAlreadyExists, std::move(key));
   CommitType added{std::move(key), std::move(name), std::move(emoji), std::move(description), category, true, true};
   auto records = std::move(catalogue->stored);
   records.push_back(added);
-  if (auto saved = save_custom_commit_types(records, file); !saved) return std::unexpected(std::move(saved.error()));
+  HALVO_TRY(save_custom_commit_types(records, file));
   return added;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
 #include "support/json/numbers.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/time/clock.h"
 #include "support/time/format.h"
@@ -63,17 +64,17 @@ Result<Detected> detect(const std::vector<std::string>& files) {
 
 Result<std::string> detect_scope_advanced(Call& call) {
   auto files = call.arg<std::vector<std::string>>("files");
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   auto d = detect(*files);
-  if (!d) return fail(d.error());
+  HALVO_TRY(d);
   return shell::answer(d->detection);
 }
 
 Result<std::string> generate_scope_report(Call& call) {
   auto files = call.arg<std::vector<std::string>>("files");
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   auto d = detect(*files);
-  if (!d) return fail(d.error());
+  HALVO_TRY(d);
   return shell::answer(write_scope_report_markdown(d->detection));
 }
 
@@ -85,7 +86,7 @@ Result<std::string> load_scope_config_command(Call&) {
 
 Result<std::string> save_scope_config_command(Call& call) {
   auto config = call.arg<ScopeConfig>("config");
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   if (auto s = save_commit_scope_config(*config); !s) return fail("Failed to save scope config: " + s.error());
   return shell::answer();
 }
@@ -94,11 +95,11 @@ Result<std::string> get_default_scope_config(Call&) { return shell::answer(defau
 
 Result<std::string> validate_commit_message(Call& call) {
   auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   auto files = call.arg<std::vector<std::string>>("files");
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   auto d = detect(*files);
-  if (!d) return fail(d.error());
+  HALVO_TRY(d);
   const auto& c = d->config;
   const auto& det = d->detection;
   bool confidence_ok = det.confidence >= c.min_confidence;
@@ -127,13 +128,13 @@ Result<std::string> validate_commit_message(Call& call) {
 
 Result<std::string> override_scope(Call& call) {
   auto files = call.arg<std::vector<std::string>>("files");
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   auto chosen = call.arg<std::string>("overrideScope");
-  if (!chosen) return fail(chosen.error());
+  HALVO_TRY(chosen);
   auto reason = call.arg<std::string>("reason");
-  if (!reason) return fail(reason.error());
+  HALVO_TRY(reason);
   auto d = detect(*files);
-  if (!d) return fail(d.error());
+  HALVO_TRY(d);
   const auto& allow = d->config.policy.only_allow;
   if (std::find(allow.begin(), allow.end(), *chosen) == allow.end())
     return fail("Scope '" + text::quoted_start(*chosen) + "' is not in allowlist");

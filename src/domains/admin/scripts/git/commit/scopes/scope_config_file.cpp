@@ -6,6 +6,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
 #include "platform/files/stale_temporaries.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::commit {
@@ -35,12 +36,12 @@ Result<ScopeConfig> load_commit_scope_config(const fs::path& folder) {
   files::remove_stale_temporaries(yml);  // saves that a killed process left half done
   if (present(yml)) {
     auto t = read_text(yml);
-    if (!t) return fail(t.error());
+    HALVO_TRY(t);
     return parse_scope_config_yaml(*t);
   }
   if (present(json_file)) {
     auto t = read_text(json_file);
-    if (!t) return fail(t.error());
+    HALVO_TRY(t);
     return json::from_text<ScopeConfig>(*t);
   }
   return default_commit_scope_config();

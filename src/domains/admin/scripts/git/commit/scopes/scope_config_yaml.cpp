@@ -9,6 +9,7 @@
 #include <vector>
 #include <fmt/format.h>
 
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/yaml/yaml.h"
 
@@ -149,7 +150,7 @@ std::string_view boolean(bool b) { return b ? "true" : "false"; }
 
 Result<ScopeConfig> parse_scope_config_yaml(std::string_view text) {
   auto doc = yaml::parse(text, yaml::TextPlaces(is_string_item));
-  if (!doc) return fail(doc.error());
+  HALVO_TRY(doc);
   for (const auto& d : doc->duplicates)
     if (auto spot = spot_at(d.mapping); spot.kind == Spot::record && spot.has_field(d.key))
       return fail(fmt::format("duplicate field `{}` at line {} column {}", text::quoted_start(d.key), d.line, d.column));
@@ -163,7 +164,7 @@ Result<ScopeConfig> parse_scope_config_yaml(std::string_view text) {
       default: break;  // null: absent when optional
     }
   }
-  if (auto s = records_are_mappings(doc->value); !s) return fail(s.error());
+  HALVO_TRY(records_are_mappings(doc->value));
   return json::from_value<ScopeConfig>(doc->value);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::commit {
@@ -38,22 +39,22 @@ Result<ScopeDetector> new_scope_detector(const ScopeConfig& config) {
     c.definition = def;
     for (const auto& p : def.globs) {
       auto g = glob::Glob::compile(p);
-      if (!g) return fail(g.error());
+      HALVO_TRY(g);
       c.globs.push_back(std::move(*g));
     }
     if (def.excludes) {
       auto ex = glob::GlobSet::build(*def.excludes);
-      if (!ex) return fail(ex.error());
+      HALVO_TRY(ex);
       c.excludes = std::move(*ex);
     }
     auto set = glob::GlobSet::build(def.globs);
-    if (!set) return fail(set.error());
+    HALVO_TRY(set);
     c.glob_set = std::move(*set);
     if (def.regex) {
       c.regexes.emplace();
       for (const auto& expr : *def.regex) {
         auto re = regex::Regex::compile(expr);
-        if (!re) return fail(re.error());
+        HALVO_TRY(re);
         c.regexes->push_back(std::move(*re));
       }
     }

@@ -1,4 +1,5 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
+#include "support/result.h"
 
 namespace halvo::release {
 
@@ -27,17 +28,17 @@ Result<PreReleaseChecks> run_all_release_checks(const ReleaseConfig& config) {
     field = std::move(result);
   };
   auto git = run_git_status_check();
-  if (!git) return fail(git.error());
+  HALVO_TRY(git);
   store(summary.git_status, std::move(*git));
   auto version = run_version_check();
-  if (!version) return fail(version.error());
+  HALVO_TRY(version);
   store(summary.version_validation, std::move(*version));
   store(summary.dependency_checks, run_dependency_check());
   store(summary.test_results, run_test_check());
   store(summary.build_validation, run_build_check());
   if (config.generate_changelog) {
     auto changelog = run_changelog_check();
-    if (!changelog) return fail(changelog.error());
+    HALVO_TRY(changelog);
     store(summary.changelog_validation, std::move(*changelog));
   } else {
     summary.changelog_validation = skipped_changelog();

@@ -4,6 +4,7 @@
 #include "domains/admin/scripts/git/release/services/changelog_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/logging/log.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::release {
@@ -29,7 +30,7 @@ Result<ValidationResult> run_changelog_check() {
                        "Consider creating a changelog for better release documentation", std::nullopt, std::nullopt,
                        "Create CHANGELOG.md in root directory or enable automatic changelog generation"});
   auto commits = read_commit_log(10, std::nullopt);
-  if (!commits) return fail(commits.error());
+  HALVO_TRY(commits);
   if (commits->empty())
     add_issue(result, {"no_recent_commits", IssueSeverity::Warning, "No recent commits found",
                        "Consider if this release is necessary", std::nullopt, std::nullopt, std::nullopt});

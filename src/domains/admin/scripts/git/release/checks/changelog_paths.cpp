@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "domains/logging/log.h"
 #include "platform/env/env.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/uuid.h"
@@ -44,7 +45,7 @@ Result<fs::path> writer_target() {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) continue;
     auto placed = place_in_repository(candidate);
-    if (!placed) return fail(placed.error());
+    HALVO_TRY(placed);
     if (placed->inside) return fs::path(candidate);
   }
   return fs::path("CHANGELOG.md");
@@ -54,7 +55,7 @@ Result<fs::path> writer_target() {
 // and removed beside it; the changelog itself is never touched.
 Status probe_writability() {
   auto target = writer_target();
-  if (!target) return fail(target.error());
+  HALVO_TRY(target);
   auto folder = target->parent_path();
   if (folder.empty()) folder = ".";
   const auto probe = folder / (".CHANGELOG.md.probe-" + uuid::new_v4().simple());

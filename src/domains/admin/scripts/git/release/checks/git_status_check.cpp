@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "support/result.h"
 
 namespace halvo::release {
 
@@ -13,7 +14,7 @@ Result<ValidationResult> run_git_status_check() {
     return result;
   }
   auto status = get_repository_status();
-  if (!status) return fail(status.error());
+  HALVO_TRY(status);
 
   if (!status->is_clean) {
     result.passed = false;

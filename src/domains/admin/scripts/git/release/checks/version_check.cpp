@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "domains/admin/scripts/git/release/services/version_service.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -7,7 +8,7 @@ namespace halvo::release {
 
 Result<ValidationResult> run_version_check() {
   auto info = read_current_version();
-  if (!info) return fail(info.error());
+  HALVO_TRY(info);
   auto result = passing_result("Version Validation");
 
   if (!info->is_valid) {

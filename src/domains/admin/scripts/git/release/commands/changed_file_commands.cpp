@@ -10,6 +10,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -38,20 +39,20 @@ Result<std::string> get_changed_files(Call&) {
 
 Result<std::string> get_changed_files_for_path(Call& call) {
   auto folder = call.arg<std::string>("repoPath");
-  if (!folder) return fail(folder.error());
+  HALVO_TRY(folder);
   if (folder->empty()) return shell::answer_envelope(Result<std::vector<std::string>>(fail("Failed to execute git status: Folder not found: ")));
   return shell::answer_envelope(porcelain_paths(*folder));
 }
 
 Result<std::string> get_changed_files_for_diff(Call&) {
   auto files = list_changed_files_with_stats();
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   return shell::answer(*files);
 }
 
 Result<std::string> get_auto_selected_files(Call&) {
   auto paths = get_auto_selected_paths();
-  if (!paths) return fail(paths.error());
+  HALVO_TRY(paths);
   return shell::answer(*paths);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::release {
 
@@ -25,14 +26,14 @@ std::string_view title_of(ChangeType type) {
 
 Result<std::string> parse_change_type(Call& call) {
   auto word = call.arg<std::string>("commitType");
-  if (!word) return fail(word.error());
+  HALVO_TRY(word);
   // The exact words of the list; every other word is a chore.
   return shell::answer_envelope_ok(from_short_word(*word).value_or(ChangeType::Chore));
 }
 
 Result<std::string> get_change_type_title(Call& call) {
   auto type = call.arg<ChangeType>("changeType");
-  if (!type) return fail(type.error());
+  HALVO_TRY(type);
   return shell::answer_envelope_ok(std::string(title_of(*type)));
 }
 
@@ -40,7 +41,7 @@ Result<std::string> get_change_type_title(Call& call) {
 // placeholder values and the text as its message.
 Result<std::string> parse_commits_to_changes(Call& call) {
   auto commits = call.arg<std::vector<std::string>>("commits");
-  if (!commits) return fail(commits.error());
+  HALVO_TRY(commits);
   std::vector<ChangeEntry> entries;
   for (auto& message : *commits)
     entries.push_back({"abc123", std::move(message), ChangeType::Chore, std::nullopt, "Change", "Developer", "2024-01-01"});
@@ -49,24 +50,24 @@ Result<std::string> parse_commits_to_changes(Call& call) {
 
 Result<std::string> generate_version_changelog(Call& call) {
   auto version = call.arg<std::string>("version");
-  if (!version) return fail(version.error());
+  HALVO_TRY(version);
   auto changes = call.arg<std::vector<ChangeEntry>>("changes");
-  if (!changes) return fail(changes.error());
+  HALVO_TRY(changes);
   return shell::answer_envelope_ok("## [" + *version + "] - 2024-01-01\n\n");
 }
 
 Result<std::string> generate_changelog(Call& call) {
   auto from = call.opt<std::string>("fromVersion");
-  if (!from) return fail(from.error());
+  HALVO_TRY(from);
   auto to = call.opt<std::string>("toVersion");
-  if (!to) return fail(to.error());
+  HALVO_TRY(to);
   return shell::answer_envelope(render_changelog(*from, *to));
 }
 
 // Acknowledges only: CHANGELOG.md is written by the release run.
 Result<std::string> update_changelog_file_command(Call& call) {
   auto changelog = call.arg<std::string>("changelog");
-  if (!changelog) return fail(changelog.error());
+  HALVO_TRY(changelog);
   return shell::answer_envelope_done();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::release {
 
@@ -18,20 +19,20 @@ shell::Handler fixed_check(std::string_view check_name) {
 
 Result<std::string> run_individual_validation_check(Call& call) {
   auto check_type = call.arg<std::string>("checkType");
-  if (!check_type) return fail(check_type.error());
+  HALVO_TRY(check_type);
   return shell::answer_envelope(run_validation_check(*check_type));
 }
 
 Result<std::string> run_pre_release_checks(Call& call) {
   auto config = call.arg<ReleaseConfig>("config");
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   return shell::answer_envelope(run_all_release_checks(*config));
 }
 
 // The summary is read and dropped: nothing is logged or stored.
 Result<std::string> log_validation_results(Call& call) {
   auto results = call.arg<PreReleaseChecks>("results");
-  if (!results) return fail(results.error());
+  HALVO_TRY(results);
   return shell::answer_envelope_done();
 }
 

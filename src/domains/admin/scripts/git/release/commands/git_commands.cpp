@@ -7,6 +7,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::release {
 
@@ -22,9 +23,9 @@ Result<std::string> release_is_git_repository(Call&) { return shell::answer_enve
 
 Result<std::string> get_commit_history(Call& call) {
   auto limit = call.opt<std::uint64_t>("limit");
-  if (!limit) return fail(limit.error());
+  HALVO_TRY(limit);
   auto since = call.opt<std::string>("since");
-  if (!since) return fail(since.error());
+  HALVO_TRY(since);
   return shell::answer_envelope(read_commit_log(*limit, *since));
 }
 
@@ -41,29 +42,29 @@ Result<std::string> extract_commit_hash(Call&) { return shell::answer_envelope_o
 
 Result<std::string> create_commit(Call& call) {
   auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   auto files = call.arg<std::vector<std::string>>("files");
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   auto config = call.arg<CommitConfig>("config");
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   return shell::answer_envelope(commit_changes(*message, *files, StageWhenEmpty::everything));
 }
 
 Result<std::string> create_tag(Call& call) {
   auto name = call.arg<std::string>("tagName");
-  if (!name) return fail(name.error());
+  HALVO_TRY(name);
   auto message = call.opt<std::string>("message");
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   auto hash = call.opt<std::string>("commitHash");
-  if (!hash) return fail(hash.error());
+  HALVO_TRY(hash);
   return shell::answer_envelope(tag_commit(*name, *message, *hash));
 }
 
 Result<std::string> push_to_remote(Call& call) {
   auto branch = call.opt<std::string>("branch");
-  if (!branch) return fail(branch.error());
+  HALVO_TRY(branch);
   auto tags = call.arg<bool>("tags");
-  if (!tags) return fail(tags.error());
+  HALVO_TRY(tags);
   return shell::answer_envelope(push_branch(*branch, *tags));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::release {
 
@@ -16,15 +17,15 @@ using shell::Call;
 
 Result<std::string> execute_release(Call& call) {
   auto config = call.arg<ReleaseConfig>("config");
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   return shell::answer_envelope(run_release(*config));
 }
 
 Result<std::string> create_smart_commit_command(Call& call) {
   auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   auto auto_stage = call.arg<bool>("autoStage");
-  if (!auto_stage) return fail(auto_stage.error());
+  HALVO_TRY(auto_stage);
   auto outcome = create_smart_commit(*message, *auto_stage);
   return shell::answer(json::CommandResponse<>{outcome.success, std::nullopt, std::move(outcome.error)});
 }

@@ -10,6 +10,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::release {
 
@@ -23,7 +24,7 @@ Result<std::string> get_release_config(Call&) { return shell::answer_envelope_ok
 
 Result<std::string> save_release_config(Call& call) {
   auto config = call.arg<ReleaseConfig>("config");
-  if (!config) return fail(config.error());
+  HALVO_TRY(config);
   return shell::answer_envelope_done();
 }
 
@@ -33,7 +34,7 @@ Result<std::string> abort_release(Call&) {
 
 Result<std::string> get_release_stats(Call& call) {
   auto from = call.opt<std::string>("fromVersion");
-  if (!from) return fail(from.error());
+  HALVO_TRY(from);
   return shell::answer_envelope(release_stats_from(*from));
 }
 
@@ -49,27 +50,27 @@ constexpr char kRelease[] = "release";
 
 Result<std::string> send_email_notification(Call& call) {
   auto subject = call.arg<std::string>("subject");
-  if (!subject) return fail(subject.error());
+  HALVO_TRY(subject);
   auto body = call.arg<std::string>("body");
-  if (!body) return fail(body.error());
+  HALVO_TRY(body);
   return not_sent<kEmail>();
 }
 
 Result<std::string> send_slack_notification(Call& call) {
   auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   return not_sent<kSlack>();
 }
 
 Result<std::string> send_release_notification(Call& call) {
   auto result = call.arg<ReleaseResult>("releaseResult");
-  if (!result) return fail(result.error());
+  HALVO_TRY(result);
   return not_sent<kRelease>();
 }
 
 Result<std::string> log_to_console(Call& call) {
   auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   return shell::answer_envelope_done();
 }
 
@@ -77,20 +78,20 @@ Result<std::string> log_to_console(Call& call) {
 // application's log folder are written; a relative path is taken there.
 Status write_log_file(const std::string& message, const std::string& file_path) {
   auto folder = paths::log_dir();
-  if (!folder) return fail(folder.error());
+  HALVO_TRY(folder);
   fs::path path = file_path;
   if (!file_path.empty() && path.is_relative()) path = *folder / path;
   const fs::path roots[] = {*folder};
   auto target = paths::resolve_confined(path.string(), roots);
-  if (!target) return fail(target.error());
+  HALVO_TRY(target);
   return files::write_file_atomic(*target, message);
 }
 
 Result<std::string> log_to_file(Call& call) {
   auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
+  HALVO_TRY(message);
   auto file_path = call.arg<std::string>("filePath");
-  if (!file_path) return fail(file_path.error());
+  HALVO_TRY(file_path);
   return shell::answer_envelope(write_log_file(*message, *file_path));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "support/result.h"
 
 namespace halvo::release {
 
@@ -23,38 +24,38 @@ Result<std::string> get_version_file_types(Call&) {
 
 Result<std::string> validate_version(Call& call) {
   auto version = call.arg<std::string>("version");
-  if (!version) return fail(version.error());
+  HALVO_TRY(version);
   return shell::answer_envelope(is_valid_semver(*version));
 }
 
 Result<std::string> calculate_new_version_command(Call& call) {
   auto type = call.arg<ReleaseType>("releaseType");
-  if (!type) return fail(type.error());
+  HALVO_TRY(type);
   auto current = call.arg<std::string>("currentVersion");
-  if (!current) return fail(current.error());
+  HALVO_TRY(current);
   return shell::answer_envelope(calculate_new_version(*type, *current));
 }
 
 template <BumpPart part>
 Result<std::string> bump_command(Call& call) {
   auto current = call.arg<std::string>("currentVersion");
-  if (!current) return fail(current.error());
+  HALVO_TRY(current);
   return shell::answer_envelope(bump_version_text(*current, part));
 }
 
 Result<std::string> add_pre_release_suffix(Call& call) {
   auto version = call.arg<std::string>("version");
-  if (!version) return fail(version.error());
+  HALVO_TRY(version);
   auto suffix = call.arg<std::string>("suffix");
-  if (!suffix) return fail(suffix.error());
+  HALVO_TRY(suffix);
   return shell::answer_envelope_ok(*version + "-" + *suffix);
 }
 
 Result<std::string> update_version_files_command(Call& call) {
   auto version = call.arg<std::string>("version");
-  if (!version) return fail(version.error());
+  HALVO_TRY(version);
   auto files = call.arg<std::vector<VersionFile>>("files");
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   return shell::answer_envelope(update_version_files(*version, *files));
 }
 
@@ -72,7 +73,7 @@ Result<std::string> fixed_version(Call&) { return shell::answer_envelope_ok(std:
 
 Result<std::string> version_not_written(Call& call) {
   auto version = call.arg<std::string>("version");
-  if (!version) return fail(version.error());
+  HALVO_TRY(version);
   return shell::answer_envelope_done();
 }
 

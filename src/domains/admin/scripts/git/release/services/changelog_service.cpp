@@ -13,6 +13,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
 #include "platform/paths/write_through.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -56,7 +57,7 @@ Result<RepositoryPlacement> place_in_repository(const fs::path& candidate) {
   auto canonical = fs::canonical(candidate, ec);
   if (ec) return fail(ec.message());
   auto top = git::ask_git_outcome(git::SharedGitConfig{}, git::top_level_fact());
-  if (!top) return fail(top.error());
+  HALVO_TRY(top);
   if (!top->value) return fail("Failed to get Git repository root");
   RepositoryPlacement placed{normalised(canonical), normalised(*top->value), false};
   placed.inside = !placed.root.empty() && paths::is_within(fs::path(placed.path), fs::path(placed.root));
@@ -65,7 +66,7 @@ Result<RepositoryPlacement> place_in_repository(const fs::path& candidate) {
 
 Result<RepositoryPlacement> is_path_in_git_repository(const fs::path& candidate) {
   auto placed = place_in_repository(candidate);
-  if (!placed) return fail(placed.error());
+  HALVO_TRY(placed);
   console_line("🔍 Path check: '" + placed->path + "' starts with '" + placed->root + "' = " +
       (placed->inside ? "true" : "false"));
   return placed;
@@ -78,7 +79,7 @@ Result<std::string> render_changelog_text(const std::vector<CommitInfo>& commits
   std::map<ChangeType, std::vector<ChangeEntry>> by_type;
   for (const auto& commit : commits) {
     auto entry = parse_conventional_commit(commit.message, commit);
-    if (!entry) return fail(entry.error());
+    HALVO_TRY(entry);
     if (std::find(contributors.begin(), contributors.end(), entry->author) == contributors.end())
       contributors.push_back(entry->author);
     if (entry->change_type == ChangeType::Breaking)
@@ -126,7 +127,7 @@ Result<std::string> render_changelog(const std::optional<std::string>& from_vers
         if (auto to = version_tag_ref(*to_version)) range->to = *to;
     }
   auto commits = read_commit_log(std::nullopt, std::nullopt, range);
-  if (!commits) return fail(commits.error());
+  HALVO_TRY(commits);
   return render_changelog_text(*commits, to_version, today_string(clock));
 }
 
@@ -138,7 +139,7 @@ Status update_changelog_file(const std::string& entry) {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) continue;
     auto placed = is_path_in_git_repository(candidate);
-    if (!placed) return fail(placed.error());
+    HALVO_TRY(placed);
     if (!placed->inside) {
       console_line("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping");
       continue;

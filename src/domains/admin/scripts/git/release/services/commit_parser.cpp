@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "support/regex.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -29,7 +30,7 @@ ChangeType type_of_word(std::string_view word) {
 Result<ChangeEntry> parse_conventional_commit(std::string_view subject, const CommitInfo& commit) {
   // Compiled once: a changelog parses every commit of the history.
   static const auto pattern = regex::Regex::compile(R"(^(\w+)(?:\(([^)]+)\))?:\s*(.+)$)");
-  if (!pattern) return fail(pattern.error());
+  HALVO_TRY(pattern);
   ChangeEntry entry{commit.hash, commit.message, ChangeType::Chore, std::nullopt, std::string(subject),
                     commit.author, commit.date};
   auto m = pattern->find(subject);

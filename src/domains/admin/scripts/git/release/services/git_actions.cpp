@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::release {
@@ -41,7 +42,7 @@ Result<GitOperationResult> commit_changes(const std::string& message, const std:
                                           StageWhenEmpty when_empty) {
   const auto start = Clock::now();
   auto folder = project_folder();
-  if (!folder) return fail(folder.error());
+  HALVO_TRY(folder);
   std::vector<std::string> add{"add"};
   if (files.empty()) {
     add.push_back(when_empty == StageWhenEmpty::tracked ? "-u" : ".");
@@ -50,12 +51,12 @@ Result<GitOperationResult> commit_changes(const std::string& message, const std:
     for (const auto& file : files) add.push_back(git::path_from_shown(file));
   }
   auto staged = git::run_git_outcome(git::git_in_folder(folder->string()), add);
-  if (!staged) return fail(staged.error());
+  HALVO_TRY(staged);
   if (!staged->success())
     return fail((files.empty() ? "Failed to add all changes to staging: " : "Failed to add files to staging: ") +
                 text::quoted_start(err_text(*staged)));
   auto committed = git::run_git_outcome(git::git_in_folder(folder->string()), {"commit", "-m", message});
-  if (!committed) return fail(committed.error());
+  HALVO_TRY(committed);
   return operation_result(*committed, "git commit -m \"" + message + "\"", start);
 }
 
@@ -71,7 +72,7 @@ Result<GitOperationResult> tag_commit(const std::string& name, const std::option
   args.insert(args.end(), {"--", name});
   if (commit_hash) args.push_back(*commit_hash);
   auto o = git::run_git_outcome({}, args);
-  if (!o) return fail(o.error());
+  HALVO_TRY(o);
   return operation_result(*o, std::move(command), start);
 }
 
@@ -84,7 +85,7 @@ Result<GitOperationResult> push_branch(const std::optional<std::string>& branch,
   args.insert(args.end(), {"--", "origin"});
   if (branch) args.push_back(*branch);
   auto o = git::run_git_outcome({}, args);
-  if (!o) return fail(o.error());
+  HALVO_TRY(o);
   return operation_result(*o, "git push", start);
 }
 

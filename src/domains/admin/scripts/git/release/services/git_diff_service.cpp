@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/process/tool_output.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -30,7 +31,7 @@ std::optional<std::uint64_t> count(std::string_view field) {
 // text.
 Result<std::string> git_bytes(const std::vector<std::string>& args, const fs::path& root) {
   auto o = git::run_git_outcome(git::git_in_folder(root.string()), args);
-  if (!o) return fail(o.error());
+  HALVO_TRY(o);
   if (!o->success()) return fail(failed_run_text(args, *o));
   return std::move(o->out);
 }
@@ -92,9 +93,9 @@ Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
     return args;
   };
   auto names = git_bytes(with({"--name-status", "-z"}), root);
-  if (!names) return fail(names.error());
+  HALVO_TRY(names);
   auto numbers = git_bytes(with({"--numstat", "-z"}), root);
-  if (!numbers) return fail(numbers.error());
+  HALVO_TRY(numbers);
   const auto counts = read_numstat_z(*numbers);
   std::vector<ChangedFile> files;
   for (auto& [path, status] : read_name_status_z(*names)) {
@@ -109,7 +110,7 @@ Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
 
 Result<fs::path> find_git_dir(const fs::path& start) {
   auto top = git::ask_top_level(git::git_in_folder(start.string()));
-  if (!top) return fail(top.error());
+  HALVO_TRY(top);
   if (!top->value) return fail(process::failure_reason(top->outcome));
   return std::move(*top->value);
 }
@@ -127,11 +128,11 @@ Result<std::vector<ChangedFile>> list_changed_files_with_stats() {
   auto cwd = fs::current_path(ec);
   if (ec) return fail(ec.message());
   auto root = find_git_dir(cwd);
-  if (!root) return fail(root.error());
+  HALVO_TRY(root);
   auto files = side(*root, true);
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   auto unstaged = side(*root, false);
-  if (!unstaged) return fail(unstaged.error());
+  HALVO_TRY(unstaged);
   for (auto& f : *unstaged) {
     bool listed = std::any_of(files->begin(), files->end(), [&](const ChangedFile& s) { return s.path == f.path; });
     if (!listed) files->push_back(std::move(f));
@@ -142,7 +143,7 @@ Result<std::vector<ChangedFile>> list_changed_files_with_stats() {
 Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::string>& selected) {
   constexpr std::size_t kMaxChars = 2000;
   auto files = list_changed_files_with_stats();
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   PromptDiffContext context;
   for (auto& f : *files)
     if (f.is_code_file || std::find(selected.begin(), selected.end(), f.path) != selected.end())
@@ -173,7 +174,7 @@ Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::str
 
 Result<std::vector<std::string>> get_auto_selected_paths() {
   auto files = list_changed_files_with_stats();
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
   std::vector<ChangedFile> code;
   for (auto& f : *files)
     if (f.is_code_file) code.push_back(std::move(f));

@@ -9,6 +9,7 @@
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "support/json/numbers.h"
+#include "support/result.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
 
@@ -56,7 +57,7 @@ bool git_dir_present(const std::string& folder) {
 
 Result<std::string> get_current_branch_name(const std::string& folder) {
   auto branch = git::ask_git_outcome(git::git_in_folder(folder), git::current_branch_fact());
-  if (!branch) return fail(branch.error());
+  HALVO_TRY(branch);
   if (!branch->value) return fail("Failed to get current branch");
   return std::move(*branch->value);
 }
@@ -85,7 +86,7 @@ Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> lim
   if (since) args.insert(args.end(), {"--since", *since});
   if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
   auto o = git::run_git_outcome({}, args);
-  if (!o) return fail(o.error());
+  HALVO_TRY(o);
   if (o->success()) return commits_from_fields(o->out);
   if (auto refused = history_refusal(args, *o)) return fail(std::move(*refused));
   return std::vector<CommitInfo>{};
@@ -93,20 +94,20 @@ Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> lim
 
 Result<GitStatus> get_repository_status() {
   auto root = git::find_git_root();
-  if (!root) return fail(root.error());
+  HALVO_TRY(root);
   const std::string folder = root->string();
   if (!git_dir_present(folder)) return fail("Not a git repository: " + folder);
   auto branch = get_current_branch_name(folder);
-  if (!branch) return fail(branch.error());
+  HALVO_TRY(branch);
 
   // A listing git refuses lists nothing.
   auto lines = git::ask_git_outcome(git::git_in_folder(folder), git::status_lines_fact());
-  if (!lines) return fail(lines.error());
+  HALVO_TRY(lines);
 
   // A failing git (no such branch on origin) and fewer than two pieces count
   // nothing; a piece that is no count reads 0 alone.
   auto counts = git::ask_git_outcome({}, git::ahead_behind_fact(*branch));
-  if (!counts) return fail(counts.error());
+  HALVO_TRY(counts);
   git::AheadBehind ahead_behind;
   if (counts->value && counts->value->pieces.size() >= 2) {
     ahead_behind.behind = counts->value->behind().value_or(0);
@@ -116,14 +117,14 @@ Result<GitStatus> get_repository_status() {
   std::optional<CommitInfo> last_commit;
   auto last =
       git::run_git_outcome({}, {"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"});
-  if (!last) return fail(last.error());
+  HALVO_TRY(last);
   if (last->success()) {
     auto commits = commits_from_fields(last->out);
     if (!commits.empty()) last_commit = std::move(commits.front());
   }
   if (last_commit) {
     auto files = git::run_git_outcome({}, {"show", "--name-only", "--pretty=format:", last_commit->hash});
-    if (!files) return fail(files.error());
+    HALVO_TRY(files);
     const auto names = out_text(*files);
     for (auto line : text::lines(names))
       if (!line.empty()) last_commit->files_changed.emplace_back(line);

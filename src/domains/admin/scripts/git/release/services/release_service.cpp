@@ -11,6 +11,7 @@
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/release/services/version_files.h"
 #include "domains/admin/scripts/git/release/services/version_service.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -76,17 +77,17 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
   if (!guard.held()) return fail("A release is already running");
 
   auto checks = run_all_release_checks(config);
-  if (!checks) return fail(checks.error());
+  HALVO_TRY(checks);
   if (!checks->overall_passed) return fail("Pre-release validation failed");
 
   auto info = read_current_version();
-  if (!info) return fail(info.error());
+  HALVO_TRY(info);
   auto version = new_version_for(config, info->current_version);
-  if (!version) return fail(version.error());
+  HALVO_TRY(version);
   auto branch = get_current_branch_name(".");
-  if (!branch) return fail(branch.error());
+  HALVO_TRY(branch);
   auto files = update_version_files(*version, info->files_to_update);
-  if (!files) return fail(files.error());
+  HALVO_TRY(files);
 
   ReleaseResult result;
   result.version = *version;
@@ -124,7 +125,7 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
   }
 
   auto commit = commit_changes(message, paths, StageWhenEmpty::tracked);
-  if (!commit) return fail(commit.error());
+  HALVO_TRY(commit);
   if (!commit->success) return fail("Failed to create commit: " + text::debug_optional(commit->error));
 
   auto hash = find_full_commit_hash(commit->output);
@@ -135,7 +136,7 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
   if (hash) {
     const std::string tag_message = config.tag_message.value_or("Release version " + *version);
     auto tag = tag_commit(result.tag_name, tag_message, *hash);
-    if (!tag) return fail(tag.error());
+    HALVO_TRY(tag);
     if (!tag->success)
       result.errors.push_back("Failed to create tag " + text::quoted_start(result.tag_name) + ": " +
                               std::string(text::trim(tag->error.value_or(""))));
@@ -143,7 +144,7 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
 
   if (config.push_to_remote) {
     auto pushed = push_branch(*branch, true);
-    if (!pushed) return fail(pushed.error());
+    HALVO_TRY(pushed);
     if (!pushed->success)
       result.errors.push_back("Failed to push main branch to remote: " + text::debug_optional(pushed->error));
     else

@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
+#include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::release {
@@ -33,7 +34,7 @@ Result<ReleaseStats> release_stats(const std::optional<std::string>& since, cons
   if (since) args.insert(args.end(), {"--since", *since});
   if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
   auto log = git::run_git_outcome({}, args);
-  if (!log) return fail(log.error());
+  HALVO_TRY(log);
   if (auto refused = history_refusal(args, *log)) return fail(std::move(*refused));
 
   ReleaseStats stats;

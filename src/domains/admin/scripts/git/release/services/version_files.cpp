@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/git/release/services/version_service.h"
 #include "platform/files/atomic_file.h"
 #include "platform/paths/write_through.h"
+#include "support/result.h"
 #include "support/toml/toml_edit.h"
 
 HALVO_JSON_RECORD_INSTANCE(halvo::release::UpdatedVersionFile);
@@ -44,17 +45,17 @@ Result<fs::path> file_behind(const std::string& target) {
 
 Result<Rewrite> rewrite(VersionFileType type, const std::string& name, const std::string& version) {
   auto file = file_behind(name);
-  if (!file) return fail(file.error());
+  HALVO_TRY(file);
   const std::string target = file->string();
   std::string content;
   if (type == VersionFileType::VersionTxt) {
     content = version;
   } else {
     auto old = read_text_file(target);
-    if (!old) return fail(old.error());
+    HALVO_TRY(old);
     if (type == VersionFileType::PackageJson) {
       auto updated = package_json_with_version(*old, version);
-      if (!updated) return fail(updated.error());
+      HALVO_TRY(updated);
       content = std::move(*updated);
     } else {
       auto updated = cargo_toml_with_version(*old, version);
@@ -62,7 +63,7 @@ Result<Rewrite> rewrite(VersionFileType type, const std::string& name, const std
       content = std::move(*updated);
     }
   }
-  if (auto written = files::write_file_atomic(target, content); !written) return fail(written.error());
+  HALVO_TRY(files::write_file_atomic(target, content));
   return Rewrite{true, std::nullopt};
 }
 
@@ -70,7 +71,7 @@ Result<Rewrite> rewrite(VersionFileType type, const std::string& name, const std
 
 Result<std::string> package_json_with_version(const std::string& content, const std::string& version) {
   auto doc = json::parse(content);
-  if (!doc) return fail(doc.error());
+  HALVO_TRY(doc);
   if (doc->is_object()) (*doc)["version"] = version;
   return json::indent(json::write(*doc));
 }
@@ -101,7 +102,7 @@ Result<std::vector<UpdatedVersionFile>> update_version_files(const std::string& 
     std::error_code ec;
     if (target && fs::exists(target, ec)) {
       auto rewritten = rewrite(entry.file_type, target, version);
-      if (!rewritten) return fail(rewritten.error());
+      HALVO_TRY(rewritten);
       out.is_updated = rewritten->updated;
       out.reason = std::move(rewritten->reason);
     }

@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "platform/files/read_file.h"
 #include "support/regex.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -44,57 +45,57 @@ Result<std::vector<std::string>> three_parts(std::string_view version, std::stri
 Result<bool> is_valid_semver(std::string_view version) {
   static const auto pattern = regex::Regex::compile(
       R"(^\d+\.\d+\.\d+(-[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?(\+[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?$)");
-  if (!pattern) return fail(pattern.error());
+  HALVO_TRY(pattern);
   return pattern->is_match(version);
 }
 
 Result<std::string> bump_patch(std::string_view version) {
   auto parts = three_parts(version, "Invalid version format for patch bump");
-  if (!parts) return fail(parts.error());
+  HALVO_TRY(parts);
   const auto& third = (*parts)[2];
   auto major = number((*parts)[0]);
-  if (!major) return fail(major.error());
+  HALVO_TRY(major);
   auto minor = number((*parts)[1]);
-  if (!minor) return fail(minor.error());
+  HALVO_TRY(minor);
   auto patch = number(std::string_view(third).substr(0, third.find('-')));
-  if (!patch) return fail(patch.error());
+  HALVO_TRY(patch);
   auto next = successor(*patch);
-  if (!next) return fail(next.error());
+  HALVO_TRY(next);
   return std::to_string(*major) + "." + std::to_string(*minor) + "." + std::to_string(*next) + dash_tail(third);
 }
 
 Result<std::string> bump_minor(std::string_view version) {
   auto parts = three_parts(version, "Invalid version format for minor bump");
-  if (!parts) return fail(parts.error());
+  HALVO_TRY(parts);
   auto major = number((*parts)[0]);
-  if (!major) return fail(major.error());
+  HALVO_TRY(major);
   auto minor = number((*parts)[1]);
-  if (!minor) return fail(minor.error());
+  HALVO_TRY(minor);
   auto next = successor(*minor);
-  if (!next) return fail(next.error());
+  HALVO_TRY(next);
   return std::to_string(*major) + "." + std::to_string(*next) + ".0" + dash_tail((*parts)[2]);
 }
 
 Result<std::string> bump_major(std::string_view version) {
   auto parts = three_parts(version, "Invalid version format for major bump");
-  if (!parts) return fail(parts.error());
+  HALVO_TRY(parts);
   auto major = number((*parts)[0]);
-  if (!major) return fail(major.error());
+  HALVO_TRY(major);
   auto next = successor(*major);
-  if (!next) return fail(next.error());
+  HALVO_TRY(next);
   return std::to_string(*next) + ".0.0" + dash_tail((*parts)[2]);
 }
 
 Result<std::string> make_pre_release_version(std::string_view version, const time::Clock& clock) {
   auto since = time::since_unix_epoch(clock.now());
-  if (!since) return fail(since.error());
+  HALVO_TRY(since);
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*since).count();
   return std::string(version.substr(0, version.find('-'))) + "-pre." + std::to_string(seconds);
 }
 
 Result<std::string> bump_version_text(std::string_view version, BumpPart part) {
   auto parts = three_parts(version, "Invalid version format");
-  if (!parts) return fail(parts.error());
+  HALVO_TRY(parts);
   auto raised = [&](std::size_t i) {
     auto n = number((*parts)[i]);
     return successor(n ? *n : 0);
@@ -102,17 +103,17 @@ Result<std::string> bump_version_text(std::string_view version, BumpPart part) {
   switch (part) {
     case BumpPart::major: {
       auto n = raised(0);
-      if (!n) return fail(n.error());
+      HALVO_TRY(n);
       return std::to_string(*n) + ".0.0";
     }
     case BumpPart::minor: {
       auto n = raised(1);
-      if (!n) return fail(n.error());
+      HALVO_TRY(n);
       return (*parts)[0] + "." + std::to_string(*n) + ".0";
     }
     case BumpPart::patch: {
       auto n = raised(2);
-      if (!n) return fail(n.error());
+      HALVO_TRY(n);
       return (*parts)[0] + "." + (*parts)[1] + "." + std::to_string(*n);
     }
   }
@@ -121,7 +122,7 @@ Result<std::string> bump_version_text(std::string_view version, BumpPart part) {
 
 Result<std::string> calculate_new_version(ReleaseType type, std::string_view current, const time::Clock& clock) {
   auto valid = is_valid_semver(current);
-  if (!valid) return fail(valid.error());
+  HALVO_TRY(valid);
   if (!*valid) return fail("Invalid version format");
   switch (type) {
     case ReleaseType::Patch:
@@ -147,9 +148,9 @@ Result<std::string> read_text_file(const std::string& path) {
 
 Result<std::string> read_package_json_version(const std::string& path) {
   auto content = read_text_file(path);
-  if (!content) return fail(content.error());
+  HALVO_TRY(content);
   auto doc = json::parse(*content);
-  if (!doc) return fail(doc.error());
+  HALVO_TRY(doc);
   if (doc->is_object()) {
     auto it = doc->find("version");
     if (it != doc->end() && it->is_string()) return it->get<std::string>();
@@ -159,7 +160,7 @@ Result<std::string> read_package_json_version(const std::string& path) {
 
 Result<std::string> read_cargo_toml_version(const std::string& path) {
   auto content = read_text_file(path);
-  if (!content) return fail(content.error());
+  HALVO_TRY(content);
   if (auto span = find_cargo_version(*content)) return content->substr(span->first, span->second - span->first);
   return fail("Version not found in " + text::quoted_start(path));
 }
@@ -174,7 +175,7 @@ std::optional<std::pair<std::size_t, std::size_t>> find_cargo_version(std::strin
 
 Result<std::string> read_version_txt(const std::string& path) {
   auto content = read_text_file(path);
-  if (!content) return fail(content.error());
+  HALVO_TRY(content);
   return std::string(text::trim(*content));
 }
 
@@ -192,7 +193,7 @@ Result<VersionInfo> read_current_version() {
       if (info.current_version.empty()) info.current_version = *v;
     }
   auto valid = is_valid_semver(info.current_version);
-  if (!valid) return fail(valid.error());
+  HALVO_TRY(valid);
   info.is_valid = *valid;
   info.new_version = info.current_version;
   info.release_type = ReleaseType::Patch;

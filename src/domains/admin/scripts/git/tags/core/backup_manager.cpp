@@ -15,6 +15,7 @@
 #include "domains/admin/scripts/git/tags/models/operation_result.h"
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
+#include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/time/calendar.h"
@@ -172,12 +173,12 @@ TagResult<BackupInfo> BackupManager::create_backup(const std::vector<TagInfo>& t
   }
   auto url = backup_repository_url(config_);
   auto document = tag_backup_document(config_, tags, url);
-  if (auto written = write_tag_backup_file(path, document); !written) return std::unexpected(written.error());
+  HALVO_TRY(write_tag_backup_file(path, document));
   std::error_code ec;
   auto size = fs::file_size(path, ec);
   if (ec) return backup_failed("Failed to read backup file metadata: ", ec.message());
   auto checksum = tag_backup_checksum(path);
-  if (!checksum) return std::unexpected(checksum.error());
+  HALVO_TRY(checksum);
   return BackupInfo{raw.string(), tags.size(), size, *checksum};
 }
 

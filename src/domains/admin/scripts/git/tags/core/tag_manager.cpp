@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "domains/admin/scripts/git/shared/ref_names.h"
+#include "support/result.h"
 
 namespace halvo::tags {
 
@@ -42,7 +43,7 @@ TagResult<void> check_remotes(const TagManagerConfig& config) {
 
 // The tags' backup written; its record is not needed here.
 TagResult<void> back_up(const TagManager& manager, const std::vector<TagInfo>& tags) {
-  if (auto saved = manager.backup.create_backup(tags); !saved) return std::unexpected(saved.error());
+  HALVO_TRY(manager.backup.create_backup(tags));
   return {};
 }
 
@@ -52,9 +53,9 @@ template <class Work>
 TagResult<TagOperationSummary> over_all_tags(const TagManager& manager, std::string operation, Work&& work) {
   auto start = std::chrono::steady_clock::now();
   auto listed = manager.git.list_tags();
-  if (!listed) return std::unexpected(listed.error());
+  HALVO_TRY(listed);
   auto summary = TagOperationSummary::start(std::move(operation), listed->size());
-  if (auto done = work(*listed, summary); !done) return std::unexpected(done.error());
+  HALVO_TRY(work(*listed, summary));
   summary.duration = std::chrono::steady_clock::now() - start;
   return summary;
 }
@@ -72,7 +73,7 @@ TagResult<void> check_operation_names(const TagManager& manager, const TagOperat
 
 TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, const TagOperation& operation) {
   using Kind = TagOperation::Kind;
-  if (auto ok = check_operation_names(manager, operation); !ok) return std::unexpected(ok.error());
+  HALVO_TRY(check_operation_names(manager, operation));
   switch (operation.kind) {
     case Kind::DeleteAll:
       return over_all_tags(manager, "delete_all", [&](const std::vector<TagInfo>& tags, TagOperationSummary& summary) {
@@ -94,7 +95,7 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
     }
     case Kind::Preview: {
       auto tags = manager.git.list_tags();
-      if (!tags) return std::unexpected(tags.error());
+      HALVO_TRY(tags);
       return TagOperationSummary::start("preview", tags->size());
     }
     case Kind::Backup:

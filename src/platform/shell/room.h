@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/shell/command.h"
+#include "platform/shell/handle.h"
 #include "platform/shell/registry.h"
 
 namespace halvo::shell {
@@ -45,6 +46,10 @@ class Room {
              Lane lane = Lane::shared);
   // A command that runs on the thread that delivered the call.
   void sync(std::string_view name, std::initializer_list<ParamEntry> params, Handler handler);
+
+  // The same, the parameters taken from the handler's own (handle.h).
+  void async(Key name, Bound bound, Lane lane = Lane::shared);
+  void sync(Key name, Bound bound);
 
  private:
   Dispatcher& dispatcher_;

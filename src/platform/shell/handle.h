@@ -54,6 +54,7 @@ class Managed {
   T& operator*() const { return *value_; }
   T* operator->() const { return value_.get(); }
   const std::shared_ptr<T>& shared() const { return value_; }
+  operator const std::shared_ptr<T>&() const { return value_; }  // NOLINT: handed on as the registry holds it
 
  private:
   std::shared_ptr<T> value_;

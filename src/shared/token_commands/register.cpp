@@ -37,48 +37,25 @@ void register_token_commands(shell::Dispatcher& d) {
   room.async("wait_for_refresh_completion", {app_handle("app"), arg("params")}, with_params(&wait_for_refresh_completion));
   room.async("get_provider_config", {app_handle("app"), arg("params")}, with_params(&get_provider_config));
   room.async("start_event_listener", {app_handle("app"), arg("params")}, with_params(&start_event_listener));
-  room.async("get_provider_status_overview", {app_handle("app")},
-             [](shell::Call&) -> Result<std::string> { return json::to_text(get_provider_status_overview()); });
-  room.async("get_stored_tokens", {app_handle("app"), arg("provider")}, [](shell::Call& call) -> Result<std::string> {
-    auto provider = call.arg<std::string>("provider");
-    if (!provider) return fail(std::move(provider.error()));
-    return answer(get_stored_tokens(*provider));
-  });
-  room.async("store_tokens", {app_handle("app"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
-    auto request = call.arg<StoreTokensRequest>("request");
-    if (!request) return fail(std::move(request.error()));
-    return answer(store_tokens(*request));
-  });
-  room.async("update_provider_config", {app_handle("app"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
-    auto request = call.arg<UpdateProviderConfigRequest>("request");
-    if (!request) return fail(std::move(request.error()));
-    return answer(update_provider_config(*request));
-  });
-  room.async("execute_provider_action", {app_handle("app"), arg("params"), arg("action"), arg("paramsValue")}, [](shell::Call& call) -> Result<std::string> {
-    auto params = call.arg<ProviderParam>("params");
-    if (!params) return fail(std::move(params.error()));
-    auto action = call.arg<std::string>("action");
-    if (!action) return fail(std::move(action.error()));
-    auto value = call.any("paramsValue");
-    if (!value) return fail(std::move(value.error()));
-    return answer(execute_provider_action(*params, *action, *value));
-  });
-  room.async("fetch_measurements", {app_handle("app"), arg("params"), arg("startDate"), arg("endDate")}, [](shell::Call& call) -> Result<std::string> {
-    auto params = call.arg<ProviderParam>("params");
-    if (!params) return fail(std::move(params.error()));
-    auto start = call.arg<std::string>("startDate");
-    if (!start) return fail(std::move(start.error()));
-    auto end = call.arg<std::string>("endDate");
-    if (!end) return fail(std::move(end.error()));
-    return answer(fetch_measurements(*params, *start, *end));
-  });
-  room.async("debug_parameter_structure", {app_handle("app"), arg("provider"), opt("providerName")}, [](shell::Call& call) -> Result<std::string> {
-    auto provider = call.arg<std::string>("provider");
-    if (!provider) return fail(std::move(provider.error()));
-    auto provider_name = call.opt<std::string>("providerName");
-    if (!provider_name) return fail(std::move(provider_name.error()));
-    return json::to_text(debug_parameter_structure(*provider, *provider_name));
-  });
+  room.async("get_provider_status_overview", shell::handle([](shell::App&) -> Result<std::string> { return json::to_text(get_provider_status_overview()); }, {"app"}));
+  room.async("get_stored_tokens", shell::handle([](shell::App&, std::string provider) -> Result<std::string> {
+    return answer(get_stored_tokens(provider));
+  }, {"app", "provider"}));
+  room.async("store_tokens", shell::handle([](shell::App&, StoreTokensRequest request) -> Result<std::string> {
+    return answer(store_tokens(request));
+  }, {"app", "request"}));
+  room.async("update_provider_config", shell::handle([](shell::App&, UpdateProviderConfigRequest request) -> Result<std::string> {
+    return answer(update_provider_config(request));
+  }, {"app", "request"}));
+  room.async("execute_provider_action", shell::handle([](shell::App&, ProviderParam params, std::string action, json::Value value) -> Result<std::string> {
+    return answer(execute_provider_action(params, action, value));
+  }, {"app", "params", "action", "paramsValue"}));
+  room.async("fetch_measurements", shell::handle([](shell::App&, ProviderParam params, std::string start, std::string end) -> Result<std::string> {
+    return answer(fetch_measurements(params, start, end));
+  }, {"app", "params", "startDate", "endDate"}));
+  room.async("debug_parameter_structure", shell::handle([](shell::App&, std::string provider, std::optional<std::string> provider_name) -> Result<std::string> {
+    return json::to_text(debug_parameter_structure(provider, provider_name));
+  }, {"app", "provider", "providerName"}));
 }
 
 }  // namespace halvo::token_commands

@@ -47,24 +47,22 @@ void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clo
   shell::Room room(d, kOuraHistory);
   using namespace shell::params;
   const time::Clock* c = &clock;
-  room.async("get_step_streak", {app_handle("app")}, [c](shell::Call&) { return get_step_streak(time::today_local(*c)); });
-  room.async("get_today_freeze_info", {}, [c](shell::Call&) { return get_today_freeze_info(time::today_local(*c)); });
-  room.async("set_oura_token", {app_handle("app"), arg("token")}, [](shell::Call& call) -> Result<std::string> {
-    auto token = call.arg<std::string>("token");
-    if (!token) return fail(std::move(token.error()));
-    if (auto saved = save_oura_token(*token); !saved) return fail(std::move(saved.error()));
+  room.async("get_step_streak", shell::handle([c](shell::App&) { return get_step_streak(time::today_local(*c)); }, {"app"}));
+  room.async("get_today_freeze_info", shell::handle([c]() { return get_today_freeze_info(time::today_local(*c)); }));
+  room.async("set_oura_token", shell::handle([](shell::App&, std::string token) -> Result<std::string> {
+    if (auto saved = save_oura_token(token); !saved) return fail(std::move(saved.error()));
     return std::string("null");
-  });
-  room.async("get_oura_token", {app_handle("app")}, [](shell::Call&) -> Result<std::string> {
+  }, {"app", "token"}));
+  room.async("get_oura_token", shell::handle([](shell::App&) -> Result<std::string> {
     auto token = read_oura_token();
     if (!token) return fail("Store Build Error: " + token.error());
     return *token ? json::quote(**token) : std::string("null");
-  });
-  room.async("get_latest_oura_data", {}, [](shell::Call&) -> Result<std::string> {
+  }, {"app"}));
+  room.async("get_latest_oura_data", shell::handle([]() -> Result<std::string> {
     auto day = fetch_latest_oura_entry(*http::default_client());
     if (!day) return fail(std::move(day.error()));
     return json::to_text(*day);
-  });
+  }));
   room.async("fetch_oura_daily_entry", {arg("supabaseUrl"), arg("supabaseKey"), arg("date")}, [](shell::Call& call) -> Result<std::string> {
     auto url = call.arg<std::string>("supabaseUrl");
     if (!url) return fail(std::move(url.error()));
@@ -87,18 +85,12 @@ void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clo
     auto day = find_first_available_day(*http::default_client(), *start, *end, *token);
     return day ? json::quote(time::format_date(*day)) : std::string("null");
   });
-  room.async("get_oura_resilience_history", {app_handle("app"), arg("startDate"), arg("endDate")}, [](shell::Call& call) -> Result<std::string> {
-    auto start = call.arg<std::string>("startDate");
-    if (!start) return fail(std::move(start.error()));
-    auto end = call.arg<std::string>("endDate");
-    if (!end) return fail(std::move(end.error()));
-    return resilience_history(http::default_client(), *start, *end);
-  });
-  room.async("get_oura_vascular_history", {app_handle("app"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
-    auto request = call.arg<VascularHistoryRequest>("request");
-    if (!request) return fail(std::move(request.error()));
-    return vascular_history(http::default_client(), request->start_date, request->end_date);
-  });
+  room.async("get_oura_resilience_history", shell::handle([](shell::App&, std::string start, std::string end) -> Result<std::string> {
+    return resilience_history(http::default_client(), start, end);
+  }, {"app", "startDate", "endDate"}));
+  room.async("get_oura_vascular_history", shell::handle([](shell::App&, VascularHistoryRequest request) -> Result<std::string> {
+    return vascular_history(http::default_client(), request.start_date, request.end_date);
+  }, {"app", "request"}));
 }
 
 }  // namespace halvo::oura

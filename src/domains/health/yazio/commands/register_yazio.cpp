@@ -27,25 +27,19 @@ void bind_dated(shell::Room& room, std::string_view name, Body body) {
 void register_yazio_commands(shell::Dispatcher& d) {
   shell::Room room(d, kYazio);
   using namespace shell::params;
-  room.async("store_yazio_credentials", {app_handle("appHandle"), arg("username"), arg("password")}, [](shell::Call& call) -> Result<std::string> {
-    auto username = call.arg<std::string>("username");
-    if (!username) return fail(std::move(username.error()));
-    auto password = call.arg<std::string>("password");
-    if (!password) return fail(std::move(password.error()));
-    return store_yazio_credentials(*username, *password);
-  });
-  room.async("clear_yazio_credentials", {app_handle("appHandle")}, [](shell::Call&) { return clear_yazio_credentials(); });
-  room.async("get_yazio_settings", {app_handle("appHandle")}, [](shell::Call&) { return get_yazio_settings(); });
-  room.async("test_yazio_connection", {app_handle("appHandle")}, [](shell::Call&) { return test_yazio_connection(); });
+  room.async("store_yazio_credentials", shell::handle([](shell::App&, std::string username, std::string password) -> Result<std::string> {
+    return store_yazio_credentials(username, password);
+  }, {"appHandle", "username", "password"}));
+  room.async("clear_yazio_credentials", shell::handle([](shell::App&) { return clear_yazio_credentials(); }, {"appHandle"}));
+  room.async("get_yazio_settings", shell::handle([](shell::App&) { return get_yazio_settings(); }, {"appHandle"}));
+  room.async("test_yazio_connection", shell::handle([](shell::App&) { return test_yazio_connection(); }, {"appHandle"}));
   bind_dated(room, "get_yazio_daily_calories", [](const auto& date) { return get_yazio_daily_calories(date); });
   bind_dated(room, "get_yazio_goals", [](const auto& date) { return get_yazio_goals(date); });
   bind_dated(room, "get_yazio_consumed_items", [](const auto& date) { return fetch_consumed_items(date); });
   bind_dated(room, "get_yazio_stored_data", [](const auto& date) { return get_yazio_stored_data(date); });
-  room.async("sync_yazio_nutrition_data", {app_handle("appHandle"), arg("request")}, [](shell::Call& call) -> Result<std::string> {
-    auto request = call.arg<YazioSyncRequest>("request");
-    if (!request) return fail(std::move(request.error()));
-    return sync_nutrition_day(*request);
-  });
+  room.async("sync_yazio_nutrition_data", shell::handle([](shell::App&, YazioSyncRequest request) -> Result<std::string> {
+    return sync_nutrition_day(request);
+  }, {"appHandle", "request"}));
 }
 
 }  // namespace halvo::yazio

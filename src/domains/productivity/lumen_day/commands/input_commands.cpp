@@ -11,8 +11,6 @@
 namespace halvo::lumen_day {
 namespace {
 
-using shell::Call;
-
 Result<uuid::Uuid> checked_session_id(std::string_view text) {
   auto id = uuid::parse(text);
   if (!id) return fail("Invalid session_id format: " + id.error());
@@ -20,26 +18,22 @@ Result<uuid::Uuid> checked_session_id(std::string_view text) {
 }
 
 // Stored with the session id in its canonical text.
-Result<std::string> save_session_input_cmd(Call& call) {
-  auto input = call.arg<SessionInput>("input");
-  if (!input) return fail(input.error());
-  auto id = checked_session_id(input->session_id);
+Result<std::string> save_session_input_cmd(shell::App&, SessionInput input) {
+  auto id = checked_session_id(input.session_id);
   if (!id) return fail(id.error());
-  input->session_id = id->to_string();
+  input.session_id = id->to_string();
   auto client = new_supabase_client();
   if (!client) return fail(client.error());
-  if (auto saved = insert_session_input(*client, *input); !saved) return fail(saved.error());
+  if (auto saved = insert_session_input(*client, input); !saved) return fail(saved.error());
   return shell::answer();
 }
 
 // The filter carries the id as the caller wrote it.
-Result<std::string> get_session_inputs_cmd(Call& call) {
-  auto session_id = call.arg<std::string>("sessionId");
-  if (!session_id) return fail(session_id.error());
-  if (auto id = checked_session_id(*session_id); !id) return fail(id.error());
+Result<std::string> get_session_inputs_cmd(shell::App&, std::string session_id) {
+  if (auto id = checked_session_id(session_id); !id) return fail(id.error());
   auto client = new_supabase_client();
   if (!client) return fail(client.error());
-  auto inputs = get_session_inputs(*client, *session_id);
+  auto inputs = get_session_inputs(*client, session_id);
   if (!inputs) return fail(inputs.error());
   return json::to_text(*inputs);
 }
@@ -48,9 +42,8 @@ Result<std::string> get_session_inputs_cmd(Call& call) {
 
 void register_input_commands(shell::Dispatcher& d) {
   shell::Room room(d, kRoutineSessions);
-  using namespace shell::params;
-  room.async("save_session_input_cmd", {app_handle("app"), arg("input")}, save_session_input_cmd);
-  room.async("get_session_inputs_cmd", {app_handle("app"), arg("sessionId")}, get_session_inputs_cmd);
+  room.async("save_session_input_cmd", shell::handle(&save_session_input_cmd, {"app", "input"}));
+  room.async("get_session_inputs_cmd", shell::handle(&get_session_inputs_cmd, {"app", "sessionId"}));
 }
 
 }  // namespace halvo::lumen_day

@@ -67,25 +67,25 @@ Result<std::string> save_visualization_image(Call& call) {
   return save_item<VisualizationData>(call, "visualizationData", kImageKey);
 }
 
-Result<std::string> load_visualization_image(Call&) {
+Result<std::string> load_visualization_image(shell::App&) {
   auto item = load_item<VisualizationData>(kImageKey);
   if (!item) return fail(item.error());
   return *item ? shell::answer(**item) : shell::answer();
 }
 
-Result<std::string> delete_visualization_image(Call&) { return delete_item(kImageKey); }
+Result<std::string> delete_visualization_image(shell::App&) { return delete_item(kImageKey); }
 
 Result<std::string> save_exercise_video_url(Call& call) {
   return save_item<ExerciseVideoData>(call, "videoData", kVideoKey);
 }
 
-Result<std::string> load_exercise_video_url(Call&) {
+Result<std::string> load_exercise_video_url(shell::App&) {
   auto item = load_item<ExerciseVideoData>(kVideoKey);
   if (!item) return fail(item.error());
   return *item ? shell::answer(ExerciseVideoResponse{(*item)->video_url}) : shell::answer();
 }
 
-Result<std::string> delete_exercise_video_url(Call&) { return delete_item(kVideoKey); }
+Result<std::string> delete_exercise_video_url(shell::App&) { return delete_item(kVideoKey); }
 
 // ---- files named by the front end ---------------------------------------------
 
@@ -116,10 +116,8 @@ Result<LocalFile> local_file(std::string_view input) {
   return LocalFile{*resolved, name, static_cast<std::uint64_t>(st.st_size), S_ISREG(st.st_mode)};
 }
 
-Result<std::string> validate_file(Call& call) {
-  auto input = call.arg<std::string>("filePath");
-  if (!input) return fail(input.error());
-  auto file = local_file(*input);
+Result<std::string> validate_file(std::string input) {
+  auto file = local_file(input);
   if (!file) return fail(file.error());
   FileValidationResult result{file->name, file->size, "application/octet-stream", false};
   if (auto mime = db::mime_type_for_extension(file->name)) {
@@ -129,12 +127,8 @@ Result<std::string> validate_file(Call& call) {
   return shell::answer(result);
 }
 
-Result<std::string> upload_visualization(Call& call) {
-  auto client = call.state<SupabaseClient>("supabase");
-  if (!client) return fail(client.error());
-  auto request = call.arg<UploadVisualizationRequest>("request");
-  if (!request) return fail(request.error());
-  auto file = local_file(request->file_path);
+Result<std::string> upload_visualization(shell::Managed<SupabaseClient> client, UploadVisualizationRequest request) {
+  auto file = local_file(request.file_path);
   if (!file) return fail(file.error());
   auto mime = db::mime_type_for_extension(file->name);
   if (!mime) return fail("Unsupported file type");
@@ -145,23 +139,19 @@ Result<std::string> upload_visualization(Call& call) {
   if (!content && content.error() == EFBIG) return fail(check_image_upload(kMaxImageBytes + 1, *mime).error());
   if (!content) return fail("Failed to read file: " + files::os_error_text(content.error()));
   if (auto checked = check_image_upload(content->size(), *mime); !checked) return fail(checked.error());
-  if (auto sent = upload_visualization_file(**client, file->name, std::move(*content), *mime); !sent)
+  if (auto sent = upload_visualization_file(*client, file->name, std::move(*content), *mime); !sent)
     return fail(sent.error());
-  return shell::answer(visualization_public_url(**client, file->name));
+  return shell::answer(visualization_public_url(*client, file->name));
 }
 
-Result<std::string> delete_visualization(Call& call) {
-  auto client = call.state<SupabaseClient>("supabase");
-  if (!client) return fail(client.error());
-  auto name = call.arg<std::string>("fileName");
-  if (!name) return fail(name.error());
-  if (auto done = delete_visualization_object(**client, *name); !done) return fail(done.error());
+Result<std::string> delete_visualization(shell::Managed<SupabaseClient> client, std::string name) {
+  if (auto done = delete_visualization_object(*client, name); !done) return fail(done.error());
   return shell::answer();
 }
 
 // ---- tools ----------------------------------------------------------------------
 
-Result<std::string> open_file_dialog(Call&) {
+Result<std::string> open_file_dialog(shell::App&) {
   auto chosen = dialog::file_dialog()->open_file(
       {"Select Visualization Image", "Images", {"png", "jpg", "jpeg", "gif", "webp"}});
   if (!chosen) return fail(chosen.error());
@@ -170,18 +160,16 @@ Result<std::string> open_file_dialog(Call&) {
   return shell::answer(text::from_utf8_lossy(**chosen));
 }
 
-Result<std::string> get_app_data_dir(Call&) {
+Result<std::string> get_app_data_dir() {
   auto dir = paths::roaming_data_dir();
   if (!dir) return fail("Failed to get app data directory");
   return shell::answer(text::from_utf8_lossy(dir->string()));
 }
 
-Result<std::string> get_available_timer_sounds(Call&) { return shell::answer(timer_sounds()); }
+Result<std::string> get_available_timer_sounds() { return shell::answer(timer_sounds()); }
 
 // Nothing is played: the name is taken and dropped.
-Result<std::string> play_timer_sound(Call& call) {
-  auto name = call.arg<std::string>("soundName");
-  if (!name) return fail(name.error());
+Result<std::string> play_timer_sound(std::string name) {
   return shell::answer();
 }
 
@@ -191,18 +179,18 @@ void register_media_commands(shell::Dispatcher& d) {
   shell::Room room(d, kJournalAndMedia);
   using namespace shell::params;
   room.async("save_visualization_image", {app_handle("app"), arg("visualizationData")}, save_visualization_image);
-  room.async("load_visualization_image", {app_handle("app")}, load_visualization_image);
-  room.async("delete_visualization_image", {app_handle("app")}, delete_visualization_image);
+  room.async("load_visualization_image", shell::handle(&load_visualization_image, {"app"}));
+  room.async("delete_visualization_image", shell::handle(&delete_visualization_image, {"app"}));
   room.async("save_exercise_video_url", {app_handle("app"), arg("videoData")}, save_exercise_video_url);
-  room.async("load_exercise_video_url", {app_handle("app")}, load_exercise_video_url);
-  room.async("delete_exercise_video_url", {app_handle("app")}, delete_exercise_video_url);
-  room.async("upload_visualization", {state("supabase"), arg("request")}, upload_visualization);
-  room.async("delete_visualization", {state("supabase"), arg("fileName")}, delete_visualization);
-  room.sync("validate_file", {arg("filePath")}, validate_file);
-  room.sync("open_file_dialog", {app_handle("app")}, open_file_dialog);
-  room.sync("get_app_data_dir", {}, get_app_data_dir);
-  room.sync("get_available_timer_sounds", {}, get_available_timer_sounds);
-  room.async("play_timer_sound", {arg("soundName")}, play_timer_sound);
+  room.async("load_exercise_video_url", shell::handle(&load_exercise_video_url, {"app"}));
+  room.async("delete_exercise_video_url", shell::handle(&delete_exercise_video_url, {"app"}));
+  room.async("upload_visualization", shell::handle(&upload_visualization, {"supabase", "request"}));
+  room.async("delete_visualization", shell::handle(&delete_visualization, {"supabase", "fileName"}));
+  room.sync("validate_file", shell::handle(&validate_file, {"filePath"}));
+  room.sync("open_file_dialog", shell::handle(&open_file_dialog, {"app"}));
+  room.sync("get_app_data_dir", shell::handle(&get_app_data_dir));
+  room.sync("get_available_timer_sounds", shell::handle(&get_available_timer_sounds));
+  room.async("play_timer_sound", shell::handle(&play_timer_sound, {"soundName"}));
 }
 
 }  // namespace halvo::lumen_day

@@ -169,7 +169,7 @@ Result<std::string> get_session_duration(Call& call) {
 }
 
 // The table is asked; the manager is not. A failed query answers false.
-Result<std::string> has_active_session(Call&) {
+Result<std::string> has_active_session(shell::App&) {
   auto client = new_supabase_client();
   if (!client) return fail(client.error());
   auto active = get_active_session_row(*client);
@@ -210,12 +210,12 @@ void register_session_commands(shell::Dispatcher& d, const time::Clock& clock) {
   room.async("get_session_status", {state("sessionManager")}, get_session_status);
   room.async("get_session_progress", {state("sessionManager")}, get_session_progress);
   room.async("get_session_duration", {state("sessionManager")}, get_session_duration);
-  room.async("has_active_session", {app_handle("app")}, has_active_session);
+  room.async("has_active_session", shell::handle(&has_active_session, {"app"}));
   room.async("load_active_session", {state("sessionManager"), app_handle("app")}, load_active_session);
   // A fresh evening session's written form, as a JSON string; neither held nor stored.
-  room.async("debug_session_type", {}, [k](Call&) -> Result<std::string> {
+  room.async("debug_session_type", shell::handle([k]() -> Result<std::string> {
     return json::quote(write_session(new_session(SessionType::Evening, *k)));
-  });
+  }));
 }
 
 }  // namespace halvo::lumen_day

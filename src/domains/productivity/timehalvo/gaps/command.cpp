@@ -44,8 +44,8 @@ void register_gap_commands(shell::Dispatcher& d, const time::Clock& clock, const
   const ShortfallSource with_config = [k, c] { return dashboard::compute_shortfalls_with_config(*k, *c); };
   const ShortfallSource dashboard_source = [k, c] { return dashboard::compute_shortfalls(*k, *c); };
 
-  room.async("auto_detect_tracking_gaps", {}, [k, c](shell::Call&) { return value_answer(detect_tracking_gap(*c, *k)); });
-  room.async("debug_tracking_status", {}, [k, c](shell::Call&) { return value_answer(debug_tracking_status(*c, *k)); });
+  room.async("auto_detect_tracking_gaps", shell::handle([k, c]() { return value_answer(detect_tracking_gap(*c, *k)); }));
+  room.async("debug_tracking_status", shell::handle([k, c]() { return value_answer(debug_tracking_status(*c, *k)); }));
   room.async("preview_tracking_gaps", {app_handle("appHandle"), arg("request")}, with_request<FillGapsRequest>([with_config](const FillGapsRequest& r) {
            return preview_tracking_gaps(r, read_once(with_config));
          }));

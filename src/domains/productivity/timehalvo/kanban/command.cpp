@@ -12,25 +12,16 @@ namespace halvo::kanban {
 
 void register_kanban_commands(shell::Dispatcher& d, const time::Clock& clock) {
   shell::Room room(d, dashboard::kTimeBudget);
-  using namespace shell::params;
   const time::Clock* k = &clock;
-  room.sync("get_top_tasks_by_aspect", {arg("tasks")}, [k](shell::Call& call) -> Result<std::string> {
-    auto tasks = call.arg<std::vector<TopTaskInput>>("tasks");
-    if (!tasks) return fail(std::move(tasks.error()));
-    return json::to_text(top_tasks_by_aspect(*tasks, time::today_local(*k)));
-  });
-  room.sync("get_grouped_aspect_tasks", {arg("tasks")}, [](shell::Call& call) -> Result<std::string> {
-    auto tasks = call.arg<std::vector<GroupedTaskInput>>("tasks");
-    if (!tasks) return fail(std::move(tasks.error()));
-    return json::to_text(group_by_aspect(*tasks));
-  });
-  room.sync("get_matched_chunk_tasks", {arg("chunks"), arg("tasks")}, [](shell::Call& call) -> Result<std::string> {
-    auto chunks = call.arg<std::vector<MatchChunk>>("chunks");
-    if (!chunks) return fail(std::move(chunks.error()));
-    auto tasks = call.arg<std::vector<MatchTaskInput>>("tasks");
-    if (!tasks) return fail(std::move(tasks.error()));
-    return json::to_text(match_chunk_tasks(*chunks, *tasks));
-  });
+  room.sync("get_top_tasks_by_aspect", shell::handle([k](std::vector<TopTaskInput> tasks) -> Result<std::string> {
+    return json::to_text(top_tasks_by_aspect(tasks, time::today_local(*k)));
+  }, {"tasks"}));
+  room.sync("get_grouped_aspect_tasks", shell::handle([](std::vector<GroupedTaskInput> tasks) -> Result<std::string> {
+    return json::to_text(group_by_aspect(tasks));
+  }, {"tasks"}));
+  room.sync("get_matched_chunk_tasks", shell::handle([](std::vector<MatchChunk> chunks, std::vector<MatchTaskInput> tasks) -> Result<std::string> {
+    return json::to_text(match_chunk_tasks(chunks, tasks));
+  }, {"chunks", "tasks"}));
 }
 
 }  // namespace halvo::kanban

@@ -57,17 +57,10 @@ void register_tracking_commands(shell::Dispatcher& d) {
     return session_answer(insert_tracking_session(std::move(workspace), std::move(aspect), std::move(start_time),
                                                   *minutes, std::move(*notes)));
   });
-  room.async("update_tracking_session", {app_handle("app"), opt("id"), arg("endTime"), opt("notes")}, [](shell::Call& call) -> Result<std::string> {
-    auto id = call.opt<std::string>("id");
-    if (!id) return fail(std::move(id.error()));
-    auto end_time = call.arg<std::string>("endTime");
-    if (!end_time) return fail(std::move(end_time.error()));
-    auto notes = call.opt<std::string>("notes");
-    if (!notes) return fail(std::move(notes.error()));
-    return text_answer(update_tracking_session(std::move(*id), std::move(*end_time), std::move(*notes)));
-  });
-  room.async("fetch_tracking_sessions", {app_handle("app")},
-             [](shell::Call&) -> Result<std::string> { return text_answer(fetch_tracking_sessions()); });
+  room.async("update_tracking_session", shell::handle([](shell::App&, std::optional<std::string> id, std::string end_time, std::optional<std::string> notes) -> Result<std::string> {
+    return text_answer(update_tracking_session(std::move(id), std::move(end_time), std::move(notes)));
+  }, {"app", "id", "endTime", "notes"}));
+  room.async("fetch_tracking_sessions", shell::handle([](shell::App&) -> Result<std::string> { return text_answer(fetch_tracking_sessions()); }, {"app"}));
 }
 
 }  // namespace halvo::time_tracking

@@ -38,13 +38,10 @@ void register_switchbot_commands(shell::Dispatcher& d) {
   bind_getter(room, "get_switchbot_token", kTokenKey);
   bind_setter(room, "set_switchbot_secret", "secret", kSecretKey);
   bind_getter(room, "get_switchbot_secret", kSecretKey);
-  room.async("fetch_switchbot_devices", {app_handle("app")},
-             [](shell::Call&) -> Result<std::string> { return shell::answer_result(fetch_switchbot_devices()); });
-  room.async("fetch_switchbot_device_status", {app_handle("app"), arg("deviceId")}, [](shell::Call& call) -> Result<std::string> {
-    auto id = call.arg<std::string>("deviceId");
-    if (!id) return fail(std::move(id.error()));
-    return shell::answer_result(fetch_switchbot_device_status(*id));
-  });
+  room.async("fetch_switchbot_devices", shell::handle([](shell::App&) -> Result<std::string> { return shell::answer_result(fetch_switchbot_devices()); }, {"app"}));
+  room.async("fetch_switchbot_device_status", shell::handle([](shell::App&, std::string id) -> Result<std::string> {
+    return shell::answer_result(fetch_switchbot_device_status(id));
+  }, {"app", "deviceId"}));
 }
 
 }  // namespace halvo::switchbot

@@ -53,10 +53,7 @@ void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_p
   using namespace shell::params;
   // Made on the first call, so that start-up never waits for the parser registries.
   auto get = [service]() { return service ? service : process_code_quality_service(); };
-  room.async(
-      "get_code_quality_status", {},
-      [get](Call&) -> Result<std::string> { return shell::answer(get()->check_tool_availability()); },
-      shell::Lane::blocking);
+  room.async("get_code_quality_status", shell::handle([get]() -> Result<std::string> { return shell::answer(get()->check_tool_availability()); }), shell::Lane::blocking);
   // A run named by its `command` argument.
   auto run = [get](auto body) {
     return [get, body](Call& call) -> Result<std::string> {
@@ -67,17 +64,12 @@ void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_p
   };
   room.async("run_backend_analysis", {arg("command")}, run(backend_analysis), shell::Lane::blocking);
   room.async("run_frontend_analysis", {arg("command")}, run(frontend_analysis), shell::Lane::blocking);
-  room.async(
-      "run_full_analysis", {}, [get](Call&) -> Result<std::string> { return shell::answer(full_analysis(*get())); },
-      shell::Lane::blocking);
-  room.async("get_parser_config", {},
-             [get](Call&) -> Result<std::string> { return shell::answer(get()->read_parser_config()); });
-  room.async("update_parser_config", {arg("config")}, [get](Call& call) -> Result<std::string> {
-    auto config = call.arg<ParserConfig>("config");
-    if (!config) return fail(config.error());
-    get()->replace_parser_config(std::move(*config));
+  room.async("run_full_analysis", shell::handle([get]() -> Result<std::string> { return shell::answer(full_analysis(*get())); }), shell::Lane::blocking);
+  room.async("get_parser_config", shell::handle([get]() -> Result<std::string> { return shell::answer(get()->read_parser_config()); }));
+  room.async("update_parser_config", shell::handle([get](ParserConfig config) -> Result<std::string> {
+    get()->replace_parser_config(std::move(config));
     return shell::answer();
-  });
+  }, {"config"}));
 }
 
 }  // namespace halvo::code_quality

@@ -178,56 +178,42 @@ Result<std::string> get_file_count(Call& call) {
   return shell::answer(out);
 }
 
-Result<std::string> stop_analysis(Call&) {
+Result<std::string> stop_analysis() {
   const bool stopped = scalability_cancel_slot().request_stop();
   json::OrderedValue out = {
       {"success", stopped}, {"message", stopped ? "Analysis cancellation requested" : "No analysis running"}};
   return shell::answer(out);
 }
 
-Result<std::string> load_default_configuration(Call&) { return shell::answer(default_scalability_configuration()); }
+Result<std::string> load_default_configuration() { return shell::answer(default_scalability_configuration()); }
 
-Result<std::string> load_configuration(Call&) { return shell::answer_result(load_scalability_configuration_file()); }
+Result<std::string> load_configuration() { return shell::answer_result(load_scalability_configuration_file()); }
 
 Result<std::string> done(Status s) {
   if (!s) return fail(s.error());
   return shell::answer();
 }
 
-Result<std::string> save_configuration(Call& call) {
-  auto configuration = call.arg<ScalabilityConfiguration>("configuration");
-  if (!configuration) return fail(configuration.error());
-  return done(write_scalability_config_file(*configuration));
+Result<std::string> save_configuration(ScalabilityConfiguration configuration) {
+  return done(write_scalability_config_file(configuration));
 }
 
-Result<std::string> reset_configuration(Call&) { return done(remove_scalability_config_file()); }
+Result<std::string> reset_configuration() { return done(remove_scalability_config_file()); }
 
-Result<std::string> export_configuration(Call& call) {
-  auto filename = call.arg<std::string>("filename");
-  if (!filename) return fail(filename.error());
-  auto configuration = call.arg<ScalabilityConfiguration>("configuration");
-  if (!configuration) return fail(configuration.error());
-  return done(write_scalability_export(*filename, json::to_pretty_text(*configuration)));
+Result<std::string> export_configuration(std::string filename, ScalabilityConfiguration configuration) {
+  return done(write_scalability_export(filename, json::to_pretty_text(configuration)));
 }
 
-Result<std::string> import_configuration(Call& call) {
-  auto file = call.arg<std::string>("filePath");
-  if (!file) return fail(file.error());
-  return shell::answer_result(import_scalability_configuration(*file));
+Result<std::string> import_configuration(std::string file) {
+  return shell::answer_result(import_scalability_configuration(file));
 }
 
-Result<std::string> export_analysis_results(Call& call) {
-  auto filename = call.arg<std::string>("filename");
-  if (!filename) return fail(filename.error());
-  auto data = call.arg<std::string>("data");
-  if (!data) return fail(data.error());
-  return done(write_scalability_export(*filename, *data));
+Result<std::string> export_analysis_results(std::string filename, std::string data) {
+  return done(write_scalability_export(filename, data));
 }
 
-Result<std::string> generate_report(Call& call) {
-  auto results = call.arg<ScalabilityResult>("results");
-  if (!results) return fail(results.error());
-  return shell::answer(render_scalability_report(*results));
+Result<std::string> generate_report(ScalabilityResult results) {
+  return shell::answer(render_scalability_report(results));
 }
 
 }  // namespace
@@ -238,15 +224,15 @@ void register_scalability_commands(shell::Dispatcher& d) {
   // The analysis reads whole trees and keeps its worker for the whole run.
   room.async("analyze_code_scalability_command", {arg("targetPath"), arg("includePatterns"), arg("excludePatterns"), arg("analysisMethods"), arg("similarityThreshold"), arg("maxFileSize"), arg("includeNodeModules"), arg("analyzeTs"), arg("analyzeRust"), arg("analyzeOther"), window("window")}, analyze_code_scalability, shell::Lane::blocking);
   room.async("get_file_count_command", {arg("targetPath"), arg("includePatterns"), arg("excludePatterns"), arg("includeNodeModules"), arg("analyzeTs"), arg("analyzeRust"), arg("analyzeOther")}, get_file_count, shell::Lane::blocking);
-  room.async("stop_analysis_command", {}, stop_analysis);
-  room.sync("load_default_scalability_configuration", {}, load_default_configuration);
-  room.sync("load_scalability_configuration", {}, load_configuration);
-  room.sync("save_scalability_configuration", {arg("configuration")}, save_configuration);
-  room.sync("reset_scalability_configuration", {}, reset_configuration);
-  room.sync("export_configuration", {arg("filename"), arg("configuration")}, export_configuration);
-  room.sync("import_configuration", {arg("filePath")}, import_configuration);
-  room.sync("export_analysis_results_command", {arg("filename"), arg("data")}, export_analysis_results);
-  room.sync("generate_scalability_report_command", {arg("results")}, generate_report);
+  room.async("stop_analysis_command", shell::handle(&stop_analysis));
+  room.sync("load_default_scalability_configuration", shell::handle(&load_default_configuration));
+  room.sync("load_scalability_configuration", shell::handle(&load_configuration));
+  room.sync("save_scalability_configuration", shell::handle(&save_configuration, {"configuration"}));
+  room.sync("reset_scalability_configuration", shell::handle(&reset_configuration));
+  room.sync("export_configuration", shell::handle(&export_configuration, {"filename", "configuration"}));
+  room.sync("import_configuration", shell::handle(&import_configuration, {"filePath"}));
+  room.sync("export_analysis_results_command", shell::handle(&export_analysis_results, {"filename", "data"}));
+  room.sync("generate_scalability_report_command", shell::handle(&generate_report, {"results"}));
 }
 
 }  // namespace halvo::code_scalability

@@ -168,7 +168,7 @@ Result<std::string> analyze_git_repository(Call& call) {
   return json::write(answer);
 }
 
-Result<std::string> diagnose(Call&) { return diagnose_git_environment_json(); }
+Result<std::string> diagnose() { return diagnose_git_environment_json(); }
 
 }  // namespace
 
@@ -217,7 +217,7 @@ void bind_tag_commands(shell::Dispatcher& d) {
   room.async("delete_git_tag", {arg("tagName"), opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, delete_git_tag, shell::Lane::blocking);
   room.async("preview_git_tag_operations", {opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, preview_git_tag_operations, shell::Lane::blocking);
   room.async("analyze_git_repository", {opt("supabaseUrl"), opt("supabaseKey"), opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, analyze_git_repository, shell::Lane::blocking);
-  room.async("diagnose_git_environment", {}, diagnose, shell::Lane::blocking);
+  room.async("diagnose_git_environment", shell::handle(&diagnose), shell::Lane::blocking);
 }
 
 }  // namespace halvo::tags

@@ -21,10 +21,8 @@ Result<bool> done(const Status& s) {
   return true;
 }
 
-Result<std::string> execute_postbuild(Call& call) {
-  auto request = call.arg<BuildRequest>("request");
-  if (!request) return fail(request.error());
-  return shell::answer_envelope(run_postbuild(*request));
+Result<std::string> execute_postbuild(BuildRequest request, shell::App&) {
+  return shell::answer_envelope(run_postbuild(request));
 }
 
 Result<std::string> generate_build_updater_config(Call& call) {
@@ -40,35 +38,27 @@ Result<std::string> generate_build_updater_config(Call& call) {
   return shell::answer_envelope_ok(std::string("Updater configuration generated successfully"));
 }
 
-Result<std::string> get_build_service_status(Call& call) {
-  auto stage = call.arg<std::string>("stage");
-  if (!stage) return fail(stage.error());
-  auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
-  auto progress = call.arg<float>("progress");
-  if (!progress) return fail(progress.error());
-  return shell::answer_envelope_ok(build_status_record(stage_from_text(*stage), std::move(*message), *progress));
+Result<std::string> get_build_service_status(std::string stage, std::string message, float progress) {
+  return shell::answer_envelope_ok(build_status_record(stage_from_text(stage), std::move(message), progress));
 }
 
-Result<std::string> get_default_build_service_config(Call&) {
+Result<std::string> get_default_build_service_config() {
   auto config = default_build_config();
   if (auto version = find_shell_config_version()) config.version = std::move(*version);
   return shell::answer_envelope_ok(std::move(config));
 }
 
-Result<std::string> read_build_version_from_vessa(Call&) { return shell::answer_envelope(find_shell_config_version()); }
+Result<std::string> read_build_version_from_vessa() { return shell::answer_envelope(find_shell_config_version()); }
 
-Result<std::string> validate_build_service_config(Call& call) {
-  auto config = call.arg<BuildConfig>("config");
-  if (!config) return fail(config.error());
-  return shell::answer_envelope(done(validate_build_config(*config)));
+Result<std::string> validate_build_service_config(BuildConfig config) {
+  return shell::answer_envelope(done(validate_build_config(config)));
 }
 
-Result<std::string> validate_build_platform(Call&) { return shell::answer_envelope(done(check_postbuild_platform())); }
+Result<std::string> validate_build_platform() { return shell::answer_envelope(done(check_postbuild_platform())); }
 
-Result<std::string> get_build_platform_info(Call&) { return shell::answer_envelope_ok(build_platform_info()); }
+Result<std::string> get_build_platform_info() { return shell::answer_envelope_ok(build_platform_info()); }
 
-Result<std::string> get_supported_build_platforms(Call&) { return shell::answer_envelope_ok(supported_build_platforms()); }
+Result<std::string> get_supported_build_platforms() { return shell::answer_envelope_ok(supported_build_platforms()); }
 
 }  // namespace
 
@@ -76,15 +66,15 @@ void bind_build_config_commands(shell::Dispatcher& d) {
   shell::Room room(d, cleanup::kCleanupAndBuild);
   using namespace shell::params;
   // The run may build the application: a long child stays off the shared workers.
-  room.async("execute_postbuild", {arg("request"), app_handle("app")}, execute_postbuild, shell::Lane::blocking);
+  room.async("execute_postbuild", shell::handle(&execute_postbuild, {"request", "app"}), shell::Lane::blocking);
   room.async("generate_build_updater_config", {arg("version"), arg("bundleDir"), arg("updaterUrl"), arg("platform"), arg("outputPath")}, generate_build_updater_config);
-  room.async("get_build_service_status", {arg("stage"), arg("message"), arg("progress")}, get_build_service_status);
-  room.async("get_default_build_service_config", {}, get_default_build_service_config);
-  room.async("read_build_version_from_vessa", {}, read_build_version_from_vessa);
-  room.async("validate_build_service_config", {arg("config")}, validate_build_service_config);
-  room.async("validate_build_platform", {}, validate_build_platform);
-  room.async("get_build_platform_info", {}, get_build_platform_info);
-  room.async("get_supported_build_platforms", {}, get_supported_build_platforms);
+  room.async("get_build_service_status", shell::handle(&get_build_service_status, {"stage", "message", "progress"}));
+  room.async("get_default_build_service_config", shell::handle(&get_default_build_service_config));
+  room.async("read_build_version_from_vessa", shell::handle(&read_build_version_from_vessa));
+  room.async("validate_build_service_config", shell::handle(&validate_build_service_config, {"config"}));
+  room.async("validate_build_platform", shell::handle(&validate_build_platform));
+  room.async("get_build_platform_info", shell::handle(&get_build_platform_info));
+  room.async("get_supported_build_platforms", shell::handle(&get_supported_build_platforms));
 }
 
 }  // namespace halvo::build

@@ -11,47 +11,33 @@
 namespace halvo::build {
 namespace {
 
-using shell::Call;
-
 Result<bool> file_done(const Status& s) {
   if (!s) return fail(s.error());
   return true;
 }
 
-Result<std::string> validate_build_file(Call& call) {
-  auto path = call.arg<std::string>("filePath");
-  if (!path) return fail(path.error());
-  return shell::answer_envelope(file_done(validate_readable_file(*path)));
+Result<std::string> validate_build_file(std::string path) {
+  return shell::answer_envelope(file_done(validate_readable_file(path)));
 }
 
-Result<std::string> get_build_file_size(Call& call) {
-  auto path = call.arg<std::string>("filePath");
-  if (!path) return fail(path.error());
-  return shell::answer_envelope(file_size_of(*path));
+Result<std::string> get_build_file_size(std::string path) {
+  return shell::answer_envelope(file_size_of(path));
 }
 
-Result<std::string> ensure_build_directory_exists(Call& call) {
-  auto path = call.arg<std::string>("dirPath");
-  if (!path) return fail(path.error());
-  if (auto allowed = confine_build_write(*path); !allowed)
+Result<std::string> ensure_build_directory_exists(std::string path) {
+  if (auto allowed = confine_build_write(path); !allowed)
     return shell::answer_envelope(
-        Result<bool>(fail("Failed to create directory " + text::quoted_start(*path) + ": " + allowed.error())));
-  return shell::answer_envelope(file_done(ensure_directory(*path)));
+        Result<bool>(fail("Failed to create directory " + text::quoted_start(path) + ": " + allowed.error())));
+  return shell::answer_envelope(file_done(ensure_directory(path)));
 }
 
-Result<std::string> clean_build_directory(Call& call) {
-  auto dir = call.arg<std::string>("dirPath");
-  if (!dir) return fail(dir.error());
-  auto keep = call.arg<std::vector<std::string>>("excludeItems");
-  if (!keep) return fail(keep.error());
-  return shell::answer_envelope(clean_directory(*dir, *keep));
+Result<std::string> clean_build_directory(std::string dir, std::vector<std::string> keep) {
+  return shell::answer_envelope(clean_directory(dir, keep));
 }
 
-Result<std::string> copy_build_files(Call& call) {
-  auto files = call.arg<std::vector<std::vector<std::string>>>("files");
-  if (!files) return fail(files.error());
+Result<std::string> copy_build_files(shell::Call& call, std::vector<std::vector<std::string>> files) {
   std::vector<CopyPair> pairs;
-  for (auto& pair : *files) {
+  for (auto& pair : files) {
     if (pair.size() != 2)
       return fail(shell::invalid_args_text(call.command(), "files",
                                            "invalid length " + std::to_string(pair.size()) +
@@ -65,12 +51,11 @@ Result<std::string> copy_build_files(Call& call) {
 
 void bind_build_file_commands(shell::Dispatcher& d) {
   shell::Room room(d, cleanup::kCleanupAndBuild);
-  using namespace shell::params;
-  room.async("validate_build_file", {arg("filePath")}, validate_build_file);
-  room.async("get_build_file_size", {arg("filePath")}, get_build_file_size);
-  room.async("ensure_build_directory_exists", {arg("dirPath")}, ensure_build_directory_exists);
-  room.async("clean_build_directory", {arg("dirPath"), arg("excludeItems")}, clean_build_directory);
-  room.async("copy_build_files", {arg("files")}, copy_build_files);
+  room.async("validate_build_file", shell::handle(&validate_build_file, {"filePath"}));
+  room.async("get_build_file_size", shell::handle(&get_build_file_size, {"filePath"}));
+  room.async("ensure_build_directory_exists", shell::handle(&ensure_build_directory_exists, {"dirPath"}));
+  room.async("clean_build_directory", shell::handle(&clean_build_directory, {"dirPath", "excludeItems"}));
+  room.async("copy_build_files", shell::handle(&copy_build_files, {"files"}));
 }
 
 }  // namespace halvo::build

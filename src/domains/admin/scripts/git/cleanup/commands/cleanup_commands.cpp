@@ -57,7 +57,7 @@ Result<std::string> update_gitignore_command(Call& call) {
   return shell::answer_result(append_gitignore_patterns(*patterns, *use_template, *type));
 }
 
-Result<std::string> get_system_info_command(Call&) { return shell::answer_result(get_system_info()); }
+Result<std::string> get_system_info_command() { return shell::answer_result(get_system_info()); }
 
 Result<std::string> execute_step_command(Call& call) {
   CLEANUP_ARG(step, CleanupOption, "step");
@@ -121,7 +121,7 @@ void bind_cleanup_repository_commands(shell::Dispatcher& dispatcher) {
   room.async("validate_cleanup_options", {arg("options"), state("state")}, validate_command, blocking);
   room.async("commit_changes", {arg("trackedFilesCount"), arg("patterns")}, commit_changes_command, blocking);
   room.async("update_gitignore", {arg("missingPatterns"), opt("projectType"), arg("useTemplate")}, update_gitignore_command, blocking);
-  room.async("get_system_info", {}, get_system_info_command, blocking);
+  room.async("get_system_info", shell::handle(&get_system_info_command), blocking);
   room.async("execute_cleanup_step", {arg("step"), arg("options"), state("state")}, execute_step_command, blocking);
   room.async("remove_from_index", {arg("patterns"), arg("filesMap")}, remove_from_index_command, blocking);
   room.async("push_changes", {state("state")}, push_changes_command, blocking);

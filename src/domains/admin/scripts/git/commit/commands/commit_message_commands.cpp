@@ -18,7 +18,6 @@
 namespace halvo::commit {
 
 using shell::Arg;
-using shell::Opt;
 using Strings = std::vector<std::string>;
 
 struct CommitTypeSummary {
@@ -44,56 +43,44 @@ using shell::Call;
 
 // --- chat settings and the chat-model message ---
 
-Result<std::string> get_chatgpt_config_cmd(Call&) {
+Result<std::string> get_chatgpt_config_cmd(shell::App&) {
   auto config = read_chatgpt_config();
   if (!config) return fail(config.error());
   return json::to_text(*config);
 }
 
-Result<std::string> save_chatgpt_config_cmd(Call& call) {
-  auto config = call.arg<ChatGPTConfig>("config");
-  if (!config) return fail(config.error());
-  if (auto saved = save_chatgpt_config(*config); !saved) return fail(saved.error());
+Result<std::string> save_chatgpt_config_cmd(shell::App&, ChatGPTConfig config) {
+  if (auto saved = save_chatgpt_config(config); !saved) return fail(saved.error());
   return std::string("null");
 }
 
-Result<std::string> get_available_models(Call&) {
+Result<std::string> get_available_models() {
   return shell::answer_envelope_ok(available_ai_models(AiProvider::OpenAI));  // the chat models are the OpenAI ones
 }
 
-Result<std::string> generate_chatgpt_commit_message_cmd(Call& call) {
-  auto args = call.read(Arg<Strings>{"selectedFiles"}, Arg<Strings>{"availableCommitTypes"},
-                        Arg<Strings>{"availableScopes"}, Opt<bool>{"forceBody"});
-  if (!args) return fail(args.error());
-  auto& [selected, types, scopes, force_body] = *args;
+Result<std::string> generate_chatgpt_commit_message_cmd(shell::App&, Strings selected, Strings types, Strings scopes, std::optional<bool> force_body) {
   auto message = generate_chatgpt_commit_message(selected, types, scopes, force_body.value_or(false));
   if (!message) return fail(message.error());
   return json::quote(*message);
 }
 
-Result<std::string> test_chatgpt_connection_cmd(Call& call) {
-  auto config = call.arg<ChatGPTConfig>("config");
-  if (!config) return fail(config.error());
-  return json::to_text(test_chatgpt_connection(*config));
+Result<std::string> test_chatgpt_connection_cmd(ChatGPTConfig config) {
+  return json::to_text(test_chatgpt_connection(config));
 }
 
 // --- commit options and usage ---
 
-Result<std::string> get_commit_config(Call&) {
+Result<std::string> get_commit_config() {
   // The key of the environment stays in the back end: no command takes it from here.
   return shell::answer_envelope_ok(release::CommitConfig{std::nullopt, "gpt-3.5-turbo", "German", "English", "conventional", 72,
                                            true, true, true, true, true});
 }
 
-Result<std::string> update_commit_config(Call& call) {
-  auto config = call.arg<release::CommitConfig>("config");
-  if (!config) return fail(config.error());
+Result<std::string> update_commit_config(release::CommitConfig config) {
   return shell::answer_envelope_done();
 }
 
-Result<std::string> get_openai_usage_stats(Call& call) {
-  auto key = call.arg<std::string>("apiKey");
-  if (!key) return fail(key.error());
+Result<std::string> get_openai_usage_stats(std::string key) {
   return fail("OpenAI usage figures are not available");
 }
 
@@ -131,10 +118,7 @@ Result<std::string> analyze_changes(Call& call) {
 
 // --- AI commits ---
 
-Result<std::string> create_commit_with_ai_cmd(Call& call) {
-  auto args = call.read(Arg<Strings>{"files"}, Arg<release::CommitConfig>{"config"}, Arg<AiServiceConfig>{"aiConfig"});
-  if (!args) return fail(args.error());
-  auto& [files, config, ai] = *args;
+Result<std::string> create_commit_with_ai_cmd(Strings files, release::CommitConfig config, AiServiceConfig ai) {
   return shell::answer_envelope(create_commit_with_ai(files, ai));
 }
 
@@ -144,49 +128,35 @@ Result<std::string> generate_ai_commit_message(Call& call) {
   return shell::answer_envelope_ok(join_bullet_points(std::get<0>(*args), "feat"));
 }
 
-Result<std::string> validate_ai_config(Call& call) {
-  auto ai = call.arg<AiServiceConfig>("aiConfig");
-  if (!ai) return fail(ai.error());
-  auto checked = check_ai_service_config(*ai);
+Result<std::string> validate_ai_config(AiServiceConfig ai) {
+  auto checked = check_ai_service_config(ai);
   return shell::answer_envelope(checked ? Result<bool>(true) : Result<bool>(fail(checked.error())));
 }
 
-Result<std::string> get_available_ai_models(Call& call) {
-  auto provider = call.arg<AiProvider>("provider");
-  if (!provider) return fail(provider.error());
-  return shell::answer_envelope_ok(available_ai_models(*provider));
+Result<std::string> get_available_ai_models(AiProvider provider) {
+  return shell::answer_envelope_ok(available_ai_models(provider));
 }
 
 // --- conventional-commit helpers ---
 
-Result<std::string> format_conventional_commit(Call& call) {
-  auto args = call.read(Arg<std::string>{"commitType"}, Opt<std::string>{"scope"}, Arg<std::string>{"description"},
-                        Arg<bool>{"breaking"});
-  if (!args) return fail(args.error());
-  auto& [type, scope, description, breaking] = *args;
+Result<std::string> format_conventional_commit(std::string type, std::optional<std::string> scope, std::string description, bool breaking) {
   return shell::answer_envelope_ok(format_conventional_header(type, scope, description));
 }
 
-Result<std::string> parse_commit_message(Call& call) {
-  auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
-  return shell::answer_envelope_ok(release::ChangeEntry{"abc123", *message, release::ChangeType::Chore, std::nullopt, "Change",
+Result<std::string> parse_commit_message(std::string message) {
+  return shell::answer_envelope_ok(release::ChangeEntry{"abc123", message, release::ChangeType::Chore, std::nullopt, "Change",
                                           "Developer", "2024-01-01"});
 }
 
-Result<std::string> detect_commit_type_cmd(Call& call) {
-  auto points = call.arg<std::vector<std::string>>("bulletPoints");
-  if (!points) return fail(points.error());
-  return shell::answer_envelope_ok(detect_commit_type(*points));
+Result<std::string> detect_commit_type_cmd(std::vector<std::string> points) {
+  return shell::answer_envelope_ok(detect_commit_type(points));
 }
 
-Result<std::string> detect_scope_cmd(Call& call) {
-  auto files = call.arg<std::vector<std::string>>("changedFiles");
-  if (!files) return fail(files.error());
-  return shell::answer_envelope_ok(detect_scope(*files));
+Result<std::string> detect_scope_cmd(std::vector<std::string> files) {
+  return shell::answer_envelope_ok(detect_scope(files));
 }
 
-Result<std::string> get_commit_types(Call&) {
+Result<std::string> get_commit_types() {
   std::vector<CommitTypeSummary> out;
   auto types = load_all_commit_types();
   for (const auto& t : types ? *types : default_commit_types())
@@ -194,10 +164,8 @@ Result<std::string> get_commit_types(Call&) {
   return shell::answer_envelope_ok(std::move(out));
 }
 
-Result<std::string> generate_commit_message(Call& call) {
-  auto request = call.arg<CommitGenerationRequest>("request");
-  if (!request) return fail(request.error());
-  return shell::answer_envelope_ok(generate_rule_based_message(*request));
+Result<std::string> generate_commit_message(CommitGenerationRequest request) {
+  return shell::answer_envelope_ok(generate_rule_based_message(request));
 }
 
 }  // namespace
@@ -205,28 +173,28 @@ Result<std::string> generate_commit_message(Call& call) {
 void register_commit_message_commands(shell::Dispatcher& d) {
   shell::Room room(d, kCommitMessages);
   using namespace shell::params;
-  room.async("get_chatgpt_config", {app_handle("app")}, get_chatgpt_config_cmd);
-  room.async("save_chatgpt_config", {app_handle("app"), arg("config")}, save_chatgpt_config_cmd);
-  room.async("get_available_models", {}, get_available_models);
-  room.async("generate_chatgpt_commit_message", {app_handle("app"), arg("selectedFiles"), arg("availableCommitTypes"), arg("availableScopes"), opt("forceBody")}, generate_chatgpt_commit_message_cmd);
-  room.async("test_chatgpt_connection", {arg("config")}, test_chatgpt_connection_cmd);
-  room.async("get_commit_config", {}, get_commit_config);
-  room.async("update_commit_config", {arg("config")}, update_commit_config);
-  room.async("get_openai_usage_stats", {arg("apiKey")}, get_openai_usage_stats);
+  room.async("get_chatgpt_config", shell::handle(&get_chatgpt_config_cmd, {"app"}));
+  room.async("save_chatgpt_config", shell::handle(&save_chatgpt_config_cmd, {"app", "config"}));
+  room.async("get_available_models", shell::handle(&get_available_models));
+  room.async("generate_chatgpt_commit_message", shell::handle(&generate_chatgpt_commit_message_cmd, {"app", "selectedFiles", "availableCommitTypes", "availableScopes", "forceBody"}));
+  room.async("test_chatgpt_connection", shell::handle(&test_chatgpt_connection_cmd, {"config"}));
+  room.async("get_commit_config", shell::handle(&get_commit_config));
+  room.async("update_commit_config", shell::handle(&update_commit_config, {"config"}));
+  room.async("get_openai_usage_stats", shell::handle(&get_openai_usage_stats, {"apiKey"}));
   room.async("generate_commit_message_ai", {arg("bulletPoints"), arg("commitType"), arg("changedFiles")}, generate_commit_message_ai);
   room.async("build_analysis_prompt", {arg("bulletPoints"), arg("commitType"), arg("changedFiles")}, build_analysis_prompt);
   room.async("analyze_changes", {arg("bulletPoints"), arg("commitType"), arg("changedFiles")}, analyze_changes);
-  room.async("create_commit_with_ai", {arg("files"), arg("config"), arg("aiConfig")}, create_commit_with_ai_cmd);
+  room.async("create_commit_with_ai", shell::handle(&create_commit_with_ai_cmd, {"files", "config", "aiConfig"}));
   room.async("generate_ai_commit_message", {arg("files"), arg("aiConfig")}, generate_ai_commit_message);
-  room.async("validate_ai_config", {arg("aiConfig")}, validate_ai_config);
-  room.async("get_available_ai_models", {arg("provider")}, get_available_ai_models);
-  room.async("format_conventional_commit", {arg("commitType"), opt("scope"), arg("description"), arg("breaking")}, format_conventional_commit);
-  room.async("format_conventional_commit_ai", {arg("commitType"), opt("scope"), arg("description"), arg("breaking")}, format_conventional_commit);
-  room.async("parse_commit_message", {arg("message")}, parse_commit_message);
-  room.async("detect_commit_type", {arg("bulletPoints")}, detect_commit_type_cmd);
-  room.async("detect_scope", {arg("changedFiles")}, detect_scope_cmd);
-  room.async("get_commit_types", {}, get_commit_types);
-  room.async("generate_commit_message", {arg("request")}, generate_commit_message);
+  room.async("validate_ai_config", shell::handle(&validate_ai_config, {"aiConfig"}));
+  room.async("get_available_ai_models", shell::handle(&get_available_ai_models, {"provider"}));
+  room.async("format_conventional_commit", shell::handle(&format_conventional_commit, {"commitType", "scope", "description", "breaking"}));
+  room.async("format_conventional_commit_ai", shell::handle(&format_conventional_commit, {"commitType", "scope", "description", "breaking"}));
+  room.async("parse_commit_message", shell::handle(&parse_commit_message, {"message"}));
+  room.async("detect_commit_type", shell::handle(&detect_commit_type_cmd, {"bulletPoints"}));
+  room.async("detect_scope", shell::handle(&detect_scope_cmd, {"changedFiles"}));
+  room.async("get_commit_types", shell::handle(&get_commit_types));
+  room.async("generate_commit_message", shell::handle(&generate_commit_message, {"request"}));
 }
 
 }  // namespace halvo::commit

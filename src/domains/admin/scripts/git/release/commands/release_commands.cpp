@@ -12,20 +12,12 @@ namespace halvo::release {
 
 namespace {
 
-using shell::Call;
-
-Result<std::string> execute_release(Call& call) {
-  auto config = call.arg<ReleaseConfig>("config");
-  if (!config) return fail(config.error());
-  return shell::answer_envelope(run_release(*config));
+Result<std::string> execute_release(ReleaseConfig config) {
+  return shell::answer_envelope(run_release(config));
 }
 
-Result<std::string> create_smart_commit_command(Call& call) {
-  auto message = call.arg<std::string>("message");
-  if (!message) return fail(message.error());
-  auto auto_stage = call.arg<bool>("autoStage");
-  if (!auto_stage) return fail(auto_stage.error());
-  auto outcome = create_smart_commit(*message, *auto_stage);
+Result<std::string> create_smart_commit_command(std::string message, bool auto_stage) {
+  auto outcome = create_smart_commit(message, auto_stage);
   return shell::answer(json::CommandResponse<>{outcome.success, std::nullopt, std::move(outcome.error)});
 }
 
@@ -35,9 +27,8 @@ Result<std::string> create_smart_commit_command(Call& call) {
 // stay off the shared workers.
 void bind_release_run_commands(shell::Dispatcher& dispatcher) {
   shell::Room room(dispatcher, kReleaseFlow);
-  using namespace shell::params;
-  room.async("execute_release", {arg("config")}, execute_release, shell::Lane::blocking);
-  room.async("create_smart_commit", {arg("message"), arg("autoStage")}, create_smart_commit_command, shell::Lane::blocking);
+  room.async("execute_release", shell::handle(&execute_release, {"config"}), shell::Lane::blocking);
+  room.async("create_smart_commit", shell::handle(&create_smart_commit_command, {"message", "autoStage"}), shell::Lane::blocking);
 }
 
 }  // namespace halvo::release

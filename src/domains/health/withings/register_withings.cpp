@@ -16,7 +16,6 @@
 namespace halvo::withings {
 namespace {
 
-using shell::Call;
 using Answer = Result<std::string>;
 
 Answer null_or_error(Status s) {
@@ -44,111 +43,84 @@ Result<std::shared_ptr<db::Pool>> pool_for_command() {
 
 void bind_link_commands(shell::Dispatcher& d) {
   shell::Room room(d, kWithings);
-  using namespace shell::params;
-  room.async("set_withings_oauth_state", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
-    auto request = call.arg<OAuthStateRequest>("request");
-    if (!request) return fail(std::move(request.error()));
-    return null_or_error(save_withings_oauth_state(request->state));
-  });
-  room.async("get_withings_oauth_state", {app_handle("app")}, [](Call&) -> Answer { return text_or_null(load_withings_oauth_state()); });
-  room.async("clear_withings_oauth_state", {app_handle("app")}, [](Call&) -> Answer { return null_or_error(remove_withings_oauth_state()); });
-  room.async("handle_oauth_callback", {app_handle("app"), arg("code"), arg("state")}, [](Call& call) -> Answer {
-    auto code = call.arg<std::string>("code");
-    if (!code) return fail(std::move(code.error()));
-    auto state = call.arg<std::string>("state");
-    if (!state) return fail(std::move(state.error()));
-    return null_or_error(accept_oauth_code(*code, *state));
-  });
-  room.async("register_oauth_callback", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
-    auto request = call.arg<RegisterOAuthCallbackRequest>("request");
-    if (!request) return fail(std::move(request.error()));
-    return null_or_error(register_oauth_callback(request->scheme, request->handler));
-  });
-  room.async("check_deep_link_registry", {app_handle("app")}, [](Call&) -> Answer {
+  room.async("set_withings_oauth_state", shell::handle([](shell::App&, OAuthStateRequest request) -> Answer {
+    return null_or_error(save_withings_oauth_state(request.state));
+  }, {"app", "request"}));
+  room.async("get_withings_oauth_state", shell::handle([](shell::App&) -> Answer { return text_or_null(load_withings_oauth_state()); }, {"app"}));
+  room.async("clear_withings_oauth_state", shell::handle([](shell::App&) -> Answer { return null_or_error(remove_withings_oauth_state()); }, {"app"}));
+  room.async("handle_oauth_callback", shell::handle([](shell::App&, std::string code, std::string state) -> Answer {
+    return null_or_error(accept_oauth_code(code, state));
+  }, {"app", "code", "state"}));
+  room.async("register_oauth_callback", shell::handle([](shell::App&, RegisterOAuthCallbackRequest request) -> Answer {
+    return null_or_error(register_oauth_callback(request.scheme, request.handler));
+  }, {"app", "request"}));
+  room.async("check_deep_link_registry", shell::handle([](shell::App&) -> Answer {
     return check_deep_link_registry(process::system_runner()) ? "true" : "false";
-  });
-  room.async("test_deep_link", {app_handle("app")}, [](Call&) -> Answer { return null_or_error(test_deep_link()); });
-  room.async("shell_open", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
-    auto request = call.arg<ShellOpenRequest>("request");
-    if (!request) return fail(std::move(request.error()));
-    return null_or_error(shell_open(opener::process_opener(), request->url));
-  });
+  }, {"app"}));
+  room.async("test_deep_link", shell::handle([](shell::App&) -> Answer { return null_or_error(test_deep_link()); }, {"app"}));
+  room.async("shell_open", shell::handle([](shell::App&, ShellOpenRequest request) -> Answer {
+    return null_or_error(shell_open(opener::process_opener(), request.url));
+  }, {"app", "request"}));
 }
 
 void bind_settings_commands(shell::Dispatcher& d) {
   shell::Room room(d, kWithings);
-  using namespace shell::params;
-  room.async("set_withings_config", {app_handle("app"), arg("config")}, [](Call& call) -> Answer {
-    auto config = call.arg<WithingsAuthConfig>("config");
-    if (!config) return fail(std::move(config.error()));
-    return null_or_error(set_withings_config(*config));
-  });
-  room.async("get_withings_config", {app_handle("app")}, [](Call&) -> Answer {
+  room.async("set_withings_config", shell::handle([](shell::App&, WithingsAuthConfig config) -> Answer {
+    return null_or_error(set_withings_config(config));
+  }, {"app", "config"}));
+  room.async("get_withings_config", shell::handle([](shell::App&) -> Answer {
     auto config = get_withings_config();
     if (!config) return fail(std::move(config.error()));
     return *config ? json::to_text(**config) : shell::answer();
-  });
-  room.async("set_withings_last_sync_date", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
-    auto request = call.arg<SyncDateRequest>("request");
-    if (!request) return fail(std::move(request.error()));
-    return null_or_error(set_withings_last_sync_date(request->date));
-  });
-  room.async("get_withings_last_sync_date", {app_handle("app")}, [](Call&) -> Answer { return text_or_null(get_withings_last_sync_date()); });
+  }, {"app"}));
+  room.async("set_withings_last_sync_date", shell::handle([](shell::App&, SyncDateRequest request) -> Answer {
+    return null_or_error(set_withings_last_sync_date(request.date));
+  }, {"app", "request"}));
+  room.async("get_withings_last_sync_date", shell::handle([](shell::App&) -> Answer { return text_or_null(get_withings_last_sync_date()); }, {"app"}));
 }
 
 void bind_measurement_commands(shell::Dispatcher& d) {
   shell::Room room(d, kWithings);
-  using namespace shell::params;
-  room.async("withings_sync_to_supabase", {app_handle("app"), arg("request")}, [](Call& call) -> Answer {
-    auto request = call.arg<WithingsSyncRequest>("request");
-    if (!request) return fail(std::move(request.error()));
+  room.async("withings_sync_to_supabase", shell::handle([](shell::App&, WithingsSyncRequest request) -> Answer {
     auto pool = pool_for_command();
     if (!pool) return fail(std::move(pool.error()));
     std::vector<WithingsMeasurement> list;
-    list.reserve(request->measurements.size());
-    for (const auto& r : request->measurements) {
+    list.reserve(request.measurements.size());
+    for (const auto& r : request.measurements) {
       auto m = to_measurement(r);
       if (!m) return fail(std::move(m.error()));
       list.push_back(std::move(*m));
     }
     return json::write(sync_answer(upsert_withings_measurements(**pool, list)));
-  });
-  room.async("get_withings_measurements", {app_handle("app"), opt("startDate"), opt("endDate"), opt("limit")}, [](Call& call) -> Answer {
-    auto start = call.opt<std::string>("startDate");
-    if (!start) return fail(std::move(start.error()));
-    auto end = call.opt<std::string>("endDate");
-    if (!end) return fail(std::move(end.error()));
-    auto limit = call.opt<std::int64_t>("limit");
-    if (!limit) return fail(std::move(limit.error()));
+  }, {"app", "request"}));
+  room.async("get_withings_measurements", shell::handle([](shell::App&, std::optional<std::string> start, std::optional<std::string> end, std::optional<std::int64_t> limit) -> Answer {
     auto pool = pool_for_command();
     if (!pool) return fail(std::move(pool.error()));
-    auto list = fetch_withings_measurements(**pool, date_bound(*start), date_bound(*end), *limit);
+    auto list = fetch_withings_measurements(**pool, date_bound(start), date_bound(end), limit);
     if (!list) return fail("Failed to get measurements: " + list.error());
     return json::to_text(*list);
-  });
-  room.async("get_withings_measurement_count", {app_handle("app")}, [](Call&) -> Answer {
+  }, {"app", "startDate", "endDate", "limit"}));
+  room.async("get_withings_measurement_count", shell::handle([](shell::App&) -> Answer {
     auto pool = pool_for_command();
     if (!pool) return fail(std::move(pool.error()));
     auto n = count_withings_measurements(**pool);
     if (!n) return fail("Failed to get measurement count: " + n.error());
     return std::to_string(*n);
-  });
-  room.async("get_withings_last_measurement_date", {app_handle("app")}, [](Call&) -> Answer {
+  }, {"app"}));
+  room.async("get_withings_last_measurement_date", shell::handle([](shell::App&) -> Answer {
     auto pool = pool_for_command();
     if (!pool) return fail(std::move(pool.error()));
     auto date = fetch_last_measurement_date(**pool);
     if (!date) return fail("Failed to get latest measurement date: " + date.error());
     return *date ? json::quote(time::format_date(**date)) : shell::answer();
-  });
-  room.async("get_withings_statistics", {app_handle("app"), arg("days")}, [](Call& call) -> Answer {
-    auto days = call.arg<std::int64_t>("days");
-    if (!days) return fail(std::move(days.error()));
+  }, {"app"}));
+  room.async("get_withings_statistics", shell::handle([](shell::App&, std::int64_t days) -> Answer {
     auto pool = pool_for_command();
     if (!pool) return fail(std::move(pool.error()));
-    auto stats = fetch_withings_statistics(**pool, *days);
+    auto stats = fetch_withings_statistics(**pool, days);
     if (!stats) return fail("Failed to get statistics: " + stats.error());
     return json::to_text(*stats);
-  });
+  }, {"app", "days"}));
 }
 
 }  // namespace

@@ -33,19 +33,28 @@ namespace halvo::oura {
 namespace {
 
 // A required date argument given as "%Y-%m-%d" text.
-Result<time::Date> date_arg(shell::Call& call, std::string_view key) {
-  auto text = call.arg<std::string>(key);
-  if (!text) return fail(std::move(text.error()));
-  auto date = time::parse_date(*text);
-  if (!date) return fail(shell::invalid_args_text(call.command(), key, date.error()));
-  return date;
-}
+struct DayArg {
+  time::Date date;
+};
 
 }  // namespace
+}  // namespace halvo::oura
+
+template <>
+struct halvo::shell::ArgReader<halvo::oura::DayArg> {
+  static Result<halvo::oura::DayArg> read(const json::Value& v) {
+    auto text = json::from_value<std::string>(v);
+    if (!text) return fail(std::move(text.error()));
+    auto date = time::parse_date(*text);
+    if (!date) return fail(std::move(date.error()));
+    return halvo::oura::DayArg{*date};
+  }
+};
+
+namespace halvo::oura {
 
 void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clock) {
   shell::Room room(d, kOuraHistory);
-  using namespace shell::params;
   const time::Clock* c = &clock;
   room.async("get_step_streak", shell::handle([c](shell::App&) { return get_step_streak(time::today_local(*c)); }, {"app"}));
   room.async("get_today_freeze_info", shell::handle([c]() { return get_today_freeze_info(time::today_local(*c)); }));
@@ -63,28 +72,16 @@ void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clo
     if (!day) return fail(std::move(day.error()));
     return json::to_text(*day);
   }));
-  room.async("fetch_oura_daily_entry", {arg("supabaseUrl"), arg("supabaseKey"), arg("date")}, [](shell::Call& call) -> Result<std::string> {
-    auto url = call.arg<std::string>("supabaseUrl");
-    if (!url) return fail(std::move(url.error()));
-    auto key = call.arg<std::string>("supabaseKey");
-    if (!key) return fail(std::move(key.error()));
-    auto date = date_arg(call, "date");
-    if (!date) return fail(std::move(date.error()));
-    auto rows = fetch_oura_rows({*url, *key}, "?date=eq." + time::format_date(*date), *http::default_client());
+  room.async("fetch_oura_daily_entry", shell::handle([](std::string url, std::string key, DayArg day) -> Result<std::string> {
+    auto rows = fetch_oura_rows({url, key}, "?date=eq." + time::format_date(day.date), *http::default_client());
     if (!rows) return fail(std::move(rows.error()));
     if (rows->empty()) return fail("Kein Eintrag für dieses Datum gefunden");
     return json::to_text(rows->front());
-  });
-  room.async("find_first_available_day", {arg("startDate"), arg("endDate"), arg("token")}, [](shell::Call& call) -> Result<std::string> {
-    auto start = date_arg(call, "startDate");
-    if (!start) return fail(std::move(start.error()));
-    auto end = date_arg(call, "endDate");
-    if (!end) return fail(std::move(end.error()));
-    auto token = call.arg<std::string>("token");
-    if (!token) return fail(std::move(token.error()));
-    auto day = find_first_available_day(*http::default_client(), *start, *end, *token);
+  }, {"supabaseUrl", "supabaseKey", "date"}));
+  room.async("find_first_available_day", shell::handle([](DayArg start, DayArg end, std::string token) -> Result<std::string> {
+    auto day = find_first_available_day(*http::default_client(), start.date, end.date, token);
     return day ? json::quote(time::format_date(*day)) : std::string("null");
-  });
+  }, {"startDate", "endDate", "token"}));
   room.async("get_oura_resilience_history", shell::handle([](shell::App&, std::string start, std::string end) -> Result<std::string> {
     return resilience_history(http::default_client(), start, end);
   }, {"app", "startDate", "endDate"}));

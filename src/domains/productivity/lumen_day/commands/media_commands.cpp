@@ -27,7 +27,6 @@ namespace halvo::lumen_day {
 namespace {
 
 namespace fs = std::filesystem;
-using shell::Call;
 
 constexpr std::string_view kImageKey = "visualization_image";
 constexpr std::string_view kVideoKey = "exercise_video_url";
@@ -35,12 +34,10 @@ constexpr std::string_view kVideoKey = "exercise_video_url";
 // ---- items kept in the secure storage ----------------------------------------
 
 template <class Record>
-Result<std::string> save_item(Call& call, std::string_view arg, std::string_view key) {
-  auto record = call.arg<Record>(arg);
-  if (!record) return fail(record.error());
+Result<std::string> save_item(const Record& record, std::string_view key) {
   auto storage = build_secure_storage_client();
   if (!storage) return fail(storage.error());
-  if (auto stored = storage->store(key, json::to_text(*record)); !stored) return fail(stored.error());
+  if (auto stored = storage->store(key, json::to_text(record)); !stored) return fail(stored.error());
   return shell::answer();
 }
 
@@ -63,8 +60,8 @@ Result<std::string> delete_item(std::string_view key) {
   return shell::answer();
 }
 
-Result<std::string> save_visualization_image(Call& call) {
-  return save_item<VisualizationData>(call, "visualizationData", kImageKey);
+Result<std::string> save_visualization_image(shell::App&, VisualizationData data) {
+  return save_item(data, kImageKey);
 }
 
 Result<std::string> load_visualization_image(shell::App&) {
@@ -75,8 +72,8 @@ Result<std::string> load_visualization_image(shell::App&) {
 
 Result<std::string> delete_visualization_image(shell::App&) { return delete_item(kImageKey); }
 
-Result<std::string> save_exercise_video_url(Call& call) {
-  return save_item<ExerciseVideoData>(call, "videoData", kVideoKey);
+Result<std::string> save_exercise_video_url(shell::App&, ExerciseVideoData data) {
+  return save_item(data, kVideoKey);
 }
 
 Result<std::string> load_exercise_video_url(shell::App&) {
@@ -169,7 +166,7 @@ Result<std::string> get_app_data_dir() {
 Result<std::string> get_available_timer_sounds() { return shell::answer(timer_sounds()); }
 
 // Nothing is played: the name is taken and dropped.
-Result<std::string> play_timer_sound(std::string name) {
+Result<std::string> play_timer_sound(std::string /*name*/) {
   return shell::answer();
 }
 
@@ -177,11 +174,10 @@ Result<std::string> play_timer_sound(std::string name) {
 
 void register_media_commands(shell::Dispatcher& d) {
   shell::Room room(d, kJournalAndMedia);
-  using namespace shell::params;
-  room.async("save_visualization_image", {app_handle("app"), arg("visualizationData")}, save_visualization_image);
+  room.async("save_visualization_image", shell::handle(&save_visualization_image, {"app", "visualizationData"}));
   room.async("load_visualization_image", shell::handle(&load_visualization_image, {"app"}));
   room.async("delete_visualization_image", shell::handle(&delete_visualization_image, {"app"}));
-  room.async("save_exercise_video_url", {app_handle("app"), arg("videoData")}, save_exercise_video_url);
+  room.async("save_exercise_video_url", shell::handle(&save_exercise_video_url, {"app", "videoData"}));
   room.async("load_exercise_video_url", shell::handle(&load_exercise_video_url, {"app"}));
   room.async("delete_exercise_video_url", shell::handle(&delete_exercise_video_url, {"app"}));
   room.async("upload_visualization", shell::handle(&upload_visualization, {"supabase", "request"}));

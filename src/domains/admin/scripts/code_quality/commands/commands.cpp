@@ -12,7 +12,6 @@
 namespace halvo::code_quality {
 namespace {
 
-using shell::Call;
 
 template <class Report, class Failed>
 Report report_or_failed(AnalysisResult<Report> r, const char* command, Failed failed) {
@@ -50,20 +49,15 @@ AnalysisCommandResult full_analysis(const CodeQualityService& service) {
 
 void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_ptr<CodeQualityService> service) {
   shell::Room room(dispatcher, kCodeQuality);
-  using namespace shell::params;
   // Made on the first call, so that start-up never waits for the parser registries.
   auto get = [service]() { return service ? service : process_code_quality_service(); };
   room.async("get_code_quality_status", shell::handle([get]() -> Result<std::string> { return shell::answer(get()->check_tool_availability()); }), shell::Lane::blocking);
   // A run named by its `command` argument.
   auto run = [get](auto body) {
-    return [get, body](Call& call) -> Result<std::string> {
-      auto command = call.arg<std::string>("command");
-      if (!command) return fail(command.error());
-      return shell::answer(body(*get(), *command));
-    };
+    return [get, body](std::string command) -> Result<std::string> { return shell::answer(body(*get(), command)); };
   };
-  room.async("run_backend_analysis", {arg("command")}, run(backend_analysis), shell::Lane::blocking);
-  room.async("run_frontend_analysis", {arg("command")}, run(frontend_analysis), shell::Lane::blocking);
+  room.async("run_backend_analysis", shell::handle(run(backend_analysis), {"command"}), shell::Lane::blocking);
+  room.async("run_frontend_analysis", shell::handle(run(frontend_analysis), {"command"}), shell::Lane::blocking);
   room.async("run_full_analysis", shell::handle([get]() -> Result<std::string> { return shell::answer(full_analysis(*get())); }), shell::Lane::blocking);
   room.async("get_parser_config", shell::handle([get]() -> Result<std::string> { return shell::answer(get()->read_parser_config()); }));
   room.async("update_parser_config", shell::handle([get](ParserConfig config) -> Result<std::string> {

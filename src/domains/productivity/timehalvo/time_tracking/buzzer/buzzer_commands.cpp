@@ -106,7 +106,7 @@ void register_buzzer_commands(shell::Dispatcher& dispatcher) {
   // Listed with the shell's commands; it answers false whatever the dial or a
   // tracking session is doing, and reads neither the payload nor any state.
   shell::Room shell_room(dispatcher, shell::kAppShell);
-  shell_room.sync("is_tracking_active", {}, [](shell::Call&) -> Result<std::string> { return std::string("false"); });
+  shell_room.sync("is_tracking_active", shell::handle([]() -> Result<std::string> { return std::string("false"); }));
 }
 
 void register_buzzer_states(shell::App& app) {

@@ -76,11 +76,11 @@ Result<std::string> get_commit_config() {
                                            true, true, true, true, true});
 }
 
-Result<std::string> update_commit_config(release::CommitConfig config) {
+Result<std::string> update_commit_config(release::CommitConfig /*config*/) {
   return shell::answer_envelope_done();
 }
 
-Result<std::string> get_openai_usage_stats(std::string key) {
+Result<std::string> get_openai_usage_stats(std::string /*key*/) {
   return fail("OpenAI usage figures are not available");
 }
 
@@ -118,7 +118,7 @@ Result<std::string> analyze_changes(Call& call) {
 
 // --- AI commits ---
 
-Result<std::string> create_commit_with_ai_cmd(Strings files, release::CommitConfig config, AiServiceConfig ai) {
+Result<std::string> create_commit_with_ai_cmd(Strings files, release::CommitConfig /*config*/, AiServiceConfig ai) {
   return shell::answer_envelope(create_commit_with_ai(files, ai));
 }
 
@@ -139,7 +139,7 @@ Result<std::string> get_available_ai_models(AiProvider provider) {
 
 // --- conventional-commit helpers ---
 
-Result<std::string> format_conventional_commit(std::string type, std::optional<std::string> scope, std::string description, bool breaking) {
+Result<std::string> format_conventional_commit(std::string type, std::optional<std::string> scope, std::string description, bool /*breaking*/) {
   return shell::answer_envelope_ok(format_conventional_header(type, scope, description));
 }
 

@@ -84,7 +84,7 @@ Result<std::string> save_scope_config_command(ScopeConfig config) {
 
 Result<std::string> get_default_scope_config() { return shell::answer(default_commit_scope_config()); }
 
-Result<std::string> validate_commit_message(std::string message, std::vector<std::string> files) {
+Result<std::string> validate_commit_message(std::string /*message*/, std::vector<std::string> files) {
   auto d = detect(files);
   if (!d) return fail(d.error());
   const auto& c = d->config;

@@ -39,7 +39,7 @@ Result<std::string> parse_commits_to_changes(std::vector<std::string> commits) {
   return shell::answer_envelope_ok(std::move(entries));
 }
 
-Result<std::string> generate_version_changelog(std::string version, std::vector<ChangeEntry> changes) {
+Result<std::string> generate_version_changelog(std::string version, std::vector<ChangeEntry> /*changes*/) {
   return shell::answer_envelope_ok("## [" + version + "] - 2024-01-01\n\n");
 }
 
@@ -48,7 +48,7 @@ Result<std::string> generate_changelog(std::optional<std::string> from, std::opt
 }
 
 // Acknowledges only: CHANGELOG.md is written by the release run.
-Result<std::string> update_changelog_file_command(std::string changelog) {
+Result<std::string> update_changelog_file_command(std::string /*changelog*/) {
   return shell::answer_envelope_done();
 }
 

@@ -33,7 +33,7 @@ Result<std::string> get_git_diff() { return shell::answer_envelope_ok(std::strin
 
 Result<std::string> extract_commit_hash() { return shell::answer_envelope_ok(std::string("abc123")); }
 
-Result<std::string> create_commit(std::string message, std::vector<std::string> files, CommitConfig config) {
+Result<std::string> create_commit(std::string message, std::vector<std::string> files, CommitConfig /*config*/) {
   return shell::answer_envelope(commit_changes(message, files, StageWhenEmpty::everything));
 }
 

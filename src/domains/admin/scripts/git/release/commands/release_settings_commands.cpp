@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // The settings are not kept: every release starts from these.
 Result<std::string> get_release_config() { return shell::answer_envelope_ok(ReleaseConfig{}); }
 
-Result<std::string> save_release_config(ReleaseConfig config) {
+Result<std::string> save_release_config(ReleaseConfig /*config*/) {
   return shell::answer_envelope_done();
 }
 
@@ -42,19 +42,19 @@ constexpr char kEmail[] = "email";
 constexpr char kSlack[] = "Slack";
 constexpr char kRelease[] = "release";
 
-Result<std::string> send_email_notification(std::string subject, std::string body) {
+Result<std::string> send_email_notification(std::string /*subject*/, std::string /*body*/) {
   return not_sent<kEmail>();
 }
 
-Result<std::string> send_slack_notification(std::string message) {
+Result<std::string> send_slack_notification(std::string /*message*/) {
   return not_sent<kSlack>();
 }
 
-Result<std::string> send_release_notification(ReleaseResult result) {
+Result<std::string> send_release_notification(ReleaseResult /*result*/) {
   return not_sent<kRelease>();
 }
 
-Result<std::string> log_to_console(std::string message) {
+Result<std::string> log_to_console(std::string /*message*/) {
   return shell::answer_envelope_done();
 }
 

@@ -52,7 +52,7 @@ Result<std::string> discover_version_files() {
 
 Result<std::string> fixed_version() { return shell::answer_envelope_ok(std::string("1.0.0")); }
 
-Result<std::string> version_not_written(std::string version) {
+Result<std::string> version_not_written(std::string /*version*/) {
   return shell::answer_envelope_done();
 }
 

@@ -12,7 +12,6 @@ namespace halvo::config {
 
 void register_planning_commands(shell::Dispatcher& d, const db::PoolCell& cell) {
   shell::Room room(d, kSettings);
-  using namespace shell::params;
   const db::PoolCell* c = &cell;
   room.async("add_workspace_cmd", shell::handle([c](shell::App&, std::string name) -> Result<std::string> {
     return add_workspace_cmd(name, *c);
@@ -23,13 +22,10 @@ void register_planning_commands(shell::Dispatcher& d, const db::PoolCell& cell) 
   room.async("get_workspace_names_cmd", shell::handle([c](shell::App&) { return get_workspace_names_cmd(*c); }, {"app"}));
   room.async("load_workspace_config", shell::handle([c](shell::App&) { return load_workspace_config(*c); }, {"app"}));
   room.async("get_json_config_cmd", shell::handle([c](shell::App&) { return get_json_config_cmd(*c); }, {"app"}));
-  for (const char* name : {"save_workspace_config", "save_json_config_cmd"}) {
-    room.async(name, {app_handle("app"), arg("config")}, [c](shell::Call& call) -> Result<std::string> {
-      auto config = call.any("config");
-      if (!config) return fail(config.error());
-      return save_workspace_config(*config, *c);
-    });
-  }
+  // Two names of one command.
+  auto save = [c](shell::App&, json::Value config) { return save_workspace_config(config, *c); };
+  room.async("save_workspace_config", shell::handle(save, {"app", "config"}));
+  room.async("save_json_config_cmd", shell::handle(save, {"app", "config"}));
   room.async("debug_settings_table", shell::handle([c](shell::App&) { return debug_settings_table(*c); }, {"app"}));
   room.async("debug_workspaces_table", shell::handle([c](shell::App&) { return debug_workspaces_table(*c); }, {"app"}));
   room.async("debug_database_content", shell::handle([c](shell::App&) { return debug_database_content(*c); }, {"app"}));

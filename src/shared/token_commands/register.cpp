@@ -13,30 +13,25 @@ Result<std::string> answer(const Result<TokenCommandResponse<T>>& r) {
   return json::to_text(*r);
 }
 
-// A command whose only argument is `params`.
+// The handler of a command whose only argument is `params`.
 template <class T>
-shell::Handler with_params(TokenAnswer<T> (*command)(const ProviderParam&)) {
-  return [command](shell::Call& call) -> Result<std::string> {
-    auto params = call.arg<ProviderParam>("params");
-    if (!params) return fail(std::move(params.error()));
-    return answer(command(*params));
-  };
+auto with_params(TokenAnswer<T> (*command)(const ProviderParam&)) {
+  return [command](shell::App&, ProviderParam params) -> Result<std::string> { return answer(command(params)); };
 }
 
 }  // namespace
 
 void register_token_commands(shell::Dispatcher& d) {
   shell::Room room(d, kDatabaseAndTokens);
-  using namespace shell::params;
-  room.async("is_authenticated", {app_handle("app"), arg("params")}, with_params(&is_authenticated));
-  room.async("is_refreshing", {app_handle("app"), arg("params")}, with_params(&is_refreshing));
-  room.async("get_provider_info", {app_handle("app"), arg("params")}, with_params(&get_provider_info));
-  room.async("get_token_status", {app_handle("app"), arg("params")}, with_params(&get_token_status));
-  room.async("clear_tokens", {app_handle("app"), arg("params")}, with_params(&clear_tokens));
-  room.async("test_token_manager", {app_handle("app"), arg("params")}, with_params(&test_token_manager));
-  room.async("wait_for_refresh_completion", {app_handle("app"), arg("params")}, with_params(&wait_for_refresh_completion));
-  room.async("get_provider_config", {app_handle("app"), arg("params")}, with_params(&get_provider_config));
-  room.async("start_event_listener", {app_handle("app"), arg("params")}, with_params(&start_event_listener));
+  room.async("is_authenticated", shell::handle(with_params(&is_authenticated), {"app", "params"}));
+  room.async("is_refreshing", shell::handle(with_params(&is_refreshing), {"app", "params"}));
+  room.async("get_provider_info", shell::handle(with_params(&get_provider_info), {"app", "params"}));
+  room.async("get_token_status", shell::handle(with_params(&get_token_status), {"app", "params"}));
+  room.async("clear_tokens", shell::handle(with_params(&clear_tokens), {"app", "params"}));
+  room.async("test_token_manager", shell::handle(with_params(&test_token_manager), {"app", "params"}));
+  room.async("wait_for_refresh_completion", shell::handle(with_params(&wait_for_refresh_completion), {"app", "params"}));
+  room.async("get_provider_config", shell::handle(with_params(&get_provider_config), {"app", "params"}));
+  room.async("start_event_listener", shell::handle(with_params(&start_event_listener), {"app", "params"}));
   room.async("get_provider_status_overview", shell::handle([](shell::App&) -> Result<std::string> { return json::to_text(get_provider_status_overview()); }, {"app"}));
   room.async("get_stored_tokens", shell::handle([](shell::App&, std::string provider) -> Result<std::string> {
     return answer(get_stored_tokens(provider));

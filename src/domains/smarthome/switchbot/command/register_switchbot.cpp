@@ -11,33 +11,25 @@
 namespace halvo::switchbot {
 namespace {
 
-void bind_setter(shell::Room& room, std::string_view name, std::string_view arg_key, std::string_view store_key) {
-  using namespace shell::params;
-  room.async(name, {app_handle("app"), arg(arg_key)}, [arg_key, store_key](shell::Call& call) -> Result<std::string> {
-    auto value = call.arg<std::string>(arg_key);
-    if (!value) return fail(std::move(value.error()));
-    if (auto set = set_credential(store_key, *value); !set) return fail(std::move(set.error()));
-    return shell::answer();
-  });
+Result<std::string> set_value(std::string_view store_key, const std::string& value) {
+  if (auto set = set_credential(store_key, value); !set) return fail(std::move(set.error()));
+  return shell::answer();
 }
 
-void bind_getter(shell::Room& room, std::string_view name, std::string_view store_key) {
-  room.async(name, {shell::params::app_handle("app")}, [store_key](shell::Call&) -> Result<std::string> {
-    auto value = get_credential(store_key);
-    if (!value) return fail(std::move(value.error()));
-    return *value ? json::quote(**value) : shell::answer();
-  });
+Result<std::string> get_value(std::string_view store_key) {
+  auto value = get_credential(store_key);
+  if (!value) return fail(std::move(value.error()));
+  return *value ? json::quote(**value) : shell::answer();
 }
 
 }  // namespace
 
 void register_switchbot_commands(shell::Dispatcher& d) {
   shell::Room room(d, tuya::kSmartHome);
-  using namespace shell::params;
-  bind_setter(room, "set_switchbot_token", "token", kTokenKey);
-  bind_getter(room, "get_switchbot_token", kTokenKey);
-  bind_setter(room, "set_switchbot_secret", "secret", kSecretKey);
-  bind_getter(room, "get_switchbot_secret", kSecretKey);
+  room.async("set_switchbot_token", shell::handle([](shell::App&, std::string token) { return set_value(kTokenKey, token); }, {"app", "token"}));
+  room.async("get_switchbot_token", shell::handle([](shell::App&) { return get_value(kTokenKey); }, {"app"}));
+  room.async("set_switchbot_secret", shell::handle([](shell::App&, std::string secret) { return set_value(kSecretKey, secret); }, {"app", "secret"}));
+  room.async("get_switchbot_secret", shell::handle([](shell::App&) { return get_value(kSecretKey); }, {"app"}));
   room.async("fetch_switchbot_devices", shell::handle([](shell::App&) -> Result<std::string> { return shell::answer_result(fetch_switchbot_devices()); }, {"app"}));
   room.async("fetch_switchbot_device_status", shell::handle([](shell::App&, std::string id) -> Result<std::string> {
     return shell::answer_result(fetch_switchbot_device_status(id));

@@ -9,82 +9,45 @@
 #include "platform/shell/room.h"
 
 namespace halvo::tuya {
-namespace {
-
-// Declares `name` with fn(state, call) as its handler, the state taken from
-// the registry first (its first parameter, `state`).
-template <class F>
-void bind_with_state(shell::Room& room, std::string_view name, std::initializer_list<shell::ParamEntry> params, F fn) {
-  room.async(name, params, [fn](shell::Call& call) -> Result<std::string> {
-    auto state = call.state<TuyaState>("state");
-    if (!state) return fail(std::move(state.error()));
-    return fn(**state, call);
-  });
-}
-
-}  // namespace
 
 void register_tuya_commands(shell::Dispatcher& d) {
   shell::Room room(d, kSmartHome);
-  using namespace shell::params;
-  bind_with_state(room, "tuya_init", {state("state"), arg("config")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
-    auto config = call.arg<TuyaConfig>("config");
-    if (!config) return fail(std::move(config.error()));
-    return shell::answer_result(tuya_init(s, std::move(*config)));
-  });
-  bind_with_state(room, "tuya_is_connected", {state("state")},
-                  [](TuyaState& s, shell::Call&) -> Result<std::string> { return shell::answer(tuya_is_connected(s)); });
-  bind_with_state(room, "tuya_get_devices", {state("state")},
-                  [](TuyaState& s, shell::Call&) { return shell::answer_result(get_tuya_devices(s)); });
-  bind_with_state(room, "tuya_get_overview", {state("state")},
-                  [](TuyaState& s, shell::Call&) { return shell::answer_result(tuya_get_overview(s)); });
-  bind_with_state(room, "tuya_refresh_online_devices", {state("state")},
-                  [](TuyaState& s, shell::Call&) { return shell::answer_result(tuya_refresh_online_devices(s)); });
-  bind_with_state(room, "tuya_get_device_properties", {state("state"), arg("deviceId")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
-    auto id = call.arg<std::string>("deviceId");
-    if (!id) return fail(std::move(id.error()));
-    return shell::answer_result(tuya_get_device_properties(s, *id));
-  });
-  bind_with_state(room, "tuya_control_device", {state("state"), arg("deviceId"), arg("commands")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
-    auto id = call.arg<std::string>("deviceId");
-    if (!id) return fail(std::move(id.error()));
-    auto commands = call.arg<std::vector<TuyaCommand>>("commands");
-    if (!commands) return fail(std::move(commands.error()));
-    return shell::answer_result(send_device_commands(s, *id, *commands));
-  });
-  bind_with_state(room, "tuya_toggle_device", {state("state"), arg("deviceId"), arg("turnOn")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
-    auto id = call.arg<std::string>("deviceId");
-    if (!id) return fail(std::move(id.error()));
-    auto on = call.arg<bool>("turnOn");
-    if (!on) return fail(std::move(on.error()));
-    return shell::answer_result(tuya_toggle_device(s, *id, *on));
-  });
-  bind_with_state(room, "tuya_update_auto_refresh_config", {state("state"), arg("config")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
-    auto config = call.arg<AutoRefreshConfig>("config");
-    if (!config) return fail(std::move(config.error()));
-    return shell::answer(tuya_update_auto_refresh_config(s, *config));
-  });
-  bind_with_state(room, "tuya_get_auto_refresh_config", {state("state")}, [](TuyaState& s, shell::Call&) -> Result<std::string> {
-    return shell::answer(s.auto_refresh_config.snapshot());
-  });
-  bind_with_state(room, "tuya_get_auto_refresh_status", {state("state")}, [](TuyaState& s, shell::Call&) -> Result<std::string> {
-    return shell::answer(s.auto_refresh_status.snapshot());
-  });
-  bind_with_state(room, "tuya_start_auto_refresh", {state("state")}, [](TuyaState& s, shell::Call&) -> Result<std::string> {
-    tuya_start_auto_refresh(s);
+  room.async("tuya_init", shell::handle([](shell::Managed<TuyaState> s, TuyaConfig config) -> Result<std::string> {
+    return shell::answer_result(tuya_init(*s, std::move(config)));
+  }, {"state", "config"}));
+  room.async("tuya_is_connected", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> { return shell::answer(tuya_is_connected(*s)); }, {"state"}));
+  room.async("tuya_get_devices", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> { return shell::answer_result(get_tuya_devices(*s)); }, {"state"}));
+  room.async("tuya_get_overview", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> { return shell::answer_result(tuya_get_overview(*s)); }, {"state"}));
+  room.async("tuya_refresh_online_devices", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> { return shell::answer_result(tuya_refresh_online_devices(*s)); }, {"state"}));
+  room.async("tuya_get_device_properties", shell::handle([](shell::Managed<TuyaState> s, std::string id) -> Result<std::string> {
+    return shell::answer_result(tuya_get_device_properties(*s, id));
+  }, {"state", "deviceId"}));
+  room.async("tuya_control_device", shell::handle([](shell::Managed<TuyaState> s, std::string id, std::vector<TuyaCommand> commands) -> Result<std::string> {
+    return shell::answer_result(send_device_commands(*s, id, commands));
+  }, {"state", "deviceId", "commands"}));
+  room.async("tuya_toggle_device", shell::handle([](shell::Managed<TuyaState> s, std::string id, bool on) -> Result<std::string> {
+    return shell::answer_result(tuya_toggle_device(*s, id, on));
+  }, {"state", "deviceId", "turnOn"}));
+  room.async("tuya_update_auto_refresh_config", shell::handle([](shell::Managed<TuyaState> s, AutoRefreshConfig config) -> Result<std::string> {
+    return shell::answer(tuya_update_auto_refresh_config(*s, config));
+  }, {"state", "config"}));
+  room.async("tuya_get_auto_refresh_config", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> {
+    return shell::answer(s->auto_refresh_config.snapshot());
+  }, {"state"}));
+  room.async("tuya_get_auto_refresh_status", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> {
+    return shell::answer(s->auto_refresh_status.snapshot());
+  }, {"state"}));
+  room.async("tuya_start_auto_refresh", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> {
+    tuya_start_auto_refresh(*s);
     return shell::answer(true);
-  });
-  bind_with_state(room, "tuya_stop_auto_refresh", {state("state")}, [](TuyaState& s, shell::Call&) -> Result<std::string> {
-    tuya_stop_auto_refresh(s);
+  }, {"state"}));
+  room.async("tuya_stop_auto_refresh", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> {
+    tuya_stop_auto_refresh(*s);
     return shell::answer(true);
-  });
-  bind_with_state(room, "tuya_get_rate_limit_info", {state("state"), arg("onlineDevices"), arg("currentInterval")}, [](TuyaState& s, shell::Call& call) -> Result<std::string> {
-    auto devices = call.arg<std::uint32_t>("onlineDevices");
-    if (!devices) return fail(std::move(devices.error()));
-    auto interval = call.arg<std::uint64_t>("currentInterval");
-    if (!interval) return fail(std::move(interval.error()));
-    return shell::answer_result(tuya_get_rate_limit_info(s, *devices, *interval));
-  });
+  }, {"state"}));
+  room.async("tuya_get_rate_limit_info", shell::handle([](shell::Managed<TuyaState> s, std::uint32_t devices, std::uint64_t interval) -> Result<std::string> {
+    return shell::answer_result(tuya_get_rate_limit_info(*s, devices, interval));
+  }, {"state", "onlineDevices", "currentInterval"}));
 }
 
 }  // namespace halvo::tuya

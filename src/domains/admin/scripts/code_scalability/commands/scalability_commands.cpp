@@ -17,7 +17,6 @@
 namespace halvo::code_scalability {
 namespace {
 
-using shell::Call;
 
 // The file filters both analysis commands take, in their declared order
 // around the arguments only the analysis has.
@@ -26,35 +25,6 @@ struct Filters {
   std::vector<std::string> include, exclude;
   bool node_modules = false, ts = false, rust = false, other = false;
 };
-
-Status read_switches(Call& call, Filters& f) {
-  auto node_modules = call.arg<bool>("includeNodeModules");
-  if (!node_modules) return fail(node_modules.error());
-  auto ts = call.arg<bool>("analyzeTs");
-  if (!ts) return fail(ts.error());
-  auto rust = call.arg<bool>("analyzeRust");
-  if (!rust) return fail(rust.error());
-  auto other = call.arg<bool>("analyzeOther");
-  if (!other) return fail(other.error());
-  f.node_modules = *node_modules;
-  f.ts = *ts;
-  f.rust = *rust;
-  f.other = *other;
-  return {};
-}
-
-Status read_paths(Call& call, Filters& f) {
-  auto target = call.arg<std::string>("targetPath");
-  if (!target) return fail(target.error());
-  auto include = call.arg<std::vector<std::string>>("includePatterns");
-  if (!include) return fail(include.error());
-  auto exclude = call.arg<std::vector<std::string>>("excludePatterns");
-  if (!exclude) return fail(exclude.error());
-  f.target = std::move(*target);
-  f.include = std::move(*include);
-  f.exclude = std::move(*exclude);
-  return {};
-}
 
 Result<ScalabilityRequest> request_of(Filters f) {
   auto target = resolve_scalability_target(f.target);
@@ -135,16 +105,11 @@ Result<std::string> answer_of(Result<ScalabilityFindings> found) {
   return out;
 }
 
-Result<std::string> analyze_code_scalability(Call& call) {
-  Filters filters;
-  if (auto s = read_paths(call, filters); !s) return fail(s.error());
-  auto methods = call.arg<std::vector<std::string>>("analysisMethods");
-  if (!methods) return fail(methods.error());
-  auto threshold = call.arg<double>("similarityThreshold");
-  if (!threshold) return fail(threshold.error());
-  auto max_size = call.arg<std::uint64_t>("maxFileSize");
-  if (!max_size) return fail(max_size.error());
-  if (auto s = read_switches(call, filters); !s) return fail(s.error());
+Result<std::string> analyze_code_scalability(std::string target, std::vector<std::string> include,
+                                             std::vector<std::string> exclude, std::vector<std::string> methods,
+                                             double threshold, std::uint64_t max_size, bool node_modules, bool ts,
+                                             bool rust, bool other, shell::Window&) {
+  Filters filters{std::move(target), std::move(include), std::move(exclude), node_modules, ts, rust, other};
 
   CancelSlot& slot = scalability_cancel_slot();
   CancelFlag flag = slot.register_new();
@@ -153,9 +118,9 @@ Result<std::string> analyze_code_scalability(Call& call) {
     slot.clear();
     return fail(request.error());
   }
-  request->analysis_methods = parse_analysis_methods(*methods);
-  request->similarity_threshold = *threshold;
-  request->max_file_size = *max_size;
+  request->analysis_methods = parse_analysis_methods(methods);
+  request->similarity_threshold = threshold;
+  request->max_file_size = max_size;
   if (flag->load()) {
     slot.clear();
     return fail("Analysis was cancelled");
@@ -165,10 +130,10 @@ Result<std::string> analyze_code_scalability(Call& call) {
   return answer_of(std::move(found));
 }
 
-Result<std::string> get_file_count(Call& call) {
-  Filters filters;
-  if (auto s = read_paths(call, filters); !s) return fail(s.error());
-  if (auto s = read_switches(call, filters); !s) return fail(s.error());
+Result<std::string> get_file_count(std::string target, std::vector<std::string> include,
+                                   std::vector<std::string> exclude, bool node_modules, bool ts, bool rust,
+                                   bool other) {
+  Filters filters{std::move(target), std::move(include), std::move(exclude), node_modules, ts, rust, other};
   auto request = request_of(std::move(filters));
   if (!request) return fail(request.error());
   // The size limit is the default one: this command has no argument for it.
@@ -220,10 +185,9 @@ Result<std::string> generate_report(ScalabilityResult results) {
 
 void register_scalability_commands(shell::Dispatcher& d) {
   shell::Room room(d, comment_density::kCommentDensityAndScalability);
-  using namespace shell::params;
   // The analysis reads whole trees and keeps its worker for the whole run.
-  room.async("analyze_code_scalability_command", {arg("targetPath"), arg("includePatterns"), arg("excludePatterns"), arg("analysisMethods"), arg("similarityThreshold"), arg("maxFileSize"), arg("includeNodeModules"), arg("analyzeTs"), arg("analyzeRust"), arg("analyzeOther"), window("window")}, analyze_code_scalability, shell::Lane::blocking);
-  room.async("get_file_count_command", {arg("targetPath"), arg("includePatterns"), arg("excludePatterns"), arg("includeNodeModules"), arg("analyzeTs"), arg("analyzeRust"), arg("analyzeOther")}, get_file_count, shell::Lane::blocking);
+  room.async("analyze_code_scalability_command", shell::handle(&analyze_code_scalability, {"targetPath", "includePatterns", "excludePatterns", "analysisMethods", "similarityThreshold", "maxFileSize", "includeNodeModules", "analyzeTs", "analyzeRust", "analyzeOther", "window"}), shell::Lane::blocking);
+  room.async("get_file_count_command", shell::handle(&get_file_count, {"targetPath", "includePatterns", "excludePatterns", "includeNodeModules", "analyzeTs", "analyzeRust", "analyzeOther"}), shell::Lane::blocking);
   room.async("stop_analysis_command", shell::handle(&stop_analysis));
   room.sync("load_default_scalability_configuration", shell::handle(&load_default_configuration));
   room.sync("load_scalability_configuration", shell::handle(&load_configuration));

@@ -14,7 +14,6 @@
 namespace halvo::build {
 namespace {
 
-using shell::Call;
 
 Result<bool> done(const Status& s) {
   if (!s) return fail(s.error());
@@ -25,15 +24,9 @@ Result<std::string> execute_postbuild(BuildRequest request, shell::App&) {
   return shell::answer_envelope(run_postbuild(request));
 }
 
-Result<std::string> generate_build_updater_config(Call& call) {
-  std::array<std::string, 5> args;
-  constexpr std::array<std::string_view, 5> keys{"version", "bundleDir", "updaterUrl", "platform", "outputPath"};
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    auto v = call.arg<std::string>(keys[i]);
-    if (!v) return fail(v.error());
-    args[i] = std::move(*v);
-  }
-  auto written = build_updater_manifest(args[0], args[1], args[2], args[3], args[4]);
+Result<std::string> generate_build_updater_config(std::string version, std::string bundle_dir, std::string updater_url,
+                                                  std::string platform, std::string output_path) {
+  auto written = build_updater_manifest(version, bundle_dir, updater_url, platform, output_path);
   if (!written) return shell::answer_envelope(Result<std::string>(fail(written.error())));
   return shell::answer_envelope_ok(std::string("Updater configuration generated successfully"));
 }
@@ -64,10 +57,9 @@ Result<std::string> get_supported_build_platforms() { return shell::answer_envel
 
 void bind_build_config_commands(shell::Dispatcher& d) {
   shell::Room room(d, cleanup::kCleanupAndBuild);
-  using namespace shell::params;
   // The run may build the application: a long child stays off the shared workers.
   room.async("execute_postbuild", shell::handle(&execute_postbuild, {"request", "app"}), shell::Lane::blocking);
-  room.async("generate_build_updater_config", {arg("version"), arg("bundleDir"), arg("updaterUrl"), arg("platform"), arg("outputPath")}, generate_build_updater_config);
+  room.async("generate_build_updater_config", shell::handle(&generate_build_updater_config, {"version", "bundleDir", "updaterUrl", "platform", "outputPath"}));
   room.async("get_build_service_status", shell::handle(&get_build_service_status, {"stage", "message", "progress"}));
   room.async("get_default_build_service_config", shell::handle(&get_default_build_service_config));
   room.async("read_build_version_from_vessa", shell::handle(&read_build_version_from_vessa));

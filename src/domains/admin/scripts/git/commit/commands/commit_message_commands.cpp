@@ -17,7 +17,6 @@
 
 namespace halvo::commit {
 
-using shell::Arg;
 using Strings = std::vector<std::string>;
 
 struct CommitTypeSummary {
@@ -39,7 +38,6 @@ struct halvo::json::Record<halvo::commit::CommitTypeSummary> {
 namespace halvo::commit {
 namespace {
 
-using shell::Call;
 
 // --- chat settings and the chat-model message ---
 
@@ -86,34 +84,17 @@ Result<std::string> get_openai_usage_stats(std::string /*key*/) {
 
 // --- bullet points ---
 
-struct BulletArgs {
-  std::vector<std::string> points;
-  std::string commit_type;
-};
-
-Result<BulletArgs> bullet_args(Call& call) {
-  auto args = call.read(Arg<Strings>{"bulletPoints"}, Arg<std::string>{"commitType"}, Arg<Strings>{"changedFiles"});
-  if (!args) return fail(args.error());
-  auto& [points, type, files] = *args;
-  return BulletArgs{std::move(points), std::move(type)};
+// The changed files are read and not used.
+Result<std::string> generate_commit_message_ai(Strings points, std::string commit_type, Strings /*changed_files*/) {
+  return shell::answer_envelope_ok(join_bullet_points(points, commit_type));
 }
 
-Result<std::string> generate_commit_message_ai(Call& call) {
-  auto a = bullet_args(call);
-  if (!a) return fail(a.error());
-  return shell::answer_envelope_ok(join_bullet_points(a->points, a->commit_type));
+Result<std::string> build_analysis_prompt(Strings points, std::string /*commit_type*/, Strings /*changed_files*/) {
+  return shell::answer_envelope_ok("Analyze changes: " + join_points(points));
 }
 
-Result<std::string> build_analysis_prompt(Call& call) {
-  auto a = bullet_args(call);
-  if (!a) return fail(a.error());
-  return shell::answer_envelope_ok("Analyze changes: " + join_points(a->points));
-}
-
-Result<std::string> analyze_changes(Call& call) {
-  auto a = bullet_args(call);
-  if (!a) return fail(a.error());
-  return shell::answer_envelope_ok("Analysis of " + std::to_string(a->points.size()) + " changes");
+Result<std::string> analyze_changes(Strings points, std::string /*commit_type*/, Strings /*changed_files*/) {
+  return shell::answer_envelope_ok("Analysis of " + std::to_string(points.size()) + " changes");
 }
 
 // --- AI commits ---
@@ -122,10 +103,8 @@ Result<std::string> create_commit_with_ai_cmd(Strings files, release::CommitConf
   return shell::answer_envelope(create_commit_with_ai(files, ai));
 }
 
-Result<std::string> generate_ai_commit_message(Call& call) {
-  auto args = call.read(Arg<Strings>{"files"}, Arg<AiServiceConfig>{"aiConfig"});
-  if (!args) return fail(args.error());
-  return shell::answer_envelope_ok(join_bullet_points(std::get<0>(*args), "feat"));
+Result<std::string> generate_ai_commit_message(Strings files, AiServiceConfig /*ai*/) {
+  return shell::answer_envelope_ok(join_bullet_points(files, "feat"));
 }
 
 Result<std::string> validate_ai_config(AiServiceConfig ai) {
@@ -172,7 +151,6 @@ Result<std::string> generate_commit_message(CommitGenerationRequest request) {
 
 void register_commit_message_commands(shell::Dispatcher& d) {
   shell::Room room(d, kCommitMessages);
-  using namespace shell::params;
   room.async("get_chatgpt_config", shell::handle(&get_chatgpt_config_cmd, {"app"}));
   room.async("save_chatgpt_config", shell::handle(&save_chatgpt_config_cmd, {"app", "config"}));
   room.async("get_available_models", shell::handle(&get_available_models));
@@ -181,11 +159,11 @@ void register_commit_message_commands(shell::Dispatcher& d) {
   room.async("get_commit_config", shell::handle(&get_commit_config));
   room.async("update_commit_config", shell::handle(&update_commit_config, {"config"}));
   room.async("get_openai_usage_stats", shell::handle(&get_openai_usage_stats, {"apiKey"}));
-  room.async("generate_commit_message_ai", {arg("bulletPoints"), arg("commitType"), arg("changedFiles")}, generate_commit_message_ai);
-  room.async("build_analysis_prompt", {arg("bulletPoints"), arg("commitType"), arg("changedFiles")}, build_analysis_prompt);
-  room.async("analyze_changes", {arg("bulletPoints"), arg("commitType"), arg("changedFiles")}, analyze_changes);
+  room.async("generate_commit_message_ai", shell::handle(&generate_commit_message_ai, {"bulletPoints", "commitType", "changedFiles"}));
+  room.async("build_analysis_prompt", shell::handle(&build_analysis_prompt, {"bulletPoints", "commitType", "changedFiles"}));
+  room.async("analyze_changes", shell::handle(&analyze_changes, {"bulletPoints", "commitType", "changedFiles"}));
   room.async("create_commit_with_ai", shell::handle(&create_commit_with_ai_cmd, {"files", "config", "aiConfig"}));
-  room.async("generate_ai_commit_message", {arg("files"), arg("aiConfig")}, generate_ai_commit_message);
+  room.async("generate_ai_commit_message", shell::handle(&generate_ai_commit_message, {"files", "aiConfig"}));
   room.async("validate_ai_config", shell::handle(&validate_ai_config, {"aiConfig"}));
   room.async("get_available_ai_models", shell::handle(&get_available_ai_models, {"provider"}));
   room.async("format_conventional_commit", shell::handle(&format_conventional_commit, {"commitType", "scope", "description", "breaking"}));

@@ -15,7 +15,6 @@
 namespace halvo::commit {
 namespace {
 
-using shell::Call;
 using C = CommitCategory;
 
 constexpr std::array<std::pair<std::string_view, C>, 10> kCategoryWords{{
@@ -75,18 +74,11 @@ Result<std::string> get_commit_types_by_category(std::string word) {
   return shell::answer(matching);
 }
 
-Result<std::string> add_custom_commit_type(Call& call) {
-  std::array<std::string, 5> args;
-  constexpr std::array<std::string_view, 5> keys{"key", "name", "emoji", "description", "category"};
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    auto v = call.arg<std::string>(keys[i]);
-    if (!v) return fail(v.error());
-    args[i] = std::move(*v);
-  }
-  auto category = category_argument(args[4]);
+Result<std::string> add_custom_commit_type(std::string key, std::string name, std::string emoji, std::string description,
+                                           std::string category_text) {
+  auto category = category_argument(category_text);
   if (!category) return fail(category.error());
-  return envelope(add_commit_type(std::move(args[0]), std::move(args[1]), std::move(args[2]), std::move(args[3]),
-                                  *category),
+  return envelope(add_commit_type(std::move(key), std::move(name), std::move(emoji), std::move(description), *category),
                   "Custom commit type added successfully");
 }
 
@@ -116,11 +108,10 @@ std::optional<CommitCategory> category_from_word(std::string_view word) {
 
 void register_commit_type_commands(shell::Dispatcher& dispatcher) {
   shell::Room room(dispatcher, kCommitComposer);
-  using namespace shell::params;
   room.async("get_all_commit_types", shell::handle(&get_all_commit_types));
   room.async("get_commit_type_categories", shell::handle(&get_commit_type_categories));
   room.async("get_commit_types_by_category", shell::handle(&get_commit_types_by_category, {"category"}));
-  room.async("add_custom_commit_type", {arg("key"), arg("name"), arg("emoji"), arg("description"), arg("category")}, add_custom_commit_type);
+  room.async("add_custom_commit_type", shell::handle(&add_custom_commit_type, {"key", "name", "emoji", "description", "category"}));
   room.async("update_commit_type", shell::handle(&update_commit_type, {"updatedType"}));
   room.async("delete_commit_type", shell::handle(&delete_commit_type, {"key"}));
   room.async("toggle_commit_type", shell::handle(&toggle_commit_type, {"key"}));

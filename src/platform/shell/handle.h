@@ -13,6 +13,7 @@
 //   std::optional<T>     an optional JSON argument       (opt: absent or null is none)
 //   json::Value          a required argument, any JSON value, null included (handed over)
 //   T (by value or const&)  a required JSON argument read as T (arg)
+//   shell::Unread<kind>  declared as that kind, not read
 // A first parameter `shell::Call&` takes no key: the body may read the call
 // itself (its name, its payload). The keys and the keyed parameters must be
 // as many, which the compiler checks; a key is static text (Key).
@@ -59,6 +60,11 @@ class Managed {
  private:
   std::shared_ptr<T> value_;
 };
+
+// A parameter the row declares and the handler does not read (what a caller
+// sends under its key is not looked at), as Unread<ParamKind::State>.
+template <ParamKind K>
+struct Unread {};
 
 // A row's parameters and the handler that reads them (made by handle()).
 class Bound {
@@ -123,6 +129,14 @@ struct Param<Window> {
   using held = Window*;
   static Result<held> read(Call& call, std::string_view) { return &call.window(); }
   static Window& pass(held v) { return *v; }
+};
+
+template <ParamKind K>
+struct Param<Unread<K>> {
+  static constexpr ParamKind kind = K;
+  using held = Unread<K>;
+  static Result<held> read(Call&, std::string_view) { return held{}; }
+  static held pass(held v) { return v; }
 };
 
 // The parameter types of a function, a function pointer or a callable with

@@ -180,4 +180,20 @@ TEST_F(HandleTest, CapturesAndTheHandlersOwnAnswerPassThrough) {
   EXPECT_EQ(*call("echo_command_name", obj({{"text", "hi"}})), "\"echo_command_name hi\"");
 }
 
+// A parameter declared and left unread: listed with its kind, never looked
+// at, so neither a missing state nor a bad value under its key fails the call.
+TEST_F(HandleTest, ADeclaredParameterLeftUnreadIsListedButNotLookedAt) {
+  room.async("get_cleanup_summary",
+             handle([](Unread<ParamKind::State>, Unread<ParamKind::OptionalJson>, std::string text) { return answer(text); },
+                    {"state", "limit", "text"}));
+  const auto& e = entry("get_cleanup_summary");
+  ASSERT_EQ(e.params.size(), 3u);
+  EXPECT_EQ(e.params[0].kind, ParamKind::State);
+  EXPECT_EQ(e.params[1].kind, ParamKind::OptionalJson);
+  EXPECT_EQ(*call("get_cleanup_summary", obj({{"text", "t"}, {"limit", "not a number"}})), "\"t\"");
+  EXPECT_EQ(call("get_cleanup_summary", obj({{"limit", 1}})).error(),
+            "invalid args `text` for command `get_cleanup_summary`: command get_cleanup_summary missing required key "
+            "text");
+}
+
 }  // namespace

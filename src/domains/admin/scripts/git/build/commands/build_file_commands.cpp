@@ -11,6 +11,32 @@
 namespace halvo::build {
 namespace {
 
+// The `files` argument: pairs of source and destination, each a list of two.
+struct CopyPairs {
+  std::vector<CopyPair> pairs;
+};
+
+}  // namespace
+}  // namespace halvo::build
+
+template <>
+struct halvo::shell::ArgReader<halvo::build::CopyPairs> {
+  static Result<halvo::build::CopyPairs> read(const json::Value& v) {
+    auto lists = json::from_value<std::vector<std::vector<std::string>>>(v);
+    if (!lists) return fail(std::move(lists.error()));
+    halvo::build::CopyPairs out;
+    for (auto& pair : *lists) {
+      if (pair.size() != 2)
+        return fail("invalid length " + std::to_string(pair.size()) + ", expected a tuple of size 2");
+      out.pairs.emplace_back(std::move(pair[0]), std::move(pair[1]));
+    }
+    return out;
+  }
+};
+
+namespace halvo::build {
+namespace {
+
 Result<bool> file_done(const Status& s) {
   if (!s) return fail(s.error());
   return true;
@@ -35,17 +61,7 @@ Result<std::string> clean_build_directory(std::string dir, std::vector<std::stri
   return shell::answer_envelope(clean_directory(dir, keep));
 }
 
-Result<std::string> copy_build_files(shell::Call& call, std::vector<std::vector<std::string>> files) {
-  std::vector<CopyPair> pairs;
-  for (auto& pair : files) {
-    if (pair.size() != 2)
-      return fail(shell::invalid_args_text(call.command(), "files",
-                                           "invalid length " + std::to_string(pair.size()) +
-                                               ", expected a tuple of size 2"));
-    pairs.emplace_back(std::move(pair[0]), std::move(pair[1]));
-  }
-  return shell::answer_envelope(copy_files(pairs));
-}
+Result<std::string> copy_build_files(CopyPairs files) { return shell::answer_envelope(copy_files(files.pairs)); }
 
 }  // namespace
 

@@ -43,13 +43,10 @@ Result<std::string> get_birthdate_cmd() {
 
 void register_birthdate_commands(shell::Dispatcher& d) {
   shell::Room room(d, kSettings);
-  using namespace shell::params;
-  room.sync("save_birthdate", {app_handle("app"), arg("date")}, [](shell::Call& call) -> Result<std::string> {
-    auto date = call.arg<std::string>("date");
-    HALVO_TRY(std::move(date));
-    return save_birthdate_cmd(*date);
-  });
-  room.sync("get_birthdate", {app_handle("app")}, [](shell::Call&) { return get_birthdate_cmd(); });
+  room.sync("save_birthdate", shell::handle([](shell::App&, std::string date) -> Result<std::string> {
+    return save_birthdate_cmd(date);
+  }, {"app", "date"}));
+  room.sync("get_birthdate", shell::handle([](shell::App&) { return get_birthdate_cmd(); }, {"app"}));
 }
 
 }  // namespace halvo::config

@@ -122,22 +122,15 @@ Result<std::string> debug_store_status() {
 
 void register_connection_store_commands(shell::Dispatcher& d) {
   shell::Room room(d, kSettings);
-  using namespace shell::params;
-  room.async("get_supabase_config_cmd", {app_handle("app")}, [](shell::Call&) { return get_supabase_config_cmd(); });
-  room.async("set_supabase_config", {app_handle("app"), arg("url"), arg("key")}, [](shell::Call& call) -> Result<std::string> {
-    auto url = call.arg<std::string>("url");
-    HALVO_TRY(std::move(url));
-    auto key = call.arg<std::string>("key");
-    HALVO_TRY(std::move(key));
-    return set_supabase_config(*url, *key);
-  });
-  room.async("get_database_url_cmd", {app_handle("app")}, [](shell::Call&) { return get_database_url_cmd(); });
-  room.async("set_database_url", {app_handle("app"), arg("url")}, [](shell::Call& call) -> Result<std::string> {
-    auto url = call.arg<std::string>("url");
-    HALVO_TRY(std::move(url));
-    return set_database_url(*url);
-  });
-  room.async("debug_store_status", {app_handle("app")}, [](shell::Call&) { return debug_store_status(); });
+  room.async("get_supabase_config_cmd", shell::handle([](shell::App&) { return get_supabase_config_cmd(); }, {"app"}));
+  room.async("set_supabase_config", shell::handle([](shell::App&, std::string url, std::string key) -> Result<std::string> {
+    return set_supabase_config(url, key);
+  }, {"app", "url", "key"}));
+  room.async("get_database_url_cmd", shell::handle([](shell::App&) { return get_database_url_cmd(); }, {"app"}));
+  room.async("set_database_url", shell::handle([](shell::App&, std::string url) -> Result<std::string> {
+    return set_database_url(url);
+  }, {"app", "url"}));
+  room.async("debug_store_status", shell::handle([](shell::App&) { return debug_store_status(); }, {"app"}));
 }
 
 }  // namespace halvo::config

@@ -13,36 +13,24 @@ namespace halvo::config {
 
 void register_planning_commands(shell::Dispatcher& d, const db::PoolCell& cell) {
   shell::Room room(d, kSettings);
-  using namespace shell::params;
   const db::PoolCell* c = &cell;
-  room.async("add_workspace_cmd", {app_handle("app"), arg("name")}, [c](shell::Call& call) -> Result<std::string> {
-    auto name = call.arg<std::string>("name");
-    HALVO_TRY(name);
-    return add_workspace_cmd(*name, *c);
-  });
-  room.async("add_aspect_cmd", {app_handle("app"), arg("workspaceName"), arg("aspectName"), arg("aspectConfig")}, [c](shell::Call& call) -> Result<std::string> {
-    auto workspace = call.arg<std::string>("workspaceName");
-    HALVO_TRY(workspace);
-    auto aspect_name = call.arg<std::string>("aspectName");
-    HALVO_TRY(aspect_name);
-    auto aspect = call.arg<AspectConfig>("aspectConfig");
-    HALVO_TRY(aspect);
-    return add_aspect_cmd(*workspace, *aspect_name, *aspect, *c);
-  });
-  room.async("get_workspace_names_cmd", {app_handle("app")}, [c](shell::Call&) { return get_workspace_names_cmd(*c); });
-  room.async("load_workspace_config", {app_handle("app")}, [c](shell::Call&) { return load_workspace_config(*c); });
-  room.async("get_json_config_cmd", {app_handle("app")}, [c](shell::Call&) { return get_json_config_cmd(*c); });
-  for (const char* name : {"save_workspace_config", "save_json_config_cmd"}) {
-    room.async(name, {app_handle("app"), arg("config")}, [c](shell::Call& call) -> Result<std::string> {
-      auto config = call.any("config");
-      HALVO_TRY(config);
-      return save_workspace_config(*config, *c);
-    });
-  }
-  room.async("debug_settings_table", {app_handle("app")}, [c](shell::Call&) { return debug_settings_table(*c); });
-  room.async("debug_workspaces_table", {app_handle("app")}, [c](shell::Call&) { return debug_workspaces_table(*c); });
-  room.async("debug_database_content", {app_handle("app")}, [c](shell::Call&) { return debug_database_content(*c); });
-  room.async("debug_workspace_loading", {app_handle("app")}, [c](shell::Call&) { return debug_workspace_loading(*c); });
+  room.async("add_workspace_cmd", shell::handle([c](shell::App&, std::string name) -> Result<std::string> {
+    return add_workspace_cmd(name, *c);
+  }, {"app", "name"}));
+  room.async("add_aspect_cmd", shell::handle([c](shell::App&, std::string workspace, std::string aspect_name, AspectConfig aspect) -> Result<std::string> {
+    return add_aspect_cmd(workspace, aspect_name, aspect, *c);
+  }, {"app", "workspaceName", "aspectName", "aspectConfig"}));
+  room.async("get_workspace_names_cmd", shell::handle([c](shell::App&) { return get_workspace_names_cmd(*c); }, {"app"}));
+  room.async("load_workspace_config", shell::handle([c](shell::App&) { return load_workspace_config(*c); }, {"app"}));
+  room.async("get_json_config_cmd", shell::handle([c](shell::App&) { return get_json_config_cmd(*c); }, {"app"}));
+  // Two names of one command.
+  auto save = [c](shell::App&, json::Value config) { return save_workspace_config(config, *c); };
+  room.async("save_workspace_config", shell::handle(save, {"app", "config"}));
+  room.async("save_json_config_cmd", shell::handle(save, {"app", "config"}));
+  room.async("debug_settings_table", shell::handle([c](shell::App&) { return debug_settings_table(*c); }, {"app"}));
+  room.async("debug_workspaces_table", shell::handle([c](shell::App&) { return debug_workspaces_table(*c); }, {"app"}));
+  room.async("debug_database_content", shell::handle([c](shell::App&) { return debug_database_content(*c); }, {"app"}));
+  room.async("debug_workspace_loading", shell::handle([c](shell::App&) { return debug_workspace_loading(*c); }, {"app"}));
 }
 
 }  // namespace halvo::config

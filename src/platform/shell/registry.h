@@ -31,8 +31,9 @@ struct Subsystem {
   std::string_view name;
 };
 
-// Names, keys and the subsystem's name are static text (literals): the
-// registry keeps views of them.
+// Names, keys and the subsystem's name are static text: the registry keeps
+// views of them. A room's rows take names and keys as shell::Key, which only a
+// literal makes (handle.h).
 struct CommandEntry {
   std::string_view name;
   Subsystem subsystem;

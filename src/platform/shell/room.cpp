@@ -12,4 +12,12 @@ void Room::sync(std::string_view name, std::initializer_list<ParamEntry> params,
   dispatcher_.add({name, subsystem_, Mode::Sync, params, std::move(handler), Lane::shared});
 }
 
+void Room::async(Key name, Bound bound, Lane lane) {
+  dispatcher_.add({name.text(), subsystem_, Mode::Async, std::move(bound.params), std::move(bound.handler), lane});
+}
+
+void Room::sync(Key name, Bound bound) {
+  dispatcher_.add({name.text(), subsystem_, Mode::Sync, std::move(bound.params), std::move(bound.handler), Lane::shared});
+}
+
 }  // namespace halvo::shell

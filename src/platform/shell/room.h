@@ -1,23 +1,25 @@
 #pragma once
-// How a room declares its commands: one row per command, beside its handler,
-// with its name, mode, parameters in declared order and handler, the room's
-// subsystem named once (its `subsystem.h`):
+// How a room declares its commands: one row per command, with its name, mode
+// and handler, the handler's parameters giving the row's (handle.h), the
+// room's subsystem named once (its `subsystem.h`):
 //
 //   shell::Room room(dispatcher, notes::kNotes);
-//   using namespace shell::params;
-//   room.async("list_notes", {arg("request")}, [](shell::Call& call) -> Result<std::string> {
-//     auto request = call.arg<ListNotesRequest>("request");
-//     ...
-//   });
-//   room.sync("save_note", {app_handle("app"), arg("text"), opt("tags")}, save_note);
+//   room.async("list_notes", shell::handle(&list_notes, {"request"}));
+//   room.sync("save_note", shell::handle(&save_note, {"app", "text", "tags"}));
 //
-// The rows are the registry: the dispatcher assembles it from them as the
-// rooms register, and a name declared twice fails start-up. A handler reads
-// what its row declares, as declared (Call checks each read).
+// where `Result<std::string> save_note(shell::App&, std::string text,
+// std::optional<Tags> tags)`. The rows are the registry: the dispatcher
+// assembles it from them as the rooms register, and a name declared twice
+// fails start-up.
+//
+// The form with a parameter list and a Handler of its own (`{arg("key")}`,
+// the handler reading through its Call, each read checked against the row) is
+// the registry's own, for tests of the call and the bridge.
 #include <initializer_list>
 #include <string_view>
 
 #include "platform/shell/command.h"
+#include "platform/shell/handle.h"
 #include "platform/shell/registry.h"
 
 namespace halvo::shell {
@@ -45,6 +47,10 @@ class Room {
              Lane lane = Lane::shared);
   // A command that runs on the thread that delivered the call.
   void sync(std::string_view name, std::initializer_list<ParamEntry> params, Handler handler);
+
+  // The same, the parameters taken from the handler's own (handle.h).
+  void async(Key name, Bound bound, Lane lane = Lane::shared);
+  void sync(Key name, Bound bound);
 
  private:
   Dispatcher& dispatcher_;

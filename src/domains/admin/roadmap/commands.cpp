@@ -19,8 +19,6 @@
 namespace halvo::roadmap {
 namespace {
 
-using shell::Call;
-
 constexpr std::string_view kModules = "/rest/v1/roadmap_modules";
 constexpr std::string_view kItems = "/rest/v1/roadmap_items";
 // Rows asked for per request: the most the hosted service hands out by default.
@@ -74,7 +72,7 @@ Result<std::string> write(const rest::RestClient& rest, const http::Request& req
   return shell::answer();
 }
 
-Result<std::string> fetch_roadmap_modules(Call&) {
+Result<std::string> fetch_roadmap_modules(shell::App&) {
   auto rest = client();
   HALVO_TRY(rest);
   auto rows = fetched_rows(*rest, fmt::format("{}?select=name", kModules));
@@ -82,24 +80,20 @@ Result<std::string> fetch_roadmap_modules(Call&) {
   return shell::answer(config::collect_name_fields(std::move(*rows)));
 }
 
-Result<std::string> insert_roadmap_module(Call& call) {
-  auto name = call.arg<std::string>("name");
-  HALVO_TRY(name);
+Result<std::string> insert_roadmap_module(shell::App&, std::string name) {
   auto rest = client();
   HALVO_TRY(rest);
-  std::vector<RoadmapModuleInsertRow> body{{std::move(*name)}};
+  std::vector<RoadmapModuleInsertRow> body{{std::move(name)}};
   return write(*rest, rest->post(kModules, json::to_text(body)), "Insert fehlgeschlagen: ");
 }
 
-Result<std::string> delete_roadmap_module(Call& call) {
-  auto name = call.arg<std::string>("name");
-  HALVO_TRY(name);
+Result<std::string> delete_roadmap_module(shell::App&, std::string name) {
   auto rest = client();
   HALVO_TRY(rest);
-  return write(*rest, rest->del(std::string(kModules) + equals_filter("name", *name)), "Löschen fehlgeschlagen: ");
+  return write(*rest, rest->del(std::string(kModules) + equals_filter("name", name)), "Löschen fehlgeschlagen: ");
 }
 
-Result<std::string> fetch_roadmap_items(Call&) {
+Result<std::string> fetch_roadmap_items(shell::App&) {
   auto rest = client();
   HALVO_TRY(rest);
   auto rows = fetched_rows(*rest, std::string(kItems));
@@ -109,31 +103,25 @@ Result<std::string> fetch_roadmap_items(Call&) {
   return write_roadmap_items(*items);
 }
 
-Result<std::string> insert_roadmap_item(Call& call) {
-  auto item = call.arg<RoadmapItem>("item");
-  HALVO_TRY(item);
+Result<std::string> insert_roadmap_item(shell::App&, RoadmapItem item) {
   auto rest = client();
   HALVO_TRY(rest);
-  return write(*rest, rest->post(kItems, "[" + insert_row_text(*item) + "]"), "Insert fehlgeschlagen: ");
+  return write(*rest, rest->post(kItems, "[" + insert_row_text(item) + "]"), "Insert fehlgeschlagen: ");
 }
 
-Result<std::string> update_roadmap_item(Call& call) {
-  auto item = call.arg<RoadmapItem>("item");
-  HALVO_TRY(item);
+Result<std::string> update_roadmap_item(shell::App&, RoadmapItem item) {
   auto rest = client();
   HALVO_TRY(rest);
-  auto path = std::string(kItems) + equals_filter("id", item->id.to_string());
-  return write(*rest, rest->patch(path, update_row_text(*item)), "Update fehlgeschlagen: ");
+  auto path = std::string(kItems) + equals_filter("id", item.id.to_string());
+  return write(*rest, rest->patch(path, update_row_text(item)), "Update fehlgeschlagen: ");
 }
 
 // The only command that checks a row was affected: the service answers the
 // deleted rows, and none means the row is missing or refused to this key.
-Result<std::string> delete_roadmap_item(Call& call) {
-  auto id = call.arg<std::string>("id");
-  HALVO_TRY(id);
+Result<std::string> delete_roadmap_item(shell::App&, std::string id) {
   auto rest = client();
   HALVO_TRY(rest);
-  auto request = rest->del(std::string(kItems) + equals_filter("id", *id));
+  auto request = rest->del(std::string(kItems) + equals_filter("id", id));
   request.header("Prefer", "return=representation");
   auto response = rest->send_checked(request, kSendFailed, "Löschen fehlgeschlagen: ");
   HALVO_TRY(response);
@@ -146,14 +134,13 @@ Result<std::string> delete_roadmap_item(Call& call) {
 
 void register_roadmap_commands(shell::Dispatcher& dispatcher) {
   shell::Room room(dispatcher, kRoadmap);
-  using namespace shell::params;
-  room.async("fetch_roadmap_modules", {app_handle("app")}, fetch_roadmap_modules);
-  room.async("insert_roadmap_module", {app_handle("app"), arg("name")}, insert_roadmap_module);
-  room.async("delete_roadmap_module", {app_handle("app"), arg("name")}, delete_roadmap_module);
-  room.async("fetch_roadmap_items", {app_handle("app")}, fetch_roadmap_items);
-  room.async("insert_roadmap_item", {app_handle("app"), arg("item")}, insert_roadmap_item);
-  room.async("update_roadmap_item", {app_handle("app"), arg("item")}, update_roadmap_item);
-  room.async("delete_roadmap_item", {app_handle("app"), arg("id")}, delete_roadmap_item);
+  room.async("fetch_roadmap_modules", shell::handle(&fetch_roadmap_modules, {"app"}));
+  room.async("insert_roadmap_module", shell::handle(&insert_roadmap_module, {"app", "name"}));
+  room.async("delete_roadmap_module", shell::handle(&delete_roadmap_module, {"app", "name"}));
+  room.async("fetch_roadmap_items", shell::handle(&fetch_roadmap_items, {"app"}));
+  room.async("insert_roadmap_item", shell::handle(&insert_roadmap_item, {"app", "item"}));
+  room.async("update_roadmap_item", shell::handle(&update_roadmap_item, {"app", "item"}));
+  room.async("delete_roadmap_item", shell::handle(&delete_roadmap_item, {"app", "id"}));
 }
 
 }  // namespace halvo::roadmap

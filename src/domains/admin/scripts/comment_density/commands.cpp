@@ -19,8 +19,6 @@
 namespace halvo::comment_density {
 namespace {
 
-using shell::Call;
-
 std::int64_t now_seconds() { return time::unix_seconds(time::system_clock().now()); }
 
 std::uint64_t error_count(const std::vector<FileAnalysis>& records) {
@@ -100,47 +98,36 @@ DensityResult<DirectoryAnalysisResult> analyze_dirs(const DirectoryAnalysisReque
   return result;
 }
 
-Result<std::string> analyze_comment_density(Call& call) {
-  auto request = call.arg<AnalysisRequest>("request");
-  HALVO_TRY(request);
-  return answer(analyze_files(*request));
+Result<std::string> analyze_comment_density(AnalysisRequest request) {
+  return answer(analyze_files(request));
 }
 
-Result<std::string> analyze_comment_density_dirs(Call& call) {
-  auto request = call.arg<DirectoryAnalysisRequest>("request");
-  HALVO_TRY(request);
-  return directory_answer(analyze_dirs(*request));
+Result<std::string> analyze_comment_density_dirs(DirectoryAnalysisRequest request) {
+  return directory_answer(analyze_dirs(request));
 }
 
-Result<std::string> get_default_config(Call&) { return shell::answer(default_analysis_config()); }
+Result<std::string> get_default_config() { return shell::answer(default_analysis_config()); }
 
-Result<std::string> get_supported_file_types(Call&) { return shell::answer(comment_density_extensions()); }
+Result<std::string> get_supported_file_types() { return shell::answer(comment_density_extensions()); }
 
-Result<std::string> export_results(Call& call) {
-  auto results = call.arg<AnalysisResult>("results");
-  HALVO_TRY(results);
-  auto format = call.arg<std::string>("format");
-  HALVO_TRY(format);
-  auto output = call.arg<std::string>("outputPath");
-  HALVO_TRY(output);
-  return answer(export_analysis_results(*results, *format, *output));
+Result<std::string> export_results(AnalysisResult results, std::string format, std::string output) {
+  return answer(export_analysis_results(results, format, output));
 }
 
-Result<std::string> get_project_root(Call&) { return shell::answer(path_text(find_project_root())); }
+Result<std::string> get_project_root() { return shell::answer(path_text(find_project_root())); }
 
 }  // namespace
 
 void register_comment_density_commands(shell::Dispatcher& dispatcher) {
   shell::Room room(dispatcher, kCommentDensityAndScalability);
-  using namespace shell::params;
   // The analyses and the export read and write many files: they run on the
   // blocking workers.
-  room.async("analyze_comment_density", {arg("request")}, analyze_comment_density, shell::Lane::blocking);
-  room.async("analyze_comment_density_dirs", {arg("request")}, analyze_comment_density_dirs, shell::Lane::blocking);
-  room.async("get_default_config", {}, get_default_config);
-  room.async("get_supported_file_types", {}, get_supported_file_types);
-  room.async("export_analysis_results", {arg("results"), arg("format"), arg("outputPath")}, export_results, shell::Lane::blocking);
-  room.sync("get_project_root", {}, get_project_root);
+  room.async("analyze_comment_density", shell::handle(&analyze_comment_density, {"request"}), shell::Lane::blocking);
+  room.async("analyze_comment_density_dirs", shell::handle(&analyze_comment_density_dirs, {"request"}), shell::Lane::blocking);
+  room.async("get_default_config", shell::handle(&get_default_config));
+  room.async("get_supported_file_types", shell::handle(&get_supported_file_types));
+  room.async("export_analysis_results", shell::handle(&export_results, {"results", "format", "outputPath"}), shell::Lane::blocking);
+  room.sync("get_project_root", shell::handle(&get_project_root));
 }
 
 }  // namespace halvo::comment_density

@@ -27,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using shell::answer_envelope;
-using shell::Call;
 
 constexpr std::string_view kStoreFile = "modularity_config.json";
 constexpr std::string_view kConfigKey = "config";
@@ -56,11 +55,9 @@ std::string envelope_of(Result<T> r) {
   return shell::answer_envelope_ok(std::move(*r));
 }
 
-Result<std::string> analyze(Call& call) {
-  auto request = call.arg<ModularityRequest>("request");
-  HALVO_TRY(request);
+Result<std::string> analyze(ModularityRequest request) {
   return envelope_of(
-      Result<ModularityResult>(analyze_modularity_files(std::move(request->files), std::move(request->config))));
+      Result<ModularityResult>(analyze_modularity_files(std::move(request.files), std::move(request.config))));
 }
 
 Result<DirectoryModularityResult> analyze_dirs(DirectoryModularityRequest request) {
@@ -120,54 +117,34 @@ const std::vector<std::string>& supported_languages() {
 
 void register_modularity_commands(shell::Dispatcher& d) {
   shell::Room room(d, kModularity);
-  using namespace shell::params;
   // The runs read every file of a tree and the graphs wait on child
   // processes: all stay off the shared workers.
-  room.async("analyze_modularity", {arg("request")}, analyze, shell::Lane::blocking);
-  room.async("analyze_modularity_with_cargo_modules", {arg("request")}, analyze, shell::Lane::blocking);
-  room.async(
-      "analyze_modularity_dirs", {arg("request")},
-      [](Call& call) -> Result<std::string> {
-        auto request = call.arg<DirectoryModularityRequest>("request");
-        HALVO_TRY(request);
-        return envelope_of(analyze_dirs(std::move(*request)));
-      },
-      shell::Lane::blocking);
-  room.async("get_modularity_project_root", {}, [](Call&) -> Result<std::string> { return answer_envelope(project_root()); });
-  room.async(
-      "generate_dependency_graph_with_cargo_modules", {arg("request")},
-      [](Call& call) -> Result<std::string> {
-        auto request = call.arg<CargoDependencyGraphRequest>("request");
-        HALVO_TRY(request);
-        return answer_envelope(cargo_graph(*request));
-      },
-      shell::Lane::blocking);
-  room.async(
-      "test_cargo_modules_dependencies", {},
-      [](Call&) -> Result<std::string> {
+  room.async("analyze_modularity", shell::handle(&analyze, {"request"}), shell::Lane::blocking);
+  room.async("analyze_modularity_with_cargo_modules", shell::handle(&analyze, {"request"}), shell::Lane::blocking);
+  room.async("analyze_modularity_dirs", shell::handle([](DirectoryModularityRequest request) -> Result<std::string> {
+        return envelope_of(analyze_dirs(std::move(request)));
+      }, {"request"}), shell::Lane::blocking);
+  room.async("get_modularity_project_root", shell::handle([]() -> Result<std::string> { return answer_envelope(project_root()); }));
+  room.async("generate_dependency_graph_with_cargo_modules", shell::handle([](CargoDependencyGraphRequest request) -> Result<std::string> {
+        return answer_envelope(cargo_graph(request));
+      }, {"request"}), shell::Lane::blocking);
+  room.async("test_cargo_modules_dependencies", shell::handle([]() -> Result<std::string> {
         return answer_envelope(run_cargo_modules_dependencies(process::system_runner()));
-      },
-      shell::Lane::blocking);
-  room.async(
-      "generate_frontend_dependency_graph", {}, [](Call&) -> Result<std::string> { return answer_envelope(frontend_graph()); },
-      shell::Lane::blocking);
-  room.async("load_modularity_config", {app_handle("app")}, [](Call&) -> Result<std::string> { return answer_envelope(load_config()); });
-  room.async("save_modularity_config", {app_handle("app"), arg("config")}, [](Call& call) -> Result<std::string> {
-    auto config = call.arg<ModularityConfig>("config");
-    HALVO_TRY(config);
-    return answer_envelope(save_config(*config));
-  });
-  room.async("get_modularity_config", {}, [](Call&) -> Result<std::string> {
+      }), shell::Lane::blocking);
+  room.async("generate_frontend_dependency_graph", shell::handle([]() -> Result<std::string> { return answer_envelope(frontend_graph()); }), shell::Lane::blocking);
+  room.async("load_modularity_config", shell::handle([](shell::App&) -> Result<std::string> { return answer_envelope(load_config()); }, {"app"}));
+  room.async("save_modularity_config", shell::handle([](shell::App&, ModularityConfig config) -> Result<std::string> {
+    return answer_envelope(save_config(config));
+  }, {"app", "config"}));
+  room.async("get_modularity_config", shell::handle([]() -> Result<std::string> {
     return answer_envelope(Result<ModularityConfig>(default_modularity_config()));
-  });
-  room.async("get_supported_languages", {}, [](Call&) -> Result<std::string> {
+  }));
+  room.async("get_supported_languages", shell::handle([]() -> Result<std::string> {
     return answer_envelope(Result<std::vector<std::string>>(supported_languages()));
-  });
-  room.async("export_modularity_results", {arg("results")}, [](Call& call) -> Result<std::string> {
-    auto results = call.arg<ModularityResult>("results");
-    HALVO_TRY(results);
-    return answer_envelope(export_modularity_report(*results));
-  });
+  }));
+  room.async("export_modularity_results", shell::handle([](ModularityResult results) -> Result<std::string> {
+    return answer_envelope(export_modularity_report(results));
+  }, {"results"}));
 }
 
 }  // namespace halvo::modularity

@@ -13,38 +13,29 @@ namespace halvo::oura {
 
 void register_oura_sync_commands(shell::Dispatcher& d, const time::Clock& clock) {
   shell::Room room(d, kOuraSync);
-  using namespace shell::params;
   const time::Clock* c = &clock;
-  room.async("sync_oura_data", {app_handle("app")}, [c](shell::Call&) -> Result<std::string> {
+  room.async("sync_oura_data", shell::handle([c](shell::App&) -> Result<std::string> {
     auto status = sync_oura_day(time::today_utc(*c), *c);
     HALVO_TRY(std::move(status));
     return sync_status_json(*status);
-  });
-  room.async("sync_oura_history", {app_handle("app"), opt("start"), opt("end")}, [c](shell::Call& call) -> Result<std::string> {
-    auto start = call.opt<std::string>("start");
-    HALVO_TRY(std::move(start));
-    auto end = call.opt<std::string>("end");
-    HALVO_TRY(std::move(end));
-    auto status = sync_oura_history(*start, *end, *c, *http::default_client(),
+  }, {"app"}));
+  room.async("sync_oura_history", shell::handle([c](shell::App&, std::optional<std::string> start, std::optional<std::string> end) -> Result<std::string> {
+    auto status = sync_oura_history(start, end, *c, *http::default_client(),
                                     [c](Date day) { return sync_oura_day(day, *c); });
     HALVO_TRY(std::move(status));
     return sync_status_json(*status);
-  });
-  room.async("sync_oura_smart", {app_handle("app"), opt("mode")}, [c](shell::Call& call) -> Result<std::string> {
-    auto mode = call.opt<std::string>("mode");
-    HALVO_TRY(std::move(mode));
+  }, {"app", "start", "end"}));
+  room.async("sync_oura_smart", shell::handle([c](shell::App&, std::optional<std::string> mode) -> Result<std::string> {
     auto client = http::default_client();
-    auto text = run_smart_oura_sync(*mode, *c, *client,
+    auto text = run_smart_oura_sync(mode, *c, *client,
                                     [c, client](Date day) { return sync_oura_day_outcome(day, *c, *client); });
     HALVO_TRY(std::move(text));
     return json::quote(*text);
-  });
-  room.async("save_oura_entry", {app_handle("app"), arg("entry")}, [](shell::Call& call) -> Result<std::string> {
-    auto entry = call.arg<DailyOuraRecord>("entry");
-    HALVO_TRY(std::move(entry));
-    HALVO_TRY(upsert_oura_entry(*entry, *http::default_client()));
+  }, {"app", "mode"}));
+  room.async("save_oura_entry", shell::handle([](shell::App&, DailyOuraRecord entry) -> Result<std::string> {
+    HALVO_TRY(upsert_oura_entry(entry, *http::default_client()));
     return std::string("null");
-  });
+  }, {"app", "entry"}));
 }
 
 }  // namespace halvo::oura

@@ -11,68 +11,44 @@
 namespace halvo::lumen_day {
 namespace {
 
-using shell::Call;
-
 template <AffirmationType Type>
-Result<std::string> list_affirmations(Call& call) {
-  auto service = call.state<AffirmationService>("affirmationService");
-  HALVO_TRY(service);
-  return shell::answer_result((*service)->get_affirmations_by_type(Type));
+Result<std::string> list_affirmations(shell::Managed<AffirmationService> service) {
+  return shell::answer_result(service->get_affirmations_by_type(Type));
 }
 
 template <AffirmationType Type>
-Result<std::string> random_affirmation(Call& call) {
-  auto service = call.state<AffirmationService>("affirmationService");
-  HALVO_TRY(service);
-  auto picked = (*service)->pick_random_affirmation(Type);
+Result<std::string> random_affirmation(shell::Managed<AffirmationService> service) {
+  auto picked = service->pick_random_affirmation(Type);
   HALVO_TRY(picked);
   return *picked ? shell::answer(**picked) : shell::answer();
 }
 
-Result<std::string> create_affirmation(Call& call) {
-  auto service = call.state<AffirmationService>("affirmationService");
-  HALVO_TRY(service);
-  auto req = call.arg<AffirmationCreateRequest>("req");
-  HALVO_TRY(req);
-  auto type = parse_affirmation_type(req->affirmation_type);
+Result<std::string> create_affirmation(shell::Managed<AffirmationService> service, AffirmationCreateRequest req) {
+  auto type = parse_affirmation_type(req.affirmation_type);
   if (!type) return fail("Invalid affirmation type");
-  auto record = new_affirmation(req->text, *type, (*service)->clock());
-  HALVO_TRY((*service)->insert_affirmation(record));
+  auto record = new_affirmation(req.text, *type, service->clock());
+  HALVO_TRY(service->insert_affirmation(record));
   return shell::answer(record);
 }
 
 // Skips requests of an unknown type; the first failing insert ends the batch.
-Result<std::string> batch_create_affirmations(Call& call) {
-  auto service = call.state<AffirmationService>("affirmationService");
-  HALVO_TRY(service);
-  auto requests = call.arg<std::vector<AffirmationCreateRequest>>("affirmations");
-  HALVO_TRY(requests);
-  for (const auto& req : *requests) {
+Result<std::string> batch_create_affirmations(shell::Managed<AffirmationService> service, std::vector<AffirmationCreateRequest> requests) {
+  for (const auto& req : requests) {
     auto type = parse_affirmation_type(req.affirmation_type);
     if (!type) continue;
-    if (auto saved = (*service)->insert_affirmation(new_affirmation(req.text, *type, (*service)->clock())); !saved)
+    if (auto saved = service->insert_affirmation(new_affirmation(req.text, *type, service->clock())); !saved)
       return fail(saved.error());
   }
   return shell::answer();
 }
 
-Result<std::string> update_affirmation(Call& call) {
-  auto service = call.state<AffirmationService>("affirmationService");
-  HALVO_TRY(service);
-  auto id = call.arg<std::string>("id");
-  HALVO_TRY(id);
-  auto text = call.arg<std::string>("newText");
-  HALVO_TRY(text);
-  HALVO_TRY((*service)->update_affirmation_text(*id, *text));
+Result<std::string> update_affirmation(shell::Managed<AffirmationService> service, std::string id, std::string text) {
+  HALVO_TRY(service->update_affirmation_text(id, text));
   return shell::answer();
 }
 
-Result<std::string> delete_affirmation(Call& call) {
-  auto service = call.state<AffirmationService>("affirmationService");
-  HALVO_TRY(service);
-  auto id = call.arg<std::string>("id");
-  HALVO_TRY(id);
-  HALVO_TRY((*service)->remove_affirmation(*id));
+Result<std::string> delete_affirmation(shell::Managed<AffirmationService> service, std::string id) {
+  HALVO_TRY(service->remove_affirmation(id));
   return shell::answer();
 }
 
@@ -80,15 +56,14 @@ Result<std::string> delete_affirmation(Call& call) {
 
 void register_affirmation_commands(shell::Dispatcher& d) {
   shell::Room room(d, kJournalAndMedia);
-  using namespace shell::params;
-  room.async("get_morning_affirmations", {state("affirmationService")}, list_affirmations<AffirmationType::Morning>);
-  room.async("get_evening_affirmations", {state("affirmationService")}, list_affirmations<AffirmationType::Evening>);
-  room.async("get_random_morning_affirmation", {state("affirmationService")}, random_affirmation<AffirmationType::Morning>);
-  room.async("get_random_evening_affirmation", {state("affirmationService")}, random_affirmation<AffirmationType::Evening>);
-  room.async("create_affirmation", {state("affirmationService"), arg("req")}, create_affirmation);
-  room.async("batch_create_affirmations", {state("affirmationService"), arg("affirmations")}, batch_create_affirmations);
-  room.async("update_affirmation", {state("affirmationService"), arg("id"), arg("newText")}, update_affirmation);
-  room.async("delete_affirmation", {state("affirmationService"), arg("id")}, delete_affirmation);
+  room.async("get_morning_affirmations", shell::handle(&list_affirmations<AffirmationType::Morning>, {"affirmationService"}));
+  room.async("get_evening_affirmations", shell::handle(&list_affirmations<AffirmationType::Evening>, {"affirmationService"}));
+  room.async("get_random_morning_affirmation", shell::handle(&random_affirmation<AffirmationType::Morning>, {"affirmationService"}));
+  room.async("get_random_evening_affirmation", shell::handle(&random_affirmation<AffirmationType::Evening>, {"affirmationService"}));
+  room.async("create_affirmation", shell::handle(&create_affirmation, {"affirmationService", "req"}));
+  room.async("batch_create_affirmations", shell::handle(&batch_create_affirmations, {"affirmationService", "affirmations"}));
+  room.async("update_affirmation", shell::handle(&update_affirmation, {"affirmationService", "id", "newText"}));
+  room.async("delete_affirmation", shell::handle(&delete_affirmation, {"affirmationService", "id"}));
 }
 
 }  // namespace halvo::lumen_day

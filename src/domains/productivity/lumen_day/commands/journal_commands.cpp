@@ -12,10 +12,6 @@
 namespace halvo::lumen_day {
 namespace {
 
-using shell::Arg;
-using shell::Call;
-using shell::State;
-
 Result<time::Date> date_arg(std::string_view text, std::string_view context) {
   auto d = time::parse_date(text);
   if (!d) return fail(std::string(context) + d.error());
@@ -28,58 +24,37 @@ Result<std::string> answer_optional(Result<std::optional<T>> r) {
   return *r ? shell::answer(**r) : shell::answer();
 }
 
-Result<std::string> create_journal_entry(Call& call) {
-  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"date"});
-  HALVO_TRY(args);
-  auto& [service, text] = *args;
+Result<std::string> create_journal_entry(shell::Managed<JournalService> service, std::string text) {
   auto date = date_arg(text, "Invalid date format: ");
   HALVO_TRY(date);
   return shell::answer_result(service->create_entry(*date));
 }
 
-Result<std::string> update_journal_entry(Call& call) {
-  auto args = call.read(State<JournalService>{"journalService"}, Arg<UpdateJournalEntryRequest>{"request"});
-  HALVO_TRY(args);
-  auto& [service, request] = *args;
+Result<std::string> update_journal_entry(shell::Managed<JournalService> service, UpdateJournalEntryRequest request) {
   HALVO_TRY(service->update_entry(request));
   return shell::answer();
 }
 
-Result<std::string> delete_journal_entry(Call& call) {
-  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"id"});
-  HALVO_TRY(args);
-  auto& [service, id] = *args;
+Result<std::string> delete_journal_entry(shell::Managed<JournalService> service, std::string id) {
   HALVO_TRY(delete_journal_row(service->client(), id));
   return shell::answer();
 }
 
-Result<std::string> get_journal_entry_by_date(Call& call) {
-  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"date"});
-  HALVO_TRY(args);
-  auto& [service, text] = *args;
+Result<std::string> get_journal_entry_by_date(shell::Managed<JournalService> service, std::string text) {
   auto date = date_arg(text, "Invalid date format: ");
   HALVO_TRY(date);
   return answer_optional(get_journal_entry_row(service->client(), *date));
 }
 
-Result<std::string> get_todays_journal_entry(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  HALVO_TRY(service);
-  return answer_optional(get_journal_entry_row((*service)->client(), time::today_utc((*service)->clock())));
+Result<std::string> get_todays_journal_entry(shell::Managed<JournalService> service) {
+  return answer_optional(get_journal_entry_row(service->client(), time::today_utc(service->clock())));
 }
 
-Result<std::string> get_recent_journal_entries(Call& call) {
-  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::uint64_t>{"limit"});
-  HALVO_TRY(args);
-  auto& [service, limit] = *args;
+Result<std::string> get_recent_journal_entries(shell::Managed<JournalService> service, std::uint64_t limit) {
   return get_recent_journal_listing(service->client(), limit);
 }
 
-Result<std::string> get_journal_entries_range(Call& call) {
-  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"startDate"},
-                        Arg<std::string>{"endDate"});
-  HALVO_TRY(args);
-  auto& [service, start_text, end_text] = *args;
+Result<std::string> get_journal_entries_range(shell::Managed<JournalService> service, std::string start_text, std::string end_text) {
   auto start = date_arg(start_text, "Invalid start date format: ");
   HALVO_TRY(start);
   auto end = date_arg(end_text, "Invalid end date format: ");
@@ -87,30 +62,20 @@ Result<std::string> get_journal_entries_range(Call& call) {
   return get_journal_range_listing(service->client(), *start, *end);
 }
 
-Result<std::string> search_journal_entries(Call& call) {
-  auto args = call.read(State<JournalService>{"journalService"}, Arg<std::string>{"searchTerm"});
-  HALVO_TRY(args);
-  auto& [service, term] = *args;
+Result<std::string> search_journal_entries(shell::Managed<JournalService> service, std::string term) {
   return search_journal_listing(service->client(), term);
 }
 
-Result<std::string> get_journal_streak(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  HALVO_TRY(service);
-  return shell::answer_result((*service)->count_streak());
+Result<std::string> get_journal_streak(shell::Managed<JournalService> service) {
+  return shell::answer_result(service->count_streak());
 }
 
-Result<std::string> get_journal_stats(Call& call) {
-  auto service = call.state<JournalService>("journalService");
-  HALVO_TRY(service);
-  return shell::answer_result((*service)->stats());
+Result<std::string> get_journal_stats(shell::Managed<JournalService> service) {
+  return shell::answer_result(service->stats());
 }
 
 template <class Request, Status (JournalService::*Save)(time::Date, const Request&)>
-Result<std::string> save_half(Call& call) {
-  auto args = call.read(State<JournalService>{"journalService"}, Arg<Request>{"request"});
-  HALVO_TRY(args);
-  auto& [service, request] = *args;
+Result<std::string> save_half(shell::Managed<JournalService> service, Request request) {
   auto date = date_arg(request.date, "Invalid date format: ");
   HALVO_TRY(date);
   HALVO_TRY(((*service).*Save)(*date, request));
@@ -121,19 +86,18 @@ Result<std::string> save_half(Call& call) {
 
 void register_journal_commands(shell::Dispatcher& d) {
   shell::Room room(d, kJournalAndMedia);
-  using namespace shell::params;
-  room.async("create_journal_entry", {state("journalService"), arg("date")}, create_journal_entry);
-  room.async("update_journal_entry", {state("journalService"), arg("request")}, update_journal_entry);
-  room.async("delete_journal_entry", {state("journalService"), arg("id")}, delete_journal_entry);
-  room.async("get_journal_entry_by_date", {state("journalService"), arg("date")}, get_journal_entry_by_date);
-  room.async("get_todays_journal_entry", {state("journalService")}, get_todays_journal_entry);
-  room.async("get_recent_journal_entries", {state("journalService"), arg("limit")}, get_recent_journal_entries);
-  room.async("get_journal_entries_range", {state("journalService"), arg("startDate"), arg("endDate")}, get_journal_entries_range);
-  room.async("search_journal_entries", {state("journalService"), arg("searchTerm")}, search_journal_entries);
-  room.async("get_journal_streak", {state("journalService")}, get_journal_streak);
-  room.async("get_journal_stats", {state("journalService")}, get_journal_stats);
-  room.async("save_morning_scribing", {state("journalService"), arg("request")}, save_half<MorningScribingRequest, &JournalService::save_morning>);
-  room.async("save_evening_reflection", {state("journalService"), arg("request")}, save_half<EveningReflectionRequest, &JournalService::save_evening>);
+  room.async("create_journal_entry", shell::handle(&create_journal_entry, {"journalService", "date"}));
+  room.async("update_journal_entry", shell::handle(&update_journal_entry, {"journalService", "request"}));
+  room.async("delete_journal_entry", shell::handle(&delete_journal_entry, {"journalService", "id"}));
+  room.async("get_journal_entry_by_date", shell::handle(&get_journal_entry_by_date, {"journalService", "date"}));
+  room.async("get_todays_journal_entry", shell::handle(&get_todays_journal_entry, {"journalService"}));
+  room.async("get_recent_journal_entries", shell::handle(&get_recent_journal_entries, {"journalService", "limit"}));
+  room.async("get_journal_entries_range", shell::handle(&get_journal_entries_range, {"journalService", "startDate", "endDate"}));
+  room.async("search_journal_entries", shell::handle(&search_journal_entries, {"journalService", "searchTerm"}));
+  room.async("get_journal_streak", shell::handle(&get_journal_streak, {"journalService"}));
+  room.async("get_journal_stats", shell::handle(&get_journal_stats, {"journalService"}));
+  room.async("save_morning_scribing", shell::handle(&save_half<MorningScribingRequest, &JournalService::save_morning>, {"journalService", "request"}));
+  room.async("save_evening_reflection", shell::handle(&save_half<EveningReflectionRequest, &JournalService::save_evening>, {"journalService", "request"}));
 }
 
 }  // namespace halvo::lumen_day

@@ -28,7 +28,6 @@ namespace halvo::lumen_day {
 namespace {
 
 namespace fs = std::filesystem;
-using shell::Call;
 
 constexpr std::string_view kImageKey = "visualization_image";
 constexpr std::string_view kVideoKey = "exercise_video_url";
@@ -36,12 +35,10 @@ constexpr std::string_view kVideoKey = "exercise_video_url";
 // ---- items kept in the secure storage ----------------------------------------
 
 template <class Record>
-Result<std::string> save_item(Call& call, std::string_view arg, std::string_view key) {
-  auto record = call.arg<Record>(arg);
-  HALVO_TRY(record);
+Result<std::string> save_item(const Record& record, std::string_view key) {
   auto storage = build_secure_storage_client();
   HALVO_TRY(storage);
-  HALVO_TRY(storage->store(key, json::to_text(*record)));
+  HALVO_TRY(storage->store(key, json::to_text(record)));
   return shell::answer();
 }
 
@@ -64,29 +61,29 @@ Result<std::string> delete_item(std::string_view key) {
   return shell::answer();
 }
 
-Result<std::string> save_visualization_image(Call& call) {
-  return save_item<VisualizationData>(call, "visualizationData", kImageKey);
+Result<std::string> save_visualization_image(shell::App&, VisualizationData data) {
+  return save_item(data, kImageKey);
 }
 
-Result<std::string> load_visualization_image(Call&) {
+Result<std::string> load_visualization_image(shell::App&) {
   auto item = load_item<VisualizationData>(kImageKey);
   HALVO_TRY(item);
   return *item ? shell::answer(**item) : shell::answer();
 }
 
-Result<std::string> delete_visualization_image(Call&) { return delete_item(kImageKey); }
+Result<std::string> delete_visualization_image(shell::App&) { return delete_item(kImageKey); }
 
-Result<std::string> save_exercise_video_url(Call& call) {
-  return save_item<ExerciseVideoData>(call, "videoData", kVideoKey);
+Result<std::string> save_exercise_video_url(shell::App&, ExerciseVideoData data) {
+  return save_item(data, kVideoKey);
 }
 
-Result<std::string> load_exercise_video_url(Call&) {
+Result<std::string> load_exercise_video_url(shell::App&) {
   auto item = load_item<ExerciseVideoData>(kVideoKey);
   HALVO_TRY(item);
   return *item ? shell::answer(ExerciseVideoResponse{(*item)->video_url}) : shell::answer();
 }
 
-Result<std::string> delete_exercise_video_url(Call&) { return delete_item(kVideoKey); }
+Result<std::string> delete_exercise_video_url(shell::App&) { return delete_item(kVideoKey); }
 
 // ---- files named by the front end ---------------------------------------------
 
@@ -117,10 +114,8 @@ Result<LocalFile> local_file(std::string_view input) {
   return LocalFile{*resolved, name, static_cast<std::uint64_t>(st.st_size), S_ISREG(st.st_mode)};
 }
 
-Result<std::string> validate_file(Call& call) {
-  auto input = call.arg<std::string>("filePath");
-  HALVO_TRY(input);
-  auto file = local_file(*input);
+Result<std::string> validate_file(std::string input) {
+  auto file = local_file(input);
   HALVO_TRY(file);
   FileValidationResult result{file->name, file->size, "application/octet-stream", false};
   if (auto mime = db::mime_type_for_extension(file->name)) {
@@ -130,12 +125,8 @@ Result<std::string> validate_file(Call& call) {
   return shell::answer(result);
 }
 
-Result<std::string> upload_visualization(Call& call) {
-  auto client = call.state<SupabaseClient>("supabase");
-  HALVO_TRY(client);
-  auto request = call.arg<UploadVisualizationRequest>("request");
-  HALVO_TRY(request);
-  auto file = local_file(request->file_path);
+Result<std::string> upload_visualization(shell::Managed<SupabaseClient> client, UploadVisualizationRequest request) {
+  auto file = local_file(request.file_path);
   HALVO_TRY(file);
   auto mime = db::mime_type_for_extension(file->name);
   if (!mime) return fail("Unsupported file type");
@@ -146,23 +137,19 @@ Result<std::string> upload_visualization(Call& call) {
   if (!content && content.error() == EFBIG) return fail(check_image_upload(kMaxImageBytes + 1, *mime).error());
   if (!content) return fail("Failed to read file: " + files::os_error_text(content.error()));
   HALVO_TRY(check_image_upload(content->size(), *mime));
-  if (auto sent = upload_visualization_file(**client, file->name, std::move(*content), *mime); !sent)
+  if (auto sent = upload_visualization_file(*client, file->name, std::move(*content), *mime); !sent)
     return fail(sent.error());
-  return shell::answer(visualization_public_url(**client, file->name));
+  return shell::answer(visualization_public_url(*client, file->name));
 }
 
-Result<std::string> delete_visualization(Call& call) {
-  auto client = call.state<SupabaseClient>("supabase");
-  HALVO_TRY(client);
-  auto name = call.arg<std::string>("fileName");
-  HALVO_TRY(name);
-  HALVO_TRY(delete_visualization_object(**client, *name));
+Result<std::string> delete_visualization(shell::Managed<SupabaseClient> client, std::string name) {
+  HALVO_TRY(delete_visualization_object(*client, name));
   return shell::answer();
 }
 
 // ---- tools ----------------------------------------------------------------------
 
-Result<std::string> open_file_dialog(Call&) {
+Result<std::string> open_file_dialog(shell::App&) {
   auto chosen = dialog::file_dialog()->open_file(
       {"Select Visualization Image", "Images", {"png", "jpg", "jpeg", "gif", "webp"}});
   HALVO_TRY(chosen);
@@ -171,18 +158,16 @@ Result<std::string> open_file_dialog(Call&) {
   return shell::answer(text::from_utf8_lossy(**chosen));
 }
 
-Result<std::string> get_app_data_dir(Call&) {
+Result<std::string> get_app_data_dir() {
   auto dir = paths::roaming_data_dir();
   if (!dir) return fail("Failed to get app data directory");
   return shell::answer(text::from_utf8_lossy(dir->string()));
 }
 
-Result<std::string> get_available_timer_sounds(Call&) { return shell::answer(timer_sounds()); }
+Result<std::string> get_available_timer_sounds() { return shell::answer(timer_sounds()); }
 
 // Nothing is played: the name is taken and dropped.
-Result<std::string> play_timer_sound(Call& call) {
-  auto name = call.arg<std::string>("soundName");
-  HALVO_TRY(name);
+Result<std::string> play_timer_sound(std::string /*name*/) {
   return shell::answer();
 }
 
@@ -190,20 +175,19 @@ Result<std::string> play_timer_sound(Call& call) {
 
 void register_media_commands(shell::Dispatcher& d) {
   shell::Room room(d, kJournalAndMedia);
-  using namespace shell::params;
-  room.async("save_visualization_image", {app_handle("app"), arg("visualizationData")}, save_visualization_image);
-  room.async("load_visualization_image", {app_handle("app")}, load_visualization_image);
-  room.async("delete_visualization_image", {app_handle("app")}, delete_visualization_image);
-  room.async("save_exercise_video_url", {app_handle("app"), arg("videoData")}, save_exercise_video_url);
-  room.async("load_exercise_video_url", {app_handle("app")}, load_exercise_video_url);
-  room.async("delete_exercise_video_url", {app_handle("app")}, delete_exercise_video_url);
-  room.async("upload_visualization", {state("supabase"), arg("request")}, upload_visualization);
-  room.async("delete_visualization", {state("supabase"), arg("fileName")}, delete_visualization);
-  room.sync("validate_file", {arg("filePath")}, validate_file);
-  room.sync("open_file_dialog", {app_handle("app")}, open_file_dialog);
-  room.sync("get_app_data_dir", {}, get_app_data_dir);
-  room.sync("get_available_timer_sounds", {}, get_available_timer_sounds);
-  room.async("play_timer_sound", {arg("soundName")}, play_timer_sound);
+  room.async("save_visualization_image", shell::handle(&save_visualization_image, {"app", "visualizationData"}));
+  room.async("load_visualization_image", shell::handle(&load_visualization_image, {"app"}));
+  room.async("delete_visualization_image", shell::handle(&delete_visualization_image, {"app"}));
+  room.async("save_exercise_video_url", shell::handle(&save_exercise_video_url, {"app", "videoData"}));
+  room.async("load_exercise_video_url", shell::handle(&load_exercise_video_url, {"app"}));
+  room.async("delete_exercise_video_url", shell::handle(&delete_exercise_video_url, {"app"}));
+  room.async("upload_visualization", shell::handle(&upload_visualization, {"supabase", "request"}));
+  room.async("delete_visualization", shell::handle(&delete_visualization, {"supabase", "fileName"}));
+  room.sync("validate_file", shell::handle(&validate_file, {"filePath"}));
+  room.sync("open_file_dialog", shell::handle(&open_file_dialog, {"app"}));
+  room.sync("get_app_data_dir", shell::handle(&get_app_data_dir));
+  room.sync("get_available_timer_sounds", shell::handle(&get_available_timer_sounds));
+  room.async("play_timer_sound", shell::handle(&play_timer_sound, {"soundName"}));
 }
 
 }  // namespace halvo::lumen_day

@@ -20,7 +20,6 @@
 namespace halvo::lumen_day {
 namespace {
 
-using shell::Call;
 using OJson = json::OrderedValue;
 
 Result<std::vector<Session>> completed_sessions(const time::Clock& clock, std::optional<SupabaseClient>* keep = nullptr) {
@@ -121,12 +120,11 @@ Result<std::string> cleanup_duplicate_sessions(const time::Clock& clock) {
 
 void register_review_commands(shell::Dispatcher& d, const time::Clock& clock) {
   shell::Room room(d, kRoutineSessions);
-  using namespace shell::params;
   const time::Clock* k = &clock;
-  room.async("get_daily_session_summaries", {app_handle("app")}, [k](Call&) { return get_daily_session_summaries(*k); });
-  room.async("get_session_streak", {app_handle("app")}, [k](Call&) { return get_session_streak(*k); });
-  room.async("get_dashboard_stats", {app_handle("app")}, [k](Call&) { return get_dashboard_stats(*k); });
-  room.async("cleanup_duplicate_sessions", {app_handle("app")}, [k](Call&) { return cleanup_duplicate_sessions(*k); });
+  room.async("get_daily_session_summaries", shell::handle([k](shell::App&) { return get_daily_session_summaries(*k); }, {"app"}));
+  room.async("get_session_streak", shell::handle([k](shell::App&) { return get_session_streak(*k); }, {"app"}));
+  room.async("get_dashboard_stats", shell::handle([k](shell::App&) { return get_dashboard_stats(*k); }, {"app"}));
+  room.async("cleanup_duplicate_sessions", shell::handle([k](shell::App&) { return cleanup_duplicate_sessions(*k); }, {"app"}));
 }
 
 }  // namespace halvo::lumen_day

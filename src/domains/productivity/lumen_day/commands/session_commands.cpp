@@ -16,10 +16,6 @@
 namespace halvo::lumen_day {
 namespace {
 
-using shell::Call;
-using Manager = std::shared_ptr<SessionManager>;
-
-Result<Manager> manager_of(Call& call) { return call.state<SessionManager>("sessionManager"); }
 
 // The names the front end completes a step with; the step completed is
 // always the session's current one. "evening_meditation" names the evening
@@ -30,10 +26,8 @@ constexpr std::array<std::string_view, 10> kStepNames{
 
 std::string session_answer(const std::optional<Session>& s) { return s ? write_session(*s) : shell::answer(); }
 
-Result<std::string> start(Call& call, SessionType type) {
-  auto manager = manager_of(call);
-  HALVO_TRY(manager);
-  const auto& clock = (*manager)->clock();
+Result<std::string> start(const shell::Managed<SessionManager>& manager, SessionType type) {
+  const auto& clock = manager->clock();
   auto client = new_supabase_client();
   HALVO_TRY(client);
   auto active = get_active_session_row(*client);
@@ -48,7 +42,7 @@ Result<std::string> start(Call& call, SessionType type) {
   }
   Session copy;
   {
-    auto held = (*manager)->hold();
+    auto held = manager->hold();
     auto started = held.start_session(type);
     HALVO_TRY(started);
     copy = std::move(*started);
@@ -57,7 +51,7 @@ Result<std::string> start(Call& call, SessionType type) {
   // A session whose row could not be stored is taken back out, so that later
   // steps are not written to a row that does not exist.
   auto withdraw = [&](std::string error) -> Result<std::string> {
-    auto held = (*manager)->hold();
+    auto held = manager->hold();
     if (held.holds(provisional)) held.slot().reset();
     return fail(std::move(error));
   };
@@ -67,22 +61,18 @@ Result<std::string> start(Call& call, SessionType type) {
   if (!id) return withdraw(id.error());
   copy.id = *id;
   {
-    auto held = (*manager)->hold();
+    auto held = manager->hold();
     if (held.holds(provisional)) held.slot()->id = *id;
   }
   return write_session(copy);
 }
 
-Result<std::string> complete_step(Call& call) {
-  auto manager = manager_of(call);
-  HALVO_TRY(manager);
-  auto step = call.arg<std::string>("step");
-  HALVO_TRY(step);
-  if (std::find(kStepNames.begin(), kStepNames.end(), *step) == kStepNames.end()) return fail("Invalid step");
-  const auto& clock = (*manager)->clock();
+Result<std::string> complete_step(shell::Managed<SessionManager> manager, shell::App&, std::string step) {
+  if (std::find(kStepNames.begin(), kStepNames.end(), step) == kStepNames.end()) return fail("Invalid step");
+  const auto& clock = manager->clock();
   Session copy;
   {
-    auto held = (*manager)->hold();
+    auto held = manager->hold();
     auto& slot = held.slot();
     if (!slot) return fail("No active session");
     complete_session_step(*slot, slot->current_step, clock);
@@ -94,22 +84,18 @@ Result<std::string> complete_step(Call& call) {
   return shell::answer();
 }
 
-Result<std::string> finish_session(Call& call) {
-  auto manager = manager_of(call);
-  HALVO_TRY(manager);
-  auto done = (*manager)->hold().complete_session();
+Result<std::string> finish_session(shell::Managed<SessionManager> manager, shell::App&) {
+  auto done = manager->hold().complete_session();
   HALVO_TRY(done);
   auto client = new_supabase_client();
   HALVO_TRY(client);
-  HALVO_TRY(update_session_row(*client, *done, (*manager)->clock()));
+  HALVO_TRY(update_session_row(*client, *done, manager->clock()));
   return write_session(*done);
 }
 
 // A stopped session leaves no row behind.
-Result<std::string> stop_session(Call& call) {
-  auto manager = manager_of(call);
-  HALVO_TRY(manager);
-  auto cancelled = (*manager)->hold().cancel_session();
+Result<std::string> stop_session(shell::Managed<SessionManager> manager, shell::App&) {
+  auto cancelled = manager->hold().cancel_session();
   HALVO_TRY(cancelled);
   if (!cancelled->id) return write_session(*cancelled);
   auto client = new_supabase_client();
@@ -118,12 +104,10 @@ Result<std::string> stop_session(Call& call) {
   return write_session(*cancelled);
 }
 
-Result<std::string> set_state(Call& call, SessionState state) {
-  auto manager = manager_of(call);
-  HALVO_TRY(manager);
+Result<std::string> set_state(const shell::Managed<SessionManager>& manager, SessionState state) {
   Session copy;
   {
-    auto held = (*manager)->hold();
+    auto held = manager->hold();
     auto& slot = held.slot();
     if (!slot) return fail("No active session");
     slot->state = state;
@@ -131,46 +115,38 @@ Result<std::string> set_state(Call& call, SessionState state) {
   }
   auto client = new_supabase_client();
   HALVO_TRY(client);
-  HALVO_TRY(update_session_row(*client, copy, (*manager)->clock()));
+  HALVO_TRY(update_session_row(*client, copy, manager->clock()));
   return shell::answer();
 }
 
-Result<std::string> get_current_session(Call& call) {
-  auto manager = manager_of(call);
-  HALVO_TRY(manager);
-  return session_answer((*manager)->hold().slot());
+Result<std::string> get_current_session(shell::Managed<SessionManager> manager) {
+  return session_answer(manager->hold().slot());
 }
 
 // The copy, the progress and the duration of one moment.
-Result<std::string> get_session_status(Call& call) {
-  auto manager = manager_of(call);
-  HALVO_TRY(manager);
-  auto held = (*manager)->hold();
+Result<std::string> get_session_status(shell::Managed<SessionManager> manager) {
+  auto held = manager->hold();
   const auto& slot = held.slot();
   if (!slot)
     return std::string(R"({"has_active_session":false,"session":null,"progress":null,"duration_seconds":null})");
   auto progress = held.progress();
   return R"({"has_active_session":true,"session":)" + write_session(*slot) +
          R"(,"progress":)" + (progress ? json::to_text(*progress) : shell::answer()) +
-         R"(,"duration_seconds":)" + std::to_string(session_elapsed_seconds(*slot, (*manager)->clock())) + "}";
+         R"(,"duration_seconds":)" + std::to_string(session_elapsed_seconds(*slot, manager->clock())) + "}";
 }
 
-Result<std::string> get_session_progress(Call& call) {
-  auto manager = manager_of(call);
-  HALVO_TRY(manager);
-  return shell::answer_result((*manager)->hold().progress());
+Result<std::string> get_session_progress(shell::Managed<SessionManager> manager) {
+  return shell::answer_result(manager->hold().progress());
 }
 
-Result<std::string> get_session_duration(Call& call) {
-  auto manager = manager_of(call);
-  HALVO_TRY(manager);
-  auto held = (*manager)->hold();
+Result<std::string> get_session_duration(shell::Managed<SessionManager> manager) {
+  auto held = manager->hold();
   if (!held.slot()) return shell::answer();
-  return std::to_string(session_elapsed_seconds(*held.slot(), (*manager)->clock()));
+  return std::to_string(session_elapsed_seconds(*held.slot(), manager->clock()));
 }
 
 // The table is asked; the manager is not. A failed query answers false.
-Result<std::string> has_active_session(Call&) {
+Result<std::string> has_active_session(shell::App&) {
   auto client = new_supabase_client();
   HALVO_TRY(client);
   auto active = get_active_session_row(*client);
@@ -179,16 +155,14 @@ Result<std::string> has_active_session(Call&) {
 
 // Fills an empty manager with the table's active session; a session the
 // manager already holds stays. Answers the table's session either way.
-Result<std::string> load_active_session(Call& call) {
-  auto manager = manager_of(call);
-  HALVO_TRY(manager);
+Result<std::string> load_active_session(shell::Managed<SessionManager> manager, shell::App&) {
   auto client = new_supabase_client();
   HALVO_TRY(client);
   auto active = get_active_session_row(*client);
   HALVO_TRY(active);
   if (!*active) return shell::answer();
   {
-    auto held = (*manager)->hold();
+    auto held = manager->hold();
     if (!held.slot()) held.slot() = **active;
   }
   return write_session(**active);
@@ -198,25 +172,24 @@ Result<std::string> load_active_session(Call& call) {
 
 void register_session_commands(shell::Dispatcher& d, const time::Clock& clock) {
   shell::Room room(d, kRoutineSessions);
-  using namespace shell::params;
   const time::Clock* k = &clock;
-  room.async("start_morning_session", {state("sessionManager"), app_handle("app")}, [](Call& c) { return start(c, SessionType::Morning); });
-  room.async("start_evening_session", {state("sessionManager"), app_handle("app")}, [](Call& c) { return start(c, SessionType::Evening); });
-  room.async("complete_step", {state("sessionManager"), app_handle("app"), arg("step")}, complete_step);
-  room.async("finish_session", {state("sessionManager"), app_handle("app")}, finish_session);
-  room.async("stop_session", {state("sessionManager"), app_handle("app")}, stop_session);
-  room.async("pause_session", {state("sessionManager"), app_handle("app")}, [](Call& c) { return set_state(c, SessionState::Paused); });
-  room.async("resume_session", {state("sessionManager"), app_handle("app")}, [](Call& c) { return set_state(c, SessionState::Active); });
-  room.async("get_current_session", {state("sessionManager")}, get_current_session);
-  room.async("get_session_status", {state("sessionManager")}, get_session_status);
-  room.async("get_session_progress", {state("sessionManager")}, get_session_progress);
-  room.async("get_session_duration", {state("sessionManager")}, get_session_duration);
-  room.async("has_active_session", {app_handle("app")}, has_active_session);
-  room.async("load_active_session", {state("sessionManager"), app_handle("app")}, load_active_session);
+  room.async("start_morning_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return start(m, SessionType::Morning); }, {"sessionManager", "app"}));
+  room.async("start_evening_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return start(m, SessionType::Evening); }, {"sessionManager", "app"}));
+  room.async("complete_step", shell::handle(&complete_step, {"sessionManager", "app", "step"}));
+  room.async("finish_session", shell::handle(&finish_session, {"sessionManager", "app"}));
+  room.async("stop_session", shell::handle(&stop_session, {"sessionManager", "app"}));
+  room.async("pause_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return set_state(m, SessionState::Paused); }, {"sessionManager", "app"}));
+  room.async("resume_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return set_state(m, SessionState::Active); }, {"sessionManager", "app"}));
+  room.async("get_current_session", shell::handle(&get_current_session, {"sessionManager"}));
+  room.async("get_session_status", shell::handle(&get_session_status, {"sessionManager"}));
+  room.async("get_session_progress", shell::handle(&get_session_progress, {"sessionManager"}));
+  room.async("get_session_duration", shell::handle(&get_session_duration, {"sessionManager"}));
+  room.async("has_active_session", shell::handle(&has_active_session, {"app"}));
+  room.async("load_active_session", shell::handle(&load_active_session, {"sessionManager", "app"}));
   // A fresh evening session's written form, as a JSON string; neither held nor stored.
-  room.async("debug_session_type", {}, [k](Call&) -> Result<std::string> {
+  room.async("debug_session_type", shell::handle([k]() -> Result<std::string> {
     return json::quote(write_session(new_session(SessionType::Evening, *k)));
-  });
+  }));
 }
 
 }  // namespace halvo::lumen_day

@@ -37,26 +37,17 @@ Result<json::Value> fetch_config_settings(const db::PoolCell& cell) {
 
 void register_dashboard_commands(shell::Dispatcher& d, const time::Clock& clock, const db::PoolCell& cell) {
   shell::Room room(d, kTimeBudget);
-  using namespace shell::params;
   const time::Clock* k = &clock;
   const db::PoolCell* c = &cell;
-  room.async("calculate_shortfalls", {app_handle("appHandle")},
-             [k, c](shell::Call&) { return value_answer(compute_shortfalls(*k, *c)); });
-  room.async("calculate_annual_on_track_factor", {app_handle("appHandle")},
-             [k, c](shell::Call&) { return value_answer(compute_annual_on_track_factor(*k, *c)); });
-  room.async("fetch_config_settings", {app_handle("appHandle")}, [c](shell::Call&) { return value_answer(fetch_config_settings(*c)); });
-  room.async("plan_for_today_chunks", {app_handle("appHandle"), arg("chunks"), arg("isweekend"), arg("workedToday")}, [c](shell::Call& call) -> Result<std::string> {
-    auto entries = call.arg<std::vector<chunks::ShortfallEntry>>("chunks");
-    HALVO_TRY(std::move(entries));
-    auto is_weekend = call.arg<bool>("isweekend");
-    HALVO_TRY(std::move(is_weekend));
-    auto worked_today = call.arg<double>("workedToday");
-    HALVO_TRY(std::move(worked_today));
+  room.async("calculate_shortfalls", shell::handle([k, c](shell::App&) { return value_answer(compute_shortfalls(*k, *c)); }, {"appHandle"}));
+  room.async("calculate_annual_on_track_factor", shell::handle([k, c](shell::App&) { return value_answer(compute_annual_on_track_factor(*k, *c)); }, {"appHandle"}));
+  room.async("fetch_config_settings", shell::handle([c](shell::App&) { return value_answer(fetch_config_settings(*c)); }, {"appHandle"}));
+  room.async("plan_for_today_chunks", shell::handle([c](shell::App&, std::vector<chunks::ShortfallEntry> entries, bool is_weekend, double worked_today) -> Result<std::string> {
     auto config = config::load_app_config(*c);
     HALVO_TRY(std::move(config));
     return chunks::chunk_plan_text(
-        chunks::plan_today_chunks(std::move(*entries), *is_weekend, config->settings, *worked_today));
-  });
+        chunks::plan_today_chunks(std::move(entries), is_weekend, config->settings, worked_today));
+  }, {"appHandle", "chunks", "isweekend", "workedToday"}));
 }
 
 }  // namespace halvo::dashboard

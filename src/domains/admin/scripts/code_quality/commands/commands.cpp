@@ -13,7 +13,6 @@
 namespace halvo::code_quality {
 namespace {
 
-using shell::Call;
 
 template <class Report, class Failed>
 Report report_or_failed(AnalysisResult<Report> r, const char* command, Failed failed) {
@@ -51,34 +50,21 @@ AnalysisCommandResult full_analysis(const CodeQualityService& service) {
 
 void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_ptr<CodeQualityService> service) {
   shell::Room room(dispatcher, kCodeQuality);
-  using namespace shell::params;
   // Made on the first call, so that start-up never waits for the parser registries.
   auto get = [service]() { return service ? service : process_code_quality_service(); };
-  room.async(
-      "get_code_quality_status", {},
-      [get](Call&) -> Result<std::string> { return shell::answer(get()->check_tool_availability()); },
-      shell::Lane::blocking);
+  room.async("get_code_quality_status", shell::handle([get]() -> Result<std::string> { return shell::answer(get()->check_tool_availability()); }), shell::Lane::blocking);
   // A run named by its `command` argument.
   auto run = [get](auto body) {
-    return [get, body](Call& call) -> Result<std::string> {
-      auto command = call.arg<std::string>("command");
-      HALVO_TRY(command);
-      return shell::answer(body(*get(), *command));
-    };
+    return [get, body](std::string command) -> Result<std::string> { return shell::answer(body(*get(), command)); };
   };
-  room.async("run_backend_analysis", {arg("command")}, run(backend_analysis), shell::Lane::blocking);
-  room.async("run_frontend_analysis", {arg("command")}, run(frontend_analysis), shell::Lane::blocking);
-  room.async(
-      "run_full_analysis", {}, [get](Call&) -> Result<std::string> { return shell::answer(full_analysis(*get())); },
-      shell::Lane::blocking);
-  room.async("get_parser_config", {},
-             [get](Call&) -> Result<std::string> { return shell::answer(get()->read_parser_config()); });
-  room.async("update_parser_config", {arg("config")}, [get](Call& call) -> Result<std::string> {
-    auto config = call.arg<ParserConfig>("config");
-    HALVO_TRY(config);
-    get()->replace_parser_config(std::move(*config));
+  room.async("run_backend_analysis", shell::handle(run(backend_analysis), {"command"}), shell::Lane::blocking);
+  room.async("run_frontend_analysis", shell::handle(run(frontend_analysis), {"command"}), shell::Lane::blocking);
+  room.async("run_full_analysis", shell::handle([get]() -> Result<std::string> { return shell::answer(full_analysis(*get())); }), shell::Lane::blocking);
+  room.async("get_parser_config", shell::handle([get]() -> Result<std::string> { return shell::answer(get()->read_parser_config()); }));
+  room.async("update_parser_config", shell::handle([get](ParserConfig config) -> Result<std::string> {
+    get()->replace_parser_config(std::move(config));
     return shell::answer();
-  });
+  }, {"config"}));
 }
 
 }  // namespace halvo::code_quality

@@ -13,51 +13,48 @@
 namespace halvo::git {
 namespace {
 
-using shell::Call;
 using ojson = json::OrderedValue;
 
-Result<std::string> execute_command(Call& call) {
-  auto args = call.arg<std::vector<std::string>>("args");
-  HALVO_TRY(args);
+Result<std::string> execute_command(std::vector<std::string> args) {
   // The job is to run the git command the caller gives, but not to let an
   // option start some other program.
-  if (auto allowed = check_git_arguments(*args); !allowed)
-    return fail(SharedGitError::command_failed(git_command_text(*args), allowed.error(), ErrorKind::InvalidArgument));
-  auto out = run_git({}, *args);
-  HALVO_TRY(out);
+  if (auto allowed = check_git_arguments(args); !allowed)
+    return fail(SharedGitError::command_failed(git_command_text(args), allowed.error()).display());
+  auto out = run_git({}, args);
+  if (!out) return fail(out.error().display());
   return json::write(ojson(*out));
 }
 
-Result<std::string> current_branch(Call&) {
+Result<std::string> current_branch() {
   auto out = ask_git({}, current_branch_fact());
   HALVO_TRY(out);
   return json::write(ojson(*out));
 }
 
-Result<std::string> remote_url(Call&) {
+Result<std::string> remote_url() {
   auto out = ask_git({}, origin_url_fact());
   return out ? json::write(ojson(*out)) : std::string("null");
 }
 
-Result<std::string> ahead_behind(Call&) {
+Result<std::string> ahead_behind() {
   auto counts = ahead_behind_counts({});
   HALVO_TRY(counts);
   return json::write(ojson::array({counts->first, counts->second}));
 }
 
-Result<std::string> last_commit(Call&) {
+Result<std::string> last_commit() {
   auto info = last_commit_info({});
   HALVO_TRY(info);
   return json::to_text(*info);
 }
 
-Result<std::string> status_full(Call&) {
+Result<std::string> status_full() {
   auto status = comprehensive_status({});
   HALVO_TRY(status);
   return json::to_text(*status);
 }
 
-Result<std::string> status_short(Call&) {
+Result<std::string> status_short() {
   bool is_repo = is_git_repository_at({});
   ojson data;
   data["is_git_repository"] = is_repo;
@@ -69,31 +66,25 @@ Result<std::string> status_short(Call&) {
   return json::write(answer);
 }
 
-Result<std::string> repo_info(Call& call) {
-  auto path = call.opt<std::string>("path");
-  HALVO_TRY(path);
+Result<std::string> repo_info(std::optional<std::string> path) {
   SharedGitConfig config;
-  config.repository_path = *path;
+  config.repository_path = path;
   auto info = repository_info(config);
   HALVO_TRY(info);
   return json::to_text(*info);
 }
 
-Result<std::string> validate_repo(Call& call) {
-  auto path = call.arg<std::string>("path");
-  HALVO_TRY(path);
-  return json::write(ojson(validate_repository_path(*path)));
+Result<std::string> validate_repo(std::string path) {
+  return json::write(ojson(validate_repository_path(path)));
 }
 
-Result<std::string> test_remote(Call& call) {
-  auto url = call.arg<std::string>("url");
-  HALVO_TRY(url);
-  auto reachable = test_remote_url({}, *url);
-  HALVO_TRY(reachable);
+Result<std::string> test_remote(std::string url) {
+  auto reachable = test_remote_url({}, url);
+  if (!reachable) return fail(reachable.error().display());
   return json::write(ojson(*reachable));
 }
 
-Result<std::string> tools_info(Call&) { return tools_info_json(); }
+Result<std::string> tools_info() { return tools_info_json(); }
 
 }  // namespace
 
@@ -119,22 +110,21 @@ std::string tools_info_json() {
 // blocking workers.
 void bind_shared_git_commands(shell::Dispatcher& d) {
   shell::Room room(d, kGitRepository);
-  using namespace shell::params;
-  room.async("shared_git_execute_command", {arg("args")}, execute_command, shell::Lane::blocking);
-  room.async("shared_git_get_current_branch", {}, current_branch, shell::Lane::blocking);
-  room.async("shared_git_get_remote_url", {}, remote_url, shell::Lane::blocking);
-  room.async("shared_git_get_ahead_behind_counts", {}, ahead_behind, shell::Lane::blocking);
-  room.async("shared_git_get_last_commit", {}, last_commit, shell::Lane::blocking);
-  room.async("shared_git_get_comprehensive_status", {}, status_full, shell::Lane::blocking);
-  room.async("shared_git_get_status", {}, status_short, shell::Lane::blocking);
-  room.async("git_get_status", {}, status_short, shell::Lane::blocking);
-  room.async("shared_git_get_repository_info", {opt("path")}, repo_info, shell::Lane::blocking);
-  room.async("git_get_repository_info", {opt("path")}, repo_info, shell::Lane::blocking);
-  room.async("shared_git_validate_repository", {arg("path")}, validate_repo, shell::Lane::blocking);
-  room.async("git_validate_repository", {arg("path")}, validate_repo, shell::Lane::blocking);
-  room.async("shared_git_test_remote_url", {arg("url")}, test_remote, shell::Lane::blocking);
-  room.async("git_test_remote_url", {arg("url")}, test_remote, shell::Lane::blocking);
-  room.async("git_get_tools_info", {}, tools_info);
+  room.async("shared_git_execute_command", shell::handle(&execute_command, {"args"}), shell::Lane::blocking);
+  room.async("shared_git_get_current_branch", shell::handle(&current_branch), shell::Lane::blocking);
+  room.async("shared_git_get_remote_url", shell::handle(&remote_url), shell::Lane::blocking);
+  room.async("shared_git_get_ahead_behind_counts", shell::handle(&ahead_behind), shell::Lane::blocking);
+  room.async("shared_git_get_last_commit", shell::handle(&last_commit), shell::Lane::blocking);
+  room.async("shared_git_get_comprehensive_status", shell::handle(&status_full), shell::Lane::blocking);
+  room.async("shared_git_get_status", shell::handle(&status_short), shell::Lane::blocking);
+  room.async("git_get_status", shell::handle(&status_short), shell::Lane::blocking);
+  room.async("shared_git_get_repository_info", shell::handle(&repo_info, {"path"}), shell::Lane::blocking);
+  room.async("git_get_repository_info", shell::handle(&repo_info, {"path"}), shell::Lane::blocking);
+  room.async("shared_git_validate_repository", shell::handle(&validate_repo, {"path"}), shell::Lane::blocking);
+  room.async("git_validate_repository", shell::handle(&validate_repo, {"path"}), shell::Lane::blocking);
+  room.async("shared_git_test_remote_url", shell::handle(&test_remote, {"url"}), shell::Lane::blocking);
+  room.async("git_test_remote_url", shell::handle(&test_remote, {"url"}), shell::Lane::blocking);
+  room.async("git_get_tools_info", shell::handle(&tools_info));
 }
 
 }  // namespace halvo::git

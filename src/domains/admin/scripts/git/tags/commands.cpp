@@ -16,7 +16,6 @@
 namespace halvo::tags {
 namespace {
 
-using shell::Call;
 using ojson = json::OrderedValue;
 
 struct Options {
@@ -35,58 +34,27 @@ struct Options {
   }
 };
 
-// The seven tag-manager options, in their reading order; `required` makes
-// dryRun, skipConfirmation, logLevel and autoBackup required.
-Result<Options> read_options(Call& call, bool required = false) {
-  Options o;
-  auto flag = [&](std::string_view key, std::optional<bool>& into) -> Status {
-    if (required) {
-      auto v = call.arg<bool>(key);
-      HALVO_TRY(v);
-      into = *v;
-    } else {
-      auto v = call.opt<bool>(key);
-      HALVO_TRY(v);
-      into = *v;
-    }
-    return {};
-  };
-  auto path = call.opt<std::string>("repositoryPath");
-  HALVO_TRY(path);
-  o.repository_path = *path;
-  HALVO_TRY(flag("dryRun", o.dry_run));
-  HALVO_TRY(flag("skipConfirmation", o.skip_confirmation));
-  if (required) {
-    auto level = call.arg<std::string>("logLevel");
-    HALVO_TRY(level);
-    o.log_level = *level;
-  } else {
-    auto level = call.opt<std::string>("logLevel");
-    HALVO_TRY(level);
-    o.log_level = *level;
-  }
-  auto remotes = call.opt<std::vector<std::string>>("remotes");
-  HALVO_TRY(remotes);
-  o.remotes = *remotes;
-  auto backup = call.opt<std::string>("backupPath");
-  HALVO_TRY(backup);
-  o.backup_path = *backup;
-  HALVO_TRY(flag("autoBackup", o.auto_backup));
-  return o;
-}
+using OptText = std::optional<std::string>;
+using OptFlag = std::optional<bool>;
+using OptList = std::optional<std::vector<std::string>>;
 
-Result<std::string> init_tag_manager(Call& call) {
-  auto o = read_options(call, true);
-  HALVO_TRY(o);
-  auto manager = o->manager(false);
+
+// The seven tag-manager options are the last parameters of each tag command,
+// required here.
+Result<std::string> init_tag_manager(OptText path, bool dry_run, bool skip_confirmation, std::string log_level,
+                                     OptList remotes, OptText backup_path, bool auto_backup) {
+  const Options o{std::move(path), dry_run, skip_confirmation, std::move(log_level), std::move(remotes),
+                  std::move(backup_path), auto_backup};
+  auto manager = o.manager(false);
   HALVO_TRY(ensure_tag_repository(manager));
   return json::write(ojson("Tag manager initialized successfully"));
 }
 
-Result<std::string> get_git_tags(Call& call) {
-  auto o = read_options(call);
-  HALVO_TRY(o);
-  auto manager = o->manager(false);
+Result<std::string> get_git_tags(OptText path, OptFlag dry_run, OptFlag skip_confirmation, OptText log_level,
+                                 OptList remotes, OptText backup_path, OptFlag auto_backup) {
+  const Options o{std::move(path), dry_run, skip_confirmation, std::move(log_level), std::move(remotes),
+                  std::move(backup_path), auto_backup};
+  auto manager = o.manager(false);
   HALVO_TRY(ensure_tag_repository(manager));
   ojson list = ojson::array();
   auto tags = list_git_tags(manager.config);
@@ -95,12 +63,10 @@ Result<std::string> get_git_tags(Call& call) {
   return json::write(list);
 }
 
-Result<TagManagerConfig> config_for_path(Call& call) {
-  auto path = call.opt<std::string>("path");
-  HALVO_TRY(path);
+Result<TagManagerConfig> config_for_path(const OptText& path) {
   auto config = default_tag_manager_config();
-  if (*path) {
-    config.repository_path = **path;
+  if (path) {
+    config.repository_path = *path;
   } else {
     std::error_code ec;
     auto cwd = std::filesystem::current_path(ec);
@@ -110,24 +76,22 @@ Result<TagManagerConfig> config_for_path(Call& call) {
   return config;
 }
 
-Result<std::string> get_git_remotes(Call& call) {
-  auto config = config_for_path(call);
+Result<std::string> get_git_remotes(OptText path) {
+  auto config = config_for_path(path);
   HALVO_TRY(config);
   auto remotes = list_git_remotes(*config);
   HALVO_TRY(remotes);
   return json::write(ojson(*remotes));
 }
 
-Result<std::string> check_git_repository(Call& call) {
-  auto config = config_for_path(call);
+Result<std::string> check_git_repository(OptText path) {
+  auto config = config_for_path(path);
   HALVO_TRY(config);
   return json::write(ojson(check_tag_repository(*config)));
 }
 
-Result<std::string> run_operation(Call& call, TagOperation operation, bool dry_run_default) {
-  auto o = read_options(call);
-  HALVO_TRY(o);
-  auto manager = o->manager(dry_run_default);
+Result<std::string> run_operation(const Options& o, TagOperation operation, bool dry_run_default) {
+  auto manager = o.manager(dry_run_default);
   // Refused names end the call before any git command runs.
   HALVO_TRY(check_operation_names(manager, operation));
   HALVO_TRY(ensure_tag_repository(manager));
@@ -136,25 +100,31 @@ Result<std::string> run_operation(Call& call, TagOperation operation, bool dry_r
   return json::write(to_json(*summary));
 }
 
-Result<std::string> backup_git_tags(Call& call) { return run_operation(call, TagOperation::backup(), false); }
-Result<std::string> delete_all_git_tags(Call& call) { return run_operation(call, TagOperation::delete_all(), false); }
-Result<std::string> preview_git_tag_operations(Call& call) { return run_operation(call, TagOperation::preview(), true); }
-
-Result<std::string> delete_git_tag(Call& call) {
-  auto name = call.arg<std::string>("tagName");
-  HALVO_TRY(name);
-  return run_operation(call, TagOperation::delete_one(*name), false);
+// The handler of one operation over the seven options.
+auto operation(TagOperation (*make)(), bool dry_run_default) {
+  return [make, dry_run_default](OptText path, OptFlag dry_run, OptFlag skip_confirmation, OptText log_level,
+                                 OptList remotes, OptText backup_path, OptFlag auto_backup) {
+    return run_operation(Options{std::move(path), dry_run, skip_confirmation, std::move(log_level),
+                                 std::move(remotes), std::move(backup_path), auto_backup},
+                         make(), dry_run_default);
+  };
 }
 
-Result<std::string> analyze_git_repository(Call& call) {
-  // Accepted for the front end's sake; the analysis needs neither.
-  for (auto key : {"supabaseUrl", "supabaseKey"}) {
-    auto v = call.opt<std::string>(key);
-    HALVO_TRY(v);
-  }
-  auto o = read_options(call);
-  HALVO_TRY(o);
-  auto manager = o->manager(false);
+Result<std::string> delete_git_tag(std::string name, OptText path, OptFlag dry_run, OptFlag skip_confirmation,
+                                   OptText log_level, OptList remotes, OptText backup_path, OptFlag auto_backup) {
+  return run_operation(Options{std::move(path), dry_run, skip_confirmation, std::move(log_level), std::move(remotes),
+                               std::move(backup_path), auto_backup},
+                       TagOperation::delete_one(std::move(name)), false);
+}
+
+// The database address and key are accepted for the front end's sake; the
+// analysis needs neither.
+Result<std::string> analyze_git_repository(OptText /*supabase_url*/, OptText /*supabase_key*/, OptText path,
+                                           OptFlag dry_run, OptFlag skip_confirmation, OptText log_level,
+                                           OptList remotes, OptText backup_path, OptFlag auto_backup) {
+  const Options o{std::move(path), dry_run, skip_confirmation, std::move(log_level), std::move(remotes),
+                  std::move(backup_path), auto_backup};
+  auto manager = o.manager(false);
   HALVO_TRY(ensure_tag_repository(manager));
   json::Value answer = json::Value::object();  // keys in byte order
   const auto git = tag_git_config(manager.config);
@@ -167,7 +137,7 @@ Result<std::string> analyze_git_repository(Call& call) {
   return json::write(answer);
 }
 
-Result<std::string> diagnose(Call&) { return diagnose_git_environment_json(); }
+Result<std::string> diagnose() { return diagnose_git_environment_json(); }
 
 }  // namespace
 
@@ -208,17 +178,16 @@ std::string diagnose_git_environment_json() {
 // blocking workers.
 void bind_tag_commands(shell::Dispatcher& d) {
   shell::Room room(d, git::kGitRepository);
-  using namespace shell::params;
-  room.async("init_tag_manager", {opt("repositoryPath"), arg("dryRun"), arg("skipConfirmation"), arg("logLevel"), opt("remotes"), opt("backupPath"), arg("autoBackup")}, init_tag_manager, shell::Lane::blocking);
-  room.async("get_git_tags", {opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, get_git_tags, shell::Lane::blocking);
-  room.async("get_git_remotes", {opt("path")}, get_git_remotes, shell::Lane::blocking);
-  room.async("check_git_repository", {opt("path")}, check_git_repository, shell::Lane::blocking);
-  room.async("backup_git_tags", {opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, backup_git_tags, shell::Lane::blocking);
-  room.async("delete_all_git_tags", {opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, delete_all_git_tags, shell::Lane::blocking);
-  room.async("delete_git_tag", {arg("tagName"), opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, delete_git_tag, shell::Lane::blocking);
-  room.async("preview_git_tag_operations", {opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, preview_git_tag_operations, shell::Lane::blocking);
-  room.async("analyze_git_repository", {opt("supabaseUrl"), opt("supabaseKey"), opt("repositoryPath"), opt("dryRun"), opt("skipConfirmation"), opt("logLevel"), opt("remotes"), opt("backupPath"), opt("autoBackup")}, analyze_git_repository, shell::Lane::blocking);
-  room.async("diagnose_git_environment", {}, diagnose, shell::Lane::blocking);
+  room.async("init_tag_manager", shell::handle(&init_tag_manager, {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("get_git_tags", shell::handle(&get_git_tags, {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("get_git_remotes", shell::handle(&get_git_remotes, {"path"}), shell::Lane::blocking);
+  room.async("check_git_repository", shell::handle(&check_git_repository, {"path"}), shell::Lane::blocking);
+  room.async("backup_git_tags", shell::handle(operation(&TagOperation::backup, false), {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("delete_all_git_tags", shell::handle(operation(&TagOperation::delete_all, false), {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("delete_git_tag", shell::handle(&delete_git_tag, {"tagName", "repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("preview_git_tag_operations", shell::handle(operation(&TagOperation::preview, true), {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("analyze_git_repository", shell::handle(&analyze_git_repository, {"supabaseUrl", "supabaseKey", "repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("diagnose_git_environment", shell::handle(&diagnose), shell::Lane::blocking);
 }
 
 }  // namespace halvo::tags

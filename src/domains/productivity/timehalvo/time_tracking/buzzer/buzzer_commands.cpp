@@ -89,29 +89,25 @@ Status debug_list_midi_ports() {
 
 void register_buzzer_commands(shell::Dispatcher& dispatcher) {
   shell::Room room(dispatcher, time_tracking::kTimeTracking);
-  using namespace shell::params;
-  room.sync("start_buzzer", {app_handle("app")}, [](shell::Call& call) -> Result<std::string> {
-    auto answer = start_buzzer(call.app());
+  room.sync("start_buzzer", shell::handle([](shell::App& app) -> Result<std::string> {
+    auto answer = start_buzzer(app);
     HALVO_TRY(std::move(answer));
     return json::quote(*answer);
-  });
-  room.sync("set_buzzer_color", {opt("color")}, [](shell::Call& call) -> Result<std::string> {
-    auto color = call.opt<std::string>("color");
-    HALVO_TRY(std::move(color));
-    return answer_null(buzzer_driver()->apply_buzzer_color(*color));
-  });
-  room.sync("reset_buzzer_color", {},
-            [](shell::Call&) { return answer_null(buzzer_driver()->apply_buzzer_color(std::nullopt)); });
-  room.sync("list_midi_ports", {}, [](shell::Call&) -> Result<std::string> {
+  }, {"app"}));
+  room.sync("set_buzzer_color", shell::handle([](std::optional<std::string> color) -> Result<std::string> {
+    return answer_null(buzzer_driver()->apply_buzzer_color(color));
+  }, {"color"}));
+  room.sync("reset_buzzer_color", shell::handle([]() { return answer_null(buzzer_driver()->apply_buzzer_color(std::nullopt)); }));
+  room.sync("list_midi_ports", shell::handle([]() -> Result<std::string> {
     auto names = list_midi_ports();
     HALVO_TRY(std::move(names));
     return json::write(json::Value(*names));
-  });
-  room.sync("debug_list_midi_ports", {}, [](shell::Call&) { return answer_null(debug_list_midi_ports()); });
+  }));
+  room.sync("debug_list_midi_ports", shell::handle([]() { return answer_null(debug_list_midi_ports()); }));
   // Listed with the shell's commands; it answers false whatever the dial or a
   // tracking session is doing, and reads neither the payload nor any state.
   shell::Room shell_room(dispatcher, shell::kAppShell);
-  shell_room.sync("is_tracking_active", {}, [](shell::Call&) -> Result<std::string> { return std::string("false"); });
+  shell_room.sync("is_tracking_active", shell::handle([]() -> Result<std::string> { return std::string("false"); }));
 }
 
 void register_buzzer_states(shell::App& app) {

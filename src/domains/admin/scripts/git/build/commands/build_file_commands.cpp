@@ -12,66 +12,67 @@
 namespace halvo::build {
 namespace {
 
-using shell::Call;
+// The `files` argument: pairs of source and destination, each a list of two.
+struct CopyPairs {
+  std::vector<CopyPair> pairs;
+};
+
+}  // namespace
+}  // namespace halvo::build
+
+template <>
+struct halvo::shell::ArgReader<halvo::build::CopyPairs> {
+  static Result<halvo::build::CopyPairs> read(const json::Value& v) {
+    auto lists = json::from_value<std::vector<std::vector<std::string>>>(v);
+    HALVO_TRY(std::move(lists));
+    halvo::build::CopyPairs out;
+    for (auto& pair : *lists) {
+      if (pair.size() != 2)
+        return fail("invalid length " + std::to_string(pair.size()) + ", expected a tuple of size 2");
+      out.pairs.emplace_back(std::move(pair[0]), std::move(pair[1]));
+    }
+    return out;
+  }
+};
+
+namespace halvo::build {
+namespace {
 
 Result<bool> file_done(const Status& s) {
   HALVO_TRY(s);
   return true;
 }
 
-Result<std::string> validate_build_file(Call& call) {
-  auto path = call.arg<std::string>("filePath");
-  HALVO_TRY(path);
-  return shell::answer_envelope(file_done(validate_readable_file(*path)));
+Result<std::string> validate_build_file(std::string path) {
+  return shell::answer_envelope(file_done(validate_readable_file(path)));
 }
 
-Result<std::string> get_build_file_size(Call& call) {
-  auto path = call.arg<std::string>("filePath");
-  HALVO_TRY(path);
-  return shell::answer_envelope(file_size_of(*path));
+Result<std::string> get_build_file_size(std::string path) {
+  return shell::answer_envelope(file_size_of(path));
 }
 
-Result<std::string> ensure_build_directory_exists(Call& call) {
-  auto path = call.arg<std::string>("dirPath");
-  HALVO_TRY(path);
-  if (auto allowed = confine_build_write(*path); !allowed)
+Result<std::string> ensure_build_directory_exists(std::string path) {
+  if (auto allowed = confine_build_write(path); !allowed)
     return shell::answer_envelope(
-        Result<bool>(fail("Failed to create directory " + text::quoted_start(*path) + ": " + allowed.error())));
-  return shell::answer_envelope(file_done(ensure_directory(*path)));
+        Result<bool>(fail("Failed to create directory " + text::quoted_start(path) + ": " + allowed.error())));
+  return shell::answer_envelope(file_done(ensure_directory(path)));
 }
 
-Result<std::string> clean_build_directory(Call& call) {
-  auto dir = call.arg<std::string>("dirPath");
-  HALVO_TRY(dir);
-  auto keep = call.arg<std::vector<std::string>>("excludeItems");
-  HALVO_TRY(keep);
-  return shell::answer_envelope(clean_directory(*dir, *keep));
+Result<std::string> clean_build_directory(std::string dir, std::vector<std::string> keep) {
+  return shell::answer_envelope(clean_directory(dir, keep));
 }
 
-Result<std::string> copy_build_files(Call& call) {
-  auto files = call.arg<std::vector<std::vector<std::string>>>("files");
-  HALVO_TRY(files);
-  std::vector<CopyPair> pairs;
-  for (auto& pair : *files) {
-    if (pair.size() != 2)
-      return fail(shell::invalid_args_text(call.command(), "files",
-                                           "invalid length " + std::to_string(pair.size()) +
-                                               ", expected a tuple of size 2"));
-    pairs.emplace_back(std::move(pair[0]), std::move(pair[1]));
-  }
-  return shell::answer_envelope(copy_files(pairs));
-}
+Result<std::string> copy_build_files(CopyPairs files) { return shell::answer_envelope(copy_files(files.pairs)); }
 
 }  // namespace
 
 void bind_build_file_commands(shell::Dispatcher& d) {
   shell::Room room(d, cleanup::kCleanupAndBuild);
-  using namespace shell::params;
-  room.async("validate_build_file", {arg("filePath")}, validate_build_file);
-  room.async("get_build_file_size", {arg("filePath")}, get_build_file_size);
-  room.async("ensure_build_directory_exists", {arg("dirPath")}, ensure_build_directory_exists);
-  room.async("clean_build_directory", {arg("dirPath"), arg("excludeItems")}, clean_build_directory);
-  room.async("copy_build_files", {arg("files")}, copy_build_files);
+  room.async("validate_build_file", shell::handle(&validate_build_file, {"filePath"}));
+  room.async("get_build_file_size", shell::handle(&get_build_file_size, {"filePath"}));
+  room.async("ensure_build_directory_exists", shell::handle(&ensure_build_directory_exists, {"dirPath"}));
+  room.async("clean_build_directory", shell::handle(&clean_build_directory, {"dirPath", "excludeItems"}));
+  room.async("copy_build_files", shell::handle(&copy_build_files, {"files"}));
 }
 
 }  // namespace halvo::build

@@ -11,9 +11,8 @@
 namespace halvo::build {
 namespace {
 
-using shell::Call;
 
-Result<std::string> check_signing_keys_configured(Call&) {
+Result<std::string> check_signing_keys_configured(shell::App&) {
   auto key = read_signing_private_key();
   HALVO_TRY(key);
   auto password = read_signing_password();
@@ -21,39 +20,29 @@ Result<std::string> check_signing_keys_configured(Call&) {
   return shell::answer(key->has_value() && password->has_value());
 }
 
-Result<std::string> get_vessa_signing_password(Call&) { return shell::answer_result(read_signing_password()); }
+Result<std::string> get_vessa_signing_password(shell::App&) { return shell::answer_result(read_signing_password()); }
 
-Result<std::string> get_vessa_signing_private_key(Call&) { return shell::answer_result(read_signing_private_key()); }
+Result<std::string> get_vessa_signing_private_key(shell::App&) { return shell::answer_result(read_signing_private_key()); }
 
+// Stores one value of the signing keys.
 template <Status (*write)(std::string_view)>
-Result<std::string> set_value(Call& call, std::string_view key) {
-  auto value = call.arg<std::string>(key);
-  HALVO_TRY(value);
-  HALVO_TRY(write(*value));
+Result<std::string> set_value(shell::App&, std::string value) {
+  HALVO_TRY(write(value));
   return shell::answer();
 }
 
-Result<std::string> set_vessa_signing_password(Call& call) {
-  return set_value<write_signing_password>(call, "password");
-}
-
-Result<std::string> set_vessa_signing_private_key(Call& call) {
-  return set_value<write_signing_private_key>(call, "privateKey");
-}
-
-Result<std::string> setup_vessa_signing_environment(Call&) { return shell::answer_result(arm_bundler_signing()); }
+Result<std::string> setup_vessa_signing_environment(shell::App&) { return shell::answer_result(arm_bundler_signing()); }
 
 }  // namespace
 
 void bind_signing_commands(shell::Dispatcher& d) {
   shell::Room room(d, cleanup::kCleanupAndBuild);
-  using namespace shell::params;
-  room.async("check_signing_keys_configured", {app_handle("app")}, check_signing_keys_configured);
-  room.async("get_vessa_signing_password", {app_handle("app")}, get_vessa_signing_password);
-  room.async("set_vessa_signing_password", {app_handle("app"), arg("password")}, set_vessa_signing_password);
-  room.async("setup_vessa_signing_environment", {app_handle("app")}, setup_vessa_signing_environment);
-  room.async("get_vessa_signing_private_key", {app_handle("app")}, get_vessa_signing_private_key);
-  room.async("set_vessa_signing_private_key", {app_handle("app"), arg("privateKey")}, set_vessa_signing_private_key);
+  room.async("check_signing_keys_configured", shell::handle(&check_signing_keys_configured, {"app"}));
+  room.async("get_vessa_signing_password", shell::handle(&get_vessa_signing_password, {"app"}));
+  room.async("set_vessa_signing_password", shell::handle(&set_value<write_signing_password>, {"app", "password"}));
+  room.async("setup_vessa_signing_environment", shell::handle(&setup_vessa_signing_environment, {"app"}));
+  room.async("get_vessa_signing_private_key", shell::handle(&get_vessa_signing_private_key, {"app"}));
+  room.async("set_vessa_signing_private_key", shell::handle(&set_value<write_signing_private_key>, {"app", "privateKey"}));
 }
 
 }  // namespace halvo::build

@@ -16,7 +16,6 @@
 namespace halvo::commit {
 namespace {
 
-using shell::Call;
 using C = CommitCategory;
 
 constexpr std::array<std::pair<std::string_view, C>, 10> kCategoryWords{{
@@ -53,22 +52,20 @@ std::string envelope(const CommitTypeResult<T>& r, std::string success_text) {
     return shell::answer(json::MessageResponse::ok(std::move(success_text), json::to_value(*r)));
 }
 
-Result<std::string> get_all_commit_types(Call&) {
+Result<std::string> get_all_commit_types() {
   auto all = listing();
   HALVO_TRY(all);
   return shell::answer(*all);
 }
 
-Result<std::string> get_commit_type_categories(Call&) {
+Result<std::string> get_commit_type_categories() {
   std::vector<std::string> words;
   for (const auto& [word, _] : kCategoryWords) words.emplace_back(word);
   return shell::answer(words);
 }
 
-Result<std::string> get_commit_types_by_category(Call& call) {
-  auto word = call.arg<std::string>("category");
-  HALVO_TRY(word);
-  auto category = category_argument(*word);
+Result<std::string> get_commit_types_by_category(std::string word) {
+  auto category = category_argument(word);
   HALVO_TRY(category);
   auto all = listing();
   HALVO_TRY(all);
@@ -78,40 +75,27 @@ Result<std::string> get_commit_types_by_category(Call& call) {
   return shell::answer(matching);
 }
 
-Result<std::string> add_custom_commit_type(Call& call) {
-  std::array<std::string, 5> args;
-  constexpr std::array<std::string_view, 5> keys{"key", "name", "emoji", "description", "category"};
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    auto v = call.arg<std::string>(keys[i]);
-    HALVO_TRY(v);
-    args[i] = std::move(*v);
-  }
-  auto category = category_argument(args[4]);
+Result<std::string> add_custom_commit_type(std::string key, std::string name, std::string emoji, std::string description,
+                                           std::string category_text) {
+  auto category = category_argument(category_text);
   HALVO_TRY(category);
-  return envelope(add_commit_type(std::move(args[0]), std::move(args[1]), std::move(args[2]), std::move(args[3]),
-                                  *category),
+  return envelope(add_commit_type(std::move(key), std::move(name), std::move(emoji), std::move(description), *category),
                   "Custom commit type added successfully");
 }
 
-Result<std::string> update_commit_type(Call& call) {
-  auto updated = call.arg<CommitType>("updatedType");
-  HALVO_TRY(updated);
-  return envelope(update_commit_type_entry(std::move(*updated)), "Commit type updated successfully");
+Result<std::string> update_commit_type(CommitType updated) {
+  return envelope(update_commit_type_entry(std::move(updated)), "Commit type updated successfully");
 }
 
-Result<std::string> delete_commit_type(Call& call) {
-  auto key = call.arg<std::string>("key");
-  HALVO_TRY(key);
-  return envelope(delete_custom_commit_type(*key), "Commit type '" + *key + "' deleted successfully");
+Result<std::string> delete_commit_type(std::string key) {
+  return envelope(delete_custom_commit_type(key), "Commit type '" + key + "' deleted successfully");
 }
 
-Result<std::string> toggle_commit_type(Call& call) {
-  auto key = call.arg<std::string>("key");
-  HALVO_TRY(key);
-  return envelope(toggle_commit_type_active(*key), "Commit type '" + *key + "' toggled successfully");
+Result<std::string> toggle_commit_type(std::string key) {
+  return envelope(toggle_commit_type_active(key), "Commit type '" + key + "' toggled successfully");
 }
 
-Result<std::string> reset_commit_types_to_defaults(Call&) {
+Result<std::string> reset_commit_types_to_defaults() {
   return envelope(reset_commit_types(), "Reset to default commit types successfully");
 }
 
@@ -125,15 +109,14 @@ std::optional<CommitCategory> category_from_word(std::string_view word) {
 
 void register_commit_type_commands(shell::Dispatcher& dispatcher) {
   shell::Room room(dispatcher, kCommitComposer);
-  using namespace shell::params;
-  room.async("get_all_commit_types", {}, get_all_commit_types);
-  room.async("get_commit_type_categories", {}, get_commit_type_categories);
-  room.async("get_commit_types_by_category", {arg("category")}, get_commit_types_by_category);
-  room.async("add_custom_commit_type", {arg("key"), arg("name"), arg("emoji"), arg("description"), arg("category")}, add_custom_commit_type);
-  room.async("update_commit_type", {arg("updatedType")}, update_commit_type);
-  room.async("delete_commit_type", {arg("key")}, delete_commit_type);
-  room.async("toggle_commit_type", {arg("key")}, toggle_commit_type);
-  room.async("reset_commit_types_to_defaults", {}, reset_commit_types_to_defaults);
+  room.async("get_all_commit_types", shell::handle(&get_all_commit_types));
+  room.async("get_commit_type_categories", shell::handle(&get_commit_type_categories));
+  room.async("get_commit_types_by_category", shell::handle(&get_commit_types_by_category, {"category"}));
+  room.async("add_custom_commit_type", shell::handle(&add_custom_commit_type, {"key", "name", "emoji", "description", "category"}));
+  room.async("update_commit_type", shell::handle(&update_commit_type, {"updatedType"}));
+  room.async("delete_commit_type", shell::handle(&delete_commit_type, {"key"}));
+  room.async("toggle_commit_type", shell::handle(&toggle_commit_type, {"key"}));
+  room.async("reset_commit_types_to_defaults", shell::handle(&reset_commit_types_to_defaults));
 }
 
 }  // namespace halvo::commit

@@ -44,8 +44,6 @@ struct halvo::json::Record<halvo::commit::ScopeOverride> {
 namespace halvo::commit {
 namespace {
 
-using shell::Call;
-
 struct Detected {
   ScopeConfig config;
   ScopeDetection detection;
@@ -62,43 +60,33 @@ Result<Detected> detect(const std::vector<std::string>& files) {
   return Detected{std::move(*config), std::move(*detection)};
 }
 
-Result<std::string> detect_scope_advanced(Call& call) {
-  auto files = call.arg<std::vector<std::string>>("files");
-  HALVO_TRY(files);
-  auto d = detect(*files);
+Result<std::string> detect_scope_advanced(std::vector<std::string> files) {
+  auto d = detect(files);
   HALVO_TRY(d);
   return shell::answer(d->detection);
 }
 
-Result<std::string> generate_scope_report(Call& call) {
-  auto files = call.arg<std::vector<std::string>>("files");
-  HALVO_TRY(files);
-  auto d = detect(*files);
+Result<std::string> generate_scope_report(std::vector<std::string> files) {
+  auto d = detect(files);
   HALVO_TRY(d);
   return shell::answer(write_scope_report_markdown(d->detection));
 }
 
-Result<std::string> load_scope_config_command(Call&) {
+Result<std::string> load_scope_config_command() {
   auto config = load_commit_scope_config();
   if (!config) return fail("Failed to load scope config: " + config.error());
   return shell::answer(*config);
 }
 
-Result<std::string> save_scope_config_command(Call& call) {
-  auto config = call.arg<ScopeConfig>("config");
-  HALVO_TRY(config);
-  if (auto s = save_commit_scope_config(*config); !s) return fail("Failed to save scope config: " + s.error());
+Result<std::string> save_scope_config_command(ScopeConfig config) {
+  if (auto s = save_commit_scope_config(config); !s) return fail("Failed to save scope config: " + s.error());
   return shell::answer();
 }
 
-Result<std::string> get_default_scope_config(Call&) { return shell::answer(default_commit_scope_config()); }
+Result<std::string> get_default_scope_config() { return shell::answer(default_commit_scope_config()); }
 
-Result<std::string> validate_commit_message(Call& call) {
-  auto message = call.arg<std::string>("message");
-  HALVO_TRY(message);
-  auto files = call.arg<std::vector<std::string>>("files");
-  HALVO_TRY(files);
-  auto d = detect(*files);
+Result<std::string> validate_commit_message(std::string /*message*/, std::vector<std::string> files) {
+  auto d = detect(files);
   HALVO_TRY(d);
   const auto& c = d->config;
   const auto& det = d->detection;
@@ -126,22 +114,16 @@ Result<std::string> validate_commit_message(Call& call) {
   return json::write(out);
 }
 
-Result<std::string> override_scope(Call& call) {
-  auto files = call.arg<std::vector<std::string>>("files");
-  HALVO_TRY(files);
-  auto chosen = call.arg<std::string>("overrideScope");
-  HALVO_TRY(chosen);
-  auto reason = call.arg<std::string>("reason");
-  HALVO_TRY(reason);
-  auto d = detect(*files);
+Result<std::string> override_scope(std::vector<std::string> files, std::string chosen, std::string reason) {
+  auto d = detect(files);
   HALVO_TRY(d);
   const auto& allow = d->config.policy.only_allow;
-  if (std::find(allow.begin(), allow.end(), *chosen) == allow.end())
-    return fail("Scope '" + text::quoted_start(*chosen) + "' is not in allowlist");
-  std::string audit = "Override: " + d->detection.primary + " -> " + *chosen + " (reason: " + *reason + ") at " +
+  if (std::find(allow.begin(), allow.end(), chosen) == allow.end())
+    return fail("Scope '" + text::quoted_start(chosen) + "' is not in allowlist");
+  std::string audit = "Override: " + d->detection.primary + " -> " + chosen + " (reason: " + reason + ") at " +
                       time::to_rfc3339(time::system_clock().now());
-  ScopeOverride out{.original = std::move(d->detection), .override_scope = std::move(*chosen),
-                    .reason = std::move(*reason), .audit_log = std::move(audit)};
+  ScopeOverride out{.original = std::move(d->detection), .override_scope = std::move(chosen),
+                    .reason = std::move(reason), .audit_log = std::move(audit)};
   return json::to_text(out);
 }
 
@@ -149,14 +131,13 @@ Result<std::string> override_scope(Call& call) {
 
 void register_scope_commands(shell::Dispatcher& dispatcher) {
   shell::Room room(dispatcher, kCommitComposer);
-  using namespace shell::params;
-  room.async("detect_scope_advanced", {arg("files")}, detect_scope_advanced);
-  room.async("generate_scope_report", {arg("files")}, generate_scope_report);
-  room.async("load_scope_config_command", {}, load_scope_config_command);
-  room.async("save_scope_config_command", {arg("config")}, save_scope_config_command);
-  room.async("get_default_scope_config", {}, get_default_scope_config);
-  room.async("validate_commit_message", {arg("message"), arg("files")}, validate_commit_message);
-  room.async("override_scope", {arg("files"), arg("overrideScope"), arg("reason")}, override_scope);
+  room.async("detect_scope_advanced", shell::handle(&detect_scope_advanced, {"files"}));
+  room.async("generate_scope_report", shell::handle(&generate_scope_report, {"files"}));
+  room.async("load_scope_config_command", shell::handle(&load_scope_config_command));
+  room.async("save_scope_config_command", shell::handle(&save_scope_config_command, {"config"}));
+  room.async("get_default_scope_config", shell::handle(&get_default_scope_config));
+  room.async("validate_commit_message", shell::handle(&validate_commit_message, {"message", "files"}));
+  room.async("override_scope", shell::handle(&override_scope, {"files", "overrideScope", "reason"}));
 }
 
 }  // namespace halvo::commit

@@ -18,8 +18,6 @@ namespace halvo::release {
 
 namespace {
 
-using shell::Call;
-
 // The paths of `git status --porcelain` in `folder`, status letters dropped.
 Result<std::vector<std::string>> porcelain_paths(const std::string& folder) {
   auto o = git::ask_git_outcome(git::git_in_folder(folder), git::status_listing_fact());
@@ -31,26 +29,24 @@ Result<std::vector<std::string>> porcelain_paths(const std::string& folder) {
   return paths;
 }
 
-Result<std::string> get_changed_files(Call&) {
+Result<std::string> get_changed_files() {
   auto configured = env::get("GIT_REPOSITORY_PATH");
   std::string folder = configured && text::is_valid_utf8(*configured) ? *configured : ".";
   return shell::answer_envelope(porcelain_paths(folder));
 }
 
-Result<std::string> get_changed_files_for_path(Call& call) {
-  auto folder = call.arg<std::string>("repoPath");
-  HALVO_TRY(folder);
-  if (folder->empty()) return shell::answer_envelope(Result<std::vector<std::string>>(fail("Failed to execute git status: Folder not found: ")));
-  return shell::answer_envelope(porcelain_paths(*folder));
+Result<std::string> get_changed_files_for_path(std::string folder) {
+  if (folder.empty()) return shell::answer_envelope(Result<std::vector<std::string>>(fail("Failed to execute git status: Folder not found: ")));
+  return shell::answer_envelope(porcelain_paths(folder));
 }
 
-Result<std::string> get_changed_files_for_diff(Call&) {
+Result<std::string> get_changed_files_for_diff() {
   auto files = list_changed_files_with_stats();
   HALVO_TRY(files);
   return shell::answer(*files);
 }
 
-Result<std::string> get_auto_selected_files(Call&) {
+Result<std::string> get_auto_selected_files() {
   auto paths = get_auto_selected_paths();
   HALVO_TRY(paths);
   return shell::answer(*paths);
@@ -60,11 +56,10 @@ Result<std::string> get_auto_selected_files(Call&) {
 
 void bind_changed_file_commands(shell::Dispatcher& dispatcher) {
   shell::Room room(dispatcher, kReleaseFlow);
-  using namespace shell::params;
-  room.async("get_changed_files", {}, get_changed_files, shell::Lane::blocking);
-  room.async("get_changed_files_for_path", {arg("repoPath")}, get_changed_files_for_path, shell::Lane::blocking);
-  room.async("get_changed_files_for_diff", {}, get_changed_files_for_diff, shell::Lane::blocking);
-  room.async("get_auto_selected_files", {}, get_auto_selected_files, shell::Lane::blocking);
+  room.async("get_changed_files", shell::handle(&get_changed_files), shell::Lane::blocking);
+  room.async("get_changed_files_for_path", shell::handle(&get_changed_files_for_path, {"repoPath"}), shell::Lane::blocking);
+  room.async("get_changed_files_for_diff", shell::handle(&get_changed_files_for_diff), shell::Lane::blocking);
+  room.async("get_auto_selected_files", shell::handle(&get_auto_selected_files), shell::Lane::blocking);
 }
 
 }  // namespace halvo::release

@@ -15,8 +15,6 @@ namespace halvo::release {
 
 namespace {
 
-using shell::Call;
-
 std::string_view title_of(ChangeType type) {
   static constexpr std::array<std::string_view, 11> kTitles{
       "Features", "Bug Fixes", "Breaking Changes",         "Documentation",          "Styles", "Code Refactoring",
@@ -24,50 +22,34 @@ std::string_view title_of(ChangeType type) {
   return kTitles[static_cast<std::size_t>(type)];
 }
 
-Result<std::string> parse_change_type(Call& call) {
-  auto word = call.arg<std::string>("commitType");
-  HALVO_TRY(word);
+Result<std::string> parse_change_type(std::string word) {
   // The exact words of the list; every other word is a chore.
-  return shell::answer_envelope_ok(from_short_word(*word).value_or(ChangeType::Chore));
+  return shell::answer_envelope_ok(from_short_word(word).value_or(ChangeType::Chore));
 }
 
-Result<std::string> get_change_type_title(Call& call) {
-  auto type = call.arg<ChangeType>("changeType");
-  HALVO_TRY(type);
-  return shell::answer_envelope_ok(std::string(title_of(*type)));
+Result<std::string> get_change_type_title(ChangeType type) {
+  return shell::answer_envelope_ok(std::string(title_of(type)));
 }
 
 // The commit texts are not read: each entry carries the front end's
 // placeholder values and the text as its message.
-Result<std::string> parse_commits_to_changes(Call& call) {
-  auto commits = call.arg<std::vector<std::string>>("commits");
-  HALVO_TRY(commits);
+Result<std::string> parse_commits_to_changes(std::vector<std::string> commits) {
   std::vector<ChangeEntry> entries;
-  for (auto& message : *commits)
+  for (auto& message : commits)
     entries.push_back({"abc123", std::move(message), ChangeType::Chore, std::nullopt, "Change", "Developer", "2024-01-01"});
   return shell::answer_envelope_ok(std::move(entries));
 }
 
-Result<std::string> generate_version_changelog(Call& call) {
-  auto version = call.arg<std::string>("version");
-  HALVO_TRY(version);
-  auto changes = call.arg<std::vector<ChangeEntry>>("changes");
-  HALVO_TRY(changes);
-  return shell::answer_envelope_ok("## [" + *version + "] - 2024-01-01\n\n");
+Result<std::string> generate_version_changelog(std::string version, std::vector<ChangeEntry> /*changes*/) {
+  return shell::answer_envelope_ok("## [" + version + "] - 2024-01-01\n\n");
 }
 
-Result<std::string> generate_changelog(Call& call) {
-  auto from = call.opt<std::string>("fromVersion");
-  HALVO_TRY(from);
-  auto to = call.opt<std::string>("toVersion");
-  HALVO_TRY(to);
-  return shell::answer_envelope(render_changelog(*from, *to));
+Result<std::string> generate_changelog(std::optional<std::string> from, std::optional<std::string> to) {
+  return shell::answer_envelope(render_changelog(from, to));
 }
 
 // Acknowledges only: CHANGELOG.md is written by the release run.
-Result<std::string> update_changelog_file_command(Call& call) {
-  auto changelog = call.arg<std::string>("changelog");
-  HALVO_TRY(changelog);
+Result<std::string> update_changelog_file_command(std::string /*changelog*/) {
   return shell::answer_envelope_done();
 }
 
@@ -75,13 +57,12 @@ Result<std::string> update_changelog_file_command(Call& call) {
 
 void bind_changelog_commands(shell::Dispatcher& dispatcher) {
   shell::Room room(dispatcher, kReleaseFlow);
-  using namespace shell::params;
-  room.async("parse_change_type", {arg("commitType")}, parse_change_type);
-  room.async("get_change_type_title", {arg("changeType")}, get_change_type_title);
-  room.async("parse_commits_to_changes", {arg("commits")}, parse_commits_to_changes);
-  room.async("generate_version_changelog", {arg("version"), arg("changes")}, generate_version_changelog);
-  room.async("generate_changelog", {opt("fromVersion"), opt("toVersion")}, generate_changelog, shell::Lane::blocking);  // reads the history with git
-  room.async("update_changelog_file", {arg("changelog")}, update_changelog_file_command);
+  room.async("parse_change_type", shell::handle(&parse_change_type, {"commitType"}));
+  room.async("get_change_type_title", shell::handle(&get_change_type_title, {"changeType"}));
+  room.async("parse_commits_to_changes", shell::handle(&parse_commits_to_changes, {"commits"}));
+  room.async("generate_version_changelog", shell::handle(&generate_version_changelog, {"version", "changes"}));
+  room.async("generate_changelog", shell::handle(&generate_changelog, {"fromVersion", "toVersion"}), shell::Lane::blocking);  // reads the history with git
+  room.async("update_changelog_file", shell::handle(&update_changelog_file_command, {"changelog"}));
 }
 
 }  // namespace halvo::release

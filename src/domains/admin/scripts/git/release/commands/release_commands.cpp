@@ -13,20 +13,12 @@ namespace halvo::release {
 
 namespace {
 
-using shell::Call;
-
-Result<std::string> execute_release(Call& call) {
-  auto config = call.arg<ReleaseConfig>("config");
-  HALVO_TRY(config);
-  return shell::answer_envelope(run_release(*config));
+Result<std::string> execute_release(ReleaseConfig config) {
+  return shell::answer_envelope(run_release(config));
 }
 
-Result<std::string> create_smart_commit_command(Call& call) {
-  auto message = call.arg<std::string>("message");
-  HALVO_TRY(message);
-  auto auto_stage = call.arg<bool>("autoStage");
-  HALVO_TRY(auto_stage);
-  auto outcome = create_smart_commit(*message, *auto_stage);
+Result<std::string> create_smart_commit_command(std::string message, bool auto_stage) {
+  auto outcome = create_smart_commit(message, auto_stage);
   return shell::answer(json::CommandResponse<>{outcome.success, std::nullopt, std::move(outcome.error)});
 }
 
@@ -36,9 +28,8 @@ Result<std::string> create_smart_commit_command(Call& call) {
 // stay off the shared workers.
 void bind_release_run_commands(shell::Dispatcher& dispatcher) {
   shell::Room room(dispatcher, kReleaseFlow);
-  using namespace shell::params;
-  room.async("execute_release", {arg("config")}, execute_release, shell::Lane::blocking);
-  room.async("create_smart_commit", {arg("message"), arg("autoStage")}, create_smart_commit_command, shell::Lane::blocking);
+  room.async("execute_release", shell::handle(&execute_release, {"config"}), shell::Lane::blocking);
+  room.async("create_smart_commit", shell::handle(&create_smart_commit_command, {"message", "autoStage"}), shell::Lane::blocking);
 }
 
 }  // namespace halvo::release

@@ -11,13 +11,10 @@ namespace halvo::aggregated {
 
 void register_aggregated_commands(shell::Dispatcher& d, const db::PoolCell& cell) {
   shell::Room room(d, gaps::kTrackingGaps);
-  using namespace shell::params;
   const db::PoolCell* c = &cell;
-  room.async("get_aggregated_summary", {arg("filter")}, [c](shell::Call& call) -> Result<std::string> {
-    auto filter = call.arg<SessionFilter>("filter");
-    HALVO_TRY(std::move(filter));
-    return get_aggregated_summary(*filter, *c);
-  });
+  room.async("get_aggregated_summary", shell::handle([c](SessionFilter filter) -> Result<std::string> {
+    return get_aggregated_summary(filter, *c);
+  }, {"filter"}));
 }
 
 }  // namespace halvo::aggregated

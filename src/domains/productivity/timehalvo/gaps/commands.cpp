@@ -21,14 +21,10 @@ Result<std::string> value_answer(Result<json::Value> r) {
   return json::write(*r);
 }
 
-// Reads `request` as T and answers body(request).
+// A handler of the application handle and `request` as T that answers body(request).
 template <class T, class Body>
 auto with_request(Body body) {
-  return [body](shell::Call& call) -> Result<std::string> {
-    auto request = call.arg<T>("request");
-    HALVO_TRY(std::move(request));
-    return value_answer(body(*request));
-  };
+  return [body](shell::App&, T request) -> Result<std::string> { return value_answer(body(request)); };
 }
 
 }  // namespace
@@ -36,7 +32,6 @@ auto with_request(Body body) {
 void register_gap_commands(shell::Dispatcher& d, const time::Clock& clock, const db::PoolCell& cell) {
   shell::Room room(d, kTrackingGaps);
   shell::Room dashboard_room(d, dashboard::kTimeBudget);
-  using namespace shell::params;
   const time::Clock* k = &clock;
   const db::PoolCell* c = &cell;
   // The gap tools plan against the shortfalls as computed with the configuration over SQL;
@@ -45,23 +40,22 @@ void register_gap_commands(shell::Dispatcher& d, const time::Clock& clock, const
   const ShortfallSource with_config = [k, c] { return dashboard::compute_shortfalls_with_config(*k, *c); };
   const ShortfallSource dashboard_source = [k, c] { return dashboard::compute_shortfalls(*k, *c); };
 
-  room.async("auto_detect_tracking_gaps", {}, [k, c](shell::Call&) { return value_answer(detect_tracking_gap(*c, *k)); });
-  room.async("debug_tracking_status", {}, [k, c](shell::Call&) { return value_answer(debug_tracking_status(*c, *k)); });
-  room.async("preview_tracking_gaps", {app_handle("appHandle"), arg("request")}, with_request<FillGapsRequest>([with_config](const FillGapsRequest& r) {
+  room.async("auto_detect_tracking_gaps", shell::handle([k, c]() { return value_answer(detect_tracking_gap(*c, *k)); }));
+  room.async("debug_tracking_status", shell::handle([k, c]() { return value_answer(debug_tracking_status(*c, *k)); }));
+  room.async("preview_tracking_gaps", shell::handle(with_request<FillGapsRequest>([with_config](const FillGapsRequest& r) {
            return preview_tracking_gaps(r, read_once(with_config));
-         }));
-  room.async("execute_tracking_gaps", {app_handle("appHandle"), arg("request")}, with_request<FillGapsRequest>([c, with_config](const FillGapsRequest& r) {
+         }), {"appHandle", "request"}));
+  room.async("execute_tracking_gaps", shell::handle(with_request<FillGapsRequest>([c, with_config](const FillGapsRequest& r) {
            return execute_tracking_gaps(*c, r, read_once(with_config));
-         }));
-  room.async("preview_tracking_gaps_with_suggestions", {app_handle("appHandle"), arg("request")},
-             with_request<EnhancedGapsRequest>(
-                 [with_config](const EnhancedGapsRequest& r) { return compute_tracking_gaps(r, read_once(with_config)); }));
-  room.async("preview_detailed_tracking_gaps", {app_handle("appHandle"), arg("request")}, with_request<DetailedGapsRequest>([](const DetailedGapsRequest& r) {
+         }), {"appHandle", "request"}));
+  room.async("preview_tracking_gaps_with_suggestions", shell::handle(with_request<EnhancedGapsRequest>(
+                 [with_config](const EnhancedGapsRequest& r) { return compute_tracking_gaps(r, read_once(with_config)); }), {"appHandle", "request"}));
+  room.async("preview_detailed_tracking_gaps", shell::handle(with_request<DetailedGapsRequest>([](const DetailedGapsRequest& r) {
            return build_detailed_gap_preview(r);
-         }));
-  dashboard_room.async("preview_shortfall_impact", {app_handle("appHandle"), arg("request")}, with_request<FillGapsRequest>([dashboard_source](const FillGapsRequest& r) {
+         }), {"appHandle", "request"}));
+  dashboard_room.async("preview_shortfall_impact", shell::handle(with_request<FillGapsRequest>([dashboard_source](const FillGapsRequest& r) {
            return compute_shortfall_impact(r, read_once(dashboard_source));
-         }));
+         }), {"appHandle", "request"}));
 }
 
 }  // namespace halvo::gaps

@@ -18,7 +18,6 @@
 namespace halvo::code_scalability {
 namespace {
 
-using shell::Call;
 
 // The file filters both analysis commands take, in their declared order
 // around the arguments only the analysis has.
@@ -27,35 +26,6 @@ struct Filters {
   std::vector<std::string> include, exclude;
   bool node_modules = false, ts = false, rust = false, other = false;
 };
-
-Status read_switches(Call& call, Filters& f) {
-  auto node_modules = call.arg<bool>("includeNodeModules");
-  HALVO_TRY(node_modules);
-  auto ts = call.arg<bool>("analyzeTs");
-  HALVO_TRY(ts);
-  auto rust = call.arg<bool>("analyzeRust");
-  HALVO_TRY(rust);
-  auto other = call.arg<bool>("analyzeOther");
-  HALVO_TRY(other);
-  f.node_modules = *node_modules;
-  f.ts = *ts;
-  f.rust = *rust;
-  f.other = *other;
-  return {};
-}
-
-Status read_paths(Call& call, Filters& f) {
-  auto target = call.arg<std::string>("targetPath");
-  HALVO_TRY(target);
-  auto include = call.arg<std::vector<std::string>>("includePatterns");
-  HALVO_TRY(include);
-  auto exclude = call.arg<std::vector<std::string>>("excludePatterns");
-  HALVO_TRY(exclude);
-  f.target = std::move(*target);
-  f.include = std::move(*include);
-  f.exclude = std::move(*exclude);
-  return {};
-}
 
 Result<ScalabilityRequest> request_of(Filters f) {
   auto target = resolve_scalability_target(f.target);
@@ -136,16 +106,11 @@ Result<std::string> answer_of(Result<ScalabilityFindings> found) {
   return out;
 }
 
-Result<std::string> analyze_code_scalability(Call& call) {
-  Filters filters;
-  HALVO_TRY(read_paths(call, filters));
-  auto methods = call.arg<std::vector<std::string>>("analysisMethods");
-  HALVO_TRY(methods);
-  auto threshold = call.arg<double>("similarityThreshold");
-  HALVO_TRY(threshold);
-  auto max_size = call.arg<std::uint64_t>("maxFileSize");
-  HALVO_TRY(max_size);
-  HALVO_TRY(read_switches(call, filters));
+Result<std::string> analyze_code_scalability(std::string target, std::vector<std::string> include,
+                                             std::vector<std::string> exclude, std::vector<std::string> methods,
+                                             double threshold, std::uint64_t max_size, bool node_modules, bool ts,
+                                             bool rust, bool other, shell::Window&) {
+  Filters filters{std::move(target), std::move(include), std::move(exclude), node_modules, ts, rust, other};
 
   CancelSlot& slot = scalability_cancel_slot();
   CancelFlag flag = slot.register_new();
@@ -154,9 +119,9 @@ Result<std::string> analyze_code_scalability(Call& call) {
     slot.clear();
     return fail(request.error());
   }
-  request->analysis_methods = parse_analysis_methods(*methods);
-  request->similarity_threshold = *threshold;
-  request->max_file_size = *max_size;
+  request->analysis_methods = parse_analysis_methods(methods);
+  request->similarity_threshold = threshold;
+  request->max_file_size = max_size;
   if (flag->load()) {
     slot.clear();
     return fail("Analysis was cancelled");
@@ -166,10 +131,10 @@ Result<std::string> analyze_code_scalability(Call& call) {
   return answer_of(std::move(found));
 }
 
-Result<std::string> get_file_count(Call& call) {
-  Filters filters;
-  HALVO_TRY(read_paths(call, filters));
-  HALVO_TRY(read_switches(call, filters));
+Result<std::string> get_file_count(std::string target, std::vector<std::string> include,
+                                   std::vector<std::string> exclude, bool node_modules, bool ts, bool rust,
+                                   bool other) {
+  Filters filters{std::move(target), std::move(include), std::move(exclude), node_modules, ts, rust, other};
   auto request = request_of(std::move(filters));
   HALVO_TRY(request);
   // The size limit is the default one: this command has no argument for it.
@@ -179,75 +144,60 @@ Result<std::string> get_file_count(Call& call) {
   return shell::answer(out);
 }
 
-Result<std::string> stop_analysis(Call&) {
+Result<std::string> stop_analysis() {
   const bool stopped = scalability_cancel_slot().request_stop();
   json::OrderedValue out = {
       {"success", stopped}, {"message", stopped ? "Analysis cancellation requested" : "No analysis running"}};
   return shell::answer(out);
 }
 
-Result<std::string> load_default_configuration(Call&) { return shell::answer(default_scalability_configuration()); }
+Result<std::string> load_default_configuration() { return shell::answer(default_scalability_configuration()); }
 
-Result<std::string> load_configuration(Call&) { return shell::answer_result(load_scalability_configuration_file()); }
+Result<std::string> load_configuration() { return shell::answer_result(load_scalability_configuration_file()); }
 
 Result<std::string> done(Status s) {
   HALVO_TRY(s);
   return shell::answer();
 }
 
-Result<std::string> save_configuration(Call& call) {
-  auto configuration = call.arg<ScalabilityConfiguration>("configuration");
-  HALVO_TRY(configuration);
-  return done(write_scalability_config_file(*configuration));
+Result<std::string> save_configuration(ScalabilityConfiguration configuration) {
+  return done(write_scalability_config_file(configuration));
 }
 
-Result<std::string> reset_configuration(Call&) { return done(remove_scalability_config_file()); }
+Result<std::string> reset_configuration() { return done(remove_scalability_config_file()); }
 
-Result<std::string> export_configuration(Call& call) {
-  auto filename = call.arg<std::string>("filename");
-  HALVO_TRY(filename);
-  auto configuration = call.arg<ScalabilityConfiguration>("configuration");
-  HALVO_TRY(configuration);
-  return done(write_scalability_export(*filename, json::to_pretty_text(*configuration)));
+Result<std::string> export_configuration(std::string filename, ScalabilityConfiguration configuration) {
+  return done(write_scalability_export(filename, json::to_pretty_text(configuration)));
 }
 
-Result<std::string> import_configuration(Call& call) {
-  auto file = call.arg<std::string>("filePath");
-  HALVO_TRY(file);
-  return shell::answer_result(import_scalability_configuration(*file));
+Result<std::string> import_configuration(std::string file) {
+  return shell::answer_result(import_scalability_configuration(file));
 }
 
-Result<std::string> export_analysis_results(Call& call) {
-  auto filename = call.arg<std::string>("filename");
-  HALVO_TRY(filename);
-  auto data = call.arg<std::string>("data");
-  HALVO_TRY(data);
-  return done(write_scalability_export(*filename, *data));
+Result<std::string> export_analysis_results(std::string filename, std::string data) {
+  return done(write_scalability_export(filename, data));
 }
 
-Result<std::string> generate_report(Call& call) {
-  auto results = call.arg<ScalabilityResult>("results");
-  HALVO_TRY(results);
-  return shell::answer(render_scalability_report(*results));
+Result<std::string> generate_report(ScalabilityResult results) {
+  return shell::answer(render_scalability_report(results));
 }
 
 }  // namespace
 
 void register_scalability_commands(shell::Dispatcher& d) {
   shell::Room room(d, comment_density::kCommentDensityAndScalability);
-  using namespace shell::params;
   // The analysis reads whole trees and keeps its worker for the whole run.
-  room.async("analyze_code_scalability_command", {arg("targetPath"), arg("includePatterns"), arg("excludePatterns"), arg("analysisMethods"), arg("similarityThreshold"), arg("maxFileSize"), arg("includeNodeModules"), arg("analyzeTs"), arg("analyzeRust"), arg("analyzeOther"), window("window")}, analyze_code_scalability, shell::Lane::blocking);
-  room.async("get_file_count_command", {arg("targetPath"), arg("includePatterns"), arg("excludePatterns"), arg("includeNodeModules"), arg("analyzeTs"), arg("analyzeRust"), arg("analyzeOther")}, get_file_count, shell::Lane::blocking);
-  room.async("stop_analysis_command", {}, stop_analysis);
-  room.sync("load_default_scalability_configuration", {}, load_default_configuration);
-  room.sync("load_scalability_configuration", {}, load_configuration);
-  room.sync("save_scalability_configuration", {arg("configuration")}, save_configuration);
-  room.sync("reset_scalability_configuration", {}, reset_configuration);
-  room.sync("export_configuration", {arg("filename"), arg("configuration")}, export_configuration);
-  room.sync("import_configuration", {arg("filePath")}, import_configuration);
-  room.sync("export_analysis_results_command", {arg("filename"), arg("data")}, export_analysis_results);
-  room.sync("generate_scalability_report_command", {arg("results")}, generate_report);
+  room.async("analyze_code_scalability_command", shell::handle(&analyze_code_scalability, {"targetPath", "includePatterns", "excludePatterns", "analysisMethods", "similarityThreshold", "maxFileSize", "includeNodeModules", "analyzeTs", "analyzeRust", "analyzeOther", "window"}), shell::Lane::blocking);
+  room.async("get_file_count_command", shell::handle(&get_file_count, {"targetPath", "includePatterns", "excludePatterns", "includeNodeModules", "analyzeTs", "analyzeRust", "analyzeOther"}), shell::Lane::blocking);
+  room.async("stop_analysis_command", shell::handle(&stop_analysis));
+  room.sync("load_default_scalability_configuration", shell::handle(&load_default_configuration));
+  room.sync("load_scalability_configuration", shell::handle(&load_configuration));
+  room.sync("save_scalability_configuration", shell::handle(&save_configuration, {"configuration"}));
+  room.sync("reset_scalability_configuration", shell::handle(&reset_configuration));
+  room.sync("export_configuration", shell::handle(&export_configuration, {"filename", "configuration"}));
+  room.sync("import_configuration", shell::handle(&import_configuration, {"filePath"}));
+  room.sync("export_analysis_results_command", shell::handle(&export_analysis_results, {"filename", "data"}));
+  room.sync("generate_scalability_report_command", shell::handle(&generate_report, {"results"}));
 }
 
 }  // namespace halvo::code_scalability

@@ -19,7 +19,7 @@ class EventLoop {
  private:
   sync::Mutex mutex_;
   sync::CondVar ready_;
-  std::deque<std::function<void()>> tasks_ GUARDED_BY(mutex_);
+  std::deque<std::function<void()>> tasks_ HALVO_GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::app

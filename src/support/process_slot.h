@@ -28,7 +28,7 @@ class ProcessSlot {
 
  private:
   sync::Mutex mutex_;
-  std::shared_ptr<T> value_ GUARDED_BY(mutex_);
+  std::shared_ptr<T> value_ HALVO_GUARDED_BY(mutex_);
   Make make_;
 };
 

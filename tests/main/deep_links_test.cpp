@@ -52,7 +52,7 @@ class DeliveryTest : public ::testing::Test {
   test::CapturedConsole captured;
   shell::App app;
   sync::Mutex mutex;
-  std::vector<std::string> codes GUARDED_BY(mutex);
+  std::vector<std::string> codes HALVO_GUARDED_BY(mutex);
   std::uint64_t token = 0;
 
   void SetUp() override {

@@ -50,7 +50,7 @@ class EventRecorder {
   struct State {
     sync::Mutex mutex;
     sync::CondVar arrived;
-    std::vector<std::string> payloads GUARDED_BY(mutex);
+    std::vector<std::string> payloads HALVO_GUARDED_BY(mutex);
   };
   std::shared_ptr<State> state_;
   std::uint64_t token_ = 0;

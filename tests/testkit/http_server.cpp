@@ -48,22 +48,22 @@ struct HttpServer::Impl {
   int port = 0;
 
   mutable sync::Mutex mu;
-  std::vector<std::tuple<std::string, std::string, Handler>> handlers GUARDED_BY(mu);  // method, path, handler
-  std::vector<Fault> faults GUARDED_BY(mu);
-  std::vector<RecordedRequest> recorded GUARDED_BY(mu);
-  int in_flight GUARDED_BY(mu) = 0;
-  int max_in_flight GUARDED_BY(mu) = 0;
+  std::vector<std::tuple<std::string, std::string, Handler>> handlers HALVO_GUARDED_BY(mu);  // method, path, handler
+  std::vector<Fault> faults HALVO_GUARDED_BY(mu);
+  std::vector<RecordedRequest> recorded HALVO_GUARDED_BY(mu);
+  int in_flight HALVO_GUARDED_BY(mu) = 0;
+  int max_in_flight HALVO_GUARDED_BY(mu) = 0;
   // The hold of hold_until(): requests wait until `hold_count` are held (0: no hold).
-  int hold_count GUARDED_BY(mu) = 0;
-  int held GUARDED_BY(mu) = 0;
-  bool hold_reached GUARDED_BY(mu) = false;
-  bool stopping GUARDED_BY(mu) = false;
-  std::chrono::steady_clock::time_point hold_deadline GUARDED_BY(mu);
+  int hold_count HALVO_GUARDED_BY(mu) = 0;
+  int held HALVO_GUARDED_BY(mu) = 0;
+  bool hold_reached HALVO_GUARDED_BY(mu) = false;
+  bool stopping HALVO_GUARDED_BY(mu) = false;
+  std::chrono::steady_clock::time_point hold_deadline HALVO_GUARDED_BY(mu);
   sync::CondVar released;
 
   // With `lock` held: keeps this request until the hold is released (by its count, its
   // limit or the stop).
-  void wait_for_hold(sync::Lock& lock) REQUIRES(mu) {
+  void wait_for_hold(sync::Lock& lock) HALVO_REQUIRES(mu) {
     if (hold_count == 0) return;
     if (++held >= hold_count) {
       hold_reached = true;

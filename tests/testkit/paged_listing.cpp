@@ -14,7 +14,7 @@ struct Listing {
   std::vector<std::string> rows;
   ListingRules rules;
   sync::Mutex mutex;
-  Reply previous GUARDED_BY(mutex);
+  Reply previous HALVO_GUARDED_BY(mutex);
 };
 
 // "a-b" (or "a-") of a Range header; no header: every row.

@@ -89,15 +89,15 @@ class SessionCache {
   }
 
  private:
-  void forget_parents_sessions() REQUIRES(mu_) {
+  void forget_parents_sessions() HALVO_REQUIRES(mu_) {
     if (owner_ == ::getpid()) return;
     idle_.clear();  // left open: closing them would end the parent's sessions
     owner_ = ::getpid();
   }
 
   sync::Mutex mu_;
-  pid_t owner_ GUARDED_BY(mu_) = ::getpid();
-  std::map<std::string, std::vector<PGconn*>> idle_ GUARDED_BY(mu_);
+  pid_t owner_ HALVO_GUARDED_BY(mu_) = ::getpid();
+  std::map<std::string, std::vector<PGconn*>> idle_ HALVO_GUARDED_BY(mu_);
 };
 
 SessionCache& session_cache() {
@@ -205,7 +205,7 @@ class ProcessDatabase {
   }
 
  private:
-  void create() REQUIRES(mu_) {
+  void create() HALVO_REQUIRES(mu_) {
     const std::string admin = pg_admin_url();
     const std::string tmpl = pg_template_name();
     if (admin.empty() || tmpl.empty()) throw std::runtime_error("HALVO_TEST_PG_ADMIN_URL / HALVO_TEST_PG_TEMPLATE not set");
@@ -224,8 +224,8 @@ class ProcessDatabase {
   }
 
   sync::Mutex mu_;
-  std::string url_ GUARDED_BY(mu_), name_ GUARDED_BY(mu_), admin_ GUARDED_BY(mu_), error_ GUARDED_BY(mu_);
-  pid_t owner_pid_ GUARDED_BY(mu_) = 0;
+  std::string url_ HALVO_GUARDED_BY(mu_), name_ HALVO_GUARDED_BY(mu_), admin_ HALVO_GUARDED_BY(mu_), error_ HALVO_GUARDED_BY(mu_);
+  pid_t owner_pid_ HALVO_GUARDED_BY(mu_) = 0;
 };
 
 ProcessDatabase& process_database() {

@@ -58,9 +58,9 @@ class StepClock final : public sync::RateLimiter::Clock {
  private:
   mutable sync::Mutex mutex_;
   mutable sync::CondVar woken_;
-  mutable TimePoint now_ GUARDED_BY(mutex_);
-  mutable std::vector<TimePoint> waits_ GUARDED_BY(mutex_);
-  mutable std::size_t open_waits_ GUARDED_BY(mutex_) = 0;
+  mutable TimePoint now_ HALVO_GUARDED_BY(mutex_);
+  mutable std::vector<TimePoint> waits_ HALVO_GUARDED_BY(mutex_);
+  mutable std::size_t open_waits_ HALVO_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace halvo::test

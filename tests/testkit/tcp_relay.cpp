@@ -86,13 +86,13 @@ struct TcpRelay::Impl {
   int wake[2] = {-1, -1};
   std::atomic<bool> stopping{false};
   sync::CondVar dropped_cv;
-  std::uint64_t drops_asked GUARDED_BY(mu) = 0;
-  std::uint64_t drops_done GUARDED_BY(mu) = 0;
+  std::uint64_t drops_asked HALVO_GUARDED_BY(mu) = 0;
+  std::uint64_t drops_done HALVO_GUARDED_BY(mu) = 0;
   std::atomic<int> open{0};
   std::thread loop;
 
   mutable sync::Mutex mu;
-  RelayCounts counts GUARDED_BY(mu);
+  RelayCounts counts HALVO_GUARDED_BY(mu);
 
   std::list<Connection> connections;  // the loop's own
 

@@ -37,8 +37,8 @@ class RecordingClipboard final : public Clipboard {
 
  private:
   mutable sync::Mutex mutex_;
-  std::vector<std::string> copied_ GUARDED_BY(mutex_);
-  bool available_ GUARDED_BY(mutex_) = true;
+  std::vector<std::string> copied_ HALVO_GUARDED_BY(mutex_);
+  bool available_ HALVO_GUARDED_BY(mutex_) = true;
 };
 
 Clipboard& system_clipboard();

@@ -47,7 +47,7 @@ class DesktopDialog final : public FileDialog {
 };
 
 sync::Mutex installed_mutex;
-std::shared_ptr<FileDialog> installed GUARDED_BY(installed_mutex);
+std::shared_ptr<FileDialog> installed HALVO_GUARDED_BY(installed_mutex);
 
 }  // namespace
 

@@ -15,7 +15,7 @@ namespace {
 // Name -> value; nullopt marks a hidden variable.
 struct Overlay {
   sync::SharedMutex mutex;
-  std::map<std::string, std::optional<std::string>, std::less<>> entries GUARDED_BY(mutex);
+  std::map<std::string, std::optional<std::string>, std::less<>> entries HALVO_GUARDED_BY(mutex);
 };
 
 Overlay& overlay() {

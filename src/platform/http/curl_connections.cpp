@@ -62,10 +62,10 @@ class SharedCaches {
 
   // libcurl holds the lock from this call to the matching unlock call; the
   // analysis cannot follow a lock across two callbacks.
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) NO_THREAD_SAFETY_ANALYSIS {
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) HALVO_NO_THREAD_SAFETY_ANALYSIS {
     static_cast<SharedCaches*>(self)->mutex_for(data).lock();
   }
-  static void unlock(CURL*, curl_lock_data data, void* self) NO_THREAD_SAFETY_ANALYSIS {
+  static void unlock(CURL*, curl_lock_data data, void* self) HALVO_NO_THREAD_SAFETY_ANALYSIS {
     static_cast<SharedCaches*>(self)->mutex_for(data).unlock();
   }
 
@@ -105,7 +105,7 @@ class LanePool {
 
  private:
   sync::Mutex mutex_;
-  std::vector<std::unique_ptr<Lane>> idle_ GUARDED_BY(mutex_);
+  std::vector<std::unique_ptr<Lane>> idle_ HALVO_GUARDED_BY(mutex_);
 };
 
 // Both live as long as the process: a request still running on another

@@ -49,8 +49,8 @@ class FakeClient : public Client {
 
  private:
   mutable sync::Mutex mutex_;
-  Handler handler_ GUARDED_BY(mutex_);
-  std::vector<Request> requests_ GUARDED_BY(mutex_);
+  Handler handler_ HALVO_GUARDED_BY(mutex_);
+  std::vector<Request> requests_ HALVO_GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::http

@@ -12,7 +12,7 @@ namespace {
 
 struct DefaultClient {
   sync::Mutex mutex;
-  std::shared_ptr<Client> client GUARDED_BY(mutex);
+  std::shared_ptr<Client> client HALVO_GUARDED_BY(mutex);
 };
 
 DefaultClient& default_slot() {

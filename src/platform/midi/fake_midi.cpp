@@ -13,26 +13,26 @@ struct FakeMidi::Shared {
   const time::Clock& clock;
 
   mutable sync::Mutex mutex;
-  std::vector<FakePort> outputs GUARDED_BY(mutex), inputs GUARDED_BY(mutex);
-  std::optional<std::string> list_error GUARDED_BY(mutex);
-  int sends GUARDED_BY(mutex) = 0;
-  std::map<int, std::string> send_failures GUARDED_BY(mutex);  // by the number of the send
-  std::vector<WireMessage> wire GUARDED_BY(mutex);
-  std::vector<OpenedOutput> opened_outputs GUARDED_BY(mutex);
-  std::vector<std::string> opened_inputs GUARDED_BY(mutex);
-  int live_outputs GUARDED_BY(mutex) = 0;
-  int list_calls GUARDED_BY(mutex) = 0;
+  std::vector<FakePort> outputs HALVO_GUARDED_BY(mutex), inputs HALVO_GUARDED_BY(mutex);
+  std::optional<std::string> list_error HALVO_GUARDED_BY(mutex);
+  int sends HALVO_GUARDED_BY(mutex) = 0;
+  std::map<int, std::string> send_failures HALVO_GUARDED_BY(mutex);  // by the number of the send
+  std::vector<WireMessage> wire HALVO_GUARDED_BY(mutex);
+  std::vector<OpenedOutput> opened_outputs HALVO_GUARDED_BY(mutex);
+  std::vector<std::string> opened_inputs HALVO_GUARDED_BY(mutex);
+  int live_outputs HALVO_GUARDED_BY(mutex) = 0;
+  int list_calls HALVO_GUARDED_BY(mutex) = 0;
 
   // Inputs by id; a callback runs under `delivery_mutex`, so closing an
   // input waits for a delivery in progress.
   sync::Mutex delivery_mutex;
-  std::map<int, InputCallback> live_inputs GUARDED_BY(delivery_mutex);
-  int next_input GUARDED_BY(delivery_mutex) = 0;
+  std::map<int, InputCallback> live_inputs HALVO_GUARDED_BY(delivery_mutex);
+  int next_input HALVO_GUARDED_BY(delivery_mutex) = 0;
 
   sync::CondVar cv;
-  std::deque<std::vector<std::uint8_t>> queue GUARDED_BY(mutex);
-  bool delivering GUARDED_BY(mutex) = false;
-  bool stopping GUARDED_BY(mutex) = false;
+  std::deque<std::vector<std::uint8_t>> queue HALVO_GUARDED_BY(mutex);
+  bool delivering HALVO_GUARDED_BY(mutex) = false;
+  bool stopping HALVO_GUARDED_BY(mutex) = false;
 };
 
 namespace {

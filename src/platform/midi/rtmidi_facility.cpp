@@ -95,7 +95,7 @@ class AlsaOutput final : public MidiOutput {
 
  private:
   sync::Mutex mutex_;
-  std::unique_ptr<RtMidiOut> out_ GUARDED_BY(mutex_);
+  std::unique_ptr<RtMidiOut> out_ HALVO_GUARDED_BY(mutex_);
   std::unique_ptr<ErrorSink> sink_;
 };
 

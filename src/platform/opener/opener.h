@@ -48,8 +48,8 @@ class RecordingOpener final : public Opener {
 
  private:
   mutable sync::Mutex mutex_;
-  std::vector<std::string> opened_ GUARDED_BY(mutex_);
-  std::optional<std::string> error_ GUARDED_BY(mutex_);
+  std::vector<std::string> opened_ HALVO_GUARDED_BY(mutex_);
+  std::optional<std::string> error_ HALVO_GUARDED_BY(mutex_);
 };
 
 // The process-wide recording opener.

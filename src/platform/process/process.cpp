@@ -76,8 +76,8 @@ struct Sink {
 // is reaped: a number in the list always still names its process group.
 struct LiveChildren {
   sync::Mutex mutex;
-  std::set<pid_t> pids GUARDED_BY(mutex);
-  bool ending GUARDED_BY(mutex) = false;
+  std::set<pid_t> pids HALVO_GUARDED_BY(mutex);
+  bool ending HALVO_GUARDED_BY(mutex) = false;
 };
 
 LiveChildren& live_children() {
@@ -402,8 +402,8 @@ Runner& system_runner() {
 
 struct FakeRunner::State {
   sync::Mutex mutex;
-  Handler handler GUARDED_BY(mutex);
-  std::vector<Command> calls GUARDED_BY(mutex);
+  Handler handler HALVO_GUARDED_BY(mutex);
+  std::vector<Command> calls HALVO_GUARDED_BY(mutex);
 };
 
 FakeRunner::FakeRunner(Handler handler) : state_(std::make_shared<State>()) { state_->handler = std::move(handler); }

@@ -74,7 +74,7 @@ Result<Key> load_or_create_key(const fs::path& file) {
 // The keys loaded so far, by key file; never destroyed.
 struct KeyCache {
   sync::Mutex mutex;
-  std::map<fs::path, Key> keys GUARDED_BY(mutex);
+  std::map<fs::path, Key> keys HALVO_GUARDED_BY(mutex);
 };
 
 Result<Key> key_for(const fs::path& file) {

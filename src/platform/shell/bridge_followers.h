@@ -56,14 +56,14 @@ class Doorbell {
   }
 
  private:
-  void wake_watcher() REQUIRES(mutex_) {
+  void wake_watcher() HALVO_REQUIRES(mutex_) {
     std::uint64_t one = 1;
     (void)!::write(wake_fd_, &one, sizeof one);
   }
 
   sync::Mutex mutex_;
-  std::vector<std::weak_ptr<FollowerQueue>> rung_ GUARDED_BY(mutex_);
-  int wake_fd_ GUARDED_BY(mutex_) = -1;  // the watcher's; -1 before it runs and once the server has stopped
+  std::vector<std::weak_ptr<FollowerQueue>> rung_ HALVO_GUARDED_BY(mutex_);
+  int wake_fd_ HALVO_GUARDED_BY(mutex_) = -1;  // the watcher's; -1 before it runs and once the server has stopped
 };
 
 // The events waiting for one follower. The emitting thread only appends
@@ -112,10 +112,10 @@ class FollowerQueue : public std::enable_shared_from_this<FollowerQueue> {
   std::size_t limit_;
   std::shared_ptr<Doorbell> bell_;
   sync::Mutex mutex_;
-  std::string pending_ GUARDED_BY(mutex_);
-  std::size_t unsent_ GUARDED_BY(mutex_) = 0;
-  bool dropped_ GUARDED_BY(mutex_) = false;
-  bool rung_ GUARDED_BY(mutex_) = false;
+  std::string pending_ HALVO_GUARDED_BY(mutex_);
+  std::size_t unsent_ HALVO_GUARDED_BY(mutex_) = 0;
+  bool dropped_ HALVO_GUARDED_BY(mutex_) = false;
+  bool rung_ HALVO_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace halvo::shell::bridge::detail

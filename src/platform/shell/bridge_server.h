@@ -127,12 +127,12 @@ struct Server::Impl {
   // Shared by the watcher and the workers, under its mutex.
   struct Shared {
     sync::Mutex mutex;
-    std::set<int> open GUARDED_BY(mutex);         // connections on a worker
-    std::size_t places GUARDED_BY(mutex) = 0;     // places in work taken, at most limits.max_connections
-    std::size_t followers GUARDED_BY(mutex) = 0;  // connections that follow events (or are being set up to)
+    std::set<int> open HALVO_GUARDED_BY(mutex);         // connections on a worker
+    std::size_t places HALVO_GUARDED_BY(mutex) = 0;     // places in work taken, at most limits.max_connections
+    std::size_t followers HALVO_GUARDED_BY(mutex) = 0;  // connections that follow events (or are being set up to)
     // Connections their workers handed back, for the watcher.
     std::vector<std::pair<std::shared_ptr<detail::BridgeConnection>, detail::AfterServing>> returned
-        GUARDED_BY(mutex);
+        HALVO_GUARDED_BY(mutex);
   } shared;
 
   // The watcher's own: its thread, the connections not in work, and the
@@ -174,13 +174,13 @@ struct Server::Impl {
   void follow(std::shared_ptr<detail::BridgeConnection> c);
   void pump_follower(std::shared_ptr<detail::BridgeConnection> c);
   void follower_ready(std::shared_ptr<detail::BridgeConnection> c, std::uint32_t events);
-  void start_work(std::shared_ptr<detail::BridgeConnection> c) EXCLUDES(shared.mutex);
+  void start_work(std::shared_ptr<detail::BridgeConnection> c) HALVO_EXCLUDES(shared.mutex);
   bool evict_oldest(const std::string& why, int spared = -1);
   bool evict_oldest_writer(int spared);
   void end_expired_waits(detail::Clock::time_point now);
   bool read_what_came(const std::shared_ptr<detail::BridgeConnection>& c);
   int next_wait_ms(detail::Clock::time_point now);
-  void take_returned() EXCLUDES(shared.mutex);
+  void take_returned() HALVO_EXCLUDES(shared.mutex);
   void take_rung();
   void pause(std::shared_ptr<detail::BridgeConnection> c);
   void resume_paused();
@@ -191,15 +191,15 @@ struct Server::Impl {
   detail::AfterServing serve_guarded(detail::BridgeConnection& c);
   detail::AfterServing serve(detail::BridgeConnection& c);
   std::optional<detail::AfterServing> take_what_follows(detail::BridgeConnection& c);
-  detail::AfterServing start_following(detail::BridgeConnection& c) EXCLUDES(shared.mutex);
-  void give_back(const std::shared_ptr<detail::BridgeConnection>& c, detail::AfterServing after) EXCLUDES(shared.mutex);
+  detail::AfterServing start_following(detail::BridgeConnection& c) HALVO_EXCLUDES(shared.mutex);
+  void give_back(const std::shared_ptr<detail::BridgeConnection>& c, detail::AfterServing after) HALVO_EXCLUDES(shared.mutex);
   detail::Outgoing handle(Request&& request, const RequestBudget::Share& share);
   detail::Outgoing invoke(Request&& request, const RequestBudget::Share& share);
 
   // Run by either.
-  void release(detail::BridgeConnection& c) EXCLUDES(shared.mutex);
-  bool take_place(detail::BridgeConnection& c) EXCLUDES(shared.mutex);
-  void leave_place(detail::BridgeConnection& c) EXCLUDES(shared.mutex);
+  void release(detail::BridgeConnection& c) HALVO_EXCLUDES(shared.mutex);
+  bool take_place(detail::BridgeConnection& c) HALVO_EXCLUDES(shared.mutex);
+  void leave_place(detail::BridgeConnection& c) HALVO_EXCLUDES(shared.mutex);
   std::string too_many_text() const;
 };
 

@@ -10,8 +10,8 @@ namespace {
 
 struct Bus {
   sync::Mutex mutex;
-  std::uint64_t next GUARDED_BY(mutex) = 1;
-  std::map<std::uint64_t, std::shared_ptr<EventListener>> listeners GUARDED_BY(mutex);
+  std::uint64_t next HALVO_GUARDED_BY(mutex) = 1;
+  std::map<std::uint64_t, std::shared_ptr<EventListener>> listeners HALVO_GUARDED_BY(mutex);
 };
 
 Bus& bus() {

@@ -18,9 +18,9 @@ struct SpreadState {
   const std::function<void(std::size_t)>* work = nullptr;  // valid while the call waits
   sync::Mutex mutex;
   sync::CondVar idle;
-  std::size_t active GUARDED_BY(mutex) = 0;  // helpers at work
-  bool closed GUARDED_BY(mutex) = false;     // the caller is done: a helper starting now has nothing to do
-  std::exception_ptr error GUARDED_BY(mutex);
+  std::size_t active HALVO_GUARDED_BY(mutex) = 0;  // helpers at work
+  bool closed HALVO_GUARDED_BY(mutex) = false;     // the caller is done: a helper starting now has nothing to do
+  std::exception_ptr error HALVO_GUARDED_BY(mutex);
 };
 
 void run_items(SpreadState& s) {

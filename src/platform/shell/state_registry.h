@@ -29,7 +29,7 @@ class StateRegistry {
 
  private:
   mutable sync::Mutex mutex_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> values_ GUARDED_BY(mutex_);
+  std::unordered_map<std::type_index, std::shared_ptr<void>> values_ HALVO_GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::shell

@@ -31,10 +31,10 @@ class Window {
 
   const std::string label_;
   mutable sync::Mutex mutex_;
-  std::string title_ GUARDED_BY(mutex_);
-  double width_ GUARDED_BY(mutex_);
-  double height_ GUARDED_BY(mutex_);
-  std::vector<std::string> actions_ GUARDED_BY(mutex_);
+  std::string title_ HALVO_GUARDED_BY(mutex_);
+  double width_ HALVO_GUARDED_BY(mutex_);
+  double height_ HALVO_GUARDED_BY(mutex_);
+  std::vector<std::string> actions_ HALVO_GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::shell

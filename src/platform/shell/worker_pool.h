@@ -51,16 +51,16 @@ class WorkerPool {
   const std::string name_;
   mutable sync::Mutex mutex_;
   sync::CondVar wake_;
-  std::deque<std::function<void()>> queue_ GUARDED_BY(mutex_);
-  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
-  std::size_t idle_ GUARDED_BY(mutex_) = 0;      // waiting for a task: spinning or asleep
-  std::size_t spinning_ GUARDED_BY(mutex_) = 0;  // of those, still spinning (spin_for_task)
+  std::deque<std::function<void()>> queue_ HALVO_GUARDED_BY(mutex_);
+  std::vector<std::thread> threads_ HALVO_GUARDED_BY(mutex_);
+  std::size_t idle_ HALVO_GUARDED_BY(mutex_) = 0;      // waiting for a task: spinning or asleep
+  std::size_t spinning_ HALVO_GUARDED_BY(mutex_) = 0;  // of those, still spinning (spin_for_task)
   // Tasks queued, read without the lock by a worker that spins a moment
   // before it sleeps: a call that follows another one finds it awake. A hint:
   // it may lag the queue, never hide a task from the worker that spins.
   std::atomic<std::size_t> queued_{0};
-  bool stopping_ GUARDED_BY(mutex_) = false;
-  std::function<bool()> refuse_ GUARDED_BY(mutex_);
+  bool stopping_ HALVO_GUARDED_BY(mutex_) = false;
+  std::function<bool()> refuse_ HALVO_GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::shell

@@ -61,7 +61,7 @@ Status write_atomically(const fs::path& path, std::string_view data) {
 
 struct Registry {
   sync::Mutex mutex;
-  std::map<fs::path, std::shared_ptr<Store>> stores GUARDED_BY(mutex);
+  std::map<fs::path, std::shared_ptr<Store>> stores HALVO_GUARDED_BY(mutex);
 };
 
 Registry& registry() {

@@ -106,7 +106,7 @@ class Store {
 
  private:
   // Under mutex_: records the keys in which entries_ now differs from `before`.
-  void note_changes(const json::Value& before) REQUIRES(mutex_);
+  void note_changes(const json::Value& before) HALVO_REQUIRES(mutex_);
   // The save of save() and of the changes `plan` answers for the entries held (none: nothing to
   // write); those changes reach the memory only once the file holds them.
   using Plan = std::function<std::optional<KeyChanges>(const json::Value& entries)>;
@@ -114,11 +114,11 @@ class Store {
 
   std::filesystem::path path_;
   mutable sync::Mutex mutex_;
-  json::Value entries_ GUARDED_BY(mutex_);  // always an object
+  json::Value entries_ HALVO_GUARDED_BY(mutex_);  // always an object
   // What changed since the last save or reload: per key its new value, or none when removed.
-  std::map<std::string, std::optional<json::Value>, std::less<>> changed_ GUARDED_BY(mutex_);
-  bool cleared_ GUARDED_BY(mutex_) = false;  // clear() was called: the file's other keys go too
-  std::uint64_t clears_ GUARDED_BY(mutex_) = 0;  // calls of clear(), to tell one made during a save
+  std::map<std::string, std::optional<json::Value>, std::less<>> changed_ HALVO_GUARDED_BY(mutex_);
+  bool cleared_ HALVO_GUARDED_BY(mutex_) = false;  // clear() was called: the file's other keys go too
+  std::uint64_t clears_ HALVO_GUARDED_BY(mutex_) = 0;  // calls of clear(), to tell one made during a save
 };
 
 using StoreHandle = std::shared_ptr<Store>;

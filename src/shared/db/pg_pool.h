@@ -60,13 +60,13 @@ class PoolCell {
   bool is_set() const;
 
  private:
-  Status initialise(const PoolInitHooks& hooks) REQUIRES(init_lock_);
+  Status initialise(const PoolInitHooks& hooks) HALVO_REQUIRES(init_lock_);
 
   sync::Mutex init_lock_;       // DB_INIT_LOCK
-  bool initialised_ GUARDED_BY(init_lock_) = false;
+  bool initialised_ HALVO_GUARDED_BY(init_lock_) = false;
   mutable sync::Mutex cell_lock_;
-  std::shared_ptr<Pool> pool_ GUARDED_BY(cell_lock_);  // DB_POOL
-  std::string last_failure_ GUARDED_BY(cell_lock_);    // the last initialisation's error
+  std::shared_ptr<Pool> pool_ HALVO_GUARDED_BY(cell_lock_);  // DB_POOL
+  std::string last_failure_ HALVO_GUARDED_BY(cell_lock_);    // the last initialisation's error
 };
 
 PoolCell& pg_pool_cell();

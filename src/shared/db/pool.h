@@ -233,8 +233,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::string settings_;  // run first in each transaction of its connections
   mutable sync::Mutex mutex_;
   sync::CondVar available_;
-  std::vector<std::unique_ptr<Connection>> idle_ GUARDED_BY(mutex_);
-  std::size_t open_ GUARDED_BY(mutex_) = 0;  // idle + lent + being opened
+  std::vector<std::unique_ptr<Connection>> idle_ HALVO_GUARDED_BY(mutex_);
+  std::size_t open_ HALVO_GUARDED_BY(mutex_) = 0;  // idle + lent + being opened
 };
 
 struct Pool::Begun {

@@ -30,11 +30,11 @@ class EventChannel {
     sync::Mutex mutex;
     sync::CondVar ready;
     std::size_t capacity;
-    std::vector<std::optional<T>> ring GUARDED_BY(mutex);  // value of sequence number n at ring[n % capacity]
-    std::uint64_t tail GUARDED_BY(mutex) = 0;              // sequence number of the next value sent
-    std::size_t senders GUARDED_BY(mutex) = 0;
-    std::size_t receivers GUARDED_BY(mutex) = 0;
-    bool closed GUARDED_BY(mutex) = false;  // by close(): ends the channel while senders remain
+    std::vector<std::optional<T>> ring HALVO_GUARDED_BY(mutex);  // value of sequence number n at ring[n % capacity]
+    std::uint64_t tail HALVO_GUARDED_BY(mutex) = 0;              // sequence number of the next value sent
+    std::size_t senders HALVO_GUARDED_BY(mutex) = 0;
+    std::size_t receivers HALVO_GUARDED_BY(mutex) = 0;
+    bool closed HALVO_GUARDED_BY(mutex) = false;  // by close(): ends the channel while senders remain
   };
 
  public:
@@ -136,7 +136,7 @@ class EventChannel {
       ++shared_->receivers;
       next_ = shared_->tail;
     }
-    std::expected<T, RecvError> take() REQUIRES(shared_->mutex) {
+    std::expected<T, RecvError> take() HALVO_REQUIRES(shared_->mutex) {
       if (next_ >= shared_->tail) return std::unexpected(RecvError::Closed);
       std::uint64_t oldest = shared_->tail > shared_->capacity ? shared_->tail - shared_->capacity : 0;
       if (next_ < oldest) {

@@ -10,7 +10,7 @@ struct RefreshTask::State {
   std::stop_source stop;
   sync::Mutex mutex;
   sync::CondVar ended;
-  bool done GUARDED_BY(mutex) = false;
+  bool done HALVO_GUARDED_BY(mutex) = false;
 };
 
 RefreshTask RefreshTask::start(std::function<void(std::stop_token)> work) {

@@ -21,9 +21,9 @@ struct Forwarding {
 // leaves its thread in `ended`, joined by the next start or the close-down.
 struct Forwardings {
   sync::Mutex mutex;
-  std::map<std::string, Forwarding, std::less<>> by_provider GUARDED_BY(mutex);
-  std::vector<std::thread> ended GUARDED_BY(mutex);
-  std::uint64_t next_id GUARDED_BY(mutex) = 1;
+  std::map<std::string, Forwarding, std::less<>> by_provider HALVO_GUARDED_BY(mutex);
+  std::vector<std::thread> ended HALVO_GUARDED_BY(mutex);
+  std::uint64_t next_id HALVO_GUARDED_BY(mutex) = 1;
 };
 
 Forwardings& forwardings() {

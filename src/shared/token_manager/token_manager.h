@@ -90,7 +90,7 @@ class TokenManager {
   friend Result<TokenManager> create_token_manager(ProviderConfig config);
   struct Slot {
     mutable sync::Mutex mutex;
-    std::optional<RefreshTask> task GUARDED_BY(mutex);
+    std::optional<RefreshTask> task HALVO_GUARDED_BY(mutex);
   };
   TokenManager(ProviderConfig config, store::StoreHandle tokens, store::StoreHandle settings);
   std::optional<RefreshTask> take_refresh_task();

@@ -8,7 +8,7 @@
 
 namespace halvo::sync {
 
-class CAPABILITY("mutex") AdaptiveMutex {
+class HALVO_CAPABILITY("mutex") AdaptiveMutex {
  public:
   AdaptiveMutex() {
     pthread_mutexattr_t attr;
@@ -21,18 +21,18 @@ class CAPABILITY("mutex") AdaptiveMutex {
   AdaptiveMutex(const AdaptiveMutex&) = delete;
   AdaptiveMutex& operator=(const AdaptiveMutex&) = delete;
 
-  void lock() ACQUIRE() { pthread_mutex_lock(&m_); }
-  void unlock() RELEASE() { pthread_mutex_unlock(&m_); }
+  void lock() HALVO_ACQUIRE() { pthread_mutex_lock(&m_); }
+  void unlock() HALVO_RELEASE() { pthread_mutex_unlock(&m_); }
 
  private:
   pthread_mutex_t m_;
 };
 
 // Holds an AdaptiveMutex for its scope.
-class SCOPED_CAPABILITY AdaptiveLock {
+class HALVO_SCOPED_CAPABILITY AdaptiveLock {
  public:
-  explicit AdaptiveLock(AdaptiveMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
-  ~AdaptiveLock() RELEASE() { mutex_.unlock(); }
+  explicit AdaptiveLock(AdaptiveMutex& mutex) HALVO_ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+  ~AdaptiveLock() HALVO_RELEASE() { mutex_.unlock(); }
   AdaptiveLock(const AdaptiveLock&) = delete;
   AdaptiveLock& operator=(const AdaptiveLock&) = delete;
 

@@ -13,15 +13,15 @@
 
 namespace halvo::sync {
 
-class CAPABILITY("mutex") Mutex {
+class HALVO_CAPABILITY("mutex") Mutex {
  public:
   Mutex() = default;
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
-  void lock() ACQUIRE() { mutex_.lock(); }
-  void unlock() RELEASE() { mutex_.unlock(); }
-  bool try_lock() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
+  void lock() HALVO_ACQUIRE() { mutex_.lock(); }
+  void unlock() HALVO_RELEASE() { mutex_.unlock(); }
+  bool try_lock() HALVO_TRY_ACQUIRE(true) { return mutex_.try_lock(); }
 
  private:
   friend class Lock;
@@ -30,15 +30,15 @@ class CAPABILITY("mutex") Mutex {
 
 // Holds a mutex from its construction to its end; unlock() lets it go for a
 // while, lock() takes it again. A CondVar waits with it.
-class SCOPED_CAPABILITY Lock {
+class HALVO_SCOPED_CAPABILITY Lock {
  public:
-  explicit Lock(Mutex& mutex) ACQUIRE(mutex) : lock_(mutex.mutex_) {}
-  ~Lock() RELEASE() {}
+  explicit Lock(Mutex& mutex) HALVO_ACQUIRE(mutex) : lock_(mutex.mutex_) {}
+  ~Lock() HALVO_RELEASE() {}
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
 
-  void lock() ACQUIRE() { lock_.lock(); }
-  void unlock() RELEASE() { lock_.unlock(); }
+  void lock() HALVO_ACQUIRE() { lock_.lock(); }
+  void unlock() HALVO_RELEASE() { lock_.unlock(); }
 
  private:
   friend class CondVar;
@@ -67,26 +67,26 @@ class CondVar {
 };
 
 // A mutex that many may hold for reading at once, or one for writing.
-class CAPABILITY("mutex") SharedMutex {
+class HALVO_CAPABILITY("mutex") SharedMutex {
  public:
   SharedMutex() = default;
   SharedMutex(const SharedMutex&) = delete;
   SharedMutex& operator=(const SharedMutex&) = delete;
 
-  void lock() ACQUIRE() { mutex_.lock(); }
-  void unlock() RELEASE() { mutex_.unlock(); }
-  void lock_shared() ACQUIRE_SHARED() { mutex_.lock_shared(); }
-  void unlock_shared() RELEASE_SHARED() { mutex_.unlock_shared(); }
+  void lock() HALVO_ACQUIRE() { mutex_.lock(); }
+  void unlock() HALVO_RELEASE() { mutex_.unlock(); }
+  void lock_shared() HALVO_ACQUIRE_SHARED() { mutex_.lock_shared(); }
+  void unlock_shared() HALVO_RELEASE_SHARED() { mutex_.unlock_shared(); }
 
  private:
   std::shared_mutex mutex_;
 };
 
 // Holds a SharedMutex for writing for its scope.
-class SCOPED_CAPABILITY WriterLock {
+class HALVO_SCOPED_CAPABILITY WriterLock {
  public:
-  explicit WriterLock(SharedMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
-  ~WriterLock() RELEASE() { mutex_.unlock(); }
+  explicit WriterLock(SharedMutex& mutex) HALVO_ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+  ~WriterLock() HALVO_RELEASE() { mutex_.unlock(); }
   WriterLock(const WriterLock&) = delete;
   WriterLock& operator=(const WriterLock&) = delete;
 
@@ -95,10 +95,10 @@ class SCOPED_CAPABILITY WriterLock {
 };
 
 // Holds a SharedMutex for reading for its scope.
-class SCOPED_CAPABILITY ReaderLock {
+class HALVO_SCOPED_CAPABILITY ReaderLock {
  public:
-  explicit ReaderLock(SharedMutex& mutex) ACQUIRE_SHARED(mutex) : mutex_(mutex) { mutex_.lock_shared(); }
-  ~ReaderLock() RELEASE() { mutex_.unlock_shared(); }
+  explicit ReaderLock(SharedMutex& mutex) HALVO_ACQUIRE_SHARED(mutex) : mutex_(mutex) { mutex_.lock_shared(); }
+  ~ReaderLock() HALVO_RELEASE() { mutex_.unlock_shared(); }
   ReaderLock(const ReaderLock&) = delete;
   ReaderLock& operator=(const ReaderLock&) = delete;
 

@@ -68,16 +68,16 @@ class RateLimiter {
   // Waits until `limit` allows a start, then takes as many starts as it allows at once, up to
   // `wanted` (none when `wanted` is 0, without waiting). A limit may differ from call to call
   // (a setting read anew); every call counts the requests of all. A count of 0 counts as 1.
-  Starts begin(std::size_t wanted, RateLimit limit) EXCLUDES(mutex_);
+  Starts begin(std::size_t wanted, RateLimit limit) HALVO_EXCLUDES(mutex_);
 
  private:
-  void finish(std::size_t count) EXCLUDES(mutex_);
+  void finish(std::size_t count) HALVO_EXCLUDES(mutex_);
 
   const Clock& clock_;
   Mutex mutex_;
   CondVar changed_;  // a request ended
-  std::size_t under_way_ GUARDED_BY(mutex_) = 0;
-  std::deque<TimePoint> ended_ GUARDED_BY(mutex_);  // ends within the last window asked, oldest first
+  std::size_t under_way_ HALVO_GUARDED_BY(mutex_) = 0;
+  std::deque<TimePoint> ended_ HALVO_GUARDED_BY(mutex_);  // ends within the last window asked, oldest first
 };
 
 }  // namespace halvo::sync

@@ -44,9 +44,9 @@ class TestClock final : public Clock {
 
  private:
   mutable sync::Mutex mutex_;
-  Instant now_ GUARDED_BY(mutex_);
-  std::chrono::nanoseconds monotonic_ GUARDED_BY(mutex_){0};
-  Zone zone_ GUARDED_BY(mutex_);
+  Instant now_ HALVO_GUARDED_BY(mutex_);
+  std::chrono::nanoseconds monotonic_ HALVO_GUARDED_BY(mutex_){0};
+  Zone zone_ HALVO_GUARDED_BY(mutex_);
 };
 
 // A wide count of nanoseconds as a 64-bit one (about 292 years either way); beyond that fails

@@ -120,8 +120,8 @@ class LoopbackServer {
   std::thread thread_;
   sync::Mutex mutex_;
   sync::CondVar cv_;
-  bool released_ GUARDED_BY(mutex_) = false;
-  int expected_ GUARDED_BY(mutex_) = 0, arrived_ GUARDED_BY(mutex_) = 0;
+  bool released_ HALVO_GUARDED_BY(mutex_) = false;
+  int expected_ HALVO_GUARDED_BY(mutex_) = 0, arrived_ HALVO_GUARDED_BY(mutex_) = 0;
 };
 
 TEST(HttpStatusTest, ReasonPhrases) {

@@ -46,7 +46,7 @@ class GroupingClient final : public Client {
     groups_.push_back(n);
   }
   mutable sync::Mutex mutex_;
-  std::vector<std::size_t> groups_ GUARDED_BY(mutex_);
+  std::vector<std::size_t> groups_ HALVO_GUARDED_BY(mutex_);
 };
 
 std::vector<Request> numbered(int n) {

@@ -255,8 +255,8 @@ class WatcherHold {
   struct State {
     sync::Mutex mutex;
     sync::CondVar cv;
-    bool armed GUARDED_BY(mutex) = false;
-    bool held GUARDED_BY(mutex) = false;
+    bool armed HALVO_GUARDED_BY(mutex) = false;
+    bool held HALVO_GUARDED_BY(mutex) = false;
     void turn() {
       sync::Lock lock(mutex);
       if (!armed) return;

@@ -142,7 +142,7 @@ TEST_F(TokenListen, ListenerForwardsInOrderAndStopsWhenItFallsBehind) {
   ASSERT_THAT(other, halvo::test::IsOk());
   struct Forwarded {
     sync::Mutex mutex;
-    std::vector<std::string> payloads GUARDED_BY(mutex);
+    std::vector<std::string> payloads HALVO_GUARDED_BY(mutex);
   } forwarded;
   auto sub = shell::subscribe([&](const shell::Event& e) {
     if (e.name != "token-event") return;
@@ -210,7 +210,7 @@ class ForwardedEvents {
   struct State {
     sync::Mutex mutex;
     sync::CondVar arrived;
-    std::size_t seen GUARDED_BY(mutex) = 0;
+    std::size_t seen HALVO_GUARDED_BY(mutex) = 0;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::uint64_t sub_ = 0;

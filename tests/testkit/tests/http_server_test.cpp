@@ -122,7 +122,7 @@ TEST(TestHttpServer, ReportsLargestNumberInFlight) {
   struct Arrivals {
     sync::Mutex mutex;
     sync::CondVar changed;
-    int count GUARDED_BY(mutex) = 0;
+    int count HALVO_GUARDED_BY(mutex) = 0;
   } arrived;
   // Each handler waits until all requests are inside, so they overlap for certain
   // (the bound only ends a hang: a busy machine may start the clients late).

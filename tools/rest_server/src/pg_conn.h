@@ -56,8 +56,8 @@ class PgLink {
   std::size_t max_;
   sync::Mutex mu_;
   sync::CondVar cv_;
-  std::vector<PGconn*> idle_ GUARDED_BY(mu_);
-  std::size_t open_ GUARDED_BY(mu_) = 0;
+  std::vector<PGconn*> idle_ HALVO_GUARDED_BY(mu_);
+  std::size_t open_ HALVO_GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace halvo::rest_server

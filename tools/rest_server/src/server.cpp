@@ -23,8 +23,8 @@ struct RestServer::Impl {
   int port = 0;
 
   mutable sync::Mutex mu;
-  std::vector<RecordedRequest> recorded GUARDED_BY(mu);
-  std::vector<Fault> faults GUARDED_BY(mu);
+  std::vector<RecordedRequest> recorded HALVO_GUARDED_BY(mu);
+  std::vector<Fault> faults HALVO_GUARDED_BY(mu);
 
   Answer authenticate(const Exchange& ex) const {
     const std::string key = ex.header("apikey");

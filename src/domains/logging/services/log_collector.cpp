@@ -116,8 +116,8 @@ void mask_sensitive_fields(const LogCollectorConfig& config, LogEntry& entry) {
 
 struct LogCollector::Shared {
   sync::Mutex mutex;
-  std::shared_ptr<const Plan> plan GUARDED_BY(mutex);
-  std::unordered_map<std::string, std::uint64_t> counters GUARDED_BY(mutex);
+  std::shared_ptr<const Plan> plan HALVO_GUARDED_BY(mutex);
+  std::unordered_map<std::string, std::uint64_t> counters HALVO_GUARDED_BY(mutex);
   const std::uint64_t serial = next_serial();
   std::atomic<std::uint64_t> version{1};
 
@@ -180,7 +180,7 @@ namespace {
 
 struct CollectorSlot {
   sync::Mutex mutex;
-  std::optional<LogCollector> collector GUARDED_BY(mutex);
+  std::optional<LogCollector> collector HALVO_GUARDED_BY(mutex);
 };
 
 CollectorSlot& collector_slot() {

@@ -62,38 +62,38 @@ struct Counts {
 
 struct LogStore::Shared {
   mutable sync::AdaptiveMutex mutex;
-  LogStoreConfig config GUARDED_BY(mutex);
-  EntryRing ring GUARDED_BY(mutex);
+  LogStoreConfig config HALVO_GUARDED_BY(mutex);
+  EntryRing ring HALVO_GUARDED_BY(mutex);
   std::atomic<std::size_t> chunks_hint{0};  // the ring's chunk count, read without the lock
   // Ids of the held entries; the views point into the entries the ring keeps alive.
-  IdIndex ids GUARDED_BY(mutex);
-  Counts counts GUARDED_BY(mutex);
+  IdIndex ids HALVO_GUARDED_BY(mutex);
+  Counts counts HALVO_GUARDED_BY(mutex);
 
-  std::size_t capacity() const REQUIRES(mutex) {
+  std::size_t capacity() const HALVO_REQUIRES(mutex) {
     return config.max_logs == 0 ? 1 : static_cast<std::size_t>(config.max_logs);
   }
 
-  std::array<bool, kFixed> fixed_enabled GUARDED_BY(mutex){};  // from config.enabled_domains
-  void set_config(LogStoreConfig c) REQUIRES(mutex) {
+  std::array<bool, kFixed> fixed_enabled HALVO_GUARDED_BY(mutex){};  // from config.enabled_domains
+  void set_config(LogStoreConfig c) HALVO_REQUIRES(mutex) {
     config = std::move(c);
     fixed_enabled.fill(false);
     for (const auto& d : config.enabled_domains)
       if (!d.is_custom()) fixed_enabled[static_cast<std::size_t>(d.kind())] = true;
   }
 
-  bool admits(const LogEntry& e) const REQUIRES(mutex) {
+  bool admits(const LogEntry& e) const HALVO_REQUIRES(mutex) {
     if (e.level < config.min_log_level) return false;
     if (!e.domain.is_custom()) return fixed_enabled[static_cast<std::size_t>(e.domain.kind())];
     return std::find(config.enabled_domains.begin(), config.enabled_domains.end(), e.domain) !=
            config.enabled_domains.end();
   }
 
-  void drop_oldest(EntryRing::Released& released) REQUIRES(mutex) {
+  void drop_oldest(EntryRing::Released& released) HALVO_REQUIRES(mutex) {
     ids.erase(ring.front().entry->id, ring.front().id_hash);
     ring.pop_front(released);
   }
 
-  void note_size() REQUIRES(mutex) { chunks_hint.store(ring.chunk_count(), std::memory_order_relaxed); }
+  void note_size() HALVO_REQUIRES(mutex) { chunks_hint.store(ring.chunk_count(), std::memory_order_relaxed); }
 };
 
 LogStore::LogStore(LogStoreConfig config) : shared_(std::make_shared<Shared>()) {
@@ -152,7 +152,7 @@ Result<std::size_t> LogStore::clear_domain(std::string_view domain_text) {
   EntryRing kept;
   // The visitors run here, under the lock; the analysis looks at a lambda on its own and
   // would not see it held.
-  s.ring.for_each([&](const Held& h) NO_THREAD_SAFETY_ANALYSIS {
+  s.ring.for_each([&](const Held& h) HALVO_NO_THREAD_SAFETY_ANALYSIS {
     if (log_domain_name(h.entry->domain) == domain_text)
       s.ids.erase(h.entry->id, h.id_hash);
     else
@@ -163,7 +163,7 @@ Result<std::size_t> LogStore::clear_domain(std::string_view domain_text) {
   s.note_size();
   s.counts = Counts{};
   std::uint64_t bytes = 0;
-  s.ring.for_each([&](const Held& h) NO_THREAD_SAFETY_ANALYSIS {
+  s.ring.for_each([&](const Held& h) HALVO_NO_THREAD_SAFETY_ANALYSIS {
     s.counts.count(*h.entry);
     bytes += h.entry->message.size() + h.entry->id.size() + 100;
   });
@@ -200,7 +200,7 @@ namespace {
 
 struct StoreSlot {
   sync::Mutex mutex;
-  std::optional<LogStore> store GUARDED_BY(mutex);
+  std::optional<LogStore> store HALVO_GUARDED_BY(mutex);
 };
 
 StoreSlot& store_slot() {

@@ -139,7 +139,7 @@ class FakeOura {
  private:
   // With mutex_ held: notes this request and whether the rate limit refuses it. Its time is
   // taken while the request is handled, after the client sent it and before the reply.
-  bool over_rate_limit() REQUIRES(mutex_) {
+  bool over_rate_limit() HALVO_REQUIRES(mutex_) {
     const auto now = std::chrono::steady_clock::now();
     arrivals_.push_back(now);
     if (rate_count_ == 0) return false;
@@ -153,13 +153,13 @@ class FakeOura {
 
   std::string token_;
   mutable sync::Mutex mutex_;
-  std::size_t rate_count_ GUARDED_BY(mutex_) = 0;  // 0: no limit
-  std::chrono::steady_clock::duration rate_window_ GUARDED_BY(mutex_){};
-  std::vector<std::chrono::steady_clock::time_point> arrivals_ GUARDED_BY(mutex_);
-  std::size_t refused_by_rate_ GUARDED_BY(mutex_) = 0;
-  std::map<std::pair<std::string, std::string>, std::string> answers_ GUARDED_BY(mutex_);
-  std::map<std::pair<std::string, std::string>, std::string> pages_ GUARDED_BY(mutex_);
-  std::map<std::string, Reply> refusals_ GUARDED_BY(mutex_);
+  std::size_t rate_count_ HALVO_GUARDED_BY(mutex_) = 0;  // 0: no limit
+  std::chrono::steady_clock::duration rate_window_ HALVO_GUARDED_BY(mutex_){};
+  std::vector<std::chrono::steady_clock::time_point> arrivals_ HALVO_GUARDED_BY(mutex_);
+  std::size_t refused_by_rate_ HALVO_GUARDED_BY(mutex_) = 0;
+  std::map<std::pair<std::string, std::string>, std::string> answers_ HALVO_GUARDED_BY(mutex_);
+  std::map<std::pair<std::string, std::string>, std::string> pages_ HALVO_GUARDED_BY(mutex_);
+  std::map<std::string, Reply> refusals_ HALVO_GUARDED_BY(mutex_);
   // Last, so it is destroyed first: stopping it waits for handlers still
   // running, before the state they touch goes away.
   HttpServer server_;

@@ -233,9 +233,9 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
     std::atomic<int> running{0}, most{0};
     sync::Mutex m;
     sync::CondVar all_in;
-    int arrived GUARDED_BY(m) = 0;
-    bool gathered GUARDED_BY(m) = false;
-    std::vector<Date> days GUARDED_BY(m);
+    int arrived HALVO_GUARDED_BY(m) = 0;
+    bool gathered HALVO_GUARDED_BY(m) = false;
+    std::vector<Date> days HALVO_GUARDED_BY(m);
 
     bool was_gathered() {
       sync::Lock lock(m);

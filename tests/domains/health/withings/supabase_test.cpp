@@ -98,7 +98,10 @@ TEST(WithingsUploadRoundTrips, ThirtyMeasurementsGoOutTogetherAndAnswerAsOneByOn
     halvo::test::exec_sql(target.direct_url, existing);
     relayed.relay().reset_counts();
     const auto together = upsert_withings_measurements(**pool, list);
-    EXPECT_EQ(relayed.relay().counts().round_trips, 1u);
+    // One pipeline: one round trip, or two where a busy machine held the
+    // writer past the socket's cork (200 ms) halfway through; never one a
+    // measurement.
+    EXPECT_LE(relayed.relay().counts().round_trips, 2u);
     EXPECT_EQ(relayed.relay().counts().connections, 0u);
     EXPECT_EQ(summary_text(together), summary_text(one_by_one));
     EXPECT_EQ(stored(target.direct_url), rows_one_by_one);

@@ -36,13 +36,13 @@ class FakeYazio {
   void set_product(const std::string& id, std::string body);
 
  private:
-  void reply(const std::string& key, const RecordedRequest& req, Reply& reply) EXCLUDES(mutex_);
+  void reply(const std::string& key, const RecordedRequest& req, Reply& reply) HALVO_EXCLUDES(mutex_);
 
   mutable sync::Mutex mutex_;
-  int token_counter_ GUARDED_BY(mutex_) = 0;
-  std::string current_token_ GUARDED_BY(mutex_);
-  std::string token_answer_ GUARDED_BY(mutex_);
-  std::map<std::string, std::string> bodies_ GUARDED_BY(mutex_);
+  int token_counter_ HALVO_GUARDED_BY(mutex_) = 0;
+  std::string current_token_ HALVO_GUARDED_BY(mutex_);
+  std::string token_answer_ HALVO_GUARDED_BY(mutex_);
+  std::map<std::string, std::string> bodies_ HALVO_GUARDED_BY(mutex_);
 
  public:
   // Last, so it is destroyed first: stopping it waits for handlers still

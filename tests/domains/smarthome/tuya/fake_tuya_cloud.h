@@ -55,14 +55,14 @@ class FakeTuyaCloud {
 
   std::string access_id_, access_key_, token_;
   mutable sync::Mutex mutex_;
-  std::string token_body_ GUARDED_BY(mutex_);
-  int token_status_ GUARDED_BY(mutex_) = 200;
-  std::map<std::string, std::string> device_pages_ GUARDED_BY(mutex_){{"", R"({"success":true,"result":[]})"}};
-  std::function<std::string(const std::string&)> pager_ GUARDED_BY(mutex_);
-  std::map<std::string, std::string> properties_ GUARDED_BY(mutex_);
-  std::string issue_body_ GUARDED_BY(mutex_) = R"({"success":true,"result":true})";
-  std::vector<std::string> refusals_ GUARDED_BY(mutex_);
-  std::vector<std::pair<std::string, std::string>> issued_ GUARDED_BY(mutex_);
+  std::string token_body_ HALVO_GUARDED_BY(mutex_);
+  int token_status_ HALVO_GUARDED_BY(mutex_) = 200;
+  std::map<std::string, std::string> device_pages_ HALVO_GUARDED_BY(mutex_){{"", R"({"success":true,"result":[]})"}};
+  std::function<std::string(const std::string&)> pager_ HALVO_GUARDED_BY(mutex_);
+  std::map<std::string, std::string> properties_ HALVO_GUARDED_BY(mutex_);
+  std::string issue_body_ HALVO_GUARDED_BY(mutex_) = R"({"success":true,"result":true})";
+  std::vector<std::string> refusals_ HALVO_GUARDED_BY(mutex_);
+  std::vector<std::pair<std::string, std::string>> issued_ HALVO_GUARDED_BY(mutex_);
 
  public:
   // Last, so that it stops before the state its handlers use goes away.

@@ -22,7 +22,7 @@ constexpr long kOuraDataPageRows = 1000;
 // The malformed rate limit told last: each is told once, not at every request of a long sync.
 struct MalformedRateLimit {
   sync::Mutex mutex;
-  std::string text GUARDED_BY(mutex);
+  std::string text HALVO_GUARDED_BY(mutex);
 };
 
 MalformedRateLimit& malformed_rate_limit() {

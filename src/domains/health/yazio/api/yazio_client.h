@@ -59,7 +59,7 @@ class YazioAuth {
   YazioOptions options_;
   CredentialSource credentials_;
   sync::Mutex slot_mutex_;  // held only to read or replace the slot
-  std::optional<YazioToken> slot_ GUARDED_BY(slot_mutex_);
+  std::optional<YazioToken> slot_ HALVO_GUARDED_BY(slot_mutex_);
 };
 
 // Builds the authenticator; sends nothing.

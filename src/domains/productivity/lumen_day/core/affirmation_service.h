@@ -26,17 +26,17 @@ class AffirmationService {
   // no list of affirmations fails with the JSON reader's text.
   Result<std::vector<Affirmation>> get_affirmations_by_type(AffirmationType type) const;
   // Appends to the cached list, then sends the record.
-  Status insert_affirmation(const Affirmation& affirmation) EXCLUDES(write_mutex_);
+  Status insert_affirmation(const Affirmation& affirmation) HALVO_EXCLUDES(write_mutex_);
   // A new text for the record with that id (Morning list first); an unknown id does nothing.
-  Status update_affirmation_text(std::string_view id, const std::string& new_text) EXCLUDES(write_mutex_);
+  Status update_affirmation_text(std::string_view id, const std::string& new_text) HALVO_EXCLUDES(write_mutex_);
   // Drops the id from both cached lists, then sends the DELETE.
-  Status remove_affirmation(std::string_view id) EXCLUDES(write_mutex_);
+  Status remove_affirmation(std::string_view id) HALVO_EXCLUDES(write_mutex_);
   // One record drawn uniformly, or none for an empty list.
   Result<std::optional<Affirmation>> pick_random_affirmation(AffirmationType type) const;
 
  private:
   // A cached list is rewritten only by a write that holds write_mutex_ from its read to here.
-  Status store_list(AffirmationType type, const std::vector<Affirmation>& list) const REQUIRES(write_mutex_);
+  Status store_list(AffirmationType type, const std::vector<Affirmation>& list) const HALVO_REQUIRES(write_mutex_);
 
   SupabaseClient client_;
   SecureStorageClient storage_;

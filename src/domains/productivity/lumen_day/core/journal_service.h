@@ -46,7 +46,7 @@ class JournalService {
   SupabaseClient client_;
   const time::Clock* clock_;
   sync::Mutex locks_mutex_;
-  std::map<time::Date, std::weak_ptr<sync::Mutex>> locks_ GUARDED_BY(locks_mutex_);
+  std::map<time::Date, std::weak_ptr<sync::Mutex>> locks_ HALVO_GUARDED_BY(locks_mutex_);
 };
 
 // The streak over rows already read (newest first), counted from `today`.

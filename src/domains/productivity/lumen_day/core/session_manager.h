@@ -43,8 +43,8 @@ class SessionManager {
    public:
     // The held session, if any. The handle holds the manager's lock for as
     // long as it lives, which the analysis cannot see through the handle.
-    std::optional<Session>& slot() NO_THREAD_SAFETY_ANALYSIS { return manager_->slot_; }
-    const std::optional<Session>& slot() const NO_THREAD_SAFETY_ANALYSIS { return manager_->slot_; }
+    std::optional<Session>& slot() HALVO_NO_THREAD_SAFETY_ANALYSIS { return manager_->slot_; }
+    const std::optional<Session>& slot() const HALVO_NO_THREAD_SAFETY_ANALYSIS { return manager_->slot_; }
 
     // "A session is already in progress. Please complete or stop the current session first."
     // while one is held; otherwise holds a new session with its first step's timer open.
@@ -71,7 +71,7 @@ class SessionManager {
  private:
   const time::Clock* clock_;
   sync::Mutex mutex_;
-  std::optional<Session> slot_ GUARDED_BY(mutex_);
+  std::optional<Session> slot_ HALVO_GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::lumen_day

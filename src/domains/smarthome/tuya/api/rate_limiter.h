@@ -25,9 +25,9 @@ class ApiRateLimiter {
   const std::uint32_t limit_;
   const time::Clock* clock_;
   sync::Mutex start_mutex_;
-  std::optional<std::chrono::steady_clock::time_point> window_start_ GUARDED_BY(start_mutex_);
+  std::optional<std::chrono::steady_clock::time_point> window_start_ HALVO_GUARDED_BY(start_mutex_);
   sync::Mutex count_mutex_;
-  std::uint32_t count_ GUARDED_BY(count_mutex_) = 0;
+  std::uint32_t count_ HALVO_GUARDED_BY(count_mutex_) = 0;
 };
 
 }  // namespace halvo::tuya

@@ -29,7 +29,7 @@ class Guarded {
 
  private:
   mutable sync::Mutex mutex_;
-  T value_ GUARDED_BY(mutex_){};
+  T value_ HALVO_GUARDED_BY(mutex_){};
 };
 
 struct TuyaState {

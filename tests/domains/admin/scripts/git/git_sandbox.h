@@ -91,9 +91,9 @@ class SilentServer {
   std::atomic<bool> stop_{false};
   sync::Mutex mutex_;
   sync::CondVar changed_;
-  std::size_t accepted_ GUARDED_BY(mutex_) = 0;
-  bool released_ GUARDED_BY(mutex_) = false;
-  std::vector<int> held_ GUARDED_BY(mutex_);
+  std::size_t accepted_ HALVO_GUARDED_BY(mutex_) = 0;
+  bool released_ HALVO_GUARDED_BY(mutex_) = false;
+  std::vector<int> held_ HALVO_GUARDED_BY(mutex_);
   std::thread thread_;
 };
 

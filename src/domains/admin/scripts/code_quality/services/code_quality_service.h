@@ -34,7 +34,7 @@ class CodeQualityService {
   std::shared_ptr<const BackendAnalyzer> backend_;
   std::shared_ptr<const FrontendAnalyzer> frontend_;
   mutable sync::SharedMutex config_lock_;
-  ParserConfig config_ GUARDED_BY(config_lock_);
+  ParserConfig config_ HALVO_GUARDED_BY(config_lock_);
 };
 
 inline std::shared_ptr<CodeQualityService> new_code_quality_service() {

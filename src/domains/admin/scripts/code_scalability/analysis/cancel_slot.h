@@ -24,7 +24,7 @@ class CancelSlot {
 
  private:
   mutable sync::Mutex mutex_;
-  CancelFlag flag_ GUARDED_BY(mutex_);
+  CancelFlag flag_ HALVO_GUARDED_BY(mutex_);
 };
 
 CancelSlot& scalability_cancel_slot();

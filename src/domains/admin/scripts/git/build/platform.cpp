@@ -10,7 +10,7 @@ namespace halvo::build {
 namespace {
 
 sync::Mutex replacement_mutex;
-std::optional<Platform> replacement GUARDED_BY(replacement_mutex);
+std::optional<Platform> replacement HALVO_GUARDED_BY(replacement_mutex);
 
 // The current user's profile folder: USERPROFILE on Windows, else the home folder.
 std::string profile_folder() {

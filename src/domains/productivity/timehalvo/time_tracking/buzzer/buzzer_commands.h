@@ -15,13 +15,13 @@ namespace halvo::buzzer {
 // Whether the buzzer system was started in this process.
 struct VessaBuzzerState {
   sync::Mutex mutex;
-  bool initialized GUARDED_BY(mutex) = false;
+  bool initialized HALVO_GUARDED_BY(mutex) = false;
 };
 
 // The dial's input state as registered at start-up; the driver keeps its own.
 struct BuzzerState {
   sync::Mutex mutex;
-  BuzzerDeviceState state GUARDED_BY(mutex);
+  BuzzerDeviceState state HALVO_GUARDED_BY(mutex);
 };
 
 // Starts the driver once per process: the event channel, the listener on the

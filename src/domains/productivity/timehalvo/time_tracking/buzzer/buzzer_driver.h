@@ -106,7 +106,7 @@ class BuzzerDriver : public std::enable_shared_from_this<BuzzerDriver> {
   void store_output(Output output);
   void send_led_reset();
   bool open_dial_output();
-  void join_watchdog() REQUIRES(start_mutex_);
+  void join_watchdog() HALVO_REQUIRES(start_mutex_);
 
   Parts parts_;
   std::atomic<bool> running_{false};
@@ -114,18 +114,18 @@ class BuzzerDriver : public std::enable_shared_from_this<BuzzerDriver> {
   // Held by a start from its first step to its last, and while the watchdog
   // is joined: a start never finds the thread of another in its slot.
   sync::Mutex start_mutex_;
-  std::thread watchdog_ GUARDED_BY(start_mutex_);
+  std::thread watchdog_ HALVO_GUARDED_BY(start_mutex_);
 
   sync::Mutex output_mutex_;
-  Output output_ GUARDED_BY(output_mutex_);
+  Output output_ HALVO_GUARDED_BY(output_mutex_);
   sync::Mutex input_mutex_;
-  std::unique_ptr<midi::MidiInput> input_ GUARDED_BY(input_mutex_);
+  std::unique_ptr<midi::MidiInput> input_ HALVO_GUARDED_BY(input_mutex_);
   mutable sync::Mutex state_mutex_;
-  BuzzerDeviceState state_ GUARDED_BY(state_mutex_);
+  BuzzerDeviceState state_ HALVO_GUARDED_BY(state_mutex_);
   sync::Mutex proximity_mutex_;
-  std::optional<Instant> last_proximity_on_ GUARDED_BY(proximity_mutex_);
+  std::optional<Instant> last_proximity_on_ HALVO_GUARDED_BY(proximity_mutex_);
   sync::Mutex sender_mutex_;
-  std::shared_ptr<BuzzerEventChannel> sender_ GUARDED_BY(sender_mutex_);
+  std::shared_ptr<BuzzerEventChannel> sender_ HALVO_GUARDED_BY(sender_mutex_);
 };
 
 // The process-wide driver (system MIDI, system clock, real sleeps).

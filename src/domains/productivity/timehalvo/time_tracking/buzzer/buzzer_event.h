@@ -30,8 +30,8 @@ class BuzzerEventChannel : public std::enable_shared_from_this<BuzzerEventChanne
   void drain();
 
   sync::Mutex mutex_;
-  std::deque<BuzzerEvent> queue_ GUARDED_BY(mutex_);
-  bool draining_ GUARDED_BY(mutex_) = false;
+  std::deque<BuzzerEvent> queue_ HALVO_GUARDED_BY(mutex_);
+  bool draining_ HALVO_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace halvo::buzzer

@@ -10,7 +10,7 @@ namespace halvo::build {
 namespace {
 
 sync::Mutex armed_mutex;
-std::map<std::string, std::string> armed GUARDED_BY(armed_mutex);
+std::map<std::string, std::string> armed HALVO_GUARDED_BY(armed_mutex);
 
 bool holds_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 

@@ -31,7 +31,7 @@ class GitCleanupState {
 
  private:
   sync::Mutex mutex_;
-  CleanupSlots slots_ GUARDED_BY(mutex_);
+  CleanupSlots slots_ HALVO_GUARDED_BY(mutex_);
 };
 
 }  // namespace halvo::cleanup

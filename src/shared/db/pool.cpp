@@ -211,23 +211,27 @@ class Exchange {
 };
 
 // Sends one statement and takes its result (the first error of several).
+// One statement gives one result; should more come, the first error wins.
+void keep_result(ResultGuard& kept, PGresult* next) {
+  if (kept.r && PQresultStatus(kept.r) == PGRES_FATAL_ERROR) {
+    PQclear(next);
+    return;
+  }
+  PQclear(kept.r);
+  kept.r = next;
+}
+
 Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, const std::string& settings, std::string_view sql,
                                                const Params& params, std::optional<std::chrono::milliseconds> limit,
                                                bool& abandoned) {
   Exchange exchange(conn, settings, limit, abandoned);
   HALVO_TRY(exchange.send(sql, params));
-  // One statement gives one result; should more come, the first error wins.
   ResultGuard g{nullptr};
   for (;;) {
     auto next = exchange.next();
     HALVO_TRY(std::move(next));
     if (!*next) break;
-    if (g.r && PQresultStatus(g.r) == PGRES_FATAL_ERROR) {
-      PQclear(*next);
-    } else {
-      PQclear(g.r);
-      g.r = *next;
-    }
+    keep_result(g, *next);
   }
   HALVO_TRY(exchange.finish());
   const auto status = PQresultStatus(g.r);
@@ -391,13 +395,7 @@ class Pipeline {
       auto next = next_result(deadline ? &*deadline : nullptr);
       if (!next) return fail(no_answer_text(*limit_));
       if (!*next) break;
-      // One statement gives one result; should more come, the first error wins.
-      if (g.r && PQresultStatus(g.r) == PGRES_FATAL_ERROR) {
-        PQclear(*next);
-      } else {
-        PQclear(g.r);
-        g.r = *next;
-      }
+      keep_result(g, *next);
     }
     if (!g.r) {
       // Nothing came for the statement: the connection is gone.

@@ -19,9 +19,9 @@ Result<std::string> execute_command(std::vector<std::string> args) {
   // The job is to run the git command the caller gives, but not to let an
   // option start some other program.
   if (auto allowed = check_git_arguments(args); !allowed)
-    return fail(SharedGitError::command_failed(git_command_text(args), allowed.error()).display());
+    return fail(SharedGitError::command_failed(git_command_text(args), allowed.error(), ErrorKind::InvalidArgument));
   auto out = run_git({}, args);
-  if (!out) return fail(out.error().display());
+  if (!out) return fail(out.error());
   return json::write(ojson(*out));
 }
 
@@ -80,7 +80,7 @@ Result<std::string> validate_repo(std::string path) {
 
 Result<std::string> test_remote(std::string url) {
   auto reachable = test_remote_url({}, url);
-  if (!reachable) return fail(reachable.error().display());
+  if (!reachable) return fail(reachable.error());
   return json::write(ojson(*reachable));
 }
 

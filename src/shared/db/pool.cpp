@@ -103,6 +103,30 @@ std::string no_answer_text(std::chrono::milliseconds limit) {
   return fmt::format("database did not answer within {} s", seconds_text(limit));
 }
 
+// How the wait for a pipeline's Sync ended.
+enum class SyncTaken { synced, no_answer, missing };
+
+// Takes the results left before a pipeline's Sync and the Sync's own answer.
+// `next` gives the next result (null between statements), nullopt where the
+// wait passed its deadline; two nulls in a row without the Sync mean it is
+// missing.
+template <class Next>
+SyncTaken take_until_sync(Next next) {
+  for (int empty = 0; empty < 2;) {
+    auto result = next();
+    if (!result) return SyncTaken::no_answer;
+    if (!*result) {
+      ++empty;
+      continue;
+    }
+    const bool synced = PQresultStatus(*result) == PGRES_PIPELINE_SYNC;
+    PQclear(*result);
+    if (synced) return SyncTaken::synced;
+    empty = 0;
+  }
+  return SyncTaken::missing;
+}
+
 // One statement's round trip. Outside a transaction the session settings go
 // first, pipelined with the statement and ended by one Sync, so both run in
 // one implicit transaction: the settings hold for the statement alone, on
@@ -172,18 +196,8 @@ class Exchange {
   Status finish() {
     if (!pipelined_) return {};
     pipelined_ = false;
-    for (int empty = 0; empty < 2;) {
-      auto next = next_result();
-      if (!next) return fail(no_answer_text(*limit_));
-      if (!*next) {
-        ++empty;
-        continue;
-      }
-      const bool synced = PQresultStatus(*next) == PGRES_PIPELINE_SYNC;
-      PQclear(*next);
-      if (synced) break;
-      empty = 0;
-    }
+    if (take_until_sync([&] { return next_result(); }) == SyncTaken::no_answer)
+      return fail(no_answer_text(*limit_));
     if (!PQexitPipelineMode(conn_)) {
       std::string why = error_text(conn_, nullptr);
       abandoned_ = true;
@@ -422,17 +436,13 @@ class Pipeline {
   // The answer to a unit's Sync.
   Status take_sync() {
     auto deadline = deadline_of(limit_);
-    for (int empty = 0; empty < 2;) {
-      auto next = next_result(deadline ? &*deadline : nullptr);
-      if (!next) return fail(no_answer_text(*limit_));
-      if (!*next) {
-        ++empty;
-        continue;
-      }
-      const bool synced = PQresultStatus(*next) == PGRES_PIPELINE_SYNC;
-      PQclear(*next);
-      if (synced) return {};
-      empty = 0;
+    switch (take_until_sync([&] { return next_result(deadline ? &*deadline : nullptr); })) {
+      case SyncTaken::synced:
+        return {};
+      case SyncTaken::no_answer:
+        return fail(no_answer_text(*limit_));
+      case SyncTaken::missing:
+        break;
     }
     std::string why = error_text(conn_, nullptr);
     abandoned_ = true;

@@ -44,12 +44,6 @@ std::vector<Result<Response>> PacedClient::send_all(const std::vector<Request>& 
   return results;
 }
 
-std::string rate_limit_env_name(std::string_view service) {
-  std::string name = base_url_env_name(service);
-  name.replace(name.size() - std::string_view("BASE_URL").size(), std::string::npos, "RATE_LIMIT");
-  return name;
-}
-
 Result<std::optional<sync::RateLimit>> rate_limit_setting(std::string_view service) {
   const std::string name = rate_limit_env_name(service);
   auto value = env::get_non_empty(name);

@@ -30,11 +30,10 @@ class PacedClient final : public Client {
   sync::RateLimit limit_;
 };
 
-// The pace of an outside service: env HALVO_<SERVICE>_RATE_LIMIT (named as base_url_env_name
-// names the address) as "N/S", at most N requests in any S seconds, N and S whole decimal
+// The pace of an outside service: env HALVO_<SERVICE>_RATE_LIMIT (rate_limit_env_name in
+// services.h, beside the service's other settings) as "N/S", at most N requests in any S seconds, N and S whole decimal
 // numbers above zero (N at most 10^9, S below 10^7). None when the setting is absent or empty;
 // a value of any other form fails, naming the setting and quoting the value.
 Result<std::optional<sync::RateLimit>> rate_limit_setting(std::string_view service);
-std::string rate_limit_env_name(std::string_view service);
 
 }  // namespace halvo::http

@@ -28,6 +28,7 @@ std::string without_trailing_slashes(std::string url) {
 
 std::string base_url_env_name(std::string_view service) { return setting_name(service, "BASE_URL"); }
 std::string timeout_env_name(std::string_view service) { return setting_name(service, "TIMEOUT_MS"); }
+std::string rate_limit_env_name(std::string_view service) { return setting_name(service, "RATE_LIMIT"); }
 
 std::string base_url(ServiceName service) { return base_url(service, {}); }
 

@@ -71,6 +71,7 @@ class ServiceName {
 // HALVO_<NAME>_BASE_URL and HALVO_<NAME>_TIMEOUT_MS for a service's name.
 std::string base_url_env_name(std::string_view service);
 std::string timeout_env_name(std::string_view service);
+std::string rate_limit_env_name(std::string_view service);
 
 // The service's base address, read through the env overlay, without slashes at
 // the end (its users join paths that start with one).

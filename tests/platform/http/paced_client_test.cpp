@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env/env.h"
+#include "platform/http/services.h"
 #include "support/sync/mutex.h"
 #include "testkit/result_matchers.h"
 #include "testkit/step_clock.h"

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/outside/outside.h"
 #include "domains/admin/scripts/modularity/register.h"
 #include "domains/admin/scripts/modularity/models/config.h"
 #include "platform/process/process.h"
@@ -76,7 +77,7 @@ void BM_AnalyzeModularityDirs(benchmark::State& state) {
   const auto& dir = tree(static_cast<int>(state.range(0)));
   halvo::shell::App app;
   halvo::shell::Dispatcher dispatcher(app);
-  mod::register_modularity_commands(dispatcher);
+  mod::register_modularity_commands(dispatcher, halvo::system_outside());
   auto config = halvo::json::parse(halvo::json::to_text(mod::default_modularity_config()));
   halvo::json::Value request{{"roots", {(dir.path() / "src").string()}}, {"config", *config}};
   for (auto _ : state) {

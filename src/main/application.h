@@ -7,6 +7,10 @@
 #include "platform/shell/bridge.h"
 #include "platform/shell/dispatcher.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::app {
 
 struct Application {
@@ -16,7 +20,9 @@ struct Application {
   // start-up sets it, the close-down road stops it.
   std::unique_ptr<shell::bridge::Server> bridge;
 
-  // Binds every subsystem's handlers (register_all_commands).
+  // Binds every subsystem's handlers (register_all_commands), the rooms that
+  // reach outside the process built with `outside`; by default the real parts.
+  explicit Application(const Outside& outside);
   Application();
 };
 

@@ -31,40 +31,40 @@
 
 namespace halvo::app {
 
-void register_all_commands(shell::Dispatcher& dispatcher) {
+void register_all_commands(shell::Dispatcher& dispatcher, const Outside& outside) {
   // One line per subsystem.
   log::register_logging_commands(dispatcher);
-  git::register_git_commands(dispatcher);
+  git::register_git_commands(dispatcher, outside);
   token_commands::register_token_commands(dispatcher);
   config::register_connection_store_commands(dispatcher);
   config::register_birthdate_commands(dispatcher);
   config::register_planning_commands(dispatcher);
   time_tracking::register_tracking_commands(dispatcher);
-  dashboard::register_dashboard_commands(dispatcher);
+  dashboard::register_dashboard_commands(dispatcher, outside);
   kanban::register_kanban_commands(dispatcher);
   commit::register_commit_type_commands(dispatcher);
   commit::register_scope_commands(dispatcher);
-  branch::register_branch_commands(dispatcher);
+  branch::register_branch_commands(dispatcher, outside);
   roadmap::register_roadmap_commands(dispatcher);
-  tuya::register_tuya_commands(dispatcher);
-  switchbot::register_switchbot_commands(dispatcher);
+  tuya::register_tuya_commands(dispatcher, outside);
+  switchbot::register_switchbot_commands(dispatcher, outside);
   gaps::register_gap_commands(dispatcher);
   aggregated::register_aggregated_commands(dispatcher);
-  lumen_day::register_routine_commands(dispatcher);
-  release::register_release_commands(dispatcher);
-  withings::register_withings_commands(dispatcher);
-  oura::register_oura_sync_commands(dispatcher);
-  yazio::register_yazio_commands(dispatcher);
-  oura::register_oura_history_commands(dispatcher);
-  commit::register_commit_message_commands(dispatcher);
+  lumen_day::register_routine_commands(dispatcher, outside);
+  release::register_release_commands(dispatcher, outside);
+  withings::register_withings_commands(dispatcher, outside);
+  oura::register_oura_sync_commands(dispatcher, outside);
+  yazio::register_yazio_commands(dispatcher, outside);
+  oura::register_oura_history_commands(dispatcher, outside);
+  commit::register_commit_message_commands(dispatcher, outside);
   buzzer::register_buzzer_commands(dispatcher);
-  build::register_build_commands(dispatcher);
-  cleanup::register_cleanup_commands(dispatcher);
-  modularity::register_modularity_commands(dispatcher);
+  build::register_build_commands(dispatcher, outside);
+  cleanup::register_cleanup_commands(dispatcher, outside);
+  modularity::register_modularity_commands(dispatcher, outside);
   comment_density::register_comment_density_commands(dispatcher);
   code_scalability::register_scalability_commands(dispatcher);
-  dependencies_update::register_dependency_commands(dispatcher);
-  code_quality::register_code_quality_commands(dispatcher);
+  dependencies_update::register_dependency_commands(dispatcher, outside);
+  code_quality::register_code_quality_commands(dispatcher, outside);
 }
 
 }  // namespace halvo::app

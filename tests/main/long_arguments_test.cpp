@@ -11,6 +11,7 @@
 #include "support/text/quoted_start.h"
 #include "testkit/command_harness.h"
 #include "testkit/temp.h"
+#include "testkit/outside.h"
 
 namespace halvo::app {
 namespace {
@@ -27,7 +28,7 @@ class LongArguments : public ::testing::Test {
   test::ScopedDataDirs dirs;
   test::TempDir work{"halvo-long-arguments"};
   std::filesystem::path old_cwd = std::filesystem::current_path();
-  test::CommandHarness commands{register_all_commands};
+  test::CommandHarness commands{[](shell::Dispatcher& d) { register_all_commands(d, test::outside()); }};
 };
 
 TEST_F(LongArguments, ErrorsQuoteTheStartOfWhatTheyWereGiven) {

@@ -7,12 +7,16 @@
 //   EXPECT_EQ(commands.error("get_commit_types_by_category", {{"category", "x"}}), "Unknown category: x");
 // An area that needs more than the dispatcher is bound through a lambda,
 //   test::CommandHarness commands{[this](shell::Dispatcher& d) { register_gap_commands(d, clock_, cell_); }};
+// A room built with the outside world (`register_tuya_commands(d, outside)`)
+// is given the real parts (test::outside()) when named alone; a test that
+// hands it fakes binds it through a lambda with an Outside of its own.
 // state the commands look up is put into app() by the test, and a test that
 // needs the dispatcher's other roads has it in dispatcher(). start() sends a
 // call without waiting for it, for tests that do something while it runs.
 // ok() and error() count the other outcome as a failure of the test at the
 // line that called them, naming the command and its error or answer, and then
 // answer "" (ok_json() null), so the test goes on to its next expectation.
+#include <concepts>
 #include <functional>
 #include <future>
 #include <initializer_list>
@@ -20,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outside/outside.h"
 #include "platform/shell/app.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
@@ -29,8 +34,21 @@ namespace halvo::test {
 
 class CommandHarness {
  public:
-  // Binds one area's commands on the dispatcher.
-  using Area = std::function<void(shell::Dispatcher&)>;
+  // Binds one area's commands on the dispatcher: a function of the
+  // dispatcher, or of the dispatcher and the outside world.
+  class Area {
+   public:
+    template <class F>
+      requires std::invocable<F&, shell::Dispatcher&>
+    Area(F f) : bind_([f](shell::Dispatcher& d, const Outside&) mutable { f(d); }) {}  // NOLINT: implicit on purpose
+    template <class F>
+      requires(!std::invocable<F&, shell::Dispatcher&> && std::invocable<F&, shell::Dispatcher&, const Outside&>)
+    Area(F f) : bind_(std::move(f)) {}  // NOLINT: implicit on purpose
+    void operator()(shell::Dispatcher& d, const Outside& outside) const { bind_(d, outside); }
+
+   private:
+    std::function<void(shell::Dispatcher&, const Outside&)> bind_;
+  };
 
   // Binds the areas in the order given.
   CommandHarness(std::initializer_list<Area> areas = {});
@@ -38,7 +56,7 @@ class CommandHarness {
   CommandHarness& operator=(const CommandHarness&) = delete;
 
   // Binds one more area.
-  void bind(const Area& area) { area(dispatcher_); }
+  void bind(const Area& area) { area(dispatcher_, outside_); }
 
   shell::App& app() { return app_; }
   shell::Dispatcher& dispatcher() { return dispatcher_; }
@@ -63,6 +81,7 @@ class CommandHarness {
   }
 
  private:
+  Outside outside_ = system_outside();
   shell::App app_;
   shell::Dispatcher dispatcher_{app_};
 };

@@ -33,7 +33,12 @@ std::string rate_limit_env_name(std::string_view service) { return setting_name(
 std::string base_url(ServiceName service) { return base_url(service, {}); }
 
 std::string base_url(ServiceName service, const std::function<std::optional<std::string>()>& stored) {
-  if (auto v = env::get_non_empty(base_url_env_name(service.row().name))) return without_trailing_slashes(*v);
+  return base_url(service, env::process_settings(), stored);
+}
+
+std::string base_url(ServiceName service, const env::Settings& settings,
+                     const std::function<std::optional<std::string>()>& stored) {
+  if (auto v = settings.get_non_empty(base_url_env_name(service.row().name))) return without_trailing_slashes(*v);
   if (stored) {
     if (auto v = stored(); v && !v->empty()) return without_trailing_slashes(*v);
   }
@@ -41,8 +46,12 @@ std::string base_url(ServiceName service, const std::function<std::optional<std:
 }
 
 std::chrono::milliseconds timeout_setting(ServiceName service) {
+  return timeout_setting(service, env::process_settings());
+}
+
+std::chrono::milliseconds timeout_setting(ServiceName service, const env::Settings& settings) {
   const auto fallback = service.row().timeout;
-  auto v = env::get_non_empty(timeout_env_name(service.row().name));
+  auto v = settings.get_non_empty(timeout_env_name(service.row().name));
   if (!v) return fallback;
   long long ms = 0;
   auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), ms);

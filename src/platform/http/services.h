@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/env/settings.h"
 #include "platform/http/http.h"
 #include "support/time/clock.h"
 
@@ -80,9 +81,13 @@ std::string base_url(ServiceName service);
 // row: `stored` is asked only when the environment names none, and counts when
 // it gives a text that is not empty.
 std::string base_url(ServiceName service, const std::function<std::optional<std::string>()>& stored);
+// The same read through `settings` (a room's, Outside::base_url).
+std::string base_url(ServiceName service, const env::Settings& settings,
+                     const std::function<std::optional<std::string>()>& stored);
 
 // The service's time limit of one whole exchange, read through the env overlay.
 std::chrono::milliseconds timeout_setting(ServiceName service);
+std::chrono::milliseconds timeout_setting(ServiceName service, const env::Settings& settings);
 
 // What a client of one service is made with: where the service answers, the
 // time limit of one exchange, the HTTP client, and the clock that stamps or

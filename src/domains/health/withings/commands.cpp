@@ -137,7 +137,7 @@ json::OrderedValue sync_answer(const WithingsSyncSummary& s) {
   return out;
 }
 
-void register_withings_commands(shell::Dispatcher& d) {
+void register_withings_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
   bind_link_commands(d);
   bind_settings_commands(d);
   bind_measurement_commands(d);

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/outside/outside.h"
 // Binds the Yazio nutrition commands.
 
 namespace halvo::shell {
@@ -8,6 +9,6 @@ class Dispatcher;
 namespace halvo::yazio {
 
 // Binds the nine commands.
-void register_yazio_commands(shell::Dispatcher& dispatcher);
+void register_yazio_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::yazio

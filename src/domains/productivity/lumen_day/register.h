@@ -6,6 +6,7 @@
 // rows. The manager comes from the state registry (`sessionManager`); the
 // commands that do not use it read the time from `clock`.
 #include "support/time/clock.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::shell {
 class Dispatcher;
@@ -13,7 +14,7 @@ class Dispatcher;
 
 namespace halvo::lumen_day {
 
-void register_routine_commands(shell::Dispatcher& dispatcher, const time::Clock& clock = time::system_clock());
+void register_routine_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 // The parts, each binding its own commands.
 void register_session_commands(shell::Dispatcher& dispatcher, const time::Clock& clock);

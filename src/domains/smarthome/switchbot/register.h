@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/outside/outside.h"
 // Binds the SwitchBot commands.
 
 namespace halvo::shell {
@@ -8,6 +9,6 @@ class Dispatcher;
 namespace halvo::switchbot {
 
 // Binds set/get_switchbot_token, set/get_switchbot_secret and the two fetch commands.
-void register_switchbot_commands(shell::Dispatcher& dispatcher);
+void register_switchbot_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::switchbot

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/outside/outside.h"
 // Binds the Tuya commands.
 
 namespace halvo::shell {
@@ -8,6 +9,6 @@ class Dispatcher;
 namespace halvo::tuya {
 
 // Binds the fourteen tuya_* commands.
-void register_tuya_commands(shell::Dispatcher& dispatcher);
+void register_tuya_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::tuya

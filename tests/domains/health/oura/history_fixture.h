@@ -6,6 +6,7 @@
 #include "oura_sync_fixture.h"
 #include "support/time/clock.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 
 namespace halvo::oura {
 
@@ -14,7 +15,7 @@ class OuraHistoryTest : public OuraSyncTest {
   void SetUp() override {
     OuraSyncTest::SetUp();
     if (IsSkipped()) return;
-    commands_.bind([this](shell::Dispatcher& d) { register_oura_history_commands(d, clock_); });
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_history_commands(d, test::outside().with_clock(clock_)); });
   }
   auto rest_gets() {
     std::vector<std::decay_t<decltype(rest_->server().requests().front())>> out;

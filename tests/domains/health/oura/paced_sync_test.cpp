@@ -11,6 +11,7 @@
 #include "platform/shell/dispatcher.h"
 #include "testkit/command_harness.h"
 #include "testkit/result_matchers.h"
+#include "testkit/outside.h"
 
 namespace halvo::oura {
 namespace {
@@ -21,7 +22,7 @@ class OuraPacedSync : public OuraSyncTest {
  protected:
   void SetUp() override {
     OuraSyncTest::SetUp();
-    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, clock_); });
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, test::outside().with_clock(clock_)); });
   }
 
   time::TestClock clock_{time::start_of_day_utc(std::chrono::year(2024) / 3 / 10) + 12h};

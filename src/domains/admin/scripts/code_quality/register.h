@@ -4,12 +4,13 @@
 
 #include "domains/admin/scripts/code_quality/services/code_quality_service.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::code_quality {
 
 // Binds the commands to `service` (the process's own when none is given). The runs go
 // to the blocking workers: they wait for child processes.
-void register_code_quality_commands(shell::Dispatcher& dispatcher,
+void register_code_quality_commands(shell::Dispatcher& dispatcher, const Outside& outside,
                                     std::shared_ptr<CodeQualityService> service = nullptr);
 
 }  // namespace halvo::code_quality

@@ -60,7 +60,7 @@ Result<std::string> audit_dependencies(PackageManager manager) {
 
 }  // namespace
 
-void register_dependency_commands(shell::Dispatcher& d) {
+void register_dependency_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
   shell::Room room(d, kDependencyUpdates);
   using shell::Lane;
   room.async("get_package_managers", shell::handle(&get_package_managers), Lane::blocking);

@@ -3,9 +3,10 @@
 // dependencies and their outdated versions, updates, installs, removals
 // and audits.
 #include "platform/shell/dispatcher.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::dependencies_update {
 
-void register_dependency_commands(shell::Dispatcher& dispatcher);
+void register_dependency_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::dependencies_update

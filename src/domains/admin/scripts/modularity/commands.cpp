@@ -115,7 +115,7 @@ const std::vector<std::string>& supported_languages() {
 
 }  // namespace
 
-void register_modularity_commands(shell::Dispatcher& d) {
+void register_modularity_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
   shell::Room room(d, kModularity);
   // The runs read every file of a tree and the graphs wait on child
   // processes: all stay off the shared workers.

@@ -54,7 +54,8 @@ struct halvo::shell::ArgReader<halvo::oura::DayArg> {
 
 namespace halvo::oura {
 
-void register_oura_history_commands(shell::Dispatcher& d, const time::Clock& clock) {
+void register_oura_history_commands(shell::Dispatcher& d, const Outside& outside) {
+  const time::Clock& clock = outside.time();
   shell::Room room(d, kOuraHistory);
   const time::Clock* c = &clock;
   room.async("get_step_streak", shell::handle([c](shell::App&) { return get_step_streak(time::today_local(*c)); }, {"app"}));

@@ -11,7 +11,8 @@
 
 namespace halvo::oura {
 
-void register_oura_sync_commands(shell::Dispatcher& d, const time::Clock& clock) {
+void register_oura_sync_commands(shell::Dispatcher& d, const Outside& outside) {
+  const time::Clock& clock = outside.time();
   shell::Room room(d, kOuraSync);
   const time::Clock* c = &clock;
   room.async("sync_oura_data", shell::handle([c](shell::App&) -> Result<std::string> {

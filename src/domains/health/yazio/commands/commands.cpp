@@ -9,7 +9,7 @@
 #include "platform/shell/room.h"
 
 namespace halvo::yazio {
-void register_yazio_commands(shell::Dispatcher& d) {
+void register_yazio_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
   shell::Room room(d, kYazio);
   room.async("store_yazio_credentials", shell::handle([](shell::App&, std::string username, std::string password) -> Result<std::string> {
     return store_yazio_credentials(username, password);

@@ -2,7 +2,8 @@
 
 namespace halvo::lumen_day {
 
-void register_routine_commands(shell::Dispatcher& dispatcher, const time::Clock& clock) {
+void register_routine_commands(shell::Dispatcher& dispatcher, const Outside& outside) {
+  const time::Clock& clock = outside.time();
   register_session_commands(dispatcher, clock);
   register_input_commands(dispatcher);
   register_review_commands(dispatcher, clock);

@@ -35,7 +35,8 @@ Result<json::Value> fetch_config_settings(const db::PoolCell& cell) {
   return value;
 }
 
-void register_dashboard_commands(shell::Dispatcher& d, const time::Clock& clock, const db::PoolCell& cell) {
+void register_dashboard_commands(shell::Dispatcher& d, const Outside& outside, const db::PoolCell& cell) {
+  const time::Clock& clock = outside.time();
   shell::Room room(d, kTimeBudget);
   const time::Clock* k = &clock;
   const db::PoolCell* c = &cell;

@@ -25,7 +25,7 @@ Result<std::string> get_value(std::string_view store_key) {
 
 }  // namespace
 
-void register_switchbot_commands(shell::Dispatcher& d) {
+void register_switchbot_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
   shell::Room room(d, tuya::kSmartHome);
   room.async("set_switchbot_token", shell::handle([](shell::App&, std::string token) { return set_value(kTokenKey, token); }, {"app", "token"}));
   room.async("get_switchbot_token", shell::handle([](shell::App&) { return get_value(kTokenKey); }, {"app"}));

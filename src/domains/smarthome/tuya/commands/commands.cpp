@@ -10,7 +10,7 @@
 
 namespace halvo::tuya {
 
-void register_tuya_commands(shell::Dispatcher& d) {
+void register_tuya_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
   shell::Room room(d, kSmartHome);
   room.async("tuya_init", shell::handle([](shell::Managed<TuyaState> s, TuyaConfig config) -> Result<std::string> {
     return shell::answer_result(tuya_init(*s, std::move(config)));

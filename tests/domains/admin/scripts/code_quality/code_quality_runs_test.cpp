@@ -22,6 +22,7 @@
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 #include "testkit_paths.h"
+#include "testkit/outside.h"
 
 namespace cq = halvo::code_quality;
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ struct Commands {
       : service(std::make_shared<cq::CodeQualityService>(
             std::make_shared<const cq::BackendAnalyzer>(std::move(cargo), std::move(backend_dir)),
             std::make_shared<const cq::FrontendAnalyzer>(std::move(frontend_dir)))) {
-    commands.bind([this](halvo::shell::Dispatcher& d) { cq::register_code_quality_commands(d, service); });
+    commands.bind([this](halvo::shell::Dispatcher& d) { cq::register_code_quality_commands(d, halvo::test::outside(), service); });
   }
 
   // The answer of a call that is to succeed, read by the JSON layer.

@@ -20,6 +20,7 @@
 #include "testkit/paged_listing.h"
 #include "testkit/pg.h"
 #include "testkit/result_matchers.h"
+#include "testkit/outside.h"
 
 namespace halvo::dashboard {
 namespace {
@@ -82,7 +83,7 @@ class DashboardCommands : public ::testing::Test {
   time::TestClock clock_{time::at_utc(2025y / May / 10, {12, 0, 0, 0})};
   db::PoolCell cell_;
   halvo::test::CommandHarness commands_{
-      [this](shell::Dispatcher& d) { register_dashboard_commands(d, clock_, cell_); }};
+      [this](shell::Dispatcher& d) { register_dashboard_commands(d, test::outside().with_clock(clock_), cell_); }};
   std::optional<env::ScopedOverride> url_, key_;
 };
 
@@ -302,7 +303,7 @@ TEST_F(DashboardCommands, TodaysHoursAreTheSessionsOfTheUtcDayInAnyZoneOfTheData
       halvo::test::LocalRest rest{halvo::test::LocalRest::OnDatabase{database.url()}};
       point_at(rest.base_url(), rest.api_key());
       const time::TestClock clock{c.now};
-      halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_dashboard_commands(d, clock, cell); }};
+      halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_dashboard_commands(d, test::outside().with_clock(clock), cell); }};
       answers[zone] = commands.ok_json("calculate_shortfalls");
       url_.reset();
       key_.reset();

@@ -48,7 +48,8 @@ AnalysisCommandResult full_analysis(const CodeQualityService& service) {
   return merge_full_analysis(std::move(backend), std::move(frontend));
 }
 
-void register_code_quality_commands(shell::Dispatcher& dispatcher, std::shared_ptr<CodeQualityService> service) {
+void register_code_quality_commands(shell::Dispatcher& dispatcher, [[maybe_unused]] const Outside& outside,
+                                    std::shared_ptr<CodeQualityService> service) {
   shell::Room room(dispatcher, kCodeQuality);
   // Made on the first call, so that start-up never waits for the parser registries.
   auto get = [service]() { return service ? service : process_code_quality_service(); };

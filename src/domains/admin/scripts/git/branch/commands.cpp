@@ -46,7 +46,7 @@ Result<std::string> run_commit_helper() {
 
 }  // namespace
 
-void register_branch_commands(shell::Dispatcher& dispatcher) {
+void register_branch_commands(shell::Dispatcher& dispatcher, [[maybe_unused]] const Outside& outside) {
   shell::Room room(dispatcher, git::kGitRepository);
   room.async("get_branch_status", shell::handle(&get_branch_status), shell::Lane::blocking);
   room.async("get_all_branches", shell::handle(&get_all_branches), shell::Lane::blocking);

@@ -3,9 +3,10 @@
 // create, switch, merge into main, delete, manual commit and the commit-helper
 // placeholder.
 #include "platform/shell/dispatcher.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::branch {
 
-void register_branch_commands(shell::Dispatcher& dispatcher);
+void register_branch_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::branch

@@ -1,6 +1,7 @@
 #pragma once
 // Binds the commands of the commit composer.
 #include "platform/shell/dispatcher.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::commit {
 
@@ -18,6 +19,6 @@ void register_scope_commands(shell::Dispatcher& dispatcher);
 // chat-model message, the AI commit analysis and the commit made with it,
 // the bullet-point and conventional-commit helpers, the rule-based message
 // and the commit options.
-void register_commit_message_commands(shell::Dispatcher& dispatcher);
+void register_commit_message_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::commit

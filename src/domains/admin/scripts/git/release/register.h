@@ -2,9 +2,10 @@
 // Binds the commands of the release tools: versions and version files, the
 // git commands and changed files, the changelog and the release settings.
 #include "platform/shell/dispatcher.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
-void register_release_commands(shell::Dispatcher& dispatcher);
+void register_release_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::release

@@ -5,7 +5,7 @@
 
 namespace halvo::git {
 
-void register_git_commands(shell::Dispatcher& dispatcher) {
+void register_git_commands(shell::Dispatcher& dispatcher, [[maybe_unused]] const Outside& outside) {
   bind_shared_git_commands(dispatcher);
   tags::bind_tag_commands(dispatcher);
 }

@@ -2,9 +2,10 @@
 // Binds every git command of the admin area that lives here: the shared git
 // commands, the tools catalogue and the tag commands.
 #include "platform/shell/dispatcher.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::git {
 
-void register_git_commands(shell::Dispatcher& dispatcher);
+void register_git_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::git

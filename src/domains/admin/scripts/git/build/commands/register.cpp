@@ -4,7 +4,7 @@
 
 namespace halvo::build {
 
-void register_build_commands(shell::Dispatcher& dispatcher) {
+void register_build_commands(shell::Dispatcher& dispatcher, [[maybe_unused]] const Outside& outside) {
   bind_build_config_commands(dispatcher);
   bind_build_file_commands(dispatcher);
   bind_signing_commands(dispatcher);

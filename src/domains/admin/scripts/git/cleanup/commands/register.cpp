@@ -5,7 +5,7 @@
 
 namespace halvo::cleanup {
 
-void register_cleanup_commands(shell::Dispatcher& dispatcher) {
+void register_cleanup_commands(shell::Dispatcher& dispatcher, [[maybe_unused]] const Outside& outside) {
   bind_cleanup_file_commands(dispatcher);
   bind_cleanup_repository_commands(dispatcher);
 }

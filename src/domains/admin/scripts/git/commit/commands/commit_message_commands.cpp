@@ -150,7 +150,7 @@ Result<std::string> generate_commit_message(CommitGenerationRequest request) {
 
 }  // namespace
 
-void register_commit_message_commands(shell::Dispatcher& d) {
+void register_commit_message_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
   shell::Room room(d, kCommitMessages);
   room.async("get_chatgpt_config", shell::handle(&get_chatgpt_config_cmd, {"app"}));
   room.async("save_chatgpt_config", shell::handle(&save_chatgpt_config_cmd, {"app", "config"}));

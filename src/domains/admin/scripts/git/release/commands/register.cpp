@@ -7,7 +7,7 @@
 
 namespace halvo::release {
 
-void register_release_commands(shell::Dispatcher& dispatcher) {
+void register_release_commands(shell::Dispatcher& dispatcher, [[maybe_unused]] const Outside& outside) {
   bind_version_commands(dispatcher);
   bind_git_commands(dispatcher);
   bind_changed_file_commands(dispatcher);

@@ -1,0 +1,31 @@
+#include "platform/env/settings.h"
+
+#include "platform/env/env.h"
+
+namespace halvo::env {
+namespace {
+
+class ProcessSettings final : public Settings {
+ public:
+  std::optional<std::string> get(std::string_view name) const override { return env::get(name); }
+};
+
+}  // namespace
+
+std::optional<std::string> Settings::get_non_empty(std::string_view name) const {
+  auto v = get(name);
+  if (v && v->empty()) return std::nullopt;
+  return v;
+}
+
+std::string Settings::get_or(std::string_view name, std::string_view fallback) const {
+  auto v = get(name);
+  return v ? std::move(*v) : std::string(fallback);
+}
+
+const Settings& process_settings() {
+  static const ProcessSettings settings;
+  return settings;
+}
+
+}  // namespace halvo::env

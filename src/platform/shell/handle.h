@@ -15,7 +15,12 @@
 //   T (by value or const&)  a required JSON argument read as T (arg)
 //   shell::Unread<kind>  declared as that kind, not read
 // A first parameter `shell::Call&` takes no key: the body may read the call
-// itself (its name, its payload). The keys and the keyed parameters must be
+// itself (its name, its payload). What the room was built with is handed to
+// a handler as its first parameter by handle(given, fn, keys), which takes no
+// key either:
+//
+//   Result<std::string> fetch_devices(const Outside&, shell::App&);
+//   room.async("fetch_devices", shell::handle(outside, &fetch_devices, {"app"})); The keys and the keyed parameters must be
 // as many, which the compiler checks; a key is static text (Key).
 #include <array>
 #include <cstddef>
@@ -146,6 +151,7 @@ template <class F>
 struct Signature : Signature<decltype(&F::operator())> {};
 template <class R, class... Ps>
 struct Signature<R (*)(Ps...)> {
+  using result = R;
   using params = std::tuple<Ps...>;
 };
 template <class R, class... Ps>
@@ -205,6 +211,30 @@ Result<std::string> read_then_run(const F& fn, Call& call, const std::array<std:
     return std::invoke(fn, Param<Ps>::pass(*std::get<I>(values))...);
 }
 
+// `fn` with its first argument given: a callable of the other parameters.
+template <class Given, class F, class R, class Rest>
+struct GivenFirst;
+template <class Given, class F, class R, class... Rest>
+struct GivenFirst<Given, F, R, std::tuple<Rest...>> {
+  Given given;
+  F fn;
+  R operator()(Rest... rest) const { return std::invoke(fn, given, std::forward<Rest>(rest)...); }
+};
+
+template <class Tuple>
+struct WithoutFirst;
+template <class First, class... Rest>
+struct WithoutFirst<std::tuple<First, Rest...>> {
+  using type = std::tuple<Rest...>;
+};
+
+template <class Given, class F>
+auto given_first(Given given, F fn) {
+  using Sig = Signature<std::remove_cvref_t<F>>;
+  using Rest = typename WithoutFirst<typename Sig::params>::type;
+  return GivenFirst<Given, std::remove_cvref_t<F>, typename Sig::result, Rest>{std::move(given), std::move(fn)};
+}
+
 }  // namespace detail
 
 // The row's parameters and handler from `fn` and one key for each of its
@@ -234,6 +264,18 @@ Bound handle(F fn) {
     return Bound({}, [fn = std::move(fn)](Call& call) -> Result<std::string> { return std::invoke(fn, call); });
   else
     return Bound({}, [fn = std::move(fn)](Call&) -> Result<std::string> { return std::invoke(fn); });
+}
+
+// The same for a handler whose first parameter is `given` (what the room was
+// built with), kept with the row and handed to every call.
+template <class Given, class F, std::size_t N>
+Bound handle(Given given, F fn, const Key (&keys)[N]) {
+  return handle(detail::given_first(std::move(given), std::move(fn)), keys);
+}
+template <class Given, class F>
+  requires(!std::is_array_v<std::remove_cvref_t<F>>)
+Bound handle(Given given, F fn) {
+  return handle(detail::given_first(std::move(given), std::move(fn)));
 }
 
 }  // namespace halvo::shell

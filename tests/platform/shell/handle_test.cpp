@@ -196,4 +196,29 @@ TEST_F(HandleTest, ADeclaredParameterLeftUnreadIsListedButNotLookedAt) {
             "text");
 }
 
+// What the room was built with, handed to the handler first: it takes no
+// key and is not listed; the keyed parameters after it are read as always,
+// and a handler taking the call after it still gets the call.
+struct Given {
+  std::string name;
+};
+Result<std::string> greet_handler(const Given& given, std::string whom) { return answer(given.name + " greets " + whom); }
+
+TEST_F(HandleTest, WhatTheRoomWasBuiltWithComesFirstAndTakesNoKey) {
+  room.sync("greet", handle(Given{"Ada"}, &greet_handler, {"whom"}));
+  room.sync("greet_call", handle(Given{"Bo"}, [](const Given& g, Call& c, int n) {
+              return answer(g.name + " " + std::string(c.command()) + " " + std::to_string(n));
+            }, {"n"}));
+  room.sync("greet_nobody", handle(Given{"Cy"}, [](const Given& g) { return answer(g.name); }));
+  const auto& e = entry("greet");
+  ASSERT_EQ(e.params.size(), 1u);
+  EXPECT_EQ(e.params[0].key, "whom");
+  EXPECT_EQ(*call("greet", obj({{"whom", "Bo"}})), "\"Ada greets Bo\"");
+  EXPECT_EQ(call("greet", obj({{"whom", 3}})).error(),
+            "invalid args `whom` for command `greet`: invalid type: integer `3`, expected a string");
+  EXPECT_EQ(*call("greet_call", obj({{"n", 2}})), "\"Bo greet_call 2\"");
+  EXPECT_TRUE(entry("greet_nobody").params.empty());
+  EXPECT_EQ(*call("greet_nobody", obj(Json::object())), "\"Cy\"");
+}
+
 }  // namespace

@@ -1,10 +1,5 @@
 #include "config/birthdate.h"
 
-#include "config/register.h"
-#include "config/subsystem.h"
-#include "platform/shell/call.h"
-#include "platform/shell/dispatcher.h"
-#include "platform/shell/room.h"
 #include "platform/store/store.h"
 #include "support/json/value.h"
 #include "support/result.h"
@@ -39,14 +34,6 @@ Result<std::string> get_birthdate_cmd() {
   HALVO_TRY(d);
   if (!*d) return std::string("null");
   return json::Value(time::format_date(**d)).dump();
-}
-
-void register_birthdate_commands(shell::Dispatcher& d) {
-  shell::Room room(d, kSettings);
-  room.sync("save_birthdate", shell::handle([](shell::App&, std::string date) -> Result<std::string> {
-    return save_birthdate_cmd(date);
-  }, {"app", "date"}));
-  room.sync("get_birthdate", shell::handle([](shell::App&) { return get_birthdate_cmd(); }, {"app"}));
 }
 
 }  // namespace halvo::config

@@ -1,11 +1,6 @@
 #include "config/connection_store.h"
 
-#include "config/register.h"
-#include "config/subsystem.h"
 #include "platform/http/url.h"
-#include "platform/shell/call.h"
-#include "platform/shell/dispatcher.h"
-#include "platform/shell/room.h"
 #include "platform/store/store.h"
 #include "support/json/value.h"
 #include "support/result.h"
@@ -118,19 +113,6 @@ Result<std::string> debug_store_status() {
     out["SUPABASE_URL"] = url->get<std::string>();
   }
   return out.dump();
-}
-
-void register_connection_store_commands(shell::Dispatcher& d) {
-  shell::Room room(d, kSettings);
-  room.async("get_supabase_config_cmd", shell::handle([](shell::App&) { return get_supabase_config_cmd(); }, {"app"}));
-  room.async("set_supabase_config", shell::handle([](shell::App&, std::string url, std::string key) -> Result<std::string> {
-    return set_supabase_config(url, key);
-  }, {"app", "url", "key"}));
-  room.async("get_database_url_cmd", shell::handle([](shell::App&) { return get_database_url_cmd(); }, {"app"}));
-  room.async("set_database_url", shell::handle([](shell::App&, std::string url) -> Result<std::string> {
-    return set_database_url(url);
-  }, {"app", "url"}));
-  room.async("debug_store_status", shell::handle([](shell::App&) { return debug_store_status(); }, {"app"}));
 }
 
 }  // namespace halvo::config

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "domains/logging/log.h"
-#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_system.h"
 #include "main/panic.h"
 #include "shared/token_manager/token_events.h"
 

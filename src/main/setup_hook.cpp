@@ -12,11 +12,12 @@
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
-#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_system.h"
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "main/deep_links.h"
 #include "platform/env/dotenv.h"
 #include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
 #include "platform/paths/paths.h"
@@ -129,7 +130,7 @@ void buzzer_system_step(Application& app, const Console& console) {
 // The one routine session manager of the process, empty; it cannot fail.
 void lumen_day_step(Application& app, const Console& console) {
   console.out("✨ Initializing LumenDay Services...");
-  app.app.manage(std::make_shared<lumen_day::SessionManager>());
+  app.app.manage(std::make_shared<lumen_day::SessionManager>(time::system_clock()));
   console.out("✅ SessionManager initialized");
   console.out("🔐 Initializing AffirmationService...");
   auto client = lumen_day::new_supabase_client();
@@ -138,15 +139,15 @@ void lumen_day_step(Application& app, const Console& console) {
     return;
   }
   console.out("✅ SupabaseClient created successfully");
-  app.app.manage(std::make_shared<lumen_day::JournalService>(*client));
+  app.app.manage(std::make_shared<lumen_day::JournalService>(*client, time::system_clock()));
   app.app.manage(std::make_shared<lumen_day::SupabaseClient>(*client));
-  auto storage = lumen_day::build_secure_storage_client();
+  auto storage = lumen_day::build_secure_storage_client(env::process_settings());
   if (!storage) {
     console.out("❌ SecureStorageClient initialization failed: " + storage.error());
     return;
   }
   console.out("✅ SecureStorageClient created successfully");
-  app.app.manage(std::make_shared<lumen_day::AffirmationService>(*client, *storage));
+  app.app.manage(std::make_shared<lumen_day::AffirmationService>(*client, *storage, time::system_clock()));
   console.out("✅ AffirmationService initialized");
 }
 

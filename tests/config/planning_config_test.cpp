@@ -118,7 +118,7 @@ TEST(PlanningRoundTrips, SavesAnswerAndStoreAsStatementsOneByOneInTwoRoundTrips)
     ASSERT_THAT(pool, IsOk());
     db::PoolCell cell;
     ASSERT_THAT(cell.install(*pool), IsOk());
-    CommandHarness commands{[&](shell::Dispatcher& d) { register_planning_commands(d, cell); }};
+    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, cell); }};
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       seed(target.direct_url);
@@ -177,7 +177,7 @@ TEST(PlanningRoundTrips, AnAspectIsAddedAfterOneRoundTripOfLookups) {
     ASSERT_THAT(pool, IsOk());
     db::PoolCell cell;
     ASSERT_THAT(cell.install(*pool), IsOk());
-    CommandHarness commands{[&](shell::Dispatcher& d) { register_planning_commands(d, cell); }};
+    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, cell); }};
     for (const auto& s : steps) {
       relayed.relay().reset_counts();
       expected.check(s.name, answer(commands, "add_aspect_cmd", s.args));

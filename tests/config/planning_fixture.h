@@ -27,7 +27,7 @@ inline const std::string kNoPool =
 class PlanningCommands : public ::testing::Test {
  protected:
   db::PoolCell cell_;
-  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_planning_commands(d, cell_); }};
+  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_settings_commands(d, cell_); }};
 };
 
 // The same, with a pool on the test database.

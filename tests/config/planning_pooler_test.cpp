@@ -57,7 +57,7 @@ TEST(PlanningCommandsThroughAPooler, AnswerAsOnADirectConnection) {
         "'2024-01-15 20:00:00+00')");
     db::PoolCell cell;
     if (!halvo::test::install_pool_on(cell, target.url)) continue;  // the other routes still run
-    CommandHarness commands{[&](shell::Dispatcher& d) { register_planning_commands(d, cell); }};
+    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, cell); }};
     for (const auto& [name, step] : steps) expected.check(name, step(commands));
   }
   EXPECT_EQ(expected["debug_settings_table"],

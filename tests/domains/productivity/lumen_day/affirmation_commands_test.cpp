@@ -4,6 +4,7 @@
 #include <future>
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "platform/files/read_file.h"
+#include "platform/env/settings.h"
 #include "routine_fixture.h"
 #include "testkit/result_matchers.h"
 
@@ -20,7 +21,7 @@ class AffirmationCommands : public RoutineCommands {
     halvo::test::truncate_tables(db, {"affirmations"});
     auto client = new_supabase_client();
     ASSERT_THAT(client, IsOk());
-    auto storage = build_secure_storage_client();
+    auto storage = build_secure_storage_client(env::process_settings());
     ASSERT_THAT(storage, IsOk());
     folder = storage->folder();
     commands.app().manage(std::make_shared<AffirmationService>(*client, *storage, clock));
@@ -91,7 +92,7 @@ TEST_F(AffirmationCommands, ServerRefusalsAndABrokenCache) {
             "Failed to save affirmation: 409 Conflict - dup");
   rest->server().fail({.method = "GET", .path_prefix = "/rest/v1/affirmations", .status = 404, .times = 1});
   EXPECT_EQ(commands.error("get_evening_affirmations"), "Failed to get affirmations: 404 Not Found");
-  auto storage = build_secure_storage_client();
+  auto storage = build_secure_storage_client(env::process_settings());
   ASSERT_TRUE(storage->store("affirmations_evening", "not json"));
   EXPECT_FALSE(commands.invoke("get_evening_affirmations"));
   EXPECT_FALSE(commands.invoke("delete_affirmation", {{"id", "x"}}));
@@ -113,7 +114,7 @@ TEST_F(AffirmationCommands, ConcurrentInsertsKeepEveryRecordInTheCache) {
 
 TEST(SecureStorage, ScrambledFilesAndTheirFaults) {
   halvo::test::ScopedDataDirs dirs;
-  auto storage = build_secure_storage_client();
+  auto storage = build_secure_storage_client(env::process_settings());
   ASSERT_THAT(storage, IsOk());
   EXPECT_EQ(storage->folder(), dirs.roaming() / "LumenDay" / "secure_storage");
   EXPECT_EQ(*storage->load("absent"), std::optional<std::string>());

@@ -8,6 +8,7 @@
 #include "domains/productivity/lumen_day/backend/secure_storage.h"
 #include "domains/productivity/lumen_day/backend/supabase.h"
 #include "platform/dialog/dialog.h"
+#include "platform/env/settings.h"
 #include "routine_fixture.h"
 #include "testkit/fifo.h"
 #include "testkit/result_matchers.h"
@@ -63,7 +64,7 @@ TEST_F(MediaCommands, ImageAndVideoRecordsRoundTrip) {
             Json());
   EXPECT_EQ(commands.ok("load_exercise_video_url"), R"({"video_url":"https://v.example/1"})");
   // A stored entry that is no record: the load fails, the delete still removes it.
-  auto storage = build_secure_storage_client();
+  auto storage = build_secure_storage_client(env::process_settings());
   ASSERT_TRUE(storage->store("exercise_video_url", "[1]"));
   EXPECT_FALSE(commands.invoke("load_exercise_video_url"));
   EXPECT_EQ(commands.ok_json("delete_exercise_video_url"), Json());

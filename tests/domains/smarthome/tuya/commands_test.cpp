@@ -15,6 +15,7 @@
 #include "fake_tuya_cloud.h"
 #include "platform/env/env.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 using namespace halvo;
@@ -51,8 +52,8 @@ class TuyaCommands : public ::testing::Test {
   test::FakeTuyaCloud cloud_;
   env::ScopedOverride base_{"HALVO_TUYA_BASE_URL", cloud_.base_url()};
   time::TestClock clock_{time::Instant(std::chrono::seconds(kT0))};
-  std::shared_ptr<TuyaState> state_ = std::make_shared<TuyaState>(clock_);
-  test::CommandHarness commands_{register_tuya_commands};
+  std::shared_ptr<TuyaState> state_ = std::make_shared<TuyaState>();
+  test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_tuya_commands(d, test::outside().with_clock(clock_)); }};
 };
 
 TEST_F(TuyaCommands, ConnectKeepsTheClientOnlyAfterATokenCame) {

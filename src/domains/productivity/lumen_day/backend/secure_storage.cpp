@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
 #include "platform/paths/paths.h"
@@ -36,8 +36,8 @@ std::optional<std::string> utf8_fault(std::string_view bytes) {
 
 }  // namespace
 
-std::string scramble_key() {
-  auto key = env::get_non_empty("HALVO_SECURE_STORAGE_KEY");
+std::string scramble_key(const env::Settings& settings) {
+  auto key = settings.get_non_empty("HALVO_SECURE_STORAGE_KEY");
   return key ? *key : std::string(kDefaultScrambleKey);
 }
 
@@ -57,7 +57,7 @@ Result<std::string> decrypt_stored_value(std::string_view bytes, std::string_vie
 fs::path SecureStorageClient::file(std::string_view key) const { return folder_ / (std::string(key) + ".enc"); }
 
 Status SecureStorageClient::store(std::string_view key, std::string_view value) const {
-  auto written = files::write_file_atomic(file(key), scramble(value, scramble_key()), fs::perms::owner_read | fs::perms::owner_write);
+  auto written = files::write_file_atomic(file(key), scramble(value, scramble_key(*settings_)), fs::perms::owner_read | fs::perms::owner_write);
   if (!written) return fail("Failed to write to secure storage: " + written.error());
   return {};
 }
@@ -67,7 +67,7 @@ Result<std::optional<std::string>> SecureStorageClient::load(std::string_view ke
   if (!path_exists(path)) return std::optional<std::string>{};
   auto bytes = files::read_file_bytes(path);
   if (!bytes) return fail("Failed to read from secure storage: " + files::os_error_text(bytes.error()));
-  auto text = decrypt_stored_value(*bytes, scramble_key());
+  auto text = decrypt_stored_value(*bytes, scramble_key(*settings_));
   HALVO_TRY(std::move(text));
   return std::optional<std::string>(std::move(*text));
 }
@@ -81,14 +81,14 @@ Status SecureStorageClient::remove(std::string_view key) const {
   return {};
 }
 
-Result<SecureStorageClient> build_secure_storage_client() {
+Result<SecureStorageClient> build_secure_storage_client(const env::Settings& settings) {
   auto roaming = paths::roaming_data_dir();
   if (!roaming) return fail("Failed to get app data directory");
   auto folder = *roaming / "LumenDay" / "secure_storage";
   if (!path_exists(folder)) {
     HALVO_TRY(paths::ensure_private_dir(folder));
   }
-  return SecureStorageClient(std::move(folder));
+  return SecureStorageClient(std::move(folder), settings);
 }
 
 }  // namespace halvo::lumen_day

@@ -6,7 +6,8 @@
 // checksum. This keeps the values out of plain sight only: it is no
 // protection, and no secret may be stored here.
 //
-// The scramble key is the setting HALVO_SECURE_STORAGE_KEY, with the default
+// The scramble key is the setting HALVO_SECURE_STORAGE_KEY of the settings
+// the client was made with, read at each store and load, with the default
 // every build before it used; files written under one key read back under
 // another as other bytes. Files are rewritten atomically.
 #include <filesystem>
@@ -16,13 +17,19 @@
 
 #include "support/result.h"
 
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::lumen_day {
 
 inline constexpr std::string_view kDefaultScrambleKey = "lumenday_secure_storage_2024";
 
 class SecureStorageClient {
  public:
-  explicit SecureStorageClient(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  // `settings` must outlive the client and its copies.
+  SecureStorageClient(std::filesystem::path folder, const env::Settings& settings)
+      : folder_(std::move(folder)), settings_(&settings) {}
   const std::filesystem::path& folder() const { return folder_; }
 
   // "Failed to write to secure storage: <cause>"
@@ -36,14 +43,15 @@ class SecureStorageClient {
  private:
   std::filesystem::path file(std::string_view key) const;
   std::filesystem::path folder_;
+  const env::Settings* settings_;
 };
 
 // Resolves and creates the folder. "Failed to get app data directory", or
 // the file system's text when the folder cannot be made.
-Result<SecureStorageClient> build_secure_storage_client();
+Result<SecureStorageClient> build_secure_storage_client(const env::Settings& settings);
 
-// The scramble key in use (the setting, or the default when unset or empty).
-std::string scramble_key();
+// The scramble key of `settings` (the setting, or the default when unset or empty).
+std::string scramble_key(const env::Settings& settings);
 // The exclusive-or with the repeating key (its own inverse).
 std::string scramble(std::string_view bytes, std::string_view key);
 // Unscrambles and checks UTF-8: "invalid utf-8 sequence of N bytes from index I"

@@ -17,8 +17,7 @@ namespace halvo::lumen_day {
 
 class AffirmationService {
  public:
-  AffirmationService(SupabaseClient client, SecureStorageClient storage,
-                     const time::Clock& clock = time::system_clock());
+  AffirmationService(SupabaseClient client, SecureStorageClient storage, const time::Clock& clock);
 
   const time::Clock& clock() const { return *clock_; }
 

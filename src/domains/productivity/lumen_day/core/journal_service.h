@@ -18,7 +18,7 @@ namespace halvo::lumen_day {
 
 class JournalService {
  public:
-  explicit JournalService(SupabaseClient client, const time::Clock& clock = time::system_clock());
+  JournalService(SupabaseClient client, const time::Clock& clock);
 
   const SupabaseClient& client() const { return client_; }
   const time::Clock& clock() const { return *clock_; }

@@ -32,7 +32,7 @@ struct SessionProgress {
 
 class SessionManager {
  public:
-  explicit SessionManager(const time::Clock& clock = time::system_clock()) : clock_(&clock) {}
+  explicit SessionManager(const time::Clock& clock) : clock_(&clock) {}
   SessionManager(const SessionManager&) = delete;
   SessionManager& operator=(const SessionManager&) = delete;
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/env/env.h"
+#include "platform/outside/outside.h"
 #include "shared/rest/paged_reader.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
@@ -10,16 +10,19 @@
 namespace halvo::dashboard {
 namespace {
 
-// A variable of the environment; unset or not valid UTF-8 reads as empty.
-std::string env_text(std::string_view name) {
-  auto v = env::get(name);
+// A setting; unset or not valid UTF-8 reads as empty.
+std::string setting_text(const env::Settings& settings, std::string_view name) {
+  auto v = settings.get(name);
   if (!v || !text::is_valid_utf8(*v)) return {};
   return std::move(*v);
 }
 
 }  // namespace
 
-rest::RestClient table_client() { return rest::RestClient(env_text("SUPABASE_URL"), env_text("SUPABASE_KEY")); }
+rest::RestClient table_client(const Outside& outside) {
+  return rest::RestClient(setting_text(outside.setting(), "SUPABASE_URL"),
+                          setting_text(outside.setting(), "SUPABASE_KEY"), outside.http);
+}
 
 Result<std::vector<time_tracking::Activity>> fetch_activity_pages(const rest::RestClient& client,
                                                                   std::string_view path_and_query,

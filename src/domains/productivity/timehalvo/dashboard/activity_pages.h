@@ -15,6 +15,10 @@
 #include "shared/rest/rest_client.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::dashboard {
 
 inline constexpr std::string_view kTablePath = "/rest/v1/timehalvo";
@@ -39,8 +43,9 @@ Result<std::vector<time_tracking::Activity>> fetch_activity_pages(const rest::Re
                                                              std::string_view path_and_query,
                                                              const PageRules& rules);
 
-// A client on SUPABASE_URL and SUPABASE_KEY of the process environment, read
-// now; an unset variable reads as the empty text.
-rest::RestClient table_client();
+// A client on the settings SUPABASE_URL and SUPABASE_KEY as the room's
+// settings hold them now (an unset one, or one that is not UTF-8, reads as
+// the empty text), through the room's HTTP client.
+rest::RestClient table_client(const Outside& outside);
 
 }  // namespace halvo::dashboard

@@ -8,6 +8,7 @@
 
 #include "config/planning_config.h"
 #include "domains/productivity/timehalvo/dashboard/activity_pages.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/text/text.h"
 #include "support/time/calendar.h"
@@ -95,18 +96,18 @@ json::Value shortfall_answer(const std::vector<ShortfallEntry>& entries, double 
   return json::Value{{"shortfalls", std::move(list)}, {"worked_today", worked_today}};
 }
 
-Result<json::Value> compute_shortfalls(const time::Clock& clock, const db::PoolCell& cell) {
+Result<json::Value> compute_shortfalls(const Outside& outside, const db::PoolCell& cell) {
   // One reading: the month queried and the day counted cannot fall apart at midnight.
-  const time::Date today = time::utc_date(clock.now());
-  auto rows = fetch_activity_pages(table_client(), month_rows_query(today), PageRules{});
+  const time::Date today = time::utc_date(outside.time().now());
+  auto rows = fetch_activity_pages(table_client(outside), month_rows_query(today), PageRules{});
   HALVO_TRY(std::move(rows));
   auto config = config::load_app_config(cell);
   HALVO_TRY(std::move(config));
   return shortfall_answer(monthly_shortfalls(*rows, *config, today), hours_worked_today(*rows, today));
 }
 
-Result<json::Value> compute_shortfalls_with_config(const time::Clock& clock, const db::PoolCell& cell) {
-  return compute_shortfalls(clock, cell);
+Result<json::Value> compute_shortfalls_with_config(const Outside& outside, const db::PoolCell& cell) {
+  return compute_shortfalls(outside, cell);
 }
 
 }  // namespace halvo::dashboard

@@ -4,11 +4,12 @@
 // the hours tracked this calendar month (UTC) against the month's plan and the
 // share of it due by today, and beside the list the hours tracked today.
 //
-//   auto answer = dashboard::compute_shortfalls();   // {"shortfalls":[...],"worked_today":h}
+//   auto answer = dashboard::compute_shortfalls(outside);   // {"shortfalls":[...],"worked_today":h}
 //   for (const auto& e : (*answer)["shortfalls"]) use(e["workspace"], e["shortfall_until_today"]);
 //
 // Errors: those of fetch_activity_pages (without the response text), then the
-// configuration loader's text unchanged. The clock is read once per call.
+// configuration loader's text unchanged. The room's clock is read once per call;
+// the rows come through its settings and HTTP client (table_client).
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@
 #include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
-#include "support/time/clock.h"
+#include "support/time/types.h"
+
+namespace halvo {
+struct Outside;
+}
 
 namespace halvo::dashboard {
 
@@ -57,11 +62,11 @@ std::vector<ShortfallEntry> monthly_shortfalls(const std::vector<time_tracking::
 json::Value shortfall_answer(const std::vector<ShortfallEntry>& entries, double worked_today);
 
 // The whole computation: this month's rows, then the configuration.
-Result<json::Value> compute_shortfalls(const time::Clock& clock = time::system_clock(),
+Result<json::Value> compute_shortfalls(const Outside& outside,
                                        const db::PoolCell& cell = db::pg_pool_cell());
 
 // The same computation under the name the tracking-gap tools use.
-Result<json::Value> compute_shortfalls_with_config(const time::Clock& clock = time::system_clock(),
+Result<json::Value> compute_shortfalls_with_config(const Outside& outside,
                                                    const db::PoolCell& cell = db::pg_pool_cell());
 
 }  // namespace halvo::dashboard

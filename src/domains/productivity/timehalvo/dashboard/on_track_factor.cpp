@@ -6,6 +6,7 @@
 
 #include "config/planning_config.h"
 #include "domains/productivity/timehalvo/dashboard/activity_pages.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/time/calendar.h"
 
@@ -61,10 +62,10 @@ json::Value on_track_answer(const OnTrackFactor& f) {
   return json::Value{{"expected", f.expected}, {"factor", f.factor}, {"worked", f.worked}};
 }
 
-Result<json::Value> compute_annual_on_track_factor(const time::Clock& clock, const db::PoolCell& cell) {
-  const time::Date today = time::utc_date(clock.now());
+Result<json::Value> compute_annual_on_track_factor(const Outside& outside, const db::PoolCell& cell) {
+  const time::Date today = time::utc_date(outside.time().now());
   const PageRules rules{.max_offset = kYearMaxOffset, .status_with_body = true};
-  auto rows = fetch_activity_pages(table_client(), year_rows_query(static_cast<int>(today.year())), rules);
+  auto rows = fetch_activity_pages(table_client(outside), year_rows_query(static_cast<int>(today.year())), rules);
   HALVO_TRY(std::move(rows));
   auto config = config::load_app_config(cell);
   if (!config) return fail("Fehler beim Laden der Config: " + config.error());

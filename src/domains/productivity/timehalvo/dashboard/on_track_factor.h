@@ -20,7 +20,11 @@
 #include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
-#include "support/time/clock.h"
+#include "support/time/types.h"
+
+namespace halvo {
+struct Outside;
+}
 
 namespace halvo::dashboard {
 
@@ -49,8 +53,9 @@ std::string year_rows_query(int year);
 // {"expected": E, "factor": F, "worked": W}
 json::Value on_track_answer(const OnTrackFactor& f);
 
-// The whole computation: the year's rows, then the configuration. The clock is read once.
-Result<json::Value> compute_annual_on_track_factor(const time::Clock& clock = time::system_clock(),
+// The whole computation: the year's rows (table_client), then the configuration.
+// The room's clock is read once.
+Result<json::Value> compute_annual_on_track_factor(const Outside& outside,
                                                    const db::PoolCell& cell = db::pg_pool_cell());
 
 }  // namespace halvo::dashboard

@@ -1,16 +1,18 @@
 #pragma once
 // Binds the dashboard's commands.
 #include "shared/db/pg_pool.h"
-#include "support/time/clock.h"
-#include "platform/outside/outside.h"
 
+namespace halvo {
+struct Outside;
+}
 namespace halvo::shell {
 class Dispatcher;
 }
 
 namespace halvo::dashboard {
 
-// The clock and the database are the process's own unless a test hands in others.
+// The tracked rows come through the room's settings and HTTP client, the day
+// from its clock; the database is the process's own unless a test hands in another.
 void register_dashboard_commands(shell::Dispatcher& dispatcher, const Outside& outside,
                                  const db::PoolCell& cell = db::pg_pool_cell());
 

@@ -8,6 +8,7 @@
 #include "domains/productivity/timehalvo/gaps/shortfall_impact.h"
 #include "domains/productivity/timehalvo/gaps/subsystem.h"
 #include "domains/productivity/timehalvo/gaps/tracking_status.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
@@ -29,19 +30,19 @@ auto with_request(Body body) {
 
 }  // namespace
 
-void register_gap_commands(shell::Dispatcher& d, const time::Clock& clock, const db::PoolCell& cell) {
+void register_gap_commands(shell::Dispatcher& d, const Outside& outside, const db::PoolCell& cell) {
   shell::Room room(d, kTrackingGaps);
   shell::Room dashboard_room(d, dashboard::kTimeBudget);
-  const time::Clock* k = &clock;
   const db::PoolCell* c = &cell;
   // The gap tools plan against the shortfalls as computed with the configuration over SQL;
   // the dashboard's impact preview against its own computation. Each call reads them once
   // (read_once), however often it computes from them.
-  const ShortfallSource with_config = [k, c] { return dashboard::compute_shortfalls_with_config(*k, *c); };
-  const ShortfallSource dashboard_source = [k, c] { return dashboard::compute_shortfalls(*k, *c); };
+  // Each source keeps its own copy of the room's outside world.
+  const ShortfallSource with_config = [outside, c] { return dashboard::compute_shortfalls_with_config(outside, *c); };
+  const ShortfallSource dashboard_source = [outside, c] { return dashboard::compute_shortfalls(outside, *c); };
 
-  room.async("auto_detect_tracking_gaps", shell::handle([k, c]() { return value_answer(detect_tracking_gap(*c, *k)); }));
-  room.async("debug_tracking_status", shell::handle([k, c]() { return value_answer(debug_tracking_status(*c, *k)); }));
+  room.async("auto_detect_tracking_gaps", shell::handle(outside, [c](const Outside& o) { return value_answer(detect_tracking_gap(*c, o.time())); }));
+  room.async("debug_tracking_status", shell::handle(outside, [c](const Outside& o) { return value_answer(debug_tracking_status(*c, o.time())); }));
   room.async("preview_tracking_gaps", shell::handle(with_request<FillGapsRequest>([with_config](const FillGapsRequest& r) {
            return preview_tracking_gaps(r, read_once(with_config));
          }), {"appHandle", "request"}));

@@ -4,16 +4,20 @@
 // preview_detailed_tracking_gaps, debug_tracking_status, and the dashboard's
 // preview_shortfall_impact, whose body is the gap planner's impact preview.
 #include "shared/db/pg_pool.h"
-#include "support/time/clock.h"
 
+namespace halvo {
+struct Outside;
+}
 namespace halvo::shell {
 class Dispatcher;
 }
 
 namespace halvo::gaps {
 
-// The clock and the database are the process's own unless a test hands in others.
-void register_gap_commands(shell::Dispatcher& dispatcher, const time::Clock& clock = time::system_clock(),
+// The day comes from the room's clock, the dashboard's shortfalls through its
+// settings and HTTP client; the database is the process's own unless a test
+// hands in another.
+void register_gap_commands(shell::Dispatcher& dispatcher, const Outside& outside,
                            const db::PoolCell& cell = db::pg_pool_cell());
 
 }  // namespace halvo::gaps

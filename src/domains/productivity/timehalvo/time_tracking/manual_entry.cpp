@@ -1,7 +1,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/productivity/timehalvo/time_tracking/tracking_sessions.h"
 #include "domains/productivity/timehalvo/time_tracking/session_insert.h"
 #include "support/result.h"
 #include "support/time/format.h"

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/productivity/timehalvo/time_tracking/tracking_sessions.h"
 #include "domains/productivity/timehalvo/time_tracking/session_insert.h"
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
 

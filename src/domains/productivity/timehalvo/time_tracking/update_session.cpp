@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
-#include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/productivity/timehalvo/time_tracking/tracking_sessions.h"
 #include "domains/productivity/timehalvo/time_tracking/session_rest.h"
 #include "platform/shell/events.h"
 #include "support/result.h"

@@ -16,11 +16,10 @@
 
 namespace halvo::switchbot {
 
+// The "switchbot" service as the room was built with it (Outside::service):
+// base address, time limit of one exchange, the HTTP client and the clock
+// that stamps the signatures. Both the client and the clock must be given.
 using SwitchBotOptions = http::ServiceOptions;
-
-// The "switchbot" service's settings (base address HALVO_SWITCHBOT_BASE_URL,
-// time limit HALVO_SWITCHBOT_TIMEOUT_MS), the process-wide HTTP client and clock.
-SwitchBotOptions switchbot_options();
 
 // Errors, in the order the steps meet them: "Store Build Error: ",
 // "SwitchBot Token nicht gefunden", "SwitchBot Secret nicht gefunden",
@@ -29,8 +28,8 @@ SwitchBotOptions switchbot_options();
 // whose envelope cannot be read, "SwitchBot API Error: <statusCode> -
 // <message in debug form>" for a statusCode other than 100 whatever the body
 // holds, and the "JSON Parse Error: " text again for a body that cannot be read.
-Result<std::vector<SwitchBotDevice>> fetch_switchbot_devices(const SwitchBotOptions& options = switchbot_options());
+Result<std::vector<SwitchBotDevice>> fetch_switchbot_devices(const SwitchBotOptions& options);
 Result<SwitchBotDeviceStatus> fetch_switchbot_device_status(std::string_view device_id,
-                                                            const SwitchBotOptions& options = switchbot_options());
+                                                            const SwitchBotOptions& options);
 
 }  // namespace halvo::switchbot

@@ -19,7 +19,7 @@ Result<SwitchBotResponse<Body>> device_request(const std::string& path, const Sw
   auto secret = get_credential(kSecretKey);
   HALVO_TRY(std::move(secret));
   if (!*secret) return fail("SwitchBot Secret nicht gefunden");
-  auto signature = sign_switchbot_request(**token, **secret, options.clock ? *options.clock : time::system_clock());
+  auto signature = sign_switchbot_request(**token, **secret, *options.clock);
   HALVO_TRY(std::move(signature));
 
   http::Request request = http::Request::get(options.base_url + path);
@@ -29,8 +29,7 @@ Result<SwitchBotResponse<Body>> device_request(const std::string& path, const Sw
       .header("nonce", signature->nonce)
       .header("t", signature->t)
       .header("Content-Type", "application/json");
-  auto client = options.http ? options.http : http::default_client();
-  auto response = client->send(request);
+  auto response = options.http->send(request);
   if (!response) return fail("HTTP Error: " + response.error());
   if (!response->success()) return fail("API Error: " + response->status_text() + " - " + text::quoted_start(response->text()));
 
@@ -49,8 +48,6 @@ Result<SwitchBotResponse<Body>> device_request(const std::string& path, const Sw
 }
 
 }  // namespace
-
-SwitchBotOptions switchbot_options() { return http::service_options("switchbot"); }
 
 Result<std::vector<SwitchBotDevice>> fetch_switchbot_devices(const SwitchBotOptions& options) {
   auto answer = device_request<SwitchBotDevicesBody>("/v1.1/devices", options);

@@ -22,6 +22,6 @@ std::string switchbot_sign(std::string_view token, std::string_view secret, std:
 // Error: "Time error: second time provided was later than self" for a clock
 // before the epoch.
 Result<SwitchBotSignature> sign_switchbot_request(std::string_view token, std::string_view secret,
-                                                  const time::Clock& clock = time::system_clock());
+                                                  const time::Clock& clock);
 
 }  // namespace halvo::switchbot

@@ -6,15 +6,13 @@
 
 namespace halvo::tuya {
 
-TuyaClientOptions tuya_client_options(const time::Clock& clock) { return http::service_options("tuya", clock); }
-
 TuyaClient::TuyaClient(TuyaConfig config, TuyaClientOptions options)
     : access_id_(std::move(config.access_id)),
       access_key_(std::move(config.access_key)),
       base_url_(std::move(options.base_url)),
       timeout_(options.timeout),
-      http_(options.http ? std::move(options.http) : http::default_client()),
-      clock_(options.clock ? options.clock : &time::system_clock()),
+      http_(std::move(options.http)),
+      clock_(options.clock),
       devices_(std::make_shared<ApiRateLimiter>(kDevicesLimit, *clock_)),
       properties_(std::make_shared<ApiRateLimiter>(kPropertiesLimit, *clock_)),
       control_(std::make_shared<ApiRateLimiter>(kControlLimit, *clock_)) {}

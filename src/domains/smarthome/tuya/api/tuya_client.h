@@ -22,11 +22,11 @@ inline constexpr std::uint32_t kDevicesLimit = 50;
 inline constexpr std::uint32_t kPropertiesLimit = 50;
 inline constexpr std::uint32_t kControlLimit = 4;
 
+// The "tuya" service as the room was built with it (Outside::service): base
+// address, time limit of one exchange, the HTTP client and the clock that
+// stamps the requests and counts the limits. Both the client and the clock
+// must be given.
 using TuyaClientOptions = http::ServiceOptions;
-
-// The "tuya" service's settings: base address (HALVO_TUYA_BASE_URL), time limit
-// of one exchange (HALVO_TUYA_TIMEOUT_MS), the process-wide HTTP client.
-TuyaClientOptions tuya_client_options(const time::Clock& clock = time::system_clock());
 
 class TuyaClient {
  public:
@@ -63,7 +63,7 @@ class TuyaClient {
   std::shared_ptr<ApiRateLimiter> devices_, properties_, control_;
 };
 
-inline TuyaClient new_tuya_client(TuyaConfig config, TuyaClientOptions options = tuya_client_options()) {
+inline TuyaClient new_tuya_client(TuyaConfig config, TuyaClientOptions options) {
   return TuyaClient(std::move(config), std::move(options));
 }
 

@@ -3,22 +3,38 @@
 #include "domains/smarthome/tuya/commands/tuya_commands.h"
 #include "domains/smarthome/tuya/register.h"
 #include "domains/smarthome/tuya/subsystem.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
 
 namespace halvo::tuya {
+namespace {
 
-void register_tuya_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
+// The client is made on the room's "tuya" service, HTTP client and clock.
+Result<std::string> connect(const Outside& outside, shell::Managed<TuyaState> s, TuyaConfig config) {
+  return shell::answer_result(tuya_init(*s, std::move(config), outside.service("tuya")));
+}
+
+Result<std::string> refresh_online_devices(const Outside& outside, shell::Managed<TuyaState> s) {
+  return shell::answer_result(tuya_refresh_online_devices(*s, outside.time()));
+}
+
+Result<std::string> start_auto_refresh(const Outside& outside, shell::Managed<TuyaState> s) {
+  tuya_start_auto_refresh(*s, outside.time());
+  return shell::answer(true);
+}
+
+}  // namespace
+
+void register_tuya_commands(shell::Dispatcher& d, const Outside& outside) {
   shell::Room room(d, kSmartHome);
-  room.async("tuya_init", shell::handle([](shell::Managed<TuyaState> s, TuyaConfig config) -> Result<std::string> {
-    return shell::answer_result(tuya_init(*s, std::move(config)));
-  }, {"state", "config"}));
+  room.async("tuya_init", shell::handle(outside, &connect, {"state", "config"}));
   room.async("tuya_is_connected", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> { return shell::answer(tuya_is_connected(*s)); }, {"state"}));
   room.async("tuya_get_devices", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> { return shell::answer_result(get_tuya_devices(*s)); }, {"state"}));
   room.async("tuya_get_overview", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> { return shell::answer_result(tuya_get_overview(*s)); }, {"state"}));
-  room.async("tuya_refresh_online_devices", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> { return shell::answer_result(tuya_refresh_online_devices(*s)); }, {"state"}));
+  room.async("tuya_refresh_online_devices", shell::handle(outside, &refresh_online_devices, {"state"}));
   room.async("tuya_get_device_properties", shell::handle([](shell::Managed<TuyaState> s, std::string id) -> Result<std::string> {
     return shell::answer_result(tuya_get_device_properties(*s, id));
   }, {"state", "deviceId"}));
@@ -37,10 +53,7 @@ void register_tuya_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside
   room.async("tuya_get_auto_refresh_status", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> {
     return shell::answer(s->auto_refresh_status.snapshot());
   }, {"state"}));
-  room.async("tuya_start_auto_refresh", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> {
-    tuya_start_auto_refresh(*s);
-    return shell::answer(true);
-  }, {"state"}));
+  room.async("tuya_start_auto_refresh", shell::handle(outside, &start_auto_refresh, {"state"}));
   room.async("tuya_stop_auto_refresh", shell::handle([](shell::Managed<TuyaState> s) -> Result<std::string> {
     tuya_stop_auto_refresh(*s);
     return shell::answer(true);

@@ -27,8 +27,8 @@ Result<bool> send_device_commands(TuyaState& state, std::string_view device_id,
   return true;
 }
 
-Result<TuyaTokenResponse> tuya_init(TuyaState& state, TuyaConfig config) {
-  auto client = new_tuya_client(std::move(config), tuya_client_options(*state.clock));
+Result<TuyaTokenResponse> tuya_init(TuyaState& state, TuyaConfig config, TuyaClientOptions options) {
+  auto client = new_tuya_client(std::move(config), std::move(options));
   auto token = client.request_access_token();
   if (!token) return fail("Failed to authenticate: " + token.error());
   state.client.with([&](std::optional<TuyaClient>& slot) { slot = std::move(client); });
@@ -47,7 +47,7 @@ Result<TuyaHomeOverview> tuya_get_overview(TuyaState& state) {
   return overview;
 }
 
-Result<std::vector<TuyaDevice>> tuya_refresh_online_devices(TuyaState& state) {
+Result<std::vector<TuyaDevice>> tuya_refresh_online_devices(TuyaState& state, const time::Clock& clock) {
   auto devices = get_tuya_devices(state);
   HALVO_TRY(std::move(devices));
   std::vector<TuyaDevice> online;
@@ -55,7 +55,7 @@ Result<std::vector<TuyaDevice>> tuya_refresh_online_devices(TuyaState& state) {
     if (d.status == TuyaDeviceStatus::Online) online.push_back(std::move(d));
   state.auto_refresh_status.with([&](AutoRefreshStatus& status) {
     ++status.total_refreshes;
-    const auto now = time::unix_seconds(state.clock->now());
+    const auto now = time::unix_seconds(clock.now());
     status.last_refresh = now;
     state.auto_refresh_config.with(
         [&](const AutoRefreshConfig& config) { status.next_refresh = add_interval(now, config.interval_seconds); });
@@ -82,12 +82,12 @@ AutoRefreshConfig tuya_update_auto_refresh_config(TuyaState& state, const AutoRe
   });
 }
 
-void tuya_start_auto_refresh(TuyaState& state) {
+void tuya_start_auto_refresh(TuyaState& state, const time::Clock& clock) {
   state.auto_refresh_status.with([&](AutoRefreshStatus& status) {
     state.auto_refresh_config.with([&](AutoRefreshConfig& config) {
       config.enabled = true;
       status.is_active = true;
-      const auto now = time::unix_seconds(state.clock->now());
+      const auto now = time::unix_seconds(clock.now());
       status.last_refresh = now;
       status.next_refresh = add_interval(now, config.interval_seconds);
     });

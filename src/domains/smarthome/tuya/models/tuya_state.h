@@ -9,7 +9,6 @@
 #include "domains/smarthome/tuya/api/tuya_client.h"
 #include "domains/smarthome/tuya/models/tuya_records.h"
 #include "support/sync/mutex.h"
-#include "support/time/clock.h"
 
 namespace halvo::tuya {
 
@@ -33,14 +32,10 @@ class Guarded {
 };
 
 struct TuyaState {
-  explicit TuyaState(const time::Clock& clock = time::system_clock()) : clock(&clock) {}
-
   // Empty until the first successful tuya_init; replaced by every later one.
   Guarded<std::optional<TuyaClient>> client;
   Guarded<AutoRefreshStatus> auto_refresh_status;
   Guarded<AutoRefreshConfig> auto_refresh_config;
-  // Wall clock of the refresh stamps; the clients made by tuya_init use it too.
-  const time::Clock* clock;
 };
 
 }  // namespace halvo::tuya

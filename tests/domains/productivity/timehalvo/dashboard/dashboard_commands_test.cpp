@@ -7,7 +7,7 @@
 #include "config/planning_config.h"
 #include "domains/logging/log.h"
 #include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
-#include "domains/productivity/timehalvo/dashboard/command.h"
+#include "domains/productivity/timehalvo/dashboard/fetch_config_settings.h"
 #include "domains/productivity/timehalvo/dashboard/register.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
@@ -151,7 +151,8 @@ TEST_F(DashboardDb, ShortfallsOfTheMonth) {
   EXPECT_EQ(requests[0].header("Prefer"), "count=exact");
 
   // The name the gap tools use gives the same answer.
-  EXPECT_EQ(compute_shortfalls_with_config(clock_, cell_).value(), compute_shortfalls(clock_, cell_).value());
+  const Outside outside = test::outside().with_clock(clock_);
+  EXPECT_EQ(compute_shortfalls_with_config(outside, cell_).value(), compute_shortfalls(outside, cell_).value());
 }
 
 TEST_F(DashboardDb, TheMonthIsReadInPagesToTheTotalTheFirstOneNamed) {

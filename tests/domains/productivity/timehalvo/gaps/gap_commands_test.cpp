@@ -22,6 +22,7 @@
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::gaps {
@@ -68,7 +69,7 @@ class GapCommands : public ::testing::Test {
  protected:
   time::TestClock clock_{time::at_utc(2025y / May / 10, {12, 0, 0, 0})};
   db::PoolCell cell_;
-  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_gap_commands(d, clock_, cell_); }};
+  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_gap_commands(d, halvo::test::outside().with_clock(clock_), cell_); }};
 };
 
 TEST_F(GapCommands, WithoutThePool) {
@@ -296,7 +297,7 @@ class GapRoundTrips : public GapDb {
   std::unique_ptr<halvo::test::RelayedPg> relayed_;
   db::PoolCell relayed_cell_;
   halvo::test::CommandHarness relayed_commands_{
-      [this](shell::Dispatcher& d) { register_gap_commands(d, clock_, relayed_cell_); }};
+      [this](shell::Dispatcher& d) { register_gap_commands(d, halvo::test::outside().with_clock(clock_), relayed_cell_); }};
 };
 
 TEST_F(GapRoundTrips, OneCallReadsTheSessionsAndTheConfigurationOnce) {

@@ -7,6 +7,7 @@
 #include "support/json/value.h"
 #include "support/time/calendar.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 
 namespace halvo::kanban {
 namespace {
@@ -33,7 +34,7 @@ class TaskViews : public ::testing::Test {
   }
 
   time::TestClock clock_;
-  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_kanban_commands(d, clock_); }};
+  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_kanban_commands(d, halvo::test::outside().with_clock(clock_)); }};
 };
 
 using Ids = std::vector<std::string>;

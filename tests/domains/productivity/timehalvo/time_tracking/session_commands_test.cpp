@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_system.h"
 #include "session_fixture.h"
 #include "testkit/local_rest.h"
 #include "testkit/pg.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
-#include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/productivity/timehalvo/time_tracking/tracking_sessions.h"
 #include "domains/productivity/timehalvo/time_tracking/register.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "domains/productivity/timehalvo/time_tracking/command.h"
+#include "domains/productivity/timehalvo/time_tracking/tracking_sessions.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::time_tracking {

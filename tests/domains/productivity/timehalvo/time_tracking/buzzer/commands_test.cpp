@@ -4,7 +4,7 @@
 #include "buzzer_fixture.h"
 #include "domains/logging/log.h"
 #include "domains/logging/services/log_store.h"
-#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_commands.h"
+#include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_system.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer/register.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "support/json/value.h"

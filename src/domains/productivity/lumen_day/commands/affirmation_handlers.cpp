@@ -1,15 +1,9 @@
-// The affirmation commands over the shared affirmation service (`affirmationService`).
-#include "domains/productivity/lumen_day/register.h"
-#include "domains/productivity/lumen_day/core/affirmation_service.h"
-#include "domains/productivity/lumen_day/subsystem.h"
+#include "domains/productivity/lumen_day/commands/affirmation_handlers.h"
+
 #include "platform/shell/answer.h"
-#include "platform/shell/call.h"
-#include "platform/shell/dispatcher.h"
-#include "platform/shell/room.h"
 #include "support/result.h"
 
 namespace halvo::lumen_day {
-namespace {
 
 template <AffirmationType Type>
 Result<std::string> list_affirmations(shell::Managed<AffirmationService> service) {
@@ -52,18 +46,9 @@ Result<std::string> delete_affirmation(shell::Managed<AffirmationService> servic
   return shell::answer();
 }
 
-}  // namespace
-
-void register_affirmation_commands(shell::Dispatcher& d) {
-  shell::Room room(d, kJournalAndMedia);
-  room.async("get_morning_affirmations", shell::handle(&list_affirmations<AffirmationType::Morning>, {"affirmationService"}));
-  room.async("get_evening_affirmations", shell::handle(&list_affirmations<AffirmationType::Evening>, {"affirmationService"}));
-  room.async("get_random_morning_affirmation", shell::handle(&random_affirmation<AffirmationType::Morning>, {"affirmationService"}));
-  room.async("get_random_evening_affirmation", shell::handle(&random_affirmation<AffirmationType::Evening>, {"affirmationService"}));
-  room.async("create_affirmation", shell::handle(&create_affirmation, {"affirmationService", "req"}));
-  room.async("batch_create_affirmations", shell::handle(&batch_create_affirmations, {"affirmationService", "affirmations"}));
-  room.async("update_affirmation", shell::handle(&update_affirmation, {"affirmationService", "id", "newText"}));
-  room.async("delete_affirmation", shell::handle(&delete_affirmation, {"affirmationService", "id"}));
-}
+template Result<std::string> list_affirmations<AffirmationType::Morning>(shell::Managed<AffirmationService>);
+template Result<std::string> list_affirmations<AffirmationType::Evening>(shell::Managed<AffirmationService>);
+template Result<std::string> random_affirmation<AffirmationType::Morning>(shell::Managed<AffirmationService>);
+template Result<std::string> random_affirmation<AffirmationType::Evening>(shell::Managed<AffirmationService>);
 
 }  // namespace halvo::lumen_day

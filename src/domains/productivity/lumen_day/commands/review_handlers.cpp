@@ -1,18 +1,13 @@
-// The commands that look back over the stored sessions (summaries, streak,
-// dashboard figures) and the clean-up of duplicate active rows. None of them
-// asks the session manager.
+#include "domains/productivity/lumen_day/commands/review_handlers.h"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "domains/productivity/lumen_day/backend/session_inputs.h"
 #include "domains/productivity/lumen_day/backend/session_rows.h"
 #include "domains/productivity/lumen_day/core/session_review.h"
-#include "domains/productivity/lumen_day/register.h"
-#include "domains/productivity/lumen_day/subsystem.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/answer.h"
-#include "platform/shell/call.h"
-#include "platform/shell/dispatcher.h"
-#include "platform/shell/room.h"
 #include "support/result.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
@@ -56,9 +51,12 @@ OJson session_summary(const SupabaseClient& client, const Session& s) {
                {"inputs", std::move(inputs)}};
 }
 
-// The ten most recent days with a finished session; inputs are fetched only
-// for the days shown.
-Result<std::string> get_daily_session_summaries(const time::Clock& clock) {
+constexpr std::uint32_t kStreakDays = 365;
+
+}  // namespace
+
+Result<std::string> get_daily_session_summaries(const Outside& outside, shell::App&) {
+  const time::Clock& clock = outside.time();
   std::optional<SupabaseClient> client;
   auto sessions = completed_sessions(clock, &client);
   HALVO_TRY(sessions);
@@ -78,24 +76,22 @@ Result<std::string> get_daily_session_summaries(const time::Clock& clock) {
   return json::write(out);
 }
 
-constexpr std::uint32_t kStreakDays = 365;
-
-Result<std::string> get_session_streak(const time::Clock& clock) {
+Result<std::string> get_session_streak(const Outside& outside, shell::App&) {
+  const time::Clock& clock = outside.time();
   auto sessions = completed_sessions(clock);
   HALVO_TRY(sessions);
   return std::to_string(session_streak(*sessions, time::today_utc(clock), kStreakDays));
 }
 
-Result<std::string> get_dashboard_stats(const time::Clock& clock) {
+Result<std::string> get_dashboard_stats(const Outside& outside, shell::App&) {
+  const time::Clock& clock = outside.time();
   auto sessions = completed_sessions(clock);
   HALVO_TRY(sessions);
   return json::to_text(session_stats(*sessions, time::today_utc(clock)));
 }
 
-// Keeps the newest active row and cancels the others, one request at a time.
-// A cancel the service refuses does not stop the others; the call then fails
-// naming every row that stayed active.
-Result<std::string> cleanup_duplicate_sessions(const time::Clock& clock) {
+Result<std::string> cleanup_duplicate_sessions(const Outside& outside, shell::App&) {
+  const time::Clock& clock = outside.time();
   auto client = new_supabase_client();
   HALVO_TRY(client);
   auto text =
@@ -114,17 +110,6 @@ Result<std::string> cleanup_duplicate_sessions(const time::Clock& clock) {
   }
   if (!refused.empty()) return fail("Failed to cancel duplicate sessions: " + fmt::format("{}", fmt::join(refused, ", ")));
   return shell::answer();
-}
-
-}  // namespace
-
-void register_review_commands(shell::Dispatcher& d, const time::Clock& clock) {
-  shell::Room room(d, kRoutineSessions);
-  const time::Clock* k = &clock;
-  room.async("get_daily_session_summaries", shell::handle([k](shell::App&) { return get_daily_session_summaries(*k); }, {"app"}));
-  room.async("get_session_streak", shell::handle([k](shell::App&) { return get_session_streak(*k); }, {"app"}));
-  room.async("get_dashboard_stats", shell::handle([k](shell::App&) { return get_dashboard_stats(*k); }, {"app"}));
-  room.async("cleanup_duplicate_sessions", shell::handle([k](shell::App&) { return cleanup_duplicate_sessions(*k); }, {"app"}));
 }
 
 }  // namespace halvo::lumen_day

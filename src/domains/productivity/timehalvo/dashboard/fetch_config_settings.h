@@ -1,7 +1,5 @@
 #pragma once
-// The dashboard's commands: calculate_shortfalls, plan_for_today_chunks,
-// calculate_annual_on_track_factor and fetch_config_settings. None keeps
-// anything between calls.
+// fetch_config_settings: the planning configuration as the dashboard reads it.
 #include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"

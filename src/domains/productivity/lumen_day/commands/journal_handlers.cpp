@@ -1,11 +1,6 @@
-// The journal commands over the shared journal service (`journalService`).
-#include "domains/productivity/lumen_day/register.h"
-#include "domains/productivity/lumen_day/core/journal_service.h"
-#include "domains/productivity/lumen_day/subsystem.h"
+#include "domains/productivity/lumen_day/commands/journal_handlers.h"
+
 #include "platform/shell/answer.h"
-#include "platform/shell/call.h"
-#include "platform/shell/dispatcher.h"
-#include "platform/shell/room.h"
 #include "support/result.h"
 #include "support/time/parse.h"
 
@@ -23,6 +18,8 @@ Result<std::string> answer_optional(Result<std::optional<T>> r) {
   HALVO_TRY(std::move(r));
   return *r ? shell::answer(**r) : shell::answer();
 }
+
+}  // namespace
 
 Result<std::string> create_journal_entry(shell::Managed<JournalService> service, std::string text) {
   auto date = date_arg(text, "Invalid date format: ");
@@ -82,22 +79,9 @@ Result<std::string> save_half(shell::Managed<JournalService> service, Request re
   return shell::answer();
 }
 
-}  // namespace
-
-void register_journal_commands(shell::Dispatcher& d) {
-  shell::Room room(d, kJournalAndMedia);
-  room.async("create_journal_entry", shell::handle(&create_journal_entry, {"journalService", "date"}));
-  room.async("update_journal_entry", shell::handle(&update_journal_entry, {"journalService", "request"}));
-  room.async("delete_journal_entry", shell::handle(&delete_journal_entry, {"journalService", "id"}));
-  room.async("get_journal_entry_by_date", shell::handle(&get_journal_entry_by_date, {"journalService", "date"}));
-  room.async("get_todays_journal_entry", shell::handle(&get_todays_journal_entry, {"journalService"}));
-  room.async("get_recent_journal_entries", shell::handle(&get_recent_journal_entries, {"journalService", "limit"}));
-  room.async("get_journal_entries_range", shell::handle(&get_journal_entries_range, {"journalService", "startDate", "endDate"}));
-  room.async("search_journal_entries", shell::handle(&search_journal_entries, {"journalService", "searchTerm"}));
-  room.async("get_journal_streak", shell::handle(&get_journal_streak, {"journalService"}));
-  room.async("get_journal_stats", shell::handle(&get_journal_stats, {"journalService"}));
-  room.async("save_morning_scribing", shell::handle(&save_half<MorningScribingRequest, &JournalService::save_morning>, {"journalService", "request"}));
-  room.async("save_evening_reflection", shell::handle(&save_half<EveningReflectionRequest, &JournalService::save_evening>, {"journalService", "request"}));
-}
+template Result<std::string> save_half<MorningScribingRequest, &JournalService::save_morning>(
+    shell::Managed<JournalService>, MorningScribingRequest);
+template Result<std::string> save_half<EveningReflectionRequest, &JournalService::save_evening>(
+    shell::Managed<JournalService>, EveningReflectionRequest);
 
 }  // namespace halvo::lumen_day

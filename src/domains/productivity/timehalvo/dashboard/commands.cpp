@@ -1,12 +1,14 @@
-#include "domains/productivity/timehalvo/dashboard/command.h"
-
+// The rows of the dashboard's commands: calculate_shortfalls,
+// plan_for_today_chunks, calculate_annual_on_track_factor and
+// fetch_config_settings. None keeps anything between calls.
 #include "config/planning_config.h"
-#include "domains/logging/log.h"
 #include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
+#include "domains/productivity/timehalvo/dashboard/fetch_config_settings.h"
 #include "domains/productivity/timehalvo/dashboard/on_track_factor.h"
 #include "domains/productivity/timehalvo/dashboard/plan_today_chunks.h"
 #include "domains/productivity/timehalvo/dashboard/register.h"
 #include "domains/productivity/timehalvo/dashboard/subsystem.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
@@ -22,26 +24,11 @@ Result<std::string> value_answer(Result<json::Value> r) {
 
 }  // namespace
 
-Result<json::Value> fetch_config_settings(const db::PoolCell& cell) {
-  const log::Origin at{.module = "timehalvo", .file = "fetch_config_settings", .function = "fetch_config_settings"};
-  log::info("productivity", at, "Loading workspace configuration");
-  auto config = config::load_app_config(cell);
-  if (!config) {
-    log::error("productivity", at, "Failed to load configuration - Error: " + config.error());
-    return fail(std::move(config.error()));
-  }
-  json::Value value = json::to_value(*config);
-  log::info("productivity", at, "Configuration loaded successfully - Keys: " + std::to_string(value.size()));
-  return value;
-}
-
 void register_dashboard_commands(shell::Dispatcher& d, const Outside& outside, const db::PoolCell& cell) {
-  const time::Clock& clock = outside.time();
   shell::Room room(d, kTimeBudget);
-  const time::Clock* k = &clock;
   const db::PoolCell* c = &cell;
-  room.async("calculate_shortfalls", shell::handle([k, c](shell::App&) { return value_answer(compute_shortfalls(*k, *c)); }, {"appHandle"}));
-  room.async("calculate_annual_on_track_factor", shell::handle([k, c](shell::App&) { return value_answer(compute_annual_on_track_factor(*k, *c)); }, {"appHandle"}));
+  room.async("calculate_shortfalls", shell::handle(outside, [c](const Outside& o, shell::App&) { return value_answer(compute_shortfalls(o, *c)); }, {"appHandle"}));
+  room.async("calculate_annual_on_track_factor", shell::handle(outside, [c](const Outside& o, shell::App&) { return value_answer(compute_annual_on_track_factor(o, *c)); }, {"appHandle"}));
   room.async("fetch_config_settings", shell::handle([c](shell::App&) { return value_answer(fetch_config_settings(*c)); }, {"appHandle"}));
   room.async("plan_for_today_chunks", shell::handle([c](shell::App&, std::vector<chunks::ShortfallEntry> entries, bool is_weekend, double worked_today) -> Result<std::string> {
     auto config = config::load_app_config(*c);

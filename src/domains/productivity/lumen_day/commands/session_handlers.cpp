@@ -1,21 +1,14 @@
-// The commands on the running session. Each does its in-memory part under
-// the manager's lock first and its database part after releasing it; a
-// failure of the database part leaves the in-memory part done.
+#include "domains/productivity/lumen_day/commands/session_handlers.h"
+
 #include <array>
 
 #include "domains/productivity/lumen_day/backend/session_rows.h"
-#include "domains/productivity/lumen_day/core/session_manager.h"
-#include "domains/productivity/lumen_day/register.h"
-#include "domains/productivity/lumen_day/subsystem.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/answer.h"
-#include "platform/shell/call.h"
-#include "platform/shell/dispatcher.h"
-#include "platform/shell/room.h"
 #include "support/result.h"
 
 namespace halvo::lumen_day {
 namespace {
-
 
 // The names the front end completes a step with; the step completed is
 // always the session's current one. "evening_meditation" names the evening
@@ -26,7 +19,9 @@ constexpr std::array<std::string_view, 10> kStepNames{
 
 std::string session_answer(const std::optional<Session>& s) { return s ? write_session(*s) : shell::answer(); }
 
-Result<std::string> start(const shell::Managed<SessionManager>& manager, SessionType type) {
+}  // namespace
+
+Result<std::string> start_routine_session(const shell::Managed<SessionManager>& manager, SessionType type) {
   const auto& clock = manager->clock();
   auto client = new_supabase_client();
   HALVO_TRY(client);
@@ -93,7 +88,6 @@ Result<std::string> finish_session(shell::Managed<SessionManager> manager, shell
   return write_session(*done);
 }
 
-// A stopped session leaves no row behind.
 Result<std::string> stop_session(shell::Managed<SessionManager> manager, shell::App&) {
   auto cancelled = manager->hold().cancel_session();
   HALVO_TRY(cancelled);
@@ -104,7 +98,7 @@ Result<std::string> stop_session(shell::Managed<SessionManager> manager, shell::
   return write_session(*cancelled);
 }
 
-Result<std::string> set_state(const shell::Managed<SessionManager>& manager, SessionState state) {
+Result<std::string> set_session_state(const shell::Managed<SessionManager>& manager, SessionState state) {
   Session copy;
   {
     auto held = manager->hold();
@@ -123,7 +117,6 @@ Result<std::string> get_current_session(shell::Managed<SessionManager> manager) 
   return session_answer(manager->hold().slot());
 }
 
-// The copy, the progress and the duration of one moment.
 Result<std::string> get_session_status(shell::Managed<SessionManager> manager) {
   auto held = manager->hold();
   const auto& slot = held.slot();
@@ -145,7 +138,6 @@ Result<std::string> get_session_duration(shell::Managed<SessionManager> manager)
   return std::to_string(session_elapsed_seconds(*held.slot(), manager->clock()));
 }
 
-// The table is asked; the manager is not. A failed query answers false.
 Result<std::string> has_active_session(shell::App&) {
   auto client = new_supabase_client();
   HALVO_TRY(client);
@@ -153,8 +145,6 @@ Result<std::string> has_active_session(shell::App&) {
   return std::string(active && *active ? "true" : "false");
 }
 
-// Fills an empty manager with the table's active session; a session the
-// manager already holds stays. Answers the table's session either way.
 Result<std::string> load_active_session(shell::Managed<SessionManager> manager, shell::App&) {
   auto client = new_supabase_client();
   HALVO_TRY(client);
@@ -168,28 +158,8 @@ Result<std::string> load_active_session(shell::Managed<SessionManager> manager, 
   return write_session(**active);
 }
 
-}  // namespace
-
-void register_session_commands(shell::Dispatcher& d, const time::Clock& clock) {
-  shell::Room room(d, kRoutineSessions);
-  const time::Clock* k = &clock;
-  room.async("start_morning_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return start(m, SessionType::Morning); }, {"sessionManager", "app"}));
-  room.async("start_evening_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return start(m, SessionType::Evening); }, {"sessionManager", "app"}));
-  room.async("complete_step", shell::handle(&complete_step, {"sessionManager", "app", "step"}));
-  room.async("finish_session", shell::handle(&finish_session, {"sessionManager", "app"}));
-  room.async("stop_session", shell::handle(&stop_session, {"sessionManager", "app"}));
-  room.async("pause_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return set_state(m, SessionState::Paused); }, {"sessionManager", "app"}));
-  room.async("resume_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return set_state(m, SessionState::Active); }, {"sessionManager", "app"}));
-  room.async("get_current_session", shell::handle(&get_current_session, {"sessionManager"}));
-  room.async("get_session_status", shell::handle(&get_session_status, {"sessionManager"}));
-  room.async("get_session_progress", shell::handle(&get_session_progress, {"sessionManager"}));
-  room.async("get_session_duration", shell::handle(&get_session_duration, {"sessionManager"}));
-  room.async("has_active_session", shell::handle(&has_active_session, {"app"}));
-  room.async("load_active_session", shell::handle(&load_active_session, {"sessionManager", "app"}));
-  // A fresh evening session's written form, as a JSON string; neither held nor stored.
-  room.async("debug_session_type", shell::handle([k]() -> Result<std::string> {
-    return json::quote(write_session(new_session(SessionType::Evening, *k)));
-  }));
+Result<std::string> debug_session_type(const Outside& outside) {
+  return json::quote(write_session(new_session(SessionType::Evening, outside.time())));
 }
 
 }  // namespace halvo::lumen_day

@@ -1,7 +1,10 @@
-#include "config/register.h"
-
+// The rows of the configuration's commands: the connection settings, the
+// birthdate and the planning configuration, one room of the settings.
+#include "config/birthdate.h"
+#include "config/connection_store.h"
 #include "config/db_diagnostics.h"
 #include "config/planning_records.h"
+#include "config/register.h"
 #include "config/subsystem.h"
 #include "config/workspace_commands.h"
 #include "platform/shell/call.h"
@@ -11,8 +14,24 @@
 
 namespace halvo::config {
 
-void register_planning_commands(shell::Dispatcher& d, const db::PoolCell& cell) {
+void register_settings_commands(shell::Dispatcher& d, const db::PoolCell& cell) {
   shell::Room room(d, kSettings);
+  room.async("get_supabase_config_cmd", shell::handle([](shell::App&) { return get_supabase_config_cmd(); }, {"app"}));
+  room.async("set_supabase_config", shell::handle([](shell::App&, std::string url, std::string key) -> Result<std::string> {
+    return set_supabase_config(url, key);
+  }, {"app", "url", "key"}));
+  room.async("get_database_url_cmd", shell::handle([](shell::App&) { return get_database_url_cmd(); }, {"app"}));
+  room.async("set_database_url", shell::handle([](shell::App&, std::string url) -> Result<std::string> {
+    return set_database_url(url);
+  }, {"app", "url"}));
+  room.async("debug_store_status", shell::handle([](shell::App&) { return debug_store_status(); }, {"app"}));
+
+  room.sync("save_birthdate", shell::handle([](shell::App&, std::string date) -> Result<std::string> {
+    return save_birthdate_cmd(date);
+  }, {"app", "date"}));
+  room.sync("get_birthdate", shell::handle([](shell::App&) { return get_birthdate_cmd(); }, {"app"}));
+
+  // The planning configuration, on the pool of `cell`.
   const db::PoolCell* c = &cell;
   room.async("add_workspace_cmd", shell::handle([c](shell::App&, std::string name) -> Result<std::string> {
     return add_workspace_cmd(name, *c);

@@ -1,6 +1,6 @@
 #pragma once
-// The buzzer's commands, its two registered states, its set-up and
-// close-down steps, and the LEDs as the session commands reach them.
+// The buzzer system: its two registered states, its start, its close-down
+// step, and the LEDs as the session commands reach them.
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_driver.h"
 #include "support/result.h"
@@ -29,12 +29,6 @@ struct BuzzerState {
 // initialized" or "Buzzer läuft bereits"; errors "VessaBuzzerState not
 // managed", "BuzzerState not managed".
 Result<std::string> start_buzzer(shell::App& app);
-
-// The input ports' names ("<unknown>" where a name cannot be read), or the
-// facility's error where MIDI is not available.
-Result<std::vector<std::string>> list_midi_ports();
-// Logs every output and input port between marker lines.
-Status debug_list_midi_ports();
 
 // Registers both states and makes the session commands' "LEDs off" reach the dial.
 void register_buzzer_states(shell::App& app);

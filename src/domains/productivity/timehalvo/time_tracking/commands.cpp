@@ -1,4 +1,5 @@
-#include "domains/productivity/timehalvo/time_tracking/command.h"
+// The rows of the session commands of time tracking.
+#include "domains/productivity/timehalvo/time_tracking/tracking_sessions.h"
 
 #include <array>
 

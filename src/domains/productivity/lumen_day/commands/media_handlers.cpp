@@ -1,25 +1,16 @@
-// The media commands of the routine screens: the visualisation image and the
-// exercise video kept in the secure storage, the upload to the storage bucket,
-// and the file tools (file check, image picker, data folder, timer sounds).
-//
-// Paths from the front end are read only inside the user's folders (home,
-// Documents, roaming data), after symbolic links are resolved.
+#include "domains/productivity/lumen_day/commands/media_handlers.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
 
 #include "domains/productivity/lumen_day/backend/secure_storage.h"
 #include "domains/productivity/lumen_day/backend/visualization_storage.h"
-#include "domains/productivity/lumen_day/models/media.h"
-#include "domains/productivity/lumen_day/register.h"
-#include "domains/productivity/lumen_day/subsystem.h"
 #include "platform/dialog/dialog.h"
 #include "platform/files/read_file.h"
+#include "platform/outside/outside.h"
 #include "platform/paths/paths.h"
 #include "platform/shell/answer.h"
-#include "platform/shell/call.h"
-#include "platform/shell/dispatcher.h"
-#include "platform/shell/room.h"
 #include "shared/db/mime.h"
 #include "support/result.h"
 #include "support/text/text.h"
@@ -34,17 +25,18 @@ constexpr std::string_view kVideoKey = "exercise_video_url";
 
 // ---- items kept in the secure storage ----------------------------------------
 
+// The secure storage scrambles with the room's settings.
 template <class Record>
-Result<std::string> save_item(const Record& record, std::string_view key) {
-  auto storage = build_secure_storage_client();
+Result<std::string> save_item(const Outside& outside, const Record& record, std::string_view key) {
+  auto storage = build_secure_storage_client(outside.setting());
   HALVO_TRY(storage);
   HALVO_TRY(storage->store(key, json::to_text(record)));
   return shell::answer();
 }
 
 template <class Record>
-Result<std::optional<Record>> load_item(std::string_view key) {
-  auto storage = build_secure_storage_client();
+Result<std::optional<Record>> load_item(const Outside& outside, std::string_view key) {
+  auto storage = build_secure_storage_client(outside.setting());
   HALVO_TRY(storage);
   auto text = storage->load(key);
   HALVO_TRY(std::move(text));
@@ -54,38 +46,46 @@ Result<std::optional<Record>> load_item(std::string_view key) {
   return std::optional<Record>(std::move(*record));
 }
 
-Result<std::string> delete_item(std::string_view key) {
-  auto storage = build_secure_storage_client();
+Result<std::string> delete_item(const Outside& outside, std::string_view key) {
+  auto storage = build_secure_storage_client(outside.setting());
   HALVO_TRY(storage);
   HALVO_TRY(storage->remove(key));
   return shell::answer();
 }
 
-Result<std::string> save_visualization_image(shell::App&, VisualizationData data) {
-  return save_item(data, kImageKey);
+}  // namespace
+
+Result<std::string> save_visualization_image(const Outside& outside, shell::App&, VisualizationData data) {
+  return save_item(outside, data, kImageKey);
 }
 
-Result<std::string> load_visualization_image(shell::App&) {
-  auto item = load_item<VisualizationData>(kImageKey);
+Result<std::string> load_visualization_image(const Outside& outside, shell::App&) {
+  auto item = load_item<VisualizationData>(outside, kImageKey);
   HALVO_TRY(item);
   return *item ? shell::answer(**item) : shell::answer();
 }
 
-Result<std::string> delete_visualization_image(shell::App&) { return delete_item(kImageKey); }
-
-Result<std::string> save_exercise_video_url(shell::App&, ExerciseVideoData data) {
-  return save_item(data, kVideoKey);
+Result<std::string> delete_visualization_image(const Outside& outside, shell::App&) {
+  return delete_item(outside, kImageKey);
 }
 
-Result<std::string> load_exercise_video_url(shell::App&) {
-  auto item = load_item<ExerciseVideoData>(kVideoKey);
+Result<std::string> save_exercise_video_url(const Outside& outside, shell::App&, ExerciseVideoData data) {
+  return save_item(outside, data, kVideoKey);
+}
+
+Result<std::string> load_exercise_video_url(const Outside& outside, shell::App&) {
+  auto item = load_item<ExerciseVideoData>(outside, kVideoKey);
   HALVO_TRY(item);
   return *item ? shell::answer(ExerciseVideoResponse{(*item)->video_url}) : shell::answer();
 }
 
-Result<std::string> delete_exercise_video_url(shell::App&) { return delete_item(kVideoKey); }
+Result<std::string> delete_exercise_video_url(const Outside& outside, shell::App&) {
+  return delete_item(outside, kVideoKey);
+}
 
 // ---- files named by the front end ---------------------------------------------
+
+namespace {
 
 // The user's folders that paths from the front end may name.
 std::vector<fs::path> readable_roots() {
@@ -113,6 +113,8 @@ Result<LocalFile> local_file(std::string_view input) {
   if (name.empty() || name == "." || name == ".." || !text::is_valid_utf8(name)) return fail("Invalid file name");
   return LocalFile{*resolved, name, static_cast<std::uint64_t>(st.st_size), S_ISREG(st.st_mode)};
 }
+
+}  // namespace
 
 Result<std::string> validate_file(std::string input) {
   auto file = local_file(input);
@@ -166,28 +168,8 @@ Result<std::string> get_app_data_dir() {
 
 Result<std::string> get_available_timer_sounds() { return shell::answer(timer_sounds()); }
 
-// Nothing is played: the name is taken and dropped.
 Result<std::string> play_timer_sound(std::string /*name*/) {
   return shell::answer();
-}
-
-}  // namespace
-
-void register_media_commands(shell::Dispatcher& d) {
-  shell::Room room(d, kJournalAndMedia);
-  room.async("save_visualization_image", shell::handle(&save_visualization_image, {"app", "visualizationData"}));
-  room.async("load_visualization_image", shell::handle(&load_visualization_image, {"app"}));
-  room.async("delete_visualization_image", shell::handle(&delete_visualization_image, {"app"}));
-  room.async("save_exercise_video_url", shell::handle(&save_exercise_video_url, {"app", "videoData"}));
-  room.async("load_exercise_video_url", shell::handle(&load_exercise_video_url, {"app"}));
-  room.async("delete_exercise_video_url", shell::handle(&delete_exercise_video_url, {"app"}));
-  room.async("upload_visualization", shell::handle(&upload_visualization, {"supabase", "request"}));
-  room.async("delete_visualization", shell::handle(&delete_visualization, {"supabase", "fileName"}));
-  room.sync("validate_file", shell::handle(&validate_file, {"filePath"}));
-  room.sync("open_file_dialog", shell::handle(&open_file_dialog, {"app"}));
-  room.sync("get_app_data_dir", shell::handle(&get_app_data_dir));
-  room.sync("get_available_timer_sounds", shell::handle(&get_available_timer_sounds));
-  room.async("play_timer_sound", shell::handle(&play_timer_sound, {"soundName"}));
 }
 
 }  // namespace halvo::lumen_day

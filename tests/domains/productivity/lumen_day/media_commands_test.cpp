@@ -8,7 +8,9 @@
 #include "domains/productivity/lumen_day/backend/secure_storage.h"
 #include "domains/productivity/lumen_day/backend/supabase.h"
 #include "platform/dialog/dialog.h"
+#include "platform/env/env.h"
 #include "platform/env/settings.h"
+#include "platform/files/read_file.h"
 #include "routine_fixture.h"
 #include "testkit/fifo.h"
 #include "testkit/result_matchers.h"
@@ -153,6 +155,33 @@ TEST_F(MediaCommands, FileTools) {
   ASSERT_FALSE(scripted->seen.empty());
   EXPECT_EQ(scripted->seen[0].title, "Select Visualization Image");
   EXPECT_EQ(scripted->seen[0].extensions, (std::vector<std::string>{"png", "jpg", "jpeg", "gif", "webp"}));
+}
+
+// What the room keeps is scrambled with the key of the settings it was built
+// with (the default where they hold none), whatever the process environment says.
+TEST_F(MediaCommands, ItemsAreScrambledWithTheKeyOfTheRoomsSettings) {
+  env::ScopedOverride process{"HALVO_SECURE_STORAGE_KEY", "the process's key"};
+  struct Case {
+    std::vector<std::pair<const std::string, std::string>> settings;
+    std::string key;
+  };
+  for (const Case& c : {Case{{{"HALVO_SECURE_STORAGE_KEY", "the room's key"}}, "the room's key"},
+                        Case{{{"HALVO_SECURE_STORAGE_KEY", ""}}, std::string(kDefaultScrambleKey)},
+                        Case{{}, std::string(kDefaultScrambleKey)}}) {
+    halvo::test::FixedSettings settings;
+    for (const auto& [name, value] : c.settings) settings.set(name, value);
+    halvo::test::CommandHarness room{[&](shell::Dispatcher& d) {
+      register_routine_commands(d, halvo::test::outside().with_settings(settings).with_clock(clock));
+    }};
+    ASSERT_EQ(room.ok_json("save_exercise_video_url", {{"videoData", {{"videoUrl", "https://v.example/2"}}}}), Json())
+        << c.key;
+    auto raw = files::read_file_bytes(dirs.roaming() / "LumenDay" / "secure_storage" / "exercise_video_url.enc");
+    ASSERT_THAT(raw, IsOk());
+    auto stored = Json::parse(scramble(*raw, c.key), nullptr, false);
+    EXPECT_TRUE(stored.is_object()) << c.key;
+    EXPECT_NE(stored.dump().find("https://v.example/2"), std::string::npos) << c.key;
+    EXPECT_EQ(room.ok("load_exercise_video_url"), R"({"video_url":"https://v.example/2"})") << c.key;
+  }
 }
 
 }  // namespace

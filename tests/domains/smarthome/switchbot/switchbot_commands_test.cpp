@@ -16,6 +16,7 @@
 #include "platform/store/store.h"
 #include "testkit/command_harness.h"
 #include "testkit/http_server.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -472,6 +473,33 @@ TEST_F(SwitchBotCommands, TransportFailuresAndAStalledServiceEndInAnHttpError) {
   auto r = commands_.invoke("fetch_switchbot_devices");
   ASSERT_FALSE(r);
   EXPECT_THAT(r, HasError(StartsWith("HTTP Error: error sending request for url (")));
+}
+
+// The room is built with its settings and its clock: it asks the service they
+// name, within the time limit they give, and signs by that clock, whatever the
+// process environment names.
+TEST_F(SwitchBotCommands, TheRoomAsksTheServiceItsSettingsNameWithinTheirLimit) {
+  credentials("tok", "sec");
+  test::HttpServer elsewhere;
+  env::ScopedOverride process{"HALVO_SWITCHBOT_BASE_URL", elsewhere.base_url()};
+  const test::FixedSettings settings{{"HALVO_SWITCHBOT_BASE_URL", server_.base_url()},
+                                     {"HALVO_SWITCHBOT_TIMEOUT_MS", "200"}};
+  time::TestClock clock(time::Instant(1700000000123456789ns));
+  test::CommandHarness room{[&](shell::Dispatcher& d) {
+    register_switchbot_commands(d, test::outside().with_settings(settings).with_clock(clock));
+  }};
+  ASSERT_THAT(room.invoke("fetch_switchbot_devices"), IsOk());
+  auto sent = server_.requests().back();
+  EXPECT_EQ(sent.header("t"), "1700000000123");
+  EXPECT_EQ(sent.header("sign"), expected_sign("tok", "sec", "1700000000123", sent.header("nonce")));
+  ASSERT_THAT(room.invoke("fetch_switchbot_device_status", {{"deviceId", "B2"}}), IsOk());
+  EXPECT_EQ(server_.requests().back().target, "/v1.1/devices/B2/status");
+  EXPECT_EQ(elsewhere.request_count(), 0u);
+
+  server_.fail({.path = "/v1.1/devices", .delay = std::chrono::milliseconds(3000), .times = 1});
+  auto stalled = room.error("fetch_switchbot_devices");
+  EXPECT_THAT(stalled, StartsWith("HTTP Error: "));
+  EXPECT_NE(stalled.find("timed out"), std::string::npos) << stalled;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fake_tuya_cloud.h"
 #include "platform/env/env.h"
 #include "testkit/command_harness.h"
+#include "testkit/http_server.h"
 #include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
@@ -489,6 +490,28 @@ TEST(TuyaClientAlone, ACallWithoutATokenStillUsesALimiterSlot) {
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(issue_device_commands(client, "d", {}).error(), i < 4 ? "No access token available"
                                                                     : "Rate limit exceeded for control API calls");
+}
+
+// The room is built with its settings: it connects to the cloud they name, and
+// the client it keeps goes on asking there, whatever the process environment
+// names; the requests are stamped by the room's clock.
+TEST_F(TuyaCommands, TheRoomConnectsToTheCloudItsSettingsName) {
+  test::HttpServer elsewhere;
+  env::ScopedOverride process{"HALVO_TUYA_BASE_URL", elsewhere.base_url()};
+  const test::FixedSettings settings{{"HALVO_TUYA_BASE_URL", cloud_.base_url()}};
+  test::CommandHarness room{[&](shell::Dispatcher& d) {
+    register_tuya_commands(d, test::outside().with_settings(settings).with_clock(clock_));
+  }};
+  room.app().manage(state_);
+  ASSERT_THAT(room.invoke("tuya_init", {{"config", {{"access_id", "testaccessid"}, {"access_key", "testaccesskey"}}}}),
+              IsOk());
+  EXPECT_EQ(room.invoke("tuya_get_devices"), "[]");
+  EXPECT_EQ(room.invoke("tuya_toggle_device", {{"deviceId", "lamp"}, {"turnOn", true}}), "true");
+  EXPECT_EQ(cloud_.issued().size(), 1u);
+  EXPECT_EQ(cloud_.server.requests_to("/v1.0/token").size(), 1u);
+  EXPECT_EQ(cloud_.server.requests().back().header("t"), "1700000000000");
+  EXPECT_TRUE(cloud_.refusals().empty());
+  EXPECT_EQ(elsewhere.request_count(), 0u);
 }
 
 }  // namespace

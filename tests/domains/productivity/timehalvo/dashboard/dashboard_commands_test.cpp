@@ -424,5 +424,21 @@ TEST_F(DashboardCommands, TheYearStopsAfterElevenPagesAndARefusedRangeEndsTheRow
   EXPECT_EQ(server.request_count(), 3u);
 }
 
+// The room reads the rows where the settings it was built with point, whatever
+// the process environment names.
+TEST_F(DashboardDb, TheRowsComeFromTheServiceTheRoomsSettingsName) {
+  point_at(HttpServer::refused_base_url(), "wrong");
+  const halvo::test::FixedSettings settings{{"SUPABASE_URL", rest_->base_url()}, {"SUPABASE_KEY", rest_->api_key()}};
+  halvo::test::CommandHarness room{[&](shell::Dispatcher& d) {
+    register_dashboard_commands(d, halvo::test::outside().with_settings(settings).with_clock(clock_), cell_);
+  }};
+  save_aspect(31, "Include", true, false, false);
+  add_rows(2, "2025-05-10T08:00:00Z", 900);
+  EXPECT_EQ(room.ok_json("calculate_shortfalls")["worked_today"], 0.5);
+  EXPECT_THAT(room.invoke("calculate_annual_on_track_factor"), IsOk());
+  ASSERT_EQ(seen().size(), 2u);
+  EXPECT_EQ(seen()[0].header("apikey"), rest_->api_key());
+}
+
 }  // namespace
 }  // namespace halvo::dashboard

@@ -60,7 +60,7 @@ Status write_scheme_handler() {
   // Every start would otherwise rewrite it (and wake the desktop's watchers).
   if (auto held = files::read_file_bytes(file); held && *held == entry) return {};
   if (auto w = files::write_file_atomic_detailed(file, entry); !w)
-    return fail("Io(" + std::string(std::strerror(w.error().error)) + ": " + w.error().path.string() + ")");
+    return fail(w.error().kind(), "Io(" + w.error().cause + ": " + w.error().path.string() + ")");
   return {};
 }
 

@@ -34,6 +34,7 @@ enum class ErrorKind : std::uint8_t {
   TimedOut,            // ended at its time limit
   Io,                  // reading or writing a file failed
   InvalidData,         // stored or received data does not read
+  TooLarge,            // above a limit set on its size (a file read, a body received)
   Cancelled,           // called off: by the user or the caller, or skipped after an earlier failure
 };
 
@@ -52,6 +53,7 @@ constexpr std::string_view error_kind_name(ErrorKind kind) {
     case ErrorKind::TimedOut: return "TimedOut";
     case ErrorKind::Io: return "Io";
     case ErrorKind::InvalidData: return "InvalidData";
+    case ErrorKind::TooLarge: return "TooLarge";
     case ErrorKind::Cancelled: return "Cancelled";
   }
   return "Other";

@@ -130,6 +130,7 @@ TEST(ErrorKindName, NamesEveryKind) {
       {ErrorKind::TimedOut, "TimedOut"},
       {ErrorKind::Io, "Io"},
       {ErrorKind::InvalidData, "InvalidData"},
+      {ErrorKind::TooLarge, "TooLarge"},
       {ErrorKind::Cancelled, "Cancelled"},
   };
   for (const auto& [kind, name] : names) EXPECT_EQ(error_kind_name(kind), name);

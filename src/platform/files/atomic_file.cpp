@@ -19,7 +19,7 @@ namespace halvo::files {
 namespace fs = std::filesystem;
 
 std::string WriteFailure::text() const {
-  const char* why = std::strerror(error);
+  const std::string& why = cause.text();
   switch (step) {
     case Step::open:
       if (path == target) return fmt::format("Cannot write {}: {}", text::quoted_start(target.string()), why);
@@ -39,7 +39,7 @@ namespace {
 using Step = WriteFailure::Step;
 
 std::unexpected<WriteFailure> failure(Step step, int error, fs::path path, const fs::path& target) {
-  return std::unexpected(WriteFailure{step, error, std::move(path), target});
+  return std::unexpected(WriteFailure{step, os_error(error), std::move(path), target});
 }
 
 // A fresh name in the target's folder: ".<name>.tmp-<pid>-<n>".
@@ -122,16 +122,16 @@ std::expected<void, WriteFailure> write_new_file_atomic(const fs::path& target, 
 Status copy_file_atomic(const fs::path& source, const fs::path& target) {
   auto opened = RegularFile::open(source);
   if (!opened) {
-    int error = opened.error();
-    if (error == EISDIR || error == kNotRegularFile)
-      return fail(fmt::format("Cannot read {}: not a regular file", text::quoted_start(source.string())));
-    return fail(fmt::format("Cannot read {}: {}", text::quoted_start(source.string()), std::strerror(error)));
+    const Error& error = opened.error();
+    if (error.is(ErrorKind::FailedPrecondition))  // a folder too
+      return fail(error.kind(), fmt::format("Cannot read {}: not a regular file", text::quoted_start(source.string())));
+    return fail(error.kind(), fmt::format("Cannot read {}: {}", text::quoted_start(source.string()), error.text()));
   }
   const int in = opened->fd();
   const struct stat& from = opened->status();
   struct stat to {};
   if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
-    return fail(fmt::format("{} and {} are the same file", text::quoted_start(source.string()),
+    return fail(ErrorKind::InvalidArgument, fmt::format("{} and {} are the same file", text::quoted_start(source.string()),
                             text::quoted_start(target.string())));
   int read_error = 0;
   auto copy = [&](int out) {
@@ -149,15 +149,17 @@ Status copy_file_atomic(const fs::path& source, const fs::path& target) {
     }
   };
   auto copied = replace_file(target, static_cast<fs::perms>(from.st_mode & 07777), copy);
-  if (read_error != 0)
-    return fail(fmt::format("Cannot read {}: {}", text::quoted_start(source.string()), std::strerror(read_error)));
-  if (!copied) return fail(copied.error().text());
+  if (read_error != 0) {
+    Error why = os_error(read_error);
+    return fail(why.kind(), fmt::format("Cannot read {}: {}", text::quoted_start(source.string()), why.text()));
+  }
+  if (!copied) return fail(copied.error());
   return {};
 }
 
 Status write_file_atomic(const fs::path& target, std::string_view bytes, std::optional<fs::perms> mode) {
   auto written = write_file_atomic_detailed(target, bytes, mode);
-  if (!written) return fail(written.error().text());
+  if (!written) return fail(written.error());
   return {};
 }
 

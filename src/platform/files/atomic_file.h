@@ -19,7 +19,10 @@
 
 namespace halvo::files {
 
-// Where a write failed, for callers that word their own error texts.
+// Where a write failed, for callers that word their own error texts: the
+// step (two callers word "create" and "write" apart) and the file that step
+// worked on beside the cause. Passed on as an Error it is text() with the
+// cause's kind.
 struct WriteFailure {
   enum class Step {
     open,    // the target is a folder, or the temporary file could not be created or given its mode
@@ -28,12 +31,19 @@ struct WriteFailure {
     rename,  // putting the temporary file in the target's place
   };
   Step step = Step::open;
-  int error = 0;               // the errno of the failed call
+  // The operating system's text of the failed call ("No space left on
+  // device") and its kind (os_error.h): NotFound for a missing folder,
+  // PermissionDenied for one that may not be written, AlreadyExists for a
+  // name taken (write_new_file_atomic), FailedPrecondition for a folder at
+  // the target, Io for the rest.
+  Error cause;
   std::filesystem::path path;  // the file that call worked on: the temporary file, or the target
   std::filesystem::path target;
 
+  ErrorKind kind() const { return cause.kind(); }
   // "Cannot write /x/a.json: No space left on device" and the like.
   std::string text() const;
+  operator Error() const { return Error(kind(), text()); }  // NOLINT(google-explicit-constructor)
 };
 
 std::expected<void, WriteFailure> write_file_atomic_detailed(const std::filesystem::path& target,
@@ -41,19 +51,19 @@ std::expected<void, WriteFailure> write_file_atomic_detailed(const std::filesyst
                                                              std::optional<std::filesystem::perms> mode = {});
 
 // The same for a file that must not exist yet: the finished file is put in
-// place only when no file of that name is there (otherwise step rename with
-// EEXIST), so two writers never overwrite each other.
+// place only when no file of that name is there (otherwise step rename, kind
+// AlreadyExists), so two writers never overwrite each other.
 std::expected<void, WriteFailure> write_new_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 
-// As above, with the failure as its text.
+// As above, with the failure as its text and kind.
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                          std::optional<std::filesystem::perms> mode = {});
 
 // Copies the regular file `source` onto `target` the same way: streamed into a
 // temporary file beside the target (which gets the source's mode), then
 // renamed over it. A source that cannot be opened or read fails with
-// "Cannot read SOURCE: ..."; the target and the source being one file is
-// refused ("... are the same file").
+// "Cannot read SOURCE: ..." (of the read's kind); the target and the source
+// being one file is refused ("... are the same file", InvalidArgument).
 Status copy_file_atomic(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace halvo::files

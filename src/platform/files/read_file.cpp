@@ -5,16 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 #include "support/result.h"
 #include "support/text/text.h"
 
 namespace halvo::files {
 
-std::expected<RegularFile, int> RegularFile::open_at(int folder, const char* name) {
+Result<RegularFile> RegularFile::open_at(int folder, const char* name) {
   int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(errno);
+  if (fd < 0) return fail(os_error(errno));
   struct stat st {};
   int error = 0;
   if (::fstat(fd, &st) != 0) error = errno;
@@ -22,13 +21,13 @@ std::expected<RegularFile, int> RegularFile::open_at(int folder, const char* nam
   else if (!S_ISREG(st.st_mode)) error = kNotRegularFile;
   if (error != 0) {
     ::close(fd);
-    return std::unexpected(error);
+    return fail(os_error(error));
   }
   return RegularFile(fd, st);
 }
 
-std::expected<RegularFile, int> RegularFile::open(const std::filesystem::path& path) {
-  if (path.native().find('\0') != std::string::npos) return std::unexpected(ENOENT);
+Result<RegularFile> RegularFile::open(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos) return fail(os_error(ENOENT));
   return open_at(AT_FDCWD, path.c_str());
 }
 
@@ -46,8 +45,8 @@ RegularFile::~RegularFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::expected<std::string, int> RegularFile::read_all(std::uint64_t limit) const {
-  if (size() > limit) return std::unexpected(EFBIG);
+Result<std::string> RegularFile::read_all(std::uint64_t limit) const {
+  if (size() > limit) return fail(os_error(EFBIG));
   std::string text;
   // The size is known: the room for it is made once, not doubled as it is read.
   if (size() > 0) text.reserve(static_cast<std::size_t>(size()));
@@ -59,16 +58,16 @@ std::expected<std::string, int> RegularFile::read_all(std::uint64_t limit) const
     ssize_t n = ::read(fd_, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(errno);
+      return fail(os_error(errno));
     }
     if (n == 0) break;
-    if (static_cast<std::uint64_t>(n) > room) return std::unexpected(EFBIG);
+    if (static_cast<std::uint64_t>(n) > room) return fail(os_error(EFBIG));
     text.append(buf, static_cast<std::size_t>(n));
   }
   return text;
 }
 
-std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path, std::uint64_t limit) {
+Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint64_t limit) {
   auto file = RegularFile::open(path);
   HALVO_TRY(file);
   return file->read_all(limit);
@@ -76,14 +75,9 @@ std::expected<std::string, int> read_file_bytes(const std::filesystem::path& pat
 
 Result<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t limit) {
   auto bytes = read_file_bytes(path, limit);
-  if (!bytes) return fail(os_error_text(bytes.error()));
+  HALVO_TRY(bytes);
   if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return std::move(*bytes);
-}
-
-std::string os_error_text(int error) {
-  if (error == kNotRegularFile) return "not a regular file";
-  return std::generic_category().message(error);
 }
 
 }  // namespace halvo::files

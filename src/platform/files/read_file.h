@@ -1,30 +1,27 @@
 #pragma once
-// Reading a file into memory. A failure carries the errno of the call that
-// failed (ENOENT for a missing file, EISDIR for a folder, ...), so that
-// callers word their own error texts.
+// Reading a file into memory. A failure is the operating system's text of the
+// call that failed, with its kind (os_error.h: NotFound for a missing file,
+// FailedPrecondition for a folder, ...), so that callers word their own error
+// texts around it and decide on the kind.
 //
 // Only a regular file is read, whatever the path names: the path is opened
 // without waiting (O_NONBLOCK, so a FIFO without a writer does not hold the
 // open; O_NOCTTY), and the opened descriptor, not the path, is checked, so the
 // file checked is the file read. A folder fails with EISDIR; anything else
 // that is not a regular file (a FIFO, a device, a socket) with
-// kNotRegularFile. A path holding NUL would name a shorter path: it names
-// nothing (ENOENT). Symbolic links are followed: confining a path is the
+// kNotRegularFile ("not a regular file"; both FailedPrecondition). A path holding NUL would name a shorter path: it names
+// nothing (ENOENT, NotFound). Symbolic links are followed: confining a path is the
 // caller's step (paths::resolve_confined), done before the read.
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <string>
 
+#include "platform/files/os_error.h"
 #include "support/result.h"
 
 namespace halvo::files {
-
-// The failure of a path that names something other than a regular file or a
-// folder; os_error_text words it "not a regular file".
-inline constexpr int kNotRegularFile = -1;
 
 inline constexpr std::uint64_t kNoLimit = UINT64_MAX;
 
@@ -32,9 +29,9 @@ inline constexpr std::uint64_t kNoLimit = UINT64_MAX;
 // the object.
 class RegularFile {
  public:
-  static std::expected<RegularFile, int> open(const std::filesystem::path& path);
+  static Result<RegularFile> open(const std::filesystem::path& path);
   // `name` below the open folder `folder` (or AT_FDCWD); `name` ends in NUL.
-  static std::expected<RegularFile, int> open_at(int folder, const char* name);
+  static Result<RegularFile> open_at(int folder, const char* name);
 
   RegularFile(RegularFile&& other) noexcept : fd_(other.fd_), status_(other.status_) { other.fd_ = -1; }
   RegularFile& operator=(RegularFile&& other) noexcept;
@@ -48,10 +45,10 @@ class RegularFile {
   std::uint64_t size() const { return static_cast<std::uint64_t>(status_.st_size); }
 
   // Everything from the current position to the end, at most `limit` bytes:
-  // a file whose size is above the limit fails with EFBIG before a byte is
+  // a file whose size is above the limit fails with EFBIG (TooLarge) before a byte is
   // read, and so does one that grows past it while it is read. A file that
   // tells no size ahead (a /proc file says 0) is read to its end.
-  std::expected<std::string, int> read_all(std::uint64_t limit = kNoLimit) const;
+  Result<std::string> read_all(std::uint64_t limit = kNoLimit) const;
 
  private:
   RegularFile(int fd, const struct stat& status) : fd_(fd), status_(status) {}
@@ -59,16 +56,12 @@ class RegularFile {
   struct stat status_ {};
 };
 
-// The whole regular file at `path`, at most `limit` bytes (EFBIG beyond).
-std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path, std::uint64_t limit = kNoLimit);
+// The whole regular file at `path`, at most `limit` bytes (EFBIG, TooLarge, beyond).
+Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint64_t limit = kNoLimit);
 
 // The whole file as UTF-8 text. Fails with the operating system's text
 // ("No such file or directory"), "not a regular file", or "stream did not
 // contain valid UTF-8".
 Result<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t limit = kNoLimit);
-
-// The operating system's text for an errno value ("No such file or
-// directory"); "not a regular file" for kNotRegularFile.
-std::string os_error_text(int error);
 
 }  // namespace halvo::files

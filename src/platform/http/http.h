@@ -80,6 +80,12 @@ std::string_view canonical_reason(int status);
 // Code, a blank and the reason phrase, or "<unknown status code>".
 std::string status_text(int status);
 
+// The kind of a failure status, for callers that decide on it: 400 and 422
+// InvalidArgument, 401 and 403 PermissionDenied, 404 and 410 NotFound, 409
+// AlreadyExists, 412 FailedPrecondition, 413 TooLarge, 408 and 504 TimedOut,
+// 429 and the other 5xx Unavailable; any other Other.
+ErrorKind status_error_kind(int status);
+
 // "error decoding response body: " + cause.
 std::string decode_error_text(std::string_view cause);
 

@@ -82,6 +82,24 @@ std::string status_text(int status) {
 
 std::string Response::status_text() const { return http::status_text(status); }
 
+ErrorKind status_error_kind(int status) {
+  switch (status) {
+    case 400:
+    case 422: return ErrorKind::InvalidArgument;
+    case 401:
+    case 403: return ErrorKind::PermissionDenied;
+    case 404:
+    case 410: return ErrorKind::NotFound;
+    case 409: return ErrorKind::AlreadyExists;
+    case 412: return ErrorKind::FailedPrecondition;
+    case 413: return ErrorKind::TooLarge;
+    case 408:
+    case 504: return ErrorKind::TimedOut;
+    case 429: return ErrorKind::Unavailable;
+    default: return status >= 500 && status <= 599 ? ErrorKind::Unavailable : ErrorKind::Other;
+  }
+}
+
 std::string decode_error_text(std::string_view cause) { return fmt::format("error decoding response body: {}", cause); }
 
 }  // namespace halvo::http

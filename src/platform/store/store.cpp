@@ -36,8 +36,8 @@ std::string json_message(const json::Value::exception& e) {
 Result<json::Value> read_file(const fs::path& path) {
   auto bytes = files::read_file_bytes(path);
   if (!bytes) {
-    if (bytes.error() == ENOENT) return json::Value::object();
-    return fail(io_error(bytes.error(), path));
+    if (bytes.error().is(ErrorKind::NotFound)) return json::Value::object();
+    return fail(bytes.error().kind(), fmt::format("Io({}: {})", bytes.error().text(), path.string()));
   }
   const std::string& text = *bytes;
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return json::Value::object();
@@ -55,7 +55,7 @@ Status write_atomically(const fs::path& path, std::string_view data) {
   if (auto ok = paths::ensure_private_dir(path.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
   auto written = files::write_file_atomic_detailed(path, data, fs::perms::owner_read | fs::perms::owner_write);
   // Which step failed on the store file, not the temporary file's name.
-  if (!written) return fail(fmt::format("Io({})", written.error().text()));
+  if (!written) return fail(written.error().kind(), fmt::format("Io({})", written.error().text()));
   return {};
 }
 

@@ -65,7 +65,13 @@ void ask_total(http::Request& request) {
   request.header("Prefer", "count=exact");
 }
 
-PageError stopped(std::string text) { return PageError{PageError::Kind::no_progress, std::move(text), std::nullopt}; }
+PageError stopped(std::string text) { return PageError{Error(ErrorKind::InvalidData, std::move(text)), std::nullopt}; }
+
+// No answer: the service was not reached, or not in time.
+PageError unanswered(Error error) {
+  if (!error.is(ErrorKind::TimedOut)) error = Error(ErrorKind::Unavailable, error.text());
+  return PageError{std::move(error), std::nullopt};
+}
 
 }  // namespace
 
@@ -101,11 +107,12 @@ std::expected<PagedRead, PageError> read_pages(const RestClient& client, const P
     http::Request page_request = request(start, last);
     if (page == 0) ask_total(page_request);
     auto response = client.send(page_request);
-    if (!response) return std::unexpected(PageError{PageError::Kind::transport, response.error(), std::nullopt});
+    if (!response) return std::unexpected(unanswered(std::move(response).error()));
     // Past the last row the service may answer that the range cannot be served.
     if (start > 0 && response->status == 416) break;
     if (!response->success()) {
-      return std::unexpected(PageError{PageError::Kind::status, {}, std::move(*response)});
+      Error refused(http::status_error_kind(response->status), response->status_text());
+      return std::unexpected(PageError{std::move(refused), std::move(*response)});
     }
     std::string body = response->text();
     auto rows = json::parse(body);
@@ -116,7 +123,7 @@ std::expected<PagedRead, PageError> read_pages(const RestClient& client, const P
         break;
       }
       std::string why = rows ? "expected an array of rows, got " + json::describe(*rows) : rows.error();
-      return std::unexpected(PageError{PageError::Kind::not_rows, std::move(why), std::move(*response)});
+      return std::unexpected(PageError{Error(ErrorKind::InvalidData, std::move(why)), std::move(*response)});
     }
     const auto count = static_cast<long>(rows->size());
     if (count == 0) {

@@ -14,7 +14,7 @@
 // error: a list is never handed on as whole when rows may be missing.
 //
 //   auto read = rest::read_pages(client, rest::ranged_get(client, path), {.page_size = 1000});
-//   if (!read) ... read.error().kind / .text / .response
+//   if (!read) ... read.error().kind() / .text() / .response
 //   read->rows_text()   // the rows of every page as one JSON array text
 #include <functional>
 #include <optional>
@@ -38,16 +38,28 @@ struct PagedRead {
   std::string rows_text() const;
 };
 
+// A read that ended without the whole list: what went wrong, and the
+// service's answer where the callers word their texts from it.
+//   no answer: the HTTP client's error, Unavailable (TimedOut when the
+//     client says so); no response
+//   a status outside 200..299: of the status's kind (http::status_error_kind:
+//     404 NotFound, 401 PermissionDenied, 503 Unavailable ...), its text the
+//     status line; `response` holds it
+//   a later page that was no JSON array: InvalidData, the text says what it
+//     was; `response` holds it
+//   the service did not page as asked: InvalidData, the text says how; no response
+// Passed on as an Error it is `error`.
 struct PageError {
-  enum class Kind {
-    transport,    // no answer: `text` is the HTTP client's error
-    status,       // a status outside 200..299: `response` holds it
-    not_rows,     // a later page was no JSON array: `text` says what it was, `response` holds it
-    no_progress,  // the service did not page as asked: `text` says how
-  };
-  Kind kind;
-  std::string text;
+  Error error;
   std::optional<http::Response> response;
+
+  ErrorKind kind() const { return error.kind(); }
+  const std::string& text() const { return error.text(); }
+  // The service answered with a status outside 200..299 (`response`).
+  bool failed_status() const { return response && !response->success(); }
+  // A later page came with a success status but held no rows (`response`).
+  bool not_rows() const { return response && response->success(); }
+  operator Error() const { return error; }  // NOLINT(google-explicit-constructor)
 };
 
 // The request of the page of rows first..last.

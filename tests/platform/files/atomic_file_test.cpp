@@ -12,6 +12,7 @@
 
 #include "platform/paths/scratch.h"
 #include "testkit/fifo.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::files {
 namespace {
@@ -55,7 +56,8 @@ TEST(AtomicFile, ANewFileNeverReplacesOneOfTheSameName) {
   ASSERT_TRUE(write_new_file_atomic(file, "first"));
   auto again = write_new_file_atomic(file, "second");
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().error, EEXIST);
+  EXPECT_EQ(again.error().kind(), ErrorKind::AlreadyExists);
+  EXPECT_EQ(again.error().cause, "File exists");
   EXPECT_EQ(Scratch::read(file), "first");
   EXPECT_EQ(entries_in(s.path()), 1u);  // the temporary file is gone
 }
@@ -91,7 +93,7 @@ TEST(AtomicFile, FailuresNameTheStepAndKeepTheOldFile) {
     auto refused = write_file_atomic_detailed(s / name, "x");
     ASSERT_FALSE(refused.has_value()) << name;
     EXPECT_EQ(refused.error().step, WriteFailure::Step::open);
-    EXPECT_EQ(refused.error().error, EISDIR);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::FailedPrecondition);
     EXPECT_EQ(refused.error().path, s / name);
     EXPECT_EQ(refused.error().text(), "Cannot write " + (s / name).string() + ": Is a directory");
   }
@@ -100,19 +102,22 @@ TEST(AtomicFile, FailuresNameTheStepAndKeepTheOldFile) {
 
   // No folder to hold the temporary file.
   auto missing = write_file_atomic(s / "none/a.json", "x");
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(),
-            "Cannot create a temporary file beside " + (s / "none/a.json").string() + ": No such file or directory");
+  EXPECT_THAT(missing, HasError(ErrorKind::NotFound, "Cannot create a temporary file beside " +
+                                                        (s / "none/a.json").string() + ": No such file or directory"));
 
   // A read-only folder: the old file stays as it was (root writes anyway).
   fs::path file = s.write("ro/a.json", "old");
   if (::geteuid() != 0) {
     ::chmod((s / "ro").c_str(), 0555);
     auto denied = write_file_atomic_detailed(file, "new");
+    auto refused = write_file_atomic(file, "new");
     ::chmod((s / "ro").c_str(), 0755);
+    EXPECT_THAT(refused, HasError(ErrorKind::PermissionDenied,
+                                  "Cannot create a temporary file beside " + file.string() + ": Permission denied"));
     ASSERT_FALSE(denied.has_value());
     EXPECT_EQ(denied.error().step, WriteFailure::Step::open);
-    EXPECT_EQ(denied.error().error, EACCES);
+    EXPECT_EQ(denied.error().kind(), ErrorKind::PermissionDenied);
+    EXPECT_EQ(denied.error().cause, "Permission denied");
     EXPECT_EQ(Scratch::read(file), "old");
     EXPECT_EQ(entries_in(s / "ro"), 1u);
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/paths/scratch.h"
+#include "testkit/result_matchers.h"
 #include "testkit/fifo.h"
 
 namespace halvo::files {
@@ -19,8 +20,8 @@ using platform_test::Scratch;
 TEST(ReadTextFile, TextOrTheReason) {
   Scratch s;
   EXPECT_EQ(*read_text_file(s.write("a.txt", "héllo\n")), "héllo\n");
-  EXPECT_EQ(read_text_file(s / "missing").error(), "No such file or directory");
-  EXPECT_EQ(read_text_file(s.path()).error(), "Is a directory");
+  EXPECT_THAT(read_text_file(s / "missing"), HasError(ErrorKind::NotFound, "No such file or directory"));
+  EXPECT_THAT(read_text_file(s.path()), HasError(ErrorKind::FailedPrecondition, "Is a directory"));
   EXPECT_EQ(read_text_file(s.write("b.bin", "a\xff")).error(), "stream did not contain valid UTF-8");
 }
 
@@ -45,34 +46,35 @@ TEST(ReadFileBytes, OnlyRegularFilesAndOnlyUpToTheLimit) {
   test::make_fifo(s / "pipe.png");
   auto piped = test::answer_before_writer(s / "pipe.png", [&] { return read_file_bytes(s / "pipe.png"); });
   ASSERT_TRUE(piped) << "the read waited for a writer";
-  EXPECT_EQ(piped->error(), kNotRegularFile);
+  EXPECT_THAT(*piped, HasError(ErrorKind::FailedPrecondition, "not a regular file"));
   EXPECT_EQ(os_error_text(kNotRegularFile), "not a regular file");
   EXPECT_EQ(read_text_file(s / "pipe.png").error(), "not a regular file");
 
   std::filesystem::create_symlink("/dev/zero", s / "zero.png");
-  EXPECT_EQ(read_file_bytes(s / "zero.png").error(), kNotRegularFile);
-  EXPECT_EQ(read_file_bytes("/dev/null").error(), kNotRegularFile);
-  EXPECT_EQ(read_file_bytes(s.path()).error(), EISDIR);
-  EXPECT_EQ(read_file_bytes(s.write("a.txt", "abc").string() + std::string(1, '\0') + "x").error(), ENOENT);
+  EXPECT_THAT(read_file_bytes(s / "zero.png"), HasError(ErrorKind::FailedPrecondition, "not a regular file"));
+  EXPECT_THAT(read_file_bytes("/dev/null"), HasError(ErrorKind::FailedPrecondition, "not a regular file"));
+  EXPECT_THAT(read_file_bytes(s.path()), HasError(ErrorKind::FailedPrecondition, "Is a directory"));
+  EXPECT_THAT(read_file_bytes(s.write("a.txt", "abc").string() + std::string(1, '\0') + "x"),
+              HasError(ErrorKind::NotFound, "No such file or directory"));
 
   const auto sparse = s / "sparse.bin";
   int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
   ::close(fd);
-  EXPECT_EQ(read_file_bytes(sparse, 16u << 20).error(), EFBIG);
+  EXPECT_THAT(read_file_bytes(sparse, 16u << 20), HasError(ErrorKind::TooLarge, "File too large"));
   EXPECT_EQ(read_text_file(sparse, 16u << 20).error(), "File too large");
 
   EXPECT_EQ(*read_file_bytes(s / "a.txt", 3), "abc");
-  EXPECT_EQ(read_file_bytes(s / "a.txt", 2).error(), EFBIG);
-  EXPECT_EQ(read_file_bytes("/proc/self/status", 10).error(), EFBIG);
+  EXPECT_THAT(read_file_bytes(s / "a.txt", 2), HasErrorKind(ErrorKind::TooLarge));
+  EXPECT_THAT(read_file_bytes("/proc/self/status", 10), HasErrorKind(ErrorKind::TooLarge));
 
   // The opened file is the file checked: its size and kind come from the descriptor.
   auto opened = RegularFile::open(s / "a.txt");
   ASSERT_THAT(opened, IsOk());
   EXPECT_EQ(opened->size(), 3u);
   EXPECT_EQ(*opened->read_all(), "abc");
-  EXPECT_EQ(RegularFile::open(s / "zero.png").error(), kNotRegularFile);
+  EXPECT_THAT(RegularFile::open(s / "zero.png"), HasError(ErrorKind::FailedPrecondition, "not a regular file"));
 }
 
 }  // namespace

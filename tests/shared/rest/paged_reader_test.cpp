@@ -7,6 +7,7 @@
 #include "support/json/value.h"
 #include "testkit/http_server.h"
 #include "testkit/paged_listing.h"
+#include "testkit/result_matchers.h"
 
 namespace halvo::rest {
 namespace {
@@ -73,7 +74,7 @@ TEST(PagedReader, StopsAtTheTotalAShortPageOrTheEnd) {
     HttpServer server;
     serve(server, c.total, 100, c.total_in_header);
     auto read = read_all(server, 2);
-    ASSERT_THAT(read, IsOk()) << read.error().text;
+    ASSERT_THAT(read, IsOk()) << read.error().text();
     EXPECT_EQ(server.request_count(), c.requests) << c.total;
     const Json rows = Json::parse(read->rows_text());
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.total));
@@ -94,9 +95,10 @@ TEST(PagedReader, ServiceThatIgnoresRangeEndsWithAnError) {
     });
     auto read = read_all(server, 2);
     ASSERT_FALSE(read) << c.name;
-    EXPECT_EQ(read.error().kind, PageError::Kind::no_progress) << c.name;
-    EXPECT_NE(read.error().text.find("asked for rows 2-3"), std::string::npos) << read.error().text;
-    EXPECT_NE(read.error().text.find("Range ignored"), std::string::npos) << read.error().text;
+    EXPECT_THAT(read, HasErrorKind(ErrorKind::InvalidData)) << c.name;
+    EXPECT_FALSE(read.error().response) << c.name;
+    EXPECT_NE(read.error().text().find("asked for rows 2-3"), std::string::npos) << read.error().text();
+    EXPECT_NE(read.error().text().find("Range ignored"), std::string::npos) << read.error().text();
     EXPECT_EQ(server.request_count(), 2u) << c.name;
   }
 }
@@ -111,14 +113,14 @@ TEST(PagedReader, RangeNotSatisfiablePastTheFirstPageEndsTheRead) {
     reply.body = R"([{"id":0},{"id":1}])";
   });
   auto read = read_all(server, 2);
-  ASSERT_THAT(read, IsOk()) << read.error().text;
+  ASSERT_THAT(read, IsOk()) << read.error().text();
   EXPECT_EQ(read->rows_text(), R"([{"id":0},{"id":1}])");
   EXPECT_EQ(server.request_count(), 2u);
 
   server.on("GET", "/rest/v1/t", 416, "{}");
   auto first = read_all(server, 2);
   ASSERT_FALSE(first) << "416 on the first page is an error";
-  EXPECT_EQ(first.error().kind, PageError::Kind::status);
+  EXPECT_TRUE(first.error().failed_status());
   EXPECT_EQ(first.error().response->status, 416);
 }
 
@@ -144,7 +146,7 @@ TEST(PagedReader, ReadsPastAServiceCapToTheEndTheServiceMarks) {
     HttpServer server;
     server.on("GET", "/rest/v1/t", paged_listing(numbered_rows(c.total), c.rules));
     auto read = read_all(server, 1000);
-    ASSERT_TRUE(read) << c.name << ": " << read.error().text;
+    ASSERT_TRUE(read) << c.name << ": " << read.error().text();
     const Json rows = Json::parse(read->rows_text());
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.total)) << c.name;
     for (long i = 0; i < c.total; ++i) ASSERT_EQ(rows[i]["id"], i) << c.name;
@@ -175,7 +177,7 @@ TEST(PagedReader, TheTotalAskedWithTheFirstPageEndsTheRead) {
     HttpServer server;
     server.on("GET", "/rest/v1/t", paged_listing(numbered_rows(c.total), c.rules));
     auto read = read_all(server, 1000);
-    ASSERT_TRUE(read) << c.name << ": " << read.error().text;
+    ASSERT_TRUE(read) << c.name << ": " << read.error().text();
     const Json rows = Json::parse(read->rows_text());
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.total)) << c.name;
     for (long i = 0; i < c.total; ++i) ASSERT_EQ(rows[i]["id"], i) << c.name;
@@ -215,8 +217,9 @@ TEST(PagedReader, AnAnswerOutsideTheDocumentedPagingIsAnError) {
     server.on("GET", "/rest/v1/t", c.handler);
     auto read = read_all(server, 1000);
     ASSERT_FALSE(read) << c.name;
-    EXPECT_EQ(read.error().kind, PageError::Kind::no_progress) << c.name;
-    EXPECT_EQ(read.error().text, c.error) << c.name;
+    EXPECT_THAT(read, HasErrorKind(ErrorKind::InvalidData)) << c.name;
+    EXPECT_FALSE(read.error().response) << c.name;
+    EXPECT_EQ(read.error().text(), c.error) << c.name;
   }
 }
 
@@ -226,7 +229,7 @@ TEST(PagedReader, AlikePagesOfANamedRangeAreRows) {
   HttpServer server;
   server.on("GET", "/rest/v1/t", paged_listing(rows, {.cap = 500}));
   auto read = read_all(server, 1000);
-  ASSERT_TRUE(read) << read.error().text;
+  ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(read->rows, 1200);
 }
 
@@ -241,9 +244,44 @@ TEST(PagedReader, ALaterPageThatIsNoListKeepsItsAnswer) {
   });
   auto read = read_all(server, 2);
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().kind, PageError::Kind::not_rows);
+  EXPECT_THAT(read, HasErrorKind(ErrorKind::InvalidData));
+  EXPECT_TRUE(read.error().not_rows());
   ASSERT_TRUE(read.error().response);
   EXPECT_EQ(read.error().response->text(), R"({"oops":1})");
+}
+
+// A failure status says its kind, so that a caller tells a listing that is not
+// there from one the service refused or could not serve; the answer is kept
+// for the caller's text. No answer at all is Unavailable, with no response.
+TEST(PagedReader, AFailureStatusSaysItsKindAndKeepsTheAnswer) {
+  struct Case {
+    int status;
+    ErrorKind kind;
+    std::string text;
+  } cases[] = {
+      {404, ErrorKind::NotFound, "404 Not Found"},
+      {401, ErrorKind::PermissionDenied, "401 Unauthorized"},
+      {400, ErrorKind::InvalidArgument, "400 Bad Request"},
+      {500, ErrorKind::Unavailable, "500 Internal Server Error"},
+      {503, ErrorKind::Unavailable, "503 Service Unavailable"},
+  };
+  for (const auto& c : cases) {
+    HttpServer server;
+    server.on("GET", "/rest/v1/t", c.status, R"({"message":"no"})");
+    auto read = read_all(server, 2);
+    ASSERT_FALSE(read) << c.status;
+    EXPECT_THAT(read, HasErrorKind(c.kind)) << c.status;
+    EXPECT_EQ(read.error().text(), c.text);
+    ASSERT_TRUE(read.error().failed_status()) << c.status;
+    EXPECT_EQ(read.error().response->text(), R"({"message":"no"})");
+  }
+
+  RestClient client(HttpServer::refused_base_url() + "/rest/v1", "k");
+  auto unreached = read_pages(client, ranged_get(client, "/t"), 2);
+  EXPECT_THAT(unreached, HasErrorKind(ErrorKind::Unavailable));
+  ASSERT_FALSE(unreached);
+  EXPECT_FALSE(unreached.error().response);
+  EXPECT_FALSE(unreached.error().text().empty());
 }
 
 TEST(PagedReader, ALastOffsetEndsTheReadWithTheRowsSoFar) {
@@ -251,7 +289,7 @@ TEST(PagedReader, ALastOffsetEndsTheReadWithTheRowsSoFar) {
   server.on("GET", "/rest/v1/t", paged_listing(numbered_rows(5000), {.cap = 500}));
   RestClient client(server.base_url() + "/rest/v1", "k");
   auto read = read_pages(client, ranged_get(client, "/t"), PageLimits{.page_size = 1000, .last_offset = 1000});
-  ASSERT_TRUE(read) << read.error().text;
+  ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(read->rows, 1500);
   EXPECT_EQ(ranges_asked(server), (std::vector<std::string>{"0-999", "500-1499", "1000-1999"}));
 }

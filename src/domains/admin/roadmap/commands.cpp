@@ -50,17 +50,14 @@ Result<std::vector<json::Value>> rows_of(std::string_view body) {
 Result<std::vector<json::Value>> fetched_rows(const rest::RestClient& rest, std::string path) {
   auto read = rest::read_pages(rest, rest::ranged_get(rest, std::move(path)), kPageRows);
   if (!read) {
-    auto& e = read.error();
-    switch (e.kind) {
-      case rest::PageError::Kind::transport: return fail(std::string(kSendFailed) + e.text);
-      case rest::PageError::Kind::status:
-        return fail(std::string(kFetchFailed) + text::quoted_start(e.response->text()));
-      case rest::PageError::Kind::not_rows: {
-        auto page = rows_of(e.response->text());
-        return fail(page ? "JSON-Parse-Fehler: " + e.text : page.error());
-      }
-      case rest::PageError::Kind::no_progress: return fail(std::string(kFetchFailed) + e.text);
+    const auto& e = read.error();
+    if (e.failed_status()) return fail(e.kind(), std::string(kFetchFailed) + text::quoted_start(e.response->text()));
+    if (e.not_rows()) {
+      auto page = rows_of(e.response->text());
+      return fail(e.kind(), page ? "JSON-Parse-Fehler: " + e.text() : page.error());
     }
+    if (e.kind() == ErrorKind::InvalidData) return fail(e.kind(), std::string(kFetchFailed) + e.text());
+    return fail(e.kind(), std::string(kSendFailed) + e.text());
   }
   return rows_of(read->rows_text());
 }

@@ -43,7 +43,7 @@ std::vector<FileAnalysis> worst_files(const std::vector<FileAnalysis>& records) 
 }
 
 template <class T>
-Result<std::string> answer(DensityResult<T> r) {
+Result<std::string> answer(Result<T> r) {
   if (!r) return fail(rejection_text(r.error()));
   return shell::answer(*r);
 }
@@ -59,7 +59,7 @@ std::size_t answer_room(const DirectoryAnalysisResult& r) {
 
 // A large tree's answer is megabytes: its room is taken once and the text
 // written into it.
-Result<std::string> directory_answer(DensityResult<DirectoryAnalysisResult> r) {
+Result<std::string> directory_answer(Result<DirectoryAnalysisResult> r) {
   if (!r) return fail(rejection_text(r.error()));
   std::string out;
   out.reserve(answer_room(*r));
@@ -67,7 +67,7 @@ Result<std::string> directory_answer(DensityResult<DirectoryAnalysisResult> r) {
   return out;
 }
 
-DensityResult<AnalysisResult> analyze_files(const AnalysisRequest& request) {
+Result<AnalysisResult> analyze_files(const AnalysisRequest& request) {
   HALVO_TRY(validate_analysis_request(request));
   auto start = now_seconds();
   AnalysisResult result;
@@ -79,7 +79,7 @@ DensityResult<AnalysisResult> analyze_files(const AnalysisRequest& request) {
   return result;
 }
 
-DensityResult<DirectoryAnalysisResult> analyze_dirs(const DirectoryAnalysisRequest& request) {
+Result<DirectoryAnalysisResult> analyze_dirs(const DirectoryAnalysisRequest& request) {
   auto paths = walk_comment_density_roots(request);
   HALVO_TRY(paths);
   if (paths->empty()) return invalid_input("No files matched the provided patterns");

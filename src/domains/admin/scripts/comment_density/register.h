@@ -1,8 +1,8 @@
 #pragma once
 // The comment-density commands: the analyses of files and folders, the
 // default configuration, the supported file types, the export of a result
-// and the project root. Failures are answered as the JSON form of
-// AnalysisError.
+// and the project root. Failures are answered in the JSON form that
+// models/analysis_error.h describes.
 #include "platform/shell/dispatcher.h"
 
 namespace halvo::comment_density {

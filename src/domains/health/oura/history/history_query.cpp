@@ -24,16 +24,13 @@ std::string history_query_url(std::string_view base, const HistoryQuery& q) {
 std::expected<HistoryRows, HistoryFailure> read_history(const rest::RestClient& rest, const HistoryQuery& query) {
   auto read = rest::read_pages(rest, rest::ranged_get(rest, history_query_path(query)), kPageRows);
   if (!read) {
-    auto& e = read.error();
-    switch (e.kind) {
-      case rest::PageError::Kind::transport:
-        return std::unexpected(HistoryFailure{HistoryFailure::Kind::transport, e.text, {}, {}});
-      case rest::PageError::Kind::status:
-        return std::unexpected(HistoryFailure{HistoryFailure::Kind::status, {}, e.response->status_text(),
-                                              e.response->text()});
-      default:
-        return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows, e.text, {}, {}});
-    }
+    const auto& e = read.error();
+    if (e.failed_status())
+      return std::unexpected(
+          HistoryFailure{HistoryFailure::Kind::status, {}, e.response->status_text(), e.response->text()});
+    if (e.kind() == ErrorKind::InvalidData)  // a page without rows, or no paging as asked
+      return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows, e.text(), {}, {}});
+    return std::unexpected(HistoryFailure{HistoryFailure::Kind::transport, e.text(), {}, {}});
   }
   auto rows = json::parse(read->rows_text());
   if (!rows) return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows, rows.error(), {}, {}});

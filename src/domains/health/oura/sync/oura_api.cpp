@@ -139,14 +139,9 @@ Result<std::string> oura_data_rows_text(const rest::RestClient& rest, std::strin
   auto read = rest::read_pages(rest, rest::ranged_get(rest, std::string(kOuraDataPath) + std::string(query)),
                                kOuraDataPageRows);
   if (read) return read->rows_text();
-  auto& e = read.error();
-  switch (e.kind) {
-    case rest::PageError::Kind::status:
-    case rest::PageError::Kind::not_rows: return e.response->body;
-    case rest::PageError::Kind::transport:
-    case rest::PageError::Kind::no_progress: break;
-  }
-  return fail(std::move(e.text));
+  const auto& e = read.error();
+  if (e.response) return e.response->body;  // a failure status, or a page without rows: as the service sent it
+  return fail(e.error);
 }
 
 }  // namespace halvo::oura

@@ -66,7 +66,7 @@ Result<std::optional<std::string>> SecureStorageClient::load(std::string_view ke
   const auto path = file(key);
   if (!path_exists(path)) return std::optional<std::string>{};
   auto bytes = files::read_file_bytes(path);
-  if (!bytes) return fail("Failed to read from secure storage: " + files::os_error_text(bytes.error()));
+  if (!bytes) return fail(bytes.error().kind(), "Failed to read from secure storage: " + bytes.error());
   auto text = decrypt_stored_value(*bytes, scramble_key(*settings_));
   HALVO_TRY(std::move(text));
   return std::optional<std::string>(std::move(*text));

@@ -37,15 +37,12 @@ Result<std::string> read_all_rows(const SupabaseClient& client, std::string path
                                   bool with_body) {
   auto read = rest::read_pages(client.rest, rest::ranged_get(client.rest, std::move(path_and_query)), kPageRows);
   if (read) return read->rows_text();
-  auto& e = read.error();
-  switch (e.kind) {
-    case rest::PageError::Kind::transport: break;
-    case rest::PageError::Kind::status:
-      return fail(with_body ? status_body_failure(context, *e.response) : status_failure(context, *e.response));
-    case rest::PageError::Kind::not_rows: return e.response->text();
-    case rest::PageError::Kind::no_progress: return fail(std::string(context) + e.text);
-  }
-  return fail(std::move(e.text));
+  const auto& e = read.error();
+  if (e.failed_status())
+    return fail(e.kind(), with_body ? status_body_failure(context, *e.response) : status_failure(context, *e.response));
+  if (e.not_rows()) return e.response->text();
+  if (e.kind() == ErrorKind::InvalidData) return fail(e.kind(), std::string(context) + e.text());
+  return fail(e.error);
 }
 
 }  // namespace halvo::lumen_day

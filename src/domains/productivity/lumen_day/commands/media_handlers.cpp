@@ -136,8 +136,8 @@ Result<std::string> upload_visualization(shell::Managed<SupabaseClient> client, 
   HALVO_TRY(check_image_upload(file->size, *mime));
   // Only a regular file is read, and not beyond the limit should it grow meanwhile.
   auto content = files::read_file_bytes(file->path, kMaxImageBytes);
-  if (!content && content.error() == EFBIG) return fail(check_image_upload(kMaxImageBytes + 1, *mime).error());
-  if (!content) return fail("Failed to read file: " + files::os_error_text(content.error()));
+  if (!content && content.error().is(ErrorKind::TooLarge)) return fail(check_image_upload(kMaxImageBytes + 1, *mime).error());
+  if (!content) return fail(content.error().kind(), "Failed to read file: " + content.error());
   HALVO_TRY(check_image_upload(content->size(), *mime));
   if (auto sent = upload_visualization_file(*client, file->name, std::move(*content), *mime); !sent)
     return fail(sent.error());

@@ -30,20 +30,18 @@ Result<std::vector<time_tracking::Activity>> fetch_activity_pages(const rest::Re
   auto read = rest::read_pages(client, rest::ranged_get(client, std::string(path_and_query)),
                                rest::PageLimits{.page_size = rules.page_size, .last_offset = rules.max_offset});
   if (!read) {
-    auto& e = read.error();
-    switch (e.kind) {
-      case rest::PageError::Kind::transport: return fail("Fehler bei der Anfrage: " + e.text);
-      case rest::PageError::Kind::status: {
-        std::string why = "Fehlerhafte Antwort von Supabase: " + e.response->status_text();
-        if (rules.status_with_body) why += " - " + text::quoted_start(e.response->text());
-        return fail(std::move(why));
-      }
-      case rest::PageError::Kind::not_rows: {
-        auto page = time_tracking::read_activity_list(e.response->text());
-        return fail("Fehler beim Parsen der Aktivitäten: " + (page ? e.text : page.error()));
-      }
-      case rest::PageError::Kind::no_progress: return fail("Fehlerhafte Antwort von Supabase: " + e.text);
+    const auto& e = read.error();
+    if (e.failed_status()) {
+      std::string why = "Fehlerhafte Antwort von Supabase: " + e.response->status_text();
+      if (rules.status_with_body) why += " - " + text::quoted_start(e.response->text());
+      return fail(e.kind(), std::move(why));
     }
+    if (e.not_rows()) {
+      auto page = time_tracking::read_activity_list(e.response->text());
+      return fail(e.kind(), "Fehler beim Parsen der Aktivitäten: " + (page ? e.text() : page.error()));
+    }
+    if (e.kind() == ErrorKind::InvalidData) return fail(e.kind(), "Fehlerhafte Antwort von Supabase: " + e.text());
+    return fail(e.kind(), "Fehler bei der Anfrage: " + e.text());
   }
   if (read->not_rows) {
     auto page = time_tracking::read_activity_list(*read->not_rows);

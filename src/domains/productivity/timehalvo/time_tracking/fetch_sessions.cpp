@@ -23,21 +23,15 @@ Result<std::string> fetch_tracking_sessions() {
       *client, rest::ranged_get(*client, path, {{"Accept", "application/json"}, {"Range-Unit", "items"}}),
       kSessionPageSize);
   if (!read) {
-    auto& e = read.error();
-    switch (e.kind) {
-      case rest::PageError::Kind::status: {
-        log::error(kLogDomain, at,
-                   fmt::format("Supabase error response - Status: {}, Body: {}", e.response->status, e.response->text()));
-        return fail(rest::supabase_error_text(*e.response));
-      }
-      case rest::PageError::Kind::not_rows:
-        log::error(kLogDomain, at, fmt::format("Request failed - Error: {}", e.text));
-        return fail("Failed to parse response: " + e.text);
-      case rest::PageError::Kind::transport:
-      case rest::PageError::Kind::no_progress:
-        log::error(kLogDomain, at, fmt::format("Request failed - Error: {}", e.text));
-        return fail(std::move(e.text));
+    const auto& e = read.error();
+    if (e.failed_status()) {
+      log::error(kLogDomain, at,
+                 fmt::format("Supabase error response - Status: {}, Body: {}", e.response->status, e.response->text()));
+      return fail(e.kind(), rest::supabase_error_text(*e.response));
     }
+    log::error(kLogDomain, at, fmt::format("Request failed - Error: {}", e.text()));
+    if (e.not_rows()) return fail(e.kind(), "Failed to parse response: " + e.text());
+    return fail(e.error);
   }
   std::string answer = read->rows_text();
   log::info(kLogDomain, at,

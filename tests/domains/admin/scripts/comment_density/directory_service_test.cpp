@@ -56,15 +56,15 @@ class ProjectTree : public ::testing::Test {
 
   std::vector<std::string> walk(const DirectoryAnalysisRequest& r) {
     auto files = walk_comment_density_roots(r);
-    EXPECT_TRUE(files) << (files ? "" : files.error().message);
+    EXPECT_TRUE(files) << (files ? "" : files.error().text());
     return files ? *files : std::vector<std::string>{};
   }
   std::string failure(const DirectoryAnalysisRequest& r) {
     auto files = walk_comment_density_roots(r);
     EXPECT_FALSE(files);
     if (files) return "";
-    EXPECT_EQ(files.error().kind, AnalysisErrorKind::InvalidInput);
-    return files.error().message;
+    EXPECT_THAT(files, HasErrorKind(ErrorKind::InvalidArgument));
+    return files.error();
   }
   static std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
@@ -210,14 +210,14 @@ TEST(DensityWalk, ManyFilesKeepWalkOrderAndCounters) {
 
   auto found = walk_comment_density_roots(
       request({"src", outside.str()}, {"src/**", "**/keep_*"}, {"**/drop_*", "**/skipme/**"}, false));
-  ASSERT_THAT(found, IsOk()) << found.error().message;
+  ASSERT_THAT(found, IsOk()) << found.error().text();
   EXPECT_EQ(*found, expected);
 
   auto none = walk_comment_density_roots(request({"src", outside.str()}, {"none/**"}, {"**/drop_*"}, false));
   ASSERT_FALSE(none);
-  EXPECT_TRUE(none.error().message.ends_with(fmt::format("scanned={}, ext_ok={}, included=0, excluded={}", files,
+  EXPECT_TRUE(none.error().ends_with(fmt::format("scanned={}, ext_ok={}, included=0, excluded={}", files,
                                                          accepted, dropped)))
-      << none.error().message;
+      << none.error().text();
 }
 
 TEST(PathText, InvalidUtf8BecomesReplacementCharacters) {

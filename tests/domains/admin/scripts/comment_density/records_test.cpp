@@ -165,12 +165,29 @@ TEST(DensityRecords, MetadataOfARun) {
   EXPECT_EQ(build_density_metadata(9'000'000'000'000'000'000LL, 0, {}, 0, 0).timestamp, "Unknown");
 }
 
+// Each kind an operation fails with has its name and its display text; a kind
+// the analyses do not word (an error passed on from elsewhere) is "Generic".
 TEST(DensityRecords, ErrorForms) {
-  AnalysisError e{AnalysisErrorKind::InvalidInput, "No file paths provided"};
+  Error e(ErrorKind::InvalidArgument, "No file paths provided");
   EXPECT_EQ(rejection_text(e), R"({"InvalidInput":"No file paths provided"})");
   EXPECT_EQ(display_text(e), "Invalid input: No file paths provided");
-  EXPECT_EQ(display_text({AnalysisErrorKind::AuthError, "x"}), "Authentication error: x");
-  EXPECT_EQ(rejection_text({AnalysisErrorKind::IoError, "a \"b\""}), R"({"IoError":"a \"b\""})");
+  EXPECT_EQ(rejection_text(Error(ErrorKind::Io, "a \"b\"")), R"({"IoError":"a \"b\""})");
+  const struct {
+    ErrorKind kind;
+    std::string_view name, display;
+  } cases[] = {
+      {ErrorKind::NotFound, "NotFound", "Not found: x"},
+      {ErrorKind::Io, "IoError", "IO error: x"},
+      {ErrorKind::InvalidData, "SerializationError", "Serialization error: x"},
+      {ErrorKind::Unavailable, "NetworkError", "Network error: x"},
+      {ErrorKind::PermissionDenied, "PermissionError", "Permission error: x"},
+      {ErrorKind::Other, "Generic", "Error: x"},
+      {ErrorKind::ToolFailed, "Generic", "Error: x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kind_name(c.kind), c.name) << error_kind_name(c.kind);
+    EXPECT_EQ(display_text(Error(c.kind, "x")), c.display) << error_kind_name(c.kind);
+  }
 }
 
 }  // namespace

@@ -28,13 +28,13 @@ bool BackendAnalyzer::check_cargo_available() const {
   return probe_tool({cargo_program_, "--version"}, project_dir_);
 }
 
-AnalysisResult<BackendAnalysisReport> BackendAnalyzer::run_cargo_check() const { return run("check", "cargo-check"); }
+Result<BackendAnalysisReport> BackendAnalyzer::run_cargo_check() const { return run("check", "cargo-check"); }
 
-AnalysisResult<BackendAnalysisReport> BackendAnalyzer::run_cargo_clippy() const {
+Result<BackendAnalysisReport> BackendAnalyzer::run_cargo_clippy() const {
   return run("clippy", "cargo-clippy");
 }
 
-AnalysisResult<BackendAnalysisReport> BackendAnalyzer::run(const char* subcommand, const char* label) const {
+Result<BackendAnalysisReport> BackendAnalyzer::run(const char* subcommand, const char* label) const {
   const auto start = std::chrono::steady_clock::now();
   auto out = run_tool({cargo_program_, subcommand}, project_dir_, run_time_limit());
   if (!out) return std::unexpected(io_error(std::string("Failed to run cargo ") + subcommand + ": " + out.error()));

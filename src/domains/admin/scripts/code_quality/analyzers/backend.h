@@ -21,11 +21,11 @@ class BackendAnalyzer {
 
   // "cargo --version" in the project folder ended with exit code 0.
   bool check_cargo_available() const;
-  AnalysisResult<BackendAnalysisReport> run_cargo_check() const;
-  AnalysisResult<BackendAnalysisReport> run_cargo_clippy() const;
+  Result<BackendAnalysisReport> run_cargo_check() const;
+  Result<BackendAnalysisReport> run_cargo_clippy() const;
 
  private:
-  AnalysisResult<BackendAnalysisReport> run(const char* subcommand, const char* label) const;
+  Result<BackendAnalysisReport> run(const char* subcommand, const char* label) const;
 
   std::string cargo_program_;
   std::string project_dir_;

@@ -77,11 +77,11 @@ bool FrontendAnalyzer::check_available(const std::string& tool) const {
 
 // Plain diagnostics whatever the project's tsconfig says: its "pretty" form (colours and
 // code frames) is not the line form the parsers read.
-AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run_tsc_check() const {
+Result<FrontendAnalysisReport> FrontendAnalyzer::run_tsc_check() const {
   return run("tsc", {"--noEmit", "--pretty", "false"});
 }
 
-AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run_eslint_check() const {
+Result<FrontendAnalysisReport> FrontendAnalyzer::run_eslint_check() const {
   return run("eslint", {".", "--format", "json", "--ext", ".ts,.tsx,.js,.jsx"});
 }
 
@@ -89,11 +89,11 @@ AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run_eslint_check() cons
 // started is passed over; so is one that ran but failed without a report of the tool
 // (a non-zero exit with only an error message or a stack trace), whose reason is kept:
 // when no way works, the run fails with that reason, else with the last start failure.
-AnalysisResult<FrontendAnalysisReport> FrontendAnalyzer::run(const std::string& tool,
+Result<FrontendAnalysisReport> FrontendAnalyzer::run(const std::string& tool,
                                                              const std::vector<std::string>& trailing) const {
   const auto start = std::chrono::steady_clock::now();
-  std::optional<AnalysisError> start_error;
-  std::optional<AnalysisError> run_error;
+  std::optional<Error> start_error;
+  std::optional<Error> run_error;
   for (const auto& a : tool_approaches(project_dir_, tool, trailing)) {
     auto out = run_tool(a.argv, project_dir_, run_time_limit());
     if (!out) {

@@ -37,11 +37,11 @@ class FrontendAnalyzer {
   // when none of those did, all at once.
   bool check_tsc_available() const;
   bool check_eslint_available() const;
-  AnalysisResult<FrontendAnalysisReport> run_tsc_check() const;
-  AnalysisResult<FrontendAnalysisReport> run_eslint_check() const;
+  Result<FrontendAnalysisReport> run_tsc_check() const;
+  Result<FrontendAnalysisReport> run_eslint_check() const;
 
  private:
-  AnalysisResult<FrontendAnalysisReport> run(const std::string& tool, const std::vector<std::string>& trailing) const;
+  Result<FrontendAnalysisReport> run(const std::string& tool, const std::vector<std::string>& trailing) const;
   bool check_available(const std::string& tool) const;
 
   std::string project_dir_;

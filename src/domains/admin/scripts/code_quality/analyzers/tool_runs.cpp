@@ -51,8 +51,8 @@ std::string working_folder_text() {
   return text::from_utf8_lossy(cwd.string());
 }
 
-AnalysisError io_error(std::string message) {
-  return AnalysisError{comment_density::AnalysisErrorKind::IoError, std::move(message)};
+Error io_error(std::string message) {
+  return Error(ErrorKind::Io, std::move(message));
 }
 
 }  // namespace halvo::code_quality

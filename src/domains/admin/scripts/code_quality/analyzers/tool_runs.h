@@ -9,16 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "domains/admin/scripts/comment_density/models/analysis_error.h"
 #include "platform/process/process.h"
 #include "support/result.h"
 
 namespace halvo::code_quality {
-
-using AnalysisError = comment_density::AnalysisError;
-
-template <class T>
-using AnalysisResult = std::expected<T, AnalysisError>;
 
 std::chrono::milliseconds run_time_limit();
 std::chrono::milliseconds probe_time_limit();
@@ -39,6 +33,8 @@ bool probe_tool(const std::vector<std::string>& argv, const std::filesystem::pat
 // The process's working folder as text ("." when it cannot be read).
 std::string working_folder_text();
 
-AnalysisError io_error(std::string message);
+// A failed run, in the analyses' wording an "IoError" (comment_density's
+// analysis_error.h words the kinds).
+Error io_error(std::string message);
 
 }  // namespace halvo::code_quality

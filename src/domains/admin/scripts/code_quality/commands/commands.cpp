@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "domains/admin/scripts/code_quality/register.h"
+#include "domains/admin/scripts/comment_density/models/analysis_error.h"
 #include "domains/admin/scripts/code_quality/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
@@ -15,7 +16,7 @@ namespace {
 
 
 template <class Report, class Failed>
-Report report_or_failed(AnalysisResult<Report> r, const char* command, Failed failed) {
+Report report_or_failed(Result<Report> r, const char* command, Failed failed) {
   if (!r) return failed(command, comment_density::display_text(r.error()));
   return std::move(*r);
 }

@@ -21,10 +21,10 @@ class CodeQualityService {
   const BackendAnalyzer& backend() const { return *backend_; }
   const FrontendAnalyzer& frontend() const { return *frontend_; }
 
-  AnalysisResult<BackendAnalysisReport> run_cargo_check() const { return backend_->run_cargo_check(); }
-  AnalysisResult<BackendAnalysisReport> run_cargo_clippy() const { return backend_->run_cargo_clippy(); }
-  AnalysisResult<FrontendAnalysisReport> run_tsc_check() const { return frontend_->run_tsc_check(); }
-  AnalysisResult<FrontendAnalysisReport> run_eslint_check() const { return frontend_->run_eslint_check(); }
+  Result<BackendAnalysisReport> run_cargo_check() const { return backend_->run_cargo_check(); }
+  Result<BackendAnalysisReport> run_cargo_clippy() const { return backend_->run_cargo_clippy(); }
+  Result<FrontendAnalysisReport> run_tsc_check() const { return frontend_->run_tsc_check(); }
+  Result<FrontendAnalysisReport> run_eslint_check() const { return frontend_->run_eslint_check(); }
   ToolAvailability check_tool_availability() const;
 
   ParserConfig read_parser_config() const;

@@ -80,7 +80,7 @@ std::uint64_t estimate(std::size_t done, std::size_t total, Steady::time_point s
 
 Result<std::string> read_text(const std::string& path) {
   auto bytes = files::read_file_bytes(path);
-  if (!bytes) return fail(files::os_error_text(bytes.error()));
+  HALVO_TRY(bytes);
   if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return std::move(*bytes);
 }

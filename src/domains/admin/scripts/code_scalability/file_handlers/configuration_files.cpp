@@ -31,13 +31,13 @@ Result<fs::path> config_folder() {
 // Only regular files of sane size are read (a device or a pipe would never end).
 Result<std::string> read_configuration_text(const fs::path& file) {
   auto text = files::read_file_bytes(file, kMaxConfigurationBytes);
-  if (!text) return fail(files::os_error_text(text.error()));
+  HALVO_TRY(text);
   return std::move(*text);
 }
 
 Status write_text(const fs::path& file, std::string_view text, std::string_view prefix) {
   auto written = files::write_file_atomic_detailed(file, text);
-  if (!written) return fail(fmt::format("{}{}", prefix, files::os_error_text(written.error().error)));
+  if (!written) return fail(written.error().kind(), fmt::format("{}{}", prefix, written.error().cause.text()));
   return {};
 }
 

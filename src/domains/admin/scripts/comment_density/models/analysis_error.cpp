@@ -3,40 +3,33 @@
 #include "support/json/json.h"
 
 namespace halvo::comment_density {
+namespace {
 
-std::string_view kind_name(AnalysisErrorKind kind) {
+struct Wording {
+  std::string_view name;
+  std::string_view prefix;
+};
+
+Wording wording(ErrorKind kind) {
   switch (kind) {
-    case AnalysisErrorKind::InvalidInput: return "InvalidInput";
-    case AnalysisErrorKind::NotFound: return "NotFound";
-    case AnalysisErrorKind::IoError: return "IoError";
-    case AnalysisErrorKind::SerializationError: return "SerializationError";
-    case AnalysisErrorKind::DatabaseError: return "DatabaseError";
-    case AnalysisErrorKind::NetworkError: return "NetworkError";
-    case AnalysisErrorKind::AuthError: return "AuthError";
-    case AnalysisErrorKind::PermissionError: return "PermissionError";
-    case AnalysisErrorKind::Generic: return "Generic";
+    case ErrorKind::InvalidArgument: return {"InvalidInput", "Invalid input: "};
+    case ErrorKind::NotFound: return {"NotFound", "Not found: "};
+    case ErrorKind::Io: return {"IoError", "IO error: "};
+    case ErrorKind::InvalidData: return {"SerializationError", "Serialization error: "};
+    case ErrorKind::Unavailable: return {"NetworkError", "Network error: "};
+    case ErrorKind::PermissionDenied: return {"PermissionError", "Permission error: "};
+    default: return {"Generic", "Error: "};
   }
-  return "Generic";
 }
 
-std::string display_text(const AnalysisError& e) {
-  std::string_view prefix = "Error: ";
-  switch (e.kind) {
-    case AnalysisErrorKind::InvalidInput: prefix = "Invalid input: "; break;
-    case AnalysisErrorKind::NotFound: prefix = "Not found: "; break;
-    case AnalysisErrorKind::IoError: prefix = "IO error: "; break;
-    case AnalysisErrorKind::SerializationError: prefix = "Serialization error: "; break;
-    case AnalysisErrorKind::DatabaseError: prefix = "Database error: "; break;
-    case AnalysisErrorKind::NetworkError: prefix = "Network error: "; break;
-    case AnalysisErrorKind::AuthError: prefix = "Authentication error: "; break;
-    case AnalysisErrorKind::PermissionError: prefix = "Permission error: "; break;
-    case AnalysisErrorKind::Generic: prefix = "Error: "; break;
-  }
-  return std::string(prefix) + e.message;
-}
+}  // namespace
 
-std::string rejection_text(const AnalysisError& e) {
-  return "{" + json::quote(kind_name(e.kind)) + ":" + json::quote(e.message) + "}";
+std::string_view kind_name(ErrorKind kind) { return wording(kind).name; }
+
+std::string display_text(const Error& e) { return std::string(wording(e.kind()).prefix) + e.text(); }
+
+std::string rejection_text(const Error& e) {
+  return "{" + json::quote(kind_name(e.kind())) + ":" + json::quote(e.text()) + "}";
 }
 
 }  // namespace halvo::comment_density

@@ -16,8 +16,8 @@
 namespace halvo::comment_density {
 namespace {
 
-std::unexpected<AnalysisError> not_found(const std::string& path) {
-  return analysis_error(AnalysisErrorKind::NotFound, "File not found: " + text::quoted_start(path));
+std::unexpected<Error> not_found(const std::string& path) {
+  return fail(ErrorKind::NotFound, "File not found: " + text::quoted_start(path));
 }
 
 // The file's metadata; a text holding NUL would name a shorter path and so
@@ -26,7 +26,7 @@ bool stat_path(const std::string& path, struct stat& st) {
   return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0;
 }
 
-FileAnalysis failed(const std::string& path, const AnalysisError& e) {
+FileAnalysis failed(const std::string& path, const Error& e) {
   FileAnalysis r;
   r.path = path;
   r.file_type = "unknown";
@@ -46,7 +46,7 @@ FileAnalysis too_small(const std::string& path, std::uint64_t size) {
 // The record of a file whose bytes were read whole.
 FileAnalysis measured(const std::string& path, std::uint64_t size, std::string_view bytes) {
   if (!text::is_valid_utf8(bytes))
-    return failed(path, AnalysisError{AnalysisErrorKind::IoError, "stream did not contain valid UTF-8"});
+    return failed(path, Error(ErrorKind::Io, "stream did not contain valid UTF-8"));
   ScanResult scan = count_comment_lines(bytes, path);
   FileAnalysis r;
   r.path = path;
@@ -68,7 +68,7 @@ constexpr std::size_t kRunLength = 48;
 
 }  // namespace
 
-DensityResult<void> validate_analysis_request(const AnalysisRequest& request) {
+Result<void> validate_analysis_request(const AnalysisRequest& request) {
   if (request.file_paths.empty()) return invalid_input("No file paths provided");
   for (const auto& path : request.file_paths) {
     if (text::is_blank(path)) return invalid_input("File path cannot be empty");
@@ -85,7 +85,7 @@ FileAnalysis analyze_file_density(const std::string& path, const AnalysisConfig&
   auto size = static_cast<std::uint64_t>(st.st_size);
   if (size < config.min_file_size) return too_small(path, size);
   auto bytes = files::read_file_bytes(path);
-  if (!bytes) return failed(path, AnalysisError{AnalysisErrorKind::IoError, files::os_error_text(bytes.error())});
+  if (!bytes) return failed(path, Error(ErrorKind::Io, bytes.error()));
   return measured(path, size, *bytes);
 }
 

@@ -10,7 +10,7 @@
 namespace halvo::comment_density {
 
 // The files must be named, non-blank and reachable; min_file_size above 0.
-DensityResult<void> validate_analysis_request(const AnalysisRequest& request);
+Result<void> validate_analysis_request(const AnalysisRequest& request);
 
 // Never fails: a file that cannot be read becomes an Error record with the
 // error's display text; one shorter than min_file_size a Skipped record

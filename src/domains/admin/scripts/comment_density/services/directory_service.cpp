@@ -434,7 +434,7 @@ const std::vector<std::string>& default_exclude_patterns() {
   return list;
 }
 
-DensityResult<glob::GlobSet> build_globset(const std::vector<std::string>& patterns) {
+Result<glob::GlobSet> build_globset(const std::vector<std::string>& patterns) {
   for (const auto& p : patterns) {
     auto g = glob::Glob::compile(p);
     if (!g) {
@@ -449,7 +449,7 @@ DensityResult<glob::GlobSet> build_globset(const std::vector<std::string>& patte
   return std::move(*set);
 }
 
-DensityResult<std::vector<std::string>> walk_comment_density_roots(const DirectoryAnalysisRequest& request) {
+Result<std::vector<std::string>> walk_comment_density_roots(const DirectoryAnalysisRequest& request) {
   std::vector<std::string> include = request.include_patterns;
   std::vector<std::string> exclude = request.exclude_patterns;
   if (request.use_defaults) {

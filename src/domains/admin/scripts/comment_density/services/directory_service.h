@@ -50,13 +50,13 @@ const std::vector<std::string>& default_exclude_patterns();
 // Compiles the patterns into one set (an empty list matches nothing). Fails
 // with InvalidInput "Invalid glob pattern {p}: {why}" at the first pattern that
 // does not compile, "Failed to build globset: {why}" when they cannot be joined.
-DensityResult<glob::GlobSet> build_globset(const std::vector<std::string>& patterns);
+Result<glob::GlobSet> build_globset(const std::vector<std::string>& patterns);
 
 // The files of a directory request, root after root in walk order (a file
 // reached through two roots appears twice). Fails with InvalidInput on a bad
 // pattern, and with the "No files matched. cwd=..." text, which names the
 // resolved roots, the lists in use and the walk's counters, when nothing was
 // collected.
-DensityResult<std::vector<std::string>> walk_comment_density_roots(const DirectoryAnalysisRequest& request);
+Result<std::vector<std::string>> walk_comment_density_roots(const DirectoryAnalysisRequest& request);
 
 }  // namespace halvo::comment_density

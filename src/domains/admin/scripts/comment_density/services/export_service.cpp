@@ -69,7 +69,7 @@ std::string write_density_csv(const AnalysisResult& result) {
   return out;
 }
 
-DensityResult<std::string> export_analysis_results(const AnalysisResult& result, const std::string& format,
+Result<std::string> export_analysis_results(const AnalysisResult& result, const std::string& format,
                                                    const std::string& output_path) {
   std::string lower = text::to_lower(format);
   std::string content;
@@ -88,11 +88,11 @@ DensityResult<std::string> export_analysis_results(const AnalysisResult& result,
   }
 
   auto roots = paths::export_roots();
-  if (!roots) return analysis_error(AnalysisErrorKind::IoError, roots.error());
+  if (!roots) return fail(ErrorKind::Io, roots.error());
   auto target = paths::resolve_confined(output_path, *roots);
-  if (!target) return analysis_error(AnalysisErrorKind::PermissionError, target.error());
+  if (!target) return fail(ErrorKind::PermissionDenied, target.error());
   if (auto written = files::write_file_atomic(*target, content); !written)
-    return analysis_error(AnalysisErrorKind::IoError, written.error());
+    return fail(ErrorKind::Io, written.error());
   return fmt::format("Results exported to {}: {}", label, output_path);
 }
 

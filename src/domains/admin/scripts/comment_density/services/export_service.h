@@ -18,7 +18,7 @@ std::string write_density_csv(const AnalysisResult& result);
 // Writes the result in `format` (json, csv or html, any letter case) to
 // `output_path`, which must lie in the Documents or application data folder;
 // answers "Results exported to {FORMAT}: {output_path}".
-DensityResult<std::string> export_analysis_results(const AnalysisResult& result, const std::string& format,
+Result<std::string> export_analysis_results(const AnalysisResult& result, const std::string& format,
                                                    const std::string& output_path);
 
 }  // namespace halvo::comment_density

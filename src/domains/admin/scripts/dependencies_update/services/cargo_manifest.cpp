@@ -29,7 +29,7 @@ Result<std::string> pin_dependency(const std::string& text, const std::string& n
 
 Status write_cargo_dependency(const std::filesystem::path& manifest) {
   auto bytes = files::read_file_bytes(manifest);
-  if (!bytes) return fail(files::os_error_text(bytes.error()));
+  HALVO_TRY(bytes);
   auto pinned = pin_dependency(*bytes, pinned_package_name(), kPinnedVersion);
   HALVO_TRY(std::move(pinned));
   return files::write_file_atomic(manifest, *pinned);

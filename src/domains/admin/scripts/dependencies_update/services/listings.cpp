@@ -20,7 +20,7 @@ namespace {
 
 Result<std::string> read_manifest(const fs::path& path) {
   auto bytes = files::read_file_bytes(path);
-  if (!bytes) return fail(files::os_error_text(bytes.error()));
+  HALVO_TRY(bytes);
   return std::move(*bytes);
 }
 

@@ -20,7 +20,7 @@ Result<std::string> export_modularity_report(const ModularityResult& results, co
   std::error_code ec;
   if (auto st = fs::status(folder, ec); ec || st.type() == fs::file_type::not_found) {
     fs::create_directories(folder, ec);
-    if (ec) return fail(files::os_error_text(ec.value()));
+    if (ec) return fail(files::os_error(ec.value()));
   }
   auto stem = "modularity_analysis_" + time::format(clock.now(), "%Y%m%d_%H%M%S");
   auto content = json::to_pretty_text(results);
@@ -28,9 +28,9 @@ Result<std::string> export_modularity_report(const ModularityResult& results, co
     auto name = n == 1 ? stem + ".json" : fmt::format("{}_{}.json", stem, n);
     auto written = files::write_new_file_atomic(folder / name, content);
     if (written) return "reports/" + name;
-    if (written.error().error != EEXIST) return fail(files::os_error_text(written.error().error));
+    if (written.error().kind() != ErrorKind::AlreadyExists) return fail(written.error().cause);
   }
-  return fail(files::os_error_text(EEXIST));
+  return fail(files::os_error(EEXIST));
 }
 
 }  // namespace halvo::modularity

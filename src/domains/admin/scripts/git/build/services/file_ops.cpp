@@ -122,10 +122,10 @@ Status validate_readable_file(const std::string& path) {
   // The file opened is checked again (it may have been replaced meanwhile by a
   // FIFO, which would hold the read); one byte proves it readable.
   auto file = files::RegularFile::open(path);
-  if (!file && (file.error() == EISDIR || file.error() == files::kNotRegularFile))
+  if (!file && file.error().is(ErrorKind::FailedPrecondition))  // a folder, a FIFO, a device
     return fail("Path is not a file: " + text::quoted_start(path));
   if (!file)
-    return fail("File is not readable " + text::quoted_start(path) + ": " + files::os_error_text(file.error()));
+    return fail(file.error().kind(), "File is not readable " + text::quoted_start(path) + ": " + file.error());
   char byte;
   ssize_t n;
   do n = ::read(file->fd(), &byte, 1);

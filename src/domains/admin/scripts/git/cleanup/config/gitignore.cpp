@@ -53,8 +53,8 @@ Result<std::string> append_gitignore_patterns(const std::vector<std::string>& pa
   if (auto bytes = files::read_file_bytes(*file)) {
     if (!text::is_valid_utf8(*bytes)) return fail("Fehler beim Lesen der .gitignore: stream did not contain valid UTF-8");
     existing = std::move(*bytes);
-  } else if (bytes.error() != ENOENT) {
-    return fail("Fehler beim Lesen der .gitignore: " + files::os_error_text(bytes.error()));
+  } else if (!bytes.error().is(ErrorKind::NotFound)) {
+    return fail(bytes.error().kind(), "Fehler beim Lesen der .gitignore: " + bytes.error());
   }
 
   std::string updated;
@@ -73,7 +73,7 @@ Result<std::string> append_gitignore_patterns(const std::vector<std::string>& pa
   }
 
   if (auto w = files::write_file_atomic_detailed(*file, updated); !w)
-    return fail("Fehler beim Schreiben der .gitignore: " + files::os_error_text(w.error().error));
+    return fail(w.error().kind(), "Fehler beim Schreiben der .gitignore: " + w.error().cause);
   return ".gitignore erfolgreich aktualisiert (" + std::to_string(updated.size()) + " Zeichen)";
 }
 

@@ -62,8 +62,8 @@ Result<std::optional<std::string>> read_file_safe(std::string_view path) {
   // many times its size in memory on its way into the answer.
   auto bytes = files::read_file_bytes(*target, kMaxReadBytes);
   if (!bytes) {
-    if (bytes.error() == ENOENT) return std::optional<std::string>{};
-    return fail(read_error(path, files::os_error_text(bytes.error())));
+    if (bytes.error().is(ErrorKind::NotFound)) return std::optional<std::string>{};
+    return fail(bytes.error().kind(), read_error(path, bytes.error()));
   }
   if (!text::is_valid_utf8(*bytes)) return fail(read_error(path, "stream did not contain valid UTF-8"));
   return std::optional<std::string>(std::move(*bytes));
@@ -85,7 +85,7 @@ Status write_file_safe(std::string_view path, std::string_view content) {
     if (ec) return fail("Fehler beim Erstellen des Verzeichnisses: " + ec.message());
   }
   if (auto w = files::write_file_atomic_detailed(*target, content); !w)
-    return fail("Fehler beim Schreiben der Datei '" + text::quoted_start(path) + "': " + files::os_error_text(w.error().error));
+    return fail(w.error().kind(), "Fehler beim Schreiben der Datei '" + text::quoted_start(path) + "': " + w.error().cause);
   return {};
 }
 

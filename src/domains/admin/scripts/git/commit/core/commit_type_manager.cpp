@@ -147,7 +147,7 @@ CommitTypeResult<std::vector<CommitType>> load_custom_commit_types(const fs::pat
   auto status = fs::status(file, ec);
   if (ec || !fs::exists(status)) return std::vector<CommitType>{};
   auto bytes = files::read_file_bytes(file);
-  if (!bytes) return error(Kind::IoError, files::os_error_text(bytes.error()));
+  if (!bytes) return error(Kind::IoError, bytes.error());
   if (!text::is_valid_utf8(*bytes)) return error(Kind::IoError, "stream did not contain valid UTF-8");
   auto types = json::from_text<std::vector<CommitType>>(*bytes);
   if (!types) return error(Kind::ParseError, std::move(types.error()));

@@ -24,7 +24,7 @@ Result<std::string> read_text(const fs::path& p) {
   std::error_code ec;
   if (fs::is_directory(p, ec)) return fail(p.string() + ": Is a directory");
   auto bytes = files::read_file_bytes(p);
-  if (!bytes) return fail(p.string() + ": " + files::os_error_text(bytes.error()));
+  if (!bytes) return fail(bytes.error().kind(), p.string() + ": " + bytes.error());
   if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return std::move(*bytes);
 }

@@ -141,7 +141,7 @@ Result<std::string> calculate_new_version(ReleaseType type, std::string_view cur
 
 Result<std::string> read_text_file(const std::string& path) {
   auto bytes = files::read_file_bytes(path);
-  if (!bytes) return fail(files::os_error_text(bytes.error()));
+  HALVO_TRY(bytes);
   if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return std::move(*bytes);
 }

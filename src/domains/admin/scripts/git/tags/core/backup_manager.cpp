@@ -112,7 +112,7 @@ TagResult<void> write_tag_backup_file(const fs::path& path, const json::Value& d
     auto step = written.error().step;
     bool creating = step == Step::open || step == Step::rename;
     return backup_failed(creating ? "Failed to create backup file: " : "Failed to write backup file: ",
-                         std::strerror(written.error().error));
+                         written.error().cause.text());
   }
   return {};
 }

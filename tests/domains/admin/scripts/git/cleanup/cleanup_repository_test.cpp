@@ -19,6 +19,7 @@
 #include "support/json/json.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -109,7 +110,7 @@ TEST_F(CleanupRepository, OneListingAgreesWithARunPerPattern) {
       "sub/*",        "*/",            "*",    "?.log", "x*y",   "a?b",  "**/target",    "q/**", "build",
       "[ab].log",     ":(glob)**/*.log", "./dist", "sub//z.js", "sub/../dist", "/dist", "none", "*.log",
       "web\\.env", "-dash.log", ".vscode/settings.json", "Thumbs.db", "",     "b.log"};
-  const auto joint = tracked_paths_by_pattern(patterns, {});
+  const auto joint = tracked_paths_by_pattern(patterns, {}, test::FixedSettings{});
   ASSERT_EQ(joint.size(), patterns.size());
   for (std::size_t i = 0; i < patterns.size(); ++i)
     EXPECT_EQ(joint[i], tracked_paths_of(patterns[i], {})) << "pattern \"" << patterns[i] << "\"";
@@ -117,7 +118,7 @@ TEST_F(CleanupRepository, OneListingAgreesWithARunPerPattern) {
 
   // From a folder below the top the same holds (names relative to it).
   ScopedCwd below{repo.work() / "sub"};
-  const auto from_sub = tracked_paths_by_pattern(patterns, {});
+  const auto from_sub = tracked_paths_by_pattern(patterns, {}, test::FixedSettings{});
   for (std::size_t i = 0; i < patterns.size(); ++i)
     EXPECT_EQ(from_sub[i], tracked_paths_of(patterns[i], {})) << "below, pattern \"" << patterns[i] << "\"";
 }

@@ -181,6 +181,38 @@ TEST_F(CleanupRepository, StepsUntrackIgnoreAndCommit) {
   EXPECT_FALSE(commands.invoke("execute_cleanup_step", {{"step", "Commit"}}));
 }
 
+// The analysis runs git through the room's runner and asks the room's
+// settings whether git reads pathspecs its own way: with
+// GIT_LITERAL_PATHSPECS among them every pattern gets a listing of its own
+// instead of the one joint listing.
+TEST_F(CleanupRepository, AnalysisRunsGitThroughTheRoomAndReadsItsSettings) {
+  commit_ignorable_files();
+  process::FakeRunner runner([](const process::Command& c) { return process::system_runner().run(c); });
+  for (bool literal : {false, true}) {
+    test::FixedSettings settings;
+    if (literal) settings.set("GIT_LITERAL_PATHSPECS", "1");
+    test::CommandHarness room{[&](shell::Dispatcher& d) {
+      register_cleanup_commands(d, test::outside().with_settings(settings).with_runner(runner));
+    }};
+    room.app().manage(state);
+    const auto patterns = room.ok_json("get_cleanup_config")["exclude_patterns"].get<Paths>();
+    // The joint listing decides the plain patterns; every other one is listed alone.
+    const auto alone = std::count_if(patterns.begin(), patterns.end(), [](const auto& p) { return !is_plain_pathspec(p); });
+    ASSERT_LT(alone + 1, static_cast<std::ptrdiff_t>(patterns.size()));
+    const auto before = runner.calls().size();
+    EXPECT_EQ(room.ok_json("analyze_git_cleanup_repository")["total_size"], 35) << literal;
+    const auto calls = runner.calls();
+    std::size_t remote = 0, listings = 0;
+    for (std::size_t i = before; i < calls.size(); ++i) {
+      const auto& args = calls[i].args;
+      remote += std::count(args.begin(), args.end(), "ls-remote");
+      listings += std::count(args.begin(), args.end(), "ls-files");
+    }
+    EXPECT_EQ(remote, 1u) << literal;
+    EXPECT_EQ(listings, literal ? patterns.size() : static_cast<std::size_t>(1 + alone)) << literal;
+  }
+}
+
 TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
   process::FakeRunner runner;
   git::SharedGitConfig git{.runner = &runner};

@@ -1,10 +1,12 @@
 // The AI commit analysis: the rule set, the message text, the settings check,
 // both cloud providers against a loopback server, and the commit made with it.
+#include <algorithm>
 #include <fstream>
 
 #include "domains/admin/scripts/git/commit/ai/ai_commit_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "message_fixture.h"
+#include "platform/process/process.h"
 #include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
@@ -385,6 +387,52 @@ TEST_F(AiCommit, Failures) {
   ASSERT_TRUE(e["success"].get<bool>()) << e;
   EXPECT_FALSE(e["data"]["success"].get<bool>());
   EXPECT_TRUE(e["data"]["error"].is_string());
+}
+
+// The room asks the chat service its own settings name (no environment
+// override) and runs git through its own runner, which here records what it
+// starts and hands it to the system's.
+TEST(AiCommitRoom, AsksTheServiceAndRunsGitThroughWhatTheRoomWasBuiltWith) {
+  test::ScopedDataDirs dirs;
+  test::HttpServer server;
+  const std::string analysis =
+      R"({"commit_type":"Feature","scope":"api","description":"add login","breaking_change":false,)"
+      R"("confidence":0.9,"suggestions":[],"reasoning":"new endpoint"})";
+  server.on("POST", "/v1/chat/completions", 200, chat_reply(analysis));
+  server.on("POST", "/v1/messages", 200,
+            Json{{"content", Json::array({Json{{"type", "text"}, {"text", analysis}}})}}.dump());
+  test::FixedSettings settings{{"HALVO_OPENAI_BASE_URL", server.base_url()},
+                               {"HALVO_ANTHROPIC_BASE_URL", server.base_url()}};
+  process::FakeRunner runner([](const process::Command& c) { return process::system_runner().run(c); });
+  test::CommandHarness commands{[&](shell::Dispatcher& d) {
+    register_commit_message_commands(d, test::outside().with_settings(settings).with_runner(runner));
+  }};
+  GitSandbox repo;
+  repo.git_ok({"config", "user.name", "Ada Tester"});
+  repo.git_ok({"config", "user.email", "ada@example.invalid"});
+  ScopedCwd cwd{repo.work()};
+
+  struct Case {
+    std::string provider, file, path;
+  };
+  for (const Case& c : {Case{"OpenAI", "a.rs", "/v1/chat/completions"}, Case{"Anthropic", "b.rs", "/v1/messages"}}) {
+    std::ofstream(repo.work() / c.file) << "fn f() {}\n";
+    const auto before = runner.calls().size();
+    auto e = commands.ok_json("create_commit_with_ai",
+                              {{"files", {c.file}}, {"config", kCommitConfig}, {"aiConfig", ai_json(c.provider, "k")}});
+    ASSERT_EQ(e["success"], true) << c.provider << ": " << e;
+    EXPECT_EQ(repo.git_ok({"log", "-1", "--format=%s"}), "feat(api): add login\n") << c.provider;
+    EXPECT_EQ(server.requests_to(c.path).size(), 1u) << c.provider;
+    // Every git of the commit went through the room's runner: the top folder, add, diff, commit.
+    std::vector<std::string> asked;
+    const auto calls = runner.calls();
+    for (std::size_t i = before; i < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].program, "git");
+      for (const char* sub : {"rev-parse", "add", "diff", "commit"})
+        if (std::find(calls[i].args.begin(), calls[i].args.end(), sub) != calls[i].args.end()) asked.emplace_back(sub);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"rev-parse", "add", "diff", "commit"})) << c.provider;
+  }
 }
 
 }  // namespace

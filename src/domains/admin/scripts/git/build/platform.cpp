@@ -60,10 +60,8 @@ Platform host_platform(const env::Settings& settings) {
 }
 
 Platform current_platform(const env::Settings& settings) {
-  {
-    sync::Lock lock(replacement_mutex);
-    if (replacement) return *replacement;
-  }
+  sync::Lock lock(replacement_mutex);
+  if (replacement) return *replacement;
   return host_platform(settings);
 }
 

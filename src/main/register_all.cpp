@@ -41,7 +41,7 @@ void register_all_commands(shell::Dispatcher& dispatcher, const Outside& outside
   dashboard::register_dashboard_commands(dispatcher, outside);
   kanban::register_kanban_commands(dispatcher, outside);
   commit::register_commit_type_commands(dispatcher);
-  commit::register_scope_commands(dispatcher);
+  commit::register_scope_commands(dispatcher, outside);
   branch::register_branch_commands(dispatcher, outside);
   roadmap::register_roadmap_commands(dispatcher);
   tuya::register_tuya_commands(dispatcher, outside);

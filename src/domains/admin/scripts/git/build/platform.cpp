@@ -2,7 +2,7 @@
 
 
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
-#include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "platform/paths/paths.h"
 #include "support/sync/mutex.h"
 
@@ -13,8 +13,8 @@ sync::Mutex replacement_mutex;
 std::optional<Platform> replacement HALVO_GUARDED_BY(replacement_mutex);
 
 // The current user's profile folder: USERPROFILE on Windows, else the home folder.
-std::string profile_folder() {
-  if (auto p = env::get_non_empty("USERPROFILE")) return *p;
+std::string profile_folder(const env::Settings& settings) {
+  if (auto p = settings.get_non_empty("USERPROFILE")) return *p;
   if (auto home = paths::home_dir()) return home->string();
   return {};
 }
@@ -54,15 +54,15 @@ Platform windows_platform(std::string_view profile) {
   return p;
 }
 
-Platform host_platform() {
-  if (cleanup::os_name() == "windows") return windows_platform(profile_folder());
+Platform host_platform(const env::Settings& settings) {
+  if (cleanup::os_name() == "windows") return windows_platform(profile_folder(settings));
   return Platform{.os = std::string(cleanup::os_name()), .arch = std::string(cleanup::arch_name())};
 }
 
-Platform current_platform() {
+Platform current_platform(const env::Settings& settings) {
   sync::Lock lock(replacement_mutex);
   if (replacement) return *replacement;
-  return host_platform();
+  return host_platform(settings);
 }
 
 ScopedPlatform::ScopedPlatform(Platform platform) {

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::build {
 
 struct Platform {
@@ -31,10 +35,11 @@ struct Platform {
 
 // Windows with the tool folders of the given user profile folder.
 Platform windows_platform(std::string_view profile);
-// The system this program runs on.
-Platform host_platform();
-// The test replacement while one is set, else host_platform().
-Platform current_platform();
+// The system this program runs on; on Windows the tool folders are those of
+// the user profile the settings name (USERPROFILE, else the home folder).
+Platform host_platform(const env::Settings& settings);
+// The test replacement while one is set, else host_platform(settings).
+Platform current_platform(const env::Settings& settings);
 
 // Replaces current_platform() for the lifetime of the object (process-wide).
 class ScopedPlatform {

@@ -1,5 +1,5 @@
 #pragma once
-// Binds the commands of the commit composer.
+// Binds the commands of the commit composer; their rows are in commands/commands.cpp.
 #include "platform/shell/dispatcher.h"
 #include "platform/outside/outside.h"
 
@@ -12,8 +12,9 @@ void register_commit_type_commands(shell::Dispatcher& dispatcher);
 
 // The scope commands: detection and its Markdown report, the repository's scope rule
 // set (load, save, default), and the validation and override of a commit's scope.
-// Each call loads the rule set anew and builds its own detector.
-void register_scope_commands(shell::Dispatcher& dispatcher);
+// Each call loads the rule set anew and builds its own detector; an override
+// is dated by the Outside's clock.
+void register_scope_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 // The commit-message assistance commands: the chat settings and the
 // chat-model message, the AI commit analysis and the commit made with it,

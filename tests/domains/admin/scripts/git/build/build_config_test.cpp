@@ -2,6 +2,7 @@
 
 #include "domains/admin/scripts/git/build/build_fixture.h"
 #include "domains/admin/scripts/git/build/services/build_config.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::build::testing {
@@ -43,13 +44,13 @@ TEST_F(BuildConfigCommands, DefaultConfigurationWithAndWithoutShellConfigFile) {
 TEST_F(BuildConfigCommands, UpdaterAddressIsASetting) {
   env::ScopedOverride url("HALVO_UPDATER_BASE_URL", "http://127.0.0.1:9/releases");
   EXPECT_EQ(commands.ok_json("get_default_build_service_config")["data"]["updater_url"], "http://127.0.0.1:9/releases");
-  EXPECT_EQ(resolve_build_dirs().updater_url, "http://127.0.0.1:9/releases");
+  EXPECT_EQ(resolve_build_dirs(test::outside()).updater_url, "http://127.0.0.1:9/releases");
 }
 
 TEST_F(BuildConfigCommands, PostBuildDefaultsTakeTheUpdaterDirectoryFromTheEnvironment) {
   {
     env::ScopedOverride dist("UPDATER_DIST_DIR", std::nullopt);
-    auto c = resolve_build_dirs();
+    auto c = resolve_build_dirs(test::outside());
     EXPECT_EQ(c.dist_dir, "./updater/public/releases/");
     EXPECT_EQ(c.bundle_dir, "./src-vessa/target/release/bundle/");
     EXPECT_EQ(c.vessa_release_dir, "./src-vessa/target/release/bundle/");
@@ -57,9 +58,9 @@ TEST_F(BuildConfigCommands, PostBuildDefaultsTakeTheUpdaterDirectoryFromTheEnvir
     EXPECT_TRUE(c.auto_cleanup && c.auto_build);
   }
   env::ScopedOverride dist("UPDATER_DIST_DIR", "/srv/releases");
-  EXPECT_EQ(resolve_build_dirs().dist_dir, "/srv/releases");
+  EXPECT_EQ(resolve_build_dirs(test::outside()).dist_dir, "/srv/releases");
   env::ScopedOverride empty("UPDATER_DIST_DIR", "");
-  EXPECT_EQ(resolve_build_dirs().dist_dir, "");
+  EXPECT_EQ(resolve_build_dirs(test::outside()).dist_dir, "");
 }
 
 // The two version lookups differ in their candidates and in how a bad file counts.
@@ -150,7 +151,7 @@ TEST_F(BuildConfigCommands, ThisSystemIsNotSupportedForPostBuildWork) {
   auto info = commands.ok_json("get_build_platform_info")["data"];
   EXPECT_EQ(info["name"], "linux");
   EXPECT_EQ(info["supported"], false);
-  EXPECT_EQ(info["build_target"], "linux-" + host_platform().arch);
+  EXPECT_EQ(info["build_target"], "linux-" + host_platform(test::FixedSettings{}).arch);
   EXPECT_EQ(info["file_extensions"], Json::array({".AppImage", ".deb", ".rpm", ".tar.gz"}));
   EXPECT_EQ(commands.refused("validate_build_platform"),
             "Platform 'linux' is not supported for postbuild operations. Currently only Windows is supported.");
@@ -160,7 +161,7 @@ TEST_F(BuildConfigCommands, WindowsIsSupported) {
   ScopedPlatform windows(windows_platform("C:\\Users\\ada"));
   auto text = commands.ok("get_build_platform_info");
   EXPECT_EQ(text, R"({"success":true,"data":{"name":"windows","supported":true,"build_target":"windows-)" +
-                      host_platform().arch + R"(","file_extensions":[".exe",".msi",".zip",".sig"]},"error":null})");
+                      host_platform(test::FixedSettings{}).arch + R"(","file_extensions":[".exe",".msi",".zip",".sig"]},"error":null})");
   EXPECT_EQ(commands.ok_json("validate_build_platform")["data"], true);
 }
 
@@ -187,7 +188,7 @@ TEST(BuildPlatform, WindowsToolFoldersComeFromTheUsersProfile) {
   }());
   // An empty PATH adds no empty entry (which would mean the working directory).
   EXPECT_EQ(Platform{}.search_path(""), "");
-  EXPECT_EQ(host_platform().program_forms("npm"), (std::vector<std::string>{"npm"}));
+  EXPECT_EQ(host_platform(test::FixedSettings{}).program_forms("npm"), (std::vector<std::string>{"npm"}));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "domains/admin/scripts/git/build/build_fixture.h"
 #include "domains/admin/scripts/git/build/signing/signing_store.h"
+#include "platform/process/process.h"
+#include "support/time/clock.h"
+#include "testkit/outside.h"
 
 namespace halvo::build::testing {
 namespace {
@@ -215,6 +218,51 @@ TEST_F(PostBuild, AFailedBundlerStopsTheRun) {
   env::ScopedOverride no_tools("PATH", (tools.path() / "empty").string());
   e = run_config({{"auto_build", true}});
   EXPECT_EQ(e["data"]["errors"], Json::array({"Failed to start cargo vessa build: Program not found: cargo"}));
+}
+
+// The run takes the updater directory, the search path and the download
+// address from the room's settings, starts its children through the room's
+// runner and dates the manifest by the room's clock; the environment has none
+// of them.
+TEST_F(PostBuild, RunsWithWhatTheRoomWasBuiltWith) {
+  ScopedPlatform windows(supported_platform());
+  test::TempDir site{"halvo-site"};
+  const fs::path dist = site.path() / "releases";
+  test::FixedSettings settings{{"UPDATER_DIST_DIR", dist.string()},
+                               {"PATH", "/opt/room-tools"},
+                               {"HALVO_UPDATER_BASE_URL", "http://127.0.0.1:9/dl"}};
+  time::TestClock clock(time::Instant{} + std::chrono::seconds(1740787200));  // 2025-03-01
+  // The front-end build succeeds at once; the bundler leaves its release where the defaults look.
+  process::FakeRunner runner([&](const process::Command& c) {
+    if (c.program == "cargo") {
+      project.write(std::string("src-vessa/target/release/bundle/nsis/") + kInstaller, "exe");
+      project.write(std::string("src-vessa/target/release/bundle/nsis/") + kInstaller + ".sig", "sig");
+    }
+    return process::exited(0);
+  });
+  test::CommandHarness room{[&](shell::Dispatcher& d) {
+    register_build_commands(d, test::outside().with_settings(settings).with_runner(runner).with_clock(clock));
+  }};
+
+  auto e = room.ok_json("execute_postbuild", {{"request", {{"dry_run", false}, {"verbose", false}}}});
+  ASSERT_EQ(e["data"]["success"], true) << e;
+  const auto calls = runner.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].program, "pnpm");
+  EXPECT_EQ(calls[0].env_set.at("PATH"), "/opt/room-tools");
+  EXPECT_EQ(calls[1].program, "cargo");
+  auto manifest = Json::parse(test::read_file(dist / "updater.json"));
+  EXPECT_EQ(manifest["pub_date"], "2025-03-01T00:00:00+00:00");
+  EXPECT_EQ(manifest["platforms"]["windows-x86_64"]["url"], std::string("http://127.0.0.1:9/dl/") + kInstaller);
+  EXPECT_EQ(test::read_file(dist / kInstaller), "exe");
+  EXPECT_FALSE(project.exists("updater"));
+
+  // The build screen's own defaults and folder commands read the same settings.
+  EXPECT_EQ(room.ok_json("get_default_build_service_config")["data"]["updater_url"], "http://127.0.0.1:9/dl");
+  EXPECT_EQ(room.ok_json("ensure_build_directory_exists", {{"dirPath", (dist / "next").string()}})["success"], true);
+  EXPECT_TRUE(fs::is_directory(dist / "next"));
+  EXPECT_EQ(room.ok_json("get_build_service_status", {{"stage", "completed"}, {"message", ""}, {"progress", 100}})["data"]["timestamp"],
+            "2025-03-01T00:00:00+00:00");
 }
 
 }  // namespace

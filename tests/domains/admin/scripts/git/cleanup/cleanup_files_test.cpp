@@ -230,10 +230,10 @@ TEST(CleanupGitDir, InsideAndOutsideARepository) {
   fs::create_directories(repo.work() / "sub");
   {
     ScopedCwd in(repo.work() / "sub");
-    EXPECT_TRUE(check_git_dir());
+    EXPECT_TRUE(check_git_dir({}));
   }
   ScopedCwd out(repo.root());
-  EXPECT_FALSE(check_git_dir());
+  EXPECT_FALSE(check_git_dir({}));
 }
 
 }  // namespace

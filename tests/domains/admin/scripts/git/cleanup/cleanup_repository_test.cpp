@@ -19,6 +19,7 @@
 #include "support/json/json.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -109,7 +110,7 @@ TEST_F(CleanupRepository, OneListingAgreesWithARunPerPattern) {
       "sub/*",        "*/",            "*",    "?.log", "x*y",   "a?b",  "**/target",    "q/**", "build",
       "[ab].log",     ":(glob)**/*.log", "./dist", "sub//z.js", "sub/../dist", "/dist", "none", "*.log",
       "web\\.env", "-dash.log", ".vscode/settings.json", "Thumbs.db", "",     "b.log"};
-  const auto joint = tracked_paths_by_pattern(patterns, {});
+  const auto joint = tracked_paths_by_pattern(patterns, {}, test::FixedSettings{});
   ASSERT_EQ(joint.size(), patterns.size());
   for (std::size_t i = 0; i < patterns.size(); ++i)
     EXPECT_EQ(joint[i], tracked_paths_of(patterns[i], {})) << "pattern \"" << patterns[i] << "\"";
@@ -117,7 +118,7 @@ TEST_F(CleanupRepository, OneListingAgreesWithARunPerPattern) {
 
   // From a folder below the top the same holds (names relative to it).
   ScopedCwd below{repo.work() / "sub"};
-  const auto from_sub = tracked_paths_by_pattern(patterns, {});
+  const auto from_sub = tracked_paths_by_pattern(patterns, {}, test::FixedSettings{});
   for (std::size_t i = 0; i < patterns.size(); ++i)
     EXPECT_EQ(from_sub[i], tracked_paths_of(patterns[i], {})) << "below, pattern \"" << patterns[i] << "\"";
 }
@@ -178,6 +179,38 @@ TEST_F(CleanupRepository, StepsUntrackIgnoreAndCommit) {
             "Keine Änderungen zu committen");
   EXPECT_FALSE(commands.invoke("execute_cleanup_step", {{"step", "commit"}, {"options", none}}));
   EXPECT_FALSE(commands.invoke("execute_cleanup_step", {{"step", "Commit"}}));
+}
+
+// The analysis runs git through the room's runner and asks the room's
+// settings whether git reads pathspecs its own way: with
+// GIT_LITERAL_PATHSPECS among them every pattern gets a listing of its own
+// instead of the one joint listing.
+TEST_F(CleanupRepository, AnalysisRunsGitThroughTheRoomAndReadsItsSettings) {
+  commit_ignorable_files();
+  process::FakeRunner runner([](const process::Command& c) { return process::system_runner().run(c); });
+  for (bool literal : {false, true}) {
+    test::FixedSettings settings;
+    if (literal) settings.set("GIT_LITERAL_PATHSPECS", "1");
+    test::CommandHarness room{[&](shell::Dispatcher& d) {
+      register_cleanup_commands(d, test::outside().with_settings(settings).with_runner(runner));
+    }};
+    room.app().manage(state);
+    const auto patterns = room.ok_json("get_cleanup_config")["exclude_patterns"].get<Paths>();
+    // The joint listing decides the plain patterns; every other one is listed alone.
+    const auto alone = std::count_if(patterns.begin(), patterns.end(), [](const auto& p) { return !is_plain_pathspec(p); });
+    ASSERT_LT(alone + 1, static_cast<std::ptrdiff_t>(patterns.size()));
+    const auto before = runner.calls().size();
+    EXPECT_EQ(room.ok_json("analyze_git_cleanup_repository")["total_size"], 35) << literal;
+    const auto calls = runner.calls();
+    std::size_t remote = 0, listings = 0;
+    for (std::size_t i = before; i < calls.size(); ++i) {
+      const auto& args = calls[i].args;
+      remote += std::count(args.begin(), args.end(), "ls-remote");
+      listings += std::count(args.begin(), args.end(), "ls-files");
+    }
+    EXPECT_EQ(remote, 1u) << literal;
+    EXPECT_EQ(listings, literal ? patterns.size() : static_cast<std::size_t>(1 + alone)) << literal;
+  }
 }
 
 TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {

@@ -7,6 +7,7 @@
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -79,6 +80,20 @@ TEST(CleanupSystemInfo, CommandAnswersAllNineKeys) {
   for (const char* key : {"\"version\":", "\"git_version\":\"git version", "\"node_version\":", "\"python_version\":",
                           "\"rust_version\":", "\"current_dir\":", "\"project_root\":"})
     EXPECT_NE(r->find(key), std::string::npos) << key;
+}
+
+// The command probes through the runner the room was built with.
+TEST(CleanupSystemInfo, TheCommandProbesThroughTheRoomsRunner) {
+  auto runner = table_runner({{"uname", process::exited(0, "Probe OS 1.0\n")},
+                              {"git", process::exited(0, "git version 9.9.9\n")}});
+  test::CommandHarness commands{
+      [&](shell::Dispatcher& d) { register_cleanup_commands(d, test::outside().with_runner(runner)); }};
+  auto info = commands.ok_json("get_system_info");
+  EXPECT_EQ(info["version"], "Probe OS 1.0");
+  EXPECT_EQ(info["git_version"], "git version 9.9.9");
+  EXPECT_TRUE(info["node_version"].is_null());
+  EXPECT_TRUE(info["rust_version"].is_null());
+  EXPECT_EQ(runner.calls().size(), 6u);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The AI commit analysis: the rule set, the message text, the settings check,
 // both cloud providers against a loopback server, and the commit made with it.
+#include <algorithm>
 #include <fstream>
 
 #include "domains/admin/scripts/git/commit/ai/ai_commit_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "message_fixture.h"
+#include "platform/process/process.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::commit {
@@ -119,7 +122,7 @@ TEST_F(AiCommands, CloudProviders) {
                     : R"({"type":"error"})";
   });
   auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json("OpenAI", "sk-2"));
-  auto a = request_ai_commit_analysis({"api.rs"}, "=== api.rs\n+x\n", cfg);
+  auto a = request_ai_commit_analysis({"api.rs"}, "=== api.rs\n+x\n", cfg, test::outside());
   ASSERT_THAT(a, IsOk());
   EXPECT_EQ(a->commit_type, "feat");
   EXPECT_EQ(format_ai_commit_message(*a, cfg), "feat(api): add login\n\n# AI Analysis: new endpoint\n# Confidence: 0.90");
@@ -136,18 +139,18 @@ TEST_F(AiCommands, CloudProviders) {
 
   cfg.provider = AiProvider::Anthropic;
   cfg.api_key = "ak-1";
-  ASSERT_TRUE(request_ai_commit_analysis({}, "", cfg));
+  ASSERT_TRUE(request_ai_commit_analysis({}, "", cfg, test::outside()));
   auto body2 = Json::parse(server.requests_to("/v1/messages").back().body);
   EXPECT_EQ(body2["system"], std::string(kAiSystemInstruction));
   EXPECT_EQ(body2["messages"].size(), 1u);
   EXPECT_FALSE(body2.contains("response_format"));
   cfg.api_key = "wrong";
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), R"(Anthropic answered 401 Unauthorized: {"type":"error"})");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), R"(Anthropic answered 401 Unauthorized: {"type":"error"})");
   cfg.api_key.reset();
   const auto count = server.request_count();
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "Anthropic API key not provided");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), "Anthropic API key not provided");
   cfg.provider = AiProvider::OpenAI;
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "OpenAI API key not provided");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), "OpenAI API key not provided");
   EXPECT_EQ(server.request_count(), count);
 
   // Answers that do not hold a readable analysis.
@@ -155,20 +158,20 @@ TEST_F(AiCommands, CloudProviders) {
   for (std::string content : {"```json\n" + analysis + "\n```", std::string(R"({"commit_type":"FEAT"})"),
                               std::string(R"({"commit_type":"feat","description":"d","breaking_change":false,"confidence":1,"suggestions":[]})")}) {
     server.on("POST", "/v1/chat/completions", 200, chat_reply(content));
-    auto r = request_ai_commit_analysis({}, "", cfg);
+    auto r = request_ai_commit_analysis({}, "", cfg, test::outside());
     ASSERT_FALSE(r) << content;
     EXPECT_NE(r.error(), "Invalid response format");
   }
   EXPECT_EQ(server.requests_to("/v1/chat/completions").back().header("Authorization"), "Bearer");
   // A declined request answers the model's reason.
   server.on("POST", "/v1/chat/completions", 200, testing::kDocumentedRefusal);
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(),
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(),
             "OpenAI declined the request: I'm sorry, I cannot assist with that request.");
   server.on("POST", "/v1/chat/completions", 401, R"({"error":{"message":"no"}})");
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "OpenAI answered 401 Unauthorized: no");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), "OpenAI answered 401 Unauthorized: no");
   // A 2xx answer without the text where the service puts it.
   server.on("POST", "/v1/chat/completions", 200, R"({"choices":[]})");
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "Invalid response format");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), "Invalid response format");
 }
 
 // Anthropic's error envelope as its errors page prints it, with the type and
@@ -282,7 +285,7 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
       if (c.body.starts_with("<html>")) reply.content_type = "text/html";
     });
     auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json(c.provider == AiProvider::OpenAI ? "OpenAI" : "Anthropic", "k"));
-    auto r = request_ai_commit_analysis({"api.rs"}, "+x\n", cfg);
+    auto r = request_ai_commit_analysis({"api.rs"}, "+x\n", cfg, test::outside());
     ASSERT_FALSE(r) << c.body;
     EXPECT_EQ(r.error(), c.error) << c.body;
   }
@@ -290,14 +293,14 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
   // An answer that stopped at the limit but reads whole is taken.
   server.on("POST", "/v1/messages", 200, anthropic_message(analysis_cut_after(1000), "max_tokens"));
   auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json("Anthropic", "k"));
-  auto whole = request_ai_commit_analysis({}, "", cfg);
+  auto whole = request_ai_commit_analysis({}, "", cfg, test::outside());
   ASSERT_THAT(whole, IsOk());
   EXPECT_EQ(whole->description, "add the login endpoint");
   // A cut that leaves no text at all is named as cut too.
   auto empty = Json::parse(anthropic_message("", "max_tokens"));
   empty["content"] = Json::array();
   server.on("POST", "/v1/messages", 200, empty.dump());
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg).error(), "Anthropic's answer was cut at max_tokens (100)");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), "Anthropic's answer was cut at max_tokens (100)");
 }
 
 class AiCommit : public AiCommands {
@@ -384,6 +387,52 @@ TEST_F(AiCommit, Failures) {
   ASSERT_TRUE(e["success"].get<bool>()) << e;
   EXPECT_FALSE(e["data"]["success"].get<bool>());
   EXPECT_TRUE(e["data"]["error"].is_string());
+}
+
+// The room asks the chat service its own settings name (no environment
+// override) and runs git through its own runner, which here records what it
+// starts and hands it to the system's.
+TEST(AiCommitRoom, AsksTheServiceAndRunsGitThroughWhatTheRoomWasBuiltWith) {
+  test::ScopedDataDirs dirs;
+  test::HttpServer server;
+  const std::string analysis =
+      R"({"commit_type":"Feature","scope":"api","description":"add login","breaking_change":false,)"
+      R"("confidence":0.9,"suggestions":[],"reasoning":"new endpoint"})";
+  server.on("POST", "/v1/chat/completions", 200, chat_reply(analysis));
+  server.on("POST", "/v1/messages", 200,
+            Json{{"content", Json::array({Json{{"type", "text"}, {"text", analysis}}})}}.dump());
+  test::FixedSettings settings{{"HALVO_OPENAI_BASE_URL", server.base_url()},
+                               {"HALVO_ANTHROPIC_BASE_URL", server.base_url()}};
+  process::FakeRunner runner([](const process::Command& c) { return process::system_runner().run(c); });
+  test::CommandHarness commands{[&](shell::Dispatcher& d) {
+    register_commit_message_commands(d, test::outside().with_settings(settings).with_runner(runner));
+  }};
+  GitSandbox repo;
+  repo.git_ok({"config", "user.name", "Ada Tester"});
+  repo.git_ok({"config", "user.email", "ada@example.invalid"});
+  ScopedCwd cwd{repo.work()};
+
+  struct Case {
+    std::string provider, file, path;
+  };
+  for (const Case& c : {Case{"OpenAI", "a.rs", "/v1/chat/completions"}, Case{"Anthropic", "b.rs", "/v1/messages"}}) {
+    std::ofstream(repo.work() / c.file) << "fn f() {}\n";
+    const auto before = runner.calls().size();
+    auto e = commands.ok_json("create_commit_with_ai",
+                              {{"files", {c.file}}, {"config", kCommitConfig}, {"aiConfig", ai_json(c.provider, "k")}});
+    ASSERT_EQ(e["success"], true) << c.provider << ": " << e;
+    EXPECT_EQ(repo.git_ok({"log", "-1", "--format=%s"}), "feat(api): add login\n") << c.provider;
+    EXPECT_EQ(server.requests_to(c.path).size(), 1u) << c.provider;
+    // Every git of the commit went through the room's runner: the top folder, add, diff, commit.
+    std::vector<std::string> asked;
+    const auto calls = runner.calls();
+    for (std::size_t i = before; i < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].program, "git");
+      for (const char* sub : {"rev-parse", "add", "diff", "commit"})
+        if (std::find(calls[i].args.begin(), calls[i].args.end(), sub) != calls[i].args.end()) asked.emplace_back(sub);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"rev-parse", "add", "diff", "commit"})) << c.provider;
+  }
 }
 
 }  // namespace

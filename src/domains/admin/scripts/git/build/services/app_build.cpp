@@ -6,7 +6,7 @@
 
 #include "domains/admin/scripts/git/build/platform.h"
 #include "domains/admin/scripts/git/build/signing/bundler_signing.h"
-#include "platform/env/env.h"
+#include "platform/outside/outside.h"
 #include "platform/process/process.h"
 #include "platform/process/tool_output.h"
 #include "support/text/quoted_start.h"
@@ -30,14 +30,14 @@ struct FrontEndCandidate {
 };
 
 // Each package manager in every form the platform has (NAME, NAME.cmd).
-std::vector<process::Command> front_end_commands(const Platform& platform) {
+std::vector<process::Command> front_end_commands(const Platform& platform, const env::Settings& settings) {
   const std::array<FrontEndCandidate, 4> candidates{{
       {"pnpm", {"run", "build:web"}},
       {"npx", {"pnpm", "run", "build:web"}},
       {"npm", {"run", "build:web"}},
       {"yarn", {"build:web"}},
   }};
-  auto path = env::get("PATH");
+  auto path = settings.get("PATH");
   const std::string search = platform.search_path(path && text::is_valid_utf8(*path) ? *path : std::string());
   std::vector<process::Command> commands;
   for (const auto& c : candidates)
@@ -51,24 +51,24 @@ std::vector<process::Command> front_end_commands(const Platform& platform) {
 
 }  // namespace
 
-Status find_build_artifacts(const BuildConfig& config) {
+Status find_build_artifacts(const BuildConfig& config, const Outside& outside) {
   const fs::path bundle(config.bundle_dir);
   if (!entry_exists(bundle)) {
-    if (config.auto_build) return run_app_build();
+    if (config.auto_build) return run_app_build(outside);
     return fail("Vessa bundle directory does not exist: " + text::quoted_start(config.bundle_dir) +
                 std::string(kBuildHint));
   }
   for (std::string_view kind : {"nsis", "msi", "deb", "dmg", "app"})
     if (entry_exists(bundle / kind)) return {};
-  if (config.auto_build) return run_app_build();
+  if (config.auto_build) return run_app_build(outside);
   return fail("No build artifacts found in " + text::quoted_start(config.bundle_dir) + std::string(kBuildHint));
 }
 
-Status run_app_build() {
-  auto& runner = process::system_runner();
+Status run_app_build(const Outside& outside) {
+  auto& runner = outside.runner();
   // The first front-end build that succeeds ends the search; when none does,
   // the bundler's own run decides.
-  for (auto command : front_end_commands(current_platform())) {
+  for (auto command : front_end_commands(current_platform(outside.setting()), outside.setting())) {
     process::pin_tool_output(command);
     auto ran = runner.run(command);
     if (ran && ran->success()) break;

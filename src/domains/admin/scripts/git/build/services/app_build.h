@@ -8,6 +8,10 @@
 #include "domains/admin/scripts/git/build/models/build_records.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::build {
 
 inline constexpr std::chrono::minutes kFrontEndBuildLimit{20};
@@ -15,8 +19,10 @@ inline constexpr std::chrono::minutes kBundlerLimit{60};
 
 // Succeeds when bundle_dir holds nsis, msi, deb, dmg or app; otherwise builds
 // when auto_build allows it, else fails naming bundle_dir.
-Status find_build_artifacts(const BuildConfig& config);
+Status find_build_artifacts(const BuildConfig& config, const Outside& outside);
 
-Status run_app_build();
+// The children start through the Outside's runner, the search path is its
+// PATH setting.
+Status run_app_build(const Outside& outside);
 
 }  // namespace halvo::build

@@ -6,10 +6,8 @@
 #include <optional>
 
 #include "domains/admin/scripts/git/build/platform.h"
-#include "platform/env/env.h"
 #include "platform/files/read_file.h"
-#include "platform/http/http.h"
-#include "platform/http/services.h"
+#include "platform/outside/outside.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/time/clock.h"
@@ -42,29 +40,29 @@ std::vector<std::string> extensions_of(std::string_view os) {
 
 }  // namespace
 
-std::string default_updater_url() { return http::base_url("updater"); }
+std::string default_updater_url(const Outside& outside) { return outside.base_url("updater"); }
 
-BuildConfig default_build_config() {
+BuildConfig default_build_config(const Outside& outside) {
   return BuildConfig{.version = "",
                      .platform = "windows-x86_64",
                      .dist_dir = "./updater/",
                      .vessa_release_dir = "./src-vessa/target/release/",
                      .bundle_dir = "./src-vessa/target/release/bundle",
-                     .updater_url = default_updater_url(),
+                     .updater_url = default_updater_url(outside),
                      .auto_cleanup = true,
                      .backup_git = true,
                      .auto_build = true};
 }
 
-BuildConfig resolve_build_dirs() {
-  auto dist = env::get("UPDATER_DIST_DIR");
+BuildConfig resolve_build_dirs(const Outside& outside) {
+  auto dist = outside.setting().get("UPDATER_DIST_DIR");
   if (dist && !text::is_valid_utf8(*dist)) dist.reset();
   return BuildConfig{.version = "",
                      .platform = "windows-x86_64",
                      .dist_dir = dist ? *dist : std::string("./updater/public/releases/"),
                      .vessa_release_dir = "./src-vessa/target/release/bundle/",
                      .bundle_dir = "./src-vessa/target/release/bundle/",
-                     .updater_url = default_updater_url(),
+                     .updater_url = default_updater_url(outside),
                      .auto_cleanup = true,
                      .backup_git = false,
                      .auto_build = true};
@@ -123,19 +121,19 @@ BuildStage stage_from_text(std::string_view text) {
   return BuildStage::Initializing;
 }
 
-BuildStatus build_status_record(BuildStage stage, std::string message, float progress) {
+BuildStatus build_status_record(BuildStage stage, std::string message, float progress, const time::Clock& clock) {
   // A NaN progress cannot come from JSON; it would stay NaN through the clamp.
   return BuildStatus{stage, std::move(message), std::clamp(progress, 0.0f, 100.0f),
-                     time::to_rfc3339(time::system_clock().now())};
+                     time::to_rfc3339(clock.now())};
 }
 
-BuildPlatform build_platform_info() {
-  const auto p = current_platform();
+BuildPlatform build_platform_info(const env::Settings& settings) {
+  const auto p = current_platform(settings);
   return BuildPlatform{p.os, p.postbuild_supported, p.os + "-" + p.arch, extensions_of(p.os)};
 }
 
-Status check_postbuild_platform() {
-  const auto info = build_platform_info();
+Status check_postbuild_platform(const env::Settings& settings) {
+  const auto info = build_platform_info(settings);
   if (info.supported) return {};
   return fail("Platform '" + info.name +
               "' is not supported for postbuild operations. Currently only Windows is supported.");

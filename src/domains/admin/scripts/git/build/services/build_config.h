@@ -10,16 +10,26 @@
 #include "domains/admin/scripts/git/build/models/build_records.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+namespace halvo::env {
+class Settings;
+}
+namespace halvo::time {
+class Clock;
+}
+
 namespace halvo::build {
 
-// Download address of the updater files: HALVO_UPDATER_BASE_URL when set,
-// else the public release location.
-std::string default_updater_url();
+// Download address of the updater files: the Outside's HALVO_UPDATER_BASE_URL
+// setting when set, else the public release location.
+std::string default_updater_url(const Outside& outside);
 
 // The configuration of the build screen ("./updater/" and friends).
-BuildConfig default_build_config();
-// The post-build defaults; dist_dir is UPDATER_DIST_DIR when set (even empty).
-BuildConfig resolve_build_dirs();
+BuildConfig default_build_config(const Outside& outside);
+// The post-build defaults; dist_dir is the UPDATER_DIST_DIR setting when set (even empty).
+BuildConfig resolve_build_dirs(const Outside& outside);
 
 // The version of the first existing of src-vessa/vessa.conf.json,
 // vessa.conf.json, ../src-vessa/vessa.conf.json; that file alone decides.
@@ -32,13 +42,13 @@ Status validate_build_config(const BuildConfig& config);
 
 // "completed" -> Completed and so on; any other text is Initializing.
 BuildStage stage_from_text(std::string_view text);
-// The progress limited to 0..100, stamped with the current time.
-BuildStatus build_status_record(BuildStage stage, std::string message, float progress);
+// The progress limited to 0..100, stamped with the clock's current time.
+BuildStatus build_status_record(BuildStage stage, std::string message, float progress, const time::Clock& clock);
 
 // The running system's description (through current_platform()).
-BuildPlatform build_platform_info();
+BuildPlatform build_platform_info(const env::Settings& settings);
 // Fails with the "not supported for postbuild operations" text off Windows.
-Status check_postbuild_platform();
+Status check_postbuild_platform(const env::Settings& settings);
 // The fixed list of platforms the build screen knows.
 std::vector<BuildPlatform> supported_build_platforms();
 

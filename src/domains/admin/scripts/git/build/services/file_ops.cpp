@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <set>
 
-#include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
 #include "platform/paths/paths.h"
@@ -19,17 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> build_roots() {
+std::vector<fs::path> build_roots(const env::Settings& settings) {
   std::vector<fs::path> roots;
   std::error_code ec;
   if (auto cwd = fs::current_path(ec); !ec) roots.push_back(cwd);
-  if (auto dist = env::get_non_empty("UPDATER_DIST_DIR")) roots.emplace_back(*dist);
+  if (auto dist = settings.get_non_empty("UPDATER_DIST_DIR")) roots.emplace_back(*dist);
   return roots;
 }
 
 // The folder to empty, resolved; the folder a link names is checked too.
-Result<fs::path> confine_build_delete(std::string_view path) {
-  const auto roots = build_roots();
+Result<fs::path> confine_build_delete(std::string_view path, const env::Settings& settings) {
+  const auto roots = build_roots(settings);
   auto resolved = paths::resolve_for_delete(path, roots);
   if (!resolved) return resolved;
   std::error_code ec;
@@ -41,7 +41,8 @@ Result<fs::path> confine_build_delete(std::string_view path) {
 }
 
 // What a pair's copy failed with, or nothing.
-std::optional<std::string> copy_one(const std::string& source, const std::string& destination) {
+std::optional<std::string> copy_one(const std::string& source, const std::string& destination,
+                                    const env::Settings& settings) {
   std::error_code ec;
   const auto st = fs::status(source, ec);
   if (ec || !fs::exists(st)) return "Source file does not exist: " + text::quoted_start(source);
@@ -50,7 +51,7 @@ std::optional<std::string> copy_one(const std::string& source, const std::string
     return "Failed to copy " + text::quoted_start(source) + " to " + text::quoted_start(destination) + ": " +
            std::string(why);
   };
-  auto target = confine_build_write(destination);
+  auto target = confine_build_write(destination, settings);
   if (!target) return failed(target.error());
   if (const auto parent = fs::path(destination).parent_path(); !parent.empty()) {
     if (!fs::exists(target->parent_path(), ec)) {
@@ -64,14 +65,17 @@ std::optional<std::string> copy_one(const std::string& source, const std::string
 
 }  // namespace
 
-Result<fs::path> confine_build_write(std::string_view path) { return paths::resolve_confined(path, build_roots()); }
+Result<fs::path> confine_build_write(std::string_view path, const env::Settings& settings) {
+  return paths::resolve_confined(path, build_roots(settings));
+}
 
-Result<std::vector<std::string>> clean_directory(const std::string& dir, const std::vector<std::string>& keep) {
+Result<std::vector<std::string>> clean_directory(const std::string& dir, const std::vector<std::string>& keep,
+                                                 const env::Settings& settings) {
   std::error_code ec;
   const auto st = fs::status(dir, ec);
   if (ec || !fs::exists(st)) return fail("Directory does not exist: " + text::quoted_start(dir));
   if (!fs::is_directory(st)) return fail("Path is not a directory: " + text::quoted_start(dir));
-  auto folder = confine_build_delete(dir);
+  auto folder = confine_build_delete(dir, settings);
   HALVO_TRY(folder);
 
   // The listing is taken whole first, so removals never disturb it.
@@ -103,11 +107,11 @@ Result<std::vector<std::string>> clean_directory(const std::string& dir, const s
   return removed;
 }
 
-Result<std::vector<FileCopyResult>> copy_files(const std::vector<CopyPair>& pairs) {
+Result<std::vector<FileCopyResult>> copy_files(const std::vector<CopyPair>& pairs, const env::Settings& settings) {
   std::vector<FileCopyResult> results;
   std::vector<std::string> failures;
   for (const auto& [source, destination] : pairs) {
-    if (auto failure = copy_one(source, destination)) failures.push_back(std::move(*failure));
+    if (auto failure = copy_one(source, destination, settings)) failures.push_back(std::move(*failure));
     else results.push_back({source, destination, true, std::nullopt});
   }
   if (!failures.empty()) return fail("Some files failed to copy: " + text::join(failures, "; "));

@@ -4,7 +4,8 @@
 // directory.
 //
 // Folders the build tools write to or empty are confined to the working
-// directory and the updater directory of UPDATER_DIST_DIR (when set): an
+// directory and the updater directory of the UPDATER_DIST_DIR setting (when
+// set and not empty): an
 // empty path, one outside them, the working directory itself and its
 // ancestors, the home folder and folders holding .git are refused.
 #include <cstdint>
@@ -17,22 +18,27 @@
 #include "domains/admin/scripts/git/build/models/build_records.h"
 #include "support/result.h"
 
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::build {
 
 // The resolved path of a file or folder the build tools may write.
-Result<std::filesystem::path> confine_build_write(std::string_view path);
+Result<std::filesystem::path> confine_build_write(std::string_view path, const env::Settings& settings);
 
 // Removes every entry of `dir` whose name is not one of `keep` (exact bytes)
 // and answers the removed names in listing order; stops at the first entry
 // that cannot be removed.
-Result<std::vector<std::string>> clean_directory(const std::string& dir, const std::vector<std::string>& keep);
+Result<std::vector<std::string>> clean_directory(const std::string& dir, const std::vector<std::string>& keep,
+                                                 const env::Settings& settings);
 
 using CopyPair = std::pair<std::string, std::string>;  // source, destination
 
 // Copies every pair (destination folders created, an existing destination
 // replaced); all pairs are tried, and any failure fails the whole call with
 // "Some files failed to copy: " and the failures joined by "; ".
-Result<std::vector<FileCopyResult>> copy_files(const std::vector<CopyPair>& pairs);
+Result<std::vector<FileCopyResult>> copy_files(const std::vector<CopyPair>& pairs, const env::Settings& settings);
 
 // The path names a regular file that can be opened for reading.
 Status validate_readable_file(const std::string& path);

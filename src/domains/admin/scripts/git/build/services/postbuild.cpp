@@ -7,6 +7,7 @@
 #include "domains/admin/scripts/git/build/services/file_ops.h"
 #include "domains/admin/scripts/git/build/services/updater_manifest.h"
 #include "domains/admin/scripts/git/build/signing/bundler_signing.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 
@@ -37,31 +38,32 @@ Result<Artifacts> artifacts_of(const BuildConfig& config) {
 
 }  // namespace
 
-Result<std::vector<FileCopyResult>> copy_platform_artifacts(const BuildConfig& config, bool dry_run) {
+Result<std::vector<FileCopyResult>> copy_platform_artifacts(const BuildConfig& config, bool dry_run,
+                                                            const env::Settings& settings) {
   auto found = artifacts_of(config);
   HALVO_TRY(found);
   std::vector<CopyPair> pairs;
   for (const auto& name : {found->installer, found->installer + ".sig"})
     pairs.emplace_back((fs::path(found->folder) / name).string(), (fs::path(config.dist_dir) / name).string());
-  if (!dry_run) return copy_files(pairs);
+  if (!dry_run) return copy_files(pairs, settings);
   std::vector<FileCopyResult> planned;
   for (auto& [source, destination] : pairs) planned.push_back({source, destination, true, std::nullopt});
   return planned;
 }
 
-Result<PostBuildResult> run_postbuild(const BuildRequest& request) {
+Result<PostBuildResult> run_postbuild(const BuildRequest& request, const Outside& outside) {
   PostBuildResult result;
   const auto stop = [&](std::string why) {
     result.errors.push_back(std::move(why));
     result.success = false;
     return result;
   };
-  if (auto supported = check_postbuild_platform(); !supported) return stop(supported.error());
+  if (auto supported = check_postbuild_platform(outside.setting()); !supported) return stop(supported.error());
 
   // Whatever happens here, the run goes on: the bundler signs when it can.
   (void)arm_bundler_signing();
 
-  BuildConfig config = request.config ? *request.config : resolve_build_dirs();
+  BuildConfig config = request.config ? *request.config : resolve_build_dirs(outside);
   result.platform = config.platform;
   if (config.version.empty()) {
     auto version = read_config_version();
@@ -70,27 +72,27 @@ Result<PostBuildResult> run_postbuild(const BuildRequest& request) {
   }
   result.version = config.version;
 
-  if (auto artifacts = find_build_artifacts(config); !artifacts) return stop(artifacts.error());
+  if (auto artifacts = find_build_artifacts(config, outside); !artifacts) return stop(artifacts.error());
 
   // The updater directory must be one the build tools may write: an empty
   // dist_dir never stands for the working directory.
-  auto dist = confine_build_write(config.dist_dir);
+  auto dist = confine_build_write(config.dist_dir, outside.setting());
   if (!dist) return stop("Failed to setup directories: " + dist.error());
   std::error_code ec;
   fs::create_directories(*dist, ec);
   if (ec || !fs::is_directory(*dist, ec)) return stop("Failed to setup directories");
 
   if (config.auto_cleanup && !request.dry_run) {
-    auto cleaned = clean_directory(config.dist_dir, {});
+    auto cleaned = clean_directory(config.dist_dir, {}, outside.setting());
     if (!cleaned) return stop("Failed to clean updater directory: " + cleaned.error());
     result.cleanup_performed = true;
   }
   if (!request.dry_run) {
-    if (auto written = updater_manifest_path(config); !written)
+    if (auto written = updater_manifest_path(config, outside); !written)
       return stop("Failed to generate updater config: " + written.error());
     result.updater_config_generated = true;
   }
-  auto copied = copy_platform_artifacts(config, request.dry_run);
+  auto copied = copy_platform_artifacts(config, request.dry_run, outside.setting());
   if (!copied) return stop("Failed to copy build artifacts: " + copied.error());
   result.files_processed = std::move(*copied);
   result.success = true;

@@ -9,14 +9,23 @@
 #include "domains/admin/scripts/git/build/models/build_records.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::build {
 
 // The installer and its signature of the configuration's platform and
 // version, from bundle_dir into dist_dir; a dry run only plans them.
-Result<std::vector<FileCopyResult>> copy_platform_artifacts(const BuildConfig& config, bool dry_run);
+Result<std::vector<FileCopyResult>> copy_platform_artifacts(const BuildConfig& config, bool dry_run,
+                                                            const env::Settings& settings);
 
 // Fails only when the run version cannot be read; every later failure is
-// recorded in the result.
-Result<PostBuildResult> run_postbuild(const BuildRequest& request);
+// recorded in the result. The settings, the clock and the runner of the
+// build's children are the Outside's.
+Result<PostBuildResult> run_postbuild(const BuildRequest& request, const Outside& outside);
 
 }  // namespace halvo::build

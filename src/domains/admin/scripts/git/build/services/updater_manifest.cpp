@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/build/services/file_ops.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
+#include "platform/outside/outside.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/time/clock.h"
@@ -33,7 +34,7 @@ constexpr std::array<ManifestPlatform, 3> kPlatforms{{
 
 Status build_updater_manifest(const std::string& version, const std::string& bundle_dir,
                               const std::string& updater_url, const std::string& platform,
-                              const std::string& output_path) {
+                              const std::string& output_path, const Outside& outside) {
   const ManifestPlatform* entry = nullptr;
   for (const auto& p : kPlatforms)
     if (p.key == platform) entry = &p;
@@ -44,11 +45,11 @@ Status build_updater_manifest(const std::string& version, const std::string& bun
   auto signature = files::read_text_file(signature_file);
   if (!signature) return fail("Failed to read signature file: " + text::quoted_start(signature_file) + ": " + signature.error());
 
-  UpdaterManifest manifest{version, "Automated release for " + version, time::to_rfc3339(time::system_clock().now()),
+  UpdaterManifest manifest{version, "Automated release for " + version, time::to_rfc3339(outside.time().now()),
                            {}};
   manifest.platforms[platform] = {std::string(text::trim(*signature)), updater_url + "/" + installer};
 
-  auto target = confine_build_write(output_path);
+  auto target = confine_build_write(output_path, outside.setting());
   if (!target) return fail("Failed to write updater config to " + text::quoted_start(output_path) + ": " + target.error());
   if (const auto parent = fs::path(output_path).parent_path(); !parent.empty())
     if (auto ok = ensure_directory(parent.string()); !ok) return ok;
@@ -57,9 +58,9 @@ Status build_updater_manifest(const std::string& version, const std::string& bun
   return {};
 }
 
-Status updater_manifest_path(const BuildConfig& config) {
+Status updater_manifest_path(const BuildConfig& config, const Outside& outside) {
   return build_updater_manifest(config.version, config.bundle_dir, config.updater_url, config.platform,
-                                (fs::path(config.dist_dir) / "updater.json").string());
+                                (fs::path(config.dist_dir) / "updater.json").string(), outside);
 }
 
 }  // namespace halvo::build

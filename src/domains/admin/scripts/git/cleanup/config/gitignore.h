@@ -25,6 +25,6 @@ namespace halvo::cleanup {
 // run one at a time.
 Result<std::string> append_gitignore_patterns(const std::vector<std::string>& patterns, bool use_template,
                                               std::optional<ProjectType> project_type,
-                                              const time::Clock& clock = time::system_clock());
+                                              const time::Clock& clock);
 
 }  // namespace halvo::cleanup

@@ -8,6 +8,7 @@
 
 #include "domains/admin/scripts/git/cleanup/core/tracked_paths.h"
 #include "support/text/text.h"
+#include "support/time/clock.h"
 #include "support/time/format.h"
 
 namespace halvo::cleanup {
@@ -64,7 +65,8 @@ CleanupConfig get_cleanup_config(GitCleanupState& state) {
   });
 }
 
-Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, const git::SharedGitConfig& git) {
+Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, const git::SharedGitConfig& git,
+                                                       const env::Settings& settings) {
   auto remote = git::run_git_outcome(git, {"ls-remote", "origin"});
   if (!remote) return fail("Fehler beim Abfragen des Remotes: " + remote.error());
   if (!remote->success()) return fail("Remote konnte nicht abgefragt werden");
@@ -76,7 +78,7 @@ Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, c
   if (!patterns) return fail("Cleanup-Konfiguration nicht verfügbar");
 
   CleanupAnalysis analysis;
-  auto listed = tracked_paths_by_pattern(*patterns, git);
+  auto listed = tracked_paths_by_pattern(*patterns, git, settings);
   // A file under several patterns is measured once and counted for each.
   std::unordered_map<std::string, std::uint64_t> sizes;
   for (std::size_t i = 0; i < patterns->size(); ++i) {

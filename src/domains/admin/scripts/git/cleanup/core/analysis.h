@@ -7,7 +7,13 @@
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "support/result.h"
-#include "support/time/clock.h"
+
+namespace halvo::env {
+class Settings;
+}
+namespace halvo::time {
+class Clock;
+}
 
 namespace halvo::cleanup {
 
@@ -18,23 +24,25 @@ CleanupConfig get_cleanup_config(GitCleanupState& state);
 // "Remote konnte nicht abgefragt werden"), needs the stored configuration
 // ("Cleanup-Konfiguration nicht verfügbar"), then lists the tracked files of
 // each exclude pattern with their sizes (a pattern git cannot list is
-// skipped, a file that cannot be measured counts 0). The result replaces the
-// stored analysis; a failure leaves it in place.
-Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, const git::SharedGitConfig& git = {});
+// skipped, a file that cannot be measured counts 0; `settings` are those of
+// git's environment, tracked_paths.h). The result replaces the stored
+// analysis; a failure leaves it in place.
+Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, const git::SharedGitConfig& git,
+                                                       const env::Settings& settings);
 
 // Checks each step against the stored analysis and git info, the
 // .gitignore's permissions and git's identity, and sums the step costs.
 CleanupValidation validate_cleanup_options(const std::vector<CleanupOption>& options, GitCleanupState& state,
-                                           const git::SharedGitConfig& git = {});
+                                           const git::SharedGitConfig& git);
 
 // Costs (RemoveFromIndex 100 + 10 per file, UpdateGitignore 500, Commit 1000,
 // Push 2000) summed and raised by a fifth, rounded down; at most the largest
 // 64-bit value.
 std::uint64_t estimate_cleanup_duration(const std::vector<CleanupOption>& options, std::uint64_t file_count);
 
-// A preview of a clean-up from the stored analysis; nothing runs.
-// "Repository-Analyse nicht verfügbar" before any analysis.
+// A preview of a clean-up from the stored analysis, stamped with the clock's
+// time; nothing runs. "Repository-Analyse nicht verfügbar" before any analysis.
 Result<CleanupResult> simulate_cleanup(const std::vector<CleanupOption>& options, GitCleanupState& state,
-                                       const time::Clock& clock = time::system_clock());
+                                       const time::Clock& clock);
 
 }  // namespace halvo::cleanup

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "domains/admin/scripts/git/shared/git_output.h"
-#include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "support/text/text.h"
 
 namespace halvo::cleanup {
@@ -40,10 +40,10 @@ bool wild_matches(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-// The environment settings that change how git reads every pathspec.
-bool pathspec_settings_present() {
+// The settings of git's environment that change how it reads every pathspec.
+bool pathspec_settings_present(const env::Settings& settings) {
   for (const char* name : {"GIT_LITERAL_PATHSPECS", "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS"})
-    if (env::get_non_empty(name)) return true;
+    if (settings.get_non_empty(name)) return true;
   return false;
 }
 
@@ -81,10 +81,11 @@ std::vector<std::string> tracked_paths_of(const std::string& pattern, const git:
 }
 
 std::vector<std::vector<std::string>> tracked_paths_by_pattern(const std::vector<std::string>& patterns,
-                                                               const git::SharedGitConfig& git) {
+                                                               const git::SharedGitConfig& git,
+                                                               const env::Settings& settings) {
   std::vector<std::vector<std::string>> found(patterns.size());
   std::optional<Result<process::Outcome>> listed;
-  if (!patterns.empty() && !pathspec_settings_present()) {
+  if (!patterns.empty() && !pathspec_settings_present(settings)) {
     std::vector<std::string> args{"ls-files", "-z", "--"};
     args.insert(args.end(), patterns.begin(), patterns.end());
     listed = git::run_git_outcome(git, args);

@@ -8,7 +8,7 @@
 // one listing, as git decides them: the pattern names the path or a folder
 // above it, or, from its first wildcard on, matches the rest of the path with
 // `*` and `?` crossing `/`. Every other pattern gets a git run of its own, as
-// do all of them when the joint run fails or the environment changes how git
+// do all of them when the joint run fails or the settings change how git
 // reads pathspecs (GIT_*_PATHSPECS).
 #include <string>
 #include <string_view>
@@ -16,12 +16,17 @@
 
 #include "domains/admin/scripts/git/shared/git_runner.h"
 
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::cleanup {
 
 // The paths of each pattern in turn (invalid UTF-8 replaced); none for a
 // pattern git cannot list.
 std::vector<std::vector<std::string>> tracked_paths_by_pattern(const std::vector<std::string>& patterns,
-                                                               const git::SharedGitConfig& git);
+                                                               const git::SharedGitConfig& git,
+                                                               const env::Settings& settings);
 
 // One git run for one pattern: its paths, none when git cannot list them.
 std::vector<std::string> tracked_paths_of(const std::string& pattern, const git::SharedGitConfig& git);

@@ -40,7 +40,7 @@ std::optional<std::string> tool_version(process::Runner& runner, const std::stri
 
 // Fails with "Failed to get current directory: <cause>" or
 // "Failed to get project root directory" (the current directory is the root).
-Result<SystemInfo> get_system_info(process::Runner& runner = process::system_runner());
+Result<SystemInfo> get_system_info(process::Runner& runner);
 
 }  // namespace halvo::cleanup
 

@@ -1,7 +1,7 @@
 #pragma once
 // The git calls of the clean-up tool. They run `git` in the process's current
 // directory through the shared runner (argument checks, no prompts, time
-// limits); `git` names the runner settings, the system's runner by default.
+// limits); `git` names the runner settings (the room's runner).
 // Every call's exit status is looked at: a failing git is reported with its
 // own error output.
 #include <cstdint>
@@ -17,7 +17,7 @@
 namespace halvo::cleanup {
 
 // True when `git rev-parse --git-dir` starts and succeeds here.
-bool check_git_dir(const git::SharedGitConfig& git = {});
+bool check_git_dir(const git::SharedGitConfig& git);
 
 // Takes the files of each pattern out of the index, leaving them on disk.
 // `files_map` must be an object of string arrays (pattern -> paths), else
@@ -36,7 +36,7 @@ bool check_git_dir(const git::SharedGitConfig& git = {});
 // tracked (the first ten, then " und N weitere"), or "Git-Index nicht
 // prüfbar: " with git's error when it cannot tell.
 Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const halvo::json::Value& files_map,
-                                            const git::SharedGitConfig& git = {});
+                                            const git::SharedGitConfig& git);
 
 // The clean-up commit message.
 std::string cleanup_commit_message(const std::vector<std::string>& patterns, std::uint64_t tracked_files_count);
@@ -48,20 +48,20 @@ std::string cleanup_commit_message(const std::vector<std::string>& patterns, std
 // "Fehler beim Committen: " (git could not start) or
 // "Git commit fehlgeschlagen: " with git's error output.
 Result<std::string> commit_cleanup_changes(const std::vector<std::string>& patterns,
-                                           std::uint64_t tracked_files_count, const git::SharedGitConfig& git = {});
+                                           std::uint64_t tracked_files_count, const git::SharedGitConfig& git);
 
 // Pushes the branch stored by get_git_info to origin: "Git-Info nicht verfügbar",
 // "Kein Upstream-Branch konfiguriert", "Fehler beim Pushen: ",
 // "Git push fehlgeschlagen: " or "Änderungen erfolgreich gepusht". The state's
 // lock is held only while the branch data is copied, never during the push.
-Result<std::string> push_cleanup_changes(GitCleanupState& state, const git::SharedGitConfig& git = {});
+Result<std::string> push_cleanup_changes(GitCleanupState& state, const git::SharedGitConfig& git);
 
 // The current branch and its upstream.
-Result<CleanupGitInfo> read_git_info(const git::SharedGitConfig& git = {});
+Result<CleanupGitInfo> read_git_info(const git::SharedGitConfig& git);
 
 // `git status --porcelain`, classified; `allowed` are the acceptable
 // untracked patterns. Fails with "Fehler beim Prüfen des Working Directory: ".
 Result<WorkingDirectoryStatus> read_working_directory_status(const std::vector<std::string>& allowed,
-                                                             const git::SharedGitConfig& git = {});
+                                                             const git::SharedGitConfig& git);
 
 }  // namespace halvo::cleanup

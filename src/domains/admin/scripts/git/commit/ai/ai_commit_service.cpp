@@ -4,6 +4,7 @@
 #include "domains/admin/scripts/git/commit/rules/commit_rules.h"
 #include "domains/admin/scripts/git/release/models/change_type.h"
 #include "platform/http/http.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/text/text.h"
 #include "support/json/numbers.h"
@@ -36,29 +37,30 @@ constexpr std::string_view kAnswerLayout =
 
 using text::contains;
 
-http::Request openai_request(const AiServiceConfig& config, const std::string& prompt) {
+http::Request openai_request(const Outside& outside, const AiServiceConfig& config, const std::string& prompt) {
   json::Value body{{"model", config.model},
                    {"messages", json::Value::array({json::Value{{"role", "system"}, {"content", kAiSystemInstruction}},
                                                     json::Value{{"role", "user"}, {"content", prompt}}})},
                    {"max_tokens", config.max_tokens},
                    {"temperature", static_cast<double>(config.temperature)},
                    {"response_format", json::Value{{"type", "json_object"}}}};
-  return openai_chat_request(*config.api_key, json::write(body));
+  return openai_chat_request(outside, *config.api_key, json::write(body));
 }
 
-http::Request anthropic_request(const AiServiceConfig& config, const std::string& prompt) {
+http::Request anthropic_request(const Outside& outside, const AiServiceConfig& config, const std::string& prompt) {
   json::Value body{{"model", config.model},
                    {"max_tokens", config.max_tokens},
                    {"temperature", static_cast<double>(config.temperature)},
                    {"system", kAiSystemInstruction},
                    {"messages", json::Value::array({json::Value{{"role", "user"}, {"content", prompt}}})}};
-  return anthropic_messages_request(*config.api_key, json::write(body));
+  return anthropic_messages_request(outside, *config.api_key, json::write(body));
 }
 
 // An answer that stopped at the reply limit is named as cut where its text
 // does not read as a whole analysis; one that reads whole is taken.
-Result<AiCommitAnalysis> ask_cloud(const http::Request& request, ChatService service, std::uint64_t max_tokens) {
-  auto response = http::send(request);
+Result<AiCommitAnalysis> ask_cloud(const Outside& outside, const http::Request& request, ChatService service,
+                                   std::uint64_t max_tokens) {
+  auto response = outside.http->send(request);
   HALVO_TRY(response);
   const ChatReply reply = read_chat_reply(*response, service);
   if (reply.outcome != ChatReply::Outcome::text)
@@ -110,16 +112,16 @@ AiCommitAnalysis heuristic_commit_analysis(const std::vector<std::string>& files
 }
 
 Result<AiCommitAnalysis> request_ai_commit_analysis(const std::vector<std::string>& files, const std::string& diff,
-                                                    const AiServiceConfig& config) {
+                                                    const AiServiceConfig& config, const Outside& outside) {
   switch (config.provider) {
     case AiProvider::OpenAI:
       if (!config.api_key) return fail("OpenAI API key not provided");
-      return ask_cloud(openai_request(config, build_ai_commit_prompt(files, diff, config)), ChatService::openai,
-                       config.max_tokens);
+      return ask_cloud(outside, openai_request(outside, config, build_ai_commit_prompt(files, diff, config)),
+                       ChatService::openai, config.max_tokens);
     case AiProvider::Anthropic:
       if (!config.api_key) return fail("Anthropic API key not provided");
-      return ask_cloud(anthropic_request(config, build_ai_commit_prompt(files, diff, config)), ChatService::anthropic,
-                       config.max_tokens);
+      return ask_cloud(outside, anthropic_request(outside, config, build_ai_commit_prompt(files, diff, config)),
+                       ChatService::anthropic, config.max_tokens);
     case AiProvider::Local:
     case AiProvider::Custom:
       break;

@@ -12,6 +12,10 @@
 #include "support/json/json.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::commit {
 
 enum class AiProvider { OpenAI, Anthropic, Local, Custom };
@@ -40,8 +44,9 @@ AiCommitAnalysis heuristic_commit_analysis(const std::vector<std::string>& files
 // with the texts of read_chat_reply (chat_endpoints.h); an analysis that does
 // not read whole because the answer stopped at max_tokens fails with
 // cut_answer_error; any other unreadable analysis with the JSON reader's text.
+// The request goes through the Outside's HTTP client to the address of its settings.
 Result<AiCommitAnalysis> request_ai_commit_analysis(const std::vector<std::string>& files, const std::string& diff,
-                                                    const AiServiceConfig& config);
+                                                    const AiServiceConfig& config, const Outside& outside);
 std::string format_ai_commit_message(const AiCommitAnalysis& analysis, const AiServiceConfig& config);
 Status check_ai_service_config(const AiServiceConfig& config);
 

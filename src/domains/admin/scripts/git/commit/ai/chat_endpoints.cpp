@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/http/services.h"
+#include "platform/outside/outside.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -58,27 +58,25 @@ std::string refusal_text(const http::Response& response, ChatService service) {
 
 }  // namespace
 
-std::string openai_chat_url() { return http::base_url("openai") + "/v1/chat/completions"; }
+std::string openai_chat_url(const Outside& outside) { return outside.base_url("openai") + "/v1/chat/completions"; }
 
-http::Request openai_chat_request(std::string_view api_key, std::string body) {
+http::Request openai_chat_request(const Outside& outside, std::string_view api_key, std::string body) {
   http::Request r;
   r.method = "POST";
-  r.url = openai_chat_url();
-  r.timeout = http::timeout_setting("openai");
+  r.url = openai_chat_url(outside);
+  r.timeout = outside.timeout("openai");
   r.header("Authorization", "Bearer " + std::string(api_key)).header("Content-Type", "application/json");
   r.body = std::move(body);
   return r;
 }
 
-std::string anthropic_messages_url() {
-  return http::base_url("anthropic") + "/v1/messages";
-}
+std::string anthropic_messages_url(const Outside& outside) { return outside.base_url("anthropic") + "/v1/messages"; }
 
-http::Request anthropic_messages_request(std::string_view api_key, std::string body) {
+http::Request anthropic_messages_request(const Outside& outside, std::string_view api_key, std::string body) {
   http::Request r;
   r.method = "POST";
-  r.url = anthropic_messages_url();
-  r.timeout = http::timeout_setting("anthropic");
+  r.url = anthropic_messages_url(outside);
+  r.timeout = outside.timeout("anthropic");
   r.header("x-api-key", std::string(api_key))
       .header("Content-Type", "application/json")
       .header("anthropic-version", "2023-06-01");

@@ -1,8 +1,7 @@
 #pragma once
-// The chat services the commit-message commands ask: where they answer (a
-// setting with the public address and the environment overrides
-// HALVO_OPENAI_BASE_URL / HALVO_ANTHROPIC_BASE_URL), the requests, and the one
-// reader of their answers.
+// The chat services the commit-message commands ask: where they answer (the
+// room's settings HALVO_OPENAI_BASE_URL / HALVO_ANTHROPIC_BASE_URL, else the
+// public address), the requests, and the one reader of their answers.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,19 +9,23 @@
 #include "platform/http/http.h"
 #include "support/json/json.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::commit {
 
 enum class ChatService { openai, anthropic };
 
-std::string openai_chat_url();       // .../v1/chat/completions
-std::string anthropic_messages_url();  // .../v1/messages
+std::string openai_chat_url(const Outside& outside);         // .../v1/chat/completions
+std::string anthropic_messages_url(const Outside& outside);  // .../v1/messages
 
 // A JSON body POSTed to the OpenAI chat endpoint with the key as bearer token and
-// the service's time limit (HALVO_OPENAI_TIMEOUT_MS).
-http::Request openai_chat_request(std::string_view api_key, std::string body);
+// the service's time limit (the setting HALVO_OPENAI_TIMEOUT_MS).
+http::Request openai_chat_request(const Outside& outside, std::string_view api_key, std::string body);
 // A JSON body POSTed to the Anthropic messages endpoint with the key, the API
-// version and the service's time limit (HALVO_ANTHROPIC_TIMEOUT_MS).
-http::Request anthropic_messages_request(std::string_view api_key, std::string body);
+// version and the service's time limit (the setting HALVO_ANTHROPIC_TIMEOUT_MS).
+http::Request anthropic_messages_request(const Outside& outside, std::string_view api_key, std::string body);
 
 // What a chat endpoint answered, read alike for every command that asks one.
 //

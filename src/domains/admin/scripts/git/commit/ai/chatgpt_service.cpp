@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/commit/ai/chat_endpoints.h"
 #include "domains/admin/scripts/git/commit/rules/commit_rules.h"
 #include "platform/http/http.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
@@ -164,7 +165,8 @@ std::string parse_commit_answer(const std::string& answer, bool force_body) {
 
 Result<std::string> generate_chatgpt_commit_message(const std::vector<std::string>& selected,
                                                     const std::vector<std::string>& commit_types,
-                                                    const std::vector<std::string>& scopes, bool force_body) {
+                                                    const std::vector<std::string>& scopes, bool force_body,
+                                                    const Outside& outside) {
   auto config = read_chatgpt_config();
   HALVO_TRY(config);
   if (!config->enabled) return fail("ChatGPT integration is disabled");
@@ -178,7 +180,7 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
   const double temperature = config->temperature;
   body["temperature"] = std::isfinite(temperature) ? json::Value(temperature) : json::Value(nullptr);
 
-  auto response = http::send(openai_chat_request(config->api_key, json::write(body)));
+  auto response = outside.http->send(openai_chat_request(outside, config->api_key, json::write(body)));
   HALVO_TRY(response);
   // The shared reader tells a refusal and a declined request apart; this
   // command names a refusal by the whole body's start and decodes the rest as
@@ -192,13 +194,13 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
   return parse_commit_answer(std::string(text::trim(reply->choices.front().message.content)), force_body);
 }
 
-ConnectionTestResult test_chatgpt_connection(const ChatGPTConfig& config) {
+ConnectionTestResult test_chatgpt_connection(const ChatGPTConfig& config, const Outside& outside) {
   if (config.api_key.empty()) return {false, "API key is empty"};
   json::Value body{{"model", config.model},
                    {"messages", user_messages("Hello, this is a test message.")},
                    {"max_tokens", 10},
                    {"temperature", 0.0}};
-  auto response = http::send(openai_chat_request(config.api_key, json::write(body)));
+  auto response = outside.http->send(openai_chat_request(outside, config.api_key, json::write(body)));
   if (!response) return {false, "Connection failed: " + response.error()};
   if (response->success()) return {true, "Connection successful"};
   return {false, "API error: " + text::quoted_start(response->text())};

@@ -9,6 +9,10 @@
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::commit {
 
 std::string build_chatgpt_commit_prompt(const release::PromptDiffContext& context,
@@ -18,9 +22,11 @@ std::string build_chatgpt_commit_prompt(const release::PromptDiffContext& contex
 // "SUBJECT:" / "BODY:" lines, or the first non-empty line as the subject.
 std::string parse_commit_answer(const std::string& answer, bool force_body);
 
+// The request goes through the Outside's HTTP client to the address of its settings.
 Result<std::string> generate_chatgpt_commit_message(const std::vector<std::string>& selected,
                                                     const std::vector<std::string>& commit_types,
-                                                    const std::vector<std::string>& scopes, bool force_body);
+                                                    const std::vector<std::string>& scopes, bool force_body,
+                                                    const Outside& outside);
 
 struct ConnectionTestResult {
   bool success = false;
@@ -28,7 +34,7 @@ struct ConnectionTestResult {
 };
 
 // Tries the given key and model with one short request; every outcome is a result.
-ConnectionTestResult test_chatgpt_connection(const ChatGPTConfig& config);
+ConnectionTestResult test_chatgpt_connection(const ChatGPTConfig& config, const Outside& outside);
 
 }  // namespace halvo::commit
 

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <filesystem>
 
-#include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
+#include "platform/outside/outside.h"
+#include "platform/process/tool_output.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 
@@ -13,25 +15,27 @@ namespace halvo::commit {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // The top folder of the working tree git finds from the working folder;
 // where git names none, what git said.
-Result<std::string> repository_root() {
+Result<std::string> repository_root(process::Runner& runner) {
   std::error_code ec;
   auto cwd = fs::current_path(ec);
   if (ec) return fail(ec.message());
-  auto root = release::find_git_dir(cwd);
-  HALVO_TRY(root);
-  return root->string();
+  auto in_cwd = git::git_in_folder(cwd.string());
+  in_cwd.runner = &runner;
+  auto top = git::ask_top_level(in_cwd);
+  HALVO_TRY(top);
+  if (!top->value) return fail(process::failure_reason(top->outcome));
+  return top->value->string();
 }
 
 }  // namespace
 
-Result<std::string> staged_diff_text(const std::vector<std::string>& files, const std::string& root) {
+Result<std::string> staged_diff_text(const std::vector<std::string>& files, const git::SharedGitConfig& root) {
   std::string text;
   for (const auto& file : files) {
-    auto o = git::run_git_outcome(git::git_in_folder(root), {"diff", "--cached", "--", git::path_from_shown(file)});
+    auto o = git::run_git_outcome(root, {"diff", "--cached", "--", git::path_from_shown(file)});
     HALVO_TRY(o);
     if (!o->success()) continue;
     text += "=== " + file + "\n" + release::out_text(*o) + "\n";
@@ -40,24 +44,25 @@ Result<std::string> staged_diff_text(const std::vector<std::string>& files, cons
 }
 
 Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std::string>& files,
-                                                          const AiServiceConfig& ai) {
-  const auto start = Clock::now();
-  const auto found = repository_root();
+                                                          const AiServiceConfig& ai, const Outside& outside) {
+  const auto start = outside.time().monotonic();
+  const auto found = repository_root(outside.runner());
   HALVO_TRY(found);
-  const std::string& root = *found;
+  auto root = git::git_in_folder(*found);
+  root.runner = &outside.runner();
   if (!files.empty()) {
     std::vector<std::string> add{"add", "--"};
     for (const auto& file : files) add.push_back(git::path_from_shown(file));
-    auto staged = git::run_git_outcome(git::git_in_folder(root), add);
+    auto staged = git::run_git_outcome(root, add);
     HALVO_TRY(staged);
     if (!staged->success()) return fail("Failed to add files to staging");
   }
   auto diff = staged_diff_text(files, root);
   HALVO_TRY(diff);
-  auto analysis = request_ai_commit_analysis(files, *diff, ai);
+  auto analysis = request_ai_commit_analysis(files, *diff, ai, outside);
   HALVO_TRY(analysis);
   const std::string message = format_ai_commit_message(*analysis, ai);
-  auto committed = git::run_git_outcome(git::git_in_folder(root), {"commit", "-m", message});
+  auto committed = git::run_git_outcome(root, {"commit", "-m", message});
   HALVO_TRY(committed);
   release::GitOperationResult r;
   r.success = committed->success();
@@ -65,7 +70,7 @@ Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std:
   if (!r.success) r.error = text::quoted_start(release::err_text(*committed));
   r.command = "git commit -m \"" + message + "\"";
   r.duration_ms = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(outside.time().monotonic() - start).count());
   return r;
 }
 

@@ -1,4 +1,4 @@
-#include "domains/admin/scripts/git/commit/register.h"
+#include "domains/admin/scripts/git/commit/commands/commit_message_commands.h"
 
 #include <utility>
 
@@ -8,17 +8,13 @@
 #include "domains/admin/scripts/git/commit/commands/ai_commit.h"
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
 #include "domains/admin/scripts/git/commit/rules/commit_rules.h"
-#include "domains/admin/scripts/git/commit/subsystem.h"
 #include "domains/admin/scripts/git/release/models/commit_config.h"
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "platform/shell/answer.h"
-#include "platform/shell/call.h"
-#include "platform/shell/room.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 
 namespace halvo::commit {
-
-using Strings = std::vector<std::string>;
 
 struct CommitTypeSummary {
   std::string key;
@@ -37,8 +33,6 @@ struct halvo::json::Record<halvo::commit::CommitTypeSummary> {
 };
 
 namespace halvo::commit {
-namespace {
-
 
 // --- chat settings and the chat-model message ---
 
@@ -57,14 +51,15 @@ Result<std::string> get_available_models() {
   return shell::answer_envelope_ok(available_ai_models(AiProvider::OpenAI));  // the chat models are the OpenAI ones
 }
 
-Result<std::string> generate_chatgpt_commit_message_cmd(shell::App&, Strings selected, Strings types, Strings scopes, std::optional<bool> force_body) {
-  auto message = generate_chatgpt_commit_message(selected, types, scopes, force_body.value_or(false));
+Result<std::string> generate_chatgpt_commit_message_cmd(const Outside& outside, shell::App&, Strings selected,
+                                                        Strings types, Strings scopes, std::optional<bool> force_body) {
+  auto message = generate_chatgpt_commit_message(selected, types, scopes, force_body.value_or(false), outside);
   HALVO_TRY(message);
   return json::quote(*message);
 }
 
-Result<std::string> test_chatgpt_connection_cmd(ChatGPTConfig config) {
-  return json::to_text(test_chatgpt_connection(config));
+Result<std::string> test_chatgpt_connection_cmd(const Outside& outside, ChatGPTConfig config) {
+  return json::to_text(test_chatgpt_connection(config, outside));
 }
 
 // --- commit options and usage ---
@@ -100,8 +95,9 @@ Result<std::string> analyze_changes(Strings points, std::string /*commit_type*/,
 
 // --- AI commits ---
 
-Result<std::string> create_commit_with_ai_cmd(Strings files, release::CommitConfig /*config*/, AiServiceConfig ai) {
-  return shell::answer_envelope(create_commit_with_ai(files, ai));
+Result<std::string> create_commit_with_ai_cmd(const Outside& outside, Strings files, release::CommitConfig /*config*/,
+                                              AiServiceConfig ai) {
+  return shell::answer_envelope(create_commit_with_ai(files, ai, outside));
 }
 
 Result<std::string> generate_ai_commit_message(Strings files, AiServiceConfig /*ai*/) {
@@ -146,34 +142,6 @@ Result<std::string> get_commit_types() {
 
 Result<std::string> generate_commit_message(CommitGenerationRequest request) {
   return shell::answer_envelope_ok(generate_rule_based_message(request));
-}
-
-}  // namespace
-
-void register_commit_message_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
-  shell::Room room(d, kCommitMessages);
-  room.async("get_chatgpt_config", shell::handle(&get_chatgpt_config_cmd, {"app"}));
-  room.async("save_chatgpt_config", shell::handle(&save_chatgpt_config_cmd, {"app", "config"}));
-  room.async("get_available_models", shell::handle(&get_available_models));
-  room.async("generate_chatgpt_commit_message", shell::handle(&generate_chatgpt_commit_message_cmd, {"app", "selectedFiles", "availableCommitTypes", "availableScopes", "forceBody"}));
-  room.async("test_chatgpt_connection", shell::handle(&test_chatgpt_connection_cmd, {"config"}));
-  room.async("get_commit_config", shell::handle(&get_commit_config));
-  room.async("update_commit_config", shell::handle(&update_commit_config, {"config"}));
-  room.async("get_openai_usage_stats", shell::handle(&get_openai_usage_stats, {"apiKey"}));
-  room.async("generate_commit_message_ai", shell::handle(&generate_commit_message_ai, {"bulletPoints", "commitType", "changedFiles"}));
-  room.async("build_analysis_prompt", shell::handle(&build_analysis_prompt, {"bulletPoints", "commitType", "changedFiles"}));
-  room.async("analyze_changes", shell::handle(&analyze_changes, {"bulletPoints", "commitType", "changedFiles"}));
-  room.async("create_commit_with_ai", shell::handle(&create_commit_with_ai_cmd, {"files", "config", "aiConfig"}));
-  room.async("generate_ai_commit_message", shell::handle(&generate_ai_commit_message, {"files", "aiConfig"}));
-  room.async("validate_ai_config", shell::handle(&validate_ai_config, {"aiConfig"}));
-  room.async("get_available_ai_models", shell::handle(&get_available_ai_models, {"provider"}));
-  room.async("format_conventional_commit", shell::handle(&format_conventional_commit, {"commitType", "scope", "description", "breaking"}));
-  room.async("format_conventional_commit_ai", shell::handle(&format_conventional_commit, {"commitType", "scope", "description", "breaking"}));
-  room.async("parse_commit_message", shell::handle(&parse_commit_message, {"message"}));
-  room.async("detect_commit_type", shell::handle(&detect_commit_type_cmd, {"bulletPoints"}));
-  room.async("detect_scope", shell::handle(&detect_scope_cmd, {"changedFiles"}));
-  room.async("get_commit_types", shell::handle(&get_commit_types));
-  room.async("generate_commit_message", shell::handle(&generate_commit_message, {"request"}));
 }
 
 }  // namespace halvo::commit

@@ -4,11 +4,7 @@
 #include <utility>
 
 #include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
-#include "domains/admin/scripts/git/commit/register.h"
-#include "domains/admin/scripts/git/commit/subsystem.h"
 #include "platform/shell/answer.h"
-#include "platform/shell/call.h"
-#include "platform/shell/room.h"
 #include "support/json/envelope.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
@@ -51,6 +47,8 @@ std::string envelope(const CommitTypeResult<T>& r, std::string success_text) {
   else
     return shell::answer(json::MessageResponse::ok(std::move(success_text), json::to_value(*r)));
 }
+
+}  // namespace
 
 Result<std::string> get_all_commit_types() {
   auto all = listing();
@@ -99,24 +97,10 @@ Result<std::string> reset_commit_types_to_defaults() {
   return envelope(reset_commit_types(), "Reset to default commit types successfully");
 }
 
-}  // namespace
-
 std::optional<CommitCategory> category_from_word(std::string_view word) {
   for (const auto& [w, c] : kCategoryWords)
     if (w == word) return c;
   return std::nullopt;
-}
-
-void register_commit_type_commands(shell::Dispatcher& dispatcher) {
-  shell::Room room(dispatcher, kCommitComposer);
-  room.async("get_all_commit_types", shell::handle(&get_all_commit_types));
-  room.async("get_commit_type_categories", shell::handle(&get_commit_type_categories));
-  room.async("get_commit_types_by_category", shell::handle(&get_commit_types_by_category, {"category"}));
-  room.async("add_custom_commit_type", shell::handle(&add_custom_commit_type, {"key", "name", "emoji", "description", "category"}));
-  room.async("update_commit_type", shell::handle(&update_commit_type, {"updatedType"}));
-  room.async("delete_commit_type", shell::handle(&delete_commit_type, {"key"}));
-  room.async("toggle_commit_type", shell::handle(&toggle_commit_type, {"key"}));
-  room.async("reset_commit_types_to_defaults", shell::handle(&reset_commit_types_to_defaults));
 }
 
 }  // namespace halvo::commit

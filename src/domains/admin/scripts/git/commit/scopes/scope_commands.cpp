@@ -1,14 +1,13 @@
-#include "domains/admin/scripts/git/commit/register.h"
+#include "domains/admin/scripts/git/commit/scopes/scope_commands.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "domains/admin/scripts/git/commit/scopes/scope_config_file.h"
 #include "domains/admin/scripts/git/commit/scopes/scope_detector.h"
 #include "domains/admin/scripts/git/commit/scopes/scope_report.h"
-#include "domains/admin/scripts/git/commit/subsystem.h"
 #include "platform/shell/answer.h"
-#include "platform/shell/call.h"
-#include "platform/shell/room.h"
+#include "platform/outside/outside.h"
 #include "support/json/numbers.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
@@ -59,6 +58,8 @@ Result<Detected> detect(const std::vector<std::string>& files) {
   if (!detection) return fail("Failed to detect scope: " + detection.error());
   return Detected{std::move(*config), std::move(*detection)};
 }
+
+}  // namespace
 
 Result<std::string> detect_scope_advanced(std::vector<std::string> files) {
   auto d = detect(files);
@@ -114,30 +115,18 @@ Result<std::string> validate_commit_message(std::string /*message*/, std::vector
   return json::write(out);
 }
 
-Result<std::string> override_scope(std::vector<std::string> files, std::string chosen, std::string reason) {
+Result<std::string> override_scope(const Outside& outside, std::vector<std::string> files, std::string chosen,
+                                   std::string reason) {
   auto d = detect(files);
   HALVO_TRY(d);
   const auto& allow = d->config.policy.only_allow;
   if (std::find(allow.begin(), allow.end(), chosen) == allow.end())
     return fail("Scope '" + text::quoted_start(chosen) + "' is not in allowlist");
   std::string audit = "Override: " + d->detection.primary + " -> " + chosen + " (reason: " + reason + ") at " +
-                      time::to_rfc3339(time::system_clock().now());
+                      time::to_rfc3339(outside.time().now());
   ScopeOverride out{.original = std::move(d->detection), .override_scope = std::move(chosen),
                     .reason = std::move(reason), .audit_log = std::move(audit)};
   return json::to_text(out);
-}
-
-}  // namespace
-
-void register_scope_commands(shell::Dispatcher& dispatcher) {
-  shell::Room room(dispatcher, kCommitComposer);
-  room.async("detect_scope_advanced", shell::handle(&detect_scope_advanced, {"files"}));
-  room.async("generate_scope_report", shell::handle(&generate_scope_report, {"files"}));
-  room.async("load_scope_config_command", shell::handle(&load_scope_config_command));
-  room.async("save_scope_config_command", shell::handle(&save_scope_config_command, {"config"}));
-  room.async("get_default_scope_config", shell::handle(&get_default_scope_config));
-  room.async("validate_commit_message", shell::handle(&validate_commit_message, {"message", "files"}));
-  room.async("override_scope", shell::handle(&override_scope, {"files", "overrideScope", "reason"}));
 }
 
 }  // namespace halvo::commit

@@ -6,7 +6,9 @@
 #include "domains/admin/scripts/git/commit/scopes/scope_detector.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "support/json/value.h"
+#include "support/time/clock.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -227,6 +229,17 @@ TEST_F(ScopeCommands, ValidationAndOverride) {
   EXPECT_EQ(o["override_scope"], "ui");
   EXPECT_TRUE(o["audit_log"].get<std::string>().starts_with("Override: docs -> ui (reason: ) at 20")) << o["audit_log"];
   EXPECT_NE(o["audit_log"].get<std::string>().find("+00:00"), std::string::npos);
+}
+
+// An override is dated by the clock the room was built with.
+TEST(ScopeOverride, IsDatedByTheRoomsClock) {
+  test::TempDir dir;
+  git::testing::ScopedCwd cwd{dir.path()};
+  time::TestClock clock(time::Instant{} + std::chrono::seconds(1740787200));  // 2025-03-01
+  test::CommandHarness commands{
+      [&](shell::Dispatcher& d) { register_scope_commands(d, test::outside().with_clock(clock)); }};
+  auto o = commands.ok_json("override_scope", {{"files", {"docs/a.md"}}, {"overrideScope", "ui"}, {"reason", "r"}});
+  EXPECT_EQ(o["audit_log"], "Override: docs -> ui (reason: r) at 2025-03-01T00:00:00+00:00");
 }
 
 }  // namespace

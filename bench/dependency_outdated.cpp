@@ -9,6 +9,7 @@
 
 #include "domains/admin/scripts/dependencies_update/services/listings.h"
 #include "testkit/http_server.h"
+#include "testkit/outside.h"
 #include "testkit/temp.h"
 
 namespace {
@@ -31,9 +32,11 @@ void OutdatedCheck200Packages(benchmark::State& state) {
   test::ScopedEnv notifier{"npm_config_update_notifier", "false"};
   const auto old = fs::current_path();
   fs::current_path(dir.path() / "work");
+  const auto outside = test::outside();
   for (auto _ : state) {
     fs::remove(dir.path() / ".version_cache.json");
-    auto list = dependencies_update::read_package_json_dependencies(dependencies_update::NodeJsManager::Npm);
+    auto list =
+        dependencies_update::read_package_json_dependencies(outside, dependencies_update::NodeJsManager::Npm);
     if (!list || list->size() != 200 || !(*list)[199].is_outdated) throw std::runtime_error("listing failed");
     benchmark::DoNotOptimize(list);
   }

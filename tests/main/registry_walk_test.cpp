@@ -60,7 +60,7 @@ struct Sandbox {
     overrides.push_back(std::make_unique<env::ScopedOverride>("SUPABASE_KEY", "sandbox-key"));
     overrides.push_back(std::make_unique<env::ScopedOverride>("HALVO_FILE_DIALOG_ANSWER", ""));  // never a real dialog
     // Every outside service of the table at a loopback port that refuses (the npm
-    // registry's address is npm's own setting: its row has none).
+    // registry too: its setting wins over npm's own configuration).
     for (const auto& service : http::kServices)
       overrides.push_back(std::make_unique<env::ScopedOverride>(http::base_url_env_name(service.name), dead));
     fs::current_path(work.path());

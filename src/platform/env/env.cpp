@@ -105,8 +105,12 @@ ScopedOverride::~ScopedOverride() {
 }
 
 std::chrono::milliseconds seconds_setting(std::string_view name, std::chrono::milliseconds fallback) {
-  auto text = get_non_empty(name);
-  if (!text) return fallback;
+  return seconds_from_text(get_non_empty(name), fallback);
+}
+
+std::chrono::milliseconds seconds_from_text(const std::optional<std::string>& text,
+                                            std::chrono::milliseconds fallback) {
+  if (!text || text->empty()) return fallback;
   double v = 0;
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
   if (ec != std::errc() || end != text->data() + text->size() || !(v > 0) || !(v < 1e7)) return fallback;

@@ -1,12 +1,23 @@
 #pragma once
-// A time limit given in seconds by an environment setting (fractions allowed,
-// "0.5"): the fallback when the setting is absent, empty, not a number, not
-// above zero, or 10^7 seconds and more.
+// A time limit given in seconds by a setting (fractions allowed, "0.5"): the
+// fallback when the setting is absent, empty, not a number, not above zero,
+// or 10^7 seconds and more.
 #include <chrono>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace halvo::env {
 
+class Settings;
+
+// Read through the env overlay.
 std::chrono::milliseconds seconds_setting(std::string_view name, std::chrono::milliseconds fallback);
+// Read through `settings` (a room's).
+std::chrono::milliseconds seconds_setting(const Settings& settings, std::string_view name,
+                                          std::chrono::milliseconds fallback);
+// The reading of the setting's text (none: not set).
+std::chrono::milliseconds seconds_from_text(const std::optional<std::string>& text,
+                                            std::chrono::milliseconds fallback);
 
 }  // namespace halvo::env

@@ -29,7 +29,8 @@ namespace halvo::http {
 struct Service {
   std::string_view name;
   // Scheme, host and any leading path, without a slash at the end; empty where
-  // the address comes from elsewhere (npm's own configuration names its registry).
+  // the address comes from elsewhere when the setting names none (npm's own
+  // configuration names its registry).
   std::string_view public_base_url;
   std::chrono::milliseconds timeout;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/env/env.h"
 #include "platform/env/seconds_setting.h"
+#include "platform/env/settings.h"
 
 namespace halvo::process {
 
@@ -16,8 +17,10 @@ void keep_package_tools_offline(Command& command) {
   command.env_set["COREPACK_ENABLE_DOWNLOAD_PROMPT"] = "0";
 }
 
-std::chrono::milliseconds probe_time_limit() {
-  return env::seconds_setting("HALVO_TOOL_PROBE_TIMEOUT_SECS", std::chrono::seconds(10));
+std::chrono::milliseconds probe_time_limit() { return probe_time_limit(env::process_settings()); }
+
+std::chrono::milliseconds probe_time_limit(const env::Settings& settings) {
+  return env::seconds_setting(settings, "HALVO_TOOL_PROBE_TIMEOUT_SECS", std::chrono::seconds(10));
 }
 
 }  // namespace halvo::process

@@ -7,6 +7,10 @@
 
 #include "platform/process/process.h"
 
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::process {
 
 // Sets the environment that keeps npm, npx, pnpm and corepack off the
@@ -17,5 +21,7 @@ void keep_package_tools_offline(Command& command);
 // The time limit of a version probe: HALVO_TOOL_PROBE_TIMEOUT_SECS (whole
 // seconds, 1 to 86400), 10 s by default.
 std::chrono::milliseconds probe_time_limit();
+// The same read through `settings` (a room's).
+std::chrono::milliseconds probe_time_limit(const env::Settings& settings);
 
 }  // namespace halvo::process

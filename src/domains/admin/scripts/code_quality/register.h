@@ -8,8 +8,8 @@
 
 namespace halvo::code_quality {
 
-// Binds the commands to `service` (the process's own when none is given). The runs go
-// to the blocking workers: they wait for child processes.
+// Binds the commands to `service` (when none is given, one made from `outside` on the
+// first call). The runs go to the blocking workers: they wait for child processes.
 void register_code_quality_commands(shell::Dispatcher& dispatcher, const Outside& outside,
                                     std::shared_ptr<CodeQualityService> service = nullptr);
 

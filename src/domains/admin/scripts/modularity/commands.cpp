@@ -15,6 +15,7 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/room.h"
 #include "platform/store/store.h"
 #include "support/result.h"
@@ -55,13 +56,13 @@ std::string envelope_of(Result<T> r) {
   return shell::answer_envelope_ok(std::move(*r));
 }
 
-Result<std::string> analyze(ModularityRequest request) {
-  return envelope_of(
-      Result<ModularityResult>(analyze_modularity_files(std::move(request.files), std::move(request.config))));
+Result<std::string> analyze(const Outside& outside, ModularityRequest request) {
+  return envelope_of(Result<ModularityResult>(
+      analyze_modularity_files(std::move(request.files), std::move(request.config), outside.time())));
 }
 
-Result<DirectoryModularityResult> analyze_dirs(DirectoryModularityRequest request) {
-  auto& clock = time::system_clock();
+Result<DirectoryModularityResult> analyze_dirs(const Outside& outside, DirectoryModularityRequest request) {
+  const auto& clock = outside.time();
   auto started = clock.monotonic();
   auto files = collect_modularity_files(request.roots, request.include_patterns, request.exclude_patterns,
                                         request.config);
@@ -75,12 +76,16 @@ Result<DirectoryModularityResult> analyze_dirs(DirectoryModularityRequest reques
   return out;
 }
 
-Result<DependencyGraph> cargo_graph(const CargoDependencyGraphRequest& request) {
+Result<std::string> analyze_folders(const Outside& outside, DirectoryModularityRequest request) {
+  return envelope_of(analyze_dirs(outside, std::move(request)));
+}
+
+Result<DependencyGraph> cargo_graph(const Outside& outside, const CargoDependencyGraphRequest& request) {
   auto files = collect_modularity_files({request.target_directory}, request.include_patterns,
                                         request.exclude_patterns, default_modularity_config());
   if (!files) return fail("Failed to scan directory: " + files.error());
   auto failed = [](const std::string& why) { return fail("Failed to generate dependency graph: " + why); };
-  auto output = run_cargo_modules_dependencies(process::system_runner());
+  auto output = run_cargo_modules_dependencies(outside.runner());
   if (!output) return failed(output.error());
   std::error_code ec;
   auto here = fs::current_path(ec);
@@ -91,13 +96,27 @@ Result<DependencyGraph> cargo_graph(const CargoDependencyGraphRequest& request) 
   return build_cargo_graph(parse_cargo_module_edges(*output), resolver, *files);
 }
 
-Result<DependencyGraph> frontend_graph() {
+Result<std::string> cargo_graph_command(const Outside& outside, CargoDependencyGraphRequest request) {
+  return answer_envelope(cargo_graph(outside, request));
+}
+
+Result<std::string> cargo_modules_dependencies(const Outside& outside) {
+  return answer_envelope(run_cargo_modules_dependencies(outside.runner()));
+}
+
+Result<DependencyGraph> frontend_graph(const Outside& outside) {
   auto failed = [](const std::string& why) { return fail("Failed to generate frontend dependency graph: " + why); };
-  auto output = run_madge_graph(process::system_runner());
+  auto output = run_madge_graph(outside.runner(), outside.setting());
   if (!output) return failed(output.error());
   auto graph = build_frontend_graph(*output);
   if (!graph) return failed(graph.error());
   return graph;
+}
+
+Result<std::string> frontend_graph_command(const Outside& outside) { return answer_envelope(frontend_graph(outside)); }
+
+Result<std::string> export_results(const Outside& outside, ModularityResult results) {
+  return answer_envelope(export_modularity_report(results, outside.time()));
 }
 
 Result<std::string> project_root() {
@@ -115,23 +134,21 @@ const std::vector<std::string>& supported_languages() {
 
 }  // namespace
 
-void register_modularity_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
+void register_modularity_commands(shell::Dispatcher& d, const Outside& outside) {
   shell::Room room(d, kModularity);
   // The runs read every file of a tree and the graphs wait on child
   // processes: all stay off the shared workers.
-  room.async("analyze_modularity", shell::handle(&analyze, {"request"}), shell::Lane::blocking);
-  room.async("analyze_modularity_with_cargo_modules", shell::handle(&analyze, {"request"}), shell::Lane::blocking);
-  room.async("analyze_modularity_dirs", shell::handle([](DirectoryModularityRequest request) -> Result<std::string> {
-        return envelope_of(analyze_dirs(std::move(request)));
-      }, {"request"}), shell::Lane::blocking);
+  room.async("analyze_modularity", shell::handle(outside, &analyze, {"request"}), shell::Lane::blocking);
+  room.async("analyze_modularity_with_cargo_modules", shell::handle(outside, &analyze, {"request"}),
+             shell::Lane::blocking);
+  room.async("analyze_modularity_dirs", shell::handle(outside, &analyze_folders, {"request"}), shell::Lane::blocking);
   room.async("get_modularity_project_root", shell::handle([]() -> Result<std::string> { return answer_envelope(project_root()); }));
-  room.async("generate_dependency_graph_with_cargo_modules", shell::handle([](CargoDependencyGraphRequest request) -> Result<std::string> {
-        return answer_envelope(cargo_graph(request));
-      }, {"request"}), shell::Lane::blocking);
-  room.async("test_cargo_modules_dependencies", shell::handle([]() -> Result<std::string> {
-        return answer_envelope(run_cargo_modules_dependencies(process::system_runner()));
-      }), shell::Lane::blocking);
-  room.async("generate_frontend_dependency_graph", shell::handle([]() -> Result<std::string> { return answer_envelope(frontend_graph()); }), shell::Lane::blocking);
+  room.async("generate_dependency_graph_with_cargo_modules", shell::handle(outside, &cargo_graph_command, {"request"}),
+             shell::Lane::blocking);
+  room.async("test_cargo_modules_dependencies", shell::handle(outside, &cargo_modules_dependencies),
+             shell::Lane::blocking);
+  room.async("generate_frontend_dependency_graph", shell::handle(outside, &frontend_graph_command),
+             shell::Lane::blocking);
   room.async("load_modularity_config", shell::handle([](shell::App&) -> Result<std::string> { return answer_envelope(load_config()); }, {"app"}));
   room.async("save_modularity_config", shell::handle([](shell::App&, ModularityConfig config) -> Result<std::string> {
     return answer_envelope(save_config(config));
@@ -142,9 +159,7 @@ void register_modularity_commands(shell::Dispatcher& d, [[maybe_unused]] const O
   room.async("get_supported_languages", shell::handle([]() -> Result<std::string> {
     return answer_envelope(Result<std::vector<std::string>>(supported_languages()));
   }));
-  room.async("export_modularity_results", shell::handle([](ModularityResult results) -> Result<std::string> {
-    return answer_envelope(export_modularity_report(results));
-  }, {"results"}));
+  room.async("export_modularity_results", shell::handle(outside, &export_results, {"results"}));
 }
 
 }  // namespace halvo::modularity

@@ -51,8 +51,9 @@ struct Commands {
 
   Commands(std::string cargo, std::string backend_dir, std::string frontend_dir)
       : service(std::make_shared<cq::CodeQualityService>(
-            std::make_shared<const cq::BackendAnalyzer>(std::move(cargo), std::move(backend_dir)),
-            std::make_shared<const cq::FrontendAnalyzer>(std::move(frontend_dir)))) {
+            std::make_shared<const cq::BackendAnalyzer>(halvo::test::outside(), std::move(cargo),
+                                                        std::move(backend_dir)),
+            std::make_shared<const cq::FrontendAnalyzer>(halvo::test::outside(), std::move(frontend_dir)))) {
     commands.bind([this](halvo::shell::Dispatcher& d) { cq::register_code_quality_commands(d, halvo::test::outside(), service); });
   }
 
@@ -378,6 +379,36 @@ TEST(FrontendRuns, StatusProbesRunAtOnce) {
   EXPECT_EQ(halvo::json::write(c.call("get_code_quality_status")),
             R"({"backendAvailable":true,"cargoPath":")" + (f.dir / "bin/cargo").string() +
                 R"(","eslintAvailable":true,"frontendAvailable":true,"tscAvailable":true})");
+}
+
+// A room given no service makes its own from what the room was built with: cargo named by
+// its settings, the tools started through its runner within its settings' time limits.
+TEST(CodeQualityCommands, TheRoomsOwnServiceUsesTheRoomsRunnerAndSettings) {
+  halvo::process::FakeRunner runner([](const halvo::process::Command& c) -> halvo::Result<halvo::process::Outcome> {
+    if (c.program == "/opt/room/cargo") return halvo::process::exited(0);
+    return halvo::process::exited(1);
+  });
+  const halvo::test::FixedSettings settings{{"CARGO", "/opt/room/cargo"},
+                                            {"HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS", "3"},
+                                            {"HALVO_CODE_QUALITY_TIMEOUT_SECS", "60"}};
+  halvo::test::CommandHarness commands{[&](halvo::shell::Dispatcher& d) {
+    cq::register_code_quality_commands(d, halvo::test::outside().with_runner(runner).with_settings(settings));
+  }};
+  EXPECT_EQ(halvo::json::write(commands.ok_json("get_code_quality_status")),
+            R"({"backendAvailable":true,"cargoPath":"/opt/room/cargo","eslintAvailable":false,)"
+            R"("frontendAvailable":false,"tscAvailable":false})");
+  const auto probes = runner.calls();
+  ASSERT_EQ(probes.size(), 15u);  // cargo, and the seven ways of each front-end tool
+  for (const auto& c : probes) EXPECT_EQ(c.timeout, std::optional(std::chrono::milliseconds(3000))) << c.program;
+
+  auto report = commands.ok_json("run_backend_analysis", {{"command", "cargo-check"}});
+  EXPECT_EQ(report["success"], true);
+  EXPECT_EQ(report["command"], "cargo-check");
+  const auto calls = runner.calls();
+  ASSERT_EQ(calls.size(), 16u);
+  EXPECT_EQ(calls.back().program, "/opt/room/cargo");
+  EXPECT_EQ(calls.back().args, std::vector<std::string>{"check"});
+  EXPECT_EQ(calls.back().timeout, std::optional(std::chrono::milliseconds(60000)));
 }
 
 // The real npx with an npm registry that records what reaches it: looking for a tool that

@@ -66,7 +66,7 @@ TEST_F(CargoProject, ListingWithCargoOutdated) {
   outdated_prints(R"({"crate_name":"fx","dependencies":[{"name":"serde","project":"1.0.100","compat":"1.0.200",)"
                   R"("latest":"1.0.200","kind":"Normal","platform":null},{"name":"tempfile","project":"3.0.0",)"
                   R"("compat":"---","latest":"Removed","kind":"Development","platform":null}]})");
-  auto r = read_cargo_dependencies();
+  auto r = read_cargo_dependencies(outside);
   ASSERT_THAT(r, IsOk());
   std::vector<std::string> seen;
   for (const auto& d : *r)
@@ -78,7 +78,7 @@ TEST_F(CargoProject, ListingWithCargoOutdated) {
 
   // An object under "dependencies" is not cargo-outdated's form: fallbacks only.
   outdated_prints(R"({"dependencies":{"serde":{"latest":"2.0.0"}}})");
-  r = read_cargo_dependencies();
+  r = read_cargo_dependencies(outside);
   ASSERT_THAT(r, IsOk());
   EXPECT_EQ((*r)[2].latest_version, "unknown");
 }
@@ -86,7 +86,7 @@ TEST_F(CargoProject, ListingWithCargoOutdated) {
 TEST_F(CargoProject, ManifestFoundBelowSrcVessa) {
   write("src-vessa/Cargo.toml", "[dependencies]\nsqlx = \"0.8.1\"\n");
   outdated_prints("", 1);
-  auto r = read_cargo_dependencies();
+  auto r = read_cargo_dependencies(outside);
   ASSERT_THAT(r, IsOk());
   ASSERT_EQ(r->size(), 1u);
   EXPECT_EQ((*r)[0].latest_version, "unknown");
@@ -119,28 +119,28 @@ TEST_F(CargoProject, CargoAudit) {
   audit_prints(R"({"vulnerabilities":{"found":true,"count":1,"list":[{"advisory":{"id":"RUSTSEC-2024-0001",)"
                R"("cvss":"CVSS:3.1/AV:N/AC:L/PR:N/UI:N/S:U/C:H/I:H/A:H"},"package":{"name":"x"}}]}})",
                1);
-  auto r = run_dependency_audit(PackageManager::rust());
+  auto r = run_dependency_audit(outside, PackageManager::rust());
   ASSERT_THAT(r, IsOk());
   EXPECT_EQ(r->critical_count, 1u);
   EXPECT_EQ(r->total_vulnerabilities, 1u);
   EXPECT_GT(r->audit_time, 1700000000u);
 
   audit_prints("", 1, "error: could not fetch advisory database");
-  EXPECT_EQ(run_dependency_audit(PackageManager::rust()).error(),
+  EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust()).error(),
             "Cargo audit failed. Status: exit code: 1, Stderr: error: could not fetch advisory database\n");
   audit_prints("not json", 0);
-  EXPECT_EQ(run_dependency_audit(PackageManager::rust())->total_vulnerabilities, 0u);
+  EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust())->total_vulnerabilities, 0u);
 
   // Without cargo-audit nothing is installed: the answer says so.
   fs::remove(bin() / "cargo-audit");
   test::ScopedEnv home{"CARGO_HOME", (dir.path() / "cargo-home").string()};
-  EXPECT_EQ(run_dependency_audit(PackageManager::rust()).error(),
+  EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust()).error(),
             "cargo-audit is not installed; install it with `cargo install cargo-audit`");
   EXPECT_FALSE(fs::exists(dir.path() / "cargo-home" / "bin"));
 }
 
 TEST_F(CargoProject, CargoAuditNeedsAProject) {
-  EXPECT_EQ(run_dependency_audit(PackageManager::rust()).error(),
+  EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust()).error(),
             "Neither Cargo.toml nor src-vessa directory found. Current directory: " + cwd_text());
 }
 

@@ -8,6 +8,7 @@
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"
+#include "testkit/outside.h"
 
 namespace halvo::dependencies_update {
 namespace {
@@ -60,6 +61,36 @@ TEST_F(DependencyCommands, DetectionReportsVersionAndFilesOfEachManager) {
                          R"("version":"1.22.22"}])");
   // npx is asked about pnpm without leave to download it.
   EXPECT_EQ(calls()[0], "npx|" + cwd_text() + "|--no -- pnpm --version") << calls()[0];
+}
+
+// The room starts its children through the runner it was built with and finds pnpm's own
+// install place and its probe limit through its settings.
+TEST_F(DependencyCommands, ProbesGoThroughTheRoomsRunnerAndSettings) {
+  const auto pnpm_home = dir.path() / "pnpm-home";
+  fs::create_directories(pnpm_home);
+  std::ofstream(pnpm_home / "pnpm") << "";
+  process::FakeRunner runner([&](const process::Command& c) -> Result<process::Outcome> {
+    if (c.program == (pnpm_home / "pnpm").string()) return process::exited(0, "9.1.0\n");
+    if (c.program == "cargo") return process::exited(0, "cargo 1.80.0\n");
+    return process::exited(1);
+  });
+  const test::FixedSettings settings{{"PNPM_HOME", pnpm_home.string()}, {"HALVO_TOOL_PROBE_TIMEOUT_SECS", "7"}};
+  test::CommandHarness room{[&](shell::Dispatcher& d) {
+    register_dependency_commands(d, outside.with_runner(runner).with_settings(settings));
+  }};
+  auto list = room.ok_json("get_package_managers")["data"];
+  ASSERT_EQ(list.size(), 2u) << list;
+  EXPECT_EQ(list[0]["manager"], (Json{{"NodeJs", {{"manager", "Pnpm"}}}}));
+  EXPECT_EQ(list[0]["version"], "9.1.0");
+  EXPECT_EQ(list[1]["manager"], "Rust");
+  EXPECT_EQ(list[1]["version"], "cargo 1.80.0");
+  std::vector<std::string> programs;
+  for (const auto& c : runner.calls()) {
+    programs.push_back(c.program);
+    EXPECT_EQ(c.timeout, std::optional(std::chrono::milliseconds(7000))) << c.program;
+  }
+  EXPECT_EQ(programs, (std::vector<std::string>{"pnpm", "npx", (pnpm_home / "pnpm").string(), "npm", "yarn",
+                                                "cargo"}));
 }
 
 // The real npm and npx with an npm registry that records what reaches it: the version probes

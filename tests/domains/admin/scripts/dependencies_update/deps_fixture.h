@@ -14,6 +14,7 @@
 
 #include "platform/process/process.h"
 #include "testkit/http_server.h"
+#include "testkit/outside.h"
 #include "testkit/scoped_cwd.h"
 #include "testkit/temp.h"
 
@@ -79,6 +80,8 @@ class DepsProject : public ::testing::Test {
   test::ScopedEnv cargo_home_{"CARGO_HOME", std::getenv("CARGO_HOME") ? std::getenv("CARGO_HOME")
                                                                       : (real_home() / ".cargo").string()};
   test::ScopedEnv home_{"HOME", dir.path().string()};
+  // The room's outside world: the real runner and client, the settings above.
+  const Outside outside = test::outside();
 };
 
 }  // namespace halvo::dependencies_update::testing

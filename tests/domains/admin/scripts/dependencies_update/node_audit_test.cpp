@@ -20,7 +20,7 @@ class NodeAudit : public testing::DepsProject {
     registry.on("GET", "/leftpad", 200,
                 R"({"name":"leftpad","dist-tags":{"latest":"1.0.0"},"versions":{"1.0.0":{"name":"leftpad","version":"1.0.0"}}})");
   }
-  Result<SecurityAuditResult> audit() { return run_dependency_audit(PackageManager::nodejs(NodeJsManager::Yarn)); }
+  Result<SecurityAuditResult> audit() { return run_dependency_audit(outside, PackageManager::nodejs(NodeJsManager::Yarn)); }
 };
 
 TEST_F(NodeAudit, FindingsOfNpmsReport) {

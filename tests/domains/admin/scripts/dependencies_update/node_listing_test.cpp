@@ -10,6 +10,8 @@
 #include "support/json/json.h"
 #include "testkit/result_matchers.h"
 
+#include <set>
+
 namespace halvo::dependencies_update {
 namespace {
 
@@ -21,7 +23,7 @@ std::string latest_doc(const std::string& version) { return R"({"name":"x","vers
 
 class NodeListing : public DepsProject {
  protected:
-  Result<std::vector<DependencyInfo>> list() { return read_package_json_dependencies(NodeJsManager::Npm); }
+  Result<std::vector<DependencyInfo>> list() { return read_package_json_dependencies(outside, NodeJsManager::Npm); }
   fs::path cache_file() const { return dir.path() / ".version_cache.json"; }
 };
 
@@ -123,6 +125,25 @@ TEST_F(NodeListing, ScopedNamesAreEscapedAndAskTheirScopesRegistry) {
   EXPECT_EQ(registry.requests()[0].target, "/@types%2Fnode/latest");
 }
 
+// The registry the room's settings name wins over npm's configuration, for scoped names
+// too, and the look-ups go through the room's HTTP client.
+TEST_F(NodeListing, TheRegistryTheRoomsSettingsNameWinsOverNpmsOwn) {
+  test::HttpServer named;
+  named.on("GET", "/*", 200, latest_doc("2.0.0"));
+  registry.on("GET", "/*", 200, latest_doc("9.0.0"));
+  test::ScopedEnv scope{"npm_config_@acme:registry", registry.base_url() + "/"};
+  const test::FixedSettings settings{{"HALVO_NPM_REGISTRY_BASE_URL", named.base_url() + "/"}};
+  write("package.json", R"({"dependencies":{"lodash":"1.0.0","@acme/ui":"1.0.0"}})");
+  auto r = read_package_json_dependencies(outside.with_settings(settings), NodeJsManager::Npm);
+  ASSERT_THAT(r, IsOk());
+  ASSERT_EQ(r->size(), 2u);
+  for (const auto& d : *r) EXPECT_EQ(d.latest_version, "2.0.0") << d.name;
+  std::set<std::string> targets;
+  for (const auto& request : named.requests()) targets.insert(request.target);
+  EXPECT_EQ(targets, (std::set<std::string>{"/@acme%2Fui/latest", "/lodash/latest"}));
+  EXPECT_EQ(registry.request_count(), 0u);
+}
+
 TEST_F(NodeListing, ManifestSearchAndItsFailures) {
   EXPECT_EQ(list().error(), "package.json not found in current directory or parent directories");
   std::ofstream(dir.path() / "package.json") << "{\"dependencies\": {";  // found as ../package.json
@@ -143,7 +164,7 @@ class NodeListingWithoutNpm : public DepsProject {
 
 TEST_F(NodeListingWithoutNpm, EveryLatestVersionIsUnknown) {
   write("package.json", R"({"dependencies":{"lodash":"^4.17.0"}})");
-  auto r = read_package_json_dependencies(NodeJsManager::Pnpm);
+  auto r = read_package_json_dependencies(outside, NodeJsManager::Pnpm);
   ASSERT_THAT(r, IsOk());
   EXPECT_EQ((*r)[0].latest_version, "unknown");
   EXPECT_EQ(json::to_text((*r)[0].package_manager), R"({"NodeJs":{"manager":"Pnpm"}})");

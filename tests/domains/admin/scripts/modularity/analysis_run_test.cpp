@@ -32,7 +32,7 @@ std::string lines_of(int n) {
 TEST(AnalysisRun, EmptyTypeScriptFile) {
   test::TempDir dir;
   auto a = dir.write("a.ts", "").string();
-  auto r = analyze_modularity_files({a}, default_modularity_config());
+  auto r = analyze_modularity_files({a}, default_modularity_config(), time::system_clock());
   ASSERT_EQ(r.files.size(), 1u);
   const auto& f = r.files[0];
   EXPECT_DOUBLE_EQ(f.risk_score, 2.0);
@@ -45,7 +45,7 @@ TEST(AnalysisRun, EmptyTypeScriptFile) {
 }
 
 TEST(AnalysisRun, EmptyListGivesAnEmptyPicture) {
-  auto r = analyze_modularity_files({}, default_modularity_config());
+  auto r = analyze_modularity_files({}, default_modularity_config(), time::system_clock());
   EXPECT_TRUE(r.files.empty());
   EXPECT_EQ(r.summary.total_files, 0u);
   EXPECT_EQ(r.summary.risk_score, 0.0);
@@ -118,7 +118,7 @@ TEST(AnalysisRun, DependentsOrderAndUnreadableFiles) {
   auto missing = (dir / "src/missing.ts").string();
   auto with_nul = c + std::string("\0x", 2);
   auto r = analyze_modularity_files({a, bad, b, c, missing, d, "/dev/zero", with_nul, dir.str()},
-                                    default_modularity_config());
+                                    default_modularity_config(), time::system_clock());
   ASSERT_EQ(r.files.size(), 4u);
   EXPECT_EQ(r.files[0].path, b);
   EXPECT_EQ(r.files[0].dependents, std::vector<std::string>{a});

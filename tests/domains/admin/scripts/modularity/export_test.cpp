@@ -34,7 +34,7 @@ TEST(Export, WritesPrettyReportsAndNeverOverwrites) {
 TEST(Export, APlainFileNamedReportsFailsWithTheSystemText) {
   Project project;
   project.write("reports", "not a folder");
-  auto r = export_modularity_report(ModularityResult{});
+  auto r = export_modularity_report(ModularityResult{}, time::system_clock());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Not a directory");
 }
@@ -42,7 +42,7 @@ TEST(Export, APlainFileNamedReportsFailsWithTheSystemText) {
 TEST(Export, TheCommandReadsTheResultAndDropsUnknownKeys) {
   Project project;
   test::CommandHarness commands{register_modularity_commands};
-  auto result = Json::parse(halvo::json::to_text(analyze_modularity_files({}, default_modularity_config())));
+  auto result = Json::parse(halvo::json::to_text(analyze_modularity_files({}, default_modularity_config(), time::system_clock())));
   result.erase("skipped");  // results of front ends that do not know it still read
   result["extra"] = 1;
   result["summary"]["risk_assessment"]["level"] = {{"CRITICAL", nullptr}};

@@ -35,7 +35,7 @@ TEST(ModularityFolderRuns, SameRecordsAsFileByFile) {
   std::stable_sort(expected.begin(), expected.end(),
                    [](const auto& x, const auto& y) { return x.risk_score > y.risk_score; });
 
-  auto r = analyze_modularity_files(paths, config);
+  auto r = analyze_modularity_files(paths, config, time::system_clock());
   EXPECT_EQ(halvo::json::to_text(r.skipped), halvo::json::to_text(expected_skipped));
   EXPECT_GT(expected_skipped.size(), 4u);
   ASSERT_EQ(r.files.size(), expected.size());

@@ -13,6 +13,7 @@
 #include "modularity_fixture.h"
 #include "testkit/command_harness.h"
 #include "testkit/http_server.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit_paths.h"
 
@@ -134,8 +135,8 @@ TEST(FrontendGraph, CandidatesRunInTheProjectRootAndNeverDownload) {
     if (c.program == "npx") return process::exited(0, "{}");
     return process::exited(1);
   });
-  test::ScopedEnv path("PATH", "/opt/x:/usr/bin");
-  auto out = run_madge_graph(runner, "/proj/src-vessa");
+  const test::FixedSettings settings{{"PATH", "/opt/x:/usr/bin"}};
+  auto out = run_madge_graph(runner, settings, "/proj/src-vessa");
   ASSERT_THAT(out, IsOk());
   auto calls = runner.calls();
   ASSERT_EQ(calls.size(), 3u);
@@ -154,7 +155,37 @@ TEST(FrontendGraph, CandidatesRunInTheProjectRootAndNeverDownload) {
   auto npm = madge_candidates("/r").back();
   EXPECT_EQ(npm.args[0], "exec");
   EXPECT_EQ(npm.args[1], "--no");
-  EXPECT_EQ(run_madge_graph(runner, "/").error(), "Could not find project root (parent of src-vessa)");
+  EXPECT_EQ(run_madge_graph(runner, settings, "/").error(), "Could not find project root (parent of src-vessa)");
+}
+
+// The room starts its children through the runner it was built with, and looks madge up
+// along the PATH of its own settings.
+TEST(FrontendGraphCommand, TheRoomsRunnerStartsTheToolsWithTheRoomsPath) {
+  Project project("src-vessa");
+  process::FakeRunner runner([](const process::Command& c) -> Result<process::Outcome> {
+    if (c.program == "madge") return process::exited(0, R"({"src/a.ts":["src/b.ts"],"src/b.ts":[]})");
+    if (c.program == "cargo") return process::exited(0, "\"demo\" -> \"demo::a\"\n");
+    return process::exited(1);
+  });
+  const test::FixedSettings settings{{"PATH", "/room/bin"}};
+  test::CommandHarness commands{[&](shell::Dispatcher& d) {
+    register_modularity_commands(d, test::outside().with_runner(runner).with_settings(settings));
+  }};
+  auto e = commands.ok_json("generate_frontend_dependency_graph");
+  ASSERT_EQ(e["success"], true) << e;
+  EXPECT_EQ(e["data"]["nodes"][0]["id"], "src/a.ts");
+  EXPECT_EQ(e["data"]["total_dependencies"], 1);
+  auto calls = runner.calls();
+  ASSERT_EQ(calls.size(), 2u);  // the project's own copy through node, then madge
+  EXPECT_EQ(calls[0].program, "node");
+  EXPECT_EQ(calls[1].program, "madge");
+  for (const auto& c : calls) {
+    EXPECT_EQ(c.env_set.at("PATH"), "/room/bin");
+    EXPECT_EQ(fs::path(c.cwd), project.root());
+  }
+  EXPECT_EQ(commands.ok_json("test_cargo_modules_dependencies")["data"], "\"demo\" -> \"demo::a\"\n");
+  ASSERT_EQ(runner.calls().size(), 3u);
+  EXPECT_EQ(runner.calls()[2].args, (std::vector<std::string>{"modules", "dependencies"}));
 }
 
 // madge as scripts/install-deps installs it, linked into the project's node_modules.

@@ -3,29 +3,31 @@
 #include <chrono>
 
 #include "domains/admin/scripts/code_quality/parsers/backend.h"
-#include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "support/text/text.h"
 
 namespace halvo::code_quality {
 namespace {
 
-std::string cargo_from_environment() {
-  auto v = env::get("CARGO");
+std::string cargo_from_settings(const env::Settings& settings) {
+  auto v = settings.get("CARGO");
   if (!v || !text::is_valid_utf8(*v)) return "cargo";
   return *v;
 }
 
 }  // namespace
 
-BackendAnalyzer::BackendAnalyzer() : BackendAnalyzer(cargo_from_environment(), working_folder_text()) {}
+BackendAnalyzer::BackendAnalyzer(const Outside& outside)
+    : BackendAnalyzer(outside, cargo_from_settings(outside.setting()), working_folder_text()) {}
 
-BackendAnalyzer::BackendAnalyzer(std::string cargo_program, std::string project_dir)
-    : cargo_program_(std::move(cargo_program)),
+BackendAnalyzer::BackendAnalyzer(const Outside& outside, std::string cargo_program, std::string project_dir)
+    : outside_(outside),
+      cargo_program_(std::move(cargo_program)),
       project_dir_(std::move(project_dir)),
       registry_(register_warning_parsers()) {}
 
 bool BackendAnalyzer::check_cargo_available() const {
-  return probe_tool({cargo_program_, "--version"}, project_dir_);
+  return probe_tool(outside_, {cargo_program_, "--version"}, project_dir_);
 }
 
 Result<BackendAnalysisReport> BackendAnalyzer::run_cargo_check() const { return run("check", "cargo-check"); }
@@ -36,7 +38,7 @@ Result<BackendAnalysisReport> BackendAnalyzer::run_cargo_clippy() const {
 
 Result<BackendAnalysisReport> BackendAnalyzer::run(const char* subcommand, const char* label) const {
   const auto start = std::chrono::steady_clock::now();
-  auto out = run_tool({cargo_program_, subcommand}, project_dir_, run_time_limit());
+  auto out = run_tool(outside_, {cargo_program_, subcommand}, project_dir_, run_time_limit(outside_.setting()));
   if (!out) return std::unexpected(io_error(std::string("Failed to run cargo ") + subcommand + ": " + out.error()));
 
   auto parsed = parse_backend_output(registry_, file_extractor_, out->err, out->out);

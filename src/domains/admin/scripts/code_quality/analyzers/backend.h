@@ -1,20 +1,21 @@
 #pragma once
 // The back-end analyzer: cargo check and cargo clippy in the folder the application was
-// started in, their output cut into issue tabs.
+// started in, started through the room's runner, their output cut into issue tabs.
 #include <string>
 
 #include "domains/admin/scripts/code_quality/analyzers/tool_runs.h"
 #include "domains/admin/scripts/code_quality/models/reports.h"
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::code_quality {
 
 class BackendAnalyzer {
  public:
-  // cargo from CARGO (else "cargo"), the working folder as the project folder.
-  BackendAnalyzer();
-  BackendAnalyzer(std::string cargo_program, std::string project_dir);
+  // cargo from the setting CARGO (else "cargo"), the working folder as the project folder.
+  explicit BackendAnalyzer(const Outside& outside);
+  BackendAnalyzer(const Outside& outside, std::string cargo_program, std::string project_dir);
 
   const std::string& cargo_program() const { return cargo_program_; }
   const std::string& project_dir() const { return project_dir_; }
@@ -27,12 +28,13 @@ class BackendAnalyzer {
  private:
   Result<BackendAnalysisReport> run(const char* subcommand, const char* label) const;
 
+  Outside outside_;
   std::string cargo_program_;
   std::string project_dir_;
   WarningParserRegistry registry_;
   FileExtractor file_extractor_;
 };
 
-inline BackendAnalyzer new_backend_analyzer() { return BackendAnalyzer(); }
+inline BackendAnalyzer new_backend_analyzer(const Outside& outside) { return BackendAnalyzer(outside); }
 
 }  // namespace halvo::code_quality

@@ -49,10 +49,10 @@ std::vector<ToolApproach> tool_approaches(const std::string& project_dir, const 
   return list;
 }
 
-FrontendAnalyzer::FrontendAnalyzer() : FrontendAnalyzer(parent_folder_text()) {}
+FrontendAnalyzer::FrontendAnalyzer(const Outside& outside) : FrontendAnalyzer(outside, parent_folder_text()) {}
 
-FrontendAnalyzer::FrontendAnalyzer(std::string project_dir)
-    : project_dir_(std::move(project_dir)), registry_(register_warning_parsers()) {}
+FrontendAnalyzer::FrontendAnalyzer(const Outside& outside, std::string project_dir)
+    : outside_(outside), project_dir_(std::move(project_dir)), registry_(register_warning_parsers()) {}
 
 bool FrontendAnalyzer::check_tsc_available() const { return check_available("tsc"); }
 
@@ -66,11 +66,11 @@ bool FrontendAnalyzer::check_available(const std::string& tool) const {
   std::vector<const ToolApproach*> launched;
   for (const auto& a : ways) {
     if (a.launcher) launched.push_back(&a);
-    else if (probe_tool(a.argv, project_dir_)) return true;
+    else if (probe_tool(outside_, a.argv, project_dir_)) return true;
   }
   std::atomic<bool> found{false};
   shell::spread_over_workers(launched.size(), [&](std::size_t i) {
-    if (probe_tool(launched[i]->argv, project_dir_)) found = true;
+    if (probe_tool(outside_, launched[i]->argv, project_dir_)) found = true;
   }, launched.size());
   return found;
 }
@@ -95,7 +95,7 @@ Result<FrontendAnalysisReport> FrontendAnalyzer::run(const std::string& tool,
   std::optional<Error> start_error;
   std::optional<Error> run_error;
   for (const auto& a : tool_approaches(project_dir_, tool, trailing)) {
-    auto out = run_tool(a.argv, project_dir_, run_time_limit());
+    auto out = run_tool(outside_, a.argv, project_dir_, run_time_limit(outside_.setting()));
     if (!out) {
       start_error = io_error("Failed to run " + a.label + ": " + out.error());
       continue;

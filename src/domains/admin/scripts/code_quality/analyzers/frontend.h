@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/code_quality/models/reports.h"
 #include "domains/admin/scripts/code_quality/parsers/file_extractor.h"
 #include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::code_quality {
 
@@ -26,9 +27,10 @@ std::vector<ToolApproach> tool_approaches(const std::string& project_dir, const 
 
 class FrontendAnalyzer {
  public:
-  // The parent of the working folder (the folder itself when it has none).
-  FrontendAnalyzer();
-  explicit FrontendAnalyzer(std::string project_dir);
+  // The parent of the working folder (the folder itself when it has none). The tools start
+  // through the room's runner.
+  explicit FrontendAnalyzer(const Outside& outside);
+  FrontendAnalyzer(const Outside& outside, std::string project_dir);
 
   const std::string& project_dir() const { return project_dir_; }
 
@@ -44,11 +46,12 @@ class FrontendAnalyzer {
   Result<FrontendAnalysisReport> run(const std::string& tool, const std::vector<std::string>& trailing) const;
   bool check_available(const std::string& tool) const;
 
+  Outside outside_;
   std::string project_dir_;
   FileExtractor file_extractor_;
   WarningParserRegistry registry_;
 };
 
-inline FrontendAnalyzer new_frontend_analyzer() { return FrontendAnalyzer(); }
+inline FrontendAnalyzer new_frontend_analyzer(const Outside& outside) { return FrontendAnalyzer(outside); }
 
 }  // namespace halvo::code_quality

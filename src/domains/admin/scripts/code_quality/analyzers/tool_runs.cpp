@@ -2,8 +2,9 @@
 
 #include <system_error>
 
-#include "platform/env/env.h"
 #include "platform/env/seconds_setting.h"
+#include "platform/env/settings.h"
+#include "platform/outside/outside.h"
 #include "platform/process/local_tools.h"
 #include "platform/process/tool_output.h"
 #include "support/result.h"
@@ -11,17 +12,17 @@
 
 namespace halvo::code_quality {
 
-std::chrono::milliseconds run_time_limit() {
-  return env::seconds_setting("HALVO_CODE_QUALITY_TIMEOUT_SECS", std::chrono::seconds(1800));
+std::chrono::milliseconds run_time_limit(const env::Settings& settings) {
+  return env::seconds_setting(settings, "HALVO_CODE_QUALITY_TIMEOUT_SECS", std::chrono::seconds(1800));
 }
-std::chrono::milliseconds probe_time_limit() {
-  if (env::get_non_empty("HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS"))
-    return env::seconds_setting("HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS", std::chrono::seconds(10));
-  return process::probe_time_limit();
+std::chrono::milliseconds probe_time_limit(const env::Settings& settings) {
+  if (settings.get_non_empty("HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS"))
+    return env::seconds_setting(settings, "HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS", std::chrono::seconds(10));
+  return process::probe_time_limit(settings);
 }
 
-Result<ToolOutput> run_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
-                            std::chrono::milliseconds limit) {
+Result<ToolOutput> run_tool(const Outside& outside, const std::vector<std::string>& argv,
+                            const std::filesystem::path& cwd, std::chrono::milliseconds limit) {
   process::Command c;
   c.program = argv.at(0);
   c.args.assign(argv.begin() + 1, argv.end());
@@ -30,7 +31,7 @@ Result<ToolOutput> run_tool(const std::vector<std::string>& argv, const std::fil
   // npx and pnpm exec only look for the installed tool: no registry question.
   process::keep_package_tools_offline(c);
   process::pin_tool_output(c);
-  auto outcome = process::system_runner().run(c);
+  auto outcome = outside.runner().run(c);
   HALVO_TRY(outcome);
   if (outcome->timed_out)
     return fail("timed out after " + std::to_string(limit.count() / 1000) + " s");
@@ -39,8 +40,8 @@ Result<ToolOutput> run_tool(const std::vector<std::string>& argv, const std::fil
   return ToolOutput{*outcome->exit_code, process::tool_text(outcome->out), process::tool_text(outcome->err)};
 }
 
-bool probe_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd) {
-  auto r = run_tool(argv, cwd, probe_time_limit());
+bool probe_tool(const Outside& outside, const std::vector<std::string>& argv, const std::filesystem::path& cwd) {
+  auto r = run_tool(outside, argv, cwd, probe_time_limit(outside.setting()));
   return r && r->exit_code == 0;
 }
 

@@ -21,14 +21,22 @@ Report report_or_failed(Result<Report> r, const char* command, Failed failed) {
   return std::move(*r);
 }
 
-}  // namespace
+// The room's service, made from its Outside on the first call that needs it.
+class RoomService {
+ public:
+  explicit RoomService(const Outside& outside) : outside_(outside) {}
+  std::shared_ptr<CodeQualityService> get() {
+    std::call_once(made_, [this] { service_ = new_code_quality_service(outside_); });
+    return service_;
+  }
 
-std::shared_ptr<CodeQualityService> process_code_quality_service() {
-  static std::once_flag once;
-  static std::shared_ptr<CodeQualityService> service;
-  std::call_once(once, [] { service = new_code_quality_service(); });
-  return service;
-}
+ private:
+  Outside outside_;
+  std::once_flag made_;
+  std::shared_ptr<CodeQualityService> service_;  // written once, under made_
+};
+
+}  // namespace
 
 BackendAnalysisReport backend_analysis(const CodeQualityService& service, const std::string& command) {
   if (command == "cargo-check") return report_or_failed(service.run_cargo_check(), "cargo-check", failed_backend_report);
@@ -49,11 +57,12 @@ AnalysisCommandResult full_analysis(const CodeQualityService& service) {
   return merge_full_analysis(std::move(backend), std::move(frontend));
 }
 
-void register_code_quality_commands(shell::Dispatcher& dispatcher, [[maybe_unused]] const Outside& outside,
+void register_code_quality_commands(shell::Dispatcher& dispatcher, const Outside& outside,
                                     std::shared_ptr<CodeQualityService> service) {
   shell::Room room(dispatcher, kCodeQuality);
   // Made on the first call, so that start-up never waits for the parser registries.
-  auto get = [service]() { return service ? service : process_code_quality_service(); };
+  auto made = service ? nullptr : std::make_shared<RoomService>(outside);
+  auto get = [service, made]() { return service ? service : made->get(); };
   room.async("get_code_quality_status", shell::handle([get]() -> Result<std::string> { return shell::answer(get()->check_tool_availability()); }), shell::Lane::blocking);
   // A run named by its `command` argument.
   auto run = [get](auto body) {

@@ -8,9 +8,6 @@
 
 namespace halvo::code_quality {
 
-// The one service of the process, made on first use.
-std::shared_ptr<CodeQualityService> process_code_quality_service();
-
 // The bodies, for callers that hold a service.
 BackendAnalysisReport backend_analysis(const CodeQualityService& service, const std::string& command);
 FrontendAnalysisReport frontend_analysis(const CodeQualityService& service, const std::string& command);

@@ -7,8 +7,9 @@
 
 namespace halvo::code_quality {
 
-CodeQualityService::CodeQualityService()
-    : CodeQualityService(std::make_shared<const BackendAnalyzer>(), std::make_shared<const FrontendAnalyzer>()) {}
+CodeQualityService::CodeQualityService(const Outside& outside)
+    : CodeQualityService(std::make_shared<const BackendAnalyzer>(outside),
+                         std::make_shared<const FrontendAnalyzer>(outside)) {}
 
 CodeQualityService::CodeQualityService(std::shared_ptr<const BackendAnalyzer> backend,
                                        std::shared_ptr<const FrontendAnalyzer> frontend)

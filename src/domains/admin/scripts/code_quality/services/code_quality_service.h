@@ -14,8 +14,9 @@ namespace halvo::code_quality {
 
 class CodeQualityService {
  public:
-  // Analyzers from the working folder and CARGO; the default settings.
-  CodeQualityService();
+  // Analyzers from the working folder and the setting CARGO, their tools started through
+  // `outside`'s runner; the default parser settings.
+  explicit CodeQualityService(const Outside& outside);
   CodeQualityService(std::shared_ptr<const BackendAnalyzer> backend, std::shared_ptr<const FrontendAnalyzer> frontend);
 
   const BackendAnalyzer& backend() const { return *backend_; }
@@ -37,8 +38,8 @@ class CodeQualityService {
   ParserConfig config_ HALVO_GUARDED_BY(config_lock_);
 };
 
-inline std::shared_ptr<CodeQualityService> new_code_quality_service() {
-  return std::make_shared<CodeQualityService>();
+inline std::shared_ptr<CodeQualityService> new_code_quality_service(const Outside& outside) {
+  return std::make_shared<CodeQualityService>(outside);
 }
 
 }  // namespace halvo::code_quality

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "domains/admin/scripts/dependencies_update/services/project.h"
+#include "platform/outside/outside.h"
 #include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
@@ -100,7 +101,7 @@ struct NodeCandidate {
   std::vector<std::string> args;
 };
 
-Result<SecurityAuditResult> run_node_audit() {
+Result<SecurityAuditResult> run_node_audit(const Outside& outside) {
   const auto manifest = find_manifest(Manifest::package_json);
   const fs::path cwd = manifest ? folder_of(*manifest) : fs::path(".");
   const NodeCandidate chain[] = {{"pnpm", {"audit", "--json"}},
@@ -110,7 +111,7 @@ Result<SecurityAuditResult> run_node_audit() {
                                  {"npx", {"--no", "--", "pnpm", "audit", "--json"}}};
   std::string last;
   for (const auto& c : chain) {
-    auto run = run_tool(c.program, c.args, cwd, kReportLimit);
+    auto run = run_tool(outside.runner(), c.program, c.args, cwd, kReportLimit);
     if (!run) {
       last = "Command error: " + run.error();
       continue;
@@ -137,7 +138,7 @@ std::string status_text(const process::Outcome& o) {
   return o.describe();
 }
 
-Result<SecurityAuditResult> run_cargo_audit() {
+Result<SecurityAuditResult> run_cargo_audit(const Outside& outside) {
   std::error_code ec;
   const auto here = fs::current_path(ec);
   if (ec) return fail(ec.message());
@@ -146,7 +147,7 @@ Result<SecurityAuditResult> run_cargo_audit() {
   else if (fs::exists(fs::symlink_status(here / "src-vessa", ec))) project = here / "src-vessa";
   else return fail("Neither Cargo.toml nor src-vessa directory found. Current directory: " + here.string());
 
-  auto run = run_tool("cargo", {"audit", "--json"}, project, kReportLimit);
+  auto run = run_tool(outside.runner(), "cargo", {"audit", "--json"}, project, kReportLimit);
   if (!run) return fail("Cargo audit command error: " + run.error());
   const auto err = process::failure_reason(*run);
   const auto out = process::tool_text(run->out);
@@ -204,8 +205,8 @@ std::optional<std::vector<Vulnerability>> read_node_audit_report(std::string_vie
   return out;
 }
 
-Result<SecurityAuditResult> run_dependency_audit(const PackageManager& manager) {
-  return manager.is_rust() ? run_cargo_audit() : run_node_audit();
+Result<SecurityAuditResult> run_dependency_audit(const Outside& outside, const PackageManager& manager) {
+  return manager.is_rust() ? run_cargo_audit(outside) : run_node_audit(outside);
 }
 
 }  // namespace halvo::dependencies_update

@@ -8,9 +8,13 @@
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::dependencies_update {
 
-Result<SecurityAuditResult> run_dependency_audit(const PackageManager& manager);
+Result<SecurityAuditResult> run_dependency_audit(const Outside& outside, const PackageManager& manager);
 
 // cargo-audit's report: `vulnerabilities.list`, one finding per entry holding
 // `advisory` and `package`; severity from the CVSS vector (AV:N and AC:L

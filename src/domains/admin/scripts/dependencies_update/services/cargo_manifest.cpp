@@ -27,10 +27,10 @@ Result<std::string> pin_dependency(const std::string& text, const std::string& n
   return fail("The entry of " + text::quoted_start(name) + " has no version to pin");
 }
 
-Status write_cargo_dependency(const std::filesystem::path& manifest) {
+Status write_cargo_dependency(const env::Settings& settings, const std::filesystem::path& manifest) {
   auto bytes = files::read_file_bytes(manifest);
   HALVO_TRY(bytes);
-  auto pinned = pin_dependency(*bytes, pinned_package_name(), kPinnedVersion);
+  auto pinned = pin_dependency(*bytes, pinned_package_name(settings), kPinnedVersion);
   HALVO_TRY(std::move(pinned));
   return files::write_file_atomic(manifest, *pinned);
 }

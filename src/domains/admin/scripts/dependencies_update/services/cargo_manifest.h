@@ -9,9 +9,14 @@
 
 #include "support/result.h"
 
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::dependencies_update {
 
-Status write_cargo_dependency(const std::filesystem::path& manifest);
+// The pinned package named by `settings`.
+Status write_cargo_dependency(const env::Settings& settings, const std::filesystem::path& manifest);
 
 // The manifest text with that version set; unchanged when the entry is absent.
 // Fails on a document that is not TOML and on an entry without a version.

@@ -5,8 +5,9 @@
 #include "domains/admin/scripts/dependencies_update/services/npm_registry.h"
 #include "domains/admin/scripts/dependencies_update/services/project.h"
 #include "domains/admin/scripts/dependencies_update/services/versions.h"
-#include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "platform/files/read_file.h"
+#include "platform/outside/outside.h"
 #include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/result.h"
@@ -42,9 +43,9 @@ std::string cargo_dependency_version(const ::toml::node& entry) {
 }
 
 // Fallback latest versions when cargo outdated gave none for a name.
-std::string cargo_fallback(const DependencyInfo& d) {
+std::string cargo_fallback(const DependencyInfo& d, const std::string& pinned) {
   if (d.name == "rsa") return "latest";
-  if (d.name == pinned_package_name()) {
+  if (d.name == pinned) {
     const auto& v = d.current_version;
     if ((v.size() >= 3 && v.starts_with("0.7")) || (v.starts_with("0.8") && v != kPinnedVersion))
       return kPinnedVersion;
@@ -54,9 +55,11 @@ std::string cargo_fallback(const DependencyInfo& d) {
 
 }  // namespace
 
-std::string pinned_package_name() { return env::get_non_empty("HALVO_PINNED_PACKAGE").value_or("sqlx"); }
+std::string pinned_package_name(const env::Settings& settings) {
+  return settings.get_non_empty("HALVO_PINNED_PACKAGE").value_or("sqlx");
+}
 
-Result<std::vector<DependencyInfo>> read_package_json_dependencies(NodeJsManager manager) {
+Result<std::vector<DependencyInfo>> read_package_json_dependencies(const Outside& outside, NodeJsManager manager) {
   auto path = find_manifest(Manifest::package_json);
   if (!path) return fail(manifest_missing_text(Manifest::package_json));
   auto text = read_manifest(*path);
@@ -80,7 +83,7 @@ Result<std::vector<DependencyInfo>> read_package_json_dependencies(NodeJsManager
     }
   if (list.empty()) return list;
 
-  auto latest = find_latest_node_versions(dependency_names(list), folder_of(*path));
+  auto latest = find_latest_node_versions(outside, dependency_names(list), folder_of(*path));
   for (auto& d : list) {
     auto it = latest.find(d.name);
     if (it == latest.end()) continue;
@@ -118,7 +121,7 @@ std::map<std::string, std::string> read_cargo_outdated(std::string_view report) 
   return latest;
 }
 
-Result<std::vector<DependencyInfo>> read_cargo_dependencies() {
+Result<std::vector<DependencyInfo>> read_cargo_dependencies(const Outside& outside) {
   auto path = find_manifest(Manifest::cargo_toml);
   if (!path) return fail(manifest_missing_text(Manifest::cargo_toml));
   auto text = read_manifest(*path);
@@ -146,9 +149,10 @@ Result<std::vector<DependencyInfo>> read_cargo_dependencies() {
   }
 
   std::map<std::string, std::string> latest;
-  auto run = run_tool("cargo", {"outdated", "--format", "json"}, folder_of(*path), kReportLimit);
+  auto run = run_tool(outside.runner(), "cargo", {"outdated", "--format", "json"}, folder_of(*path), kReportLimit);
   if (run && run->success()) latest = read_cargo_outdated(process::tool_text(run->out));
-  for (const auto& d : list) latest.try_emplace(d.name, cargo_fallback(d));
+  const auto pinned = pinned_package_name(outside.setting());
+  for (const auto& d : list) latest.try_emplace(d.name, cargo_fallback(d, pinned));
   for (auto& d : list) {
     auto it = latest.find(d.name);
     if (it == latest.end()) continue;

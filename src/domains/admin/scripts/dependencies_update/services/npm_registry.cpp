@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
 #include "platform/http/http.h"
 #include "platform/http/services.h"
+#include "platform/outside/outside.h"
 #include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/result.h"
@@ -34,12 +35,17 @@ namespace halvo::dependencies_update {
 
 namespace {
 
-// Ten seconds per look-up unless HALVO_NPM_REGISTRY_TIMEOUT_MS says otherwise.
-std::chrono::milliseconds lookup_limit() { return http::timeout_setting("npm_registry"); }
+// The registry the setting names, with the slash its paths are joined after; none when it names none.
+std::optional<std::string> registry_setting(const Outside& outside) {
+  auto base = outside.base_url("npm_registry");  // the row has no address of its own
+  if (base.empty()) return std::nullopt;
+  return base + '/';
+}
 
 // `npm config get KEY` in the project folder; none when npm cannot tell.
-std::optional<std::string> npm_config(const std::string& key, const std::filesystem::path& project) {
-  auto run = run_local_tool("npm", {"config", "get", key}, project);
+std::optional<std::string> npm_config(const Outside& outside, const std::string& key,
+                                      const std::filesystem::path& project) {
+  auto run = run_local_tool(outside, "npm", {"config", "get", key}, project);
   if (!run || !run->success()) return std::nullopt;
   std::string value(text::trim(process::tool_text(run->out)));
   if (value.empty() || value == "undefined" || value == "null") return std::nullopt;
@@ -78,20 +84,21 @@ Result<std::string> latest_from_reply(int status, std::string_view body) {
   return std::string("unknown");
 }
 
-std::vector<RegistryLookup> fetch_npm_latest(const std::vector<std::string>& names,
+std::vector<RegistryLookup> fetch_npm_latest(const Outside& outside, const std::vector<std::string>& names,
                                              const std::filesystem::path& project) {
   std::vector<RegistryLookup> out;
   if (names.empty()) return out;
-  const auto base = npm_config("registry", project);
+  const auto given = registry_setting(outside);
+  const auto base = given ? given : npm_config(outside, "registry", project);
   std::map<std::string, std::optional<std::string>> scoped;  // scope -> its own registry, if any
-  const auto limit = lookup_limit();
+  const auto limit = outside.timeout("npm_registry");
   std::vector<http::Request> requests;
   std::vector<std::size_t> sent;  // index into `out` of each request
   for (const auto& name : names) {
     auto registry = base;
-    if (auto scope = scope_of(name); !scope.empty()) {
+    if (auto scope = scope_of(name); !given && !scope.empty()) {
       auto [it, fresh] = scoped.try_emplace(scope);
-      if (fresh) it->second = npm_config(scope + ":registry", project);
+      if (fresh) it->second = npm_config(outside, scope + ":registry", project);
       if (it->second) registry = it->second;
     }
     if (!registry) {
@@ -105,7 +112,7 @@ std::vector<RegistryLookup> fetch_npm_latest(const std::vector<std::string>& nam
     sent.push_back(out.size());
     out.push_back({name, std::string("unknown")});
   }
-  auto replies = http::default_client()->send_all(requests);
+  auto replies = outside.http->send_all(requests);
   for (std::size_t i = 0; i < replies.size() && i < sent.size(); ++i) {
     auto& slot = out[sent[i]].latest;
     if (!replies[i]) slot = fail(std::move(replies[i].error()));
@@ -114,7 +121,8 @@ std::vector<RegistryLookup> fetch_npm_latest(const std::vector<std::string>& nam
   return out;
 }
 
-std::map<std::string, std::string> find_latest_node_versions(const std::vector<std::string>& names,
+std::map<std::string, std::string> find_latest_node_versions(const Outside& outside,
+                                                            const std::vector<std::string>& names,
                                                             const std::filesystem::path& project) {
   auto cache = load_version_cache().value_or(VersionCache::fresh());
   std::map<std::string, std::string> latest;
@@ -124,7 +132,7 @@ std::map<std::string, std::string> find_latest_node_versions(const std::vector<s
     else if (std::find(pending.begin(), pending.end(), name) == pending.end()) pending.push_back(name);
   }
   if (pending.empty()) return latest;
-  for (auto& lookup : fetch_npm_latest(pending, project)) {
+  for (auto& lookup : fetch_npm_latest(outside, pending, project)) {
     if (lookup.latest) {
       cache.versions[lookup.name] = *lookup.latest;
       latest[lookup.name] = std::move(*lookup.latest);

@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/dependencies_update/services/name_checks.h"
 #include "domains/admin/scripts/dependencies_update/services/package_managers.h"
 #include "domains/admin/scripts/dependencies_update/services/project.h"
+#include "platform/outside/outside.h"
 #include "platform/process/tool_output.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
@@ -46,16 +47,16 @@ Result<fs::path> project_folder(const PackageManager& manager) {
   return folder_of(*manifest);
 }
 
-Result<UpdateResult> run_single(const std::string& name, const Argv& argv, const PackageManager& manager) {
+Result<UpdateResult> run_single(const Outside& outside, const std::string& name, const Argv& argv, const PackageManager& manager) {
   auto folder = project_folder(manager);
   HALVO_TRY(std::move(folder));
-  auto run = run_tool(argv.program, argv.args, *folder, kChangeLimit);
+  auto run = run_tool(outside.runner(), argv.program, argv.args, *folder, kChangeLimit);
   HALVO_TRY(std::move(run));
   return single_result(name, run->success() ? std::nullopt : std::optional(*run));
 }
 
-Status checked_manager(const PackageManager& manager) {
-  if (!check_manager_available(manager)) return fail("Package manager not available");
+Status checked_manager(const Outside& outside, const PackageManager& manager) {
+  if (!check_manager_available(outside, manager)) return fail("Package manager not available");
   return {};
 }
 
@@ -85,9 +86,9 @@ std::vector<Argv> add_commands(NodeJsManager m, const std::vector<std::string>& 
   return {};
 }
 
-bool any_succeeds(const std::vector<Argv>& tries, const fs::path& folder) {
+bool any_succeeds(process::Runner& runner, const std::vector<Argv>& tries, const fs::path& folder) {
   for (const auto& t : tries) {
-    auto run = run_tool(t.program, t.args, folder, kChangeLimit);
+    auto run = run_tool(runner, t.program, t.args, folder, kChangeLimit);
     if (run && run->success()) return true;
   }
   return false;
@@ -132,18 +133,20 @@ UpdateResult finish(UpdateResult r, std::uint64_t total, const Progress& progres
   return r;
 }
 
-Result<UpdateResult> update_rust_packages(const UpdateRequest& request, const Progress& progress) {
+Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRequest& request,
+                                          const Progress& progress) {
   const auto manifest = find_manifest(Manifest::cargo_toml);
   if (!manifest) {
     const auto text = manifest_missing_text(Manifest::cargo_toml);
     progress.send(UpdateProgressEvent::failed(text));
     return fail(text);
   }
-  auto listing = read_cargo_dependencies();
+  auto listing = read_cargo_dependencies(outside);
   HALVO_TRY(std::move(listing));
   const auto index = index_dependencies_by_name(std::move(*listing));
   const auto folder = folder_of(*manifest);
   const auto total = request.packages.size();
+  const auto pinned = pinned_package_name(outside.setting());
   UpdateResult r;
   for (std::size_t i = 0; i < total; ++i) {
     const auto& name = request.packages[i];
@@ -151,10 +154,10 @@ Result<UpdateResult> update_rust_packages(const UpdateRequest& request, const Pr
     const auto* record = outdated_record(index, name, r);
     if (!record) continue;
     std::optional<std::string> error;
-    if (name == pinned_package_name()) {
-      if (auto w = write_cargo_dependency(*manifest); !w) error = w.error();
+    if (name == pinned) {
+      if (auto w = write_cargo_dependency(outside.setting(), *manifest); !w) error = w.error();
     } else {
-      auto run = run_tool("cargo", {"update", "-p", name}, folder, kChangeLimit);
+      auto run = run_tool(outside.runner(), "cargo", {"update", "-p", name}, folder, kChangeLimit);
       if (!run) error = "Failed to update " + text::quoted_start(name) + ": " + run.error();
       else if (!run->success())
         error = "Failed to update " + text::quoted_start(name) + ": " + process::failure_reason(*run);
@@ -167,16 +170,17 @@ Result<UpdateResult> update_rust_packages(const UpdateRequest& request, const Pr
     }
   }
   if (!r.updated_packages.empty()) {
-    auto lock = run_tool("cargo", {"update"}, folder, kChangeLimit);
+    auto lock = run_tool(outside.runner(), "cargo", {"update"}, folder, kChangeLimit);
     if (!lock) r.warnings.push_back("Cargo.lock sync warning: " + lock.error());
     else if (!lock->success()) r.warnings.push_back("Cargo.lock sync warning: " + process::failure_reason(*lock));
   }
   return finish(std::move(r), total, progress);
 }
 
-Result<UpdateResult> update_node_packages(const UpdateRequest& request, const Progress& progress) {
+Result<UpdateResult> update_node_packages(const Outside& outside, const UpdateRequest& request,
+                                          const Progress& progress) {
   const auto m = request.package_manager.node;
-  auto listing = read_package_json_dependencies(m);
+  auto listing = read_package_json_dependencies(outside, m);
   HALVO_TRY(std::move(listing));
   const auto index = index_dependencies_by_name(std::move(*listing));
   const auto folder = project_folder(request.package_manager);
@@ -190,7 +194,7 @@ Result<UpdateResult> update_node_packages(const UpdateRequest& request, const Pr
 
   const auto total = request.packages.size();
   UpdateResult r;
-  if (any_succeeds(add_commands(m, arguments), *folder)) {
+  if (any_succeeds(outside.runner(), add_commands(m, arguments), *folder)) {
     for (const auto& name : request.packages)
       if (auto it = index.find(name); it != index.end()) r.updated_packages.push_back(it->second);
   } else {
@@ -199,7 +203,7 @@ Result<UpdateResult> update_node_packages(const UpdateRequest& request, const Pr
       progress.send(UpdateProgressEvent::in_progress(i + 1, total, name));
       const auto* record = outdated_record(index, name, r);
       if (!record) continue;
-      if (any_succeeds(add_commands(m, {name + "@latest"}), *folder)) {
+      if (any_succeeds(outside.runner(), add_commands(m, {name + "@latest"}), *folder)) {
         r.updated_packages.push_back(*record);
       } else {
         r.failed_packages.push_back(name);
@@ -208,19 +212,19 @@ Result<UpdateResult> update_node_packages(const UpdateRequest& request, const Pr
     }
   }
   if (!r.updated_packages.empty() && m == NodeJsManager::Pnpm)
-    if (auto installed = run_pnpm_install(*folder); !installed)
+    if (auto installed = run_pnpm_install(outside, *folder); !installed)
       r.warnings.push_back("pnpm install warning: " + installed.error());
   return finish(std::move(r), total, progress);
 }
 
 }  // namespace
 
-Result<UpdateResult> install_package(const std::string& name, const std::optional<std::string>& version,
+Result<UpdateResult> install_package(const Outside& outside, const std::string& name, const std::optional<std::string>& version,
                                      const PackageManager& manager, PackageCategory category) {
   HALVO_TRY(check_package_name(name, manager));
   if (version)
     HALVO_TRY(check_version_text(*version));
-  HALVO_TRY(checked_manager(manager));
+  HALVO_TRY(checked_manager(outside, manager));
   const auto package = version ? name + "@" + *version : name;
   if (manager.is_rust()) {
     std::vector<std::string> args{"add"};
@@ -228,29 +232,29 @@ Result<UpdateResult> install_package(const std::string& name, const std::optiona
     if (category == PackageCategory::DevDependencies) args.push_back("--dev");
     if (category == PackageCategory::OptionalDependencies) args.push_back("--optional");
     args.push_back(package);
-    return run_single(name, {"cargo", std::move(args)}, manager);
+    return run_single(outside, name, {"cargo", std::move(args)}, manager);
   }
   std::vector<std::string> args{program_of(manager.node) == "npm" ? "install" : "add"};
   if (auto flag = node_flag(manager.node, category)) args.push_back(flag);
   args.push_back(package);
-  return run_single(name, {std::string(program_of(manager.node)), std::move(args)}, manager);
+  return run_single(outside, name, {std::string(program_of(manager.node)), std::move(args)}, manager);
 }
 
-Result<UpdateResult> delete_package(const std::string& name, const PackageManager& manager,
+Result<UpdateResult> delete_package(const Outside& outside, const std::string& name, const PackageManager& manager,
                                     PackageCategory category) {
   HALVO_TRY(check_package_name(name, manager));
-  HALVO_TRY(checked_manager(manager));
+  HALVO_TRY(checked_manager(outside, manager));
   if (manager.is_rust()) {
     std::vector<std::string> args{"remove"};
     if (category == PackageCategory::DevDependencies) args.push_back("--dev");
     args.push_back(name);
-    return run_single(name, {"cargo", std::move(args)}, manager);
+    return run_single(outside, name, {"cargo", std::move(args)}, manager);
   }
   const auto program = std::string(program_of(manager.node));
-  return run_single(name, {program, {program == "npm" ? "uninstall" : "remove", name}}, manager);
+  return run_single(outside, name, {program, {program == "npm" ? "uninstall" : "remove", name}}, manager);
 }
 
-Result<UpdateResult> run_dependency_update(const UpdateRequest& request, bool emit_events) {
+Result<UpdateResult> run_dependency_update(const Outside& outside, const UpdateRequest& request, bool emit_events) {
   const Progress progress(emit_events);
   const auto total = request.packages.size();
   progress.send(UpdateProgressEvent::started(total));
@@ -264,24 +268,24 @@ Result<UpdateResult> run_dependency_update(const UpdateRequest& request, bool em
     r.summary.update_time = unix_now();
     return r;
   }
-  return request.package_manager.is_rust() ? update_rust_packages(request, progress)
-                                           : update_node_packages(request, progress);
+  return request.package_manager.is_rust() ? update_rust_packages(outside, request, progress)
+                                           : update_node_packages(outside, request, progress);
 }
 
-Result<UpdateResult> update_dependencies(const UpdateRequest& request, bool emit_events) {
+Result<UpdateResult> update_dependencies(const Outside& outside, const UpdateRequest& request, bool emit_events) {
   if (request.packages.empty()) return fail("Request validation failed: No packages specified for update");
   for (const auto& name : request.packages)
     if (auto ok = check_package_name(name, request.package_manager); !ok)
       return fail("Request validation failed: " + ok.error());
-  if (!check_manager_available(request.package_manager)) return fail("Package manager not available");
-  return run_dependency_update(request, emit_events);
+  if (!check_manager_available(outside, request.package_manager)) return fail("Package manager not available");
+  return run_dependency_update(outside, request, emit_events);
 }
 
-Status run_pnpm_install(const fs::path& folder) {
+Status run_pnpm_install(const Outside& outside, const fs::path& folder) {
   const std::vector<Argv> tries{{"pnpm", {"install"}}, {"npx", {"--no", "--", "pnpm", "install"}}};
-  if (any_succeeds(tries, folder)) return {};
-  for (const auto& path : pnpm_fixed_locations()) {
-    auto run = run_tool(path.string(), {"install"}, folder, kChangeLimit);
+  if (any_succeeds(outside.runner(), tries, folder)) return {};
+  for (const auto& path : pnpm_fixed_locations(outside.setting())) {
+    auto run = run_tool(outside.runner(), path.string(), {"install"}, folder, kChangeLimit);
     HALVO_TRY(std::move(run));
     if (run->success()) return {};
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "domains/admin/scripts/dependencies_update/services/project.h"
+#include "platform/outside/outside.h"
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
 
@@ -14,19 +15,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> probe(const std::string& program, std::vector<std::string> args = {"--version"}) {
-  auto run = run_local_tool(program, std::move(args), {});
+std::optional<std::string> probe(const Outside& outside, const std::string& program,
+                                 std::vector<std::string> args = {"--version"}) {
+  auto run = run_local_tool(outside, program, std::move(args), {});
   if (!run || !run->success()) return std::nullopt;
   return std::string(text::trim(process::tool_text(run->out)));
 }
 
 // pnpm on PATH, one npx finds installed (it neither downloads nor asks the registry), or
 // pnpm's own install folder.
-std::optional<std::string> probe_pnpm() {
-  if (auto v = probe("pnpm")) return v;
-  if (auto v = probe("npx", {"--no", "--", "pnpm", "--version"})) return v;
-  for (const auto& path : pnpm_fixed_locations())
-    if (auto v = probe(path.string())) return v;
+std::optional<std::string> probe_pnpm(const Outside& outside) {
+  if (auto v = probe(outside, "pnpm")) return v;
+  if (auto v = probe(outside, "npx", {"--no", "--", "pnpm", "--version"})) return v;
+  for (const auto& path : pnpm_fixed_locations(outside.setting()))
+    if (auto v = probe(outside, path.string())) return v;
   return std::nullopt;
 }
 
@@ -42,15 +44,15 @@ PackageManagerInfo found(PackageManager m, std::string version, const char* conf
 
 }  // namespace
 
-std::vector<PackageManagerInfo> detect_package_managers() {
+std::vector<PackageManagerInfo> detect_package_managers(const Outside& outside) {
   std::vector<PackageManagerInfo> list;
-  if (auto v = probe_pnpm())
+  if (auto v = probe_pnpm(outside))
     list.push_back(found(PackageManager::nodejs(NodeJsManager::Pnpm), *v, "package.json", "pnpm-lock.yaml"));
-  if (auto v = probe("npm"))
+  if (auto v = probe(outside, "npm"))
     list.push_back(found(PackageManager::nodejs(NodeJsManager::Npm), *v, "package.json", "package-lock.json"));
-  if (auto v = probe("yarn"))
+  if (auto v = probe(outside, "yarn"))
     list.push_back(found(PackageManager::nodejs(NodeJsManager::Yarn), *v, "package.json", "yarn.lock"));
-  if (auto v = probe("cargo")) list.push_back(found(PackageManager::rust(), *v, "Cargo.toml", "Cargo.lock"));
+  if (auto v = probe(outside, "cargo")) list.push_back(found(PackageManager::rust(), *v, "Cargo.toml", "Cargo.lock"));
   if (list.empty()) {
     list.push_back({PackageManager::nodejs(NodeJsManager::Npm), false, std::nullopt, std::nullopt, std::nullopt});
     list.push_back({PackageManager::rust(), false, std::nullopt, std::nullopt, std::nullopt});
@@ -59,10 +61,10 @@ std::vector<PackageManagerInfo> detect_package_managers() {
 }
 
 // Probes only the manager asked about: the answer is the one the whole detection would give.
-bool check_manager_available(const PackageManager& manager) {
-  if (manager.is_rust()) return probe("cargo").has_value();
-  if (manager.node == NodeJsManager::Pnpm) return probe_pnpm().has_value();
-  return probe(std::string(program_of(manager.node))).has_value();
+bool check_manager_available(const Outside& outside, const PackageManager& manager) {
+  if (manager.is_rust()) return probe(outside, "cargo").has_value();
+  if (manager.node == NodeJsManager::Pnpm) return probe_pnpm(outside).has_value();
+  return probe(outside, std::string(program_of(manager.node))).has_value();
 }
 
 }  // namespace halvo::dependencies_update

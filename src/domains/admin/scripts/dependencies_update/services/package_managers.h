@@ -5,13 +5,17 @@
 
 #include "domains/admin/scripts/dependencies_update/models/records.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::dependencies_update {
 
 // pnpm, npm, yarn, cargo in this order, the available ones only; when none
 // is, the two entries "npm not available" and "cargo not available".
-std::vector<PackageManagerInfo> detect_package_managers();
+std::vector<PackageManagerInfo> detect_package_managers(const Outside& outside);
 
 // Whether that manager's probe succeeds.
-bool check_manager_available(const PackageManager& manager);
+bool check_manager_available(const Outside& outside, const PackageManager& manager);
 
 }  // namespace halvo::dependencies_update

@@ -2,7 +2,8 @@
 
 #include <system_error>
 
-#include "platform/env/env.h"
+#include "platform/env/settings.h"
+#include "platform/outside/outside.h"
 #include "platform/process/local_tools.h"
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
@@ -32,10 +33,10 @@ fs::path folder_of(const fs::path& manifest) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-std::vector<fs::path> pnpm_fixed_locations() {
+std::vector<fs::path> pnpm_fixed_locations(const env::Settings& settings) {
   std::vector<fs::path> homes, out;
-  if (auto h = env::get_non_empty("PNPM_HOME")) homes.emplace_back(*h);
-  if (auto h = env::get_non_empty("HOME")) homes.push_back(fs::path(*h) / ".local/share/pnpm");
+  if (auto h = settings.get_non_empty("PNPM_HOME")) homes.emplace_back(*h);
+  if (auto h = settings.get_non_empty("HOME")) homes.push_back(fs::path(*h) / ".local/share/pnpm");
   for (const auto& home : homes) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(home / "pnpm", ec))) out.push_back(home / "pnpm");
@@ -43,19 +44,20 @@ std::vector<fs::path> pnpm_fixed_locations() {
   return out;
 }
 
-Result<process::Outcome> run_tool(std::string program, std::vector<std::string> args, const fs::path& cwd,
-                                  std::chrono::milliseconds limit) {
+Result<process::Outcome> run_tool(process::Runner& runner, std::string program, std::vector<std::string> args,
+                                  const fs::path& cwd, std::chrono::milliseconds limit) {
   process::Command c{.program = std::move(program), .args = std::move(args), .cwd = cwd, .timeout = limit};
   process::pin_tool_output(c);
-  return process::system_runner().run(c);
+  return runner.run(c);
 }
 
-Result<process::Outcome> run_local_tool(std::string program, std::vector<std::string> args, const fs::path& cwd) {
+Result<process::Outcome> run_local_tool(const Outside& outside, std::string program, std::vector<std::string> args,
+                                        const fs::path& cwd) {
   process::Command c{.program = std::move(program), .args = std::move(args), .cwd = cwd};
-  c.timeout = process::probe_time_limit();
+  c.timeout = process::probe_time_limit(outside.setting());
   process::keep_package_tools_offline(c);
   process::pin_tool_output(c);
-  return process::system_runner().run(c);
+  return outside.runner().run(c);
 }
 
 }  // namespace halvo::dependencies_update

@@ -11,6 +11,13 @@
 #include "platform/process/process.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::dependencies_update {
 
 enum class Manifest { package_json, cargo_toml };
@@ -31,17 +38,18 @@ inline constexpr std::chrono::milliseconds kReportLimit = std::chrono::minutes(5
 inline constexpr std::chrono::milliseconds kChangeLimit = std::chrono::minutes(10);
 
 // pnpm's own install places outside PATH: $PNPM_HOME/pnpm and
-// ~/.local/share/pnpm/pnpm, those that exist.
-std::vector<std::filesystem::path> pnpm_fixed_locations();
+// ~/.local/share/pnpm/pnpm (HOME's), those that exist; both read from `settings`.
+std::vector<std::filesystem::path> pnpm_fixed_locations(const env::Settings& settings);
 
-// Runs a program found on PATH, its output settings pinned
+// Runs a program found on PATH through `runner`, its output settings pinned
 // (process::pin_tool_output). An error means it never started.
-Result<process::Outcome> run_tool(std::string program, std::vector<std::string> args,
+Result<process::Outcome> run_tool(process::Runner& runner, std::string program, std::vector<std::string> args,
                                   const std::filesystem::path& cwd, std::chrono::milliseconds limit);
 
-// Runs a program found on PATH for a local question (its version, a
-// configuration value): kept off the network, within the probe time limit.
-Result<process::Outcome> run_local_tool(std::string program, std::vector<std::string> args,
+// Runs a program found on PATH through the room's runner for a local question
+// (its version, a configuration value): kept off the network, within the
+// probe time limit of the room's settings.
+Result<process::Outcome> run_local_tool(const Outside& outside, std::string program, std::vector<std::string> args,
                                         const std::filesystem::path& cwd);
 
 }  // namespace halvo::dependencies_update

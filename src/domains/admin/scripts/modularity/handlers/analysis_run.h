@@ -15,8 +15,9 @@ namespace halvo::modularity {
 // A file that cannot be read as UTF-8 text is left out and named in
 // `skipped` with the reason; the other files are analysed as usual. The files
 // are read and measured on the blocking workers, in runs of one folder.
+// `clock` times the run.
 ModularityResult analyze_modularity_files(std::vector<std::string> files, ModularityConfig config,
-                                          const time::Clock& clock = time::system_clock());
+                                          const time::Clock& clock);
 
 // The careful road for one file: its whole text, or the reason it is left
 // out ("Is a directory", "not a regular file", "stream did not contain valid

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "platform/process/local_tools.h"
 #include "platform/process/tool_output.h"
 #include "support/json/json.h"
@@ -41,7 +41,7 @@ std::vector<MadgeCandidate> madge_candidates(const fs::path& root) {
   };
 }
 
-Result<std::string> run_madge_graph(process::Runner& runner, const fs::path& cwd) {
+Result<std::string> run_madge_graph(process::Runner& runner, const env::Settings& settings, const fs::path& cwd) {
   fs::path here = cwd;
   if (here.empty()) {
     std::error_code ec;
@@ -50,7 +50,7 @@ Result<std::string> run_madge_graph(process::Runner& runner, const fs::path& cwd
   }
   auto root = here.parent_path();
   if (root.empty() || root == here) return fail("Could not find project root (parent of src-vessa)");
-  auto path = env::get("PATH").value_or("");
+  auto path = settings.get_or("PATH", "");
   if (!text::is_valid_utf8(path)) path.clear();
   for (auto& c : madge_candidates(root)) {
     process::Command command{.program = std::move(c.program),

@@ -105,7 +105,10 @@ ScopedOverride::~ScopedOverride() {
 }
 
 std::chrono::milliseconds seconds_setting(std::string_view name, std::chrono::milliseconds fallback) {
-  auto text = get_non_empty(name);
+  return seconds_value(get_non_empty(name), fallback);
+}
+
+std::chrono::milliseconds seconds_value(const std::optional<std::string>& text, std::chrono::milliseconds fallback) {
   if (!text) return fallback;
   double v = 0;
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);

@@ -1,6 +1,7 @@
 #include "platform/env/settings.h"
 
 #include "platform/env/env.h"
+#include "platform/env/seconds_setting.h"
 
 namespace halvo::env {
 namespace {
@@ -21,6 +22,11 @@ std::optional<std::string> Settings::get_non_empty(std::string_view name) const 
 std::string Settings::get_or(std::string_view name, std::string_view fallback) const {
   auto v = get(name);
   return v ? std::move(*v) : std::string(fallback);
+}
+
+std::chrono::milliseconds seconds_setting(const Settings& settings, std::string_view name,
+                                          std::chrono::milliseconds fallback) {
+  return seconds_value(settings.get_non_empty(name), fallback);
 }
 
 const Settings& process_settings() {

@@ -147,7 +147,7 @@ std::optional<I> parse_decimal(std::string_view s) {
 }  // namespace
 
 git::SharedGitConfig tag_git_config(const TagManagerConfig& config) {
-  return git::SharedGitConfig{config.repository_path, config.dry_run, config.runner};
+  return git::SharedGitConfig{config.repository_path, config.dry_run, config.runner, config.settings};
 }
 
 namespace {

@@ -11,7 +11,7 @@ TagManager build_tag_manager_config(std::optional<std::string> repository_path, 
                                     bool skip_confirmation, const std::string& log_level,
                                     std::optional<std::vector<std::string>> remotes,
                                     std::optional<std::string> backup_path, bool auto_backup,
-                                    process::Runner* runner) {
+                                    process::Runner& runner, const env::Settings& settings) {
   TagManagerConfig c = default_tag_manager_config();
   c.repository_path = std::move(repository_path);
   c.dry_run = dry_run;
@@ -20,7 +20,8 @@ TagManager build_tag_manager_config(std::optional<std::string> repository_path, 
   if (remotes) c.remotes = std::move(*remotes);
   c.backup_path = std::move(backup_path);
   c.auto_backup = auto_backup;
-  c.runner = runner;
+  c.runner = &runner;
+  c.settings = &settings;
   return TagManager{c, GitOperations(c), BackupManager(c)};
 }
 

@@ -36,7 +36,7 @@ TagManager build_tag_manager_config(std::optional<std::string> repository_path, 
                                     bool skip_confirmation, const std::string& log_level,
                                     std::optional<std::vector<std::string>> remotes,
                                     std::optional<std::string> backup_path, bool auto_backup,
-                                    process::Runner* runner = nullptr);
+                                    process::Runner& runner, const env::Settings& settings);
 
 struct TagOperation {
   enum class Kind { DeleteAll, DeleteOne, Preview, Backup };

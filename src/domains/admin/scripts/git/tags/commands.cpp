@@ -31,7 +31,7 @@ struct Options {
   TagManager manager(const Outside& outside, bool dry_run_default) const {
     return build_tag_manager_config(repository_path, dry_run.value_or(dry_run_default),
                                     skip_confirmation.value_or(false), log_level.value_or("minimal"), remotes,
-                                    backup_path, auto_backup.value_or(true), outside.runner(), outside.setting());
+                                    backup_path, auto_backup.value_or(true), outside);
   }
 };
 
@@ -68,6 +68,7 @@ Result<TagManagerConfig> config_for_path(const Outside& outside, const OptText& 
   auto config = default_tag_manager_config();
   config.runner = &outside.runner();
   config.settings = &outside.setting();
+  config.clock = &outside.time();
   if (path) {
     config.repository_path = *path;
   } else {

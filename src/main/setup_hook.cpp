@@ -20,6 +20,7 @@
 #include "platform/env/settings.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
+#include "platform/outside/outside.h"
 #include "platform/paths/paths.h"
 #include "platform/shell/app_config.h"
 #include "platform/shell/runtime.h"
@@ -68,7 +69,9 @@ Status write_scheme_handler() {
 // (it starts git); its line comes whenever it is done.
 void release_management_step(Application&, const Console& console) {
   console.out("🚀 Initializing Release Management System...");
-  shell::spawn_blocking([console] { release::init_release_management([&](std::string_view l) { console.out(l); }); });
+  shell::spawn_blocking([console] {
+    release::init_release_management(system_outside(), [&](std::string_view l) { console.out(l); });
+  });
   console.out("✅ Release Management commands registered successfully");
 }
 

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "domains/admin/scripts/git/shared/git_commands.h"
+#include "domains/admin/scripts/git/shared/commands.h"
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
@@ -18,6 +18,7 @@
 #include "support/json/value.h"
 #include "testkit/http_server.h"
 #include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "platform/shell/runtime.h"
 #include "testkit/temp.h"
 #include "testkit/command_harness.h"
@@ -159,16 +160,16 @@ TEST(GitRunner, EachVariantIsAnOptionOfTheOneCallThatStartsGit) {
   process::Outcome stopped = process::exited(0);
   stopped.timed_out = true;
   const std::vector<Case> cases = {
-      {"the defaults", {"status"}, {}, process::exited(0, " x \n"), true, git_local_time_limit(), "x"},
-      {"untrimmed", {"status"}, {.trimmed = false}, process::exited(0, " x \n"), true, git_local_time_limit(), " x \n"},
+      {"the defaults", {"status"}, {}, process::exited(0, " x \n"), true, git_local_time_limit(env::process_settings()), "x"},
+      {"untrimmed", {"status"}, {.trimmed = false}, process::exited(0, " x \n"), true, git_local_time_limit(env::process_settings()), " x \n"},
       {"a remote's limit by the subcommand", {"fetch", "origin"}, {}, process::exited(0), true,
-       git_network_time_limit(), ""},
+       git_network_time_limit(env::process_settings()), ""},
       {"a limit of its own", {"status"}, {.time_limit = milliseconds(1500)}, stopped, true, milliseconds(1500),
        "Git command 'git status' failed: timed out after 1.5 s"},
       {"arguments checked", {"-c", "core.pager=sh", "log"}, {.check_arguments = true}, process::exited(0), false, {},
        "Git command 'git -c core.pager=sh log' failed: option not allowed: -c"},
       {"arguments unchecked", {"-c", "core.pager=sh", "log"}, {}, process::exited(0, "ok"), true,
-       git_local_time_limit(), "ok"},
+       git_local_time_limit(env::process_settings()), "ok"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,7 +246,7 @@ TEST(GitRunner, FindsTheRepositoryRootAsGitDoes) {
     if (!c.env_name.empty()) variable.emplace(c.env_name, c.env_value);
     ScopedCwd cwd(c.cwd);
     auto said = repo.git({"rev-parse", "--show-toplevel"}, c.cwd);
-    auto found = find_git_root();
+    auto found = find_git_root({});
     if (c.top) {
       ASSERT_TRUE(said.success()) << said.err;
       ASSERT_THAT(found, IsOk());

@@ -16,6 +16,7 @@
 #include "platform/env/env.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -96,11 +97,13 @@ TEST(TagParsing, ReadsCreatorDates) {
 }
 
 TEST(TagConfig, OptionsAndErrorTexts) {
-  auto m = build_tag_manager_config(std::nullopt, false, false, "VERBOSE", std::nullopt, std::nullopt, false);
+  auto m = build_tag_manager_config(std::nullopt, false, false, "VERBOSE", std::nullopt, std::nullopt, false,
+                                    test::outside());
   EXPECT_EQ(m.config.log_level, TagLogLevel::Minimal);
   EXPECT_EQ(m.config.remotes, std::vector<std::string>{"origin"});
-  EXPECT_EQ(build_tag_manager_config({}, false, false, "verbose", {}, {}, false).config.log_level, TagLogLevel::Verbose);
-  EXPECT_EQ(build_tag_manager_config({}, false, false, "silent", std::vector<std::string>{}, {}, false).config.remotes,
+  EXPECT_EQ(build_tag_manager_config({}, false, false, "verbose", {}, {}, false, test::outside()).config.log_level, TagLogLevel::Verbose);
+  EXPECT_EQ(build_tag_manager_config({}, false, false, "silent", std::vector<std::string>{}, {}, false,
+                                     test::outside()).config.remotes,
             std::vector<std::string>{});
   EXPECT_THAT(Status(fail(tag_error::git_command_failed("git tag -d beta", "error: x\n"))),
               HasError(ErrorKind::ToolFailed, "Git command failed: git tag -d beta - error: x\n"));
@@ -129,7 +132,7 @@ TEST(TagErrors, TextsAndKinds) {
 TEST(TagDryRun, FollowsTheCommandTexts) {
   process::FakeRunner fake;
   auto m = build_tag_manager_config(std::string("/nowhere"), true, false, "minimal", std::nullopt, std::nullopt,
-                                    false, &fake);
+                                    false, test::outside().with_runner(fake));
   EXPECT_TRUE(check_tag_repository(m.config));
   EXPECT_EQ(run_tag_git(m.config, {}).value(), "[DRY RUN] git ");
   auto tags = list_git_tags(m.config).value();
@@ -362,7 +365,7 @@ TEST_F(TagCommands, DeletesFiveHundredTagsInBatches) {
 
   CountingRunner counting;
   auto m = build_tag_manager_config(repo.work().string(), false, true, "minimal", std::nullopt, std::nullopt, false,
-                                    &counting);
+                                    test::outside().with_runner(counting));
   auto summary = execute_tag_operation(m, TagOperation::delete_all());
   ASSERT_TRUE(summary.has_value());
   EXPECT_EQ(summary->total_tags, 510u);
@@ -516,7 +519,7 @@ TEST_F(TagCommands, RefusesNamesThatReadAsOptionsAndRunsNothing) {
   EXPECT_FALSE(commands.invoke("delete_git_tag", {{"tagName", 5}}).has_value());
 
   process::FakeRunner fake;
-  auto m = build_tag_manager_config({}, false, false, "minimal", {}, {}, false, &fake);
+  auto m = build_tag_manager_config({}, false, false, "minimal", {}, {}, false, test::outside().with_runner(fake));
   EXPECT_FALSE(execute_tag_operation(m, TagOperation::delete_one("--upload-pack=x")).has_value());
   EXPECT_FALSE(execute_tag_operation(m, TagOperation::delete_one("-d")).has_value());
   EXPECT_TRUE(fake.calls().empty());

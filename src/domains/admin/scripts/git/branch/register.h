@@ -3,7 +3,10 @@
 // create, switch, merge into main, delete, manual commit and the commit-helper
 // placeholder.
 #include "platform/shell/dispatcher.h"
-#include "platform/outside/outside.h"
+
+namespace halvo {
+struct Outside;
+}
 
 namespace halvo::branch {
 

@@ -1,8 +1,12 @@
 #pragma once
 // Binds the commands of the release tools: versions and version files, the
 // git commands and changed files, the changelog and the release settings.
+// The rows are in commands.cpp.
 #include "platform/shell/dispatcher.h"
-#include "platform/outside/outside.h"
+
+namespace halvo {
+struct Outside;
+}
 
 namespace halvo::release {
 

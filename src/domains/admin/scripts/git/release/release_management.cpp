@@ -4,6 +4,7 @@
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/release/services/version_service.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -31,8 +32,8 @@ std::vector<VersionFile> scan_version_files() {
   return found;
 }
 
-void init_release_management(const std::function<void(std::string_view)>& line) {
-  (void)git_dir_present(".");
+void init_release_management(const Outside& outside, const std::function<void(std::string_view)>& line) {
+  (void)git_dir_present(outside, ".");
   (void)scan_version_files();
   line("✅ Release Management System initialized successfully");
 }

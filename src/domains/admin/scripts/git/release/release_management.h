@@ -8,6 +8,10 @@
 
 #include "domains/admin/scripts/git/release/models/release_records.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::release {
 
 // The version files of the working directory that hold a version, in the
@@ -15,9 +19,9 @@ namespace halvo::release {
 // cannot be read is passed over.
 std::vector<VersionFile> scan_version_files();
 
-// Probes the repository, scans the version files, then writes "✅ Release
-// Management System initialized successfully" to `line`. Runs git, so it
-// belongs on a worker that may block.
-void init_release_management(const std::function<void(std::string_view)>& line);
+// Probes the repository (git through the Outside's runner), scans the
+// version files, then writes "✅ Release Management System initialized
+// successfully" to `line`. Runs git, so it belongs on a worker that may block.
+void init_release_management(const Outside& outside, const std::function<void(std::string_view)>& line);
 
 }  // namespace halvo::release

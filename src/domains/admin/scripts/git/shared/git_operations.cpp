@@ -3,6 +3,7 @@
 #include "domains/admin/scripts/git/shared/git_time.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "support/result.h"
+#include "support/time/clock.h"
 
 namespace halvo::git {
 
@@ -54,7 +55,7 @@ GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
   return info;
 }
 
-GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config) {
+GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config, const time::Clock& clock) {
   if (!is_git_repository_at(config)) return std::unexpected(SharedGitError::not_a_repository());
   RepositoryInfo info;
   auto top = ask_git(config, top_level_fact());
@@ -64,7 +65,7 @@ GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config) {
   HALVO_TRY(branch);
   info.current_branch = std::move(*branch);
   if (auto url = ask_git(config, origin_url_fact())) info.remote_url = std::move(*url);
-  info.last_updated = rfc3339_utc(utc_now(), UtcSuffix::offset);
+  info.last_updated = rfc3339_utc(clock.now(), UtcSuffix::offset);
   info.is_git_repository = true;
   return info;
 }
@@ -89,9 +90,12 @@ GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string
   return out.has_value();
 }
 
-bool validate_repository_path(const std::string& path, process::Runner* runner) {
+bool validate_repository_path(const SharedGitConfig& room, const std::string& path) {
   if (path.empty()) return false;
-  auto outcome = start_git({path, false, runner}, git_dir_fact().args);
+  SharedGitConfig config = room;
+  config.repository_path = path;
+  config.dry_run = false;
+  auto outcome = start_git(config, git_dir_fact().args);
   return outcome && outcome->success();
 }
 

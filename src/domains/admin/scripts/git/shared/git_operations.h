@@ -13,6 +13,10 @@
 #include "domains/admin/scripts/git/shared/repository_status.h"
 #include "support/json/json.h"
 
+namespace halvo::time {
+class Clock;
+}
+
 namespace halvo::git {
 
 struct LastCommitInfo {
@@ -37,15 +41,17 @@ bool is_git_repository_at(const SharedGitConfig& config);
 // (ahead, behind) of the current branch against its namesake on origin.
 GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config);
 GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config);
-GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config);
+// last_updated: the clock's time.
+GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config, const time::Clock& clock);
 GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config);
 // Whether `git ls-remote --exit-code URL` succeeds. A URL that would read as
 // an option (leading "-") answers false without running git.
 // A remote that does not answer within git's network time limit is an error,
 // not a "no".
 GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string& url);
-// Whether `git rev-parse --git-dir` succeeds in `path` (no runner settings but `runner`).
-bool validate_repository_path(const std::string& path, process::Runner* runner = nullptr);
+// Whether `git rev-parse --git-dir` succeeds in `path`, with the runner and
+// the settings of `room` (its folder and dry run aside).
+bool validate_repository_path(const SharedGitConfig& room, const std::string& path);
 
 // Unsigned decimal of at most `max` (the 64-bit range unless given): digits
 // with one optional leading "+". Errors "invalid digit found in string",

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/env/env.h"
 #include "platform/env/seconds_setting.h"
+#include "platform/env/settings.h"
 
 namespace halvo::git {
 namespace {
@@ -107,22 +107,23 @@ std::string single_quoted(std::string_view word) {
 }
 
 // Configuration passed to the child through the environment, after what the
-// caller's environment already passes that way, so that these entries decide.
+// environment already passes that way (as the settings read it), so that
+// these entries decide.
 // git reads GIT_CONFIG_COUNT's entries before GIT_CONFIG_PARAMETERS (what a
 // `git -c` above this process leaves there): when that is set, the entries
 // are added at its end instead.
-void add_config(process::Command& c, const std::vector<Setting>& entries) {
+void add_config(process::Command& c, const std::vector<Setting>& entries, const env::Settings& settings) {
   if (entries.empty()) return;
-  if (auto parameters = env::get_non_empty("GIT_CONFIG_PARAMETERS")) {
+  if (auto parameters = settings.get_non_empty("GIT_CONFIG_PARAMETERS")) {
     std::string text = std::move(*parameters);
     for (const auto& [key, value] : entries) text += ' ' + single_quoted(key + '=' + value);
     c.env_set["GIT_CONFIG_PARAMETERS"] = std::move(text);
     return;
   }
   int count = 0;
-  if (auto given = env::get_non_empty("GIT_CONFIG_COUNT")) {
-    auto [end, ec] = std::from_chars(given->data(), given->data() + given->size(), count);
-    if (ec != std::errc() || end != given->data() + given->size() || count < 0) count = 0;
+  if (auto counted = settings.get_non_empty("GIT_CONFIG_COUNT")) {
+    auto [end, ec] = std::from_chars(counted->data(), counted->data() + counted->size(), count);
+    if (ec != std::errc() || end != counted->data() + counted->size() || count < 0) count = 0;
   }
   for (const auto& [key, value] : entries) {
     c.env_set["GIT_CONFIG_KEY_" + std::to_string(count)] = key;
@@ -160,28 +161,29 @@ bool is_network_subcommand(std::string_view s) {
          s == "submodule" || s == "fetch-pack" || s == "send-pack" || s == "archive";
 }
 
-milliseconds git_network_time_limit() {
-  return env::seconds_setting("HALVO_GIT_NETWORK_TIMEOUT_SECS", std::chrono::seconds(300));
+milliseconds git_network_time_limit(const env::Settings& settings) {
+  return env::seconds_setting(settings, "HALVO_GIT_NETWORK_TIMEOUT_SECS", std::chrono::seconds(300));
 }
-milliseconds git_local_time_limit() {
-  return env::seconds_setting("HALVO_GIT_TIMEOUT_SECS", std::chrono::seconds(600));
+milliseconds git_local_time_limit(const env::Settings& settings) {
+  return env::seconds_setting(settings, "HALVO_GIT_TIMEOUT_SECS", std::chrono::seconds(600));
 }
 
-milliseconds git_time_limit(const std::vector<std::string>& args) {
+milliseconds git_time_limit(const std::vector<std::string>& args, const env::Settings& settings) {
   auto sub = git_subcommand_index(args);
-  return sub && is_network_subcommand(args[*sub]) ? git_network_time_limit() : git_local_time_limit();
+  return sub && is_network_subcommand(args[*sub]) ? git_network_time_limit(settings) : git_local_time_limit(settings);
 }
 
-process::Command git_command(std::vector<std::string> args, std::filesystem::path cwd) {
+process::Command git_command(std::vector<std::string> args, std::filesystem::path cwd,
+                             const env::Settings& settings) {
   process::Command c;
   c.program = "git";
   auto sub = git_subcommand_index(args);
   std::string_view subcommand = sub ? std::string_view(args[*sub]) : std::string_view();
   bool network = is_network_subcommand(subcommand);
-  std::vector<Setting> settings;
+  std::vector<Setting> pinned;
   // `git config` prints the settings themselves; pinned ones would show up there.
   if (sub && subcommand != "config")
-    for (const auto& [key, value] : kOutputSettings) settings.emplace_back(key, value);
+    for (const auto& [key, value] : kOutputSettings) pinned.emplace_back(key, value);
   if (auto options = diff_program_options(subcommand); !options.empty())
     args.insert(args.begin() + static_cast<std::ptrdiff_t>(*sub) + 1, options.begin(), options.end());
   c.args = std::move(args);
@@ -196,15 +198,15 @@ process::Command git_command(std::vector<std::string> args, std::filesystem::pat
   // signing program, where a curses pinentry could ask for a passphrase.
   c.env_unset = {"GIT_ASKPASS", "SSH_ASKPASS", "SSH_ASKPASS_REQUIRE", "GIT_DIFF_OPTS", "GPG_TTY"};
   if (network) {
-    auto limit = git_network_time_limit();
+    auto limit = git_network_time_limit(settings);
     auto low_speed = std::max<long long>(1, std::min<long long>(60, limit.count() / 1000));
-    settings.emplace_back("http.lowSpeedLimit", "1000");
-    settings.emplace_back("http.lowSpeedTime", std::to_string(low_speed));
+    pinned.emplace_back("http.lowSpeedLimit", "1000");
+    pinned.emplace_back("http.lowSpeedTime", std::to_string(low_speed));
     c.timeout = limit;
   } else {
-    c.timeout = git_local_time_limit();
+    c.timeout = git_local_time_limit(settings);
   }
-  add_config(c, settings);
+  add_config(c, pinned, settings);
   return c;
 }
 

@@ -42,11 +42,17 @@
 
 #include "platform/process/process.h"
 
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::git {
 
-// The command line of one git child as described above. Only start_git
-// (git_runner.h) hands it to a runner.
-process::Command git_command(std::vector<std::string> args, std::filesystem::path cwd = {});
+// The command line of one git child as described above, its time limits and
+// the configuration already passed through the environment read from
+// `settings`. Only start_git (git_runner.h) hands it to a runner.
+process::Command git_command(std::vector<std::string> args, std::filesystem::path cwd,
+                             const env::Settings& settings);
 
 // "git " followed by the arguments joined with single blanks (unquoted).
 std::string git_command_text(const std::vector<std::string>& args);
@@ -59,10 +65,10 @@ std::optional<std::size_t> git_subcommand_index(const std::vector<std::string>& 
 bool is_network_subcommand(std::string_view subcommand);
 
 // The two time limits, read from their settings on each call.
-std::chrono::milliseconds git_network_time_limit();
-std::chrono::milliseconds git_local_time_limit();
+std::chrono::milliseconds git_network_time_limit(const env::Settings& settings);
+std::chrono::milliseconds git_local_time_limit(const env::Settings& settings);
 // The limit git_command gives a run of these arguments: the network limit for
 // a subcommand that talks to a remote, the local one otherwise.
-std::chrono::milliseconds git_time_limit(const std::vector<std::string>& args);
+std::chrono::milliseconds git_time_limit(const std::vector<std::string>& args, const env::Settings& settings);
 
 }  // namespace halvo::git

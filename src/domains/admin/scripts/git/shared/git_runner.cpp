@@ -9,6 +9,8 @@
 
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
+#include "platform/env/settings.h"
+#include "platform/outside/outside.h"
 #include "support/json/numbers.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
@@ -26,6 +28,28 @@ std::string SharedGitError::display() const {
     default:
       return fmt::format("Git command '{}' failed: {}", text::quoted_start(command), text::quoted_start(detail));
   }
+}
+
+const env::Settings& SharedGitConfig::read_settings() const {
+  return settings ? *settings : env::process_settings();
+}
+
+SharedGitConfig git_config(const Outside& outside) {
+  SharedGitConfig config;
+  config.runner = &outside.runner();
+  config.settings = &outside.setting();
+  return config;
+}
+
+SharedGitConfig git_in_folder(const Outside& outside, const std::string& folder) {
+  return git_in_folder(git_config(outside), folder);
+}
+
+SharedGitConfig git_in_folder(const SharedGitConfig& room, const std::string& folder) {
+  SharedGitConfig config = room;
+  config.repository_path.reset();
+  if (!folder.empty()) config.repository_path = folder;
+  return config;
 }
 
 SharedGitConfig git_in_folder(const std::string& folder) {
@@ -50,7 +74,7 @@ GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::
   }
   if (config.repository_path) cwd = *config.repository_path;
   if (config.dry_run) return process::exited(0, "[DRY RUN] " + git_command_text(args));
-  auto command = git_command(args, std::move(cwd));
+  auto command = git_command(args, std::move(cwd), config.read_settings());
   for (const auto& [name, value] : options.env) command.env_set.try_emplace(name, value);
   if (options.time_limit) command.timeout = *options.time_limit;
   if (options.output_limit) command.output_limit = *options.output_limit;
@@ -70,7 +94,7 @@ GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<
   HALVO_TRY(std::move(outcome));
   if (config.dry_run) return std::move(outcome->out);
   if (outcome->timed_out) {
-    auto limit = options.time_limit.value_or(git_time_limit(args)).count();
+    auto limit = options.time_limit.value_or(git_time_limit(args, config.read_settings())).count();
     return std::unexpected(SharedGitError::command_failed(
         git_command_text(args), fmt::format("timed out after {} s", json::display_f64(static_cast<double>(limit) / 1000)),
         ErrorKind::TimedOut));

@@ -19,12 +19,27 @@
 #include "platform/process/process.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::git {
 
+// Where and how git runs: the repository, a dry run, and what the room was
+// built with, the runner that starts the child and the settings it reads
+// (the time limits, GIT_DIR and the configuration git passes down through
+// the environment). Rooms fill both from their Outside (git_config).
 struct SharedGitConfig {
   std::optional<std::string> repository_path;  // absent: the current directory
   bool dry_run = false;
   process::Runner* runner = nullptr;  // null: the system's runner
+  const env::Settings* settings = nullptr;  // null: the process environment
+
+  // The settings git's run reads: `settings`, or the process environment.
+  const env::Settings& read_settings() const;
 };
 
 // A failed run of the shared runner: its kind (one of the project's own) and
@@ -55,8 +70,14 @@ struct SharedGitError {
 template <class T>
 using GitResult = std::expected<T, SharedGitError>;
 
-// The settings of a run of git in `folder`; an empty folder is the current
-// directory.
+// The settings of a run of git in the current directory with what the room
+// was built with: its runner and its settings.
+SharedGitConfig git_config(const Outside& outside);
+// The same in `folder`; an empty folder is the current directory.
+SharedGitConfig git_in_folder(const Outside& outside, const std::string& folder);
+// The same with the runner, the settings and the dry run of `room`.
+SharedGitConfig git_in_folder(const SharedGitConfig& room, const std::string& folder);
+// The same with the system's runner and the process environment.
 SharedGitConfig git_in_folder(const std::string& folder);
 
 // What a run asks for beyond the repository settings; the defaults are those
@@ -85,7 +106,8 @@ struct GitRunOptions {
 };
 
 // The one function that starts git: the child as git_command describes it,
-// through the configured runner (null: the system's). Answers the finished
+// with the configured settings, through the configured runner (null: the
+// system's). Answers the finished
 // run whatever its exit code (a git ended at its time limit says timed_out),
 // or an error: IoError with the system's text when the current directory
 // cannot be read, CommandFailed (detail: the runner's text) when git could

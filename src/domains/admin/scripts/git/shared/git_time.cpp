@@ -9,6 +9,4 @@ std::string rfc3339_utc(UtcTime t, UtcSuffix suffix) {
   return suffix == UtcSuffix::z ? time::to_rfc3339_z(t) : time::to_rfc3339(t);
 }
 
-UtcTime utc_now() { return time::system_clock().now(); }
-
 }  // namespace halvo::git

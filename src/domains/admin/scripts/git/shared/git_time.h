@@ -13,7 +13,4 @@ enum class UtcSuffix { z, offset };
 
 std::string rfc3339_utc(UtcTime t, UtcSuffix suffix);
 
-// The current UTC time.
-UtcTime utc_now();
-
 }  // namespace halvo::git

@@ -1,8 +1,12 @@
 #pragma once
 // Binds every git command of the admin area that lives here: the shared git
-// commands, the tools catalogue and the tag commands.
+// commands, the tools catalogue and the tag commands. The rows are in
+// commands.cpp.
 #include "platform/shell/dispatcher.h"
-#include "platform/outside/outside.h"
+
+namespace halvo {
+struct Outside;
+}
 
 namespace halvo::git {
 

@@ -3,7 +3,7 @@
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_process.h"
-#include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "platform/process/tool_output.h"
 #include "support/result.h"
 #include "support/text/text.h"
@@ -47,8 +47,8 @@ Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& 
   return reading;
 }
 
-Result<std::filesystem::path> find_git_root() {
-  auto top = ask_top_level({});
+Result<std::filesystem::path> find_git_root(const SharedGitConfig& config) {
+  auto top = ask_top_level(config);
   HALVO_TRY(top);
   if (!top->value) return fail(process::failure_reason(top->outcome));
   return std::move(*top->value);
@@ -69,17 +69,14 @@ GitFact<RepositoryFolders> repository_folders_fact() {
   return {{"rev-parse", "--absolute-git-dir", "--show-toplevel"}, as_folders};
 }
 
-Result<ErrorKind> failure_kind(const SharedGitConfig& config, const process::Outcome& run) {
-  if (run.timed_out) return ErrorKind::TimedOut;
-  auto dir = ask_git_outcome(config, git_dir_fact());
-  HALVO_TRY(dir);
-  if (dir->value) {
-    auto head = ask_git_outcome(config, verified_revision_fact("HEAD"));
-    HALVO_TRY(head);
-    return head->value ? ErrorKind::ToolFailed : ErrorKind::NotFound;
-  }
-  if (!env::get_non_empty("GIT_DIR") && !repository_found(config)) return ErrorKind::NotARepository;
-  return ErrorKind::ToolFailed;
+Result<HistoryState> history_state(const SharedGitConfig& config) {
+  auto head = ask_git_outcome(config, verified_revision_fact("HEAD"));
+  HALVO_TRY(head);
+  if (head->value) return HistoryState::present;
+  if (head->outcome.timed_out) return HistoryState::refused;
+  if (head->outcome.exit_code == 1) return HistoryState::unborn;
+  if (!config.read_settings().get_non_empty("GIT_DIR") && !repository_found(config)) return HistoryState::absent;
+  return HistoryState::refused;
 }
 
 GitFact<std::string> current_branch_fact() { return {{"branch", "--show-current"}, as_text}; }

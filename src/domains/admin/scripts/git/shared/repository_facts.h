@@ -71,10 +71,10 @@ GitFact<std::string> top_level_fact();
 // (only the line feed that ends it is cut). Fails only with the runner's
 // text, as ask_git_outcome does.
 Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& config);
-// The same from the current directory, for callers with one rule for every
+// The same (from the configured folder), for callers with one rule for every
 // failure: the top folder, or the runner's text, or what git said where it
 // names none (no repository, one it refuses, a bare one; never empty).
-Result<std::filesystem::path> find_git_root();
+Result<std::filesystem::path> find_git_root(const SharedGitConfig& config);
 // Whether git finds a repository from the configured folder at all, leaving
 // aside the two things that make it refuse one it found: the system and
 // global configuration files (unreadable ones included) and the folder's
@@ -94,14 +94,20 @@ struct RepositoryFolders {
   std::string top_level;
 };
 GitFact<RepositoryFolders> repository_folders_fact();
-// Why a git run in the configured folder failed, by git's exit codes alone
-// (whatever language it speaks), for callers that decide on it: TimedOut for a
-// run ended at its time limit; NotARepository where git finds no repository
-// here by its own rule (GIT_DIR unset, and repository_found false); NotFound
-// where git takes the repository but HEAD names no commit yet (a branch
-// without commits); ToolFailed otherwise. For a run that did not time out it
-// asks git (the repository, then HEAD); it fails only with the runner's text.
-Result<ErrorKind> failure_kind(const SharedGitConfig& config, const process::Outcome& run);
+// What a read of the history in the configured folder will find, asked
+// before the read (so that a read that fails is never asked about again),
+// by git's exit codes alone, whatever language git speaks:
+enum class HistoryState {
+  present,  // git takes the repository and HEAD names a commit
+  unborn,   // git takes the repository and HEAD names no commit yet
+  absent,   // git finds no repository here by its own rule (GIT_DIR not set, repository_found false)
+  refused,  // git will not take what it found (another owner, a configuration it cannot read,
+            // a GIT_DIR that names no repository), or the question was ended at its time limit
+};
+// One run of `git rev-parse --verify -q HEAD` (exit 0: present, 1: unborn),
+// and for another exit, where the settings give no GIT_DIR, repository_found.
+// Fails only with the runner's text, as ask_git_outcome does.
+Result<HistoryState> history_state(const SharedGitConfig& config);
 // `git branch --show-current`: the current branch's name, empty on a
 // detached HEAD.
 GitFact<std::string> current_branch_fact();

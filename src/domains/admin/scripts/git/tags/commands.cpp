@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "domains/admin/scripts/git/shared/subsystem.h"
 #include "domains/admin/scripts/git/tags/core/tag_manager.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
 #include "support/json/json.h"
@@ -27,10 +28,10 @@ struct Options {
   std::optional<std::string> backup_path;
   std::optional<bool> auto_backup;
 
-  TagManager manager(bool dry_run_default) const {
+  TagManager manager(const Outside& outside, bool dry_run_default) const {
     return build_tag_manager_config(repository_path, dry_run.value_or(dry_run_default),
                                     skip_confirmation.value_or(false), log_level.value_or("minimal"), remotes,
-                                    backup_path, auto_backup.value_or(true));
+                                    backup_path, auto_backup.value_or(true), outside);
   }
 };
 
@@ -41,20 +42,20 @@ using OptList = std::optional<std::vector<std::string>>;
 
 // The seven tag-manager options are the last parameters of each tag command,
 // required here.
-Result<std::string> init_tag_manager(OptText path, bool dry_run, bool skip_confirmation, std::string log_level,
+Result<std::string> init_tag_manager(const Outside& outside, OptText path, bool dry_run, bool skip_confirmation, std::string log_level,
                                      OptList remotes, OptText backup_path, bool auto_backup) {
   const Options o{std::move(path), dry_run, skip_confirmation, std::move(log_level), std::move(remotes),
                   std::move(backup_path), auto_backup};
-  auto manager = o.manager(false);
+  auto manager = o.manager(outside, false);
   HALVO_TRY(ensure_tag_repository(manager));
   return json::write(ojson("Tag manager initialized successfully"));
 }
 
-Result<std::string> get_git_tags(OptText path, OptFlag dry_run, OptFlag skip_confirmation, OptText log_level,
+Result<std::string> get_git_tags(const Outside& outside, OptText path, OptFlag dry_run, OptFlag skip_confirmation, OptText log_level,
                                  OptList remotes, OptText backup_path, OptFlag auto_backup) {
   const Options o{std::move(path), dry_run, skip_confirmation, std::move(log_level), std::move(remotes),
                   std::move(backup_path), auto_backup};
-  auto manager = o.manager(false);
+  auto manager = o.manager(outside, false);
   HALVO_TRY(ensure_tag_repository(manager));
   ojson list = ojson::array();
   auto tags = list_git_tags(manager.config);
@@ -63,8 +64,11 @@ Result<std::string> get_git_tags(OptText path, OptFlag dry_run, OptFlag skip_con
   return json::write(list);
 }
 
-Result<TagManagerConfig> config_for_path(const OptText& path) {
+Result<TagManagerConfig> config_for_path(const Outside& outside, const OptText& path) {
   auto config = default_tag_manager_config();
+  config.runner = &outside.runner();
+  config.settings = &outside.setting();
+  config.clock = &outside.time();
   if (path) {
     config.repository_path = *path;
   } else {
@@ -76,22 +80,23 @@ Result<TagManagerConfig> config_for_path(const OptText& path) {
   return config;
 }
 
-Result<std::string> get_git_remotes(OptText path) {
-  auto config = config_for_path(path);
+Result<std::string> get_git_remotes(const Outside& outside, OptText path) {
+  auto config = config_for_path(outside, path);
   HALVO_TRY(config);
   auto remotes = list_git_remotes(*config);
   HALVO_TRY(remotes);
   return json::write(ojson(*remotes));
 }
 
-Result<std::string> check_git_repository(OptText path) {
-  auto config = config_for_path(path);
+Result<std::string> check_git_repository(const Outside& outside, OptText path) {
+  auto config = config_for_path(outside, path);
   HALVO_TRY(config);
   return json::write(ojson(check_tag_repository(*config)));
 }
 
-Result<std::string> run_operation(const Options& o, TagOperation operation, bool dry_run_default) {
-  auto manager = o.manager(dry_run_default);
+Result<std::string> run_operation(const Outside& outside, const Options& o, TagOperation operation,
+                                  bool dry_run_default) {
+  auto manager = o.manager(outside, dry_run_default);
   // Refused names end the call before any git command runs.
   HALVO_TRY(check_operation_names(manager, operation));
   HALVO_TRY(ensure_tag_repository(manager));
@@ -102,29 +107,31 @@ Result<std::string> run_operation(const Options& o, TagOperation operation, bool
 
 // The handler of one operation over the seven options.
 auto operation(TagOperation (*make)(), bool dry_run_default) {
-  return [make, dry_run_default](OptText path, OptFlag dry_run, OptFlag skip_confirmation, OptText log_level,
-                                 OptList remotes, OptText backup_path, OptFlag auto_backup) {
-    return run_operation(Options{std::move(path), dry_run, skip_confirmation, std::move(log_level),
+  return [make, dry_run_default](const Outside& outside, OptText path, OptFlag dry_run, OptFlag skip_confirmation,
+                                 OptText log_level, OptList remotes, OptText backup_path, OptFlag auto_backup) {
+    return run_operation(outside,
+                         Options{std::move(path), dry_run, skip_confirmation, std::move(log_level),
                                  std::move(remotes), std::move(backup_path), auto_backup},
                          make(), dry_run_default);
   };
 }
 
-Result<std::string> delete_git_tag(std::string name, OptText path, OptFlag dry_run, OptFlag skip_confirmation,
+Result<std::string> delete_git_tag(const Outside& outside, std::string name, OptText path, OptFlag dry_run, OptFlag skip_confirmation,
                                    OptText log_level, OptList remotes, OptText backup_path, OptFlag auto_backup) {
-  return run_operation(Options{std::move(path), dry_run, skip_confirmation, std::move(log_level), std::move(remotes),
+  return run_operation(outside,
+                       Options{std::move(path), dry_run, skip_confirmation, std::move(log_level), std::move(remotes),
                                std::move(backup_path), auto_backup},
                        TagOperation::delete_one(std::move(name)), false);
 }
 
 // The database address and key are accepted for the front end's sake; the
 // analysis needs neither.
-Result<std::string> analyze_git_repository(OptText /*supabase_url*/, OptText /*supabase_key*/, OptText path,
+Result<std::string> analyze_git_repository(const Outside& outside, OptText /*supabase_url*/, OptText /*supabase_key*/, OptText path,
                                            OptFlag dry_run, OptFlag skip_confirmation, OptText log_level,
                                            OptList remotes, OptText backup_path, OptFlag auto_backup) {
   const Options o{std::move(path), dry_run, skip_confirmation, std::move(log_level), std::move(remotes),
                   std::move(backup_path), auto_backup};
-  auto manager = o.manager(false);
+  auto manager = o.manager(outside, false);
   HALVO_TRY(ensure_tag_repository(manager));
   json::Value answer = json::Value::object();  // keys in byte order
   const auto git = tag_git_config(manager.config);
@@ -137,16 +144,17 @@ Result<std::string> analyze_git_repository(OptText /*supabase_url*/, OptText /*s
   return json::write(answer);
 }
 
-Result<std::string> diagnose() { return diagnose_git_environment_json(); }
+Result<std::string> diagnose(const Outside& outside) { return diagnose_git_environment_json(git::git_config(outside)); }
 
 }  // namespace
 
-std::string diagnose_git_environment_json() {
+std::string diagnose_git_environment_json(const git::SharedGitConfig& room) {
   json::Value answer = json::Value::object();  // keys in byte order
   // Asked where the application runs, the current folder unread: that it
   // cannot be read is one of the answers below.
   const git::GitRunOptions as_it_is{.current_folder = git::GitRunOptions::CurrentFolder::inherited};
-  if (auto version = git::start_git({}, {"--version"}, as_it_is)) {
+  const git::SharedGitConfig here{std::nullopt, false, room.runner, room.settings};
+  if (auto version = git::start_git(here, {"--version"}, as_it_is)) {
     answer["git_version"] = git::decoded_trimmed(version->out);
     answer["git_available"] = true;
   } else {
@@ -159,7 +167,7 @@ std::string diagnose_git_environment_json() {
     answer["current_directory_error"] = ec.message();
   else
     answer["current_directory"] = cwd.string();
-  if (auto check = git::start_git({}, git::git_dir_fact().args, as_it_is)) {
+  if (auto check = git::start_git(here, git::git_dir_fact().args, as_it_is)) {
     bool ok = check->exit_code == 0;
     answer["is_git_repository"] = ok;
     if (ok)
@@ -176,18 +184,18 @@ std::string diagnose_git_environment_json() {
 
 // Each of these waits on git children (some on a remote): they run on the
 // blocking workers.
-void bind_tag_commands(shell::Dispatcher& d) {
+void bind_tag_commands(shell::Dispatcher& d, const Outside& outside) {
   shell::Room room(d, git::kGitRepository);
-  room.async("init_tag_manager", shell::handle(&init_tag_manager, {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
-  room.async("get_git_tags", shell::handle(&get_git_tags, {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
-  room.async("get_git_remotes", shell::handle(&get_git_remotes, {"path"}), shell::Lane::blocking);
-  room.async("check_git_repository", shell::handle(&check_git_repository, {"path"}), shell::Lane::blocking);
-  room.async("backup_git_tags", shell::handle(operation(&TagOperation::backup, false), {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
-  room.async("delete_all_git_tags", shell::handle(operation(&TagOperation::delete_all, false), {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
-  room.async("delete_git_tag", shell::handle(&delete_git_tag, {"tagName", "repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
-  room.async("preview_git_tag_operations", shell::handle(operation(&TagOperation::preview, true), {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
-  room.async("analyze_git_repository", shell::handle(&analyze_git_repository, {"supabaseUrl", "supabaseKey", "repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
-  room.async("diagnose_git_environment", shell::handle(&diagnose), shell::Lane::blocking);
+  room.async("init_tag_manager", shell::handle(outside, &init_tag_manager, {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("get_git_tags", shell::handle(outside, &get_git_tags, {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("get_git_remotes", shell::handle(outside, &get_git_remotes, {"path"}), shell::Lane::blocking);
+  room.async("check_git_repository", shell::handle(outside, &check_git_repository, {"path"}), shell::Lane::blocking);
+  room.async("backup_git_tags", shell::handle(outside, operation(&TagOperation::backup, false), {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("delete_all_git_tags", shell::handle(outside, operation(&TagOperation::delete_all, false), {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("delete_git_tag", shell::handle(outside, &delete_git_tag, {"tagName", "repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("preview_git_tag_operations", shell::handle(outside, operation(&TagOperation::preview, true), {"repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("analyze_git_repository", shell::handle(outside, &analyze_git_repository, {"supabaseUrl", "supabaseKey", "repositoryPath", "dryRun", "skipConfirmation", "logLevel", "remotes", "backupPath", "autoBackup"}), shell::Lane::blocking);
+  room.async("diagnose_git_environment", shell::handle(outside, &diagnose), shell::Lane::blocking);
 }
 
 }  // namespace halvo::tags

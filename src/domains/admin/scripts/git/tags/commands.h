@@ -6,11 +6,19 @@
 
 #include "platform/shell/dispatcher.h"
 
+namespace halvo {
+struct Outside;
+}
+namespace halvo::git {
+struct SharedGitConfig;
+}
+
 namespace halvo::tags {
 
-void bind_tag_commands(shell::Dispatcher& dispatcher);
+void bind_tag_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
-// The answer of diagnose_git_environment (JSON object text, keys sorted).
-std::string diagnose_git_environment_json();
+// The answer of diagnose_git_environment (JSON object text, keys sorted),
+// git asked with the runner and the settings of `room`.
+std::string diagnose_git_environment_json(const git::SharedGitConfig& room);
 
 }  // namespace halvo::tags

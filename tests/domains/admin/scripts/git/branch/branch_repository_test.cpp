@@ -17,10 +17,12 @@
 #include "domains/admin/scripts/git/branch/core/branch_operations.h"
 #include "domains/admin/scripts/git/branch/core/ssh_agent_credentials.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "platform/env/env.h"
 #include "support/json/value.h"
 #include "support/text/text.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::branch {
@@ -31,6 +33,9 @@ using git::testing::ScopedCwd;
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+
+// The branch layer as the room has it: the real runner and settings.
+const git::SharedGitConfig here = git::git_config(test::outside());
 
 std::string error_of(const Answer& a) { return a ? "success: " + a->message : a.error().text(); }
 
@@ -80,7 +85,7 @@ TEST_F(BranchRepo, StatusListsChangesWithTheirCodes) {
   write(".gitignore", "*.log\n");
   write("skip.log", "x");
 
-  auto status = read_branch_status();
+  auto status = read_branch_status(here);
   ASSERT_THAT(status, IsOk()) << status.error().text();
   EXPECT_EQ(status->current_branch, "main");
   EXPECT_EQ(status->local_branches, std::vector<std::string>{"main"});
@@ -102,7 +107,7 @@ TEST_F(BranchRepo, StatusListsANameThatIsNotUtf8) {
   write("caf\xE9.txt", "2\n");
   write("new\xFF", "n\n");
   EXPECT_EQ(porcelain(), " M \"caf\\351.txt\"\n?? \"new\\377\"\n");
-  auto status = read_branch_status();
+  auto status = read_branch_status(here);
   ASSERT_THAT(status, IsOk()) << status.error().text();
   EXPECT_TRUE(status->has_uncommitted_changes);
   std::map<std::string, std::string> seen;
@@ -120,7 +125,7 @@ TEST_F(BranchRepo, StatusCountsAheadAndBehindAndWorksFromASubfolder) {
   commit_file("z", "1", "local two");
   fs::create_directories(repo.work() / "sub/deeper");
   ScopedCwd inside(repo.work() / "sub/deeper");
-  auto status = read_branch_status();
+  auto status = read_branch_status(here);
   ASSERT_THAT(status, IsOk());
   EXPECT_EQ(status->ahead_behind, (AheadBehind{2, 1}));
   EXPECT_FALSE(status->has_uncommitted_changes);
@@ -131,32 +136,32 @@ TEST_F(BranchRepo, StatusFailuresOutsideARepositoryAndOnADetachedHead) {
   {
     test::TempDir elsewhere{"halvo-norepo"};
     ScopedCwd outside(elsewhere.path());
-    auto status = read_branch_status();
+    auto status = read_branch_status(here);
     ASSERT_FALSE(status);
     EXPECT_TRUE(status.error().text().starts_with("IO-Fehler: ")) << status.error().text();
     EXPECT_THAT(status, HasErrorKind(ErrorKind::NotARepository));
   }
   repo.git_ok({"checkout", "-q", "--detach"});
-  auto status = read_branch_status();
+  auto status = read_branch_status(here);
   ASSERT_FALSE(status);
   EXPECT_THAT(status, HasErrorKind(ErrorKind::ToolFailed));
 }
 
 TEST_F(BranchRepo, CreateRefusesBadDescriptionsWithoutTouchingTheRepository) {
   for (std::string bad : {"Login-Form", "login_form", "login--form", "-login", "login-", "login form", "login\n", ""}) {
-    auto a = create_typed_branch("feature", bad, false, clipboard);
+    auto a = create_typed_branch(here, "feature", bad, false, clipboard);
     ASSERT_THAT(a, IsOk()) << bad;
     EXPECT_FALSE(a->success);
     EXPECT_EQ(a->message, "Ungültige kebab-case-Beschreibung");
   }
   EXPECT_EQ(repo.git_ok({"branch", "--format=%(refname:short)"}), "main\n");
   EXPECT_TRUE(clipboard.copied().empty());
-  EXPECT_EQ(error_of(create_typed_branch("-x", "login", false, clipboard)), "Ungültiger Branch-Name: -x/login");
-  EXPECT_EQ(error_of(create_typed_branch("a..b", "login", false, clipboard)), "Ungültiger Branch-Name: a..b/login");
+  EXPECT_EQ(error_of(create_typed_branch(here, "-x", "login", false, clipboard)), "Ungültiger Branch-Name: -x/login");
+  EXPECT_EQ(error_of(create_typed_branch(here, "a..b", "login", false, clipboard)), "Ungültiger Branch-Name: a..b/login");
 }
 
 TEST_F(BranchRepo, CreateWithoutSwitchingLeavesHeadAndCopiesTheName) {
-  auto a = create_typed_branch("feature", "login-form", false, clipboard);
+  auto a = create_typed_branch(here, "feature", "login-form", false, clipboard);
   ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_TRUE(a->success);
   EXPECT_EQ(a->message, "Branch 'feature/login-form' erstellt! (In Zwischenablage kopiert)");
@@ -164,11 +169,11 @@ TEST_F(BranchRepo, CreateWithoutSwitchingLeavesHeadAndCopiesTheName) {
   EXPECT_EQ(rev("feature/login-form"), rev("main"));
   EXPECT_EQ(clipboard.copied(), std::vector<std::string>{"feature/login-form"});
 
-  EXPECT_EQ(error_of(create_typed_branch("feature", "login-form", false, clipboard)),
+  EXPECT_EQ(error_of(create_typed_branch(here, "feature", "login-form", false, clipboard)),
             "Branch existiert bereits: feature/login-form");
 
   clipboard.set_available(false);
-  auto switched = create_typed_branch("fix", "null-check", true, clipboard);
+  auto switched = create_typed_branch(here, "fix", "null-check", true, clipboard);
   ASSERT_THAT(switched, IsOk());
   EXPECT_EQ(switched->message, "Branch 'fix/null-check' erstellt und gewechselt!");
   EXPECT_EQ(head(), "fix/null-check");
@@ -176,11 +181,11 @@ TEST_F(BranchRepo, CreateWithoutSwitchingLeavesHeadAndCopiesTheName) {
 
 TEST_F(BranchRepo, CreateRefusesADirtyTreeEvenWithoutSwitching) {
   write("untracked.txt", "x");
-  EXPECT_EQ(error_of(create_typed_branch("feature", "login-form", false, clipboard)),
+  EXPECT_EQ(error_of(create_typed_branch(here, "feature", "login-form", false, clipboard)),
             "Branch enthält uncommitted Changes");
   fs::remove(repo.work() / "untracked.txt");
   write("README.md", "changed\n");
-  EXPECT_EQ(error_of(create_typed_branch("feature", "login-form", false, clipboard)),
+  EXPECT_EQ(error_of(create_typed_branch(here, "feature", "login-form", false, clipboard)),
             "Branch enthält uncommitted Changes");
   EXPECT_FALSE(has_branch("feature/login-form"));
 }
@@ -188,20 +193,20 @@ TEST_F(BranchRepo, CreateRefusesADirtyTreeEvenWithoutSwitching) {
 TEST_F(BranchRepo, SwitchRefusesTheCurrentBranchAndADirtyTree) {
   repo.git_ok({"branch", "dev"});
   write("README.md", "changed\n");
-  auto same = switch_to_branch("main", false);
+  auto same = switch_to_branch(here, "main", false);
   ASSERT_THAT(same, IsOk());
   EXPECT_FALSE(same->success);
   EXPECT_EQ(same->message, "Du bist bereits auf diesem Branch");
-  EXPECT_EQ(error_of(switch_to_branch("dev", false)), "Branch enthält uncommitted Changes");
+  EXPECT_EQ(error_of(switch_to_branch(here, "dev", false)), "Branch enthält uncommitted Changes");
   EXPECT_EQ(head(), "main");
 
-  auto stashed = switch_to_branch("dev", true);
+  auto stashed = switch_to_branch(here, "dev", true);
   ASSERT_THAT(stashed, IsOk()) << error_of(stashed);
   EXPECT_EQ(stashed->message, "Zu Branch 'dev' gewechselt!");
   EXPECT_EQ(head(), "dev");
   EXPECT_EQ(porcelain(), "");
   EXPECT_FALSE(repo.git_ok({"stash", "list"}).empty());
-  EXPECT_EQ(error_of(switch_to_branch("--force", false)), "Ungültiger Branch-Name: --force");
+  EXPECT_EQ(error_of(switch_to_branch(here, "--force", false)), "Ungültiger Branch-Name: --force");
 }
 
 TEST_F(BranchRepo, SwitchNeverOverwritesFilesAndReportsThem) {
@@ -210,7 +215,7 @@ TEST_F(BranchRepo, SwitchNeverOverwritesFilesAndReportsThem) {
   repo.git_ok({"checkout", "-q", "main"});
   write("README.md", "local edit\n");
   write("notes.txt", "my own notes\n");  // untracked here, tracked on dev: a stash keeps it
-  auto a = switch_to_branch("dev", true);
+  auto a = switch_to_branch(here, "dev", true);
   ASSERT_FALSE(a);
   EXPECT_NE(a.error().text().find("notes.txt"), std::string::npos) << a.error().text();
   EXPECT_EQ(head(), "main");
@@ -232,7 +237,7 @@ TEST_F(BranchRepo, ABranchCheckedOutInAnotherWorktreeChangesNothing) {
            a.error().kind() == ErrorKind::FailedPrecondition;
   };
 
-  auto plain = switch_to_branch("wtb", false);
+  auto plain = switch_to_branch(here, "wtb", false);
   EXPECT_TRUE(refused(plain, "wtb")) << error_of(plain);
   EXPECT_NE(error_of(plain).find(linked.string()), std::string::npos) << error_of(plain);
   EXPECT_EQ(head(), "main");
@@ -240,7 +245,7 @@ TEST_F(BranchRepo, ABranchCheckedOutInAnotherWorktreeChangesNothing) {
   EXPECT_FALSE(fs::exists(repo.work() / "wtfile"));
 
   write("README.md", "local edit\n");
-  auto stashing = switch_to_branch("wtb", true);
+  auto stashing = switch_to_branch(here, "wtb", true);
   EXPECT_TRUE(refused(stashing, "wtb")) << error_of(stashing);
   EXPECT_EQ(porcelain(), " M README.md\n");
   EXPECT_EQ(repo.git_ok({"stash", "list"}), "");
@@ -248,7 +253,7 @@ TEST_F(BranchRepo, ABranchCheckedOutInAnotherWorktreeChangesNothing) {
 
   {  // from the linked working tree, main is the main one's
     ScopedCwd inside(linked);
-    auto back = switch_to_branch("main", false);
+    auto back = switch_to_branch(here, "main", false);
     EXPECT_TRUE(refused(back, "main")) << error_of(back);
     EXPECT_EQ(repo.git_ok({"status", "--porcelain"}, linked), "");
     EXPECT_EQ(text::trim(repo.git_ok({"symbolic-ref", "--short", "HEAD"}, linked)), "wtb");
@@ -258,7 +263,7 @@ TEST_F(BranchRepo, ABranchCheckedOutInAnotherWorktreeChangesNothing) {
   repo.git_ok({"checkout", "-q", "-b", "feature/x"});
   commit_file("feature.txt", "f\n", "feature work");
   repo.git_ok({"worktree", "add", "-q", (repo.root() / "wtmain").string(), "main"});
-  auto merged = merge_branch_into_main("feature/x");
+  auto merged = merge_branch_into_main(here, "feature/x");
   EXPECT_TRUE(refused(merged, "main")) << error_of(merged);
   EXPECT_EQ(head(), "feature/x");
   EXPECT_EQ(porcelain(), "");
@@ -294,7 +299,7 @@ TEST_F(BranchRepo, AWorktreeWhoseFolderIsGoneHoldsItsBranchUntilPruned) {
     ASSERT_TRUE(fs::exists(admin / "gitdir"));
     c.make(admin);
 
-    auto ours = switch_to_branch("wtb", false);
+    auto ours = switch_to_branch(here, "wtb", false);
     EXPECT_EQ(!ours, c.refused) << error_of(ours);
     if (c.refused) {
       EXPECT_TRUE(error_of(ours).ends_with("Branch 'wtb' ist bereits im Worktree " + linked.string() + " ausgecheckt"))
@@ -316,32 +321,32 @@ TEST_F(BranchRepo, SwitchToABranchOnlyOriginHas) {
   repo.git_ok({"push", "-q", "origin", "dev"});
   repo.git_ok({"checkout", "-q", "main"});
   repo.git_ok({"branch", "-q", "-D", "dev"});
-  auto a = switch_to_branch("dev", false);
+  auto a = switch_to_branch(here, "dev", false);
   ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Zu Remote-Branch 'dev' gewechselt!");
   EXPECT_EQ(head(), "dev");
   EXPECT_EQ(rev("dev"), rev("origin/dev"));
   EXPECT_TRUE(fs::exists(repo.work() / "d"));
-  EXPECT_FALSE(switch_to_branch("nowhere", false));
+  EXPECT_FALSE(switch_to_branch(here, "nowhere", false));
 }
 
 TEST_F(BranchRepo, DeleteRefusesTheCurrentAndUnmergedBranches) {
-  EXPECT_EQ(error_of(delete_branch_everywhere("main", true, false)),
+  EXPECT_EQ(error_of(delete_branch_everywhere(here, "main", true, false)),
             "Aktueller Branch kann nicht gelöscht werden: main");
   repo.git_ok({"checkout", "-q", "-b", "x"});
   commit_file("x", "1", "only on x");
   repo.git_ok({"checkout", "-q", "main"});
-  auto refused = delete_branch_everywhere("x", false, false);
+  auto refused = delete_branch_everywhere(here, "x", false, false);
   ASSERT_THAT(refused, IsOk());
   EXPECT_FALSE(refused->success);
   EXPECT_TRUE(refused->message.starts_with("Branch 'x' ist nicht gemergt")) << refused->message;
   EXPECT_TRUE(has_branch("x"));
 
-  auto forced = delete_branch_everywhere("x", true, false);
+  auto forced = delete_branch_everywhere(here, "x", true, false);
   ASSERT_THAT(forced, IsOk());
   EXPECT_EQ(forced->message, "Lokaler Branch 'x' gelöscht!");
   EXPECT_FALSE(has_branch("x"));
-  EXPECT_EQ(error_of(delete_branch_everywhere("-d", true, false)), "Ungültiger Branch-Name: -d");
+  EXPECT_EQ(error_of(delete_branch_everywhere(here, "-d", true, false)), "Ungültiger Branch-Name: -d");
 }
 
 TEST_F(BranchRepo, DeleteAcceptsABranchItsUpstreamHolds) {
@@ -350,7 +355,7 @@ TEST_F(BranchRepo, DeleteAcceptsABranchItsUpstreamHolds) {
   repo.git_ok({"push", "-q", "-u", "origin", "x"});
   repo.git_ok({"checkout", "-q", "main"});
   write("dirty", "a dirty tree does not stop a deletion");
-  auto a = delete_branch_everywhere("x", false, true);
+  auto a = delete_branch_everywhere(here, "x", false, true);
   ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Lokaler Branch 'x' gelöscht! Remote-Branch 'x' gelöscht!");
   EXPECT_FALSE(has_branch("x"));
@@ -359,12 +364,12 @@ TEST_F(BranchRepo, DeleteAcceptsABranchItsUpstreamHolds) {
 
 TEST_F(BranchRepo, DeleteKeepsGoingWhenOriginCannotBeReached) {
   repo.git_ok({"branch", "never-pushed"});
-  auto absent = delete_branch_everywhere("never-pushed", false, true);
+  auto absent = delete_branch_everywhere(here, "never-pushed", false, true);
   ASSERT_THAT(absent, IsOk()) << error_of(absent);
   EXPECT_EQ(absent->message, "Lokaler Branch 'never-pushed' gelöscht! (Remote konnte nicht gelöscht werden)");
   repo.git_ok({"branch", "x"});
   repo.git_ok({"remote", "set-url", "origin", (repo.root() / "missing.git").string()});
-  auto a = delete_branch_everywhere("x", false, true);
+  auto a = delete_branch_everywhere(here, "x", false, true);
   ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Lokaler Branch 'x' gelöscht! (Remote konnte nicht gelöscht werden)");
 }
@@ -383,7 +388,7 @@ TEST_F(BranchRepo, AStalledOriginEndsAtTheTimeLimit) {
   // The same setting bounds the git runner's network calls.
   env::ScopedOverride limit("HALVO_GIT_NETWORK_TIMEOUT_SECS", "0.5");
   auto started = std::chrono::steady_clock::now();
-  auto a = delete_branch_everywhere("x", false, true);
+  auto a = delete_branch_everywhere(here, "x", false, true);
   auto took = std::chrono::steady_clock::now() - started;
   ::close(fd);
   ASSERT_THAT(a, IsOk()) << error_of(a);
@@ -399,7 +404,7 @@ TEST_F(BranchRepo, MergeCreatesATwoParentCommitAndPushesNothing) {
   repo.git_ok({"push", "-q", "origin", "main"});
   repo.git_ok({"checkout", "-q", "feature/x"});
 
-  auto a = merge_branch_into_main("feature/x");
+  auto a = merge_branch_into_main(here, "feature/x");
   ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Branch 'feature/x' erfolgreich in main gemergt!");
   EXPECT_EQ(head(), "main");
@@ -421,7 +426,7 @@ TEST_F(BranchRepo, MergeFastForwardsAndTakesInOriginsMainFirst) {
   repo.git_ok({"push", "-q", "origin", "main"}, other);
   repo.git_ok({"branch", "up-to-date"});
 
-  auto same = merge_branch_into_main("up-to-date");
+  auto same = merge_branch_into_main(here, "up-to-date");
   ASSERT_THAT(same, IsOk()) << error_of(same);
   EXPECT_EQ(same->message, "Branch 'up-to-date' ist bereits in main enthalten");  // nothing to merge
   EXPECT_TRUE(fs::exists(repo.work() / "upstream.txt"));  // origin's main was merged in (fast-forward)
@@ -430,7 +435,7 @@ TEST_F(BranchRepo, MergeFastForwardsAndTakesInOriginsMainFirst) {
   repo.git_ok({"checkout", "-q", "-b", "ff"});
   commit_file("ff.txt", "1", "ff work");
   repo.git_ok({"checkout", "-q", "main"});
-  auto a = merge_branch_into_main("ff");
+  auto a = merge_branch_into_main(here, "ff");
   ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Branch 'ff' erfolgreich in main gemergt!");
   EXPECT_EQ(rev("main"), rev("ff"));
@@ -446,7 +451,7 @@ TEST_F(BranchRepo, AConflictIsReportedAndLeavesACleanRepository) {
   repo.git_ok({"push", "-q", "origin", "main"});
   const auto before = rev("main");
 
-  auto a = merge_branch_into_main("feature/x");
+  auto a = merge_branch_into_main(here, "feature/x");
   ASSERT_FALSE(a);
   EXPECT_EQ(a.error().text(), "Merge-Konflikt aufgetreten: README.md");
   EXPECT_EQ(rev("main"), before);
@@ -462,10 +467,10 @@ TEST_F(BranchRepo, MergeRefusesUnpushedMainCommitsAndADirtyTree) {
   commit_file("one", "1", "first unpushed");
   commit_file("two", "2", "second unpushed");
   repo.git_ok({"checkout", "-q", "feature/x"});
-  auto a = merge_branch_into_main("feature/x");
+  auto a = merge_branch_into_main(here, "feature/x");
   ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_FALSE(a->success);
-  auto lines = list_unmerged_main_commits();
+  auto lines = list_unmerged_main_commits(here);
   ASSERT_THAT(lines, IsOk());
   EXPECT_EQ(a->message, "Dein lokaler main enthält ungemergte Commits: " + *lines);
   auto split = text::split(*lines, "\n");
@@ -475,19 +480,19 @@ TEST_F(BranchRepo, MergeRefusesUnpushedMainCommitsAndADirtyTree) {
   EXPECT_EQ(head(), "main");
 
   write("README.md", "dirty\n");
-  EXPECT_EQ(error_of(merge_branch_into_main("feature/x")), "Branch enthält uncommitted Changes");
+  EXPECT_EQ(error_of(merge_branch_into_main(here, "feature/x")), "Branch enthält uncommitted Changes");
 }
 
 TEST_F(BranchRepo, UnmergedMainCommitsWithoutTrackingOrLocalMain) {
   repo.git_ok({"update-ref", "-d", "refs/remotes/origin/main"});
-  EXPECT_EQ(list_unmerged_main_commits().value(), "");
+  EXPECT_EQ(list_unmerged_main_commits(here).value(), "");
   repo.git_ok({"checkout", "-q", "-b", "dev"});
   repo.git_ok({"branch", "-q", "-D", "main"});
-  EXPECT_FALSE(list_unmerged_main_commits());
+  EXPECT_FALSE(list_unmerged_main_commits(here));
 }
 
 TEST_F(BranchRepo, CommitStagesEverythingAndKeepsTheMessage) {
-  auto empty = commit_all_changes(" \n\t ");
+  auto empty = commit_all_changes(here, " \n\t ");
   ASSERT_THAT(empty, IsOk());
   EXPECT_FALSE(empty->success);
   EXPECT_EQ(empty->message, "Commit-Nachricht leer!");
@@ -498,7 +503,7 @@ TEST_F(BranchRepo, CommitStagesEverythingAndKeepsTheMessage) {
   write("README.md", "edited\n");
   write(".gitignore", "*.log\n");
   write("debug.log", "never committed");
-  auto a = commit_all_changes("  manual work  ");
+  auto a = commit_all_changes(here, "  manual work  ");
   ASSERT_THAT(a, IsOk()) << error_of(a);
   EXPECT_EQ(a->message, "Manueller Commit erfolgreich!");
   // Kept as given; git ends every message it commits with a line break.
@@ -509,7 +514,7 @@ TEST_F(BranchRepo, CommitStagesEverythingAndKeepsTheMessage) {
 
   // With nothing left to stage the commit is still made, holding no change.
   const std::string before = repo.git_ok({"rev-parse", "HEAD"});
-  auto again = commit_all_changes("nothing new");
+  auto again = commit_all_changes(here, "nothing new");
   ASSERT_TRUE(again) << error_of(again);
   EXPECT_EQ(again->message, "Manueller Commit erfolgreich!");
   EXPECT_EQ(repo.git_ok({"rev-parse", "HEAD~1"}), before);
@@ -518,14 +523,14 @@ TEST_F(BranchRepo, CommitStagesEverythingAndKeepsTheMessage) {
 
 TEST_F(BranchRepo, ListBranchesMarksTheCurrentOne) {
   repo.git_ok({"checkout", "-q", "-b", "dev"});
-  auto list = list_branches();
+  auto list = list_branches(here);
   ASSERT_THAT(list, IsOk());
   EXPECT_EQ(*list, (std::vector<BranchInfo>{{"dev", false, true, false}, {"main", false, false, false}}));
 }
 
 TEST_F(BranchRepo, StashWithOnlyUntrackedFilesFails) {
   write("only-untracked", "x");
-  EXPECT_FALSE(stash_changes());
+  EXPECT_FALSE(stash_changes(here));
   EXPECT_TRUE(fs::exists(repo.work() / "only-untracked"));
 }
 

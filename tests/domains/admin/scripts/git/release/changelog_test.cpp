@@ -10,6 +10,7 @@
 #include "release_fixture.h"
 #include "support/time/clock.h"
 #include "testkit/result_matchers.h"
+#include "testkit/outside.h"
 
 namespace halvo::release {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(Changelog, RendersTheWorkedExample) {
   commit_as("fix: crash on start", "dev-b");
   commit_as("feat(ui): add dark mode", "dev-a");
   time::TestClock clock(time::Instant{} + std::chrono::seconds(1740787200 + 3600));  // 2025-03-01
-  auto text = render_changelog("0.1.0", "1.2.0", clock);
+  auto text = render_changelog(test::outside().with_clock(clock), "0.1.0", "1.2.0");
   ASSERT_THAT(text, IsOk());
   EXPECT_EQ(*text,
             "# Changelog for v1.2.0\n\n**Release Date:** 2025-03-01\n\n"
@@ -47,7 +48,7 @@ TEST_F(Changelog, RendersTheWorkedExample) {
             "## 🔧 Chores\n\n- chore: update readme\n\n"
             "## Contributors\n\n- dev-a\n- dev-b\n- dev-c\n\n"
             "---\n*This changelog was automatically generated.*\n");
-  EXPECT_EQ(*render_changelog(std::nullopt, "1.2.0", clock), *text) << "a start version naming no tag narrows nothing";
+  EXPECT_EQ(*render_changelog(test::outside().with_clock(clock), std::nullopt, "1.2.0"), *text) << "a start version naming no tag narrows nothing";
 
   auto e = commands.ok_json("generate_changelog", {{"fromVersion", nullptr}, {"toVersion", nullptr}});
   EXPECT_TRUE(e["success"].get<bool>());
@@ -153,18 +154,18 @@ TEST_F(Changelog, SmallCommands) {
 
 TEST_F(Changelog, WritesOnTopInsideTheRepository) {
   // No candidate: a new file here, git not asked.
-  ASSERT_TRUE(update_changelog_file("# one\n"));
+  ASSERT_TRUE(update_changelog_file(test::outside(), "# one\n"));
   EXPECT_EQ(test::read_file(repo.work() / "CHANGELOG.md"), "# one\n");
-  ASSERT_TRUE(update_changelog_file("# two\n"));
+  ASSERT_TRUE(update_changelog_file(test::outside(), "# two\n"));
   EXPECT_EQ(test::read_file(repo.work() / "CHANGELOG.md"), "# two\n\n\n# one\n");
   { std::ofstream(repo.work() / "CHANGELOG.md", std::ios::trunc); }
-  ASSERT_TRUE(update_changelog_file("# three\n"));
+  ASSERT_TRUE(update_changelog_file(test::outside(), "# three\n"));
   EXPECT_EQ(test::read_file(repo.work() / "CHANGELOG.md"), "# three\n");
 
   // From the back-end folder the project's CHANGELOG.md one level up is used.
   fs::create_directories(repo.work() / "src-vessa");
   ScopedCwd backend(repo.work() / "src-vessa");
-  ASSERT_TRUE(update_changelog_file("# four\n"));
+  ASSERT_TRUE(update_changelog_file(test::outside(), "# four\n"));
   EXPECT_EQ(test::read_file(repo.work() / "CHANGELOG.md"), "# four\n\n\n# three\n");
   EXPECT_FALSE(fs::exists(repo.work() / "src-vessa" / "CHANGELOG.md"));
 }
@@ -173,7 +174,7 @@ TEST_F(Changelog, ALinkInsideTheRepositoryIsWrittenThrough) {
   fs::create_directories(repo.work() / "docs");
   std::ofstream(repo.work() / "docs" / "CHANGELOG.md") << "# old\n";
   fs::create_symlink("docs/CHANGELOG.md", repo.work() / "CHANGELOG.md");
-  ASSERT_TRUE(update_changelog_file("# new\n"));
+  ASSERT_TRUE(update_changelog_file(test::outside(), "# new\n"));
   EXPECT_TRUE(fs::is_symlink(repo.work() / "CHANGELOG.md"));
   EXPECT_EQ(test::read_file(repo.work() / "docs" / "CHANGELOG.md"), "# new\n\n\n# old\n");
 }
@@ -184,7 +185,7 @@ TEST_F(Changelog, RefusesFilesOutsideTheRepository) {
   fs::create_directories(sibling);
   std::ofstream(sibling / "CHANGELOG.md") << "theirs";
   fs::create_symlink(sibling / "CHANGELOG.md", repo.work() / "CHANGELOG.md");
-  auto r = update_changelog_file("# mine\n");
+  auto r = update_changelog_file(test::outside(), "# mine\n");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "CHANGELOG.md at CHANGELOG.md lies outside the Git repository and was not changed");
   EXPECT_EQ(test::read_file(sibling / "CHANGELOG.md"), "theirs");
@@ -192,7 +193,7 @@ TEST_F(Changelog, RefusesFilesOutsideTheRepository) {
   test::TempDir outside;
   std::ofstream(outside.path() / "CHANGELOG.md") << "x";
   ScopedCwd away(outside.path());
-  EXPECT_EQ(update_changelog_file("# y\n").error(), "Failed to get Git repository root");
+  EXPECT_EQ(update_changelog_file(test::outside(), "# y\n").error(), "Failed to get Git repository root");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/process/process.h"
 #include "release_fixture.h"
 #include "testkit/result_matchers.h"
+#include "testkit/outside.h"
 
 namespace halvo::release {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(Checks, RunOfAllChecksCountsEveryIssueAndSkipsTheChangelog) {
   ReleaseConfig config;
   config.generate_changelog = false;
   // No crate here: both test commands fail, so the verdict is false.
-  auto summary = run_all_release_checks(config);
+  auto summary = run_all_release_checks(test::outside(), config);
   ASSERT_THAT(summary, IsOk());
   EXPECT_EQ(summary->git_status.check_name, "Git Status");
   EXPECT_TRUE(summary->git_status.passed);

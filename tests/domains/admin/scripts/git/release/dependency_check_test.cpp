@@ -9,6 +9,7 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "release_fixture.h"
 #include "testkit/http_server.h"
+#include "testkit/outside.h"
 
 namespace halvo::release {
 namespace {
@@ -54,7 +55,7 @@ class DependencyCheck : public ::testing::Test {
 };
 
 TEST_F(DependencyCheck, NoProjectFilesNothingRuns) {
-  EXPECT_EQ(run_dependency_check(), (ValidationResult{"Dependencies", true, {}, {}, {}, {}}));
+  EXPECT_EQ(run_dependency_check(test::outside()), (ValidationResult{"Dependencies", true, {}, {}, {}, {}}));
 }
 
 TEST_F(DependencyCheck, NpmAdvisoriesFromTheEndpointAreAWarning) {
@@ -62,7 +63,7 @@ TEST_F(DependencyCheck, NpmAdvisoriesFromTheEndpointAreAWarning) {
   registry.on("POST", "/-/npm/v1/security/advisories/bulk", 200, kAdvisories);
   registry.on("GET", "/leftpad", 200,
               R"({"name":"leftpad","dist-tags":{"latest":"1.0.0"},"versions":{"1.0.0":{"name":"leftpad","version":"1.0.0"}}})");
-  auto r = run_dependency_check();
+  auto r = run_dependency_check(test::outside());
   EXPECT_EQ(r.passed, true);
   ASSERT_EQ(ids(r.warnings), (std::vector<std::string>{"npm_vulnerabilities"}));
   EXPECT_EQ(r.warnings[0].message, "NPM vulnerabilities found");
@@ -70,13 +71,13 @@ TEST_F(DependencyCheck, NpmAdvisoriesFromTheEndpointAreAWarning) {
   EXPECT_EQ(registry.requests_to("/-/npm/v1/security/advisories/bulk").size(), 1u);
 
   registry.on("POST", "/-/npm/v1/security/advisories/bulk", 200, "{}");
-  EXPECT_EQ(run_dependency_check().warnings, std::vector<ValidationIssue>{});
+  EXPECT_EQ(run_dependency_check(test::outside()).warnings, std::vector<ValidationIssue>{});
 }
 
 TEST_F(DependencyCheck, AnUnreachableAdvisoryEndpointIsAFailedAudit) {
   npm_project();
   test::ScopedEnv refused{"npm_config_registry", test::HttpServer::refused_base_url() + "/"};
-  auto r = run_dependency_check();
+  auto r = run_dependency_check(test::outside());
   EXPECT_EQ(r.passed, true);
   EXPECT_EQ(ids(r.warnings), (std::vector<std::string>{"npm_audit_failed"}));
   EXPECT_EQ(r.errors, std::vector<ValidationIssue>{});
@@ -98,7 +99,7 @@ TEST_F(DependencyCheck, CargoAuditReports) {
   };
   for (const auto& c : cases) {
     cargo_project(c.out, c.err, c.code);
-    auto r = run_dependency_check();
+    auto r = run_dependency_check(test::outside());
     EXPECT_EQ(ids(r.warnings), c.warnings) << c.out << c.err;
     EXPECT_EQ(ids(r.errors), c.errors) << c.out << c.err;
     EXPECT_EQ(r.passed, c.errors.empty());
@@ -108,7 +109,7 @@ TEST_F(DependencyCheck, CargoAuditReports) {
 TEST_F(DependencyCheck, AMissingCargoAuditIsAWarning) {
   testing::write_file(dir.path() / "Cargo.toml", "[package]\nname = \"fx\"\nversion = \"0.1.0\"\n");
   test::ScopedEnv home{"CARGO_HOME", (dir.path() / "cargo-home").string()};
-  auto r = run_dependency_check();
+  auto r = run_dependency_check(test::outside());
   EXPECT_EQ(r.passed, true);
   EXPECT_EQ(ids(r.warnings), (std::vector<std::string>{"cargo_audit_failed"}));
 }

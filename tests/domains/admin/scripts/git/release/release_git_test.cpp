@@ -6,6 +6,7 @@
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
+#include "testkit/outside.h"
 #include "release_fixture.h"
 
 namespace halvo::release {
@@ -96,7 +97,7 @@ TEST_F(ReleaseGit, StatusWithoutCommitsRemoteOrBranch) {
   EXPECT_EQ(data("release_is_git_repository"), false);
   EXPECT_EQ(data("get_commit_history"), Json::array());
   EXPECT_EQ(commands.ok_json("get_current_branch")["error"], "Failed to get current branch");
-  EXPECT_FALSE(git_dir_present((outside.path() / "missing").string()));
+  EXPECT_FALSE(git_dir_present(test::outside(), (outside.path() / "missing").string()));
 }
 
 TEST_F(ReleaseGit, CommitHistory) {
@@ -247,7 +248,7 @@ TEST(ReleaseGitOperations, HashesAndProjectFolder) {
   auto outcome = git::run_git_outcome(git::git_in_folder(project_folder()->string()), {"rev-parse", "--git-dir"});
   ASSERT_THAT(outcome, IsOk());
   EXPECT_FALSE(outcome->success()) << "a failing git is an outcome, not an error";
-  EXPECT_EQ(get_head_commit_hash(), std::nullopt);
+  EXPECT_EQ(get_head_commit_hash(test::outside()), std::nullopt);
   fs::create_directories(project.backend() / "deeper");
   ScopedCwd below(project.backend() / "deeper");
   EXPECT_EQ(*project_folder(), fs::canonical(project.backend() / "deeper"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/git/release/release_management.h"
+#include "testkit/outside.h"
 #include "release_fixture.h"
 
 namespace halvo::release {
@@ -15,7 +16,7 @@ using git::testing::ScopedCwd;
 
 std::vector<std::string> check_lines() {
   std::vector<std::string> lines;
-  init_release_management([&](std::string_view l) { lines.emplace_back(l); });
+  init_release_management(test::outside(), [&](std::string_view l) { lines.emplace_back(l); });
   return lines;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/git/release/services/smart_commit.h"
+#include "testkit/outside.h"
 #include "platform/env/env.h"
 #include "release_fixture.h"
 
@@ -286,7 +287,7 @@ TEST_F(SmartCommit, FindsTheRepositoryFolder) {
   fs::create_directories(repo.work() / "deep" / "er");
   {
     ScopedCwd cwd(repo.work() / "deep" / "er");
-    EXPECT_EQ(fs::canonical(smart_commit_folder().value()), fs::canonical(repo.work()));
+    EXPECT_EQ(fs::canonical(smart_commit_folder(test::outside()).value()), fs::canonical(repo.work()));
   }
   test::TempDir outside;
   {
@@ -298,7 +299,7 @@ TEST_F(SmartCommit, FindsTheRepositoryFolder) {
       auto answer = commit("x", true);
       EXPECT_EQ(answer["error"], "Not a git repository: " + said.err);
       EXPECT_FALSE(answer["success"].get<bool>());
-      EXPECT_EQ(smart_commit_folder().error(), "Not a git repository: " + said.err);
+      EXPECT_EQ(smart_commit_folder(test::outside()).error(), "Not a git repository: " + said.err);
     }
     env::ScopedOverride configured("GIT_REPOSITORY_PATH", outside.path().string());
     EXPECT_EQ(commit("x", true)["error"], "Not a git repository: " + outside.path().string());

@@ -14,6 +14,7 @@
 #include "release_fixture.h"
 #include "testkit/command_harness.h"
 #include "testkit/result_matchers.h"
+#include "testkit/outside.h"
 
 namespace halvo::release {
 namespace {
@@ -56,7 +57,7 @@ class TestCheck : public ::testing::Test {
 
 TEST_F(TestCheck, PassingCrate) {
   make_crate("assert_eq!(2 + 2, 4);");
-  auto r = run_test_check();
+  auto r = run_test_check(test::outside());
   EXPECT_EQ(r, (ValidationResult{"Tests", true, {}, {}, {}, {}}));
   EXPECT_TRUE(log.has("Tests passed using command: cargo"));
   EXPECT_TRUE(log.has("✅ Tests passed (exit code 0)"));
@@ -85,7 +86,7 @@ TEST_F(TestCheck, SlowCrateIsEndedAtTheLimitWithItsProcessGroup) {
   make_crate("std::thread::sleep(std::time::Duration::from_secs(120));");
   prebuild();
   const auto started = std::chrono::steady_clock::now();
-  auto r = run_test_check(std::chrono::milliseconds(1500));
+  auto r = run_test_check(test::outside(), std::chrono::milliseconds(1500));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
   EXPECT_EQ(r.passed, false);
   ASSERT_EQ(r.errors.size(), 1u);
@@ -108,7 +109,7 @@ TEST_F(TestCheck, LimitEndsEveryProcessOfTheCommandBeforeItAnswers) {
                              "echo $$ >> '" + pids.string() + "'\nwait\n");
   fs::permissions(cargo, fs::perms::owner_all);
   test::ScopedEnv path{"PATH", (dir.path() / "bin").string() + ":/usr/bin:/bin"};
-  auto r = run_test_check(std::chrono::milliseconds(1500));
+  auto r = run_test_check(test::outside(), std::chrono::milliseconds(1500));
   EXPECT_EQ(r.errors.at(0).message, "Tests could not be executed");
   std::vector<pid_t> started;
   std::ifstream in(pids);
@@ -127,11 +128,11 @@ TEST_F(TestCheck, LimitEndsEveryProcessOfTheCommandBeforeItAnswers) {
 TEST_F(TestCheck, RunnerSetsRustflagsAndTheFolder) {
   fs::create_directories(dir.path() / "src-vessa");
   test::ScopedEnv flags{"RUSTFLAGS", "-Dwarnings"};
-  auto run = run_test_command("sh", {"-c", "echo \"$RUSTFLAGS\"; pwd -P"}, "src-vessa", std::chrono::seconds(10));
+  auto run = run_test_command(test::outside(), "sh", {"-c", "echo \"$RUSTFLAGS\"; pwd -P"}, "src-vessa", std::chrono::seconds(10));
   ASSERT_THAT(run, IsOk());
   EXPECT_EQ(run->out, "-Awarnings\n" + fs::canonical(dir.path() / "src-vessa").string() + "\n");
   EXPECT_TRUE(log.has("Setting working directory to: src-vessa"));
-  EXPECT_FALSE(run_test_command("sh", {}, "missing", std::chrono::seconds(10)));
+  EXPECT_FALSE(run_test_command(test::outside(), "sh", {}, "missing", std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/env/env.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -171,39 +172,57 @@ TEST(RepositoryFacts, BothStatusRecordsAgreeOnTheSameRepository) {
   EXPECT_EQ(admin["last_commit"]["hash"], released["last_commit"]["hash"]);
 }
 
-// Why a run failed, told by git's exit codes: a run ended at its time limit
-// is not asked about again; an empty repository has no commit for HEAD; a
-// folder outside every repository has none.
-TEST(RepositoryFacts, TheKindOfAFailedRun) {
+// Whether there is a history to read, told by git's exit codes before the
+// history is read: an empty repository has no commit for HEAD; a folder
+// outside every repository has none; a question ended at its time limit is
+// not asked further.
+TEST(RepositoryFacts, TheStateOfTheHistoryBeforeItIsRead) {
   GitSandbox empty;
   GitSandbox committed;
   committed.commit("first", 10);
   test::TempDir outside{"halvo-norepo"};
-  const process::Outcome refused = process::exited(128, "", "fatal: x\n");
   struct Case {
     const char* name;
     std::string folder;
-    ErrorKind kind;
+    HistoryState state;
   } cases[] = {
-      {"an empty repository", empty.work().string(), ErrorKind::NotFound},
-      {"a repository with commits", committed.work().string(), ErrorKind::ToolFailed},
-      {"no repository", outside.path().string(), ErrorKind::NotARepository},
+      {"an empty repository", empty.work().string(), HistoryState::unborn},
+      {"a repository with commits", committed.work().string(), HistoryState::present},
+      {"no repository", outside.path().string(), HistoryState::absent},
   };
   for (const auto& c : cases)
-    EXPECT_THAT(failure_kind({.repository_path = c.folder}, refused), IsOkAndHolds(c.kind)) << c.name;
+    EXPECT_THAT(history_state({.repository_path = c.folder}), IsOkAndHolds(c.state)) << c.name;
 
-  process::FakeRunner fake;
-  process::Outcome stopped = refused;
+  process::Outcome stopped = process::exited(128, "", "fatal: x\n");
   stopped.timed_out = true;
-  EXPECT_THAT(failure_kind({.repository_path = committed.work().string(), .runner = &fake}, stopped),
-              IsOkAndHolds(ErrorKind::TimedOut));
-  EXPECT_TRUE(fake.calls().empty()) << "git is not asked again";
+  process::FakeRunner fake([&](const process::Command&) -> Result<process::Outcome> { return stopped; });
+  EXPECT_THAT(history_state({.repository_path = committed.work().string(), .runner = &fake}),
+              IsOkAndHolds(HistoryState::refused));
+  EXPECT_EQ(fake.calls().size(), 1u) << "git is not asked again";
 
   process::FakeRunner missing([](const process::Command&) -> Result<process::Outcome> {
     return fail("Program not found: git");
   });
-  EXPECT_THAT(failure_kind({.repository_path = committed.work().string(), .runner = &missing}, refused),
+  EXPECT_THAT(history_state({.repository_path = committed.work().string(), .runner = &missing}),
               HasError("Program not found: git"));
+}
+
+// GIT_DIR is read from the settings git runs with: where they name one, a
+// repository git does not take is a refusal, not "no repository", and git is
+// not asked whether it finds one.
+TEST(RepositoryFacts, TheHistoryStateReadsGitDirFromTheRoomsSettings) {
+  test::TempDir outside{"halvo-norepo"};
+  process::FakeRunner refusing([](const process::Command&) -> Result<process::Outcome> {
+    return process::exited(128, "", "fatal: not a git repository\n");
+  });
+  const test::FixedSettings with_dir{{"GIT_DIR", "/nonexistent/halvo-git-dir"}};
+  EXPECT_THAT(history_state({.repository_path = outside.path().string(), .runner = &refusing, .settings = &with_dir}),
+              IsOkAndHolds(HistoryState::refused));
+  EXPECT_EQ(refusing.calls().size(), 1u);
+  const test::FixedSettings without;
+  EXPECT_THAT(history_state({.repository_path = outside.path().string(), .runner = &refusing, .settings = &without}),
+              IsOkAndHolds(HistoryState::absent));
+  EXPECT_EQ(refusing.calls().size(), 3u) << "without GIT_DIR, git is asked whether it finds a repository";
 }
 
 // A tag named like the branch, at the commit origin's branch has: git takes

@@ -21,24 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every run goes to git in the current folder with the process's
-// environment: git finds the repository by its own rule (GIT_DIR,
-// GIT_WORK_TREE, safe.directory, linked working trees...), and the user's
-// hooks, signing and sparse checkout stay in force.
-const git::SharedGitConfig& here() {
-  static const git::SharedGitConfig config{};
-  return config;
-}
-
 // What git said about a run that failed, trimmed; unlike failure_reason, empty
 // where git said nothing (the answers then carry no exit code), and never a
 // time limit's text, which run() and open_repository() give first.
 std::string git_said(const process::Outcome& o) { return std::string(text::trim(process::tool_said(o))); }
 
-std::string time_limit_text(const std::vector<std::string>& args) {
+std::string time_limit_text(const git::SharedGitConfig& repo, const std::vector<std::string>& args) {
   auto sub = git::git_subcommand_index(args);
   const bool network = sub && git::is_network_subcommand(args[*sub]);
-  const auto limit = git::git_time_limit(args);
+  const auto limit = git::git_time_limit(args, repo.read_settings());
   const std::string seconds = json::display_f64(static_cast<double>(limit.count()) / 1000);
   return network ? fmt::format("Zeitlimit von {} s für origin überschritten", seconds)
                  : fmt::format("Zeitlimit von {} s für {} überschritten", seconds, git::git_command_text(args));
@@ -47,27 +38,27 @@ std::string time_limit_text(const std::vector<std::string>& args) {
 // The shared runner's finished run (git::run_git_outcome) in the room's own
 // words: whatever git's exit code; an error only when git could not run or was
 // ended at its time limit.
-BranchResult<process::Outcome> run(const std::vector<std::string>& args) {
-  auto o = git::run_git_outcome(here(), args);
+BranchResult<process::Outcome> run(const git::SharedGitConfig& repo, const std::vector<std::string>& args) {
+  auto o = git::run_git_outcome(repo, args);
   if (!o) return std::unexpected(branch_error::git(std::move(o.error()), ErrorKind::Unavailable));
-  if (o->timed_out) return std::unexpected(branch_error::git(time_limit_text(args), ErrorKind::TimedOut));
+  if (o->timed_out) return std::unexpected(branch_error::git(time_limit_text(repo, args), ErrorKind::TimedOut));
   return std::move(*o);
 }
 
 // A run that must succeed: its standard output as git wrote it, or git's text.
-BranchResult<std::string> run_ok(const std::vector<std::string>& args) {
-  auto o = run(args);
+BranchResult<std::string> run_ok(const git::SharedGitConfig& repo, const std::vector<std::string>& args) {
+  auto o = run(repo, args);
   HALVO_TRY(o);
   if (!o->success()) return std::unexpected(branch_error::git(git_said(*o)));
   return std::move(o->out);
 }
 
 // Whether git finds a repository here at all; git's refusal is the answer otherwise.
-BranchResult<void> open_repository() {
-  auto found = git::ask_git_outcome(here(), git::git_dir_fact());
+BranchResult<void> open_repository(const git::SharedGitConfig& repo) {
+  auto found = git::ask_git_outcome(repo, git::git_dir_fact());
   if (!found) return std::unexpected(branch_error::io(std::move(found.error()), ErrorKind::Unavailable));
   if (found->outcome.timed_out)
-    return std::unexpected(branch_error::io(time_limit_text(git::git_dir_fact().args), ErrorKind::TimedOut));
+    return std::unexpected(branch_error::io(time_limit_text(repo, git::git_dir_fact().args), ErrorKind::TimedOut));
   if (!found->value)
     return std::unexpected(branch_error::io(git_said(found->outcome), ErrorKind::NotARepository));
   return {};
@@ -75,25 +66,25 @@ BranchResult<void> open_repository() {
 
 #define OPEN_OR_RETURN()                                                                  \
   do {                                                                                    \
-    if (auto opened = open_repository(); !opened) return std::unexpected(opened.error()); \
+    if (auto opened = open_repository(repo); !opened) return std::unexpected(opened.error()); \
   } while (0)
 
 // Whether a revision names an object: `rev-parse --verify -q` exits 1 when not.
-BranchResult<std::optional<std::string>> resolve(const std::string& revision) {
+BranchResult<std::optional<std::string>> resolve(const git::SharedGitConfig& repo, const std::string& revision) {
   const auto fact = git::verified_revision_fact(revision);
-  auto o = git::ask_git_outcome(here(), fact);
+  auto o = git::ask_git_outcome(repo, fact);
   if (!o) {
     const ErrorKind kind = o.error().kind();
     return std::unexpected(branch_error::git(std::move(o.error()), kind));
   }
-  if (o->outcome.timed_out) return std::unexpected(branch_error::git(time_limit_text(fact.args), ErrorKind::TimedOut));
+  if (o->outcome.timed_out) return std::unexpected(branch_error::git(time_limit_text(repo, fact.args), ErrorKind::TimedOut));
   return std::move(o->value);
 }
 
 // True when `ancestor` is reachable from `descendant`; false also when either
 // does not name a commit (an unborn HEAD).
-BranchResult<bool> reaches(const std::string& descendant, const std::string& ancestor) {
-  auto o = run({"merge-base", "--is-ancestor", ancestor, descendant});
+BranchResult<bool> reaches(const git::SharedGitConfig& repo, const std::string& descendant, const std::string& ancestor) {
+  auto o = run(repo, {"merge-base", "--is-ancestor", ancestor, descendant});
   HALVO_TRY(o);
   return o->success();
 }
@@ -164,8 +155,8 @@ struct Worktree {
   std::string branch;
 };
 
-BranchResult<std::vector<Worktree>> list_worktrees() {
-  auto out = run_ok({"worktree", "list", "--porcelain", "-z"});
+BranchResult<std::vector<Worktree>> list_worktrees(const git::SharedGitConfig& repo) {
+  auto out = run_ok(repo, {"worktree", "list", "--porcelain", "-z"});
   HALVO_TRY(out);
   std::vector<Worktree> trees;
   std::string_view rest = *out;
@@ -195,10 +186,10 @@ bool same_folder(const std::string& a, const std::string& b) {
 
 // The folder of another working tree of this repository whose HEAD is the
 // local branch NAME; none when no other has it.
-BranchResult<std::optional<std::string>> worktree_holding(const std::string& name) {
-  auto trees = list_worktrees();
+BranchResult<std::optional<std::string>> worktree_holding(const git::SharedGitConfig& repo, const std::string& name) {
+  auto trees = list_worktrees(repo);
   HALVO_TRY(trees);
-  auto top = git::ask_git_outcome(here(), git::top_level_fact());
+  auto top = git::ask_git_outcome(repo, git::top_level_fact());
   if (!top) return std::unexpected(branch_error::git(std::move(top.error()), ErrorKind::Unavailable));
   const std::string own = top->value.value_or("");
   const std::string ref = "refs/heads/" + name;
@@ -216,19 +207,19 @@ Error checked_out_elsewhere(const std::string& name, const std::string& folder) 
 // Checks the local branch out as git does: nothing local is overwritten (git
 // refuses and names the files), the sparse checkout keeps its cone. A branch
 // another working tree has checked out is refused before anything is touched.
-BranchResult<void> checkout_in(const std::string& name) {
+BranchResult<void> checkout_in(const git::SharedGitConfig& repo, const std::string& name) {
   if (auto ok = plain_name(name); !ok) return ok;
-  auto held = worktree_holding(name);
+  auto held = worktree_holding(repo, name);
   HALVO_TRY(held);
   if (*held) return std::unexpected(checked_out_elsewhere(name, **held));
-  HALVO_TRY(run_ok({"switch", "--no-guess", "--quiet", name}));
+  HALVO_TRY(run_ok(repo, {"switch", "--no-guess", "--quiet", name}));
   return {};
 }
 
 // The paths git left in conflict, in its order.
-std::vector<std::string> conflict_paths() {
+std::vector<std::string> conflict_paths(const git::SharedGitConfig& repo) {
   std::vector<std::string> paths;
-  auto out = run({"diff", "--name-only", "--diff-filter=U", "-z"});
+  auto out = run(repo, {"diff", "--name-only", "--diff-filter=U", "-z"});
   if (!out || !out->success()) return paths;
   for (auto p : git::nul_listing(out->out)) paths.push_back(git::shown_path(p));
   return paths;
@@ -237,25 +228,25 @@ std::vector<std::string> conflict_paths() {
 // Merges `revision` into the checked-out branch with git's own merge (its
 // message, hooks and signing). A merge that stopped in conflict, or that git
 // left unfinished, is undone with `merge --abort`.
-BranchResult<MergeOutcome> merge_revision(const std::string& revision) {
-  auto before = resolve("HEAD");
+BranchResult<MergeOutcome> merge_revision(const git::SharedGitConfig& repo, const std::string& revision) {
+  auto before = resolve(repo, "HEAD");
   HALVO_TRY(before);
-  auto theirs = resolve(revision + "^{commit}");
+  auto theirs = resolve(repo, revision + "^{commit}");
   HALVO_TRY(theirs);
   if (!*theirs) return std::unexpected(branch_error::git("Keine Revision " + text::quoted_start(revision), ErrorKind::NotFound));
-  auto merged = run({"merge", "--no-edit", "--quiet", revision});
+  auto merged = run(repo, {"merge", "--no-edit", "--quiet", revision});
   HALVO_TRY(merged);
   if (!merged->success()) {
-    auto merging = resolve("MERGE_HEAD");
+    auto merging = resolve(repo, "MERGE_HEAD");
     HALVO_TRY(merging);
     if (!*merging) return std::unexpected(branch_error::git(git_said(*merged)));
-    auto paths = conflict_paths();
+    auto paths = conflict_paths(repo);
     auto said = git_said(*merged);
-    (void)run({"merge", "--abort"});
+    (void)run(repo, {"merge", "--abort"});
     if (!paths.empty()) return std::unexpected(branch_error::merge_conflict(text::join(paths, ", ")));
     return std::unexpected(branch_error::git(std::move(said)));
   }
-  auto after = resolve("HEAD");
+  auto after = resolve(repo, "HEAD");
   HALVO_TRY(after);
   if (*after == *before) return MergeOutcome::UpToDate;
   if (*after == *theirs) return MergeOutcome::FastForward;
@@ -267,24 +258,24 @@ BranchResult<MergeOutcome> merge_revision(const std::string& revision) {
 // word; git's own refusal then comes from refreshing the index as stash
 // does, which changes nothing but the index's record of file times. Where
 // git says nothing even so, how it ended.
-std::string stash_refusal(const process::Outcome& pushed) {
+std::string stash_refusal(const git::SharedGitConfig& repo, const process::Outcome& pushed) {
   if (auto said = git_said(pushed); !said.empty()) return said;
-  if (auto refresh = run({"add", "--refresh", "--", ":/"}); refresh && !refresh->success())
+  if (auto refresh = run(repo, {"add", "--refresh", "--", ":/"}); refresh && !refresh->success())
     if (auto said = git_said(*refresh); !said.empty()) return said;
   return "git stash push: " + pushed.describe();
 }
 
 }  // namespace
 
-BranchResult<BranchStatus> read_branch_status() {
+BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) {
   // HEAD's branch; with --quiet git exits with 1 on a detached HEAD and with
   // 128 where it finds no repository it may work in.
-  auto head = run({"symbolic-ref", "--quiet", "HEAD"});
+  auto head = run(repo, {"symbolic-ref", "--quiet", "HEAD"});
   HALVO_TRY(head);
   if (!head->success()) {
     if (head->exit_code != 1)
       return std::unexpected(branch_error::io(git_said(*head), ErrorKind::NotARepository));
-    auto said = run_ok({"symbolic-ref", "HEAD"});  // git's own words for it
+    auto said = run_ok(repo, {"symbolic-ref", "HEAD"});  // git's own words for it
     return std::unexpected(said ? branch_error::git(std::string(git::trim_white_space(*said)))
                                 : said.error());
   }
@@ -296,7 +287,7 @@ BranchResult<BranchStatus> read_branch_status() {
   status.current_branch = current;
 
   const std::string tracking = "refs/remotes/origin/" + current;
-  auto refs = run_ok({"for-each-ref", "--format=%(refname)", "refs/heads/", tracking});
+  auto refs = run_ok(repo, {"for-each-ref", "--format=%(refname)", "refs/heads/", tracking});
   HALVO_TRY(refs);
   bool has_local = false, has_tracking = false;
   for (auto line : text::lines(*refs)) {
@@ -310,7 +301,7 @@ BranchResult<BranchStatus> read_branch_status() {
   // An unborn branch (no commit yet) has nothing to compare.
   AheadBehind counts;
   if (has_local && has_tracking) {
-    auto read = git::ask_git_outcome(here(), git::ahead_behind_fact(current));
+    auto read = git::ask_git_outcome(repo, git::ahead_behind_fact(current));
     if (!read) return std::unexpected(branch_error::git(std::move(read.error()), ErrorKind::Unavailable));
     if (!read->value || read->value->pieces.size() < 2)
       return std::unexpected(branch_error::git(git_said(read->outcome)));
@@ -321,65 +312,65 @@ BranchResult<BranchStatus> read_branch_status() {
   }
   status.ahead_behind = counts;
 
-  auto listing = run_ok({"status", "--porcelain=v2", "-z", "--untracked-files=all", "--renames"});
+  auto listing = run_ok(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all", "--renames"});
   HALVO_TRY(listing);
   status.uncommitted_files = read_status_entries(*listing);
   status.has_uncommitted_changes = !status.uncommitted_files.empty();
   return status;
 }
 
-BranchResult<void> create_branch_at_head(const std::string& name) {
+BranchResult<void> create_branch_at_head(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
   if (auto ok = plain_name(name); !ok) return ok;
-  HALVO_TRY(run_ok({"branch", "--no-track", name, "HEAD"}));
+  HALVO_TRY(run_ok(repo, {"branch", "--no-track", name, "HEAD"}));
   return {};
 }
 
-BranchResult<void> checkout_branch(const std::string& name) {
+BranchResult<void> checkout_branch(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
-  return checkout_in(name);
+  return checkout_in(repo, name);
 }
 
-BranchResult<void> ensure_not_checked_out_elsewhere(const std::string& name) {
+BranchResult<void> ensure_not_checked_out_elsewhere(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
-  auto held = worktree_holding(name);
+  auto held = worktree_holding(repo, name);
   HALVO_TRY(held);
   if (*held) return std::unexpected(checked_out_elsewhere(name, **held));
   return {};
 }
 
-BranchResult<bool> branch_is_merged(const std::string& name) {
+BranchResult<bool> branch_is_merged(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
   const std::string ref = "refs/heads/" + name;
-  auto tip = resolve(ref);
+  auto tip = resolve(repo, ref);
   HALVO_TRY(tip);
   // No such branch: nothing of it could be lost, and its deletion says in
   // git's own words that it is not there.
   if (!*tip) return true;
-  auto from_head = reaches("HEAD", ref);
+  auto from_head = reaches(repo, "HEAD", ref);
   HALVO_TRY(from_head);
   if (*from_head) return true;
-  auto upstream = run_ok({"for-each-ref", "--format=%(upstream)", ref});
+  auto upstream = run_ok(repo, {"for-each-ref", "--format=%(upstream)", ref});
   HALVO_TRY(upstream);
   const std::string up(git::trim_white_space(*upstream));
   if (up.empty()) return false;
-  return reaches(up, ref);
+  return reaches(repo, up, ref);
 }
 
-BranchResult<void> delete_local_branch(const std::string& name) {
+BranchResult<void> delete_local_branch(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
   if (auto ok = plain_name(name); !ok) return ok;
   // Whether the branch may go has been decided by the caller.
-  HALVO_TRY(run_ok({"branch", "-D", name}));
+  HALVO_TRY(run_ok(repo, {"branch", "-D", name}));
   return {};
 }
 
-BranchResult<void> delete_remote_branch(const std::string& name) {
+BranchResult<void> delete_remote_branch(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
   // A deletion of a branch origin does not have "succeeds" without doing
   // anything: look first.
   const std::string ref = "refs/heads/" + name;
-  auto heads = run_ok({"ls-remote", "--heads", "origin", ref});
+  auto heads = run_ok(repo, {"ls-remote", "--heads", "origin", ref});
   HALVO_TRY(heads);
   bool present = false;
   for (auto line : text::lines(*heads)) {
@@ -388,74 +379,74 @@ BranchResult<void> delete_remote_branch(const std::string& name) {
   }
   if (!present)
     return std::unexpected(branch_error::git("origin hat keinen Branch " + text::quoted_start(name), ErrorKind::NotFound));
-  HALVO_TRY(run_ok({"push", "origin", ":" + ref}));
+  HALVO_TRY(run_ok(repo, {"push", "origin", ":" + ref}));
   return {};
 }
 
-BranchResult<void> stash_changes() {
+BranchResult<void> stash_changes(const git::SharedGitConfig& repo) {
   OPEN_OR_RETURN();
-  auto before = resolve("refs/stash");
+  auto before = resolve(repo, "refs/stash");
   HALVO_TRY(before);
-  auto pushed = run({"stash", "push"});
+  auto pushed = run(repo, {"stash", "push"});
   HALVO_TRY(pushed);
-  if (!pushed->success()) return std::unexpected(branch_error::git(stash_refusal(*pushed)));
-  auto after = resolve("refs/stash");
+  if (!pushed->success()) return std::unexpected(branch_error::git(stash_refusal(repo, *pushed)));
+  auto after = resolve(repo, "refs/stash");
   HALVO_TRY(after);
   // Nothing to stash (only untracked files): git says so and makes no entry.
   if (*after == *before) return std::unexpected(branch_error::git(git_said(*pushed)));
   return {};
 }
 
-BranchResult<void> create_tracking_branch(const std::string& name) {
+BranchResult<void> create_tracking_branch(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
   if (auto ok = plain_name(name); !ok) return ok;
-  if (auto done = run_ok({"branch", "--no-track", name, "refs/remotes/origin/" + name}); !done)
+  if (auto done = run_ok(repo, {"branch", "--no-track", name, "refs/remotes/origin/" + name}); !done)
     return std::unexpected(done.error());
-  return checkout_in(name);
+  return checkout_in(repo, name);
 }
 
-BranchResult<MergeOutcome> update_main_from_origin() {
+BranchResult<MergeOutcome> update_main_from_origin(const git::SharedGitConfig& repo) {
   OPEN_OR_RETURN();
-  HALVO_TRY(run_ok({"fetch", "--quiet", "origin", "main"}));
-  return merge_revision("FETCH_HEAD");
+  HALVO_TRY(run_ok(repo, {"fetch", "--quiet", "origin", "main"}));
+  return merge_revision(repo, "FETCH_HEAD");
 }
 
-BranchResult<MergeOutcome> merge_into_current(const std::string& name) {
+BranchResult<MergeOutcome> merge_into_current(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
   HALVO_TRY(plain_name(name));
   // Only a local branch is merged; where there is none, git's own words for it.
-  auto tip = resolve("refs/heads/" + name);
+  auto tip = resolve(repo, "refs/heads/" + name);
   HALVO_TRY(tip);
   if (!*tip)
     return std::unexpected(branch_error::git("merge: " + name + " - not something we can merge", ErrorKind::NotFound));
-  return merge_revision(name);
+  return merge_revision(repo, name);
 }
 
-BranchResult<void> stage_all_changes() {
+BranchResult<void> stage_all_changes(const git::SharedGitConfig& repo) {
   OPEN_OR_RETURN();
   // The whole working tree, wherever in it the process is; paths outside a
   // sparse checkout stay as they are.
-  HALVO_TRY(run_ok({"add", "--all"}));
+  HALVO_TRY(run_ok(repo, {"add", "--all"}));
   return {};
 }
 
 // A commit of the index as it is, even when it holds no change: the manual
 // commit has always recorded one, and git's hooks and signing still apply.
-BranchResult<void> commit_index(const std::string& message) {
+BranchResult<void> commit_index(const git::SharedGitConfig& repo, const std::string& message) {
   OPEN_OR_RETURN();
-  if (auto done = run_ok({"commit", "--quiet", "--allow-empty", "--cleanup=verbatim", "-m", message}); !done)
+  if (auto done = run_ok(repo, {"commit", "--quiet", "--allow-empty", "--cleanup=verbatim", "-m", message}); !done)
     return std::unexpected(done.error());
   return {};
 }
 
-BranchResult<std::string> list_unmerged_main_commits() {
+BranchResult<std::string> list_unmerged_main_commits(const git::SharedGitConfig& repo) {
   OPEN_OR_RETURN();
-  if (auto local = run_ok({"rev-parse", "--verify", "refs/heads/main"}); !local)
+  if (auto local = run_ok(repo, {"rev-parse", "--verify", "refs/heads/main"}); !local)
     return std::unexpected(local.error());
-  auto remote = resolve("refs/remotes/origin/main");
+  auto remote = resolve(repo, "refs/remotes/origin/main");
   HALVO_TRY(remote);
   if (!*remote) return std::string();
-  auto out = run_ok({"log", "--format=%H%x00%s%x00", "refs/heads/main", "--not", "refs/remotes/origin/main", "--"});
+  auto out = run_ok(repo, {"log", "--format=%H%x00%s%x00", "refs/heads/main", "--not", "refs/remotes/origin/main", "--"});
   HALVO_TRY(out);
   auto fields = git::nul_records(*out, 2);
   std::vector<std::string> lines;

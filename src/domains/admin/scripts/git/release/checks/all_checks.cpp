@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "support/result.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -14,7 +15,7 @@ ValidationResult skipped_changelog() {
 
 }  // namespace
 
-Result<PreReleaseChecks> run_all_release_checks(const ReleaseConfig& config) {
+Result<PreReleaseChecks> run_all_release_checks(const Outside& outside, const ReleaseConfig& config) {
   PreReleaseChecks summary;
   for (auto* r : {&summary.git_status, &summary.version_validation, &summary.dependency_checks,
                   &summary.test_results, &summary.build_validation, &summary.changelog_validation})
@@ -27,17 +28,17 @@ Result<PreReleaseChecks> run_all_release_checks(const ReleaseConfig& config) {
     if (!result.passed || !result.warnings.empty()) summary.overall_passed = false;
     field = std::move(result);
   };
-  auto git = run_git_status_check();
+  auto git = run_git_status_check(outside);
   HALVO_TRY(git);
   store(summary.git_status, std::move(*git));
   auto version = run_version_check();
   HALVO_TRY(version);
   store(summary.version_validation, std::move(*version));
-  store(summary.dependency_checks, run_dependency_check());
-  store(summary.test_results, run_test_check());
-  store(summary.build_validation, run_build_check());
+  store(summary.dependency_checks, run_dependency_check(outside));
+  store(summary.test_results, run_test_check(outside));
+  store(summary.build_validation, run_build_check(outside));
   if (config.generate_changelog) {
-    auto changelog = run_changelog_check();
+    auto changelog = run_changelog_check(outside);
     HALVO_TRY(changelog);
     store(summary.changelog_validation, std::move(*changelog));
   } else {

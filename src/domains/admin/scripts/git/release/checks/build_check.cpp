@@ -9,6 +9,7 @@
 #include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -69,7 +70,7 @@ bool missing_build_script_answer(std::string_view out, std::string_view err) {
   return false;
 }
 
-ValidationResult run_build_check() {
+ValidationResult run_build_check(const Outside& outside) {
   auto result = passing_result("Build");
   const auto folder = project_folder_text();
   // A package.json without a build script: there is nothing to build, whichever builder
@@ -87,7 +88,7 @@ ValidationResult run_build_check() {
     const auto started = std::chrono::steady_clock::now();
     process::Command command{.program = c.program, .args = c.args, .cwd = folder, .timeout = kBuildLimit};
     process::pin_tool_output(command);
-    auto run = process::system_runner().run(command);
+    auto run = outside.runner().run(command);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     if (!run) continue;

@@ -6,6 +6,7 @@
 #include "domains/logging/log.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -16,7 +17,7 @@ const log::Origin kOrigin{.module = "release-validation"};
 
 }  // namespace
 
-Result<ValidationResult> run_changelog_check() {
+Result<ValidationResult> run_changelog_check(const Outside& outside) {
   auto result = passing_result("Changelog");
   bool found = false;
   for (const char* candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
@@ -29,7 +30,7 @@ Result<ValidationResult> run_changelog_check() {
     add_issue(result, {"no_changelog", IssueSeverity::Warning, "No CHANGELOG.md found",
                        "Consider creating a changelog for better release documentation", std::nullopt, std::nullopt,
                        "Create CHANGELOG.md in root directory or enable automatic changelog generation"});
-  auto commits = read_commit_log(10, std::nullopt);
+  auto commits = read_commit_log(outside, 10, std::nullopt);
   HALVO_TRY(commits);
   if (commits->empty())
     add_issue(result, {"no_recent_commits", IssueSeverity::Warning, "No recent commits found",
@@ -37,10 +38,10 @@ Result<ValidationResult> run_changelog_check() {
   return result;
 }
 
-ValidationResult run_changelog_generation_check() {
+ValidationResult run_changelog_generation_check(const Outside& outside) {
   auto result = passing_result("Changelog Generation");
   log::info(kDomain, kOrigin, "🔍 Testing changelog generation...");
-  auto rendered = render_changelog(std::nullopt, "1.0.0");
+  auto rendered = render_changelog(outside, std::nullopt, "1.0.0");
   if (!rendered) {
     log::error(kDomain, kOrigin, "❌ Changelog generation failed: " + rendered.error());
     result.passed = false;

@@ -9,11 +9,11 @@
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "domains/logging/log.h"
-#include "platform/env/env.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 #include "support/uuid.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -40,11 +40,11 @@ void issue(Probe& p, std::string id, std::string message, std::string descriptio
 
 // The file the changelog writer would change: the first of its candidates
 // that exists inside the repository, else a new CHANGELOG.md here.
-Result<fs::path> writer_target() {
+Result<fs::path> writer_target(const Outside& outside) {
   for (const char* candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) continue;
-    auto placed = place_in_repository(candidate);
+    auto placed = place_in_repository(outside, candidate);
     HALVO_TRY(placed);
     if (placed->inside) return fs::path(candidate);
   }
@@ -53,8 +53,8 @@ Result<fs::path> writer_target() {
 
 // Whether the writer could replace its target: a temporary file is written
 // and removed beside it; the changelog itself is never touched.
-Status probe_writability() {
-  auto target = writer_target();
+Status probe_writability(const Outside& outside) {
+  auto target = writer_target(outside);
   HALVO_TRY(target);
   auto folder = target->parent_path();
   if (folder.empty()) folder = ".";
@@ -73,7 +73,7 @@ Status probe_writability() {
   return {};
 }
 
-void run_probe(Probe& p) {
+void run_probe(const Outside& outside, Probe& p) {
   if (p.is_check) {
     log::info("admin", kPathsOrigin, "🔍 Testing Changelog Path Logic");
   } else {
@@ -84,7 +84,7 @@ void run_probe(Probe& p) {
   auto here = fs::current_path(ec);
   if (!ec) p.lines.push_back("📁 Current working directory: " + text::from_utf8_lossy(here.string()));
 
-  auto top = git::ask_git_outcome(git::SharedGitConfig{}, git::top_level_fact());
+  auto top = git::ask_git_outcome(git::git_config(outside), git::top_level_fact());
   if (!top) {
     p.lines.push_back("❌ Error getting Git repository root: " + top.error());
     issue(p, "git_root_error", "Error getting Git repository root", "Git command failed: " + top.error(),
@@ -102,14 +102,14 @@ void run_probe(Probe& p) {
   p.lines.push_back(std::string(30, '-'));
   std::vector<std::string> candidates{"CHANGELOG.md", "../CHANGELOG.md", "src-vessa/CHANGELOG.md"};
   if (!p.is_check)
-    if (auto fourth = env::get_non_empty("HALVO_PROJECT_CHANGELOG_PATH")) candidates.push_back(*fourth);
+    if (auto fourth = outside.setting().get_non_empty("HALVO_PROJECT_CHANGELOG_PATH")) candidates.push_back(*fourth);
   for (const auto& c : candidates) {
     ++p.tested;
     p.lines.push_back("📄 Testing path: '" + c + "'");
     const bool exists = path_exists(c);
     p.lines.push_back(std::string("  ✅ File exists: ") + (exists ? "true" : "false"));
     if (exists) {
-      auto placed = place_in_repository(c);
+      auto placed = place_in_repository(outside, c);
       if (!placed) {
         p.lines.push_back("  ❌ Error checking Git repository: " + placed.error());
       } else {
@@ -137,7 +137,7 @@ void run_probe(Probe& p) {
 
   p.lines.push_back("🧪 Testing ChangelogService logic:");
   p.lines.push_back(std::string(40, '-'));
-  if (auto written = probe_writability(); written) {
+  if (auto written = probe_writability(outside); written) {
     p.lines.push_back("✅ ChangelogService.update_changelog_file() succeeded");
   } else {
     p.lines.push_back("❌ ChangelogService.update_changelog_file() failed: " + written.error());
@@ -155,10 +155,10 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-ValidationResult run_changelog_paths_check() {
+ValidationResult run_changelog_paths_check(const Outside& outside) {
   Probe p;
   p.is_check = true;
-  run_probe(p);
+  run_probe(outside, p);
   auto& r = p.result;
   r.suggestions.push_back("TEST_RESULTS:" + joined(p.lines));
   if (p.valid > 0) {
@@ -174,9 +174,9 @@ ValidationResult run_changelog_paths_check() {
   return r;
 }
 
-std::string changelog_paths_report() {
+std::string changelog_paths_report(const Outside& outside) {
   Probe p;
-  run_probe(p);
+  run_probe(outside, p);
   return joined(p.lines);
 }
 

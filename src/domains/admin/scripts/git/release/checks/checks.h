@@ -12,6 +12,10 @@
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::release {
 
 // Issues filed by severity: Info and Warning under `warnings`, the rest
@@ -22,26 +26,27 @@ ValidationResult passing_result(std::string check_name);
 // any kind of entry counts.
 bool path_exists(const std::filesystem::path& path);
 
-Result<ValidationResult> run_git_status_check();
+Result<ValidationResult> run_git_status_check(const Outside& outside);
 Result<ValidationResult> run_version_check();
-ValidationResult run_dependency_check();
-ValidationResult run_build_check();
-Result<ValidationResult> run_changelog_check();
-ValidationResult run_changelog_generation_check();
-ValidationResult run_changelog_paths_check();
+ValidationResult run_dependency_check(const Outside& outside);
+ValidationResult run_build_check(const Outside& outside);
+Result<ValidationResult> run_changelog_check(const Outside& outside);
+ValidationResult run_changelog_generation_check(const Outside& outside);
+ValidationResult run_changelog_paths_check(const Outside& outside);
 
 // `cargo test` here, then in "src-vessa", each run ended (with its whole
-// process group) after `limit`.
-std::chrono::milliseconds default_test_time_limit();
-ValidationResult run_test_check(std::chrono::milliseconds limit = default_test_time_limit());
+// process group) after `limit` (the setting HALVO_RELEASE_TEST_TIMEOUT_SECS,
+// default 600 s, when not given).
+std::chrono::milliseconds default_test_time_limit(const Outside& outside);
+ValidationResult run_test_check(const Outside& outside, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // The check of that exact name, or a failed "Unknown check: NAME" result.
-Result<ValidationResult> run_validation_check(std::string_view check_type);
+Result<ValidationResult> run_validation_check(const Outside& outside, std::string_view check_type);
 
 // The six standard checks one after the other, folded into one summary.
-Result<PreReleaseChecks> run_all_release_checks(const ReleaseConfig& config);
+Result<PreReleaseChecks> run_all_release_checks(const Outside& outside, const ReleaseConfig& config);
 
 // The report of the command `test_changelog_paths`.
-std::string changelog_paths_report();
+std::string changelog_paths_report(const Outside& outside);
 
 }  // namespace halvo::release

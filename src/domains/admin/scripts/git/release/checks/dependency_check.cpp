@@ -6,6 +6,7 @@
 #include "platform/process/tool_output.h"
 #include "support/json/json.h"
 #include "support/text/text.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -14,10 +15,10 @@ namespace {
 // Each audit fetches advisories over the network; a stalled one must end.
 constexpr std::chrono::minutes kAuditLimit{5};
 
-Result<process::Outcome> audit(std::string program, std::vector<std::string> args) {
+Result<process::Outcome> audit(const Outside& outside, std::string program, std::vector<std::string> args) {
   process::Command c{.program = std::move(program), .args = std::move(args), .timeout = kAuditLimit};
   process::pin_tool_output(c);
-  return process::system_runner().run(c);
+  return outside.runner().run(c);
 }
 
 // The report a tool printed as JSON on standard output, when it is an object.
@@ -68,10 +69,10 @@ Verdict judge_cargo(const process::Outcome& o) {
 
 }  // namespace
 
-ValidationResult run_dependency_check() {
+ValidationResult run_dependency_check(const Outside& outside) {
   auto result = passing_result("Dependencies");
   if (path_exists("package.json")) {
-    auto run = audit("npm", {"audit", "--json", "--audit-level=moderate"});
+    auto run = audit(outside, "npm", {"audit", "--json", "--audit-level=moderate"});
     const auto verdict = run ? judge_npm(*run) : Verdict::failed;
     if (verdict == Verdict::failed)
       add_issue(result, {"npm_audit_failed", IssueSeverity::Warning, "NPM audit failed", "Could not run npm audit",
@@ -82,7 +83,7 @@ ValidationResult run_dependency_check() {
                          "Run 'npm audit fix' to fix vulnerabilities"});
   }
   if (path_exists("Cargo.toml")) {
-    auto run = audit("cargo", {"audit", "--json"});
+    auto run = audit(outside, "cargo", {"audit", "--json"});
     const auto verdict = run ? judge_cargo(*run) : Verdict::failed;
     if (verdict == Verdict::failed) {
       add_issue(result, {"cargo_audit_failed", IssueSeverity::Warning, "Cargo audit failed",

@@ -1,19 +1,20 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "support/result.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
-Result<ValidationResult> run_git_status_check() {
+Result<ValidationResult> run_git_status_check(const Outside& outside) {
   auto result = passing_result("Git Status");
-  if (!git_dir_present(".")) {
+  if (!git_dir_present(outside, ".")) {
     result.passed = false;
     add_issue(result, {"not_git_repo", IssueSeverity::Critical, "Not a git repository",
                        "Current directory is not a git repository", std::nullopt, std::nullopt,
                        "Initialize git repository with 'git init'"});
     return result;
   }
-  auto status = get_repository_status();
+  auto status = get_repository_status(outside);
   HALVO_TRY(status);
 
   if (!status->is_clean) {

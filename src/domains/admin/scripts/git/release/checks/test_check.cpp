@@ -7,10 +7,10 @@
 #include "domains/admin/scripts/git/release/checks/checks.h"
 #include "domains/admin/scripts/git/release/checks/test_runner.h"
 #include "domains/logging/log.h"
-#include "platform/env/env.h"
 #include "platform/env/seconds_setting.h"
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -69,11 +69,12 @@ std::string summary(std::string_view prefix, const ValidationResult& r) {
 
 // Ten minutes per run unless HALVO_RELEASE_TEST_TIMEOUT_SECS gives another
 // whole number of seconds.
-std::chrono::milliseconds default_test_time_limit() {
-  return env::seconds_setting("HALVO_RELEASE_TEST_TIMEOUT_SECS", std::chrono::seconds(600));
+std::chrono::milliseconds default_test_time_limit(const Outside& outside) {
+  return env::seconds_setting(outside.setting(), "HALVO_RELEASE_TEST_TIMEOUT_SECS", std::chrono::seconds(600));
 }
 
-ValidationResult run_test_check(std::chrono::milliseconds limit) {
+ValidationResult run_test_check(const Outside& outside, std::optional<std::chrono::milliseconds> given) {
+  const auto limit = given.value_or(default_test_time_limit(outside));
   ValidationResult result;
   result.check_name = "Tests";
   log::info(kTestDomain, kCheck, "Starting test validation");
@@ -87,7 +88,7 @@ ValidationResult run_test_check(std::chrono::milliseconds limit) {
   for (const auto& c : commands) {
     log::debug(kTestDomain, kCheck, "Attempting test command: " + c.program + " " + list_notation(c.args));
     log::debug(kTestDomain, kCheck, "About to execute command");
-    auto run = run_test_command(c.program, c.args, c.working_dir, limit);
+    auto run = run_test_command(outside, c.program, c.args, c.working_dir, limit);
     log::debug(kTestDomain, kCheck, "Command executed (or timed out), checking result");
     if (!run) {
       log::warn(kTestDomain, kCheck, "Test command failed: " + c.program + " - " + run.error());

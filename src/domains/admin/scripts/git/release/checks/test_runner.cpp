@@ -5,10 +5,11 @@
 #include "domains/logging/log.h"
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
-Result<process::Outcome> run_test_command(const std::string& program, std::vector<std::string> args,
+Result<process::Outcome> run_test_command(const Outside& outside, const std::string& program, std::vector<std::string> args,
                                           const std::optional<std::string>& working_dir,
                                           std::chrono::milliseconds limit) {
   const log::Origin origin{.module = "release-validation"};
@@ -26,7 +27,7 @@ Result<process::Outcome> run_test_command(const std::string& program, std::vecto
   std::error_code ec;
   auto here = std::filesystem::current_path(ec);
   if (!ec) log::debug("admin", origin, "Current working directory: " + text::from_utf8_lossy(here.string()));
-  return process::system_runner().run(command);
+  return outside.runner().run(command);
 }
 
 }  // namespace halvo::release

@@ -11,11 +11,15 @@
 #include "platform/process/process.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::release {
 
 // Fails when the child could not be started; a non-zero exit or a time-out
 // is an outcome.
-Result<process::Outcome> run_test_command(const std::string& program, std::vector<std::string> args,
+Result<process::Outcome> run_test_command(const Outside& outside, const std::string& program, std::vector<std::string> args,
                                           const std::optional<std::string>& working_dir,
                                           std::chrono::milliseconds limit);
 

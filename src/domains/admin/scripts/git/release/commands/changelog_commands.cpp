@@ -5,10 +5,9 @@
 
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "domains/admin/scripts/git/release/services/changelog_service.h"
-#include "domains/admin/scripts/git/release/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
-#include "platform/shell/room.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 
 namespace halvo::release {
@@ -21,6 +20,8 @@ std::string_view title_of(ChangeType type) {
       "Tests",    "Chores",    "Performance Improvements", "Continuous Integration", "Build System"};
   return kTitles[static_cast<std::size_t>(type)];
 }
+
+}  // namespace
 
 Result<std::string> parse_change_type(std::string word) {
   // The exact words of the list; every other word is a chore.
@@ -44,25 +45,14 @@ Result<std::string> generate_version_changelog(std::string version, std::vector<
   return shell::answer_envelope_ok("## [" + version + "] - 2024-01-01\n\n");
 }
 
-Result<std::string> generate_changelog(std::optional<std::string> from, std::optional<std::string> to) {
-  return shell::answer_envelope(render_changelog(from, to));
+Result<std::string> generate_changelog(const Outside& outside, std::optional<std::string> from,
+                                       std::optional<std::string> to) {
+  return shell::answer_envelope(render_changelog(outside, from, to));
 }
 
 // Acknowledges only: CHANGELOG.md is written by the release run.
 Result<std::string> update_changelog_file_command(std::string /*changelog*/) {
   return shell::answer_envelope_done();
-}
-
-}  // namespace
-
-void bind_changelog_commands(shell::Dispatcher& dispatcher) {
-  shell::Room room(dispatcher, kReleaseFlow);
-  room.async("parse_change_type", shell::handle(&parse_change_type, {"commitType"}));
-  room.async("get_change_type_title", shell::handle(&get_change_type_title, {"changeType"}));
-  room.async("parse_commits_to_changes", shell::handle(&parse_commits_to_changes, {"commits"}));
-  room.async("generate_version_changelog", shell::handle(&generate_version_changelog, {"version", "changes"}));
-  room.async("generate_changelog", shell::handle(&generate_changelog, {"fromVersion", "toVersion"}), shell::Lane::blocking);  // reads the history with git
-  room.async("update_changelog_file", shell::handle(&update_changelog_file_command, {"changelog"}));
 }
 
 }  // namespace halvo::release

@@ -1,11 +1,29 @@
 #pragma once
-// The changelog commands and the release settings, statistics and
-// notification commands.
-#include "platform/shell/dispatcher.h"
+// The changelog commands (their rows are in release/commands.cpp).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domains/admin/scripts/git/release/models/change_type.h"
+#include "domains/admin/scripts/git/release/models/release_records.h"
+#include "support/result.h"
+
+namespace halvo {
+struct Outside;
+}
 
 namespace halvo::release {
 
-void bind_changelog_commands(shell::Dispatcher& dispatcher);
-void bind_release_settings_commands(shell::Dispatcher& dispatcher);
+Result<std::string> parse_change_type(std::string word);
+Result<std::string> get_change_type_title(ChangeType type);
+// The commit texts are not read: each entry carries the front end's
+// placeholder values and the text as its message.
+Result<std::string> parse_commits_to_changes(std::vector<std::string> commits);
+Result<std::string> generate_version_changelog(std::string version, std::vector<ChangeEntry> changes);
+// Reads the history with git.
+Result<std::string> generate_changelog(const Outside& outside, std::optional<std::string> from,
+                                       std::optional<std::string> to);
+// Acknowledges only: CHANGELOG.md is written by the release run.
+Result<std::string> update_changelog_file_command(std::string changelog);
 
 }  // namespace halvo::release

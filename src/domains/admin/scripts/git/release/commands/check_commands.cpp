@@ -1,27 +1,38 @@
 #include "domains/admin/scripts/git/release/commands/check_commands.h"
 
 #include "domains/admin/scripts/git/release/checks/checks.h"
-#include "domains/admin/scripts/git/release/subsystem.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/answer.h"
-#include "platform/shell/call.h"
-#include "platform/shell/room.h"
 #include "support/result.h"
 
 namespace halvo::release {
 
 namespace {
 
-// The handler of one check by its name.
-auto fixed_check(std::string_view check_name) {
-  return [check_name]() -> Result<std::string> { return shell::answer_envelope(run_validation_check(check_name)); };
+// The answer of one check by its name.
+Result<std::string> answer_check(const Outside& outside, std::string_view check_name) {
+  return shell::answer_envelope(run_validation_check(outside, check_name));
 }
 
-Result<std::string> run_individual_validation_check(std::string check_type) {
-  return shell::answer_envelope(run_validation_check(check_type));
+}  // namespace
+
+Result<std::string> validate_git_status(const Outside& outside) { return answer_check(outside, "git_status"); }
+Result<std::string> validate_version_info(const Outside& outside) {
+  return answer_check(outside, "version_validation");
+}
+Result<std::string> validate_dependencies(const Outside& outside) { return answer_check(outside, "dependency_checks"); }
+Result<std::string> validate_tests(const Outside& outside) { return answer_check(outside, "test_results"); }
+Result<std::string> validate_build(const Outside& outside) { return answer_check(outside, "build_validation"); }
+Result<std::string> validate_changelog(const Outside& outside) {
+  return answer_check(outside, "changelog_validation");
 }
 
-Result<std::string> run_pre_release_checks(ReleaseConfig config) {
-  return shell::answer_envelope(run_all_release_checks(config));
+Result<std::string> run_individual_validation_check(const Outside& outside, std::string check_type) {
+  return answer_check(outside, check_type);
+}
+
+Result<std::string> run_pre_release_checks(const Outside& outside, ReleaseConfig config) {
+  return shell::answer_envelope(run_all_release_checks(outside, config));
 }
 
 // The summary is read and dropped: nothing is logged or stored.
@@ -29,22 +40,8 @@ Result<std::string> log_validation_results(PreReleaseChecks /*results*/) {
   return shell::answer_envelope_done();
 }
 
-Result<std::string> test_changelog_paths() { return shell::answer_envelope_ok(changelog_paths_report()); }
-
-}  // namespace
-
-void bind_check_commands(shell::Dispatcher& dispatcher) {
-  shell::Room room(dispatcher, kReleaseChecks);
-  room.async("validate_git_status", shell::handle(fixed_check("git_status")), shell::Lane::blocking);
-  room.async("validate_version_info", shell::handle(fixed_check("version_validation")), shell::Lane::blocking);
-  room.async("validate_dependencies", shell::handle(fixed_check("dependency_checks")), shell::Lane::blocking);
-  room.async("validate_tests", shell::handle(fixed_check("test_results")), shell::Lane::blocking);
-  room.async("validate_build", shell::handle(fixed_check("build_validation")), shell::Lane::blocking);
-  room.async("validate_changelog", shell::handle(fixed_check("changelog_validation")), shell::Lane::blocking);
-  room.async("run_individual_validation_check", shell::handle(&run_individual_validation_check, {"checkType"}), shell::Lane::blocking);
-  room.async("run_pre_release_checks", shell::handle(&run_pre_release_checks, {"config"}), shell::Lane::blocking);
-  room.async("log_validation_results", shell::handle(&log_validation_results, {"results"}));
-  room.async("test_changelog_paths", shell::handle(&test_changelog_paths), shell::Lane::blocking);
+Result<std::string> test_changelog_paths(const Outside& outside) {
+  return shell::answer_envelope_ok(changelog_paths_report(outside));
 }
 
 }  // namespace halvo::release

@@ -1,22 +1,46 @@
 #include <filesystem>
 #include <string>
 
-#include "domains/admin/scripts/git/release/commands/changelog_commands.h"
+#include "domains/admin/scripts/git/release/commands/release_settings_commands.h"
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "domains/admin/scripts/git/release/services/release_stats.h"
-#include "domains/admin/scripts/git/release/subsystem.h"
 #include "platform/files/atomic_file.h"
 #include "platform/paths/paths.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
-#include "platform/shell/room.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 
 namespace halvo::release {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-namespace fs = std::filesystem;
+// Not sent: this application has no mail, chat or release notification service.
+template <const char* What>
+std::string not_sent() {
+  return shell::answer_envelope_ok("Nothing was sent: " + std::string(What) + " notifications are not set up");
+}
+
+constexpr char kEmail[] = "email";
+constexpr char kSlack[] = "Slack";
+constexpr char kRelease[] = "release";
+
+// The message as the file's whole content. Only files inside the
+// application's log folder are written; a relative path is taken there.
+Status write_log_file(const std::string& message, const std::string& file_path) {
+  auto folder = paths::log_dir();
+  HALVO_TRY(folder);
+  fs::path path = file_path;
+  if (!file_path.empty() && path.is_relative()) path = *folder / path;
+  const fs::path roots[] = {*folder};
+  auto target = paths::resolve_confined(path.string(), roots);
+  HALVO_TRY(target);
+  return files::write_file_atomic(*target, message);
+}
+
+}  // namespace
 
 // The settings are not kept: every release starts from these.
 Result<std::string> get_release_config() { return shell::answer_envelope_ok(ReleaseConfig{}); }
@@ -29,19 +53,9 @@ Result<std::string> abort_release() {
   return shell::answer_envelope_ok(std::string("No release was stopped: a running release always runs to its end"));
 }
 
-Result<std::string> get_release_stats(std::optional<std::string> from) {
-  return shell::answer_envelope(release_stats_from(from));
+Result<std::string> get_release_stats(const Outside& outside, std::optional<std::string> from) {
+  return shell::answer_envelope(release_stats_from(outside, from));
 }
-
-// Not sent: this application has no mail, chat or release notification service.
-template <const char* What>
-std::string not_sent() {
-  return shell::answer_envelope_ok("Nothing was sent: " + std::string(What) + " notifications are not set up");
-}
-
-constexpr char kEmail[] = "email";
-constexpr char kSlack[] = "Slack";
-constexpr char kRelease[] = "release";
 
 Result<std::string> send_email_notification(std::string /*subject*/, std::string /*body*/) {
   return not_sent<kEmail>();
@@ -59,38 +73,8 @@ Result<std::string> log_to_console(std::string /*message*/) {
   return shell::answer_envelope_done();
 }
 
-// The message as the file's whole content. Only files inside the
-// application's log folder are written; a relative path is taken there.
-Status write_log_file(const std::string& message, const std::string& file_path) {
-  auto folder = paths::log_dir();
-  HALVO_TRY(folder);
-  fs::path path = file_path;
-  if (!file_path.empty() && path.is_relative()) path = *folder / path;
-  const fs::path roots[] = {*folder};
-  auto target = paths::resolve_confined(path.string(), roots);
-  HALVO_TRY(target);
-  return files::write_file_atomic(*target, message);
-}
-
 Result<std::string> log_to_file(std::string message, std::string file_path) {
   return shell::answer_envelope(write_log_file(message, file_path));
-}
-
-}  // namespace
-
-void bind_release_settings_commands(shell::Dispatcher& dispatcher) {
-  shell::Room room(dispatcher, kReleaseFlow);
-  room.async("get_release_config", shell::handle(&get_release_config));
-  room.async("save_release_config", shell::handle(&save_release_config, {"config"}));
-  room.async("abort_release", shell::handle(&abort_release));
-  // A pass over the whole history with each commit's change summary can
-  // take a while on a large repository: off the shared workers.
-  room.async("get_release_stats", shell::handle(&get_release_stats, {"fromVersion"}), shell::Lane::blocking);
-  room.async("send_email_notification", shell::handle(&send_email_notification, {"subject", "body"}));
-  room.async("send_slack_notification", shell::handle(&send_slack_notification, {"message"}));
-  room.async("send_release_notification", shell::handle(&send_release_notification, {"releaseResult"}));
-  room.async("log_to_console", shell::handle(&log_to_console, {"message"}));
-  room.async("log_to_file", shell::handle(&log_to_file, {"message", "filePath"}));
 }
 
 }  // namespace halvo::release

@@ -2,15 +2,12 @@
 
 #include "domains/admin/scripts/git/release/services/version_files.h"
 #include "domains/admin/scripts/git/release/services/version_service.h"
-#include "domains/admin/scripts/git/release/subsystem.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
-#include "platform/shell/room.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 
 namespace halvo::release {
-
-namespace {
 
 Result<std::string> get_version_info() { return shell::answer_envelope(read_current_version()); }
 
@@ -24,14 +21,17 @@ Result<std::string> validate_version(std::string version) {
   return shell::answer_envelope(is_valid_semver(version));
 }
 
-Result<std::string> calculate_new_version_command(ReleaseType type, std::string current) {
-  return shell::answer_envelope(calculate_new_version(type, current));
+Result<std::string> calculate_new_version_command(const Outside& outside, ReleaseType type, std::string current) {
+  return shell::answer_envelope(calculate_new_version(type, current, outside.time()));
 }
 
 template <BumpPart part>
 Result<std::string> bump_command(std::string current) {
   return shell::answer_envelope(bump_version_text(current, part));
 }
+template Result<std::string> bump_command<BumpPart::major>(std::string);
+template Result<std::string> bump_command<BumpPart::minor>(std::string);
+template Result<std::string> bump_command<BumpPart::patch>(std::string);
 
 Result<std::string> add_pre_release_suffix(std::string version, std::string suffix) {
   return shell::answer_envelope_ok(version + "-" + suffix);
@@ -55,28 +55,6 @@ Result<std::string> fixed_version() { return shell::answer_envelope_ok(std::stri
 
 Result<std::string> version_not_written(std::string /*version*/) {
   return shell::answer_envelope_done();
-}
-
-}  // namespace
-
-void bind_version_commands(shell::Dispatcher& dispatcher) {
-  shell::Room room(dispatcher, kReleaseFlow);
-  room.async("get_version_info", shell::handle(&get_version_info));
-  room.async("get_version_file_types", shell::handle(&get_version_file_types));
-  room.async("validate_version", shell::handle(&validate_version, {"version"}));
-  room.async("calculate_new_version", shell::handle(&calculate_new_version_command, {"releaseType", "currentVersion"}));
-  room.async("bump_major_version", shell::handle(&bump_command<BumpPart::major>, {"currentVersion"}));
-  room.async("bump_minor_version", shell::handle(&bump_command<BumpPart::minor>, {"currentVersion"}));
-  room.async("bump_patch_version", shell::handle(&bump_command<BumpPart::patch>, {"currentVersion"}));
-  room.async("add_pre_release_suffix", shell::handle(&add_pre_release_suffix, {"version", "suffix"}));
-  room.async("update_version_files", shell::handle(&update_version_files_command, {"version", "files"}));
-  room.async("discover_version_files", shell::handle(&discover_version_files));
-  room.async("get_package_json_version", shell::handle(&fixed_version));
-  room.async("get_cargo_toml_version", shell::handle(&fixed_version));
-  room.async("get_version_txt_version", shell::handle(&fixed_version));
-  room.async("update_package_json_version", shell::handle(&version_not_written, {"version"}));
-  room.async("update_cargo_toml_version", shell::handle(&version_not_written, {"version"}));
-  room.async("update_version_txt_version", shell::handle(&version_not_written, {"version"}));
 }
 
 }  // namespace halvo::release

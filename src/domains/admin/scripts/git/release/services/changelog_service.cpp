@@ -16,6 +16,7 @@
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -52,11 +53,11 @@ std::string normalised(const fs::path& p) {
 
 }  // namespace
 
-Result<RepositoryPlacement> place_in_repository(const fs::path& candidate) {
+Result<RepositoryPlacement> place_in_repository(const Outside& outside, const fs::path& candidate) {
   std::error_code ec;
   auto canonical = fs::canonical(candidate, ec);
   if (ec) return fail(ec.message());
-  auto top = git::ask_git_outcome(git::SharedGitConfig{}, git::top_level_fact());
+  auto top = git::ask_git_outcome(git::git_config(outside), git::top_level_fact());
   HALVO_TRY(top);
   if (!top->value) return fail("Failed to get Git repository root");
   RepositoryPlacement placed{normalised(canonical), normalised(*top->value), false};
@@ -64,8 +65,8 @@ Result<RepositoryPlacement> place_in_repository(const fs::path& candidate) {
   return placed;
 }
 
-Result<RepositoryPlacement> is_path_in_git_repository(const fs::path& candidate) {
-  auto placed = place_in_repository(candidate);
+Result<RepositoryPlacement> is_path_in_git_repository(const Outside& outside, const fs::path& candidate) {
+  auto placed = place_in_repository(outside, candidate);
   HALVO_TRY(placed);
   console_line("🔍 Path check: '" + placed->path + "' starts with '" + placed->root + "' = " +
       (placed->inside ? "true" : "false"));
@@ -115,30 +116,30 @@ Result<std::string> render_changelog_text(const std::vector<CommitInfo>& commits
   return out;
 }
 
-Result<std::string> render_changelog(const std::optional<std::string>& from_version,
-                                     const std::optional<std::string>& to_version, const time::Clock& clock) {
+Result<std::string> render_changelog(const Outside& outside, const std::optional<std::string>& from_version,
+                                     const std::optional<std::string>& to_version) {
   // One release's entry: the commits after the release it starts from, up
   // to the tag of the release it names, or to HEAD while that tag is not made.
   std::optional<CommitRange> range;
   if (from_version)
-    if (auto from = version_tag_ref(*from_version)) {
+    if (auto from = version_tag_ref(outside, *from_version)) {
       range = CommitRange{*from};
       if (to_version)
-        if (auto to = version_tag_ref(*to_version)) range->to = *to;
+        if (auto to = version_tag_ref(outside, *to_version)) range->to = *to;
     }
-  auto commits = read_commit_log(std::nullopt, std::nullopt, range);
+  auto commits = read_commit_log(outside, std::nullopt, std::nullopt, range);
   HALVO_TRY(commits);
-  return render_changelog_text(*commits, to_version, today_string(clock));
+  return render_changelog_text(*commits, to_version, today_string(outside.time()));
 }
 
-Status update_changelog_file(const std::string& entry) {
+Status update_changelog_file(const Outside& outside, const std::string& entry) {
   std::optional<std::string> target;
   std::optional<fs::path> repository;  // where the existing file was found
   std::string existing;
   for (std::string candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) continue;
-    auto placed = is_path_in_git_repository(candidate);
+    auto placed = is_path_in_git_repository(outside, candidate);
     HALVO_TRY(placed);
     if (!placed->inside) {
       console_line("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping");

@@ -10,6 +10,10 @@
 #include "support/result.h"
 #include "support/time/clock.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::release {
 
 // The block for commits (newest first) on `date`: title, date line, the
@@ -22,9 +26,8 @@ Result<std::string> render_changelog_text(const std::vector<CommitInfo>& commits
 // `from_version` names a tag (see version_tag_ref), the commits after it up
 // to the tag `to_version` names, or to HEAD when it names none; otherwise the
 // whole history.
-Result<std::string> render_changelog(const std::optional<std::string>& from_version,
-                                     const std::optional<std::string>& to_version,
-                                     const time::Clock& clock = time::system_clock());
+Result<std::string> render_changelog(const Outside& outside, const std::optional<std::string>& from_version,
+                                     const std::optional<std::string>& to_version);
 
 // Where an existing path lies against the repository git names for the
 // current directory: its canonical path and the root, both with "/"
@@ -36,10 +39,10 @@ struct RepositoryPlacement {
   std::string root;
   bool inside = false;
 };
-Result<RepositoryPlacement> place_in_repository(const std::filesystem::path& candidate);
+Result<RepositoryPlacement> place_in_repository(const Outside& outside, const std::filesystem::path& candidate);
 // The same, reported as the console line "🔍 Path check: 'PATH' starts with
 // 'ROOT' = true" (or false).
-Result<RepositoryPlacement> is_path_in_git_repository(const std::filesystem::path& candidate);
+Result<RepositoryPlacement> is_path_in_git_repository(const Outside& outside, const std::filesystem::path& candidate);
 
 // Puts `entry` on top of "CHANGELOG.md" or else "../CHANGELOG.md", the first
 // of them that exists and lies inside the repository's working tree (its
@@ -47,6 +50,6 @@ Result<RepositoryPlacement> is_path_in_git_repository(const std::filesystem::pat
 // neither, a new "CHANGELOG.md" here (a file there that lies outside the
 // repository is refused, not replaced). The old content follows after a
 // blank line. Written through a temporary file.
-Status update_changelog_file(const std::string& entry);
+Status update_changelog_file(const Outside& outside, const std::string& entry);
 
 }  // namespace halvo::release

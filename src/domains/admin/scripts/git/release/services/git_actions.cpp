@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -38,7 +39,7 @@ GitOperationResult refused(std::string why, std::string command, Clock::time_poi
 
 }  // namespace
 
-Result<GitOperationResult> commit_changes(const std::string& message, const std::vector<std::string>& files,
+Result<GitOperationResult> commit_changes(const Outside& outside, const std::string& message, const std::vector<std::string>& files,
                                           StageWhenEmpty when_empty) {
   const auto start = Clock::now();
   auto folder = project_folder();
@@ -50,17 +51,17 @@ Result<GitOperationResult> commit_changes(const std::string& message, const std:
     add.push_back("--");
     for (const auto& file : files) add.push_back(git::path_from_shown(file));
   }
-  auto staged = git::run_git_outcome(git::git_in_folder(folder->string()), add);
+  auto staged = git::run_git_outcome(git::git_in_folder(outside, folder->string()), add);
   HALVO_TRY(staged);
   if (!staged->success())
     return fail((files.empty() ? "Failed to add all changes to staging: " : "Failed to add files to staging: ") +
                 text::quoted_start(err_text(*staged)));
-  auto committed = git::run_git_outcome(git::git_in_folder(folder->string()), {"commit", "-m", message});
+  auto committed = git::run_git_outcome(git::git_in_folder(outside, folder->string()), {"commit", "-m", message});
   HALVO_TRY(committed);
   return operation_result(*committed, "git commit -m \"" + message + "\"", start);
 }
 
-Result<GitOperationResult> tag_commit(const std::string& name, const std::optional<std::string>& message,
+Result<GitOperationResult> tag_commit(const Outside& outside, const std::string& name, const std::optional<std::string>& message,
                                       const std::optional<std::string>& commit_hash) {
   const auto start = Clock::now();
   std::string command = "git tag " + name;
@@ -71,12 +72,12 @@ Result<GitOperationResult> tag_commit(const std::string& name, const std::option
   if (message) args.insert(args.end(), {"-m", *message});
   args.insert(args.end(), {"--", name});
   if (commit_hash) args.push_back(*commit_hash);
-  auto o = git::run_git_outcome({}, args);
+  auto o = git::run_git_outcome(git::git_config(outside), args);
   HALVO_TRY(o);
   return operation_result(*o, std::move(command), start);
 }
 
-Result<GitOperationResult> push_branch(const std::optional<std::string>& branch, bool tags) {
+Result<GitOperationResult> push_branch(const Outside& outside, const std::optional<std::string>& branch, bool tags) {
   const auto start = Clock::now();
   if (branch)
     if (auto valid = git::check_ref_name(*branch, "branch"); !valid) return refused(valid.error(), "git push", start);
@@ -84,7 +85,7 @@ Result<GitOperationResult> push_branch(const std::optional<std::string>& branch,
   if (tags) args.push_back("--tags");
   args.insert(args.end(), {"--", "origin"});
   if (branch) args.push_back(*branch);
-  auto o = git::run_git_outcome({}, args);
+  auto o = git::run_git_outcome(git::git_config(outside), args);
   HALVO_TRY(o);
   return operation_result(*o, "git push", start);
 }

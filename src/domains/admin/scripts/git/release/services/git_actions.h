@@ -10,6 +10,10 @@
 #include "domains/admin/scripts/git/release/models/git_records.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::release {
 
 // What a commit stages when it is given no paths: everything in the project
@@ -20,14 +24,14 @@ enum class StageWhenEmpty { everything, tracked };
 // Staging that git refuses fails with "Failed to add all changes to
 // staging: " or "Failed to add files to staging: " and git's standard error;
 // the commit's own refusal is a failed result.
-Result<GitOperationResult> commit_changes(const std::string& message, const std::vector<std::string>& files,
+Result<GitOperationResult> commit_changes(const Outside& outside, const std::string& message, const std::vector<std::string>& files,
                                           StageWhenEmpty when_empty);
 
 // git tag [-m MESSAGE] -- NAME [COMMIT]
-Result<GitOperationResult> tag_commit(const std::string& name, const std::optional<std::string>& message,
+Result<GitOperationResult> tag_commit(const Outside& outside, const std::string& name, const std::optional<std::string>& message,
                                       const std::optional<std::string>& commit_hash);
 
 // git push [--tags] -- origin [BRANCH]
-Result<GitOperationResult> push_branch(const std::optional<std::string>& branch, bool tags);
+Result<GitOperationResult> push_branch(const Outside& outside, const std::optional<std::string>& branch, bool tags);
 
 }  // namespace halvo::release

@@ -29,16 +29,16 @@ std::optional<std::uint64_t> count(std::string_view field) {
 // One git run's standard output as git wrote it; a run git refuses (a
 // repository of another user, an unreadable configuration) fails with git's
 // text.
-Result<std::string> git_bytes(const std::vector<std::string>& args, const fs::path& root) {
-  auto o = git::run_git_outcome(git::git_in_folder(root.string()), args);
+Result<std::string> git_bytes(const git::SharedGitConfig& git, const std::vector<std::string>& args, const fs::path& root) {
+  auto o = git::run_git_outcome(git::git_in_folder(git, root.string()), args);
   HALVO_TRY(o);
-  if (!o->success()) return fail(failed_run_text(args, *o));
+  if (!o->success()) return fail(failed_run_text(git, args, *o));
   return std::move(o->out);
 }
 
 // The same as UTF-8; invalid bytes fail.
-Result<std::string> git_text(const std::vector<std::string>& args, const fs::path& root) {
-  auto out = git_bytes(args, root);
+Result<std::string> git_text(const git::SharedGitConfig& git, const std::vector<std::string>& args, const fs::path& root) {
+  auto out = git_bytes(git, args, root);
   if (out && !text::is_valid_utf8(*out)) return fail("invalid utf-8 sequence in the output of git " + args.front());
   return out;
 }
@@ -84,7 +84,7 @@ std::map<std::string, NumstatCounts> read_numstat_z(std::string_view z) {
 namespace {
 
 // The files of one side (staged with "--cached", else the working tree).
-Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
+Result<std::vector<ChangedFile>> side(const git::SharedGitConfig& git, const fs::path& root, bool staged) {
   std::vector<std::string> base{"diff"};
   if (staged) base.push_back("--cached");
   auto with = [&](std::initializer_list<std::string> more) {
@@ -92,9 +92,9 @@ Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
     args.insert(args.end(), more);
     return args;
   };
-  auto names = git_bytes(with({"--name-status", "-z"}), root);
+  auto names = git_bytes(git, with({"--name-status", "-z"}), root);
   HALVO_TRY(names);
-  auto numbers = git_bytes(with({"--numstat", "-z"}), root);
+  auto numbers = git_bytes(git, with({"--numstat", "-z"}), root);
   HALVO_TRY(numbers);
   const auto counts = read_numstat_z(*numbers);
   std::vector<ChangedFile> files;
@@ -108,8 +108,8 @@ Result<std::vector<ChangedFile>> side(const fs::path& root, bool staged) {
 
 }  // namespace
 
-Result<fs::path> find_git_dir(const fs::path& start) {
-  auto top = git::ask_top_level(git::git_in_folder(start.string()));
+Result<fs::path> find_git_dir(const git::SharedGitConfig& git, const fs::path& start) {
+  auto top = git::ask_top_level(git::git_in_folder(git, start.string()));
   HALVO_TRY(top);
   if (!top->value) return fail(process::failure_reason(top->outcome));
   return std::move(*top->value);
@@ -123,15 +123,15 @@ bool is_code_file_path(std::string_view path) {
   return std::any_of(std::begin(kEndings), std::end(kEndings), [&](auto e) { return path.ends_with(e); });
 }
 
-Result<std::vector<ChangedFile>> list_changed_files_with_stats() {
+Result<std::vector<ChangedFile>> list_changed_files_with_stats(const git::SharedGitConfig& git) {
   std::error_code ec;
   auto cwd = fs::current_path(ec);
   if (ec) return fail(ec.message());
-  auto root = find_git_dir(cwd);
+  auto root = find_git_dir(git, cwd);
   HALVO_TRY(root);
-  auto files = side(*root, true);
+  auto files = side(git, *root, true);
   HALVO_TRY(files);
-  auto unstaged = side(*root, false);
+  auto unstaged = side(git, *root, false);
   HALVO_TRY(unstaged);
   for (auto& f : *unstaged) {
     bool listed = std::any_of(files->begin(), files->end(), [&](const ChangedFile& s) { return s.path == f.path; });
@@ -140,9 +140,10 @@ Result<std::vector<ChangedFile>> list_changed_files_with_stats() {
   return files;
 }
 
-Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::string>& selected) {
+Result<PromptDiffContext> get_diff_context_for_prompt(const git::SharedGitConfig& git,
+                                                      const std::vector<std::string>& selected) {
   constexpr std::size_t kMaxChars = 2000;
-  auto files = list_changed_files_with_stats();
+  auto files = list_changed_files_with_stats(git);
   HALVO_TRY(files);
   PromptDiffContext context;
   for (auto& f : *files)
@@ -152,12 +153,12 @@ Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::str
     std::error_code ec;
     auto cwd = fs::current_path(ec);
     if (ec) continue;
-    auto root = find_git_dir(cwd);
+    auto root = find_git_dir(git, cwd);
     if (!root) continue;
     const auto name = git::path_from_shown(path);
-    auto staged = git_text({"diff", "--cached", "--unified=1", "--", name}, *root);
+    auto staged = git_text(git, {"diff", "--cached", "--unified=1", "--", name}, *root);
     if (!staged) continue;
-    auto unstaged = git_text({"diff", "--unified=1", "--", name}, *root);
+    auto unstaged = git_text(git, {"diff", "--unified=1", "--", name}, *root);
     if (!unstaged) continue;
     std::string diff;
     if (!text::is_blank(*staged)) diff = *staged;
@@ -172,8 +173,8 @@ Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::str
   return context;
 }
 
-Result<std::vector<std::string>> get_auto_selected_paths() {
-  auto files = list_changed_files_with_stats();
+Result<std::vector<std::string>> get_auto_selected_paths(const git::SharedGitConfig& git) {
+  auto files = list_changed_files_with_stats(git);
   HALVO_TRY(files);
   std::vector<ChangedFile> code;
   for (auto& f : *files)
@@ -183,6 +184,12 @@ Result<std::vector<std::string>> get_auto_selected_paths() {
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < code.size() && i < 3; ++i) paths.push_back(code[i].path);
   return paths;
+}
+
+Result<fs::path> find_git_dir(const fs::path& start) { return find_git_dir(git::SharedGitConfig{}, start); }
+
+Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::string>& selected) {
+  return get_diff_context_for_prompt(git::SharedGitConfig{}, selected);
 }
 
 }  // namespace halvo::release

@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "domains/admin/scripts/git/release/models/git_records.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "support/result.h"
 
 namespace halvo::release {
 
 // The top folder of the working tree git finds from `start`
 // (git::ask_top_level); where git names none, fails with what git said.
+Result<std::filesystem::path> find_git_dir(const git::SharedGitConfig& git, const std::filesystem::path& start);
+// The same with the system's runner and the process environment, for the
+// commit screen's callers until their room hands its own in.
 Result<std::filesystem::path> find_git_dir(const std::filesystem::path& start);
 
 // ".rs" ".ts" ".tsx" ".js" ".jsx" ".py" ".go" ".java", not ".min.js", and
@@ -40,7 +44,7 @@ std::map<std::string, NumstatCounts> read_numstat_z(std::string_view z);
 // tabs and unusual characters included; a name that is not UTF-8 is listed in
 // git's quoted form (git::shown_path), a code file by its real ending; a
 // binary file has no counts.
-Result<std::vector<ChangedFile>> list_changed_files_with_stats();
+Result<std::vector<ChangedFile>> list_changed_files_with_stats(const git::SharedGitConfig& git);
 
 // What the commit-message prompt quotes: the changed files that were
 // selected or are code files (listing order), and the diff text of each
@@ -52,9 +56,13 @@ struct PromptDiffContext {
   std::vector<ChangedFile> relevant_files;
   std::map<std::string, std::string> file_diffs;
 };
+Result<PromptDiffContext> get_diff_context_for_prompt(const git::SharedGitConfig& git,
+                                                      const std::vector<std::string>& selected);
+// The same with the system's runner and the process environment, for the
+// commit screen's callers until their room hands its own in.
 Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::string>& selected);
 
 // Up to three changed code files, fewest changed lines first.
-Result<std::vector<std::string>> get_auto_selected_paths();
+Result<std::vector<std::string>> get_auto_selected_paths(const git::SharedGitConfig& git);
 
 }  // namespace halvo::release

@@ -12,6 +12,7 @@
 #include "support/result.h"
 #include "support/text/text.h"
 #include "support/time/format.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -37,11 +38,11 @@ std::vector<CommitInfo> commits_from_fields(std::string_view out) {
   return commits;
 }
 
-std::optional<std::string> version_tag_ref(const std::string& version) {
+std::optional<std::string> version_tag_ref(const Outside& outside, const std::string& version) {
   for (const std::string& name : {version, "v" + version}) {
     if (!git::is_valid_ref_name(name)) continue;
     const std::string ref = "refs/tags/" + name;
-    auto o = git::ask_git_outcome({}, git::verified_revision_fact(ref + "^{commit}"));
+    auto o = git::ask_git_outcome(git::git_config(outside), git::verified_revision_fact(ref + "^{commit}"));
     if (o && o->value) return ref;
   }
   return std::nullopt;
@@ -50,63 +51,71 @@ std::optional<std::string> version_tag_ref(const std::string& version) {
 std::string out_text(const process::Outcome& o) { return git::decode_lossy(o.out); }
 std::string err_text(const process::Outcome& o) { return git::decode_lossy(o.err); }
 
-bool git_dir_present(const std::string& folder) {
-  auto dir = git::ask_git_outcome(git::git_in_folder(folder), git::git_dir_fact());
+bool git_dir_present(const Outside& outside, const std::string& folder) {
+  auto dir = git::ask_git_outcome(git::git_in_folder(outside, folder), git::git_dir_fact());
   return dir && dir->value;
 }
 
-Result<std::string> get_current_branch_name(const std::string& folder) {
-  auto branch = git::ask_git_outcome(git::git_in_folder(folder), git::current_branch_fact());
+Result<std::string> get_current_branch_name(const Outside& outside, const std::string& folder) {
+  auto branch = git::ask_git_outcome(git::git_in_folder(outside, folder), git::current_branch_fact());
   HALVO_TRY(branch);
   if (!branch->value) return fail("Failed to get current branch");
   return std::move(*branch->value);
 }
 
-std::string failed_run_text(const std::vector<std::string>& args, const process::Outcome& run) {
+std::string failed_run_text(const git::SharedGitConfig& git, const std::vector<std::string>& args,
+                            const process::Outcome& run) {
   if (run.timed_out)
     return fmt::format("Git command '{}' failed: timed out after {} s", git::git_command_text(args),
-                       json::display_f64(static_cast<double>(git::git_local_time_limit().count()) / 1000));
+                       json::display_f64(static_cast<double>(git::git_local_time_limit(git.read_settings()).count()) / 1000));
   return err_text(run);
 }
 
-std::optional<std::string> history_refusal(const std::vector<std::string>& args, const process::Outcome& run) {
-  if (run.success()) return std::nullopt;
-  auto why = git::failure_kind({}, run);
-  if (!why) return why.error();
-  // No repository here, or a branch without commits yet: no history to read.
-  if (*why == ErrorKind::NotARepository || *why == ErrorKind::NotFound) return std::nullopt;
-  return failed_run_text(args, run);
+Result<std::optional<std::string>> read_history(const Outside& outside, const std::vector<std::string>& args) {
+  // A refused argument is the answer before anything runs, as for every run.
+  if (auto allowed = git::check_git_arguments(args); !allowed) return fail(allowed.error());
+  const auto git = git::git_config(outside);
+  auto before = git::history_state(git);
+  HALVO_TRY(before);
+  // git finds no repository here: no history to read, and a log would fail.
+  if (*before == git::HistoryState::absent) return std::optional<std::string>{};
+  auto run = git::run_git_outcome(git, args);
+  HALVO_TRY(run);
+  if (run->success()) return std::optional<std::string>(std::move(run->out));
+  // A branch without commits yet has no history to read.
+  if (*before == git::HistoryState::unborn && !run->timed_out) return std::optional<std::string>{};
+  return fail(failed_run_text(git, args, *run));
 }
 
-Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
+Result<std::vector<CommitInfo>> read_commit_log(const Outside& outside, std::optional<std::uint64_t> limit,
                                                 std::optional<std::string> since,
                                                 const std::optional<CommitRange>& range) {
   std::vector<std::string> args{"log", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"};
   if (limit) args.insert(args.end(), {"-n", std::to_string(*limit)});
   if (since) args.insert(args.end(), {"--since", *since});
   if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
-  auto o = git::run_git_outcome({}, args);
-  HALVO_TRY(o);
-  if (o->success()) return commits_from_fields(o->out);
-  if (auto refused = history_refusal(args, *o)) return fail(std::move(*refused));
-  return std::vector<CommitInfo>{};
+  auto out = read_history(outside, args);
+  HALVO_TRY(out);
+  if (!*out) return std::vector<CommitInfo>{};
+  return commits_from_fields(**out);
 }
 
-Result<GitStatus> get_repository_status() {
-  auto root = git::find_git_root();
+Result<GitStatus> get_repository_status(const Outside& outside) {
+  const auto git = git::git_config(outside);
+  auto root = git::find_git_root(git);
   HALVO_TRY(root);
   const std::string folder = root->string();
-  if (!git_dir_present(folder)) return fail("Not a git repository: " + folder);
-  auto branch = get_current_branch_name(folder);
+  if (!git_dir_present(outside, folder)) return fail("Not a git repository: " + folder);
+  auto branch = get_current_branch_name(outside, folder);
   HALVO_TRY(branch);
 
   // A listing git refuses lists nothing.
-  auto lines = git::ask_git_outcome(git::git_in_folder(folder), git::status_lines_fact());
+  auto lines = git::ask_git_outcome(git::git_in_folder(outside, folder), git::status_lines_fact());
   HALVO_TRY(lines);
 
   // A failing git (no such branch on origin) and fewer than two pieces count
   // nothing; a piece that is no count reads 0 alone.
-  auto counts = git::ask_git_outcome({}, git::ahead_behind_fact(*branch));
+  auto counts = git::ask_git_outcome(git, git::ahead_behind_fact(*branch));
   HALVO_TRY(counts);
   git::AheadBehind ahead_behind;
   if (counts->value && counts->value->pieces.size() >= 2) {
@@ -116,14 +125,14 @@ Result<GitStatus> get_repository_status() {
 
   std::optional<CommitInfo> last_commit;
   auto last =
-      git::run_git_outcome({}, {"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"});
+      git::run_git_outcome(git, {"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"});
   HALVO_TRY(last);
   if (last->success()) {
     auto commits = commits_from_fields(last->out);
     if (!commits.empty()) last_commit = std::move(commits.front());
   }
   if (last_commit) {
-    auto files = git::run_git_outcome({}, {"show", "--name-only", "--pretty=format:", last_commit->hash});
+    auto files = git::run_git_outcome(git, {"show", "--name-only", "--pretty=format:", last_commit->hash});
     HALVO_TRY(files);
     const auto names = out_text(*files);
     for (auto line : text::lines(names))
@@ -143,10 +152,10 @@ Result<fs::path> project_folder() {
   return parent;
 }
 
-std::optional<std::string> get_head_commit_hash() {
+std::optional<std::string> get_head_commit_hash(const Outside& outside) {
   auto folder = project_folder();
   if (!folder) return std::nullopt;
-  auto head = git::ask_git_outcome(git::git_in_folder(folder->string()), git::head_commit_fact());
+  auto head = git::ask_git_outcome(git::git_in_folder(outside, folder->string()), git::head_commit_fact());
   if (!head || !head->value || !is_full_hash(*head->value)) return std::nullopt;
   return std::move(head->value);
 }

@@ -2,7 +2,8 @@
 // The release tools' view of the developed repository: the status record,
 // the current branch, whether a folder is a repository, the commit log and
 // the project folder. Every call starts git anew (through the shared git
-// runner, git::run_git_outcome with git::git_in_folder) and keeps nothing.
+// runner, git::run_git_outcome, with the room's runner and settings:
+// git::git_config, git::git_in_folder) and keeps nothing.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,10 @@
 #include "support/result.h"
 #include "support/time/clock.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::release {
 
 // Standard output and standard error as text (invalid UTF-8 replaced).
@@ -23,10 +28,10 @@ std::string out_text(const process::Outcome& o);
 std::string err_text(const process::Outcome& o);
 
 // Whether `git rev-parse --git-dir` succeeds in `folder`; never fails.
-bool git_dir_present(const std::string& folder);
+bool git_dir_present(const Outside& outside, const std::string& folder);
 // The trimmed output of `git branch --show-current` in `folder`; a non-zero
 // exit fails with "Failed to get current branch".
-Result<std::string> get_current_branch_name(const std::string& folder);
+Result<std::string> get_current_branch_name(const Outside& outside, const std::string& folder);
 // The commits of the log as git's pretty format kCommitFieldsFormat writes
 // them: hash, subject, author and date, each ended by a NUL, so that a "|" or
 // any other character of a subject or a name stays in its field.
@@ -43,22 +48,24 @@ struct CommitRange {
 // The text of a git run that did not succeed: the time limit's text for one
 // ended at it ("Git command 'git ARGS' failed: timed out after N s"), else
 // git's standard error as it wrote it.
-std::string failed_run_text(const std::vector<std::string>& args, const process::Outcome& run);
+std::string failed_run_text(const git::SharedGitConfig& git, const std::vector<std::string>& args,
+                            const process::Outcome& run);
 
-// What a history run in the current directory that did not succeed answers:
-// none when there is no history to read (no repository that git finds from
-// the current directory, git::repository_found, or one whose HEAD has no
-// commit yet), else the failure's text:
-// git's own standard error as it wrote it (a repository git refuses, such as
-// one of another user, or a configuration it cannot read), or the time limit's
-// text for a run ended at it.
-std::optional<std::string> history_refusal(const std::vector<std::string>& args, const process::Outcome& run);
+// A history run (`git log` with `args`) in the current directory: its
+// standard output; none when there is no history to read (no repository that
+// git finds from the current directory, or one whose HEAD has no commit yet:
+// git::history_state, asked before the log, which does not run where there
+// is no repository); else fails with the failure's text: git's own standard
+// error as it wrote it (a repository git refuses, such as one of another
+// user, or a configuration it cannot read), the time limit's text for a run
+// ended at it, the argument check's refusal, or the runner's text.
+Result<std::optional<std::string>> read_history(const Outside& outside, const std::vector<std::string>& args);
 
 // The commit log of the current directory's repository, newest first: the
 // whole history, the commits of `range`, at most `limit`, since `since`
 // (git's --since, passed as given). No history to read gives an empty list;
-// a run git refuses fails with history_refusal's text.
-Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> limit,
+// a run git refuses fails with read_history's text.
+Result<std::vector<CommitInfo>> read_commit_log(const Outside& outside, std::optional<std::uint64_t> limit,
                                                 std::optional<std::string> since,
                                                 const std::optional<CommitRange>& range = std::nullopt);
 
@@ -66,13 +73,13 @@ Result<std::vector<CommitInfo>> read_commit_log(std::optional<std::uint64_t> lim
 // that name, else the tag "v" + version, as its full reference
 // ("refs/tags/v1.2.0"); none when neither exists (a date, a version not yet
 // released) or the text cannot be a tag name.
-std::optional<std::string> version_tag_ref(const std::string& version);
+std::optional<std::string> version_tag_ref(const Outside& outside, const std::string& version);
 // The repository status from the repository git finds from the current
 // directory (git::find_git_root): where git names none, its text is the
 // failure.
 // Ahead and behind are 0 where git cannot count them (no branch of that name
 // on origin), and each is 0 where git's piece for it is no count.
-Result<GitStatus> get_repository_status();
+Result<GitStatus> get_repository_status(const Outside& outside);
 
 // The folder the release commits in: the current directory, or its parent
 // when the current directory's path ends with "src-vessa". Fails with the
@@ -81,11 +88,11 @@ Result<std::filesystem::path> project_folder();
 
 // `git rev-parse HEAD` in the project folder: the hash when it is 40
 // hexadecimal digits.
-std::optional<std::string> get_head_commit_hash();
+std::optional<std::string> get_head_commit_hash(const Outside& outside);
 // The first line of `text` that is exactly 40 hexadecimal digits.
 std::optional<std::string> find_full_commit_hash(std::string_view text);
 
 // Today's date in UTC, "%Y-%m-%d".
-std::string today_string(const time::Clock& clock = time::system_clock());
+std::string today_string(const time::Clock& clock);
 
 }  // namespace halvo::release

@@ -14,6 +14,7 @@
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -43,22 +44,22 @@ class RunGuard {
 };
 
 // The given version as it is, else the bump of the current one.
-Result<std::string> new_version_for(const ReleaseConfig& config, const std::string& current) {
+Result<std::string> new_version_for(const Outside& outside, const ReleaseConfig& config, const std::string& current) {
   if (config.version) return *config.version;
-  return calculate_new_version(config.release_type, current);
+  return calculate_new_version(config.release_type, current, outside.time());
 }
 
 // The changelog's path for staging: the first candidate that lies inside the
 // repository, relative to the folder the commit stages in. git there would
 // read the candidate as written ("../CHANGELOG.md" from "src-vessa") against
 // the wrong folder.
-std::optional<std::string> changelog_to_stage() {
+std::optional<std::string> changelog_to_stage(const Outside& outside) {
   auto folder = project_folder();
   std::error_code ec;
   const auto base = folder ? fs::canonical(*folder, ec) : fs::path{};
   for (std::string candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
     if (!fs::exists(candidate, ec)) continue;
-    auto placed = is_path_in_git_repository(candidate);
+    auto placed = is_path_in_git_repository(outside, candidate);
     if (!placed || !placed->inside || base.empty()) {
       console_line("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping commit");
       continue;
@@ -71,20 +72,20 @@ std::optional<std::string> changelog_to_stage() {
 
 }  // namespace
 
-Result<ReleaseResult> run_release(const ReleaseConfig& config) {
+Result<ReleaseResult> run_release(const Outside& outside, const ReleaseConfig& config) {
   const auto start = std::chrono::steady_clock::now();
   RunGuard guard;
   if (!guard.held()) return fail("A release is already running");
 
-  auto checks = run_all_release_checks(config);
+  auto checks = run_all_release_checks(outside, config);
   HALVO_TRY(checks);
   if (!checks->overall_passed) return fail("Pre-release validation failed");
 
   auto info = read_current_version();
   HALVO_TRY(info);
-  auto version = new_version_for(config, info->current_version);
+  auto version = new_version_for(outside, config, info->current_version);
   HALVO_TRY(version);
-  auto branch = get_current_branch_name(".");
+  auto branch = get_current_branch_name(outside, ".");
   HALVO_TRY(branch);
   auto files = update_version_files(*version, info->files_to_update);
   HALVO_TRY(files);
@@ -99,11 +100,11 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
     // version files name, where that release has its tag.
     std::optional<std::string> previous;
     if (!info->current_version.empty()) previous = info->current_version;
-    auto entry = render_changelog(previous, *version);
+    auto entry = render_changelog(outside, previous, *version);
     if (!entry) {
       result.errors.push_back("Failed to generate changelog: " + entry.error());
       console_line("❌ " + result.errors.back());
-    } else if (auto written = update_changelog_file(*entry); !written) {
+    } else if (auto written = update_changelog_file(outside, *entry); !written) {
       result.errors.push_back("Failed to update CHANGELOG.md: " + written.error());
       console_line("❌ " + result.errors.back());
     } else {
@@ -116,7 +117,7 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
   std::vector<std::string> paths;
   for (const auto& f : *files) paths.push_back(f.path);
   if (config.generate_changelog && result.changelog) {
-    if (auto changelog = changelog_to_stage()) {
+    if (auto changelog = changelog_to_stage(outside)) {
       paths.push_back(std::move(*changelog));
     } else {
       result.warnings.push_back("CHANGELOG.md was generated but not found in Git repository for commit");
@@ -124,18 +125,18 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
     }
   }
 
-  auto commit = commit_changes(message, paths, StageWhenEmpty::tracked);
+  auto commit = commit_changes(outside, message, paths, StageWhenEmpty::tracked);
   HALVO_TRY(commit);
   if (!commit->success) return fail("Failed to create commit: " + text::debug_optional(commit->error));
 
   auto hash = find_full_commit_hash(commit->output);
-  if (!hash) hash = get_head_commit_hash();
+  if (!hash) hash = get_head_commit_hash(outside);
   result.commit_hash = hash.value_or("unknown");
   result.tag_name = "v" + *version;
 
   if (hash) {
     const std::string tag_message = config.tag_message.value_or("Release version " + *version);
-    auto tag = tag_commit(result.tag_name, tag_message, *hash);
+    auto tag = tag_commit(outside, result.tag_name, tag_message, *hash);
     HALVO_TRY(tag);
     if (!tag->success)
       result.errors.push_back("Failed to create tag " + text::quoted_start(result.tag_name) + ": " +
@@ -143,7 +144,7 @@ Result<ReleaseResult> run_release(const ReleaseConfig& config) {
   }
 
   if (config.push_to_remote) {
-    auto pushed = push_branch(*branch, true);
+    auto pushed = push_branch(outside, *branch, true);
     HALVO_TRY(pushed);
     if (!pushed->success)
       result.errors.push_back("Failed to push main branch to remote: " + text::debug_optional(pushed->error));

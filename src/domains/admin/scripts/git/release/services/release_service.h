@@ -11,9 +11,13 @@
 #include "domains/admin/scripts/git/release/models/release_records.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::release {
 
 // "A release is already running" while another run has not ended.
-Result<ReleaseResult> run_release(const ReleaseConfig& config);
+Result<ReleaseResult> run_release(const Outside& outside, const ReleaseConfig& config);
 
 }  // namespace halvo::release

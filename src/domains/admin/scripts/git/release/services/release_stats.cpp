@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "support/result.h"
 #include "support/text/text.h"
+#include "platform/outside/outside.h"
 
 namespace halvo::release {
 
@@ -24,7 +25,7 @@ void add_file_counts(std::string_view numstat, ReleaseStats& stats) {
   }
 }
 
-Result<ReleaseStats> release_stats(const std::optional<std::string>& since, const std::optional<CommitRange>& range) {
+Result<ReleaseStats> release_stats(const Outside& outside, const std::optional<std::string>& since, const std::optional<CommitRange>& range) {
   // One pass over the history: each commit as a NUL, its hash and its author
   // each ended by a NUL, then git's counts of each file of that commit, the
   // figures `git show --stat` sums up. Merges are counted as `git show` does
@@ -33,14 +34,14 @@ Result<ReleaseStats> release_stats(const std::optional<std::string>& since, cons
                                 "--diff-merges=dense-combined"};
   if (since) args.insert(args.end(), {"--since", *since});
   if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
-  auto log = git::run_git_outcome({}, args);
+  auto log = read_history(outside, args);
   HALVO_TRY(log);
-  if (auto refused = history_refusal(args, *log)) return fail(std::move(*refused));
+  if (!*log) return ReleaseStats{};
 
   ReleaseStats stats;
   std::unordered_set<std::string> seen;
   // For each commit its hash, its author and the summary that follows.
-  const auto fields = git::nul_records(log->out, 3, git::NulAt::field_start);
+  const auto fields = git::nul_records(**log, 3, git::NulAt::field_start);
   for (std::size_t i = 0; i < fields.size(); i += 3) {
     if (fields[i].empty()) continue;
     auto author = git::decode_lossy(fields[i + 1]);
@@ -51,10 +52,10 @@ Result<ReleaseStats> release_stats(const std::optional<std::string>& since, cons
   return stats;
 }
 
-Result<ReleaseStats> release_stats_from(const std::optional<std::string>& from_version) {
-  if (!from_version) return release_stats(std::nullopt);
-  if (auto tag = version_tag_ref(*from_version)) return release_stats(std::nullopt, CommitRange{*tag});
-  return release_stats(from_version);
+Result<ReleaseStats> release_stats_from(const Outside& outside, const std::optional<std::string>& from_version) {
+  if (!from_version) return release_stats(outside, std::nullopt);
+  if (auto tag = version_tag_ref(outside, *from_version)) return release_stats(outside, std::nullopt, CommitRange{*tag});
+  return release_stats(outside, from_version);
 }
 
 }  // namespace halvo::release

@@ -10,6 +10,10 @@
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::release {
 
 // Adds the figures of git's per-file counts in `numstat` (`--numstat` lines
@@ -20,15 +24,15 @@ void add_file_counts(std::string_view numstat, ReleaseStats& stats);
 // The current directory's history since `since` (git's --since) and within
 // `range`, all of it when neither, read in one `git log` pass with git's
 // per-file counts of each commit. Fails when git cannot be started, and with
-// history_refusal's text when git refuses the run; no history to read (no
+// read_history's text when git refuses the run; no history to read (no
 // repository, a branch without commits, a date after every commit) gives
 // zeros.
-Result<ReleaseStats> release_stats(const std::optional<std::string>& since,
+Result<ReleaseStats> release_stats(const Outside& outside, const std::optional<std::string>& since,
                                    const std::optional<CommitRange>& range = std::nullopt);
 
 // The figures since a version: the commits after the tag it names (see
 // version_tag_ref) up to HEAD; a value that names no tag is a date for git's
 // --since, as given; none, the whole history.
-Result<ReleaseStats> release_stats_from(const std::optional<std::string>& from_version);
+Result<ReleaseStats> release_stats_from(const Outside& outside, const std::optional<std::string>& from_version);
 
 }  // namespace halvo::release

@@ -10,6 +10,10 @@
 
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::release {
 
 // The folder every git run of the call runs in: GIT_REPOSITORY_PATH when set
@@ -18,7 +22,7 @@ namespace halvo::release {
 // text of the call: "Failed to verify git repository: " and the runner's
 // text when git did not start, else "Not a git repository: " and what git
 // said.
-Result<std::string> smart_commit_folder();
+Result<std::string> smart_commit_folder(const Outside& outside);
 
 // "commit", "-m", SUBJECT[, "-m", BODY]: split at the first "\n\n", both
 // parts trimmed; without a blank line the whole message trimmed.
@@ -31,6 +35,6 @@ struct SmartCommitOutcome {
   bool success = false;
   std::optional<std::string> error;
 };
-SmartCommitOutcome create_smart_commit(std::string_view message, bool auto_stage);
+SmartCommitOutcome create_smart_commit(const Outside& outside, std::string_view message, bool auto_stage);
 
 }  // namespace halvo::release

@@ -27,8 +27,7 @@ Result<std::string> bump_patch(std::string_view version);
 Result<std::string> bump_minor(std::string_view version);
 Result<std::string> bump_major(std::string_view version);
 // The version before its first "-", then "-pre." and the seconds since 1970.
-Result<std::string> make_pre_release_version(std::string_view version,
-                                             const time::Clock& clock = time::system_clock());
+Result<std::string> make_pre_release_version(std::string_view version, const time::Clock& clock);
 
 // Text bumps: a part that is no plain number counts as 0; fewer than three
 // parts fail with "Invalid version format".
@@ -37,8 +36,7 @@ Result<std::string> bump_version_text(std::string_view version, BumpPart part);
 
 // The next version for a release type, after the format check ("Invalid
 // version format" for a text that fails it).
-Result<std::string> calculate_new_version(ReleaseType type, std::string_view current,
-                                          const time::Clock& clock = time::system_clock());
+Result<std::string> calculate_new_version(ReleaseType type, std::string_view current, const time::Clock& clock);
 
 // Version file readers; failures carry the file-system or JSON reader's
 // text, or "Version not found in PATH".

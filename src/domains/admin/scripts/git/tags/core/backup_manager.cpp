@@ -10,6 +10,7 @@
 
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
+#include "support/time/clock.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "domains/admin/scripts/git/shared/git_time.h"
 #include "domains/admin/scripts/git/tags/models/operation_result.h"
@@ -41,7 +42,7 @@ fs::path tag_backup_file_name(const TagManagerConfig& config) {
   std::error_code ec;
   fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
   if (ec) dir = ".";
-  return dir / fmt::format("git-tags-backup-{}.json", time::unix_seconds(git::utc_now()));
+  return dir / fmt::format("git-tags-backup-{}.json", time::unix_seconds(config.clock->now()));
 }
 
 std::string strip_url_credentials(std::string_view url) {
@@ -61,7 +62,7 @@ std::string backup_repository_url(const TagManagerConfig& config) {
   std::error_code ec;
   fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
   if (ec) return "unknown";
-  auto outcome = git::start_git({dir.string(), false, config.runner}, {"remote", "get-url", "origin"});
+  auto outcome = git::start_git({dir.string(), false, config.runner, config.settings}, {"remote", "get-url", "origin"});
   if (!outcome || !outcome->success()) return "unknown";
   return strip_url_credentials(git::decoded_trimmed(outcome->out));
 }
@@ -72,7 +73,7 @@ json::Value tag_backup_document(const TagManagerConfig& config, const std::vecto
   auto& meta = doc["backup_metadata"];
   meta["backup_tool"] = kBackupTool;
   meta["config"] = {{"dry_run", config.dry_run}, {"remotes", config.remotes}};
-  meta["created_at"] = rfc3339_utc(git::utc_now(), git::UtcSuffix::z);
+  meta["created_at"] = rfc3339_utc(config.clock->now(), git::UtcSuffix::z);
   meta["repository_url"] = repository_url;
   meta["total_tags"] = tags.size();
   meta["version"] = "1.0";
@@ -139,7 +140,7 @@ Result<fs::path> resolve_backup_path(const TagManagerConfig& config, const fs::p
   // bare repository has no working tree).
   std::vector<fs::path> roots;
   std::optional<fs::path> git_dir;
-  auto asked = git::ask_git_outcome({dir.string(), false, config.runner}, git::repository_folders_fact());
+  auto asked = git::ask_git_outcome({dir.string(), false, config.runner, config.settings}, git::repository_folders_fact());
   if (asked && asked->value) {
     const auto& folders = *asked->value;
     if (!folders.git_dir.empty()) {

@@ -10,6 +10,7 @@
 #include "domains/admin/scripts/git/shared/git_batches.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
+#include "support/time/clock.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "support/text/text.h"
@@ -147,7 +148,7 @@ std::optional<I> parse_decimal(std::string_view s) {
 }  // namespace
 
 git::SharedGitConfig tag_git_config(const TagManagerConfig& config) {
-  return git::SharedGitConfig{config.repository_path, config.dry_run, config.runner};
+  return git::SharedGitConfig{config.repository_path, config.dry_run, config.runner, config.settings};
 }
 
 namespace {
@@ -425,7 +426,7 @@ void collect_deleted(std::string_view porcelain, std::set<std::string>& deleted)
 std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& config,
                                                        const std::vector<std::string>& names) {
   std::vector<TagOperationResult> results(names.size());
-  const auto now = git::utc_now();
+  const auto now = config.clock->now();
   for (std::size_t i = 0; i < names.size(); ++i) {
     results[i].tag_name = names[i];
     results[i].timestamp = now;

@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "domains/admin/scripts/git/shared/ref_names.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
+#include "support/time/clock.h"
 
 namespace halvo::tags {
 
@@ -11,7 +13,7 @@ TagManager build_tag_manager_config(std::optional<std::string> repository_path, 
                                     bool skip_confirmation, const std::string& log_level,
                                     std::optional<std::vector<std::string>> remotes,
                                     std::optional<std::string> backup_path, bool auto_backup,
-                                    process::Runner* runner) {
+                                    const Outside& outside) {
   TagManagerConfig c = default_tag_manager_config();
   c.repository_path = std::move(repository_path);
   c.dry_run = dry_run;
@@ -20,7 +22,9 @@ TagManager build_tag_manager_config(std::optional<std::string> repository_path, 
   if (remotes) c.remotes = std::move(*remotes);
   c.backup_path = std::move(backup_path);
   c.auto_backup = auto_backup;
-  c.runner = runner;
+  c.runner = &outside.runner();
+  c.settings = &outside.setting();
+  c.clock = &outside.time();
   return TagManager{c, GitOperations(c), BackupManager(c)};
 }
 
@@ -54,7 +58,7 @@ TagResult<TagOperationSummary> over_all_tags(const TagManager& manager, std::str
   auto start = std::chrono::steady_clock::now();
   auto listed = manager.git.list_tags();
   HALVO_TRY(listed);
-  auto summary = TagOperationSummary::start(std::move(operation), listed->size());
+  auto summary = TagOperationSummary::start(std::move(operation), listed->size(), manager.config.clock->now());
   HALVO_TRY(work(*listed, summary));
   summary.duration = std::chrono::steady_clock::now() - start;
   return summary;
@@ -89,14 +93,14 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
       });
     case Kind::DeleteOne: {
       auto result = manager.git.delete_tag(operation.tag_name);
-      auto summary = TagOperationSummary::start("delete_one", 1);
+      auto summary = TagOperationSummary::start("delete_one", 1, manager.config.clock->now());
       summary.add(std::move(result));
       return summary;
     }
     case Kind::Preview: {
       auto tags = manager.git.list_tags();
       HALVO_TRY(tags);
-      return TagOperationSummary::start("preview", tags->size());
+      return TagOperationSummary::start("preview", tags->size(), manager.config.clock->now());
     }
     case Kind::Backup:
       return over_all_tags(manager, "backup", [&](const std::vector<TagInfo>& tags, TagOperationSummary&) {

@@ -9,6 +9,10 @@
 #include "domains/admin/scripts/git/tags/models/manager_config.h"
 #include "domains/admin/scripts/git/tags/models/operation_result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::tags {
 
 class GitOperations {
@@ -36,7 +40,7 @@ TagManager build_tag_manager_config(std::optional<std::string> repository_path, 
                                     bool skip_confirmation, const std::string& log_level,
                                     std::optional<std::vector<std::string>> remotes,
                                     std::optional<std::string> backup_path, bool auto_backup,
-                                    process::Runner* runner = nullptr);
+                                    const Outside& outside);
 
 struct TagOperation {
   enum class Kind { DeleteAll, DeleteOne, Preview, Backup };

@@ -9,6 +9,13 @@
 #include "platform/process/process.h"
 #include "support/result.h"
 
+namespace halvo::env {
+class Settings;
+}
+namespace halvo::time {
+class Clock;
+}
+
 namespace halvo::tags {
 
 enum class TagLogLevel { Silent, Minimal, Verbose };
@@ -24,7 +31,11 @@ struct TagManagerConfig {
   std::vector<std::string> remotes{"origin"};
   std::optional<std::string> backup_path;
   bool auto_backup = false;
-  process::Runner* runner = nullptr;  // null: the system's runner
+  // What the room was built with: the runner git starts through, the
+  // settings git's runs read and the clock of the results' and backups' times.
+  process::Runner* runner = nullptr;
+  const env::Settings* settings = nullptr;
+  const time::Clock* clock = nullptr;
 };
 
 TagManagerConfig default_tag_manager_config();

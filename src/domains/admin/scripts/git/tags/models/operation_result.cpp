@@ -38,11 +38,12 @@ bool TagOperationResult::successful() const {
   return true;
 }
 
-TagOperationSummary TagOperationSummary::start(std::string operation_type, std::uint64_t total_tags) {
+TagOperationSummary TagOperationSummary::start(std::string operation_type, std::uint64_t total_tags,
+                                               git::UtcTime at) {
   TagOperationSummary s;
   s.operation_type = std::move(operation_type);
   s.total_tags = total_tags;
-  s.timestamp = git::utc_now();
+  s.timestamp = at;
   return s;
 }
 

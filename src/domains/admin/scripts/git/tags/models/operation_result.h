@@ -32,7 +32,7 @@ struct TagOperationSummary {
   std::chrono::nanoseconds duration{0};
   git::UtcTime timestamp{};
 
-  static TagOperationSummary start(std::string operation_type, std::uint64_t total_tags);
+  static TagOperationSummary start(std::string operation_type, std::uint64_t total_tags, git::UtcTime at);
   void add(TagOperationResult result);
 };
 

@@ -60,11 +60,12 @@ TEST_F(OAuthState, OneKeptStateAdmitsExactlyOneCode) {
 
 TEST_F(OAuthState, ConcurrentCallbacksWithOneStateAcceptOnlyOne) {
   ASSERT_TRUE(save_withings_oauth_state("race"));
+  const time::TestClock clock(time::from_unix_seconds(1709280000));
   std::atomic<int> accepted = 0, refused = 0;
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&, i] {
-      auto r = accept_oauth_code("code" + std::to_string(i), "race");
+      auto r = accept_oauth_code("code" + std::to_string(i), "race", clock);
       (r ? accepted : refused)++;
       if (!r) {
         EXPECT_EQ(r.error(), "Invalid state parameter");

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <iterator>
 
-#include "platform/env/env.h"
+#include "platform/env/settings.h"
 #include "support/text/quoted_start.h"
 
 namespace halvo::http {
@@ -45,8 +45,12 @@ std::vector<Result<Response>> PacedClient::send_all(const std::vector<Request>& 
 }
 
 Result<std::optional<sync::RateLimit>> rate_limit_setting(std::string_view service) {
+  return rate_limit_setting(service, env::process_settings());
+}
+
+Result<std::optional<sync::RateLimit>> rate_limit_setting(std::string_view service, const env::Settings& settings) {
   const std::string name = rate_limit_env_name(service);
-  auto value = env::get_non_empty(name);
+  auto value = settings.get_non_empty(name);
   if (!value) return std::optional<sync::RateLimit>();
   const std::string_view text = *value;
   const auto slash = text.find('/');

@@ -14,6 +14,10 @@
 #include "platform/http/http.h"
 #include "support/sync/rate_limiter.h"
 
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::http {
 
 class PacedClient final : public Client {
@@ -35,5 +39,7 @@ class PacedClient final : public Client {
 // numbers above zero (N at most 10^9, S below 10^7). None when the setting is absent or empty;
 // a value of any other form fails, naming the setting and quoting the value.
 Result<std::optional<sync::RateLimit>> rate_limit_setting(std::string_view service);
+// The same read through `settings` (a room's).
+Result<std::optional<sync::RateLimit>> rate_limit_setting(std::string_view service, const env::Settings& settings);
 
 }  // namespace halvo::http

@@ -1,8 +1,8 @@
 #pragma once
 // Binds the Oura commands.
-#include "support/time/clock.h"
-#include "platform/outside/outside.h"
-
+namespace halvo {
+struct Outside;
+}
 namespace halvo::shell {
 class Dispatcher;
 }

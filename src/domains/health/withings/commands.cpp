@@ -7,6 +7,7 @@
 #include "domains/health/withings/requests.h"
 #include "domains/health/withings/subsystem.h"
 #include "domains/health/withings/sync_date.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
@@ -42,23 +43,23 @@ Result<std::shared_ptr<db::Pool>> pool_for_command() {
   return pool;
 }
 
-void bind_link_commands(shell::Dispatcher& d) {
+void bind_link_commands(shell::Dispatcher& d, const Outside& outside) {
   shell::Room room(d, kWithings);
   room.async("set_withings_oauth_state", shell::handle([](shell::App&, OAuthStateRequest request) -> Answer {
     return null_or_error(save_withings_oauth_state(request.state));
   }, {"app", "request"}));
   room.async("get_withings_oauth_state", shell::handle([](shell::App&) -> Answer { return text_or_null(load_withings_oauth_state()); }, {"app"}));
   room.async("clear_withings_oauth_state", shell::handle([](shell::App&) -> Answer { return null_or_error(remove_withings_oauth_state()); }, {"app"}));
-  room.async("handle_oauth_callback", shell::handle([](shell::App&, std::string code, std::string state) -> Answer {
-    return null_or_error(accept_oauth_code(code, state));
+  room.async("handle_oauth_callback", shell::handle(outside, [](const Outside& o, shell::App&, std::string code, std::string state) -> Answer {
+    return null_or_error(accept_oauth_code(code, state, o.time()));
   }, {"app", "code", "state"}));
   room.async("register_oauth_callback", shell::handle([](shell::App&, RegisterOAuthCallbackRequest request) -> Answer {
     return null_or_error(register_oauth_callback(request.scheme, request.handler));
   }, {"app", "request"}));
-  room.async("check_deep_link_registry", shell::handle([](shell::App&) -> Answer {
-    return check_deep_link_registry(process::system_runner()) ? "true" : "false";
+  room.async("check_deep_link_registry", shell::handle(outside, [](const Outside& o, shell::App&) -> Answer {
+    return check_deep_link_registry(o.runner()) ? "true" : "false";
   }, {"app"}));
-  room.async("test_deep_link", shell::handle([](shell::App&) -> Answer { return null_or_error(test_deep_link()); }, {"app"}));
+  room.async("test_deep_link", shell::handle(outside, [](const Outside& o, shell::App&) -> Answer { return null_or_error(test_deep_link(o.time())); }, {"app"}));
   room.async("shell_open", shell::handle([](shell::App&, ShellOpenRequest request) -> Answer {
     return null_or_error(shell_open(opener::process_opener(), request.url));
   }, {"app", "request"}));
@@ -137,8 +138,8 @@ json::OrderedValue sync_answer(const WithingsSyncSummary& s) {
   return out;
 }
 
-void register_withings_commands(shell::Dispatcher& d, [[maybe_unused]] const Outside& outside) {
-  bind_link_commands(d);
+void register_withings_commands(shell::Dispatcher& d, const Outside& outside) {
+  bind_link_commands(d, outside);
   bind_settings_commands(d);
   bind_measurement_commands(d);
 }

@@ -22,7 +22,7 @@ bool check_deep_link_registry(process::Runner& runner);
 
 // Keeps the dummy state, then accepts the dummy code with it: the callback
 // path without a browser. Errors are those of the store operations.
-Status test_deep_link(const time::Clock& clock = time::system_clock());
+Status test_deep_link(const time::Clock& clock);
 
 // Opens an http, https, mailto or tel address, unchanged, with the opener.
 // Errors: "Failed to open URL: unsupported scheme", "Failed to open URL:

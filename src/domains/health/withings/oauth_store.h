@@ -28,8 +28,7 @@ Status remove_withings_oauth_state();
 // in the same step under the store's lock, so one state admits one code; then
 // stores the code with the clock's time. A missing or different state fails
 // with "Invalid state parameter" and leaves everything as it was.
-Status accept_oauth_code(std::string_view code, std::string_view state,
-                         const time::Clock& clock = time::system_clock());
+Status accept_oauth_code(std::string_view code, std::string_view state, const time::Clock& clock);
 
 // Replaces `oauth_callback` with {scheme, handler}.
 Status register_oauth_callback(std::string_view scheme, std::string_view handler);

@@ -1,7 +1,11 @@
 #pragma once
 // Binds the Withings commands.
-#include "platform/shell/dispatcher.h"
-#include "platform/outside/outside.h"
+namespace halvo {
+struct Outside;
+}
+namespace halvo::shell {
+class Dispatcher;
+}
 
 namespace halvo::withings {
 

@@ -1,7 +1,9 @@
 #pragma once
-#include "platform/outside/outside.h"
 // Binds the Yazio nutrition commands.
 
+namespace halvo {
+struct Outside;
+}
 namespace halvo::shell {
 class Dispatcher;
 }

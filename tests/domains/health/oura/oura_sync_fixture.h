@@ -12,6 +12,7 @@
 #include "platform/env/env.h"
 #include "platform/store/store.h"
 #include "testkit/local_rest.h"
+#include "testkit/outside.h"
 #include "testkit/pg.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"

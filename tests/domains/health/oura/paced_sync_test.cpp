@@ -75,7 +75,7 @@ TEST(OuraRateLimit, TheSettingOrTheDocumentedLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value.value_or("<unset>"));
     env::ScopedOverride e("HALVO_OURA_RATE_LIMIT", c.value);
-    const sync::RateLimit limit = oura_rate_limit();
+    const sync::RateLimit limit = oura_rate_limit(test::outside().setting());
     EXPECT_EQ(limit.count, c.count);
     EXPECT_EQ(limit.window, c.window);
   }

@@ -78,7 +78,7 @@ TEST(OuraSmartStart, LookbackDays) {
                {"++3", 90},        {"99999999999999999999", 90}, {"7 ", 90}, {"9000000000", 366000}};
   for (const auto& c : cases) {
     env::ScopedOverride e("OURA_SYNC_LOOKBACK_DAYS", c.value);
-    EXPECT_EQ(lookback_days(), c.want) << c.value.value_or("<unset>");
+    EXPECT_EQ(lookback_days(test::outside().setting()), c.want) << c.value.value_or("<unset>");
   }
 }
 
@@ -107,9 +107,8 @@ TEST(OuraSmartStart, TheFirstMissingDayIsFoundBehindACapBelowThePageSize) {
 class OuraSmartSync : public OuraSyncTest {
  protected:
   Result<std::string> run(std::optional<std::string> mode) {
-    return run_smart_oura_sync(mode, clock_, *http::default_client(), [this](Date d) {
-      return sync_oura_day_outcome(d, clock_, *http::default_client());
-    });
+    const Outside outside = test::outside().with_clock(clock_);
+    return run_smart_oura_sync(mode, outside, [&outside](Date d) { return sync_oura_day_outcome(d, outside); });
   }
   std::size_t requests_to(const std::string& endpoint) { return oura_.server().requests_to(test::FakeOura::path(endpoint)).size(); }
 
@@ -271,7 +270,7 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
     };
   };
   Seen full(4);
-  auto r = run_smart_oura_sync("full", clock_, *http::default_client(), runner(full));
+  auto r = run_smart_oura_sync("full", test::outside().with_clock(clock_), runner(full));
   ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(full.was_gathered());
   EXPECT_EQ(full.most, 4);
@@ -281,7 +280,7 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
   EXPECT_EQ(rest_requests("PATCH"), 38u);  // every saved day but today
 
   Seen recent(2);
-  r = run_smart_oura_sync("recent", clock_, *http::default_client(), runner(recent));
+  r = run_smart_oura_sync("recent", test::outside().with_clock(clock_), runner(recent));
   ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(recent.was_gathered());
   EXPECT_EQ(recent.most, 2);
@@ -299,7 +298,7 @@ TEST_F(OuraSmartSync, APartialDayBehindTheNewestFinalDayIsCompletedByARecentRun)
   };
   oura_.answer_data("daily_sleep", "2024-03-05", R"({"id":"s5","day":"2024-03-05","score":70})");
   oura_.force("daily_sleep", 429, std::string(test::FakeOura::kRateLimitBody));
-  auto stored = sync_oura_day_outcome(partial, clock_, *http::default_client());
+  auto stored = sync_oura_day_outcome(partial, test::outside().with_clock(clock_));
   ASSERT_THAT(stored, IsOk());
   EXPECT_EQ(stored->failed_members, 1u);
   EXPECT_EQ(partial_row(), "true,false");

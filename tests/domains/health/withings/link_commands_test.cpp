@@ -16,6 +16,7 @@
 #include "platform/secrets/credentials.h"
 #include "support/time/calendar.h"
 #include "support/time/clock.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "withings_fixture.h"
 
@@ -60,11 +61,12 @@ TEST_F(OAuthState, OneKeptStateAdmitsExactlyOneCode) {
 
 TEST_F(OAuthState, ConcurrentCallbacksWithOneStateAcceptOnlyOne) {
   ASSERT_TRUE(save_withings_oauth_state("race"));
+  const time::TestClock clock(time::from_unix_seconds(1709280000));
   std::atomic<int> accepted = 0, refused = 0;
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&, i] {
-      auto r = accept_oauth_code("code" + std::to_string(i), "race");
+      auto r = accept_oauth_code("code" + std::to_string(i), "race", clock);
       (r ? accepted : refused)++;
       if (!r) {
         EXPECT_EQ(r.error(), "Invalid state parameter");
@@ -182,6 +184,25 @@ TEST_F(DeepLinkHelpers, RegistryCheckAsksTheDesktopForOurHandler) {
   auto answer = commands_.invoke("check_deep_link_registry");
   ASSERT_THAT(answer, halvo::test::IsOk());
   EXPECT_TRUE(*answer == "true" || *answer == "false") << *answer;
+}
+
+// The room asks the desktop through the runner and stamps a code by the clock it is built with.
+TEST_F(DeepLinkHelpers, TheRoomUsesTheRunnerAndClockItIsBuiltWith) {
+  process::FakeRunner runner([](const process::Command&) { return process::exited(0, "com.halvo.app.url-handler.desktop\n"); });
+  const time::TestClock clock(time::from_unix_seconds(1709280000));
+  test::CommandHarness room{[&](shell::Dispatcher& d) {
+    register_withings_commands(d, test::outside().with_runner(runner).with_clock(clock));
+  }};
+  EXPECT_EQ(room.invoke("check_deep_link_registry"), "true");
+  ASSERT_EQ(runner.calls().size(), 1u);
+  EXPECT_EQ(runner.calls()[0].program, "xdg-mime");
+
+  ASSERT_EQ(room.invoke("set_withings_oauth_state", {{"request", {{"state", "S"}}}}), "null");
+  ASSERT_EQ(room.invoke("handle_oauth_callback", {{"code", "c"}, {"state", "S"}}), "null");
+  EXPECT_EQ(store_json("halvo_oauth_store.json")["oauth_code"], (Json{{"code", "c"}, {"timestamp", 1709280000}}));
+  ASSERT_EQ(room.invoke("test_deep_link"), "null");
+  EXPECT_EQ(store_json("halvo_oauth_store.json")["oauth_code"],
+            (Json{{"code", std::string(kDummyCode)}, {"timestamp", 1709280000}}));
 }
 
 TEST_F(DeepLinkHelpers, ShellOpenHandsOnlyWebAndContactAddressesToTheOpener) {

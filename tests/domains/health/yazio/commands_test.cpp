@@ -7,7 +7,11 @@
 #include "domains/health/yazio/commands/yazio_commands.h"
 #include "domains/health/yazio/fake_yazio.h"
 #include "domains/health/yazio/register.h"
+#include "platform/http/fake_client.h"
+#include "platform/shell/dispatcher.h"
+#include "support/time/clock.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
@@ -126,6 +130,33 @@ TEST_F(YazioCommands, DailyCaloriesAddUpTheMeals) {
             "`consume_activity_energy` at line 1 column 21");
   EXPECT_EQ(commands_.error("get_yazio_daily_calories", {{"date", 5}}),
             "invalid args `date` for command `get_yazio_daily_calories`: invalid type: integer `5`, expected a string");
+}
+
+// The room reaches the service through what it is built with: its settings name the loopback
+// service and the client, while the environment names a dead address and no client; its HTTP
+// client carries every request; a call without a date asks for its clock's day.
+TEST_F(YazioCommands, TheRoomUsesTheSettingsClientAndClockItIsBuiltWith) {
+  env::ScopedOverride dead("HALVO_YAZIO_BASE_URL", test::HttpServer::refused_base_url()),
+      no_id("HALVO_YAZIO_CLIENT_ID", std::nullopt), no_secret("HALVO_YAZIO_CLIENT_SECRET", std::nullopt);
+  const test::FixedSettings settings{{"HALVO_YAZIO_BASE_URL", fake_.base_url()},
+                                     {"HALVO_YAZIO_CLIENT_ID", "7_roomid"},
+                                     {"HALVO_YAZIO_CLIENT_SECRET", "roomsecret"}};
+  const time::TestClock clock{time::Instant(std::chrono::seconds(1705312800))};  // 2024-01-15T10:00:00Z
+  const std::shared_ptr<http::Client> real = test::outside().http;
+  auto client = std::make_shared<http::FakeClient>([real](const http::Request& r) { return real->send(r); });
+  test::CommandHarness room{[&](shell::Dispatcher& d) {
+    yazio::register_yazio_commands(d, test::outside().with_settings(settings).with_http(client).with_clock(clock));
+  }};
+  store("anna", "pw");
+  EXPECT_EQ(room.ok_json("get_yazio_goals")["date"], "2024-01-15");
+  ASSERT_EQ(fake_.login_requests().size(), 1u);
+  EXPECT_EQ(fake_.login_requests()[0].body,
+            R"({"client_id":"7_roomid","client_secret":"roomsecret","username":"anna","password":"pw","grant_type":"password"})");
+  EXPECT_EQ(fake_.reads().back().target, "/v15/user/goals/unmodified?date=2024-01-15");
+  const auto sent = client->requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].url, fake_.base_url() + "/oauth/token");
+  EXPECT_EQ(sent[1].url, fake_.base_url() + "/user/goals/unmodified?date=2024-01-15");
 }
 
 TEST_F(YazioCommands, GoalsKeepTheirValuesAndOrder) {

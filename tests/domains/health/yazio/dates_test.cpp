@@ -8,6 +8,7 @@ namespace {
 
 // Dates are written back as they were given, over the whole range the readers take.
 TEST(YazioDates, ReadAndWriteBackOverTheWholeCalendar) {
+  const time::TestClock clock{time::Instant(std::chrono::seconds(1705312800))};  // not asked: a date is given
   const struct {
     const char* in;
     const char* out;  // nullptr: refused
@@ -21,7 +22,7 @@ TEST(YazioDates, ReadAndWriteBackOverTheWholeCalendar) {
       {"15.01.2024", nullptr},
   };
   for (const auto& c : cases) {
-    auto t = parse_yazio_date(std::string(c.in));
+    auto t = parse_yazio_date(std::string(c.in), clock);
     if (!c.out) {
       ASSERT_FALSE(t) << c.in;
       EXPECT_EQ(t.error(), std::string("Invalid date format: ") + c.in +
@@ -32,7 +33,7 @@ TEST(YazioDates, ReadAndWriteBackOverTheWholeCalendar) {
     EXPECT_EQ(format_yazio_date(*t), c.out) << c.in;
   }
   // A date of megabytes is named by its start.
-  auto long_date = parse_yazio_date(std::string(1u << 20, '9'));
+  auto long_date = parse_yazio_date(std::string(1u << 20, '9'), clock);
   ASSERT_FALSE(long_date);
   EXPECT_EQ(long_date.error(), "Invalid date format: " + std::string(200, '9') +
                                    "\u2026. Expected RFC3339 (2024-01-15T00:00:00Z) or simple date (2024-01-15)");

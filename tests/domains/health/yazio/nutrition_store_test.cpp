@@ -15,6 +15,7 @@
 #include "testkit/temp.h"
 #include "testkit/test_pool.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 using namespace halvo;
@@ -125,7 +126,7 @@ TEST_F(NutritionSync, IncompleteDaysAndFailuresStoreNothing) {
   // Without a pool the existing-row check passes silently; the write reports it.
   fake_.set("/user/widgets/daily-summary", test::summary_body(100, 0, 0, 0, 2000));
   PoolSource none = [] { return Result<std::shared_ptr<db::Pool>>(fail(std::string(db::kPoolNotInitialized))); };
-  auto no_pool = sync_nutrition_day({"2024-02-01", false}, yazio_options(), none);
+  auto no_pool = sync_nutrition_day({"2024-02-01", false}, yazio_options(test::outside()), none);
   EXPECT_EQ(no_pool.error(),
             "Failed to store data in Supabase: DB Pool error: DB-Pool ist nicht initialisiert. Bitte "
             "init_pg_pool_from_store() aufrufen.");

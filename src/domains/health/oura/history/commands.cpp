@@ -6,6 +6,7 @@
 #include "domains/health/oura/subsystem.h"
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/oura_api.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
@@ -55,11 +56,9 @@ struct halvo::shell::ArgReader<halvo::oura::DayArg> {
 namespace halvo::oura {
 
 void register_oura_history_commands(shell::Dispatcher& d, const Outside& outside) {
-  const time::Clock& clock = outside.time();
   shell::Room room(d, kOuraHistory);
-  const time::Clock* c = &clock;
-  room.async("get_step_streak", shell::handle([c](shell::App&) { return get_step_streak(time::today_local(*c)); }, {"app"}));
-  room.async("get_today_freeze_info", shell::handle([c]() { return get_today_freeze_info(time::today_local(*c)); }));
+  room.async("get_step_streak", shell::handle(outside, [](const Outside& o, shell::App&) { return get_step_streak(time::today_local(o.time())); }, {"app"}));
+  room.async("get_today_freeze_info", shell::handle(outside, [](const Outside& o) { return get_today_freeze_info(time::today_local(o.time())); }));
   room.async("set_oura_token", shell::handle([](shell::App&, std::string token) -> Result<std::string> {
     HALVO_TRY(save_oura_token(token));
     return std::string("null");
@@ -69,26 +68,26 @@ void register_oura_history_commands(shell::Dispatcher& d, const Outside& outside
     if (!token) return fail("Store Build Error: " + token.error());
     return *token ? json::quote(**token) : std::string("null");
   }, {"app"}));
-  room.async("get_latest_oura_data", shell::handle([]() -> Result<std::string> {
-    auto day = fetch_latest_oura_entry(*http::default_client());
+  room.async("get_latest_oura_data", shell::handle(outside, [](const Outside& o) -> Result<std::string> {
+    auto day = fetch_latest_oura_entry(o);
     HALVO_TRY(std::move(day));
     return json::to_text(*day);
   }));
-  room.async("fetch_oura_daily_entry", shell::handle([](std::string url, std::string key, DayArg day) -> Result<std::string> {
-    auto rows = fetch_oura_rows({url, key}, "?date=eq." + time::format_date(day.date), *http::default_client());
+  room.async("fetch_oura_daily_entry", shell::handle(outside, [](const Outside& o, std::string url, std::string key, DayArg day) -> Result<std::string> {
+    auto rows = fetch_oura_rows({url, key, o.http}, "?date=eq." + time::format_date(day.date), *o.http);
     HALVO_TRY(std::move(rows));
     if (rows->empty()) return fail("Kein Eintrag für dieses Datum gefunden");
     return json::to_text(rows->front());
   }, {"supabaseUrl", "supabaseKey", "date"}));
-  room.async("find_first_available_day", shell::handle([](DayArg start, DayArg end, std::string token) -> Result<std::string> {
-    auto day = find_first_available_day(*http::default_client(), start.date, end.date, token);
+  room.async("find_first_available_day", shell::handle(outside, [](const Outside& o, DayArg start, DayArg end, std::string token) -> Result<std::string> {
+    auto day = find_first_available_day(o, start.date, end.date, token);
     return day ? json::quote(time::format_date(*day)) : std::string("null");
   }, {"startDate", "endDate", "token"}));
-  room.async("get_oura_resilience_history", shell::handle([](shell::App&, std::string start, std::string end) -> Result<std::string> {
-    return resilience_history(http::default_client(), start, end);
+  room.async("get_oura_resilience_history", shell::handle(outside, [](const Outside& o, shell::App&, std::string start, std::string end) -> Result<std::string> {
+    return resilience_history(o.http, start, end);
   }, {"app", "startDate", "endDate"}));
-  room.async("get_oura_vascular_history", shell::handle([](shell::App&, VascularHistoryRequest request) -> Result<std::string> {
-    return vascular_history(http::default_client(), request.start_date, request.end_date);
+  room.async("get_oura_vascular_history", shell::handle(outside, [](const Outside& o, shell::App&, VascularHistoryRequest request) -> Result<std::string> {
+    return vascular_history(o.http, request.start_date, request.end_date);
   }, {"app", "request"}));
 }
 

@@ -1,6 +1,7 @@
 #include "domains/health/oura/history/first_day.h"
 
 #include "domains/health/oura/sync/oura_api.h"
+#include "platform/outside/outside.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
 
@@ -22,9 +23,9 @@ std::optional<time::Date> first_day_of(const json::Value& reply) {
 
 }  // namespace
 
-Result<json::Value> fetch_daily_activity_range(http::Client& client, std::string_view token, std::string_view first,
+Result<json::Value> fetch_daily_activity_range(const Outside& outside, std::string_view token, std::string_view first,
                                                std::string_view last) {
-  auto reply = oura_client(client).send(oura_collection_request("daily_activity", token, first, last));
+  auto reply = oura_client(outside).send(oura_collection_request(outside, "daily_activity", token, first, last));
   if (!reply) return fail("HTTP Fehler: " + reply.error());
   if (!reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());
   auto value = json::parse(reply->text());
@@ -32,14 +33,14 @@ Result<json::Value> fetch_daily_activity_range(http::Client& client, std::string
   return value;
 }
 
-std::optional<time::Date> find_first_available_day(http::Client& client, time::Date start, time::Date end,
+std::optional<time::Date> find_first_available_day(const Outside& outside, time::Date start, time::Date end,
                                                    std::string_view token) {
   using std::chrono::days;
   using std::chrono::sys_days;
   for (time::Date current = start; current <= end;) {
     time::Date window_end{sys_days(current) + days(30)};
     if (!window_end.ok() || end < window_end) window_end = end;
-    auto reply = fetch_daily_activity_range(client, token, time::format_date(current), time::format_date(window_end));
+    auto reply = fetch_daily_activity_range(outside, token, time::format_date(current), time::format_date(window_end));
     if (reply) {
       if (auto day = first_day_of(*reply)) return day;
     }

@@ -4,6 +4,7 @@
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/history_sync.h"
 #include "domains/health/oura/sync/smart_sync.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
@@ -12,29 +13,24 @@
 namespace halvo::oura {
 
 void register_oura_sync_commands(shell::Dispatcher& d, const Outside& outside) {
-  const time::Clock& clock = outside.time();
   shell::Room room(d, kOuraSync);
-  const time::Clock* c = &clock;
-  room.async("sync_oura_data", shell::handle([c](shell::App&) -> Result<std::string> {
-    auto status = sync_oura_day(time::today_utc(*c), *c);
+  room.async("sync_oura_data", shell::handle(outside, [](const Outside& o, shell::App&) -> Result<std::string> {
+    auto status = sync_oura_day(time::today_utc(o.time()), o);
     HALVO_TRY(std::move(status));
     return sync_status_json(*status);
   }, {"app"}));
-  room.async("sync_oura_history", shell::handle([c](shell::App&, std::optional<std::string> start, std::optional<std::string> end) -> Result<std::string> {
-    auto status = sync_oura_history(start, end, *c, *http::default_client(),
-                                    [c](Date day) { return sync_oura_day(day, *c); });
+  room.async("sync_oura_history", shell::handle(outside, [](const Outside& o, shell::App&, std::optional<std::string> start, std::optional<std::string> end) -> Result<std::string> {
+    auto status = sync_oura_history(start, end, o, [&o](Date day) { return sync_oura_day(day, o); });
     HALVO_TRY(std::move(status));
     return sync_status_json(*status);
   }, {"app", "start", "end"}));
-  room.async("sync_oura_smart", shell::handle([c](shell::App&, std::optional<std::string> mode) -> Result<std::string> {
-    auto client = http::default_client();
-    auto text = run_smart_oura_sync(mode, *c, *client,
-                                    [c, client](Date day) { return sync_oura_day_outcome(day, *c, *client); });
+  room.async("sync_oura_smart", shell::handle(outside, [](const Outside& o, shell::App&, std::optional<std::string> mode) -> Result<std::string> {
+    auto text = run_smart_oura_sync(mode, o, [&o](Date day) { return sync_oura_day_outcome(day, o); });
     HALVO_TRY(std::move(text));
     return json::quote(*text);
   }, {"app", "mode"}));
-  room.async("save_oura_entry", shell::handle([](shell::App&, DailyOuraRecord entry) -> Result<std::string> {
-    HALVO_TRY(upsert_oura_entry(entry, *http::default_client()));
+  room.async("save_oura_entry", shell::handle(outside, [](const Outside& o, shell::App&, DailyOuraRecord entry) -> Result<std::string> {
+    HALVO_TRY(upsert_oura_entry(entry, o));
     return std::string("null");
   }, {"app", "entry"}));
 }

@@ -9,6 +9,7 @@
 
 #include "domains/health/oura/sync/keep_tests.h"
 #include "domains/health/oura/sync/oura_api.h"
+#include "platform/outside/outside.h"
 #include "support/text/quoted_start.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
@@ -142,19 +143,19 @@ DayWindow day_window(Date day, Date today) {
                    oura_instant_query(time::start_of_day_utc(day), time::start_of_day_utc(time::add_days(day, 1)))};
 }
 
-std::vector<http::Request> day_requests(std::string_view token, const DayWindow& w) {
+std::vector<http::Request> day_requests(const Outside& outside, std::string_view token, const DayWindow& w) {
   std::vector<http::Request> requests;
   requests.reserve(kDayMembers);
   for (const auto& m : kAsked) {
     switch (m.dates) {
-      case Dates::common: requests.push_back(oura_collection_request(m.endpoint, token, w.day, w.next_day)); break;
+      case Dates::common: requests.push_back(oura_collection_request(outside, m.endpoint, token, w.day, w.next_day)); break;
       case Dates::night_before:
-        requests.push_back(oura_collection_request(m.endpoint, token, w.previous_day, w.day));
+        requests.push_back(oura_collection_request(outside, m.endpoint, token, w.previous_day, w.day));
         break;
       case Dates::recent:
-        requests.push_back(oura_collection_request(m.endpoint, token, w.recent_start, w.recent_end));
+        requests.push_back(oura_collection_request(outside, m.endpoint, token, w.recent_start, w.recent_end));
         break;
-      case Dates::instants: requests.push_back(oura_request(m.endpoint, token, w.day_instants)); break;
+      case Dates::instants: requests.push_back(oura_request(outside, m.endpoint, token, w.day_instants)); break;
     }
   }
   return requests;
@@ -182,10 +183,10 @@ Result<json::Value> read_collection_reply(const Result<http::Response>& reply, b
   return doc;
 }
 
-DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, http::Client& client) {
+DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, const Outside& outside) {
   std::vector<Listing> listings;
   listings.reserve(kDayMembers);
-  std::vector<http::Request> asked = day_requests(token, w);
+  std::vector<http::Request> asked = day_requests(outside, token, w);
   std::vector<std::size_t> asking;  // the member of each request in `asked`
   for (std::size_t i = 0; i < kDayMembers; ++i) {
     listings.push_back(Listing{OuraPages(asked[i]), {}});
@@ -193,7 +194,7 @@ DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, http::Clie
   }
   // One round asks the next page of every member that has one; a member leaves the rounds at
   // its last page or its first failure.
-  http::PacedClient oura = oura_client(client);
+  http::PacedClient oura = oura_client(outside);
   while (!asking.empty()) {
     auto replies = oura.send_all(asked);
     std::vector<http::Request> next_asked;

@@ -16,6 +16,10 @@
 #include "domains/health/oura/records/oura_records.h"
 #include "platform/http/http.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::oura {
 
 inline constexpr std::size_t kDayMembers = 15;
@@ -81,13 +85,13 @@ struct DayWindow {
 // The window of day D, asked on the local date `today`.
 DayWindow day_window(Date day, Date today);
 
-// The fifteen requests in member order.
-std::vector<http::Request> day_requests(std::string_view token, const DayWindow& w);
+// The fifteen requests in member order, to the service as the room's settings name it.
+std::vector<http::Request> day_requests(const Outside& outside, std::string_view token, const DayWindow& w);
 
-// Sends the fifteen requests at once (as far as the pace of the process's Oura requests allows,
-// oura_client), reads every reply and asks the next pages of those that name one, together
-// again, until every listing is read or has failed.
-DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, http::Client& client);
+// Sends the fifteen requests at once through the room's HTTP client (as far as the pace of the
+// process's Oura requests allows, oura_client), reads every reply and asks the next pages of
+// those that name one, together again, until every listing is read or has failed.
+DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, const Outside& outside);
 
 // One member's reading of a reply (exposed for tests): `text_reply` decodes the body by the
 // charset of its content type before it is parsed. `outcome` notes that a reply came and, on

@@ -5,6 +5,7 @@
 
 #include "config/connection_store.h"
 #include "domains/health/oura/sync/oura_api.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 
@@ -58,10 +59,10 @@ Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const rest::RestClient& tar
   return rows;
 }
 
-Result<DailyOuraRecord> fetch_latest_oura_entry(http::Client& client) {
-  auto target = rest_client_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
+Result<DailyOuraRecord> fetch_latest_oura_entry(const Outside& outside) {
+  auto target = rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
   HALVO_TRY(std::move(target));
-  auto rows = fetch_oura_rows(*target, "?order=date.desc&limit=1", client);
+  auto rows = fetch_oura_rows(*target, "?order=date.desc&limit=1", *outside.http);
   HALVO_TRY(std::move(rows));
   if (rows->empty()) return fail("Keine Daten gefunden");
   return std::move(rows->front());
@@ -80,14 +81,15 @@ std::string upsert_body(const DailyOuraRecord& day, std::span<const std::string_
   return body;
 }
 
-Status upsert_oura_entry(const DailyOuraRecord& day, http::Client& client, std::span<const std::string_view> left_out) {
+Status upsert_oura_entry(const DailyOuraRecord& day, const Outside& outside,
+                         std::span<const std::string_view> left_out) {
   auto settings = config::load_supabase_config();
   HALVO_TRY(std::move(settings));
-  rest::RestClient target(std::move(settings->url), std::move(settings->key));
+  rest::RestClient target(std::move(settings->url), std::move(settings->key), outside.http);
   auto request = oura_data_request(target, "POST", "?on_conflict=date");
   request.header("Prefer", "resolution=merge-duplicates,return=representation");
   request.json_body(upsert_body(day, left_out));
-  auto reply = client.send(request);
+  auto reply = outside.http->send(request);
   if (!reply) return fail("HTTP Fehler beim Speichern: " + reply.error());
   if (reply->success()) return {};
   return fail("Fehler beim Speichern: " + reply->status_text() + " \u2013 " + text::quoted_start(reply->text()));

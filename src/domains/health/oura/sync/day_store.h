@@ -10,6 +10,10 @@
 #include "domains/health/oura/sync/oura_api.h"
 #include "platform/http/http.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::oura {
 
 // Every member but `created_at` and `synced_at`; floats by IEEE comparison (0.0 equals -0.0,
@@ -26,19 +30,19 @@ bool oura_records_equal(const std::vector<T>& a, const std::vector<T>& b) {
 Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const rest::RestClient& target, std::string_view query,
                                                      http::Client& client);
 
-// The newest stored row by date (SUPABASE_URL / SUPABASE_KEY from the environment). Errors:
+// The newest stored row by date (SUPABASE_URL / SUPABASE_KEY from the room's settings). Errors:
 // "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt", "HTTP Fehler: ...", "Supabase Fehler: <status> – <body>",
 // "JSON Fehler: ...", "Keine Daten gefunden".
-Result<DailyOuraRecord> fetch_latest_oura_entry(http::Client& client);
+Result<DailyOuraRecord> fetch_latest_oura_entry(const Outside& outside);
 
 // The body of the upsert: the day's JSON object without the keys in `left_out` (their stored
 // values stay as they are); with nothing left out it is the day's whole JSON form.
 std::string upsert_body(const DailyOuraRecord& day, std::span<const std::string_view> left_out = {});
 
-// POST <SUPABASE_URL>/rest/v1/oura_data?on_conflict=date with merge-duplicates, settings read
-// from the store file. Errors: the settings' texts, "HTTP Fehler beim Speichern: ...",
-// "Fehler beim Speichern: <status> – <body>".
-Status upsert_oura_entry(const DailyOuraRecord& day, http::Client& client,
+// POST <SUPABASE_URL>/rest/v1/oura_data?on_conflict=date with merge-duplicates through the
+// room's HTTP client, the database's address and key read from the store file. Errors: the
+// settings' texts, "HTTP Fehler beim Speichern: ...", "Fehler beim Speichern: <status> – <body>".
+Status upsert_oura_entry(const DailyOuraRecord& day, const Outside& outside,
                          std::span<const std::string_view> left_out = {});
 
 // Copies into `fresh` the members named in `members` from `stored`.

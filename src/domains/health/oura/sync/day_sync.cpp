@@ -7,6 +7,7 @@
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/oura_api.h"
 #include "domains/logging/log.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/time/format.h"
 
@@ -20,7 +21,8 @@ const log::Origin& origin() {
 
 }  // namespace
 
-Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const time::Clock& clock, http::Client& client) {
+Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const Outside& outside) {
+  const time::Clock& clock = outside.time();
   const std::string d = time::format_date(day);
   log::info("health", origin(), "Starting Oura sync for day: " + d);
   auto token = read_oura_token();
@@ -37,7 +39,7 @@ Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const time::Clock& clock,
   const DayWindow window = day_window(day, time::today_local(clock));
 
   log::info("health", origin(), "Starting parallel data fetching from Oura API");
-  DayFetches fetches = fetch_oura_day(**token, window, client);
+  DayFetches fetches = fetch_oura_day(**token, window, outside);
   const std::vector<std::string_view> failed = fetches.failed_members();
   if (failed.size() == kDayMembers) {
     std::string text = all_members_failed_text(fetches);
@@ -53,7 +55,7 @@ Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const time::Clock& clock,
 
   DailyOuraRecord fresh = build_daily_oura_record(day, std::move(fetches), clock);
 
-  auto latest = fetch_latest_oura_entry(client);
+  auto latest = fetch_latest_oura_entry(outside);
   if (latest && latest->date == day) keep_stored_members(fresh, *latest, failed);
   if (latest && oura_days_equal(*latest, fresh)) {
     log::info("health", origin(), "Data for " + d + " already synced, skipping save");
@@ -61,7 +63,7 @@ Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const time::Clock& clock,
   }
 
   log::info("health", origin(), "Saving new Oura entry for " + d);
-  if (auto saved = upsert_oura_entry(fresh, client, failed); !saved) {
+  if (auto saved = upsert_oura_entry(fresh, outside, failed); !saved) {
     log::error("health", origin(), "Failed to save Oura entry: " + saved.error());
     return fail("Speicherfehler: " + saved.error());
   }
@@ -69,8 +71,8 @@ Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const time::Clock& clock,
   return DaySyncOutcome{SyncStatus::new_entry_saved(std::move(fresh)), failed.size()};
 }
 
-Result<SyncStatus> sync_oura_day(Date day, const time::Clock& clock) {
-  auto outcome = sync_oura_day_outcome(day, clock, *http::default_client());
+Result<SyncStatus> sync_oura_day(Date day, const Outside& outside) {
+  auto outcome = sync_oura_day_outcome(day, outside);
   HALVO_TRY(std::move(outcome));
   return std::move(outcome->status);
 }

@@ -11,8 +11,9 @@
 
 #include "domains/health/oura/sync/day_fetch.h"
 #include "domains/health/oura/sync/sync_status.h"
-#include "platform/http/http.h"
-#include "support/time/clock.h"
+namespace halvo {
+struct Outside;
+}
 
 namespace halvo::oura {
 
@@ -21,10 +22,11 @@ struct DaySyncOutcome {
   std::size_t failed_members = 0;  // members whose request failed; the day is then incomplete
 };
 
-// Errors: "Store-Fehler: ...", "Kein Oura Token gefunden", all_members_failed_text() when every
-// member failed ("Oura-Abruf fehlgeschlagen: ..."), "Speicherfehler: " + the upsert's text.
-Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const time::Clock& clock, http::Client& client);
+// Through the room's HTTP client and settings, the record stamped by its clock. Errors:
+// "Store-Fehler: ...", "Kein Oura Token gefunden", all_members_failed_text() when every member
+// failed ("Oura-Abruf fehlgeschlagen: ..."), "Speicherfehler: " + the upsert's text.
+Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const Outside& outside);
 
-Result<SyncStatus> sync_oura_day(Date day, const time::Clock& clock = time::system_clock());
+Result<SyncStatus> sync_oura_day(Date day, const Outside& outside);
 
 }  // namespace halvo::oura

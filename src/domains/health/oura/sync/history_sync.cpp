@@ -1,6 +1,7 @@
 #include "domains/health/oura/sync/history_sync.h"
 
 #include "domains/health/oura/sync/oura_api.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/time/calendar.h"
 #include "support/time/parse.h"
@@ -22,10 +23,10 @@ struct halvo::json::Record<halvo::oura::DateRow> {
 
 namespace halvo::oura {
 
-Result<Date> fetch_first_oura_date(http::Client& client) {
-  auto target = rest_client_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
+Result<Date> fetch_first_oura_date(const Outside& outside) {
+  auto target = rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
   HALVO_TRY(std::move(target));
-  auto reply = client.send(oura_data_request(*target, "GET", "?select=date&order=date.asc&limit=1"));
+  auto reply = outside.http->send(oura_data_request(*target, "GET", "?select=date&order=date.asc&limit=1"));
   HALVO_TRY(std::move(reply));
   if (!reply->success()) return fail(reply->status_text());
   auto rows = json::from_text<std::vector<DateRow>>(reply->body);
@@ -34,14 +35,14 @@ Result<Date> fetch_first_oura_date(http::Client& client) {
   return rows->front().date;
 }
 
-Date first_oura_day_or_default(http::Client& client) {
-  auto first = fetch_first_oura_date(client);
+Date first_oura_day_or_default(const Outside& outside) {
+  auto first = fetch_first_oura_date(outside);
   return first ? *first : kFallbackFirstDay;
 }
 
 Result<SyncStatus> sync_oura_history(const std::optional<std::string>& start, const std::optional<std::string>& end,
-                                     const time::Clock& clock, http::Client& client, const DaySync& sync_day) {
-  Date last = time::today_utc(clock);
+                                     const Outside& outside, const DaySync& sync_day) {
+  Date last = time::today_utc(outside.time());
   if (end) {
     auto d = time::parse_date(*end, "%Y-%m-%d");
     if (!d) return fail("Ungültiges end-Datum");
@@ -53,7 +54,7 @@ Result<SyncStatus> sync_oura_history(const std::optional<std::string>& start, co
     if (!d) return fail("Ungültiges start-Datum");
     first = *d;
   } else {
-    first = first_oura_day_or_default(client);
+    first = first_oura_day_or_default(outside);
   }
   if (time::days_between(first, last) < 0) return fail("start darf nicht nach end liegen");
 

@@ -6,24 +6,27 @@
 #include <string>
 
 #include "domains/health/oura/sync/sync_status.h"
-#include "platform/http/http.h"
-#include "support/time/clock.h"
+
+namespace halvo {
+struct Outside;
+}
 
 namespace halvo::oura {
 
 inline constexpr Date kFallbackFirstDay{std::chrono::year(2015), std::chrono::month(1), std::chrono::day(1)};
 
-// The earliest stored day (SUPABASE_URL / SUPABASE_KEY from the environment); any failure, an
-// empty table included, is an error.
-Result<Date> fetch_first_oura_date(http::Client& client);
+// The earliest stored day (SUPABASE_URL / SUPABASE_KEY from the room's settings); any failure,
+// an empty table included, is an error.
+Result<Date> fetch_first_oura_date(const Outside& outside);
 // fetch_first_oura_date, or 2015-01-01 when it fails.
-Date first_oura_day_or_default(http::Client& client);
+Date first_oura_day_or_default(const Outside& outside);
 
 using DaySync = std::function<Result<SyncStatus>(Date)>;
 
 // Errors: "Ungültiges end-Datum", "Ungültiges start-Datum", "start darf nicht nach end liegen".
-// A day whose sync fails is skipped; every status but AlreadySynced counts as imported.
+// A day whose sync fails is skipped; every status but AlreadySynced counts as imported. The end
+// defaults to today (UTC) by the room's clock.
 Result<SyncStatus> sync_oura_history(const std::optional<std::string>& start, const std::optional<std::string>& end,
-                                     const time::Clock& clock, http::Client& client, const DaySync& sync_day);
+                                     const Outside& outside, const DaySync& sync_day);
 
 }  // namespace halvo::oura

@@ -3,8 +3,7 @@
 #include <fmt/format.h>
 
 #include "domains/logging/log.h"
-#include "platform/env/env.h"
-#include "platform/http/services.h"
+#include "platform/outside/outside.h"
 #include "platform/store/store.h"
 #include "shared/rest/paged_reader.h"
 #include "support/result.h"
@@ -32,10 +31,8 @@ MalformedRateLimit& malformed_rate_limit() {
 
 }  // namespace
 
-std::string oura_base_url() { return http::base_url("oura"); }
-
-sync::RateLimit oura_rate_limit() {
-  auto setting = http::rate_limit_setting("oura");  // HALVO_OURA_RATE_LIMIT
+sync::RateLimit oura_rate_limit(const env::Settings& settings) {
+  auto setting = http::rate_limit_setting("oura", settings);  // HALVO_OURA_RATE_LIMIT
   if (setting) return setting->value_or(kOuraRateLimit);
   {
     MalformedRateLimit& told = malformed_rate_limit();
@@ -55,8 +52,8 @@ sync::RateLimiter& oura_rate_limiter() {
   return limiter;
 }
 
-http::PacedClient oura_client(http::Client& client) {
-  return http::PacedClient(client, oura_rate_limiter(), oura_rate_limit());
+http::PacedClient oura_client(const Outside& outside) {
+  return http::PacedClient(*outside.http, oura_rate_limiter(), oura_rate_limit(outside.setting()));
 }
 
 Result<std::optional<std::string>> read_oura_token() {
@@ -75,25 +72,26 @@ Status save_oura_token(const std::string& token) {
   return {};
 }
 
-http::Request oura_request(std::string_view endpoint, std::string_view token, std::string_view query) {
-  std::string url = oura_base_url();
+http::Request oura_request(const Outside& outside, std::string_view endpoint, std::string_view token,
+                           std::string_view query) {
+  std::string url = outside.base_url("oura");
   url += "/v2/usercollection/";
   url += endpoint;
   url += '?';
   url += query;
   auto request = http::Request::get(std::move(url));
   request.bearer(token);
-  request.timeout = http::timeout_setting("oura");  // HALVO_OURA_TIMEOUT_MS
+  request.timeout = outside.timeout("oura");  // HALVO_OURA_TIMEOUT_MS
   return request;
 }
 
-http::Request oura_collection_request(std::string_view endpoint, std::string_view token, std::string_view first,
-                                      std::string_view last) {
+http::Request oura_collection_request(const Outside& outside, std::string_view endpoint, std::string_view token,
+                                      std::string_view first, std::string_view last) {
   std::string query = "start_date=";
   query += first;
   query += "&end_date=";
   query += last;
-  return oura_request(endpoint, token, query);
+  return oura_request(outside, endpoint, token, query);
 }
 
 std::string oura_instant_query(time::Instant from, time::Instant to) {
@@ -123,12 +121,13 @@ Result<std::optional<http::Request>> OuraPages::take(json::Value page) {
   return std::optional<http::Request>(std::move(next));
 }
 
-Result<rest::RestClient> rest_client_from_env(std::string_view url_missing, std::string_view key_missing) {
-  auto url = env::get("SUPABASE_URL");
+Result<rest::RestClient> rest_client_from_settings(const Outside& outside, std::string_view url_missing,
+                                                   std::string_view key_missing) {
+  auto url = outside.setting().get("SUPABASE_URL");
   if (!url) return fail(std::string(url_missing));
-  auto key = env::get("SUPABASE_KEY");
+  auto key = outside.setting().get("SUPABASE_KEY");
   if (!key) return fail(std::string(key_missing));
-  return rest::RestClient(std::move(*url), std::move(*key));
+  return rest::RestClient(std::move(*url), std::move(*key), outside.http);
 }
 
 http::Request oura_data_request(const rest::RestClient& rest, std::string method, std::string_view query) {

@@ -14,29 +14,34 @@
 #include "support/result.h"
 #include "support/time/types.h"
 
+namespace halvo {
+struct Outside;
+}
+namespace halvo::env {
+class Settings;
+}
+
 namespace halvo::oura {
 
 inline constexpr std::string_view kOuraStoreFile = "halvo_oura_store.json";
 inline constexpr std::string_view kOuraTokenKey = "oura_token";
 
-// HALVO_OURA_BASE_URL when set, else the public address.
-std::string oura_base_url();
-
 // The service's documented limit: 5000 requests in any five minutes (counted per token and per
 // application), beyond which it answers 429.
 inline constexpr sync::RateLimit kOuraRateLimit{5000, std::chrono::minutes(5)};
 
-// HALVO_OURA_RATE_LIMIT ("N/S": at most N requests in any S seconds) when set, else
-// kOuraRateLimit; a value of another form is logged as a warning (once for each value) and
-// kOuraRateLimit holds.
-sync::RateLimit oura_rate_limit();
+// HALVO_OURA_RATE_LIMIT of `settings` ("N/S": at most N requests in any S seconds) when set,
+// else kOuraRateLimit; a value of another form is logged as a warning (once for each value)
+// and kOuraRateLimit holds.
+sync::RateLimit oura_rate_limit(const env::Settings& settings);
 
 // The pace of every Oura request of the process, whichever command sends it.
 sync::RateLimiter& oura_rate_limiter();
 
-// `client` for requests to the service: within oura_rate_limit(), paced together with every
-// other Oura request of the process. Requests to the hosted database do not go through it.
-http::PacedClient oura_client(http::Client& client);
+// The room's HTTP client for requests to the service: within the oura_rate_limit() of the
+// room's settings, paced together with every other Oura request of the process. Requests to
+// the hosted database do not go through it. Lives no longer than `outside`.
+http::PacedClient oura_client(const Outside& outside);
 
 // The token as stored: the store's own error text when the file cannot be opened; none when
 // the key is missing or does not hold a JSON string (an empty string is a token).
@@ -47,12 +52,14 @@ Result<std::optional<std::string>> read_oura_token();
 Status save_oura_token(const std::string& token);
 
 // GET <base>/v2/usercollection/<endpoint>?<query> with the token as bearer (masked wherever
-// requests are described) and the service's time limit.
-http::Request oura_request(std::string_view endpoint, std::string_view token, std::string_view query);
+// requests are described) and the service's time limit, both from the room's settings
+// (HALVO_OURA_BASE_URL and HALVO_OURA_TIMEOUT_MS, else the public address and the default).
+http::Request oura_request(const Outside& outside, std::string_view endpoint, std::string_view token,
+                           std::string_view query);
 
 // The same for the endpoints asked by days: ?start_date=<first>&end_date=<last>.
-http::Request oura_collection_request(std::string_view endpoint, std::string_view token, std::string_view first,
-                                      std::string_view last);
+http::Request oura_collection_request(const Outside& outside, std::string_view endpoint, std::string_view token,
+                                      std::string_view first, std::string_view last);
 
 // The query of the heart-rate endpoint, which is asked by instants:
 // start_datetime=<from>&end_datetime=<to>, each RFC 3339 with its offset and percent-escaped
@@ -92,9 +99,10 @@ class OuraPages {
 // The stored days in the hosted database: <SUPABASE_URL>/rest/v1/oura_data.
 inline constexpr std::string_view kOuraDataPath = "/rest/v1/oura_data";
 
-// A REST client on SUPABASE_URL / SUPABASE_KEY of the process environment; the error text
-// names the missing one as the caller words it.
-Result<rest::RestClient> rest_client_from_env(std::string_view url_missing, std::string_view key_missing);
+// A REST client on SUPABASE_URL / SUPABASE_KEY of the room's settings, sending through the
+// room's HTTP client; the error text names the missing one as the caller words it.
+Result<rest::RestClient> rest_client_from_settings(const Outside& outside, std::string_view url_missing,
+                                                   std::string_view key_missing);
 
 // The request of `method` to kOuraDataPath + `query`, with the client's headers.
 http::Request oura_data_request(const rest::RestClient& rest, std::string method, std::string_view query);

@@ -1,6 +1,7 @@
 #include "domains/health/oura/sync/rest_mode.h"
 
 #include "domains/health/oura/sync/oura_api.h"
+#include "platform/outside/outside.h"
 #include "shared/db/pg_pool.h"
 #include "support/result.h"
 #include "support/time/format.h"
@@ -41,10 +42,11 @@ Result<std::optional<Date>> find_open_rest_mode_day() {
 }
 
 Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token, Date first, Date last,
-                                                         http::Client& client) {
-  OuraPages pages(oura_collection_request("rest_mode", token, time::format_date(first), time::format_date(last)));
+                                                         const Outside& outside) {
+  OuraPages pages(
+      oura_collection_request(outside, "rest_mode", token, time::format_date(first), time::format_date(last)));
   std::optional<http::Request> ask = pages.first_request();
-  http::PacedClient oura = oura_client(client);
+  http::PacedClient oura = oura_client(outside);
   for (bool first_page = true; ask; first_page = false) {
     auto reply = oura.send(*ask);
     HALVO_TRY(std::move(reply));

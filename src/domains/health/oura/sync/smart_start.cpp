@@ -5,7 +5,7 @@
 #include <set>
 
 #include "domains/health/oura/sync/smart_sync.h"
-#include "platform/env/env.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/text/text.h"
 #include "support/time/calendar.h"
@@ -28,8 +28,8 @@ Result<std::vector<stored_dates::Row>> stored_rows(const rest::RestClient& targe
 
 }  // namespace
 
-long long lookback_days() {
-  auto text = env::get("OURA_SYNC_LOOKBACK_DAYS");
+long long lookback_days(const env::Settings& settings) {
+  auto text = settings.get("OURA_SYNC_LOOKBACK_DAYS");
   if (!text || text->empty()) return kDefaultLookbackDays;
   std::string_view s = *text;
   if (s.front() == '+') s.remove_prefix(1);
@@ -40,9 +40,9 @@ long long lookback_days() {
   return std::clamp(n, -kLookbackBound, kLookbackBound);
 }
 
-Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, http::Client& client) {
-  auto reply = oura_client(client).send(
-      oura_collection_request("daily_activity", token, time::format_date(first), time::format_date(last)));
+Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, const Outside& outside) {
+  auto reply = oura_client(outside).send(
+      oura_collection_request(outside, "daily_activity", token, time::format_date(first), time::format_date(last)));
   if (!reply) return fail("HTTP Fehler: " + reply.error());
   if (!reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());
   auto doc = json::parse(reply->body);
@@ -50,10 +50,10 @@ Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Dat
   return doc;
 }
 
-std::optional<Date> find_first_activity_day(std::string_view token, Date first, Date last, http::Client& client) {
+std::optional<Date> find_first_activity_day(std::string_view token, Date first, Date last, const Outside& outside) {
   for (Date cursor = first; time::days_between(cursor, last) >= 0;) {
     Date window_end = std::min(time::add_days(cursor, 30), last, [](Date a, Date b) { return a < b; });
-    auto doc = fetch_daily_activity(token, cursor, window_end, client);
+    auto doc = fetch_daily_activity(token, cursor, window_end, outside);
     if (doc && doc->is_object() && doc->contains("data")) {
       const auto& data = (*doc)["data"];
       if (data.is_array() && !data.empty() && data[0].is_object() && data[0].contains("day") &&
@@ -92,33 +92,33 @@ Result<std::optional<Date>> find_first_stale_day(const rest::RestClient& target,
   return std::optional<Date>(rows->front().date);
 }
 
-Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client) {
-  auto target = rest_client_from_env("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
+Result<std::optional<Date>> fetch_last_finalized_day(const Outside& outside) {
+  auto target = rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
   HALVO_TRY(std::move(target));
-  auto rows = stored_rows(*target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1", client);
+  auto rows = stored_rows(*target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1", *outside.http);
   HALVO_TRY(std::move(rows));
   if (rows->empty()) return std::optional<Date>();
   return std::optional<Date>(rows->front().date);
 }
 
 Result<Date> choose_smart_sync_start(std::string_view token, Date today, Instant now, bool full,
-                                     const rest::RestClient& target, http::Client& client) {
+                                     const rest::RestClient& target, const Outside& outside) {
   if (full) {
-    auto first = find_first_activity_day(token, kFirstProbeDay, today, client);
+    auto first = find_first_activity_day(token, kFirstProbeDay, today, outside);
     if (!first) return fail("Oura lieferte gar keine Activity-Daten");
     return *first;
   }
-  const Date window_start = time::add_days(today, -lookback_days());
+  const Date window_start = time::add_days(today, -lookback_days(outside.setting()));
   auto gap = find_first_missing_day(target, window_start, today);
   HALVO_TRY(std::move(gap));
-  auto last_final = fetch_last_finalized_day(client);
+  auto last_final = fetch_last_finalized_day(outside);
   HALVO_TRY(std::move(last_final));
   const Date start = *gap ? **gap : time::add_days(last_final->value_or(time::add_days(today, -7)), -1);
   // A look-back that reaches before the start may hold a day that a sync left open (members
   // refused) and nothing took up again since: the window begins there.
   if (time::days_between(window_start, start) <= 0) return start;
   auto stale = find_first_stale_day(target, window_start, time::add_days(start, -1),
-                                    now - std::chrono::seconds(kPastResyncSeconds), client);
+                                    now - std::chrono::seconds(kPastResyncSeconds), *outside.http);
   HALVO_TRY(std::move(stale));
   return stale->value_or(start);
 }

@@ -11,22 +11,27 @@
 #include "domains/health/oura/records/oura_records.h"
 #include "domains/health/oura/sync/oura_api.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::oura {
 
 inline constexpr Date kFirstProbeDay{std::chrono::year(2023), std::chrono::month(1), std::chrono::day(3)};
 inline constexpr long long kDefaultLookbackDays = 90;
 
-// OURA_SYNC_LOOKBACK_DAYS as a signed decimal number ("+" allowed); 90 when unset, empty or not
-// a number. Kept within a thousand years either way so that the window stays a calendar range.
-long long lookback_days();
+// OURA_SYNC_LOOKBACK_DAYS of `settings` as a signed decimal number ("+" allowed); 90 when unset,
+// empty or not a number. Kept within a thousand years either way so that the window stays a
+// calendar range.
+long long lookback_days(const env::Settings& settings);
 
 // Errors: "Oura lieferte gar keine Activity-Daten", and the texts of the stored-day lookups.
 Result<Date> choose_smart_sync_start(std::string_view token, Date today, Instant now, bool full,
-                                     const rest::RestClient& target, http::Client& client);
+                                     const rest::RestClient& target, const Outside& outside);
 
-std::optional<Date> find_first_activity_day(std::string_view token, Date first, Date last, http::Client& client);
+std::optional<Date> find_first_activity_day(std::string_view token, Date first, Date last, const Outside& outside);
 // Errors: "HTTP Fehler: ", "Fehlerhafte Antwort: ", "JSON Parsing Fehler: " with the cause.
-Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, http::Client& client);
+Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, const Outside& outside);
 // The first day of first..last without a stored row; none when every day has one.
 Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& target, Date first, Date last);
 // The first day of first..last whose stored row is not final and was synced at `synced_by` or
@@ -34,7 +39,7 @@ Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& targe
 // that holds no rows.
 Result<std::optional<Date>> find_first_stale_day(const rest::RestClient& target, Date first, Date last,
                                                  Instant synced_by, http::Client& client);
-// SUPABASE_URL / SUPABASE_KEY read from the environment ("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt").
-Result<std::optional<Date>> fetch_last_finalized_day(http::Client& client);
+// SUPABASE_URL / SUPABASE_KEY read from the room's settings ("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt").
+Result<std::optional<Date>> fetch_last_finalized_day(const Outside& outside);
 
 }  // namespace halvo::oura

@@ -8,6 +8,7 @@
 #include "domains/health/oura/sync/rest_mode.h"
 #include "domains/health/oura/sync/smart_start.h"
 #include "domains/logging/log.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/events.h"
 #include "platform/shell/spread.h"
 #include "support/result.h"
@@ -113,27 +114,28 @@ bool may_finalize(Date day, bool saved_complete, Instant now) {
   return saved_complete && now >= time::start_of_day_utc(day) + kFinalAfter;
 }
 
-Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, const time::Clock& clock,
-                                        http::Client& client, const DayRunner& run_day) {
+Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, const Outside& outside,
+                                        const DayRunner& run_day) {
+  const time::Clock& clock = outside.time();
   auto token = read_oura_token();
   if (!token) return fail("Store-Fehler: " + token.error());
   if (!*token) return fail("Kein Oura-Token im Store");
 
   const Date today = time::today_utc(clock);
   const bool full = mode == "full";
-  auto target =
-      rest_client_from_env("SUPABASE_URL environment variable not set", "SUPABASE_KEY environment variable not set");
+  auto target = rest_client_from_settings(outside, "SUPABASE_URL environment variable not set",
+                                          "SUPABASE_KEY environment variable not set");
   HALVO_TRY(std::move(target));
 
   auto rest_day = find_open_rest_mode_day();
   if (!rest_day) return fail("Rest-Mode-Check: " + rest_day.error());
 
-  auto start = choose_smart_sync_start(**token, today, clock.now(), full, *target, client);
+  auto start = choose_smart_sync_start(**token, today, clock.now(), full, *target, outside);
   HALVO_TRY(std::move(start));
 
   Date fetch_from = *start;
   if (*rest_day) {
-    auto periods = fetch_rest_mode_periods(**token, **rest_day, today, client);
+    auto periods = fetch_rest_mode_periods(**token, **rest_day, today, outside);
     HALVO_TRY(std::move(periods));
     HALVO_TRY(upsert_rest_mode_periods(*periods));
     if (**rest_day < *start) fetch_from = **rest_day;
@@ -150,7 +152,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
     if (results[i] != DayResult::saved_complete && results[i] != DayResult::saved_incomplete) continue;
     ++imported;
     if (!may_finalize(days[i], results[i] == DayResult::saved_complete, clock.now())) continue;
-    HALVO_TRY(mark_day_finalized(*target, days[i], client));
+    HALVO_TRY(mark_day_finalized(*target, days[i], *outside.http));
   }
 
   json::OrderedValue payload;

@@ -38,8 +38,9 @@ bool may_finalize(Date day, bool saved_complete, Instant now);
 
 using DayRunner = std::function<Result<DaySyncOutcome>(Date)>;
 
-// Answers "Keine Updates erforderlich" or "Sync beendet: <n> neue Tage verarbeitet".
-Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, const time::Clock& clock,
-                                        http::Client& client, const DayRunner& run_day);
+// Through the room's HTTP client and settings, by its clock. Answers "Keine Updates
+// erforderlich" or "Sync beendet: <n> neue Tage verarbeitet".
+Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, const Outside& outside,
+                                        const DayRunner& run_day);
 
 }  // namespace halvo::oura

@@ -22,8 +22,6 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-const time::Clock& clock_of(const YazioOptions& o) { return o.clock ? *o.clock : time::system_clock(); }
-
 // The login body: compact JSON, members in this order.
 std::string login_body(const YazioOptions& o, const std::string& username, const std::string& password) {
   return "{\"client_id\":" + json::quote(o.client_id) + ",\"client_secret\":" + json::quote(o.client_secret) +
@@ -45,9 +43,7 @@ CredentialSource clone_credential_pair(std::string username, std::string passwor
 }
 
 YazioAuth::YazioAuth(YazioAuthInit init, YazioOptions options)
-    : options_(std::move(options)), credentials_(std::move(init.credentials)) {
-  if (!options_.http) options_.http = http::default_client();
-}
+    : options_(std::move(options)), credentials_(std::move(init.credentials)) {}
 
 std::shared_ptr<YazioAuth> create_yazio_auth(YazioAuthInit init, YazioOptions options) {
   return std::make_shared<YazioAuth>(std::move(init), std::move(options));
@@ -56,7 +52,7 @@ std::shared_ptr<YazioAuth> create_yazio_auth(YazioAuthInit init, YazioOptions op
 Result<YazioToken> YazioAuth::request_password_token() {
   {
     sync::Lock lock(slot_mutex_);
-    if (slot_ && unix_seconds(clock_of(options_)) < slot_->expires_at) return *slot_;
+    if (slot_ && unix_seconds(*options_.clock) < slot_->expires_at) return *slot_;
   }
   auto [username, password] = credentials_ ? credentials_() : std::pair<std::string, std::string>{};
   if (username.empty() || password.empty())
@@ -69,7 +65,7 @@ Result<YazioToken> YazioAuth::request_password_token() {
                                                 login_body(options_, username, password));
   if (!answer) return fail("Token resolution error: " + answer.error());
   YazioToken token{answer->token_type, answer->access_token, answer->refresh_token, answer->expires_in,
-                   saturating_add(unix_seconds(clock_of(options_)), answer->expires_in)};
+                   saturating_add(unix_seconds(*options_.clock), answer->expires_in)};
   sync::Lock lock(slot_mutex_);
   slot_ = token;
   return token;
@@ -103,8 +99,7 @@ YazioClient::YazioClient(std::shared_ptr<YazioAuth> auth, std::shared_ptr<http::
     : auth_(std::move(auth)), user_http_(std::move(user_http)), product_http_(std::move(product_http)) {}
 
 YazioClient build_yazio_client(YazioAuthInit init, YazioOptions options) {
-  auto http = options.http ? options.http : http::default_client();
-  options.http = http;
+  auto http = options.http;
   return YazioClient(create_yazio_auth(std::move(init), std::move(options)), http, http);
 }
 

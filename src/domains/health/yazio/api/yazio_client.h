@@ -63,7 +63,7 @@ class YazioAuth {
 };
 
 // Builds the authenticator; sends nothing.
-std::shared_ptr<YazioAuth> create_yazio_auth(YazioAuthInit init, YazioOptions options = yazio_options());
+std::shared_ptr<YazioAuth> create_yazio_auth(YazioAuthInit init, YazioOptions options);
 
 namespace detail {
 struct Exchange {
@@ -113,7 +113,7 @@ class YazioClient {
   std::shared_ptr<http::Client> product_http_;
 };
 
-// Builds a client; sends nothing (the first request signs in).
-YazioClient build_yazio_client(YazioAuthInit init, YazioOptions options = yazio_options());
+// Builds a client on the options' HTTP client; sends nothing (the first request signs in).
+YazioClient build_yazio_client(YazioAuthInit init, YazioOptions options);
 
 }  // namespace halvo::yazio

@@ -15,8 +15,7 @@ Result<T> authorised_get(YazioClient& client, http::Client& http, const std::str
 }
 
 std::string day_of(const YazioClient& client, std::optional<time::Instant> at) {
-  const auto& clock = client.options().clock ? *client.options().clock : time::system_clock();
-  return format_yazio_date(at ? *at : clock.now());
+  return format_yazio_date(at ? *at : client.options().clock->now());
 }
 
 }  // namespace

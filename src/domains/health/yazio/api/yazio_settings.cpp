@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/env/env.h"
+#include "platform/outside/outside.h"
 #include "platform/secrets/secrets.h"
 #include "platform/store/store.h"
 
@@ -22,20 +22,21 @@ std::optional<std::string> file_setting(std::string_view key) {
   return *clear;
 }
 
-std::string setting(std::string_view env_name, std::string_view key, std::string_view fallback) {
-  if (auto v = env::get_non_empty(env_name)) return *v;
+std::string setting(const env::Settings& settings, std::string_view env_name, std::string_view key,
+                    std::string_view fallback) {
+  if (auto v = settings.get_non_empty(env_name)) return *v;
   if (auto v = file_setting(key); v && !v->empty()) return *v;
   return std::string(fallback);
 }
 
 }  // namespace
 
-YazioOptions yazio_options() {
-  YazioOptions o{http::service_options("yazio")};
-  // The settings file's address counts where the environment names none.
-  o.base_url = http::base_url("yazio", [] { return file_setting("yazio_api_base"); });
-  o.client_id = setting("HALVO_YAZIO_CLIENT_ID", "yazio_client_id", "");
-  o.client_secret = setting("HALVO_YAZIO_CLIENT_SECRET", "yazio_client_secret", "");
+YazioOptions yazio_options(const Outside& outside) {
+  YazioOptions o{outside.service("yazio")};
+  // The settings file's address counts where the room's settings name none.
+  o.base_url = outside.base_url("yazio", [] { return file_setting("yazio_api_base"); });
+  o.client_id = setting(outside.setting(), "HALVO_YAZIO_CLIENT_ID", "yazio_client_id", "");
+  o.client_secret = setting(outside.setting(), "HALVO_YAZIO_CLIENT_SECRET", "yazio_client_secret", "");
   return o;
 }
 

@@ -148,7 +148,7 @@ Result<std::string> sync_nutrition_day(const YazioSyncRequest& request, const Ya
   auto credentials = load_yazio_credentials();
   HALVO_TRY(std::move(credentials));
   if (!*credentials) return fail(std::string(kNoCredentials));
-  auto at = parse_yazio_date(request.date, options.clock ? *options.clock : time::system_clock());
+  auto at = parse_yazio_date(request.date, *options.clock);
   HALVO_TRY(std::move(at));
   const std::string day = format_yazio_date(*at);
 

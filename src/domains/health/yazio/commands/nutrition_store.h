@@ -40,7 +40,7 @@ Status upsert_nutrition_day(const std::string& day, const NutritionTotals& total
                             const PoolSource& pool = process_pool());
 
 // The command bodies (answers as JSON text).
-Result<std::string> sync_nutrition_day(const YazioSyncRequest& request, const YazioOptions& options = yazio_options(),
+Result<std::string> sync_nutrition_day(const YazioSyncRequest& request, const YazioOptions& options,
                                        const PoolSource& pool = process_pool());
 Result<std::string> get_yazio_stored_data(const std::optional<std::string>& date,
                                           const PoolSource& pool = process_pool());

@@ -134,7 +134,7 @@ Result<DayCall> prepare_day_call(const std::optional<std::string>& date, const Y
   auto credentials = load_yazio_credentials(reload);
   HALVO_TRY(std::move(credentials));
   if (!*credentials) return fail(std::string(kNoCredentials));
-  auto at = parse_yazio_date(date, options.clock ? *options.clock : time::system_clock());
+  auto at = parse_yazio_date(date, *options.clock);
   HALVO_TRY(std::move(at));
   return DayCall{build_yazio_client({clone_credential_pair((*credentials)->username, (*credentials)->password)}, options),
                  *at};

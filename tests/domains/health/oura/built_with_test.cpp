@@ -43,6 +43,7 @@ class OuraBuiltWith : public OuraSyncTest {
  protected:
   void SetUp() override {
     OuraSyncTest::SetUp();
+    if (IsSkipped()) return;
     settings_.set("HALVO_OURA_BASE_URL", oura_.base_url());
     settings_.set("SUPABASE_URL", rest_->base_url());
     settings_.set("SUPABASE_KEY", rest_->api_key());

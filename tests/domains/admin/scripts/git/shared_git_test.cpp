@@ -23,6 +23,7 @@
 #include "testkit/temp.h"
 #include "testkit/command_harness.h"
 #include "testkit/result_matchers.h"
+#include "domains/admin/scripts/git/git_for_tests.h"
 
 namespace halvo::git {
 namespace {
@@ -42,7 +43,8 @@ class SharedGitCommands : public ::testing::Test {
 
 TEST(GitRunner, DryRunAnswersTheCommandLine) {
   process::FakeRunner fake;
-  SharedGitConfig config{.dry_run = true, .runner = &fake};
+  SharedGitConfig config = test::git_through(fake);
+  config.dry_run = true;
   EXPECT_EQ(run_git(config, {"push", "origin", "main"}).value(), "[DRY RUN] git push origin main");
   EXPECT_EQ(run_git(config, {}).value(), "[DRY RUN] git ");
   EXPECT_TRUE(fake.calls().empty());
@@ -50,7 +52,7 @@ TEST(GitRunner, DryRunAnswersTheCommandLine) {
 
 TEST(GitRunner, OutcomesBecomeTextOrError) {
   process::FakeRunner fake;
-  SharedGitConfig config{.runner = &fake};
+  SharedGitConfig config = test::git_through(fake);
   fake.set_handler([](const process::Command& c) -> Result<process::Outcome> {
     EXPECT_EQ(c.env_set.at("GIT_TERMINAL_PROMPT"), "0");
     if (c.args[0] == "ok") return process::exited(0, "  main\r\n");
@@ -78,7 +80,7 @@ TEST(GitRunner, OutcomesBecomeTextOrError) {
 // subcommand; what the texts about a run show are the arguments as given.
 TEST(GitRunner, DiffProgramOptionsFollowTheSubcommandAndTextsShowTheGivenArguments) {
   process::FakeRunner fake([](const process::Command&) { return process::exited(1, "", "fatal: x\n"); });
-  SharedGitConfig config{.runner = &fake};
+  SharedGitConfig config = test::git_through(fake);
   using Args = std::vector<std::string>;
   const std::pair<Args, Args> cases[] = {
       {{"log", "-p", "--", "a"}, {"log", "--no-ext-diff", "--no-textconv", "-p", "--", "a"}},
@@ -95,7 +97,8 @@ TEST(GitRunner, DiffProgramOptionsFollowTheSubcommandAndTextsShowTheGivenArgumen
     ASSERT_EQ(fake.calls().size(), before + 1);
     EXPECT_EQ(fake.calls().back().args, run) << git_command_text(given);
   }
-  SharedGitConfig dry{.dry_run = true, .runner = &fake};
+  SharedGitConfig dry = test::git_through(fake);
+  dry.dry_run = true;
   EXPECT_EQ(run_git(dry, {"log", "-1"}).value(), "[DRY RUN] git log -1");
 }
 
@@ -122,7 +125,7 @@ TEST(GitRunner, InheritedCommandLineSettingsYieldToThePinnedOutputSettings) {
   for (const auto& c : cases) {
     std::vector<std::unique_ptr<env::ScopedOverride>> set;
     for (const auto& [name, value] : c.env) set.push_back(std::make_unique<env::ScopedOverride>(name, value));
-    SharedGitConfig config{.repository_path = repo.work().string()};
+    SharedGitConfig config = test::real_git(repo.work().string());
     EXPECT_EQ(run_git(config, {"log", "-1"}, {.trimmed = false}).value(), plain) << c.env.front().first;
     EXPECT_EQ(run_git(config, {"config", "--get", "halvo.given"}).value(), "yes") << c.env.front().first;
     // `git config` reads back what the user set, not the pinned value.
@@ -137,7 +140,7 @@ TEST(GitRunner, UnreadableCurrentDirectoryIsAnIoError) {
   ScopedCwd cwd(doomed);
   fs::remove(doomed);
   process::FakeRunner fake;
-  auto r = run_git({.repository_path = repo.work().string(), .runner = &fake}, {"status"});
+  auto r = run_git(test::git_through(fake, repo.work().string()), {"status"});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().display().substr(0, 10), "IO error: ");
   EXPECT_EQ(r.error().kind, ErrorKind::Io);
@@ -174,7 +177,7 @@ TEST(GitRunner, EachVariantIsAnOptionOfTheOneCallThatStartsGit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     process::FakeRunner fake([&](const process::Command&) -> Result<process::Outcome> { return c.answer; });
-    const SharedGitConfig config{.runner = &fake};
+    const SharedGitConfig config = test::git_through(fake);
     auto text = run_git(config, c.args, c.options);
     EXPECT_EQ(text ? *text : text.error().display(), c.text_or_error);
     ASSERT_EQ(fake.calls().size(), c.started ? 1u : 0u);
@@ -185,12 +188,12 @@ TEST(GitRunner, EachVariantIsAnOptionOfTheOneCallThatStartsGit) {
 
   // Environment of its own on top of every git child's, an output cap, with real git.
   GitSandbox repo;
-  const SharedGitConfig here{.repository_path = repo.work().string()};
+  const SharedGitConfig here = test::real_git(repo.work().string());
   auto ident = run_git(here, {"var", "GIT_AUTHOR_IDENT"}, {.env = {{"GIT_AUTHOR_NAME", "Door Tester"}}});
   ASSERT_TRUE(ident) << ident.error().display();
   EXPECT_THAT(*ident, StartsWith("Door Tester <"));
   process::FakeRunner recorded([](const process::Command&) { return process::exited(0); });
-  (void)start_git({.runner = &recorded}, {"status"}, {.env = {{"GIT_TERMINAL_PROMPT", "1"}, {"GIT_PAGER", "less"}}});
+  (void)start_git(test::git_through(recorded), {"status"}, {.env = {{"GIT_TERMINAL_PROMPT", "1"}, {"GIT_PAGER", "less"}}});
   EXPECT_EQ(recorded.calls().at(0).env_set.at("GIT_TERMINAL_PROMPT"), "0") << "no prompt, whatever a caller adds";
   EXPECT_EQ(recorded.calls().at(0).env_set.at("GIT_PAGER"), "cat");
   auto capped = start_git(here, {"--version"}, {.output_limit = 3});
@@ -203,10 +206,10 @@ TEST(GitRunner, EachVariantIsAnOptionOfTheOneCallThatStartsGit) {
   fs::create_directories(doomed);
   ScopedCwd cwd(doomed);
   fs::remove(doomed);
-  auto read = start_git({}, {"--version"});
+  auto read = start_git(test::real_git(), {"--version"});
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().kind, ErrorKind::Io);
-  auto inherited = start_git({}, {"--version"}, {.current_folder = GitRunOptions::CurrentFolder::inherited});
+  auto inherited = start_git(test::real_git(), {"--version"}, {.current_folder = GitRunOptions::CurrentFolder::inherited});
   ASSERT_TRUE(inherited) << inherited.error().display();
   EXPECT_THAT(inherited->out, StartsWith("git version "));
   EXPECT_TRUE(run_git_outcome(here, {"rev-parse", "--git-dir"})) << "a configured folder needs no current one";
@@ -246,7 +249,7 @@ TEST(GitRunner, FindsTheRepositoryRootAsGitDoes) {
     if (!c.env_name.empty()) variable.emplace(c.env_name, c.env_value);
     ScopedCwd cwd(c.cwd);
     auto said = repo.git({"rev-parse", "--show-toplevel"}, c.cwd);
-    auto found = find_git_root({});
+    auto found = find_git_root(test::real_git());
     if (c.top) {
       ASSERT_TRUE(said.success()) << said.err;
       ASSERT_THAT(found, IsOk());
@@ -392,7 +395,7 @@ TEST(AheadBehind, ReadsRevListCounts) {
                                                 "refs/remotes/origin/main...refs/heads/main"}));
     return process::exited(0, counts);
   });
-  SharedGitConfig config{.runner = &fake};
+  SharedGitConfig config = test::git_through(fake);
   struct Case {
     std::string output;
     std::string expected;  // "ahead,behind" or the error text
@@ -421,7 +424,7 @@ TEST(ComprehensiveStatus, SortsStatusLines) {
     if (c.args[0] == "rev-list") return process::exited(0, "0\t1\n");
     return process::exited(128, "", "fatal: no commits\n");
   });
-  auto s = comprehensive_status({.runner = &fake});
+  auto s = comprehensive_status(test::git_through(fake));
   ASSERT_TRUE(s.has_value()) << s.error().display();
   // The first line keeps its leading blank like the others.
   EXPECT_EQ(s->uncommitted_changes, (std::vector<std::string>{" M a.txt", " M b.txt", "A  c.txt"}));
@@ -470,8 +473,8 @@ TEST_F(SharedGitCommands, StatusKeepsTheCodeOfAFileChangedOnlyInTheWorkingTree) 
   EXPECT_EQ(status["untracked_files"], Json::array({"new.txt"}));
   EXPECT_EQ(status["is_clean"], false);
   // The plain runner still answers the trimmed text.
-  EXPECT_EQ(run_git({}, {"status", "--porcelain"}).value(), "M file.txt\n?? new.txt");
-  EXPECT_EQ(run_git({}, {"status", "--porcelain"}, {.trimmed = false}).value(), " M file.txt\n?? new.txt\n");
+  EXPECT_EQ(run_git(test::real_git(), {"status", "--porcelain"}).value(), "M file.txt\n?? new.txt");
+  EXPECT_EQ(run_git(test::real_git(), {"status", "--porcelain"}, {.trimmed = false}).value(), " M file.txt\n?? new.txt\n");
 }
 
 TEST_F(SharedGitCommands, FailuresCarryGitsOwnText) {

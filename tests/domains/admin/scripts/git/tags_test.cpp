@@ -175,8 +175,7 @@ TEST(TagListing, SortsAndMergesWhatGitAnswers) {
                                 "444\trefs/heads/main\nno tab here\n");
     return process::exited(1);
   });
-  TagManagerConfig config;
-  config.runner = &fake;
+  auto config = default_tag_manager_config(test::outside().with_runner(fake));
   auto tags = list_git_tags(config).value();
   std::vector<std::string> names;
   for (auto& t : tags) names.push_back(t.name);
@@ -205,7 +204,7 @@ TEST(TagBackup, StripsCredentialsFromUrls) {
 TEST(TagBackup, ReadsTheUrlInTheRepositoryItself) {
   GitSandbox repo;
   repo.git_ok({"remote", "set-url", "origin", "https://ada:s3cret@example.invalid/halvo.git"});
-  TagManagerConfig config;
+  auto config = default_tag_manager_config(test::outside());
   config.repository_path = repo.work().string();
   ScopedCwd cwd(repo.root());  // not a repository
   EXPECT_EQ(backup_repository_url(config), "https://example.invalid/halvo.git");

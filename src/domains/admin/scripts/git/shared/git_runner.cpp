@@ -30,15 +30,8 @@ std::string SharedGitError::display() const {
   }
 }
 
-const env::Settings& SharedGitConfig::read_settings() const {
-  return settings ? *settings : env::process_settings();
-}
-
 SharedGitConfig git_config(const Outside& outside) {
-  SharedGitConfig config;
-  config.runner = &outside.runner();
-  config.settings = &outside.setting();
-  return config;
+  return SharedGitConfig{.runner = outside.runner(), .settings = outside.setting()};
 }
 
 SharedGitConfig git_in_folder(const Outside& outside, const std::string& folder) {
@@ -48,12 +41,6 @@ SharedGitConfig git_in_folder(const Outside& outside, const std::string& folder)
 SharedGitConfig git_in_folder(const SharedGitConfig& room, const std::string& folder) {
   SharedGitConfig config = room;
   config.repository_path.reset();
-  if (!folder.empty()) config.repository_path = folder;
-  return config;
-}
-
-SharedGitConfig git_in_folder(const std::string& folder) {
-  SharedGitConfig config;
   if (!folder.empty()) config.repository_path = folder;
   return config;
 }
@@ -78,7 +65,7 @@ GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::
   for (const auto& [name, value] : options.env) command.env_set.try_emplace(name, value);
   if (options.time_limit) command.timeout = *options.time_limit;
   if (options.output_limit) command.output_limit = *options.output_limit;
-  auto& runner = config.runner ? *config.runner : process::system_runner();
+  auto& runner = config.runner.get();
   auto outcome = runner.run(command);
   if (!outcome)
     return std::unexpected(

@@ -12,6 +12,7 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,11 +36,12 @@ namespace halvo::git {
 struct SharedGitConfig {
   std::optional<std::string> repository_path;  // absent: the current directory
   bool dry_run = false;
-  process::Runner* runner = nullptr;  // null: the system's runner
-  const env::Settings* settings = nullptr;  // null: the process environment
+  // Handed in, never defaulted: a config is made from the room's Outside.
+  std::reference_wrapper<process::Runner> runner;
+  std::reference_wrapper<const env::Settings> settings;
 
   // The settings git's run reads: `settings`, or the process environment.
-  const env::Settings& read_settings() const;
+  const env::Settings& read_settings() const { return settings.get(); }
 };
 
 // A failed run of the shared runner: its kind (one of the project's own) and
@@ -78,7 +80,6 @@ SharedGitConfig git_in_folder(const Outside& outside, const std::string& folder)
 // The same with the runner, the settings and the dry run of `room`.
 SharedGitConfig git_in_folder(const SharedGitConfig& room, const std::string& folder);
 // The same with the system's runner and the process environment.
-SharedGitConfig git_in_folder(const std::string& folder);
 
 // What a run asks for beyond the repository settings; the defaults are those
 // of every git run.

@@ -65,10 +65,7 @@ Result<std::string> get_git_tags(const Outside& outside, OptText path, OptFlag d
 }
 
 Result<TagManagerConfig> config_for_path(const Outside& outside, const OptText& path) {
-  auto config = default_tag_manager_config();
-  config.runner = &outside.runner();
-  config.settings = &outside.setting();
-  config.clock = &outside.time();
+  auto config = default_tag_manager_config(outside);
   if (path) {
     config.repository_path = *path;
   } else {

@@ -14,6 +14,7 @@
 #include "testkit/command_harness.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
+#include "domains/admin/scripts/git/git_for_tests.h"
 
 namespace halvo::cleanup {
 namespace {
@@ -230,10 +231,10 @@ TEST(CleanupGitDir, InsideAndOutsideARepository) {
   fs::create_directories(repo.work() / "sub");
   {
     ScopedCwd in(repo.work() / "sub");
-    EXPECT_TRUE(check_git_dir({}));
+    EXPECT_TRUE(check_git_dir(test::real_git()));
   }
   ScopedCwd out(repo.root());
-  EXPECT_FALSE(check_git_dir({}));
+  EXPECT_FALSE(check_git_dir(test::real_git()));
 }
 
 }  // namespace

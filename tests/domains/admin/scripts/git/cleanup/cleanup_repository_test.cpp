@@ -22,6 +22,7 @@
 #include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
+#include "domains/admin/scripts/git/git_for_tests.h"
 
 namespace halvo::cleanup {
 namespace {
@@ -110,17 +111,17 @@ TEST_F(CleanupRepository, OneListingAgreesWithARunPerPattern) {
       "sub/*",        "*/",            "*",    "?.log", "x*y",   "a?b",  "**/target",    "q/**", "build",
       "[ab].log",     ":(glob)**/*.log", "./dist", "sub//z.js", "sub/../dist", "/dist", "none", "*.log",
       "web\\.env", "-dash.log", ".vscode/settings.json", "Thumbs.db", "",     "b.log"};
-  const auto joint = tracked_paths_by_pattern(patterns, {}, test::FixedSettings{});
+  const auto joint = tracked_paths_by_pattern(patterns, test::real_git(), test::FixedSettings{});
   ASSERT_EQ(joint.size(), patterns.size());
   for (std::size_t i = 0; i < patterns.size(); ++i)
-    EXPECT_EQ(joint[i], tracked_paths_of(patterns[i], {})) << "pattern \"" << patterns[i] << "\"";
+    EXPECT_EQ(joint[i], tracked_paths_of(patterns[i], test::real_git())) << "pattern \"" << patterns[i] << "\"";
   EXPECT_EQ(joint[4], (Paths{"-dash.log", ".log", "a.log", "bad\xEF\xBF\xBD.log", "logs/a.log"}));
 
   // From a folder below the top the same holds (names relative to it).
   ScopedCwd below{repo.work() / "sub"};
-  const auto from_sub = tracked_paths_by_pattern(patterns, {}, test::FixedSettings{});
+  const auto from_sub = tracked_paths_by_pattern(patterns, test::real_git(), test::FixedSettings{});
   for (std::size_t i = 0; i < patterns.size(); ++i)
-    EXPECT_EQ(from_sub[i], tracked_paths_of(patterns[i], {})) << "below, pattern \"" << patterns[i] << "\"";
+    EXPECT_EQ(from_sub[i], tracked_paths_of(patterns[i], test::real_git())) << "below, pattern \"" << patterns[i] << "\"";
 }
 
 TEST_F(CleanupRepository, AnalysisNeedsTheRemoteAndKeepsTheLastResult) {
@@ -215,7 +216,7 @@ TEST_F(CleanupRepository, AnalysisRunsGitThroughTheRoomAndReadsItsSettings) {
 
 TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
   process::FakeRunner runner;
-  git::SharedGitConfig git{.runner = &runner};
+  auto git = test::git_through(runner);
   Json map = {{"node_modules", Json::array()}, {"*.log", {"a.log", "-b.log"}}, {"exact", Json::array()},
               {"unused", {"x"}}};
   for (int i = 0; i < 1150; ++i) map["node_modules"].push_back("node_modules/f" + std::to_string(i));
@@ -257,7 +258,7 @@ TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
       return process::exited(128, "", "fatal: index file corrupt\n");
     return process::exited(0);
   });
-  EXPECT_EQ(remove_files_from_index({"*.log"}, map, git::SharedGitConfig{.runner = &unsure}).error(),
+  EXPECT_EQ(remove_files_from_index({"*.log"}, map, test::git_through(unsure)).error(),
             "Fehler beim Entfernen aus dem Git-Index: Git-Index nicht prüfbar: fatal: index file corrupt");
   EXPECT_EQ(commands.error("remove_from_index", {{"patterns", {"p"}}, {"filesMap", Json::array()}}).substr(0, 19),
             "Invalid files_map: ");
@@ -604,7 +605,7 @@ class SteppingClock final : public time::Clock {
 
 TEST_F(CleanupRepository, StepDurationIsRoundedDown) {
   SteppingClock clock;
-  auto r = execute_cleanup_step(CleanupOption::Commit, nullptr, *state, {}, clock);
+  auto r = execute_cleanup_step(CleanupOption::Commit, nullptr, *state, test::real_git(), clock);
   EXPECT_FALSE(r.success);
   EXPECT_EQ(r.duration_ms, 1999u);
   EXPECT_EQ(halvo::json::to_text(r),

@@ -10,6 +10,7 @@
 #include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
+#include "domains/admin/scripts/git/git_for_tests.h"
 
 namespace halvo::cleanup {
 namespace {
@@ -35,7 +36,7 @@ TEST(CleanupSystemInfo, ProbesAndTheirOutcomes) {
                               {"node", process::exited(1, "v20.0.0\n")},
                               {"python", process::exited(0, " Python 3.11.2 \n")},
                               {"rustc", process::exited(0, std::string("rustc \xff", 7))}});
-  auto info = get_system_info(runner);
+  auto info = get_system_info(test::outside().with_runner(runner));
   ASSERT_THAT(info, IsOk());
   EXPECT_EQ(info->os, "linux");
   EXPECT_FALSE(info->arch.empty());
@@ -68,7 +69,7 @@ TEST(CleanupSystemInfo, VersionLineEdges) {
 TEST(CleanupSystemInfo, RootHasNoProjectRoot) {
   ScopedCwd in("/");
   auto runner = table_runner({});
-  EXPECT_EQ(get_system_info(runner).error(), "Failed to get project root directory");
+  EXPECT_EQ(get_system_info(test::outside().with_runner(runner)).error(), "Failed to get project root directory");
   EXPECT_EQ(runner.calls().size(), 1u);
 }
 

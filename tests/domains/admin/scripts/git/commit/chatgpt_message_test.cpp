@@ -5,6 +5,7 @@
 #include "domains/admin/scripts/git/commit/ai/chatgpt_service.h"
 #include "domains/admin/scripts/git/git_sandbox.h"
 #include "message_fixture.h"
+#include "domains/admin/scripts/git/git_for_tests.h"
 
 namespace halvo::commit {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(ChatMessage, SubjectAndBodyFromTheModel) {
   EXPECT_EQ(body["max_tokens"], 150);
   ASSERT_EQ(body["messages"].size(), 1u);
   EXPECT_EQ(body["messages"][0]["role"], "user");
-  auto context = release::get_diff_context_for_prompt({"core.rs"});
+  auto context = release::get_diff_context_for_prompt(test::real_git(), {"core.rs"});
   ASSERT_THAT(context, IsOk());
   const std::string prompt = body["messages"][0]["content"];
   EXPECT_EQ(prompt, build_chatgpt_commit_prompt(*context, {"feat", "fix"}, {"core"}, true));

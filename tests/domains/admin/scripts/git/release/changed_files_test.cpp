@@ -9,6 +9,7 @@
 #include "support/text/text.h"
 #include "release_fixture.h"
 #include "testkit/result_matchers.h"
+#include "domains/admin/scripts/git/git_for_tests.h"
 
 namespace halvo::release {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(ChangedFiles, NamesWithATabOrABadByteAreListedWithTheirCounts) {
   EXPECT_EQ(commands.ok("get_auto_selected_files"), "[" + files[1]["path"].dump() + "]");
 
   // The shown form names the file for the prompt's diff and for a commit.
-  auto context = get_diff_context_for_prompt({shown});
+  auto context = get_diff_context_for_prompt(test::real_git(), {shown});
   ASSERT_THAT(context, IsOk());
   EXPECT_NE(context->file_diffs.at(shown).find("+three"), std::string::npos) << context->file_diffs.at(shown);
   auto committed = commands.ok_json(
@@ -137,7 +138,7 @@ TEST_F(ChangedFiles, DiffContextCutByCharacters) {
   put("notes.md", wide + "\nmore\n");
   put("lib.rs", "fn b() {}\n");
   put("other.md", "untracked");
-  auto context = get_diff_context_for_prompt({"notes.md", "-x", "notes.md"});
+  auto context = get_diff_context_for_prompt(test::real_git(), {"notes.md", "-x", "notes.md"});
   ASSERT_THAT(context, IsOk());
   ASSERT_EQ(context->relevant_files.size(), 2u);
   EXPECT_EQ(context->relevant_files[0].path, "notes.md");
@@ -149,7 +150,7 @@ TEST_F(ChangedFiles, DiffContextCutByCharacters) {
   EXPECT_TRUE(text::is_valid_utf8(diff)) << "cut between characters, never inside one";
   EXPECT_EQ(context->file_diffs.at("-x"), "") << "a path, never an option";
 
-  auto none = get_diff_context_for_prompt({});
+  auto none = get_diff_context_for_prompt(test::real_git(), {});
   EXPECT_TRUE(none->file_diffs.empty());
   EXPECT_EQ(none->relevant_files.size(), 1u);
 }

@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/git/shared/git_runner.h"
 #include "testkit/outside.h"
 #include "release_fixture.h"
+#include "domains/admin/scripts/git/git_for_tests.h"
 
 namespace halvo::release {
 namespace {
@@ -245,7 +246,7 @@ TEST(ReleaseGitOperations, HashesAndProjectFolder) {
 
   testing::ProjectDir project;  // current directory: .../src-vessa
   EXPECT_EQ(*project_folder(), fs::canonical(project.root()));
-  auto outcome = git::run_git_outcome(git::git_in_folder(project_folder()->string()), {"rev-parse", "--git-dir"});
+  auto outcome = git::run_git_outcome(test::real_git(project_folder()->string()), {"rev-parse", "--git-dir"});
   ASSERT_THAT(outcome, IsOk());
   EXPECT_FALSE(outcome->success()) << "a failing git is an outcome, not an error";
   EXPECT_EQ(get_head_commit_hash(test::outside()), std::nullopt);
@@ -255,7 +256,7 @@ TEST(ReleaseGitOperations, HashesAndProjectFolder) {
 }
 
 TEST(ReleaseGitOperations, SharedRunnerChecksAndAnswersTheOutcome) {
-  git::SharedGitConfig config;
+  auto config = test::real_git();
   auto refused = git::run_git_outcome(config, {"-c", "core.pager=sh", "log"});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "option not allowed: -c");
@@ -264,11 +265,11 @@ TEST(ReleaseGitOperations, SharedRunnerChecksAndAnswersTheOutcome) {
   ASSERT_THAT(dry, IsOk());
   EXPECT_EQ(dry->out, "[DRY RUN] git tag -- v1");
   test::TempDir outside;
-  auto failed = git::run_git_outcome(git::git_in_folder(outside.str()), {"status"});
+  auto failed = git::run_git_outcome(test::real_git(outside.str()), {"status"});
   ASSERT_THAT(failed, IsOk()) << "a git that fails still answers";
   EXPECT_FALSE(failed->success());
   EXPECT_FALSE(err_text(*failed).empty());
-  EXPECT_FALSE(git::run_git_outcome(git::git_in_folder(outside.str() + "/missing"), {"status"}));
+  EXPECT_FALSE(git::run_git_outcome(test::real_git(outside.str() + "/missing"), {"status"}));
 }
 
 TEST(ReleaseGitOperations, TodayInUtc) {

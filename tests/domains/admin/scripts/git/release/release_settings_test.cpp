@@ -13,6 +13,7 @@
 #include "testkit/fifo.h"
 #include "testkit/result_matchers.h"
 #include "testkit/outside.h"
+#include "domains/admin/scripts/git/git_for_tests.h"
 
 namespace halvo::release {
 namespace {
@@ -243,7 +244,7 @@ ReleaseStats stats_commit_by_commit(const std::optional<std::string>& since) {
   for (const auto& commit : *commits) {
     if (std::find(stats.contributors.begin(), stats.contributors.end(), commit.author) == stats.contributors.end())
       stats.contributors.push_back(commit.author);
-    auto shown = git::run_git_outcome({}, {"show", "--stat", "--format=", commit.hash});
+    auto shown = git::run_git_outcome(test::real_git(), {"show", "--stat", "--format=", commit.hash});
     if (shown) add_change_summary(out_text(*shown), stats);
   }
   return stats;

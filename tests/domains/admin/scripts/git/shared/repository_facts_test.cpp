@@ -22,6 +22,7 @@
 #include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
+#include "domains/admin/scripts/git/git_for_tests.h"
 
 namespace halvo::git {
 namespace {
@@ -39,7 +40,7 @@ TEST(RepositoryFacts, ReadTheTrimmedOutputOfARunThatSucceeded) {
     if (c.args[0] == "rev-list") return process::exited(0, "2\t5\n");
     return process::exited(0, ".git\n");
   });
-  const SharedGitConfig config{.runner = &fake};
+  const SharedGitConfig config = test::git_through(fake);
   EXPECT_EQ(ask_git(config, current_branch_fact()).value(), "feature/x");
   EXPECT_EQ(ask_git_outcome(config, current_branch_fact())->value, "feature/x");
   EXPECT_EQ(ask_git(config, git_dir_fact()).value(), ".git");
@@ -78,7 +79,7 @@ TEST(RepositoryFacts, AFailedRunHasNoValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     process::FakeRunner fake([&](const process::Command&) { return c.run; });
-    const SharedGitConfig config{.runner = &fake};
+    const SharedGitConfig config = test::git_through(fake);
     auto asked = ask_git(config, current_branch_fact());
     ASSERT_FALSE(asked.has_value());
     EXPECT_TRUE(asked.error().display().starts_with(c.error)) << asked.error().display();
@@ -108,7 +109,7 @@ TEST(RepositoryFacts, SortsStatusLines) {
 TEST(RepositoryFacts, RevisionsFoldersAndTheStatusListing) {
   GitSandbox repo;
   fs::create_directories(repo.work() / "sub");
-  const SharedGitConfig in_sub{.repository_path = (repo.work() / "sub").string()};
+  const SharedGitConfig in_sub = test::real_git((repo.work() / "sub").string());
 
   auto unborn = ask_git_outcome(in_sub, verified_revision_fact("HEAD"));
   ASSERT_THAT(unborn, IsOk());
@@ -191,19 +192,19 @@ TEST(RepositoryFacts, TheStateOfTheHistoryBeforeItIsRead) {
       {"no repository", outside.path().string(), HistoryState::absent},
   };
   for (const auto& c : cases)
-    EXPECT_THAT(history_state({.repository_path = c.folder}), IsOkAndHolds(c.state)) << c.name;
+    EXPECT_THAT(history_state(test::real_git(c.folder)), IsOkAndHolds(c.state)) << c.name;
 
   process::Outcome stopped = process::exited(128, "", "fatal: x\n");
   stopped.timed_out = true;
   process::FakeRunner fake([&](const process::Command&) -> Result<process::Outcome> { return stopped; });
-  EXPECT_THAT(history_state({.repository_path = committed.work().string(), .runner = &fake}),
+  EXPECT_THAT(history_state(test::git_through(fake, committed.work().string())),
               IsOkAndHolds(HistoryState::refused));
   EXPECT_EQ(fake.calls().size(), 1u) << "git is not asked again";
 
   process::FakeRunner missing([](const process::Command&) -> Result<process::Outcome> {
     return fail("Program not found: git");
   });
-  EXPECT_THAT(history_state({.repository_path = committed.work().string(), .runner = &missing}),
+  EXPECT_THAT(history_state(test::git_through(missing, committed.work().string())),
               HasError("Program not found: git"));
 }
 
@@ -216,11 +217,11 @@ TEST(RepositoryFacts, TheHistoryStateReadsGitDirFromTheRoomsSettings) {
     return process::exited(128, "", "fatal: not a git repository\n");
   });
   const test::FixedSettings with_dir{{"GIT_DIR", "/nonexistent/halvo-git-dir"}};
-  EXPECT_THAT(history_state({.repository_path = outside.path().string(), .runner = &refusing, .settings = &with_dir}),
+  EXPECT_THAT(history_state(test::git_through(refusing, outside.path().string(), with_dir)),
               IsOkAndHolds(HistoryState::refused));
   EXPECT_EQ(refusing.calls().size(), 1u);
   const test::FixedSettings without;
-  EXPECT_THAT(history_state({.repository_path = outside.path().string(), .runner = &refusing, .settings = &without}),
+  EXPECT_THAT(history_state(test::git_through(refusing, outside.path().string(), without)),
               IsOkAndHolds(HistoryState::absent));
   EXPECT_EQ(refusing.calls().size(), 3u) << "without GIT_DIR, git is asked whether it finds a repository";
 }

@@ -1,6 +1,6 @@
 #include "domains/admin/scripts/git/cleanup/commands/cleanup_commands.h"
 
-#include "domains/admin/scripts/git/cleanup/commands/room_git.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/cleanup/config/gitignore.h"
 #include "domains/admin/scripts/git/cleanup/core/analysis.h"
 #include "domains/admin/scripts/git/cleanup/core/cleanup.h"
@@ -18,15 +18,15 @@ Result<std::string> get_cleanup_config_command(shell::Managed<GitCleanupState> s
 }
 
 Result<std::string> analyze_command(const Outside& outside, shell::Managed<GitCleanupState> state) {
-  return shell::answer_result(analyze_git_cleanup_repository(*state, room_git(outside), outside.setting()));
+  return shell::answer_result(analyze_git_cleanup_repository(*state, git::git_config(outside), outside.setting()));
 }
 
 Result<std::string> validate_command(const Outside& outside, CleanupOptions options, shell::Managed<GitCleanupState> state) {
-  return shell::answer(validate_cleanup_options(options, *state, room_git(outside)));
+  return shell::answer(validate_cleanup_options(options, *state, git::git_config(outside)));
 }
 
 Result<std::string> commit_changes_command(const Outside& outside, std::uint64_t count, std::vector<std::string> patterns) {
-  return shell::answer_result(commit_cleanup_changes(patterns, count, room_git(outside)));
+  return shell::answer_result(commit_cleanup_changes(patterns, count, git::git_config(outside)));
 }
 
 Result<std::string> update_gitignore_command(const Outside& outside, std::vector<std::string> patterns,
@@ -35,35 +35,35 @@ Result<std::string> update_gitignore_command(const Outside& outside, std::vector
 }
 
 Result<std::string> get_system_info_command(const Outside& outside) {
-  return shell::answer_result(get_system_info(outside.runner()));
+  return shell::answer_result(get_system_info(outside));
 }
 
 Result<std::string> execute_step_command(const Outside& outside, CleanupOption step, json::Value options,
                                          shell::Managed<GitCleanupState> state) {
-  return shell::answer(execute_cleanup_step(step, options, *state, room_git(outside), outside.time()));
+  return shell::answer(execute_cleanup_step(step, options, *state, git::git_config(outside), outside.time()));
 }
 
 Result<std::string> remove_from_index_command(const Outside& outside, std::vector<std::string> patterns,
                                               json::Value files_map) {
-  return shell::answer_result(remove_files_from_index(patterns, files_map, room_git(outside)));
+  return shell::answer_result(remove_files_from_index(patterns, files_map, git::git_config(outside)));
 }
 
 Result<std::string> push_changes_command(const Outside& outside, shell::Managed<GitCleanupState> state) {
-  return shell::answer_result(push_cleanup_changes(*state, room_git(outside)));
+  return shell::answer_result(push_cleanup_changes(*state, git::git_config(outside)));
 }
 
 Result<std::string> check_working_directory_command(const Outside& outside, shell::Managed<GitCleanupState> state) {
   auto allowed = state->with([](CleanupSlots& s) {
     return s.config ? s.config->allowed_untracked_patterns : allowed_untracked_patterns();
   });
-  auto status = read_working_directory_status(allowed, room_git(outside));
+  auto status = read_working_directory_status(allowed, git::git_config(outside));
   HALVO_TRY(status);
   state->with([&](CleanupSlots& s) { s.working_directory_status = *status; });
   return shell::answer(*status);
 }
 
 Result<std::string> get_git_info_command(const Outside& outside, shell::Managed<GitCleanupState> state) {
-  auto info = read_git_info(room_git(outside));
+  auto info = read_git_info(git::git_config(outside));
   HALVO_TRY(info);
   state->with([&](CleanupSlots& s) { s.git_info = *info; });
   return shell::answer(*info);

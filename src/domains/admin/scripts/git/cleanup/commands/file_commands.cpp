@@ -1,6 +1,6 @@
 #include "domains/admin/scripts/git/cleanup/commands/file_commands.h"
 
-#include "domains/admin/scripts/git/cleanup/commands/room_git.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "domains/admin/scripts/git/cleanup/interface/files.h"
 #include "domains/admin/scripts/git/cleanup/interface/git.h"
 #include "platform/shell/answer.h"
@@ -24,7 +24,7 @@ Result<std::string> format_bytes_command(std::uint64_t bytes) {
 }
 
 Result<std::string> is_git_repository_command(const Outside& outside) {
-  return shell::answer(check_git_dir(room_git(outside)));
+  return shell::answer(check_git_dir(git::git_config(outside)));
 }
 
 }  // namespace halvo::cleanup

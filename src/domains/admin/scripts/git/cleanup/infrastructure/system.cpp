@@ -1,5 +1,8 @@
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 
+#include "platform/env/settings.h"
+#include "platform/outside/outside.h"
+
 #include <chrono>
 #include <filesystem>
 
@@ -15,9 +18,10 @@ namespace fs = std::filesystem;
 constexpr std::chrono::seconds kProbeTimeLimit{10};
 
 // git starts as every git child does (start_git); other programs as they are.
-Result<process::Outcome> probe(process::Runner& runner, std::string program, std::vector<std::string> args) {
+Result<process::Outcome> probe(process::Runner& runner, const env::Settings& settings, std::string program,
+                               std::vector<std::string> args) {
   if (program == "git") {
-    auto outcome = git::start_git({std::nullopt, false, &runner}, args,
+    auto outcome = git::start_git({.runner = runner, .settings = settings}, args,
                                   {.current_folder = git::GitRunOptions::CurrentFolder::inherited,
                                    .time_limit = kProbeTimeLimit, .output_limit = 1 << 20});
     if (!outcome) return fail(std::move(outcome.error().detail));
@@ -62,7 +66,7 @@ std::string_view arch_name() {
 }
 
 std::string os_version(process::Runner& runner) {
-  auto run = probe(runner, "uname", {"-sr"});
+  auto run = probe(runner, env::process_settings(), "uname", {"-sr"});
   if (!run) return "Unknown";
   const std::string out = text::from_utf8_lossy(run->out);
   if (out.empty()) return "Unknown";
@@ -74,13 +78,14 @@ std::string os_version(process::Runner& runner) {
   return std::string(line);
 }
 
-std::optional<std::string> tool_version(process::Runner& runner, const std::string& program) {
-  auto run = probe(runner, program, {"--version"});
+std::optional<std::string> tool_version(const Outside& outside, const std::string& program) {
+  auto run = probe(outside.runner(), outside.setting(), program, {"--version"});
   if (!run || !run->success() || !text::is_valid_utf8(run->out)) return std::nullopt;
   return std::string(text::trim(run->out));
 }
 
-Result<SystemInfo> get_system_info(process::Runner& runner) {
+Result<SystemInfo> get_system_info(const Outside& outside) {
+  auto& runner = outside.runner();
   SystemInfo info;
   info.os = os_name();
   info.arch = arch_name();
@@ -91,11 +96,11 @@ Result<SystemInfo> get_system_info(process::Runner& runner) {
   info.current_dir = text::from_utf8_lossy(cwd.string());
   if (!cwd.has_relative_path()) return fail("Failed to get project root directory");
   info.project_root = text::from_utf8_lossy(cwd.parent_path().string());
-  info.git_version = tool_version(runner, "git");
-  info.node_version = tool_version(runner, "node");
-  info.python_version = tool_version(runner, "python3");
-  if (!info.python_version) info.python_version = tool_version(runner, "python");
-  info.rust_version = tool_version(runner, "rustc");
+  info.git_version = tool_version(outside, "git");
+  info.node_version = tool_version(outside, "node");
+  info.python_version = tool_version(outside, "python3");
+  if (!info.python_version) info.python_version = tool_version(outside, "python");
+  info.rust_version = tool_version(outside, "rustc");
   return info;
 }
 

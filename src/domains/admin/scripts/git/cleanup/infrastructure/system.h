@@ -11,6 +11,10 @@
 #include "support/json/json.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::cleanup {
 
 struct SystemInfo {
@@ -36,11 +40,11 @@ std::string os_version(process::Runner& runner);
 
 // The trimmed standard output of `program --version`; none when it cannot
 // start, fails or prints something that is not UTF-8.
-std::optional<std::string> tool_version(process::Runner& runner, const std::string& program);
+std::optional<std::string> tool_version(const Outside& outside, const std::string& program);
 
 // Fails with "Failed to get current directory: <cause>" or
 // "Failed to get project root directory" (the current directory is the root).
-Result<SystemInfo> get_system_info(process::Runner& runner);
+Result<SystemInfo> get_system_info(const Outside& outside);
 
 }  // namespace halvo::cleanup
 

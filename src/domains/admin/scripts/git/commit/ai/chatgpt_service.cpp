@@ -171,7 +171,7 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
   HALVO_TRY(config);
   if (!config->enabled) return fail("ChatGPT integration is disabled");
   if (config->api_key.empty()) return fail("ChatGPT integration is disabled or API key is missing");
-  auto context = release::get_diff_context_for_prompt(selected);
+  auto context = release::get_diff_context_for_prompt(git::git_config(outside), selected);
   HALVO_TRY(context);
 
   json::Value body{{"model", config->model},

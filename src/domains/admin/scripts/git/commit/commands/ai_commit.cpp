@@ -18,12 +18,11 @@ namespace fs = std::filesystem;
 
 // The top folder of the working tree git finds from the working folder;
 // where git names none, what git said.
-Result<std::string> repository_root(process::Runner& runner) {
+Result<std::string> repository_root(const Outside& outside) {
   std::error_code ec;
   auto cwd = fs::current_path(ec);
   if (ec) return fail(ec.message());
-  auto in_cwd = git::git_in_folder(cwd.string());
-  in_cwd.runner = &runner;
+  auto in_cwd = git::git_in_folder(outside, cwd.string());
   auto top = git::ask_top_level(in_cwd);
   HALVO_TRY(top);
   if (!top->value) return fail(process::failure_reason(top->outcome));
@@ -46,10 +45,9 @@ Result<std::string> staged_diff_text(const std::vector<std::string>& files, cons
 Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std::string>& files,
                                                           const AiServiceConfig& ai, const Outside& outside) {
   const auto start = outside.time().monotonic();
-  const auto found = repository_root(outside.runner());
+  const auto found = repository_root(outside);
   HALVO_TRY(found);
-  auto root = git::git_in_folder(*found);
-  root.runner = &outside.runner();
+  auto root = git::git_in_folder(outside, *found);
   if (!files.empty()) {
     std::vector<std::string> add{"add", "--"};
     for (const auto& file : files) add.push_back(git::path_from_shown(file));

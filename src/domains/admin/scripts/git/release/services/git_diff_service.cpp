@@ -186,10 +186,4 @@ Result<std::vector<std::string>> get_auto_selected_paths(const git::SharedGitCon
   return paths;
 }
 
-Result<fs::path> find_git_dir(const fs::path& start) { return find_git_dir(git::SharedGitConfig{}, start); }
-
-Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::string>& selected) {
-  return get_diff_context_for_prompt(git::SharedGitConfig{}, selected);
-}
-
 }  // namespace halvo::release

@@ -21,9 +21,6 @@ namespace halvo::release {
 // The top folder of the working tree git finds from `start`
 // (git::ask_top_level); where git names none, fails with what git said.
 Result<std::filesystem::path> find_git_dir(const git::SharedGitConfig& git, const std::filesystem::path& start);
-// The same with the system's runner and the process environment, for the
-// commit screen's callers until their room hands its own in.
-Result<std::filesystem::path> find_git_dir(const std::filesystem::path& start);
 
 // ".rs" ".ts" ".tsx" ".js" ".jsx" ".py" ".go" ".java", not ".min.js", and
 // nothing under "dist/", "node_modules/" or "target/".
@@ -58,9 +55,6 @@ struct PromptDiffContext {
 };
 Result<PromptDiffContext> get_diff_context_for_prompt(const git::SharedGitConfig& git,
                                                       const std::vector<std::string>& selected);
-// The same with the system's runner and the process environment, for the
-// commit screen's callers until their room hands its own in.
-Result<PromptDiffContext> get_diff_context_for_prompt(const std::vector<std::string>& selected);
 
 // Up to three changed code files, fewest changed lines first.
 Result<std::vector<std::string>> get_auto_selected_paths(const git::SharedGitConfig& git);

@@ -62,7 +62,7 @@ std::string backup_repository_url(const TagManagerConfig& config) {
   std::error_code ec;
   fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
   if (ec) return "unknown";
-  auto outcome = git::start_git({dir.string(), false, config.runner, config.settings}, {"remote", "get-url", "origin"});
+  auto outcome = git::start_git(tag_git_config(config, dir.string()), {"remote", "get-url", "origin"});
   if (!outcome || !outcome->success()) return "unknown";
   return strip_url_credentials(git::decoded_trimmed(outcome->out));
 }
@@ -140,7 +140,7 @@ Result<fs::path> resolve_backup_path(const TagManagerConfig& config, const fs::p
   // bare repository has no working tree).
   std::vector<fs::path> roots;
   std::optional<fs::path> git_dir;
-  auto asked = git::ask_git_outcome({dir.string(), false, config.runner, config.settings}, git::repository_folders_fact());
+  auto asked = git::ask_git_outcome(tag_git_config(config, dir.string()), git::repository_folders_fact());
   if (asked && asked->value) {
     const auto& folders = *asked->value;
     if (!folders.git_dir.empty()) {

@@ -148,7 +148,11 @@ std::optional<I> parse_decimal(std::string_view s) {
 }  // namespace
 
 git::SharedGitConfig tag_git_config(const TagManagerConfig& config) {
-  return git::SharedGitConfig{config.repository_path, config.dry_run, config.runner, config.settings};
+  return git::SharedGitConfig{config.repository_path, config.dry_run, *config.runner, *config.settings};
+}
+
+git::SharedGitConfig tag_git_config(const TagManagerConfig& config, const std::string& folder) {
+  return git::SharedGitConfig{folder, false, *config.runner, *config.settings};
 }
 
 namespace {

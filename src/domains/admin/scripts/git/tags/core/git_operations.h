@@ -22,6 +22,8 @@ extern const std::string_view kTagListingFormat;
 // The shared runner's settings for the configured repository (or the
 // current directory), dry run included.
 git::SharedGitConfig tag_git_config(const TagManagerConfig& config);
+// The same in `folder`, never a dry run.
+git::SharedGitConfig tag_git_config(const TagManagerConfig& config, const std::string& folder);
 
 // Runs git in the configured repository (or the current directory); dry run:
 // answers "[DRY RUN] git ARGS" without running anything.

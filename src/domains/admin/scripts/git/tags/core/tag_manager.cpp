@@ -14,7 +14,7 @@ TagManager build_tag_manager_config(std::optional<std::string> repository_path, 
                                     std::optional<std::vector<std::string>> remotes,
                                     std::optional<std::string> backup_path, bool auto_backup,
                                     const Outside& outside) {
-  TagManagerConfig c = default_tag_manager_config();
+  TagManagerConfig c = default_tag_manager_config(outside);
   c.repository_path = std::move(repository_path);
   c.dry_run = dry_run;
   c.skip_confirmation = skip_confirmation;
@@ -22,9 +22,6 @@ TagManager build_tag_manager_config(std::optional<std::string> repository_path, 
   if (remotes) c.remotes = std::move(*remotes);
   c.backup_path = std::move(backup_path);
   c.auto_backup = auto_backup;
-  c.runner = &outside.runner();
-  c.settings = &outside.setting();
-  c.clock = &outside.time();
   return TagManager{c, GitOperations(c), BackupManager(c)};
 }
 

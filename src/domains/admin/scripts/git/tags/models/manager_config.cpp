@@ -1,5 +1,7 @@
 #include "domains/admin/scripts/git/tags/models/manager_config.h"
 
+#include "platform/outside/outside.h"
+
 #include "support/text/quoted_start.h"
 
 namespace halvo::tags {
@@ -10,7 +12,13 @@ TagLogLevel tag_log_level_from(const std::string& text) {
   return TagLogLevel::Minimal;
 }
 
-TagManagerConfig default_tag_manager_config() { return TagManagerConfig{}; }
+TagManagerConfig default_tag_manager_config(const Outside& outside) {
+  TagManagerConfig config;
+  config.runner = &outside.runner();
+  config.settings = &outside.setting();
+  config.clock = &outside.time();
+  return config;
+}
 
 namespace tag_error {
 

@@ -16,6 +16,10 @@ namespace halvo::time {
 class Clock;
 }
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::tags {
 
 enum class TagLogLevel { Silent, Minimal, Verbose };
@@ -32,13 +36,15 @@ struct TagManagerConfig {
   std::optional<std::string> backup_path;
   bool auto_backup = false;
   // What the room was built with: the runner git starts through, the
-  // settings git's runs read and the clock of the results' and backups' times.
+  // settings git's runs read and the clock of the results' and backups' times
+  // (default_tag_manager_config sets them).
   process::Runner* runner = nullptr;
   const env::Settings* settings = nullptr;
   const time::Clock* clock = nullptr;
 };
 
-TagManagerConfig default_tag_manager_config();
+// The defaults, with what the room was built with.
+TagManagerConfig default_tag_manager_config(const Outside& outside);
 
 // The tag manager's failures: errors of the shared kinds with the tag tools'
 // own texts.

@@ -1,6 +1,5 @@
 #include "domains/admin/scripts/git/cleanup/infrastructure/system.h"
 
-#include "platform/env/settings.h"
 #include "platform/outside/outside.h"
 
 #include <chrono>
@@ -17,20 +16,22 @@ namespace fs = std::filesystem;
 // A probe that hangs must not hold the command.
 constexpr std::chrono::seconds kProbeTimeLimit{10};
 
-// git starts as every git child does (start_git); other programs as they are.
-Result<process::Outcome> probe(process::Runner& runner, const env::Settings& settings, std::string program,
-                               std::vector<std::string> args) {
-  if (program == "git") {
-    auto outcome = git::start_git({.runner = runner, .settings = settings}, args,
-                                  {.current_folder = git::GitRunOptions::CurrentFolder::inherited,
-                                   .time_limit = kProbeTimeLimit, .output_limit = 1 << 20});
-    if (!outcome) return fail(std::move(outcome.error().detail));
-    return std::move(*outcome);
-  }
+// A program other than git, as it is.
+Result<process::Outcome> probe_program(process::Runner& runner, std::string program, std::vector<std::string> args) {
   process::Command c{.program = std::move(program), .args = std::move(args)};
   c.timeout = kProbeTimeLimit;
   c.output_limit = 1 << 20;
   return runner.run(c);
+}
+
+// git starts as every git child does (start_git); other programs as they are.
+Result<process::Outcome> probe(const Outside& outside, std::string program, std::vector<std::string> args) {
+  if (program != "git") return probe_program(outside.runner(), std::move(program), std::move(args));
+  auto outcome = git::start_git(git::git_config(outside), args,
+                                {.current_folder = git::GitRunOptions::CurrentFolder::inherited,
+                                 .time_limit = kProbeTimeLimit, .output_limit = 1 << 20});
+  if (!outcome) return fail(std::move(outcome.error().detail));
+  return std::move(*outcome);
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ std::string_view arch_name() {
 }
 
 std::string os_version(process::Runner& runner) {
-  auto run = probe(runner, env::process_settings(), "uname", {"-sr"});
+  auto run = probe_program(runner, "uname", {"-sr"});
   if (!run) return "Unknown";
   const std::string out = text::from_utf8_lossy(run->out);
   if (out.empty()) return "Unknown";
@@ -79,7 +80,7 @@ std::string os_version(process::Runner& runner) {
 }
 
 std::optional<std::string> tool_version(const Outside& outside, const std::string& program) {
-  auto run = probe(outside.runner(), outside.setting(), program, {"--version"});
+  auto run = probe(outside, program, {"--version"});
   if (!run || !run->success() || !text::is_valid_utf8(run->out)) return std::nullopt;
   return std::string(text::trim(run->out));
 }

@@ -23,6 +23,7 @@
 
 #include "domains/admin/scripts/code_scalability/register.h"
 #include "generated_project.h"
+#include "platform/outside/outside.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
 #include "testkit/temp.h"
@@ -104,7 +105,7 @@ double analyze(const Tree& tree, std::uint64_t max_file_size) {
   fs::current_path(tree.dir.path() / "app");
   shell::App app;
   shell::Dispatcher dispatcher(app);
-  code_scalability::register_scalability_commands(dispatcher);
+  code_scalability::register_scalability_commands(dispatcher, halvo::system_outside());
   json::Value args = {{"targetPath", "."},
                          {"includePatterns", json::Value::array()},
                          {"excludePatterns", json::Value::array()},

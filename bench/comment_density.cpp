@@ -11,6 +11,7 @@
 
 #include "domains/admin/scripts/comment_density/register.h"
 #include "generated_project.h"
+#include "platform/outside/outside.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
 #include "testkit/temp.h"
@@ -63,7 +64,7 @@ void BM_AnalyzeCommentDensityDirs(benchmark::State& state) {
   fs::current_path(p.dir.path());
   shell::App app;
   shell::Dispatcher dispatcher(app);
-  comment_density::register_comment_density_commands(dispatcher);
+  comment_density::register_comment_density_commands(dispatcher, halvo::system_outside());
   json::Value request = {{"roots", {"src", "src-vessa"}},
                             {"include_patterns", json::Value::array()},
                             {"exclude_patterns", json::Value::array()},

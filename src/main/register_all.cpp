@@ -59,8 +59,8 @@ void register_all_commands(shell::Dispatcher& dispatcher, const Outside& outside
   build::register_build_commands(dispatcher, outside);
   cleanup::register_cleanup_commands(dispatcher, outside);
   modularity::register_modularity_commands(dispatcher, outside);
-  comment_density::register_comment_density_commands(dispatcher);
-  code_scalability::register_scalability_commands(dispatcher);
+  comment_density::register_comment_density_commands(dispatcher, outside);
+  code_scalability::register_scalability_commands(dispatcher, outside);
   dependencies_update::register_dependency_commands(dispatcher, outside);
   code_quality::register_code_quality_commands(dispatcher, outside);
 }

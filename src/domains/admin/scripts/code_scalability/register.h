@@ -3,8 +3,12 @@
 // commands, the configuration commands, the exports and the report.
 #include "platform/shell/dispatcher.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::code_scalability {
 
-void register_scalability_commands(shell::Dispatcher& dispatcher);
+void register_scalability_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::code_scalability

@@ -9,6 +9,7 @@
 #include "domains/admin/scripts/comment_density/services/documentation_standards.h"
 #include "domains/admin/scripts/comment_density/services/export_service.h"
 #include "domains/admin/scripts/comment_density/subsystem.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
@@ -19,7 +20,7 @@
 namespace halvo::comment_density {
 namespace {
 
-std::int64_t now_seconds() { return time::unix_seconds(time::system_clock().now()); }
+std::int64_t now_seconds(const time::Clock& clock) { return time::unix_seconds(clock.now()); }
 
 std::uint64_t error_count(const std::vector<FileAnalysis>& records) {
   return static_cast<std::uint64_t>(std::count_if(records.begin(), records.end(), [](const FileAnalysis& r) {
@@ -67,28 +68,28 @@ Result<std::string> directory_answer(Result<DirectoryAnalysisResult> r) {
   return out;
 }
 
-Result<AnalysisResult> analyze_files(const AnalysisRequest& request) {
+Result<AnalysisResult> analyze_files(const time::Clock& clock, const AnalysisRequest& request) {
   HALVO_TRY(validate_analysis_request(request));
-  auto start = now_seconds();
+  auto start = now_seconds(clock);
   AnalysisResult result;
   result.file_results = analyze_files_density(request.file_paths, request.config);
   result.summary = summarize_density(result.file_results);
-  auto end = now_seconds();
+  auto end = now_seconds(clock);
   result.metadata = build_density_metadata(start, end, request.config, result.file_results.size(),
                                            error_count(result.file_results));
   return result;
 }
 
-Result<DirectoryAnalysisResult> analyze_dirs(const DirectoryAnalysisRequest& request) {
+Result<DirectoryAnalysisResult> analyze_dirs(const time::Clock& clock, const DirectoryAnalysisRequest& request) {
   auto paths = walk_comment_density_roots(request);
   HALVO_TRY(paths);
   if (paths->empty()) return invalid_input("No files matched the provided patterns");
   AnalysisConfig config = request.config ? *request.config : default_analysis_config();
-  auto start = now_seconds();
+  auto start = now_seconds(clock);
   DirectoryAnalysisResult result;
   // Read and counted on the workers, kept in walk order.
   result.all_files = analyze_files_density(*paths, config);
-  auto end = now_seconds();
+  auto end = now_seconds(clock);
   result.language_summaries = summarize_languages(result.all_files, config);
   result.worst_files = worst_files(result.all_files);
   result.total_summary = summarize_density(result.all_files);
@@ -98,12 +99,12 @@ Result<DirectoryAnalysisResult> analyze_dirs(const DirectoryAnalysisRequest& req
   return result;
 }
 
-Result<std::string> analyze_comment_density(AnalysisRequest request) {
-  return answer(analyze_files(request));
+Result<std::string> analyze_comment_density(const Outside& outside, AnalysisRequest request) {
+  return answer(analyze_files(outside.time(), request));
 }
 
-Result<std::string> analyze_comment_density_dirs(DirectoryAnalysisRequest request) {
-  return directory_answer(analyze_dirs(request));
+Result<std::string> analyze_comment_density_dirs(const Outside& outside, DirectoryAnalysisRequest request) {
+  return directory_answer(analyze_dirs(outside.time(), request));
 }
 
 Result<std::string> get_default_config() { return shell::answer(default_analysis_config()); }
@@ -118,12 +119,12 @@ Result<std::string> get_project_root() { return shell::answer(path_text(find_pro
 
 }  // namespace
 
-void register_comment_density_commands(shell::Dispatcher& dispatcher) {
+void register_comment_density_commands(shell::Dispatcher& dispatcher, const Outside& outside) {
   shell::Room room(dispatcher, kCommentDensityAndScalability);
   // The analyses and the export read and write many files: they run on the
   // blocking workers.
-  room.async("analyze_comment_density", shell::handle(&analyze_comment_density, {"request"}), shell::Lane::blocking);
-  room.async("analyze_comment_density_dirs", shell::handle(&analyze_comment_density_dirs, {"request"}), shell::Lane::blocking);
+  room.async("analyze_comment_density", shell::handle(outside, &analyze_comment_density, {"request"}), shell::Lane::blocking);
+  room.async("analyze_comment_density_dirs", shell::handle(outside, &analyze_comment_density_dirs, {"request"}), shell::Lane::blocking);
   room.async("get_default_config", shell::handle(&get_default_config));
   room.async("get_supported_file_types", shell::handle(&get_supported_file_types));
   room.async("export_analysis_results", shell::handle(&export_results, {"results", "format", "outputPath"}), shell::Lane::blocking);

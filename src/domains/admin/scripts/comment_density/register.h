@@ -5,8 +5,12 @@
 // models/analysis_error.h describes.
 #include "platform/shell/dispatcher.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::comment_density {
 
-void register_comment_density_commands(shell::Dispatcher& dispatcher);
+void register_comment_density_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::comment_density

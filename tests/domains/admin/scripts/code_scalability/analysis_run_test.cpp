@@ -14,8 +14,10 @@
 #include "scalability_fixture.h"
 #include "support/json/json.h"
 #include "support/json/value.h"
+#include "support/time/clock.h"
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::code_scalability {
@@ -179,7 +181,7 @@ TEST_F(ScalabilityRunTest, AnswerIsTheTextOfTheRunsResult) {
                                                   AnalysisMethod::Semantic, AnalysisMethod::Structural},
                              .max_file_size = 1048576,
                              .analyze_rust = true};
-  auto result = run_scalability_analysis(request, CancelSlot{});
+  auto result = run_scalability_analysis(time::system_clock(), request, CancelSlot{});
   ASSERT_THAT(result, IsOk());
   ASSERT_FALSE(result->duplicate_functions.empty());
   ASSERT_FALSE(result->similar_patterns.empty());
@@ -193,6 +195,27 @@ TEST_F(ScalabilityRunTest, AnswerIsTheTextOfTheRunsResult) {
   const std::string expected = halvo::json::to_text(*result);
   ASSERT_EQ(answer->size(), expected.size());
   EXPECT_TRUE(*answer == expected);
+}
+
+// The answer and every event are stamped by the clock the room was built with.
+TEST(ScalabilityRunClock, TheAnswerAndItsEventsCarryTheRoomsTime) {
+  ScalabilityProject project;
+  project.write("src/one.rs", "fn a() -> u8 { 1 }\n");
+  project.write("src/two.rs", "fn a() -> u8 { 1 }\n");
+  test::EventRecorder events{"scalability_analysis"};
+  const time::TestClock clock(time::Instant{} + std::chrono::seconds(1740787200) + std::chrono::microseconds(250));
+  test::CommandHarness commands{
+      [&](shell::Dispatcher& d) { register_scalability_commands(d, test::outside().with_clock(clock)); }};
+  const Json a = {{"targetPath", "./src"},     {"includePatterns", Json::array()}, {"excludePatterns", Json::array()},
+                  {"analysisMethods", {"regex"}}, {"similarityThreshold", 0.8},       {"maxFileSize", 1048576},
+                  {"includeNodeModules", false}, {"analyzeTs", false},               {"analyzeRust", true},
+                  {"analyzeOther", false}};
+  auto answer = commands.invoke("analyze_code_scalability_command", a);
+  ASSERT_THAT(answer, IsOk());
+  EXPECT_EQ(Json::parse(*answer)["metadata"]["timestamp"], "2025-03-01T00:00:00.000250Z");
+  auto ev = parsed(events.payloads());
+  ASSERT_EQ(ev.size(), 6u);
+  for (const auto& e : ev) EXPECT_EQ(e["timestamp"], "2025-03-01T00:00:00.000250Z") << e.dump();
 }
 
 TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {
@@ -216,7 +239,7 @@ TEST_F(ScalabilityRunTest, EmptyFolderAndUnreadableFiles) {
                              .analysis_methods = {AnalysisMethod::Ast},
                              .analyze_rust = true};
   auto before = events.payloads().size();
-  auto result = run_scalability_analysis(request, CancelSlot{});
+  auto result = run_scalability_analysis(time::system_clock(), request, CancelSlot{});
   ASSERT_THAT(result, IsOk());
   ev = parsed(events.payloads());
   ev.erase(ev.begin(), ev.begin() + static_cast<long>(before));

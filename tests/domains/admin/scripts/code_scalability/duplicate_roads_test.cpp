@@ -15,6 +15,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/text_similarity.h"
 #include "scalability_fixture.h"
 #include "support/json/json.h"
+#include "support/time/clock.h"
 #include "testkit/event_recorder.h"
 #include "testkit/result_matchers.h"
 
@@ -92,11 +93,11 @@ TEST(DuplicateRoadsTest, FastAndPlainRoadsGiveTheSameAnswer) {
     // the slower road's search shorter.
     const std::chrono::hours unbounded{24};
     auto plain = run_scalability_analysis(
-        request, CancelSlot{},
+        time::system_clock(), request, CancelSlot{},
         {.alone = true, .measure = PairMeasure::full, .file_budget = unbounded, .search_budget = unbounded});
     const auto plain_sent = timeless(plain_events.payloads());
     test::EventRecorder fast_events{"scalability_analysis"};
-    auto fast = run_scalability_analysis(request, CancelSlot{}, {.file_budget = unbounded, .search_budget = unbounded});
+    auto fast = run_scalability_analysis(time::system_clock(), request, CancelSlot{}, {.file_budget = unbounded, .search_budget = unbounded});
     EXPECT_TRUE(timeless(fast_events.payloads()) == plain_sent) << c.threshold;
     ASSERT_THAT(plain, IsOk());
     ASSERT_THAT(fast, IsOk());

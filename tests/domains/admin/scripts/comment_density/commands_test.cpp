@@ -8,7 +8,9 @@
 #include "domains/admin/scripts/comment_density/services/export_service.h"
 #include "testkit/scoped_cwd.h"
 #include "support/json/value.h"
+#include "support/time/clock.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/temp.h"
 
 namespace halvo::comment_density {
@@ -34,6 +36,37 @@ class DensityCommands : public ::testing::Test {
   test::TempDir dir;
   test::CommandHarness commands{register_comment_density_commands};
 };
+
+// Both analyses take their start, end and timestamp from the room's clock.
+TEST(DensityCommandsClock, TheMetadataCarriesTheRoomsTime) {
+  test::ScopedDataDirs data_dirs;
+  test::TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const auto file = dir.write("src/a.ts", "// one\nconst a = 1;\n");
+  const time::TestClock clock(time::Instant{} + std::chrono::seconds(1740787200) + std::chrono::milliseconds(900));
+  test::CommandHarness commands{
+      [&](shell::Dispatcher& d) { register_comment_density_commands(d, test::outside().with_clock(clock)); }};
+  struct Case {
+    const char* command;
+    Json request;
+  };
+  const std::vector<Case> cases = {
+      {"analyze_comment_density", {{"file_paths", {file.string()}}, {"config", config()}, {"include_details", false}}},
+      {"analyze_comment_density_dirs",
+       {{"roots", {"src"}},
+        {"include_patterns", Json::array()},
+        {"exclude_patterns", Json::array()},
+        {"use_defaults", true},
+        {"include_details", false},
+        {"config", config()}}},
+  };
+  for (const auto& c : cases) {
+    auto r = commands.ok_json(c.command, {{"request", c.request}});
+    EXPECT_EQ(r["metadata"]["start_time"], 1740787200) << c.command;
+    EXPECT_EQ(r["metadata"]["end_time"], 1740787200) << c.command;
+    EXPECT_EQ(r["metadata"]["timestamp"], "2025-03-01 00:00:00") << c.command;
+  }
+}
 
 TEST_F(DensityCommands, FileListAnalysis) {
   auto seven = dir.write("seven.rs", "// a\n// b\n// c\nfn a() {}\nfn b() {}\nfn c() {}\nfn d() {}\n");

@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/dependencies_update/services/npm_registry.h"
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
 #include "support/json/json.h"
+#include "support/time/clock.h"
 #include "testkit/result_matchers.h"
 
 #include <set>
@@ -57,6 +58,32 @@ TEST_F(NodeListing, LatestVersionsComeFromTheRegistryThenFromTheCache) {
   EXPECT_EQ((*later)[0].update_type, UpdateType::Major);
   EXPECT_EQ(registry.request_count(), 2u);
   EXPECT_NE(test::read_file(cache_file()).find("\n  \"versions\": {\n    \"lodash\": \"5.0.0\""), std::string::npos);
+}
+
+// The cache is stamped and expires by the room's clock, not the machine's.
+TEST_F(NodeListing, TheCacheLivesAnHourOfTheRoomsClock) {
+  time::TestClock clock(time::Instant{} + std::chrono::seconds(1740787200));
+  const auto timed = outside.with_clock(clock);
+  auto list_at = [&] { return read_package_json_dependencies(timed, NodeJsManager::Npm); };
+  write("package.json", R"({"dependencies":{"lodash":"^4.17.0"}})");
+  registry.on("GET", "/lodash/latest", 200, latest_doc("4.17.21"));
+  ASSERT_THAT(list_at(), IsOk());
+  auto cache = json::from_text<VersionCache>(test::read_file(cache_file()));
+  ASSERT_THAT(cache, IsOk());
+  EXPECT_EQ(cache->timestamp, 1740787200u);
+
+  registry.on("GET", "/lodash/latest", 200, latest_doc("5.0.0"));
+  clock.advance(std::chrono::seconds(3599));
+  auto cached = list_at();
+  ASSERT_THAT(cached, IsOk());
+  EXPECT_EQ((*cached)[0].latest_version, "4.17.21");
+  EXPECT_EQ(registry.request_count(), 1u);
+
+  clock.advance(std::chrono::seconds(1));
+  auto expired = list_at();
+  ASSERT_THAT(expired, IsOk());
+  EXPECT_EQ((*expired)[0].latest_version, "5.0.0");
+  EXPECT_EQ(registry.request_count(), 2u);
 }
 
 TEST_F(NodeListing, SectionsOrderAndDeclaredForms) {

@@ -3,6 +3,7 @@
 
 #include "domains/admin/scripts/dependencies_update/models/progress_event.h"
 #include "domains/admin/scripts/dependencies_update/models/records.h"
+#include "support/time/clock.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::dependencies_update {
@@ -64,24 +65,26 @@ TEST(DependencyRecords, UpdateRequestNeedsAllFiveKeys) {
             "missing field `packages` at line 1 column 62");
 }
 
+// Each event is stamped, in Unix seconds, by the clock it is made with.
 TEST(ProgressEvents, Builders) {
+  const time::TestClock clock(time::Instant{} + std::chrono::seconds(1740787200) + std::chrono::milliseconds(900));
   auto strip = [](UpdateProgressEvent e) {
-    EXPECT_GT(e.timestamp, 1700000000u);
+    EXPECT_EQ(e.timestamp, 1740787200u);
     e.timestamp = 0;
     return json::to_text(e);
   };
-  EXPECT_EQ(strip(UpdateProgressEvent::started(0)),
+  EXPECT_EQ(strip(UpdateProgressEvent::started(clock, 0)),
             R"({"event_type":"update_progress","status":"Started","message":"Starting update of 0 packages",)"
             R"("progress":{"current":0,"total":0,"percentage":0.0},"current_package":null,"timestamp":0})");
-  EXPECT_EQ(strip(UpdateProgressEvent::in_progress(3, 4, "lodash")),
+  EXPECT_EQ(strip(UpdateProgressEvent::in_progress(clock, 3, 4, "lodash")),
             R"({"event_type":"update_progress","status":"InProgress","message":"Updating package 3/4: lodash",)"
             R"("progress":{"current":3,"total":4,"percentage":75.0},"current_package":"lodash","timestamp":0})");
-  EXPECT_EQ(UpdateProgressEvent::in_progress(1, 3, "x").progress->percentage, 1.0 / 3.0 * 100.0);
-  EXPECT_EQ(UpdateProgressEvent::in_progress(1, 0, "x").progress->percentage, 0.0);
-  EXPECT_EQ(strip(UpdateProgressEvent::completed(5, 3, 2)),
+  EXPECT_EQ(UpdateProgressEvent::in_progress(clock, 1, 3, "x").progress->percentage, 1.0 / 3.0 * 100.0);
+  EXPECT_EQ(UpdateProgressEvent::in_progress(clock, 1, 0, "x").progress->percentage, 0.0);
+  EXPECT_EQ(strip(UpdateProgressEvent::completed(clock, 5, 3, 2)),
             R"({"event_type":"update_progress","status":"Completed","message":"Update completed: 3 updated, 2 failed",)"
             R"("progress":{"current":5,"total":5,"percentage":100.0},"current_package":null,"timestamp":0})");
-  EXPECT_EQ(strip(UpdateProgressEvent::failed("boom")),
+  EXPECT_EQ(strip(UpdateProgressEvent::failed(clock, "boom")),
             R"({"event_type":"update_progress","status":"Failed","message":"boom","progress":null,)"
             R"("current_package":null,"timestamp":0})");
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
+#include "support/time/clock.h"
 #include "testkit/scoped_cwd.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
@@ -17,7 +18,9 @@ TEST(VersionCacheFile, ASaveKeepsWhatAnotherProcessCachedMeanwhile) {
   test::TempDir dir;
   fs::create_directories(dir / "project");
   test::ScopedCwd cwd(dir / "project");
-  const auto now = VersionCache::fresh().timestamp;
+  const time::TestClock clock(time::Instant{} + std::chrono::seconds(1740787200));
+  const auto now = VersionCache::fresh(clock).timestamp;
+  ASSERT_EQ(now, 1740787200u);
   struct Case {
     std::string on_disk;
     std::map<std::string, std::string> expected;
@@ -36,7 +39,7 @@ TEST(VersionCacheFile, ASaveKeepsWhatAnotherProcessCachedMeanwhile) {
   for (const auto& c : cases) {
     dir.write(".version_cache.json", c.on_disk);
     VersionCache mine{{{"mine", "2.0.0"}}, now, 3600};
-    ASSERT_TRUE(save_version_cache(mine));
+    ASSERT_TRUE(save_version_cache(clock, mine));
     auto saved = json::from_text<VersionCache>(test::read_file(dir / ".version_cache.json"));
     ASSERT_THAT(saved, IsOk());
     EXPECT_EQ(saved->versions, c.expected) << c.on_disk;

@@ -49,8 +49,8 @@ struct Interim {
   std::size_t duplicates = 0, patterns = 0, issues = 0;
 };
 
-void send(const Progress& p, std::size_t total, const Interim& found) {
-  const std::string timestamp = time::to_rfc3339_z(time::system_clock().now(), time::Fraction::Micros);
+void send(const time::Clock& clock, const Progress& p, std::size_t total, const Interim& found) {
+  const std::string timestamp = time::to_rfc3339_z(clock.now(), time::Fraction::Micros);
   shell::emit(kProgressEvent, progress_event_text({.status = p.status,
                                                    .message = p.message,
                                                    .files_processed = p.processed,
@@ -152,8 +152,8 @@ FileFindings find_in_file(const std::string& path, const ScalabilityRequest& req
 
 }  // namespace
 
-Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& request, const CancelSlot& cancel,
-                                                      RunRoad road) {
+Result<ScalabilityFindings> find_scalability_findings(const time::Clock& clock, const ScalabilityRequest& request,
+                                                      const CancelSlot& cancel, RunRoad road) {
   const auto started = Steady::now();
   auto collected = collect_scalability_files(request);
   HALVO_TRY(collected);
@@ -174,7 +174,7 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
   std::uint64_t total_lines = 0;
   auto interim = [&] { return Interim{fuzzy_records + pool.duplicate_places(), patterns.size(), findings.size()}; };
 
-  send({.status = "Started", .message = fmt::format("Starting analysis of {} files", total), .method = "Initializing"},
+  send(clock, {.status = "Started", .message = fmt::format("Starting analysis of {} files", total), .method = "Initializing"},
        total, interim());
 
   // Files are read and searched ahead on the blocking workers; each is taken up here in
@@ -193,7 +193,7 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
   auto finish = [&](std::size_t i) {
     const std::string& path = files[i];
     if (cancel.stop_requested()) {
-      send({.status = "Cancelled",
+      send(clock, {.status = "Cancelled",
             .message = "Analysis was cancelled by user",
             .processed = i,
             .percentage = percent(i, total),
@@ -205,7 +205,7 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
     FileFindings file = std::move(ahead[i]);
     ahead[i] = FileFindings{};
     if (file.read_error) {
-      send({.status = "Error",
+      send(clock, {.status = "Error",
             .message = fmt::format("Failed to read file {}: {}", path, *file.read_error),
             .processed = i,
             .percentage = percent(i, total),
@@ -214,7 +214,7 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
            total, interim());
       return true;
     }
-    send({.status = "InProgress",
+    send(clock, {.status = "InProgress",
           .message = fmt::format("Analyzing file {}/{}", i + 1, total),
           .processed = i,
           .percentage = percent(i, total),
@@ -255,7 +255,7 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
     metrics.nesting_depth[path] = file.measures.max_nesting;
     total_lines += file.measures.lines;
 
-    send({.status = "InProgress",
+    send(clock, {.status = "InProgress",
           .message = fmt::format("Analyzed {}/{} files", i + 1, total),
           .processed = i + 1,
           .percentage = percent(i + 1, total),
@@ -337,7 +337,7 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
   ScalabilityResult& result = out.result;
   result.metadata.duration =
       static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(Steady::now() - started).count());
-  result.metadata.timestamp = time::to_rfc3339_z(time::system_clock().now(), time::Fraction::Micros);
+  result.metadata.timestamp = time::to_rfc3339_z(clock.now(), time::Fraction::Micros);
   result.metadata.total_files = total;
   result.metadata.total_lines = total_lines;
   for (AnalysisMethod m : request.analysis_methods) result.metadata.methods_used.emplace_back(method_name(m));
@@ -346,7 +346,7 @@ Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& 
   result.complexity_metrics = std::move(metrics);
   out.structural = std::move(findings);
 
-  send({.status = "Completed",
+  send(clock, {.status = "Completed",
         .message = "Analysis completed successfully",
         .processed = total,
         .percentage = 100.0,
@@ -363,9 +363,9 @@ void add_scalability_advice(ScalabilityFindings& found) {
       build_refactoring_opportunities(r.duplicate_functions, r.similar_patterns, r.complexity_metrics);
 }
 
-Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request, const CancelSlot& cancel,
-                                                   RunRoad road) {
-  auto found = find_scalability_findings(request, cancel, road);
+Result<ScalabilityResult> run_scalability_analysis(const time::Clock& clock, const ScalabilityRequest& request,
+                                                   const CancelSlot& cancel, RunRoad road) {
+  auto found = find_scalability_findings(clock, request, cancel, road);
   HALVO_TRY(std::move(found));
   add_scalability_advice(*found);
   return std::move(found->result);

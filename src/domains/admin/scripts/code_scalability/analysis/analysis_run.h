@@ -27,6 +27,10 @@
 #include "domains/admin/scripts/code_scalability/models/scalability_records.h"
 #include "support/result.h"
 
+namespace halvo::time {
+class Clock;
+}
+
 namespace halvo::code_scalability {
 
 inline constexpr std::string_view kProgressEvent = "scalability_analysis";
@@ -46,8 +50,9 @@ struct RunRoad {
 };
 
 // Fails with the file collection's error text, or with "Analysis was
-// cancelled" after a stop request.
-Result<ScalabilityResult> run_scalability_analysis(const ScalabilityRequest& request,
+// cancelled" after a stop request. The events and the result are stamped
+// with `clock`'s time.
+Result<ScalabilityResult> run_scalability_analysis(const time::Clock& clock, const ScalabilityRequest& request,
                                                    const CancelSlot& cancel = scalability_cancel_slot(),
                                                    RunRoad road = {});
 
@@ -61,7 +66,7 @@ struct ScalabilityFindings {
 
 // The run up to the advice, with the same events and failures; an answer can be
 // written while the advice is made.
-Result<ScalabilityFindings> find_scalability_findings(const ScalabilityRequest& request,
+Result<ScalabilityFindings> find_scalability_findings(const time::Clock& clock, const ScalabilityRequest& request,
                                                       const CancelSlot& cancel = scalability_cancel_slot(),
                                                       RunRoad road = {});
 

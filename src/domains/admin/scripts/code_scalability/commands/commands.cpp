@@ -8,6 +8,7 @@
 #include "domains/admin/scripts/code_scalability/analysis/report.h"
 #include "domains/admin/scripts/code_scalability/file_handlers/configuration_files.h"
 #include "domains/admin/scripts/comment_density/subsystem.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
@@ -17,7 +18,6 @@
 
 namespace halvo::code_scalability {
 namespace {
-
 
 // The file filters both analysis commands take, in their declared order
 // around the arguments only the analysis has.
@@ -106,7 +106,7 @@ Result<std::string> answer_of(Result<ScalabilityFindings> found) {
   return out;
 }
 
-Result<std::string> analyze_code_scalability(std::string target, std::vector<std::string> include,
+Result<std::string> analyze_code_scalability(const Outside& outside, std::string target, std::vector<std::string> include,
                                              std::vector<std::string> exclude, std::vector<std::string> methods,
                                              double threshold, std::uint64_t max_size, bool node_modules, bool ts,
                                              bool rust, bool other, shell::Window&) {
@@ -126,7 +126,7 @@ Result<std::string> analyze_code_scalability(std::string target, std::vector<std
     slot.clear();
     return fail("Analysis was cancelled");
   }
-  auto found = find_scalability_findings(*request, slot);
+  auto found = find_scalability_findings(outside.time(), *request, slot);
   slot.clear();
   return answer_of(std::move(found));
 }
@@ -184,10 +184,10 @@ Result<std::string> generate_report(ScalabilityResult results) {
 
 }  // namespace
 
-void register_scalability_commands(shell::Dispatcher& d) {
+void register_scalability_commands(shell::Dispatcher& d, const Outside& outside) {
   shell::Room room(d, comment_density::kCommentDensityAndScalability);
   // The analysis reads whole trees and keeps its worker for the whole run.
-  room.async("analyze_code_scalability_command", shell::handle(&analyze_code_scalability, {"targetPath", "includePatterns", "excludePatterns", "analysisMethods", "similarityThreshold", "maxFileSize", "includeNodeModules", "analyzeTs", "analyzeRust", "analyzeOther", "window"}), shell::Lane::blocking);
+  room.async("analyze_code_scalability_command", shell::handle(outside, &analyze_code_scalability, {"targetPath", "includePatterns", "excludePatterns", "analysisMethods", "similarityThreshold", "maxFileSize", "includeNodeModules", "analyzeTs", "analyzeRust", "analyzeOther", "window"}), shell::Lane::blocking);
   room.async("get_file_count_command", shell::handle(&get_file_count, {"targetPath", "includePatterns", "excludePatterns", "includeNodeModules", "analyzeTs", "analyzeRust", "analyzeOther"}), shell::Lane::blocking);
   room.async("stop_analysis_command", shell::handle(&stop_analysis));
   room.sync("load_default_scalability_configuration", shell::handle(&load_default_configuration));

@@ -9,38 +9,41 @@ namespace halvo::dependencies_update {
 
 namespace {
 
-UpdateProgressEvent event(UpdateStatus status, std::string message) {
+UpdateProgressEvent event(const time::Clock& clock, UpdateStatus status, std::string message) {
   UpdateProgressEvent e;
   e.status = status;
   e.message = std::move(message);
-  e.timestamp = unix_now();
+  e.timestamp = unix_now(clock);
   return e;
 }
 
 }  // namespace
 
-UpdateProgressEvent UpdateProgressEvent::started(std::uint64_t total) {
-  auto e = event(UpdateStatus::Started, fmt::format("Starting update of {} packages", total));
+UpdateProgressEvent UpdateProgressEvent::started(const time::Clock& clock, std::uint64_t total) {
+  auto e = event(clock, UpdateStatus::Started, fmt::format("Starting update of {} packages", total));
   e.progress = UpdateProgress{0, total, 0.0};
   return e;
 }
 
-UpdateProgressEvent UpdateProgressEvent::in_progress(std::uint64_t current, std::uint64_t total,
+UpdateProgressEvent UpdateProgressEvent::in_progress(const time::Clock& clock, std::uint64_t current, std::uint64_t total,
                                                      const std::string& package) {
-  auto e = event(UpdateStatus::InProgress, fmt::format("Updating package {}/{}: {}", current, total, package));
+  auto e = event(clock, UpdateStatus::InProgress, fmt::format("Updating package {}/{}: {}", current, total, package));
   const double pct = total == 0 ? 0.0 : static_cast<double>(current) / static_cast<double>(total) * 100.0;
   e.progress = UpdateProgress{current, total, pct};
   e.current_package = package;
   return e;
 }
 
-UpdateProgressEvent UpdateProgressEvent::completed(std::uint64_t total, std::uint64_t updated, std::uint64_t failed) {
-  auto e = event(UpdateStatus::Completed, fmt::format("Update completed: {} updated, {} failed", updated, failed));
+UpdateProgressEvent UpdateProgressEvent::completed(const time::Clock& clock, std::uint64_t total, std::uint64_t updated,
+                                                   std::uint64_t failed) {
+  auto e = event(clock, UpdateStatus::Completed, fmt::format("Update completed: {} updated, {} failed", updated, failed));
   e.progress = UpdateProgress{total, total, 100.0};
   return e;
 }
 
-UpdateProgressEvent UpdateProgressEvent::failed(const std::string& text) { return event(UpdateStatus::Failed, text); }
+UpdateProgressEvent UpdateProgressEvent::failed(const time::Clock& clock, const std::string& text) {
+  return event(clock, UpdateStatus::Failed, text);
+}
 
 void emit_progress(const UpdateProgressEvent& e) { shell::emit(kUpdateProgressEvent, json::to_text(e)); }
 

@@ -8,6 +8,10 @@
 
 #include "support/json/json.h"
 
+namespace halvo::time {
+class Clock;
+}
+
 namespace halvo::dependencies_update {
 
 enum class UpdateStatus { Started, InProgress, Completed, Failed };
@@ -26,10 +30,13 @@ struct UpdateProgressEvent {
   std::optional<std::string> current_package;
   std::uint64_t timestamp = 0;
 
-  static UpdateProgressEvent started(std::uint64_t total);
-  static UpdateProgressEvent in_progress(std::uint64_t current, std::uint64_t total, const std::string& package);
-  static UpdateProgressEvent completed(std::uint64_t total, std::uint64_t updated, std::uint64_t failed);
-  static UpdateProgressEvent failed(const std::string& text);
+  // Each stamped with `clock`'s time in Unix seconds.
+  static UpdateProgressEvent started(const time::Clock& clock, std::uint64_t total);
+  static UpdateProgressEvent in_progress(const time::Clock& clock, std::uint64_t current, std::uint64_t total,
+                                         const std::string& package);
+  static UpdateProgressEvent completed(const time::Clock& clock, std::uint64_t total, std::uint64_t updated,
+                                       std::uint64_t failed);
+  static UpdateProgressEvent failed(const time::Clock& clock, const std::string& text);
 };
 
 inline constexpr const char* kUpdateProgressEvent = "update-progress";

@@ -85,8 +85,8 @@ SecurityAuditResult audit_result_of(std::vector<Vulnerability> findings) {
   return r;
 }
 
-std::uint64_t unix_now() {
-  const auto s = std::chrono::floor<std::chrono::seconds>(time::system_clock().now()).time_since_epoch().count();
+std::uint64_t unix_now(const time::Clock& clock) {
+  const auto s = std::chrono::floor<std::chrono::seconds>(clock.now()).time_since_epoch().count();
   return s > 0 ? static_cast<std::uint64_t>(s) : 0;
 }
 

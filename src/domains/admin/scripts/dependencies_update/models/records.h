@@ -12,6 +12,10 @@
 
 #include "support/json/json.h"
 
+namespace halvo::time {
+class Clock;
+}
+
 namespace halvo::dependencies_update {
 
 enum class NodeJsManager { Pnpm, Npm, Yarn };
@@ -105,8 +109,8 @@ SecurityAuditResult audit_result_of(std::vector<Vulnerability> findings);
 Result<PackageManager> read_package_manager(const json::Value& v);
 json::Value package_manager_value(const PackageManager& m);
 
-// Whole seconds since the Unix epoch, by the system clock.
-std::uint64_t unix_now();
+// Whole seconds since the Unix epoch by `clock`; 0 before the epoch.
+std::uint64_t unix_now(const time::Clock& clock);
 
 }  // namespace halvo::dependencies_update
 

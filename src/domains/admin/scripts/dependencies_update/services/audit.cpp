@@ -120,12 +120,12 @@ Result<SecurityAuditResult> run_node_audit(const Outside& outside) {
     auto findings = run->timed_out ? std::nullopt : read_node_audit_report(process::tool_text(run->out));
     if (findings) {
       auto result = audit_result_of(std::move(*findings));
-      result.audit_time = unix_now();
+      result.audit_time = unix_now(outside.time());
       return result;
     }
     if (run->success()) {
       SecurityAuditResult result;
-      result.audit_time = unix_now();
+      result.audit_time = unix_now(outside.time());
       return result;
     }
     last = "Command failed: " + process::failure_reason(*run);
@@ -158,7 +158,7 @@ Result<SecurityAuditResult> run_cargo_audit(const Outside& outside) {
   if (!run->success() && !found)
     return fail("Cargo audit failed. Status: " + status_text(*run) + ", Stderr: " + err);
   auto result = audit_result_of(parse_audit_report(out));
-  result.audit_time = unix_now();
+  result.audit_time = unix_now(outside.time());
   return result;
 }
 

@@ -124,7 +124,7 @@ std::vector<RegistryLookup> fetch_npm_latest(const Outside& outside, const std::
 std::map<std::string, std::string> find_latest_node_versions(const Outside& outside,
                                                             const std::vector<std::string>& names,
                                                             const std::filesystem::path& project) {
-  auto cache = load_version_cache().value_or(VersionCache::fresh());
+  auto cache = load_version_cache(outside.time()).value_or(VersionCache::fresh(outside.time()));
   std::map<std::string, std::string> latest;
   std::vector<std::string> pending;
   for (const auto& name : names) {
@@ -140,7 +140,7 @@ std::map<std::string, std::string> find_latest_node_versions(const Outside& outs
       latest[lookup.name] = "unknown";
     }
   }
-  (void)save_version_cache(cache);
+  (void)save_version_cache(outside.time(), cache);
   return latest;
 }
 

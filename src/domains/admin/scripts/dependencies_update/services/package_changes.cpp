@@ -25,7 +25,7 @@ struct Argv {
   std::vector<std::string> args;
 };
 
-UpdateResult single_result(const std::string& name, const std::optional<process::Outcome>& failed) {
+UpdateResult single_result(const time::Clock& clock, const std::string& name, const std::optional<process::Outcome>& failed) {
   UpdateResult r;
   r.success = !failed;
   if (failed) {
@@ -35,7 +35,7 @@ UpdateResult single_result(const std::string& name, const std::optional<process:
   r.summary.total_packages = 1;
   r.summary.updated_packages = failed ? 0 : 1;
   r.summary.failed_packages = failed ? 1 : 0;
-  r.summary.update_time = unix_now();
+  r.summary.update_time = unix_now(clock);
   return r;
 }
 
@@ -52,7 +52,7 @@ Result<UpdateResult> run_single(const Outside& outside, const std::string& name,
   HALVO_TRY(std::move(folder));
   auto run = run_tool(outside.runner(), argv.program, argv.args, *folder, kChangeLimit);
   HALVO_TRY(std::move(run));
-  return single_result(name, run->success() ? std::nullopt : std::optional(*run));
+  return single_result(outside.time(), name, run->success() ? std::nullopt : std::optional(*run));
 }
 
 Status checked_manager(const Outside& outside, const PackageManager& manager) {
@@ -94,14 +94,18 @@ bool any_succeeds(process::Runner& runner, const std::vector<Argv>& tries, const
   return false;
 }
 
+// Sends the run's events when it was asked to; their stamps and the run's own
+// come from its clock.
 class Progress {
  public:
-  explicit Progress(bool on) : on_(on) {}
+  Progress(const time::Clock& clock, bool on) : clock_(clock), on_(on) {}
+  const time::Clock& clock() const { return clock_; }
   void send(const UpdateProgressEvent& e) const {
     if (on_) emit_progress(e);
   }
 
  private:
+  const time::Clock& clock_;
   bool on_;
 };
 
@@ -128,8 +132,8 @@ UpdateResult finish(UpdateResult r, std::uint64_t total, const Progress& progres
   r.summary.total_packages = total;
   r.summary.updated_packages = r.updated_packages.size();
   r.summary.failed_packages = r.failed_packages.size();
-  r.summary.update_time = unix_now();
-  progress.send(UpdateProgressEvent::completed(total, r.summary.updated_packages, r.summary.failed_packages));
+  r.summary.update_time = unix_now(progress.clock());
+  progress.send(UpdateProgressEvent::completed(progress.clock(), total, r.summary.updated_packages, r.summary.failed_packages));
   return r;
 }
 
@@ -138,7 +142,7 @@ Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRe
   const auto manifest = find_manifest(Manifest::cargo_toml);
   if (!manifest) {
     const auto text = manifest_missing_text(Manifest::cargo_toml);
-    progress.send(UpdateProgressEvent::failed(text));
+    progress.send(UpdateProgressEvent::failed(progress.clock(), text));
     return fail(text);
   }
   auto listing = read_cargo_dependencies(outside);
@@ -150,7 +154,7 @@ Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRe
   UpdateResult r;
   for (std::size_t i = 0; i < total; ++i) {
     const auto& name = request.packages[i];
-    progress.send(UpdateProgressEvent::in_progress(i + 1, total, name));
+    progress.send(UpdateProgressEvent::in_progress(progress.clock(), i + 1, total, name));
     const auto* record = outdated_record(index, name, r);
     if (!record) continue;
     std::optional<std::string> error;
@@ -200,7 +204,7 @@ Result<UpdateResult> update_node_packages(const Outside& outside, const UpdateRe
   } else {
     for (std::size_t i = 0; i < total; ++i) {
       const auto& name = request.packages[i];
-      progress.send(UpdateProgressEvent::in_progress(i + 1, total, name));
+      progress.send(UpdateProgressEvent::in_progress(progress.clock(), i + 1, total, name));
       const auto* record = outdated_record(index, name, r);
       if (!record) continue;
       if (any_succeeds(outside.runner(), add_commands(m, {name + "@latest"}), *folder)) {
@@ -255,17 +259,17 @@ Result<UpdateResult> delete_package(const Outside& outside, const std::string& n
 }
 
 Result<UpdateResult> run_dependency_update(const Outside& outside, const UpdateRequest& request, bool emit_events) {
-  const Progress progress(emit_events);
+  const Progress progress(outside.time(), emit_events);
   const auto total = request.packages.size();
-  progress.send(UpdateProgressEvent::started(total));
+  progress.send(UpdateProgressEvent::started(outside.time(), total));
   if (request.dry_run) {
     UpdateResult r;
     r.warnings.push_back("Dry run mode - no actual updates performed");
-    progress.send(UpdateProgressEvent::completed(total, total, 0));
+    progress.send(UpdateProgressEvent::completed(outside.time(), total, total, 0));
     r.success = true;
     r.summary.total_packages = total;
     r.summary.updated_packages = total;
-    r.summary.update_time = unix_now();
+    r.summary.update_time = unix_now(outside.time());
     return r;
   }
   return request.package_manager.is_rust() ? update_rust_packages(outside, request, progress)

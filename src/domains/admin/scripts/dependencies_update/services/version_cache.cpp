@@ -17,24 +17,24 @@ std::filesystem::path cache_path() { return std::filesystem::path("..") / ".vers
 
 }  // namespace
 
-VersionCache VersionCache::fresh() { return VersionCache{{}, unix_now(), 3600}; }
+VersionCache VersionCache::fresh(const time::Clock& clock) { return VersionCache{{}, unix_now(clock), 3600}; }
 
-std::optional<VersionCache> load_version_cache() {
+std::optional<VersionCache> load_version_cache(const time::Clock& clock) {
   auto bytes = files::read_file_bytes(cache_path());
   if (!bytes) return std::nullopt;
   auto cache = json::from_text<VersionCache>(*bytes);
   if (!cache) return std::nullopt;
-  if (unix_now() - cache->timestamp >= cache->cache_duration) return std::nullopt;
+  if (unix_now(clock) - cache->timestamp >= cache->cache_duration) return std::nullopt;
   return std::move(*cache);
 }
 
-Status save_version_cache(const VersionCache& cache) {
+Status save_version_cache(const time::Clock& clock, const VersionCache& cache) {
   // Another process may have cached other packages since this one read the
   // file: under the file's cycle lock, what is cached there now is kept.
   auto cycle = files::CycleLock::acquire(cache_path());
   HALVO_TRY(cycle);
   VersionCache merged = cache;
-  if (auto current = load_version_cache()) {
+  if (auto current = load_version_cache(clock)) {
     for (const auto& [name, version] : current->versions) merged.versions.emplace(name, version);
     merged.timestamp = std::min(merged.timestamp, current->timestamp);  // no entry outlives its own life
   }

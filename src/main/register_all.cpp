@@ -55,7 +55,7 @@ void register_all_commands(shell::Dispatcher& dispatcher, const Outside& outside
   yazio::register_yazio_commands(dispatcher, outside);
   oura::register_oura_history_commands(dispatcher, outside);
   commit::register_commit_message_commands(dispatcher, outside);
-  buzzer::register_buzzer_commands(dispatcher);
+  buzzer::register_buzzer_commands(dispatcher, outside);
   build::register_build_commands(dispatcher, outside);
   cleanup::register_cleanup_commands(dispatcher, outside);
   modularity::register_modularity_commands(dispatcher, outside);

@@ -27,6 +27,7 @@
 #include "platform/store/store.h"
 #include "shared/db/pg_pool.h"
 #include "support/result.h"
+#include "support/time/clock.h"
 
 namespace halvo::app {
 namespace {
@@ -116,7 +117,7 @@ void tuya_state_step(Application& app, const Console& console) {
 // The two buzzer states; this cannot fail.
 void buzzer_states_step(Application& app, const Console& console) {
   console.out("🔊 Initializing Buzzer States...");
-  buzzer::register_buzzer_states(app.app);
+  buzzer::register_buzzer_states(app.app, time::system_clock());
   console.out("✅ VessaBuzzerState initialized");
   console.out("✅ BuzzerState initialized");
 }
@@ -124,7 +125,7 @@ void buzzer_states_step(Application& app, const Console& console) {
 // The dial's driver, started once; its listener goes on in the background.
 void buzzer_system_step(Application& app, const Console& console) {
   console.out("🔊 Initializing Buzzer System...");
-  if (auto started = buzzer::start_buzzer(app.app); !started)
+  if (auto started = buzzer::start_buzzer(time::system_clock(), app.app); !started)
     console.out("❌ Buzzer initialization failed: " + started.error());
   else
     console.out("✅ Buzzer System initialized successfully");

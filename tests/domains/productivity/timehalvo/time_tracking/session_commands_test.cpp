@@ -331,13 +331,15 @@ TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
 
 TEST_F(RestSessions, ClosingTheAppEndsTheNewestOpenSessionQuietly) {
   start(kId, "2024-05-01T08:00:00Z");
-  buzzer::end_session_on_app_close();
+  const time::TestClock clock(time::Instant{} + std::chrono::seconds(1714561200));  // 2024-05-01T11:00:00Z
+  buzzer::end_session_on_app_close(clock);
   EXPECT_EQ(query_value(db_, "SELECT notes || ' ' || (end_time IS NOT NULL) FROM timehalvo WHERE id = $1", {kId}),
             "Session ended by app closure true");
+  EXPECT_EQ(query_value(db_, "SELECT duration_seconds FROM timehalvo WHERE id = $1", {kId}), "10800");  // by that clock
   EXPECT_TRUE(stopped_.payloads().empty());  // nothing is told to the window
   EXPECT_EQ(leds_->calls, 0);                // the LEDs stay as they are
 
-  buzzer::end_session_on_app_close();  // no open session: nothing to do, nothing written
+  buzzer::end_session_on_app_close(clock);  // no open session: nothing to do, nothing written
   EXPECT_EQ(query_value(db_, "SELECT count(*) FROM timehalvo"), "1");
 }
 

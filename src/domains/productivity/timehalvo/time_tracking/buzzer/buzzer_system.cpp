@@ -27,7 +27,7 @@ class DialLeds final : public time_tracking::BuzzerLeds {
 
 }  // namespace
 
-Result<std::string> start_buzzer(shell::App& app) {
+Result<std::string> start_buzzer(const time::Clock& clock, shell::App& app) {
   auto registration = app.states().get<VessaBuzzerState>();
   if (!registration) return fail(std::string("VessaBuzzerState not managed"));
   {
@@ -43,30 +43,30 @@ Result<std::string> start_buzzer(shell::App& app) {
   json::OrderedValue status;
   status["message"] = "Buzzer system ready";
   status["status"] = "initialized";
-  status["timestamp"] = time::to_rfc3339(time::system_clock().now());
+  status["timestamp"] = time::to_rfc3339(clock.now());
   shell::emit("buzzer-status", status.dump());
   return std::string("initialized");
 }
 
-void register_buzzer_states(shell::App& app) {
+void register_buzzer_states(shell::App& app, const time::Clock& clock) {
   app.manage(std::make_shared<VessaBuzzerState>());
   auto input = std::make_shared<BuzzerState>();
   {
     sync::Lock lock(input->mutex);
-    input->state.last_heartbeat = input->state.last_rotation_at = time::system_clock().monotonic();
+    input->state.last_heartbeat = input->state.last_rotation_at = clock.monotonic();
   }
   app.manage(std::move(input));
   time_tracking::set_buzzer_leds(std::make_shared<DialLeds>());
 }
 
-void end_session_on_app_close() {
+void end_session_on_app_close(const time::Clock& clock) {
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
   // On the shared workers, which outlast the process's end: one that is
-  // still writing when the limit has passed ends with the process.
-  auto started = shell::spawn([done] {
-    (void)time_tracking::write_session_end(std::nullopt, time::to_rfc3339(time::system_clock().now()),
-                                      std::string("Session ended by app closure"));
+  // still writing when the limit has passed ends with the process, so it
+  // takes the end time with it rather than the clock.
+  auto started = shell::spawn([done, end = time::to_rfc3339(clock.now())] {
+    (void)time_tracking::write_session_end(std::nullopt, end, std::string("Session ended by app closure"));
     done->set_value();
   });
   if (!started) return;  // no worker to spare: the session stays open

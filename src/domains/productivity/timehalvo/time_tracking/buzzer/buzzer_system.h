@@ -25,18 +25,19 @@ struct BuzzerState {
 };
 
 // Starts the driver once per process: the event channel, the listener on the
-// blocking workers, and "buzzer-status". Answers "initialized", "already
-// initialized" or "Buzzer läuft bereits"; errors "VessaBuzzerState not
-// managed", "BuzzerState not managed".
-Result<std::string> start_buzzer(shell::App& app);
+// blocking workers, and "buzzer-status" stamped with `clock`'s time. Answers
+// "initialized", "already initialized" or "Buzzer läuft bereits"; errors
+// "VessaBuzzerState not managed", "BuzzerState not managed".
+Result<std::string> start_buzzer(const time::Clock& clock, shell::App& app);
 
-// Registers both states and makes the session commands' "LEDs off" reach the dial.
-void register_buzzer_states(shell::App& app);
+// Registers both states, the dial's input state as of `clock`'s now, and
+// makes the session commands' "LEDs off" reach the dial.
+void register_buzzer_states(shell::App& app, const time::Clock& clock);
 
-// The close-down step: ends the newest open tracking session with the time
-// of now and the note "Session ended by app closure", waiting no longer than
+// The close-down step: ends the newest open tracking session with `clock`'s
+// now and the note "Session ended by app closure", waiting no longer than
 // kCloseDownLimit. The LEDs and the MIDI connections stay as they are.
 inline constexpr std::chrono::seconds kCloseDownLimit{5};
-void end_session_on_app_close();
+void end_session_on_app_close(const time::Clock& clock);
 
 }  // namespace halvo::buzzer

@@ -3,6 +3,7 @@
 #include "domains/productivity/timehalvo/time_tracking/buzzer/midi_ports.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer/register.h"
 #include "domains/productivity/timehalvo/time_tracking/subsystem.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
@@ -17,15 +18,17 @@ Result<std::string> answer_null(Status s) {
   return std::string("null");
 }
 
+Result<std::string> start_buzzer_command(const Outside& outside, shell::App& app) {
+  auto answer = start_buzzer(outside.time(), app);
+  HALVO_TRY(std::move(answer));
+  return json::quote(*answer);
+}
+
 }  // namespace
 
-void register_buzzer_commands(shell::Dispatcher& dispatcher) {
+void register_buzzer_commands(shell::Dispatcher& dispatcher, const Outside& outside) {
   shell::Room room(dispatcher, time_tracking::kTimeTracking);
-  room.sync("start_buzzer", shell::handle([](shell::App& app) -> Result<std::string> {
-    auto answer = start_buzzer(app);
-    HALVO_TRY(std::move(answer));
-    return json::quote(*answer);
-  }, {"app"}));
+  room.sync("start_buzzer", shell::handle(outside, &start_buzzer_command, {"app"}));
   room.sync("set_buzzer_color", shell::handle([](std::optional<std::string> color) -> Result<std::string> {
     return answer_null(buzzer_driver()->apply_buzzer_color(color));
   }, {"color"}));

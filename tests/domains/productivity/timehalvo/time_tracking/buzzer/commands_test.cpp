@@ -9,6 +9,7 @@
 #include "domains/productivity/timehalvo/time_tracking/buzzer_leds.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 using namespace halvo;
@@ -28,7 +29,8 @@ struct BuzzerCommands : ::testing::Test {
     log::start_logging();
     midi::set_midi_facility(rig.midi);
     buzzer::set_buzzer_driver(rig.driver);
-    commands.bind(buzzer::register_buzzer_commands);
+    // The room and the states read the rig's clock.
+    commands.bind([this](shell::Dispatcher& d) { buzzer::register_buzzer_commands(d, test::outside().with_clock(rig.clock)); });
   }
   ~BuzzerCommands() override {
     time_tracking::set_buzzer_leds(nullptr);
@@ -59,7 +61,8 @@ TEST_F(BuzzerCommands, StartsOnceAndTellsTheWindowOnce) {
   EventRecorder status("buzzer-status");
   rig.midi->set_outputs({{"timeBuzzer"}});
   rig.midi->set_inputs({{"timeBuzzer"}});
-  buzzer::register_buzzer_states(commands.app());
+  rig.clock.set(time::Instant{} + std::chrono::seconds(1740787200) + 500ms);
+  buzzer::register_buzzer_states(commands.app(), rig.clock);
   EXPECT_EQ(commands.invoke("start_buzzer").value_or("error"), "\"initialized\"");
   EXPECT_EQ(commands.invoke("start_buzzer").value_or("error"), "\"already initialized\"");
   wait_for_listener();
@@ -72,7 +75,7 @@ TEST_F(BuzzerCommands, StartsOnceAndTellsTheWindowOnce) {
   EXPECT_EQ(keys, (std::vector<std::string>{"message", "status", "timestamp"}));
   EXPECT_EQ(j["message"], "Buzzer system ready");
   EXPECT_EQ(j["status"], "initialized");
-  EXPECT_TRUE(j["timestamp"].get<std::string>().ends_with("+00:00")) << j["timestamp"];
+  EXPECT_EQ(j["timestamp"], "2025-03-01T00:00:00.500+00:00");  // the room's clock
 
   // Events of the dial now reach the window.
   EventRecorder events("buzzer-event");
@@ -93,7 +96,7 @@ TEST_F(BuzzerCommands, MissingStatesAreReportedAndTheFirstCallStillCounts) {
 TEST_F(BuzzerCommands, ARunningDriverIsNotStartedAgain) {
   rig.midi->set_inputs({{"timeBuzzer"}});
   rig.driver->start_buzzer_listener_simple();
-  buzzer::register_buzzer_states(commands.app());
+  buzzer::register_buzzer_states(commands.app(), rig.clock);
   EXPECT_EQ(commands.invoke("start_buzzer").value_or("error"), "\"Buzzer läuft bereits\"");
 }
 
@@ -124,7 +127,7 @@ TEST_F(BuzzerCommands, TheSessionCommandsSwitchTheDialOffWithoutWaitingForIt) {
   rig.midi->set_outputs({{"timeBuzzer"}});
   ASSERT_TRUE(rig.driver->apply_buzzer_color("#FF0000"));
   rig.midi->clear_wire();
-  buzzer::register_buzzer_states(commands.app());
+  buzzer::register_buzzer_states(commands.app(), rig.clock);
   ASSERT_TRUE(time_tracking::buzzer_leds()->switch_off());
   for (int i = 0; i < 500 && rig.midi->wire().size() < 9; ++i) std::this_thread::sleep_for(10ms);
   auto wire = rig.midi->wire();

@@ -335,7 +335,9 @@ TEST_F(RestSessions, ClosingTheAppEndsTheNewestOpenSessionQuietly) {
   buzzer::end_session_on_app_close(clock);
   EXPECT_EQ(query_value(db_, "SELECT notes || ' ' || (end_time IS NOT NULL) FROM timehalvo WHERE id = $1", {kId}),
             "Session ended by app closure true");
-  EXPECT_EQ(query_value(db_, "SELECT duration_seconds FROM timehalvo WHERE id = $1", {kId}), "10800");  // by that clock
+  EXPECT_EQ(query_value(db_, "SELECT to_char(end_time AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS') FROM timehalvo "
+                             "WHERE id = $1", {kId}),
+            "2024-05-01 11:00:00");  // by that clock
   EXPECT_TRUE(stopped_.payloads().empty());  // nothing is told to the window
   EXPECT_EQ(leds_->calls, 0);                // the LEDs stay as they are
 

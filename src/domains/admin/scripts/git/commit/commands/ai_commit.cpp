@@ -3,11 +3,10 @@
 #include <chrono>
 #include <filesystem>
 
+#include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
-#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/outside/outside.h"
-#include "platform/process/tool_output.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 
@@ -22,11 +21,9 @@ Result<std::string> repository_root(const Outside& outside) {
   std::error_code ec;
   auto cwd = fs::current_path(ec);
   if (ec) return fail(ec.message());
-  auto in_cwd = git::git_in_folder(outside, cwd.string());
-  auto top = git::ask_top_level(in_cwd);
-  HALVO_TRY(top);
-  if (!top->value) return fail(process::failure_reason(top->outcome));
-  return top->value->string();
+  auto root = release::find_git_dir(git::git_config(outside), cwd);
+  HALVO_TRY(root);
+  return root->string();
 }
 
 }  // namespace

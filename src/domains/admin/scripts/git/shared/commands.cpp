@@ -92,8 +92,8 @@ Result<std::string> tools_info() { return tools_info_json(); }
 }  // namespace
 
 std::string tools_info_json() {
-  // Free-form objects: keys in ascending byte order at both levels.
-  json::Value catalogue;
+  // Keys in ascending byte order at both levels, as they are put in.
+  ojson catalogue;
   auto tool = [&](const char* id, const char* name, const char* description, const char* icon) {
     catalogue[id] = {{"available", true}, {"description", description}, {"icon", icon}, {"name", name}};
   };
@@ -105,7 +105,7 @@ std::string tools_info_json() {
   ojson answer;
   answer["success"] = true;
   answer["message"] = "Git tools info retrieved";
-  answer["data"] = ojson::parse(catalogue.dump());
+  answer["data"] = std::move(catalogue);
   return json::write(answer);
 }
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/env/env.h"
 #include "platform/env/seconds_setting.h"
 #include "platform/env/settings.h"
 
@@ -16,8 +15,6 @@ void keep_package_tools_offline(Command& command) {
   command.env_set["COREPACK_ENABLE_NETWORK"] = "0";
   command.env_set["COREPACK_ENABLE_DOWNLOAD_PROMPT"] = "0";
 }
-
-std::chrono::milliseconds probe_time_limit() { return probe_time_limit(env::process_settings()); }
 
 std::chrono::milliseconds probe_time_limit(const env::Settings& settings) {
   return env::seconds_setting(settings, "HALVO_TOOL_PROBE_TIMEOUT_SECS", std::chrono::seconds(10));

@@ -18,10 +18,8 @@ namespace halvo::process {
 // itself, corepack downloads no package manager.
 void keep_package_tools_offline(Command& command);
 
-// The time limit of a version probe: HALVO_TOOL_PROBE_TIMEOUT_SECS (whole
-// seconds, 1 to 86400), 10 s by default.
-std::chrono::milliseconds probe_time_limit();
-// The same read through `settings` (a room's).
+// The time limit of a version probe, read through `settings` (a room's):
+// HALVO_TOOL_PROBE_TIMEOUT_SECS (whole seconds, 1 to 86400), 10 s by default.
 std::chrono::milliseconds probe_time_limit(const env::Settings& settings);
 
 }  // namespace halvo::process

@@ -273,7 +273,6 @@ Bound handle(Given given, F fn, const Key (&keys)[N]) {
   return handle(detail::given_first(std::move(given), std::move(fn)), keys);
 }
 template <class Given, class F>
-  requires(!std::is_array_v<std::remove_cvref_t<F>>)
 Bound handle(Given given, F fn) {
   return handle(detail::given_first(std::move(given), std::move(fn)));
 }

@@ -33,7 +33,7 @@ std::filesystem::path folder_of(const std::filesystem::path& manifest);
 
 // Time limits: a registry-bound tool (audit, outdated listing), and an
 // install, removal or update. A version probe or configuration read has the
-// short limit of process::probe_time_limit().
+// short limit of process::probe_time_limit(settings).
 inline constexpr std::chrono::milliseconds kReportLimit = std::chrono::minutes(5);
 inline constexpr std::chrono::milliseconds kChangeLimit = std::chrono::minutes(10);
 

@@ -14,6 +14,7 @@
 #include "domains/admin/scripts/git/cleanup/interface/status.h"
 #include "domains/admin/scripts/git/release/services/commit_parser.h"
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
+#include "domains/admin/scripts/git/release/services/path_diffs.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
@@ -52,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!within(commit.hash, text) || !within(commit.date, text) || !within(commit.author, as_utf8)) std::abort();
     (void)release::parse_conventional_commit(commit.message, commit);
   }
-  for (const auto& [path, st] : release::read_name_status_z(text))
-    if (!within(path, text) || !within(st, text)) std::abort();
+  for (const auto& r : release::read_name_status_z(text))
+    if (!within(r.path, text) || !within(r.status, text) || (r.from && !within(*r.from, text))) std::abort();
+  if (auto parts = release::split_file_diffs(text))
+    for (const auto& part : *parts)
+      if (!within(part.path, text) || !within(part.patch, text)) std::abort();
   for (const auto& [path, counts] : release::read_numstat_z(text))
     if (!within(path, text)) std::abort();
   (void)git::decoded_trimmed(text);

@@ -216,9 +216,25 @@ Result<Outcome> SystemRunner::run(const Command& command) {
     if (out_file.fd < 0) return fail(fmt::format("Could not create an output file: {}", std::strerror(errno)));
   }
 
+  Fd in_file;
+  if (command.input) {
+    in_file.fd = ::memfd_create("halvo-child-input", MFD_CLOEXEC);
+    if (in_file.fd < 0) return fail(fmt::format("Could not create an input file: {}", std::strerror(errno)));
+    for (std::string_view rest = *command.input; !rest.empty();) {
+      const ssize_t put = ::write(in_file.fd, rest.data(), rest.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return fail(fmt::format("Could not write the input file: {}", std::strerror(errno)));
+      rest.remove_prefix(static_cast<std::size_t>(put));
+    }
+    ::lseek(in_file.fd, 0, SEEK_SET);
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (in_file.fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, in_file.fd, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_file.fd >= 0 ? out_file.fd : out_w.fd, 1);
   posix_spawn_file_actions_adddup2(&actions, err_w.fd, 2);
   std::string cwd = command.cwd.string();

@@ -1,6 +1,7 @@
 #pragma once
 // Child processes. A command is a program and its arguments (argv, never a
-// shell line); it runs in a chosen folder with stdin from /dev/null, both
+// shell line); it runs in a chosen folder with stdin from /dev/null (or from
+// bytes the caller gives), both
 // output pipes drained together, an optional time limit that kills the whole
 // process group, and an environment from which the service keys are removed
 // unless the caller passes them on purpose. Each child starts a session of
@@ -54,6 +55,9 @@ struct Command {
   // tools that end their process before a pipe has drained (node programs
   // that call process.exit after a large write), whose piped output is cut.
   bool out_through_file = false;
+  // Standard input: these bytes (from an unnamed file, so a child that reads
+  // slowly or not at all never blocks the call), instead of /dev/null.
+  std::optional<std::string> input;
 };
 
 struct Outcome {

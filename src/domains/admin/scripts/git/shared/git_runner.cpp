@@ -65,6 +65,7 @@ GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::
   for (const auto& [name, value] : options.env) command.env_set.try_emplace(name, value);
   if (options.time_limit) command.timeout = *options.time_limit;
   if (options.output_limit) command.output_limit = *options.output_limit;
+  if (options.input) command.input = *options.input;
   auto& runner = config.runner.get();
   auto outcome = runner.run(command);
   if (!outcome)

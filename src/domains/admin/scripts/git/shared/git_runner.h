@@ -104,6 +104,9 @@ struct GitRunOptions {
   std::optional<std::chrono::milliseconds> time_limit;
   // Instead of the runner's cap on each output stream.
   std::optional<std::size_t> output_limit;
+  // What git reads on its standard input (a list of paths for
+  // --pathspec-from-file=-); none: an empty input.
+  std::optional<std::string> input;
 };
 
 // The one function that starts git: the child as git_command describes it,

@@ -102,7 +102,8 @@ TEST_F(CleanupRepository, OneListingAgreesWithARunPerPattern) {
                           "x*y", "xay", "a?b", "q/r/s.temp", "build/out/o", "src/build/p", "Thumbs.db",
                           ".vscode/settings.json", ".vscode/other.json", "deep/target/t", "target", "-dash.log"})
     write(rel, std::strlen(rel));
-  // Invalid UTF-8 in a tracked name: matched as git's bytes, answered as text.
+  // Invalid UTF-8 in a tracked name: matched as git's bytes, answered in the
+  // form every listing shows it in, git's quoted form.
   write("bad\xff.log", 3);
   repo.git_ok({"add", "-A"});
   repo.git_ok({"commit", "-q", "-m", "tree"});
@@ -115,7 +116,7 @@ TEST_F(CleanupRepository, OneListingAgreesWithARunPerPattern) {
   ASSERT_EQ(joint.size(), patterns.size());
   for (std::size_t i = 0; i < patterns.size(); ++i)
     EXPECT_EQ(joint[i], tracked_paths_of(patterns[i], test::real_git())) << "pattern \"" << patterns[i] << "\"";
-  EXPECT_EQ(joint[4], (Paths{"-dash.log", ".log", "a.log", "bad\xEF\xBF\xBD.log", "logs/a.log"}));
+  EXPECT_EQ(joint[4], (Paths{"-dash.log", ".log", "a.log", "\"bad\\377.log\"", "logs/a.log"}));
 
   // From a folder below the top the same holds (names relative to it).
   ScopedCwd below{repo.work() / "sub"};
@@ -266,8 +267,10 @@ TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
 
 // Real names: a file called like the pattern among more than 100 that match
 // it, and a name that is not UTF-8. What the step answers is what git's index
-// holds afterwards: every path it could name is gone, and the one whose name
-// JSON could not carry is reported, never passed as done.
+// holds afterwards: every path it was given is gone, the name that is not
+// UTF-8 too (the analysis shows it in git's quoted form, which names its
+// bytes); a text that names no file (that name with its bad byte replaced)
+// is reported, never passed as done.
 TEST_F(CleanupRepository, RemovalLeavesWhatItSaysAndSaysWhatItLeaves) {
   const std::string bad = "bad\377.tmp";
   write("*.log", 1);
@@ -293,13 +296,16 @@ TEST_F(CleanupRepository, RemovalLeavesWhatItSaysAndSaysWhatItLeaves) {
   commands.ok_json("get_cleanup_config");
   auto analysis = commands.ok_json("analyze_git_cleanup_repository");
   ASSERT_EQ(analysis["patterns"]["*.log"].size(), 103u) << analysis["patterns"].dump();
-  EXPECT_EQ(analysis["patterns"]["*.tmp"], Json({lossy_bad, "ok.tmp"}));
+  EXPECT_EQ(analysis["patterns"]["*.tmp"], Json({"\"bad\\377.tmp\"", "ok.tmp"}));
 
   auto step = commands.ok_json("execute_cleanup_step", {{"step", "RemoveFromIndex"}, {"options", nullptr}});
-  EXPECT_EQ(step["success"], false) << step;
-  EXPECT_EQ(step["message"],
-            "Fehler beim Entfernen aus dem Git-Index: Name nicht als UTF-8 übertragbar, nicht entfernt: " + lossy_bad);
-  EXPECT_EQ(index(), (std::set<std::string>{bad, "src/main.js"}));
+  EXPECT_EQ(step["success"], true) << step;
+  EXPECT_EQ(index(), (std::set<std::string>{"src/main.js"}));
+  repo.git_ok({"reset", "-q"});
+  auto lossy = commands.invoke("remove_from_index", {{"patterns", {"*.tmp"}}, {"filesMap", {{"*.tmp", {lossy_bad}}}}});
+  EXPECT_THAT(lossy, HasError("Fehler beim Entfernen aus dem Git-Index: Name nicht als UTF-8 übertragbar, nicht entfernt: " +
+                              lossy_bad));
+  EXPECT_EQ(index().count(bad), 1u);
 
   // The same through the command, and a path git refuses to remove alone:
   // reported as still in the index, with git's reason.

@@ -423,7 +423,7 @@ TEST(AiCommitRoom, AsksTheServiceAndRunsGitThroughWhatTheRoomWasBuiltWith) {
     ASSERT_EQ(e["success"], true) << c.provider << ": " << e;
     EXPECT_EQ(repo.git_ok({"log", "-1", "--format=%s"}), "feat(api): add login\n") << c.provider;
     EXPECT_EQ(server.requests_to(c.path).size(), 1u) << c.provider;
-    // Every git of the commit went through the room's runner: the top folder, add, diff, commit.
+    // Every git of the commit went through the room's runner.
     std::vector<std::string> asked;
     const auto calls = runner.calls();
     for (std::size_t i = before; i < calls.size(); ++i) {
@@ -431,8 +431,69 @@ TEST(AiCommitRoom, AsksTheServiceAndRunsGitThroughWhatTheRoomWasBuiltWith) {
       for (const char* sub : {"rev-parse", "add", "diff", "commit"})
         if (std::find(calls[i].args.begin(), calls[i].args.end(), sub) != calls[i].args.end()) asked.emplace_back(sub);
     }
-    EXPECT_EQ(asked, (std::vector<std::string>{"rev-parse", "add", "diff", "commit"})) << c.provider;
+    // The listing of both sides (deletions and renames to stage), add, the
+    // staged diff, commit.
+    EXPECT_EQ(asked, (std::vector<std::string>{"rev-parse", "diff", "diff", "add", "diff", "commit"})) << c.provider;
   }
+}
+
+
+// Many paths, folders and a deletion among them: each path's section of the
+// diff text is what `git diff --cached -- PATH` prints for it alone, and the
+// whole commit takes a few git runs, not one per path.
+TEST(AiCommitRuns, EachPathsDiffFromAFewGitRuns) {
+  test::ScopedDataDirs dirs;
+  test::HttpServer server;
+  server.on("POST", "/v1/chat/completions", 200,
+            chat_reply(R"({"commit_type":"fix","description":"d","breaking_change":false,"confidence":1,"suggestions":[],"reasoning":"r"})"));
+  test::FixedSettings settings{{"HALVO_OPENAI_BASE_URL", server.base_url()}};
+  process::FakeRunner runner([](const process::Command& c) { return process::system_runner().run(c); });
+  test::CommandHarness commands{[&](shell::Dispatcher& d) {
+    register_commit_message_commands(d, test::outside().with_settings(settings).with_runner(runner));
+  }};
+  GitSandbox repo;
+  repo.git_ok({"config", "user.name", "Ada Tester"});
+  repo.git_ok({"config", "user.email", "ada@example.invalid"});
+  auto put = [&](const std::string& path, const std::string& text) {
+    std::filesystem::create_directories((repo.work() / path).parent_path());
+    std::ofstream(repo.work() / path, std::ios::binary) << text;
+  };
+  std::vector<std::string> files;
+  for (int i = 0; i < 120; ++i) files.push_back("src/m" + std::to_string(i) + ".rs");
+  for (const auto& f : files) put(f, "fn a() {}\n");
+  put("sub dir/one.txt", "1\n");
+  put("sub dir/deeper/two.txt", "2\n");
+  put("gone.rs", "bye\n");
+  put("bin.dat", std::string("\0\1", 2));
+  repo.git_ok({"add", "-A"});
+  repo.git_ok({"commit", "-q", "-m", "base"});
+  for (const auto& f : files) put(f, "fn b() {}\n");
+  put("sub dir/one.txt", "one\n");
+  put("sub dir/deeper/two.txt", "two\n");
+  put("bin.dat", std::string("\0\2", 2));
+  std::filesystem::remove(repo.work() / "gone.rs");
+  repo.git_ok({"add", "-A"});
+  std::vector<std::string> entries = files;
+  entries.insert(entries.end(), {"sub dir", "./bin.dat", "gone.rs", "src/m7.rs", "src"});
+  std::string expected;
+  for (const auto& e : entries) expected += "=== " + e + "\n" + repo.git_ok({"diff", "--cached", "--", e}) + "\n";
+
+  ScopedCwd cwd{repo.work()};
+  const auto before = runner.calls().size();
+  auto e = commands.ok_json("create_commit_with_ai",
+                            {{"files", entries}, {"config", kCommitConfig}, {"aiConfig", ai_json("OpenAI", "k")}});
+  ASSERT_EQ(e["success"], true) << e;
+  EXPECT_EQ(e["data"]["success"], true) << e;
+  auto prompt = Json::parse(server.requests_to("/v1/chat/completions").back().body)["messages"][1]["content"].get<std::string>();
+  const auto from = prompt.find("Git diff:\n") + 10;
+  const auto to = prompt.find("\n\nPlease return a JSON response");
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(prompt.substr(from, to - from), expected);
+  std::size_t runs = 0;
+  const auto calls = runner.calls();
+  for (std::size_t i = before; i < calls.size(); ++i) ++runs;
+  EXPECT_LE(runs, 6u) << "the top folder, two listings, add, the diff, commit";
+  EXPECT_EQ(repo.git_ok({"status", "--porcelain"}), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <set>
 
+#include "domains/admin/scripts/git/shared/git_output.h"
 #include "platform/env/settings.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/read_file.h"
@@ -91,7 +92,9 @@ Result<std::vector<std::string>> clean_directory(const std::string& dir, const s
   const std::set<std::string> spared(keep.begin(), keep.end());
   std::vector<std::string> removed;
   for (const auto& entry : entries) {
-    const std::string name = text::from_utf8_lossy(entry.path().filename().string());
+    // Named as every listing names a file: as it is where it is UTF-8, else
+    // in git's quoted form, which `keep` gives back the same way.
+    const std::string name = git::shown_path(entry.path().filename().string());
     if (spared.count(name)) continue;
     const std::string shown = (fs::path(dir) / name).string();
     // A link is removed as a link: symlink_status never follows it.

@@ -27,9 +27,10 @@ namespace halvo::build {
 // The resolved path of a file or folder the build tools may write.
 Result<std::filesystem::path> confine_build_write(std::string_view path, const env::Settings& settings);
 
-// Removes every entry of `dir` whose name is not one of `keep` (exact bytes)
-// and answers the removed names in listing order; stops at the first entry
-// that cannot be removed.
+// Removes every entry of `dir` whose name is not one of `keep` and answers
+// the removed names in listing order; stops at the first entry that cannot
+// be removed. Names in both are in the form the listings show a name in
+// (git::shown_path): a name that is not UTF-8 in git's quoted form.
 Result<std::vector<std::string>> clean_directory(const std::string& dir, const std::vector<std::string>& keep,
                                                  const env::Settings& settings);
 

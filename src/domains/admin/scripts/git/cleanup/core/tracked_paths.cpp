@@ -76,7 +76,7 @@ bool plain_pathspec_matches(std::string_view pattern, std::string_view path) {
 std::vector<std::string> tracked_paths_of(const std::string& pattern, const git::SharedGitConfig& git) {
   const auto listed = git::run_git_outcome(git, {"ls-files", "-z", "--", pattern});
   std::vector<std::string> paths;
-  for (auto entry : listed_entries(listed)) paths.push_back(text::from_utf8_lossy(entry));
+  for (auto entry : listed_entries(listed)) paths.push_back(git::shown_path(entry));
   return paths;
 }
 
@@ -100,7 +100,7 @@ std::vector<std::vector<std::string>> tracked_paths_by_pattern(const std::vector
     }
     for (std::size_t e = 0; e < entries.size(); ++e) {
       if (!plain_pathspec_matches(patterns[i], entries[e])) continue;
-      if (!decoded[e]) decoded[e] = text::from_utf8_lossy(entries[e]);
+      if (!decoded[e]) decoded[e] = git::shown_path(entries[e]);
       found[i].push_back(*decoded[e]);
     }
   }

@@ -22,8 +22,8 @@ class Settings;
 
 namespace halvo::cleanup {
 
-// The paths of each pattern in turn (invalid UTF-8 replaced); none for a
-// pattern git cannot list.
+// The paths of each pattern in turn, each in the form the listings show a
+// name in (git::shown_path); none for a pattern git cannot list.
 std::vector<std::vector<std::string>> tracked_paths_by_pattern(const std::vector<std::string>& patterns,
                                                                const git::SharedGitConfig& git,
                                                                const env::Settings& settings);

@@ -127,7 +127,15 @@ Result<std::string> remove_files_from_index(const std::vector<std::string>& patt
   // never tracked) is passed over. git refuses a whole batch for one path it
   // will not remove (staged changes of its own, a folder): then each path of
   // that batch goes alone, so that one refusal keeps no other in the index.
-  for (auto batch : git::argument_batches(asked)) {
+  // git gets each name's bytes (a name shown in git's quoted form stands for
+  // a name that is not UTF-8).
+  std::vector<std::string> names;
+  std::map<std::string, std::string> shown_of;
+  for (const auto& path : asked) {
+    names.push_back(git::path_from_shown(path));
+    shown_of.emplace(names.back(), path);
+  }
+  for (auto batch : git::argument_batches(names)) {
     std::vector<std::string> args{"--literal-pathspecs", "rm", "--cached", "--ignore-unmatch", "--quiet", "--"};
     args.insert(args.end(), batch.begin(), batch.end());
     if (!removal_error(git, args)) continue;
@@ -136,8 +144,10 @@ Result<std::string> remove_files_from_index(const std::vector<std::string>& patt
                                        path}))
         note(std::move(*e));
   }
-  // What git says now: the asked paths it still tracks.
-  const auto kept = still_tracked(asked, git);
+  // What git says now: the asked paths it still tracks, named as asked.
+  auto kept = still_tracked(names, git);
+  if (kept)
+    for (auto& name : *kept) name = shown_of.at(name);
   if (!uncarried.empty()) note("Name nicht als UTF-8 übertragbar, nicht entfernt: " + listed_names(uncarried));
   if (!kept)
     note("Git-Index nicht prüfbar: " + kept.error());

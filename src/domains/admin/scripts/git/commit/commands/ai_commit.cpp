@@ -5,6 +5,8 @@
 
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/release/services/listed_staging.h"
+#include "domains/admin/scripts/git/release/services/path_diffs.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "platform/outside/outside.h"
 #include "support/result.h"
@@ -29,13 +31,13 @@ Result<std::string> repository_root(const Outside& outside) {
 }  // namespace
 
 Result<std::string> staged_diff_text(const std::vector<std::string>& files, const git::SharedGitConfig& root) {
+  std::vector<std::string> names;
+  for (const auto& file : files) names.push_back(git::path_from_shown(file));
+  auto diffs = release::path_diffs(root, {"--cached"}, names);
+  HALVO_TRY(diffs);
   std::string text;
-  for (const auto& file : files) {
-    auto o = git::run_git_outcome(root, {"diff", "--cached", "--", git::path_from_shown(file)});
-    HALVO_TRY(o);
-    if (!o->success()) continue;
-    text += "=== " + file + "\n" + release::out_text(*o) + "\n";
-  }
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if ((*diffs)[i]) text += "=== " + files[i] + "\n" + git::decode_lossy(*(*diffs)[i]) + "\n";
   return text;
 }
 
@@ -46,9 +48,7 @@ Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std:
   HALVO_TRY(found);
   auto root = git::git_in_folder(outside, *found);
   if (!files.empty()) {
-    std::vector<std::string> add{"add", "--"};
-    for (const auto& file : files) add.push_back(git::path_from_shown(file));
-    auto staged = git::run_git_outcome(root, add);
+    auto staged = release::stage_listed_paths(root, files);
     HALVO_TRY(staged);
     if (!staged->success()) return fail("Failed to add files to staging");
   }

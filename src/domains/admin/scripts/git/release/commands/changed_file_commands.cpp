@@ -4,7 +4,8 @@
 #include "domains/admin/scripts/git/release/commands/changed_file_commands.h"
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
-#include "domains/admin/scripts/git/shared/repository_facts.h"
+#include "domains/admin/scripts/git/shared/git_output.h"
+#include "domains/admin/scripts/git/shared/git_runner.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/outside/outside.h"
@@ -16,14 +17,23 @@ namespace halvo::release {
 
 namespace {
 
-// The paths of `git status --porcelain` in `folder`, status letters dropped.
+// The paths of `git status --porcelain -z` in `folder` (from the top folder
+// of its repository), status letters dropped, each in its shown form
+// (git::shown_path), a rename by its new name: the names the other listings
+// show and the commit takes back.
 Result<std::vector<std::string>> porcelain_paths(const Outside& outside, const std::string& folder) {
-  auto o = git::ask_git_outcome(git::git_in_folder(outside, folder), git::status_listing_fact());
+  auto o = git::run_git_outcome(git::git_in_folder(outside, folder), {"status", "--porcelain", "-z"});
   if (!o) return fail("Failed to execute git status: " + o.error());
-  if (!o->value) return fail("Failed to get git status: " + text::quoted_start(err_text(o->outcome)));
+  if (!o->success()) return fail("Failed to get git status: " + text::quoted_start(err_text(*o)));
   std::vector<std::string> paths;
-  for (auto line : text::lines(*o->value))
-    if (line.size() >= 4) paths.emplace_back(line.substr(3));
+  const auto entries = git::nul_listing(o->out);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto entry = entries[i];
+    if (entry.size() < 4) continue;
+    paths.push_back(git::shown_path(entry.substr(3)));
+    // A rename or a copy: its old name follows as a field of its own.
+    if (entry[0] == 'R' || entry[0] == 'C' || entry[1] == 'R' || entry[1] == 'C') ++i;
+  }
   return paths;
 }
 

@@ -1,9 +1,12 @@
 #include "domains/admin/scripts/git/release/services/git_actions.h"
 
 #include <chrono>
+#include <filesystem>
 #include <utility>
 
+#include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/release/services/listed_staging.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/ref_names.h"
 #include "support/result.h"
@@ -44,19 +47,27 @@ Result<GitOperationResult> commit_changes(const Outside& outside, const std::str
   const auto start = Clock::now();
   auto folder = project_folder();
   HALVO_TRY(folder);
-  std::vector<std::string> add{"add"};
+  auto repository = git::git_in_folder(outside, folder->string());
   if (files.empty()) {
-    add.push_back(when_empty == StageWhenEmpty::tracked ? "-u" : ".");
+    auto staged = git::run_git_outcome(repository, {"add", when_empty == StageWhenEmpty::tracked ? "-u" : "."});
+    HALVO_TRY(staged);
+    if (!staged->success())
+      return fail("Failed to add all changes to staging: " + text::quoted_start(err_text(*staged)));
   } else {
-    add.push_back("--");
-    for (const auto& file : files) add.push_back(git::path_from_shown(file));
+    // The listings' names are paths from the top folder of the repository
+    // around the working folder, where they were listed.
+    std::error_code ec;
+    const auto cwd = std::filesystem::current_path(ec);
+    if (ec) return fail(ec.message());
+    auto top = find_git_dir(git::git_config(outside), cwd);
+    if (!top) return fail("Failed to add files to staging: " + text::quoted_start(top.error()));
+    repository = git::git_in_folder(outside, top->string());
+    auto staged = stage_listed_paths(repository, files);
+    HALVO_TRY(staged);
+    if (!staged->success())
+      return fail("Failed to add files to staging: " + text::quoted_start(staging_refusal_text(staged->err, files)));
   }
-  auto staged = git::run_git_outcome(git::git_in_folder(outside, folder->string()), add);
-  HALVO_TRY(staged);
-  if (!staged->success())
-    return fail((files.empty() ? "Failed to add all changes to staging: " : "Failed to add files to staging: ") +
-                text::quoted_start(err_text(*staged)));
-  auto committed = git::run_git_outcome(git::git_in_folder(outside, folder->string()), {"commit", "-m", message});
+  auto committed = git::run_git_outcome(repository, {"commit", "-m", message});
   HALVO_TRY(committed);
   return operation_result(*committed, "git commit -m \"" + message + "\"", start);
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "domains/admin/scripts/git/release/services/git_service.h"
+#include "domains/admin/scripts/git/release/services/path_diffs.h"
 #include "domains/admin/scripts/git/shared/git_operations.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/repository_facts.h"
@@ -29,24 +31,17 @@ std::optional<std::uint64_t> count(std::string_view field) {
 // One git run's standard output as git wrote it; a run git refuses (a
 // repository of another user, an unreadable configuration) fails with git's
 // text.
-Result<std::string> git_bytes(const git::SharedGitConfig& git, const std::vector<std::string>& args, const fs::path& root) {
-  auto o = git::run_git_outcome(git::git_in_folder(git, root.string()), args);
+Result<std::string> git_bytes(const git::SharedGitConfig& top, const std::vector<std::string>& args) {
+  auto o = git::run_git_outcome(top, args);
   HALVO_TRY(o);
-  if (!o->success()) return fail(failed_run_text(git, args, *o));
+  if (!o->success()) return fail(failed_run_text(top, args, *o));
   return std::move(o->out);
-}
-
-// The same as UTF-8; invalid bytes fail.
-Result<std::string> git_text(const git::SharedGitConfig& git, const std::vector<std::string>& args, const fs::path& root) {
-  auto out = git_bytes(git, args, root);
-  if (out && !text::is_valid_utf8(*out)) return fail("invalid utf-8 sequence in the output of git " + args.front());
-  return out;
 }
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> read_name_status_z(std::string_view z) {
-  std::vector<std::pair<std::string, std::string>> out;
+std::vector<NameStatus> read_name_status_z(std::string_view z) {
+  std::vector<NameStatus> out;
   auto fields = text::split(z, std::string_view("\0", 1));
   for (std::size_t i = 0; i + 1 < fields.size();) {
     const auto& status = fields[i];
@@ -54,8 +49,14 @@ std::vector<std::pair<std::string, std::string>> read_name_status_z(std::string_
       ++i;
       continue;
     }
-    out.emplace_back(fields[i + 1], status);
-    i += (status[0] == 'R' || status[0] == 'C') ? 3 : 2;
+    const bool two_paths = status[0] == 'R' || status[0] == 'C';
+    if (two_paths && i + 2 < fields.size()) {
+      out.push_back({status, fields[i + 2], fields[i + 1]});
+      i += 3;
+      continue;
+    }
+    out.push_back({status, fields[i + 1], std::nullopt});
+    i += two_paths ? 3 : 2;
   }
   return out;
 }
@@ -72,7 +73,7 @@ std::map<std::string, NumstatCounts> read_numstat_z(std::string_view z) {
     if (second == std::string_view::npos) continue;
     std::string path(field.substr(second + 1));
     if (path.empty() && i + 2 < fields.size()) {
-      path = fields[i + 1];
+      path = fields[i + 2];  // a rename: the old name, then the new one
       i += 2;
     }
     const auto added = field.substr(0, first), deleted = field.substr(first + 1, second - first - 1);
@@ -83,30 +84,37 @@ std::map<std::string, NumstatCounts> read_numstat_z(std::string_view z) {
 
 namespace {
 
+std::vector<std::string> side_arguments(bool staged, std::string_view format) {
+  std::vector<std::string> args{"diff"};
+  if (staged) args.push_back("--cached");
+  args.insert(args.end(), {std::string(format), "-z"});
+  return args;
+}
+
 // The files of one side (staged with "--cached", else the working tree).
-Result<std::vector<ChangedFile>> side(const git::SharedGitConfig& git, const fs::path& root, bool staged) {
-  std::vector<std::string> base{"diff"};
-  if (staged) base.push_back("--cached");
-  auto with = [&](std::initializer_list<std::string> more) {
-    auto args = base;
-    args.insert(args.end(), more);
-    return args;
-  };
-  auto names = git_bytes(git, with({"--name-status", "-z"}), root);
+Result<std::vector<ChangedFile>> side(const git::SharedGitConfig& top, bool staged) {
+  auto names = changed_names(top, staged);
   HALVO_TRY(names);
-  auto numbers = git_bytes(git, with({"--numstat", "-z"}), root);
+  auto numbers = git_bytes(top, side_arguments(staged, "--numstat"));
   HALVO_TRY(numbers);
   const auto counts = read_numstat_z(*numbers);
   std::vector<ChangedFile> files;
-  for (auto& [path, status] : read_name_status_z(*names)) {
-    ChangedFile f{git::shown_path(path), status, std::nullopt, std::nullopt, std::nullopt, is_code_file_path(path)};
-    if (auto it = counts.find(path); it != counts.end()) std::tie(f.lines_added, f.lines_deleted) = it->second;
+  for (auto& record : *names) {
+    ChangedFile f{git::shown_path(record.path), std::move(record.status), std::nullopt, std::nullopt, std::nullopt,
+                  is_code_file_path(record.path)};
+    if (auto it = counts.find(record.path); it != counts.end()) std::tie(f.lines_added, f.lines_deleted) = it->second;
     files.push_back(std::move(f));
   }
   return files;
 }
 
 }  // namespace
+
+Result<std::vector<NameStatus>> changed_names(const git::SharedGitConfig& top, bool staged) {
+  auto names = git_bytes(top, side_arguments(staged, "--name-status"));
+  HALVO_TRY(names);
+  return read_name_status_z(*names);
+}
 
 Result<fs::path> find_git_dir(const git::SharedGitConfig& git, const fs::path& start) {
   auto top = git::ask_top_level(git::git_in_folder(git, start.string()));
@@ -123,52 +131,70 @@ bool is_code_file_path(std::string_view path) {
   return std::any_of(std::begin(kEndings), std::end(kEndings), [&](auto e) { return path.ends_with(e); });
 }
 
-Result<std::vector<ChangedFile>> list_changed_files_with_stats(const git::SharedGitConfig& git) {
+namespace {
+
+// The top folder of the working tree git finds from the working folder.
+Result<fs::path> top_from_working_folder(const git::SharedGitConfig& git) {
   std::error_code ec;
   auto cwd = fs::current_path(ec);
   if (ec) return fail(ec.message());
-  auto root = find_git_dir(git, cwd);
-  HALVO_TRY(root);
-  auto files = side(git, *root, true);
+  return find_git_dir(git, cwd);
+}
+
+Result<std::vector<ChangedFile>> changed_files_in(const git::SharedGitConfig& top) {
+  auto files = side(top, true);
   HALVO_TRY(files);
-  auto unstaged = side(git, *root, false);
+  auto unstaged = side(top, false);
   HALVO_TRY(unstaged);
-  for (auto& f : *unstaged) {
-    bool listed = std::any_of(files->begin(), files->end(), [&](const ChangedFile& s) { return s.path == f.path; });
-    if (!listed) files->push_back(std::move(f));
-  }
+  std::unordered_set<std::string> listed;
+  for (const auto& f : *files) listed.insert(f.path);
+  for (auto& f : *unstaged)
+    if (listed.insert(f.path).second) files->push_back(std::move(f));
   return files;
+}
+
+}  // namespace
+
+Result<std::vector<ChangedFile>> list_changed_files_with_stats(const git::SharedGitConfig& git) {
+  auto root = top_from_working_folder(git);
+  HALVO_TRY(root);
+  return changed_files_in(git::git_in_folder(git, root->string()));
 }
 
 Result<PromptDiffContext> get_diff_context_for_prompt(const git::SharedGitConfig& git,
                                                       const std::vector<std::string>& selected) {
   constexpr std::size_t kMaxChars = 2000;
-  auto files = list_changed_files_with_stats(git);
+  auto root = top_from_working_folder(git);
+  HALVO_TRY(root);
+  const auto top = git::git_in_folder(git, root->string());
+  auto files = changed_files_in(top);
   HALVO_TRY(files);
   PromptDiffContext context;
+  const std::unordered_set<std::string> chosen(selected.begin(), selected.end());
   for (auto& f : *files)
-    if (f.is_code_file || std::find(selected.begin(), selected.end(), f.path) != selected.end())
-      context.relevant_files.push_back(std::move(f));
-  for (const auto& path : selected) {
-    std::error_code ec;
-    auto cwd = fs::current_path(ec);
-    if (ec) continue;
-    auto root = find_git_dir(git, cwd);
-    if (!root) continue;
-    const auto name = git::path_from_shown(path);
-    auto staged = git_text(git, {"diff", "--cached", "--unified=1", "--", name}, *root);
-    if (!staged) continue;
-    auto unstaged = git_text(git, {"diff", "--unified=1", "--", name}, *root);
-    if (!unstaged) continue;
+    if (f.is_code_file || chosen.count(f.path)) context.relevant_files.push_back(std::move(f));
+  if (selected.empty()) return context;
+
+  std::vector<std::string> names;
+  for (const auto& path : selected) names.push_back(git::path_from_shown(path));
+  // A side git cannot be started for leaves every path out.
+  auto staged = path_diffs(top, {"--cached", "--unified=1"}, names);
+  if (!staged) return context;
+  auto unstaged = path_diffs(top, {"--unified=1"}, names);
+  if (!unstaged) return context;
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    const auto& s = (*staged)[i];
+    const auto& u = (*unstaged)[i];
+    if (!s || !u || !text::is_valid_utf8(*s) || !text::is_valid_utf8(*u)) continue;
     std::string diff;
-    if (!text::is_blank(*staged)) diff = *staged;
-    if (!text::is_blank(*unstaged)) diff += (diff.empty() ? "" : "\n") + *unstaged;
+    if (!text::is_blank(*s)) diff = *s;
+    if (!text::is_blank(*u)) diff += (diff.empty() ? "" : "\n") + *u;
     if (text::count_chars(diff) > kMaxChars) {
       std::size_t pos = 0;
       for (std::size_t n = 0; n < kMaxChars; ++n) text::decode_utf8(diff, pos);
       diff = diff.substr(0, pos) + "\n... (truncated)";
     }
-    context.file_diffs[path] = std::move(diff);
+    context.file_diffs[selected[i]] = std::move(diff);
   }
   return context;
 }

@@ -26,29 +26,47 @@ Result<std::filesystem::path> find_git_dir(const git::SharedGitConfig& git, cons
 // nothing under "dist/", "node_modules/" or "target/".
 bool is_code_file_path(std::string_view path);
 
+// One record of `git diff --name-status -z`: its status ("M", "D", "R100"),
+// the path as git wrote it, and for a rename or a copy the path it came from.
+struct NameStatus {
+  std::string status;
+  std::string path;
+  std::optional<std::string> from;
+};
+
 // The readers of the two listings, paths as git wrote them. `--name-status -z`:
-// "STATUS\0PATH\0" (renames and copies "R100\0OLD\0NEW\0"), as (old path, status)
-// in order. `--numstat -z`: "ADDED\tDELETED\tPATH\0" (renames
-// "ADDED\tDELETED\t\0OLD\0NEW\0"), by old path, which is all after the second
-// tab; "-" (a binary file) or a field that is no count gives none.
+// "STATUS\0PATH\0" (renames and copies "R100\0OLD\0NEW\0"), in order.
+// `--numstat -z`: "ADDED\tDELETED\tPATH\0" (renames
+// "ADDED\tDELETED\t\0OLD\0NEW\0"), by path (a rename's new one), which is all
+// after the second tab; "-" (a binary file) or a field that is no count gives
+// none.
 using NumstatCounts = std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>;
-std::vector<std::pair<std::string, std::string>> read_name_status_z(std::string_view z);
+std::vector<NameStatus> read_name_status_z(std::string_view z);
 std::map<std::string, NumstatCounts> read_numstat_z(std::string_view z);
+
+// The records of one side in the working tree's top folder `top` (the
+// staged one with "--cached", else the working tree against the index),
+// whatever git's exit; fails where git refuses the repository.
+Result<std::vector<NameStatus>> changed_names(const git::SharedGitConfig& top, bool staged);
 
 // Status and paths come from `git diff --name-status -z`, the counts from a
 // second `--numstat -z` run merged by path (git prints one of the two
 // formats when asked for both). NUL-separated fields keep paths whole, blanks,
-// tabs and unusual characters included; a name that is not UTF-8 is listed in
-// git's quoted form (git::shown_path), a code file by its real ending; a
-// binary file has no counts.
+// tabs and unusual characters included; every name is listed in its shown
+// form (git::shown_path: as it is where it is UTF-8, else git's quoted form),
+// a code file by its real ending; a binary file has no counts. A rename or a
+// copy is listed by its new name, which create_commit stages with the side
+// it came from.
 Result<std::vector<ChangedFile>> list_changed_files_with_stats(const git::SharedGitConfig& git);
 
 // What the commit-message prompt quotes: the changed files that were
 // selected or are code files (listing order), and the diff text of each
 // selected path (staged, then unstaged, one line of context), cut after 2000
 // characters with "\n... (truncated)". A selected path is a name as the
-// listing shows it (git::path_from_shown). A path whose diff cannot be made
-// is left out.
+// listing shows it (git::path_from_shown), read from the top folder. The
+// repository is found once, and the diffs of all paths come from one git run
+// per side (a few for very many paths). A path whose diff cannot be made is
+// left out.
 struct PromptDiffContext {
   std::vector<ChangedFile> relevant_files;
   std::map<std::string, std::string> file_diffs;

@@ -244,6 +244,17 @@ TEST(KeptConnections, AWriteNeverGoesOutOnAConnectionKeptAcrossASuspendOrPastIts
       EXPECT_EQ(relay.counts().connections, c.kept ? 1u : 2u);
     }
   }
+
+  // A connection in use now and then ages from its last use, not from its start.
+  time::TestClock clock;
+  ConnectionClock aging(&clock);
+  HttpServer server;
+  answer_ok(server);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(curl_client()->send(request("POST", server.base_url() + "/x")));
+    clock.advance(40s);
+  }
+  EXPECT_EQ(server.connections_accepted(), 1u);
 }
 
 // Kept connections are closed once idle for their bound, whether or not a

@@ -48,6 +48,15 @@ TestAuthority::TestAuthority(const std::filesystem::path& dir, const std::string
   openssl(dir, {"rehash", ca_dir_.string()});
 }
 
+TestAuthority TestAuthority::made_in(const std::filesystem::path& dir) {
+  TestAuthority a;
+  a.ca_ = dir / "ca.pem";
+  a.cert_ = dir / "server.pem";
+  a.key_ = dir / "server.key";
+  a.ca_dir_ = dir / "ca-dir";
+  return a;
+}
+
 struct TlsServer::Impl {
   httplib::SSLServer server;
   std::thread thread;

@@ -23,6 +23,8 @@ class TestAuthority {
   // Makes the authority and a server certificate signed by it in `dir`;
   // throws when openssl fails.
   explicit TestAuthority(const std::filesystem::path& dir, const std::string& name = "Halvo Test CA");
+  // The files an earlier TestAuthority made in `dir`.
+  static TestAuthority made_in(const std::filesystem::path& dir);
 
   const std::filesystem::path& ca_file() const { return ca_; }
   const std::filesystem::path& cert_file() const { return cert_; }
@@ -31,6 +33,7 @@ class TestAuthority {
   const std::filesystem::path& ca_dir() const { return ca_dir_; }
 
  private:
+  TestAuthority() = default;
   std::filesystem::path ca_, cert_, key_, ca_dir_;
 };
 

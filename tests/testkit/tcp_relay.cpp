@@ -43,6 +43,7 @@ struct Connection {
   bool client_spoke_last = false;
   bool client_spoke = false;  // any bytes from the client yet
   bool broken = false;
+  bool forgotten = false;  // the target side is closed; the client's next bytes get a reset
 };
 
 void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -88,6 +89,8 @@ struct TcpRelay::Impl {
   sync::CondVar dropped_cv;
   std::uint64_t drops_asked HALVO_GUARDED_BY(mu) = 0;
   std::uint64_t drops_done HALVO_GUARDED_BY(mu) = 0;
+  std::uint64_t forgets_asked HALVO_GUARDED_BY(mu) = 0;
+  std::uint64_t forgets_done HALVO_GUARDED_BY(mu) = 0;
   std::atomic<int> open{0};
   std::thread loop;
 
@@ -177,7 +180,7 @@ struct TcpRelay::Impl {
 
   void close_connection(std::list<Connection>::iterator it) {
     ::close(it->client.fd);
-    ::close(it->target.fd);
+    if (it->target.fd >= 0) ::close(it->target.fd);
     connections.erase(it);
     open.fetch_sub(1);
   }
@@ -187,6 +190,7 @@ struct TcpRelay::Impl {
     std::vector<Connection*> owners;
     while (!stopping.load()) {
       drop_if_asked();
+      forget_if_asked();
       const auto now = Clock::now();
       int timeout_ms = 200;
       fds.clear();
@@ -195,6 +199,11 @@ struct TcpRelay::Impl {
       fds.push_back({wake[0], POLLIN, 0});
       for (Connection& c : connections) {
         for (End* end : {&c.client, &c.target}) {
+          if (c.forgotten) {
+            fds.push_back({end == &c.client ? end->fd : -1, POLLIN, 0});
+            owners.push_back(&c);
+            continue;
+          }
           short events = end->read_done ? 0 : POLLIN;
           if (!end->out.empty()) {
             const auto due = end->out.front().due;
@@ -225,6 +234,10 @@ struct TcpRelay::Impl {
         const short client_events = fds[i].revents;
         const short target_events = fds[i + 1].revents;
         i += 2;
+        if (c.forgotten) {
+          if (client_events & (POLLIN | POLLHUP | POLLERR)) c.broken = true;  // reset below
+          continue;
+        }
         if (client_events & (POLLIN | POLLHUP | POLLERR)) read_side(c, c.client, c.target, true);
         if (target_events & (POLLIN | POLLHUP | POLLERR)) read_side(c, c.target, c.client, false);
       }
@@ -233,6 +246,11 @@ struct TcpRelay::Impl {
         write_side(*it, it->target, it->client, after);
         write_side(*it, it->client, it->target, after);
         auto next = std::next(it);
+        if (it->forgotten) {
+          if (it->broken) reset_connection(it);
+          it = next;
+          continue;
+        }
         if (finished(*it)) close_connection(it);
         it = next;
       }
@@ -259,6 +277,33 @@ struct TcpRelay::Impl {
     while (!connections.empty()) close_connection(connections.begin());
     sync::Lock lock(mu);
     drops_done = asked;
+    dropped_cv.notify_all();
+  }
+
+  // Closes the client's side with a reset (no end of file).
+  void reset_connection(std::list<Connection>::iterator it) {
+    linger hard{1, 0};
+    ::setsockopt(it->client.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close_connection(it);
+  }
+
+  void forget_if_asked() {
+    std::uint64_t asked = 0;
+    {
+      sync::Lock lock(mu);
+      asked = forgets_asked;
+      if (asked == forgets_done) return;
+    }
+    for (Connection& c : connections) {
+      if (c.forgotten) continue;
+      c.forgotten = true;
+      ::close(c.target.fd);
+      c.target.fd = -1;
+      c.client.out.clear();
+      c.target.out.clear();
+    }
+    sync::Lock lock(mu);
+    forgets_done = asked;
     dropped_cv.notify_all();
   }
 
@@ -316,6 +361,13 @@ void TcpRelay::reset_counts() {
 }
 
 void TcpRelay::charge_handshakes(std::chrono::milliseconds extra) { impl_->handshake_ms.store(extra.count()); }
+
+void TcpRelay::forget_connections() {
+  sync::Lock lock(impl_->mu);
+  const std::uint64_t ask = ++impl_->forgets_asked;
+  impl_->poke();
+  while (impl_->forgets_done < ask) impl_->dropped_cv.wait(lock);
+}
 
 int TcpRelay::open_connections() const { return impl_->open.load(); }
 

@@ -49,6 +49,13 @@ class TcpRelay {
   // connections would, and returns once they are closed; new connections are
   // still accepted.
   void drop_connections();
+  // Forgets every open connection without a word, as a peer or a router on
+  // the way does while the client's machine sleeps: nothing more is passed on
+  // either way and no end of file is sent, so the client takes them for
+  // alive; the target's sides are closed, and the client's next bytes on one
+  // are answered with a reset. Returns once they are forgotten; new
+  // connections are relayed as before.
+  void forget_connections();
 
  private:
   struct Impl;

@@ -286,9 +286,8 @@ void run_on_lane(std::vector<std::unique_ptr<Transfer>>& transfers, std::vector<
                                     text::quoted_start(transfers[i]->url)));
       continue;
     }
-    lane.spoke_to(curl::origin_of(transfers[i]->url));
     curl_easy_setopt(transfers[i]->easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(i));
-    curl_multi_add_handle(multi, transfers[i]->easy);
+    lane.add(transfers[i]->easy, curl::origin_of(transfers[i]->url));
   }
   if (!multi) return;
   std::vector<bool> added(transfers.size());
@@ -302,6 +301,7 @@ void run_on_lane(std::vector<std::unique_ptr<Transfer>>& transfers, std::vector<
       curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
       size_t i = reinterpret_cast<size_t>(priv);
       results[i] = transfers[i]->finish(msg->data.result);
+      lane.finished(msg->easy_handle);
       curl_multi_remove_handle(multi, msg->easy_handle);
       added[i] = false;
     }

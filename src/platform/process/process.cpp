@@ -237,6 +237,10 @@ Result<Outcome> SystemRunner::run(const Command& command) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_file.fd >= 0 ? out_file.fd : out_w.fd, 1);
   posix_spawn_file_actions_adddup2(&actions, err_w.fd, 2);
+  // The child gets 0, 1 and 2 and nothing else, whatever the process holds
+  // open without close-on-exec (libcurl's wake-up socket pairs, a library's
+  // descriptors): a child that outlives its call would keep them open.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   std::string cwd = command.cwd.string();
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 

@@ -7,7 +7,8 @@
 // unless the caller passes them on purpose. Each child starts a session of
 // its own (own process group, no controlling terminal). What a child leaves
 // running in its group ends when the call ends; at the time limit, and when
-// the instance ends, descendants that made groups of their own end too.
+// the instance ends, descendants that made groups of their own end too. A
+// child inherits no descriptor but 0, 1 and 2.
 #include <chrono>
 #include <filesystem>
 #include <functional>

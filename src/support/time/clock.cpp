@@ -2,6 +2,8 @@
 #include "support/sync/mutex.h"
 #include "support/time/clock.h"
 
+#include <time.h>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -13,6 +15,12 @@ Instant SystemClock::now() const {
 }
 
 std::chrono::steady_clock::time_point SystemClock::monotonic() const { return std::chrono::steady_clock::now(); }
+
+std::chrono::nanoseconds SystemClock::boot_time() const {
+  timespec ts{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return monotonic().time_since_epoch();
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
 
 Zone SystemClock::local_zone() const {
   static const Zone zone = Zone::from_environment();
@@ -42,6 +50,11 @@ Zone TestClock::local_zone() const {
   return zone_;
 }
 
+std::chrono::nanoseconds TestClock::boot_time() const {
+  sync::Lock lock(mutex_);
+  return monotonic_ + asleep_;
+}
+
 void TestClock::set(Instant t) {
   sync::Lock lock(mutex_);
   now_ = t;
@@ -51,6 +64,12 @@ void TestClock::advance(std::chrono::nanoseconds d) {
   sync::Lock lock(mutex_);
   now_ += d;
   monotonic_ += d;
+}
+
+void TestClock::suspend(std::chrono::nanoseconds d) {
+  sync::Lock lock(mutex_);
+  now_ += d;
+  asleep_ += d;
 }
 
 void TestClock::set_zone(Zone zone) {

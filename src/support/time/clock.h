@@ -17,6 +17,10 @@ class Clock {
   virtual Instant now() const = 0;                                     // UTC wall clock
   virtual std::chrono::steady_clock::time_point monotonic() const = 0;  // for durations
   virtual Zone local_zone() const = 0;                                  // the machine's zone
+  // Time since the machine started, counting the time it was suspended
+  // (CLOCK_BOOTTIME), which monotonic() does not. A clock that knows no
+  // suspend gives its monotonic time.
+  virtual std::chrono::nanoseconds boot_time() const { return monotonic().time_since_epoch(); }
 };
 
 // The real clock; the local zone is read from the environment once, at first use.
@@ -25,6 +29,7 @@ class SystemClock final : public Clock {
   Instant now() const override;
   std::chrono::steady_clock::time_point monotonic() const override;
   Zone local_zone() const override;
+  std::chrono::nanoseconds boot_time() const override;
 };
 
 // The process-wide real clock.
@@ -37,15 +42,19 @@ class TestClock final : public Clock {
   Instant now() const override;
   std::chrono::steady_clock::time_point monotonic() const override;
   Zone local_zone() const override;
+  std::chrono::nanoseconds boot_time() const override;
 
   void set(Instant t);
-  void advance(std::chrono::nanoseconds d);  // moves both the wall and the monotonic clock
+  void advance(std::chrono::nanoseconds d);  // moves the wall, monotonic and boot clocks
+  // A machine suspended for `d`: the wall and boot clocks move, the monotonic one stands.
+  void suspend(std::chrono::nanoseconds d);
   void set_zone(Zone zone);
 
  private:
   mutable sync::Mutex mutex_;
   Instant now_ HALVO_GUARDED_BY(mutex_);
   std::chrono::nanoseconds monotonic_ HALVO_GUARDED_BY(mutex_){0};
+  std::chrono::nanoseconds asleep_ HALVO_GUARDED_BY(mutex_){0};
   Zone zone_ HALVO_GUARDED_BY(mutex_);
 };
 

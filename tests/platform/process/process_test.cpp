@@ -1,12 +1,16 @@
 #include "platform/process/process.h"
 
 #include "platform/env/env.h"
+#include "platform/http/http.h"
+#include "testkit/http_server.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <sys/wait.h>
@@ -15,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -380,4 +385,49 @@ TEST(Process, OutputThroughAFileIsWholeWhereAPipeIsCut) {
   auto limited = run_ok(c);
   EXPECT_EQ(limited.out.size(), 1000u);
   EXPECT_TRUE(limited.truncated);
+}
+
+// A child holds only the standard descriptors, whatever the application has
+// open: the HTTP client's kept connections and its lanes' wake-up socket
+// pairs, a socket pair and a file opened without close-on-exec. A program
+// that outlives its call (a git that waits on a remote) would keep them.
+TEST(Process, AChildInheritsNoDescriptorButTheStandardOnes) {
+  halvo::test::HttpServer server;
+  server.on("GET", "/x", 200, "{}");
+  ASSERT_TRUE(halvo::http::curl_client()->send(halvo::http::Request::get(server.base_url() + "/x")));
+  const int stray = ::open("/dev/null", O_RDONLY);
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ASSERT_GE(stray, 0);
+
+  TempDir dir;
+  // A program that lists what it holds, as a `git` first on PATH would.
+  auto lister = dir.path() / "git";
+  {
+    std::ofstream f(lister);
+    f << "#!/bin/sh\nexec ls -l /proc/self/fd\n";
+  }
+  fs::permissions(lister, fs::perms::owner_all);
+  std::set<std::string> held;
+  for (bool through_file : {false, true}) {
+    auto o = run_ok(Command{.program = "git",
+                            .env_set = {{"PATH", dir.str() + ":/usr/bin:/bin"}},
+                            .timeout = std::chrono::seconds(30),
+                            .out_through_file = through_file});
+    EXPECT_TRUE(o.success()) << o.err;
+    // "lr-x------ 1 u u 64 Jan 1 00:00 3 -> /proc/9/fd": ls's own reading of the folder left out.
+    std::istringstream lines(o.out);
+    held.clear();
+    for (std::string line; std::getline(lines, line);) {
+      const auto arrow = line.find(" -> ");
+      if (arrow == std::string::npos) continue;
+      const std::string target = line.substr(arrow + 4);
+      if (target.starts_with("/proc/") && target.ends_with("/fd")) continue;
+      held.insert(line.substr(line.rfind(' ', arrow - 1) + 1, arrow - line.rfind(' ', arrow - 1) - 1));
+    }
+    EXPECT_EQ(held, (std::set<std::string>{"0", "1", "2"})) << (through_file ? "output through a file" : "piped");
+  }
+  ::close(stray);
+  ::close(pair[0]);
+  ::close(pair[1]);
 }

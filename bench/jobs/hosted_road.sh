@@ -124,7 +124,7 @@ gaps="{\"request\":{\"start_date\":\"$yesterday\",\"daily_hours\":[{\"date\":\"$
 # connection is kept: a read or write, 1; the planning configuration's load, its two reads at
 # once, 1; a save of the tree, the workspace inserts, their ids, the aspect checks, the aspect
 # writes with the commit, 4; an aspect's check and insert, 2; the shortfalls, the configuration
-# then the month's sessions (the REST read), 2, and the gaps' execution its insert besides, 3;
+# beside the month's sessions (the REST read), 1, and the gaps' execution its insert besides, 2;
 # the 30 measurements' upserts, 1; ten affirmations, one insert after another, 10; an Oura day,
 # the fifteen endpoints at once then the stored day (found equal: no write), 2, and a week,
 # 2 a day and the write of the six days not yet equal, 20; Tuya's list and its 17 devices'
@@ -136,10 +136,10 @@ rows=(
   "load_workspace_config|12 aspects|{}||1"
   "save_workspace_config|12 aspects|$planning_config||4"
   "add_aspect_cmd|1 aspect|{\"workspaceName\":\"Work\",\"aspectName\":\"Bench\",\"aspectConfig\":$(aspect 2 abcdef)}|sql -c \"DELETE FROM workspace_items WHERE kind = 'aspect' AND name = 'Bench'\"|2"
-  "calculate_shortfalls|month|{}||2"
-  "preview_tracking_gaps|1 day|$gaps||2"
-  "preview_shortfall_impact|1 day|$gaps||2"
-  "execute_tracking_gaps|1 day|$gaps|sql -c \"DELETE FROM timehalvo WHERE notes LIKE '%Backfill%'\"|3"
+  "calculate_shortfalls|month|{}||1"
+  "preview_tracking_gaps|1 day|$gaps||1"
+  "preview_shortfall_impact|1 day|$gaps||1"
+  "execute_tracking_gaps|1 day|$gaps|sql -c \"DELETE FROM timehalvo WHERE notes LIKE '%Backfill%'\"|2"
   "withings_sync_to_supabase|30 measurements|$withings_batch|sql -c \"TRUNCATE withings_measurements\"|1"
   "get_withings_measurement_count|30 rows|{}||1"
   "create_affirmation|1 row|{\"req\":{\"text\":\"I am here\",\"affirmationType\":\"Morning\"}}||1"
@@ -150,6 +150,27 @@ rows=(
   "get_yazio_daily_calories|1 day|{\"date\":\"$today\"}||2"
   "fetch_switchbot_devices|3 devices|{}||1"
 )
+
+# The diagnostics, the step streak and the year's on-track factor, whose reads need nothing
+# from each other: a diagnostic's statements go out in one round trip, the streak's two
+# reads too, and the factor reads the configuration beside the year's sessions (REST).
+# Floor 1 each. Sixty stored Oura days before the week the Oura rows sync, for the streak.
+together_reads_rows() {
+  sql <<SQL
+INSERT INTO oura_data (date, activity, day_finalized)
+SELECT current_date - i, jsonb_build_object('steps', 9000 + 37 * i), true FROM generate_series(10, 69) AS i
+ON CONFLICT (date) DO NOTHING;
+SQL
+  rows+=(
+    "debug_tracking_status|month's sessions|{}||1"
+    "debug_settings_table|5 rows|{}||1"
+    "debug_workspaces_table|the tree|{}||1"
+    "debug_database_content|settings, tree|{}||1"
+    "get_step_streak|60 days|{}||1"
+    "calculate_annual_on_track_factor|year|{}||1"
+  )
+}
+together_reads_rows
 
 relay_cmd() {  # relay_cmd LINE: sends a line to the relay, prints its answer up to "end"/"ok"
   local line

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/planning_config.h"
 #include "config/settings_table.h"
 #include "config/workspace_tree.h"
 #include "platform/shell/answer.h"
@@ -108,13 +109,22 @@ Result<std::string> dump_table(const TableDump& table, const db::PoolCell& cell)
   auto pool = cell.get();
   if (!pool) return fail("DB Pool error: " + pool.error());
 
-  auto exists = (*pool)->query_one(table.exists_sql);
+  // The check, the count and the rows in one round trip. Where the table is missing the
+  // count and the rows fail, and their errors are never looked at.
+  db::Batch reads;
+  reads.add(table.exists_sql);
+  reads.add(table.count_sql);
+  reads.add(table.rows_sql);
+  auto results = (*pool)->run(reads);
+  if (!results) return fail("Table check error: " + results.error());
+
+  auto exists = db::first_row(std::move((*results)[0]));
   if (!exists) return fail("Table check error: " + exists.error());
   auto flag = exists->raw(std::size_t{0});
   if (!flag) return fail("Table check error: " + column_error("exists", "unexpected null"));
   if (*flag != "t") return json::write(Value{{"error", "Table does not exist"}, {"table_exists", false}});
 
-  auto count_row = (*pool)->query_one(table.count_sql);
+  auto count_row = db::first_row(std::move((*results)[1]));
   if (!count_row) return fail("Count error: " + count_row.error());
   auto count_text = count_row->raw(std::size_t{0});
   std::int64_t count = 0;
@@ -122,7 +132,7 @@ Result<std::string> dump_table(const TableDump& table, const db::PoolCell& cell)
       std::from_chars(count_text->data(), count_text->data() + count_text->size(), count).ec != std::errc())
     return fail("Count error: " + column_error("count", "not a 64-bit integer"));
 
-  auto rows = (*pool)->query(table.rows_sql);
+  const auto& rows = (*results)[2];
   if (!rows) return fail("Query error: " + rows.error());
   Value list = Value::array();
   for (const auto& row : *rows) {
@@ -148,12 +158,13 @@ Result<std::string> debug_settings_table(const db::PoolCell& cell) { return dump
 Result<std::string> debug_workspaces_table(const db::PoolCell& cell) { return dump_table(kWorkspacesDump, cell); }
 
 Result<std::string> debug_database_content(const db::PoolCell& cell) {
+  auto [settings, tree] = load_config_parts(cell);
   Value answer = Value::object();
-  if (auto settings = load_settings(cell))
+  if (settings)
     answer["settings"] = json::to_value(*settings);
   else
     answer["settings_error"] = settings.error();
-  if (auto tree = load_workspace_items(cell))
+  if (tree)
     answer["workspaces"] = json::to_value(*tree);
   else
     answer["workspaces_error"] = tree.error();

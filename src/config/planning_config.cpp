@@ -11,22 +11,26 @@ std::string reserved_workspace_name_text(std::string_view name) {
   return "Workspace '" + text::quoted_start(name) + "' ist nicht erlaubt: der Name ist für die Einstellungen reserviert";
 }
 
-Result<WorkspaceConfig> load_app_config(const db::PoolCell& cell) {
+ConfigParts load_config_parts(const db::PoolCell& cell) {
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool error: " + pool.error());
-  // Both reads in one round trip; their errors in the order load_settings, load_workspace_items.
+  if (!pool) return {fail("DB Pool error: " + pool.error()), fail("DB Pool error: " + pool.error())};
   db::Batch reads;
   reads.add(settings_load_sql());
   reads.add(workspace_items_load_sql());
   auto results = (*pool)->run(reads);
-  if (!results) return fail("Query error: " + results.error());
+  if (!results) return {fail("Query error: " + results.error()), fail("Query error: " + results.error())};
   const auto& settings = (*results)[0];
-  if (!settings) return fail("Query error: " + settings.error());
   const auto& rows = (*results)[1];
-  if (!rows) return fail("Query error: " + rows.error());
-  auto tree = tree_from_rows(*rows);
+  return {settings ? Result<Settings>(settings_from_rows(*settings)) : fail("Query error: " + settings.error()),
+          rows ? tree_from_rows(*rows) : fail("Query error: " + rows.error())};
+}
+
+Result<WorkspaceConfig> load_app_config(const db::PoolCell& cell) {
+  // Both reads in one round trip; their errors in the order load_settings, load_workspace_items.
+  auto [settings, tree] = load_config_parts(cell);
+  HALVO_TRY(std::move(settings));
   HALVO_TRY(std::move(tree));
-  return WorkspaceConfig{settings_from_rows(*settings), std::move(*tree)};
+  return WorkspaceConfig{std::move(*settings), std::move(*tree)};
 }
 
 Status save_app_config_record(const WorkspaceConfig& config, const db::PoolCell& cell) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "config/planning_records.h"
+#include "config/workspace_tree.h"
 #include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
@@ -21,9 +22,17 @@
 namespace halvo::config {
 
 // The settings (table defaults for what is not stored), then the tree; two
-// separate reads. Errors: those of load_settings ("DB Pool error: ",
+// reads in one round trip. Errors: those of load_settings ("DB Pool error: ",
 // "Query error: "), then those of load_workspace_items.
 Result<WorkspaceConfig> load_app_config(const db::PoolCell& cell = db::pg_pool_cell());
+
+// The same two reads, each with its own outcome: what load_settings and
+// load_workspace_items would answer, one after the other.
+struct ConfigParts {
+  Result<Settings> settings;
+  Result<WorkspaceTree> tree;
+};
+ConfigParts load_config_parts(const db::PoolCell& cell = db::pg_pool_cell());
 
 // Reads `config` as a WorkspaceConfig and stores it: the five settings and the
 // tree in one transaction, so a failure leaves both tables as they were.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "planning_fixture.h"
+#include "testkit/relayed_pg.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::config::testing {
@@ -88,6 +91,81 @@ TEST_F(DbDiagnostics, SettingsDumpAndLoaderView) {
   EXPECT_EQ(content["settings"]["chunk_size"], 2.0);
   EXPECT_EQ(content["workspaces_error"],
             "Parse aspect config error: invalid length 1, expected struct AspectConfig with 6 elements");
+}
+
+// Each diagnostic over a relay that counts round trips, on a database of the test's own:
+// every read of one call goes out at once, whatever comes back, and the answer is that of
+// the reads looked at one after another (the first failing one's text).
+TEST(DiagnosticsRoundTrips, EveryReadOfACallGoesOutAtOnce) {
+  HALVO_REQUIRE_PG();
+  halvo::test::ScratchDatabase scratch;
+  halvo::test::exec_sql(
+      scratch.url(),
+      "INSERT INTO timehalvo_settings (id, category, key, value, created_at, updated_at) VALUES "
+      "('d0000000-0000-4000-8000-00000000000d', 'chunks', 'chunk_size', '2', '2024-03-01 08:15:00+00', "
+      "'2024-03-01 08:15:00+00');"
+      "INSERT INTO workspace_items (id, kind, name, created_at, updated_at) VALUES "
+      "('a0000000-0000-4000-8000-00000000000a', 'workspace', 'Work', '2024-03-01 08:15:00+00', "
+      "'2024-03-01 08:15:00+00')");
+  halvo::test::RelayedPg relayed(scratch.url());
+  const std::string settings_dump =
+      R"({"row_count":1,"rows":[{"category":"chunks","created_at":"2024-03-01T08:15:00+00:00","deleted_at":null,)"
+      R"("id":"d0000000-0000-4000-8000-00000000000d","key":"chunk_size","updated_at":"2024-03-01T08:15:00+00:00",)"
+      R"("value":2}],"table_exists":true})";
+  const std::string workspaces_dump =
+      R"({"row_count":1,"rows":[{"created_at":"2024-03-01T08:15:00+00:00","deleted_at":null,)"
+      R"("id":"a0000000-0000-4000-8000-00000000000a","kind":"workspace","name":"Work","parent_id":null,)"
+      R"("settings":{},"updated_at":"2024-03-01T08:15:00+00:00"}],"table_exists":true})";
+  const std::string missing = R"({"error":"Table does not exist","table_exists":false})";
+  const std::string no_settings = "error returned from database: relation \"timehalvo_settings\" does not exist";
+  const std::string no_items = "error returned from database: relation \"workspace_items\" does not exist";
+  struct Stage {
+    std::string name;
+    std::string sql;  // run first, on the database itself; the stage's sessions are new
+    std::vector<std::pair<std::string, std::string>> answers;  // command, answer ("error: " + text)
+  };
+  const std::vector<Stage> stages{
+      {"both tables in place",
+       "",
+       {{"debug_settings_table", settings_dump},
+        {"debug_workspaces_table", workspaces_dump},
+        {"debug_database_content",
+         R"({"settings":{"chunk_size":2.0,"daily_capacity_weekday":5.0,"daily_capacity_weekend":8.0,)"
+         R"("max_chunk_per_task":3,"minimum_chunk_hours":0.5},"workspaces":{"Work":{}}})"},
+        {"debug_workspace_loading", R"("Workspaces geladen: 1 Workspaces")"}}},
+      // Outside the schema public the check finds no table; the count and the rows, sent with
+      // it, fail unseen.
+      {"both tables in another schema",
+       "CREATE SCHEMA moved; ALTER TABLE timehalvo_settings SET SCHEMA moved; "
+       "ALTER TABLE workspace_items SET SCHEMA moved",
+       {{"debug_settings_table", missing},
+        {"debug_workspaces_table", missing},
+        {"debug_database_content",
+         json::write(Json{{"settings_error", "Query error: " + no_settings}, {"workspaces_error", "Query error: " + no_items}})}}},
+      // In public but not on the sessions' search path: the count fails, and so do the rows
+      // behind it; the count's error is the answer.
+      {"the tables off the search path",
+       "ALTER TABLE moved.timehalvo_settings SET SCHEMA public; ALTER TABLE moved.workspace_items SET SCHEMA public; "
+       "ALTER DATABASE " + scratch.name() + " SET search_path = moved",
+       {{"debug_settings_table", "error: Count error: " + no_settings},
+        {"debug_workspaces_table", "error: Count error: " + no_items}}},
+  };
+  for (const auto& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    if (!stage.sql.empty()) halvo::test::exec_sql(scratch.url(), stage.sql);
+    auto pool = db::Pool::connect_url(relayed.url());
+    ASSERT_THAT(pool, IsOk());
+    db::PoolCell cell;
+    ASSERT_THAT(cell.install(*pool), IsOk());
+    halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, cell); }};
+    for (const auto& [command, expected] : stage.answers) {
+      SCOPED_TRACE(command);
+      relayed.relay().reset_counts();
+      auto answer = commands.invoke(command);
+      EXPECT_EQ(answer ? *answer : "error: " + answer.error(), expected);
+      EXPECT_EQ(relayed.relay().counts().round_trips, 1u);
+    }
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 // batch. Answers are taken once everything is sent, so a batch is for
 // statements with small answers (a large result goes through query or visit).
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,5 +63,18 @@ class Batch {
 // Each statement's rows (with `affected`) or its error text, as Pool::query
 // would give it, in the batch's order.
 using BatchResults = std::vector<Result<Rows>>;
+
+// A statement's result read as Pool::query_one and Pool::query_opt read theirs:
+// its first row (none: kNoRowsText), or its first row if any; its error as it is.
+inline Result<Row> first_row(Result<Rows> result) {
+  if (!result) return fail(std::move(result.error()));
+  if (result->rows.empty()) return fail(kNoRowsText);
+  return std::move(result->rows.front());
+}
+inline Result<std::optional<Row>> first_row_if_any(Result<Rows> result) {
+  if (!result) return fail(std::move(result.error()));
+  if (result->rows.empty()) return std::optional<Row>();
+  return std::optional<Row>(std::move(result->rows.front()));
+}
 
 }  // namespace halvo::db

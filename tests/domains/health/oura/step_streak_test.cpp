@@ -7,6 +7,8 @@
 #include "domains/health/oura/history/step_streak.h"
 #include "history_fixture.h"
 #include "support/time/format.h"
+#include "testkit/pg.h"
+#include "testkit/relayed_pg.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::oura {
@@ -98,6 +100,70 @@ TEST_F(StepStreak, NoFreezeRowsAndUnreadableSteps) {
   exec(fmt::format(R"(INSERT INTO oura_data (date, activity, day_finalized) VALUES ('{}', '{{"steps": 1.5}}', true))",
                    day(1)));
   EXPECT_TRUE(streak().starts_with("error: Database query failed: ")) << streak();
+}
+
+// The streak over a relay that counts round trips, on a database of the test's own: its two
+// reads go out at once, on the birthday behind one round trip of today's steps and freeze rows
+// (the freeze's insert going out with the reads); the answers and the freeze rows are those
+// the command gives on the plain pool. Without the table every read fails: the streak rows'
+// error is the answer.
+TEST_F(StepStreak, TheReadsGoOutTogether) {
+  halvo::test::ScratchDatabase scratch;
+  halvo::test::RelayedPg relayed(scratch.url());
+  auto pool = db::Pool::connect_url(relayed.url());
+  ASSERT_THAT(pool, IsOk());
+  db::PoolCell cell;
+  ASSERT_TRUE(cell.install(*pool));
+  auto both = [&](const std::string& statement) {
+    exec(statement);
+    test::exec_sql(scratch.url(), statement);
+  };
+  auto relayed_streak = [&] {
+    relayed.relay().reset_counts();
+    auto r = get_step_streak(today_, cell);
+    return std::pair{r ? *r : "error: " + r.error(), relayed.relay().counts().round_trips};
+  };
+  auto freeze_rows_there = [&] {
+    return test::query_value(scratch.url(), "SELECT count(*) FROM freeze_days").value_or("<null>");
+  };
+  const std::string rest_mode = fmt::format(R"('{{"start_day":"{0}","end_day":"{0}"}}')", day(2));
+  both(fmt::format("INSERT INTO oura_data (date, activity, day_finalized, rest_mode) VALUES "
+                   "('{}', '{{\"steps\": 3000}}', false, NULL), ('{}', '{{\"steps\": 12000}}', true, NULL), "
+                   "('{}', '{{\"steps\": 100}}', true, {}), ('{}', '{{\"steps\": 10000}}', true, NULL)",
+                   day(0), day(1), day(2), rest_mode, day(3)));
+  struct Case {
+    std::string name;
+    bool birthday;
+    std::uint64_t round_trips;
+  };
+  const std::vector<Case> cases{
+      {"an ordinary day", false, 1},
+      {"the birthday, frozen now", true, 2},
+      {"the birthday, frozen already", true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.birthday) birthday_today();
+    const std::string expected = streak();
+    const auto [answer, round_trips] = relayed_streak();
+    EXPECT_EQ(answer, expected);
+    EXPECT_EQ(round_trips, c.round_trips);
+    EXPECT_EQ(freeze_rows_there(), freeze_rows());
+  }
+  EXPECT_EQ(freeze_rows(), "1");
+
+  // Without the table: on the birthday the first of today's reads fails (its text alone),
+  // on another day the streak rows' read, before the rest modes'.
+  test::exec_sql(scratch.url(), "DROP TABLE oura_data CASCADE");
+  const auto [birthday_gone, birthday_trips] = relayed_streak();
+  const std::string no_table = "error returned from database: relation \"public.oura_data\" does not exist";
+  EXPECT_EQ(birthday_gone, "error: error returned from database: relation \"oura_data\" does not exist");
+  EXPECT_EQ(birthday_trips, 1u);
+  const std::string other_day = day(40).substr(5) == "02-29" ? day(41) : day(40);
+  ASSERT_TRUE(config::save_birthdate("1990-" + other_day.substr(5)));
+  const auto [gone, trips] = relayed_streak();
+  EXPECT_EQ(gone, "error: Database query failed: " + no_table);
+  EXPECT_EQ(trips, 1u);
 }
 
 TEST(RestModeCover, BoundsAndOpenEnds) {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "config/birthdate.h"
-#include "shared/db/pg_pool.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/time/format.h"
@@ -47,20 +46,24 @@ constexpr const char* kTodayFreeze = R"(SELECT
 FROM public.freeze_days
 WHERE date = $1::date)";
 
-// The birthday freeze for today unless the goal is reached or today already has a freeze row.
-Status apply_birthday_freeze(db::Pool& pool, const std::string& today) {
-  auto steps = pool.query_opt(kTodaySteps, {today});
+// Whether today gets the birthday freeze: not when the goal is reached or today already has
+// a freeze row. Both reads go out together; the first one's error comes first.
+Result<bool> birthday_freeze_due(db::Pool& pool, const std::string& today) {
+  db::Batch reads;
+  reads.add(kTodaySteps, {today});
+  reads.add(kTodayFrozen, {today});
+  auto results = pool.run(reads);
+  HALVO_TRY(results);
+  auto steps = db::first_row_if_any(std::move((*results)[0]));
   HALVO_TRY(std::move(steps));
   if (*steps) {
     auto n = (*steps)->opt_i64("steps");
     HALVO_TRY(std::move(n));
-    if (*n && **n >= kStepGoal) return {};
+    if (*n && **n >= kStepGoal) return false;
   }
-  auto frozen = pool.query_opt(kTodayFrozen, {today});
+  auto frozen = db::first_row_if_any(std::move((*results)[1]));
   HALVO_TRY(std::move(frozen));
-  if (*frozen) return {};
-  (void)pool.execute(kBirthdayFreeze, {today});  // a failed insert changes nothing the caller sees
-  return {};
+  return !*frozen;
 }
 
 }  // namespace
@@ -98,18 +101,25 @@ int compute_step_streak(const std::vector<StreakDay>& days, const std::vector<js
   return count;
 }
 
-Result<std::string> get_step_streak(time::Date today) {
-  auto pool = db::get_pg_pool();
+Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell) {
+  auto pool = cell.get();
   HALVO_TRY(std::move(pool));
   std::optional<time::Date> birthdate;
   if (auto b = config::read_birthdate(); b) birthdate = *b;
   const bool birthday_today = is_birthday_on(birthdate, today);
+  // The streak's two reads go out together, behind the birthday freeze when today gets one
+  // (a failed insert changes nothing the caller sees).
+  db::Batch reads;
   if (birthday_today) {
-    if (auto applied = apply_birthday_freeze(**pool, time::format_date(today)); !applied) {
-      return fail(std::move(applied.error()));
-    }
+    auto due = birthday_freeze_due(**pool, time::format_date(today));
+    HALVO_TRY(std::move(due));
+    if (*due) reads.add(kBirthdayFreeze, {time::format_date(today)});
   }
-  auto rows = (*pool)->query(kStreakRows);
+  const std::size_t streak_at = reads.add(kStreakRows);
+  const std::size_t modes_at = reads.add(kRestModes);
+  auto results = (*pool)->run(reads);
+  if (!results) return fail("Database query failed: " + results.error());
+  const auto& rows = (*results)[streak_at];
   if (!rows) return fail("Database query failed: " + rows.error());
   std::vector<StreakDay> days;
   for (const auto& row : *rows) {
@@ -122,7 +132,7 @@ Result<std::string> get_step_streak(time::Date today) {
     if (!parsed) return fail("Database query failed: unreadable date " + text::quoted_start(*date));
     days.push_back({*parsed, *steps ? std::optional<long>(**steps) : std::nullopt, *finalized, *frozen});
   }
-  auto modes = (*pool)->query(kRestModes);
+  const auto& modes = (*results)[modes_at];
   if (!modes) return fail("Rest mode check failed: " + modes.error());
   std::vector<json::Value> rest_modes;
   for (const auto& row : *modes) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
 #include "support/time/types.h"
@@ -32,8 +33,10 @@ int compute_step_streak(const std::vector<StreakDay>& days, const std::vector<js
 bool is_birthday_on(std::optional<time::Date> birthdate, time::Date d);
 
 // The two command answers: {"streak_count","is_birthday_today"} and
-// {"is_auto_freeze","is_manual_freeze","reason"}.
-Result<std::string> get_step_streak(time::Date today);
+// {"is_auto_freeze","is_manual_freeze","reason"}. The streak's reads take one round trip;
+// on the birthday one more comes first (today's steps and freeze rows), and the freeze's
+// insert goes out with the streak's reads.
+Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell = db::pg_pool_cell());
 Result<std::string> get_today_freeze_info(time::Date today);
 
 }  // namespace halvo::oura

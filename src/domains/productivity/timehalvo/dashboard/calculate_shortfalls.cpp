@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "config/planning_config.h"
 #include "domains/productivity/timehalvo/dashboard/activity_pages.h"
+#include "domains/productivity/timehalvo/dashboard/rows_and_config.h"
 #include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/text/text.h"
@@ -99,9 +99,8 @@ json::Value shortfall_answer(const std::vector<ShortfallEntry>& entries, double 
 Result<json::Value> compute_shortfalls(const Outside& outside, const db::PoolCell& cell) {
   // One reading: the month queried and the day counted cannot fall apart at midnight.
   const time::Date today = time::utc_date(outside.time().now());
-  auto rows = fetch_activity_pages(table_client(outside), month_rows_query(today), PageRules{});
+  auto [rows, config] = read_rows_and_config(outside, month_rows_query(today), PageRules{}, cell);
   HALVO_TRY(std::move(rows));
-  auto config = config::load_app_config(cell);
   HALVO_TRY(std::move(config));
   return shortfall_answer(monthly_shortfalls(*rows, *config, today), hours_worked_today(*rows, today));
 }

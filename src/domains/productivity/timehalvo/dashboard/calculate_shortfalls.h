@@ -61,7 +61,8 @@ std::vector<ShortfallEntry> monthly_shortfalls(const std::vector<time_tracking::
 // {"shortfalls": [entries], "worked_today": hours}; every object with its keys in ascending order.
 json::Value shortfall_answer(const std::vector<ShortfallEntry>& entries, double worked_today);
 
-// The whole computation: this month's rows, then the configuration.
+// The whole computation: this month's rows and the configuration, read at once
+// (read_rows_and_config); the rows' error comes first.
 Result<json::Value> compute_shortfalls(const Outside& outside,
                                        const db::PoolCell& cell = db::pg_pool_cell());
 

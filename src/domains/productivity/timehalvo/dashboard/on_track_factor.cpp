@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "config/planning_config.h"
 #include "domains/productivity/timehalvo/dashboard/activity_pages.h"
+#include "domains/productivity/timehalvo/dashboard/rows_and_config.h"
 #include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/time/calendar.h"
@@ -65,9 +65,8 @@ json::Value on_track_answer(const OnTrackFactor& f) {
 Result<json::Value> compute_annual_on_track_factor(const Outside& outside, const db::PoolCell& cell) {
   const time::Date today = time::utc_date(outside.time().now());
   const PageRules rules{.max_offset = kYearMaxOffset, .status_with_body = true};
-  auto rows = fetch_activity_pages(table_client(outside), year_rows_query(static_cast<int>(today.year())), rules);
+  auto [rows, config] = read_rows_and_config(outside, year_rows_query(static_cast<int>(today.year())), rules, cell);
   HALVO_TRY(std::move(rows));
-  auto config = config::load_app_config(cell);
   if (!config) return fail("Fehler beim Laden der Config: " + config.error());
   return on_track_answer(on_track_factor(*rows, *config, today));
 }

@@ -53,7 +53,8 @@ std::string year_rows_query(int year);
 // {"expected": E, "factor": F, "worked": W}
 json::Value on_track_answer(const OnTrackFactor& f);
 
-// The whole computation: the year's rows (table_client), then the configuration.
+// The whole computation: the year's rows (table_client) and the configuration, read
+// at once (read_rows_and_config); the rows' error comes first.
 // The room's clock is read once.
 Result<json::Value> compute_annual_on_track_factor(const Outside& outside,
                                                    const db::PoolCell& cell = db::pg_pool_cell());

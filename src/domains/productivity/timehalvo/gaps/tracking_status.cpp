@@ -2,6 +2,7 @@
 
 #include "domains/productivity/timehalvo/gaps/date_columns.h"
 #include "domains/productivity/timehalvo/gaps/gap_records.h"
+#include "shared/db/batch.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 
@@ -30,14 +31,22 @@ Result<json::Value> debug_tracking_status(const db::PoolCell& cell, const time::
   auto pool = cell.get();
   if (!pool) return fail("DB Pool Fehler: " + pool.error());
 
+  // The three reads in one round trip; their errors in the order they are listed.
+  db::Batch reads;
+  reads.add(kCountSql);
+  reads.add(kRangeSql);
+  reads.add(kRecentSql);
+  auto results = (*pool)->run(reads);
+
   constexpr const char* kCountFailed = "Fehler beim Zählen der Records: ";
-  auto counted = (*pool)->query_one(kCountSql);
+  if (!results) return fail(kCountFailed + results.error());
+  auto counted = db::first_row(std::move((*results)[0]));
   if (!counted) return fail(kCountFailed + counted.error());
   auto total_records = counted->i64("total_records");
   if (!total_records) return fail(kCountFailed + total_records.error());
 
   constexpr const char* kRangeFailed = "Fehler beim Ermitteln des Datumsbereichs: ";
-  auto range = (*pool)->query_one(kRangeSql);
+  auto range = db::first_row(std::move((*results)[1]));
   if (!range) return fail(kRangeFailed + range.error());
   auto earliest = opt_date(*range, "earliest_date");
   if (!earliest) return fail(kRangeFailed + earliest.error());
@@ -47,7 +56,7 @@ Result<json::Value> debug_tracking_status(const db::PoolCell& cell, const time::
   if (!unique_days) return fail(kRangeFailed + unique_days.error());
 
   constexpr const char* kRecentFailed = "Fehler beim Ermitteln der letzten Aktivität: ";
-  auto recent = (*pool)->query(kRecentSql);
+  const auto& recent = (*results)[2];
   if (!recent) return fail(kRecentFailed + recent.error());
   json::Value activity = json::Value::array();
   for (const auto& row : *recent) {

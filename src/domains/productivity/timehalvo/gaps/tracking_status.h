@@ -2,6 +2,7 @@
 // The diagnostic view of the tracking table: counts, the span of dates, the
 // last week's days and the days since the last tracked one (the quantity the
 // gap detection works from). A day whose sessions all still run shows 0.0 hours.
+// The three statements go out together, in one round trip.
 //
 // Errors: "DB Pool Fehler: ", "Fehler beim Zählen der Records: ", "Fehler beim
 // Ermitteln des Datumsbereichs: ", "Fehler beim Ermitteln der letzten

@@ -2,6 +2,7 @@
 // and against loopback services that misbehave.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 #include "config/planning_config.h"
@@ -9,6 +10,7 @@
 #include "domains/productivity/timehalvo/dashboard/calculate_shortfalls.h"
 #include "domains/productivity/timehalvo/dashboard/fetch_config_settings.h"
 #include "domains/productivity/timehalvo/dashboard/register.h"
+#include "domains/productivity/timehalvo/gaps/register.h"
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
@@ -19,6 +21,8 @@
 #include "testkit/local_rest.h"
 #include "testkit/paged_listing.h"
 #include "testkit/pg.h"
+#include "testkit/relay_barrier.h"
+#include "testkit/relayed_pg.h"
 #include "testkit/result_matchers.h"
 #include "testkit/outside.h"
 
@@ -352,6 +356,70 @@ TEST_F(DashboardCommands, ArgumentsOfTheChunkPlanAreCheckedBeforeAnythingLoads) 
                        Json::parse(R"({"chunks":[{"child":"A","parent":"P","shortfall":1,"status":"x","child":"B"}],)"
                                    R"("isweekend":false,"workedToday":0})"));
   EXPECT_FALSE(r);
+}
+
+// The shortfall figures read the tracked rows (REST) and the configuration (database) at the
+// same time: the REST stand-in answers only once the configuration's reads have reached the
+// database (through a relay that counts them), so on a road where the two waited for each
+// other it would hold on to its limit. One round trip reaches the database; the answers are
+// those the plain pool gives.
+TEST_F(DashboardCommands, TheRowsAndTheConfigurationAreReadTogether) {
+  HALVO_REQUIRE_PG();
+  const std::string db = halvo::test::fresh_database_url();
+  halvo::test::truncate_tables(db, {"timehalvo_settings", "workspace_items"});
+  ASSERT_TRUE(cell_.install(shared_pool()));
+  config::WorkspaceConfig cfg;
+  cfg.settings = kDefaults;
+  cfg.workspaces["Work"]["Code"] = {.hours = 31, .status = "Include", .carryover = true, .count_hours = true,
+                                    .count_plan = true, .color = "#fff"};
+  ASSERT_TRUE(config::save_app_config_record(cfg, cell_));
+
+  halvo::test::RelayedPg relayed(db);
+  auto pool = db::Pool::connect_url(relayed.url());
+  ASSERT_THAT(pool, IsOk());
+  db::PoolCell relayed_cell;
+  ASSERT_TRUE(relayed_cell.install(*pool));
+  const Outside outside = test::outside().with_clock(clock_);
+  halvo::test::CommandHarness plain{[&](shell::Dispatcher& d) {
+    register_dashboard_commands(d, outside, cell_);
+    gaps::register_gap_commands(d, outside, cell_);
+  }};
+  halvo::test::CommandHarness through_relay{[&](shell::Dispatcher& d) {
+    register_dashboard_commands(d, outside, relayed_cell);
+    gaps::register_gap_commands(d, outside, relayed_cell);
+  }};
+
+  HttpServer server;
+  point_at(server.base_url());
+  const std::vector<std::string> rows{
+      R"({"id":"1","workspace":"Work","aspect":"Code","start_time":"2025-05-02T08:00:00Z","duration_seconds":7200})",
+      R"({"id":"2","workspace":"Work","aspect":"Code","start_time":"2025-05-10T09:00:00Z","duration_seconds":1800})"};
+  const auto listing = halvo::test::paged_listing(rows, {.names_total = true});
+  std::atomic<bool> held{false};
+  std::atomic<bool> together{false};
+  server.on("GET", "/rest/v1/timehalvo", [&](const halvo::test::RecordedRequest& request, halvo::test::Reply& reply) {
+    if (held) together = halvo::test::wait_for_round_trips(relayed.relay(), 1);
+    listing(request, reply);
+  });
+
+  const Json gaps{{"request", {{"start_date", "2025-05-08"}, {"daily_hours", {{{"date", "2025-05-08"}, {"hours", 2.0}}}}}}};
+  const std::vector<std::pair<std::string, Json>> cases{
+      {"calculate_shortfalls", Json::object()},
+      {"calculate_annual_on_track_factor", Json::object()},
+      {"preview_shortfall_impact", gaps},
+      {"preview_tracking_gaps", gaps},
+  };
+  for (const auto& [name, args] : cases) {
+    SCOPED_TRACE(name);
+    held = false;
+    const std::string expected = plain.ok(name, args);
+    held = true;
+    together = false;
+    relayed.relay().reset_counts();
+    EXPECT_EQ(through_relay.ok(name, args), expected);
+    EXPECT_TRUE(together) << "the rows were answered before the configuration was asked for";
+    EXPECT_EQ(relayed.relay().counts().round_trips, 1u);
+  }
 }
 
 TEST_F(DashboardCommands, ReadErrorsOfTheTable) {

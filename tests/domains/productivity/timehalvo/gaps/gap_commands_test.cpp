@@ -359,5 +359,42 @@ TEST_F(GapDb, DiagnosticsOfTheTrackingTable) {
             R"({"date":")" + day3 + R"(","sessions":1,"total_hours":0.0})");
 }
 
+// The diagnostics of the tracking table over a relay that counts round trips, on a database
+// of the test's own: its three reads go out at once, the answer is the plain pool's, and with
+// the table gone (every read failing) the first read's error is the answer.
+TEST(TrackingStatusRoundTrips, TheThreeReadsGoOutAtOnce) {
+  HALVO_REQUIRE_PG();
+  halvo::test::ScratchDatabase scratch;
+  const std::string day = time::format_date(time::add_days(time::today_utc(time::system_clock()), -2));
+  exec_sql(scratch.url(), fmt::format("INSERT INTO timehalvo (workspace, aspect, start_time, end_time) VALUES "
+                                      "('W', 'A', '{0} 08:00:00+00', '{0} 09:30:00+00'), "
+                                      "('W', 'A', '2024-04-20 09:00:00+00', NULL)",
+                                      day));
+  halvo::test::RelayedPg relayed(scratch.url());
+  auto direct = db::Pool::connect_url(scratch.url());
+  auto through_relay = db::Pool::connect_url(relayed.url());
+  ASSERT_THAT(direct, IsOk());
+  ASSERT_THAT(through_relay, IsOk());
+  db::PoolCell plain_cell, relayed_cell;
+  ASSERT_TRUE(plain_cell.install(*direct));
+  ASSERT_TRUE(relayed_cell.install(*through_relay));
+  auto status = [](const db::PoolCell& cell) {
+    auto r = debug_tracking_status(cell, time::system_clock());
+    return r ? json::write(*r) : "error: " + r.error();
+  };
+
+  const std::string expected = status(plain_cell);
+  EXPECT_THAT(expected, ::testing::HasSubstr(R"("total_records":2)"));
+  relayed.relay().reset_counts();
+  EXPECT_EQ(status(relayed_cell), expected);
+  EXPECT_EQ(relayed.relay().counts().round_trips, 1u);
+
+  exec_sql(scratch.url(), "DROP TABLE timehalvo CASCADE");
+  relayed.relay().reset_counts();
+  EXPECT_EQ(status(relayed_cell), "error: Fehler beim Zählen der Records: error returned from database: relation "
+                                  "\"public.timehalvo\" does not exist");
+  EXPECT_EQ(relayed.relay().counts().round_trips, 1u);
+}
+
 }  // namespace
 }  // namespace halvo::gaps

@@ -4,12 +4,15 @@
 # of the burst on it. A loopback TLS server under a test authority, behind a
 # relay holding every chunk D ms each way (a new connection's first bytes one
 # round trip more), is asked for 15 requests at once by a fresh process:
-#   halvo, bundle           the system's bundle with the test authority added
-#                           (SSL_CERT_FILE), parsed once and kept
-#   halvo, bundle re-read   the same with SSL_CERT_DIR=/etc/ssl/certs besides:
-#                           libcurl keeps no store with a folder and parses the
-#                           file for every handshake, as the client did before
-#   halvo, one cert         SSL_CERT_FILE naming the test authority alone
+#   halvo, system bundle    no setting: the system's bundle (with the test
+#                           authority added, standing in for it), parsed once
+#                           and kept
+#   halvo, bundle as file   the same bundle named by SSL_CERT_FILE: the system's
+#                           folder stays trusted beside it, and libcurl keeps no
+#                           store with a folder, so the file is parsed for every
+#                           handshake, as the client did with every store before
+#   halvo, one cert         SSL_CERT_FILE naming the test authority alone (the
+#                           system's folder beside it, looked up only as needed)
 #   curl, bundle / one cert the curl tool's parallel run of the same 15 URLs
 #                           (--cacert; its built-in folder besides)
 # Medians of BENCH_RUNS (default 3) runs of each, alternating: the whole process
@@ -46,8 +49,8 @@ url="https://127.0.0.1:$port"
 curl_urls=""
 for ((i = 0; i < count; i++)); do curl_urls+=" -o /dev/null $url/r/$i"; done
 declare -A commands=(
-  [halvo_bundle]="env -u SSL_CERT_DIR SSL_CERT_FILE='$bundle' '$tool' burst '$url' $count"
-  [halvo_reread]="env SSL_CERT_FILE='$bundle' SSL_CERT_DIR=/etc/ssl/certs '$tool' burst '$url' $count"
+  [halvo_bundle]="env -u SSL_CERT_DIR -u SSL_CERT_FILE TLS_BURST_SYSTEM_BUNDLE='$bundle' '$tool' burst '$url' $count"
+  [halvo_reread]="env -u SSL_CERT_DIR SSL_CERT_FILE='$bundle' '$tool' burst '$url' $count"
   [halvo_one]="env -u SSL_CERT_DIR SSL_CERT_FILE='$one' '$tool' burst '$url' $count"
   [curl_bundle]="env -u SSL_CERT_DIR -u SSL_CERT_FILE curl -sS --fail --noproxy '*' --parallel --parallel-immediate --parallel-max $count --cacert '$bundle'$curl_urls"
   [curl_one]="env -u SSL_CERT_DIR -u SSL_CERT_FILE curl -sS --fail --noproxy '*' --parallel --parallel-immediate --parallel-max $count --cacert '$one'$curl_urls"
@@ -76,8 +79,8 @@ ms() { printf '%s\n' $1 | awk '{ printf "%s ", $1 * 1000 }'; }
   certs_bundle=$(grep -c 'BEGIN CERTIFICATE' "$bundle")
   for name in "${order[@]}"; do
     case $name in
-      halvo_bundle) label="halvo, bundle (kept)"; n=$certs_bundle ;;
-      halvo_reread) label="halvo, bundle re-read per handshake"; n=$certs_bundle ;;
+      halvo_bundle) label="halvo, system bundle (kept)"; n=$certs_bundle ;;
+      halvo_reread) label="halvo, bundle as SSL_CERT_FILE"; n=$certs_bundle ;;
       halvo_one) label="halvo, one certificate"; n=1 ;;
       curl_bundle) label="curl tool, bundle"; n=$certs_bundle ;;
       curl_one) label="curl tool, one certificate"; n=1 ;;

@@ -11,14 +11,18 @@
 //                                      (every connection new); prints the burst's
 //                                      milliseconds, fails unless all answer 200
 //
-// The client trusts what SSL_CERT_FILE and SSL_CERT_DIR name, as the application does.
+// The client trusts what SSL_CERT_FILE and SSL_CERT_DIR name, as the application does;
+// TLS_BURST_SYSTEM_BUNDLE, where set, stands for the system's bundle (the test
+// authority is not in the real one).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/http/http.h"
+#include "platform/http/trust_store.h"
 #include "testkit/tcp_relay.h"
 #include "testkit/tls_server.h"
 
@@ -55,6 +59,11 @@ int main(int argc, char** argv) {
     const int count = std::stoi(argv[3]);
     std::vector<halvo::http::Request> requests;
     for (int i = 0; i < count; ++i) requests.push_back(halvo::http::Request::get(url + "/r/" + std::to_string(i)));
+    halvo::http::curl::SystemCertificates system;
+    if (const char* bundle = std::getenv("TLS_BURST_SYSTEM_BUNDLE")) {
+      system = {bundle, "/etc/ssl/certs"};
+      halvo::http::curl::use_system_certificates(&system);
+    }
     auto client = halvo::http::curl_client();
     const auto start = std::chrono::steady_clock::now();
     auto results = client->send_all(requests);

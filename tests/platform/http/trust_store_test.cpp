@@ -55,5 +55,42 @@ TEST(TrustedCertificates, TheFileAndTheFolderTheSettingsNameAreTrusted) {
   }
 }
 
+// A file of the user's replaces the system's bundle, not the system's folder: a
+// user who names the authority of a self-hosted service still reaches the
+// services the system vouches for, as OpenSSL's programs and the curl tool do.
+TEST(TrustedCertificates, TheSystemsFolderStaysTrustedBesideTheUsersFile) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "ours");
+  std::filesystem::create_directories(dir / "other");
+  const test::TestAuthority ours(dir / "ours");
+  const test::TestAuthority other(dir / "other", "Another Test CA");
+  test::TlsServer server(ours);
+  // The system's folder, as far as this test is concerned, vouches for our server.
+  const curl::SystemCertificates system{"/etc/ssl/certs/ca-certificates.crt", ours.ca_dir().string()};
+  curl::use_system_certificates(&system);
+  struct Case {
+    std::string what;
+    std::optional<std::string> file, folder;
+    bool trusted;
+  } cases[] = {
+      {"a file of another authority beside the system's folder", other.ca_file().string(), std::nullopt, true},
+      {"a folder of the user's in place of the system's", other.ca_file().string(), other.ca_dir().string(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    env::ScopedOverride file(std::string(curl::kCertFileSetting), c.file);
+    env::ScopedOverride folder(std::string(curl::kCertDirSetting), c.folder);
+    auto r = curl_client()->send(Request::get(server.base_url() + "/x"));
+    if (c.trusted) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(r->status, 200);
+    } else {
+      ASSERT_FALSE(r) << "status " << r->status;
+      EXPECT_NE(r.error().find("SSL certificate problem"), std::string::npos) << r.error();
+    }
+  }
+  curl::use_system_certificates(nullptr);
+}
+
 }  // namespace
 }  // namespace halvo::http

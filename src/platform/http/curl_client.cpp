@@ -220,7 +220,15 @@ struct Transfer {
     return true;
   }
 
+  // The outcome; a failure before the request ever went out (no connection, no name, no TLS
+  // session: the service never saw it) is of kind Unavailable.
   Result<Response> finish(CURLcode rc) {
+    auto result = outcome(rc);
+    if (!result && sends == 0 && build_error.empty()) return fail(ErrorKind::Unavailable, std::move(result.error()));
+    return result;
+  }
+
+  Result<Response> outcome(CURLcode rc) {
     const std::string shown_url = text::quoted_start(url);
     if (!build_error.empty()) return fail(fmt::format("builder error for url ({}): {}", shown_url, build_error));
     std::string detail = error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));

@@ -221,10 +221,12 @@ struct Transfer {
   }
 
   // The outcome; a failure before the request ever went out (no connection, no name, no TLS
-  // session: the service never saw it) is of kind Unavailable.
+  // session: the service never saw it) is of kind Unavailable, a request that cannot be built
+  // aside.
   Result<Response> finish(CURLcode rc) {
     auto result = outcome(rc);
-    if (!result && sends == 0 && build_error.empty()) return fail(ErrorKind::Unavailable, std::move(result.error()));
+    const bool built = build_error.empty() && rc != CURLE_URL_MALFORMAT && rc != CURLE_UNSUPPORTED_PROTOCOL;
+    if (!result && sends == 0 && built) return fail(ErrorKind::Unavailable, std::move(result.error()));
     return result;
   }
 

@@ -243,6 +243,10 @@ TEST(HttpClientTest, FailuresBeforeTheRequestWentOutAreUnavailable) {
   for (const auto& r : requests) one_by_one.push_back(curl_client()->send(r));
   check(one_by_one, "send");
   check(curl_client()->send_all(requests), "send_all");
+  // A request that cannot be built is refused as such, not as a service out of reach.
+  auto bad = curl_client()->send(Request::get("not a url"));
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().kind(), ErrorKind::Unavailable) << bad.error();
 }
 
 TEST(HttpClientTest, BodiesAreCapped) {

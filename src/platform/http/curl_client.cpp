@@ -220,7 +220,17 @@ struct Transfer {
     return true;
   }
 
+  // The outcome; a failure before the request ever went out (no connection, no name, no TLS
+  // session: the service never saw it) is of kind Unavailable, a request that cannot be built
+  // aside.
   Result<Response> finish(CURLcode rc) {
+    auto result = outcome(rc);
+    const bool built = build_error.empty() && rc != CURLE_URL_MALFORMAT && rc != CURLE_UNSUPPORTED_PROTOCOL;
+    if (!result && sends == 0 && built) return fail(ErrorKind::Unavailable, std::move(result.error()));
+    return result;
+  }
+
+  Result<Response> outcome(CURLcode rc) {
     const std::string shown_url = text::quoted_start(url);
     if (!build_error.empty()) return fail(fmt::format("builder error for url ({}): {}", shown_url, build_error));
     std::string detail = error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));

@@ -11,6 +11,9 @@
 //   "request or response body error for url (URL): response body is larger than 67108864 bytes"
 //   "builder error for url (URL): ..."   (a request that cannot be built)
 // decode_error_text() gives "error decoding response body: <cause>".
+// A transport failure before the request went out (no connection, no name,
+// no TLS session: the service never saw it) is of kind ErrorKind::Unavailable;
+// one after it had gone out (a reply that timed out, a broken body) is not.
 //
 // Nothing here logs; Request::describe() and redacted() give a form of the
 // headers in which credentials are masked, for callers that want to log.

@@ -6,6 +6,13 @@
 // send_all() sends at once as many of its requests as the window allows, then the next ones as
 // the window makes room, each group together; results stay in the order of the requests. With
 // room for all of them, it is one send_all() of the client it wraps.
+//
+// Only requests that reach the service count in the window: one that fails before it went out
+// (a transport failure of kind ErrorKind::Unavailable: no connection, no name, no TLS session)
+// leaves no trace. A request's time limit covers its wait for the window too: it goes out with
+// the time it has left, and one that finds no room within its limit fails of kind
+// ErrorKind::TimedOut ("error sending request for url (URL): operation timed out waiting for
+// the rate limit") without being sent.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -8,9 +8,14 @@
 // own last `window` sees fewer than `count` before each of them however long the replies take:
 // a request arrives after its start and is answered before its end.
 //
+// A request that never reached the service (no connection could be made) is no request to the
+// service's count: it ends without a trace in the window, so a run of failures while the
+// service is out of reach never holds back the requests after it.
+//
 //   sync::RateLimiter limiter;
 //   auto starts = limiter.begin(requests.size(), {5000, std::chrono::minutes(5)});
 //   ... send starts.count() of them ...    // under way until `starts` ends
+//   starts.end(reached);                   // those that reached the service stay in the window
 //
 // The clock is the steady one unless a test gives its own (RateLimiter::Clock), so a test of
 // the pacing does not sleep.
@@ -47,18 +52,27 @@ class RateLimiter {
   // Starts taken by begin(): under way until end() or the object's end.
   class Starts {
    public:
-    Starts(Starts&& other) noexcept : limiter_(other.limiter_), count_(other.count_) { other.count_ = 0; }
+    Starts(Starts&& other) noexcept : limiter_(other.limiter_), count_(other.count_), waited_(other.waited_) {
+      other.count_ = 0;
+    }
     Starts& operator=(Starts&&) = delete;
     ~Starts() { end(); }
     std::size_t count() const { return count_; }
-    // The requests have ended (once; later calls do nothing).
-    void end();
+    // Whether begin() had to wait for them (or for the deadline).
+    bool waited() const { return waited_; }
+    // The requests have ended, each of them at the service (once; later calls do nothing).
+    void end() { end(count_); }
+    // The requests have ended; `reached` of them reached the service and count in the window
+    // from now on, the others (never sent) leave no trace. At most count() count.
+    void end(std::size_t reached);
 
    private:
     friend class RateLimiter;
-    Starts(RateLimiter& limiter, std::size_t count) : limiter_(&limiter), count_(count) {}
+    Starts(RateLimiter& limiter, std::size_t count, bool waited = false)
+        : limiter_(&limiter), count_(count), waited_(waited) {}
     RateLimiter* limiter_;
     std::size_t count_;
+    bool waited_;
   };
 
   explicit RateLimiter(const Clock& clock = steady()) : clock_(clock) {}
@@ -68,10 +82,16 @@ class RateLimiter {
   // Waits until `limit` allows a start, then takes as many starts as it allows at once, up to
   // `wanted` (none when `wanted` is 0, without waiting). A limit may differ from call to call
   // (a setting read anew); every call counts the requests of all. A count of 0 counts as 1.
-  Starts begin(std::size_t wanted, RateLimit limit) HALVO_EXCLUDES(mutex_);
+  // With a `deadline` (on the limiter's clock, now()) it waits no longer than that: when the
+  // deadline comes before a start is allowed, it takes none.
+  Starts begin(std::size_t wanted, RateLimit limit, std::optional<TimePoint> deadline = std::nullopt)
+      HALVO_EXCLUDES(mutex_);
+
+  // The time on the limiter's clock, for deadlines.
+  TimePoint now() const { return clock_.now(); }
 
  private:
-  void finish(std::size_t count) HALVO_EXCLUDES(mutex_);
+  void finish(std::size_t count, std::size_t reached) HALVO_EXCLUDES(mutex_);
 
   const Clock& clock_;
   Mutex mutex_;

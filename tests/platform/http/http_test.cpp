@@ -220,6 +220,35 @@ TEST(HttpClientTest, TransportAndBuilderErrors) {
   }
 }
 
+// Whether a failure came before the request went out, so that the service never saw it: a
+// pacer counts only the requests that reached the service.
+TEST(HttpClientTest, FailuresBeforeTheRequestWentOutAreUnavailable) {
+  test::HttpServer server;
+  server.on("GET", "/drop", [](const test::RecordedRequest&, test::Reply& reply) { reply.drop_connection = true; });
+  server.on("GET", "/busy", 503, "{}");
+  const std::string refused = test::HttpServer::refused_base_url() + "/x";
+  const std::vector<Request> requests{Request::get(refused), Request::get(server.base_url() + "/drop"),
+                                      Request::get(server.base_url() + "/busy")};
+  auto check = [&](const std::vector<Result<Response>>& results, const char* road) {
+    SCOPED_TRACE(road);
+    ASSERT_EQ(results.size(), 3u);
+    ASSERT_FALSE(results[0]);
+    EXPECT_EQ(results[0].error().kind(), ErrorKind::Unavailable) << results[0].error();
+    ASSERT_FALSE(results[1]);  // it went out, and the server closed the connection unanswered
+    EXPECT_NE(results[1].error().kind(), ErrorKind::Unavailable) << results[1].error();
+    ASSERT_THAT(results[2], IsOk());
+    EXPECT_EQ(results[2]->status, 503);
+  };
+  std::vector<Result<Response>> one_by_one;
+  for (const auto& r : requests) one_by_one.push_back(curl_client()->send(r));
+  check(one_by_one, "send");
+  check(curl_client()->send_all(requests), "send_all");
+  // A request that cannot be built is refused as such, not as a service out of reach.
+  auto bad = curl_client()->send(Request::get("not a url"));
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().kind(), ErrorKind::Unavailable) << bad.error();
+}
+
 TEST(HttpClientTest, BodiesAreCapped) {
   LoopbackServer server;
   for (std::string path : {"/big/5000", "/chunked/50000"}) {

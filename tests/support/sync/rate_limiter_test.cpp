@@ -1,5 +1,6 @@
 // The sliding window of the rate limiter on a clock that moves only when a wait asks it to:
-// what a call takes at once, how long it waits, that requests under way hold their place, and
+// what a call takes at once, how long it waits, that requests under way hold their place, that
+// requests that never reached the service leave no trace, that a deadline bounds the wait, and
 // that threads together never start more than the limit allows in any window.
 #include "support/sync/rate_limiter.h"
 
@@ -93,6 +94,80 @@ TEST(RateLimiter, RequestsUnderWayHoldTheirPlaceUntilTheyEnd) {
   late.join();
   EXPECT_EQ(taken, 1u);
   EXPECT_EQ(started, ended + 1s);  // and then for the ends to leave the window
+}
+
+// Only requests that reached the service count: the others end without a trace, and a wait
+// for an end is over as soon as a request under way ends unsent.
+TEST(RateLimiter, RequestsThatNeverReachedTheServiceLeaveNoTrace) {
+  test::StepClock clock;
+  const TimePoint t0 = clock.now();
+  RateLimiter limiter(clock);
+  const RateLimit limit{10, 1s};
+
+  auto first = limiter.begin(10, limit);
+  ASSERT_EQ(first.count(), 10u);
+  first.end(3);  // seven never went out
+  auto second = limiter.begin(10, limit);
+  EXPECT_EQ(second.count(), 7u);  // beside the three in the window, at once
+  second.end(0);
+  for (int i = 0; i < 50; ++i) limiter.begin(7, limit).end(0);  // a run of failures holds nothing
+  auto third = limiter.begin(10, limit);
+  EXPECT_EQ(third.count(), 7u);
+  third.end(20);  // more than were started count as all of them
+  EXPECT_EQ(limiter.begin(1, limit).count(), 1u);
+  EXPECT_EQ(clock.now(), t0 + 1s);  // the ten that reached fill the window until a second on
+  EXPECT_EQ(clock.waits(), std::vector<TimePoint>{t0 + 1s});
+
+  // Waiting for an end: the one under way ends unsent, and the window is free at once.
+  test::StepClock clock2;
+  const TimePoint t1 = clock2.now();
+  RateLimiter limiter2(clock2);
+  auto held = limiter2.begin(2, {2, 1s});
+  std::size_t taken = 0;
+  std::thread late([&] { taken = limiter2.begin(2, {2, 1s}).count(); });
+  ASSERT_TRUE(clock2.await_open_waits(1));
+  held.end(0);
+  late.join();
+  EXPECT_EQ(taken, 2u);
+  EXPECT_EQ(clock2.now(), t1);
+  EXPECT_TRUE(clock2.waits().empty());
+}
+
+TEST(RateLimiter, ADeadlineBoundsTheWait) {
+  struct Case {
+    const char* what;
+    bool ended;                       // the two before have ended at t0 (else still under way)
+    std::chrono::nanoseconds wanted;  // the deadline, from t0
+    std::size_t want_count;
+    std::chrono::nanoseconds want_at;  // where the clock stands after begin()
+    bool want_waited;
+  } cases[] = {
+      {"the window opens before the deadline", true, 3s, 2, 1s, true},
+      {"the window opens at the deadline", true, 1s, 2, 1s, true},
+      {"the deadline comes first", true, 400ms, 0, 400ms, true},
+      {"every request under way: waits for the deadline alone", false, 2s, 0, 2s, true},
+      {"a deadline already past, and no room", true, -1s, 0, 0s, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::StepClock clock;
+    const TimePoint t0 = clock.now();
+    RateLimiter limiter(clock);
+    const RateLimit limit{2, 1s};
+    auto before = limiter.begin(2, limit);
+    if (c.ended) before.end();
+    auto starts = limiter.begin(2, limit, t0 + c.wanted);
+    EXPECT_EQ(starts.count(), c.want_count);
+    EXPECT_EQ(clock.now() - t0, c.want_at);
+    EXPECT_EQ(starts.waited(), c.want_waited);
+  }
+  // With room, a start is taken at once whatever the deadline.
+  test::StepClock clock;
+  RateLimiter limiter(clock);
+  auto starts = limiter.begin(3, {2, 1s}, clock.now() - 1s);
+  EXPECT_EQ(starts.count(), 2u);
+  EXPECT_FALSE(starts.waited());
+  EXPECT_TRUE(clock.waits().empty());
 }
 
 // Threads asking at once: wherever the clock stands when a start is noted, no window of the

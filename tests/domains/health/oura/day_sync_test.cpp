@@ -8,6 +8,7 @@
 #include "domains/health/oura/sync/day_assembly.h"
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/day_sync.h"
+#include "domains/health/oura/sync/history_sync.h"
 #include "domains/health/oura/sync/keep_tests.h"
 #include "oura_sync_fixture.h"
 #include "platform/shell/dispatcher.h"
@@ -142,6 +143,7 @@ TEST(OuraDayFetch, UnreachableApiFailsEveryMember) {
   EXPECT_EQ(f.failed_members().size(), kDayMembers);
   EXPECT_TRUE(f.tag.error->starts_with("HTTP Fehler: error sending request for url (")) << *f.tag.error;
   EXPECT_EQ(all_members_failed_text(f), kAllFetchesFailedText);  // not one reply came
+  EXPECT_TRUE(f.service_unreachable());                            // nor did one request go out
 }
 
 TEST(OuraDayFetch, AStalledApiIsCutAtItsOwnTimeLimit) {
@@ -286,6 +288,7 @@ TEST_F(OuraDaySync, EveryMemberFailingWritesNothing) {
   auto r = run(year(2024) / 3 / 1);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Oura-Abruf fehlgeschlagen: Oura antwortete 401 Unauthorized");
+  EXPECT_NE(r.error().kind(), ErrorKind::Unavailable);  // the service was reached
   EXPECT_EQ(oura_.server().request_count(), 15u);
   EXPECT_EQ(rest_requests("POST"), 0u);
   EXPECT_EQ(sql("SELECT count(*) FROM oura_data"), "0");
@@ -340,6 +343,45 @@ class OuraSyncCommands : public OuraDaySync {
   }
   halvo::test::CommandHarness commands_;
 };
+
+// The day loop of a history: a failing day is skipped, but a day that finds the service out
+// of reach ends the run, saying where and how many days it had done.
+TEST(OuraHistorySync, AServiceOutOfReachEndsTheRunOtherFailuresAreSkipped) {
+  const Result<SyncStatus> none = SyncStatus{SyncStatus::Kind::NoDataAvailable, {}, {}};
+  const Result<SyncStatus> same = SyncStatus::already_synced();
+  const Result<SyncStatus> refused = fail("Oura-Abruf fehlgeschlagen: Oura antwortete 401 Unauthorized");
+  const Result<SyncStatus> unreachable = fail(ErrorKind::Unavailable, std::string(kAllFetchesFailedText));
+  struct Case {
+    const char* what;
+    std::vector<Result<SyncStatus>> days;  // from 2024-03-01 on
+    std::size_t want_calls;
+    std::string want;  // the answer, or the error
+  } cases[] = {
+      {"a failing day is skipped", {none, refused, same, none}, 4,
+       R"({"status":"HistorySynced","data":{"start":"2024-03-01","end":"2024-03-04","imported_days":2}})"},
+      {"out of reach on the third day", {none, refused, unreachable, none}, 3,
+       "Oura nicht erreichbar: Verlauf bei 2024-03-03 abgebrochen, 1 Tage verarbeitet "
+       "(Oura-Abruf fehlgeschlagen: keine der 15 Abfragen kam an)"},
+      {"out of reach from the start", {unreachable, none, none, none}, 1,
+       "Oura nicht erreichbar: Verlauf bei 2024-03-01 abgebrochen, 0 Tage verarbeitet "
+       "(Oura-Abruf fehlgeschlagen: keine der 15 Abfragen kam an)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Date> asked;
+    auto r = sync_oura_history("2024-03-01", "2024-03-04", test::outside(), [&](Date day) {
+      asked.push_back(day);
+      return c.days[asked.size() - 1];
+    });
+    EXPECT_EQ(asked.size(), c.want_calls);
+    if (r) {
+      EXPECT_EQ(sync_status_json(*r), c.want);
+    } else {
+      EXPECT_EQ(r.error(), c.want);
+      EXPECT_TRUE(r.error().is(ErrorKind::Unavailable));
+    }
+  }
+}
 
 TEST_F(OuraSyncCommands, HistoryRunsEachDayOnce) {
   auto r = commands_.invoke("sync_oura_history", {{"start", "2024-03-01"}, {"end", "2024-03-03"}});

@@ -2,7 +2,8 @@
 // A loopback Oura API for the sync tests: every usercollection endpoint, the bearer token
 // checked (401 otherwise), fixture answers by endpoint and start date ({"data":[]} when none
 // is given), later pages by their `next_token`, refusals with their own headers, forced
-// statuses, bodies and delays per endpoint, and the request log with the largest number of
+// statuses, bodies and delays per endpoint, a reply of its own for one endpoint and start date
+// (a refused or stalled window), and the request log with the largest number of
 // requests in flight (from HttpServer).
 //
 // The heart-rate endpoint is asked by instants, as the service documents it: its answer is
@@ -43,6 +44,10 @@ class FakeOura {
           reply = it->second;
           return;
         }
+      }
+      if (auto it = window_replies_.find({endpoint, req.param("start_date")}); it != window_replies_.end()) {
+        reply = it->second;
+        return;
       }
       if (req.header("Authorization") != "Bearer " + token_) {
         reply.status = 401;
@@ -129,6 +134,12 @@ class FakeOura {
     r.headers = std::move(headers);
     refusals_[endpoint] = std::move(r);
   }
+  // Every request to an endpoint that starts at `start_date` answered with this reply (status,
+  // body, headers, delay), whatever its token: one window refused or stalled.
+  void reply_from(const std::string& endpoint, const std::string& start_date, Reply reply) {
+    sync::Lock lock(mutex_);
+    window_replies_[{endpoint, start_date}] = std::move(reply);
+  }
   // A forced status (0: the fixture's), body or delay for one endpoint ("*" for all).
   void force(const std::string& endpoint, int status, std::optional<std::string> body = std::nullopt,
              std::chrono::milliseconds delay = {}) {
@@ -160,6 +171,7 @@ class FakeOura {
   std::map<std::pair<std::string, std::string>, std::string> answers_ HALVO_GUARDED_BY(mutex_);
   std::map<std::pair<std::string, std::string>, std::string> pages_ HALVO_GUARDED_BY(mutex_);
   std::map<std::string, Reply> refusals_ HALVO_GUARDED_BY(mutex_);
+  std::map<std::pair<std::string, std::string>, Reply> window_replies_ HALVO_GUARDED_BY(mutex_);
   // Last, so it is destroyed first: stopping it waits for handlers still
   // running, before the state they touch goes away.
   HttpServer server_;

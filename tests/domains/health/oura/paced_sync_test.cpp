@@ -1,15 +1,19 @@
 // The pace of the Oura requests against a loopback service that refuses as the real one
 // documents its limit: a history of several days within the limit set by
 // HALVO_OURA_RATE_LIMIT is refused nothing, each day whole, and its requests are spread as the
-// limit asks (counted by their arrivals at the service). And the setting's fallback.
+// limit asks (counted by their arrivals at the service). With the service out of reach, a
+// history ends at once and holds no other call. And the setting's fallback.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 
 #include "domains/health/oura/register.h"
+#include "domains/health/oura/sync/day_fetch.h"
 #include "oura_sync_fixture.h"
 #include "platform/shell/dispatcher.h"
 #include "testkit/command_harness.h"
+#include "testkit/http_server.h"
 #include "testkit/result_matchers.h"
 #include "testkit/outside.h"
 
@@ -60,6 +64,44 @@ TEST_F(OuraPacedSync, AHistoryWithinTheLimitIsRefusedNothingAndSpreadOverItsWind
   for (std::size_t i = 0; i + kCount < arrivals.size(); ++i)
     EXPECT_GE(arrivals[i + kCount] - arrivals[i], kWindow) << "arrivals " << i << " to " << i + kCount;
   EXPECT_GE(arrivals.back() - arrivals.front(), 4 * kWindow);
+}
+
+// As on a train: nothing listens where Oura should be. Requests that never reached the
+// service use none of its limit, so a history ends at its first day, saying why, and the calls
+// beside it and after it answer at once, however small the limit. (The waits below only bound
+// a hang.)
+TEST_F(OuraPacedSync, OutOfReachAHistoryEndsAtOnceAndHoldsNoOtherCall) {
+  env::ScopedOverride offline("HALVO_OURA_BASE_URL", test::HttpServer::refused_base_url());
+  const std::string unreachable(kAllFetchesFailedText);
+  const auto answer = [](std::future<Result<std::string>>& call) -> Result<std::string> {
+    if (call.wait_for(60s) != std::future_status::ready) return fail("still running after a minute");
+    return call.get();
+  };
+  {
+    // Room for one day's fifteen requests in five seconds.
+    env::ScopedOverride pace("HALVO_OURA_RATE_LIMIT", "15/5");
+    auto history = commands_.start("sync_oura_history", {{"start", "2024-03-08"}, {"end", "2024-03-10"}});
+    auto r = answer(history);
+    ASSERT_FALSE(r) << *r;
+    EXPECT_EQ(r.error(), "Oura nicht erreichbar: Verlauf bei 2024-03-08 abgebrochen, 0 Tage verarbeitet (" +
+                             unreachable + ")");
+  }
+  // Room for fifteen in an hour: every day since 2015 asked, and today's sync beside it and
+  // twice after it.
+  env::ScopedOverride pace("HALVO_OURA_RATE_LIMIT", "15/3600");
+  auto history = commands_.start("sync_oura_history", json::Value::object());
+  auto today = commands_.start("sync_oura_data");
+  auto r = answer(history);
+  ASSERT_FALSE(r) << *r;
+  EXPECT_EQ(r.error(), "Oura nicht erreichbar: Verlauf bei 2015-01-01 abgebrochen, 0 Tage verarbeitet (" +
+                           unreachable + ")");
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) today = commands_.start("sync_oura_data");
+    auto day = answer(today);
+    ASSERT_FALSE(day) << *day;
+    EXPECT_EQ(day.error(), unreachable) << "call " << i;
+  }
+  EXPECT_EQ(sql("SELECT count(*) FROM oura_data"), "0");
 }
 
 TEST(OuraRateLimit, TheSettingOrTheDocumentedLimit) {

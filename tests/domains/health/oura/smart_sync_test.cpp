@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "domains/health/oura/sync/rest_mode.h"
@@ -178,6 +179,72 @@ TEST_F(OuraSmartSync, FullRunProbesFromTheFixedDayInWindowsOf31Days) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Oura lieferte gar keine Activity-Daten");
   EXPECT_EQ(requests_to("daily_activity"), 3u);
+}
+
+// A probe window that could not be read is no empty window: the full run fails and names it,
+// rather than start after it and pass over the days it holds as if the account had none.
+TEST_F(OuraSmartSync, FullRunEndsAtAProbeWindowThatCouldNotBeRead) {
+  env::ScopedOverride limit("HALVO_OURA_TIMEOUT_MS", "3000");
+  const std::string held = "Activity-Probe 2024-01-10 bis 2024-02-09 fehlgeschlagen: ";
+  struct Case {
+    const char* what;
+    std::function<void(test::FakeOura&)> arrange;
+    std::string want;  // the error, or its start when `prefix`
+    bool prefix;
+    std::size_t probes;
+  } cases[] = {
+      {"429 on the window holding the first day",
+       [](test::FakeOura& o) {
+         test::Reply busy{.status = 429, .body = std::string(test::FakeOura::kRateLimitBody)};
+         busy.headers = {{"Retry-After", "30"}};
+         o.reply_from("daily_activity", "2024-01-10", busy);
+       },
+       held + "Oura lehnte die Abfrage ab: 429 Too Many Requests (Retry-After: 30)", false, 13},
+      {"that window stalled past the time limit",
+       [](test::FakeOura& o) {
+         // Far beyond the client's limit; the server's stop ends the wait.
+         o.reply_from("daily_activity", "2024-01-10", test::Reply{.delay = std::chrono::minutes(10)});
+       },
+       held + "die Abfrage kam nicht an (HTTP Fehler: error sending request for url (", true, 13},
+      {"that window's reply no JSON", [](test::FakeOura& o) { o.answer("daily_activity", "2024-01-10", "{data"); },
+       held + "die Antwort war unlesbar (JSON Parsing Fehler: ", true, 13},
+      {"every window refused",
+       [](test::FakeOura& o) { o.refuse("daily_activity", 429, std::string(test::FakeOura::kRateLimitBody)); },
+       "Activity-Probe 2023-01-03 bis 2023-02-02 fehlgeschlagen: Oura lehnte die Abfrage ab: 429 Too Many Requests",
+       false, 1},
+      {"a token the service refuses", [](test::FakeOura& o) { o.refuse("*", 401, R"({"detail":"unauthorized"})"); },
+       "Activity-Probe 2023-01-03 bis 2023-02-02 fehlgeschlagen: Oura lehnte die Abfrage ab: 401 Unauthorized", false,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FakeOura oura;  // the fixture's token
+    env::ScopedOverride base("HALVO_OURA_BASE_URL", oura.base_url());
+    // Data from today - 40 on; the window after it has data of its own.
+    oura.answer_data("daily_activity", "2024-01-10", R"({"day":"2024-01-30"})");
+    oura.answer_data("daily_activity", "2024-02-10", R"({"day":"2024-02-10"})");
+    c.arrange(oura);
+    auto r = run("full");
+    ASSERT_FALSE(r) << *r;
+    if (c.prefix)
+      EXPECT_THAT(r, HasError(StartsWith(c.want)));
+    else
+      EXPECT_EQ(r.error(), c.want);
+    const auto probes = oura.server().requests_to(test::FakeOura::path("daily_activity"));
+    EXPECT_EQ(probes.size(), c.probes);  // none after the one that failed, and no day synced
+    EXPECT_EQ(oura.server().request_count(), c.probes);
+    EXPECT_TRUE(events_.payloads().empty());
+    EXPECT_EQ(sql("SELECT count(*) FROM oura_data"), "0");
+  }
+
+  // Read, that window starts the run.
+  test::FakeOura oura;
+  env::ScopedOverride base("HALVO_OURA_BASE_URL", oura.base_url());
+  oura.answer_data("daily_activity", "2024-01-10", R"({"day":"2024-01-30"})");
+  clock_.set(time::start_of_day_utc(year(2024) / 2 / 1) + 12h);  // today - 2: three days to sync
+  auto r = run("full");
+  ASSERT_THAT(r, IsOk());
+  EXPECT_EQ(*r, "Sync beendet: 3 neue Tage verarbeitet");
 }
 
 TEST_F(OuraSmartSync, OpenRestModePeriodIsRefreshedAndSyncedAgain) {

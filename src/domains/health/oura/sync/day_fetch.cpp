@@ -134,6 +134,13 @@ std::array<const FetchOutcome*, kDayMembers> DayFetches::outcomes() const {
   return out;
 }
 
+bool DayFetches::service_unreachable() const {
+  const auto all = outcomes();
+  return std::all_of(all.begin(), all.end(), [](const FetchOutcome* o) {
+    return o->failure == FetchOutcome::Failure::no_reply && o->unsent && !o->reached;
+  });
+}
+
 DayWindow day_window(Date day, Date today) {
   return DayWindow{time::format_date(day),
                    time::format_date(time::add_days(day, 1)),
@@ -166,6 +173,7 @@ Result<json::Value> read_collection_reply(const Result<http::Response>& reply, b
   FetchOutcome& o = outcome ? *outcome : ignored;
   if (!reply) {
     o.failure = FetchOutcome::Failure::no_reply;
+    o.unsent = reply.error().is(ErrorKind::Unavailable);
     return fail("HTTP Fehler: " + reply.error());
   }
   o.reached = true;

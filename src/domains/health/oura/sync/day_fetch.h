@@ -37,6 +37,8 @@ struct FetchOutcome {
   std::optional<std::string> refusal;  // for `refused`: "401 Unauthorized", with
                                        // " (Retry-After: …)" where the reply gives one
   bool reached = false;                // a reply of the service came to one of its requests
+  bool unsent = false;                 // for `no_reply`: the failing request never went out
+                                       // (no connection to the service could be made)
   bool failed() const { return error.has_value(); }
 };
 
@@ -68,6 +70,9 @@ struct DayFetches {
   std::vector<std::string_view> failed_members() const;
   // Every member's outcome, in member order.
   std::array<const FetchOutcome*, kDayMembers> outcomes() const;
+  // Whether the service could not be reached at all: every member failed with a request that
+  // never went out, and no reply came.
+  bool service_unreachable() const;
 };
 
 // The dates of one day's requests, as "%Y-%m-%d" texts, and the day's bounds.

@@ -44,7 +44,8 @@ Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const Outside& outside) {
   if (failed.size() == kDayMembers) {
     std::string text = all_members_failed_text(fetches);
     log::error("health", origin(), text);
-    return fail(std::move(text));
+    // Not one request went out: no connection to the service (no network, say).
+    return fail(fetches.service_unreachable() ? ErrorKind::Unavailable : ErrorKind::Other, std::move(text));
   }
   if (failed.empty())
     log::info("health", origin(), "Successfully fetched all Oura data");

@@ -24,7 +24,8 @@ struct DaySyncOutcome {
 
 // Through the room's HTTP client and settings, the record stamped by its clock. Errors:
 // "Store-Fehler: ...", "Kein Oura Token gefunden", all_members_failed_text() when every member
-// failed ("Oura-Abruf fehlgeschlagen: ..."), "Speicherfehler: " + the upsert's text.
+// failed ("Oura-Abruf fehlgeschlagen: ..."; of kind ErrorKind::Unavailable when not one request
+// could go out, DayFetches::service_unreachable), "Speicherfehler: " + the upsert's text.
 Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const Outside& outside);
 
 Result<SyncStatus> sync_oura_day(Date day, const Outside& outside);

@@ -1,9 +1,12 @@
 #include "domains/health/oura/sync/history_sync.h"
 
+#include <fmt/format.h>
+
 #include "domains/health/oura/sync/oura_api.h"
 #include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/time/calendar.h"
+#include "support/time/format.h"
 #include "support/time/parse.h"
 
 namespace halvo::oura {
@@ -61,7 +64,13 @@ Result<SyncStatus> sync_oura_history(const std::optional<std::string>& start, co
   HistorySyncedData range{first, last, 0};
   const long long days = time::days_between(first, last);
   for (long long i = 0; i <= days; ++i) {
-    auto status = sync_day(time::add_days(first, i));
+    const Date day = time::add_days(first, i);
+    auto status = sync_day(day);
+    // Out of reach, every later day would fail the same way: the run ends and says why.
+    if (!status && status.error().is(ErrorKind::Unavailable))
+      return fail(ErrorKind::Unavailable,
+                  fmt::format("Oura nicht erreichbar: Verlauf bei {} abgebrochen, {} Tage verarbeitet ({})",
+                              time::format_date(day), range.imported_days, status.error().text()));
     if (status && status->kind != SyncStatus::Kind::AlreadySynced) ++range.imported_days;
   }
   return SyncStatus::history_synced(range);

@@ -25,7 +25,9 @@ using DaySync = std::function<Result<SyncStatus>(Date)>;
 
 // Errors: "Ungültiges end-Datum", "Ungültiges start-Datum", "start darf nicht nach end liegen".
 // A day whose sync fails is skipped; every status but AlreadySynced counts as imported. The end
-// defaults to today (UTC) by the room's clock.
+// defaults to today (UTC) by the room's clock. A day that fails of kind ErrorKind::Unavailable
+// (the service out of reach) ends the run: "Oura nicht erreichbar: Verlauf bei <day> abgebrochen,
+// <n> Tage verarbeitet (<the day's error>)", with the days done before it counted.
 Result<SyncStatus> sync_oura_history(const std::optional<std::string>& start, const std::optional<std::string>& end,
                                      const Outside& outside, const DaySync& sync_day);
 

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <set>
 
+#include <fmt/format.h>
+
+#include "domains/health/oura/sync/day_fetch.h"
 #include "domains/health/oura/sync/smart_sync.h"
 #include "platform/outside/outside.h"
 #include "support/result.h"
@@ -26,6 +29,19 @@ Result<std::vector<stored_dates::Row>> stored_rows(const rest::RestClient& targe
   return rows;
 }
 
+// A probe window that could not be read: refused, unanswered or unreadable, never empty.
+std::string probe_failure_text(Date first, Date last, const FetchOutcome& outcome, const std::string& error) {
+  std::string why;
+  switch (outcome.failure) {
+    case FetchOutcome::Failure::refused: why = "Oura lehnte die Abfrage ab: " + outcome.refusal.value_or(error); break;
+    case FetchOutcome::Failure::no_reply: why = "die Abfrage kam nicht an (" + error + ")"; break;
+    case FetchOutcome::Failure::none:
+    case FetchOutcome::Failure::unreadable: why = "die Antwort war unlesbar (" + error + ")"; break;
+  }
+  return fmt::format("Activity-Probe {} bis {} fehlgeschlagen: {}", time::format_date(first), time::format_date(last),
+                     why);
+}
+
 }  // namespace
 
 long long lookback_days(const env::Settings& settings) {
@@ -40,29 +56,30 @@ long long lookback_days(const env::Settings& settings) {
   return std::clamp(n, -kLookbackBound, kLookbackBound);
 }
 
-Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, const Outside& outside) {
+Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, const Outside& outside,
+                                         FetchOutcome* outcome) {
   auto reply = oura_client(outside).send(
       oura_collection_request(outside, "daily_activity", token, time::format_date(first), time::format_date(last)));
-  if (!reply) return fail("HTTP Fehler: " + reply.error());
-  if (!reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());
-  auto doc = json::parse(reply->body);
-  if (!doc) return fail("JSON Parsing Fehler: " + doc.error());
-  return doc;
+  return read_collection_reply(reply, false, outcome);
 }
 
-std::optional<Date> find_first_activity_day(std::string_view token, Date first, Date last, const Outside& outside) {
+Result<std::optional<Date>> find_first_activity_day(std::string_view token, Date first, Date last,
+                                                    const Outside& outside) {
   for (Date cursor = first; time::days_between(cursor, last) >= 0;) {
     Date window_end = std::min(time::add_days(cursor, 30), last, [](Date a, Date b) { return a < b; });
-    auto doc = fetch_daily_activity(token, cursor, window_end, outside);
-    if (doc && doc->is_object() && doc->contains("data")) {
+    FetchOutcome outcome;
+    auto doc = fetch_daily_activity(token, cursor, window_end, outside, &outcome);
+    if (!doc) return fail(probe_failure_text(cursor, window_end, outcome, doc.error()));
+    if (doc->is_object() && doc->contains("data")) {
       const auto& data = (*doc)["data"];
       if (data.is_array() && !data.empty() && data[0].is_object() && data[0].contains("day") &&
           data[0]["day"].is_string())
-        if (auto day = time::parse_date(data[0]["day"].get<std::string>(), "%Y-%m-%d")) return *day;
+        if (auto day = time::parse_date(data[0]["day"].get<std::string>(), "%Y-%m-%d"))
+          return std::optional<Date>(*day);
     }
     cursor = time::add_days(window_end, 1);
   }
-  return std::nullopt;
+  return std::optional<Date>();
 }
 
 Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& target, Date first, Date last) {
@@ -105,8 +122,9 @@ Result<Date> choose_smart_sync_start(std::string_view token, Date today, Instant
                                      const rest::RestClient& target, const Outside& outside) {
   if (full) {
     auto first = find_first_activity_day(token, kFirstProbeDay, today, outside);
-    if (!first) return fail("Oura lieferte gar keine Activity-Daten");
-    return *first;
+    HALVO_TRY(std::move(first));
+    if (!*first) return fail("Oura lieferte gar keine Activity-Daten");
+    return **first;
   }
   const Date window_start = time::add_days(today, -lookback_days(outside.setting()));
   auto gap = find_first_missing_day(target, window_start, today);

@@ -1,6 +1,8 @@
 #pragma once
 // The first day of the smart sync's window. A full run starts at the first day with activity
-// data (probed in windows of 31 days from 2023-01-03); a recent run at the first day without a
+// data (probed in windows of 31 days from 2023-01-03); a window that could not be read (refused,
+// unanswered, a body that is no JSON) is never taken for an empty one: the run fails and names
+// it, so that no day of the account's history is passed over unseen. A recent run at the first day without a
 // stored row within the look-back, else one day before the newest final day (or eight days
 // before today when no day is final). A recent run's window also reaches back to the first day
 // of the look-back whose row is not final and was synced six hours ago or longer (a day stored
@@ -9,6 +11,7 @@
 #include <string_view>
 
 #include "domains/health/oura/records/oura_records.h"
+#include "domains/health/oura/sync/day_fetch.h"
 #include "domains/health/oura/sync/oura_api.h"
 
 namespace halvo {
@@ -25,13 +28,22 @@ inline constexpr long long kDefaultLookbackDays = 90;
 // calendar range.
 long long lookback_days(const env::Settings& settings);
 
-// Errors: "Oura lieferte gar keine Activity-Daten", and the texts of the stored-day lookups.
+// Errors: "Oura lieferte gar keine Activity-Daten" (every window read, none with a day), the
+// probe's failure, and the texts of the stored-day lookups.
 Result<Date> choose_smart_sync_start(std::string_view token, Date today, Instant now, bool full,
                                      const rest::RestClient& target, const Outside& outside);
 
-std::optional<Date> find_first_activity_day(std::string_view token, Date first, Date last, const Outside& outside);
-// Errors: "HTTP Fehler: ", "Fehlerhafte Antwort: ", "JSON Parsing Fehler: " with the cause.
-Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, const Outside& outside);
+// The `day` of the first record of the first window whose reply holds one; none when every
+// window's reply was read and none does. The first window that cannot be read ends the probe:
+// "Activity-Probe <first> bis <last> fehlgeschlagen: " and "Oura lehnte die Abfrage ab: 429 Too
+// Many Requests (Retry-After: 30)" for a status outside 200..299, "die Abfrage kam nicht an
+// (<HTTP Fehler: …>)" without a reply, "die Antwort war unlesbar (<JSON Parsing Fehler: …>)".
+Result<std::optional<Date>> find_first_activity_day(std::string_view token, Date first, Date last,
+                                                    const Outside& outside);
+// Errors: "HTTP Fehler: ", "Fehlerhafte Antwort: ", "JSON Parsing Fehler: " with the cause;
+// `outcome` notes how the request went (read_collection_reply).
+Result<json::Value> fetch_daily_activity(std::string_view token, Date first, Date last, const Outside& outside,
+                                         FetchOutcome* outcome = nullptr);
 // The first day of first..last without a stored row; none when every day has one.
 Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& target, Date first, Date last);
 // The first day of first..last whose stored row is not final and was synced at `synced_by` or

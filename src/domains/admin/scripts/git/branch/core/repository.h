@@ -57,9 +57,10 @@ enum class MergeOutcome { UpToDate, FastForward, MergeCommit };
 
 // Fetches origin's "main" and merges it into the checked-out branch.
 BranchResult<MergeOutcome> update_main_from_origin(const git::SharedGitConfig& repo);
-// Merges the local branch NAME into the checked-out branch: a fast-forward
-// where possible, otherwise a merge commit with two parents (git's merge, with
-// its message, hooks and signing). On a conflict the merge is aborted, so index
+// Merges the local branch NAME (refs/heads/NAME, never a tag of that name)
+// into the checked-out branch: a fast-forward where possible, otherwise a
+// merge commit with two parents (git's merge, with its message for a branch,
+// hooks and signing). On a conflict the merge is aborted, so index
 // and working tree are HEAD's again, and the error (MergeConflict) names the
 // paths in conflict.
 BranchResult<MergeOutcome> merge_into_current(const git::SharedGitConfig& repo, const std::string& name);

@@ -355,6 +355,13 @@ TEST_F(GitAsTheUserHasIt, EveryRefusalSaysWhy) {
   EXPECT_EQ(branches.error("merge_branch", {{"branchName", "un"}}),
             "Git-Befehl fehlgeschlagen: " + trimmed(unmergeable.err));
 
+  // Switching to a branch that is neither local nor origin's: git switch's own words.
+  auto unknown = git_itself(repo.work(), {"switch", "un"});
+  ASSERT_FALSE(unknown.success());
+  EXPECT_EQ(branches.error("switch_branch", {{"targetBranch", "un"}, {"stashChanges", false}}),
+            "Git-Befehl fehlgeschlagen: " + trimmed(unknown.err));
+  EXPECT_EQ(trimmed(repo.git_ok({"branch", "--show-current"})), "main");
+
   // An index.lock left behind: git stash gives up without a word; the answer
   // still names the lock, and nothing was stashed or switched.
   write(repo, "file.txt", "changed\n");

@@ -403,7 +403,12 @@ BranchResult<void> stash_changes(const git::SharedGitConfig& repo) {
 BranchResult<void> create_tracking_branch(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
   if (auto ok = plain_name(name); !ok) return ok;
-  if (auto done = run_ok(repo, {"branch", "--no-track", name, "refs/remotes/origin/" + name}); !done)
+  // A name that is neither a local branch nor one of origin's: git switch's own words for it.
+  const std::string remote = "refs/remotes/origin/" + name;
+  auto known = resolve(repo, remote + "^{commit}");
+  HALVO_TRY(known);
+  if (!*known) return std::unexpected(branch_error::git("fatal: invalid reference: " + name, ErrorKind::NotFound));
+  if (auto done = run_ok(repo, {"branch", "--no-track", name, remote}); !done)
     return std::unexpected(done.error());
   return checkout_in(repo, name);
 }

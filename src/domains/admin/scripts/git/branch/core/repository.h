@@ -49,7 +49,9 @@ BranchResult<bool> branch_is_merged(const git::SharedGitConfig& repo, const std:
 BranchResult<void> delete_local_branch(const git::SharedGitConfig& repo, const std::string& name);
 BranchResult<void> delete_remote_branch(const git::SharedGitConfig& repo, const std::string& name);
 BranchResult<void> stash_changes(const git::SharedGitConfig& repo);
-// A local branch NAME at origin's branch of that name (as known locally), checked out.
+// A local branch NAME at origin's branch of that name (as known locally),
+// checked out; where origin has none, git switch's refusal of the name
+// ("fatal: invalid reference: NAME").
 BranchResult<void> create_tracking_branch(const git::SharedGitConfig& repo, const std::string& name);
 
 // What a merge did.

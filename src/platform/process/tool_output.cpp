@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/files/atomic_file.h"
+#include "platform/files/read_file.h"
+#include "platform/paths/paths.h"
 #include "support/text/text.h"
 
 namespace halvo::process {
@@ -32,8 +35,8 @@ void pin_tool_output(Command& command) {
   // terminal. npm would warn about the name, so only pnpm is told.
   if (fs::path(command.program).filename().string().starts_with("pnpm"))
     env["npm_config_reporter"] = "append-only";
-  // yarn 2 and later (yarn 1 takes its own from .yarnrc lines that are
-  // command-line options, which no environment value overrides).
+  // yarn 2 and later; yarn 1 takes its own from .yarnrc lines that are
+  // command-line options (pin_yarn_classic_output).
   env["YARN_ENABLE_COLORS"] = "false";
   env["YARN_ENABLE_PROGRESS_BARS"] = "false";
   env["YARN_ENABLE_HYPERLINKS"] = "false";
@@ -44,6 +47,19 @@ void pin_tool_output(Command& command) {
   env["CARGO_TERM_QUIET"] = "false";
   env["CARGO_TERM_PROGRESS_WHEN"] = "never";
   env["CARGO_TERM_HYPERLINKS"] = "false";
+}
+
+Status pin_yarn_classic_output(Command& command, const fs::path& folder) {
+  // yarn merges its .yarnrc files in order, a later value replacing an
+  // earlier one; a false value adds no option at all.
+  static constexpr std::string_view kPlain = "--json false\n";
+  const fs::path rc = folder / "plain.yarnrc";
+  if (auto held = files::read_file_bytes(rc, 64); !held || *held != kPlain) {
+    HALVO_TRY(paths::ensure_private_dir(folder));
+    HALVO_TRY(files::write_file_atomic(rc, kPlain));
+  }
+  command.env_set["YARN_CONFIG"] = rc.string();
+  return {};
 }
 
 std::string tool_text(std::string_view bytes) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/env/env.h"
+#include "testkit/temp.h"
 
 namespace {
 
@@ -83,6 +86,33 @@ TEST(PinToolOutput, TheChildGetsThePlainSettingsAndKeepsTheCommandsOwn) {
   auto r = system_runner().run(c);
   ASSERT_TRUE(r && r->success()) << (r ? r->err : r.error());
   EXPECT_EQ(r->out, "1|0|unset|false|notice|never|false|false|never|http://127.0.0.1:9/\n");
+}
+
+// The .yarnrc that keeps yarn 1's output plain: written where it is missing
+// or has been changed, named for the child; where it cannot be written the
+// command is left as it was.
+TEST(PinYarnClassicOutput, NamesItsFileWrittenWhereMissingOrChanged) {
+  halvo::test::TempDir dir{"halvo-yarnrc"};
+  const auto folder = dir.path() / "cache";
+  const auto rc = folder / "plain.yarnrc";
+  auto contents = [&] {
+    std::ifstream in(rc);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  };
+  for (const char* before : {"", "--json true\n"}) {
+    if (*before) std::ofstream(rc) << before;
+    Command c{.program = "yarn"};
+    ASSERT_TRUE(pin_yarn_classic_output(c, folder)) << before;
+    EXPECT_EQ(c.env_set["YARN_CONFIG"], rc.string());
+    EXPECT_EQ(contents(), "--json false\n") << before;
+  }
+
+  dir.write("blocked", "a file where the folder should be");
+  Command c{.program = "yarn"};
+  EXPECT_FALSE(pin_yarn_classic_output(c, dir.path() / "blocked"));
+  EXPECT_TRUE(c.env_set.empty());
 }
 
 }  // namespace

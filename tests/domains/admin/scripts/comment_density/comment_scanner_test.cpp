@@ -34,6 +34,14 @@ const Case kCases[] = {
     {"rust static lifetime and label", "a.rs", "let s: &'static str = \"\";\n'outer: loop { break 'outer; } // x\n", 2, 1},
     {"rust char literals", "a.rs", "let q = '\"'; // a\nlet c = '/'; let e = '\\''; // b\nlet u = 'é'; // c\n", 3, 3},
     {"rust string over two lines", "a.rs", "let s = \"one\n// still the string\";\n// after\n", 3, 1},
+    // Block comments nest in Rust only: the same text, counted as each language reads it.
+    {"rust nested block comment", "a.rs", "/* a /* b */\nlet x = 1;\n*/\nlet y = 2;\n", 4, 2},
+    {"typescript blocks do not nest", "a.ts", "/* a /* b */\nlet x = 1;\n*/\nlet y = 2;\n", 4, 1},
+    {"css blocks do not nest", "a.css", "/* a /* b */\na {}\n*/\nb {}\n", 4, 1},
+    {"rust nesting three deep", "a.rs", "/*\n/* /* x */ y */\nz\n*/ let a = 1; // c\nlet b = 2;\n", 5, 3},
+    {"rust raw string ending in a backslash", "a.rs", "let a = r\"\\\"; // c\nlet b = 1;\n", 2, 1},
+    {"rust raw string over lines", "a.rs", "let s = r#\"one \"\n// in\n\"#; // c\n// after\n", 4, 2},
+    {"rust raw identifier opens no string", "a.rs", "let r#type = \"\"; // c\n", 1, 1},
     {"escaped backslash before a quote", "a.ts", "const s = \"a\\\\\"; // c\n", 1, 1},
     {"js string ends with its line", "a.js", "const a = \"unclosed\n// counted\n", 2, 1},
     {"js continued string", "a.js", "const a = \"one \\\n// two\";\n", 2, 0},
@@ -96,6 +104,46 @@ TEST(CommentScanner, CountsCommentLinesPerLanguage) {
     EXPECT_EQ(r.total_lines, c.lines) << c.name;
     EXPECT_EQ(r.comment_lines, c.comments) << c.name;
   }
+}
+
+// A Rust module documented as real crates do: a block comment holding an
+// example with a comment of its own, then raw strings that end in a
+// backslash. Each line's mark is worked out by hand; the prefix of the text
+// up to a line counts exactly the marked lines before and on it, so a line
+// counted wrongly shows itself.
+TEST(CommentScanner, RustNestedCommentsAndRawStringsLineByLine) {
+  const std::pair<const char*, bool> lines[] = {
+      {"//! Crate docs.", true},
+      {"/*", false},
+      {" * An example:", true},
+      {" *", true},
+      {" * ```", true},
+      {" * /* nested */", true},
+      {" * let x = 1;", true},
+      {" * ```", true},
+      {" */", false},
+      {"fn main() {", false},
+      {"    let a = r\"\\\"; // after a raw string", true},
+      {"    let b = r#\"a \\\"#; // after a hashed raw string", true},
+      {"    let c = br\"C:\\\"; /* a block */", true},
+      {"    let d = \"\\\\\"; // an escaped backslash", true},
+      {"    let r#type = 1; // a raw identifier", true},
+      {"    let e = r##\"a \"# b\"##; // hashes inside", true},
+      {"    let f = 'x'; let g: &'static str = r\"'\"; // quotes in a raw string", true},
+      {"}", false},
+  };
+  std::string text;
+  std::uint64_t expected = 0, line_number = 0;
+  for (const auto& [line, counts] : lines) {
+    text += line;
+    text += "\n";
+    expected += counts ? 1 : 0;
+    ++line_number;
+    auto r = count_comment_lines(text, "src/lib.rs");
+    ASSERT_EQ(r.total_lines, line_number);
+    EXPECT_EQ(r.comment_lines, expected) << "line " << line_number << ": " << line;
+  }
+  EXPECT_EQ(expected, 14u);
 }
 
 TEST(CommentScanner, LanguageByExtension) {

@@ -107,6 +107,8 @@ TEST_F(PackageToolsUnderUserSettings, OutputFormsOfTheHomeAreNotTaken) {
   const fs::path forms_home = dir.path() / "homes/forms";
   dir.write("homes/forms/.npmrc", "json=true\nparseable=true\nlong=true\n");
   dir.write("homes/forms/.config/pnpm/rc", "reporter=ndjson\n");
+  // yarn 1 takes this line for a --json on every command line.
+  dir.write("homes/forms/.yarnrc", "--json true\n");
   const std::string project = R"({"name":"fx","version":"1.0.0","license":"MIT"})";
   const std::string with_one = R"({"name":"fx","version":"1.0.0","license":"MIT","dependencies":{"is-odd":"3.0.1"}})";
   const std::vector<Ask> asks = {
@@ -117,6 +119,7 @@ TEST_F(PackageToolsUnderUserSettings, OutputFormsOfTheHomeAreNotTaken) {
       {project, "install_package", change("Yarn")},
       {R"({"name":"fx",)", "delete_package", change("Npm")},
       {project, "audit_dependencies", {{"manager", manager("Npm")}}},
+      {project, "delete_package", change("Yarn")},  // no lockfile: yarn refuses
   };
   const auto plain = answers_under(plain_home, asks);
   const auto configured = answers_under(forms_home, asks);
@@ -130,6 +133,12 @@ TEST_F(PackageToolsUnderUserSettings, OutputFormsOfTheHomeAreNotTaken) {
                 "ERR_PNPM_CANNOT_REMOVE_MISSING_DEPS\u2009 Cannot remove 'left-pad': project has no dependencies"),
             std::string::npos)
       << configured[0];
+  // yarn's refusal as its plain text, not a JSON message.
+  const auto yarn_refused = Json::parse(configured[7]);
+  ASSERT_EQ(yarn_refused["data"]["errors"].size(), 1u) << configured[7];
+  EXPECT_TRUE(yarn_refused["data"]["errors"][0].get<std::string>().starts_with(
+      "error No lockfile in this directory. Run `yarn install` to generate one.\n"))
+      << configured[7];
 }
 
 }  // namespace

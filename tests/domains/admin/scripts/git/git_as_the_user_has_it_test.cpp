@@ -218,6 +218,8 @@ TEST_F(GitAsTheUserHasIt, ARefusedHistoryIsAFailureWithGitsText) {
     std::string name;
     // Makes the shape around a repository with two commits; false: it cannot be made here.
     std::function<bool(GitSandbox&, UserHome&)> make;
+    // Where the commands run, below the repository's top folder.
+    std::string folder = "";
   };
   const std::vector<Shape> shapes = {
       {"owned by another user",
@@ -234,6 +236,18 @@ TEST_F(GitAsTheUserHasIt, ARefusedHistoryIsAFailureWithGitsText) {
          fs::create_directories(home.path() / ".gitconfig");
          return true;
        }},
+      {"a repository configuration git cannot read",
+       [](GitSandbox& repo, UserHome&) {
+         std::ofstream(repo.work() / ".git/config", std::ios::app) << "[[[not a section\n";
+         return true;
+       }},
+      {"a sub-folder whose .git file names no repository",
+       [](GitSandbox& repo, UserHome&) {
+         fs::create_directories(repo.work() / "sub");
+         write(repo, "sub/.git", "gitdir: /nonexistent/halvo-nowhere\n");
+         return true;
+       },
+       "sub"},
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.name);
@@ -245,8 +259,9 @@ TEST_F(GitAsTheUserHasIt, ARefusedHistoryIsAFailureWithGitsText) {
       std::cout << "[ SKIPPED  ] " << shape.name << ": needs root to give the repository another owner\n";
       continue;
     }
-    ScopedCwd cwd(repo.work());
-    auto said = git_itself(repo.work(), {"log"});
+    const fs::path folder = repo.work() / shape.folder;
+    ScopedCwd cwd(folder);
+    auto said = git_itself(folder, {"log"});
     ASSERT_FALSE(said.success());
     ASSERT_NE(said.err.find("fatal: "), std::string::npos) << said.err;
     for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{
@@ -260,7 +275,7 @@ TEST_F(GitAsTheUserHasIt, ARefusedHistoryIsAFailureWithGitsText) {
     // The changed files of the commit screen fail with what git says of the
     // repository (where it refuses one another user owns, `git diff` alone
     // would not even take it for one and answer its usage).
-    auto top = git_itself(repo.work(), {"rev-parse", "--show-toplevel"});
+    auto top = git_itself(folder, {"rev-parse", "--show-toplevel"});
     ASSERT_FALSE(top.success());
     ASSERT_NE(top.err.find("fatal: "), std::string::npos) << top.err;
     EXPECT_EQ(release.error("get_changed_files_for_diff"), top.err);
@@ -354,6 +369,13 @@ TEST_F(GitAsTheUserHasIt, EveryRefusalSaysWhy) {
   ASSERT_FALSE(unmergeable.success());
   EXPECT_EQ(branches.error("merge_branch", {{"branchName", "un"}}),
             "Git-Befehl fehlgeschlagen: " + trimmed(unmergeable.err));
+
+  // Switching to a branch that is neither local nor origin's: git switch's own words.
+  auto unknown = git_itself(repo.work(), {"switch", "un"});
+  ASSERT_FALSE(unknown.success());
+  EXPECT_EQ(branches.error("switch_branch", {{"targetBranch", "un"}, {"stashChanges", false}}),
+            "Git-Befehl fehlgeschlagen: " + trimmed(unknown.err));
+  EXPECT_EQ(trimmed(repo.git_ok({"branch", "--show-current"})), "main");
 
   // An index.lock left behind: git stash gives up without a word; the answer
   // still names the lock, and nothing was stashed or switched.

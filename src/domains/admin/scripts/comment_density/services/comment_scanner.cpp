@@ -28,6 +28,8 @@ struct Rules {
   bool triple_quotes = false;       // """ and ''' open strings that run to their closing triple
   bool backquotes = false;          // a `...` string, which runs on over line breaks
   bool regex_literals = false;      // a "/" where an operand begins opens a regular expression
+  bool nested_blocks = false;       // a "/*" inside a block comment opens one more level
+  bool raw_strings = false;         // r"...", r#"..."# (also b- and c-prefixed): no escapes
 };
 
 struct Family {
@@ -40,7 +42,9 @@ struct Family {
 // their line.
 constexpr Rules kGeneralRules{.comments = Comments::general};
 constexpr std::array<Family, 8> kFamilies{{
-    {{"rust"}, {.comments = Comments::c_style, .strings_span_lines = true, .char_literals = true}},
+    {{"rust"},
+     {.comments = Comments::c_style, .strings_span_lines = true, .char_literals = true, .nested_blocks = true,
+      .raw_strings = true}},
     {{"javascript", "typescript"}, {.comments = Comments::c_style, .backquotes = true, .regex_literals = true}},
     {{"css"}, {.comments = Comments::c_style}},
     {{"html"}, {.comments = Comments::markup}},
@@ -133,11 +137,26 @@ class Scanner {
     // Opens a block comment at `i`, past the asterisks that decorate "/**".
     auto open_block = [&] {
       in_block_ = true;
+      ++depth_;
       i += 2;
       while (i < n && line[i] == '*' && !at(i, "*/")) ++i;
     };
     while (i < n) {
       char c = line[i];
+      if (quote_ != 0 && raw_hashes_ >= 0) {
+        // A raw string: to a quote followed by as many "#" as opened it.
+        const std::size_t close = line.find('"', i);
+        if (close == std::string_view::npos) break;
+        const std::size_t hashes = static_cast<std::size_t>(raw_hashes_);
+        std::size_t k = close + 1;
+        while (k < n && k - close - 1 < hashes && line[k] == '#') ++k;
+        i = k;
+        if (k - close - 1 == hashes) {
+          quote_ = 0;
+          raw_hashes_ = -1;
+        }
+        continue;
+      }
       if (quote_ != 0) {
         // Straight to the next character that can matter inside the string.
         const bool in_template = quote_ == '`';
@@ -169,6 +188,21 @@ class Scanner {
         ++i;
         continue;
       }
+      if (in_block_ && rules_.nested_blocks) {
+        // To the next marker that closes a level or opens one more, noting
+        // whether any text stands before it.
+        std::size_t k = i;
+        for (; k < n && !at(k, "*/") && !at(k, "/*"); ++k) comment = comment || !is_space(line[k]);
+        if (k >= n) break;
+        i = k;
+        if (at(k, "/*")) {
+          open_block();
+          continue;
+        }
+        i += 2;
+        if (--depth_ == 0) in_block_ = false;
+        continue;
+      }
       if (in_block_) {
         // To the end marker, noting whether any text stands before it.
         const std::string_view end = rules_.comments == Comments::markup ? "-->" : "*/";
@@ -177,6 +211,7 @@ class Scanner {
         for (std::size_t k = i; !comment && k < stop; ++k) comment = !is_space(line[k]);
         if (close == std::string_view::npos) break;
         in_block_ = false;
+        depth_ = 0;
         i = close + end.size();
         continue;
       }
@@ -234,6 +269,15 @@ class Scanner {
         }
         // Not JSX after all (a comparison, a type's parameters): code again from here.
         while (in_jsx()) frames_.pop_back();
+      }
+      if (rules_.raw_strings && (c == 'r' || c == 'b' || c == 'c') && (i == 0 || !is_word_char(line[i - 1]))) {
+        if (auto quote = raw_string_quote(line, i); quote != std::string_view::npos) {
+          raw_hashes_ = static_cast<int>(std::count(line.begin() + static_cast<std::ptrdiff_t>(i),
+                                                    line.begin() + static_cast<std::ptrdiff_t>(quote), '#'));
+          quote_ = '"';
+          i = quote + 1;
+          continue;
+        }
       }
       if (c == '"' || c == '\'' || (c == '`' && rules_.backquotes)) {
         if (rules_.char_literals && c == '\'' && !opens_char_literal(line, i)) {
@@ -408,9 +452,23 @@ class Scanner {
   std::string_view last_word_;  // it was this word (not a member, not a number), in the text
   std::vector<Open> frames_;
   char quote_ = 0;
+  int raw_hashes_ = -1;  // in a raw string: the number of "#" that close it with the quote
   char jsx_quote_ = 0;
   bool triple_ = false;
   bool in_block_ = false;
+  std::uint32_t depth_ = 0;  // the block comments open, one inside the other where they nest
+
+  // Where the quote of a Rust raw string opened at `at` stands ("r", "br" or
+  // "cr", any number of "#", then the quote), or npos: a raw identifier
+  // (r#type) or a name.
+  static std::size_t raw_string_quote(std::string_view line, std::size_t at) {
+    std::size_t k = at;
+    if (line[k] != 'r') ++k;
+    if (k >= line.size() || line[k] != 'r') return std::string_view::npos;
+    ++k;
+    while (k < line.size() && line[k] == '#') ++k;
+    return k < line.size() && line[k] == '"' ? k : std::string_view::npos;
+  }
 
   static bool ends_in_escape(std::string_view line) {
     std::size_t k = 0;

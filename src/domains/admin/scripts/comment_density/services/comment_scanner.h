@@ -7,8 +7,12 @@
 // A line counts when it holds a line-comment marker outside any string, or
 // text inside a block comment (the markers themselves and the asterisks that
 // decorate an opening "/**" are not text). A block comment ends at its end
-// marker wherever it stands, and the rest of that line is scanned again. A
-// Rust lifetime ('a, 'static) opens no string; a character literal does.
+// marker wherever it stands, and the rest of that line is scanned again. In
+// Rust block comments nest: a "/*" inside one opens another level, and the
+// comment ends with the "*/" that closes its first. A Rust lifetime ('a,
+// 'static) opens no string; a character literal does, and a raw string
+// (r"…", r#"…"#, br"…", cr"…") knows no escapes: it ends at a quote followed
+// by as many "#" as opened it.
 // Strings of languages whose quotes cannot span lines end with their line
 // (unless it ends in a backslash); Rust, PHP and unknown files carry them
 // over, Python's triple quotes run until their closing triple, and a

@@ -50,7 +50,7 @@ Result<fs::path> project_folder(const PackageManager& manager) {
 Result<UpdateResult> run_single(const Outside& outside, const std::string& name, const Argv& argv, const PackageManager& manager) {
   auto folder = project_folder(manager);
   HALVO_TRY(std::move(folder));
-  auto run = run_tool(outside.runner(), argv.program, argv.args, *folder, kChangeLimit);
+  auto run = run_tool(outside, argv.program, argv.args, *folder, kChangeLimit);
   HALVO_TRY(std::move(run));
   return single_result(outside.time(), name, run->success() ? std::nullopt : std::optional(*run));
 }
@@ -86,9 +86,9 @@ std::vector<Argv> add_commands(NodeJsManager m, const std::vector<std::string>& 
   return {};
 }
 
-bool any_succeeds(process::Runner& runner, const std::vector<Argv>& tries, const fs::path& folder) {
+bool any_succeeds(const Outside& outside, const std::vector<Argv>& tries, const fs::path& folder) {
   for (const auto& t : tries) {
-    auto run = run_tool(runner, t.program, t.args, folder, kChangeLimit);
+    auto run = run_tool(outside, t.program, t.args, folder, kChangeLimit);
     if (run && run->success()) return true;
   }
   return false;
@@ -161,7 +161,7 @@ Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRe
     if (name == pinned) {
       if (auto w = write_cargo_dependency(outside.setting(), *manifest); !w) error = w.error();
     } else {
-      auto run = run_tool(outside.runner(), "cargo", {"update", "-p", name}, folder, kChangeLimit);
+      auto run = run_tool(outside, "cargo", {"update", "-p", name}, folder, kChangeLimit);
       if (!run) error = "Failed to update " + text::quoted_start(name) + ": " + run.error();
       else if (!run->success())
         error = "Failed to update " + text::quoted_start(name) + ": " + process::failure_reason(*run);
@@ -174,7 +174,7 @@ Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRe
     }
   }
   if (!r.updated_packages.empty()) {
-    auto lock = run_tool(outside.runner(), "cargo", {"update"}, folder, kChangeLimit);
+    auto lock = run_tool(outside, "cargo", {"update"}, folder, kChangeLimit);
     if (!lock) r.warnings.push_back("Cargo.lock sync warning: " + lock.error());
     else if (!lock->success()) r.warnings.push_back("Cargo.lock sync warning: " + process::failure_reason(*lock));
   }
@@ -198,7 +198,7 @@ Result<UpdateResult> update_node_packages(const Outside& outside, const UpdateRe
 
   const auto total = request.packages.size();
   UpdateResult r;
-  if (any_succeeds(outside.runner(), add_commands(m, arguments), *folder)) {
+  if (any_succeeds(outside, add_commands(m, arguments), *folder)) {
     for (const auto& name : request.packages)
       if (auto it = index.find(name); it != index.end()) r.updated_packages.push_back(it->second);
   } else {
@@ -207,7 +207,7 @@ Result<UpdateResult> update_node_packages(const Outside& outside, const UpdateRe
       progress.send(UpdateProgressEvent::in_progress(progress.clock(), i + 1, total, name));
       const auto* record = outdated_record(index, name, r);
       if (!record) continue;
-      if (any_succeeds(outside.runner(), add_commands(m, {name + "@latest"}), *folder)) {
+      if (any_succeeds(outside, add_commands(m, {name + "@latest"}), *folder)) {
         r.updated_packages.push_back(*record);
       } else {
         r.failed_packages.push_back(name);
@@ -287,9 +287,9 @@ Result<UpdateResult> update_dependencies(const Outside& outside, const UpdateReq
 
 Status run_pnpm_install(const Outside& outside, const fs::path& folder) {
   const std::vector<Argv> tries{{"pnpm", {"install"}}, {"npx", {"--no", "--", "pnpm", "install"}}};
-  if (any_succeeds(outside.runner(), tries, folder)) return {};
+  if (any_succeeds(outside, tries, folder)) return {};
   for (const auto& path : pnpm_fixed_locations(outside.setting())) {
-    auto run = run_tool(outside.runner(), path.string(), {"install"}, folder, kChangeLimit);
+    auto run = run_tool(outside, path.string(), {"install"}, folder, kChangeLimit);
     HALVO_TRY(std::move(run));
     if (run->success()) return {};
   }

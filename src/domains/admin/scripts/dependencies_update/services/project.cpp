@@ -4,6 +4,7 @@
 
 #include "platform/env/settings.h"
 #include "platform/outside/outside.h"
+#include "platform/paths/paths.h"
 #include "platform/process/local_tools.h"
 #include "platform/process/tool_output.h"
 #include "support/text/text.h"
@@ -44,11 +45,30 @@ std::vector<fs::path> pnpm_fixed_locations(const env::Settings& settings) {
   return out;
 }
 
-Result<process::Outcome> run_tool(process::Runner& runner, std::string program, std::vector<std::string> args,
+namespace {
+
+// Whether the yarn that answers in `cwd` is yarn 1: the version it gives
+// there is that of the yarn it hands the project to (a yarnPath, a
+// packageManager field), which is the one that reads the options.
+bool is_yarn_classic(const Outside& outside, const std::string& program, const fs::path& cwd) {
+  const auto name = fs::path(program).filename().string();
+  if (name != "yarn" && name != "yarnpkg") return false;
+  auto version = run_local_tool(outside, program, {"--version"}, cwd);
+  return version && version->success() && !version->timed_out &&
+         text::trim(process::tool_text(version->out)).starts_with("1.");
+}
+
+}  // namespace
+
+Result<process::Outcome> run_tool(const Outside& outside, std::string program, std::vector<std::string> args,
                                   const fs::path& cwd, std::chrono::milliseconds limit) {
+  const bool yarn_classic = is_yarn_classic(outside, program, cwd);
   process::Command c{.program = std::move(program), .args = std::move(args), .cwd = cwd, .timeout = limit};
   process::pin_tool_output(c);
-  return runner.run(c);
+  // Where the plain form cannot be pinned, yarn runs as the user's files say.
+  if (yarn_classic)
+    if (auto cache = paths::cache_dir()) (void)process::pin_yarn_classic_output(c, *cache);
+  return outside.runner().run(c);
 }
 
 Result<process::Outcome> run_local_tool(const Outside& outside, std::string program, std::vector<std::string> args,

@@ -41,9 +41,11 @@ inline constexpr std::chrono::milliseconds kChangeLimit = std::chrono::minutes(1
 // ~/.local/share/pnpm/pnpm (HOME's), those that exist; both read from `settings`.
 std::vector<std::filesystem::path> pnpm_fixed_locations(const env::Settings& settings);
 
-// Runs a program found on PATH through `runner`, its output settings pinned
-// (process::pin_tool_output). An error means it never started.
-Result<process::Outcome> run_tool(process::Runner& runner, std::string program, std::vector<std::string> args,
+// Runs a program found on PATH through the room's runner, its output settings
+// pinned (process::pin_tool_output; for a yarn that is yarn 1 in `cwd`, also
+// process::pin_yarn_classic_output, its file in the cache folder). An error
+// means it never started.
+Result<process::Outcome> run_tool(const Outside& outside, std::string program, std::vector<std::string> args,
                                   const std::filesystem::path& cwd, std::chrono::milliseconds limit);
 
 // Runs a program found on PATH through the room's runner for a local question

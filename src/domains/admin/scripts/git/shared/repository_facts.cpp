@@ -57,9 +57,16 @@ Result<std::filesystem::path> find_git_root(const SharedGitConfig& config) {
 bool repository_found(const SharedGitConfig& config) {
   SharedGitConfig asked = config;
   asked.dry_run = false;  // a question about the repository, never a change to it
-  auto run = start_git(asked, {"-c", "safe.directory=*", "rev-parse", "--git-dir"},
-                       {.env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}}});
-  return run && run->success();
+  const GitRunOptions leave_aside{.env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}}};
+  auto dir = start_git(asked, {"-c", "safe.directory=*", "rev-parse", "--git-dir"}, leave_aside);
+  if (!dir) return false;
+  if (dir->success() || dir->timed_out) return true;
+  // git takes no repository here. `git config --list` runs without one and
+  // fails only where git refuses what its search found (a ".git" file that
+  // names no repository, a repository whose own configuration it cannot
+  // read): then there is something git will not take, not nothing.
+  auto gentle = start_git(asked, {"-c", "safe.directory=*", "config", "--list"}, leave_aside);
+  return gentle && !gentle->success();
 }
 
 GitFact<std::string> verified_revision_fact(const std::string& revision) {

@@ -78,9 +78,12 @@ Result<std::filesystem::path> find_git_root(const SharedGitConfig& config);
 // Whether git finds a repository from the configured folder at all, leaving
 // aside the two things that make it refuse one it found: the system and
 // global configuration files (unreadable ones included) and the folder's
-// owner (safe.directory). That tells "there is no repository here" from "git
-// refuses the repository here" by git's exit code alone, whatever language it
-// speaks. A git that cannot start finds none.
+// owner (safe.directory). What its search finds and refuses (a ".git" file
+// that names no repository, a repository whose own configuration it cannot
+// read) is found too: a command that runs without a repository fails there.
+// That tells "there is no repository here" from "git refuses the repository
+// here" by git's exit codes alone, whatever language it speaks. A git that
+// cannot start finds none; one ended at its time limit found something.
 bool repository_found(const SharedGitConfig& config);
 // `git rev-parse --verify -q REVISION`: the object name a revision resolves
 // to ("HEAD", "refs/tags/v1^{commit}"). git exits with 1, saying nothing,
@@ -102,7 +105,8 @@ enum class HistoryState {
   unborn,   // git takes the repository and HEAD names no commit yet
   absent,   // git finds no repository here by its own rule (GIT_DIR not set, repository_found false)
   refused,  // git will not take what it found (another owner, a configuration it cannot read,
-            // a GIT_DIR that names no repository), or the question was ended at its time limit
+            // a ".git" file or a GIT_DIR that names no repository), or the question was ended
+            // at its time limit
 };
 // One run of `git rev-parse --verify -q HEAD` (exit 0: present, 1: unborn),
 // and for another exit, where the settings give no GIT_DIR, repository_found.

@@ -442,6 +442,37 @@ TEST_F(BranchRepo, MergeFastForwardsAndTakesInOriginsMainFirst) {
   EXPECT_EQ(porcelain(), "");
 }
 
+// A tag named like the branch, at an earlier commit of it: the branch is
+// merged, all of it, and git words the merge as it does for the branch where
+// no tag is in the way (with merge.log, its summary too).
+TEST_F(BranchRepo, MergeTakesTheBranchNotATagOfItsName) {
+  repo.git_ok({"config", "merge.log", "true"});
+  repo.git_ok({"checkout", "-q", "-b", "feat"});
+  commit_file("b.txt", "b\n", "b");
+  repo.git_ok({"tag", "feat"});
+  commit_file("c.txt", "c\n", "c");
+  repo.git_ok({"checkout", "-q", "main"});
+  commit_file("main.txt", "m\n", "main work");
+  repo.git_ok({"push", "-q", "origin", "main"});
+  const auto before = rev("main");
+
+  auto a = merge_branch_into_main(here, "feat");
+  ASSERT_THAT(a, IsOk()) << error_of(a);
+  EXPECT_EQ(a->message, "Branch 'feat' erfolgreich in main gemergt!");
+  EXPECT_EQ(head(), "main");
+  EXPECT_EQ(rev("HEAD^1"), before);
+  EXPECT_EQ(rev("HEAD^2"), rev("refs/heads/feat"));
+  EXPECT_TRUE(fs::exists(repo.work() / "c.txt"));
+  const auto message = repo.git_ok({"log", "-1", "--format=%B"});
+
+  // git's own merge of the branch, with the tag out of the way.
+  repo.git_ok({"reset", "-q", "--hard", before});
+  repo.git_ok({"tag", "-d", "feat"});
+  repo.git_ok({"merge", "--no-edit", "--quiet", "feat"});
+  EXPECT_EQ(message, repo.git_ok({"log", "-1", "--format=%B"}));
+  EXPECT_THAT(message, StartsWith("Merge branch 'feat'\n\n* feat:\n"));
+}
+
 TEST_F(BranchRepo, AConflictIsReportedAndLeavesACleanRepository) {
   repo.git_ok({"checkout", "-q", "-b", "feature/x"});
   commit_file("README.md", "feature side\n", "feature edit");

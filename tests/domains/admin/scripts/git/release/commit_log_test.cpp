@@ -42,9 +42,16 @@ TEST(CommitLog, EachShapeOfRepositoryAnswersWhatGitSaysAndGitIsNotAskedAgainAfte
   const std::vector<Case> cases = {
       {"a good repository", plain, std::nullopt, std::nullopt, 2, 2},
       {"a range git refuses", plain, std::nullopt, CommitRange{"refs/tags/none"}, std::nullopt, 2},
+      // git is asked whether it finds a repository, and whether it refuses what it finds.
       {"no repository",
        [](GitSandbox&, test::TempDir& elsewhere) -> std::optional<fs::path> { return elsewhere.path(); },
-       std::nullopt, std::nullopt, 0, 2},
+       std::nullopt, std::nullopt, 0, 3},
+      {"a .git file that names no repository",
+       [](GitSandbox&, test::TempDir& elsewhere) -> std::optional<fs::path> {
+         elsewhere.write(".git", "gitdir: /nonexistent/halvo-nowhere\n");
+         return elsewhere.path();
+       },
+       std::nullopt, std::nullopt, std::nullopt, 4},
       {"a repository without commits",
        [](GitSandbox&, test::TempDir& elsewhere) -> std::optional<fs::path> {
          auto made = process::system_runner().run({.program = "git", .args = {"init", "-q", elsewhere.path().string()}});

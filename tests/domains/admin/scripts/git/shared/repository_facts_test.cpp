@@ -3,6 +3,7 @@
 // current branch git will not tell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -182,6 +183,15 @@ TEST(RepositoryFacts, TheStateOfTheHistoryBeforeItIsRead) {
   GitSandbox committed;
   committed.commit("first", 10);
   test::TempDir outside{"halvo-norepo"};
+  // What git finds and will not take is no "no repository": a ".git" file
+  // that names none, a repository whose own configuration git cannot read.
+  GitSandbox pointing;
+  pointing.commit("first", 10);
+  fs::create_directories(pointing.work() / "sub/deeper");
+  std::ofstream(pointing.work() / "sub/.git") << "gitdir: /nonexistent/halvo-nowhere\n";
+  GitSandbox unreadable;
+  unreadable.commit("first", 10);
+  std::ofstream(unreadable.work() / ".git/config", std::ios::app) << "[[[not a section\n";
   struct Case {
     const char* name;
     std::string folder;
@@ -190,6 +200,9 @@ TEST(RepositoryFacts, TheStateOfTheHistoryBeforeItIsRead) {
       {"an empty repository", empty.work().string(), HistoryState::unborn},
       {"a repository with commits", committed.work().string(), HistoryState::present},
       {"no repository", outside.path().string(), HistoryState::absent},
+      {"a .git file naming no repository", (pointing.work() / "sub").string(), HistoryState::refused},
+      {"below a .git file naming no repository", (pointing.work() / "sub/deeper").string(), HistoryState::refused},
+      {"a configuration git cannot read", unreadable.work().string(), HistoryState::refused},
   };
   for (const auto& c : cases)
     EXPECT_THAT(history_state(test::real_git(c.folder)), IsOkAndHolds(c.state)) << c.name;
@@ -213,7 +226,10 @@ TEST(RepositoryFacts, TheStateOfTheHistoryBeforeItIsRead) {
 // not asked whether it finds one.
 TEST(RepositoryFacts, TheHistoryStateReadsGitDirFromTheRoomsSettings) {
   test::TempDir outside{"halvo-norepo"};
-  process::FakeRunner refusing([](const process::Command&) -> Result<process::Outcome> {
+  // git as it answers where it finds no repository: every question about one
+  // refused, a command that needs none (`config --list`) answered.
+  process::FakeRunner refusing([](const process::Command& c) -> Result<process::Outcome> {
+    if (std::find(c.args.begin(), c.args.end(), "config") != c.args.end()) return process::exited(0);
     return process::exited(128, "", "fatal: not a git repository\n");
   });
   const test::FixedSettings with_dir{{"GIT_DIR", "/nonexistent/halvo-git-dir"}};
@@ -223,7 +239,7 @@ TEST(RepositoryFacts, TheHistoryStateReadsGitDirFromTheRoomsSettings) {
   const test::FixedSettings without;
   EXPECT_THAT(history_state(test::git_through(refusing, outside.path().string(), without)),
               IsOkAndHolds(HistoryState::absent));
-  EXPECT_EQ(refusing.calls().size(), 3u) << "without GIT_DIR, git is asked whether it finds a repository";
+  EXPECT_EQ(refusing.calls().size(), 4u) << "without GIT_DIR, git is asked whether it finds a repository";
 }
 
 // A tag named like the branch, at the commit origin's branch has: git takes

@@ -1,5 +1,6 @@
 #include "domains/admin/scripts/git/branch/core/repository.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -28,7 +29,9 @@ std::string git_said(const process::Outcome& o) { return std::string(text::trim(
 
 std::string time_limit_text(const git::SharedGitConfig& repo, const std::vector<std::string>& args) {
   auto sub = git::git_subcommand_index(args);
-  const bool network = sub && git::is_network_subcommand(args[*sub]);
+  // A fetch from the repository itself (a branch merged) is no wait for origin.
+  const bool network = sub && git::is_network_subcommand(args[*sub]) &&
+                       std::find(args.begin(), args.end(), "origin") != args.end();
   const auto limit = git::git_time_limit(args, repo.read_settings());
   const std::string seconds = json::display_f64(static_cast<double>(limit.count()) / 1000);
   return network ? fmt::format("Zeitlimit von {} s für origin überschritten", seconds)
@@ -400,7 +403,12 @@ BranchResult<void> stash_changes(const git::SharedGitConfig& repo) {
 BranchResult<void> create_tracking_branch(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
   if (auto ok = plain_name(name); !ok) return ok;
-  if (auto done = run_ok(repo, {"branch", "--no-track", name, "refs/remotes/origin/" + name}); !done)
+  // A name that is neither a local branch nor one of origin's: git switch's own words for it.
+  const std::string remote = "refs/remotes/origin/" + name;
+  auto known = resolve(repo, remote + "^{commit}");
+  HALVO_TRY(known);
+  if (!*known) return std::unexpected(branch_error::git("fatal: invalid reference: " + name, ErrorKind::NotFound));
+  if (auto done = run_ok(repo, {"branch", "--no-track", name, remote}); !done)
     return std::unexpected(done.error());
   return checkout_in(repo, name);
 }
@@ -415,11 +423,18 @@ BranchResult<MergeOutcome> merge_into_current(const git::SharedGitConfig& repo, 
   OPEN_OR_RETURN();
   HALVO_TRY(plain_name(name));
   // Only a local branch is merged; where there is none, git's own words for it.
-  auto tip = resolve(repo, "refs/heads/" + name);
+  const std::string ref = "refs/heads/" + name;
+  auto tip = resolve(repo, ref);
   HALVO_TRY(tip);
   if (!*tip)
     return std::unexpected(branch_error::git("merge: " + name + " - not something we can merge", ErrorKind::NotFound));
-  return merge_revision(repo, name);
+  // The branch by its full name, so that a tag named like it is never taken
+  // for it; fetched from this repository itself, as `git pull . NAME` does,
+  // so that git words the merge as one of the branch ("Merge branch 'NAME'",
+  // its summary and destination as configured), which a full name given to
+  // `git merge` would not be.
+  HALVO_TRY(run_ok(repo, {"fetch", "--quiet", "--no-tags", "--no-recurse-submodules", ".", ref}));
+  return merge_revision(repo, "FETCH_HEAD");
 }
 
 BranchResult<void> stage_all_changes(const git::SharedGitConfig& repo) {

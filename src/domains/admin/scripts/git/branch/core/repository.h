@@ -49,7 +49,9 @@ BranchResult<bool> branch_is_merged(const git::SharedGitConfig& repo, const std:
 BranchResult<void> delete_local_branch(const git::SharedGitConfig& repo, const std::string& name);
 BranchResult<void> delete_remote_branch(const git::SharedGitConfig& repo, const std::string& name);
 BranchResult<void> stash_changes(const git::SharedGitConfig& repo);
-// A local branch NAME at origin's branch of that name (as known locally), checked out.
+// A local branch NAME at origin's branch of that name (as known locally),
+// checked out; where origin has none, git switch's refusal of the name
+// ("fatal: invalid reference: NAME").
 BranchResult<void> create_tracking_branch(const git::SharedGitConfig& repo, const std::string& name);
 
 // What a merge did.
@@ -57,9 +59,10 @@ enum class MergeOutcome { UpToDate, FastForward, MergeCommit };
 
 // Fetches origin's "main" and merges it into the checked-out branch.
 BranchResult<MergeOutcome> update_main_from_origin(const git::SharedGitConfig& repo);
-// Merges the local branch NAME into the checked-out branch: a fast-forward
-// where possible, otherwise a merge commit with two parents (git's merge, with
-// its message, hooks and signing). On a conflict the merge is aborted, so index
+// Merges the local branch NAME (refs/heads/NAME, never a tag of that name)
+// into the checked-out branch: a fast-forward where possible, otherwise a
+// merge commit with two parents (git's merge, with its message for a branch,
+// hooks and signing). On a conflict the merge is aborted, so index
 // and working tree are HEAD's again, and the error (MergeConflict) names the
 // paths in conflict.
 BranchResult<MergeOutcome> merge_into_current(const git::SharedGitConfig& repo, const std::string& name);

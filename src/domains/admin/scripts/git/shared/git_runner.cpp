@@ -89,7 +89,7 @@ GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<
   }
   if (!outcome->success())
     return std::unexpected(SharedGitError::command_failed(git_command_text(args), decode_lossy(outcome->err)));
-  auto out = decode_lossy(outcome->out);
+  auto out = options.decoded ? decode_lossy(outcome->out) : std::move(outcome->out);
   if (options.trimmed) return std::string(trim_white_space(out));
   return out;
 }

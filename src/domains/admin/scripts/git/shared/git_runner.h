@@ -91,6 +91,9 @@ struct GitRunOptions {
   // --porcelain" writes " M path" for a file changed only in the working
   // tree), which trimming the whole text would cut from the first line.
   bool trimmed = true;
+  // run_git: the standard output decoded as UTF-8 (an invalid byte replaced);
+  // false: the bytes git wrote, for listings of names (-z), which are bytes.
+  bool decoded = true;
   // Whether the current directory is read before git starts, so that one
   // that cannot be read is an error (IoError): only when no folder is
   // configured (when_used), also when one is (always), or never (inherited:

@@ -103,16 +103,27 @@ GitFact<LeftRightCounts> ahead_behind_fact(const std::string& branch) {
 }
 
 GitFact<std::string> status_listing_fact() { return {{"status", "--porcelain"}, as_text, false}; }
-GitFact<StatusLines> status_lines_fact() { return {status_listing_fact().args, sort_status_lines, false}; }
+GitFact<StatusLines> status_lines_fact() {
+  return {{"status", "--porcelain", "-z"}, sort_status_lines, false, false};
+}
 
 StatusLines sort_status_lines(std::string_view listing) {
   StatusLines sorted;
-  for (auto line : text::lines(listing)) {
-    if (line.empty()) continue;
-    if (line.starts_with("??"))
-      sorted.untracked.emplace_back(line.size() > 3 ? line.substr(3) : std::string_view{});
-    else
-      sorted.changes.emplace_back(line);
+  const auto entries = nul_listing(listing);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto entry = entries[i];
+    if (entry.size() < 2) continue;
+    const auto code = entry.substr(0, 2);
+    const std::string name = shown_path(entry.size() > 3 ? entry.substr(3) : std::string_view{});
+    if (code == "??") {
+      sorted.untracked.push_back(name);
+      continue;
+    }
+    std::string line = std::string(code) + " ";
+    // A rename or a copy: its old name follows as an entry of its own.
+    if ((code[0] == 'R' || code[0] == 'C' || code[1] == 'R' || code[1] == 'C') && i + 1 < entries.size())
+      line += shown_path(entries[++i]) + " -> ";
+    sorted.changes.push_back(line + name);
   }
   return sorted;
 }

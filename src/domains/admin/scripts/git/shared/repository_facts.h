@@ -32,6 +32,7 @@ struct GitFact {
   std::vector<std::string> args;
   T (*read)(std::string_view out);
   bool trimmed = true;  // false: read from the output as git wrote it
+  bool decoded = true;  // false: read from the bytes git wrote (a -z listing of names)
 };
 
 template <class T>
@@ -42,7 +43,7 @@ struct FactReading {
 
 template <class T>
 GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact) {
-  auto out = run_git(config, fact.args, {.trimmed = fact.trimmed});
+  auto out = run_git(config, fact.args, {.trimmed = fact.trimmed, .decoded = fact.decoded});
   HALVO_TRY(out);
   return fact.read(*out);
 }
@@ -53,7 +54,9 @@ Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitF
   HALVO_TRY(run);
   FactReading<T> reading{std::move(*run), std::nullopt};
   if (reading.outcome.success())
-    reading.value = fact.read(fact.trimmed ? decoded_trimmed(reading.outcome.out) : decode_lossy(reading.outcome.out));
+    reading.value = fact.read(!fact.decoded ? reading.outcome.out
+                              : fact.trimmed ? decoded_trimmed(reading.outcome.out)
+                                             : decode_lossy(reading.outcome.out));
   return reading;
 }
 
@@ -144,18 +147,20 @@ struct LeftRightCounts {
 };
 GitFact<LeftRightCounts> ahead_behind_fact(const std::string& branch);
 
-// The lines of a `git status --porcelain` listing as the status records
-// keep them: a line beginning with "??" names an untracked file (the text
-// after "?? "), any other line that is not empty is a change, whole.
+// The entries of a `git status --porcelain -z` listing as the status records
+// keep them, each name in its shown form (shown_path), as the changed-file
+// listings show it: "??" names an untracked file (its name), any other entry
+// is a change, a line of git's text form ("XY name", a rename or copy "XY old
+// -> new").
 struct StatusLines {
   std::vector<std::string> changes;
   std::vector<std::string> untracked;
 };
-StatusLines sort_status_lines(std::string_view listing);
+StatusLines sort_status_lines(std::string_view nul_listing);
 // `git status --porcelain`: the listing as git wrote it (its first line may
 // begin with a blank), decoded.
 GitFact<std::string> status_listing_fact();
-// The same listing sorted by sort_status_lines.
+// `git status --porcelain -z` sorted by sort_status_lines.
 GitFact<StatusLines> status_lines_fact();
 
 }  // namespace halvo::git

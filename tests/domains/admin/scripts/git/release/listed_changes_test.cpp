@@ -142,6 +142,14 @@ TEST_F(ListedChanges, EveryListingNamesAFileTheWayEveryCommandTakesIt) {
         for (const auto& name : names) put(repo, name, "base\n" + line + "\n");
         const auto paths = listed(listing, repo);
         ASSERT_EQ(std::set<std::string>(paths.begin(), paths.end()), shown);
+        if (round == 1) {
+          // The repository status names the changes the same way.
+          auto status = commands.ok_json("get_git_status");
+          ASSERT_EQ(status["success"], true) << status;
+          std::set<std::string> in_status;
+          for (const auto& line : status["data"]["uncommitted_changes"]) in_status.insert(line.get<std::string>().substr(3));
+          EXPECT_EQ(in_status, shown);
+        }
         if (command == "prompt") {
           auto context = get_diff_context_for_prompt(test::real_git(), paths);
           ASSERT_THAT(context, IsOk());

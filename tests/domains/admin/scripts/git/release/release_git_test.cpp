@@ -61,7 +61,8 @@ TEST_F(ReleaseGit, StatusAgainstTheOrigin) {
   EXPECT_FALSE(status["is_clean"].get<bool>());
   EXPECT_EQ(status["behind_count"], 1);
   EXPECT_EQ(status["ahead_count"], 1);
-  EXPECT_EQ(status["untracked_files"], Json::array({"\"a b.rs\""}));
+  // Named as the changed-file listings name it, not in git's quoted text form.
+  EXPECT_EQ(status["untracked_files"], Json::array({"a b.rs"}));
   EXPECT_EQ(status["uncommitted_changes"], Json::array({" M file.txt"}));
   // The last commit has no body: read from its one line, with its files.
   EXPECT_EQ(status["last_commit"]["message"], "fix: local change");

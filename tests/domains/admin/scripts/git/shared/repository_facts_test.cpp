@@ -98,8 +98,10 @@ TEST(RepositoryFacts, AFailedRunHasNoValue) {
 }
 
 TEST(RepositoryFacts, SortsStatusLines) {
-  auto sorted = sort_status_lines(" M a.txt\r\n?? docs/new file.md\n\nA  c.txt\n??\n");
-  EXPECT_EQ(sorted.changes, (Names{" M a.txt", "A  c.txt"}));
+  using namespace std::string_view_literals;
+  auto sorted = sort_status_lines(
+      " M a.txt\0?? docs/new file.md\0R  new.txt\0old.txt\0A  caf\xE9.txt\0 M line\nbreak.txt\0??\0"sv);
+  EXPECT_EQ(sorted.changes, (Names{" M a.txt", "R  old.txt -> new.txt", "A  \"caf\\351.txt\"", " M line\nbreak.txt"}));
   EXPECT_EQ(sorted.untracked, (Names{"docs/new file.md", ""}));
   EXPECT_TRUE(sort_status_lines("").changes.empty());
 }

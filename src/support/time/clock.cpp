@@ -2,6 +2,8 @@
 #include "support/sync/mutex.h"
 #include "support/time/clock.h"
 
+#include <time.h>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -13,6 +15,12 @@ Instant SystemClock::now() const {
 }
 
 std::chrono::steady_clock::time_point SystemClock::monotonic() const { return std::chrono::steady_clock::now(); }
+
+std::chrono::nanoseconds since_boot() {
+  timespec t{};
+  ::clock_gettime(CLOCK_BOOTTIME, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 Zone SystemClock::local_zone() const {
   static const Zone zone = Zone::from_environment();

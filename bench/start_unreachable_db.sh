@@ -17,7 +17,7 @@ for b in "$@"; do [ -x "$b/bin/halvo" ] || { echo "build $b/bin/halvo first" >&2
 python3 - "${RUNS:-3}" "$@" <<'PY'
 import os, shutil, socket, statistics, subprocess, sys, tempfile, threading, time
 
-runs, builds = int(sys.argv[1]), sys.argv[2:]
+runs, builds = int(sys.argv[1]), [os.path.abspath(b) for b in sys.argv[2:]]
 
 # Takes every connection and holds it without a word.
 silent = socket.socket()

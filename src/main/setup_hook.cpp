@@ -96,7 +96,7 @@ void database_step(Application&, const Console& console) {
 // needs the pool finds it ready; a single call answered in-process connects
 // only when it needs it.
 void database_connect_step(Application&, const Console&) {
-  shell::spawn_blocking([] { db::pg_pool_cell().run_pending(); });
+  if (db::pg_pool_cell().has_pending()) shell::spawn_blocking([] { db::pg_pool_cell().run_pending(); });
 }
 
 // The `.env` file of the working directory (or its nearest parent), read once

@@ -69,6 +69,7 @@ class PoolCell {
   void init_on_first_use(PoolInitHooks hooks, std::function<void(const Status&)> done);
   // Runs the pending initialisation now, if there is one (else at once).
   void run_pending() const;
+  bool has_pending() const { return has_pending_.load(); }
 
   // The pool, once a pending initialisation has run; else kPoolNotInitialized,
   // followed by the last failed initialisation's error after kLastFailurePrefix.

@@ -174,6 +174,9 @@ function(halvo_test name)
     target_precompile_headers(test_${name} REUSE_FROM halvo_test_pch)
   endif()
   halvo_unity(test_${name} BATCH ${HALVO_TEST_UNITY_BATCH})
+  # Every entry runs with the pool's idle check far off, so that tests counting round trips
+  # count the statements alone however long a busy machine keeps a connection idle; the
+  # pool's own tests set the check where they look at it.
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
   file(GENERATE OUTPUT ${suites_file} CONTENT
 "set(HALVO_SUITES_NAME \"${name}\")
@@ -182,7 +185,7 @@ set(HALVO_SUITES_SPLIT \"${A_SPLIT}\")
 set(HALVO_SUITES_LONG \"${A_LONG}\")
 set(HALVO_SUITES_LOCKS \"${A_LOCKS}\")
 set(HALVO_SUITES_TIMEOUT 900)
-set(HALVO_SUITES_ENV \"HALVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};HALVO_BINARY_DIR=${CMAKE_BINARY_DIR}\")
+set(HALVO_SUITES_ENV \"HALVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};HALVO_BINARY_DIR=${CMAKE_BINARY_DIR};HALVO_DB_IDLE_CHECK_SECS=3600\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_file})

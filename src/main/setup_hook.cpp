@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 #include <string>
 
 #include "domains/admin/scripts/git/cleanup/interface/app_state.h"
@@ -81,14 +80,23 @@ void deep_links_step(Application& app, const Console& console) {
   listen_for_deep_links(console);
 }
 
-// Waits for the pool; the initialisation reports its own outcome and never fails.
+// Reads the stored URL; the pool connects when a call first needs it (or on
+// a worker, see below), so a server that does not answer holds up no other
+// step nor any call that needs no database. The initialisation reports its
+// own outcome when it is known and never fails.
 void database_step(Application&, const Console& console) {
   console.out("🔗 Initializing database connection...");
-  std::ostringstream report;
-  db::init_database_at_startup(report, db::pg_pool_cell());
-  std::istringstream lines(report.str());
-  for (std::string line; std::getline(lines, line);) console.out(line);
-  console.out("✅ Database initialization completed");
+  (void)db::defer_database_at_startup(db::pg_pool_cell(), [console](const std::string& line) {
+    console.out(line);
+    console.out("✅ Database initialization completed");
+  });
+}
+
+// A running instance connects at once, on a worker, so the first call that
+// needs the pool finds it ready; a single call answered in-process connects
+// only when it needs it.
+void database_connect_step(Application&, const Console&) {
+  if (db::pg_pool_cell().has_pending()) shell::spawn_blocking([] { db::pg_pool_cell().run_pending(); });
 }
 
 // The `.env` file of the working directory (or its nearest parent), read once
@@ -162,6 +170,7 @@ constexpr SetupStep kSteps[] = {
     {"release_management", &release_management_step, true},
     {"deep_links", &deep_links_step, true},
     {"database", &database_step},
+    {"database_connect", &database_connect_step, true},
     {"git_cleanup_state", &git_cleanup_state_step},
     {"tuya_state", &tuya_state_step},
     {"buzzer_states", &buzzer_states_step},

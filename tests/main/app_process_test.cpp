@@ -30,6 +30,7 @@
 #include "testkit/pinned_listing.h"
 #include "testkit/result_matchers.h"
 #include "testkit/sanitizer.h"
+#include "testkit/silent_server.h"
 #include "testkit/temp.h"
 #include "testkit_paths.h"
 
@@ -199,6 +200,59 @@ TEST_F(AppProcess, InvokesInProcessWithoutARunningInstance) {
   r = run({"--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(r.out.empty());
+}
+
+// With a stored database address whose server takes the connection and never
+// answers (a VPN not yet up), a call that needs no database answers at once,
+// in-process (which does not connect at all) and through a running instance
+// (which connects on a worker meanwhile); a call that needs the database
+// waits for the attempts and, once they fail, answers the pool's text.
+TEST_F(AppProcess, ADatabaseThatDoesNotAnswerHoldsUpOnlyTheCallsThatNeedIt) {
+  halvo::test::SilentServer silent;
+  fs::create_directories(dirs.data());
+  // No time limit of the client's own: only the server's answer would end the wait.
+  std::ofstream(dirs.data() / "halvo_supabase_store.json")
+      << R"({"DATABASE_URL":"postgres://u@127.0.0.1:)" << silent.port() << R"(/db?connect_timeout=0"})";
+
+  auto r = run({"invoke", "get_birthdate"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, (std::vector<std::string>{"null"}));
+  EXPECT_EQ(silent.connections(), 0u) << "a call that needs no database does not connect";
+
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app({}, app_out, app_err);
+  ASSERT_TRUE(silent.wait_for_connections(1)) << "the instance connects on its own";
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+  r = run({"invoke", "get_birthdate"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, (std::vector<std::string>{"null"}));
+  EXPECT_EQ(run({"window"}).code, 0);
+  EXPECT_EQ(silent.connections(), 1u) << "the pool's first attempt is still waiting";
+
+  // The server goes away: the attempt ends, the next two are refused.
+  silent.release();
+  r = run({"invoke", "get_json_config_cmd"});
+  EXPECT_EQ(r.code, 1);
+  const std::string failed = "DB Pool error: DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() "
+                             "aufrufen. Letzter Fehler: ❌ DB-Verbindung fehlgeschlagen: ";
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_TRUE(r.err[0].starts_with(failed)) << r.err[0];
+  EXPECT_NE(r.err[0].find("Connection refused"), std::string::npos) << r.err[0];
+  EXPECT_EQ(run({"exit"}).code, 0);
+  EXPECT_EQ(app.wait(), 0);
+  auto lines = lines_of(app_out);
+  auto reported = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.starts_with("❌ Database connection pool initialization failed: ❌ DB-Verbindung fehlgeschlagen: ");
+  });
+  ASSERT_NE(reported, lines.end());
+  ASSERT_NE(reported + 1, lines.end());
+  EXPECT_EQ(*(reported + 1), "✅ Database initialization completed");
+
+  // In-process, a call that needs the database tries to connect and says why it could not.
+  r = run({"invoke", "get_json_config_cmd"});
+  EXPECT_EQ(r.code, 1);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_TRUE(r.err[0].starts_with(failed)) << r.err[0];
 }
 
 // What the front end relies on: every command's name, subsystem number and

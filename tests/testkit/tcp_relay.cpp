@@ -43,7 +43,8 @@ struct Connection {
   bool client_spoke_last = false;
   bool client_spoke = false;  // any bytes from the client yet
   bool broken = false;
-  bool forgotten = false;  // the target side is closed; the client's next bytes get a reset
+  bool forgotten = false;  // the target side is gone; the client is answered with a reset
+  std::string sent_tail;   // the last bytes sent on, for a needle that spans two reads
 };
 
 void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -89,15 +90,39 @@ struct TcpRelay::Impl {
   sync::CondVar dropped_cv;
   std::uint64_t drops_asked HALVO_GUARDED_BY(mu) = 0;
   std::uint64_t drops_done HALVO_GUARDED_BY(mu) = 0;
-  std::uint64_t forgets_asked HALVO_GUARDED_BY(mu) = 0;
-  std::uint64_t forgets_done HALVO_GUARDED_BY(mu) = 0;
   std::atomic<int> open{0};
   std::thread loop;
 
   mutable sync::Mutex mu;
   RelayCounts counts HALVO_GUARDED_BY(mu);
 
+  std::uint64_t forgets_asked HALVO_GUARDED_BY(mu) = 0;
+  std::uint64_t forgets_done HALVO_GUARDED_BY(mu) = 0;
+  std::vector<std::pair<std::string, std::uint64_t>> needles HALVO_GUARDED_BY(mu);
+
   std::list<Connection> connections;  // the loop's own
+
+  // Counts the needles in what goes on to the target.
+  void count_needles(Connection& c, const char* data, std::size_t n) {
+    sync::Lock lock(mu);
+    if (needles.empty()) return;
+    std::size_t longest = 0;
+    const std::string seen = c.sent_tail + std::string(data, n);
+    for (auto& [needle, count] : needles) {
+      longest = std::max(longest, needle.size());
+      // Only matches that end in the new bytes: the older ones were counted before.
+      for (auto at = seen.find(needle); at != std::string::npos; at = seen.find(needle, at + 1))
+        if (at + needle.size() > c.sent_tail.size()) ++count;
+    }
+    c.sent_tail = seen.substr(seen.size() - std::min(seen.size(), longest > 0 ? longest - 1 : 0));
+  }
+
+  // A reset for a client whose far side forgot the connection.
+  static void reset(Connection& c) {
+    const linger now{1, 0};
+    ::setsockopt(c.client.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    c.broken = true;
+  }
 
   void note(void (*change)(RelayCounts&)) {
     sync::Lock lock(mu);
@@ -123,9 +148,14 @@ struct TcpRelay::Impl {
   // Reads what `from` has ready and queues it for `to`.
   void read_side(Connection& c, End& from, End& to, bool from_client) {
     char buffer[65536];
+    if (c.forgotten) {
+      if (from_client) reset(c);
+      return;
+    }
     for (;;) {
       const ssize_t n = ::read(from.fd, buffer, sizeof buffer);
       if (n > 0) {
+        if (from_client) count_needles(c, buffer, static_cast<std::size_t>(n));
         auto due = Clock::now() + delay;
         if (from_client && !c.client_spoke) due += std::chrono::milliseconds(handshake_ms.load());
         if (from_client) c.client_spoke = true;
@@ -199,12 +229,7 @@ struct TcpRelay::Impl {
       fds.push_back({wake[0], POLLIN, 0});
       for (Connection& c : connections) {
         for (End* end : {&c.client, &c.target}) {
-          if (c.forgotten) {
-            fds.push_back({end == &c.client ? end->fd : -1, POLLIN, 0});
-            owners.push_back(&c);
-            continue;
-          }
-          short events = end->read_done ? 0 : POLLIN;
+          short events = end->read_done || end->fd < 0 ? 0 : POLLIN;
           if (!end->out.empty()) {
             const auto due = end->out.front().due;
             if (due <= now) {
@@ -234,23 +259,16 @@ struct TcpRelay::Impl {
         const short client_events = fds[i].revents;
         const short target_events = fds[i + 1].revents;
         i += 2;
-        if (c.forgotten) {
-          if (client_events & (POLLIN | POLLHUP | POLLERR)) c.broken = true;  // reset below
-          continue;
-        }
         if (client_events & (POLLIN | POLLHUP | POLLERR)) read_side(c, c.client, c.target, true);
         if (target_events & (POLLIN | POLLHUP | POLLERR)) read_side(c, c.target, c.client, false);
       }
       const auto after = Clock::now();
       for (auto it = connections.begin(); it != connections.end();) {
-        write_side(*it, it->target, it->client, after);
-        write_side(*it, it->client, it->target, after);
-        auto next = std::next(it);
-        if (it->forgotten) {
-          if (it->broken) reset_connection(it);
-          it = next;
-          continue;
+        if (!it->forgotten) {
+          write_side(*it, it->target, it->client, after);
+          write_side(*it, it->client, it->target, after);
         }
+        auto next = std::next(it);
         if (finished(*it)) close_connection(it);
         it = next;
       }
@@ -267,6 +285,26 @@ struct TcpRelay::Impl {
     }
   }
 
+  void forget_if_asked() {
+    std::uint64_t asked = 0;
+    {
+      sync::Lock lock(mu);
+      asked = forgets_asked;
+      if (asked == forgets_done) return;
+    }
+    for (Connection& c : connections) {
+      if (c.forgotten) continue;
+      ::close(c.target.fd);
+      c.target.fd = -1;
+      c.target.out.clear();
+      c.client.out.clear();
+      c.forgotten = true;
+    }
+    sync::Lock lock(mu);
+    forgets_done = asked;
+    dropped_cv.notify_all();
+  }
+
   void drop_if_asked() {
     std::uint64_t asked = 0;
     {
@@ -277,33 +315,6 @@ struct TcpRelay::Impl {
     while (!connections.empty()) close_connection(connections.begin());
     sync::Lock lock(mu);
     drops_done = asked;
-    dropped_cv.notify_all();
-  }
-
-  // Closes the client's side with a reset (no end of file).
-  void reset_connection(std::list<Connection>::iterator it) {
-    linger hard{1, 0};
-    ::setsockopt(it->client.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    close_connection(it);
-  }
-
-  void forget_if_asked() {
-    std::uint64_t asked = 0;
-    {
-      sync::Lock lock(mu);
-      asked = forgets_asked;
-      if (asked == forgets_done) return;
-    }
-    for (Connection& c : connections) {
-      if (c.forgotten) continue;
-      c.forgotten = true;
-      ::close(c.target.fd);
-      c.target.fd = -1;
-      c.client.out.clear();
-      c.target.out.clear();
-    }
-    sync::Lock lock(mu);
-    forgets_done = asked;
     dropped_cv.notify_all();
   }
 
@@ -362,6 +373,8 @@ void TcpRelay::reset_counts() {
 
 void TcpRelay::charge_handshakes(std::chrono::milliseconds extra) { impl_->handshake_ms.store(extra.count()); }
 
+int TcpRelay::open_connections() const { return impl_->open.load(); }
+
 void TcpRelay::forget_connections() {
   sync::Lock lock(impl_->mu);
   const std::uint64_t ask = ++impl_->forgets_asked;
@@ -369,7 +382,17 @@ void TcpRelay::forget_connections() {
   while (impl_->forgets_done < ask) impl_->dropped_cv.wait(lock);
 }
 
-int TcpRelay::open_connections() const { return impl_->open.load(); }
+void TcpRelay::count_sent(std::string needle) {
+  sync::Lock lock(impl_->mu);
+  impl_->needles.emplace_back(std::move(needle), 0);
+}
+
+std::uint64_t TcpRelay::sent(const std::string& needle) const {
+  sync::Lock lock(impl_->mu);
+  for (const auto& [n, count] : impl_->needles)
+    if (n == needle) return count;
+  return 0;
+}
 
 void TcpRelay::drop_connections() {
   sync::Lock lock(impl_->mu);

@@ -49,13 +49,17 @@ class TcpRelay {
   // connections would, and returns once they are closed; new connections are
   // still accepted.
   void drop_connections();
-  // Forgets every open connection without a word, as a peer or a router on
-  // the way does while the client's machine sleeps: nothing more is passed on
-  // either way and no end of file is sent, so the client takes them for
-  // alive; the target's sides are closed, and the client's next bytes on one
-  // are answered with a reset. Returns once they are forgotten; new
+  // The far side forgets every open connection without a word, as a server
+  // does whose session was dropped while the client's machine slept: the
+  // target's side is closed, the client's gets no end of file; whatever the
+  // client sends on it afterwards is answered with a reset, as the far
+  // machine would, and none of it reaches the target. Returns once done; new
   // connections are relayed as before.
   void forget_connections();
+  // Counts from now on how often `needle` goes on to the target, over all
+  // connections (a statement's text: how often it reached the server).
+  void count_sent(std::string needle);
+  std::uint64_t sent(const std::string& needle) const;
 
  private:
   struct Impl;

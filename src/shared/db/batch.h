@@ -14,6 +14,9 @@
 //   Pool::run              each statement on its own: outside a transaction it
 //                          is its own implicit transaction (with the session
 //                          settings), and one that fails fails alone;
+//   Pool::run_in_turn      each statement its own transaction, committed in
+//                          turn: the first that fails ends the batch, the
+//                          ones before it stay stored;
 //   Transaction::run       inside the transaction: after a failed statement the
 //                          rest are not run (kNotRunText, of kind
 //                          Cancelled) and the transaction can only be
@@ -56,8 +59,19 @@ class Batch {
   bool empty() const { return statements_.empty(); }
   const std::vector<Statement>& statements() const { return statements_; }
 
+  // Marks each statement as one that leaves the same rows when it runs a
+  // second time (an upsert of given values, a read): Pool::run then sends
+  // again, on another connection, the statements that got no answer because
+  // their connection broke.
+  Batch& repeatable() {
+    repeatable_ = true;
+    return *this;
+  }
+  bool is_repeatable() const { return repeatable_; }
+
  private:
   std::vector<Statement> statements_;
+  bool repeatable_ = false;
 };
 
 // Each statement's rows (with `affected`) or its error text, as Pool::query

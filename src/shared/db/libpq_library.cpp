@@ -42,6 +42,7 @@ HALVO_FORWARD(libpq_library, int, PQpipelineSync, (PGconn* conn), (conn))
 HALVO_FORWARD(libpq_library, char*, PQresultErrorField, (const PGresult* res, int fieldcode), (res, fieldcode))
 HALVO_FORWARD(libpq_library, char*, PQresultErrorMessage, (const PGresult* res), (res))
 HALVO_FORWARD(libpq_library, ExecStatusType, PQresultStatus, (const PGresult* res), (res))
+HALVO_FORWARD(libpq_library, int, PQsendQuery, (PGconn* conn, const char* query), (conn, query))
 HALVO_FORWARD(libpq_library, int, PQsendQueryParams,
               (PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
                const int* paramLengths, const int* paramFormats, int resultFormat),

@@ -27,6 +27,10 @@ Result<std::optional<std::string>> read_url_from_store() {
 
 Status PoolCell::init_from_store(const PoolInitHooks& hooks) {
   sync::Lock init(init_lock_);
+  return init_locked(hooks);
+}
+
+Status PoolCell::init_locked(const PoolInitHooks& hooks) const {
   if (initialised_) return {};
   auto r = initialise(hooks);
   if (!r) {
@@ -36,7 +40,24 @@ Status PoolCell::init_from_store(const PoolInitHooks& hooks) {
   return r;
 }
 
-Status PoolCell::initialise(const PoolInitHooks& hooks) {
+void PoolCell::init_on_first_use(PoolInitHooks hooks, std::function<void(const Status&)> done) {
+  sync::Lock init(init_lock_);
+  pending_ = Pending{std::move(hooks), std::move(done)};
+  has_pending_.store(true);
+}
+
+void PoolCell::run_pending() const {
+  if (!has_pending_.load()) return;
+  sync::Lock init(init_lock_);  // a caller that comes while it runs waits here
+  if (!pending_) return;        // run by the caller before
+  const Pending pending = std::move(*pending_);
+  pending_.reset();
+  auto r = init_locked(pending.hooks);
+  has_pending_.store(false);
+  if (pending.done) pending.done(r);
+}
+
+Status PoolCell::initialise(const PoolInitHooks& hooks) const {
   auto url = hooks.read_url ? hooks.read_url() : read_url_from_store();
   if (!url) return fail("Store Build Error: " + url.error());
   if (!*url) return fail("❌ DATABASE_URL fehlt im Store");
@@ -73,6 +94,7 @@ Status PoolCell::install(std::shared_ptr<Pool> pool) {
 }
 
 Result<std::shared_ptr<Pool>> PoolCell::get() const {
+  run_pending();
   sync::Lock cell(cell_lock_);
   if (!pool_) {
     // Why the pool is missing, where an initialisation said so.
@@ -96,13 +118,31 @@ Result<std::shared_ptr<Pool>> get_pg_pool() { return pg_pool_cell().get(); }
 
 Status init_pg_pool_from_store(const PoolInitHooks& hooks) { return pg_pool_cell().init_from_store(hooks); }
 
+namespace {
+
+std::string outcome_line(const Status& r) {
+  if (r) return "✅ Database connection pool initialized successfully";
+  return "❌ Database connection pool initialization failed: " + r.error();
+}
+
+}  // namespace
+
 void init_database_at_startup(std::ostream& out, PoolCell& cell, const PoolInitHooks& hooks) {
-  auto r = cell.init_from_store(hooks);
-  if (r) {
-    out << "✅ Database connection pool initialized successfully" << std::endl;
-  } else {
-    out << "❌ Database connection pool initialization failed: " << r.error() << std::endl;
+  out << outcome_line(cell.init_from_store(hooks)) << std::endl;
+}
+
+bool defer_database_at_startup(PoolCell& cell, std::function<void(const std::string&)> report,
+                               const PoolInitHooks& hooks) {
+  auto url = hooks.read_url ? hooks.read_url() : read_url_from_store();
+  PoolInitHooks later = hooks;
+  later.read_url = [url]() { return url; };
+  if (!url || !*url) {
+    // Nothing to connect to: the initialisation fails at once, as it says why.
+    report(outcome_line(cell.init_from_store(later)));
+    return false;
   }
+  cell.init_on_first_use(std::move(later), [report = std::move(report)](const Status& r) { report(outcome_line(r)); });
+  return true;
 }
 
 void init_database_at_startup() { init_database_at_startup(std::cout, pg_pool_cell()); }

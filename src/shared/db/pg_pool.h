@@ -2,16 +2,24 @@
 // The process-wide pool DB_POOL: empty until init_pg_pool_from_store()
 // succeeds, then set for the rest of the process and never replaced.
 //
+// The start-up reads the stored URL at once but does not wait for the
+// server (defer_database_at_startup): the connection attempts run when the
+// pool is first asked for, or on a worker of their own, and whoever asks
+// for the pool meanwhile waits for them. So a server that does not answer
+// holds up only the calls that need it.
+//
 // SQL users call get_pg_pool(); before the pool is set it fails at once with
 // kPoolNotInitialized ("DB-Pool ist nicht initialisiert. Bitte
 // init_pg_pool_from_store() aufrufen."), to which callers add their prefix.
 // After a failed initialisation the text goes on with kLastFailurePrefix
 // (" Letzter Fehler: ") and that initialisation's error, so a user sees why
 // (a refused login, a pooler's refusal, a missing URL).
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shared/db/pool.h"
@@ -54,19 +62,37 @@ class PoolCell {
   // it is set). For tests and tools that connect on their own.
   Status install(std::shared_ptr<Pool> pool);
 
-  // The pool; else kPoolNotInitialized, followed by the last failed
-  // initialisation's error after kLastFailurePrefix.
+  // Leaves an initialisation (init_from_store with `hooks`) to the first
+  // get() or run_pending(), which hands its outcome to `done`; whoever asks
+  // for the pool while it runs waits for it. One left pending before is
+  // replaced.
+  void init_on_first_use(PoolInitHooks hooks, std::function<void(const Status&)> done);
+  // Runs the pending initialisation now, if there is one (else at once).
+  void run_pending() const;
+  bool has_pending() const { return has_pending_.load(); }
+
+  // The pool, once a pending initialisation has run; else kPoolNotInitialized,
+  // followed by the last failed initialisation's error after kLastFailurePrefix.
   Result<std::shared_ptr<Pool>> get() const;
   bool is_set() const;
 
  private:
-  Status initialise(const PoolInitHooks& hooks) HALVO_REQUIRES(init_lock_);
+  struct Pending {
+    PoolInitHooks hooks;
+    std::function<void(const Status&)> done;
+  };
+  // The initialisation proper, with DB_INIT_LOCK held. The cell is set once,
+  // by whichever caller runs it first, so get() (const) may run it too.
+  Status init_locked(const PoolInitHooks& hooks) const HALVO_REQUIRES(init_lock_);
+  Status initialise(const PoolInitHooks& hooks) const HALVO_REQUIRES(init_lock_);
 
-  sync::Mutex init_lock_;       // DB_INIT_LOCK
-  bool initialised_ HALVO_GUARDED_BY(init_lock_) = false;
+  mutable sync::Mutex init_lock_;  // DB_INIT_LOCK
+  mutable bool initialised_ HALVO_GUARDED_BY(init_lock_) = false;
+  mutable std::optional<Pending> pending_ HALVO_GUARDED_BY(init_lock_);
+  mutable std::atomic<bool> has_pending_{false};  // pending_ is set: looked at without the lock
   mutable sync::Mutex cell_lock_;
-  std::shared_ptr<Pool> pool_ HALVO_GUARDED_BY(cell_lock_);  // DB_POOL
-  std::string last_failure_ HALVO_GUARDED_BY(cell_lock_);    // the last initialisation's error
+  mutable std::shared_ptr<Pool> pool_ HALVO_GUARDED_BY(cell_lock_);  // DB_POOL
+  mutable std::string last_failure_ HALVO_GUARDED_BY(cell_lock_);    // the last initialisation's error
 };
 
 PoolCell& pg_pool_cell();
@@ -79,5 +105,14 @@ Status init_pg_pool_from_store(const PoolInitHooks& hooks = {});
 // "❌ Database connection pool initialization failed: " + the error. Never fails.
 void init_database_at_startup(std::ostream& out, PoolCell& cell, const PoolInitHooks& hooks = {});
 void init_database_at_startup();  // the process cell, to standard output
+
+// The start-up database step without waiting for the server. DATABASE_URL is
+// read now: where the store cannot be read or holds no URL, that failure is
+// the outcome at once. Otherwise the connection attempts are left to the
+// cell's first user (PoolCell::init_on_first_use), with the URL read now.
+// `report` gets the line init_database_at_startup writes (without its line
+// break) when the outcome is known. True when the attempts were left pending.
+bool defer_database_at_startup(PoolCell& cell, std::function<void(const std::string&)> report,
+                               const PoolInitHooks& hooks = {});
 
 }  // namespace halvo::db

@@ -18,6 +18,7 @@
 #include "support/result.h"
 #include "support/sync/mutex.h"
 #include "support/text/quoted_start.h"
+#include "support/time/clock.h"
 
 namespace halvo::db {
 
@@ -323,70 +324,140 @@ class Pipeline {
            bool& abandoned)
       : conn_(conn), settings_(settings), limit_(limit), abandoned_(abandoned) {}
 
-  BatchResults run(const std::vector<Statement>& statements, BatchUnits units) {
-    BatchResults results;
-    results.reserve(statements.size());
-    if (statements.empty()) return results;
+  BatchRun run(const std::vector<Statement>& statements, BatchUnits units) {
+    BatchRun run;
+    run.results.reserve(statements.size());
+    if (statements.empty()) return run;
+    const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    if (units == BatchUnits::in_turn && !idle) {
+      all_failed(run, statements.size(), "statements committed in turn cannot run inside a transaction");
+      return run;
+    }
     // Units as [first, last) ranges of the statements.
     std::vector<std::pair<std::size_t, std::size_t>> cuts;
-    if (units == BatchUnits::whole) {
-      cuts.emplace_back(0, statements.size());
-    } else {
+    if (units == BatchUnits::each) {
       for (std::size_t i = 0; i < statements.size(); ++i) cuts.emplace_back(i, i + 1);
+    } else {
+      cuts.emplace_back(0, statements.size());
     }
-    const bool with_settings = !settings_.empty() && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    const bool with_settings = !settings_.empty() && idle;
+    const bool in_turn = units == BatchUnits::in_turn;
 
-    if (!PQenterPipelineMode(conn_)) return all_failed(results, statements.size(), error_text(conn_, nullptr));
+    if (!PQenterPipelineMode(conn_)) {
+      all_failed(run, statements.size(), error_text(conn_, nullptr));
+      return run;
+    }
     // Each Sync makes libpq write out what it holds: the socket is corked meanwhile, so that the
     // whole pipeline goes out together rather than unit by unit behind the first answers.
     const Cork cork(PQsocket(conn_));
     for (const auto& [first, last] : cuts) {
-      bool sent = !with_settings || send_one(conn_, settings_.c_str(), {});
-      for (std::size_t i = first; sent && i < last; ++i)
-        sent = send_one(conn_, statements[i].sql.c_str(), statements[i].params);
+      bool sent = in_turn || !with_settings || send_one(conn_, settings_.c_str(), {});
+      for (std::size_t i = first; sent && i < last; ++i) {
+        if (in_turn) {
+          sent = send_one(conn_, "BEGIN", {}) && (!with_settings || send_one(conn_, settings_.c_str(), {}));
+          sent = sent && send_one(conn_, statements[i].sql.c_str(), statements[i].params) &&
+                 send_one(conn_, "COMMIT", {});
+        } else {
+          sent = send_one(conn_, statements[i].sql.c_str(), statements[i].params);
+        }
+      }
       if (!sent || !PQpipelineSync(conn_)) {
         // What went out cannot be taken back: the session is given up.
         std::string why = error_text(conn_, nullptr);
         abandoned_ = true;
-        return all_failed(results, statements.size(), why);
+        if (PQstatus(conn_) == CONNECTION_BAD) run.broke_at = 0;
+        all_failed(run, statements.size(), why);
+        return run;
       }
     }
     cork.release();
 
     for (const auto& [first, last] : cuts) {
-      // Why the rest of this unit was skipped by the server.
-      std::optional<std::string> skipped;  // the text the statements after a failure carry
-      if (with_settings) {
-        auto answer = take_answer();
-        if (!answer) return all_failed(results, statements.size(), answer.error());
-        if (!*answer) skipped = std::move(answer->error());
+      const bool taken = in_turn ? take_in_turn(run, statements.size(), with_settings)
+                                 : take_unit(run, first, last, units, with_settings, statements.size());
+      if (!taken) return run;
+      if (auto synced = take_sync(); !synced) {
+        lost(run, statements.size(), synced.error());
+        return run;
       }
-      for (std::size_t i = first; i < last; ++i) {
-        auto answer = take_answer();
-        if (!answer) return all_failed(results, statements.size(), answer.error());
-        if (*answer) {
-          results.push_back(std::move(**answer));
-        } else if (aborted_) {
-          // Skipped after a failure: the settings' error, or "not run".
-          results.push_back(fail(ErrorKind::Cancelled, skipped ? *skipped : std::string(kNotRunText)));
-        } else {
-          if (!skipped) skipped = units == BatchUnits::whole ? std::string(kNotRunText) : answer->error();
-          results.push_back(fail(std::move(answer->error())));
-        }
-      }
-      if (auto synced = take_sync(); !synced) return all_failed(results, statements.size(), synced.error());
     }
     if (!PQexitPipelineMode(conn_)) {
       abandoned_ = true;
     }
-    return results;
+    return run;
   }
 
  private:
   // The remaining statements all fail with `why`.
-  static BatchResults all_failed(BatchResults& results, std::size_t total, const std::string& why) {
-    while (results.size() < total) results.push_back(fail(why));
-    return std::move(results);
+  static void all_failed(BatchRun& run, std::size_t total, const std::string& why) {
+    while (run.results.size() < total) run.results.push_back(fail(why));
+  }
+
+  // No answer came for the next statement: the rest fail with `why`, and
+  // where the connection broke (rather than the wait ran out) it is noted.
+  void lost(BatchRun& run, std::size_t total, const std::string& why) {
+    if (broke_ && run.results.size() < total) run.broke_at = run.results.size();
+    all_failed(run, total, why);
+  }
+
+  // The answers of one unit of [first, last) (each or whole); false when the
+  // connection gave out (the rest are then failed).
+  bool take_unit(BatchRun& run, std::size_t first, std::size_t last, BatchUnits units, bool with_settings,
+                 std::size_t total) {
+    // Why the rest of this unit was skipped by the server.
+    std::optional<std::string> skipped;  // the text the statements after a failure carry
+    if (with_settings) {
+      auto answer = take_answer();
+      if (!answer) {
+        lost(run, total, answer.error());
+        return false;
+      }
+      if (!*answer) skipped = std::move(answer->error());
+    }
+    for (std::size_t i = first; i < last; ++i) {
+      auto answer = take_answer();
+      if (!answer) {
+        lost(run, total, answer.error());
+        return false;
+      }
+      if (*answer) {
+        run.results.push_back(std::move(**answer));
+      } else if (aborted_) {
+        // Skipped after a failure: the settings' error, or "not run".
+        run.results.push_back(fail(ErrorKind::Cancelled, skipped ? *skipped : std::string(kNotRunText)));
+      } else {
+        if (!skipped) skipped = units == BatchUnits::whole ? std::string(kNotRunText) : answer->error();
+        run.results.push_back(fail(std::move(answer->error())));
+      }
+    }
+    return true;
+  }
+
+  // The answers of a unit of statements committed in turn: for each its
+  // BEGIN, the settings, the statement and its COMMIT. A statement's result
+  // is its rows, or the first error among its four answers (a COMMIT that
+  // failed included); after a failure the server skipped the rest.
+  bool take_in_turn(BatchRun& run, std::size_t total, bool with_settings) {
+    for (std::size_t i = 0; i < total; ++i) {
+      std::optional<Result<Rows>> outcome;
+      const int answers = with_settings ? 4 : 3;
+      const int statement = with_settings ? 2 : 1;
+      for (int part = 0; part < answers; ++part) {
+        auto answer = take_answer();
+        if (!answer) {
+          lost(run, total, answer.error());
+          return false;
+        }
+        if (!*answer) {
+          // The first failure is the statement's; a skipped part is "not run".
+          if (!outcome || *outcome) outcome = std::move(*answer);
+          continue;
+        }
+        if (part == statement && !outcome) outcome = std::move(*answer);
+      }
+      run.results.push_back(std::move(*outcome));
+    }
+    return true;
   }
 
   // nullopt: the deadline passed (the session is then given up).
@@ -399,8 +470,8 @@ class Pipeline {
   }
 
   // One statement's answer: outer error when none came in time or the
-  // connection broke; inner: its rows or its error (aborted_ set when the
-  // server skipped it).
+  // connection broke (broke_ set); inner: its rows or its error (aborted_ set
+  // when the server skipped it).
   Result<Result<Rows>> take_answer() {
     aborted_ = false;
     auto deadline = deadline_of(limit_);
@@ -415,6 +486,7 @@ class Pipeline {
       // Nothing came for the statement: the connection is gone.
       std::string why = error_text(conn_, nullptr);
       abandoned_ = true;
+      broke_ = true;
       return fail(std::move(why));
     }
     const auto status = PQresultStatus(g.r);
@@ -423,14 +495,23 @@ class Pipeline {
       return Result<Rows>(fail(ErrorKind::Cancelled, kNotRunText));
     }
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      if (PQstatus(conn_) == CONNECTION_BAD) {
+      if (PQstatus(conn_) == CONNECTION_BAD || ends_session(g.r)) {
         std::string why = error_text(conn_, g.r);
         abandoned_ = true;
+        broke_ = true;
         return fail(std::move(why));
       }
       return Result<Rows>(fail(error_text(conn_, g.r)));
     }
     return Result<Rows>(rows_of(g.r));
+  }
+
+  // The server's error ends the session (it was terminated, or is shutting
+  // down): nothing sent after the statement runs, even where libpq has not
+  // yet seen the connection close.
+  static bool ends_session(const PGresult* r) {
+    const char* severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+    return severity && (std::string_view(severity) == "FATAL" || std::string_view(severity) == "PANIC");
   }
 
   // The answer to a unit's Sync.
@@ -446,6 +527,7 @@ class Pipeline {
     }
     std::string why = error_text(conn_, nullptr);
     abandoned_ = true;
+    broke_ = true;
     return fail(std::move(why));
   }
 
@@ -454,6 +536,7 @@ class Pipeline {
   std::optional<std::chrono::milliseconds> limit_;
   bool& abandoned_;
   bool aborted_ = false;
+  bool broke_ = false;  // the connection broke, rather than an answer came too late
 };
 
 }  // namespace
@@ -508,9 +591,37 @@ Result<Rows> Connection::run(std::string_view sql, const Params& params) {
 
 Result<Rows> Connection::query(std::string_view sql, const Params& params) { return run(sql, params); }
 
-BatchResults Connection::run(const Batch& batch, BatchUnits units) {
-  if (abandoned_) return BatchResults(batch.size(), Result<Rows>(fail("database connection was given up")));
+BatchResults Connection::run(const Batch& batch, BatchUnits units) { return run_batch(batch, units).results; }
+
+BatchRun Connection::run_batch(const Batch& batch, BatchUnits units) {
+  if (abandoned_) return {BatchResults(batch.size(), Result<Rows>(fail("database connection was given up"))), {}};
   return Pipeline(conn_, settings_, limit_, abandoned_).run(batch.statements(), units);
+}
+
+Status Connection::check(std::chrono::milliseconds limit) {
+  if (abandoned_) return fail("database connection was given up");
+  if (!PQsendQuery(conn_, "")) {
+    std::string why = error_text(conn_, nullptr);
+    abandoned_ = true;
+    return fail(std::move(why));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  ResultGuard g{nullptr};
+  for (;;) {
+    if (!await_answer(conn_, deadline)) {
+      abandoned_ = true;
+      return fail(no_answer_text(limit));
+    }
+    PGresult* next = PQgetResult(conn_);
+    if (!next) break;
+    keep_result(g, next);
+  }
+  if (!g.r || PQresultStatus(g.r) != PGRES_EMPTY_QUERY) {
+    std::string why = error_text(conn_, g.r);
+    abandoned_ = true;
+    return fail(std::move(why));
+  }
+  return {};
 }
 
 Result<std::size_t> Connection::visit(std::string_view sql, const Params& params,
@@ -618,9 +729,18 @@ std::chrono::milliseconds default_response_timeout() {
   return env::seconds_setting("HALVO_DB_RESPONSE_TIMEOUT_SECS", default_statement_timeout() + std::chrono::seconds(10));
 }
 
+std::chrono::milliseconds default_idle_check_after() {
+  return env::seconds_setting("HALVO_DB_IDLE_CHECK_SECS", std::chrono::seconds(1));
+}
+
+std::chrono::milliseconds default_check_timeout() {
+  return env::seconds_setting("HALVO_DB_CHECK_TIMEOUT_SECS", std::chrono::seconds(5));
+}
+
 Pool::Pool(Private, ConnectOptions options, PoolOptions pool_options)
     : options_(std::move(options)), pool_options_(pool_options) {
   if (pool_options_.max_connections == 0) pool_options_.max_connections = 1;
+  if (!pool_options_.idle_clock) pool_options_.idle_clock = time::since_boot;
   // A statement_timeout the URL's options set for the session stays in force.
   const bool url_sets_limit = options_.get("options").find("statement_timeout") != std::string::npos;
   settings_ = session_settings_sql(url_sets_limit ? std::nullopt
@@ -631,6 +751,7 @@ Result<std::shared_ptr<Pool>> Pool::connect(const ConnectOptions& options, PoolO
   auto pool = std::make_shared<Pool>(Private{}, options, pool_options);
   auto first = Connection::open(pool->options_, pool->pool_options_.response_timeout, pool->settings_);
   HALVO_TRY(first);
+  (*first)->mark_idle(pool->idle_now());
   sync::Lock lock(pool->mutex_);
   pool->open_ = 1;
   pool->idle_.push_back(std::move(*first));
@@ -650,8 +771,18 @@ Result<Lease> Pool::acquire() {
     if (!idle_.empty()) {
       auto conn = std::move(idle_.back());
       idle_.pop_back();
-      if (conn->usable()) return Lease(shared_from_this(), std::move(conn));
-      --open_;  // closed by the server while idle: drop it and look again (a fresh one is opened)
+      if (!conn->usable()) {
+        --open_;  // closed by the server while idle: drop it and look again (a fresh one is opened)
+        continue;
+      }
+      if (idle_now() - conn->idle_since() <= pool_options_.idle_check_after)
+        return Lease(shared_from_this(), std::move(conn));
+      // Idle long enough for the server to have forgotten it unsaid: one round trip tells.
+      lock.unlock();
+      if (conn->check(pool_options_.check_timeout)) return Lease(shared_from_this(), std::move(conn));
+      conn.reset();
+      lock.lock();
+      --open_;
       continue;
     }
     if (open_ < pool_options_.max_connections) {
@@ -675,6 +806,7 @@ Result<Lease> Pool::acquire() {
 
 void Pool::give_back(std::unique_ptr<Connection> conn) {
   if (conn->healthy() && conn->in_transaction()) (void)conn->execute("ROLLBACK");
+  conn->mark_idle(idle_now());
   sync::Lock lock(mutex_);
   if (conn->healthy() && !conn->in_transaction()) {
     idle_.push_back(std::move(conn));
@@ -707,9 +839,30 @@ Result<Pool::Begun> Pool::begin_with(const Batch& batch) {
 
 Result<BatchResults> Pool::run(const Batch& batch) {
   if (batch.empty()) return BatchResults{};
+  BatchRun run;
+  {
+    auto lease = acquire();
+    HALVO_TRY(lease);
+    run = (*lease)->run_batch(batch, BatchUnits::each);
+  }  // a broken connection is closed here
+  if (!batch.is_repeatable() || !run.broke_at || *run.broke_at + 1 >= batch.size()) return std::move(run.results);
+  // The statement under way when the connection broke keeps its failure, as
+  // it would have sent alone; the ones after it go out once more.
+  const std::size_t from = *run.broke_at + 1;
+  Batch rest;
+  for (std::size_t i = from; i < batch.size(); ++i) rest.add(batch.statements()[i].sql, batch.statements()[i].params);
+  auto lease = acquire();
+  if (!lease) return std::move(run.results);  // they keep the broken connection's text
+  auto again = (*lease)->run(rest, BatchUnits::each);
+  for (std::size_t i = 0; i < again.size(); ++i) run.results[from + i] = std::move(again[i]);
+  return std::move(run.results);
+}
+
+Result<BatchResults> Pool::run_in_turn(const Batch& batch) {
+  if (batch.empty()) return BatchResults{};
   auto lease = acquire();
   HALVO_TRY(lease);
-  return (*lease)->run(batch, BatchUnits::each);
+  return (*lease)->run(batch, BatchUnits::in_turn);
 }
 
 Result<Rows> Pool::query(std::string_view sql, const Params& params) {
@@ -742,6 +895,8 @@ Result<std::optional<Row>> Pool::query_opt(std::string_view sql, const Params& p
   HALVO_TRY(lease);
   return (*lease)->query_opt(sql, params);
 }
+
+std::chrono::nanoseconds Pool::idle_now() const { return pool_options_.idle_clock(); }
 
 std::size_t Pool::open_connections() const {
   sync::Lock lock(mutex_);

@@ -17,7 +17,12 @@
 // Only live connections are handed out: an idle connection that the server
 // has closed meanwhile (a restart, idle_session_timeout, a pooler) is noticed
 // before use (its socket has something to read) and replaced by a fresh one,
-// so a restarted server costs no failed call.
+// so a restarted server costs no failed call. A server that forgot the
+// session without a word (the machine slept, a NAT or VPN dropped it) shows
+// nothing on the socket: so a connection idle for longer than
+// `idle_check_after` (idleness counted on the boot clock, which goes on
+// through a suspend) is first checked with one empty round trip, and one
+// that fails it is closed and another taken, before the statement goes out.
 //
 // Every statement has a time limit, on both sides: each transaction runs
 // with statement_timeout (the server ends a statement that runs or waits too
@@ -77,6 +82,18 @@ enum class BatchUnits {
   each,   // every statement a unit: outside a transaction its own implicit
           // transaction, with the session settings before it
   whole,  // all statements one unit: after a failed one the rest are not run
+  in_turn,  // all statements one unit, each in its own transaction with the
+            // session settings, committed before the next runs: after a failed
+            // one the rest are not run, and those before it stay committed
+            // (outside a transaction only)
+};
+
+// A batch's results, and where the connection broke: the statement whose
+// answer was under way when it broke (it fails with the connection's text),
+// when it broke; the statements after that one got no answer either.
+struct BatchRun {
+  BatchResults results;
+  std::optional<std::size_t> broke_at;
 };
 
 class Connection {
@@ -105,6 +122,8 @@ class Connection {
   // Outside a transaction the session settings go first in each unit. A
   // missing answer fails this and every later statement of the batch.
   BatchResults run(const Batch& batch, BatchUnits units = BatchUnits::each);
+  // As run(), and where the connection broke, if it did.
+  BatchRun run_batch(const Batch& batch, BatchUnits units = BatchUnits::each);
   // Exactly one row expected: none fails with kNoRowsText.
   Result<Row> query_one(std::string_view sql, const Params& params = {});
   Result<std::optional<Row>> query_opt(std::string_view sql, const Params& params = {});
@@ -114,8 +133,14 @@ class Connection {
   // healthy(), and nothing arrived while the connection was idle: a server
   // that ends a session says so (or just closes it) before anything is sent.
   bool usable();
+  // One empty statement's round trip: the server still holds the session.
+  // A failure, or no answer within `limit`, gives the connection up.
+  Status check(std::chrono::milliseconds limit);
   // The server process of this session.
   int backend_pid() const;
+  // When the connection last went idle, on the pool's idle clock.
+  std::chrono::nanoseconds idle_since() const { return idle_since_; }
+  void mark_idle(std::chrono::nanoseconds now) { idle_since_ = now; }
 
  private:
   Connection(PGconn* conn, std::optional<std::chrono::milliseconds> limit, std::string settings)
@@ -125,6 +150,7 @@ class Connection {
   std::optional<std::chrono::milliseconds> limit_;
   std::string settings_;
   bool abandoned_ = false;  // its answer did not come in time: never used again
+  std::chrono::nanoseconds idle_since_{0};
 };
 
 class Pool;
@@ -174,11 +200,16 @@ class Transaction {
   bool done_ = false;
 };
 
-// The settings HALVO_DB_STATEMENT_TIMEOUT_SECS (default 60) and
+// The settings HALVO_DB_STATEMENT_TIMEOUT_SECS (default 60),
 // HALVO_DB_RESPONSE_TIMEOUT_SECS (default: the statement limit and 10 s more),
-// in decimal seconds.
+// HALVO_DB_IDLE_CHECK_SECS (default 1: how long a connection may sit idle
+// before it is checked when it is next handed out) and
+// HALVO_DB_CHECK_TIMEOUT_SECS (default 5: how long that check waits), in
+// decimal seconds.
 std::chrono::milliseconds default_statement_timeout();
 std::chrono::milliseconds default_response_timeout();
+std::chrono::milliseconds default_idle_check_after();
+std::chrono::milliseconds default_check_timeout();
 
 struct PoolOptions {
   std::size_t max_connections = 5;
@@ -188,6 +219,12 @@ struct PoolOptions {
   std::chrono::milliseconds statement_timeout = default_statement_timeout();
   // How long a statement waits for the server's answer.
   std::chrono::milliseconds response_timeout = default_response_timeout();
+  // A connection idle for longer is checked before it is handed out again;
+  // the check waits `check_timeout` for its answer.
+  std::chrono::milliseconds idle_check_after = default_idle_check_after();
+  std::chrono::milliseconds check_timeout = default_check_timeout();
+  // The clock idleness is counted on: time since boot, suspends included.
+  std::function<std::chrono::nanoseconds()> idle_clock;
 };
 
 class Pool : public std::enable_shared_from_this<Pool> {
@@ -207,8 +244,16 @@ class Pool : public std::enable_shared_from_this<Pool> {
   Result<Begun> begin_with(const Batch& batch);
   // The batch in one round trip on one connection, each statement on its own
   // (BatchUnits::each); fails only when no connection comes. An empty batch
-  // takes no connection.
+  // takes no connection. Where the connection breaks during a repeatable
+  // batch (Batch::repeatable), the statement under way fails with the
+  // connection's text, as it would have alone, and the ones after it go out
+  // once more on another connection.
   Result<BatchResults> run(const Batch& batch);
+  // The batch in one round trip, each statement in its own transaction,
+  // committed before the next runs (BatchUnits::in_turn): as if each were
+  // sent alone and waited for, until the first that fails; the rest are not
+  // run (kNotRunText). Fails only when no connection comes.
+  Result<BatchResults> run_in_turn(const Batch& batch);
 
   Result<Rows> query(std::string_view sql, const Params& params = {});
   Result<std::size_t> visit(std::string_view sql, const Params& params, const std::function<void(const RowView&)>& each);
@@ -227,6 +272,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
  private:
   friend class Lease;
   void give_back(std::unique_ptr<Connection> conn);
+  std::chrono::nanoseconds idle_now() const;
 
   ConnectOptions options_;
   PoolOptions pool_options_;

@@ -16,11 +16,13 @@ Instant SystemClock::now() const {
 
 std::chrono::steady_clock::time_point SystemClock::monotonic() const { return std::chrono::steady_clock::now(); }
 
-std::chrono::nanoseconds SystemClock::boot_time() const {
-  timespec ts{};
-  if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return monotonic().time_since_epoch();
-  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+std::chrono::nanoseconds since_boot() {
+  timespec t{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &t) != 0) return std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
+
+std::chrono::nanoseconds SystemClock::boot_time() const { return since_boot(); }
 
 Zone SystemClock::local_zone() const {
   static const Zone zone = Zone::from_environment();

@@ -190,6 +190,97 @@ TEST_F(BatchRoutes, InATransactionAFailedStatementStopsTheRestAndAllOfItRollsBac
   }
 }
 
+// Committed in turn: the statements answer as sent one by one, each waited
+// for, up to the first that fails; the rest are not run, and what came before
+// it stays stored. One round trip (and a ROLLBACK after a failure), and the
+// connection is fit afterwards.
+TEST_F(BatchRoutes, StatementsCommittedInTurnStopAtTheFirstFailureAndKeepWhatCameBefore) {
+  const Batch batch = probe_batch();
+  const std::string not_run = std::string("error: ") + kNotRunText + "\n";
+  halvo::test::SameAnswers expected;
+  for (const auto& target : routes_->targets()) {
+    SCOPED_TRACE(target.name);
+    halvo::test::RelayedPg relayed(target.url);
+    auto pool = Pool::connect_url(relayed.url());
+    ASSERT_THAT(pool, IsOk());
+    relayed.relay().reset_counts();
+    auto done = (*pool)->run_in_turn(batch);
+    ASSERT_THAT(done, IsOk());
+    EXPECT_EQ(relayed.relay().counts().round_trips, 2u) << "the statements, and the failed one's ROLLBACK";
+    ASSERT_EQ(done->size(), batch.size());
+    for (std::size_t i = 3; i < done->size(); ++i) EXPECT_THAT((*done)[i], HasErrorKind(ErrorKind::Cancelled)) << i;
+    std::string out = answers(*done) + table_of(target.direct_url);
+    expected.check("in turn", out);
+    halvo::test::exec_sql(target.direct_url, "TRUNCATE batch_probe");
+    // Each statement has the session settings; without a failure all of them run and stay.
+    Batch fine;
+    fine.add("INSERT INTO batch_probe (k, v) VALUES ($1, $2)", {"c", 1});
+    fine.add("SELECT current_setting('TimeZone'), current_setting('DateStyle')");
+    fine.add("UPDATE batch_probe SET v = v + 1 WHERE k = $1 RETURNING v", {"c"});
+    relayed.relay().reset_counts();
+    auto all = (*pool)->run_in_turn(fine);
+    ASSERT_THAT(all, IsOk());
+    EXPECT_EQ(relayed.relay().counts().round_trips, 1u) << "no ROLLBACK after a batch that did not fail";
+    expected.check("all of it", answers(*all) + table_of(target.direct_url));
+    halvo::test::exec_sql(target.direct_url, "TRUNCATE batch_probe");
+    EXPECT_EQ(answer((*pool)->query("SELECT current_setting('TimeZone')")), "affected 1: UTC;");
+  }
+  EXPECT_EQ(expected["in turn"],
+            "affected 1:\n"
+            "affected 1: b|2;\n"
+            "error: error returned from database: duplicate key value violates unique constraint \"batch_probe_pkey\"\n" +
+                not_run + not_run + not_run + not_run + not_run + not_run + not_run + "a=1;b=2;");
+  EXPECT_EQ(expected["all of it"], "affected 1:\naffected 1: UTC|ISO, MDY;\naffected 1: 2;\nc=2;");
+}
+
+// The server ends the session while it runs the fourth of six statements (a
+// trigger terminates its own server process): the fourth fails with the
+// server's text, as it would have sent alone. A repeatable batch sends the
+// two after it once more on a fresh connection, as one by one would have;
+// any other batch leaves them failed, since the server might have run them.
+TEST(Batch, WhereTheConnectionBreaksARepeatableBatchSendsTheRestAgain) {
+  HALVO_REQUIRE_PG();
+  halvo::test::ScratchDatabase db;
+  halvo::test::exec_sql(db.url(), R"(
+    CREATE TABLE batch_probe (k text PRIMARY KEY, v int NOT NULL);
+    CREATE FUNCTION batch_probe_end_session() RETURNS trigger AS $$
+    BEGIN
+      IF NEW.k = 'd' THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF;
+      RETURN NEW;
+    END $$ LANGUAGE plpgsql;
+    CREATE TRIGGER batch_probe_end_session BEFORE INSERT ON batch_probe
+      FOR EACH ROW EXECUTE FUNCTION batch_probe_end_session();
+  )");
+  Batch upserts;
+  for (const char* k : {"a", "b", "c", "d", "e", "f"})
+    upserts.add("INSERT INTO batch_probe (k, v) VALUES ($1, 1) ON CONFLICT (k) DO UPDATE SET v = 1", {k});
+  const std::string ended = "error: error returned from database: terminating connection due to administrator command\n";
+  struct Case {
+    std::string name;
+    bool repeatable;
+    std::string answers;
+    std::string rows;
+  };
+  const std::vector<Case> cases{
+      {"repeatable", true, "affected 1:\naffected 1:\naffected 1:\n" + ended + "affected 1:\naffected 1:\n",
+       "a=1;b=1;c=1;e=1;f=1;"},
+      {"not repeatable", false, "affected 1:\naffected 1:\naffected 1:\n" + ended + ended + ended, "a=1;b=1;c=1;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    halvo::test::exec_sql(db.url(), "TRUNCATE batch_probe");
+    auto pool = Pool::connect_url(db.url());
+    ASSERT_THAT(pool, IsOk());
+    Batch batch = upserts;
+    if (c.repeatable) batch.repeatable();
+    auto results = (*pool)->run(batch);
+    ASSERT_THAT(results, IsOk());
+    EXPECT_EQ(answers(*results), c.answers);
+    EXPECT_EQ(table_of(db.url()), c.rows);
+    EXPECT_EQ(answer((*pool)->query("SELECT 7")), "affected 1: 7;") << "the broken connection is replaced";
+  }
+}
+
 TEST(Batch, AnEmptyBatchSendsNothingAndAMissingAnswerFailsTheRest) {
   HALVO_REQUIRE_PG();
   // A database of its own: the given-up session sleeps on for a while.

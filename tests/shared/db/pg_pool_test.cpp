@@ -195,6 +195,59 @@ TEST(PgPoolCell, ConcurrentCallsConnectOnce) {
   EXPECT_EQ(rec.attempts, 1);
 }
 
+// The start-up reads the URL at once and leaves the connecting to the pool's
+// first user; whoever asks meanwhile waits for the attempts and gets their
+// outcome, and the report comes once, when it is known.
+TEST(PgPoolCell, TheStartUpLeavesTheConnectingToThePoolsFirstUser) {
+  HALVO_REQUIRE_PG();
+  struct Case {
+    std::string name;
+    std::optional<std::string> url;
+    int fail_first;
+    bool pending;                 // left to the first user
+    std::vector<std::string> reported;
+    int attempts;                 // once the pool was asked for
+    std::string pool;             // what get() gives
+  };
+  const std::string refused = "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen. Letzter "
+                              "Fehler: ❌ DB-Verbindung fehlgeschlagen: connection refused #3";
+  const std::vector<Case> cases{
+      {"no URL", std::nullopt, 0, false,
+       {"❌ Database connection pool initialization failed: ❌ DATABASE_URL fehlt im Store"}, 0,
+       "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen. Letzter Fehler: ❌ DATABASE_URL "
+       "fehlt im Store"},
+      {"a server that answers", halvo::test::fresh_database_url(), 0, true,
+       {"✅ Database connection pool initialized successfully"}, 1, "ok"},
+      {"one that never does", "postgres://u@127.0.0.1:1/db", 99, true,
+       {"❌ Database connection pool initialization failed: ❌ DB-Verbindung fehlgeschlagen: connection refused #3"}, 3,
+       refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PoolCell cell;
+    Recorder rec;
+    std::vector<std::string> reported;
+    EXPECT_EQ(defer_database_at_startup(cell, [&](const std::string& l) { reported.push_back(l); },
+                                        rec.hooks(c.url, c.fail_first)),
+              c.pending);
+    EXPECT_EQ(rec.attempts, 0) << "nothing connects at start";
+    EXPECT_EQ(reported.empty(), c.pending);
+    // Several callers at once: the first runs the attempts, the others wait for them.
+    std::vector<std::thread> callers;
+    std::vector<std::string> got(3);
+    for (auto& g : got) callers.emplace_back([&cell, &g] {
+      auto p = cell.get();
+      g = p ? "ok" : p.error();
+    });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(got, std::vector<std::string>(3, c.pool));
+    EXPECT_EQ(rec.attempts, c.attempts);
+    EXPECT_EQ(reported, c.reported);
+    (void)cell.get();
+    EXPECT_EQ(rec.attempts, c.attempts) << "the attempts run once";
+  }
+}
+
 // The start-up step against the real store file.
 class PgPoolStartup : public ::testing::Test {
  protected:

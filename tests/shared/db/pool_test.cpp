@@ -10,6 +10,7 @@
 
 #include "shared/db/connect_options.h"
 #include "testkit/pg.h"
+#include "testkit/relayed_pg.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::db {
@@ -241,6 +242,64 @@ TEST_F(PoolTest, ConnectionsTheServerClosedWhileIdleAreReplacedUnnoticed) {
   }
   EXPECT_EQ(pool_->query_one("SELECT count(*) AS n FROM pool_saved")->i64("n"), 2);
   ASSERT_TRUE(pool_->execute("DROP TABLE pool_saved"));
+}
+
+// The server forgets the pooled sessions without a word while this machine
+// sleeps (the relay closes only the server's side, and answers what the pool
+// sends afterwards with a reset), and the idle clock jumps by the time slept.
+// A read and a write after the jump succeed, each reaching the server once;
+// a connection idle within the bound goes out unchecked, and one idle past it
+// costs one round trip more.
+TEST_F(PoolTest, ConnectionsIdleAcrossASleepAreCheckedBeforeUse) {
+  halvo::test::RelayedPg relayed(url_);
+  std::atomic<std::int64_t> slept_ns{0};
+  PoolOptions options;
+  options.idle_check_after = std::chrono::seconds(1);
+  options.idle_clock = [&slept_ns] { return std::chrono::nanoseconds(slept_ns.load()); };
+  auto p = Pool::connect_url(relayed.url(), options);
+  ASSERT_THAT(p, IsOk());
+  auto pool = *p;
+  ASSERT_TRUE(pool->execute("CREATE TABLE slept (v text)"));
+  (void)fill_idle(*pool, 3);
+  const std::string read = "SELECT 'read after the sleep' AS v";
+  const std::string write = "INSERT INTO slept VALUES ('written after the sleep')";
+  relayed.relay().count_sent(read);
+  relayed.relay().count_sent(write);
+
+  struct Case {
+    std::string name;
+    std::chrono::nanoseconds idle;
+    bool forgotten;                            // the server dropped the sessions meanwhile
+    std::optional<std::uint64_t> round_trips;  // of the read and the write
+    std::uint64_t connections;                 // opened for them
+  };
+  const std::vector<Case> cases{
+      {"used again at once", {}, false, 2, 0},
+      {"idle past the bound", std::chrono::seconds(2), false, 3, 0},  // the write finds it used just now
+      {"asleep for 8 h, all three forgotten", std::chrono::hours(8), true, std::nullopt, 1},
+  };
+  std::uint64_t reached = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    relayed.relay().reset_counts();
+    if (c.forgotten) relayed.relay().forget_connections();
+    slept_ns += c.idle.count();
+    auto r = pool->query_one(read);
+    ASSERT_THAT(r, IsOk());
+    EXPECT_EQ(r->text("v"), "read after the sleep");
+    auto w = pool->execute(write);
+    ASSERT_THAT(w, IsOk());
+    EXPECT_EQ(*w, 1);
+    ++reached;
+    EXPECT_EQ(relayed.relay().sent(read), reached) << "each statement reaches the server once";
+    EXPECT_EQ(relayed.relay().sent(write), reached);
+    if (c.round_trips) {
+      EXPECT_EQ(relayed.relay().counts().round_trips, *c.round_trips);
+    }
+    EXPECT_EQ(relayed.relay().counts().connections, c.connections);
+  }
+  EXPECT_EQ(halvo::test::count_rows(url_, "slept"), 3);
+  EXPECT_EQ(pool->open_connections(), 1u) << "the forgotten sessions are closed, one fresh one serves";
 }
 
 TEST_F(PoolTest, StatementsEndAtTheirTimeLimit) {

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,31 @@ TEST_F(ThroughAPooler, StatementsAnswerAsOnADirectConnection) {
   EXPECT_THAT(expected["visited rows, then one that fails"],
               ::testing::EndsWith("2024-01-17 02:00:00+00;30/error returned from database: division by zero"));
   EXPECT_EQ(expected["a transaction that commits and one that is dropped"], "UTC|ISO, MDY\nokokok1|1\n");
+}
+
+// The check of a connection idle past the bound (one empty statement) passes
+// through each pooler, and the statement after it answers as ever, its
+// session settings included.
+TEST_F(ThroughAPooler, AConnectionIdlePastTheBoundIsCheckedAndServesOn) {
+  halvo::test::SameAnswers expected;
+  for (const auto& target : routes_->targets()) {
+    SCOPED_TRACE(target.name);
+    std::atomic<std::int64_t> idle_ns{0};
+    PoolOptions options;
+    options.idle_check_after = 1s;
+    options.idle_clock = [&idle_ns] { return std::chrono::nanoseconds(idle_ns.load()); };
+    auto pool = Pool::connect_url(target.url, options);
+    ASSERT_THAT(pool, IsOk());
+    std::string out;
+    for (int round = 0; round < 3; ++round) {
+      idle_ns += std::chrono::nanoseconds(std::chrono::hours(1)).count();
+      out += answer((*pool)->query("SELECT current_setting('TimeZone'), current_setting('DateStyle'), $1::int",
+                                   {round}));
+    }
+    EXPECT_EQ((*pool)->open_connections(), 1u) << "the checked connection stays";
+    expected.check("after the checks", out);
+  }
+  EXPECT_EQ(expected["after the checks"], "UTC|ISO, MDY|0\nUTC|ISO, MDY|1\nUTC|ISO, MDY|2\n");
 }
 
 // A statement waiting for a lock another session holds ends at the pool's

@@ -1,6 +1,13 @@
 #include "testkit/tcp_relay.h"
 
+#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <string>
@@ -62,6 +69,58 @@ TEST(TcpRelay, ChargedHandshakeHoldsEachNewConnectionsFirstBytes) {
   }
   EXPECT_EQ(relay.counts().connections, 2u);
   EXPECT_EQ(server.request_count(), 4u);
+}
+
+// One request on a plain socket through the relay; the answer's text, or
+// "reset" when the connection was reset, "closed" at its end.
+std::string ask(int fd) {
+  const std::string request = "GET /ping HTTP/1.1\r\nHost: relay\r\n\r\n";
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return "unsent";
+  std::string got;
+  while (got.find("pong") == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) <= 0) return "no answer";
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0) return errno == ECONNRESET ? "reset" : "error";
+    if (n == 0) return "closed";
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return "pong";
+}
+
+int connect_to_relay(const TcpRelay& relay) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(relay.port()));
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  return fd;
+}
+
+// A forgotten connection says nothing to its client until the client speaks
+// again, which is answered with a reset; none of it reaches the target, and
+// the count of what did reach it says so. New connections are relayed.
+TEST(TcpRelay, AForgottenConnectionIsResetWhenItsClientSpeaksAgain) {
+  HttpServer server;
+  server.on("GET", "/ping", 200, "pong", "text/plain");
+  TcpRelay relay("127.0.0.1", server.port());
+  relay.count_sent("GET /ping");
+  const int fd = connect_to_relay(relay);
+  EXPECT_EQ(ask(fd), "pong");
+  relay.forget_connections();
+  pollfd quiet{fd, POLLIN, 0};
+  EXPECT_EQ(::poll(&quiet, 1, 0), 0) << "no end of file reaches the client";
+  EXPECT_EQ(ask(fd), "reset");
+  ::close(fd);
+  EXPECT_EQ(server.request_count(), 1u);
+  EXPECT_EQ(relay.sent("GET /ping"), 1u);
+  const int again = connect_to_relay(relay);
+  EXPECT_EQ(ask(again), "pong");
+  ::close(again);
+  EXPECT_EQ(relay.sent("GET /ping"), 2u);
+  EXPECT_EQ(relay.sent("not sent"), 0u);
 }
 
 // The counts tell a pipeline from statements sent one after another.

@@ -215,8 +215,12 @@ WithingsSyncSummary upsert_withings_measurements(db::Pool& pool, const std::vect
   WithingsSyncSummary summary;
   summary.total = list.size();
   // All upserts in one round trip, each its own statement as before: one that fails fails alone.
+  // An upsert of the same values stores the same row again, so where the connection breaks the
+  // ones after the upsert under way go out once more on another connection, as they would have
+  // one by one.
   db::Batch batch;
   for (const auto& m : list) batch.add(kUpsertSql, upsert_params(m));
+  batch.repeatable();
   auto results = pool.run(batch);
   for (std::size_t i = 0; i < list.size(); ++i) {
     const auto& m = list[i];

@@ -43,7 +43,8 @@ struct WithingsSyncSummary {
 // every written column of its row and sets updated_at.
 Result<UpsertOutcome> upsert_withings_measurement(db::Pool& pool, const WithingsMeasurement& m);
 // Each in list order, all in one round trip; a failed one is named in errors
-// and the rest are still written.
+// and the rest are still written (on another connection, where the one they
+// went out on broke).
 WithingsSyncSummary upsert_withings_measurements(db::Pool& pool, const std::vector<WithingsMeasurement>& list);
 
 // Averages, extremes and the count over the rows dated on or after the

@@ -114,5 +114,51 @@ TEST(WithingsUploadRoundTrips, ThirtyMeasurementsGoOutTogetherAndAnswerAsOneByOn
   EXPECT_THAT(expected["rows"], ::testing::HasSubstr("2024-03-11|2024-03-11T07:30:00|81|-|-|scale|{\"i\": 10}\n"));
 }
 
+// The server ends the session at the 5th of 10 upserts (a trigger terminates
+// its own server process, as a restart or a dropped connection would end it):
+// that one fails with the server's text and the other nine are stored, as
+// one upsert after another on a fresh connection stored them.
+TEST(WithingsUploadRoundTrips, AConnectionLostMidUploadStoresTheRest) {
+  HALVO_REQUIRE_PG();
+  halvo::test::ScratchDatabase db;
+  halvo::test::exec_sql(db.url(), R"(
+    CREATE FUNCTION withings_test_end_session() RETURNS trigger AS $$
+    BEGIN
+      IF NEW.measurement_date = '2024-03-05' THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF;
+      RETURN NEW;
+    END $$ LANGUAGE plpgsql;
+    CREATE TRIGGER withings_test_end_session BEFORE INSERT ON withings_measurements
+      FOR EACH ROW EXECUTE FUNCTION withings_test_end_session();
+  )");
+  auto list = thirty();
+  list.resize(10);
+  list[7].raw_data = json::Value{{"i", 7}};
+  auto pool = db::Pool::connect_url(db.url());
+  ASSERT_THAT(pool, IsOk());
+
+  WithingsSyncSummary one_by_one;
+  one_by_one.total = list.size();
+  for (const auto& m : list) {
+    auto outcome = upsert_withings_measurement(**pool, m);
+    if (!outcome) {
+      one_by_one.errors.push_back("Failed to upsert measurement for " + time::format_date(m.measurement_date) + ": " +
+                                  outcome.error());
+      continue;
+    }
+    (*outcome == UpsertOutcome::Inserted ? one_by_one.inserted : one_by_one.updated)++;
+    one_by_one.last_written = m.measurement_date;
+  }
+  const std::string rows_one_by_one = stored(db.url());
+
+  halvo::test::truncate_tables(db.url(), {"withings_measurements"});
+  const auto together = upsert_withings_measurements(**pool, list);
+  EXPECT_EQ(summary_text(together), summary_text(one_by_one));
+  EXPECT_EQ(stored(db.url()), rows_one_by_one);
+  EXPECT_EQ(summary_text(together),
+            "inserted 9 updated 0 total 10 last 2024-03-10\n"
+            "Failed to upsert measurement for 2024-03-05: Failed to upsert measurement: error returned from "
+            "database: terminating connection due to administrator command\n");
+}
+
 }  // namespace
 }  // namespace halvo::withings::upload_round_trips

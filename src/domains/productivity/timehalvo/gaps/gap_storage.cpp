@@ -46,17 +46,16 @@ db::Params insert_params(const GapEntry& e) {
           typed(e.notes.value_or(""), kTextOid)};
 }
 
-// BEGIN with every insert in one round trip, COMMIT in a second.
+// Every insert in one round trip, each committed on its own before the next
+// runs: the first that fails ends the storing, the rows before it stay.
 Status store_entries(db::Pool& pool, const std::vector<GapEntry>& entries) {
   if (entries.empty()) return {};
   db::Batch inserts;
   for (const auto& e : entries) inserts.add(kInsertGapEntry, insert_params(e));
-  auto begun = pool.begin_with(inserts);
-  if (!begun) return fail("Insert Fehler: " + begun.error());
-  for (const auto& done : begun->results)
-    if (!done) return fail("Insert Fehler: " + done.error());  // dropping the transaction rolls it back
-  auto committed = begun->tx.commit();
-  if (!committed) return fail("Insert Fehler: " + committed.error());
+  auto done = pool.run_in_turn(inserts);
+  if (!done) return fail("Insert Fehler: " + done.error());
+  for (const auto& inserted : *done)
+    if (!inserted) return fail("Insert Fehler: " + inserted.error());
   return {};
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Storing a gap plan: the request is planned again with the plain planner
-// and every planned session becomes a row of public.timehalvo, all of them in
-// one transaction, so a failing row leaves none of the plan behind. One plan
-// is stored at a time; a second call meanwhile is refused.
+// and every planned session becomes a row of public.timehalvo, each insert
+// standing alone, in the plan's order: the first that fails ends the storing
+// and the rows inserted before it stay. One plan is stored at a time; a
+// second call meanwhile is refused.
 //
 // Errors: "DB Pool Fehler: " + the pool's text (before anything is computed);
 // kPlanBeingStored; the capacity analysis' and the planner's texts unchanged;

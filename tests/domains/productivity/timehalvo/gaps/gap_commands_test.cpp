@@ -186,8 +186,12 @@ TEST_F(GapDb, ExecutionStoresThePlanInOneGo) {
   EXPECT_EQ(halvo::test::count_rows(db_, "timehalvo"), 3);
 }
 
-TEST_F(GapDb, AFailingRowLeavesNoPartOfThePlan) {
+// Each insert stands alone: the one that fails ends the storing, the rows
+// inserted before it stay, the ones after it are not tried.
+TEST_F(GapDb, AFailingRowKeepsTheRowsInsertedBeforeIt) {
   plan_aspect("Pavix", "Programming", 31.0);
+  const Json args{{"request", {{"start_date", "2025-03-03"}, {"daily_hours", {{{"date", "2025-03-03"}, {"hours", 8.0}}}}}}};
+  EXPECT_EQ(commands_.ok_json("preview_tracking_gaps", args)["preview_entries"], 5) << "a plan of five";
   exec_sql(db_, R"(
     CREATE OR REPLACE FUNCTION gap_test_refuse_third() RETURNS trigger AS $$
     BEGIN
@@ -196,12 +200,14 @@ TEST_F(GapDb, AFailingRowLeavesNoPartOfThePlan) {
     END $$ LANGUAGE plpgsql;
     CREATE TRIGGER gap_test_refuse_third BEFORE INSERT ON timehalvo FOR EACH ROW EXECUTE FUNCTION gap_test_refuse_third();
   )");
-  const Json args{{"request", {{"start_date", "2025-03-03"}, {"daily_hours", {{{"date", "2025-03-03"}, {"hours", 8.0}}}}}}};
   auto r = commands_.invoke("execute_tracking_gaps", args);
   exec_sql(db_, "DROP TRIGGER gap_test_refuse_third ON timehalvo; DROP FUNCTION gap_test_refuse_third();");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Insert Fehler: error returned from database: third row refused");
-  EXPECT_EQ(halvo::test::count_rows(db_, "timehalvo"), 0);
+  const auto kept = halvo::test::query(db_, "SELECT start_time::text FROM timehalvo ORDER BY start_time");
+  ASSERT_EQ(kept.rows.size(), 2u);
+  EXPECT_EQ(kept.rows[0][0], "2025-03-03 14:00:00+00");
+  EXPECT_EQ(kept.rows[1][0], "2025-03-03 15:45:00+00");
   // A bad date fails the plan before anything is sent.
   auto bad =
       commands_.invoke("execute_tracking_gaps",
@@ -309,12 +315,12 @@ TEST_F(GapRoundTrips, OneCallReadsTheSessionsAndTheConfigurationOnce) {
   struct Case {
     std::string command;
     double hours;  // 4: short of the shortfall; 20: beyond it (the surplus variant)
-    std::uint64_t round_trips;  // the configuration's load, and for a stored plan BEGIN+inserts, COMMIT
+    std::uint64_t round_trips;  // the configuration's load, and for a stored plan its inserts
   };
   const std::vector<Case> cases{
       {"preview_tracking_gaps", 4.0, 1},    {"preview_tracking_gaps", 20.0, 1},
       {"preview_shortfall_impact", 4.0, 1}, {"preview_shortfall_impact", 20.0, 1},
-      {"execute_tracking_gaps", 4.0, 3},
+      {"execute_tracking_gaps", 4.0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " of " + std::to_string(c.hours) + " h");

@@ -420,7 +420,8 @@ TEST(AheadBehind, ReadsRevListCounts) {
 TEST(ComprehensiveStatus, SortsStatusLines) {
   process::FakeRunner fake([](const process::Command& c) -> Result<process::Outcome> {
     if (c.args[0] == "branch") return process::exited(0, "main\n");
-    if (c.args[0] == "status") return process::exited(0, " M a.txt\n M b.txt\r\n?? docs/new file.md\n\nA  c.txt\n");
+    if (c.args[0] == "status")
+      return process::exited(0, std::string(" M a.txt\0 M b.txt\0?? docs/new file.md\0A  c.txt\0", 47));
     if (c.args[0] == "rev-list") return process::exited(0, "0\t1\n");
     return process::exited(128, "", "fatal: no commits\n");
   });

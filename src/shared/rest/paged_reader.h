@@ -77,8 +77,9 @@ struct PageLimits {
   long last_offset = -1;
   // More requests than this end the read with an error.
   long max_pages = 100000;
-  // Pages asked at once once the total is known.
-  long at_once = 8;
+  // Pages asked at once once the total is known: as many as the HTTP client
+  // keeps connections for one host (bench/jobs/hosted_road.sh measures it).
+  long at_once = 16;
 };
 
 std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request,

@@ -300,3 +300,115 @@ print(f"RT: (median at {far} - median at {base}) / {rt} ms, the dependent round 
       "(see the job's rows).")
 PY
 cat "$work/table.md"
+
+# ---- long lists: the pages of a listing against one plain GET of its rows -------------
+# The journal listing and the tracking list of 10,000 rows each, through a running
+# instance (its reader asks pages of 1,000 rows, the pages after the first together once
+# the first named the total), beside one plain GET of the same rows by curl (a new
+# connection each time, as a user's one-off request has it), both through the relay,
+# alternating, BENCH_RUNS times at each delay: medians, the ratio, and the instance's REST
+# client turns for the list (each request, as the pages asked together go on connections of
+# their own). It runs after the table above: it replaces the journal and tracking rows that
+# the commands there read. HOSTED_ROAD_ONLY=long_lists runs it alone (skips the table's rows).
+#   HOSTED_ROAD_BASELINE_BIN   a folder with `halvo` and `halvo-app` of another build, whose
+#                              instance is timed the same way after this build's, at each delay
+#                              (the rows marked "baseline")
+long_lists() {
+  local from d name size args path r i t cmd get answer counts
+  from=$(date -u -d '10001 days ago' +%F)
+  sql <<SQL
+TRUNCATE journal_entries;
+INSERT INTO journal_entries (date, gratitude_items, would_be_great_if, daily_affirmation, good_deed,
+                             learned_today, amazing_things)
+SELECT current_date - i, jsonb_build_array('family ' || i, 'sun'), 'finish the chapter ' || i,
+       'I am calm, day ' || i, 'helped a neighbour', 'learned ' || i, 'the sky at dusk'
+FROM generate_series(1, 10000) AS i;
+TRUNCATE timehalvo;
+INSERT INTO timehalvo (workspace, aspect, start_time, end_time, notes, created_at)
+SELECT 'Work', 'Code', timestamptz '2020-01-01' + i * interval '3 hours',
+       timestamptz '2020-01-01' + i * interval '3 hours' + interval '75 minutes', 'bench ' || i,
+       timestamptz '2020-01-01' + i * interval '3 hours'
+FROM generate_series(1, 10000) AS i;
+SQL
+  # NAME|SIZE|JSON|the same rows' REST path
+  local lists=(
+    "get_journal_entries_range|10000 entries|{\"startDate\":\"$from\",\"endDate\":\"$today\"}|/rest/v1/journal_entries?date=gte.$from&date=lte.$today&order=date.desc"
+    "fetch_tracking_sessions|10000 sessions|{}|/rest/v1/timehalvo?select=*&order=created_at.asc,id.asc"
+  )
+  local out="$work/long_lists.txt"
+  : >"$out"
+  for d in "${delays[@]}"; do
+    rm -f "$work/ports"
+    coproc RELAY { exec "$HALVO_BIN/hosted_road" --delay-ms "$d" --ports-file "$work/ports" \
+      --route "db=127.0.0.1:$PGPORT" --route "rest=127.0.0.1:$rest_port" 2>"$work/relay.log"; }
+    for _ in $(seq 1 100); do [ -s "$work/ports" ] && break; sleep 0.05; done
+    [ -s "$work/ports" ] || { cat "$work/relay.log" >&2; exit 1; }
+    port() { awk -v n="$1" '$1 == n { print $2 }' "$work/ports"; }
+    local build own_bin=$HALVO_BIN
+    for build in this ${HOSTED_ROAD_BASELINE_BIN:+baseline}; do
+      [ "$build" = this ] || HALVO_BIN=$HOSTED_ROAD_BASELINE_BIN
+      home="$work/lists-home-$d-$build"
+      rm -rf "$home"
+      instance_store_set "$home" DATABASE_URL "postgres://$app_role@127.0.0.1:$(port db)/$db" \
+        SUPABASE_URL "http://127.0.0.1:$(port rest)" SUPABASE_KEY "$key"
+      instance_start "$home" "$work"
+      trap cleanup EXIT
+      for r in "${lists[@]}"; do
+        IFS='|' read -r name size args path <<<"$r"
+        answer=$(instance_invoke "$name" "$args") || { echo "hosted_road: $name failed: ${answer:0:400}" >&2; exit 1; }
+        get="curl -sf -o /dev/null -H 'apikey: $key' -H 'Authorization: Bearer $key' 'http://127.0.0.1:$(port rest)$path'"
+        # Both read every row.
+        # (the tracking list answers the rows' text as a JSON string)
+        python3 -c 'import json, sys
+a = json.load(sys.stdin)
+a = json.loads(a) if isinstance(a, str) else a
+sys.exit(len(a if isinstance(a, list) else a["data"]) != 10000)' \
+          <<<"$answer" || { echo "hosted_road: $name did not answer 10000 rows" >&2; exit 1; }
+        [ "$(bash -c "${get/-o \/dev\/null/}" | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))')" = 10000 ] ||
+          { echo "hosted_road: the plain GET of $name did not answer 10000 rows" >&2; exit 1; }
+        cmd=$(instance_command "$name" "$args")
+        for ((i = 0; i < BENCH_RUNS; i++)); do
+          relay_cmd reset >/dev/null
+          t=$(bench_time "$cmd") || exit 1
+          counts=$(relay_cmd counts)
+          counts=$(awk '$1 == "rest" { print $3 }' <<<"$counts")
+          echo "$d|$name|$size|$build|list|$t|$counts" >>"$out"
+          t=$(bench_time "$get") || exit 1
+          echo "$d|$name|$size|$build|get|$t|1" >>"$out"
+        done
+      done
+      instance_stop
+      HALVO_BIN=$own_bin
+    done
+    printf 'quit\n' >&"${RELAY[1]}" 2>/dev/null || true
+    wait "$RELAY_PID" 2>/dev/null || true
+    RELAY_PID=""
+  done
+  python3 - "$out" >"$work/long_lists.md" <<'PY'
+import statistics, sys
+runs = {}
+order = []
+for line in open(sys.argv[1], encoding="utf-8"):
+    d, name, size, build, kind, t, turns = line.rstrip("\n").split("|")
+    key = (int(d), name, build)
+    if key not in runs:
+        runs[key] = {"size": size, "list": [], "get": [], "turns": turns}
+        order.append(key)
+    runs[key][kind].append(float(t))
+    if kind == "list":
+        runs[key]["turns"] = turns
+print("Long lists through the relay (D ms each way): the command through a running instance against one plain GET "
+      "of the same rows (curl, a new connection), alternating; medians of %d runs." %
+      (len(runs[order[0]]["list"]) if order else 0))
+print()
+print("| command | rows | build | D ms | list ms | plain GET ms | list / GET | client turns |")
+print("|---|---|---|---:|---:|---:|---:|---:|")
+for key in order:
+    r = runs[key]
+    lm, gm = statistics.median(r["list"]), statistics.median(r["get"])
+    print(f"| `{key[1]}` | {r['size']} | {key[2]} | {key[0]} | {lm * 1000:.0f} | {gm * 1000:.0f} | {lm / gm:.2f} | "
+          f"{r['turns']} |")
+PY
+  cat "$work/long_lists.md"
+}
+if [ -z "$only" ] || [[ long_lists =~ $only ]]; then long_lists; fi

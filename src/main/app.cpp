@@ -11,6 +11,7 @@
 #include "main/command_line.h"
 #include "main/instance_verbs.h"
 #include "main/console.h"
+#include "main/file_size_signal.h"
 #include "main/heap_tuning.h"
 #include "main/panic.h"
 #include "main/setup_hook.h"
@@ -110,6 +111,7 @@ std::string commands_listing(bool as_json) {
 
 int halvo_main(int argc, char** argv) {
   using namespace halvo::app;
+  ignore_file_size_signal();
   drop_heap_tuning_from_environment();
   install_panic_report();
   halvo::memory::keep_freed_memory();

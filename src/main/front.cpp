@@ -13,6 +13,7 @@
 #include <string>
 
 #include "main/command_line.h"
+#include "main/file_size_signal.h"
 #include "main/heap_tuning.h"
 #include "main/instance_verbs.h"
 
@@ -100,6 +101,7 @@ int answer_verb(CommandLine& line, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignore_file_size_signal();
   CommandLine line;
   try {
     line.cli.parse(argc, argv);

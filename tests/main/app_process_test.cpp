@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -71,6 +72,30 @@ class Child {
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
+  }
+  // Under a file-size limit (RLIMIT_FSIZE) of `bytes` with SIGXFSZ at its default, as a shell
+  // with `ulimit -f` starts it; the limit binds the child alone, not this test.
+  struct FileSizeLimit {
+    rlim_t bytes;
+  };
+  Child(FileSizeLimit limit, const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+    std::string program = kBinary.string();
+    std::vector<std::string> copy(args);
+    std::vector<char*> argv{program.data()};
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    // Only calls that are safe between fork and exec.
+    rlimit bound{limit.bytes, limit.bytes};
+    int in_fd = ::open("/dev/null", O_RDONLY);
+    int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+        ::dup2(err_fd, 2) < 0 || ::setrlimit(RLIMIT_FSIZE, &bound) != 0 || ::signal(SIGXFSZ, SIG_DFL) == SIG_ERR)
+      ::_exit(127);
+    ::execve(program.c_str(), argv.data(), environ);
+    ::_exit(127);
   }
   ~Child() {
     if (pid_ > 0 && !status_) {
@@ -180,6 +205,38 @@ TEST_F(AppProcess, InvokeAnswersAlikeInProcessAndThroughTheRunningInstance) {
   }
   EXPECT_EQ(alone[0].out, (std::vector<std::string>{R"({"success":true,"data":true,"error":null})"}));
   EXPECT_EQ(alone[4].code, 2);
+  EXPECT_EQ(run({"exit"}).code, 0);
+  EXPECT_EQ(app.wait(), 0);
+}
+
+// A save that would grow a file past the file-size limit (`ulimit -f`) fails with "File too
+// large" and the command answers that error, whether it runs in-process or in a running instance
+// started under the limit; neither process ends by SIGXFSZ, and the store file is left as it was.
+TEST_F(AppProcess, ASavePastTheFileSizeLimitAnswersItsErrorAndTheProcessGoesOn) {
+  constexpr rlim_t kLimit = 8 * 1024;
+  const std::string argument = R"({"url":"postgres://u@h/)" + std::string(20000, 'x') + R"("})";
+  const fs::path store = dirs.data() / "halvo_supabase_store.json";
+  auto refused = [&](const std::vector<std::string>& err) {
+    return err.size() == 1 && err[0].find("Cannot write " + store.string() + ": File too large") != std::string::npos;
+  };
+
+  Child alone(Child::FileSizeLimit{kLimit}, {"invoke", "set_database_url", argument}, out / "alone.out",
+              out / "alone.err");
+  EXPECT_EQ(alone.wait(), 1);
+  EXPECT_TRUE(refused(lines_of(out / "alone.err"))) << halvo::test::read_file(out / "alone.err");
+  EXPECT_EQ(lines_of(out / "alone.out"), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(store));
+
+  auto app_out = out / "app.out", app_err = out / "app.err";
+  Child app(Child::FileSizeLimit{kLimit}, {}, app_out, app_err);
+  ASSERT_TRUE(wait_for_line(app_out, "✅ Log Event Handler initialized")) << halvo::test::read_file(app_err);
+  auto r = run({"invoke", "set_database_url", argument});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(refused(r.err)) << testing::PrintToString(r.err);
+  EXPECT_FALSE(fs::exists(store));
+  // The instance lives on and saves what fits.
+  EXPECT_EQ(run({"invoke", "set_database_url", R"({"url":"postgres://u@h/db"})"}).code, 0);
+  EXPECT_EQ(run({"invoke", "get_database_url_cmd"}).out, std::vector<std::string>{R"("postgres://u@h/db")"});
   EXPECT_EQ(run({"exit"}).code, 0);
   EXPECT_EQ(app.wait(), 0);
 }

@@ -73,6 +73,22 @@ Handler paged_listing(std::vector<std::string> rows, ListingRules rules) {
   };
 }
 
+std::vector<std::string> ranges_asked(const HttpServer& server) {
+  std::vector<std::pair<long, std::string>> later;
+  std::vector<std::string> out;
+  for (const auto& request : server.requests()) {
+    std::string range = request.header("Range");
+    if (out.empty()) {
+      out.push_back(std::move(range));
+      continue;
+    }
+    later.emplace_back(range.empty() ? -1 : asked_range(request).first, std::move(range));
+  }
+  std::stable_sort(later.begin(), later.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [first, range] : later) out.push_back(std::move(range));
+  return out;
+}
+
 std::vector<CappedListing> capped_listings() {
   return {
       {"an empty page past the end", {.cap = 500}, 4},  // 0-999, 500-1499, 1000-1999, 1200-2199

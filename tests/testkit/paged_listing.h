@@ -25,6 +25,11 @@ struct ListingRules {
 
 Handler paged_listing(std::vector<std::string> rows, ListingRules rules = {});
 
+// The Range header of every request the server got: the first as it came, the others in the
+// order of the rows they ask for (a reader asks the pages after the first together once it
+// knows the total, so they arrive in any order).
+std::vector<std::string> ranges_asked(const HttpServer& server);
+
 // The ways the documented service ends a list of kCappedRows rows behind a cap
 // of 500 rows an answer, for tables of cases over the commands that read lists.
 inline constexpr long kCappedRows = 1200;

@@ -42,21 +42,34 @@ std::unexpected<WriteFailure> failure(Step step, int error, fs::path path, const
   return std::unexpected(WriteFailure{step, os_error(error), std::move(path), target});
 }
 
-// A fresh name in the target's folder: ".<name>.tmp-<pid>-<n>".
-int create_temporary(const fs::path& dir, const fs::path& target, fs::path& tmp) {
+// A name in the target's folder for a file of this process's writes that nothing else uses
+// unless an earlier process left it: ".<name>.tmp-<pid>-<n>", which stale_temporaries.h knows.
+fs::path temporary_name(const fs::path& dir, const fs::path& target) {
   static std::atomic<unsigned long> counter{0};
+  return dir / fmt::format(".{}.tmp-{}-{}", target.filename().string(), static_cast<long>(::getpid()), counter++);
+}
+
+// A fresh temporary file beside the target.
+int create_temporary(const fs::path& dir, const fs::path& target, fs::path& tmp) {
   for (int attempt = 0;; ++attempt) {
-    tmp = dir / fmt::format(".{}.tmp-{}-{}", target.filename().string(), static_cast<long>(::getpid()), counter++);
+    tmp = temporary_name(dir, target);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;  // EEXIST: left over by an earlier process
   }
 }
 
-// Puts what `fill` writes to the open temporary file in the target's place:
-// replacing what is there, or (replace false) only where nothing is.
-// `fill` answers 0, or the errno of a failed write.
-std::expected<void, WriteFailure> replace_file(const fs::path& target, std::optional<fs::perms> mode,
-                                               const std::function<int(int)>& fill, bool replace = true) {
+// A temporary file beside its target that holds the new bytes, flushed and
+// closed: ready to be put in the target's place.
+struct Prepared {
+  fs::path tmp;
+  fs::path dir;
+};
+
+// Writes what `fill` writes to the open temporary file beside `target`, for a
+// file put in place only where none is (replace false) or over what is there.
+// `fill` answers 0, or the errno of a failed write. On failure nothing is left.
+std::expected<Prepared, WriteFailure> prepare_file(const fs::path& target, std::optional<fs::perms> mode,
+                                                   const std::function<int(int)>& fill, bool replace) {
   struct stat old {};
   bool existed = ::stat(target.c_str(), &old) == 0;  // through a link: a link to a folder is refused too
   if (existed && S_ISDIR(old.st_mode)) return failure(Step::open, EISDIR, target, target);
@@ -70,7 +83,7 @@ std::expected<void, WriteFailure> replace_file(const fs::path& target, std::opti
   auto abandon = [&](Step step, int error, bool close_fd = true) {
     if (close_fd) ::close(fd);
     ::unlink(tmp.c_str());
-    return failure(step, error, step == Step::rename ? target : tmp, target);
+    return failure(step, error, tmp, target);
   };
 
   std::optional<mode_t> bits;
@@ -81,21 +94,50 @@ std::expected<void, WriteFailure> replace_file(const fs::path& target, std::opti
   if (int error = fill(fd); error != 0) return abandon(Step::write, error);
   if (::fsync(fd) != 0) return abandon(Step::sync, errno);
   if (::close(fd) != 0) return abandon(Step::sync, errno, false);
-  if (replace) {
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon(Step::rename, errno, false);
-  } else {
-    // link() never replaces: a name taken in the meantime fails with EEXIST.
-    if (::link(tmp.c_str(), target.c_str()) != 0) return abandon(Step::rename, errno, false);
-    ::unlink(tmp.c_str());
-  }
+  return Prepared{std::move(tmp), std::move(dir)};
+}
 
-  // The rename itself lasts once the folder is on disk.
+// The renames in a folder last once the folder is on disk.
+void sync_folder(const fs::path& dir) {
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+// Puts what `fill` writes to the open temporary file in the target's place:
+// replacing what is there, or (replace false) only where nothing is.
+std::expected<void, WriteFailure> replace_file(const fs::path& target, std::optional<fs::perms> mode,
+                                               const std::function<int(int)>& fill, bool replace = true) {
+  auto prepared = prepare_file(target, mode, fill, replace);
+  if (!prepared) return std::unexpected(std::move(prepared).error());
+  const fs::path& tmp = prepared->tmp;
+  if (replace) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(tmp.c_str());
+      return failure(Step::rename, error, target, target);
+    }
+  } else {
+    // link() never replaces: a name taken in the meantime fails with EEXIST.
+    const int linked = ::link(tmp.c_str(), target.c_str());
+    const int error = errno;
+    ::unlink(tmp.c_str());
+    if (linked != 0) return failure(Step::rename, error, target, target);
+  }
+  sync_folder(prepared->dir);
   return {};
+}
+
+// A second name for the file (or link) at `target`, so that it can be put back:
+// 0, or the errno of the failed link.
+int keep_aside(const fs::path& target, const fs::path& dir, fs::path& kept) {
+  for (int attempt = 0;; ++attempt) {
+    kept = temporary_name(dir, target);
+    if (::linkat(AT_FDCWD, target.c_str(), AT_FDCWD, kept.c_str(), 0) == 0) return 0;
+    if (errno != EEXIST || attempt == 100) return errno;
+  }
 }
 
 int write_all(int fd, std::string_view bytes) {
@@ -154,6 +196,63 @@ Status copy_file_atomic(const fs::path& source, const fs::path& target) {
     return fail(why.kind(), fmt::format("Cannot read {}: {}", text::quoted_start(source.string()), why.text()));
   }
   if (!copied) return fail(copied.error());
+  return {};
+}
+
+std::expected<void, WriteFailureAt> write_files_atomic(std::span<const FileWrite> files) {
+  std::vector<Prepared> ready;
+  ready.reserve(files.size());
+  // Leaves the temporary files from `from` on.
+  auto drop = [&](std::size_t from) {
+    for (std::size_t i = from; i < ready.size(); ++i) ::unlink(ready[i].tmp.c_str());
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string_view bytes = files[i].bytes;
+    auto prepared = prepare_file(files[i].target, files[i].mode, [bytes](int fd) { return write_all(fd, bytes); }, true);
+    if (!prepared) {
+      drop(0);
+      return std::unexpected(WriteFailureAt{i, std::move(prepared).error()});
+    }
+    ready.push_back(std::move(*prepared));
+  }
+  // The old file of each target renamed over so far, none where there was no file.
+  std::vector<std::optional<fs::path>> kept;
+  kept.reserve(files.size());
+  auto put_back = [&] {
+    for (std::size_t j = kept.size(); j-- > 0;) {
+      const fs::path& target = files[j].target;
+      if (kept[j])
+        ::rename(kept[j]->c_str(), target.c_str());
+      else
+        ::unlink(target.c_str());
+      sync_folder(ready[j].dir);
+    }
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const fs::path& target = files[i].target;
+    std::optional<fs::path> old;
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+      fs::path aside;
+      if (int error = keep_aside(target, ready[i].dir, aside); error != 0) {
+        put_back();
+        drop(i);
+        return std::unexpected(WriteFailureAt{i, WriteFailure{Step::rename, os_error(error), target, target}});
+      }
+      old = std::move(aside);
+    }
+    if (::rename(ready[i].tmp.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      if (old) ::unlink(old->c_str());
+      put_back();
+      drop(i);
+      return std::unexpected(WriteFailureAt{i, WriteFailure{Step::rename, os_error(error), target, target}});
+    }
+    kept.push_back(std::move(old));
+  }
+  for (const auto& old : kept)
+    if (old) ::unlink(old->c_str());
+  for (const auto& prepared : ready) sync_folder(prepared.dir);
   return {};
 }
 

@@ -9,9 +9,11 @@
 // usual 0666 minus the umask. The folder must exist. A target that is (or
 // links to) a folder is refused; a symbolic link at the target is replaced by
 // the file, not written through.
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,33 @@ std::expected<void, WriteFailure> write_file_atomic_detailed(const std::filesyst
 // place only when no file of that name is there (otherwise step rename, kind
 // AlreadyExists), so two writers never overwrite each other.
 std::expected<void, WriteFailure> write_new_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// One file of a write of several (write_files_atomic): its bytes are viewed,
+// not copied.
+struct FileWrite {
+  std::filesystem::path target;
+  std::string_view bytes;
+  std::optional<std::filesystem::perms> mode;
+};
+
+// A write of several files that failed: the place in the list of the file it
+// failed on, and how.
+struct WriteFailureAt {
+  std::size_t file = 0;
+  WriteFailure failure;
+};
+
+// Rewrites several files as one change, each as write_file_atomic_detailed
+// does: either every file gets its new bytes or every file keeps what it
+// held. Every temporary file is written and flushed first, so a full disk or
+// a file-size limit refuses the change before any file is touched; then each
+// is renamed over its target, the old file kept under a second name until
+// all are in place. A rename (or the second name) that fails after earlier
+// ones succeeded puts their old files back, and removes again a file that was
+// not there before. A crash between the renames can still leave some files
+// new and the others old; what it leaves beside them is removed as stale
+// temporaries (stale_temporaries.h).
+std::expected<void, WriteFailureAt> write_files_atomic(std::span<const FileWrite> files);
 
 // As above, with the failure as its text and kind.
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes,

@@ -253,6 +253,7 @@ Result<Outcome> SystemRunner::run(const Command& command) {
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
   sigaddset(&defaults, SIGCHLD);
+  sigaddset(&defaults, SIGXFSZ);  // the application ignores it; a child gets the default
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &empty);
   // A session of its own: its own process group, so a time-out can end it

@@ -13,11 +13,6 @@ Result<store::StoreHandle> open_credentials() {
   return store;
 }
 
-Status saved_credentials(Status saved) {
-  if (!saved) return fail("Credential Store Save Error: " + saved.error());
-  return {};
-}
-
 }  // namespace
 
 Result<std::optional<std::string>> read_credential(std::string_view name) {
@@ -30,19 +25,39 @@ Result<std::optional<std::string>> read_credential(std::string_view name) {
   return std::optional<std::string>(std::move(*clear));
 }
 
-Status write_credential(std::string_view name, std::string_view value) {
+Error credential_save_error(const Error& store_error) {
+  return Error("Credential Store Save Error: " + store_error.text());
+}
+
+Result<store::StoreChanges> credential_written(std::string_view name, std::string_view value) {
   auto store = open_credentials();
   HALVO_TRY(store);
   auto sealed = protect(value);
   HALVO_TRY(sealed);
-  return saved_credentials((*store)->set_and_save(std::string(name), std::move(*sealed)));
+  return store::StoreChanges{std::move(*store), {{std::string(name), json::Value(std::move(*sealed))}}};
+}
+
+Result<store::StoreChanges> credential_deleted(std::string_view name) {
+  auto store = open_credentials();
+  HALVO_TRY(store);
+  store::StoreChanges removal{std::move(*store), {}};
+  // Nothing to write when the name is not there.
+  if (removal.store->has(name)) removal.changes.emplace_back(std::string(name), std::nullopt);
+  return removal;
+}
+
+Status write_credential(std::string_view name, std::string_view value) {
+  auto change = credential_written(name, value);
+  HALVO_TRY(change);
+  if (auto saved = store::save_together({std::move(*change)}); !saved) return fail(credential_save_error(saved.error().error));
+  return {};
 }
 
 Status delete_credential(std::string_view name) {
-  auto store = open_credentials();
-  HALVO_TRY(store);
-  // Nothing to write when the name is not there.
-  return saved_credentials((*store)->change_and_save([&](json::Value& entries) { return entries.erase(name) > 0; }));
+  auto change = credential_deleted(name);
+  HALVO_TRY(change);
+  if (auto saved = store::save_together({std::move(*change)}); !saved) return fail(credential_save_error(saved.error().error));
+  return {};
 }
 
 }  // namespace halvo::secrets

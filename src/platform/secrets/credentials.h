@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/store/store.h"
 #include "support/result.h"
 
 namespace halvo::secrets {
@@ -21,5 +22,16 @@ Result<std::optional<std::string>> read_credential(std::string_view name);
 Status write_credential(std::string_view name, std::string_view value);
 // Removing an entry that is not there is not an error.
 Status delete_credential(std::string_view name);
+
+// The same changes for a save together with other store files
+// (store::save_together), so that a credential and the settings it belongs
+// to are written as one: the credential store with its sealed entry, or with
+// the entry's removal (no changes when it is not there). Fails as the two
+// above do before they write.
+Result<store::StoreChanges> credential_written(std::string_view name, std::string_view value);
+Result<store::StoreChanges> credential_deleted(std::string_view name);
+// The error of such a save that failed on the credential store, as the two
+// above word it: "Credential Store Save Error: " and the store's error.
+Error credential_save_error(const Error& store_error);
 
 }  // namespace halvo::secrets

@@ -1,5 +1,6 @@
 #include "platform/store/store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -219,6 +220,43 @@ Status Store::change_and_save(const std::function<bool(json::Value& entries)>& c
   });
 }
 
+Result<Store::Pending> Store::prepare_save(const KeyChanges& planned) {
+  // A file that is there but cannot be read or parsed now (damaged, replaced
+  // by a folder) is kept as it is: writing the memory over it would lose what
+  // it holds without a word.
+  auto on_disk = read_file(path_);
+  HALVO_TRY(on_disk);
+  Pending pending;
+  sync::Lock lock(mutex_);
+  pending.merged = cleared_ ? json::Value::object() : std::move(*on_disk);
+  for (const auto& [key, value] : changed_) apply(pending.merged, key, value);
+  for (const auto& [key, value] : planned) apply(pending.merged, key, value);
+  pending.text = pending.merged.dump(2, ' ', false, json::Value::error_handler_t::replace);
+  pending.text += '\n';
+  pending.written = changed_;
+  pending.cleared = cleared_;
+  pending.clears = clears_;
+  return pending;
+}
+
+void Store::commit_save(Pending pending) {
+  sync::Lock lock(mutex_);
+  if (clears_ == pending.clears) {
+    // The memory now holds what the file holds, with what was set or removed while it was
+    // written laid over it; those changes stay for the next save.
+    for (const auto& [key, value] : changed_) {
+      auto was = pending.written.find(key);
+      if (was == pending.written.end() || was->second != value) apply(pending.merged, key, value);
+    }
+    entries_ = std::move(pending.merged);
+    if (pending.cleared) cleared_ = false;
+  }
+  // A clear() while the file was written is newer than this save: the memory keeps it, and the
+  // next save empties the file.
+  for (const auto& [key, value] : pending.written)
+    if (auto it = changed_.find(key); it != changed_.end() && it->second == value) changed_.erase(it);
+}
+
 Status Store::save_planned(const Plan& plan) {
   sync::Lock order(save_order());
   KeyChanges planned;
@@ -231,44 +269,63 @@ Status Store::save_planned(const Plan& plan) {
   if (auto ok = paths::ensure_private_dir(path_.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
   auto cycle = files::CycleLock::acquire(path_);
   if (!cycle) return fail(fmt::format("Io({})", cycle.error()));
-  // A file that is there but cannot be read or parsed now (damaged, replaced
-  // by a folder) is kept as it is: writing the memory over it would lose what
-  // it holds without a word.
-  auto on_disk = read_file(path_);
-  HALVO_TRY(on_disk);
-  json::Value merged;
-  std::string text;
-  std::map<std::string, std::optional<json::Value>, std::less<>> written;
-  bool cleared = false;
-  std::uint64_t clears = 0;
-  {
-    sync::Lock lock(mutex_);
-    merged = cleared_ ? json::Value::object() : std::move(*on_disk);
-    for (const auto& [key, value] : changed_) apply(merged, key, value);
-    for (const auto& [key, value] : planned) apply(merged, key, value);
-    text = merged.dump(2, ' ', false, json::Value::error_handler_t::replace);
-    written = changed_;
-    cleared = cleared_;
-    clears = clears_;
-  }
-  text += '\n';
+  auto pending = prepare_save(planned);
+  HALVO_TRY(pending);
   // Until the file holds the new state the memory is as it was: a save that fails changes nothing.
-  if (auto ok = write_atomically(path_, text); !ok) return ok;
-  sync::Lock lock(mutex_);
-  if (clears_ == clears) {
-    // The memory now holds what the file holds, with what was set or removed while it was
-    // written laid over it; those changes stay for the next save.
-    for (const auto& [key, value] : changed_) {
-      auto was = written.find(key);
-      if (was == written.end() || was->second != value) apply(merged, key, value);
+  if (auto ok = write_atomically(path_, pending->text); !ok) return ok;
+  commit_save(std::move(*pending));
+  return {};
+}
+
+std::expected<void, SaveFailure> save_together(std::vector<StoreChanges> parts) {
+  // One part per store, in the order of their first part; the others' changes laid after it.
+  std::vector<std::size_t> place;  // of each part kept, its first index in `parts`
+  std::vector<StoreChanges> saves;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].changes.empty()) continue;  // nothing to write
+    auto same = std::find_if(saves.begin(), saves.end(), [&](const StoreChanges& s) { return s.store == parts[i].store; });
+    if (same == saves.end()) {
+      place.push_back(i);
+      saves.push_back(std::move(parts[i]));
+    } else {
+      for (auto& change : parts[i].changes) same->changes.push_back(std::move(change));
     }
-    entries_ = std::move(merged);
-    if (cleared) cleared_ = false;
   }
-  // A clear() while the file was written is newer than this save: the memory keeps it, and the
-  // next save empties the file.
-  for (const auto& [key, value] : written)
-    if (auto it = changed_.find(key); it != changed_.end() && it->second == value) changed_.erase(it);
+  if (saves.empty()) return {};
+  auto failed = [&](std::size_t part, Error error) {
+    return std::unexpected(SaveFailure{place[part], std::move(error)});
+  };
+
+  sync::Lock order(save_order());
+  for (std::size_t i = 0; i < saves.size(); ++i)
+    if (auto ok = paths::ensure_private_dir(saves[i].store->path_.parent_path()); !ok)
+      return failed(i, Error(fmt::format("Io({})", ok.error())));
+  // The cycle locks in the order of their files, so two such saves never wait on each other.
+  std::vector<std::size_t> by_path(saves.size());
+  for (std::size_t i = 0; i < by_path.size(); ++i) by_path[i] = i;
+  std::sort(by_path.begin(), by_path.end(),
+            [&](std::size_t a, std::size_t b) { return saves[a].store->path_ < saves[b].store->path_; });
+  std::vector<files::CycleLock> cycles;
+  for (std::size_t i : by_path) {
+    auto cycle = files::CycleLock::acquire(saves[i].store->path_);
+    if (!cycle) return failed(i, Error(fmt::format("Io({})", cycle.error())));
+    cycles.push_back(std::move(*cycle));
+  }
+  std::vector<Store::Pending> pending;
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    auto prepared = saves[i].store->prepare_save(saves[i].changes);
+    if (!prepared) return failed(i, std::move(prepared).error());
+    pending.push_back(std::move(*prepared));
+  }
+  std::vector<files::FileWrite> writes;
+  for (std::size_t i = 0; i < saves.size(); ++i)
+    writes.push_back({saves[i].store->path_, pending[i].text, fs::perms::owner_read | fs::perms::owner_write});
+  // Until every file holds its new state every memory is as it was.
+  if (auto written = files::write_files_atomic(writes); !written) {
+    const files::WriteFailure& why = written.error().failure;
+    return failed(written.error().file, Error(why.kind(), fmt::format("Io({})", why.text())));
+  }
+  for (std::size_t i = 0; i < saves.size(); ++i) saves[i].store->commit_save(std::move(pending[i]));
   return {};
 }
 

@@ -23,7 +23,9 @@
 //   Io(Cannot write /home/u/.local/share/com.halvo.app/x.json: No space left on device)
 //   Json(expected value at line 1 column 1: /.../x.json)
 //   Path(store file name may not be absolute or contain "..": ../x.json)
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -40,6 +42,9 @@
 #include "support/sync/mutex.h"
 
 namespace halvo::store {
+
+struct StoreChanges;
+struct SaveFailure;
 
 class Store {
  public:
@@ -111,6 +116,19 @@ class Store {
   // write); those changes reach the memory only once the file holds them.
   using Plan = std::function<std::optional<KeyChanges>(const json::Value& entries)>;
   Status save_planned(const Plan& plan);
+  // A save's steps, with the save order and the file's cycle lock held: what the file is to
+  // hold (the file read again, the changes laid over it), and the memory taking it once the
+  // file holds it.
+  struct Pending {
+    std::string text;
+    json::Value merged;
+    std::map<std::string, std::optional<json::Value>, std::less<>> written;
+    bool cleared = false;
+    std::uint64_t clears = 0;
+  };
+  Result<Pending> prepare_save(const KeyChanges& planned);
+  void commit_save(Pending pending);
+  friend std::expected<void, SaveFailure> save_together(std::vector<StoreChanges> parts);
 
   std::filesystem::path path_;
   mutable sync::Mutex mutex_;
@@ -122,6 +140,28 @@ class Store {
 };
 
 using StoreHandle = std::shared_ptr<Store>;
+
+// The changes of one store in a save of several.
+struct StoreChanges {
+  StoreHandle store;
+  Store::KeyChanges changes;  // as for save_changes; none: the store is not written
+};
+
+// A save of several stores that failed: the place in the list of the store it
+// failed on, and the error as that store's save would have given it.
+struct SaveFailure {
+  std::size_t store = 0;
+  Error error;
+};
+
+// Saves the changes of several stores, each on a file of its own, as one
+// change (files::write_files_atomic): every file and every store's memory
+// takes its changes, or none does, and a file that cannot be written (a full
+// disk, the file-size limit) refuses the change before any file is touched.
+// Each store's save is the one save_changes makes (its other changes not yet
+// saved go with it, the file is read again under its cycle lock); a store
+// named twice gets both changes, the later ones last.
+std::expected<void, SaveFailure> save_together(std::vector<StoreChanges> parts);
 
 // True for a file that holds the application's own state, which no export or
 // other write from the front end may replace: a store file opened in this

@@ -91,25 +91,31 @@ std::string PagedRead::rows_text() const {
   return out + "]";
 }
 
-std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request,
-                                               const PageLimits& limits) {
-  PagedRead read;
-  std::string previous;
-  std::optional<long> total;
-  const long page_size = limits.page_size;
-  for (long page = 0, start = 0;; ++page) {
-    if (limits.last_offset >= 0 && start > limits.last_offset) break;
-    if (page >= limits.max_pages) {
-      return std::unexpected(
-          stopped(fmt::format("Paging stopped: more than {} pages of {} rows", limits.max_pages, page_size)));
-    }
-    const long last = start + page_size - 1;
-    http::Request page_request = request(start, last);
-    if (page == 0) ask_total(page_request);
-    auto response = client.send(page_request);
+namespace {
+
+enum class Taken { more, end };
+
+// The read so far, and where the next page starts.
+class Reader {
+ public:
+  explicit Reader(long page_size) : page_size_(page_size) {}
+
+  long start() const { return start_; }
+  // The rows a page holds as the service pages them (its own cap may lie below the page
+  // size), known once the first page came; 0 before.
+  long step() const { return step_; }
+  // The total the service named, when it named one in a range of the rows it sent.
+  std::optional<long> total() const { return ranged_ ? total_ : std::nullopt; }
+  PagedRead take_read() { return std::move(read_); }
+
+  // The answer to the page from start(): its rows are added and start() moves past them, or
+  // the list has ended, or the answer ends the read with an error.
+  std::expected<Taken, PageError> take(Result<http::Response> response) {
+    const long start = start_;
+    const long last = start + page_size_ - 1;
     if (!response) return std::unexpected(unanswered(std::move(response).error()));
     // Past the last row the service may answer that the range cannot be served.
-    if (start > 0 && response->status == 416) break;
+    if (start > 0 && response->status == 416) return Taken::end;
     if (!response->success()) {
       Error refused(http::status_error_kind(response->status), response->status_text());
       return std::unexpected(PageError{std::move(refused), std::move(*response)});
@@ -118,9 +124,9 @@ std::expected<PagedRead, PageError> read_pages(const RestClient& client, const P
     auto rows = json::parse(body);
     if (!rows || !rows->is_array()) {
       if (start == 0) {
-        read.last_status = response->status;
-        read.not_rows = std::move(body);
-        break;
+        read_.last_status = response->status;
+        read_.not_rows = std::move(body);
+        return Taken::end;
       }
       std::string why = rows ? "expected an array of rows, got " + json::describe(*rows) : rows.error();
       return std::unexpected(PageError{Error(ErrorKind::InvalidData, std::move(why)), std::move(*response)});
@@ -128,10 +134,10 @@ std::expected<PagedRead, PageError> read_pages(const RestClient& client, const P
     const auto count = static_cast<long>(rows->size());
     if (count == 0) {
       if (start == 0) {
-        read.last_status = response->status;
-        read.pages.push_back(std::move(body));  // an empty list, as the service wrote it
+        read_.last_status = response->status;
+        read_.pages.push_back(std::move(body));  // an empty list, as the service wrote it
       }
-      break;
+      return Taken::end;
     }
     const ContentRange range = content_range(*response);
     if (range.first && *range.first != start) {
@@ -144,22 +150,87 @@ std::expected<PagedRead, PageError> read_pages(const RestClient& client, const P
           stopped(fmt::format("Paging stopped: asked for rows {}-{}, the service named rows {}-{} and sent {}", start,
                               last, *range.first, *range.last, count)));
     }
+    // A total below the rows sent: the service contradicts itself, and either figure may be
+    // the wrong one.
+    if (range.total && start + count > *range.total) {
+      return std::unexpected(stopped(
+          fmt::format("Paging stopped: asked for rows {}-{}, the service sent rows {}-{} of a list it named {} rows long",
+                      start, last, start, start + count - 1, *range.total)));
+    }
     // Without a range to go by, the same body again is a service that ignored the Range.
-    if (!range.first && start > 0 && body == previous) {
+    if (!range.first && start > 0 && body == previous_) {
       return std::unexpected(stopped(
           fmt::format("Paging stopped: asked for rows {}-{}, the service answered the previous page again "
                       "(Range ignored)",
                       start, last)));
     }
-    read.last_status = response->status;
-    read.rows += count;
-    read.pages.push_back(body);
-    start += count;  // where the service's range ended
-    if (range.total) total = range.total;  // as counted with the first page, or named later
-    if (total && start >= *total) break;
-    previous = std::move(body);
+    read_.last_status = response->status;
+    read_.rows += count;
+    read_.pages.push_back(body);
+    if (step_ == 0) step_ = count;
+    start_ += count;  // where the service's range ended
+    if (range.total) {
+      total_ = range.total;  // as counted with the first page, or named later
+      ranged_ = ranged_ || range.first.has_value();
+    }
+    if (total_ && start_ >= *total_) return Taken::end;
+    previous_ = std::move(body);
+    return Taken::more;
   }
-  return read;
+
+ private:
+  long page_size_;
+  PagedRead read_;
+  std::string previous_;
+  std::optional<long> total_;
+  bool ranged_ = false;
+  long start_ = 0;
+  long step_ = 0;
+};
+
+}  // namespace
+
+std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request,
+                                               const PageLimits& limits) {
+  Reader reader(limits.page_size);
+  const auto within = [&](long first) { return limits.last_offset < 0 || first <= limits.last_offset; };
+  for (long sent = 0;;) {
+    if (!within(reader.start())) break;
+    if (sent >= limits.max_pages) {
+      return std::unexpected(stopped(
+          fmt::format("Paging stopped: more than {} pages of {} rows", limits.max_pages, limits.page_size)));
+    }
+    // Once the service has named the total, the pages up to it are asked together, as many at
+    // once as the limits allow, each for its own range: where each starts follows from the rows
+    // a page holds. They are taken in order; a page that ends elsewhere than its plan said
+    // leaves the pages after it unread, and the next round asks from where it ended.
+    std::vector<long> starts{reader.start()};
+    if (const auto total = reader.total(); total && reader.step() > 0) {
+      for (long first = reader.start() + reader.step();
+           first < *total && within(first) && static_cast<long>(starts.size()) < limits.at_once &&
+           sent + static_cast<long>(starts.size()) < limits.max_pages;
+           first += reader.step())
+        starts.push_back(first);
+    }
+    std::vector<http::Request> requests;
+    requests.reserve(starts.size());
+    for (long first : starts) {
+      requests.push_back(request(first, first + limits.page_size - 1));
+      if (first == 0) ask_total(requests.back());
+    }
+    sent += static_cast<long>(starts.size());
+    std::vector<Result<http::Response>> responses;
+    if (requests.size() == 1)
+      responses.push_back(client.send(requests.front()));
+    else
+      responses = client.http().send_all(requests);
+    for (std::size_t i = 0; i < starts.size() && starts[i] == reader.start(); ++i) {
+      auto taken = reader.take(std::move(responses[i]));
+      if (!taken) return std::unexpected(std::move(taken).error());
+      if (*taken == Taken::end) return reader.take_read();
+    }
+  }
+  return reader.take_read();
 }
 
 std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request, long page_size,

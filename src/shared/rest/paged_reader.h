@@ -5,13 +5,18 @@
 // says which ones in Content-Range ("0-499/*", or "0-499/1200" with a total):
 // the next page starts where that range ended, so a short page is no end.
 // The first page asks for the total ("Prefer: count=exact", counted once by
-// the service), so a list that page holds whole costs one request.
+// the service), so a list that page holds whole costs one request. Once the
+// service has named the total, the remaining pages are asked together, a
+// bounded number at once (PageLimits::at_once), each for its own range, and
+// taken in order: the rows come in the list's order, and the first page in
+// that order that fails fails the read as it would one page after another.
 // A listing ends at an empty page, at 416 past the first page, or when the
 // total the service named is reached; never at a page shorter than asked for
 // (without Content-Range the next page starts after the rows sent). Whatever
 // else the service answers (another range than asked for, the same page
-// again, a range that does not match the rows sent) ends the read with an
-// error: a list is never handed on as whole when rows may be missing.
+// again, a range that does not match the rows sent, a total below the rows
+// sent) ends the read with an error: a list is never handed on as whole when
+// rows may be missing.
 //
 //   auto read = rest::read_pages(client, rest::ranged_get(client, path), {.page_size = 1000});
 //   if (!read) ... read.error().kind() / .text() / .response
@@ -72,6 +77,9 @@ struct PageLimits {
   long last_offset = -1;
   // More requests than this end the read with an error.
   long max_pages = 100000;
+  // Pages asked at once once the total is known: as many as the HTTP client
+  // keeps connections for one host (bench/jobs/hosted_road.sh measures it).
+  long at_once = 16;
 };
 
 std::expected<PagedRead, PageError> read_pages(const RestClient& client, const PageRequest& request,

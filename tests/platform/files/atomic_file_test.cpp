@@ -5,13 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/paths/scratch.h"
 #include "testkit/fifo.h"
+#include "testkit/file_size_limit.h"
+#include "testkit/immutable_file.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::files {
@@ -147,6 +154,74 @@ TEST(AtomicFile, ConcurrentWritersNeverLeaveAMixedFile) {
   std::string last = Scratch::read(file);
   EXPECT_NE(std::find(versions.begin(), versions.end(), last), versions.end());
   EXPECT_EQ(entries_in(s.path()), 1u);
+}
+
+// Several files rewritten as one change: all take their bytes, or each keeps what it held
+// (a file that was not there is not there after), whichever step fails on the last file;
+// nothing is left beside them either way.
+TEST(AtomicFiles, SeveralFilesTakeTheirBytesTogetherOrNotAtAll) {
+  using Hold = std::shared_ptr<void>;
+  struct Case {
+    std::string name;
+    // Makes the last file fail, with what must live while the files are written in `hold`;
+    // false where this machine cannot.
+    std::function<bool(const fs::path& last, Hold& hold)> refuse;
+    WriteFailure::Step step = WriteFailure::Step::open;
+    std::string text;  // {} for the last file's name
+  };
+  const Case cases[] = {
+      {"every file written", nullptr},
+      {"the last past the file-size limit",
+       [](const fs::path&, Hold& hold) { return (hold = std::make_shared<halvo::test::ScopedFileSizeLimit>(16 << 10)), true; },
+       WriteFailure::Step::write, "Cannot write {}: File too large"},
+      {"a folder at the last", [](const fs::path& last, Hold&) { return fs::remove(last) && fs::create_directory(last); },
+       WriteFailure::Step::open, "Cannot write {}: Is a directory"},
+      {"the last may not be replaced, after the others were",
+       [](const fs::path& last, Hold& hold) {
+         auto immutable = std::make_shared<halvo::test::ScopedImmutableFile>(last);
+         hold = immutable;
+         return immutable->set();
+       },
+       WriteFailure::Step::rename, "Cannot replace {}: Operation not permitted"},
+  };
+  const std::string large(64 << 10, 'n');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    const fs::path kept = s.write("kept.json", "old kept"), made = s / "made.json";
+    const fs::path last = s.write("last.json", "old last");
+    ::chmod(kept.c_str(), 0640);
+    const FileWrite writes[] = {
+        {kept, "new kept", std::nullopt}, {made, "new made", fs::perms(0600)}, {last, large, fs::perms(0600)}};
+    Hold hold;
+    if (c.refuse && !c.refuse(last, hold)) {
+      std::cout << "skipped, this machine cannot set it up: " << c.name << "\n";
+      continue;
+    }
+    auto written = write_files_atomic(writes);
+    hold.reset();
+    if (!c.refuse) {
+      ASSERT_TRUE(written) << written.error().failure.text();
+      EXPECT_EQ(Scratch::read(kept), "new kept");
+      EXPECT_EQ(mode_of(kept), 0640u);  // kept, as one file's rewrite keeps it
+      EXPECT_EQ(Scratch::read(made), "new made");
+      EXPECT_EQ(mode_of(made), 0600u);
+      EXPECT_EQ(Scratch::read(last), large);
+      EXPECT_EQ(entries_in(s.path()), 3u);
+      continue;
+    }
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().file, 2u);
+    EXPECT_EQ(written.error().failure.step, c.step);
+    EXPECT_EQ(written.error().failure.text(), fmt::format(fmt::runtime(c.text), last.string()));
+    EXPECT_EQ(Scratch::read(kept), "old kept");
+    EXPECT_EQ(mode_of(kept), 0640u);
+    EXPECT_FALSE(fs::exists(made));
+    if (!fs::is_directory(last)) {
+      EXPECT_EQ(Scratch::read(last), "old last");
+    }
+    EXPECT_EQ(entries_in(s.path()), 2u);  // no temporary file, no old file kept aside
+  }
 }
 
 TEST(AtomicCopy, CopiesWithTheSourcesModeAndReplacesTheTarget) {

@@ -431,3 +431,20 @@ TEST(Process, AChildInheritsNoDescriptorButTheStandardOnes) {
   ::close(pair[0]);
   ::close(pair[1]);
 }
+
+// The application ignores SIGPIPE and SIGXFSZ for itself; a child started with a signal
+// ignored would inherit that across exec, so each one starts with the defaults: a tool
+// that writes past the file-size limit ends as it would from a shell.
+TEST(Process, AChildStartsWithTheSignalsTheApplicationIgnoresAtTheirDefault) {
+  struct Ignored {
+    int signal;
+    sighandler_t before;
+  } ignored[] = {{SIGPIPE, nullptr}, {SIGXFSZ, nullptr}};
+  for (auto& i : ignored) i.before = ::signal(i.signal, SIG_IGN);
+  auto status = system_runner().run(Command{.program = "grep", .args = {"^SigIgn:", "/proc/self/status"}});
+  for (const auto& i : ignored) ::signal(i.signal, i.before);
+  ASSERT_THAT(status, IsOk());
+  ASSERT_EQ(status->out.rfind("SigIgn:", 0), 0u) << status->out;
+  const unsigned long long mask = std::stoull(status->out.substr(7), nullptr, 16);
+  for (const auto& i : ignored) EXPECT_EQ(mask & (1ull << (i.signal - 1)), 0u) << "signal " << i.signal;
+}

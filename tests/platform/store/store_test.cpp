@@ -283,6 +283,48 @@ TEST_F(StoreTest, AChangeAndItsSaveTakeEffectTogetherOrNotAtAll) {
   EXPECT_EQ(json::Value::parse(Scratch::read(s / "data/halvo_step_nothing.json")), (json::Value{{"a", 1}}));
 }
 
+// Changes of several stores saved as one: every file and every memory takes them, keys set
+// earlier and not yet saved included, or, when one file cannot be written, none does and the
+// failure names that store with its save's error; a store without changes is not written.
+TEST_F(StoreTest, StoresSavedTogetherTakeTheirChangesAllOrNone) {
+  using Json = json::Value;
+  auto a = Store::open("halvo_together_a.json"), b = Store::open("halvo_together_b.json"),
+       c = Store::open("halvo_together_c.json");
+  ASSERT_TRUE(a && b && c);
+  ASSERT_TRUE((*a)->set_and_save("k", "a0"));
+  ASSERT_TRUE((*b)->set_and_save("k", "b0"));
+  (*b)->set("pending", 1);  // not saved yet
+  const fs::path file_a = s / "data/halvo_together_a.json", file_b = s / "data/halvo_together_b.json";
+  const std::string before_a = Scratch::read(file_a), before_b = Scratch::read(file_b);
+
+  // The second file grows past the limit the first stays within.
+  std::expected<void, SaveFailure> saved;
+  {
+    halvo::test::ScopedFileSizeLimit full(4096);
+    saved = save_together({{*a, {{"k", "a1"}}}, {*b, {{"k", std::string(8192, 'b')}, {"gone", std::nullopt}}}});
+  }
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().store, 1u);
+  EXPECT_EQ(saved.error().error, "Io(Cannot write " + file_b.string() + ": File too large)");
+  EXPECT_EQ(saved.error().error.kind(), ErrorKind::TooLarge);
+  EXPECT_EQ(Scratch::read(file_a), before_a);
+  EXPECT_EQ(Scratch::read(file_b), before_b);
+  EXPECT_EQ((*a)->entries(), (Json{{"k", "a0"}}));
+  EXPECT_EQ((*b)->entries(), (Json{{"k", "b0"}, {"pending", 1}}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 2);
+
+  // A key another process saved meanwhile is kept, as one store's save keeps it.
+  s.write("data/halvo_together_a.json", R"({"k":"a0","other":true})");
+  ASSERT_TRUE(save_together({{*a, {{"k", "a1"}}}, {*c, {}}, {*b, {{"k", "b1"}}}, {*a, {{"n", 2}}}}));
+  EXPECT_EQ(Json::parse(Scratch::read(file_a)), (Json{{"k", "a1"}, {"n", 2}, {"other", true}}));
+  EXPECT_EQ(Json::parse(Scratch::read(file_b)), (Json{{"k", "b1"}, {"pending", 1}}));
+  EXPECT_EQ((*a)->entries(), (Json{{"k", "a1"}, {"n", 2}, {"other", true}}));
+  EXPECT_EQ((*b)->entries(), (Json{{"k", "b1"}, {"pending", 1}}));
+  EXPECT_FALSE(fs::exists(s / "data/halvo_together_c.json"));
+  EXPECT_EQ(mode_of(file_a), 0600u);
+  EXPECT_EQ(mode_of(file_b), 0600u);
+}
+
 TEST_F(StoreTest, BadFileNamesAreRefused) {
   for (std::string name : {"", "../escape.json", "sub/../../escape.json", "/etc/passwd"}) {
     auto store = Store::open(name);

@@ -18,18 +18,13 @@ using halvo::test::RecordedRequest;
 using halvo::test::Reply;
 using halvo::test::ListingRules;
 using halvo::test::paged_listing;
+using halvo::test::ranges_asked;
 using Json = json::Value;
 
 std::vector<std::string> numbered_rows(long total) {
   std::vector<std::string> rows;
   for (long i = 0; i < total; ++i) rows.push_back(fmt::format(R"({{"id":{}}})", i));
   return rows;
-}
-
-std::vector<std::string> ranges_asked(const HttpServer& server) {
-  std::vector<std::string> out;
-  for (const auto& r : server.requests()) out.push_back(r.header("Range"));
-  return out;
 }
 
 // A listing of `total` rows that serves the Range asked for, capped at `cap`
@@ -45,6 +40,13 @@ void serve(HttpServer& server, long total, long cap, bool total_in_header) {
     const std::string span = rows.empty() ? "*" : fmt::format("{}-{}", from, to);
     reply.headers.emplace_back("Content-Range", span + "/" + (total_in_header ? std::to_string(total) : "*"));
   });
+}
+
+// A JSON array of the rows `from`.. of numbered_rows, `count` of them.
+std::string numbered_array(long from, long count) {
+  std::string out = "[";
+  for (long i = from; i < from + count; ++i) out += fmt::format(R"({}{{"id":{}}})", i > from ? "," : "", i);
+  return out + "]";
 }
 
 std::expected<PagedRead, PageError> read_all(HttpServer& server, long page_size) {
@@ -205,6 +207,19 @@ TEST(PagedReader, AnAnswerOutsideTheDocumentedPagingIsAnError) {
          reply.headers.emplace_back("Content-Range", "0-499/*");
        },
        "Paging stopped: asked for rows 0-999, the service named rows 0-499 and sent 2"},
+      {"a total below the rows sent",
+       [](const RecordedRequest&, Reply& reply) {
+         reply.body = numbered_array(0, 1000);
+         reply.headers.emplace_back("Content-Range", "0-999/600");
+       },
+       "Paging stopped: asked for rows 0-999, the service sent rows 0-999 of a list it named 600 rows long"},
+      {"a later page that names a total below its rows",
+       [](const RecordedRequest& req, Reply& reply) {
+         const long from = std::stol(req.header("Range"));
+         reply.body = numbered_array(from, 1000);
+         reply.headers.emplace_back("Content-Range", fmt::format("{}-{}/{}", from, from + 999, from == 0 ? 3000 : 1500));
+       },
+       "Paging stopped: asked for rows 1000-1999, the service sent rows 1000-1999 of a list it named 1500 rows long"},
       {"the same short page again without a range", 
        [](const RecordedRequest& req, Reply& reply) {
          reply.body = R"([{"id":0},{"id":1}])";
@@ -292,6 +307,109 @@ TEST(PagedReader, ALastOffsetEndsTheReadWithTheRowsSoFar) {
   ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(read->rows, 1500);
   EXPECT_EQ(ranges_asked(server), (std::vector<std::string>{"0-999", "500-1499", "1000-1999"}));
+}
+
+// Once the first page names the total, the pages after it are asked together, at most
+// `at_once` of them: the server holds its answers until that many are in (on code that asks
+// one page after another the hold runs out instead). Each page asks for its own range, and
+// the rows come in the list's order whatever order the answers come in; a page that holds
+// fewer rows than the others leaves the pages planned after it unread, and they are asked
+// again from where it ended.
+TEST(PagedReader, ThePagesAfterTheFirstAreAskedTogetherAndTakenInOrder) {
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string name;
+    long total;
+    long cap;            // rows one answer holds
+    long short_at = -1;  // the answer from this row holds half the cap
+    long at_once = PageLimits{}.at_once;
+    int held;  // requests under way together after the first
+    V ranges;
+  } cases[] = {
+      {"five pages", 5000, 1000, -1, 16, 4, V{"0-999", "1000-1999", "2000-2999", "3000-3999", "4000-4999"}},
+      {"behind a cap of 500", 2200, 500, -1, 16, 4, V{"0-999", "500-1499", "1000-1999", "1500-2499", "2000-2999"}},
+      {"two at once", 5000, 1000, -1, 2, 2, V{"0-999", "1000-1999", "2000-2999", "3000-3999", "4000-4999"}},
+      {"a short page between", 5000, 1000, 2000, 16, 4,
+       V{"0-999", "1000-1999", "2000-2999", "2500-3499", "3000-3999", "3500-4499", "4000-4999", "4500-5499"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    server.on("GET", "/rest/v1/t", [&](const RecordedRequest& req, Reply& reply) {
+      const long from = std::stol(req.header("Range"));
+      if (from == 0) server.hold_until(c.held);  // armed by the first page, before its answer
+      long rows = std::min(from == c.short_at ? c.cap / 2 : c.cap, c.total - from);
+      reply.body = numbered_array(from, rows);
+      reply.headers.emplace_back("Content-Range", fmt::format("{}-{}/{}", from, from + rows - 1, c.total));
+      // The earlier pages answer later, so the answers come out of order.
+      reply.delay = std::chrono::milliseconds(std::max(0L, 5 - from / 1000));
+    });
+    RestClient client(server.base_url() + "/rest/v1", "k");
+    auto read = read_pages(client, ranged_get(client, "/t"), PageLimits{.page_size = 1000, .at_once = c.at_once});
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_TRUE(server.hold_reached());
+    EXPECT_LE(server.max_in_flight(), c.at_once);
+    EXPECT_EQ(ranges_asked(server), c.ranges);
+    const Json rows = Json::parse(read->rows_text());
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.total));
+    for (long i = 0; i < c.total; ++i) ASSERT_EQ(rows[i]["id"], i);
+    EXPECT_EQ(read->rows, c.total);
+  }
+}
+
+void busy(Reply& reply) {
+  reply.status = 503;
+  reply.body = R"({"message":"busy"})";
+}
+
+// A page that fails among pages asked together fails the read as it would have one page
+// after another: the first failure in the list's order, with the service's answer, whatever
+// the pages after it answered.
+TEST(PagedReader, AFailedPageAmongThoseAskedTogetherFailsTheRead) {
+  struct Case {
+    std::string name;
+    std::function<void(long from, Reply&)> fault;  // for the pages from 2000 on
+    ErrorKind kind;
+    std::string text;
+  } cases[] = {
+      {"503 from 2000",
+       [](long from, Reply& reply) {
+         if (from == 2000) busy(reply);
+       },
+       ErrorKind::Unavailable, "503 Service Unavailable"},
+      {"404 from 3000 after 503 from 2000",
+       [](long from, Reply& reply) {
+         if (from == 2000) busy(reply);
+         if (from == 3000) {
+           reply.status = 404;
+           reply.body = R"({"message":"gone"})";
+         }
+       },
+       ErrorKind::Unavailable, "503 Service Unavailable"},
+      {"no rows from 2000",
+       [](long from, Reply& reply) {
+         if (from == 2000) reply.body = R"({"message":"busy"})";
+       },
+       ErrorKind::InvalidData, "expected an array of rows, got map"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    server.on("GET", "/rest/v1/t", [&](const RecordedRequest& req, Reply& reply) {
+      const long from = std::stol(req.header("Range"));
+      if (from == 0) server.hold_until(4);
+      reply.body = numbered_array(from, 1000);
+      reply.headers.emplace_back("Content-Range", fmt::format("{}-{}/5000", from, from + 999));
+      c.fault(from, reply);
+    });
+    auto read = read_all(server, 1000);
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(server.hold_reached());
+    EXPECT_THAT(read, HasErrorKind(c.kind));
+    EXPECT_EQ(read.error().text(), c.text);
+    ASSERT_TRUE(read.error().response);
+    EXPECT_EQ(read.error().response->text(), R"({"message":"busy"})");
+  }
 }
 
 }  // namespace

@@ -14,13 +14,18 @@ constexpr std::string_view kConfigKey = "withings_config";
 Status set_withings_config(const WithingsAuthConfig& config) {
   auto store = open_store(kConfigStore);
   HALVO_TRY(std::move(store));
-  if (auto put = secrets::write_credential(kClientSecretCredential, config.client_secret); !put)
-    return fail("Secret Error: " + put.error());
+  auto secret = secrets::credential_written(kClientSecretCredential, config.client_secret);
+  if (!secret) return fail("Secret Error: " + secret.error());
   json::Value stored = {{"clientId", config.client_id},
                         {"redirectUri", config.redirect_uri},
                         {"authUrl", config.auth_url},
                         {"tokenUrl", config.token_url}};
-  return saved_store((*store)->set_and_save(std::string(kConfigKey), std::move(stored)));
+  // The secret and the rest of the settings are one pair for the token endpoint: both files
+  // take them, or neither does.
+  auto saved = store::save_together({std::move(*secret), {std::move(*store), {{std::string(kConfigKey), std::move(stored)}}}});
+  if (saved) return {};
+  if (saved.error().store == 0) return fail("Secret Error: " + secrets::credential_save_error(saved.error().error));
+  return saved_store(fail(std::move(saved.error().error)));
 }
 
 Result<std::optional<WithingsAuthConfig>> get_withings_config() {

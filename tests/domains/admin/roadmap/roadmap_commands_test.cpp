@@ -256,13 +256,24 @@ TEST_F(RoadmapCommands, ListsAreReadWholeBehindACapBelowThePageSize) {
     ASSERT_EQ(got.size(), items.size()) << c.name;
     for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i]["title"], "t" + std::to_string(i)) << c.name;
     ASSERT_EQ(server.request_count(), c.requests) << c.name;
-    EXPECT_EQ(server.requests()[1].header("Range"), "500-1499") << c.name;
+    EXPECT_EQ(halvo::test::ranges_asked(server)[1], "500-1499") << c.name;
   }
   // The capped page answered again is no end of the list.
   server.on("GET", "/rest/v1/roadmap_items", halvo::test::paged_listing(items, {.cap = 500, .repeats_from = 500}));
   EXPECT_EQ(commands.error("fetch_roadmap_items"),
             "Abruf fehlgeschlagen: Paging stopped: asked for rows 500-1499, the service answered rows from 0 (Range "
             "ignored)");
+  // Nor is a total below the rows sent: a service that contradicts itself.
+  server.on("GET", "/rest/v1/roadmap_modules", [&](const halvo::test::RecordedRequest& req, halvo::test::Reply& reply) {
+    const long from = std::stol(req.header("Range"));
+    std::string body = "[";
+    for (long i = from; i < from + 1000; ++i) body += fmt::format(R"({}{{"name":"m{}"}})", i > from ? "," : "", i);
+    reply.body = body + "]";
+    reply.headers.emplace_back("Content-Range", fmt::format("{}-{}/600", from, from + 999));
+  });
+  EXPECT_EQ(commands.error("fetch_roadmap_modules"),
+            "Abruf fehlgeschlagen: Paging stopped: asked for rows 0-999, the service sent rows 0-999 of a list it "
+            "named 600 rows long");
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 // of the settings file, and the last synchronisation mark.
 #include <gmock/gmock.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <thread>
 
 #include "domains/health/withings/auth_config.h"
@@ -16,6 +21,8 @@
 #include "platform/secrets/credentials.h"
 #include "support/time/calendar.h"
 #include "support/time/clock.h"
+#include "testkit/file_size_limit.h"
+#include "testkit/immutable_file.h"
 #include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "withings_fixture.h"
@@ -262,6 +269,69 @@ TEST_F(ClientSettings, TheSecretStaysOutOfTheSettingsFile) {
   ASSERT_EQ(commands_.invoke("set_withings_config", {{"config", Json::array({"", "", "", "", ""})}}), "null");
   EXPECT_EQ(commands_.invoke("get_withings_config"),
             R"({"clientId":"","clientSecret":"","redirectUri":"","authUrl":"","tokenUrl":""})");
+}
+
+// The client id and the secret are one pair for the token endpoint, kept in two files: a save
+// that either file refuses changes neither, on disk (what the next start reads) or in memory,
+// and answers the refusal. The refusals: a data folder that takes one file of the two (the
+// file-size limit lets the smaller one through), or a settings file that may not be replaced,
+// found after the secret's file was.
+TEST_F(ClientSettings, ASaveEitherFileRefusesKeepsTheOldPairInBoth) {
+  using Hold = std::shared_ptr<void>;
+  const std::string large(64 << 10, 'x');
+  struct Case {
+    std::string name;
+    std::string client_id, client_secret;
+    std::string refused_file;
+    std::function<bool(const std::filesystem::path& refused, Hold&)> refuse;
+    std::string error;  // {} for the refused file
+  } cases[] = {
+      {"the settings file past the limit", large, "n3w-s3cr3t", "halvo_withings_config.json",
+       [](const std::filesystem::path&, Hold& hold) {
+         return (hold = std::make_shared<halvo::test::ScopedFileSizeLimit>(16 << 10)), true;
+       },
+       "Store Save Error: Io(Cannot write {}: File too large)"},
+      {"the secret's file past the limit", "id-2", large, "halvo_credentials.json",
+       [](const std::filesystem::path&, Hold& hold) {
+         return (hold = std::make_shared<halvo::test::ScopedFileSizeLimit>(16 << 10)), true;
+       },
+       "Secret Error: Credential Store Save Error: Io(Cannot write {}: File too large)"},
+      {"the settings file may not be replaced", "id-2", "n3w-s3cr3t", "halvo_withings_config.json",
+       [](const std::filesystem::path& refused, Hold& hold) {
+         auto immutable = std::make_shared<halvo::test::ScopedImmutableFile>(refused);
+         hold = immutable;
+         return immutable->set();
+       },
+       "Store Save Error: Io(Cannot replace {}: Operation not permitted)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    halvo::test::ScopedDataDirs dirs;
+    ASSERT_EQ(commands_.invoke("set_withings_config", {{"config", kConfig}}), "null");
+    const auto settings = dirs.data() / "halvo_withings_config.json", secrets = dirs.data() / "halvo_credentials.json";
+    const std::string settings_before = halvo::test::read_file(settings), secrets_before = halvo::test::read_file(secrets);
+    Json changed = kConfig;
+    changed["clientId"] = c.client_id;
+    changed["clientSecret"] = c.client_secret;
+    std::string error;
+    {
+      Hold hold;
+      if (!c.refuse(dirs.data() / c.refused_file, hold)) {
+        std::cout << "skipped, this machine cannot set it up: " << c.name << "\n";
+        continue;
+      }
+      error = commands_.error("set_withings_config", {{"config", changed}});
+    }
+    EXPECT_EQ(error, fmt::format(fmt::runtime(c.error), (dirs.data() / c.refused_file).string()));
+    EXPECT_EQ(commands_.invoke("get_withings_config"), kConfigText);
+    EXPECT_EQ(halvo::test::read_file(settings), settings_before);
+    EXPECT_EQ(halvo::test::read_file(secrets), secrets_before);
+    // Refused once, the pair is saved whole when the files take it.
+    ASSERT_EQ(commands_.invoke("set_withings_config", {{"config", changed}}), "null");
+    const Json got = commands_.ok_json("get_withings_config");
+    EXPECT_EQ(got["clientId"], c.client_id);
+    EXPECT_EQ(got["clientSecret"], c.client_secret);
+  }
 }
 
 TEST_F(ClientSettings, RefusedArgumentsLeaveTheStoredSettings) {

@@ -2,6 +2,7 @@
 // and against loopback services that misbehave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -166,8 +167,10 @@ TEST_F(DashboardDb, TheMonthIsReadInPagesToTheTotalTheFirstOneNamed) {
   EXPECT_NEAR(answer["shortfalls"][0]["total_hours_worked"].get<double>(), 25.0, 1e-9);
   const auto requests = seen();
   ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[1].header("Range"), "1000-1999");
-  EXPECT_EQ(requests[2].header("Range"), "2000-2999");
+  // The two pages after the first are asked together: in any order.
+  std::vector<std::string> later{requests[1].header("Range"), requests[2].header("Range")};
+  std::sort(later.begin(), later.end());
+  EXPECT_EQ(later, (std::vector<std::string>{"1000-1999", "2000-2999"}));
 }
 
 // Behind a service whose row cap lies below the page size every row is read:
@@ -188,7 +191,7 @@ TEST_F(DashboardDb, RowsAreReadWholeBehindACapBelowThePageSize) {
     const Json month = commands_.ok_json("calculate_shortfalls");
     EXPECT_NEAR(month["shortfalls"][0]["total_hours_worked"].get<double>(), hours, 1e-9) << c.name;
     ASSERT_EQ(server.request_count(), c.requests) << c.name;
-    EXPECT_EQ(server.requests()[1].header("Range"), "500-1499") << c.name;
+    EXPECT_EQ(halvo::test::ranges_asked(server)[1], "500-1499") << c.name;
     server.clear_requests();
     const Json year = commands_.ok_json("calculate_annual_on_track_factor");
     EXPECT_NEAR(year["worked"].get<double>(), hours, 1e-9) << c.name;

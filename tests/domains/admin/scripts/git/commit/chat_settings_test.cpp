@@ -1,9 +1,16 @@
 // The chat settings: store file, credential entry, defaults per field.
+#include <fmt/format.h>
+
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
 
 #include "domains/admin/scripts/git/commit/ai/chat_settings.h"
 #include "message_fixture.h"
 #include "platform/secrets/credentials.h"
+#include "testkit/file_size_limit.h"
+#include "testkit/immutable_file.h"
 
 namespace halvo::commit {
 namespace {
@@ -44,6 +51,65 @@ TEST_F(ChatSettings, SaveKeepsTheKeyOutOfTheFile) {
   commands.ok("save_chatgpt_config", {{"config", config("")}});
   EXPECT_EQ(commands.ok_json("get_chatgpt_config")["apiKey"], "");
   EXPECT_EQ(*secrets::read_credential(kChatKeyCredential), std::nullopt);
+}
+
+// The key and the settings it goes with live in two files: a save that either file refuses
+// (a data folder that takes one file of the two, or a settings file that may not be replaced,
+// found after the key's file was) changes neither, on disk or in memory, and answers the
+// refusal.
+TEST_F(ChatSettings, ASaveEitherFileRefusesKeepsTheOldKeyAndSettings) {
+  using Hold = std::shared_ptr<void>;
+  const std::string large(64 << 10, 'x');
+  const auto limit = [](const std::filesystem::path&, Hold& hold) {
+    return (hold = std::make_shared<test::ScopedFileSizeLimit>(16 << 10)), true;
+  };
+  struct Case {
+    std::string name;
+    std::string key, model;
+    std::string refused_file;
+    std::function<bool(const std::filesystem::path& refused, Hold&)> refuse;
+    std::string error;  // {} for the refused file
+  } cases[] = {
+      {"the settings file past the limit", "sk-new", large, "chatgpt-config.json", limit,
+       "Io(Cannot write {}: File too large)"},
+      {"the key's file past the limit", large, "gpt-4-turbo", "halvo_credentials.json", limit,
+       "Credential Store Save Error: Io(Cannot write {}: File too large)"},
+      {"the settings file may not be replaced", "sk-new", "gpt-4-turbo", "chatgpt-config.json",
+       [](const std::filesystem::path& refused, Hold& hold) {
+         auto immutable = std::make_shared<test::ScopedImmutableFile>(refused);
+         hold = immutable;
+         return immutable->set();
+       },
+       "Io(Cannot replace {}: Operation not permitted)"},
+  };
+  const std::string old_answer =
+      R"({"apiKey":"sk-old","model":"gpt-4","maxTokens":300,"temperature":0.7,"enabled":true})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedDataDirs fresh;
+    ASSERT_EQ(commands.ok("save_chatgpt_config", {{"config", config("sk-old")}}), "null");
+    const auto settings = fresh.data() / "chatgpt-config.json", keys = fresh.data() / "halvo_credentials.json";
+    const std::string settings_before = read_text(settings), keys_before = read_text(keys);
+    Json changed = config(c.key);
+    changed["model"] = c.model;
+    std::string error;
+    {
+      Hold hold;
+      if (!c.refuse(fresh.data() / c.refused_file, hold)) {
+        std::cout << "skipped, this machine cannot set it up: " << c.name << "\n";
+        continue;
+      }
+      error = commands.error("save_chatgpt_config", {{"config", changed}});
+    }
+    EXPECT_EQ(error, fmt::format(fmt::runtime(c.error), (fresh.data() / c.refused_file).string()));
+    EXPECT_EQ(commands.ok("get_chatgpt_config"), old_answer);
+    EXPECT_EQ(read_text(settings), settings_before);
+    EXPECT_EQ(read_text(keys), keys_before);
+    ASSERT_EQ(commands.ok("save_chatgpt_config", {{"config", changed}}), "null");
+    const Json got = commands.ok_json("get_chatgpt_config");
+    EXPECT_EQ(got["apiKey"], c.key);
+    EXPECT_EQ(got["model"], c.model);
+  }
 }
 
 TEST_F(ChatSettings, ClearKeyOfTheFileMovesToTheCredentialStore) {

@@ -46,14 +46,20 @@ Status save_chatgpt_config(const ChatGPTConfig& config) {
   if (!std::isfinite(config.temperature)) return fail("Temperature is out of range");
   auto s = store::Store::open(kChatSettingsFile);
   HALVO_TRY(s);
-  auto key = config.api_key.empty() ? secrets::delete_credential(kChatKeyCredential)
-                                    : secrets::write_credential(kChatKeyCredential, config.api_key);
+  auto key = config.api_key.empty() ? secrets::credential_deleted(kChatKeyCredential)
+                                    : secrets::credential_written(kChatKeyCredential, config.api_key);
   HALVO_TRY(key);
-  return (*s)->save_changes({{"model", config.model},
-                             {"max_tokens", config.max_tokens},
-                             {"temperature", static_cast<double>(config.temperature)},
-                             {"enabled", config.enabled},
-                             {"api_key", std::nullopt}});
+  // The key and the settings it is used with are written as one: both files, or neither.
+  auto saved = store::save_together({std::move(*key),
+                                     {std::move(*s),
+                                      {{"model", config.model},
+                                       {"max_tokens", config.max_tokens},
+                                       {"temperature", static_cast<double>(config.temperature)},
+                                       {"enabled", config.enabled},
+                                       {"api_key", std::nullopt}}}});
+  if (saved) return {};
+  if (saved.error().store == 0) return fail(secrets::credential_save_error(saved.error().error));
+  return fail(std::move(saved.error().error));
 }
 
 }  // namespace halvo::commit

@@ -1,7 +1,6 @@
 #pragma once
-// Binds the nine log commands: get_logs, get_log_stats, clear_logs, export_logs,
-// update_log_config, get_available_domains, get_available_modules, get_available_files,
-// get_available_functions.
+// Binds the log commands: reading, counting, clearing and exporting the kept entries,
+// the log's configuration, and the names the entries can be filtered by.
 #include "platform/shell/dispatcher.h"
 
 namespace halvo::log {

@@ -4,12 +4,8 @@
 
 namespace halvo::token_commands {
 
-// Binds the sixteen token commands: is_authenticated, is_refreshing,
-// get_provider_info, get_token_status, clear_tokens, test_token_manager,
-// get_provider_status_overview, wait_for_refresh_completion, get_stored_tokens,
-// update_provider_config, get_provider_config, store_tokens,
-// start_event_listener, execute_provider_action, fetch_measurements,
-// debug_parameter_structure.
+// Binds the token commands: the tokens' state and refresh, the providers'
+// settings and actions, and the measurements read with a provider's token.
 void register_token_commands(shell::Dispatcher& dispatcher);
 
 }  // namespace halvo::token_commands

@@ -1,6 +1,7 @@
 #pragma once
-// The clock seen by the whole system. Code that needs "now" takes a Clock&
-// (or uses system_clock()) so that tests can set the time and the zone.
+// The clock seen by the whole system. Code that needs "now" takes the Clock&
+// it is handed (a room's from its Outside) so that tests can set the time and
+// the zone; system_clock() is the process's, for src/main and the platform.
 #include <chrono>
 #include <string>
 

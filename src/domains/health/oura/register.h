@@ -9,12 +9,11 @@ class Dispatcher;
 
 namespace halvo::oura {
 
-// The history commands: the token (set_oura_token, get_oura_token), the stored days
-// (get_latest_oura_data, fetch_oura_daily_entry), find_first_available_day, the resilience
-// and vascular histories, and the step streak with its freeze days.
+// The history commands: the token, the stored days, the first day with data, the
+// resilience and vascular histories, and the step streak with its freeze days.
 void register_oura_history_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
-// The sync commands: sync_oura_data, sync_oura_history, sync_oura_smart, save_oura_entry.
+// The sync commands: a range of days, the whole history, the smart run, and one entry saved.
 void register_oura_sync_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::oura

@@ -10,7 +10,7 @@ class Dispatcher;
 
 namespace halvo::switchbot {
 
-// Binds set/get_switchbot_token, set/get_switchbot_secret and the two fetch commands.
+// Binds the SwitchBot token and secret settings and the device fetches.
 void register_switchbot_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::switchbot

@@ -1,5 +1,5 @@
 #pragma once
-// The aggregated summary command: get_aggregated_summary (argument `filter`).
+// The aggregated summary command, over the filter it is sent.
 #include "shared/db/pg_pool.h"
 
 namespace halvo::shell {

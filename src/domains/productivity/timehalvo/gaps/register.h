@@ -1,8 +1,7 @@
 #pragma once
-// The tracking-gap commands: auto_detect_tracking_gaps, preview_tracking_gaps,
-// execute_tracking_gaps, preview_tracking_gaps_with_suggestions,
-// preview_detailed_tracking_gaps, debug_tracking_status, and the dashboard's
-// preview_shortfall_impact, whose body is the gap planner's impact preview.
+// The tracking-gap commands: detecting, previewing and filling the gaps of the
+// tracked time, its debug status, and the dashboard's shortfall impact preview,
+// whose body is the gap planner's.
 #include "shared/db/pg_pool.h"
 
 namespace halvo {

@@ -1,6 +1,6 @@
 #pragma once
-// The task views of the dashboard's board: get_top_tasks_by_aspect,
-// get_grouped_aspect_tasks and get_matched_chunk_tasks. The tasks live in the
+// The task views of the dashboard's board: the top tasks of an aspect, the tasks
+// grouped by aspect and the tasks matched to chunks. The tasks live in the
 // front end; these commands only compute views of the list they are sent.
 
 namespace halvo {

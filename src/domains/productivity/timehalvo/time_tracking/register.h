@@ -7,7 +7,7 @@ class Dispatcher;
 
 namespace halvo::time_tracking {
 
-// Binds start_tracking, insert_tracking_session, update_tracking_session and fetch_tracking_sessions.
+// Binds the commands that start, insert, update and fetch tracking sessions.
 void register_tracking_commands(shell::Dispatcher& dispatcher);
 
 }  // namespace halvo::time_tracking

@@ -40,7 +40,7 @@ struct SharedGitConfig {
   std::reference_wrapper<process::Runner> runner;
   std::reference_wrapper<const env::Settings> settings;
 
-  // The settings git's run reads: `settings`, or the process environment.
+  // The settings git's run reads: the room's.
   const env::Settings& read_settings() const { return settings.get(); }
 };
 
@@ -79,7 +79,6 @@ SharedGitConfig git_config(const Outside& outside);
 SharedGitConfig git_in_folder(const Outside& outside, const std::string& folder);
 // The same with the runner, the settings and the dry run of `room`.
 SharedGitConfig git_in_folder(const SharedGitConfig& room, const std::string& folder);
-// The same with the system's runner and the process environment.
 
 // What a run asks for beyond the repository settings; the defaults are those
 // of every git run.
@@ -95,7 +94,7 @@ struct GitRunOptions {
   // false: the bytes git wrote, for listings of names (-z), which are bytes.
   bool decoded = true;
   // Whether the current directory is read before git starts, so that one
-  // that cannot be read is an error (IoError): only when no folder is
+  // that cannot be read is an error (kind Io): only when no folder is
   // configured (when_used), also when one is (always), or never (inherited:
   // the child inherits it unread).
   enum class CurrentFolder { when_used, always, inherited };
@@ -113,21 +112,20 @@ struct GitRunOptions {
 };
 
 // The one function that starts git: the child as git_command describes it,
-// with the configured settings, through the configured runner (null: the
-// system's). Answers the finished
-// run whatever its exit code (a git ended at its time limit says timed_out),
-// or an error: IoError with the system's text when the current directory
-// cannot be read, CommandFailed (detail: the runner's text) when git could
-// not be started, CommandFailed (detail: the refusal) when the argument
-// check refuses. In dry-run mode nothing starts and the outcome is an exit
+// with the configured settings, through the configured runner. Answers the
+// finished run whatever its exit code (a git ended at its time limit says
+// timed_out), or an error: kind Io with the system's text when the current
+// directory cannot be read, Unavailable (detail: the runner's text) when git
+// could not be started, a command failure (detail: the refusal) when the
+// argument check refuses. In dry-run mode nothing starts and the outcome is an exit
 // 0 whose standard output is "[DRY RUN] git ARGS".
 GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::vector<std::string>& args,
                                       const GitRunOptions& options = {});
 
 // start_git's run as text: the decoded standard output (trimmed unless the
-// options say otherwise), or CommandFailed for a git that exited with
-// another code than 0 (detail: its decoded standard error) or was ended at
-// its time limit (detail: "timed out after N s", timed_out set). A dry run
+// options say otherwise), or a command failure for a git that exited with
+// another code than 0 (ToolFailed, detail: its decoded standard error) or was
+// ended at its time limit (TimedOut, detail: "timed out after N s"). A dry run
 // answers its command line as it is. The current directory is read first
 // even where a folder is configured (when_used counts as always).
 GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args,

@@ -11,8 +11,8 @@ struct Outside;
 
 namespace halvo::buzzer {
 
-// Binds start_buzzer, set_buzzer_color, reset_buzzer_color, list_midi_ports
-// and debug_list_midi_ports.
+// Binds the dial's commands (starting it, its colour, its MIDI ports) and the
+// shell's question whether tracking runs; the rows in commands.cpp name them.
 void register_buzzer_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::buzzer

@@ -9,15 +9,13 @@
 namespace halvo::config {
 
 Status save_birthdate(const std::string& date) {
-  auto s = store::Store::open(kUserSettingsFile);
-  HALVO_TRY(s);
-  return (*s)->set_and_save("birthdate", date);
+  HALVO_ASSIGN_OR_RETURN(auto s, store::Store::open(kUserSettingsFile));
+  return s->set_and_save("birthdate", date);
 }
 
 Result<std::optional<time::Date>> read_birthdate() {
-  auto s = store::Store::open(kUserSettingsFile);
-  HALVO_TRY(s);
-  auto v = (*s)->get("birthdate");
+  HALVO_ASSIGN_OR_RETURN(auto s, store::Store::open(kUserSettingsFile));
+  auto v = s->get("birthdate");
   if (!v || !v->is_string()) return std::optional<time::Date>();
   auto d = time::parse_date(v->get_ref<const std::string&>(), "%Y-%m-%d");
   if (!d) return fail("Invalid date format: " + d.error());
@@ -30,10 +28,9 @@ Result<std::string> save_birthdate_cmd(const std::string& date) {
 }
 
 Result<std::string> get_birthdate_cmd() {
-  auto d = read_birthdate();
-  HALVO_TRY(d);
-  if (!*d) return std::string("null");
-  return json::Value(time::format_date(**d)).dump();
+  HALVO_ASSIGN_OR_RETURN(auto d, read_birthdate());
+  if (!d) return std::string("null");
+  return json::Value(time::format_date(*d)).dump();
 }
 
 }  // namespace halvo::config

@@ -61,9 +61,8 @@ std::optional<std::string> normalize_database_url(std::string_view url) {
 }
 
 Result<std::string> get_supabase_config_cmd() {
-  auto c = load_supabase_config();
-  HALVO_TRY(c);
-  return OrderedJson::array({c->url, c->key}).dump();
+  HALVO_ASSIGN_OR_RETURN(auto c, load_supabase_config());
+  return OrderedJson::array({c.url, c.key}).dump();
 }
 
 Result<std::string> set_supabase_config(const std::string& url, const std::string& key) {
@@ -75,9 +74,8 @@ Result<std::string> set_supabase_config(const std::string& url, const std::strin
 }
 
 Result<std::string> get_database_url_cmd() {
-  auto url = read_database_url();
-  HALVO_TRY(url);
-  return OrderedJson(*url).dump();
+  HALVO_ASSIGN_OR_RETURN(auto url, read_database_url());
+  return OrderedJson(url).dump();
 }
 
 Result<std::string> set_database_url(const std::string& url) {

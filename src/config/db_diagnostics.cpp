@@ -75,33 +75,31 @@ std::string column_error(std::string_view column, std::string_view why) {
 
 Result<Value> cell_value(const db::Row& row, const Column& c) {
   if (c.kind == Column::json) {
-    auto v = row.opt_json(c.name);
-    HALVO_TRY(std::move(v));
-    if (!*v) {
+    HALVO_ASSIGN_OR_RETURN(auto v, row.opt_json(c.name));
+    if (!v) {
       if (c.nullable) return Value();
       return fail(column_error(c.name, "unexpected null"));
     }
-    return std::move(**v);
+    return std::move(*v);
   }
-  auto raw = row.opt_text(c.name);
-  HALVO_TRY(std::move(raw));
-  if (!*raw) {
+  HALVO_ASSIGN_OR_RETURN(auto raw, row.opt_text(c.name));
+  if (!raw) {
     if (c.nullable) return Value();
     return fail(column_error(c.name, "unexpected null"));
   }
   switch (c.kind) {
     case Column::uuid: {
-      auto id = uuid::parse(**raw);
+      auto id = uuid::parse(*raw);
       if (!id) return fail(column_error(c.name, id.error()));
       return Value(id->to_string());
     }
     case Column::timestamp: {
-      auto t = time::parse_db_timestamptz(**raw);
+      auto t = time::parse_db_timestamptz(*raw);
       if (!t) return fail(column_error(c.name, t.error()));
       return Value(time::to_rfc3339(t->instant));
     }
     default:
-      return Value(std::move(**raw));
+      return Value(std::move(*raw));
   }
 }
 

@@ -28,8 +28,8 @@ ConfigParts load_config_parts(const db::PoolCell& cell) {
 Result<WorkspaceConfig> load_app_config(const db::PoolCell& cell) {
   // Both reads in one round trip; their errors in the order load_settings, load_workspace_items.
   auto [settings, tree] = load_config_parts(cell);
-  HALVO_TRY(std::move(settings));
-  HALVO_TRY(std::move(tree));
+  HALVO_TRY(settings);
+  HALVO_TRY(tree);
   return WorkspaceConfig{std::move(*settings), std::move(*tree)};
 }
 

@@ -32,9 +32,8 @@ ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(const ValueIn& in) {
   for (const auto& [k, v] : in.v.get_ref<const Value::object_t&>()) {
     if (is_settings_key(k)) {
       if (have_settings) return read_error(duplicate_field(settings_key));
-      auto s = Codec<Settings>::read(in.child(v));
-      HALVO_TRY(std::move(s));
-      out.settings = *s;
+      HALVO_ASSIGN_OR_RETURN(auto s, Codec<Settings>::read(in.child(v)));
+      out.settings = s;
       have_settings = true;
     } else {
       aside.emplace_back(&k, &v);
@@ -42,9 +41,8 @@ ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(const ValueIn& in) {
   }
   if (!have_settings) return read_error(missing_field(settings_key));
   for (const auto& [name, v] : aside) {
-    auto aspects = Codec<AspectMap>::read(ValueIn{*v, true, in.depth - 1});
-    HALVO_TRY(std::move(aspects));
-    out.workspaces.insert_or_assign(*name, std::move(*aspects));
+    HALVO_ASSIGN_OR_RETURN(auto aspects, Codec<AspectMap>::read(ValueIn{*v, true, in.depth - 1}));
+    out.workspaces.insert_or_assign(*name, std::move(aspects));
   }
   return out;
 }
@@ -71,16 +69,14 @@ ReadResult<WorkspaceConfig> Codec<WorkspaceConfig>::read(TextIn& in) {
     };
     auto value = [&](std::string_view k) -> ReadStatus {
       if (is_settings) {
-        auto s = Codec<Settings>::read(in);
-        HALVO_TRY(std::move(s));
-        out.settings = *s;
+        HALVO_ASSIGN_OR_RETURN(auto s, Codec<Settings>::read(in));
+        out.settings = s;
         have_settings = true;
         return {};
       }
       std::string key(k);
-      auto span = in.capture();
-      HALVO_TRY(std::move(span));
-      aside.emplace_back(std::move(key), *span);
+      HALVO_ASSIGN_OR_RETURN(auto span, in.capture());
+      aside.emplace_back(std::move(key), span);
       return {};
     };
     HALVO_TRY(in.members(scratch, check, value));

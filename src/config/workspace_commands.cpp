@@ -78,15 +78,13 @@ Result<std::string> get_workspace_names_cmd(const db::PoolCell& cell) {
 }
 
 Result<std::string> load_workspace_config(const db::PoolCell& cell) {
-  auto config = load_app_config(cell);
-  HALVO_TRY(std::move(config));
-  return json::to_text(*config);
+  HALVO_ASSIGN_OR_RETURN(auto config, load_app_config(cell));
+  return json::to_text(config);
 }
 
 Result<std::string> get_json_config_cmd(const db::PoolCell& cell) {
-  auto config = load_app_config(cell);
-  HALVO_TRY(std::move(config));
-  return json::write(json::to_value(*config));
+  HALVO_ASSIGN_OR_RETURN(auto config, load_app_config(cell));
+  return json::write(json::to_value(config));
 }
 
 Result<std::string> save_workspace_config(const json::Value& config, const db::PoolCell& cell) {

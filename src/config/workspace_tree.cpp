@@ -113,17 +113,16 @@ Result<WorkspaceTree> tree_from_rows(const db::Rows& rows) {
 
 Status save_workspace_tree(db::Transaction& tx, const WorkspaceTree& tree) {
   for (const auto& [workspace, aspects] : tree) {
-    auto id = workspace_id(tx, workspace);
-    HALVO_TRY(std::move(id));
+    HALVO_ASSIGN_OR_RETURN(auto id, workspace_id(tx, workspace));
     for (const auto& [name, aspect] : aspects) {
       const json::Value settings = json::to_value(aspect);
-      auto existing = tx.query_opt(kTreeFindAspectSql, {*id, name});
+      auto existing = tx.query_opt(kTreeFindAspectSql, {id, name});
       if (!existing) return fail("Check aspect error: " + existing.error());
       if (*existing) {
-        auto r = tx.execute(kTreeUpdateAspectSql, {db::Param::json(settings), *id, name});
+        auto r = tx.execute(kTreeUpdateAspectSql, {db::Param::json(settings), id, name});
         if (!r) return fail("Update aspect error: " + r.error());
       } else {
-        auto r = tx.execute(kTreeInsertAspectSql, {*id, name, db::Param::json(settings)});
+        auto r = tx.execute(kTreeInsertAspectSql, {id, name, db::Param::json(settings)});
         if (!r) return fail("Insert aspect error: " + r.error());
       }
     }
@@ -202,9 +201,8 @@ Result<std::vector<std::string>> collect_name_column(const db::Rows& rows) {
   std::vector<std::string> names;
   names.reserve(rows.size());
   for (const auto& row : rows) {
-    auto name = row.text("name");
-    HALVO_TRY(std::move(name));
-    names.push_back(std::move(*name));
+    HALVO_ASSIGN_OR_RETURN(auto name, row.text("name"));
+    names.push_back(std::move(name));
   }
   return names;
 }

@@ -24,13 +24,12 @@ std::optional<std::string> first_value(const std::string& query, std::string_vie
 }  // namespace
 
 Result<std::optional<OAuthCallback>> match_withings_callback(std::string_view text) {
-  auto url = http::parse_url(text);
-  HALVO_TRY(url);
-  if (url->scheme != "halvo" || url->host != "oauth" || url->pathname() != "/withings/callback" || !url->query)
+  HALVO_ASSIGN_OR_RETURN(auto url, http::parse_url(text));
+  if (url.scheme != "halvo" || url.host != "oauth" || url.pathname() != "/withings/callback" || !url.query)
     return std::optional<OAuthCallback>{};
-  auto code = first_value(*url->query, "code");
+  auto code = first_value(*url.query, "code");
   if (!code) return std::optional<OAuthCallback>{};
-  return std::optional<OAuthCallback>(OAuthCallback{std::move(*code), first_value(*url->query, "state")});
+  return std::optional<OAuthCallback>(OAuthCallback{std::move(*code), first_value(*url.query, "state")});
 }
 
 std::optional<std::string> kept_withings_oauth_state() {

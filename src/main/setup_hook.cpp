@@ -46,9 +46,8 @@ std::string executable_path() {
 
 // The desktop entry that makes the desktop hand URLs of our schemes to this program.
 Status write_scheme_handler() {
-  auto data = paths::local_data_dir();
-  HALVO_TRY(data);
-  fs::path dir = *data / "applications";
+  HALVO_ASSIGN_OR_RETURN(auto data, paths::local_data_dir());
+  fs::path dir = data / "applications";
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return fail("Io(" + ec.message() + ": " + dir.string() + ")");

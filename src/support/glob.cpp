@@ -131,9 +131,8 @@ const regex::Regex& detail::no_expression() {
 }
 
 Result<Glob> Glob::compile(std::string_view pattern) {
-  auto translated = to_regex(pattern);
-  HALVO_TRY(translated);
-  auto re = regex::Regex::compile(*translated, options());
+  HALVO_ASSIGN_OR_RETURN(auto translated, to_regex(pattern));
+  auto re = regex::Regex::compile(translated, options());
   if (!re) return fail("error parsing glob '" + text::quoted_start(pattern) + "': " + re.error());
   Glob g;
   g.pattern_ = std::string(pattern);
@@ -151,10 +150,9 @@ Result<GlobSet> GlobSet::build(const std::vector<std::string>& patterns) {
   if (patterns.empty()) return set;
   std::string all;
   for (const auto& p : patterns) {
-    auto text = to_regex(p);
-    HALVO_TRY(text);
+    HALVO_ASSIGN_OR_RETURN(auto text, to_regex(p));
     if (!all.empty()) all += "|";
-    all += "(?:" + *text + ")";
+    all += "(?:" + text + ")";
   }
   auto re = regex::Regex::compile(all, options());
   if (!re) return fail("error building glob set: " + re.error());

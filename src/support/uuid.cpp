@@ -209,9 +209,8 @@ Result<Uuid> parse(std::string_view text) {
 }
 
 Result<std::string> canonical(std::string_view text) {
-  auto u = parse(text);
-  HALVO_TRY(u);
-  return u->to_string();
+  HALVO_ASSIGN_OR_RETURN(auto u, parse(text));
+  return u.to_string();
 }
 
 }  // namespace halvo::uuid

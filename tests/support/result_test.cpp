@@ -28,8 +28,7 @@ Result<int> passed_by_unexpected() {
   return *r;
 }
 Status tried_on_a_named_result() {
-  const auto r = missing();
-  HALVO_TRY(r);
+  HALVO_TRY(missing());
   return {};
 }
 Status tried_on_a_call() {

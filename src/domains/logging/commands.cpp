@@ -12,7 +12,7 @@ namespace {
 
 template <class T>
 Result<std::string> answer(Result<T> r) {
-  HALVO_TRY(std::move(r));
+  HALVO_TRY(r);
   return json::to_text(*r);
 }
 

@@ -36,11 +36,10 @@ class DesktopDialog final : public FileDialog {
       return fail("No file dialog available: neither zenity nor kdialog is installed");
     }
     command.timeout = kDialogLimit;
-    auto outcome = process::system_runner().run(command);
-    HALVO_TRY(std::move(outcome));
-    if (outcome->timed_out || outcome->exit_code == 1) return std::optional<std::string>{};
-    if (!outcome->success()) return fail("File dialog failed: " + outcome->describe());
-    auto path = chomp(outcome->out);
+    HALVO_ASSIGN_OR_RETURN(auto outcome, process::system_runner().run(command));
+    if (outcome.timed_out || outcome.exit_code == 1) return std::optional<std::string>{};
+    if (!outcome.success()) return fail("File dialog failed: " + outcome.describe());
+    auto path = chomp(outcome.out);
     if (path.empty()) return std::optional<std::string>{};
     return std::optional<std::string>(std::move(path));
   }

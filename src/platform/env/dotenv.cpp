@@ -55,13 +55,12 @@ class Reader {
     if (i_ >= s_.size() || s_[i_] != '=') return fail("expected '=' after " + text::quoted_start(name));
     ++i_;
     skip_blanks();
-    auto value = this->value();
-    HALVO_TRY(std::move(value));
+    HALVO_ASSIGN_OR_RETURN(auto value, this->value());
     // Only blanks or a comment may follow on the line.
     skip_blanks();
     if (i_ < s_.size() && s_[i_] == '#') skip_line();
     if (i_ < s_.size() && s_[i_] != '\n') return fail("unexpected text after the value of " + text::quoted_start(name));
-    return std::pair{std::move(name), std::move(*value)};
+    return std::pair{std::move(name), std::move(value)};
   }
 
   Result<std::string> value() {

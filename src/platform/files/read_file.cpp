@@ -68,16 +68,14 @@ Result<std::string> RegularFile::read_all(std::uint64_t limit) const {
 }
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint64_t limit) {
-  auto file = RegularFile::open(path);
-  HALVO_TRY(file);
-  return file->read_all(limit);
+  HALVO_ASSIGN_OR_RETURN(auto file, RegularFile::open(path));
+  return file.read_all(limit);
 }
 
 Result<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t limit) {
-  auto bytes = read_file_bytes(path, limit);
-  HALVO_TRY(bytes);
-  if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
-  return std::move(*bytes);
+  HALVO_ASSIGN_OR_RETURN(auto bytes, read_file_bytes(path, limit));
+  if (!text::is_valid_utf8(bytes)) return fail("stream did not contain valid UTF-8");
+  return bytes;
 }
 
 }  // namespace halvo::files

@@ -311,9 +311,8 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
 Result<std::string> parse_host(std::string_view input, bool opaque) {
   if (!input.empty() && input.front() == '[') {
     if (input.back() != ']' || input.size() < 2) return fail("unclosed IPv6 address");
-    auto a = parse_ipv6(input.substr(1, input.size() - 2));
-    HALVO_TRY(a);
-    return "[" + serialize_ipv6(*a) + "]";
+    HALVO_ASSIGN_OR_RETURN(auto a, parse_ipv6(input.substr(1, input.size() - 2)));
+    return "[" + serialize_ipv6(a) + "]";
   }
   if (opaque) {
     for (unsigned char c : input) {
@@ -412,9 +411,8 @@ Result<Url> parse_url(std::string_view raw) {
 
   // The buffer parsed as the host; the buffer is emptied and parsing goes on in `next`.
   auto take_host = [&](bool opaque, State next) -> Status {
-    auto host = parse_host(buffer, opaque);
-    HALVO_TRY(host);
-    url.host = std::move(*host);
+    HALVO_ASSIGN_OR_RETURN(auto host, parse_host(buffer, opaque));
+    url.host = std::move(host);
     buffer.clear();
     state = next;
     return {};

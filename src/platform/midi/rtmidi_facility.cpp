@@ -52,13 +52,12 @@ Result<std::unique_ptr<Api>> make_client(ErrorSink& sink) {
 template <class Api>
 Result<std::vector<Port>> list_ports() {
   ErrorSink sink;
-  auto api = make_client<Api>(sink);
-  HALVO_TRY(api);
+  HALVO_ASSIGN_OR_RETURN(auto api, make_client<Api>(sink));
   std::vector<Port> out;
-  const unsigned count = (*api)->getPortCount();
+  const unsigned count = api->getPortCount();
   for (unsigned i = 0; i < count; ++i) {
     sink.text.clear();
-    std::string name = (*api)->getPortName(i);
+    std::string name = api->getPortName(i);
     Port port{.index = i, .name = name, .identity = name};
     if (name.empty()) port.name = fail(sink.text.empty() ? std::string("port name not readable") : sink.text);
     out.push_back(std::move(port));
@@ -126,32 +125,30 @@ class AlsaMidi final : public MidiFacility {
 
   Result<std::unique_ptr<MidiOutput>> open_output(const Port& port, std::string_view connection_name) override {
     auto sink = std::make_unique<ErrorSink>();
-    auto out = make_client<RtMidiOut>(*sink);
-    HALVO_TRY(out);
-    auto index = find_again(**out, port);
+    HALVO_ASSIGN_OR_RETURN(auto out, make_client<RtMidiOut>(*sink));
+    auto index = find_again(*out, port);
     if (!index) return fail("MIDI port no longer present: " + text::quoted_start(port.identity));
     sink->text.clear();
-    (*out)->openPort(*index, std::string(connection_name));
-    if (!(*out)->isPortOpen()) return fail(sink->text.empty() ? "MIDI port could not be opened" : sink->text);
-    return std::unique_ptr<MidiOutput>(std::make_unique<AlsaOutput>(std::move(*out), std::move(sink)));
+    out->openPort(*index, std::string(connection_name));
+    if (!out->isPortOpen()) return fail(sink->text.empty() ? "MIDI port could not be opened" : sink->text);
+    return std::unique_ptr<MidiOutput>(std::make_unique<AlsaOutput>(std::move(out), std::move(sink)));
   }
 
   Result<std::unique_ptr<MidiInput>> open_input(const Port& port, InputCallback callback) override {
     auto sink = std::make_unique<ErrorSink>();
-    auto in = make_client<RtMidiIn>(*sink);
-    HALVO_TRY(in);
-    auto index = find_again(**in, port);
+    HALVO_ASSIGN_OR_RETURN(auto in, make_client<RtMidiIn>(*sink));
+    auto index = find_again(*in, port);
     if (!index) return fail("MIDI port no longer present: " + text::quoted_start(port.identity));
     auto cb = std::make_unique<InputCallback>(std::move(callback));
-    (*in)->ignoreTypes(false, false, false);
-    (*in)->setCallback(&AlsaInput::deliver, cb.get());
+    in->ignoreTypes(false, false, false);
+    in->setCallback(&AlsaInput::deliver, cb.get());
     sink->text.clear();
-    (*in)->openPort(*index, "tb-in");
-    if (!(*in)->isPortOpen()) {
-      (*in)->cancelCallback();
+    in->openPort(*index, "tb-in");
+    if (!in->isPortOpen()) {
+      in->cancelCallback();
       return fail(sink->text.empty() ? "MIDI port could not be opened" : sink->text);
     }
-    return std::unique_ptr<MidiInput>(std::make_unique<AlsaInput>(std::move(*in), std::move(sink), std::move(cb)));
+    return std::unique_ptr<MidiInput>(std::make_unique<AlsaInput>(std::move(in), std::move(sink), std::move(cb)));
   }
 };
 

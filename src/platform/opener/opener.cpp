@@ -17,11 +17,10 @@ Status SystemOpener::open(std::string_view target) {
   cmd.timeout = limit_;
   cmd.keep_group = true;  // the program it opens goes on after xdg-open has ended
   cmd.output_limit = 64 * 1024;
-  auto outcome = runner_.run(cmd);
-  HALVO_TRY(std::move(outcome));
-  if (outcome->success()) return {};
-  std::string why = "xdg-open failed (" + outcome->describe() + ")";
-  auto err = text::trim(outcome->err);
+  HALVO_ASSIGN_OR_RETURN(auto outcome, runner_.run(cmd));
+  if (outcome.success()) return {};
+  std::string why = "xdg-open failed (" + outcome.describe() + ")";
+  auto err = text::trim(outcome.err);
   if (!err.empty()) why += ": " + std::string(err);
   return fail(std::move(why));
 }

@@ -43,9 +43,8 @@ std::optional<fs::path> override_env(std::string_view name) {
 
 Result<fs::path> xdg_data_home() {
   if (auto p = absolute_env("XDG_DATA_HOME")) return *p;
-  auto home = home_dir();
-  HALVO_TRY(home);
-  return *home / ".local" / "share";
+  HALVO_ASSIGN_OR_RETURN(auto home, home_dir());
+  return home / ".local" / "share";
 }
 
 // Reads XDG_DOCUMENTS_DIR from user-dirs.dirs ("$HOME/Documents" style).
@@ -165,9 +164,8 @@ Result<fs::path> roaming_data_dir() {
 Result<fs::path> config_dir() {
   if (auto p = override_env("HALVO_CONFIG_DIR")) return *p;
   if (auto p = absolute_env("XDG_CONFIG_HOME")) return *p;
-  auto home = home_dir();
-  HALVO_TRY(home);
-  return *home / ".config";
+  HALVO_ASSIGN_OR_RETURN(auto home, home_dir());
+  return home / ".config";
 }
 
 Result<fs::path> documents_dir() {
@@ -300,11 +298,9 @@ Result<fs::path> resolve_write_through(std::string_view input, std::span<const f
 }
 
 Result<std::vector<fs::path>> export_roots() {
-  auto docs = documents_dir();
-  HALVO_TRY(docs);
-  auto data = app_data_dir();
-  HALVO_TRY(data);
-  return std::vector<fs::path>{*docs, *data};
+  HALVO_ASSIGN_OR_RETURN(auto docs, documents_dir());
+  HALVO_ASSIGN_OR_RETURN(auto data, app_data_dir());
+  return std::vector<fs::path>{docs, data};
 }
 
 Status check_deletable(const fs::path& resolved) {

@@ -16,13 +16,11 @@ Result<store::StoreHandle> open_credentials() {
 }  // namespace
 
 Result<std::optional<std::string>> read_credential(std::string_view name) {
-  auto store = open_credentials();
-  HALVO_TRY(store);
-  auto value = (*store)->get(name);
+  HALVO_ASSIGN_OR_RETURN(auto store, open_credentials());
+  auto value = store->get(name);
   if (!value || !value->is_string()) return std::optional<std::string>();
-  auto clear = unprotect(value->get<std::string>());
-  HALVO_TRY(clear);
-  return std::optional<std::string>(std::move(*clear));
+  HALVO_ASSIGN_OR_RETURN(auto clear, unprotect(value->get<std::string>()));
+  return std::optional<std::string>(std::move(clear));
 }
 
 Error credential_save_error(const Error& store_error) {
@@ -30,33 +28,28 @@ Error credential_save_error(const Error& store_error) {
 }
 
 Result<store::StoreChanges> credential_written(std::string_view name, std::string_view value) {
-  auto store = open_credentials();
-  HALVO_TRY(store);
-  auto sealed = protect(value);
-  HALVO_TRY(sealed);
-  return store::StoreChanges{std::move(*store), {{std::string(name), json::Value(std::move(*sealed))}}};
+  HALVO_ASSIGN_OR_RETURN(auto store, open_credentials());
+  HALVO_ASSIGN_OR_RETURN(auto sealed, protect(value));
+  return store::StoreChanges{std::move(store), {{std::string(name), json::Value(std::move(sealed))}}};
 }
 
 Result<store::StoreChanges> credential_deleted(std::string_view name) {
-  auto store = open_credentials();
-  HALVO_TRY(store);
-  store::StoreChanges removal{std::move(*store), {}};
+  HALVO_ASSIGN_OR_RETURN(auto store, open_credentials());
+  store::StoreChanges removal{std::move(store), {}};
   // Nothing to write when the name is not there.
   if (removal.store->has(name)) removal.changes.emplace_back(std::string(name), std::nullopt);
   return removal;
 }
 
 Status write_credential(std::string_view name, std::string_view value) {
-  auto change = credential_written(name, value);
-  HALVO_TRY(change);
-  if (auto saved = store::save_together({std::move(*change)}); !saved) return fail(credential_save_error(saved.error().error));
+  HALVO_ASSIGN_OR_RETURN(auto change, credential_written(name, value));
+  if (auto saved = store::save_together({std::move(change)}); !saved) return fail(credential_save_error(saved.error().error));
   return {};
 }
 
 Status delete_credential(std::string_view name) {
-  auto change = credential_deleted(name);
-  HALVO_TRY(change);
-  if (auto saved = store::save_together({std::move(*change)}); !saved) return fail(credential_save_error(saved.error().error));
+  HALVO_ASSIGN_OR_RETURN(auto change, credential_deleted(name));
+  if (auto saved = store::save_together({std::move(change)}); !saved) return fail(credential_save_error(saved.error().error));
   return {};
 }
 

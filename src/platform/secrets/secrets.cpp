@@ -90,9 +90,8 @@ Result<Key> key_for(const fs::path& file) {
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 Result<fs::path> default_key_file() {
-  auto dir = paths::app_data_dir();
-  HALVO_TRY(dir);
-  return *dir / std::string(kKeyFileName);
+  HALVO_ASSIGN_OR_RETURN(auto dir, paths::app_data_dir());
+  return dir / std::string(kKeyFileName);
 }
 
 }  // namespace
@@ -102,8 +101,7 @@ bool is_protected(std::string_view stored) { return stored.starts_with(kProtecte
 Protector::Protector(fs::path key_file) : key_file_(std::move(key_file)) {}
 
 Result<std::string> Protector::protect(std::string_view clear) const {
-  auto key = key_for(key_file_);
-  HALVO_TRY(key);
+  HALVO_ASSIGN_OR_RETURN(auto key, key_for(key_file_));
   std::string out(kNonceSize + clear.size() + kTagSize, '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(out.data());
   auto* cipher = nonce + kNonceSize;
@@ -113,7 +111,7 @@ Result<std::string> Protector::protect(std::string_view clear) const {
   const auto* aad = reinterpret_cast<const unsigned char*>(kProtectedPrefix.data());
   bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-            EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key->data(), nonce) == 1 &&
+            EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1 &&
             EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad, static_cast<int>(kProtectedPrefix.size())) == 1 &&
             EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char*>(clear.data()),
                               static_cast<int>(clear.size())) == 1 &&
@@ -127,8 +125,7 @@ Result<std::string> Protector::unprotect(std::string_view stored) const {
   if (!is_protected(stored)) return std::string(stored);  // written before protection, or never protected
   auto raw = crypto::base64_decode(stored.substr(kProtectedPrefix.size()));
   if (!raw || raw->size() < kNonceSize + kTagSize) return fail(std::string(kUndecryptable));
-  auto key = key_for(key_file_);
-  HALVO_TRY(key);
+  HALVO_ASSIGN_OR_RETURN(auto key, key_for(key_file_));
   const auto* nonce = reinterpret_cast<const unsigned char*>(raw->data());
   const auto* cipher = nonce + kNonceSize;
   size_t cipher_len = raw->size() - kNonceSize - kTagSize;
@@ -140,7 +137,7 @@ Result<std::string> Protector::unprotect(std::string_view stored) const {
   std::memcpy(tag.data(), cipher + cipher_len, kTagSize);
   bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-            EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key->data(), nonce) == 1 &&
+            EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1 &&
             EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad, static_cast<int>(kProtectedPrefix.size())) == 1 &&
             EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()), &len, cipher,
                               static_cast<int>(cipher_len)) == 1 &&
@@ -151,16 +148,14 @@ Result<std::string> Protector::unprotect(std::string_view stored) const {
 }
 
 Result<std::string> protect(std::string_view clear) {
-  auto file = default_key_file();
-  HALVO_TRY(file);
-  return Protector(*file).protect(clear);
+  HALVO_ASSIGN_OR_RETURN(auto file, default_key_file());
+  return Protector(file).protect(clear);
 }
 
 Result<std::string> unprotect(std::string_view stored) {
   if (!is_protected(stored)) return std::string(stored);
-  auto file = default_key_file();
-  HALVO_TRY(file);
-  return Protector(*file).unprotect(stored);
+  HALVO_ASSIGN_OR_RETURN(auto file, default_key_file());
+  return Protector(file).unprotect(stored);
 }
 
 }  // namespace halvo::secrets

@@ -29,7 +29,7 @@ std::string answer(const T& value) {
 // A handler's result: the answer of its value, or its error text unchanged.
 template <class T>
 Result<std::string> answer_result(Result<T> r) {
-  HALVO_TRY(std::move(r));
+  HALVO_TRY(r);
   return answer(*r);
 }
 

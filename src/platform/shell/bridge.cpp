@@ -54,8 +54,7 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
 Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispatcher, ServerHooks hooks,
                                               uid_t allowed_uid, ServerLimits limits) {
   HALVO_TRY(prepare_socket_dir(socket.parent_path()));
-  auto addr = address_of(socket);
-  HALVO_TRY(addr);
+  HALVO_ASSIGN_OR_RETURN(auto addr, address_of(socket));
   if (Client::connect(socket)) return fail("another instance is listening on " + socket.string());
   std::error_code ec;
   fs::remove(socket, ec);  // a stale socket of an instance that ended
@@ -64,7 +63,7 @@ Result<std::unique_ptr<Server>> Server::start(fs::path socket, Dispatcher& dispa
   // Every descriptor is closed by ~Impl: a failure on the way leaks none.
   impl->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (impl->listen_fd < 0) return fail(errno_text("socket"));
-  if (::bind(impl->listen_fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0)
+  if (::bind(impl->listen_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
     return fail(errno_text("bind " + socket.string()));
   ::chmod(socket.c_str(), 0600);
   if (struct stat st{}; ::lstat(socket.c_str(), &st) == 0) {

@@ -27,9 +27,8 @@ namespace halvo::shell::bridge {
 using namespace detail;
 
 Result<fs::path> default_socket_path() {
-  auto dir = paths::runtime_dir();
-  HALVO_TRY(dir);
-  return *dir / "halvo.sock";
+  HALVO_ASSIGN_OR_RETURN(auto dir, paths::runtime_dir());
+  return dir / "halvo.sock";
 }
 
 namespace {
@@ -53,8 +52,7 @@ std::string found_kind(const json::Value& v) {
 // `nobody` tells apart the failures where simply nothing listens.
 Result<int> open_checked(const fs::path& socket, uid_t server_uid, bool& nobody) {
   nobody = false;
-  auto addr = address_of(socket);
-  HALVO_TRY(addr);
+  HALVO_ASSIGN_OR_RETURN(auto addr, address_of(socket));
   struct stat st {};
   if (::lstat(socket.parent_path().c_str(), &st) != 0 && errno == ENOENT) {
     nobody = true;
@@ -63,7 +61,7 @@ Result<int> open_checked(const fs::path& socket, uid_t server_uid, bool& nobody)
   HALVO_TRY(check_socket_dir(socket.parent_path()));
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(errno_text("socket"));
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     nobody = errno == ENOENT || errno == ECONNREFUSED;
     auto text = errno_text("connect " + socket.string());
     ::close(fd);
@@ -106,9 +104,8 @@ Result<Client> Client::connect(const fs::path& socket) { return connect(socket, 
 
 Result<Client> Client::connect(const fs::path& socket, uid_t server_uid) {
   bool nobody = false;
-  auto fd = open_checked(socket, server_uid, nobody);
-  HALVO_TRY(fd);
-  return Client(*fd, socket, server_uid);
+  HALVO_ASSIGN_OR_RETURN(auto fd, open_checked(socket, server_uid, nobody));
+  return Client(fd, socket, server_uid);
 }
 
 Result<std::optional<Client>> Client::find(const fs::path& socket) {
@@ -156,9 +153,8 @@ Status Client::begin_request() {
     pollfd p{fd_, POLLIN | POLLRDHUP, 0};
     if (::poll(&p, 1, 0) > 0 && p.revents != 0) {
       bool nobody = false;
-      auto fd = open_checked(socket_, server_uid_, nobody);
-      HALVO_TRY(fd);
-      ::close(std::exchange(fd_, *fd));
+      HALVO_ASSIGN_OR_RETURN(auto fd, open_checked(socket_, server_uid_, nobody));
+      ::close(std::exchange(fd_, fd));
       reader_ = FrameReader(kNoFrameLimit);
     }
   }
@@ -195,8 +191,7 @@ Result<json::Value> Client::round_trip(const json::Value& request) {
 
 Result<std::string> Client::invoke(std::string_view command, const Payload& payload) {
   std::string answer;
-  auto s = invoke_to(command, payload, [&](std::string_view text) { answer.assign(text); });
-  HALVO_TRY(s);
+  HALVO_TRY(invoke_to(command, payload, [&](std::string_view text) { answer.assign(text); }));
   return answer;
 }
 
@@ -229,10 +224,9 @@ Status Client::invoke_text_to(std::string_view command, std::string json_argumen
 // the JSON layer, as every frame is.
 Status Client::take_answer(const Status& sent, const std::function<void(std::string_view)>& take) {
   auto take_value = [&](Result<json::Value> r) -> Status {
-    auto reply = checked_reply(sent, std::move(r));
-    HALVO_TRY(reply);
-    auto value = reply->find("value");
-    if (value == reply->end()) return fail("malformed answer from the running instance");
+    HALVO_ASSIGN_OR_RETURN(auto reply, checked_reply(sent, std::move(r)));
+    auto value = reply.find("value");
+    if (value == reply.end()) return fail("malformed answer from the running instance");
     take(json::write(*value));
     return {};
   };
@@ -304,30 +298,26 @@ Status Client::take_answer(const Status& sent, const std::function<void(std::str
 }
 
 Status Client::second_start(const std::vector<std::string>& args, const std::string& cwd) {
-  auto reply = round_trip({{"op", "second_start"}, {"args", args}, {"cwd", cwd}});
-  HALVO_TRY(reply);
+  HALVO_TRY(round_trip({{"op", "second_start"}, {"args", args}, {"cwd", cwd}}));
   return {};
 }
 
 Result<json::Value> Client::window(std::string_view label) {
-  auto reply = round_trip({{"op", "window"}, {"label", std::string(label)}});
-  HALVO_TRY(reply);
-  auto w = reply->find("window");
-  if (w == reply->end() || !w->is_object()) return fail("malformed answer from the running instance");
+  HALVO_ASSIGN_OR_RETURN(auto reply, round_trip({{"op", "window"}, {"label", std::string(label)}}));
+  auto w = reply.find("window");
+  if (w == reply.end() || !w->is_object()) return fail("malformed answer from the running instance");
   return *w;
 }
 
 Status Client::request_exit(int code) {
   if (code < 0 || code > 255) return fail(fmt::format("exit code must be between 0 and 255, not {}", code));
-  auto reply = round_trip({{"op", "exit"}, {"code", code}});
-  HALVO_TRY(reply);
+  HALVO_TRY(round_trip({{"op", "exit"}, {"code", code}}));
   return {};
 }
 
 Status Client::follow_events(const std::function<bool(const Event&)>& on_event,
                              const std::function<void()>& on_following) {
-  auto reply = round_trip({{"op", "events"}});
-  HALVO_TRY(reply);
+  HALVO_TRY(round_trip({{"op", "events"}}));
   if (on_following) on_following();
   for (;;) {
     auto frame = receive();

@@ -91,10 +91,9 @@ Status read_exit(const json::Value& frame, Request& r) {
 Result<Request> read_fields(const json::Value& frame, Argument argument) {
   std::string op_name;
   HALVO_TRY(read_text(frame, "op", op_name, true));
-  auto op = op_of(op_name);
-  HALVO_TRY(op);
+  HALVO_ASSIGN_OR_RETURN(auto op, op_of(op_name));
   Request r;
-  r.op = *op;
+  r.op = op;
   Status s;
   switch (r.op) {
     case Request::Op::invoke: s = read_invoke(frame, argument, r); break;
@@ -151,9 +150,8 @@ Result<Request> read_request_text(std::string_view line) {
   json::TextIn in(line);
   if (in.peek_ws() != '{') {
     // Not an object: its error, as the JSON layer words it.
-    auto frame = parse_frame(line);
-    HALVO_TRY(frame);
-    return read_request(std::move(*frame));
+    HALVO_ASSIGN_OR_RETURN(auto frame, parse_frame(line));
+    return read_request(std::move(frame));
   }
   json::Value frame = json::Value::object();
   Argument argument;
@@ -174,9 +172,8 @@ Result<Request> read_request_text(std::string_view line) {
     }
     if (key == "bytes_hex" && in.peek_ws() == '"') {
       in.eat();
-      auto digits = in.str(hex_text);
-      HALVO_TRY(std::move(digits));
-      argument.hex = *digits;  // in the line, or in hex_text, which no later read touches
+      HALVO_ASSIGN_OR_RETURN(auto digits, in.str(hex_text));
+      argument.hex = digits;  // in the line, or in hex_text, which no later read touches
       frame.erase(key);
       return {};
     }

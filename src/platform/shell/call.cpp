@@ -60,8 +60,7 @@ Result<const json::Value*> Call::lookup(std::string_view key, ParamKind kind) {
 }
 
 Result<json::Value> Call::any(std::string_view key) {
-  auto v = lookup(key, ParamKind::Json);
-  HALVO_TRY(std::move(v));
+  HALVO_TRY(lookup(key, ParamKind::Json));
   // Handed over, not copied: the value may be the bulk of the call (the key
   // reads as null afterwards).
   auto& body = *payload_.mutable_value();

@@ -68,9 +68,8 @@ class Call {
   // wrong type (null included) or a bytes payload fail with the argument text.
   template <class T>
   Result<T> arg(std::string_view key) {
-    auto v = lookup(key, ParamKind::Json);
-    HALVO_TRY(std::move(v));
-    auto r = ArgReader<T>::read(**v);
+    HALVO_ASSIGN_OR_RETURN(auto v, lookup(key, ParamKind::Json));
+    auto r = ArgReader<T>::read(*v);
     if (!r) return fail(invalid_args_text(command(), key, r.error()));
     return r;
   }
@@ -78,10 +77,9 @@ class Call {
   // An optional JSON argument: absent or null reads as none.
   template <class T>
   Result<std::optional<T>> opt(std::string_view key) {
-    auto v = lookup(key, ParamKind::OptionalJson);
-    HALVO_TRY(std::move(v));
-    if (*v == nullptr || (*v)->is_null()) return std::optional<T>{};
-    auto r = ArgReader<T>::read(**v);
+    HALVO_ASSIGN_OR_RETURN(auto v, lookup(key, ParamKind::OptionalJson));
+    if (v == nullptr || v->is_null()) return std::optional<T>{};
+    auto r = ArgReader<T>::read(*v);
     if (!r) return fail(invalid_args_text(command(), key, r.error()));
     return std::optional<T>(std::move(*r));
   }
@@ -104,14 +102,12 @@ class Call {
   // values, or the first failure with the same text its single reader gives.
   template <class First, class... Rest>
   Result<std::tuple<typename First::value_type, typename Rest::value_type...>> read(First first, Rest... rest) {
-    auto value = take(first);
-    HALVO_TRY(std::move(value));
+    HALVO_ASSIGN_OR_RETURN(auto value, take(first));
     if constexpr (sizeof...(Rest) == 0) {
-      return std::tuple<typename First::value_type>(std::move(*value));
+      return std::tuple<typename First::value_type>(std::move(value));
     } else {
-      auto others = read(rest...);
-      HALVO_TRY(std::move(others));
-      return std::tuple_cat(std::tuple<typename First::value_type>(std::move(*value)), std::move(*others));
+      HALVO_ASSIGN_OR_RETURN(auto others, read(rest...));
+      return std::tuple_cat(std::tuple<typename First::value_type>(std::move(value)), std::move(others));
     }
   }
 

@@ -116,9 +116,8 @@ struct Param<Managed<T>> {
   static constexpr ParamKind kind = ParamKind::State;
   using held = Managed<T>;
   static Result<held> read(Call& call, std::string_view param) {
-    auto s = call.state<T>(param);
-    HALVO_TRY(std::move(s));
-    return held(std::move(*s));
+    HALVO_ASSIGN_OR_RETURN(auto s, call.state<T>(param));
+    return held(std::move(s));
   }
   static held&& pass(held& v) { return std::move(v); }
 };

@@ -100,11 +100,10 @@ Result<std::shared_ptr<Store>> Store::open_at(const fs::path& file) {
   auto& reg = registry();
   sync::Lock lock(reg.mutex);
   if (auto it = reg.stores.find(key); it != reg.stores.end()) return it->second;
-  auto entries = read_file(key);
-  HALVO_TRY(entries);
+  HALVO_ASSIGN_OR_RETURN(auto entries, read_file(key));
   // Saves interrupted earlier (a crash, a kill) left their temporary files.
   files::remove_stale_temporaries(key);
-  auto store = std::make_shared<Store>(Private{}, key, std::move(*entries));
+  auto store = std::make_shared<Store>(Private{}, key, std::move(entries));
   reg.stores.emplace(key, store);
   return store;
 }
@@ -224,11 +223,10 @@ Result<Store::Pending> Store::prepare_save(const KeyChanges& planned) {
   // A file that is there but cannot be read or parsed now (damaged, replaced
   // by a folder) is kept as it is: writing the memory over it would lose what
   // it holds without a word.
-  auto on_disk = read_file(path_);
-  HALVO_TRY(on_disk);
+  HALVO_ASSIGN_OR_RETURN(auto on_disk, read_file(path_));
   Pending pending;
   sync::Lock lock(mutex_);
-  pending.merged = cleared_ ? json::Value::object() : std::move(*on_disk);
+  pending.merged = cleared_ ? json::Value::object() : std::move(on_disk);
   for (const auto& [key, value] : changed_) apply(pending.merged, key, value);
   for (const auto& [key, value] : planned) apply(pending.merged, key, value);
   pending.text = pending.merged.dump(2, ' ', false, json::Value::error_handler_t::replace);
@@ -269,11 +267,10 @@ Status Store::save_planned(const Plan& plan) {
   if (auto ok = paths::ensure_private_dir(path_.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
   auto cycle = files::CycleLock::acquire(path_);
   if (!cycle) return fail(fmt::format("Io({})", cycle.error()));
-  auto pending = prepare_save(planned);
-  HALVO_TRY(pending);
+  HALVO_ASSIGN_OR_RETURN(auto pending, prepare_save(planned));
   // Until the file holds the new state the memory is as it was: a save that fails changes nothing.
-  if (auto ok = write_atomically(path_, pending->text); !ok) return ok;
-  commit_save(std::move(*pending));
+  if (auto ok = write_atomically(path_, pending.text); !ok) return ok;
+  commit_save(std::move(pending));
   return {};
 }
 
@@ -331,10 +328,9 @@ std::expected<void, SaveFailure> save_together(std::vector<StoreChanges> parts) 
 
 Status Store::reload() {
   if (::access(path_.c_str(), F_OK) != 0) return fail(io_error(errno, path_));
-  auto entries = read_file(path_);
-  HALVO_TRY(entries);
+  HALVO_ASSIGN_OR_RETURN(auto entries, read_file(path_));
   sync::Lock lock(mutex_);
-  entries_ = std::move(*entries);
+  entries_ = std::move(entries);
   changed_.clear();
   cleared_ = false;
   return {};

@@ -16,9 +16,8 @@ const char* const kLastFailurePrefix = " Letzter Fehler: ";
 namespace {
 
 Result<std::optional<std::string>> read_url_from_store() {
-  auto store = store::Store::open(kStoreFileName);
-  HALVO_TRY(store);
-  auto v = (*store)->get("DATABASE_URL");
+  HALVO_ASSIGN_OR_RETURN(auto store, store::Store::open(kStoreFileName));
+  auto v = store->get("DATABASE_URL");
   if (!v || !v->is_string()) return std::optional<std::string>();
   return std::optional<std::string>(v->get<std::string>());
 }

@@ -243,10 +243,9 @@ Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, const std::string& 
   HALVO_TRY(exchange.send(sql, params));
   ResultGuard g{nullptr};
   for (;;) {
-    auto next = exchange.next();
-    HALVO_TRY(std::move(next));
-    if (!*next) break;
-    keep_result(g, *next);
+    HALVO_ASSIGN_OR_RETURN(auto next, exchange.next());
+    if (!next) break;
+    keep_result(g, next);
   }
   HALVO_TRY(exchange.finish());
   const auto status = PQresultStatus(g.r);
@@ -287,9 +286,8 @@ Rows rows_of(const PGresult* r) {
 
 Result<Rows> run(PGconn* conn, const std::string& settings, std::string_view sql, const Params& params,
                  std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
-  auto answer = answer_of(conn, settings, sql, params, limit, abandoned);
-  HALVO_TRY(std::move(answer));
-  return rows_of((*answer)->r);
+  HALVO_ASSIGN_OR_RETURN(auto answer, answer_of(conn, settings, sql, params, limit, abandoned));
+  return rows_of(answer->r);
 }
 
 // Holds back partial TCP segments on a socket until release() or the end of
@@ -636,18 +634,17 @@ Result<std::size_t> Connection::visit(std::string_view sql, const Params& params
   std::size_t count = 0;
   std::optional<std::string> failure;  // the first error; what follows is drained
   for (;;) {
-    auto next = exchange.next();
-    HALVO_TRY(std::move(next));
-    if (!*next) break;
-    ResultGuard g{*next};
-    const auto status = PQresultStatus(*next);
+    HALVO_ASSIGN_OR_RETURN(auto next, exchange.next());
+    if (!next) break;
+    ResultGuard g{next};
+    const auto status = PQresultStatus(next);
     if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
       if (failure) continue;
-      const int nt = PQntuples(*next);
-      for (int t = 0; t < nt; ++t) each(RowView(*next, t));
+      const int nt = PQntuples(next);
+      for (int t = 0; t < nt; ++t) each(RowView(next, t));
       count += static_cast<std::size_t>(nt);
     } else if (status != PGRES_COMMAND_OK && !failure) {
-      failure = error_text(conn_, *next);
+      failure = error_text(conn_, next);
     }
   }
   HALVO_TRY(exchange.finish());
@@ -662,23 +659,20 @@ std::optional<std::string_view> RowView::raw(std::size_t index) const {
 }
 
 Result<long> Connection::execute(std::string_view sql, const Params& params) {
-  auto r = run(sql, params);
-  HALVO_TRY(r);
-  return r->affected;
+  HALVO_ASSIGN_OR_RETURN(auto r, run(sql, params));
+  return r.affected;
 }
 
 Result<Row> Connection::query_one(std::string_view sql, const Params& params) {
-  auto r = run(sql, params);
-  HALVO_TRY(r);
-  if (r->rows.empty()) return fail(kNoRowsText);
-  return std::move(r->rows.front());
+  HALVO_ASSIGN_OR_RETURN(auto r, run(sql, params));
+  if (r.rows.empty()) return fail(kNoRowsText);
+  return std::move(r.rows.front());
 }
 
 Result<std::optional<Row>> Connection::query_opt(std::string_view sql, const Params& params) {
-  auto r = run(sql, params);
-  HALVO_TRY(r);
-  if (r->rows.empty()) return std::optional<Row>();
-  return std::optional<Row>(std::move(r->rows.front()));
+  HALVO_ASSIGN_OR_RETURN(auto r, run(sql, params));
+  if (r.rows.empty()) return std::optional<Row>();
+  return std::optional<Row>(std::move(r.rows.front()));
 }
 
 // ---- Lease / Transaction --------------------------------------------------------
@@ -707,15 +701,13 @@ BatchResults Transaction::commit_after(const Batch& batch) {
 
 Status Transaction::commit() {
   done_ = true;
-  auto r = lease_->execute("COMMIT");
-  HALVO_TRY(r);
+  HALVO_TRY(lease_->execute("COMMIT"));
   return {};
 }
 
 Status Transaction::rollback() {
   done_ = true;
-  auto r = lease_->execute("ROLLBACK");
-  HALVO_TRY(r);
+  HALVO_TRY(lease_->execute("ROLLBACK"));
   return {};
 }
 
@@ -749,19 +741,17 @@ Pool::Pool(Private, ConnectOptions options, PoolOptions pool_options)
 
 Result<std::shared_ptr<Pool>> Pool::connect(const ConnectOptions& options, PoolOptions pool_options) {
   auto pool = std::make_shared<Pool>(Private{}, options, pool_options);
-  auto first = Connection::open(pool->options_, pool->pool_options_.response_timeout, pool->settings_);
-  HALVO_TRY(first);
-  (*first)->mark_idle(pool->idle_now());
+  HALVO_ASSIGN_OR_RETURN(auto first, Connection::open(pool->options_, pool->pool_options_.response_timeout, pool->settings_));
+  first->mark_idle(pool->idle_now());
   sync::Lock lock(pool->mutex_);
   pool->open_ = 1;
-  pool->idle_.push_back(std::move(*first));
+  pool->idle_.push_back(std::move(first));
   return pool;
 }
 
 Result<std::shared_ptr<Pool>> Pool::connect_url(std::string_view url, PoolOptions pool_options) {
-  auto options = connect_options_from_url(url);
-  HALVO_TRY(options);
-  return connect(*options, pool_options);
+  HALVO_ASSIGN_OR_RETURN(auto options, connect_options_from_url(url));
+  return connect(options, pool_options);
 }
 
 Result<Lease> Pool::acquire() {
@@ -818,32 +808,28 @@ void Pool::give_back(std::unique_ptr<Connection> conn) {
 }
 
 Result<Transaction> Pool::begin() {
-  auto lease = acquire();
-  HALVO_TRY(lease);
-  auto r = (*lease)->execute("BEGIN");
-  HALVO_TRY(r);
-  return Transaction(std::move(*lease));
+  HALVO_ASSIGN_OR_RETURN(auto lease, acquire());
+  HALVO_TRY(lease->execute("BEGIN"));
+  return Transaction(std::move(lease));
 }
 
 Result<Pool::Begun> Pool::begin_with(const Batch& batch) {
-  auto lease = acquire();
-  HALVO_TRY(lease);
+  HALVO_ASSIGN_OR_RETURN(auto lease, acquire());
   Batch with_begin;
   with_begin.add("BEGIN");
   for (const auto& s : batch.statements()) with_begin.add(s.sql, s.params);
-  auto results = (*lease)->run(with_begin, BatchUnits::whole);
+  auto results = lease->run(with_begin, BatchUnits::whole);
   if (!results.front()) return fail(std::move(results.front().error()));
   results.erase(results.begin());
-  return Begun{Transaction(std::move(*lease)), std::move(results)};
+  return Begun{Transaction(std::move(lease)), std::move(results)};
 }
 
 Result<BatchResults> Pool::run(const Batch& batch) {
   if (batch.empty()) return BatchResults{};
   BatchRun run;
   {
-    auto lease = acquire();
-    HALVO_TRY(lease);
-    run = (*lease)->run_batch(batch, BatchUnits::each);
+    HALVO_ASSIGN_OR_RETURN(auto lease, acquire());
+    run = lease->run_batch(batch, BatchUnits::each);
   }  // a broken connection is closed here
   if (!batch.is_repeatable() || !run.broke_at || *run.broke_at + 1 >= batch.size()) return std::move(run.results);
   // The statement under way when the connection broke keeps its failure, as
@@ -860,40 +846,34 @@ Result<BatchResults> Pool::run(const Batch& batch) {
 
 Result<BatchResults> Pool::run_in_turn(const Batch& batch) {
   if (batch.empty()) return BatchResults{};
-  auto lease = acquire();
-  HALVO_TRY(lease);
-  return (*lease)->run(batch, BatchUnits::in_turn);
+  HALVO_ASSIGN_OR_RETURN(auto lease, acquire());
+  return lease->run(batch, BatchUnits::in_turn);
 }
 
 Result<Rows> Pool::query(std::string_view sql, const Params& params) {
-  auto lease = acquire();
-  HALVO_TRY(lease);
-  return (*lease)->query(sql, params);
+  HALVO_ASSIGN_OR_RETURN(auto lease, acquire());
+  return lease->query(sql, params);
 }
 
 Result<std::size_t> Pool::visit(std::string_view sql, const Params& params,
                                 const std::function<void(const RowView&)>& each) {
-  auto lease = acquire();
-  HALVO_TRY(lease);
-  return (*lease)->visit(sql, params, each);
+  HALVO_ASSIGN_OR_RETURN(auto lease, acquire());
+  return lease->visit(sql, params, each);
 }
 
 Result<long> Pool::execute(std::string_view sql, const Params& params) {
-  auto lease = acquire();
-  HALVO_TRY(lease);
-  return (*lease)->execute(sql, params);
+  HALVO_ASSIGN_OR_RETURN(auto lease, acquire());
+  return lease->execute(sql, params);
 }
 
 Result<Row> Pool::query_one(std::string_view sql, const Params& params) {
-  auto lease = acquire();
-  HALVO_TRY(lease);
-  return (*lease)->query_one(sql, params);
+  HALVO_ASSIGN_OR_RETURN(auto lease, acquire());
+  return lease->query_one(sql, params);
 }
 
 Result<std::optional<Row>> Pool::query_opt(std::string_view sql, const Params& params) {
-  auto lease = acquire();
-  HALVO_TRY(lease);
-  return (*lease)->query_opt(sql, params);
+  HALVO_ASSIGN_OR_RETURN(auto lease, acquire());
+  return lease->query_opt(sql, params);
 }
 
 std::chrono::nanoseconds Pool::idle_now() const { return pool_options_.idle_clock(); }

@@ -85,10 +85,9 @@ Result<T> required(std::string_view column, Result<std::optional<T>> v) {
 }  // namespace
 
 Result<std::optional<std::string>> Row::opt_text(std::string_view column) const {
-  auto c = cell(column);
-  HALVO_TRY(c);
-  if (!*c) return std::optional<std::string>();
-  return std::optional<std::string>(std::string(**c));
+  HALVO_ASSIGN_OR_RETURN(auto c, cell(column));
+  if (!c) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(*c));
 }
 
 Result<std::string> Row::text(std::string_view column) const {
@@ -96,11 +95,10 @@ Result<std::string> Row::text(std::string_view column) const {
 }
 
 Result<std::optional<std::int64_t>> Row::opt_i64(std::string_view column) const {
-  auto c = cell(column);
-  HALVO_TRY(c);
-  if (!*c) return std::optional<std::int64_t>();
+  HALVO_ASSIGN_OR_RETURN(auto c, cell(column));
+  if (!c) return std::optional<std::int64_t>();
   std::int64_t v = 0;
-  const auto s = **c;
+  const auto s = *c;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   if (r.ec != std::errc() || r.ptr != s.data() + s.size()) {
     return fail(decode_error(column, fmt::format("not an integer: {}", s)));
@@ -113,10 +111,9 @@ Result<std::int64_t> Row::i64(std::string_view column) const {
 }
 
 Result<std::optional<double>> Row::opt_f64(std::string_view column) const {
-  auto c = cell(column);
-  HALVO_TRY(c);
-  if (!*c) return std::optional<double>();
-  const auto s = **c;
+  HALVO_ASSIGN_OR_RETURN(auto c, cell(column));
+  if (!c) return std::optional<double>();
+  const auto s = *c;
   if (s == "NaN") return std::optional<double>(std::nan(""));
   if (s == "Infinity") return std::optional<double>(HUGE_VAL);
   if (s == "-Infinity") return std::optional<double>(-HUGE_VAL);
@@ -131,10 +128,9 @@ Result<std::optional<double>> Row::opt_f64(std::string_view column) const {
 Result<double> Row::f64(std::string_view column) const { return required<double, void>(column, opt_f64(column)); }
 
 Result<std::optional<bool>> Row::opt_boolean(std::string_view column) const {
-  auto c = cell(column);
-  HALVO_TRY(c);
-  if (!*c) return std::optional<bool>();
-  const auto s = **c;
+  HALVO_ASSIGN_OR_RETURN(auto c, cell(column));
+  if (!c) return std::optional<bool>();
+  const auto s = *c;
   if (s == "t" || s == "true") return std::optional<bool>(true);
   if (s == "f" || s == "false") return std::optional<bool>(false);
   return fail(decode_error(column, fmt::format("not a boolean: {}", s)));
@@ -145,11 +141,10 @@ Result<bool> Row::boolean(std::string_view column) const {
 }
 
 Result<std::optional<json::Value>> Row::opt_json(std::string_view column) const {
-  auto c = cell(column);
-  HALVO_TRY(c);
-  if (!*c) return std::optional<json::Value>();
+  HALVO_ASSIGN_OR_RETURN(auto c, cell(column));
+  if (!c) return std::optional<json::Value>();
   // Through the JSON layer: its nesting limit and its error texts.
-  auto value = halvo::json::parse(**c);
+  auto value = halvo::json::parse(*c);
   if (!value) return fail(decode_error(column, value.error()));
   return std::optional<json::Value>(std::move(*value));
 }

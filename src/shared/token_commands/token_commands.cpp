@@ -23,7 +23,7 @@ TokenAnswer<T> with_manager(std::string_view provider, Body&& body) {
     if (!manager) return fail("Failed to create WithingsService: " + manager.error());
     return body(*manager);
   }();
-  HALVO_TRY(std::move(data));
+  HALVO_TRY(data);
   return TokenCommandResponse<T>::ok(std::move(*data));
 }
 
@@ -132,16 +132,14 @@ TokenAnswer<> store_tokens(const StoreTokensRequest& request) {
     if (request.expires_at) {
       tokens.expires_at = *request.expires_at;
     } else {
-      auto at = add_seconds(now, request.expires_in, "expires_in");
-      HALVO_TRY(std::move(at));
-      tokens.expires_at = *at;
+      HALVO_ASSIGN_OR_RETURN(auto at, add_seconds(now, request.expires_in, "expires_in"));
+      tokens.expires_at = at;
     }
     if (request.refresh_expires_at) {
       tokens.refresh_expires_at = request.refresh_expires_at;
     } else if (request.refresh_expires_in) {
-      auto at = add_seconds(now, *request.refresh_expires_in, "refresh_expires_in");
-      HALVO_TRY(std::move(at));
-      tokens.refresh_expires_at = *at;
+      HALVO_ASSIGN_OR_RETURN(auto at, add_seconds(now, *request.refresh_expires_in, "refresh_expires_in"));
+      tokens.refresh_expires_at = at;
     }
     if (auto s = m.save_tokens(tokens); !s) return fail("Failed to store tokens: " + s.error());
     return std::monostate{};

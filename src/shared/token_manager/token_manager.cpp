@@ -164,12 +164,11 @@ Status TokenManager::replace_provider_config(ProviderConfig config) {
 
 Result<TokenStatus> TokenManager::compute_token_status() const {
   if (!has_stored_tokens()) return TokenStatus{Expired{}};
-  auto tokens = load_stored_tokens();
-  HALVO_TRY(std::move(tokens));
+  HALVO_ASSIGN_OR_RETURN(auto tokens, load_stored_tokens());
   const std::int64_t now = unix_now();
   // An Instant spans about 292 years either side of the epoch, so now + 60 cannot overflow.
-  if (tokens->expires_at > now + kExpiryMarginSeconds) {
-    return TokenStatus{Valid{std::move(tokens->access_token)}};
+  if (tokens.expires_at > now + kExpiryMarginSeconds) {
+    return TokenStatus{Valid{std::move(tokens.access_token)}};
   }
   return TokenStatus{Expired{}};
 }

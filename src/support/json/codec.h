@@ -87,7 +87,7 @@ struct ReadsAs {
 
  private:
   static ReadResult<T> made(ReadResult<F> r) {
-    HALVO_TRY(std::move(r));
+    HALVO_TRY(r);
     return T(std::move(*r));
   }
 };

@@ -146,9 +146,8 @@ ReadStatus read_object(const RecordInfo& info, void* obj, TextIn& in) {
 ReadStatus read_array(const RecordInfo& info, void* obj, TextIn& in, bool& first) {
   const std::size_t n = info.slots.size();
   for (std::size_t i = 0; i < n; ++i) {
-    auto more = in.seq_next(first);
-    HALVO_TRY(std::move(more));
-    if (!*more) {
+    HALVO_ASSIGN_OR_RETURN(auto more, in.seq_next(first));
+    if (!more) {
       // The count named is the index of the first missing field without a default.
       for (std::size_t j = i; j < n; ++j) {
         if (auto r = short_array(info, j, obj, j); !r) return r;

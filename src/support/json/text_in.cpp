@@ -331,9 +331,8 @@ ReadResult<std::string_view> TextIn::str(std::string& scratch) {
 }
 
 ReadStatus TextIn::str_into(std::string& out) {
-  auto s = str(scratch_);
-  HALVO_TRY(std::move(s));
-  out.assign(s->data(), s->size());
+  HALVO_ASSIGN_OR_RETURN(auto s, str(scratch_));
+  out.assign(s.data(), s.size());
   return {};
 }
 

@@ -134,14 +134,12 @@ class TextIn {
   ReadStatus members(std::string& scratch, CheckKey&& check, ReadValue&& value) {
     bool first = true;
     for (;;) {
-      auto more = map_next(first);
-      HALVO_TRY(std::move(more));
-      if (!*more) return {};
-      auto key = map_key(scratch);
-      HALVO_TRY(std::move(key));
-      if (auto r = check(*key); !r) return r;
+      HALVO_ASSIGN_OR_RETURN(auto more, map_next(first));
+      if (!more) return {};
+      HALVO_ASSIGN_OR_RETURN(auto key, map_key(scratch));
+      if (auto r = check(key); !r) return r;
       if (auto r = colon(); !r) return r;
-      if (auto r = value(*key); !r) return r;
+      if (auto r = value(key); !r) return r;
     }
   }
   // The same, taking every key.

@@ -91,9 +91,8 @@ Result<std::chrono::nanoseconds> since_unix_epoch(Instant t) {
 }
 
 Result<std::string> unix_millis_text(const Clock& clock) {
-  auto since = since_unix_epoch(clock.now());
-  HALVO_TRY(std::move(since));
-  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*since).count());
+  HALVO_ASSIGN_OR_RETURN(auto since, since_unix_epoch(clock.now()));
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
 Date today_utc(const Clock& clock) { return NaiveDateTime::from_utc(clock.now()).date; }

@@ -403,9 +403,8 @@ std::expected<std::string_view, E> read_items(Parsed& p, std::string_view s, con
 
 std::expected<Parsed, E> read_pattern(std::string_view text, std::string_view pattern) {
   Parsed p;
-  auto rest = read_items(p, text, items_of(pattern));
-  HALVO_TRY(rest);
-  if (!rest->empty()) return std::unexpected(E::TooLong);
+  HALVO_ASSIGN_OR_RETURN(auto rest, read_items(p, text, items_of(pattern)));
+  if (!rest.empty()) return std::unexpected(E::TooLong);
   return p;
 }
 

@@ -135,9 +135,8 @@ class Reader {
     if (event_.type == YAML_STREAM_END_EVENT) return fail("no YAML document" + at(event_.start_mark));
     HALVO_TRY(next());  // past the document start
     Path path;
-    auto root = node(path, 0, nullptr);
-    HALVO_TRY(root);
-    doc_.value = std::move(*root);
+    HALVO_ASSIGN_OR_RETURN(auto root, node(path, 0, nullptr));
+    doc_.value = std::move(root);
     HALVO_TRY(next());  // document end
     HALVO_TRY(next());
     if (event_.type != YAML_STREAM_END_EVENT)

@@ -25,9 +25,8 @@ constexpr std::string_view kItems = "/rest/v1/roadmap_items";
 constexpr long kPageRows = 1000;
 
 Result<rest::RestClient> client() {
-  auto settings = config::load_supabase_config();
-  HALVO_TRY(std::move(settings));
-  return rest::RestClient(std::move(settings->url), std::move(settings->key));
+  HALVO_ASSIGN_OR_RETURN(auto settings, config::load_supabase_config());
+  return rest::RestClient(std::move(settings.url), std::move(settings.key));
 }
 
 // "?column=eq.<value>", the value percent-encoded.
@@ -64,65 +63,53 @@ Result<std::vector<json::Value>> fetched_rows(const rest::RestClient& rest, std:
 
 // A write whose answer body is read only on failure.
 Result<std::string> write(const rest::RestClient& rest, const http::Request& request, std::string_view failed) {
-  auto response = rest.send_checked(request, kSendFailed, failed);
-  HALVO_TRY(response);
+  HALVO_TRY(rest.send_checked(request, kSendFailed, failed));
   return shell::answer();
 }
 
 Result<std::string> fetch_roadmap_modules(shell::App&) {
-  auto rest = client();
-  HALVO_TRY(rest);
-  auto rows = fetched_rows(*rest, fmt::format("{}?select=name", kModules));
-  HALVO_TRY(rows);
-  return shell::answer(config::collect_name_fields(std::move(*rows)));
+  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+  HALVO_ASSIGN_OR_RETURN(auto rows, fetched_rows(rest, fmt::format("{}?select=name", kModules)));
+  return shell::answer(config::collect_name_fields(std::move(rows)));
 }
 
 Result<std::string> insert_roadmap_module(shell::App&, std::string name) {
-  auto rest = client();
-  HALVO_TRY(rest);
+  HALVO_ASSIGN_OR_RETURN(auto rest, client());
   std::vector<RoadmapModuleInsertRow> body{{std::move(name)}};
-  return write(*rest, rest->post(kModules, json::to_text(body)), "Insert fehlgeschlagen: ");
+  return write(rest, rest.post(kModules, json::to_text(body)), "Insert fehlgeschlagen: ");
 }
 
 Result<std::string> delete_roadmap_module(shell::App&, std::string name) {
-  auto rest = client();
-  HALVO_TRY(rest);
-  return write(*rest, rest->del(std::string(kModules) + equals_filter("name", name)), "Löschen fehlgeschlagen: ");
+  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+  return write(rest, rest.del(std::string(kModules) + equals_filter("name", name)), "Löschen fehlgeschlagen: ");
 }
 
 Result<std::string> fetch_roadmap_items(shell::App&) {
-  auto rest = client();
-  HALVO_TRY(rest);
-  auto rows = fetched_rows(*rest, std::string(kItems));
-  HALVO_TRY(rows);
-  auto items = parse_roadmap_item_rows(*rows);
-  HALVO_TRY(items);
-  return write_roadmap_items(*items);
+  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+  HALVO_ASSIGN_OR_RETURN(auto rows, fetched_rows(rest, std::string(kItems)));
+  HALVO_ASSIGN_OR_RETURN(auto items, parse_roadmap_item_rows(rows));
+  return write_roadmap_items(items);
 }
 
 Result<std::string> insert_roadmap_item(shell::App&, RoadmapItem item) {
-  auto rest = client();
-  HALVO_TRY(rest);
-  return write(*rest, rest->post(kItems, "[" + insert_row_text(item) + "]"), "Insert fehlgeschlagen: ");
+  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+  return write(rest, rest.post(kItems, "[" + insert_row_text(item) + "]"), "Insert fehlgeschlagen: ");
 }
 
 Result<std::string> update_roadmap_item(shell::App&, RoadmapItem item) {
-  auto rest = client();
-  HALVO_TRY(rest);
+  HALVO_ASSIGN_OR_RETURN(auto rest, client());
   auto path = std::string(kItems) + equals_filter("id", item.id.to_string());
-  return write(*rest, rest->patch(path, update_row_text(item)), "Update fehlgeschlagen: ");
+  return write(rest, rest.patch(path, update_row_text(item)), "Update fehlgeschlagen: ");
 }
 
 // The only command that checks a row was affected: the service answers the
 // deleted rows, and none means the row is missing or refused to this key.
 Result<std::string> delete_roadmap_item(shell::App&, std::string id) {
-  auto rest = client();
-  HALVO_TRY(rest);
-  auto request = rest->del(std::string(kItems) + equals_filter("id", id));
+  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+  auto request = rest.del(std::string(kItems) + equals_filter("id", id));
   request.header("Prefer", "return=representation");
-  auto response = rest->send_checked(request, kSendFailed, "Löschen fehlgeschlagen: ");
-  HALVO_TRY(response);
-  const std::string body = response->text();
+  HALVO_ASSIGN_OR_RETURN(auto response, rest.send_checked(request, kSendFailed, "Löschen fehlgeschlagen: "));
+  const std::string body = response.text();
   if (text::trim(body) == "[]") return fail("Kein Datensatz gefunden oder RLS verweigert");
   return shell::answer();
 }

@@ -18,9 +18,8 @@ json::Value item_id_value(const uuid::Uuid& id) { return json::Value(id.to_strin
 
 Result<time::Instant> read_item_instant(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a formatted date and time string"));
-  auto t = time::parse_rfc3339(v.get_ref<const std::string&>());
-  HALVO_TRY(std::move(t));
-  return t->instant;
+  HALVO_ASSIGN_OR_RETURN(auto t, time::parse_rfc3339(v.get_ref<const std::string&>()));
+  return t.instant;
 }
 
 json::Value item_instant_value(const time::Instant& t) { return json::Value(time::to_rfc3339_z(t)); }

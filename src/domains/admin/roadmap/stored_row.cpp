@@ -94,23 +94,19 @@ Result<RoadmapItem> parse_roadmap_item(const json::Value& row) {
   if (!id) return fail("Ungültige UUID: " + id.error());
   item.id = *id;
 
-  auto type = required_enum<RoadmapItemType>(row, "type", "type fehlt oder kein String", "Unbekannter Typ: ");
-  HALVO_TRY(std::move(type));
-  item.type = *type;
+  HALVO_ASSIGN_OR_RETURN(auto type, required_enum<RoadmapItemType>(row, "type", "type fehlt oder kein String", "Unbekannter Typ: "));
+  item.type = type;
   for (auto [key, into] : {std::pair{"module", &item.module}, std::pair{"title", &item.title},
                            std::pair{"description", &item.description}}) {
-    auto s = required_text(row, key, std::string(key) + " fehlt");
-    HALVO_TRY(std::move(s));
-    *into = std::move(*s);
+    HALVO_ASSIGN_OR_RETURN(auto s, required_text(row, key, std::string(key) + " fehlt"));
+    *into = std::move(s);
   }
-  auto status =
-      required_enum<RoadmapItemStatus>(row, "status", "status fehlt oder kein String", "Unbekannter Status: ");
-  HALVO_TRY(std::move(status));
-  item.status = *status;
+  HALVO_ASSIGN_OR_RETURN(auto status, 
+      required_enum<RoadmapItemStatus>(row, "status", "status fehlt oder kein String", "Unbekannter Status: "));
+  item.status = status;
   for (auto [key, into] : {std::pair{"created_at", &item.created_at}, std::pair{"updated_at", &item.updated_at}}) {
-    auto t = required_instant(row, key);
-    HALVO_TRY(std::move(t));
-    *into = *t;
+    HALVO_ASSIGN_OR_RETURN(auto t, required_instant(row, key));
+    *into = t;
   }
 
   // Optional fields: whatever does not fit is left absent.
@@ -129,9 +125,8 @@ Result<std::vector<RoadmapItem>> parse_roadmap_item_rows(const std::vector<json:
   std::vector<RoadmapItem> items;
   items.reserve(rows.size());
   for (const auto& row : rows) {
-    auto item = parse_roadmap_item(row);
-    HALVO_TRY(std::move(item));
-    items.push_back(std::move(*item));
+    HALVO_ASSIGN_OR_RETURN(auto item, parse_roadmap_item(row));
+    items.push_back(std::move(item));
   }
   return items;
 }

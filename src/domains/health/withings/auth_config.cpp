@@ -12,8 +12,7 @@ constexpr std::string_view kConfigKey = "withings_config";
 }  // namespace
 
 Status set_withings_config(const WithingsAuthConfig& config) {
-  auto store = open_store(kConfigStore);
-  HALVO_TRY(std::move(store));
+  HALVO_ASSIGN_OR_RETURN(auto store, open_store(kConfigStore));
   auto secret = secrets::credential_written(kClientSecretCredential, config.client_secret);
   if (!secret) return fail("Secret Error: " + secret.error());
   json::Value stored = {{"clientId", config.client_id},
@@ -22,16 +21,15 @@ Status set_withings_config(const WithingsAuthConfig& config) {
                         {"tokenUrl", config.token_url}};
   // The secret and the rest of the settings are one pair for the token endpoint: both files
   // take them, or neither does.
-  auto saved = store::save_together({std::move(*secret), {std::move(*store), {{std::string(kConfigKey), std::move(stored)}}}});
+  auto saved = store::save_together({std::move(*secret), {std::move(store), {{std::string(kConfigKey), std::move(stored)}}}});
   if (saved) return {};
   if (saved.error().store == 0) return fail("Secret Error: " + secrets::credential_save_error(saved.error().error));
   return saved_store(fail(std::move(saved.error().error)));
 }
 
 Result<std::optional<WithingsAuthConfig>> get_withings_config() {
-  auto store = open_store(kConfigStore);
-  HALVO_TRY(std::move(store));
-  auto value = (*store)->get(kConfigKey);
+  HALVO_ASSIGN_OR_RETURN(auto store, open_store(kConfigStore));
+  auto value = store->get(kConfigKey);
   if (!value) return std::optional<WithingsAuthConfig>{};
   auto secret = secrets::read_credential(kClientSecretCredential);
   if (!secret) return fail("Secret Error: " + secret.error());

@@ -21,12 +21,12 @@ namespace {
 using Answer = Result<std::string>;
 
 Answer null_or_error(Status s) {
-  HALVO_TRY(std::move(s));
+  HALVO_TRY(s);
   return shell::answer();
 }
 
 Answer text_or_null(Result<std::optional<std::string>> r) {
-  HALVO_TRY(std::move(r));
+  HALVO_TRY(r);
   return *r ? json::quote(**r) : shell::answer();
 }
 
@@ -71,9 +71,8 @@ void bind_settings_commands(shell::Dispatcher& d) {
     return null_or_error(set_withings_config(config));
   }, {"app", "config"}));
   room.async("get_withings_config", shell::handle([](shell::App&) -> Answer {
-    auto config = get_withings_config();
-    HALVO_TRY(std::move(config));
-    return *config ? json::to_text(**config) : shell::answer();
+    HALVO_ASSIGN_OR_RETURN(auto config, get_withings_config());
+    return config ? json::to_text(*config) : shell::answer();
   }, {"app"}));
   room.async("set_withings_last_sync_date", shell::handle([](shell::App&, SyncDateRequest request) -> Answer {
     return null_or_error(set_withings_last_sync_date(request.date));
@@ -84,42 +83,36 @@ void bind_settings_commands(shell::Dispatcher& d) {
 void bind_measurement_commands(shell::Dispatcher& d) {
   shell::Room room(d, kWithings);
   room.async("withings_sync_to_supabase", shell::handle([](shell::App&, WithingsSyncRequest request) -> Answer {
-    auto pool = pool_for_command();
-    HALVO_TRY(std::move(pool));
+    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
     std::vector<WithingsMeasurement> list;
     list.reserve(request.measurements.size());
     for (const auto& r : request.measurements) {
-      auto m = to_measurement(r);
-      HALVO_TRY(std::move(m));
-      list.push_back(std::move(*m));
+      HALVO_ASSIGN_OR_RETURN(auto m, to_measurement(r));
+      list.push_back(std::move(m));
     }
-    return json::write(sync_answer(upsert_withings_measurements(**pool, list)));
+    return json::write(sync_answer(upsert_withings_measurements(*pool, list)));
   }, {"app", "request"}));
   room.async("get_withings_measurements", shell::handle([](shell::App&, std::optional<std::string> start, std::optional<std::string> end, std::optional<std::int64_t> limit) -> Answer {
-    auto pool = pool_for_command();
-    HALVO_TRY(std::move(pool));
-    auto list = fetch_withings_measurements(**pool, date_bound(start), date_bound(end), limit);
+    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
+    auto list = fetch_withings_measurements(*pool, date_bound(start), date_bound(end), limit);
     if (!list) return fail("Failed to get measurements: " + list.error());
     return json::to_text(*list);
   }, {"app", "startDate", "endDate", "limit"}));
   room.async("get_withings_measurement_count", shell::handle([](shell::App&) -> Answer {
-    auto pool = pool_for_command();
-    HALVO_TRY(std::move(pool));
-    auto n = count_withings_measurements(**pool);
+    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
+    auto n = count_withings_measurements(*pool);
     if (!n) return fail("Failed to get measurement count: " + n.error());
     return std::to_string(*n);
   }, {"app"}));
   room.async("get_withings_last_measurement_date", shell::handle([](shell::App&) -> Answer {
-    auto pool = pool_for_command();
-    HALVO_TRY(std::move(pool));
-    auto date = fetch_last_measurement_date(**pool);
+    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
+    auto date = fetch_last_measurement_date(*pool);
     if (!date) return fail("Failed to get latest measurement date: " + date.error());
     return *date ? json::quote(time::format_date(**date)) : shell::answer();
   }, {"app"}));
   room.async("get_withings_statistics", shell::handle([](shell::App&, std::int64_t days) -> Answer {
-    auto pool = pool_for_command();
-    HALVO_TRY(std::move(pool));
-    auto stats = fetch_withings_statistics(**pool, days);
+    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
+    auto stats = fetch_withings_statistics(*pool, days);
     if (!stats) return fail("Failed to get statistics: " + stats.error());
     return json::to_text(*stats);
   }, {"app", "days"}));

@@ -40,9 +40,8 @@ json::Value measurement_timestamp_value(const time::Instant& t) { return time::t
 
 Result<time::Instant> read_measurement_timestamp(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a string"));
-  auto t = time::parse_rfc3339(v.get<std::string>());
-  HALVO_TRY(std::move(t));
-  return t->instant;
+  HALVO_ASSIGN_OR_RETURN(auto t, time::parse_rfc3339(v.get<std::string>()));
+  return t.instant;
 }
 
 }  // namespace halvo::withings

@@ -12,9 +12,8 @@ Result<std::optional<std::string>> read_text_value(const json::Value* value) {
 }
 
 Result<std::optional<std::string>> load_text(std::string_view file, std::string_view key) {
-  auto store = open_store(file);
-  HALVO_TRY(std::move(store));
-  auto value = (*store)->get(key);
+  HALVO_ASSIGN_OR_RETURN(auto store, open_store(file));
+  auto value = store->get(key);
   return read_text_value(value ? &*value : nullptr);
 }
 

@@ -80,13 +80,11 @@ std::optional<std::int32_t> optional_i32(const db::Row& row, std::string_view co
 }
 
 Result<WithingsMeasurement> read_row(const db::Row& row) {
-  auto date_text = row.text("measurement_date");
-  HALVO_TRY(std::move(date_text));
-  auto date = time::parse_date_strict(*date_text);
+  HALVO_ASSIGN_OR_RETURN(auto date_text, row.text("measurement_date"));
+  auto date = time::parse_date_strict(date_text);
   if (!date) return fail("error occurred while decoding column \"measurement_date\": " + date.error());
-  auto stamp_text = row.text("measurement_timestamp");
-  HALVO_TRY(std::move(stamp_text));
-  auto stamp = time::parse_db_timestamptz(*stamp_text);
+  HALVO_ASSIGN_OR_RETURN(auto stamp_text, row.text("measurement_timestamp"));
+  auto stamp = time::parse_db_timestamptz(stamp_text);
   if (!stamp) return fail("error occurred while decoding column \"measurement_timestamp\": " + stamp.error());
   auto f64 = [&](std::string_view c) { return optional_column<double>(row, c, &db::Row::opt_f64); };
   auto text = [&](std::string_view c) { return optional_column<std::string>(row, c, &db::Row::opt_text); };

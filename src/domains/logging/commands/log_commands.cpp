@@ -16,12 +16,11 @@ namespace halvo::log {
 
 Result<GetLogsResponse> get_logs(const GetLogsRequest& request) {
   auto store = get_or_install_log_store();
-  auto snap = store.snapshot();
-  HALVO_TRY(snap);
+  HALVO_ASSIGN_OR_RETURN(auto snap, store.snapshot());
   GetLogsResponse out;
   FilterMatcher matcher(request.filter);
   std::uint64_t cap = request.limit.value_or(UINT64_MAX);
-  for (auto& e : *snap) {
+  for (auto& e : snap) {
     if (!matcher.matches(*e)) continue;
     ++out.total_count;
     if (out.logs.size() < cap) out.logs.push_back(std::move(e));
@@ -57,11 +56,10 @@ Result<ExportLogsResponse> export_logs(const ExportLogsRequest& request) {
     return fail("Failed to export logs: Refusing to write over a file of the application: " +
                 text::quoted_start(request.file_path));
 
-  auto snap = get_or_install_log_store().snapshot();
-  HALVO_TRY(snap);
+  HALVO_ASSIGN_OR_RETURN(auto snap, get_or_install_log_store().snapshot());
   std::vector<EntryPtr> selected;
   FilterMatcher matcher(request.filter);
-  for (auto& e : *snap)
+  for (auto& e : snap)
     if (matcher.matches(*e)) selected.push_back(std::move(e));
 
   auto body = render_export(format, selected, request.pretty_print.value_or(false));
@@ -104,10 +102,9 @@ namespace {
 // Gathers the distinct names `pick` gives (none: the entry adds nothing), sorted byte-wise.
 template <class Pick>
 Result<std::vector<std::string>> distinct(Pick pick) {
-  auto snap = get_or_install_log_store().snapshot();
-  HALVO_TRY(snap);
+  HALVO_ASSIGN_OR_RETURN(auto snap, get_or_install_log_store().snapshot());
   std::unordered_set<std::string_view> seen;
-  for (const auto& e : *snap)
+  for (const auto& e : snap)
     if (auto name = pick(*e)) seen.insert(*name);
   std::vector<std::string> out(seen.begin(), seen.end());
   std::sort(out.begin(), out.end());

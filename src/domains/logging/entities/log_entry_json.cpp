@@ -51,19 +51,17 @@ json::Value optional_timestamp_json(const std::optional<Timestamp>& t) {
 }
 
 Result<Timestamp> read_timestamp(const json::Value& v) {
-  auto t = read_optional_timestamp(v);
-  HALVO_TRY(t);
-  if (!*t) return fail(json::invalid_type("null", "a formatted date and time string or a unix timestamp"));
-  return **t;
+  HALVO_ASSIGN_OR_RETURN(auto t, read_optional_timestamp(v));
+  if (!t) return fail(json::invalid_type("null", "a formatted date and time string or a unix timestamp"));
+  return *t;
 }
 
 Result<std::optional<Timestamp>> read_optional_timestamp(const json::Value& v) {
   if (v.is_null()) return std::optional<Timestamp>{};
   if (!v.is_string())
     return fail(json::invalid_type_text(v, "a formatted date and time string or a unix timestamp"));
-  auto t = time::parse_rfc3339_lenient(v.get_ref<const std::string&>());
-  HALVO_TRY(t);
-  return std::optional<Timestamp>(t->instant);
+  HALVO_ASSIGN_OR_RETURN(auto t, time::parse_rfc3339_lenient(v.get_ref<const std::string&>()));
+  return std::optional<Timestamp>(t.instant);
 }
 
 std::string log_entry_json(const LogEntry& entry) { return json::to_text(entry); }

@@ -65,9 +65,8 @@ struct halvo::json::Codec<std::shared_ptr<const halvo::log::LogEntry>> {
   using P = std::shared_ptr<const halvo::log::LogEntry>;
   template <class In>
   static ReadResult<P> read(In& in) {
-    auto r = Codec<halvo::log::LogEntry>::read(in);
-    HALVO_TRY(std::move(r));
-    return std::make_shared<const halvo::log::LogEntry>(std::move(*r));
+    HALVO_ASSIGN_OR_RETURN(auto r, Codec<halvo::log::LogEntry>::read(in));
+    return std::make_shared<const halvo::log::LogEntry>(std::move(r));
   }
   static ReadResult<P> read(const ValueIn& in) { return read<const ValueIn>(in); }
   static void write(std::string& out, const std::shared_ptr<const halvo::log::LogEntry>& e) {

@@ -92,9 +92,8 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
     return detail::integer_from<I>(n);
   }
   static ReadResult<I> read(TextIn& in) {
-    auto n = detail::text_number(in, detail::integer_name<I>());
-    HALVO_TRY(std::move(n));
-    auto r = detail::integer_from<I>(*n);
+    HALVO_ASSIGN_OR_RETURN(auto n, detail::text_number(in, detail::integer_name<I>()));
+    auto r = detail::integer_from<I>(n);
     if (!r) in.fix(r.error());
     return r;
   }
@@ -115,9 +114,8 @@ template <>
 struct Codec<double> {
   static ReadResult<double> read(const ValueIn& in);
   static ReadResult<double> read(TextIn& in) {
-    auto n = detail::text_number(in, "f64");
-    HALVO_TRY(std::move(n));
-    return detail::number_as_double(*n);
+    HALVO_ASSIGN_OR_RETURN(auto n, detail::text_number(in, "f64"));
+    return detail::number_as_double(n);
   }
   static void write(std::string& out, double x) { append_f64(out, x); }
   static Value to_value(double x);
@@ -127,9 +125,8 @@ template <>
 struct Codec<float> {
   static ReadResult<float> read(const ValueIn& in);
   static ReadResult<float> read(TextIn& in) {
-    auto n = detail::text_number(in, "f32");
-    HALVO_TRY(std::move(n));
-    return narrow_to_float(detail::number_as_double(*n));
+    HALVO_ASSIGN_OR_RETURN(auto n, detail::text_number(in, "f32"));
+    return narrow_to_float(detail::number_as_double(n));
   }
   static void write(std::string& out, float x) { append_f32(out, x); }
   static Value to_value(float x);
@@ -176,9 +173,8 @@ template <class T>
 struct Codec<std::optional<T>> {
   static ReadResult<std::optional<T>> read(const ValueIn& in) {
     if (in.v.is_null()) return std::optional<T>();
-    auto r = Codec<T>::read(in);
-    HALVO_TRY(std::move(r));
-    return std::optional<T>(std::move(*r));
+    HALVO_ASSIGN_OR_RETURN(auto r, Codec<T>::read(in));
+    return std::optional<T>(std::move(r));
   }
   static ReadResult<std::optional<T>> read(TextIn& in) {
     if (in.peek_ws() == 'n') {
@@ -186,9 +182,8 @@ struct Codec<std::optional<T>> {
       HALVO_TRY(in.ident("ull"));
       return std::optional<T>();
     }
-    auto r = Codec<T>::read(in);
-    HALVO_TRY(std::move(r));
-    return std::optional<T>(std::move(*r));
+    HALVO_ASSIGN_OR_RETURN(auto r, Codec<T>::read(in));
+    return std::optional<T>(std::move(r));
   }
   static void write(std::string& out, const std::optional<T>& x) {
     if (x) {
@@ -208,9 +203,8 @@ struct Codec<std::vector<T>> {
     std::vector<T> out;
     out.reserve(in.v.size());
     for (const auto& e : in.v) {
-      auto r = Codec<T>::read(in.child(e));
-      HALVO_TRY(std::move(r));
-      out.push_back(std::move(*r));
+      HALVO_ASSIGN_OR_RETURN(auto r, Codec<T>::read(in.child(e)));
+      out.push_back(std::move(r));
     }
     return out;
   }
@@ -273,9 +267,8 @@ struct MapCodec {
     HALVO_TRY(in.enter());
     M out;
     for (const auto& [k, e] : in.v.template get_ref<const Value::object_t&>()) {
-      auto r = Codec<T>::read(in.child(e));
-      HALVO_TRY(std::move(r));
-      out.insert_or_assign(k, std::move(*r));
+      HALVO_ASSIGN_OR_RETURN(auto r, Codec<T>::read(in.child(e)));
+      out.insert_or_assign(k, std::move(r));
     }
     return out;
   }
@@ -289,9 +282,8 @@ struct MapCodec {
       std::string scratch;
       auto walked = in.members(scratch, [&](std::string_view k) -> ReadStatus {
         std::string key(k);
-        auto e = Codec<T>::read(in);
-        HALVO_TRY(std::move(e));
-        r->insert_or_assign(std::move(key), std::move(*e));
+        HALVO_ASSIGN_OR_RETURN(auto e, Codec<T>::read(in));
+        r->insert_or_assign(std::move(key), std::move(e));
         return {};
       });
       if (!walked) r = std::unexpected(std::move(walked.error()));
@@ -371,9 +363,8 @@ struct Codec<E, std::enable_if_t<detail::NamedEnum<E>>> {
     if (c == '"') {
       in.eat();
       std::string scratch;
-      auto s = in.str(scratch);
-      HALVO_TRY(std::move(s));
-      auto r = find(*s);
+      HALVO_ASSIGN_OR_RETURN(auto s, in.str(scratch));
+      auto r = find(s);
       if (!r) in.fix(r.error());
       return r;
     }
@@ -384,9 +375,8 @@ struct Codec<E, std::enable_if_t<detail::NamedEnum<E>>> {
       if (in.peek_ws() == '"') {
         in.eat();
         std::string scratch;
-        auto s = in.str(scratch);
-        HALVO_TRY(std::move(s));
-        r = find(*s);
+        HALVO_ASSIGN_OR_RETURN(auto s, in.str(scratch));
+        r = find(s);
         if (!r) {
           in.fix(r.error());
           return r;

@@ -39,15 +39,13 @@ struct MemberOps {
 template <class M>
 struct MemberCodec {
   static ReadStatus read_text(void* m, TextIn& in) {
-    auto r = Codec<M>::read(in);
-    HALVO_TRY(std::move(r));
-    *static_cast<M*>(m) = std::move(*r);
+    HALVO_ASSIGN_OR_RETURN(auto r, Codec<M>::read(in));
+    *static_cast<M*>(m) = std::move(r);
     return {};
   }
   static ReadStatus read_value(void* m, const ValueIn& in) {
-    auto r = Codec<M>::read(in);
-    HALVO_TRY(std::move(r));
-    *static_cast<M*>(m) = std::move(*r);
+    HALVO_ASSIGN_OR_RETURN(auto r, Codec<M>::read(in));
+    *static_cast<M*>(m) = std::move(r);
     return {};
   }
   static void write(std::string& out, const void* m) { Codec<M>::write(out, *static_cast<const M*>(m)); }

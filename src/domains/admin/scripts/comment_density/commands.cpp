@@ -81,14 +81,13 @@ Result<AnalysisResult> analyze_files(const time::Clock& clock, const AnalysisReq
 }
 
 Result<DirectoryAnalysisResult> analyze_dirs(const time::Clock& clock, const DirectoryAnalysisRequest& request) {
-  auto paths = walk_comment_density_roots(request);
-  HALVO_TRY(paths);
-  if (paths->empty()) return invalid_input("No files matched the provided patterns");
+  HALVO_ASSIGN_OR_RETURN(auto paths, walk_comment_density_roots(request));
+  if (paths.empty()) return invalid_input("No files matched the provided patterns");
   AnalysisConfig config = request.config ? *request.config : default_analysis_config();
   auto start = now_seconds(clock);
   DirectoryAnalysisResult result;
   // Read and counted on the workers, kept in walk order.
-  result.all_files = analyze_files_density(*paths, config);
+  result.all_files = analyze_files_density(paths, config);
   auto end = now_seconds(clock);
   result.language_summaries = summarize_languages(result.all_files, config);
   result.worst_files = worst_files(result.all_files);

@@ -33,9 +33,8 @@ constexpr std::string_view kStoreFile = "modularity_config.json";
 constexpr std::string_view kConfigKey = "config";
 
 Result<ModularityConfig> load_config() {
-  auto store = store::Store::open(kStoreFile);
-  HALVO_TRY(store);
-  auto stored = (*store)->get(kConfigKey);
+  HALVO_ASSIGN_OR_RETURN(auto store, store::Store::open(kStoreFile));
+  auto stored = store->get(kConfigKey);
   if (!stored) return default_modularity_config();
   auto config = json::from_value<ModularityConfig>(*stored);
   if (!config) return fail("Failed to deserialize config: " + config.error());
@@ -43,9 +42,8 @@ Result<ModularityConfig> load_config() {
 }
 
 Status save_config(const ModularityConfig& config) {
-  auto store = store::Store::open(kStoreFile);
-  HALVO_TRY(store);
-  return (*store)->set_and_save(std::string(kConfigKey), json::to_value(config));
+  HALVO_ASSIGN_OR_RETURN(auto store, store::Store::open(kStoreFile));
+  return store->set_and_save(std::string(kConfigKey), json::to_value(config));
 }
 
 // The envelope of a run's result, moved into it: a large tree's result is
@@ -64,12 +62,11 @@ Result<std::string> analyze(const Outside& outside, ModularityRequest request) {
 Result<DirectoryModularityResult> analyze_dirs(const Outside& outside, DirectoryModularityRequest request) {
   const auto& clock = outside.time();
   auto started = clock.monotonic();
-  auto files = collect_modularity_files(request.roots, request.include_patterns, request.exclude_patterns,
-                                        request.config);
-  HALVO_TRY(files);
+  HALVO_ASSIGN_OR_RETURN(auto files, collect_modularity_files(request.roots, request.include_patterns, request.exclude_patterns,
+                                        request.config));
   DirectoryModularityResult out;
-  out.total_files = files->size();
-  out.dir = analyze_modularity_files(std::move(*files), std::move(request.config), clock);
+  out.total_files = files.size();
+  out.dir = analyze_modularity_files(std::move(files), std::move(request.config), clock);
   out.roots = std::move(request.roots);
   out.analysis_time = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(clock.monotonic() - started).count());

@@ -45,11 +45,9 @@ struct DayArg {
 template <>
 struct halvo::shell::ArgReader<halvo::oura::DayArg> {
   static Result<halvo::oura::DayArg> read(const json::Value& v) {
-    auto text = json::from_value<std::string>(v);
-    HALVO_TRY(std::move(text));
-    auto date = time::parse_date(*text);
-    HALVO_TRY(std::move(date));
-    return halvo::oura::DayArg{*date};
+    HALVO_ASSIGN_OR_RETURN(auto text, json::from_value<std::string>(v));
+    HALVO_ASSIGN_OR_RETURN(auto date, time::parse_date(text));
+    return halvo::oura::DayArg{date};
   }
 };
 
@@ -69,15 +67,13 @@ void register_oura_history_commands(shell::Dispatcher& d, const Outside& outside
     return *token ? json::quote(**token) : std::string("null");
   }, {"app"}));
   room.async("get_latest_oura_data", shell::handle(outside, [](const Outside& o) -> Result<std::string> {
-    auto day = fetch_latest_oura_entry(o);
-    HALVO_TRY(std::move(day));
-    return json::to_text(*day);
+    HALVO_ASSIGN_OR_RETURN(auto day, fetch_latest_oura_entry(o));
+    return json::to_text(day);
   }));
   room.async("fetch_oura_daily_entry", shell::handle(outside, [](const Outside& o, std::string url, std::string key, DayArg day) -> Result<std::string> {
-    auto rows = fetch_oura_rows({url, key, o.http}, "?date=eq." + time::format_date(day.date), *o.http);
-    HALVO_TRY(std::move(rows));
-    if (rows->empty()) return fail("Kein Eintrag für dieses Datum gefunden");
-    return json::to_text(rows->front());
+    HALVO_ASSIGN_OR_RETURN(auto rows, fetch_oura_rows({url, key, o.http}, "?date=eq." + time::format_date(day.date), *o.http));
+    if (rows.empty()) return fail("Kein Eintrag für dieses Datum gefunden");
+    return json::to_text(rows.front());
   }, {"supabaseUrl", "supabaseKey", "date"}));
   room.async("find_first_available_day", shell::handle(outside, [](const Outside& o, DayArg start, DayArg end, std::string token) -> Result<std::string> {
     auto day = find_first_available_day(o, start.date, end.date, token);

@@ -52,18 +52,14 @@ Result<bool> birthday_freeze_due(db::Pool& pool, const std::string& today) {
   db::Batch reads;
   reads.add(kTodaySteps, {today});
   reads.add(kTodayFrozen, {today});
-  auto results = pool.run(reads);
-  HALVO_TRY(results);
-  auto steps = db::first_row_if_any(std::move((*results)[0]));
-  HALVO_TRY(std::move(steps));
-  if (*steps) {
-    auto n = (*steps)->opt_i64("steps");
-    HALVO_TRY(std::move(n));
-    if (*n && **n >= kStepGoal) return false;
+  HALVO_ASSIGN_OR_RETURN(auto results, pool.run(reads));
+  HALVO_ASSIGN_OR_RETURN(auto steps, db::first_row_if_any(std::move(results[0])));
+  if (steps) {
+    HALVO_ASSIGN_OR_RETURN(auto n, steps->opt_i64("steps"));
+    if (n && *n >= kStepGoal) return false;
   }
-  auto frozen = db::first_row_if_any(std::move((*results)[1]));
-  HALVO_TRY(std::move(frozen));
-  return !*frozen;
+  HALVO_ASSIGN_OR_RETURN(auto frozen, db::first_row_if_any(std::move(results[1])));
+  return !frozen;
 }
 
 }  // namespace
@@ -102,8 +98,7 @@ int compute_step_streak(const std::vector<StreakDay>& days, const std::vector<js
 }
 
 Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell) {
-  auto pool = cell.get();
-  HALVO_TRY(std::move(pool));
+  HALVO_ASSIGN_OR_RETURN(auto pool, cell.get());
   std::optional<time::Date> birthdate;
   if (auto b = config::read_birthdate(); b) birthdate = *b;
   const bool birthday_today = is_birthday_on(birthdate, today);
@@ -111,13 +106,12 @@ Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell) 
   // (a failed insert changes nothing the caller sees).
   db::Batch reads;
   if (birthday_today) {
-    auto due = birthday_freeze_due(**pool, time::format_date(today));
-    HALVO_TRY(std::move(due));
-    if (*due) reads.add(kBirthdayFreeze, {time::format_date(today)});
+    HALVO_ASSIGN_OR_RETURN(auto due, birthday_freeze_due(*pool, time::format_date(today)));
+    if (due) reads.add(kBirthdayFreeze, {time::format_date(today)});
   }
   const std::size_t streak_at = reads.add(kStreakRows);
   const std::size_t modes_at = reads.add(kRestModes);
-  auto results = (*pool)->run(reads);
+  auto results = pool->run(reads);
   if (!results) return fail("Database query failed: " + results.error());
   const auto& rows = (*results)[streak_at];
   if (!rows) return fail("Database query failed: " + rows.error());
@@ -144,9 +138,8 @@ Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell) 
 }
 
 Result<std::string> get_today_freeze_info(time::Date today) {
-  auto pool = db::get_pg_pool();
-  HALVO_TRY(std::move(pool));
-  auto row = (*pool)->query_one(kTodayFreeze, {time::format_date(today)});
+  HALVO_ASSIGN_OR_RETURN(auto pool, db::get_pg_pool());
+  auto row = pool->query_one(kTodayFreeze, {time::format_date(today)});
   if (!row) return fail("Database query failed: " + row.error());
   auto is_auto = row->opt_boolean("is_auto");
   auto is_manual = row->opt_boolean("is_manual");

@@ -17,9 +17,8 @@ json::Value row_date_value(const Date& d) { return json::Value(time::format_date
 
 Result<Instant> read_row_instant(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "an RFC 3339 formatted date and time string"));
-  auto t = time::parse_rfc3339_lenient(v.get_ref<const std::string&>());
-  HALVO_TRY(std::move(t));
-  return t->instant;
+  HALVO_ASSIGN_OR_RETURN(auto t, time::parse_rfc3339_lenient(v.get_ref<const std::string&>()));
+  return t.instant;
 }
 
 json::Value row_instant_value(const Instant& t) { return json::Value(time::to_rfc3339_z(t)); }

@@ -9,9 +9,8 @@ namespace halvo::oura {
 Result<std::optional<Date>> parse_date_value(const json::Value& v) {
   if (v.is_null()) return std::optional<Date>();
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a string"));
-  auto d = time::parse_date(v.get_ref<const std::string&>(), "%Y-%m-%d");
-  HALVO_TRY(std::move(d));
-  return std::optional<Date>(*d);
+  HALVO_ASSIGN_OR_RETURN(auto d, time::parse_date(v.get_ref<const std::string&>(), "%Y-%m-%d"));
+  return std::optional<Date>(d);
 }
 
 Result<std::optional<Instant>> parse_optional_datetime_value(const json::Value& v) {
@@ -19,9 +18,8 @@ Result<std::optional<Instant>> parse_optional_datetime_value(const json::Value& 
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a string"));
   const auto& s = v.get_ref<const std::string&>();
   if (s.empty()) return std::optional<Instant>();
-  auto t = time::parse_rfc3339(s);
-  HALVO_TRY(std::move(t));
-  return std::optional<Instant>(t->instant);
+  HALVO_ASSIGN_OR_RETURN(auto t, time::parse_rfc3339(s));
+  return std::optional<Instant>(t.instant);
 }
 
 json::Value date_value(const std::optional<Date>& d) {

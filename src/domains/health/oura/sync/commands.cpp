@@ -15,19 +15,16 @@ namespace halvo::oura {
 void register_oura_sync_commands(shell::Dispatcher& d, const Outside& outside) {
   shell::Room room(d, kOuraSync);
   room.async("sync_oura_data", shell::handle(outside, [](const Outside& o, shell::App&) -> Result<std::string> {
-    auto status = sync_oura_day(time::today_utc(o.time()), o);
-    HALVO_TRY(std::move(status));
-    return sync_status_json(*status);
+    HALVO_ASSIGN_OR_RETURN(auto status, sync_oura_day(time::today_utc(o.time()), o));
+    return sync_status_json(status);
   }, {"app"}));
   room.async("sync_oura_history", shell::handle(outside, [](const Outside& o, shell::App&, std::optional<std::string> start, std::optional<std::string> end) -> Result<std::string> {
-    auto status = sync_oura_history(start, end, o, [&o](Date day) { return sync_oura_day(day, o); });
-    HALVO_TRY(std::move(status));
-    return sync_status_json(*status);
+    HALVO_ASSIGN_OR_RETURN(auto status, sync_oura_history(start, end, o, [&o](Date day) { return sync_oura_day(day, o); }));
+    return sync_status_json(status);
   }, {"app", "start", "end"}));
   room.async("sync_oura_smart", shell::handle(outside, [](const Outside& o, shell::App&, std::optional<std::string> mode) -> Result<std::string> {
-    auto text = run_smart_oura_sync(mode, o, [&o](Date day) { return sync_oura_day_outcome(day, o); });
-    HALVO_TRY(std::move(text));
-    return json::quote(*text);
+    HALVO_ASSIGN_OR_RETURN(auto text, run_smart_oura_sync(mode, o, [&o](Date day) { return sync_oura_day_outcome(day, o); }));
+    return json::quote(text);
   }, {"app", "mode"}));
   room.async("save_oura_entry", shell::handle(outside, [](const Outside& o, shell::App&, DailyOuraRecord entry) -> Result<std::string> {
     HALVO_TRY(upsert_oura_entry(entry, o));

@@ -73,9 +73,8 @@ Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const Outside& outside) {
 }
 
 Result<SyncStatus> sync_oura_day(Date day, const Outside& outside) {
-  auto outcome = sync_oura_day_outcome(day, outside);
-  HALVO_TRY(std::move(outcome));
-  return std::move(outcome->status);
+  HALVO_ASSIGN_OR_RETURN(auto outcome, sync_oura_day_outcome(day, outside));
+  return std::move(outcome.status);
 }
 
 }  // namespace halvo::oura

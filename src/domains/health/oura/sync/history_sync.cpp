@@ -27,15 +27,12 @@ struct halvo::json::Record<halvo::oura::DateRow> {
 namespace halvo::oura {
 
 Result<Date> fetch_first_oura_date(const Outside& outside) {
-  auto target = rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
-  HALVO_TRY(std::move(target));
-  auto reply = outside.http->send(oura_data_request(*target, "GET", "?select=date&order=date.asc&limit=1"));
-  HALVO_TRY(std::move(reply));
-  if (!reply->success()) return fail(reply->status_text());
-  auto rows = json::from_text<std::vector<DateRow>>(reply->body);
-  HALVO_TRY(std::move(rows));
-  if (rows->empty()) return fail("Keine Daten gefunden");
-  return rows->front().date;
+  HALVO_ASSIGN_OR_RETURN(auto target, rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt"));
+  HALVO_ASSIGN_OR_RETURN(auto reply, outside.http->send(oura_data_request(target, "GET", "?select=date&order=date.asc&limit=1")));
+  if (!reply.success()) return fail(reply.status_text());
+  HALVO_ASSIGN_OR_RETURN(auto rows, json::from_text<std::vector<DateRow>>(reply.body));
+  if (rows.empty()) return fail("Keine Daten gefunden");
+  return rows.front().date;
 }
 
 Date first_oura_day_or_default(const Outside& outside) {

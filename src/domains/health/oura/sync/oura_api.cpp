@@ -57,9 +57,8 @@ http::PacedClient oura_client(const Outside& outside) {
 }
 
 Result<std::optional<std::string>> read_oura_token() {
-  auto store = store::Store::open(kOuraStoreFile);
-  HALVO_TRY(std::move(store));
-  auto value = (*store)->get(kOuraTokenKey);
+  HALVO_ASSIGN_OR_RETURN(auto store, store::Store::open(kOuraStoreFile));
+  auto value = store->get(kOuraTokenKey);
   if (!value || !value->is_string()) return std::optional<std::string>();
   return std::optional<std::string>(value->get<std::string>());
 }

@@ -29,16 +29,12 @@ day_finalized = FALSE)";
 }  // namespace
 
 Result<std::optional<Date>> find_open_rest_mode_day() {
-  auto pool = db::get_pg_pool();
-  HALVO_TRY(std::move(pool));
-  auto row = (*pool)->query_opt(kOpenRestModeSql);
-  HALVO_TRY(std::move(row));
-  if (!*row) return std::optional<Date>();
-  auto text = (*row)->text("date");
-  HALVO_TRY(std::move(text));
-  auto day = time::parse_date_strict(*text);
-  HALVO_TRY(std::move(day));
-  return std::optional<Date>(*day);
+  HALVO_ASSIGN_OR_RETURN(auto pool, db::get_pg_pool());
+  HALVO_ASSIGN_OR_RETURN(auto row, pool->query_opt(kOpenRestModeSql));
+  if (!row) return std::optional<Date>();
+  HALVO_ASSIGN_OR_RETURN(auto text, row->text("date"));
+  HALVO_ASSIGN_OR_RETURN(auto day, time::parse_date_strict(text));
+  return std::optional<Date>(day);
 }
 
 Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token, Date first, Date last,
@@ -48,30 +44,25 @@ Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token,
   std::optional<http::Request> ask = pages.first_request();
   http::PacedClient oura = oura_client(outside);
   for (bool first_page = true; ask; first_page = false) {
-    auto reply = oura.send(*ask);
-    HALVO_TRY(std::move(reply));
-    if (!first_page && !reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());
-    auto doc = json::parse(reply->body);
+    HALVO_ASSIGN_OR_RETURN(auto reply, oura.send(*ask));
+    if (!first_page && !reply.success()) return fail("Fehlerhafte Antwort: " + reply.status_text());
+    auto doc = json::parse(reply.body);
     if (!doc) return fail(http::decode_error_text(doc.error()));
     if (first_page && !OuraPages::is_page(*doc)) return std::vector<json::Value>();
-    auto next = pages.take(std::move(*doc));
-    HALVO_TRY(std::move(next));
-    ask = std::move(*next);
+    HALVO_ASSIGN_OR_RETURN(auto next, pages.take(std::move(*doc)));
+    ask = std::move(next);
   }
   auto records = pages.take_records();
   return std::vector<json::Value>(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
 }
 
 Status upsert_rest_mode_periods(const std::vector<json::Value>& periods) {
-  auto pool = db::get_pg_pool();
-  HALVO_TRY(std::move(pool));
+  HALVO_ASSIGN_OR_RETURN(auto pool, db::get_pg_pool());
   for (const auto& period : periods) {
     const json::Value* start = period.is_object() && period.contains("start_day") ? &period["start_day"] : nullptr;
     if (!start || !start->is_string()) return fail("start_day missing");
-    auto day = time::parse_date(start->get<std::string>(), "%Y-%m-%d");
-    HALVO_TRY(std::move(day));
-    auto done = (*pool)->execute(kRestModeUpsertSql, {time::format_date(*day), db::Param::json(period)});
-    HALVO_TRY(std::move(done));
+    HALVO_ASSIGN_OR_RETURN(auto day, time::parse_date(start->get<std::string>(), "%Y-%m-%d"));
+    HALVO_TRY(pool->execute(kRestModeUpsertSql, {time::format_date(day), db::Param::json(period)}));
   }
   return {};
 }

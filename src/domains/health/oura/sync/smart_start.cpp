@@ -22,9 +22,8 @@ constexpr long long kLookbackBound = 366'000;  // about a thousand years
 
 Result<std::vector<stored_dates::Row>> stored_rows(const rest::RestClient& target, std::string_view query,
                                                    http::Client& client) {
-  auto reply = client.send(oura_data_request(target, "GET", query));
-  HALVO_TRY(std::move(reply));
-  auto rows = read_row_list_text(reply->body);
+  HALVO_ASSIGN_OR_RETURN(auto reply, client.send(oura_data_request(target, "GET", query)));
+  auto rows = read_row_list_text(reply.body);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   return rows;
 }
@@ -84,10 +83,9 @@ Result<std::optional<Date>> find_first_activity_day(std::string_view token, Date
 
 Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& target, Date first, Date last) {
   // The look-back can span more days than the service hands out at once.
-  auto text = oura_data_rows_text(target, "?select=date&date=gte." + time::format_date(first) + "&date=lte." +
-                                              time::format_date(last) + "&order=date.asc");
-  HALVO_TRY(std::move(text));
-  auto rows = read_row_list_text(*text);
+  HALVO_ASSIGN_OR_RETURN(auto text, oura_data_rows_text(target, "?select=date&date=gte." + time::format_date(first) + "&date=lte." +
+                                              time::format_date(last) + "&order=date.asc"));
+  auto rows = read_row_list_text(text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::set<Date> stored;
   for (const auto& r : *rows) stored.insert(r.date);
@@ -98,47 +96,40 @@ Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& targe
 
 Result<std::optional<Date>> find_first_stale_day(const rest::RestClient& target, Date first, Date last,
                                                  Instant synced_by, http::Client& client) {
-  auto rows = stored_rows(target,
+  HALVO_ASSIGN_OR_RETURN(auto rows, stored_rows(target,
                           "?select=date&day_finalized=eq.false&synced_at=lte." +
                               text::percent_encode(time::to_rfc3339(synced_by)) + "&date=gte." +
                               time::format_date(first) + "&date=lte." + time::format_date(last) +
                               "&order=date.asc&limit=1",
-                          client);
-  HALVO_TRY(std::move(rows));
-  if (rows->empty()) return std::optional<Date>();
-  return std::optional<Date>(rows->front().date);
+                          client));
+  if (rows.empty()) return std::optional<Date>();
+  return std::optional<Date>(rows.front().date);
 }
 
 Result<std::optional<Date>> fetch_last_finalized_day(const Outside& outside) {
-  auto target = rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
-  HALVO_TRY(std::move(target));
-  auto rows = stored_rows(*target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1", *outside.http);
-  HALVO_TRY(std::move(rows));
-  if (rows->empty()) return std::optional<Date>();
-  return std::optional<Date>(rows->front().date);
+  HALVO_ASSIGN_OR_RETURN(auto target, rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt"));
+  HALVO_ASSIGN_OR_RETURN(auto rows, stored_rows(target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1", *outside.http));
+  if (rows.empty()) return std::optional<Date>();
+  return std::optional<Date>(rows.front().date);
 }
 
 Result<Date> choose_smart_sync_start(std::string_view token, Date today, Instant now, bool full,
                                      const rest::RestClient& target, const Outside& outside) {
   if (full) {
-    auto first = find_first_activity_day(token, kFirstProbeDay, today, outside);
-    HALVO_TRY(std::move(first));
-    if (!*first) return fail("Oura lieferte gar keine Activity-Daten");
-    return **first;
+    HALVO_ASSIGN_OR_RETURN(auto first, find_first_activity_day(token, kFirstProbeDay, today, outside));
+    if (!first) return fail("Oura lieferte gar keine Activity-Daten");
+    return *first;
   }
   const Date window_start = time::add_days(today, -lookback_days(outside.setting()));
-  auto gap = find_first_missing_day(target, window_start, today);
-  HALVO_TRY(std::move(gap));
-  auto last_final = fetch_last_finalized_day(outside);
-  HALVO_TRY(std::move(last_final));
-  const Date start = *gap ? **gap : time::add_days(last_final->value_or(time::add_days(today, -7)), -1);
+  HALVO_ASSIGN_OR_RETURN(auto gap, find_first_missing_day(target, window_start, today));
+  HALVO_ASSIGN_OR_RETURN(auto last_final, fetch_last_finalized_day(outside));
+  const Date start = gap ? *gap : time::add_days(last_final.value_or(time::add_days(today, -7)), -1);
   // A look-back that reaches before the start may hold a day that a sync left open (members
   // refused) and nothing took up again since: the window begins there.
   if (time::days_between(window_start, start) <= 0) return start;
-  auto stale = find_first_stale_day(target, window_start, time::add_days(start, -1),
-                                    now - std::chrono::seconds(kPastResyncSeconds), *outside.http);
-  HALVO_TRY(std::move(stale));
-  return stale->value_or(start);
+  HALVO_ASSIGN_OR_RETURN(auto stale, find_first_stale_day(target, window_start, time::add_days(start, -1),
+                                    now - std::chrono::seconds(kPastResyncSeconds), *outside.http));
+  return stale.value_or(start);
 }
 
 }  // namespace halvo::oura

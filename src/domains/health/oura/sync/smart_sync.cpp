@@ -64,10 +64,9 @@ long long age_seconds(const SyncStateRow& row, Date today, Instant now) {
 
 Result<std::map<Date, SyncStateRow>> sync_state(const rest::RestClient& target, Date from, Date today) {
   // A long sync reaches back over more days than the service hands out at once.
-  auto text = oura_data_rows_text(target, "?select=date,synced_at,day_finalized&date=gte." + time::format_date(from) +
-                                              "&date=lte." + time::format_date(today) + "&order=date.asc");
-  HALVO_TRY(std::move(text));
-  auto rows = json::from_text<std::vector<SyncStateRow>>(*text);
+  HALVO_ASSIGN_OR_RETURN(auto text, oura_data_rows_text(target, "?select=date,synced_at,day_finalized&date=gte." + time::format_date(from) +
+                                              "&date=lte." + time::format_date(today) + "&order=date.asc"));
+  auto rows = json::from_text<std::vector<SyncStateRow>>(text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::map<Date, SyncStateRow> by_day;
   for (auto& r : *rows) by_day[r.date] = std::move(r);
@@ -78,11 +77,10 @@ Result<std::map<Date, SyncStateRow>> sync_state(const rest::RestClient& target, 
 Status mark_day_finalized(const rest::RestClient& target, Date day, http::Client& client) {
   auto request = oura_data_request(target, "PATCH", "?date=eq." + time::format_date(day));
   request.json_body(R"({"day_finalized":true})");
-  auto reply = client.send(request);
-  HALVO_TRY(std::move(reply));
-  if (!reply->success())
+  HALVO_ASSIGN_OR_RETURN(auto reply, client.send(request));
+  if (!reply.success())
     log::warn("health", log::Origin{"oura", "sync_smart", "mark_day_finalized"},
-              fmt::format("Day {} not finalised: {}", time::format_date(day), reply->status_text()));
+              fmt::format("Day {} not finalised: {}", time::format_date(day), reply.status_text()));
   return {};
 }
 
@@ -123,27 +121,23 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
 
   const Date today = time::today_utc(clock);
   const bool full = mode == "full";
-  auto target = rest_client_from_settings(outside, "SUPABASE_URL environment variable not set",
-                                          "SUPABASE_KEY environment variable not set");
-  HALVO_TRY(std::move(target));
+  HALVO_ASSIGN_OR_RETURN(auto target, rest_client_from_settings(outside, "SUPABASE_URL environment variable not set",
+                                          "SUPABASE_KEY environment variable not set"));
 
   auto rest_day = find_open_rest_mode_day();
   if (!rest_day) return fail("Rest-Mode-Check: " + rest_day.error());
 
-  auto start = choose_smart_sync_start(**token, today, clock.now(), full, *target, outside);
-  HALVO_TRY(std::move(start));
+  HALVO_ASSIGN_OR_RETURN(auto start, choose_smart_sync_start(**token, today, clock.now(), full, target, outside));
 
-  Date fetch_from = *start;
+  Date fetch_from = start;
   if (*rest_day) {
-    auto periods = fetch_rest_mode_periods(**token, **rest_day, today, outside);
-    HALVO_TRY(std::move(periods));
-    HALVO_TRY(upsert_rest_mode_periods(*periods));
-    if (**rest_day < *start) fetch_from = **rest_day;
+    HALVO_ASSIGN_OR_RETURN(auto periods, fetch_rest_mode_periods(**token, **rest_day, today, outside));
+    HALVO_TRY(upsert_rest_mode_periods(periods));
+    if (**rest_day < start) fetch_from = **rest_day;
   }
 
-  auto rows = sync_state(*target, fetch_from, today);
-  HALVO_TRY(std::move(rows));
-  const std::vector<Date> days = choose_smart_sync_days(*rows, *start, today, clock.now(), *rest_day);
+  HALVO_ASSIGN_OR_RETURN(auto rows, sync_state(target, fetch_from, today));
+  const std::vector<Date> days = choose_smart_sync_days(rows, start, today, clock.now(), *rest_day);
   if (days.empty()) return std::string("Keine Updates erforderlich");
 
   const auto results = run_days(days, full ? kFullRunParallelDays : kRecentRunParallelDays, run_day);
@@ -152,7 +146,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
     if (results[i] != DayResult::saved_complete && results[i] != DayResult::saved_incomplete) continue;
     ++imported;
     if (!may_finalize(days[i], results[i] == DayResult::saved_complete, clock.now())) continue;
-    HALVO_TRY(mark_day_finalized(*target, days[i], *outside.http));
+    HALVO_TRY(mark_day_finalized(target, days[i], *outside.http));
   }
 
   json::OrderedValue payload;

@@ -83,14 +83,13 @@ template <class T>
 Result<T> fetch_yazio_json(http::Client& client, const YazioOptions& options, std::string_view method,
                            std::string_view path, const http::Headers& headers = {},
                            std::optional<std::string> body = std::nullopt) {
-  auto exchange = detail::send_yazio_request(client, options, method, path, headers, std::move(body));
-  HALVO_TRY(std::move(exchange));
-  if (exchange->status == 204) {
+  HALVO_ASSIGN_OR_RETURN(auto exchange, detail::send_yazio_request(client, options, method, path, headers, std::move(body)));
+  if (exchange.status == 204) {
     auto none = json::from_text<T>("null");
     if (!none) return fail("JSON error: " + none.error());
     return none;
   }
-  auto read = json::from_text<T>(exchange->body);
+  auto read = json::from_text<T>(exchange.body);
   if (!read) return fail("Request error: " + http::decode_error_text(read.error()));
   return read;
 }

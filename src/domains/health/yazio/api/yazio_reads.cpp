@@ -8,9 +8,8 @@ namespace {
 
 template <class T>
 Result<T> authorised_get(YazioClient& client, http::Client& http, const std::string& path) {
-  auto token = client.auth().request_password_token();
-  HALVO_TRY(std::move(token));
-  http::Headers headers{{"Authorization", "Bearer " + token->access_token}};
+  HALVO_ASSIGN_OR_RETURN(auto token, client.auth().request_password_token());
+  http::Headers headers{{"Authorization", "Bearer " + token.access_token}};
   return fetch_yazio_json<T>(http, client.options(), "GET", path, headers);
 }
 

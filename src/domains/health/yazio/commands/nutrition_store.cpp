@@ -59,19 +59,17 @@ Result<std::string> day_parameter(const std::string& day) {
 }
 
 Result<double> numeric_value(const db::Row& row, std::string_view column) {
-  auto text = row.text(column);
-  HALVO_TRY(std::move(text));
+  HALVO_ASSIGN_OR_RETURN(auto text, row.text(column));
   double v = 0;
-  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-  if (ec != std::errc() || end != text->data() + text->size())
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size())
     return fail("error occurred while decoding column \"" + std::string(column) + "\": not a number");
   return v;
 }
 
 Result<std::string> instant_value(const db::Row& row, std::string_view column) {
-  auto text = row.text(column);
-  HALVO_TRY(std::move(text));
-  auto t = time::parse_db_timestamptz(*text);
+  HALVO_ASSIGN_OR_RETURN(auto text, row.text(column));
+  auto t = time::parse_db_timestamptz(text);
   if (!t) return fail("error occurred while decoding column \"" + std::string(column) + "\": " + t.error());
   return time::to_rfc3339_z(t->instant);
 }
@@ -79,22 +77,18 @@ Result<std::string> instant_value(const db::Row& row, std::string_view column) {
 // One stored row as the front end reads it; keys in byte order.
 Result<json::Value> nutrition_row_to_json(const db::Row& row) {
   json::Value out = json::Value::object();
-  auto id = row.text("id");
-  HALVO_TRY(std::move(id));
-  auto canonical = uuid::canonical(*id);
-  out["id"] = canonical ? *canonical : *id;
-  auto date = row.text("date");
-  HALVO_TRY(std::move(date));
-  out["date"] = *date;
+  HALVO_ASSIGN_OR_RETURN(auto id, row.text("id"));
+  auto canonical = uuid::canonical(id);
+  out["id"] = canonical ? *canonical : id;
+  HALVO_ASSIGN_OR_RETURN(auto date, row.text("date"));
+  out["date"] = date;
   for (std::string_view column : {"total_calories", "protein", "fat", "carbs"}) {
-    auto v = numeric_value(row, column);
-    HALVO_TRY(std::move(v));
-    out[std::string(column)] = *v;
+    HALVO_ASSIGN_OR_RETURN(auto v, numeric_value(row, column));
+    out[std::string(column)] = v;
   }
   for (std::string_view column : {"created_at", "updated_at"}) {
-    auto v = instant_value(row, column);
-    HALVO_TRY(std::move(v));
-    out[std::string(column)] = *v;
+    HALVO_ASSIGN_OR_RETURN(auto v, instant_value(row, column));
+    out[std::string(column)] = v;
   }
   return out;
 }
@@ -110,21 +104,17 @@ PoolSource process_pool() {
 }
 
 Result<bool> find_stored_nutrition_day(const std::string& day, const PoolSource& source) {
-  auto pool = take_pool(source);
-  HALVO_TRY(std::move(pool));
-  auto date = day_parameter(day);
-  HALVO_TRY(std::move(date));
-  auto row = (*pool)->query_opt(std::string(kRowColumns) + " WHERE date = $1", {*date});
+  HALVO_ASSIGN_OR_RETURN(auto pool, take_pool(source));
+  HALVO_ASSIGN_OR_RETURN(auto date, day_parameter(day));
+  auto row = pool->query_opt(std::string(kRowColumns) + " WHERE date = $1", {date});
   if (!row) return fail("Query error: " + row.error());
   return row->has_value();
 }
 
 Status upsert_nutrition_day(const std::string& day, const NutritionTotals& totals, const PoolSource& source) {
-  auto pool = take_pool(source);
-  HALVO_TRY(std::move(pool));
-  auto date = day_parameter(day);
-  HALVO_TRY(std::move(date));
-  db::Params params{*date};
+  HALVO_ASSIGN_OR_RETURN(auto pool, take_pool(source));
+  HALVO_ASSIGN_OR_RETURN(auto date, day_parameter(day));
+  db::Params params{date};
   const std::pair<std::string_view, double> values[] = {
       {"total_calories", totals.total_calories}, {"protein", totals.protein}, {"fat", totals.fat}, {"carbs", totals.carbs}};
   for (const auto& [name, value] : values) {
@@ -134,7 +124,7 @@ Status upsert_nutrition_day(const std::string& day, const NutritionTotals& total
                   (std::isfinite(value) ? " is too large to store" : " is not a finite number"));
     params.emplace_back(*decimal);
   }
-  auto done = (*pool)->execute(
+  auto done = pool->execute(
       "INSERT INTO yazio_nutrition (date, total_calories, protein, fat, carbs) VALUES ($1, $2, $3, $4, $5) "
       "ON CONFLICT (date) DO UPDATE SET total_calories = EXCLUDED.total_calories, protein = EXCLUDED.protein, "
       "fat = EXCLUDED.fat, carbs = EXCLUDED.carbs, updated_at = NOW()",
@@ -145,12 +135,10 @@ Status upsert_nutrition_day(const std::string& day, const NutritionTotals& total
 
 Result<std::string> sync_nutrition_day(const YazioSyncRequest& request, const YazioOptions& options,
                                        const PoolSource& pool) {
-  auto credentials = load_yazio_credentials();
-  HALVO_TRY(std::move(credentials));
-  if (!*credentials) return fail(std::string(kNoCredentials));
-  auto at = parse_yazio_date(request.date, *options.clock);
-  HALVO_TRY(std::move(at));
-  const std::string day = format_yazio_date(*at);
+  HALVO_ASSIGN_OR_RETURN(auto credentials, load_yazio_credentials());
+  if (!credentials) return fail(std::string(kNoCredentials));
+  HALVO_ASSIGN_OR_RETURN(auto at, parse_yazio_date(request.date, *options.clock));
+  const std::string day = format_yazio_date(at);
 
   if (request.force_sync != true) {
     auto stored = find_stored_nutrition_day(day, pool);
@@ -159,8 +147,8 @@ Result<std::string> sync_nutrition_day(const YazioSyncRequest& request, const Ya
           true, "Data for " + day + " already exists in database. Use force_sync=true to overwrite.", day));
   }
 
-  auto client = build_yazio_client({clone_credential_pair((*credentials)->username, (*credentials)->password)}, options);
-  auto summary = fetch_daily_summary(client, *at);
+  auto client = build_yazio_client({clone_credential_pair(credentials->username, credentials->password)}, options);
+  auto summary = fetch_daily_summary(client, at);
   if (!summary) return fail("Failed to get daily summary: " + summary.error());
 
   const auto& m = summary->meals;
@@ -184,15 +172,13 @@ Result<std::string> sync_nutrition_day(const YazioSyncRequest& request, const Ya
 }
 
 Result<std::string> get_yazio_stored_data(const std::optional<std::string>& date, const PoolSource& source) {
-  auto pool = take_pool(source);
-  HALVO_TRY(std::move(pool));
+  HALVO_ASSIGN_OR_RETURN(auto pool, take_pool(source));
   Result<db::Rows> rows = fail(std::string());
   if (!date) {
-    rows = (*pool)->query(std::string(kRowColumns) + " ORDER BY date DESC LIMIT 30");
+    rows = pool->query(std::string(kRowColumns) + " ORDER BY date DESC LIMIT 30");
   } else {
-    auto day = day_parameter(*date);
-    HALVO_TRY(std::move(day));
-    rows = (*pool)->query(std::string(kRowColumns) + " WHERE date = $1 ORDER BY date DESC", {*day});
+    HALVO_ASSIGN_OR_RETURN(auto day, day_parameter(*date));
+    rows = pool->query(std::string(kRowColumns) + " WHERE date = $1 ORDER BY date DESC", {day});
   }
   if (!rows) return fail("Query error: " + rows.error());
   json::Value data = json::Value::array();

@@ -57,17 +57,15 @@ std::optional<YazioCredentials> read_credentials(const store::Store& store) {
 }
 
 Result<std::optional<YazioCredentials>> load_yazio_credentials(bool reload) {
-  auto store = open_credentials_store(reload);
-  HALVO_TRY(std::move(store));
-  return read_credentials(**store);
+  HALVO_ASSIGN_OR_RETURN(auto store, open_credentials_store(reload));
+  return read_credentials(*store);
 }
 
 Result<std::string> store_yazio_credentials(const std::string& username, const std::string& password) {
-  auto store = open_credentials_store();
-  HALVO_TRY(std::move(store));
+  HALVO_ASSIGN_OR_RETURN(auto store, open_credentials_store());
   auto protected_password = secrets::protect(password);
   if (!protected_password) return fail("Failed to save credentials: " + protected_password.error());
-  if (auto saved = (*store)->save_changes({{std::string(kUsernameKey), username},
+  if (auto saved = store->save_changes({{std::string(kUsernameKey), username},
                                            {std::string(kPasswordKey),
                                             json::Value{{"protected", std::move(*protected_password)}}}});
       !saved)
@@ -76,9 +74,8 @@ Result<std::string> store_yazio_credentials(const std::string& username, const s
 }
 
 Result<std::string> clear_yazio_credentials() {
-  auto store = open_credentials_store();
-  HALVO_TRY(std::move(store));
-  if (auto saved = (*store)->save_changes({{std::string(kUsernameKey), std::nullopt},
+  HALVO_ASSIGN_OR_RETURN(auto store, open_credentials_store());
+  if (auto saved = store->save_changes({{std::string(kUsernameKey), std::nullopt},
                                            {std::string(kPasswordKey), std::nullopt}});
       !saved)
     return fail("Failed to save changes: " + saved.error());
@@ -86,9 +83,8 @@ Result<std::string> clear_yazio_credentials() {
 }
 
 Result<std::string> get_yazio_settings() {
-  auto store = open_credentials_store();
-  HALVO_TRY(std::move(store));
-  auto username = stored_username(**store);
+  HALVO_ASSIGN_OR_RETURN(auto store, open_credentials_store());
+  auto username = stored_username(*store);
   return json::to_text(YazioSettingsResponse{username.has_value(), username});
 }
 

@@ -131,13 +131,11 @@ struct DayCall {
 };
 
 Result<DayCall> prepare_day_call(const std::optional<std::string>& date, const YazioOptions& options, bool reload) {
-  auto credentials = load_yazio_credentials(reload);
-  HALVO_TRY(std::move(credentials));
-  if (!*credentials) return fail(std::string(kNoCredentials));
-  auto at = parse_yazio_date(date, *options.clock);
-  HALVO_TRY(std::move(at));
-  return DayCall{build_yazio_client({clone_credential_pair((*credentials)->username, (*credentials)->password)}, options),
-                 *at};
+  HALVO_ASSIGN_OR_RETURN(auto credentials, load_yazio_credentials(reload));
+  if (!credentials) return fail(std::string(kNoCredentials));
+  HALVO_ASSIGN_OR_RETURN(auto at, parse_yazio_date(date, *options.clock));
+  return DayCall{build_yazio_client({clone_credential_pair(credentials->username, credentials->password)}, options),
+                 at};
 }
 
 MealCalories meal_calories(const Meal& meal) { return {meal.nutrients.energy, meal.energy_goal}; }
@@ -145,23 +143,21 @@ MealCalories meal_calories(const Meal& meal) { return {meal.nutrients.energy, me
 }  // namespace
 
 Result<std::string> test_yazio_connection(const YazioOptions& options) {
-  auto credentials = load_yazio_credentials();
-  HALVO_TRY(std::move(credentials));
-  if (!*credentials) return json::to_text(ConnectionTestResponse{false, "No credentials stored"});
-  auto auth = create_yazio_auth({clone_credential_pair((*credentials)->username, (*credentials)->password)}, options);
+  HALVO_ASSIGN_OR_RETURN(auto credentials, load_yazio_credentials());
+  if (!credentials) return json::to_text(ConnectionTestResponse{false, "No credentials stored"});
+  auto auth = create_yazio_auth({clone_credential_pair(credentials->username, credentials->password)}, options);
   auto token = auth->request_password_token();
   if (!token) return json::to_text(ConnectionTestResponse{false, "Connection failed: Authentication failed: " + token.error()});
   return json::to_text(ConnectionTestResponse{true, "Connection successful!"});
 }
 
 Result<std::string> get_yazio_daily_calories(const std::optional<std::string>& date, const YazioOptions& options) {
-  auto call = prepare_day_call(date, options, true);
-  HALVO_TRY(std::move(call));
-  auto summary = fetch_daily_summary(call->client, call->at);
+  HALVO_ASSIGN_OR_RETURN(auto call, prepare_day_call(date, options, true));
+  auto summary = fetch_daily_summary(call.client, call.at);
   if (!summary) return fail("Failed to get daily summary: " + summary.error());
   const auto& m = summary->meals;
   DailyCaloriesResponse r;
-  r.date = format_yazio_date(call->at);
+  r.date = format_yazio_date(call.at);
   r.total_calories = ((m.breakfast.nutrients.energy + m.lunch.nutrients.energy) + m.dinner.nutrients.energy) +
                      m.snack.nutrients.energy;
   r.calories_goal = summary->goals.energy;
@@ -173,23 +169,21 @@ Result<std::string> get_yazio_daily_calories(const std::optional<std::string>& d
 }
 
 Result<std::string> get_yazio_goals(const std::optional<std::string>& date, const YazioOptions& options) {
-  auto call = prepare_day_call(date, options, false);
-  HALVO_TRY(std::move(call));
-  auto goals = fetch_goals(call->client, call->at);
+  HALVO_ASSIGN_OR_RETURN(auto call, prepare_day_call(date, options, false));
+  auto goals = fetch_goals(call.client, call.at);
   if (!goals) return fail("Failed to get goals: " + goals.error());
-  return json::to_text(GoalsResponse{format_yazio_date(call->at), goals->energy, goals->protein, goals->fat,
+  return json::to_text(GoalsResponse{format_yazio_date(call.at), goals->energy, goals->protein, goals->fat,
                                      goals->carb, goals->water, goals->steps, goals->weight});
 }
 
 Result<std::string> fetch_consumed_items(const std::optional<std::string>& date, const YazioOptions& options) {
-  auto call = prepare_day_call(date, options, false);
-  HALVO_TRY(std::move(call));
-  auto consumed = fetch_user_consumed_items(call->client, call->at);
+  HALVO_ASSIGN_OR_RETURN(auto call, prepare_day_call(date, options, false));
+  auto consumed = fetch_user_consumed_items(call.client, call.at);
   if (!consumed) return fail("Failed to get consumed items: " + consumed.error());
-  ConsumedItemsResult result{format_yazio_date(call->at), {}};
+  ConsumedItemsResult result{format_yazio_date(call.at), {}};
   for (const auto& item : consumed->products) {
     const std::string product_id = item.product_id.to_string();
-    auto product = fetch_product(call->client, product_id);
+    auto product = fetch_product(call.client, product_id);
     if (!product) return fail("Failed to get product details for " + product_id + ": " + product.error());
     std::string name = "Unknown Product";
     std::optional<double> calories;

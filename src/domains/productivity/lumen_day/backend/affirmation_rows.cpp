@@ -14,19 +14,17 @@ std::string by_id(std::string_view id) { return fmt::format("{}?id=eq.{}", kTabl
 }  // namespace
 
 Result<std::vector<Affirmation>> fetch_affirmations(const SupabaseClient& client, AffirmationType type) {
-  auto text = read_all_rows(
+  HALVO_ASSIGN_OR_RETURN(auto text, read_all_rows(
       client, fmt::format("{}?affirmation_type=eq.{}&is_active=eq.true", kTable, affirmation_type_text(type)),
-      "Failed to get affirmations: ");
-  HALVO_TRY(std::move(text));
-  auto rows = json::from_text<std::vector<Affirmation>>(*text);
+      "Failed to get affirmations: "));
+  auto rows = json::from_text<std::vector<Affirmation>>(text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   return std::move(*rows);
 }
 
 Status post_affirmation(const SupabaseClient& client, const Affirmation& affirmation) {
-  auto response = client.rest.send(client.rest.post(kTable, json::to_text(affirmation)));
-  HALVO_TRY(std::move(response));
-  if (!response->success()) return fail(status_body_failure("Failed to save affirmation: ", *response));
+  HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(client.rest.post(kTable, json::to_text(affirmation))));
+  if (!response.success()) return fail(status_body_failure("Failed to save affirmation: ", response));
   return {};
 }
 

@@ -196,9 +196,8 @@ std::optional<std::string> journal_rows_answer(std::string_view body) {
 
 Result<std::string> journal_listing_answer(std::string_view body) {
   if (auto answer = journal_rows_answer(body)) return std::move(*answer);
-  auto rows = json::from_text<std::vector<JournalEntry>>(body);
-  HALVO_TRY(std::move(rows));
-  return json::to_text(*rows);
+  HALVO_ASSIGN_OR_RETURN(auto rows, json::from_text<std::vector<JournalEntry>>(body));
+  return json::to_text(rows);
 }
 
 }  // namespace halvo::lumen_day

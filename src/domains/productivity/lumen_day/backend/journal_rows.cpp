@@ -19,18 +19,17 @@ Status write(const SupabaseClient& client, const http::Request& request, std::st
 
 Result<std::vector<JournalEntry>> read_rows(const SupabaseClient& client, const std::string& where,
                                             std::string_view context) {
-  auto response = client.rest.send(client.rest.get(where));
-  HALVO_TRY(std::move(response));
-  if (!response->success()) return fail(status_failure(context, *response));
+  HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(client.rest.get(where)));
+  if (!response.success()) return fail(status_failure(context, response));
   std::string decoded;
-  auto rows = json::from_text<std::vector<JournalEntry>>(response->text_view(decoded));
+  auto rows = json::from_text<std::vector<JournalEntry>>(response.text_view(decoded));
   if (!rows) return fail(http::decode_error_text(rows.error()));
   return std::move(*rows);
 }
 
 // The entries of a listing's rows text, answered as the listing's JSON text.
 Result<std::string> listing_of(Result<std::string> text) {
-  HALVO_TRY(std::move(text));
+  HALVO_TRY(text);
   auto answer = journal_listing_answer(*text);
   if (!answer) return fail(http::decode_error_text(answer.error()));
   return answer;
@@ -45,10 +44,9 @@ Result<std::string> read_listing(const SupabaseClient& client, const std::string
 // not respect past the first page.
 Result<std::string> read_limited_listing(const SupabaseClient& client, const std::string& where,
                                          std::string_view context) {
-  auto response = client.rest.send(client.rest.get(where));
-  HALVO_TRY(std::move(response));
-  if (!response->success()) return fail(status_failure(context, *response));
-  return listing_of(response->text());
+  HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(client.rest.get(where)));
+  if (!response.success()) return fail(status_failure(context, response));
+  return listing_of(response.text());
 }
 
 std::string range_query(time::Date start, time::Date end) {
@@ -62,7 +60,7 @@ std::string search_query(std::string_view term) {
 }
 
 Result<std::optional<JournalEntry>> first_row(Result<std::vector<JournalEntry>> rows) {
-  HALVO_TRY(std::move(rows));
+  HALVO_TRY(rows);
   if (rows->empty()) return std::optional<JournalEntry>{};
   return std::optional<JournalEntry>(std::move(rows->front()));
 }

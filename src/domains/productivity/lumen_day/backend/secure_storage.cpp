@@ -67,9 +67,8 @@ Result<std::optional<std::string>> SecureStorageClient::load(std::string_view ke
   if (!path_exists(path)) return std::optional<std::string>{};
   auto bytes = files::read_file_bytes(path);
   if (!bytes) return fail(bytes.error().kind(), "Failed to read from secure storage: " + bytes.error());
-  auto text = decrypt_stored_value(*bytes, scramble_key(*settings_));
-  HALVO_TRY(std::move(text));
-  return std::optional<std::string>(std::move(*text));
+  HALVO_ASSIGN_OR_RETURN(auto text, decrypt_stored_value(*bytes, scramble_key(*settings_)));
+  return std::optional<std::string>(std::move(text));
 }
 
 Status SecureStorageClient::remove(std::string_view key) const {

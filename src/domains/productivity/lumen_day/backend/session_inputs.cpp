@@ -18,27 +18,24 @@ Result<SessionInput> read_session_input_argument(const json::Value& v) {
 }
 
 Status insert_session_input(const SupabaseClient& client, const SessionInput& input) {
-  auto response = client.rest.send(client.rest.post(kInputs, json::to_text(input)));
-  HALVO_TRY(std::move(response));
-  if (!response->success()) return fail(status_body_failure("Failed to save session input: ", *response));
+  HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(client.rest.post(kInputs, json::to_text(input))));
+  if (!response.success()) return fail(status_body_failure("Failed to save session input: ", response));
   return {};
 }
 
 Result<std::vector<SessionInput>> get_session_inputs(const SupabaseClient& client, std::string_view session_id) {
-  auto response = client.rest.send(client.rest.get(fmt::format("{}?session_id=eq.{}", kInputs, session_id)));
-  HALVO_TRY(std::move(response));
-  if (!response->success()) return fail(status_failure("Failed to get session inputs: ", *response));
-  auto inputs = json::from_text<std::vector<SessionInput>>(response->text());
+  HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(client.rest.get(fmt::format("{}?session_id=eq.{}", kInputs, session_id))));
+  if (!response.success()) return fail(status_failure("Failed to get session inputs: ", response));
+  auto inputs = json::from_text<std::vector<SessionInput>>(response.text());
   if (!inputs) return fail(http::decode_error_text(inputs.error()));
   return std::move(*inputs);
 }
 
 Result<std::vector<SessionInput>> get_ordered_session_inputs(const SupabaseClient& client, const uuid::Uuid& id) {
-  auto response = client.rest.send(
-      client.rest.get(fmt::format("{}?session_id=eq.{}&order=created_at.asc", kInputs, id.to_string())));
-  HALVO_TRY(std::move(response));
-  if (!response->success()) return fail(status_body_failure("Failed to get session inputs: ", *response));
-  auto rows = json::from_text<std::vector<json::Value>>(response->text());
+  HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(
+      client.rest.get(fmt::format("{}?session_id=eq.{}&order=created_at.asc", kInputs, id.to_string()))));
+  if (!response.success()) return fail(status_body_failure("Failed to get session inputs: ", response));
+  auto rows = json::from_text<std::vector<json::Value>>(response.text());
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::vector<SessionInput> inputs;
   for (const auto& row : *rows)

@@ -24,9 +24,8 @@ std::int32_t clamp_i32(std::int64_t v) {
 }
 
 Result<time::Instant> instant(std::string_view text) {
-  auto t = time::parse_rfc3339(text);
-  HALVO_TRY(std::move(t));
-  return t->instant;
+  HALVO_ASSIGN_OR_RETURN(auto t, time::parse_rfc3339(text));
+  return t.instant;
 }
 
 }  // namespace
@@ -48,10 +47,9 @@ Result<uuid::Uuid> insert_session_row(const SupabaseClient& client, const Sessio
                                       const time::Clock& clock) {
   auto request = client.rest.post(kSessions, session_row_body(session, clock));
   request.header("Prefer", "return=representation");
-  auto response = client.rest.send(request);
-  HALVO_TRY(std::move(response));
-  if (!response->success()) return fail(status_body_failure("Failed to save session: ", *response));
-  if (auto rows = json::from_text<std::vector<json::Value>>(response->text()); rows && !rows->empty()) {
+  HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(request));
+  if (!response.success()) return fail(status_body_failure("Failed to save session: ", response));
+  if (auto rows = json::from_text<std::vector<json::Value>>(response.text()); rows && !rows->empty()) {
     const auto& first = rows->front();
     if (first.is_object()) {
       auto it = first.find("id");
@@ -65,9 +63,8 @@ Result<uuid::Uuid> insert_session_row(const SupabaseClient& client, const Sessio
 
 Status update_session_row(const SupabaseClient& client, const Session& session, const time::Clock& clock) {
   if (!session.id) return fail("Session has no ID");
-  auto response = client.rest.send(client.rest.patch(id_filter(*session.id), session_row_body(session, clock)));
-  HALVO_TRY(std::move(response));
-  if (!response->success()) return fail(status_failure("Failed to update session: ", *response));
+  HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(client.rest.patch(id_filter(*session.id), session_row_body(session, clock))));
+  if (!response.success()) return fail(status_failure("Failed to update session: ", response));
   return {};
 }
 
@@ -98,47 +95,41 @@ Result<Session> session_from_active_row(const SupabaseSession& row) {
 }
 
 Result<std::optional<Session>> get_active_session_row(const SupabaseClient& client) {
-  auto response = client.rest.send(client.rest.get(std::string(kSessions) + "?state=eq.active"));
-  HALVO_TRY(std::move(response));
-  if (!response->success()) return fail(status_body_failure("Failed to get active session: ", *response));
-  const std::string body = response->text();
+  HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(client.rest.get(std::string(kSessions) + "?state=eq.active")));
+  if (!response.success()) return fail(status_body_failure("Failed to get active session: ", response));
+  const std::string body = response.text();
   if (text::trim(body).empty()) return std::optional<Session>{};
   auto rows = json::from_text<std::vector<SupabaseSession>>(body);
   if (!rows) return fail("Failed to parse Supabase response: " + rows.error());
   if (rows->empty()) return std::optional<Session>{};
-  auto s = session_from_active_row(rows->front());
-  HALVO_TRY(std::move(s));
-  return std::optional<Session>(std::move(*s));
+  HALVO_ASSIGN_OR_RETURN(auto s, session_from_active_row(rows->front()));
+  return std::optional<Session>(std::move(s));
 }
 
 Result<Session> parse_supabase_session(const json::Value& value) {
-  auto row = json::from_value<SupabaseSession>(value);
-  HALVO_TRY(std::move(row));
+  HALVO_ASSIGN_OR_RETURN(auto row, json::from_value<SupabaseSession>(value));
   Session s;
-  auto type = type_from_text(row->session_type);
-  if (!type) return fail("Invalid session type: " + text::quoted_start(row->session_type));
-  auto state = state_from_text(row->state);
-  if (!state) return fail("Invalid session state: " + text::quoted_start(row->state));
+  auto type = type_from_text(row.session_type);
+  if (!type) return fail("Invalid session type: " + text::quoted_start(row.session_type));
+  auto state = state_from_text(row.state);
+  if (!state) return fail("Invalid session state: " + text::quoted_start(row.state));
   s.session_type = *type;
   s.state = *state;
   s.current_step = flow_of(*type).front();
-  if (row->current_step) {
-    auto step = step_from_text(*row->current_step);
-    if (!step) return fail("Invalid current step: " + text::quoted_start(*row->current_step));
+  if (row.current_step) {
+    auto step = step_from_text(*row.current_step);
+    if (!step) return fail("Invalid current step: " + text::quoted_start(*row.current_step));
     s.current_step = *step;
   }
-  auto start = instant(row->start_time);
-  HALVO_TRY(std::move(start));
-  s.start_time = *start;
-  if (row->end_time) {
-    auto end = instant(*row->end_time);
-    HALVO_TRY(std::move(end));
-    s.end_time = *end;
+  HALVO_ASSIGN_OR_RETURN(auto start, instant(row.start_time));
+  s.start_time = start;
+  if (row.end_time) {
+    HALVO_ASSIGN_OR_RETURN(auto end, instant(*row.end_time));
+    s.end_time = end;
   }
-  auto id = uuid::parse(row->id);
-  HALVO_TRY(std::move(id));
-  s.id = *id;
-  for (const auto& given : row->completed_steps) {
+  HALVO_ASSIGN_OR_RETURN(auto id, uuid::parse(row.id));
+  s.id = id;
+  for (const auto& given : row.completed_steps) {
     auto step = step_from_text(given);
     if (!step) return fail("Invalid step: " + text::quoted_start(given));
     s.completed_steps.push_back(*step);
@@ -154,9 +145,8 @@ Result<std::vector<Session>> get_completed_sessions_since(const SupabaseClient& 
   auto path = std::string(kSessions) + "?state=eq.completed&start_time=gte." + completed_since_text(clock) +
               "&order=start_time.desc";
   // A year of sessions can pass the most rows the service hands out at once.
-  auto text = read_all_rows(client, path, "Failed to get completed sessions: ", true);
-  HALVO_TRY(std::move(text));
-  auto rows = json::from_text<std::vector<json::Value>>(*text);
+  HALVO_ASSIGN_OR_RETURN(auto text, read_all_rows(client, path, "Failed to get completed sessions: ", true));
+  auto rows = json::from_text<std::vector<json::Value>>(text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::vector<Session> sessions;
   for (const auto& row : *rows)
@@ -167,9 +157,8 @@ Result<std::vector<Session>> get_completed_sessions_since(const SupabaseClient& 
 Status delete_session_row(const SupabaseClient& client, const uuid::Uuid& id) {
   auto request = client.rest.del(id_filter(id));
   request.header("Prefer", "return=representation");
-  auto response = client.rest.send(request);
-  HALVO_TRY(std::move(response));
-  if (!response->success()) return fail(status_body_failure("Failed to delete session: ", *response));
+  HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(request));
+  if (!response.success()) return fail(status_body_failure("Failed to delete session: ", response));
   return {};
 }
 

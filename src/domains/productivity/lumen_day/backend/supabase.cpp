@@ -24,7 +24,7 @@ std::string status_failure(std::string_view context, const http::Response& respo
 }
 
 Status expect_success(Result<http::Response> response, std::string_view context) {
-  HALVO_TRY(std::move(response));
+  HALVO_TRY(response);
   if (!response->success()) return fail(status_failure(context, *response));
   return {};
 }

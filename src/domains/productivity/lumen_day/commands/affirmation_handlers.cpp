@@ -12,9 +12,8 @@ Result<std::string> list_affirmations(shell::Managed<AffirmationService> service
 
 template <AffirmationType Type>
 Result<std::string> random_affirmation(shell::Managed<AffirmationService> service) {
-  auto picked = service->pick_random_affirmation(Type);
-  HALVO_TRY(picked);
-  return *picked ? shell::answer(**picked) : shell::answer();
+  HALVO_ASSIGN_OR_RETURN(auto picked, service->pick_random_affirmation(Type));
+  return picked ? shell::answer(*picked) : shell::answer();
 }
 
 Result<std::string> create_affirmation(shell::Managed<AffirmationService> service, AffirmationCreateRequest req) {

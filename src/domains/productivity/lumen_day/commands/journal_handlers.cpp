@@ -15,16 +15,15 @@ Result<time::Date> date_arg(std::string_view text, std::string_view context) {
 
 template <class T>
 Result<std::string> answer_optional(Result<std::optional<T>> r) {
-  HALVO_TRY(std::move(r));
+  HALVO_TRY(r);
   return *r ? shell::answer(**r) : shell::answer();
 }
 
 }  // namespace
 
 Result<std::string> create_journal_entry(shell::Managed<JournalService> service, std::string text) {
-  auto date = date_arg(text, "Invalid date format: ");
-  HALVO_TRY(date);
-  return shell::answer_result(service->create_entry(*date));
+  HALVO_ASSIGN_OR_RETURN(auto date, date_arg(text, "Invalid date format: "));
+  return shell::answer_result(service->create_entry(date));
 }
 
 Result<std::string> update_journal_entry(shell::Managed<JournalService> service, UpdateJournalEntryRequest request) {
@@ -38,9 +37,8 @@ Result<std::string> delete_journal_entry(shell::Managed<JournalService> service,
 }
 
 Result<std::string> get_journal_entry_by_date(shell::Managed<JournalService> service, std::string text) {
-  auto date = date_arg(text, "Invalid date format: ");
-  HALVO_TRY(date);
-  return answer_optional(get_journal_entry_row(service->client(), *date));
+  HALVO_ASSIGN_OR_RETURN(auto date, date_arg(text, "Invalid date format: "));
+  return answer_optional(get_journal_entry_row(service->client(), date));
 }
 
 Result<std::string> get_todays_journal_entry(shell::Managed<JournalService> service) {
@@ -52,11 +50,9 @@ Result<std::string> get_recent_journal_entries(shell::Managed<JournalService> se
 }
 
 Result<std::string> get_journal_entries_range(shell::Managed<JournalService> service, std::string start_text, std::string end_text) {
-  auto start = date_arg(start_text, "Invalid start date format: ");
-  HALVO_TRY(start);
-  auto end = date_arg(end_text, "Invalid end date format: ");
-  HALVO_TRY(end);
-  return get_journal_range_listing(service->client(), *start, *end);
+  HALVO_ASSIGN_OR_RETURN(auto start, date_arg(start_text, "Invalid start date format: "));
+  HALVO_ASSIGN_OR_RETURN(auto end, date_arg(end_text, "Invalid end date format: "));
+  return get_journal_range_listing(service->client(), start, end);
 }
 
 Result<std::string> search_journal_entries(shell::Managed<JournalService> service, std::string term) {
@@ -73,9 +69,8 @@ Result<std::string> get_journal_stats(shell::Managed<JournalService> service) {
 
 template <class Request, Status (JournalService::*Save)(time::Date, const Request&)>
 Result<std::string> save_half(shell::Managed<JournalService> service, Request request) {
-  auto date = date_arg(request.date, "Invalid date format: ");
-  HALVO_TRY(date);
-  HALVO_TRY(((*service).*Save)(*date, request));
+  HALVO_ASSIGN_OR_RETURN(auto date, date_arg(request.date, "Invalid date format: "));
+  HALVO_TRY(((*service).*Save)(date, request));
   return shell::answer();
 }
 

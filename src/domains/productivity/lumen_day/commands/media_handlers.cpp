@@ -36,14 +36,11 @@ Result<std::string> save_item(const Outside& outside, const Record& record, std:
 
 template <class Record>
 Result<std::optional<Record>> load_item(const Outside& outside, std::string_view key) {
-  auto storage = build_secure_storage_client(outside.setting());
-  HALVO_TRY(storage);
-  auto text = storage->load(key);
-  HALVO_TRY(std::move(text));
-  if (!*text) return std::optional<Record>{};
-  auto record = json::from_text<Record>(**text);
-  HALVO_TRY(std::move(record));
-  return std::optional<Record>(std::move(*record));
+  HALVO_ASSIGN_OR_RETURN(auto storage, build_secure_storage_client(outside.setting()));
+  HALVO_ASSIGN_OR_RETURN(auto text, storage.load(key));
+  if (!text) return std::optional<Record>{};
+  HALVO_ASSIGN_OR_RETURN(auto record, json::from_text<Record>(*text));
+  return std::optional<Record>(std::move(record));
 }
 
 Result<std::string> delete_item(const Outside& outside, std::string_view key) {
@@ -60,9 +57,8 @@ Result<std::string> save_visualization_image(const Outside& outside, shell::App&
 }
 
 Result<std::string> load_visualization_image(const Outside& outside, shell::App&) {
-  auto item = load_item<VisualizationData>(outside, kImageKey);
-  HALVO_TRY(item);
-  return *item ? shell::answer(**item) : shell::answer();
+  HALVO_ASSIGN_OR_RETURN(auto item, load_item<VisualizationData>(outside, kImageKey));
+  return item ? shell::answer(*item) : shell::answer();
 }
 
 Result<std::string> delete_visualization_image(const Outside& outside, shell::App&) {
@@ -74,9 +70,8 @@ Result<std::string> save_exercise_video_url(const Outside& outside, shell::App&,
 }
 
 Result<std::string> load_exercise_video_url(const Outside& outside, shell::App&) {
-  auto item = load_item<ExerciseVideoData>(outside, kVideoKey);
-  HALVO_TRY(item);
-  return *item ? shell::answer(ExerciseVideoResponse{(*item)->video_url}) : shell::answer();
+  HALVO_ASSIGN_OR_RETURN(auto item, load_item<ExerciseVideoData>(outside, kVideoKey));
+  return item ? shell::answer(ExerciseVideoResponse{item->video_url}) : shell::answer();
 }
 
 Result<std::string> delete_exercise_video_url(const Outside& outside, shell::App&) {
@@ -105,43 +100,40 @@ struct LocalFile {
 // Confinement, then "File does not exist" and "Invalid file name".
 Result<LocalFile> local_file(std::string_view input) {
   const auto roots = readable_roots();
-  auto resolved = paths::resolve_confined(input, roots);
-  HALVO_TRY(resolved);
+  HALVO_ASSIGN_OR_RETURN(auto resolved, paths::resolve_confined(input, roots));
   struct stat st {};
-  if (::stat(resolved->c_str(), &st) != 0) return fail("File does not exist");
+  if (::stat(resolved.c_str(), &st) != 0) return fail("File does not exist");
   const auto name = fs::path(std::string(input)).filename().string();
   if (name.empty() || name == "." || name == ".." || !text::is_valid_utf8(name)) return fail("Invalid file name");
-  return LocalFile{*resolved, name, static_cast<std::uint64_t>(st.st_size), S_ISREG(st.st_mode)};
+  return LocalFile{resolved, name, static_cast<std::uint64_t>(st.st_size), S_ISREG(st.st_mode)};
 }
 
 }  // namespace
 
 Result<std::string> validate_file(std::string input) {
-  auto file = local_file(input);
-  HALVO_TRY(file);
-  FileValidationResult result{file->name, file->size, "application/octet-stream", false};
-  if (auto mime = db::mime_type_for_extension(file->name)) {
+  HALVO_ASSIGN_OR_RETURN(auto file, local_file(input));
+  FileValidationResult result{file.name, file.size, "application/octet-stream", false};
+  if (auto mime = db::mime_type_for_extension(file.name)) {
     result.mime_type = *mime;
-    result.is_valid = file->regular && file->size <= kMaxImageBytes && is_accepted_image_type(*mime);
+    result.is_valid = file.regular && file.size <= kMaxImageBytes && is_accepted_image_type(*mime);
   }
   return shell::answer(result);
 }
 
 Result<std::string> upload_visualization(shell::Managed<SupabaseClient> client, UploadVisualizationRequest request) {
-  auto file = local_file(request.file_path);
-  HALVO_TRY(file);
-  auto mime = db::mime_type_for_extension(file->name);
+  HALVO_ASSIGN_OR_RETURN(auto file, local_file(request.file_path));
+  auto mime = db::mime_type_for_extension(file.name);
   if (!mime) return fail("Unsupported file type");
   // The size from the metadata first, so that no large file is read.
-  HALVO_TRY(check_image_upload(file->size, *mime));
+  HALVO_TRY(check_image_upload(file.size, *mime));
   // Only a regular file is read, and not beyond the limit should it grow meanwhile.
-  auto content = files::read_file_bytes(file->path, kMaxImageBytes);
+  auto content = files::read_file_bytes(file.path, kMaxImageBytes);
   if (!content && content.error().is(ErrorKind::TooLarge)) return fail(check_image_upload(kMaxImageBytes + 1, *mime).error());
   if (!content) return fail(content.error().kind(), "Failed to read file: " + content.error());
   HALVO_TRY(check_image_upload(content->size(), *mime));
-  if (auto sent = upload_visualization_file(*client, file->name, std::move(*content), *mime); !sent)
+  if (auto sent = upload_visualization_file(*client, file.name, std::move(*content), *mime); !sent)
     return fail(sent.error());
-  return shell::answer(visualization_public_url(*client, file->name));
+  return shell::answer(visualization_public_url(*client, file.name));
 }
 
 Result<std::string> delete_visualization(shell::Managed<SupabaseClient> client, std::string name) {
@@ -152,12 +144,11 @@ Result<std::string> delete_visualization(shell::Managed<SupabaseClient> client, 
 // ---- tools ----------------------------------------------------------------------
 
 Result<std::string> open_file_dialog(shell::App&) {
-  auto chosen = dialog::file_dialog()->open_file(
-      {"Select Visualization Image", "Images", {"png", "jpg", "jpeg", "gif", "webp"}});
-  HALVO_TRY(chosen);
-  if (!*chosen) return shell::answer();
-  if (!fs::path(**chosen).is_absolute()) return fail("Ungültiger Pfad: not an absolute file-system path");
-  return shell::answer(text::from_utf8_lossy(**chosen));
+  HALVO_ASSIGN_OR_RETURN(auto chosen, dialog::file_dialog()->open_file(
+      {"Select Visualization Image", "Images", {"png", "jpg", "jpeg", "gif", "webp"}}));
+  if (!chosen) return shell::answer();
+  if (!fs::path(*chosen).is_absolute()) return fail("Ungültiger Pfad: not an absolute file-system path");
+  return shell::answer(text::from_utf8_lossy(*chosen));
 }
 
 Result<std::string> get_app_data_dir() {

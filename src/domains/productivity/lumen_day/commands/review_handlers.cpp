@@ -18,11 +18,10 @@ namespace {
 using OJson = json::OrderedValue;
 
 Result<std::vector<Session>> completed_sessions(const time::Clock& clock, std::optional<SupabaseClient>* keep = nullptr) {
-  auto client = new_supabase_client();
-  HALVO_TRY(client);
-  auto sessions = get_completed_sessions_since(*client, clock);
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  auto sessions = get_completed_sessions_since(client, clock);
   HALVO_TRY(sessions);
-  if (keep) *keep = std::move(*client);
+  if (keep) *keep = std::move(client);
   return sessions;
 }
 
@@ -58,11 +57,10 @@ constexpr std::uint32_t kStreakDays = 365;
 Result<std::string> get_daily_session_summaries(const Outside& outside, shell::App&) {
   const time::Clock& clock = outside.time();
   std::optional<SupabaseClient> client;
-  auto sessions = completed_sessions(clock, &client);
-  HALVO_TRY(sessions);
+  HALVO_ASSIGN_OR_RETURN(auto sessions, completed_sessions(clock, &client));
   const auto today = time::today_utc(clock);
   auto out = OJson::array();
-  for (const auto& day : summary_days(*sessions)) {
+  for (const auto& day : summary_days(sessions)) {
     OJson morning = nullptr, evening = nullptr;
     for (const Session* s : day.sessions)
       (s->session_type == SessionType::Evening ? evening : morning) = session_summary(*client, *s);
@@ -78,35 +76,30 @@ Result<std::string> get_daily_session_summaries(const Outside& outside, shell::A
 
 Result<std::string> get_session_streak(const Outside& outside, shell::App&) {
   const time::Clock& clock = outside.time();
-  auto sessions = completed_sessions(clock);
-  HALVO_TRY(sessions);
-  return std::to_string(session_streak(*sessions, time::today_utc(clock), kStreakDays));
+  HALVO_ASSIGN_OR_RETURN(auto sessions, completed_sessions(clock));
+  return std::to_string(session_streak(sessions, time::today_utc(clock), kStreakDays));
 }
 
 Result<std::string> get_dashboard_stats(const Outside& outside, shell::App&) {
   const time::Clock& clock = outside.time();
-  auto sessions = completed_sessions(clock);
-  HALVO_TRY(sessions);
-  return json::to_text(session_stats(*sessions, time::today_utc(clock)));
+  HALVO_ASSIGN_OR_RETURN(auto sessions, completed_sessions(clock));
+  return json::to_text(session_stats(sessions, time::today_utc(clock)));
 }
 
 Result<std::string> cleanup_duplicate_sessions(const Outside& outside, shell::App&) {
   const time::Clock& clock = outside.time();
-  auto client = new_supabase_client();
-  HALVO_TRY(client);
-  auto text =
-      read_all_rows(*client, "/sessions?state=eq.active&order=start_time.desc", "Failed to get active sessions: ");
-  HALVO_TRY(std::move(text));
-  auto rows = json::from_text<std::vector<SupabaseSession>>(*text);
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_ASSIGN_OR_RETURN(auto text, 
+      read_all_rows(client, "/sessions?state=eq.active&order=start_time.desc", "Failed to get active sessions: "));
+  auto rows = json::from_text<std::vector<SupabaseSession>>(text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   std::vector<std::string> refused;
   for (std::size_t i = 1; i < rows->size(); ++i) {
     auto id = uuid::parse((*rows)[i].id);
     if (!id) continue;
     OJson update{{"state", "cancelled"}, {"completed_at", time::to_rfc3339_z(clock.now())}};
-    auto cancel = client->rest.send(client->rest.patch("/sessions?id=eq." + id->to_string(), json::write(update)));
-    HALVO_TRY(std::move(cancel));
-    if (!cancel->success()) refused.push_back(fmt::format("{} ({})", id->to_string(), http::status_text(cancel->status)));
+    HALVO_ASSIGN_OR_RETURN(auto cancel, client.rest.send(client.rest.patch("/sessions?id=eq." + id->to_string(), json::write(update))));
+    if (!cancel.success()) refused.push_back(fmt::format("{} ({})", id->to_string(), http::status_text(cancel.status)));
   }
   if (!refused.empty()) return fail("Failed to cancel duplicate sessions: " + fmt::format("{}", fmt::join(refused, ", ")));
   return shell::answer();

@@ -23,9 +23,8 @@ std::string session_answer(const std::optional<Session>& s) { return s ? write_s
 
 Result<std::string> start_routine_session(const shell::Managed<SessionManager>& manager, SessionType type) {
   const auto& clock = manager->clock();
-  auto client = new_supabase_client();
-  HALVO_TRY(client);
-  auto active = get_active_session_row(*client);
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  auto active = get_active_session_row(client);
   if (!active) return fail("Failed to check for active sessions in database: " + active.error());
   if (*active) {
     Session found = **active;
@@ -33,14 +32,13 @@ Result<std::string> start_routine_session(const shell::Managed<SessionManager>& 
       return fail("A session is already active in the database (ID: " + (found.id ? found.id->to_string() : "") +
                   "). Please complete or stop the current session first.");
     mark_session_completed(found, clock);
-    HALVO_TRY(update_session_row(*client, found, clock));
+    HALVO_TRY(update_session_row(client, found, clock));
   }
   Session copy;
   {
     auto held = manager->hold();
-    auto started = held.start_session(type);
-    HALVO_TRY(started);
-    copy = std::move(*started);
+    HALVO_ASSIGN_OR_RETURN(auto started, held.start_session(type));
+    copy = std::move(started);
   }
   const uuid::Uuid provisional = *copy.id;
   // A session whose row could not be stored is taken back out, so that later
@@ -73,29 +71,24 @@ Result<std::string> complete_step(shell::Managed<SessionManager> manager, shell:
     complete_session_step(*slot, slot->current_step, clock);
     copy = *slot;
   }
-  auto client = new_supabase_client();
-  HALVO_TRY(client);
-  HALVO_TRY(update_session_row(*client, copy, clock));
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_TRY(update_session_row(client, copy, clock));
   return shell::answer();
 }
 
 Result<std::string> finish_session(shell::Managed<SessionManager> manager, shell::App&) {
-  auto done = manager->hold().complete_session();
-  HALVO_TRY(done);
-  auto client = new_supabase_client();
-  HALVO_TRY(client);
-  HALVO_TRY(update_session_row(*client, *done, manager->clock()));
-  return write_session(*done);
+  HALVO_ASSIGN_OR_RETURN(auto done, manager->hold().complete_session());
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_TRY(update_session_row(client, done, manager->clock()));
+  return write_session(done);
 }
 
 Result<std::string> stop_session(shell::Managed<SessionManager> manager, shell::App&) {
-  auto cancelled = manager->hold().cancel_session();
-  HALVO_TRY(cancelled);
-  if (!cancelled->id) return write_session(*cancelled);
-  auto client = new_supabase_client();
-  HALVO_TRY(client);
-  HALVO_TRY(delete_session_row(*client, *cancelled->id));
-  return write_session(*cancelled);
+  HALVO_ASSIGN_OR_RETURN(auto cancelled, manager->hold().cancel_session());
+  if (!cancelled.id) return write_session(cancelled);
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_TRY(delete_session_row(client, *cancelled.id));
+  return write_session(cancelled);
 }
 
 Result<std::string> set_session_state(const shell::Managed<SessionManager>& manager, SessionState state) {
@@ -107,9 +100,8 @@ Result<std::string> set_session_state(const shell::Managed<SessionManager>& mana
     slot->state = state;
     copy = *slot;
   }
-  auto client = new_supabase_client();
-  HALVO_TRY(client);
-  HALVO_TRY(update_session_row(*client, copy, manager->clock()));
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_TRY(update_session_row(client, copy, manager->clock()));
   return shell::answer();
 }
 
@@ -139,23 +131,20 @@ Result<std::string> get_session_duration(shell::Managed<SessionManager> manager)
 }
 
 Result<std::string> has_active_session(shell::App&) {
-  auto client = new_supabase_client();
-  HALVO_TRY(client);
-  auto active = get_active_session_row(*client);
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  auto active = get_active_session_row(client);
   return std::string(active && *active ? "true" : "false");
 }
 
 Result<std::string> load_active_session(shell::Managed<SessionManager> manager, shell::App&) {
-  auto client = new_supabase_client();
-  HALVO_TRY(client);
-  auto active = get_active_session_row(*client);
-  HALVO_TRY(active);
-  if (!*active) return shell::answer();
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_ASSIGN_OR_RETURN(auto active, get_active_session_row(client));
+  if (!active) return shell::answer();
   {
     auto held = manager->hold();
-    if (!held.slot()) held.slot() = **active;
+    if (!held.slot()) held.slot() = *active;
   }
-  return write_session(**active);
+  return write_session(*active);
 }
 
 Result<std::string> debug_session_type(const Outside& outside) {

@@ -30,41 +30,36 @@ Status AffirmationService::insert_affirmation(const Affirmation& affirmation) {
 
 Status AffirmationService::update_affirmation_text(std::string_view id, const std::string& new_text) {
   sync::Lock guard(write_mutex_);
-  auto morning = get_affirmations_by_type(AffirmationType::Morning);
-  HALVO_TRY(std::move(morning));
-  auto evening = get_affirmations_by_type(AffirmationType::Evening);
-  HALVO_TRY(std::move(evening));
+  HALVO_ASSIGN_OR_RETURN(auto morning, get_affirmations_by_type(AffirmationType::Morning));
+  HALVO_ASSIGN_OR_RETURN(auto evening, get_affirmations_by_type(AffirmationType::Evening));
   Affirmation* found = nullptr;
-  for (auto* list : {&*morning, &*evening})
+  for (auto* list : {&morning, &evening})
     for (auto& a : *list)
       if (!found && a.id == id) found = &a;
   if (!found) return {};
   found->text = new_text;
   found->updated_at = clock_->now();
-  if (auto s = store_list(AffirmationType::Morning, *morning); !s) return s;
-  if (auto s = store_list(AffirmationType::Evening, *evening); !s) return s;
+  if (auto s = store_list(AffirmationType::Morning, morning); !s) return s;
+  if (auto s = store_list(AffirmationType::Evening, evening); !s) return s;
   return patch_affirmation(client_, *found);
 }
 
 Status AffirmationService::remove_affirmation(std::string_view id) {
   sync::Lock guard(write_mutex_);
-  auto morning = get_affirmations_by_type(AffirmationType::Morning);
-  HALVO_TRY(std::move(morning));
-  auto evening = get_affirmations_by_type(AffirmationType::Evening);
-  HALVO_TRY(std::move(evening));
-  for (auto* list : {&*morning, &*evening}) std::erase_if(*list, [&](const Affirmation& a) { return a.id == id; });
-  if (auto s = store_list(AffirmationType::Morning, *morning); !s) return s;
-  if (auto s = store_list(AffirmationType::Evening, *evening); !s) return s;
+  HALVO_ASSIGN_OR_RETURN(auto morning, get_affirmations_by_type(AffirmationType::Morning));
+  HALVO_ASSIGN_OR_RETURN(auto evening, get_affirmations_by_type(AffirmationType::Evening));
+  for (auto* list : {&morning, &evening}) std::erase_if(*list, [&](const Affirmation& a) { return a.id == id; });
+  if (auto s = store_list(AffirmationType::Morning, morning); !s) return s;
+  if (auto s = store_list(AffirmationType::Evening, evening); !s) return s;
   return delete_affirmation_row(client_, id);
 }
 
 Result<std::optional<Affirmation>> AffirmationService::pick_random_affirmation(AffirmationType type) const {
-  auto list = get_affirmations_by_type(type);
-  HALVO_TRY(std::move(list));
-  if (list->empty()) return std::optional<Affirmation>{};
+  HALVO_ASSIGN_OR_RETURN(auto list, get_affirmations_by_type(type));
+  if (list.empty()) return std::optional<Affirmation>{};
   thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, list->size() - 1);
-  return std::optional<Affirmation>((*list)[pick(generator)]);
+  std::uniform_int_distribution<std::size_t> pick(0, list.size() - 1);
+  return std::optional<Affirmation>(list[pick(generator)]);
 }
 
 }  // namespace halvo::lumen_day

@@ -32,9 +32,8 @@ std::shared_ptr<sync::Mutex> JournalService::date_lock(time::Date date) {
 Result<JournalEntry> JournalService::create_entry(time::Date date) {
   auto lock = date_lock(date);
   sync::Lock guard(*lock);
-  auto found = get_journal_entry_row(client_, date);
-  HALVO_TRY(std::move(found));
-  if (*found) return std::move(**found);
+  HALVO_ASSIGN_OR_RETURN(auto found, get_journal_entry_row(client_, date));
+  if (found) return std::move(*found);
   auto entry = new_journal_entry(date, *clock_);
   HALVO_TRY(insert_journal_entry(client_, entry));
   return entry;
@@ -44,16 +43,15 @@ template <class Fill>
 Status JournalService::write_half(time::Date date, Fill fill, json::Value fields) {
   auto lock = date_lock(date);
   sync::Lock guard(*lock);
-  auto found = get_journal_entry_row(client_, date);
-  HALVO_TRY(std::move(found));
-  if (!*found) {
+  HALVO_ASSIGN_OR_RETURN(auto found, get_journal_entry_row(client_, date));
+  if (!found) {
     auto entry = new_journal_entry(date, *clock_);
     fill(entry);
     entry.updated_at = clock_->now();
     return insert_journal_entry(client_, entry);
   }
   fields["updated_at"] = instant_field_value(clock_->now());
-  return patch_journal_fields(client_, (*found)->id, fields);
+  return patch_journal_fields(client_, found->id, fields);
 }
 
 Status JournalService::save_morning(time::Date date, const MorningScribingRequest& r) {
@@ -84,10 +82,9 @@ Status JournalService::save_evening(time::Date date, const EveningReflectionRequ
 }
 
 Status JournalService::update_entry(const UpdateJournalEntryRequest& r) {
-  auto found = get_journal_entry_by_id(client_, r.id);
-  HALVO_TRY(std::move(found));
-  if (!*found) return fail("Journal entry not found");
-  JournalEntry entry = std::move(**found);
+  HALVO_ASSIGN_OR_RETURN(auto found, get_journal_entry_by_id(client_, r.id));
+  if (!found) return fail("Journal entry not found");
+  JournalEntry entry = std::move(*found);
   if (r.gratitude_items) entry.gratitude_items = *r.gratitude_items;
   for (auto [from, to] : {std::pair{&r.would_be_great_if, &entry.would_be_great_if},
                           std::pair{&r.daily_affirmation, &entry.daily_affirmation},
@@ -112,22 +109,19 @@ std::uint64_t journal_streak(const std::vector<JournalEntry>& rows, time::Date t
 }
 
 Result<std::uint64_t> JournalService::count_streak() {
-  auto rows = get_recent_journal_rows(client_, kRecentRows);
-  HALVO_TRY(std::move(rows));
-  return journal_streak(*rows, time::today_utc(*clock_));
+  HALVO_ASSIGN_OR_RETURN(auto rows, get_recent_journal_rows(client_, kRecentRows));
+  return journal_streak(rows, time::today_utc(*clock_));
 }
 
 Result<JournalStats> JournalService::stats() {
-  auto rows = get_recent_journal_rows(client_, kRecentRows);
-  HALVO_TRY(std::move(rows));
-  auto streak = count_streak();
-  HALVO_TRY(std::move(streak));
+  HALVO_ASSIGN_OR_RETURN(auto rows, get_recent_journal_rows(client_, kRecentRows));
+  HALVO_ASSIGN_OR_RETURN(auto streak, count_streak());
   JournalStats s;
-  s.total_entries = rows->size();
-  s.current_streak = *streak;
+  s.total_entries = rows.size();
+  s.current_streak = streak;
   std::uint64_t completed = 0;
   const auto month_start = time::first_of_month(time::today_utc(*clock_));
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     if (is_complete(row)) ++completed;
     if (row.date >= month_start) ++s.entries_this_month;
   }

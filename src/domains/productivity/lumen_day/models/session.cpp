@@ -100,9 +100,8 @@ Result<uuid::Uuid> read_uuid_field(const json::Value& v) {
 
 Result<std::optional<uuid::Uuid>> read_optional_uuid_field(const json::Value& v) {
   if (v.is_null()) return std::optional<uuid::Uuid>{};
-  auto id = read_uuid_field(v);
-  HALVO_TRY(std::move(id));
-  return std::optional<uuid::Uuid>(*id);
+  HALVO_ASSIGN_OR_RETURN(auto id, read_uuid_field(v));
+  return std::optional<uuid::Uuid>(id);
 }
 
 json::Value uuid_field_value(const uuid::Uuid& id) { return json::Value(id.to_string()); }
@@ -113,16 +112,14 @@ json::Value optional_uuid_field_value(const std::optional<uuid::Uuid>& id) {
 
 Result<time::Instant> read_instant_field(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a formatted date and time string"));
-  auto t = time::parse_rfc3339(v.get_ref<const std::string&>());
-  HALVO_TRY(std::move(t));
-  return t->instant;
+  HALVO_ASSIGN_OR_RETURN(auto t, time::parse_rfc3339(v.get_ref<const std::string&>()));
+  return t.instant;
 }
 
 Result<std::optional<time::Instant>> read_optional_instant_field(const json::Value& v) {
   if (v.is_null()) return std::optional<time::Instant>{};
-  auto t = read_instant_field(v);
-  HALVO_TRY(std::move(t));
-  return std::optional<time::Instant>(*t);
+  HALVO_ASSIGN_OR_RETURN(auto t, read_instant_field(v));
+  return std::optional<time::Instant>(t);
 }
 
 json::Value instant_field_value(const time::Instant& t) { return json::Value(time::to_rfc3339_z(t)); }

@@ -63,14 +63,12 @@ time::Instant day_start(std::int64_t day) { return time::Instant(time::WideNanos
 Result<Window> read_window(const SessionFilter& filter) {
   Window w;
   if (filter.start_date) {
-    auto t = time::parse_rfc3339_telling_missing_days(*filter.start_date);
-    HALVO_TRY(std::move(t));
-    w.lower = t->instant;
+    HALVO_ASSIGN_OR_RETURN(auto t, time::parse_rfc3339_telling_missing_days(*filter.start_date));
+    w.lower = t.instant;
   }
   if (filter.end_date) {
-    auto t = time::parse_rfc3339_telling_missing_days(*filter.end_date);
-    HALVO_TRY(std::move(t));
-    w.upper = t->instant;
+    HALVO_ASSIGN_OR_RETURN(auto t, time::parse_rfc3339_telling_missing_days(*filter.end_date));
+    w.upper = t.instant;
   }
   return w;
 }
@@ -214,15 +212,12 @@ std::string summarise_rows(const db::Rows& rows, const Window& window) {
 }
 
 Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db::PoolCell& cell) {
-  auto pool = cell.get();
-  HALVO_TRY(std::move(pool));
-  auto window = read_window(filter);
-  HALVO_TRY(std::move(window));
-  OnePass pass(*window);
-  auto visited = (*pool)->visit(kSessionsSql, {bound(window->lower), bound(window->upper)}, [&](const db::RowView& r) {
+  HALVO_ASSIGN_OR_RETURN(auto pool, cell.get());
+  HALVO_ASSIGN_OR_RETURN(auto window, read_window(filter));
+  OnePass pass(window);
+  HALVO_TRY(pool->visit(kSessionsSql, {bound(window.lower), bound(window.upper)}, [&](const db::RowView& r) {
     pass.add(r.raw(kWorkspace), r.raw(kAspect), r.raw(kStart), r.raw(kEnd), r.raw(kNotes));
-  });
-  HALVO_TRY(std::move(visited));
+  }));
   return pass.finish();
 }
 

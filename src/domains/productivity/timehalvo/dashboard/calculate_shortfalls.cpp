@@ -100,8 +100,8 @@ Result<json::Value> compute_shortfalls(const Outside& outside, const db::PoolCel
   // One reading: the month queried and the day counted cannot fall apart at midnight.
   const time::Date today = time::utc_date(outside.time().now());
   auto [rows, config] = read_rows_and_config(outside, month_rows_query(today), PageRules{}, cell);
-  HALVO_TRY(std::move(rows));
-  HALVO_TRY(std::move(config));
+  HALVO_TRY(rows);
+  HALVO_TRY(config);
   return shortfall_answer(monthly_shortfalls(*rows, *config, today), hours_worked_today(*rows, today));
 }
 

@@ -18,7 +18,7 @@ namespace halvo::dashboard {
 namespace {
 
 Result<std::string> value_answer(Result<json::Value> r) {
-  HALVO_TRY(std::move(r));
+  HALVO_TRY(r);
   return json::write(*r);
 }
 
@@ -31,10 +31,9 @@ void register_dashboard_commands(shell::Dispatcher& d, const Outside& outside, c
   room.async("calculate_annual_on_track_factor", shell::handle(outside, [c](const Outside& o, shell::App&) { return value_answer(compute_annual_on_track_factor(o, *c)); }, {"appHandle"}));
   room.async("fetch_config_settings", shell::handle([c](shell::App&) { return value_answer(fetch_config_settings(*c)); }, {"appHandle"}));
   room.async("plan_for_today_chunks", shell::handle([c](shell::App&, std::vector<chunks::ShortfallEntry> entries, bool is_weekend, double worked_today) -> Result<std::string> {
-    auto config = config::load_app_config(*c);
-    HALVO_TRY(std::move(config));
+    HALVO_ASSIGN_OR_RETURN(auto config, config::load_app_config(*c));
     return chunks::chunk_plan_text(
-        chunks::plan_today_chunks(std::move(entries), is_weekend, config->settings, worked_today));
+        chunks::plan_today_chunks(std::move(entries), is_weekend, config.settings, worked_today));
   }, {"appHandle", "chunks", "isweekend", "workedToday"}));
 }
 

@@ -26,15 +26,14 @@ std::vector<WorkspaceSuggestion> suggest_surplus_targets(const OpenShortfalls& o
 
 Result<CapacityReport> analyse_gap_capacity(const GapPlanner& planner, const FillGapsRequest& request,
                                             const ShortfallSource& source) {
-  auto open = collect_open_shortfalls(source);
-  HALVO_TRY(std::move(open));
+  HALVO_ASSIGN_OR_RETURN(auto open, collect_open_shortfalls(source));
 
   CapacityReport report;
-  report.total_shortfalls = open->sum();
+  report.total_shortfalls = open.sum();
   report.total_input_hours = -0.0;
   for (const auto& day : request.daily_hours) report.total_input_hours += day.hours;
 
-  for (const auto& row : shortfall_breakdown_rows(planner, *open)) {
+  for (const auto& row : shortfall_breakdown_rows(planner, open)) {
     report.shortfall_breakdown.push_back({row.pair.first, row.pair.second, row.shortfall, row.priority_score});
   }
   stable_sort_descending(report.shortfall_breakdown, [](const ShortfallBreakdown& b) { return b.priority_score; });
@@ -45,7 +44,7 @@ Result<CapacityReport> analyse_gap_capacity(const GapPlanner& planner, const Fil
   } else if (report.total_shortfalls > report.total_input_hours) {
     report.analysis = Deficit{report.total_shortfalls - report.total_input_hours};
   } else {
-    report.analysis = Surplus{difference, suggest_surplus_targets(*open, difference)};
+    report.analysis = Surplus{difference, suggest_surplus_targets(open, difference)};
   }
   return report;
 }

@@ -18,7 +18,7 @@ namespace halvo::gaps {
 namespace {
 
 Result<std::string> value_answer(Result<json::Value> r) {
-  HALVO_TRY(std::move(r));
+  HALVO_TRY(r);
   return json::write(*r);
 }
 

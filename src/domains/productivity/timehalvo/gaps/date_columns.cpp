@@ -8,10 +8,9 @@ namespace halvo::gaps {
 
 // A date column that may be NULL.
 Result<std::optional<time::Date>> opt_date(const db::Row& row, std::string_view column) {
-  auto text = row.opt_text(column);
-  HALVO_TRY(std::move(text));
-  if (!*text) return std::optional<time::Date>{};
-  auto d = time::parse_date(**text, "%Y-%m-%d");
+  HALVO_ASSIGN_OR_RETURN(auto text, row.opt_text(column));
+  if (!text) return std::optional<time::Date>{};
+  auto d = time::parse_date(*text, "%Y-%m-%d");
   if (!d) return fail("error occurred while decoding column \"" + std::string(column) + "\": " + d.error());
   return std::optional<time::Date>(*d);
 }

@@ -109,9 +109,8 @@ json::Value day_record(const std::string& date, double after, double initial, do
 
 Result<GapPlan> distribute(const GapPlanner& planner, const FillGapsRequest& request, const ShortfallSource& source,
                            bool with_surplus) {
-  auto loaded = collect_open_shortfalls(source);
-  HALVO_TRY(std::move(loaded));
-  OpenShortfalls& open = *loaded;
+  HALVO_ASSIGN_OR_RETURN(auto loaded, collect_open_shortfalls(source));
+  OpenShortfalls& open = loaded;
 
   GapPlan plan;
   const double initial = open.sum();
@@ -186,9 +185,8 @@ ShortfallSource read_once(ShortfallSource source) {
 }
 
 Result<OpenShortfalls> collect_open_shortfalls(const ShortfallSource& source) {
-  auto answer = source();
-  HALVO_TRY(std::move(answer));
-  auto open = open_shortfalls_of(*answer);
+  HALVO_ASSIGN_OR_RETURN(auto answer, source());
+  auto open = open_shortfalls_of(answer);
   if (!open) return fail("Keine Shortfalls gefunden");
   return std::move(*open);
 }

@@ -93,8 +93,7 @@ int compare_json_by_date(const json::Value& a, const json::Value& b) {
 
 Result<json::Value> preview_tracking_gaps(const FillGapsRequest& request, const ShortfallSource& source) {
   const GapPlanner planner;
-  auto capacity = analyse_gap_capacity(planner, request, source);
-  HALVO_TRY(std::move(capacity));
+  HALVO_ASSIGN_OR_RETURN(auto capacity, analyse_gap_capacity(planner, request, source));
 
   double input = -0.0;
   for (const auto& day : request.daily_hours) input += day.hours;
@@ -103,26 +102,25 @@ Result<json::Value> preview_tracking_gaps(const FillGapsRequest& request, const 
   const double shortfall = total_shortfall_of(*shortfalls);
 
   const bool surplus = input > shortfall;
-  auto plan = surplus ? distribute_gap_hours_with_surplus(planner, request, source)
-                      : distribute_gap_hours(planner, request, source);
-  HALVO_TRY(std::move(plan));
+  HALVO_ASSIGN_OR_RETURN(auto plan, surplus ? distribute_gap_hours_with_surplus(planner, request, source)
+                      : distribute_gap_hours(planner, request, source));
 
   json::Value o = json::Value::object();
-  o["capacity_analysis"] = write_capacity_report(*capacity);
-  o["preview_entries"] = plan->total_entries;
-  o["total_hours"] = number(plan->total_input_hours);
-  o["shortfall_progression"] = json::Value(plan->shortfall_progression);
-  o["entries_by_date"] = json::Value(plan->entries_by_date);
-  o["efficiency_metrics"] = write_efficiency_metrics(plan->efficiency_metrics);
+  o["capacity_analysis"] = write_capacity_report(capacity);
+  o["preview_entries"] = plan.total_entries;
+  o["total_hours"] = number(plan.total_input_hours);
+  o["shortfall_progression"] = json::Value(plan.shortfall_progression);
+  o["entries_by_date"] = json::Value(plan.entries_by_date);
+  o["efficiency_metrics"] = write_efficiency_metrics(plan.efficiency_metrics);
   o["has_surplus"] = surplus;
-  const std::string counts = "🧠 " + std::to_string(plan->total_entries) + " Einträge über " +
-                             std::to_string(plan->entries_by_date.size()) + " Tage. ";
+  const std::string counts = "🧠 " + std::to_string(plan.total_entries) + " Einträge über " +
+                             std::to_string(plan.entries_by_date.size()) + " Tage. ";
   if (surplus) {
     o["surplus_hours"] = number(input - shortfall);
-    o["message"] = counts + hours1(plan->total_input_hours) + "h total (inkl. " + hours1(input - shortfall) +
+    o["message"] = counts + hours1(plan.total_input_hours) + "h total (inkl. " + hours1(input - shortfall) +
                    "h Surplus).";
   } else {
-    o["message"] = counts + hours1(plan->efficiency_metrics.total_shortfall_reduction) + "h Shortfall-Reduktion.";
+    o["message"] = counts + hours1(plan.efficiency_metrics.total_shortfall_reduction) + "h Shortfall-Reduktion.";
   }
   return o;
 }
@@ -130,24 +128,21 @@ Result<json::Value> preview_tracking_gaps(const FillGapsRequest& request, const 
 Result<json::Value> compute_tracking_gaps(const EnhancedGapsRequest& request, const ShortfallSource& source) {
   const FillGapsRequest fill{request.start_date, request.daily_hours};
   const GapPlanner planner;
-  auto capacity = analyse_gap_capacity(planner, fill, source);
-  HALVO_TRY(std::move(capacity));
-  auto plan = distribute_gap_hours(planner, fill, source);
-  HALVO_TRY(std::move(plan));
+  HALVO_ASSIGN_OR_RETURN(auto capacity, analyse_gap_capacity(planner, fill, source));
+  HALVO_ASSIGN_OR_RETURN(auto plan, distribute_gap_hours(planner, fill, source));
 
   DayGroups groups;
-  std::vector<GapEntry> entries = plan->entries;
+  std::vector<GapEntry> entries = plan.entries;
   for (const auto& e : entries) {
     groups[time::format_date(e.start.date)].push_back(
         entry_object(e.workspace, e.aspect, entry_hours(e), hm(e.start), hm(e.end), e.notes));
   }
   for (const auto& s : request.surplus_suggestions) {
-    auto times = read_entry_times(s.date, s.start_time, s.end_time);
-    HALVO_TRY(std::move(times));
-    entries.push_back({s.workspace, s.aspect, s.notes, times->first, times->second});
+    HALVO_ASSIGN_OR_RETURN(auto times, read_entry_times(s.date, s.start_time, s.end_time));
+    entries.push_back({s.workspace, s.aspect, s.notes, times.first, times.second});
     json::Value o = entry_object(s.workspace, s.aspect, s.duration_hours, s.start_time, s.end_time, s.notes);
     o["is_suggestion"] = true;
-    groups[time::format_date(times->first.date)].push_back(std::move(o));
+    groups[time::format_date(times.first.date)].push_back(std::move(o));
   }
 
   double span = -0.0;
@@ -162,11 +157,11 @@ Result<json::Value> compute_tracking_gaps(const EnhancedGapsRequest& request, co
   info["total_shortfall"] = number(request.total_shortfall);
 
   json::Value o = json::Value::object();
-  o["capacity_analysis"] = write_capacity_report(*capacity);
-  o["efficiency_metrics"] = write_efficiency_metrics(plan->efficiency_metrics);
+  o["capacity_analysis"] = write_capacity_report(capacity);
+  o["efficiency_metrics"] = write_efficiency_metrics(plan.efficiency_metrics);
   o["entries_by_date"] = std::move(days);
   o["preview_entries"] = static_cast<std::uint64_t>(entries.size());
-  o["shortfall_progression"] = json::Value(plan->shortfall_progression);
+  o["shortfall_progression"] = json::Value(plan.shortfall_progression);
   o["surplus_info"] = std::move(info);
   o["total_hours"] = number(span);
   o["message"] = "🧠 " + std::to_string(entries.size()) + " Einträge über " + std::to_string(day_count) +
@@ -182,9 +177,8 @@ Result<json::Value> build_detailed_gap_preview(const DetailedGapsRequest& reques
   double lengths = 0.0;
   std::size_t count = 0;
   for (const auto& e : request.detailed_entries) {
-    auto times = read_entry_times(e.date, e.start_time, e.end_time);
-    HALVO_TRY(std::move(times));
-    const GapEntry parsed{e.workspace, e.aspect, e.notes, times->first, times->second};
+    HALVO_ASSIGN_OR_RETURN(auto times, read_entry_times(e.date, e.start_time, e.end_time));
+    const GapEntry parsed{e.workspace, e.aspect, e.notes, times.first, times.second};
     total += e.duration_hours;
     ++count;
     groups[time::format_date(parsed.start.date)].push_back(entry_object(

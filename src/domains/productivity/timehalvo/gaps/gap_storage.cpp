@@ -69,23 +69,21 @@ Result<json::Value> execute_tracking_gaps(const db::PoolCell& cell, const FillGa
   if (!guard.owned()) return fail(kPlanBeingStored);
 
   const GapPlanner planner;
-  auto capacity = analyse_gap_capacity(planner, request, source);
-  HALVO_TRY(std::move(capacity));
-  auto plan = distribute_gap_hours(planner, request, source);
-  HALVO_TRY(std::move(plan));
-  HALVO_TRY(store_entries(**pool, plan->entries));
+  HALVO_ASSIGN_OR_RETURN(auto capacity, analyse_gap_capacity(planner, request, source));
+  HALVO_ASSIGN_OR_RETURN(auto plan, distribute_gap_hours(planner, request, source));
+  HALVO_TRY(store_entries(**pool, plan.entries));
 
-  const double reduction = plan->efficiency_metrics.total_shortfall_reduction;
+  const double reduction = plan.efficiency_metrics.total_shortfall_reduction;
   json::Value summary = json::Value::object();
-  summary["total_entries"] = plan->total_entries;
-  summary["total_hours"] = number(plan->total_input_hours);
+  summary["total_entries"] = plan.total_entries;
+  summary["total_hours"] = number(plan.total_input_hours);
   summary["shortfall_reduction"] = number(reduction);
 
   json::Value o = json::Value::object();
   o["success"] = true;
-  o["capacity_analysis"] = write_capacity_report(*capacity);
+  o["capacity_analysis"] = write_capacity_report(capacity);
   o["execution_summary"] = std::move(summary);
-  o["message"] = "✅ " + std::to_string(plan->total_entries) + " intelligente Zeiteinträge gespeichert. " +
+  o["message"] = "✅ " + std::to_string(plan.total_entries) + " intelligente Zeiteinträge gespeichert. " +
                  json::format_fixed(reduction, 1) + "h Shortfall reduziert.";
   return o;
 }

@@ -99,17 +99,15 @@ Result<json::Value> compute_shortfall_impact(const FillGapsRequest& request, con
   const double shortfall = open->sum();
 
   const GapPlanner planner;
-  auto plan = distribute_gap_hours(planner, request, source);
-  HALVO_TRY(std::move(plan));
-  std::vector<GapEntry> sessions = std::move(plan->entries);
+  HALVO_ASSIGN_OR_RETURN(auto plan, distribute_gap_hours(planner, request, source));
+  std::vector<GapEntry> sessions = std::move(plan.entries);
   if (input > shortfall) {
     double planned = -0.0;
     for (const auto& e : sessions) planned += entry_hours(e);
     if (input - planned > 0.1) {
       // The surplus variant plans the same shortfall sessions first and the rest after them.
-      auto with_surplus = distribute_gap_hours_with_surplus(planner, request, source);
-      HALVO_TRY(std::move(with_surplus));
-      sessions = std::move(with_surplus->entries);
+      HALVO_ASSIGN_OR_RETURN(auto with_surplus, distribute_gap_hours_with_surplus(planner, request, source));
+      sessions = std::move(with_surplus.entries);
     }
   }
   return shortfall_impact_answer(*answer, *open, sessions);

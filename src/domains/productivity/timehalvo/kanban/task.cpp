@@ -12,9 +12,8 @@ namespace halvo::kanban {
 Result<std::optional<time::Date>> read_deadline(const json::Value& v) {
   if (v.is_null()) return std::optional<time::Date>();
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a string"));
-  auto d = time::parse_date(v.get_ref<const std::string&>(), "%Y-%m-%d");
-  HALVO_TRY(std::move(d));
-  return std::optional<time::Date>(*d);
+  HALVO_ASSIGN_OR_RETURN(auto d, time::parse_date(v.get_ref<const std::string&>(), "%Y-%m-%d"));
+  return std::optional<time::Date>(d);
 }
 
 json::Value deadline_value(const std::optional<time::Date>& d) {

@@ -14,12 +14,12 @@ namespace halvo::time_tracking {
 namespace {
 
 Result<std::string> session_answer(Result<TrackingSession> r) {
-  HALVO_TRY(std::move(r));
+  HALVO_TRY(r);
   return write_tracking_session(*r);
 }
 
 Result<std::string> text_answer(Result<std::string> r) {
-  HALVO_TRY(std::move(r));
+  HALVO_TRY(r);
   return json::quote(*r);
 }
 

@@ -10,17 +10,16 @@ namespace halvo::time_tracking {
 Result<std::string> fetch_tracking_sessions() {
   const auto at = origin("fetch_tracking_sessions");
   log::info(kLogDomain, at, "Fetching tracking sessions from Supabase");
-  auto client = session_client();
-  HALVO_TRY(std::move(client));
+  HALVO_ASSIGN_OR_RETURN(auto client, session_client());
   // A fixed order keeps the pages apart; the service caps rows per request, so the list is read
   // page by page.
   const std::string path = fmt::format("{}?select=*&order=created_at.asc,id.asc", kTablePath);
   log::info(kLogDomain, at,
-            fmt::format("Supabase config loaded, preparing request - URL: {}, Has Key: {}", client->base() + path,
-                        has_key(*client)));
+            fmt::format("Supabase config loaded, preparing request - URL: {}, Has Key: {}", client.base() + path,
+                        has_key(client)));
 
   auto read = rest::read_pages(
-      *client, rest::ranged_get(*client, path, {{"Accept", "application/json"}, {"Range-Unit", "items"}}),
+      client, rest::ranged_get(client, path, {{"Accept", "application/json"}, {"Range-Unit", "items"}}),
       kSessionPageSize);
   if (!read) {
     const auto& e = read.error();

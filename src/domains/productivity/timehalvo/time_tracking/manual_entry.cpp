@@ -22,14 +22,13 @@ Result<std::string> manual_end_time(std::string_view start_time, std::int64_t du
 
 Result<TrackingSession> insert_tracking_session(std::string workspace, std::string aspect, std::string start_time,
                                                 std::int64_t duration_minutes, std::optional<std::string> notes) {
-  auto end_time = manual_end_time(start_time, duration_minutes);
-  HALVO_TRY(std::move(end_time));
+  HALVO_ASSIGN_OR_RETURN(auto end_time, manual_end_time(start_time, duration_minutes));
   // A generic value: written with its keys in byte order.
   json::Value row = json::Value::object();
   row["workspace"] = std::move(workspace);
   row["aspect"] = std::move(aspect);
   row["start_time"] = std::move(start_time);
-  row["end_time"] = std::move(*end_time);
+  row["end_time"] = std::move(end_time);
   row["notes"] = notes ? json::Value(std::move(*notes)) : json::Value(nullptr);
   auto stored = insert_session_json(row);
   if (!stored) return fail("Failed to insert session: " + stored.error());

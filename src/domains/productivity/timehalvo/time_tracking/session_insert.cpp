@@ -12,13 +12,12 @@ Result<std::string> insert_session(const TrackingSession& session) {
   log::info(kLogDomain, at,
             fmt::format("Starting session insertion - ID: {}, Workspace: {}, Aspect: {}", session.id,
                         session.workspace, session.aspect));
-  auto client = session_client();
-  HALVO_TRY(std::move(client));
-  auto request = client->post(kTablePath, write_tracking_session(session));
+  HALVO_ASSIGN_OR_RETURN(auto client, session_client());
+  auto request = client.post(kTablePath, write_tracking_session(session));
   log::info(kLogDomain, at,
             fmt::format("Supabase config loaded, preparing request - URL: {}, Has Key: {}", request.url,
-                        has_key(*client)));
-  auto response = client->send(request);
+                        has_key(client)));
+  auto response = client.send(request);
   if (!response) {
     log::error(kLogDomain, at, fmt::format("Request failed - Error: {}", response.error()));
     return fail(std::move(response.error()));
@@ -39,14 +38,13 @@ Result<TrackingSession> insert_session_json(const json::Value& row) {
   const auto at = origin("insert_session_json");
   const std::string data = json::write(row);
   log::info(kLogDomain, at, "Starting JSON session insertion - Data: " + data);
-  auto client = session_client();
-  HALVO_TRY(std::move(client));
-  auto request = client->post(kTablePath, data);
+  HALVO_ASSIGN_OR_RETURN(auto client, session_client());
+  auto request = client.post(kTablePath, data);
   request.header("Prefer", "return=representation");
   log::info(kLogDomain, at,
             fmt::format("Supabase config loaded, preparing JSON request - URL: {}, Has Key: {}", request.url,
-                        has_key(*client)));
-  auto response = client->send(request);
+                        has_key(client)));
+  auto response = client.send(request);
   if (!response) {
     log::error(kLogDomain, at, fmt::format("Request failed - Error: {}", response.error()));
     return fail("Request failed: " + response.error());

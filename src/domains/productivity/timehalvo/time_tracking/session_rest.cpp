@@ -6,9 +6,8 @@
 namespace halvo::time_tracking {
 
 Result<rest::RestClient> session_client() {
-  auto settings = config::load_supabase_config();
-  HALVO_TRY(std::move(settings));
-  return rest::RestClient(std::move(settings->url), std::move(settings->key));
+  HALVO_ASSIGN_OR_RETURN(auto settings, config::load_supabase_config());
+  return rest::RestClient(std::move(settings.url), std::move(settings.key));
 }
 
 log::Origin origin(std::string_view operation) {

@@ -13,9 +13,8 @@ namespace {
 Result<std::optional<std::string>> newest_open_row(const rest::RestClient& client) {
   auto request = client.get(fmt::format("{}?end_time={}&order={}&limit={}", kTablePath, rest::query_value("is.null"),
                                         rest::query_value("created_at.desc"), rest::query_value("1")));
-  auto response = client.send_checked(request);
-  HALVO_TRY(std::move(response));
-  auto rows = json::parse(response->text());
+  HALVO_ASSIGN_OR_RETURN(auto response, client.send_checked(request));
+  auto rows = json::parse(response.text());
   if (!rows) return fail("Failed to parse response: " + rows.error());
   if (!rows->is_array() || rows->empty() || !rows->front().is_object()) return std::optional<std::string>{};
   const auto& first = rows->front();
@@ -31,29 +30,26 @@ Result<std::optional<std::string>> newest_open_row(const rest::RestClient& clien
 
 Result<std::string> write_session_end(std::optional<std::string> id, std::string end_time,
                                       std::optional<std::string> notes) {
-  auto client = session_client();
-  HALVO_TRY(std::move(client));
+  HALVO_ASSIGN_OR_RETURN(auto client, session_client());
 
   std::string row_id;
   if (id) {
     row_id = std::move(*id);
   } else {
-    auto found = newest_open_row(*client);
-    HALVO_TRY(std::move(found));
-    if (!*found) return fail("No active session found");
-    row_id = std::move(**found);
+    HALVO_ASSIGN_OR_RETURN(auto found, newest_open_row(client));
+    if (!found) return fail("No active session found");
+    row_id = std::move(*found);
   }
 
   json::OrderedValue body = json::OrderedValue::object();
   body["end_time"] = std::move(end_time);
   body["notes"] = notes ? json::OrderedValue(std::move(*notes)) : json::OrderedValue(nullptr);
-  auto request = client->patch(fmt::format("{}?id={}", kTablePath, rest::query_value(fmt::format("eq.{}", row_id))),
+  auto request = client.patch(fmt::format("{}?id={}", kTablePath, rest::query_value(fmt::format("eq.{}", row_id))),
                                json::write(body));
   // The changed rows come back, so an id that names no row is not taken for success.
   request.header("Prefer", "return=representation");
-  auto response = client->send_checked(request);
-  HALVO_TRY(std::move(response));
-  auto rows = json::parse(response->text());
+  HALVO_ASSIGN_OR_RETURN(auto response, client.send_checked(request));
+  auto rows = json::parse(response.text());
   if (!rows) return fail("Failed to parse response: " + rows.error());
   if (!rows->is_array()) return fail("Failed to parse response: expected the updated rows, got " + json::describe(*rows));
   if (rows->empty()) return fail("No session found");
@@ -62,9 +58,8 @@ Result<std::string> write_session_end(std::optional<std::string> id, std::string
 
 Result<std::string> update_tracking_session(std::optional<std::string> id, std::string end_time,
                                             std::optional<std::string> notes) {
-  auto row_id = write_session_end(std::move(id), std::move(end_time), std::move(notes));
-  HALVO_TRY(std::move(row_id));
-  shell::emit("tracking_stopped", json::quote(*row_id));
+  HALVO_ASSIGN_OR_RETURN(auto row_id, write_session_end(std::move(id), std::move(end_time), std::move(notes)));
+  shell::emit("tracking_stopped", json::quote(row_id));
   (void)buzzer_leds()->switch_off();  // the dial may be absent; the session is stopped all the same
   return std::string("Session updated successfully");
 }

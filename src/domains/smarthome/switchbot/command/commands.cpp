@@ -19,9 +19,8 @@ Result<std::string> set_value(std::string_view store_key, const std::string& val
 }
 
 Result<std::string> get_value(std::string_view store_key) {
-  auto value = get_credential(store_key);
-  HALVO_TRY(std::move(value));
-  return *value ? json::quote(**value) : shell::answer();
+  HALVO_ASSIGN_OR_RETURN(auto value, get_credential(store_key));
+  return value ? json::quote(*value) : shell::answer();
 }
 
 // The device requests go to the room's "switchbot" service, through its HTTP client, signed by its clock.

@@ -60,17 +60,15 @@ using halvo::switchbot::SwitchBotRemote;
 using halvo::switchbot::wire::RemoteEntry;
 
 ReadResult<SwitchBotRemote> Codec<SwitchBotRemote>::read(const ValueIn& in) {
-  auto entry = Codec<RemoteEntry>::read(in);
-  HALVO_TRY(std::move(entry));
-  auto remote = switchbot::wire::as_remote(std::move(*entry));
+  HALVO_ASSIGN_OR_RETURN(auto entry, Codec<RemoteEntry>::read(in));
+  auto remote = switchbot::wire::as_remote(std::move(entry));
   if (!remote) return read_error(missing_field("deviceType"));
   return std::move(*remote);
 }
 
 ReadResult<SwitchBotRemote> Codec<SwitchBotRemote>::read(TextIn& in) {
-  auto entry = Codec<RemoteEntry>::read(in);
-  HALVO_TRY(std::move(entry));
-  auto remote = switchbot::wire::as_remote(std::move(*entry));
+  HALVO_ASSIGN_OR_RETURN(auto entry, Codec<RemoteEntry>::read(in));
+  auto remote = switchbot::wire::as_remote(std::move(entry));
   if (!remote) {
     // Where the entry's own missing fields are reported: just after it.
     ReadError e{missing_field("deviceType")};

@@ -13,21 +13,18 @@ namespace {
 // statusCode, and only then read into the endpoint's body record.
 template <class Body>
 Result<SwitchBotResponse<Body>> device_request(const std::string& path, const SwitchBotOptions& options) {
-  auto token = get_credential(kTokenKey);
-  HALVO_TRY(std::move(token));
-  if (!*token) return fail("SwitchBot Token nicht gefunden");
-  auto secret = get_credential(kSecretKey);
-  HALVO_TRY(std::move(secret));
-  if (!*secret) return fail("SwitchBot Secret nicht gefunden");
-  auto signature = sign_switchbot_request(**token, **secret, *options.clock);
-  HALVO_TRY(std::move(signature));
+  HALVO_ASSIGN_OR_RETURN(auto token, get_credential(kTokenKey));
+  if (!token) return fail("SwitchBot Token nicht gefunden");
+  HALVO_ASSIGN_OR_RETURN(auto secret, get_credential(kSecretKey));
+  if (!secret) return fail("SwitchBot Secret nicht gefunden");
+  HALVO_ASSIGN_OR_RETURN(auto signature, sign_switchbot_request(*token, *secret, *options.clock));
 
   http::Request request = http::Request::get(options.base_url + path);
   request.timeout = options.timeout;
-  request.header("Authorization", **token)
-      .header("sign", signature->sign)
-      .header("nonce", signature->nonce)
-      .header("t", signature->t)
+  request.header("Authorization", *token)
+      .header("sign", signature.sign)
+      .header("nonce", signature.nonce)
+      .header("t", signature.t)
       .header("Content-Type", "application/json");
   auto response = options.http->send(request);
   if (!response) return fail("HTTP Error: " + response.error());
@@ -50,19 +47,17 @@ Result<SwitchBotResponse<Body>> device_request(const std::string& path, const Sw
 }  // namespace
 
 Result<std::vector<SwitchBotDevice>> fetch_switchbot_devices(const SwitchBotOptions& options) {
-  auto answer = device_request<SwitchBotDevicesBody>("/v1.1/devices", options);
-  HALVO_TRY(std::move(answer));
-  auto devices = std::move(answer->body.device_list);
-  for (auto& remote : answer->body.infrared_remote_list) devices.push_back(std::move(remote.device));
+  HALVO_ASSIGN_OR_RETURN(auto answer, device_request<SwitchBotDevicesBody>("/v1.1/devices", options));
+  auto devices = std::move(answer.body.device_list);
+  for (auto& remote : answer.body.infrared_remote_list) devices.push_back(std::move(remote.device));
   return devices;
 }
 
 Result<SwitchBotDeviceStatus> fetch_switchbot_device_status(std::string_view device_id,
                                                             const SwitchBotOptions& options) {
-  auto answer = device_request<SwitchBotDeviceStatus>(
-      "/v1.1/devices/" + text::percent_encode(device_id) + "/status", options);
-  HALVO_TRY(std::move(answer));
-  return std::move(answer->body);
+  HALVO_ASSIGN_OR_RETURN(auto answer, device_request<SwitchBotDeviceStatus>(
+      "/v1.1/devices/" + text::percent_encode(device_id) + "/status", options));
+  return std::move(answer.body);
 }
 
 }  // namespace halvo::switchbot

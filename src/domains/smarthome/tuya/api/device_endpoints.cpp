@@ -66,12 +66,10 @@ TuyaDeviceProperties read_device_properties(const json::Value& result, std::stri
 Result<TuyaDeviceProperties> get_device_properties(const TuyaClient& client, std::string_view device_id) {
   if (!client.check_properties_rate_limit()) return fail("Rate limit exceeded for properties API calls");
   if (!client.access_token()) return fail("No access token available");
-  auto text = client.send_signed("GET", properties_path(device_id), "", true);
-  HALVO_TRY(std::move(text));
-  auto answer = json::from_text<TuyaApiResponse<json::Value>>(*text);
-  HALVO_TRY(std::move(answer));
-  if (!answer->success) return fail("Failed to get device properties: " + text::quoted_start(answer->error_msg.value_or("")));
-  return read_device_properties(answer->result.value_or(json::Value()), std::string(device_id),
+  HALVO_ASSIGN_OR_RETURN(auto text, client.send_signed("GET", properties_path(device_id), "", true));
+  HALVO_ASSIGN_OR_RETURN(auto answer, json::from_text<TuyaApiResponse<json::Value>>(text));
+  if (!answer.success) return fail("Failed to get device properties: " + text::quoted_start(answer.error_msg.value_or("")));
+  return read_device_properties(answer.result.value_or(json::Value()), std::string(device_id),
                                 static_cast<std::uint64_t>(std::max(0LL, time::unix_seconds(client.clock().now()))));
 }
 
@@ -100,17 +98,15 @@ namespace {
 Result<std::vector<json::Value>> device_page(const TuyaClient& client, const std::optional<std::string>& last_id) {
   if (!client.check_devices_rate_limit()) return fail("Rate limit exceeded for devices API calls");
   if (!client.access_token()) return fail("No access token available");
-  auto text = client.send_signed("GET", device_page_path(last_id), "", true);
-  HALVO_TRY(std::move(text));
-  auto answer = json::from_text<TuyaApiResponse<std::vector<json::Value>>>(*text);
-  HALVO_TRY(std::move(answer));
-  if (!answer->success) {
-    std::optional<std::string> code = answer->error_code;
-    if (!code && answer->numeric_code) code = std::to_string(*answer->numeric_code);
-    std::optional<std::string> msg = answer->error_msg ? answer->error_msg : answer->message;
+  HALVO_ASSIGN_OR_RETURN(auto text, client.send_signed("GET", device_page_path(last_id), "", true));
+  HALVO_ASSIGN_OR_RETURN(auto answer, json::from_text<TuyaApiResponse<std::vector<json::Value>>>(text));
+  if (!answer.success) {
+    std::optional<std::string> code = answer.error_code;
+    if (!code && answer.numeric_code) code = std::to_string(*answer.numeric_code);
+    std::optional<std::string> msg = answer.error_msg ? answer.error_msg : answer.message;
     return fail("Failed to get devices: code=" + text::debug_optional(code) + " msg=" + text::debug_optional(msg));
   }
-  return std::move(answer->result).value_or(std::vector<json::Value>{});
+  return std::move(answer.result).value_or(std::vector<json::Value>{});
 }
 
 // The id the next page starts after: that of the page's last element with one.
@@ -136,11 +132,10 @@ Result<std::vector<TuyaDevice>> list_devices(const TuyaClient& client) {
   for (std::size_t pages = 0;; ++pages) {
     if (pages == kMaxDevicePages)
       return fail(fmt::format("Paging stopped: more than {} pages of {} devices", kMaxDevicePages, kDevicePageSize));
-    auto page = device_page(client, last_id);
-    HALVO_TRY(std::move(page));
-    const std::size_t count = page->size();
-    auto next = count >= kDevicePageSize ? last_device_id(*page) : std::nullopt;
-    std::move(page->begin(), page->end(), std::back_inserter(elements));
+    HALVO_ASSIGN_OR_RETURN(auto page, device_page(client, last_id));
+    const std::size_t count = page.size();
+    auto next = count >= kDevicePageSize ? last_device_id(page) : std::nullopt;
+    std::move(page.begin(), page.end(), std::back_inserter(elements));
     if (count < kDevicePageSize) break;
     if (!next) return fail(fmt::format("Paging stopped: a page of {} devices holds no device id", count));
     if (!cursors.insert(*next).second)
@@ -171,11 +166,9 @@ Status issue_device_commands(const TuyaClient& client, std::string_view device_i
                              const std::vector<TuyaCommand>& commands) {
   if (!client.check_control_rate_limit()) return fail("Rate limit exceeded for control API calls");
   if (!client.access_token()) return fail("No access token available");
-  auto text = client.send_signed("POST", issue_path(device_id), command_body(commands), true);
-  HALVO_TRY(std::move(text));
-  auto answer = json::from_text<TuyaApiResponse<json::Value>>(*text);
-  HALVO_TRY(std::move(answer));
-  if (!answer->success) return fail("Failed to control device: " + text::quoted_start(answer->error_msg.value_or("")));
+  HALVO_ASSIGN_OR_RETURN(auto text, client.send_signed("POST", issue_path(device_id), command_body(commands), true));
+  HALVO_ASSIGN_OR_RETURN(auto answer, json::from_text<TuyaApiResponse<json::Value>>(text));
+  if (!answer.success) return fail("Failed to control device: " + text::quoted_start(answer.error_msg.value_or("")));
   return {};
 }
 

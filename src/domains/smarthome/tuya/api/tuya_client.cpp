@@ -19,8 +19,7 @@ TuyaClient::TuyaClient(TuyaConfig config, TuyaClientOptions options)
 
 Result<std::string> TuyaClient::send_signed(std::string_view method, std::string_view path, std::string_view body,
                                             bool business) const {
-  auto t = time::unix_millis_text(*clock_);
-  HALVO_TRY(std::move(t));
+  HALVO_ASSIGN_OR_RETURN(auto t, time::unix_millis_text(*clock_));
   const std::optional<std::string> no_token;
   const auto& token = business ? access_token_ : no_token;
   http::Request request;
@@ -30,25 +29,22 @@ Result<std::string> TuyaClient::send_signed(std::string_view method, std::string
   request.timeout = timeout_;
   request.header("client_id", access_id_);
   if (business) request.header("access_token", access_token_.value_or(""));
-  request.header("sign", request_sign(access_id_, access_key_, token, *t, method, path, body));
-  request.header("t", *t);
+  request.header("sign", request_sign(access_id_, access_key_, token, t, method, path, body));
+  request.header("t", t);
   request.header("sign_method", "HMAC-SHA256");
   request.header("Content-Type", "application/json");
   if (!business) request.header("User-Agent", "Halvo/1.0");
-  auto response = http_->send(request);
-  HALVO_TRY(std::move(response));
-  return response->text();
+  HALVO_ASSIGN_OR_RETURN(auto response, http_->send(request));
+  return response.text();
 }
 
 Result<TuyaTokenResponse> TuyaClient::request_access_token() {
-  auto text = send_signed("GET", "/v1.0/token?grant_type=1", "", false);
-  HALVO_TRY(std::move(text));
-  auto answer = json::from_text<TuyaApiResponse<TuyaTokenResponse>>(*text);
-  HALVO_TRY(std::move(answer));
-  if (!answer->success) return fail("Authentication failed: " + text::quoted_start(answer->error_msg.value_or("")));
-  if (!answer->result) return fail("No token result received");
-  access_token_ = answer->result->access_token;
-  return std::move(*answer->result);
+  HALVO_ASSIGN_OR_RETURN(auto text, send_signed("GET", "/v1.0/token?grant_type=1", "", false));
+  HALVO_ASSIGN_OR_RETURN(auto answer, json::from_text<TuyaApiResponse<TuyaTokenResponse>>(text));
+  if (!answer.success) return fail("Authentication failed: " + text::quoted_start(answer.error_msg.value_or("")));
+  if (!answer.result) return fail("No token result received");
+  access_token_ = answer.result->access_token;
+  return std::move(*answer.result);
 }
 
 }  // namespace halvo::tuya

@@ -40,18 +40,16 @@ bool tuya_is_connected(TuyaState& state) {
 }
 
 Result<TuyaHomeOverview> tuya_get_overview(TuyaState& state) {
-  auto devices = get_tuya_devices(state);
-  HALVO_TRY(std::move(devices));
+  HALVO_ASSIGN_OR_RETURN(auto devices, get_tuya_devices(state));
   TuyaHomeOverview overview;
-  overview.devices = std::move(*devices);
+  overview.devices = std::move(devices);
   return overview;
 }
 
 Result<std::vector<TuyaDevice>> tuya_refresh_online_devices(TuyaState& state, const time::Clock& clock) {
-  auto devices = get_tuya_devices(state);
-  HALVO_TRY(std::move(devices));
+  HALVO_ASSIGN_OR_RETURN(auto devices, get_tuya_devices(state));
   std::vector<TuyaDevice> online;
-  for (auto& d : *devices)
+  for (auto& d : devices)
     if (d.status == TuyaDeviceStatus::Online) online.push_back(std::move(d));
   state.auto_refresh_status.with([&](AutoRefreshStatus& status) {
     ++status.total_refreshes;

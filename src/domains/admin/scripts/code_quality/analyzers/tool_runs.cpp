@@ -31,13 +31,12 @@ Result<ToolOutput> run_tool(const Outside& outside, const std::vector<std::strin
   // npx and pnpm exec only look for the installed tool: no registry question.
   process::keep_package_tools_offline(c);
   process::pin_tool_output(c);
-  auto outcome = outside.runner().run(c);
-  HALVO_TRY(outcome);
-  if (outcome->timed_out)
+  HALVO_ASSIGN_OR_RETURN(auto outcome, outside.runner().run(c));
+  if (outcome.timed_out)
     return fail("timed out after " + std::to_string(limit.count() / 1000) + " s");
-  if (!outcome->exit_code) return fail(outcome->describe());
+  if (!outcome.exit_code) return fail(outcome.describe());
   // Colour codes of a tool that thinks it talks to a person never reach a report or a text.
-  return ToolOutput{*outcome->exit_code, process::tool_text(outcome->out), process::tool_text(outcome->err)};
+  return ToolOutput{*outcome.exit_code, process::tool_text(outcome.out), process::tool_text(outcome.err)};
 }
 
 bool probe_tool(const Outside& outside, const std::vector<std::string>& argv, const std::filesystem::path& cwd) {

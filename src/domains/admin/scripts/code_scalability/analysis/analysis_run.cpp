@@ -79,10 +79,9 @@ std::uint64_t estimate(std::size_t done, std::size_t total, Steady::time_point s
 }
 
 Result<std::string> read_text(const std::string& path) {
-  auto bytes = files::read_file_bytes(path);
-  HALVO_TRY(bytes);
-  if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
-  return std::move(*bytes);
+  HALVO_ASSIGN_OR_RETURN(auto bytes, files::read_file_bytes(path));
+  if (!text::is_valid_utf8(bytes)) return fail("stream did not contain valid UTF-8");
+  return bytes;
 }
 
 // What the detectors found in one file, made before the file's turn comes: one step per
@@ -155,9 +154,8 @@ FileFindings find_in_file(const std::string& path, const ScalabilityRequest& req
 Result<ScalabilityFindings> find_scalability_findings(const time::Clock& clock, const ScalabilityRequest& request,
                                                       const CancelSlot& cancel, RunRoad road) {
   const auto started = Steady::now();
-  auto collected = collect_scalability_files(request);
-  HALVO_TRY(collected);
-  const std::vector<std::string>& files = *collected;
+  HALVO_ASSIGN_OR_RETURN(auto collected, collect_scalability_files(request));
+  const std::vector<std::string>& files = collected;
   const std::size_t total = files.size();
 
   // The duplicate list in the order its entries were found: records of the
@@ -365,10 +363,9 @@ void add_scalability_advice(ScalabilityFindings& found) {
 
 Result<ScalabilityResult> run_scalability_analysis(const time::Clock& clock, const ScalabilityRequest& request,
                                                    const CancelSlot& cancel, RunRoad road) {
-  auto found = find_scalability_findings(clock, request, cancel, road);
-  HALVO_TRY(std::move(found));
-  add_scalability_advice(*found);
-  return std::move(found->result);
+  HALVO_ASSIGN_OR_RETURN(auto found, find_scalability_findings(clock, request, cancel, road));
+  add_scalability_advice(found);
+  return std::move(found.result);
 }
 
 }  // namespace halvo::code_scalability

@@ -62,11 +62,9 @@ Result<std::vector<std::string>> collect_scalability_files(const ScalabilityRequ
   const auto include_patterns =
       request.include_patterns.empty() ? built_in_includes(request) : request.include_patterns;
   // Given patterns are checked first, in their own order, then the excludes.
-  auto includes = compile_set(include_patterns, "Invalid include pattern: ", "Failed to build include glob set: ");
-  HALVO_TRY(includes);
-  auto excludes =
-      compile_set(request.exclude_patterns, "Invalid exclude pattern: ", "Failed to build exclude glob set: ");
-  HALVO_TRY(excludes);
+  HALVO_ASSIGN_OR_RETURN(auto includes, compile_set(include_patterns, "Invalid include pattern: ", "Failed to build include glob set: "));
+  HALVO_ASSIGN_OR_RETURN(auto excludes, 
+      compile_set(request.exclude_patterns, "Invalid exclude pattern: ", "Failed to build exclude glob set: "));
 
   std::vector<std::string> out;
   files::walk_tree(
@@ -80,7 +78,7 @@ Result<std::vector<std::string>> collect_scalability_files(const ScalabilityRequ
         }
         if (e.kind != files::EntryKind::file) return files::Visit::go_on;
         const std::string relative = text::from_utf8_lossy(e.relative);
-        if (!includes->is_match(relative) || excludes->is_match(relative)) return files::Visit::go_on;
+        if (!includes.is_match(relative) || excludes.is_match(relative)) return files::Visit::go_on;
         if (!request.include_node_modules && relative.find("node_modules") != std::string::npos)
           return files::Visit::go_on;
         std::error_code size_error;

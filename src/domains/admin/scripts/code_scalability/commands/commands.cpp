@@ -28,9 +28,8 @@ struct Filters {
 };
 
 Result<ScalabilityRequest> request_of(Filters f) {
-  auto target = resolve_scalability_target(f.target);
-  HALVO_TRY(target);
-  return ScalabilityRequest{.target_path = std::move(*target),
+  HALVO_ASSIGN_OR_RETURN(auto target, resolve_scalability_target(f.target));
+  return ScalabilityRequest{.target_path = std::move(target),
                             .include_patterns = std::move(f.include),
                             .exclude_patterns = std::move(f.exclude),
                             .include_node_modules = f.node_modules,
@@ -88,7 +87,7 @@ constexpr std::size_t kFirstAdviceField = 3;
 // The answer of a run: a large one runs to tens of megabytes, written once into its room.
 // The advice is made on a blocking worker while the fields before it are written.
 Result<std::string> answer_of(Result<ScalabilityFindings> found) {
-  HALVO_TRY(std::move(found));
+  HALVO_TRY(found);
   const ScalabilityResult& result = found->result;
   std::string out;
   out.reserve(text_room(result) + advice_room(result));
@@ -135,12 +134,10 @@ Result<std::string> get_file_count(std::string target, std::vector<std::string> 
                                    std::vector<std::string> exclude, bool node_modules, bool ts, bool rust,
                                    bool other) {
   Filters filters{std::move(target), std::move(include), std::move(exclude), node_modules, ts, rust, other};
-  auto request = request_of(std::move(filters));
-  HALVO_TRY(request);
+  HALVO_ASSIGN_OR_RETURN(auto request, request_of(std::move(filters)));
   // The size limit is the default one: this command has no argument for it.
-  auto files = collect_scalability_files(*request);
-  HALVO_TRY(files);
-  json::OrderedValue out = {{"success", true}, {"totalFiles", files->size()}};
+  HALVO_ASSIGN_OR_RETURN(auto files, collect_scalability_files(request));
+  json::OrderedValue out = {{"success", true}, {"totalFiles", files.size()}};
   return shell::answer(out);
 }
 

@@ -30,9 +30,8 @@ Result<fs::path> config_folder() {
 // The text of a configuration file; the failure is the system's error text.
 // Only regular files of sane size are read (a device or a pipe would never end).
 Result<std::string> read_configuration_text(const fs::path& file) {
-  auto text = files::read_file_bytes(file, kMaxConfigurationBytes);
-  HALVO_TRY(text);
-  return std::move(*text);
+  HALVO_ASSIGN_OR_RETURN(auto text, files::read_file_bytes(file, kMaxConfigurationBytes));
+  return text;
 }
 
 Status write_text(const fs::path& file, std::string_view text, std::string_view prefix) {
@@ -55,9 +54,8 @@ std::optional<std::string> name_fault(std::string_view name) {
 }  // namespace
 
 Result<ScalabilityConfiguration> load_scalability_configuration_file() {
-  auto folder = config_folder();
-  HALVO_TRY(folder);
-  const fs::path file = *folder / "config.json";
+  HALVO_ASSIGN_OR_RETURN(auto folder, config_folder());
+  const fs::path file = folder / "config.json";
   std::error_code ec;
   if (!fs::exists(fs::status(file, ec))) return default_scalability_configuration();
   auto text = read_configuration_text(file);
@@ -68,18 +66,16 @@ Result<ScalabilityConfiguration> load_scalability_configuration_file() {
 }
 
 Status write_scalability_config_file(const ScalabilityConfiguration& configuration) {
-  auto folder = config_folder();
-  HALVO_TRY(folder);
+  HALVO_ASSIGN_OR_RETURN(auto folder, config_folder());
   std::error_code ec;
-  fs::create_directories(*folder, ec);
+  fs::create_directories(folder, ec);
   if (ec) return fail("Failed to create config directory: " + ec.message());
-  return write_text(*folder / "config.json", json::to_pretty_text(configuration), "Failed to write configuration: ");
+  return write_text(folder / "config.json", json::to_pretty_text(configuration), "Failed to write configuration: ");
 }
 
 Status remove_scalability_config_file() {
-  auto folder = config_folder();
-  HALVO_TRY(folder);
-  const fs::path file = *folder / "config.json";
+  HALVO_ASSIGN_OR_RETURN(auto folder, config_folder());
+  const fs::path file = folder / "config.json";
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(file, ec))) return {};
   fs::remove(file, ec);

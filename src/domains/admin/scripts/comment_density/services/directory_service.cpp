@@ -456,10 +456,8 @@ Result<std::vector<std::string>> walk_comment_density_roots(const DirectoryAnaly
     if (include.empty()) include = default_include_patterns();
     if (exclude.empty()) exclude = default_exclude_patterns();
   }
-  auto include_set = build_globset(include);
-  HALVO_TRY(include_set);
-  auto exclude_set = build_globset(exclude);
-  HALVO_TRY(exclude_set);
+  HALVO_ASSIGN_OR_RETURN(auto include_set, build_globset(include));
+  HALVO_ASSIGN_OR_RETURN(auto exclude_set, build_globset(exclude));
 
   std::vector<std::string> roots = request.roots;
   if (roots.empty()) roots.push_back(".");
@@ -490,7 +488,7 @@ Result<std::vector<std::string>> walk_comment_density_roots(const DirectoryAnaly
   // the same, only the counters of the failure text would differ, so an empty
   // result is walked again in full to report them.
   Pruner pruner(exclude);
-  Patterns includes{include, *include_set}, excludes{exclude, *exclude_set};
+  Patterns includes{include, include_set}, excludes{exclude, exclude_set};
   Collector pruned(project, includes, excludes, pruner.empty() ? nullptr : &pruner);
   for (const auto& r : resolved) pruned.walk(r);
   pruned.walk_below();

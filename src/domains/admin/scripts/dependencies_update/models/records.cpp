@@ -53,9 +53,8 @@ Result<PackageManager> read_package_manager(const json::Value& v) {
   }
   if (key != "NodeJs") return fail(json::unknown_variant(key, names, 2));
   if (!inner.is_object()) return fail(json::invalid_type_text(inner, "struct variant PackageManager::NodeJs"));
-  auto body = json::from_value<NodeJsBody>(inner);
-  HALVO_TRY(std::move(body));
-  return PackageManager::nodejs(body->manager);
+  HALVO_ASSIGN_OR_RETURN(auto body, json::from_value<NodeJsBody>(inner));
+  return PackageManager::nodejs(body.manager);
 }
 
 json::Value package_manager_value(const PackageManager& m) {

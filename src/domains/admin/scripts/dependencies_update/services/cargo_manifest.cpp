@@ -10,16 +10,15 @@
 namespace halvo::dependencies_update {
 
 Result<std::string> pin_dependency(const std::string& text, const std::string& name, const std::string& version) {
-  auto doc = toml::Document::parse(text);
-  HALVO_TRY(std::move(doc));
-  switch (doc->kind({"dependencies", name})) {
+  HALVO_ASSIGN_OR_RETURN(auto doc, toml::Document::parse(text));
+  switch (doc.kind({"dependencies", name})) {
     case toml::ValueKind::absent:
       return text;
     case toml::ValueKind::string:
-      return doc->with_string({"dependencies", name}, version);
+      return doc.with_string({"dependencies", name}, version);
     case toml::ValueKind::table:
-      if (doc->kind({"dependencies", name, "version"}) == toml::ValueKind::string)
-        return doc->with_string({"dependencies", name, "version"}, version);
+      if (doc.kind({"dependencies", name, "version"}) == toml::ValueKind::string)
+        return doc.with_string({"dependencies", name, "version"}, version);
       break;
     case toml::ValueKind::other:
       break;
@@ -28,11 +27,9 @@ Result<std::string> pin_dependency(const std::string& text, const std::string& n
 }
 
 Status write_cargo_dependency(const env::Settings& settings, const std::filesystem::path& manifest) {
-  auto bytes = files::read_file_bytes(manifest);
-  HALVO_TRY(bytes);
-  auto pinned = pin_dependency(*bytes, pinned_package_name(settings), kPinnedVersion);
-  HALVO_TRY(std::move(pinned));
-  return files::write_file_atomic(manifest, *pinned);
+  HALVO_ASSIGN_OR_RETURN(auto bytes, files::read_file_bytes(manifest));
+  HALVO_ASSIGN_OR_RETURN(auto pinned, pin_dependency(bytes, pinned_package_name(settings), kPinnedVersion));
+  return files::write_file_atomic(manifest, pinned);
 }
 
 }  // namespace halvo::dependencies_update

@@ -20,9 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 Result<std::string> read_manifest(const fs::path& path) {
-  auto bytes = files::read_file_bytes(path);
-  HALVO_TRY(bytes);
-  return std::move(*bytes);
+  HALVO_ASSIGN_OR_RETURN(auto bytes, files::read_file_bytes(path));
+  return bytes;
 }
 
 DependencyInfo record(std::string name, std::string version, PackageManager manager, PackageCategory category) {
@@ -62,10 +61,8 @@ std::string pinned_package_name(const env::Settings& settings) {
 Result<std::vector<DependencyInfo>> read_package_json_dependencies(const Outside& outside, NodeJsManager manager) {
   auto path = find_manifest(Manifest::package_json);
   if (!path) return fail(manifest_missing_text(Manifest::package_json));
-  auto text = read_manifest(*path);
-  HALVO_TRY(std::move(text));
-  auto doc = json::parse(*text);
-  HALVO_TRY(std::move(doc));
+  HALVO_ASSIGN_OR_RETURN(auto text, read_manifest(*path));
+  HALVO_ASSIGN_OR_RETURN(auto doc, json::parse(text));
 
   static constexpr std::pair<const char*, PackageCategory> sections[] = {
       {"dependencies", PackageCategory::Dependencies},
@@ -73,10 +70,10 @@ Result<std::vector<DependencyInfo>> read_package_json_dependencies(const Outside
       {"peerDependencies", PackageCategory::PeerDependencies},
       {"optionalDependencies", PackageCategory::OptionalDependencies}};
   std::vector<DependencyInfo> list;
-  if (doc->is_object())
+  if (doc.is_object())
     for (const auto& [key, category] : sections) {
-      auto it = doc->find(key);
-      if (it == doc->end() || !it->is_object()) continue;
+      auto it = doc.find(key);
+      if (it == doc.end() || !it->is_object()) continue;
       for (const auto& [name, value] : it->items())
         list.push_back(record(name, value.is_string() ? value.get<std::string>() : "unknown",
                               PackageManager::nodejs(manager), category));
@@ -124,11 +121,10 @@ std::map<std::string, std::string> read_cargo_outdated(std::string_view report) 
 Result<std::vector<DependencyInfo>> read_cargo_dependencies(const Outside& outside) {
   auto path = find_manifest(Manifest::cargo_toml);
   if (!path) return fail(manifest_missing_text(Manifest::cargo_toml));
-  auto text = read_manifest(*path);
-  HALVO_TRY(std::move(text));
+  HALVO_ASSIGN_OR_RETURN(auto text, read_manifest(*path));
   ::toml::table doc;
   try {
-    doc = ::toml::parse(*text, path->string());
+    doc = ::toml::parse(text, path->string());
   } catch (const ::toml::parse_error& e) {
     return fail(std::string(e.description()));
   }

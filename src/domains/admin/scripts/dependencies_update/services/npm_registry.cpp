@@ -74,13 +74,12 @@ std::string scope_of(std::string_view name) {
 
 Result<std::string> latest_from_reply(int status, std::string_view body) {
   if (status < 200 || status > 299) return std::string("unknown");
-  auto reply = json::from_text<RegistryResponse>(body);
-  HALVO_TRY(std::move(reply));
-  if (reply->dist_tags) {
-    auto it = reply->dist_tags->find("latest");
-    if (it != reply->dist_tags->end()) return it->second;
+  HALVO_ASSIGN_OR_RETURN(auto reply, json::from_text<RegistryResponse>(body));
+  if (reply.dist_tags) {
+    auto it = reply.dist_tags->find("latest");
+    if (it != reply.dist_tags->end()) return it->second;
   }
-  if (reply->version) return *reply->version;
+  if (reply.version) return *reply.version;
   return std::string("unknown");
 }
 

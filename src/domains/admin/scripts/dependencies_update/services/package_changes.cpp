@@ -48,11 +48,9 @@ Result<fs::path> project_folder(const PackageManager& manager) {
 }
 
 Result<UpdateResult> run_single(const Outside& outside, const std::string& name, const Argv& argv, const PackageManager& manager) {
-  auto folder = project_folder(manager);
-  HALVO_TRY(std::move(folder));
-  auto run = run_tool(outside, argv.program, argv.args, *folder, kChangeLimit);
-  HALVO_TRY(std::move(run));
-  return single_result(outside.time(), name, run->success() ? std::nullopt : std::optional(*run));
+  HALVO_ASSIGN_OR_RETURN(auto folder, project_folder(manager));
+  HALVO_ASSIGN_OR_RETURN(auto run, run_tool(outside, argv.program, argv.args, folder, kChangeLimit));
+  return single_result(outside.time(), name, run.success() ? std::nullopt : std::optional(run));
 }
 
 Status checked_manager(const Outside& outside, const PackageManager& manager) {
@@ -145,9 +143,8 @@ Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRe
     progress.send(UpdateProgressEvent::failed(progress.clock(), text));
     return fail(text);
   }
-  auto listing = read_cargo_dependencies(outside);
-  HALVO_TRY(std::move(listing));
-  const auto index = index_dependencies_by_name(std::move(*listing));
+  HALVO_ASSIGN_OR_RETURN(auto listing, read_cargo_dependencies(outside));
+  const auto index = index_dependencies_by_name(std::move(listing));
   const auto folder = folder_of(*manifest);
   const auto total = request.packages.size();
   const auto pinned = pinned_package_name(outside.setting());
@@ -184,11 +181,9 @@ Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRe
 Result<UpdateResult> update_node_packages(const Outside& outside, const UpdateRequest& request,
                                           const Progress& progress) {
   const auto m = request.package_manager.node;
-  auto listing = read_package_json_dependencies(outside, m);
-  HALVO_TRY(std::move(listing));
-  const auto index = index_dependencies_by_name(std::move(*listing));
-  const auto folder = project_folder(request.package_manager);
-  HALVO_TRY(folder);
+  HALVO_ASSIGN_OR_RETURN(auto listing, read_package_json_dependencies(outside, m));
+  const auto index = index_dependencies_by_name(std::move(listing));
+  HALVO_ASSIGN_OR_RETURN(const auto folder, project_folder(request.package_manager));
 
   // Only declared packages are moved.
   std::vector<std::string> arguments;
@@ -198,7 +193,7 @@ Result<UpdateResult> update_node_packages(const Outside& outside, const UpdateRe
 
   const auto total = request.packages.size();
   UpdateResult r;
-  if (any_succeeds(outside, add_commands(m, arguments), *folder)) {
+  if (any_succeeds(outside, add_commands(m, arguments), folder)) {
     for (const auto& name : request.packages)
       if (auto it = index.find(name); it != index.end()) r.updated_packages.push_back(it->second);
   } else {
@@ -207,7 +202,7 @@ Result<UpdateResult> update_node_packages(const Outside& outside, const UpdateRe
       progress.send(UpdateProgressEvent::in_progress(progress.clock(), i + 1, total, name));
       const auto* record = outdated_record(index, name, r);
       if (!record) continue;
-      if (any_succeeds(outside, add_commands(m, {name + "@latest"}), *folder)) {
+      if (any_succeeds(outside, add_commands(m, {name + "@latest"}), folder)) {
         r.updated_packages.push_back(*record);
       } else {
         r.failed_packages.push_back(name);
@@ -216,7 +211,7 @@ Result<UpdateResult> update_node_packages(const Outside& outside, const UpdateRe
     }
   }
   if (!r.updated_packages.empty() && m == NodeJsManager::Pnpm)
-    if (auto installed = run_pnpm_install(outside, *folder); !installed)
+    if (auto installed = run_pnpm_install(outside, folder); !installed)
       r.warnings.push_back("pnpm install warning: " + installed.error());
   return finish(std::move(r), total, progress);
 }
@@ -289,9 +284,8 @@ Status run_pnpm_install(const Outside& outside, const fs::path& folder) {
   const std::vector<Argv> tries{{"pnpm", {"install"}}, {"npx", {"--no", "--", "pnpm", "install"}}};
   if (any_succeeds(outside, tries, folder)) return {};
   for (const auto& path : pnpm_fixed_locations(outside.setting())) {
-    auto run = run_tool(outside, path.string(), {"install"}, folder, kChangeLimit);
-    HALVO_TRY(std::move(run));
-    if (run->success()) return {};
+    HALVO_ASSIGN_OR_RETURN(auto run, run_tool(outside, path.string(), {"install"}, folder, kChangeLimit));
+    if (run.success()) return {};
   }
   return fail("Could not find or execute pnpm install");
 }

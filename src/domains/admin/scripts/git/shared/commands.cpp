@@ -29,9 +29,8 @@ Result<std::string> execute_command(const Outside& outside, std::vector<std::str
 }
 
 Result<std::string> current_branch(const Outside& outside) {
-  auto out = ask_git(git_config(outside), current_branch_fact());
-  HALVO_TRY(out);
-  return json::write(ojson(*out));
+  HALVO_ASSIGN_OR_RETURN(auto out, ask_git(git_config(outside), current_branch_fact()));
+  return json::write(ojson(out));
 }
 
 Result<std::string> remote_url(const Outside& outside) {
@@ -40,21 +39,18 @@ Result<std::string> remote_url(const Outside& outside) {
 }
 
 Result<std::string> ahead_behind(const Outside& outside) {
-  auto counts = ahead_behind_counts(git_config(outside));
-  HALVO_TRY(counts);
-  return json::write(ojson::array({counts->first, counts->second}));
+  HALVO_ASSIGN_OR_RETURN(auto counts, ahead_behind_counts(git_config(outside)));
+  return json::write(ojson::array({counts.first, counts.second}));
 }
 
 Result<std::string> last_commit(const Outside& outside) {
-  auto info = last_commit_info(git_config(outside));
-  HALVO_TRY(info);
-  return json::to_text(*info);
+  HALVO_ASSIGN_OR_RETURN(auto info, last_commit_info(git_config(outside)));
+  return json::to_text(info);
 }
 
 Result<std::string> status_full(const Outside& outside) {
-  auto status = comprehensive_status(git_config(outside));
-  HALVO_TRY(status);
-  return json::to_text(*status);
+  HALVO_ASSIGN_OR_RETURN(auto status, comprehensive_status(git_config(outside)));
+  return json::to_text(status);
 }
 
 Result<std::string> status_short(const Outside& outside) {
@@ -72,9 +68,8 @@ Result<std::string> status_short(const Outside& outside) {
 Result<std::string> repo_info(const Outside& outside, std::optional<std::string> path) {
   SharedGitConfig config = git_config(outside);
   config.repository_path = path;
-  auto info = repository_info(config, outside.time());
-  HALVO_TRY(info);
-  return json::to_text(*info);
+  HALVO_ASSIGN_OR_RETURN(auto info, repository_info(config, outside.time()));
+  return json::to_text(info);
 }
 
 Result<std::string> validate_repo(const Outside& outside, std::string path) {

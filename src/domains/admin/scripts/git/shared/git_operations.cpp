@@ -23,24 +23,21 @@ Result<std::uint64_t> parse_count(std::string_view text, std::uint64_t max) {
 }
 
 GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config) {
-  auto branch = ask_git(config, current_branch_fact());
-  HALVO_TRY(branch);
-  auto counts = ask_git(config, ahead_behind_fact(*branch));
-  HALVO_TRY(counts);
+  HALVO_ASSIGN_OR_RETURN(auto branch, ask_git(config, current_branch_fact()));
+  HALVO_ASSIGN_OR_RETURN(auto counts, ask_git(config, ahead_behind_fact(branch)));
   // Output of another shape counts nothing; a piece that is no count fails.
-  if (counts->pieces.size() != 2) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
-  auto behind = counts->behind();
+  if (counts.pieces.size() != 2) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
+  auto behind = counts.behind();
   if (!behind) return std::unexpected(SharedGitError::parse(behind.error()));
-  auto ahead = counts->ahead();
+  auto ahead = counts.ahead();
   if (!ahead) return std::unexpected(SharedGitError::parse(ahead.error()));
   return std::pair<std::uint64_t, std::uint64_t>{*ahead, *behind};
 }
 
 GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
-  auto hash = ask_git(config, head_commit_fact());
-  HALVO_TRY(hash);
+  HALVO_ASSIGN_OR_RETURN(auto hash, ask_git(config, head_commit_fact()));
   LastCommitInfo info;
-  info.hash = std::move(*hash);
+  info.hash = std::move(hash);
   const std::pair<std::string*, std::vector<std::string>> runs[] = {
       {&info.author, {"log", "-1", "--format=%an"}},
       {&info.email, {"log", "-1", "--format=%ae"}},
@@ -48,9 +45,8 @@ GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
       {&info.date, {"log", "-1", "--format=%ci"}},
   };
   for (const auto& [field, args] : runs) {
-    auto out = run_git(config, args);
-    HALVO_TRY(out);
-    *field = std::move(*out);
+    HALVO_ASSIGN_OR_RETURN(auto out, run_git(config, args));
+    *field = std::move(out);
   }
   return info;
 }
@@ -58,12 +54,10 @@ GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
 GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config, const time::Clock& clock) {
   if (!is_git_repository_at(config)) return std::unexpected(SharedGitError::not_a_repository());
   RepositoryInfo info;
-  auto top = ask_git(config, top_level_fact());
-  HALVO_TRY(top);
-  info.path = std::move(*top);
-  auto branch = ask_git(config, current_branch_fact());
-  HALVO_TRY(branch);
-  info.current_branch = std::move(*branch);
+  HALVO_ASSIGN_OR_RETURN(auto top, ask_git(config, top_level_fact()));
+  info.path = std::move(top);
+  HALVO_ASSIGN_OR_RETURN(auto branch, ask_git(config, current_branch_fact()));
+  info.current_branch = std::move(branch);
   if (auto url = ask_git(config, origin_url_fact())) info.remote_url = std::move(*url);
   info.last_updated = rfc3339_utc(clock.now(), UtcSuffix::offset);
   info.is_git_repository = true;
@@ -71,15 +65,12 @@ GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config, const t
 }
 
 GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config) {
-  auto branch = ask_git(config, current_branch_fact());
-  HALVO_TRY(branch);
-  auto lines = ask_git(config, status_lines_fact());
-  HALVO_TRY(lines);
-  auto counts = ahead_behind_counts(config);
-  HALVO_TRY(counts);
+  HALVO_ASSIGN_OR_RETURN(auto branch, ask_git(config, current_branch_fact()));
+  HALVO_ASSIGN_OR_RETURN(auto lines, ask_git(config, status_lines_fact()));
+  HALVO_ASSIGN_OR_RETURN(auto counts, ahead_behind_counts(config));
   std::optional<LastCommitInfo> last;
   if (auto info = last_commit_info(config)) last = std::move(*info);
-  return build_repository_status(std::move(*branch), std::move(*lines), {counts->first, counts->second},
+  return build_repository_status(std::move(branch), std::move(lines), {counts.first, counts.second},
                                  std::move(last));
 }
 

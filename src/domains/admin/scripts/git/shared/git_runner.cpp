@@ -78,18 +78,17 @@ GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<
                                GitRunOptions options) {
   using Folder = GitRunOptions::CurrentFolder;
   if (options.current_folder == Folder::when_used) options.current_folder = Folder::always;
-  auto outcome = start_git(config, args, options);
-  HALVO_TRY(std::move(outcome));
-  if (config.dry_run) return std::move(outcome->out);
-  if (outcome->timed_out) {
+  HALVO_ASSIGN_OR_RETURN(auto outcome, start_git(config, args, options));
+  if (config.dry_run) return std::move(outcome.out);
+  if (outcome.timed_out) {
     auto limit = options.time_limit.value_or(git_time_limit(args, config.read_settings())).count();
     return std::unexpected(SharedGitError::command_failed(
         git_command_text(args), fmt::format("timed out after {} s", json::display_f64(static_cast<double>(limit) / 1000)),
         ErrorKind::TimedOut));
   }
-  if (!outcome->success())
-    return std::unexpected(SharedGitError::command_failed(git_command_text(args), decode_lossy(outcome->err)));
-  auto out = options.decoded ? decode_lossy(outcome->out) : std::move(outcome->out);
+  if (!outcome.success())
+    return std::unexpected(SharedGitError::command_failed(git_command_text(args), decode_lossy(outcome.err)));
+  auto out = options.decoded ? decode_lossy(outcome.out) : std::move(outcome.out);
   if (options.trimmed) return std::string(trim_white_space(out));
   return out;
 }

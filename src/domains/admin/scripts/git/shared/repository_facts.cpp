@@ -36,9 +36,8 @@ GitFact<std::string> git_dir_fact() { return {{"rev-parse", "--git-dir"}, as_tex
 GitFact<std::string> top_level_fact() { return {{"rev-parse", "--show-toplevel"}, as_text}; }
 
 Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& config) {
-  auto run = run_git_outcome(config, top_level_fact().args);
-  HALVO_TRY(run);
-  FactReading<std::filesystem::path> reading{std::move(*run), std::nullopt};
+  HALVO_ASSIGN_OR_RETURN(auto run, run_git_outcome(config, top_level_fact().args));
+  FactReading<std::filesystem::path> reading{std::move(run), std::nullopt};
   if (reading.outcome.success()) {
     std::string_view out = reading.outcome.out;
     if (out.ends_with('\n')) out.remove_suffix(1);
@@ -48,10 +47,9 @@ Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& 
 }
 
 Result<std::filesystem::path> find_git_root(const SharedGitConfig& config) {
-  auto top = ask_top_level(config);
-  HALVO_TRY(top);
-  if (!top->value) return fail(process::failure_reason(top->outcome));
-  return std::move(*top->value);
+  HALVO_ASSIGN_OR_RETURN(auto top, ask_top_level(config));
+  if (!top.value) return fail(process::failure_reason(top.outcome));
+  return std::move(*top.value);
 }
 
 bool repository_found(const SharedGitConfig& config) {
@@ -77,11 +75,10 @@ GitFact<RepositoryFolders> repository_folders_fact() {
 }
 
 Result<HistoryState> history_state(const SharedGitConfig& config) {
-  auto head = ask_git_outcome(config, verified_revision_fact("HEAD"));
-  HALVO_TRY(head);
-  if (head->value) return HistoryState::present;
-  if (head->outcome.timed_out) return HistoryState::refused;
-  if (head->outcome.exit_code == 1) return HistoryState::unborn;
+  HALVO_ASSIGN_OR_RETURN(auto head, ask_git_outcome(config, verified_revision_fact("HEAD")));
+  if (head.value) return HistoryState::present;
+  if (head.outcome.timed_out) return HistoryState::refused;
+  if (head.outcome.exit_code == 1) return HistoryState::unborn;
   if (!config.read_settings().get_non_empty("GIT_DIR") && !repository_found(config)) return HistoryState::absent;
   return HistoryState::refused;
 }

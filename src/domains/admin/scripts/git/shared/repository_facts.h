@@ -43,16 +43,14 @@ struct FactReading {
 
 template <class T>
 GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact) {
-  auto out = run_git(config, fact.args, {.trimmed = fact.trimmed, .decoded = fact.decoded});
-  HALVO_TRY(out);
-  return fact.read(*out);
+  HALVO_ASSIGN_OR_RETURN(auto out, run_git(config, fact.args, {.trimmed = fact.trimmed, .decoded = fact.decoded}));
+  return fact.read(out);
 }
 
 template <class T>
 Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact) {
-  auto run = run_git_outcome(config, fact.args);
-  HALVO_TRY(run);
-  FactReading<T> reading{std::move(*run), std::nullopt};
+  HALVO_ASSIGN_OR_RETURN(auto run, run_git_outcome(config, fact.args));
+  FactReading<T> reading{std::move(run), std::nullopt};
   if (reading.outcome.success())
     reading.value = fact.read(!fact.decoded ? reading.outcome.out
                               : fact.trimmed ? decoded_trimmed(reading.outcome.out)

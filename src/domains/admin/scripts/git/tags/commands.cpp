@@ -58,9 +58,8 @@ Result<std::string> get_git_tags(const Outside& outside, OptText path, OptFlag d
   auto manager = o.manager(outside, false);
   HALVO_TRY(ensure_tag_repository(manager));
   ojson list = ojson::array();
-  auto tags = list_git_tags(manager.config);
-  HALVO_TRY(tags);
-  for (const auto& t : *tags) list.push_back(to_json(t));
+  HALVO_ASSIGN_OR_RETURN(auto tags, list_git_tags(manager.config));
+  for (const auto& t : tags) list.push_back(to_json(t));
   return json::write(list);
 }
 
@@ -78,17 +77,14 @@ Result<TagManagerConfig> config_for_path(const Outside& outside, const OptText& 
 }
 
 Result<std::string> get_git_remotes(const Outside& outside, OptText path) {
-  auto config = config_for_path(outside, path);
-  HALVO_TRY(config);
-  auto remotes = list_git_remotes(*config);
-  HALVO_TRY(remotes);
-  return json::write(ojson(*remotes));
+  HALVO_ASSIGN_OR_RETURN(auto config, config_for_path(outside, path));
+  HALVO_ASSIGN_OR_RETURN(auto remotes, list_git_remotes(config));
+  return json::write(ojson(remotes));
 }
 
 Result<std::string> check_git_repository(const Outside& outside, OptText path) {
-  auto config = config_for_path(outside, path);
-  HALVO_TRY(config);
-  return json::write(ojson(check_tag_repository(*config)));
+  HALVO_ASSIGN_OR_RETURN(auto config, config_for_path(outside, path));
+  return json::write(ojson(check_tag_repository(config)));
 }
 
 Result<std::string> run_operation(const Outside& outside, const Options& o, TagOperation operation,
@@ -97,9 +93,8 @@ Result<std::string> run_operation(const Outside& outside, const Options& o, TagO
   // Refused names end the call before any git command runs.
   HALVO_TRY(check_operation_names(manager, operation));
   HALVO_TRY(ensure_tag_repository(manager));
-  auto summary = execute_tag_operation(manager, operation);
-  HALVO_TRY(summary);
-  return json::write(to_json(*summary));
+  HALVO_ASSIGN_OR_RETURN(auto summary, execute_tag_operation(manager, operation));
+  return json::write(to_json(summary));
 }
 
 // The handler of one operation over the seven options.
@@ -133,9 +128,8 @@ Result<std::string> analyze_git_repository(const Outside& outside, OptText /*sup
   json::Value answer = json::Value::object();  // keys in byte order
   const auto git = tag_git_config(manager.config);
   if (auto url = git::ask_git(git, git::origin_url_fact())) answer["repository_url"] = *url;
-  auto tags = list_git_tags(manager.config);
-  HALVO_TRY(tags);
-  answer["total_tags"] = tags->size();
+  HALVO_ASSIGN_OR_RETURN(auto tags, list_git_tags(manager.config));
+  answer["total_tags"] = tags.size();
   // As git lists them: none when there is none, not "origin" as get_git_remotes answers.
   if (auto names = git::ask_git(git, git::remote_names_fact())) answer["remotes"] = *names;
   return json::write(answer);

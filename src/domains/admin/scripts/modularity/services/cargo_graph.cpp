@@ -44,15 +44,14 @@ bool is_rust_path(std::string_view path) { return path.size() > 2 && path.ends_w
 Result<std::string> run_cargo_modules_dependencies(process::Runner& runner, const fs::path& cwd) {
   process::Command command{.program = "cargo", .args = {"modules", "dependencies"}, .cwd = cwd, .timeout = kToolLimit};
   process::pin_tool_output(command);
-  auto outcome = runner.run(command);
-  HALVO_TRY(outcome);
-  if (!outcome->success()) {
-    auto err = std::string(text::trim(process::tool_text(outcome->err)));
-    if (err.empty()) err = "cargo modules dependencies: " + outcome->describe();
+  HALVO_ASSIGN_OR_RETURN(auto outcome, runner.run(command));
+  if (!outcome.success()) {
+    auto err = std::string(text::trim(process::tool_text(outcome.err)));
+    if (err.empty()) err = "cargo modules dependencies: " + outcome.describe();
     return fail(std::move(err));
   }
-  if (!text::is_valid_utf8(outcome->out)) return fail("cargo modules dependencies: output is not valid UTF-8");
-  return std::move(outcome->out);
+  if (!text::is_valid_utf8(outcome.out)) return fail("cargo modules dependencies: output is not valid UTF-8");
+  return std::move(outcome.out);
 }
 
 ModuleEdges parse_cargo_module_edges(std::string_view output) {

@@ -95,16 +95,13 @@ Result<std::vector<std::string>> collect_modularity_files(const std::vector<std:
                                                           const std::optional<std::vector<std::string>>& include,
                                                           const std::optional<std::vector<std::string>>& exclude,
                                                           const ModularityConfig& config) {
-  auto include_set = glob::GlobSet::build(include ? *include : default_include_patterns());
-  HALVO_TRY(include_set);
+  HALVO_ASSIGN_OR_RETURN(auto include_set, glob::GlobSet::build(include ? *include : default_include_patterns()));
   std::optional<glob::GlobSet> user_exclude;
   if (exclude) {
-    auto set = glob::GlobSet::build(*exclude);
-    HALVO_TRY(set);
-    if (!set->empty()) user_exclude = std::move(*set);
+    HALVO_ASSIGN_OR_RETURN(auto set, glob::GlobSet::build(*exclude));
+    if (!set.empty()) user_exclude = std::move(set);
   }
-  auto default_exclude = glob::GlobSet::build(default_exclude_patterns());
-  HALVO_TRY(default_exclude);
+  HALVO_ASSIGN_OR_RETURN(auto default_exclude, glob::GlobSet::build(default_exclude_patterns()));
   auto prune = pruned_folder_names(default_exclude_patterns());
   if (exclude)
     for (auto& name : pruned_folder_names(*exclude)) prune.push_back(std::move(name));
@@ -126,7 +123,7 @@ Result<std::vector<std::string>> collect_modularity_files(const std::vector<std:
       auto full = glob::normalize_path(path_text(e.path));
       auto relative = relative_to(full, project_text);
       if (!relative || relative->empty()) relative = e.relative.empty() ? full : path_text(e.relative);
-      if (is_candidate_file(full, *relative, *include_set, user_exclude ? &*user_exclude : nullptr, *default_exclude,
+      if (is_candidate_file(full, *relative, include_set, user_exclude ? &*user_exclude : nullptr, default_exclude,
                             config))
         out.push_back(std::move(full));
       return files::Visit::go_on;

@@ -14,14 +14,13 @@ namespace halvo::buzzer {
 namespace {
 
 Result<std::string> answer_null(Status s) {
-  HALVO_TRY(std::move(s));
+  HALVO_TRY(s);
   return std::string("null");
 }
 
 Result<std::string> start_buzzer_command(const Outside& outside, shell::App& app) {
-  auto answer = start_buzzer(outside.time(), app);
-  HALVO_TRY(std::move(answer));
-  return json::quote(*answer);
+  HALVO_ASSIGN_OR_RETURN(auto answer, start_buzzer(outside.time(), app));
+  return json::quote(answer);
 }
 
 }  // namespace
@@ -34,9 +33,8 @@ void register_buzzer_commands(shell::Dispatcher& dispatcher, const Outside& outs
   }, {"color"}));
   room.sync("reset_buzzer_color", shell::handle([]() { return answer_null(buzzer_driver()->apply_buzzer_color(std::nullopt)); }));
   room.sync("list_midi_ports", shell::handle([]() -> Result<std::string> {
-    auto names = list_midi_ports();
-    HALVO_TRY(std::move(names));
-    return json::write(json::Value(*names));
+    HALVO_ASSIGN_OR_RETURN(auto names, list_midi_ports());
+    return json::write(json::Value(names));
   }));
   room.sync("debug_list_midi_ports", shell::handle([]() { return answer_null(debug_list_midi_ports()); }));
   // Listed with the shell's commands; it answers false whatever the dial or a

@@ -16,24 +16,21 @@ void log_port_line(std::string message) {
 }  // namespace
 
 Result<std::vector<std::string>> list_midi_ports() {
-  auto inputs = midi::midi_facility()->input_ports();
-  HALVO_TRY(std::move(inputs));
+  HALVO_ASSIGN_OR_RETURN(auto inputs, midi::midi_facility()->input_ports());
   std::vector<std::string> names;
-  for (const auto& port : *inputs) names.push_back(port.name ? *port.name : "<unknown>");
+  for (const auto& port : inputs) names.push_back(port.name ? *port.name : "<unknown>");
   return names;
 }
 
 Status debug_list_midi_ports() {
   auto facility = midi::midi_facility();
   log_port_line("--- MIDI OUTPUT PORTS ---");
-  auto outputs = facility->output_ports();
-  HALVO_TRY(std::move(outputs));
-  for (const auto& port : *outputs)
+  HALVO_ASSIGN_OR_RETURN(auto outputs, facility->output_ports());
+  for (const auto& port : outputs)
     log_port_line(fmt::format("OUT Port {}: {}", port.index, port.name ? *port.name : std::string()));
   log_port_line("--- MIDI INPUT PORTS ---");
-  auto inputs = facility->input_ports();
-  HALVO_TRY(std::move(inputs));
-  for (const auto& port : *inputs)
+  HALVO_ASSIGN_OR_RETURN(auto inputs, facility->input_ports());
+  for (const auto& port : inputs)
     log_port_line(fmt::format("IN  Port {}: {}", port.index, port.name ? *port.name : std::string()));
   log_port_line("--- END OF PORT LIST ---");
   return {};

@@ -42,11 +42,10 @@ Answer create_typed_branch(const git::SharedGitConfig& repo, const std::string& 
   if (!is_kebab_description(description)) return MessageResponse::refused("Ungültige kebab-case-Beschreibung");
   const std::string name = key + "/" + description;
   HALVO_TRY(check_name(name));
-  auto status = read_branch_status(repo);
-  HALVO_TRY(status);
-  if (contains(status->local_branches, name))
+  HALVO_ASSIGN_OR_RETURN(auto status, read_branch_status(repo));
+  if (contains(status.local_branches, name))
     return std::unexpected(branch_error::already_exists(name));
-  if (status->has_uncommitted_changes) return std::unexpected(branch_error::uncommitted_changes());
+  if (status.has_uncommitted_changes) return std::unexpected(branch_error::uncommitted_changes());
   HALVO_TRY(create_branch_at_head(repo, name));
   if (create_and_switch)
     HALVO_TRY(checkout_branch(repo, name));
@@ -57,20 +56,19 @@ Answer create_typed_branch(const git::SharedGitConfig& repo, const std::string& 
 }
 
 Answer switch_to_branch(const git::SharedGitConfig& repo, const std::string& target, bool stash_changes_first) {
-  auto status = read_branch_status(repo);
-  HALVO_TRY(status);
-  if (target == status->current_branch) return MessageResponse::refused("Du bist bereits auf diesem Branch");
+  HALVO_ASSIGN_OR_RETURN(auto status, read_branch_status(repo));
+  if (target == status.current_branch) return MessageResponse::refused("Du bist bereits auf diesem Branch");
   HALVO_TRY(check_name(target));
   // Refused before the changes are stashed, so a refusal leaves them in place.
-  if (contains(status->local_branches, target))
+  if (contains(status.local_branches, target))
     HALVO_TRY(ensure_not_checked_out_elsewhere(repo, target));
-  if (status->has_uncommitted_changes) {
+  if (status.has_uncommitted_changes) {
     if (!stash_changes_first) return std::unexpected(branch_error::uncommitted_changes());
     HALVO_TRY(stash_changes(repo));
   }
   // A local branch is checked out (its failure, such as files in the way, is
   // the answer); otherwise origin's branch of that name becomes a local one.
-  if (contains(status->local_branches, target)) {
+  if (contains(status.local_branches, target)) {
     HALVO_TRY(checkout_branch(repo, target));
     return MessageResponse::ok("Zu Branch '" + target + "' gewechselt!");
   }
@@ -79,15 +77,13 @@ Answer switch_to_branch(const git::SharedGitConfig& repo, const std::string& tar
 }
 
 Answer delete_branch_everywhere(const git::SharedGitConfig& repo, const std::string& name, bool force, bool delete_remote) {
-  auto status = read_branch_status(repo);
-  HALVO_TRY(status);
-  if (name == status->current_branch)
+  HALVO_ASSIGN_OR_RETURN(auto status, read_branch_status(repo));
+  if (name == status.current_branch)
     return std::unexpected(branch_error::cannot_delete_current(name));
   HALVO_TRY(check_name(name));
   if (!force) {
-    auto merged = branch_is_merged(repo, name);
-    HALVO_TRY(merged);
-    if (!*merged)
+    HALVO_ASSIGN_OR_RETURN(auto merged, branch_is_merged(repo, name));
+    if (!merged)
       return MessageResponse::refused("Branch '" + text::quoted_start(name) +
                                       "' ist nicht gemergt: Löschen nur mit force (die Commits gingen sonst verloren)");
   }
@@ -104,28 +100,24 @@ Answer delete_branch_everywhere(const git::SharedGitConfig& repo, const std::str
 
 Answer merge_branch_into_main(const git::SharedGitConfig& repo, const std::string& name) {
   HALVO_TRY(check_name(name));
-  auto status = read_branch_status(repo);
-  HALVO_TRY(status);
-  if (status->has_uncommitted_changes) return std::unexpected(branch_error::uncommitted_changes());
+  HALVO_ASSIGN_OR_RETURN(auto status, read_branch_status(repo));
+  if (status.has_uncommitted_changes) return std::unexpected(branch_error::uncommitted_changes());
   HALVO_TRY(checkout_branch(repo, "main"));
-  auto unmerged = list_unmerged_main_commits(repo);
-  HALVO_TRY(unmerged);
-  if (!text::trim(*unmerged).empty())
-    return MessageResponse::refused("Dein lokaler main enthält ungemergte Commits: " + *unmerged);
+  HALVO_ASSIGN_OR_RETURN(auto unmerged, list_unmerged_main_commits(repo));
+  if (!text::trim(unmerged).empty())
+    return MessageResponse::refused("Dein lokaler main enthält ungemergte Commits: " + unmerged);
   HALVO_TRY(update_main_from_origin(repo));
-  auto merged = merge_into_current(repo, name);
-  HALVO_TRY(merged);
-  if (*merged == MergeOutcome::UpToDate)
+  HALVO_ASSIGN_OR_RETURN(auto merged, merge_into_current(repo, name));
+  if (merged == MergeOutcome::UpToDate)
     return MessageResponse::ok("Branch '" + name + "' ist bereits in main enthalten");
   return MessageResponse::ok("Branch '" + name + "' erfolgreich in main gemergt!");
 }
 
 BranchResult<std::vector<BranchInfo>> list_branches(const git::SharedGitConfig& repo) {
-  auto status = read_branch_status(repo);
-  HALVO_TRY(status);
+  HALVO_ASSIGN_OR_RETURN(auto status, read_branch_status(repo));
   std::vector<BranchInfo> out;
-  for (const auto& name : status->local_branches)
-    out.push_back(BranchInfo{name, false, name == status->current_branch, false});
+  for (const auto& name : status.local_branches)
+    out.push_back(BranchInfo{name, false, name == status.current_branch, false});
   return out;
 }
 

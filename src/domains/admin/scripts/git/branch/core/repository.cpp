@@ -50,10 +50,9 @@ BranchResult<process::Outcome> run(const git::SharedGitConfig& repo, const std::
 
 // A run that must succeed: its standard output as git wrote it, or git's text.
 BranchResult<std::string> run_ok(const git::SharedGitConfig& repo, const std::vector<std::string>& args) {
-  auto o = run(repo, args);
-  HALVO_TRY(o);
-  if (!o->success()) return std::unexpected(branch_error::git(git_said(*o)));
-  return std::move(o->out);
+  HALVO_ASSIGN_OR_RETURN(auto o, run(repo, args));
+  if (!o.success()) return std::unexpected(branch_error::git(git_said(o)));
+  return std::move(o.out);
 }
 
 // Whether git finds a repository here at all; git's refusal is the answer otherwise.
@@ -87,9 +86,8 @@ BranchResult<std::optional<std::string>> resolve(const git::SharedGitConfig& rep
 // True when `ancestor` is reachable from `descendant`; false also when either
 // does not name a commit (an unborn HEAD).
 BranchResult<bool> reaches(const git::SharedGitConfig& repo, const std::string& descendant, const std::string& ancestor) {
-  auto o = run(repo, {"merge-base", "--is-ancestor", ancestor, descendant});
-  HALVO_TRY(o);
-  return o->success();
+  HALVO_ASSIGN_OR_RETURN(auto o, run(repo, {"merge-base", "--is-ancestor", ancestor, descendant}));
+  return o.success();
 }
 
 // Names the front end gives have passed git's reference rules; the layer still
@@ -159,10 +157,9 @@ struct Worktree {
 };
 
 BranchResult<std::vector<Worktree>> list_worktrees(const git::SharedGitConfig& repo) {
-  auto out = run_ok(repo, {"worktree", "list", "--porcelain", "-z"});
-  HALVO_TRY(out);
+  HALVO_ASSIGN_OR_RETURN(auto out, run_ok(repo, {"worktree", "list", "--porcelain", "-z"}));
   std::vector<Worktree> trees;
-  std::string_view rest = *out;
+  std::string_view rest = out;
   bool bare = false;
   while (!rest.empty()) {
     auto nul = rest.find('\0');
@@ -190,13 +187,12 @@ bool same_folder(const std::string& a, const std::string& b) {
 // The folder of another working tree of this repository whose HEAD is the
 // local branch NAME; none when no other has it.
 BranchResult<std::optional<std::string>> worktree_holding(const git::SharedGitConfig& repo, const std::string& name) {
-  auto trees = list_worktrees(repo);
-  HALVO_TRY(trees);
+  HALVO_ASSIGN_OR_RETURN(auto trees, list_worktrees(repo));
   auto top = git::ask_git_outcome(repo, git::top_level_fact());
   if (!top) return std::unexpected(branch_error::git(std::move(top.error()), ErrorKind::Unavailable));
   const std::string own = top->value.value_or("");
   const std::string ref = "refs/heads/" + name;
-  for (const auto& tree : *trees)
+  for (const auto& tree : trees)
     if (tree.branch == ref && !(own.size() && same_folder(tree.folder, own))) return tree.folder;
   return std::nullopt;
 }
@@ -212,9 +208,8 @@ Error checked_out_elsewhere(const std::string& name, const std::string& folder) 
 // another working tree has checked out is refused before anything is touched.
 BranchResult<void> checkout_in(const git::SharedGitConfig& repo, const std::string& name) {
   if (auto ok = plain_name(name); !ok) return ok;
-  auto held = worktree_holding(repo, name);
-  HALVO_TRY(held);
-  if (*held) return std::unexpected(checked_out_elsewhere(name, **held));
+  HALVO_ASSIGN_OR_RETURN(auto held, worktree_holding(repo, name));
+  if (held) return std::unexpected(checked_out_elsewhere(name, *held));
   HALVO_TRY(run_ok(repo, {"switch", "--no-guess", "--quiet", name}));
   return {};
 }
@@ -232,27 +227,22 @@ std::vector<std::string> conflict_paths(const git::SharedGitConfig& repo) {
 // message, hooks and signing). A merge that stopped in conflict, or that git
 // left unfinished, is undone with `merge --abort`.
 BranchResult<MergeOutcome> merge_revision(const git::SharedGitConfig& repo, const std::string& revision) {
-  auto before = resolve(repo, "HEAD");
-  HALVO_TRY(before);
-  auto theirs = resolve(repo, revision + "^{commit}");
-  HALVO_TRY(theirs);
-  if (!*theirs) return std::unexpected(branch_error::git("Keine Revision " + text::quoted_start(revision), ErrorKind::NotFound));
-  auto merged = run(repo, {"merge", "--no-edit", "--quiet", revision});
-  HALVO_TRY(merged);
-  if (!merged->success()) {
-    auto merging = resolve(repo, "MERGE_HEAD");
-    HALVO_TRY(merging);
-    if (!*merging) return std::unexpected(branch_error::git(git_said(*merged)));
+  HALVO_ASSIGN_OR_RETURN(auto before, resolve(repo, "HEAD"));
+  HALVO_ASSIGN_OR_RETURN(auto theirs, resolve(repo, revision + "^{commit}"));
+  if (!theirs) return std::unexpected(branch_error::git("Keine Revision " + text::quoted_start(revision), ErrorKind::NotFound));
+  HALVO_ASSIGN_OR_RETURN(auto merged, run(repo, {"merge", "--no-edit", "--quiet", revision}));
+  if (!merged.success()) {
+    HALVO_ASSIGN_OR_RETURN(auto merging, resolve(repo, "MERGE_HEAD"));
+    if (!merging) return std::unexpected(branch_error::git(git_said(merged)));
     auto paths = conflict_paths(repo);
-    auto said = git_said(*merged);
+    auto said = git_said(merged);
     (void)run(repo, {"merge", "--abort"});
     if (!paths.empty()) return std::unexpected(branch_error::merge_conflict(text::join(paths, ", ")));
     return std::unexpected(branch_error::git(std::move(said)));
   }
-  auto after = resolve(repo, "HEAD");
-  HALVO_TRY(after);
-  if (*after == *before) return MergeOutcome::UpToDate;
-  if (*after == *theirs) return MergeOutcome::FastForward;
+  HALVO_ASSIGN_OR_RETURN(auto after, resolve(repo, "HEAD"));
+  if (after == before) return MergeOutcome::UpToDate;
+  if (after == theirs) return MergeOutcome::FastForward;
   return MergeOutcome::MergeCommit;
 }
 
@@ -273,16 +263,15 @@ std::string stash_refusal(const git::SharedGitConfig& repo, const process::Outco
 BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) {
   // HEAD's branch; with --quiet git exits with 1 on a detached HEAD and with
   // 128 where it finds no repository it may work in.
-  auto head = run(repo, {"symbolic-ref", "--quiet", "HEAD"});
-  HALVO_TRY(head);
-  if (!head->success()) {
-    if (head->exit_code != 1)
-      return std::unexpected(branch_error::io(git_said(*head), ErrorKind::NotARepository));
+  HALVO_ASSIGN_OR_RETURN(auto head, run(repo, {"symbolic-ref", "--quiet", "HEAD"}));
+  if (!head.success()) {
+    if (head.exit_code != 1)
+      return std::unexpected(branch_error::io(git_said(head), ErrorKind::NotARepository));
     auto said = run_ok(repo, {"symbolic-ref", "HEAD"});  // git's own words for it
     return std::unexpected(said ? branch_error::git(std::string(git::trim_white_space(*said)))
                                 : said.error());
   }
-  std::string current = std::move(head->out);
+  std::string current = std::move(head.out);
   while (!current.empty() && (current.back() == '\n' || current.back() == '\r')) current.pop_back();
   if (current.starts_with("refs/heads/")) current.erase(0, 11);
   if (!text::is_valid_utf8(current)) return std::unexpected(branch_error::not_a_repository());
@@ -290,10 +279,9 @@ BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) 
   status.current_branch = current;
 
   const std::string tracking = "refs/remotes/origin/" + current;
-  auto refs = run_ok(repo, {"for-each-ref", "--format=%(refname)", "refs/heads/", tracking});
-  HALVO_TRY(refs);
+  HALVO_ASSIGN_OR_RETURN(auto refs, run_ok(repo, {"for-each-ref", "--format=%(refname)", "refs/heads/", tracking}));
   bool has_local = false, has_tracking = false;
-  for (auto line : text::lines(*refs)) {
+  for (auto line : text::lines(refs)) {
     if (line == tracking) has_tracking = true;
     if (!line.starts_with("refs/heads/")) continue;
     std::string_view name = line.substr(11);
@@ -315,9 +303,8 @@ BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) 
   }
   status.ahead_behind = counts;
 
-  auto listing = run_ok(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all", "--renames"});
-  HALVO_TRY(listing);
-  status.uncommitted_files = read_status_entries(*listing);
+  HALVO_ASSIGN_OR_RETURN(auto listing, run_ok(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all", "--renames"}));
+  status.uncommitted_files = read_status_entries(listing);
   status.has_uncommitted_changes = !status.uncommitted_files.empty();
   return status;
 }
@@ -336,26 +323,22 @@ BranchResult<void> checkout_branch(const git::SharedGitConfig& repo, const std::
 
 BranchResult<void> ensure_not_checked_out_elsewhere(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
-  auto held = worktree_holding(repo, name);
-  HALVO_TRY(held);
-  if (*held) return std::unexpected(checked_out_elsewhere(name, **held));
+  HALVO_ASSIGN_OR_RETURN(auto held, worktree_holding(repo, name));
+  if (held) return std::unexpected(checked_out_elsewhere(name, *held));
   return {};
 }
 
 BranchResult<bool> branch_is_merged(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
   const std::string ref = "refs/heads/" + name;
-  auto tip = resolve(repo, ref);
-  HALVO_TRY(tip);
+  HALVO_ASSIGN_OR_RETURN(auto tip, resolve(repo, ref));
   // No such branch: nothing of it could be lost, and its deletion says in
   // git's own words that it is not there.
-  if (!*tip) return true;
-  auto from_head = reaches(repo, "HEAD", ref);
-  HALVO_TRY(from_head);
-  if (*from_head) return true;
-  auto upstream = run_ok(repo, {"for-each-ref", "--format=%(upstream)", ref});
-  HALVO_TRY(upstream);
-  const std::string up(git::trim_white_space(*upstream));
+  if (!tip) return true;
+  HALVO_ASSIGN_OR_RETURN(auto from_head, reaches(repo, "HEAD", ref));
+  if (from_head) return true;
+  HALVO_ASSIGN_OR_RETURN(auto upstream, run_ok(repo, {"for-each-ref", "--format=%(upstream)", ref}));
+  const std::string up(git::trim_white_space(upstream));
   if (up.empty()) return false;
   return reaches(repo, up, ref);
 }
@@ -373,10 +356,9 @@ BranchResult<void> delete_remote_branch(const git::SharedGitConfig& repo, const 
   // A deletion of a branch origin does not have "succeeds" without doing
   // anything: look first.
   const std::string ref = "refs/heads/" + name;
-  auto heads = run_ok(repo, {"ls-remote", "--heads", "origin", ref});
-  HALVO_TRY(heads);
+  HALVO_ASSIGN_OR_RETURN(auto heads, run_ok(repo, {"ls-remote", "--heads", "origin", ref}));
   bool present = false;
-  for (auto line : text::lines(*heads)) {
+  for (auto line : text::lines(heads)) {
     auto tab = line.find('\t');
     present = present || (tab != std::string_view::npos && line.substr(tab + 1) == ref);
   }
@@ -388,15 +370,12 @@ BranchResult<void> delete_remote_branch(const git::SharedGitConfig& repo, const 
 
 BranchResult<void> stash_changes(const git::SharedGitConfig& repo) {
   OPEN_OR_RETURN();
-  auto before = resolve(repo, "refs/stash");
-  HALVO_TRY(before);
-  auto pushed = run(repo, {"stash", "push"});
-  HALVO_TRY(pushed);
-  if (!pushed->success()) return std::unexpected(branch_error::git(stash_refusal(repo, *pushed)));
-  auto after = resolve(repo, "refs/stash");
-  HALVO_TRY(after);
+  HALVO_ASSIGN_OR_RETURN(auto before, resolve(repo, "refs/stash"));
+  HALVO_ASSIGN_OR_RETURN(auto pushed, run(repo, {"stash", "push"}));
+  if (!pushed.success()) return std::unexpected(branch_error::git(stash_refusal(repo, pushed)));
+  HALVO_ASSIGN_OR_RETURN(auto after, resolve(repo, "refs/stash"));
   // Nothing to stash (only untracked files): git says so and makes no entry.
-  if (*after == *before) return std::unexpected(branch_error::git(git_said(*pushed)));
+  if (after == before) return std::unexpected(branch_error::git(git_said(pushed)));
   return {};
 }
 
@@ -405,9 +384,8 @@ BranchResult<void> create_tracking_branch(const git::SharedGitConfig& repo, cons
   if (auto ok = plain_name(name); !ok) return ok;
   // A name that is neither a local branch nor one of origin's: git switch's own words for it.
   const std::string remote = "refs/remotes/origin/" + name;
-  auto known = resolve(repo, remote + "^{commit}");
-  HALVO_TRY(known);
-  if (!*known) return std::unexpected(branch_error::git("fatal: invalid reference: " + name, ErrorKind::NotFound));
+  HALVO_ASSIGN_OR_RETURN(auto known, resolve(repo, remote + "^{commit}"));
+  if (!known) return std::unexpected(branch_error::git("fatal: invalid reference: " + name, ErrorKind::NotFound));
   if (auto done = run_ok(repo, {"branch", "--no-track", name, remote}); !done)
     return std::unexpected(done.error());
   return checkout_in(repo, name);
@@ -424,9 +402,8 @@ BranchResult<MergeOutcome> merge_into_current(const git::SharedGitConfig& repo, 
   HALVO_TRY(plain_name(name));
   // Only a local branch is merged; where there is none, git's own words for it.
   const std::string ref = "refs/heads/" + name;
-  auto tip = resolve(repo, ref);
-  HALVO_TRY(tip);
-  if (!*tip)
+  HALVO_ASSIGN_OR_RETURN(auto tip, resolve(repo, ref));
+  if (!tip)
     return std::unexpected(branch_error::git("merge: " + name + " - not something we can merge", ErrorKind::NotFound));
   // The branch by its full name, so that a tag named like it is never taken
   // for it; fetched from this repository itself, as `git pull . NAME` does,
@@ -458,12 +435,10 @@ BranchResult<std::string> list_unmerged_main_commits(const git::SharedGitConfig&
   OPEN_OR_RETURN();
   if (auto local = run_ok(repo, {"rev-parse", "--verify", "refs/heads/main"}); !local)
     return std::unexpected(local.error());
-  auto remote = resolve(repo, "refs/remotes/origin/main");
-  HALVO_TRY(remote);
-  if (!*remote) return std::string();
-  auto out = run_ok(repo, {"log", "--format=%H%x00%s%x00", "refs/heads/main", "--not", "refs/remotes/origin/main", "--"});
-  HALVO_TRY(out);
-  auto fields = git::nul_records(*out, 2);
+  HALVO_ASSIGN_OR_RETURN(auto remote, resolve(repo, "refs/remotes/origin/main"));
+  if (!remote) return std::string();
+  HALVO_ASSIGN_OR_RETURN(auto out, run_ok(repo, {"log", "--format=%H%x00%s%x00", "refs/heads/main", "--not", "refs/remotes/origin/main", "--"}));
+  auto fields = git::nul_records(out, 2);
   std::vector<std::string> lines;
   for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
     std::string line = std::string(fields[i].substr(0, 7)) + " ";

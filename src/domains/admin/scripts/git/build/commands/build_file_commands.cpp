@@ -41,10 +41,9 @@ Result<std::string> copy_build_files(const Outside& outside, CopyPairs files) {
 }  // namespace halvo::build
 
 halvo::Result<halvo::build::CopyPairs> halvo::shell::ArgReader<halvo::build::CopyPairs>::read(const json::Value& v) {
-  auto lists = json::from_value<std::vector<std::vector<std::string>>>(v);
-  HALVO_TRY(std::move(lists));
+  HALVO_ASSIGN_OR_RETURN(auto lists, json::from_value<std::vector<std::vector<std::string>>>(v));
   halvo::build::CopyPairs out;
-  for (auto& pair : *lists) {
+  for (auto& pair : lists) {
     if (pair.size() != 2)
       return fail("invalid length " + std::to_string(pair.size()) + ", expected a tuple of size 2");
     out.pairs.emplace_back(std::move(pair[0]), std::move(pair[1]));

@@ -8,11 +8,9 @@
 namespace halvo::build {
 
 Result<std::string> check_signing_keys_configured(shell::App&) {
-  auto key = read_signing_private_key();
-  HALVO_TRY(key);
-  auto password = read_signing_password();
-  HALVO_TRY(password);
-  return shell::answer(key->has_value() && password->has_value());
+  HALVO_ASSIGN_OR_RETURN(auto key, read_signing_private_key());
+  HALVO_ASSIGN_OR_RETURN(auto password, read_signing_password());
+  return shell::answer(key.has_value() && password.has_value());
 }
 
 Result<std::string> get_vessa_signing_password(shell::App&) { return shell::answer_result(read_signing_password()); }

@@ -76,12 +76,11 @@ Result<std::vector<std::string>> clean_directory(const std::string& dir, const s
   const auto st = fs::status(dir, ec);
   if (ec || !fs::exists(st)) return fail("Directory does not exist: " + text::quoted_start(dir));
   if (!fs::is_directory(st)) return fail("Path is not a directory: " + text::quoted_start(dir));
-  auto folder = confine_build_delete(dir, settings);
-  HALVO_TRY(folder);
+  HALVO_ASSIGN_OR_RETURN(auto folder, confine_build_delete(dir, settings));
 
   // The listing is taken whole first, so removals never disturb it.
   std::vector<fs::directory_entry> entries;
-  fs::directory_iterator it(*folder, ec);
+  fs::directory_iterator it(folder, ec);
   if (ec) return fail("Failed to read directory " + text::quoted_start(dir) + ": " + ec.message());
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) return fail("Failed to read directory entry: " + ec.message());

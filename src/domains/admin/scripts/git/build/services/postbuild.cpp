@@ -40,11 +40,10 @@ Result<Artifacts> artifacts_of(const BuildConfig& config) {
 
 Result<std::vector<FileCopyResult>> copy_platform_artifacts(const BuildConfig& config, bool dry_run,
                                                             const env::Settings& settings) {
-  auto found = artifacts_of(config);
-  HALVO_TRY(found);
+  HALVO_ASSIGN_OR_RETURN(auto found, artifacts_of(config));
   std::vector<CopyPair> pairs;
-  for (const auto& name : {found->installer, found->installer + ".sig"})
-    pairs.emplace_back((fs::path(found->folder) / name).string(), (fs::path(config.dist_dir) / name).string());
+  for (const auto& name : {found.installer, found.installer + ".sig"})
+    pairs.emplace_back((fs::path(found.folder) / name).string(), (fs::path(config.dist_dir) / name).string());
   if (!dry_run) return copy_files(pairs, settings);
   std::vector<FileCopyResult> planned;
   for (auto& [source, destination] : pairs) planned.push_back({source, destination, true, std::nullopt});
@@ -66,9 +65,8 @@ Result<PostBuildResult> run_postbuild(const BuildRequest& request, const Outside
   BuildConfig config = request.config ? *request.config : resolve_build_dirs(outside);
   result.platform = config.platform;
   if (config.version.empty()) {
-    auto version = read_config_version();
-    HALVO_TRY(version);
-    config.version = std::move(*version);
+    HALVO_ASSIGN_OR_RETURN(auto version, read_config_version());
+    config.version = std::move(version);
   }
   result.version = config.version;
 

@@ -17,15 +17,13 @@ bool holds_nul(const std::string& s) { return s.find('\0') != std::string::npos;
 }  // namespace
 
 Result<bool> arm_bundler_signing() {
-  auto key = read_signing_private_key();
-  HALVO_TRY(key);
-  auto password = read_signing_password();
-  HALVO_TRY(password);
-  if (!*key || !*password) return false;
-  if (holds_nul(**key) || holds_nul(**password))
+  HALVO_ASSIGN_OR_RETURN(auto key, read_signing_private_key());
+  HALVO_ASSIGN_OR_RETURN(auto password, read_signing_password());
+  if (!key || !password) return false;
+  if (holds_nul(*key) || holds_nul(*password))
     return fail("The signing values contain a NUL character and cannot be handed to the bundler");
   sync::Lock lock(armed_mutex);
-  armed = {{kSigningKeyVariable, std::move(**key)}, {kSigningPasswordVariable, std::move(**password)}};
+  armed = {{kSigningKeyVariable, std::move(*key)}, {kSigningPasswordVariable, std::move(*password)}};
   return true;
 }
 

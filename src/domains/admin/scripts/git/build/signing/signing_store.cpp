@@ -14,9 +14,8 @@ Result<store::StoreHandle> open_build_store() {
 }
 
 Result<std::optional<std::string>> read_entry(std::string_view key) {
-  auto s = open_build_store();
-  HALVO_TRY(s);
-  auto v = (*s)->get(key);
+  HALVO_ASSIGN_OR_RETURN(auto s, open_build_store());
+  auto v = s->get(key);
   if (!v || !v->is_string()) return std::optional<std::string>{};
   const auto& stored = v->get_ref<const std::string&>();
   if (!secrets::is_protected(stored)) return std::optional<std::string>(stored);
@@ -26,11 +25,10 @@ Result<std::optional<std::string>> read_entry(std::string_view key) {
 }
 
 Status write_entry(std::string_view key, std::string_view value) {
-  auto s = open_build_store();
-  HALVO_TRY(s);
+  HALVO_ASSIGN_OR_RETURN(auto s, open_build_store());
   auto sealed = secrets::protect(value);
   if (!sealed) return fail("Save Error: " + sealed.error());
-  if (auto saved = (*s)->set_and_save(std::string(key), std::move(*sealed)); !saved)
+  if (auto saved = s->set_and_save(std::string(key), std::move(*sealed)); !saved)
     return fail("Save Error: " + saved.error());
   return {};
 }

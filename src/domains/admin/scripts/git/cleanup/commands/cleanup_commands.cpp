@@ -56,17 +56,15 @@ Result<std::string> check_working_directory_command(const Outside& outside, shel
   auto allowed = state->with([](CleanupSlots& s) {
     return s.config ? s.config->allowed_untracked_patterns : allowed_untracked_patterns();
   });
-  auto status = read_working_directory_status(allowed, git::git_config(outside));
-  HALVO_TRY(status);
-  state->with([&](CleanupSlots& s) { s.working_directory_status = *status; });
-  return shell::answer(*status);
+  HALVO_ASSIGN_OR_RETURN(auto status, read_working_directory_status(allowed, git::git_config(outside)));
+  state->with([&](CleanupSlots& s) { s.working_directory_status = status; });
+  return shell::answer(status);
 }
 
 Result<std::string> get_git_info_command(const Outside& outside, shell::Managed<GitCleanupState> state) {
-  auto info = read_git_info(git::git_config(outside));
-  HALVO_TRY(info);
-  state->with([&](CleanupSlots& s) { s.git_info = *info; });
-  return shell::answer(*info);
+  HALVO_ASSIGN_OR_RETURN(auto info, read_git_info(git::git_config(outside)));
+  state->with([&](CleanupSlots& s) { s.git_info = info; });
+  return shell::answer(info);
 }
 
 Result<std::string> simulate_command(const Outside& outside, CleanupOptions options, shell::Managed<GitCleanupState> state) {

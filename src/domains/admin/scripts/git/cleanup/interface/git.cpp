@@ -66,11 +66,10 @@ Result<std::vector<std::string>> still_tracked(const std::vector<std::string>& a
   for (auto batch : git::argument_batches(asked)) {
     std::vector<std::string> args{"--literal-pathspecs", "ls-files", "-z", "--"};
     args.insert(args.end(), batch.begin(), batch.end());
-    auto listed = git::run_git_outcome(git, args);
-    HALVO_TRY(listed);
-    if (!listed->success()) return fail(failure_text(*listed));
+    HALVO_ASSIGN_OR_RETURN(auto listed, git::run_git_outcome(git, args));
+    if (!listed.success()) return fail(failure_text(listed));
     const std::set<std::string_view> wanted(batch.begin(), batch.end());
-    for (auto entry : git::nul_listing(listed->out))
+    for (auto entry : git::nul_listing(listed.out))
       if (wanted.count(entry)) held.emplace(entry);
   }
   std::vector<std::string> kept;

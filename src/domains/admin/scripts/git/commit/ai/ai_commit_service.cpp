@@ -60,17 +60,15 @@ http::Request anthropic_request(const Outside& outside, const AiServiceConfig& c
 // does not read as a whole analysis; one that reads whole is taken.
 Result<AiCommitAnalysis> ask_cloud(const Outside& outside, const http::Request& request, ChatService service,
                                    std::uint64_t max_tokens) {
-  auto response = outside.http->send(request);
-  HALVO_TRY(response);
-  const ChatReply reply = read_chat_reply(*response, service);
+  HALVO_ASSIGN_OR_RETURN(auto response, outside.http->send(request));
+  const ChatReply reply = read_chat_reply(response, service);
   if (reply.outcome != ChatReply::Outcome::text)
     return fail(reply.outcome == ChatReply::Outcome::no_text && reply.cut ? cut_answer_error(service, max_tokens)
                                                                           : reply.error);
   auto analysis = json::from_text<AiCommitAnalysis>(reply.text);
   if (!analysis) return fail(reply.cut ? cut_answer_error(service, max_tokens) : analysis.error());
-  auto type = release::read_commit_type(json::Value(analysis->commit_type));
-  HALVO_TRY(type);
-  analysis->commit_type = std::string(release::short_word(*type));
+  HALVO_ASSIGN_OR_RETURN(auto type, release::read_commit_type(json::Value(analysis->commit_type)));
+  analysis->commit_type = std::string(release::short_word(type));
   return analysis;
 }
 

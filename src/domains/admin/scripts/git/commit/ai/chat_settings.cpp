@@ -44,14 +44,12 @@ Result<ChatGPTConfig> read_chatgpt_config() {
 
 Status save_chatgpt_config(const ChatGPTConfig& config) {
   if (!std::isfinite(config.temperature)) return fail("Temperature is out of range");
-  auto s = store::Store::open(kChatSettingsFile);
-  HALVO_TRY(s);
-  auto key = config.api_key.empty() ? secrets::credential_deleted(kChatKeyCredential)
-                                    : secrets::credential_written(kChatKeyCredential, config.api_key);
-  HALVO_TRY(key);
+  HALVO_ASSIGN_OR_RETURN(auto s, store::Store::open(kChatSettingsFile));
+  HALVO_ASSIGN_OR_RETURN(auto key, config.api_key.empty() ? secrets::credential_deleted(kChatKeyCredential)
+                                    : secrets::credential_written(kChatKeyCredential, config.api_key));
   // The key and the settings it is used with are written as one: both files, or neither.
-  auto saved = store::save_together({std::move(*key),
-                                     {std::move(*s),
+  auto saved = store::save_together({std::move(key),
+                                     {std::move(s),
                                       {{"model", config.model},
                                        {"max_tokens", config.max_tokens},
                                        {"temperature", static_cast<double>(config.temperature)},

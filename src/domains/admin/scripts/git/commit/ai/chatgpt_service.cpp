@@ -167,28 +167,25 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
                                                     const std::vector<std::string>& commit_types,
                                                     const std::vector<std::string>& scopes, bool force_body,
                                                     const Outside& outside) {
-  auto config = read_chatgpt_config();
-  HALVO_TRY(config);
-  if (!config->enabled) return fail("ChatGPT integration is disabled");
-  if (config->api_key.empty()) return fail("ChatGPT integration is disabled or API key is missing");
-  auto context = release::get_diff_context_for_prompt(git::git_config(outside), selected);
-  HALVO_TRY(context);
+  HALVO_ASSIGN_OR_RETURN(auto config, read_chatgpt_config());
+  if (!config.enabled) return fail("ChatGPT integration is disabled");
+  if (config.api_key.empty()) return fail("ChatGPT integration is disabled or API key is missing");
+  HALVO_ASSIGN_OR_RETURN(auto context, release::get_diff_context_for_prompt(git::git_config(outside), selected));
 
-  json::Value body{{"model", config->model},
-                   {"messages", user_messages(build_chatgpt_commit_prompt(*context, commit_types, scopes, force_body))},
-                   {"max_tokens", config->max_tokens}};
-  const double temperature = config->temperature;
+  json::Value body{{"model", config.model},
+                   {"messages", user_messages(build_chatgpt_commit_prompt(context, commit_types, scopes, force_body))},
+                   {"max_tokens", config.max_tokens}};
+  const double temperature = config.temperature;
   body["temperature"] = std::isfinite(temperature) ? json::Value(temperature) : json::Value(nullptr);
 
-  auto response = outside.http->send(openai_chat_request(outside, config->api_key, json::write(body)));
-  HALVO_TRY(response);
+  HALVO_ASSIGN_OR_RETURN(auto response, outside.http->send(openai_chat_request(outside, config.api_key, json::write(body))));
   // The shared reader tells a refusal and a declined request apart; this
   // command names a refusal by the whole body's start and decodes the rest as
   // its own record, so that its decoding texts name the field at fault.
-  const ChatReply read = read_chat_reply(*response, ChatService::openai);
-  if (read.outcome == ChatReply::Outcome::refused) return fail("OpenAI API error: " + text::quoted_start(response->text()));
+  const ChatReply read = read_chat_reply(response, ChatService::openai);
+  if (read.outcome == ChatReply::Outcome::refused) return fail("OpenAI API error: " + text::quoted_start(response.text()));
   if (read.outcome == ChatReply::Outcome::declined) return fail(read.error);
-  auto reply = json::from_text<OpenAIResponse>(response->text());
+  auto reply = json::from_text<OpenAIResponse>(response.text());
   if (!reply) return fail(http::decode_error_text(reply.error()));
   if (reply->choices.empty()) return fail("No response from OpenAI API");
   return parse_commit_answer(std::string(text::trim(reply->choices.front().message.content)), force_body);

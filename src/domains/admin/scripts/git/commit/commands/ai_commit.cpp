@@ -23,9 +23,8 @@ Result<std::string> repository_root(const Outside& outside) {
   std::error_code ec;
   auto cwd = fs::current_path(ec);
   if (ec) return fail(ec.message());
-  auto root = release::find_git_dir(git::git_config(outside), cwd);
-  HALVO_TRY(root);
-  return root->string();
+  HALVO_ASSIGN_OR_RETURN(auto root, release::find_git_dir(git::git_config(outside), cwd));
+  return root.string();
 }
 
 }  // namespace
@@ -33,36 +32,30 @@ Result<std::string> repository_root(const Outside& outside) {
 Result<std::string> staged_diff_text(const std::vector<std::string>& files, const git::SharedGitConfig& root) {
   std::vector<std::string> names;
   for (const auto& file : files) names.push_back(git::path_from_shown(file));
-  auto diffs = release::path_diffs(root, {"--cached"}, names);
-  HALVO_TRY(diffs);
+  HALVO_ASSIGN_OR_RETURN(auto diffs, release::path_diffs(root, {"--cached"}, names));
   std::string text;
   for (std::size_t i = 0; i < files.size(); ++i)
-    if ((*diffs)[i]) text += "=== " + files[i] + "\n" + git::decode_lossy(*(*diffs)[i]) + "\n";
+    if (diffs[i]) text += "=== " + files[i] + "\n" + git::decode_lossy(*diffs[i]) + "\n";
   return text;
 }
 
 Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std::string>& files,
                                                           const AiServiceConfig& ai, const Outside& outside) {
   const auto start = outside.time().monotonic();
-  const auto found = repository_root(outside);
-  HALVO_TRY(found);
-  auto root = git::git_in_folder(outside, *found);
+  HALVO_ASSIGN_OR_RETURN(const auto found, repository_root(outside));
+  auto root = git::git_in_folder(outside, found);
   if (!files.empty()) {
-    auto staged = release::stage_listed_paths(root, files);
-    HALVO_TRY(staged);
-    if (!staged->success()) return fail("Failed to add files to staging");
+    HALVO_ASSIGN_OR_RETURN(auto staged, release::stage_listed_paths(root, files));
+    if (!staged.success()) return fail("Failed to add files to staging");
   }
-  auto diff = staged_diff_text(files, root);
-  HALVO_TRY(diff);
-  auto analysis = request_ai_commit_analysis(files, *diff, ai, outside);
-  HALVO_TRY(analysis);
-  const std::string message = format_ai_commit_message(*analysis, ai);
-  auto committed = git::run_git_outcome(root, {"commit", "-m", message});
-  HALVO_TRY(committed);
+  HALVO_ASSIGN_OR_RETURN(auto diff, staged_diff_text(files, root));
+  HALVO_ASSIGN_OR_RETURN(auto analysis, request_ai_commit_analysis(files, diff, ai, outside));
+  const std::string message = format_ai_commit_message(analysis, ai);
+  HALVO_ASSIGN_OR_RETURN(auto committed, git::run_git_outcome(root, {"commit", "-m", message}));
   release::GitOperationResult r;
-  r.success = committed->success();
-  r.output = release::out_text(*committed);
-  if (!r.success) r.error = text::quoted_start(release::err_text(*committed));
+  r.success = committed.success();
+  r.output = release::out_text(committed);
+  if (!r.success) r.error = text::quoted_start(release::err_text(committed));
   r.command = "git commit -m \"" + message + "\"";
   r.duration_ms = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(outside.time().monotonic() - start).count());

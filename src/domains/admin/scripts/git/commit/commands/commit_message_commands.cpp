@@ -37,9 +37,8 @@ namespace halvo::commit {
 // --- chat settings and the chat-model message ---
 
 Result<std::string> get_chatgpt_config_cmd(shell::App&) {
-  auto config = read_chatgpt_config();
-  HALVO_TRY(config);
-  return json::to_text(*config);
+  HALVO_ASSIGN_OR_RETURN(auto config, read_chatgpt_config());
+  return json::to_text(config);
 }
 
 Result<std::string> save_chatgpt_config_cmd(shell::App&, ChatGPTConfig config) {
@@ -53,9 +52,8 @@ Result<std::string> get_available_models() {
 
 Result<std::string> generate_chatgpt_commit_message_cmd(const Outside& outside, shell::App&, Strings selected,
                                                         Strings types, Strings scopes, std::optional<bool> force_body) {
-  auto message = generate_chatgpt_commit_message(selected, types, scopes, force_body.value_or(false), outside);
-  HALVO_TRY(message);
-  return json::quote(*message);
+  HALVO_ASSIGN_OR_RETURN(auto message, generate_chatgpt_commit_message(selected, types, scopes, force_body.value_or(false), outside));
+  return json::quote(message);
 }
 
 Result<std::string> test_chatgpt_connection_cmd(const Outside& outside, ChatGPTConfig config) {

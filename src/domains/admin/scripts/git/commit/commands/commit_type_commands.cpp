@@ -51,9 +51,8 @@ std::string envelope(const CommitTypeResult<T>& r, std::string success_text) {
 }  // namespace
 
 Result<std::string> get_all_commit_types() {
-  auto all = listing();
-  HALVO_TRY(all);
-  return shell::answer(*all);
+  HALVO_ASSIGN_OR_RETURN(auto all, listing());
+  return shell::answer(all);
 }
 
 Result<std::string> get_commit_type_categories() {
@@ -63,21 +62,18 @@ Result<std::string> get_commit_type_categories() {
 }
 
 Result<std::string> get_commit_types_by_category(std::string word) {
-  auto category = category_argument(word);
-  HALVO_TRY(category);
-  auto all = listing();
-  HALVO_TRY(all);
+  HALVO_ASSIGN_OR_RETURN(auto category, category_argument(word));
+  HALVO_ASSIGN_OR_RETURN(auto all, listing());
   std::vector<CommitType> matching;
-  for (auto& t : *all)
-    if (t.category == *category) matching.push_back(std::move(t));
+  for (auto& t : all)
+    if (t.category == category) matching.push_back(std::move(t));
   return shell::answer(matching);
 }
 
 Result<std::string> add_custom_commit_type(std::string key, std::string name, std::string emoji, std::string description,
                                            std::string category_text) {
-  auto category = category_argument(category_text);
-  HALVO_TRY(category);
-  return envelope(add_commit_type(std::move(key), std::move(name), std::move(emoji), std::move(description), *category),
+  HALVO_ASSIGN_OR_RETURN(auto category, category_argument(category_text));
+  return envelope(add_commit_type(std::move(key), std::move(name), std::move(emoji), std::move(description), category),
                   "Custom commit type added successfully");
 }
 

@@ -98,9 +98,8 @@ struct Catalogue {
 
 // The catalogue for a change: a file that cannot be read stops it.
 CommitTypeResult<Catalogue> read_for_change(const fs::path& file) {
-  auto stored = load_custom_commit_types(file);
-  HALVO_TRY(std::move(stored));
-  return Catalogue(std::move(*stored));
+  HALVO_ASSIGN_OR_RETURN(auto stored, load_custom_commit_types(file));
+  return Catalogue(std::move(stored));
 }
 
 // Under the edit lock: the change applied to the first listed type with `key`
@@ -110,11 +109,10 @@ auto change_listed(const fs::path& file, std::string_view key, Change change)
     -> decltype(change(std::declval<Catalogue&>(), std::size_t{})) {
   EditLock lock(file);
   if (auto held = lock.held(); !held) return std::unexpected(std::move(held.error()));
-  auto catalogue = read_for_change(file);
-  HALVO_TRY(std::move(catalogue));
-  auto at = catalogue->find(key);
+  HALVO_ASSIGN_OR_RETURN(auto catalogue, read_for_change(file));
+  auto at = catalogue.find(key);
   if (!at) return error(Kind::NotFound, std::string(key));
-  return change(*catalogue, *at);
+  return change(catalogue, *at);
 }
 
 }  // namespace
@@ -171,11 +169,10 @@ CommitTypeResult<CommitType> add_commit_type(std::string key, std::string name, 
   if (!is_kebab_case_key(key)) return error(Kind::InvalidKeyFormat, std::move(key));
   EditLock lock(file);
   if (auto held = lock.held(); !held) return std::unexpected(std::move(held.error()));
-  auto catalogue = read_for_change(file);
-  HALVO_TRY(std::move(catalogue));
-  if (catalogue->find(key)) return error(Kind::KeyAlreadyExists, std::move(key));
+  HALVO_ASSIGN_OR_RETURN(auto catalogue, read_for_change(file));
+  if (catalogue.find(key)) return error(Kind::KeyAlreadyExists, std::move(key));
   CommitType added{std::move(key), std::move(name), std::move(emoji), std::move(description), category, true, true};
-  auto records = std::move(catalogue->stored);
+  auto records = std::move(catalogue.stored);
   records.push_back(added);
   HALVO_TRY(save_custom_commit_types(records, file));
   return added;

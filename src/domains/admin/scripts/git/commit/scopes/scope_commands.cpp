@@ -62,15 +62,13 @@ Result<Detected> detect(const std::vector<std::string>& files) {
 }  // namespace
 
 Result<std::string> detect_scope_advanced(std::vector<std::string> files) {
-  auto d = detect(files);
-  HALVO_TRY(d);
-  return shell::answer(d->detection);
+  HALVO_ASSIGN_OR_RETURN(auto d, detect(files));
+  return shell::answer(d.detection);
 }
 
 Result<std::string> generate_scope_report(std::vector<std::string> files) {
-  auto d = detect(files);
-  HALVO_TRY(d);
-  return shell::answer(write_scope_report_markdown(d->detection));
+  HALVO_ASSIGN_OR_RETURN(auto d, detect(files));
+  return shell::answer(write_scope_report_markdown(d.detection));
 }
 
 Result<std::string> load_scope_config_command() {
@@ -87,10 +85,9 @@ Result<std::string> save_scope_config_command(ScopeConfig config) {
 Result<std::string> get_default_scope_config() { return shell::answer(default_commit_scope_config()); }
 
 Result<std::string> validate_commit_message(std::string /*message*/, std::vector<std::string> files) {
-  auto d = detect(files);
-  HALVO_TRY(d);
-  const auto& c = d->config;
-  const auto& det = d->detection;
+  HALVO_ASSIGN_OR_RETURN(auto d, detect(files));
+  const auto& c = d.config;
+  const auto& det = d.detection;
   bool confidence_ok = det.confidence >= c.min_confidence;
   bool margin_ok = det.margin >= c.min_margin;
   bool entropy_ok = det.entropy <= c.max_entropy;
@@ -117,14 +114,13 @@ Result<std::string> validate_commit_message(std::string /*message*/, std::vector
 
 Result<std::string> override_scope(const Outside& outside, std::vector<std::string> files, std::string chosen,
                                    std::string reason) {
-  auto d = detect(files);
-  HALVO_TRY(d);
-  const auto& allow = d->config.policy.only_allow;
+  HALVO_ASSIGN_OR_RETURN(auto d, detect(files));
+  const auto& allow = d.config.policy.only_allow;
   if (std::find(allow.begin(), allow.end(), chosen) == allow.end())
     return fail("Scope '" + text::quoted_start(chosen) + "' is not in allowlist");
-  std::string audit = "Override: " + d->detection.primary + " -> " + chosen + " (reason: " + reason + ") at " +
+  std::string audit = "Override: " + d.detection.primary + " -> " + chosen + " (reason: " + reason + ") at " +
                       time::to_rfc3339(outside.time().now());
-  ScopeOverride out{.original = std::move(d->detection), .override_scope = std::move(chosen),
+  ScopeOverride out{.original = std::move(d.detection), .override_scope = std::move(chosen),
                     .reason = std::move(reason), .audit_log = std::move(audit)};
   return json::to_text(out);
 }

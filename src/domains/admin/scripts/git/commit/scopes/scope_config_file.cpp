@@ -35,14 +35,12 @@ Result<ScopeConfig> load_commit_scope_config(const fs::path& folder) {
   fs::path yml = folder / kScopeConfigYaml, json_file = folder / kScopeConfigJson;
   files::remove_stale_temporaries(yml);  // saves that a killed process left half done
   if (present(yml)) {
-    auto t = read_text(yml);
-    HALVO_TRY(t);
-    return parse_scope_config_yaml(*t);
+    HALVO_ASSIGN_OR_RETURN(auto t, read_text(yml));
+    return parse_scope_config_yaml(t);
   }
   if (present(json_file)) {
-    auto t = read_text(json_file);
-    HALVO_TRY(t);
-    return json::from_text<ScopeConfig>(*t);
+    HALVO_ASSIGN_OR_RETURN(auto t, read_text(json_file));
+    return json::from_text<ScopeConfig>(t);
   }
   return default_commit_scope_config();
 }

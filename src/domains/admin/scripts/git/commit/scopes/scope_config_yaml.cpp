@@ -149,13 +149,12 @@ std::string_view boolean(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
 Result<ScopeConfig> parse_scope_config_yaml(std::string_view text) {
-  auto doc = yaml::parse(text, yaml::TextPlaces(is_string_item));
-  HALVO_TRY(doc);
-  for (const auto& d : doc->duplicates)
+  HALVO_ASSIGN_OR_RETURN(auto doc, yaml::parse(text, yaml::TextPlaces(is_string_item)));
+  for (const auto& d : doc.duplicates)
     if (auto spot = spot_at(d.mapping); spot.kind == Spot::record && spot.has_field(d.key))
       return fail(fmt::format("duplicate field `{}` at line {} column {}", text::quoted_start(d.key), d.line, d.column));
-  for (const auto& p : doc->empty_plain) {
-    Value* v = at(doc->value, p);
+  for (const auto& p : doc.empty_plain) {
+    Value* v = at(doc.value, p);
     if (v == nullptr) continue;
     switch (spot_at(p).kind) {
       case Spot::record:
@@ -164,8 +163,8 @@ Result<ScopeConfig> parse_scope_config_yaml(std::string_view text) {
       default: break;  // null: absent when optional
     }
   }
-  HALVO_TRY(records_are_mappings(doc->value));
-  return json::from_value<ScopeConfig>(doc->value);
+  HALVO_TRY(records_are_mappings(doc.value));
+  return json::from_value<ScopeConfig>(doc.value);
 }
 
 std::string write_scope_config_yaml(const ScopeConfig& c) {

@@ -38,24 +38,20 @@ Result<ScopeDetector> new_scope_detector(const ScopeConfig& config) {
     c.name = name;
     c.definition = def;
     for (const auto& p : def.globs) {
-      auto g = glob::Glob::compile(p);
-      HALVO_TRY(g);
-      c.globs.push_back(std::move(*g));
+      HALVO_ASSIGN_OR_RETURN(auto g, glob::Glob::compile(p));
+      c.globs.push_back(std::move(g));
     }
     if (def.excludes) {
-      auto ex = glob::GlobSet::build(*def.excludes);
-      HALVO_TRY(ex);
-      c.excludes = std::move(*ex);
+      HALVO_ASSIGN_OR_RETURN(auto ex, glob::GlobSet::build(*def.excludes));
+      c.excludes = std::move(ex);
     }
-    auto set = glob::GlobSet::build(def.globs);
-    HALVO_TRY(set);
-    c.glob_set = std::move(*set);
+    HALVO_ASSIGN_OR_RETURN(auto set, glob::GlobSet::build(def.globs));
+    c.glob_set = std::move(set);
     if (def.regex) {
       c.regexes.emplace();
       for (const auto& expr : *def.regex) {
-        auto re = regex::Regex::compile(expr);
-        HALVO_TRY(re);
-        c.regexes->push_back(std::move(*re));
+        HALVO_ASSIGN_OR_RETURN(auto re, regex::Regex::compile(expr));
+        c.regexes->push_back(std::move(re));
       }
     }
     d.scopes_.push_back(std::move(c));

@@ -28,19 +28,16 @@ Result<PreReleaseChecks> run_all_release_checks(const Outside& outside, const Re
     if (!result.passed || !result.warnings.empty()) summary.overall_passed = false;
     field = std::move(result);
   };
-  auto git = run_git_status_check(outside);
-  HALVO_TRY(git);
-  store(summary.git_status, std::move(*git));
-  auto version = run_version_check();
-  HALVO_TRY(version);
-  store(summary.version_validation, std::move(*version));
+  HALVO_ASSIGN_OR_RETURN(auto git, run_git_status_check(outside));
+  store(summary.git_status, std::move(git));
+  HALVO_ASSIGN_OR_RETURN(auto version, run_version_check());
+  store(summary.version_validation, std::move(version));
   store(summary.dependency_checks, run_dependency_check(outside));
   store(summary.test_results, run_test_check(outside));
   store(summary.build_validation, run_build_check(outside));
   if (config.generate_changelog) {
-    auto changelog = run_changelog_check(outside);
-    HALVO_TRY(changelog);
-    store(summary.changelog_validation, std::move(*changelog));
+    HALVO_ASSIGN_OR_RETURN(auto changelog, run_changelog_check(outside));
+    store(summary.changelog_validation, std::move(changelog));
   } else {
     summary.changelog_validation = skipped_changelog();
   }

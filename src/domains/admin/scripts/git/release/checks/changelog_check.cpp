@@ -30,9 +30,8 @@ Result<ValidationResult> run_changelog_check(const Outside& outside) {
     add_issue(result, {"no_changelog", IssueSeverity::Warning, "No CHANGELOG.md found",
                        "Consider creating a changelog for better release documentation", std::nullopt, std::nullopt,
                        "Create CHANGELOG.md in root directory or enable automatic changelog generation"});
-  auto commits = read_commit_log(outside, 10, std::nullopt);
-  HALVO_TRY(commits);
-  if (commits->empty())
+  HALVO_ASSIGN_OR_RETURN(auto commits, read_commit_log(outside, 10, std::nullopt));
+  if (commits.empty())
     add_issue(result, {"no_recent_commits", IssueSeverity::Warning, "No recent commits found",
                        "Consider if this release is necessary", std::nullopt, std::nullopt, std::nullopt});
   return result;

@@ -44,9 +44,8 @@ Result<fs::path> writer_target(const Outside& outside) {
   for (const char* candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) continue;
-    auto placed = place_in_repository(outside, candidate);
-    HALVO_TRY(placed);
-    if (placed->inside) return fs::path(candidate);
+    HALVO_ASSIGN_OR_RETURN(auto placed, place_in_repository(outside, candidate));
+    if (placed.inside) return fs::path(candidate);
   }
   return fs::path("CHANGELOG.md");
 }
@@ -54,9 +53,8 @@ Result<fs::path> writer_target(const Outside& outside) {
 // Whether the writer could replace its target: a temporary file is written
 // and removed beside it; the changelog itself is never touched.
 Status probe_writability(const Outside& outside) {
-  auto target = writer_target(outside);
-  HALVO_TRY(target);
-  auto folder = target->parent_path();
+  HALVO_ASSIGN_OR_RETURN(auto target, writer_target(outside));
+  auto folder = target.parent_path();
   if (folder.empty()) folder = ".";
   const auto probe = folder / (".CHANGELOG.md.probe-" + uuid::new_v4().simple());
   {
@@ -65,7 +63,7 @@ Status probe_writability(const Outside& outside) {
     if (!out) {
       std::error_code ec;
       fs::remove(probe, ec);
-      return fail("Failed to write CHANGELOG.md to " + text::quoted_start(target->string()) + ": " + std::strerror(errno));
+      return fail("Failed to write CHANGELOG.md to " + text::quoted_start(target.string()) + ": " + std::strerror(errno));
     }
   }
   std::error_code ec;

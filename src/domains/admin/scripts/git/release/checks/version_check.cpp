@@ -7,17 +7,16 @@
 namespace halvo::release {
 
 Result<ValidationResult> run_version_check() {
-  auto info = read_current_version();
-  HALVO_TRY(info);
+  HALVO_ASSIGN_OR_RETURN(auto info, read_current_version());
   auto result = passing_result("Version Validation");
 
-  if (!info->is_valid) {
+  if (!info.is_valid) {
     result.passed = false;
     add_issue(result, {"invalid_version", IssueSeverity::Error, "Invalid version format",
-                       "Version '" + text::quoted_start(info->current_version) + "' does not follow semantic versioning",
+                       "Version '" + text::quoted_start(info.current_version) + "' does not follow semantic versioning",
                        std::nullopt, std::nullopt, "Use semantic versioning format: major.minor.patch"});
   }
-  const auto& files = info->files_to_update;
+  const auto& files = info.files_to_update;
   bool consistent = true;
   for (const auto& f : files) consistent = consistent && f.current_version == files.front().current_version;
   if (!consistent) {
@@ -29,7 +28,7 @@ Result<ValidationResult> run_version_check() {
                        "Found different versions: " + list + "]", std::nullopt, std::nullopt,
                        "Ensure all version files have the same version"});
   }
-  if (info->current_version == "0.0.0")
+  if (info.current_version == "0.0.0")
     add_issue(result, {"zero_version", IssueSeverity::Warning, "Version is 0.0.0",
                        "Consider using a proper version number for release", std::nullopt, std::nullopt,
                        "Set version to 1.0.0 or appropriate version"});

@@ -51,15 +51,13 @@ Result<std::string> get_changed_files_for_path(const Outside& outside, std::stri
 }
 
 Result<std::string> get_changed_files_for_diff(const Outside& outside) {
-  auto files = list_changed_files_with_stats(git::git_config(outside));
-  HALVO_TRY(files);
-  return shell::answer(*files);
+  HALVO_ASSIGN_OR_RETURN(auto files, list_changed_files_with_stats(git::git_config(outside)));
+  return shell::answer(files);
 }
 
 Result<std::string> get_auto_selected_files(const Outside& outside) {
-  auto paths = get_auto_selected_paths(git::git_config(outside));
-  HALVO_TRY(paths);
-  return shell::answer(*paths);
+  HALVO_ASSIGN_OR_RETURN(auto paths, get_auto_selected_paths(git::git_config(outside)));
+  return shell::answer(paths);
 }
 
 }  // namespace halvo::release

@@ -30,14 +30,12 @@ constexpr char kRelease[] = "release";
 // The message as the file's whole content. Only files inside the
 // application's log folder are written; a relative path is taken there.
 Status write_log_file(const std::string& message, const std::string& file_path) {
-  auto folder = paths::log_dir();
-  HALVO_TRY(folder);
+  HALVO_ASSIGN_OR_RETURN(auto folder, paths::log_dir());
   fs::path path = file_path;
-  if (!file_path.empty() && path.is_relative()) path = *folder / path;
-  const fs::path roots[] = {*folder};
-  auto target = paths::resolve_confined(path.string(), roots);
-  HALVO_TRY(target);
-  return files::write_file_atomic(*target, message);
+  if (!file_path.empty() && path.is_relative()) path = folder / path;
+  const fs::path roots[] = {folder};
+  HALVO_ASSIGN_OR_RETURN(auto target, paths::resolve_confined(path.string(), roots));
+  return files::write_file_atomic(target, message);
 }
 
 }  // namespace

@@ -57,19 +57,17 @@ Result<RepositoryPlacement> place_in_repository(const Outside& outside, const fs
   std::error_code ec;
   auto canonical = fs::canonical(candidate, ec);
   if (ec) return fail(ec.message());
-  auto top = git::ask_git_outcome(git::git_config(outside), git::top_level_fact());
-  HALVO_TRY(top);
-  if (!top->value) return fail("Failed to get Git repository root");
-  RepositoryPlacement placed{normalised(canonical), normalised(*top->value), false};
+  HALVO_ASSIGN_OR_RETURN(auto top, git::ask_git_outcome(git::git_config(outside), git::top_level_fact()));
+  if (!top.value) return fail("Failed to get Git repository root");
+  RepositoryPlacement placed{normalised(canonical), normalised(*top.value), false};
   placed.inside = !placed.root.empty() && paths::is_within(fs::path(placed.path), fs::path(placed.root));
   return placed;
 }
 
 Result<RepositoryPlacement> is_path_in_git_repository(const Outside& outside, const fs::path& candidate) {
-  auto placed = place_in_repository(outside, candidate);
-  HALVO_TRY(placed);
-  console_line("🔍 Path check: '" + placed->path + "' starts with '" + placed->root + "' = " +
-      (placed->inside ? "true" : "false"));
+  HALVO_ASSIGN_OR_RETURN(auto placed, place_in_repository(outside, candidate));
+  console_line("🔍 Path check: '" + placed.path + "' starts with '" + placed.root + "' = " +
+      (placed.inside ? "true" : "false"));
   return placed;
 }
 
@@ -79,14 +77,13 @@ Result<std::string> render_changelog_text(const std::vector<CommitInfo>& commits
   std::vector<std::string> breaking;
   std::map<ChangeType, std::vector<ChangeEntry>> by_type;
   for (const auto& commit : commits) {
-    auto entry = parse_conventional_commit(commit.message, commit);
-    HALVO_TRY(entry);
-    if (std::find(contributors.begin(), contributors.end(), entry->author) == contributors.end())
-      contributors.push_back(entry->author);
-    if (entry->change_type == ChangeType::Breaking)
-      breaking.push_back(std::move(entry->description));
+    HALVO_ASSIGN_OR_RETURN(auto entry, parse_conventional_commit(commit.message, commit));
+    if (std::find(contributors.begin(), contributors.end(), entry.author) == contributors.end())
+      contributors.push_back(entry.author);
+    if (entry.change_type == ChangeType::Breaking)
+      breaking.push_back(std::move(entry.description));
     else
-      by_type[entry->change_type].push_back(std::move(*entry));
+      by_type[entry.change_type].push_back(std::move(entry));
   }
   std::string out = to_version ? "# Changelog for v" + *to_version + "\n\n" : "# Changelog\n\n";
   out += "**Release Date:** " + date + "\n\n";
@@ -127,9 +124,8 @@ Result<std::string> render_changelog(const Outside& outside, const std::optional
       if (to_version)
         if (auto to = version_tag_ref(outside, *to_version)) range->to = *to;
     }
-  auto commits = read_commit_log(outside, std::nullopt, std::nullopt, range);
-  HALVO_TRY(commits);
-  return render_changelog_text(*commits, to_version, today_string(outside.time()));
+  HALVO_ASSIGN_OR_RETURN(auto commits, read_commit_log(outside, std::nullopt, std::nullopt, range));
+  return render_changelog_text(commits, to_version, today_string(outside.time()));
 }
 
 Status update_changelog_file(const Outside& outside, const std::string& entry) {
@@ -139,16 +135,15 @@ Status update_changelog_file(const Outside& outside, const std::string& entry) {
   for (std::string candidate : {"CHANGELOG.md", "../CHANGELOG.md"}) {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) continue;
-    auto placed = is_path_in_git_repository(outside, candidate);
-    HALVO_TRY(placed);
-    if (!placed->inside) {
+    HALVO_ASSIGN_OR_RETURN(auto placed, is_path_in_git_repository(outside, candidate));
+    if (!placed.inside) {
       console_line("⚠️  CHANGELOG.md at " + candidate + " is outside Git repository, skipping");
       continue;
     }
     auto content = read_text_file(candidate);
     if (!content) return fail("Failed to read existing CHANGELOG.md at " + text::quoted_start(candidate) + ": " + content.error());
     target = candidate;
-    repository = fs::path(placed->root);
+    repository = fs::path(placed.root);
     existing = std::move(*content);
     break;
   }

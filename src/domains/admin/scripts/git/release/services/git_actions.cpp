@@ -45,14 +45,12 @@ GitOperationResult refused(std::string why, std::string command, Clock::time_poi
 Result<GitOperationResult> commit_changes(const Outside& outside, const std::string& message, const std::vector<std::string>& files,
                                           StageWhenEmpty when_empty) {
   const auto start = Clock::now();
-  auto folder = project_folder();
-  HALVO_TRY(folder);
-  auto repository = git::git_in_folder(outside, folder->string());
+  HALVO_ASSIGN_OR_RETURN(auto folder, project_folder());
+  auto repository = git::git_in_folder(outside, folder.string());
   if (files.empty()) {
-    auto staged = git::run_git_outcome(repository, {"add", when_empty == StageWhenEmpty::tracked ? "-u" : "."});
-    HALVO_TRY(staged);
-    if (!staged->success())
-      return fail("Failed to add all changes to staging: " + text::quoted_start(err_text(*staged)));
+    HALVO_ASSIGN_OR_RETURN(auto staged, git::run_git_outcome(repository, {"add", when_empty == StageWhenEmpty::tracked ? "-u" : "."}));
+    if (!staged.success())
+      return fail("Failed to add all changes to staging: " + text::quoted_start(err_text(staged)));
   } else {
     // The listings' names are paths from the top folder of the repository
     // around the working folder, where they were listed.
@@ -62,14 +60,12 @@ Result<GitOperationResult> commit_changes(const Outside& outside, const std::str
     auto top = find_git_dir(git::git_config(outside), cwd);
     if (!top) return fail("Failed to add files to staging: " + text::quoted_start(top.error()));
     repository = git::git_in_folder(outside, top->string());
-    auto staged = stage_listed_paths(repository, files);
-    HALVO_TRY(staged);
-    if (!staged->success())
-      return fail("Failed to add files to staging: " + text::quoted_start(staging_refusal_text(staged->err, files)));
+    HALVO_ASSIGN_OR_RETURN(auto staged, stage_listed_paths(repository, files));
+    if (!staged.success())
+      return fail("Failed to add files to staging: " + text::quoted_start(staging_refusal_text(staged.err, files)));
   }
-  auto committed = git::run_git_outcome(repository, {"commit", "-m", message});
-  HALVO_TRY(committed);
-  return operation_result(*committed, "git commit -m \"" + message + "\"", start);
+  HALVO_ASSIGN_OR_RETURN(auto committed, git::run_git_outcome(repository, {"commit", "-m", message}));
+  return operation_result(committed, "git commit -m \"" + message + "\"", start);
 }
 
 Result<GitOperationResult> tag_commit(const Outside& outside, const std::string& name, const std::optional<std::string>& message,
@@ -83,9 +79,8 @@ Result<GitOperationResult> tag_commit(const Outside& outside, const std::string&
   if (message) args.insert(args.end(), {"-m", *message});
   args.insert(args.end(), {"--", name});
   if (commit_hash) args.push_back(*commit_hash);
-  auto o = git::run_git_outcome(git::git_config(outside), args);
-  HALVO_TRY(o);
-  return operation_result(*o, std::move(command), start);
+  HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(git::git_config(outside), args));
+  return operation_result(o, std::move(command), start);
 }
 
 Result<GitOperationResult> push_branch(const Outside& outside, const std::optional<std::string>& branch, bool tags) {
@@ -96,9 +91,8 @@ Result<GitOperationResult> push_branch(const Outside& outside, const std::option
   if (tags) args.push_back("--tags");
   args.insert(args.end(), {"--", "origin"});
   if (branch) args.push_back(*branch);
-  auto o = git::run_git_outcome(git::git_config(outside), args);
-  HALVO_TRY(o);
-  return operation_result(*o, "git push", start);
+  HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(git::git_config(outside), args));
+  return operation_result(o, "git push", start);
 }
 
 }  // namespace halvo::release

@@ -32,10 +32,9 @@ std::optional<std::uint64_t> count(std::string_view field) {
 // repository of another user, an unreadable configuration) fails with git's
 // text.
 Result<std::string> git_bytes(const git::SharedGitConfig& top, const std::vector<std::string>& args) {
-  auto o = git::run_git_outcome(top, args);
-  HALVO_TRY(o);
-  if (!o->success()) return fail(failed_run_text(top, args, *o));
-  return std::move(o->out);
+  HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(top, args));
+  if (!o.success()) return fail(failed_run_text(top, args, o));
+  return std::move(o.out);
 }
 
 }  // namespace
@@ -93,13 +92,11 @@ std::vector<std::string> side_arguments(bool staged, std::string_view format) {
 
 // The files of one side (staged with "--cached", else the working tree).
 Result<std::vector<ChangedFile>> side(const git::SharedGitConfig& top, bool staged) {
-  auto names = changed_names(top, staged);
-  HALVO_TRY(names);
-  auto numbers = git_bytes(top, side_arguments(staged, "--numstat"));
-  HALVO_TRY(numbers);
-  const auto counts = read_numstat_z(*numbers);
+  HALVO_ASSIGN_OR_RETURN(auto names, changed_names(top, staged));
+  HALVO_ASSIGN_OR_RETURN(auto numbers, git_bytes(top, side_arguments(staged, "--numstat")));
+  const auto counts = read_numstat_z(numbers);
   std::vector<ChangedFile> files;
-  for (auto& record : *names) {
+  for (auto& record : names) {
     ChangedFile f{git::shown_path(record.path), std::move(record.status), std::nullopt, std::nullopt, std::nullopt,
                   is_code_file_path(record.path)};
     if (auto it = counts.find(record.path); it != counts.end()) std::tie(f.lines_added, f.lines_deleted) = it->second;
@@ -111,16 +108,14 @@ Result<std::vector<ChangedFile>> side(const git::SharedGitConfig& top, bool stag
 }  // namespace
 
 Result<std::vector<NameStatus>> changed_names(const git::SharedGitConfig& top, bool staged) {
-  auto names = git_bytes(top, side_arguments(staged, "--name-status"));
-  HALVO_TRY(names);
-  return read_name_status_z(*names);
+  HALVO_ASSIGN_OR_RETURN(auto names, git_bytes(top, side_arguments(staged, "--name-status")));
+  return read_name_status_z(names);
 }
 
 Result<fs::path> find_git_dir(const git::SharedGitConfig& git, const fs::path& start) {
-  auto top = git::ask_top_level(git::git_in_folder(git, start.string()));
-  HALVO_TRY(top);
-  if (!top->value) return fail(process::failure_reason(top->outcome));
-  return std::move(*top->value);
+  HALVO_ASSIGN_OR_RETURN(auto top, git::ask_top_level(git::git_in_folder(git, start.string())));
+  if (!top.value) return fail(process::failure_reason(top.outcome));
+  return std::move(*top.value);
 }
 
 bool is_code_file_path(std::string_view path) {
@@ -142,36 +137,31 @@ Result<fs::path> top_from_working_folder(const git::SharedGitConfig& git) {
 }
 
 Result<std::vector<ChangedFile>> changed_files_in(const git::SharedGitConfig& top) {
-  auto files = side(top, true);
-  HALVO_TRY(files);
-  auto unstaged = side(top, false);
-  HALVO_TRY(unstaged);
+  HALVO_ASSIGN_OR_RETURN(auto files, side(top, true));
+  HALVO_ASSIGN_OR_RETURN(auto unstaged, side(top, false));
   std::unordered_set<std::string> listed;
-  for (const auto& f : *files) listed.insert(f.path);
-  for (auto& f : *unstaged)
-    if (listed.insert(f.path).second) files->push_back(std::move(f));
+  for (const auto& f : files) listed.insert(f.path);
+  for (auto& f : unstaged)
+    if (listed.insert(f.path).second) files.push_back(std::move(f));
   return files;
 }
 
 }  // namespace
 
 Result<std::vector<ChangedFile>> list_changed_files_with_stats(const git::SharedGitConfig& git) {
-  auto root = top_from_working_folder(git);
-  HALVO_TRY(root);
-  return changed_files_in(git::git_in_folder(git, root->string()));
+  HALVO_ASSIGN_OR_RETURN(auto root, top_from_working_folder(git));
+  return changed_files_in(git::git_in_folder(git, root.string()));
 }
 
 Result<PromptDiffContext> get_diff_context_for_prompt(const git::SharedGitConfig& git,
                                                       const std::vector<std::string>& selected) {
   constexpr std::size_t kMaxChars = 2000;
-  auto root = top_from_working_folder(git);
-  HALVO_TRY(root);
-  const auto top = git::git_in_folder(git, root->string());
-  auto files = changed_files_in(top);
-  HALVO_TRY(files);
+  HALVO_ASSIGN_OR_RETURN(auto root, top_from_working_folder(git));
+  const auto top = git::git_in_folder(git, root.string());
+  HALVO_ASSIGN_OR_RETURN(auto files, changed_files_in(top));
   PromptDiffContext context;
   const std::unordered_set<std::string> chosen(selected.begin(), selected.end());
-  for (auto& f : *files)
+  for (auto& f : files)
     if (f.is_code_file || chosen.count(f.path)) context.relevant_files.push_back(std::move(f));
   if (selected.empty()) return context;
 
@@ -200,10 +190,9 @@ Result<PromptDiffContext> get_diff_context_for_prompt(const git::SharedGitConfig
 }
 
 Result<std::vector<std::string>> get_auto_selected_paths(const git::SharedGitConfig& git) {
-  auto files = list_changed_files_with_stats(git);
-  HALVO_TRY(files);
+  HALVO_ASSIGN_OR_RETURN(auto files, list_changed_files_with_stats(git));
   std::vector<ChangedFile> code;
-  for (auto& f : *files)
+  for (auto& f : files)
     if (f.is_code_file) code.push_back(std::move(f));
   auto total = [](const ChangedFile& f) { return f.lines_added.value_or(0) + f.lines_deleted.value_or(0); };
   std::stable_sort(code.begin(), code.end(), [&](const auto& a, const auto& b) { return total(a) < total(b); });

@@ -57,10 +57,9 @@ bool git_dir_present(const Outside& outside, const std::string& folder) {
 }
 
 Result<std::string> get_current_branch_name(const Outside& outside, const std::string& folder) {
-  auto branch = git::ask_git_outcome(git::git_in_folder(outside, folder), git::current_branch_fact());
-  HALVO_TRY(branch);
-  if (!branch->value) return fail("Failed to get current branch");
-  return std::move(*branch->value);
+  HALVO_ASSIGN_OR_RETURN(auto branch, git::ask_git_outcome(git::git_in_folder(outside, folder), git::current_branch_fact()));
+  if (!branch.value) return fail("Failed to get current branch");
+  return std::move(*branch.value);
 }
 
 std::string failed_run_text(const git::SharedGitConfig& git, const std::vector<std::string>& args,
@@ -75,16 +74,14 @@ Result<std::optional<std::string>> read_history(const Outside& outside, const st
   // A refused argument is the answer before anything runs, as for every run.
   if (auto allowed = git::check_git_arguments(args); !allowed) return fail(allowed.error());
   const auto git = git::git_config(outside);
-  auto before = git::history_state(git);
-  HALVO_TRY(before);
+  HALVO_ASSIGN_OR_RETURN(auto before, git::history_state(git));
   // git finds no repository here: no history to read, and a log would fail.
-  if (*before == git::HistoryState::absent) return std::optional<std::string>{};
-  auto run = git::run_git_outcome(git, args);
-  HALVO_TRY(run);
-  if (run->success()) return std::optional<std::string>(std::move(run->out));
+  if (before == git::HistoryState::absent) return std::optional<std::string>{};
+  HALVO_ASSIGN_OR_RETURN(auto run, git::run_git_outcome(git, args));
+  if (run.success()) return std::optional<std::string>(std::move(run.out));
   // A branch without commits yet has no history to read.
-  if (*before == git::HistoryState::unborn && !run->timed_out) return std::optional<std::string>{};
-  return fail(failed_run_text(git, args, *run));
+  if (before == git::HistoryState::unborn && !run.timed_out) return std::optional<std::string>{};
+  return fail(failed_run_text(git, args, run));
 }
 
 Result<std::vector<CommitInfo>> read_commit_log(const Outside& outside, std::optional<std::uint64_t> limit,
@@ -94,51 +91,44 @@ Result<std::vector<CommitInfo>> read_commit_log(const Outside& outside, std::opt
   if (limit) args.insert(args.end(), {"-n", std::to_string(*limit)});
   if (since) args.insert(args.end(), {"--since", *since});
   if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
-  auto out = read_history(outside, args);
-  HALVO_TRY(out);
-  if (!*out) return std::vector<CommitInfo>{};
-  return commits_from_fields(**out);
+  HALVO_ASSIGN_OR_RETURN(auto out, read_history(outside, args));
+  if (!out) return std::vector<CommitInfo>{};
+  return commits_from_fields(*out);
 }
 
 Result<GitStatus> get_repository_status(const Outside& outside) {
   const auto git = git::git_config(outside);
-  auto root = git::find_git_root(git);
-  HALVO_TRY(root);
-  const std::string folder = root->string();
+  HALVO_ASSIGN_OR_RETURN(auto root, git::find_git_root(git));
+  const std::string folder = root.string();
   if (!git_dir_present(outside, folder)) return fail("Not a git repository: " + folder);
-  auto branch = get_current_branch_name(outside, folder);
-  HALVO_TRY(branch);
+  HALVO_ASSIGN_OR_RETURN(auto branch, get_current_branch_name(outside, folder));
 
   // A listing git refuses lists nothing.
-  auto lines = git::ask_git_outcome(git::git_in_folder(outside, folder), git::status_lines_fact());
-  HALVO_TRY(lines);
+  HALVO_ASSIGN_OR_RETURN(auto lines, git::ask_git_outcome(git::git_in_folder(outside, folder), git::status_lines_fact()));
 
   // A failing git (no such branch on origin) and fewer than two pieces count
   // nothing; a piece that is no count reads 0 alone.
-  auto counts = git::ask_git_outcome(git, git::ahead_behind_fact(*branch));
-  HALVO_TRY(counts);
+  HALVO_ASSIGN_OR_RETURN(auto counts, git::ask_git_outcome(git, git::ahead_behind_fact(branch)));
   git::AheadBehind ahead_behind;
-  if (counts->value && counts->value->pieces.size() >= 2) {
-    ahead_behind.behind = counts->value->behind().value_or(0);
-    ahead_behind.ahead = counts->value->ahead().value_or(0);
+  if (counts.value && counts.value->pieces.size() >= 2) {
+    ahead_behind.behind = counts.value->behind().value_or(0);
+    ahead_behind.ahead = counts.value->ahead().value_or(0);
   }
 
   std::optional<CommitInfo> last_commit;
-  auto last =
-      git::run_git_outcome(git, {"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"});
-  HALVO_TRY(last);
-  if (last->success()) {
-    auto commits = commits_from_fields(last->out);
+  HALVO_ASSIGN_OR_RETURN(auto last, 
+      git::run_git_outcome(git, {"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"}));
+  if (last.success()) {
+    auto commits = commits_from_fields(last.out);
     if (!commits.empty()) last_commit = std::move(commits.front());
   }
   if (last_commit) {
-    auto files = git::run_git_outcome(git, {"show", "--name-only", "--pretty=format:", last_commit->hash});
-    HALVO_TRY(files);
-    const auto names = out_text(*files);
+    HALVO_ASSIGN_OR_RETURN(auto files, git::run_git_outcome(git, {"show", "--name-only", "--pretty=format:", last_commit->hash}));
+    const auto names = out_text(files);
     for (auto line : text::lines(names))
       if (!line.empty()) last_commit->files_changed.emplace_back(line);
   }
-  return git::build_repository_status(std::move(*branch), std::move(lines->value).value_or(git::StatusLines{}),
+  return git::build_repository_status(std::move(branch), std::move(lines.value).value_or(git::StatusLines{}),
                                       ahead_behind, std::move(last_commit));
 }
 

@@ -18,30 +18,27 @@ Result<std::vector<NameStatus>> side_names(const git::SharedGitConfig& top, bool
   std::vector<std::string> args{"diff"};
   if (staged) args.push_back("--cached");
   args.insert(args.end(), {"--name-status", "-z"});
-  auto o = git::run_git_outcome(top, args);
-  HALVO_TRY(o);
-  if (!o->success()) return std::vector<NameStatus>{};
-  return read_name_status_z(o->out);
+  HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(top, args));
+  if (!o.success()) return std::vector<NameStatus>{};
+  return read_name_status_z(o.out);
 }
 
 }  // namespace
 
 Result<process::Outcome> stage_listed_paths(const git::SharedGitConfig& top, const std::vector<std::string>& shown) {
-  auto staged = side_names(top, true);
-  HALVO_TRY(staged);
-  auto unstaged = side_names(top, false);
-  HALVO_TRY(unstaged);
+  HALVO_ASSIGN_OR_RETURN(auto staged, side_names(top, true));
+  HALVO_ASSIGN_OR_RETURN(auto unstaged, side_names(top, false));
   // Names the index no longer has: staged deletions and the old side of a
   // staged rename.
   std::set<std::string> gone;
-  for (const auto& r : *staged) {
+  for (const auto& r : staged) {
     if (r.status.starts_with('D')) gone.insert(r.path);
     if (r.status.starts_with('R') && r.from) gone.insert(*r.from);
   }
   // The old side of each rename the working tree shows (a new file added
   // with --intent-to-add), by its new name.
   std::map<std::string, std::string> renamed_from;
-  for (const auto& r : *unstaged)
+  for (const auto& r : unstaged)
     if (r.status.starts_with('R') && r.from) renamed_from.emplace(r.path, *r.from);
 
   std::vector<std::string> add;

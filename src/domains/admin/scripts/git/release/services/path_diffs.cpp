@@ -104,9 +104,8 @@ Result<std::vector<std::optional<std::string>>> path_diffs(const git::SharedGitC
   auto run_alone = [&](std::size_t i) -> Status {
     auto args = diff_arguments(options);
     args.insert(args.end(), {"--", paths[i]});
-    auto o = git::run_git_outcome(top, args);
-    HALVO_TRY(o);
-    if (o->success()) diffs[i] = std::move(o->out);
+    HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(top, args));
+    if (o.success()) diffs[i] = std::move(o.out);
     return {};
   };
 
@@ -129,9 +128,8 @@ Result<std::vector<std::optional<std::string>>> path_diffs(const git::SharedGitC
     auto args = diff_arguments(options);
     args.insert(args.end(), {"--no-renames", "--patch-with-raw", "-z", "--"});
     args.insert(args.end(), batch.begin(), batch.end());
-    auto o = git::run_git_outcome(top, args);
-    HALVO_TRY(o);
-    auto parts = o->success() ? split_file_diffs(o->out) : std::nullopt;
+    HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(top, args));
+    auto parts = o.success() ? split_file_diffs(o.out) : std::nullopt;
     if (!parts) {
       for (std::size_t k = first; k < first + batch.size(); ++k) alone.push_back(joint[k]);
       continue;

@@ -77,30 +77,25 @@ Result<ReleaseResult> run_release(const Outside& outside, const ReleaseConfig& c
   RunGuard guard;
   if (!guard.held()) return fail("A release is already running");
 
-  auto checks = run_all_release_checks(outside, config);
-  HALVO_TRY(checks);
-  if (!checks->overall_passed) return fail("Pre-release validation failed");
+  HALVO_ASSIGN_OR_RETURN(auto checks, run_all_release_checks(outside, config));
+  if (!checks.overall_passed) return fail("Pre-release validation failed");
 
-  auto info = read_current_version();
-  HALVO_TRY(info);
-  auto version = new_version_for(outside, config, info->current_version);
-  HALVO_TRY(version);
-  auto branch = get_current_branch_name(outside, ".");
-  HALVO_TRY(branch);
-  auto files = update_version_files(*version, info->files_to_update);
-  HALVO_TRY(files);
+  HALVO_ASSIGN_OR_RETURN(auto info, read_current_version());
+  HALVO_ASSIGN_OR_RETURN(auto version, new_version_for(outside, config, info.current_version));
+  HALVO_ASSIGN_OR_RETURN(auto branch, get_current_branch_name(outside, "."));
+  HALVO_ASSIGN_OR_RETURN(auto files, update_version_files(version, info.files_to_update));
 
   ReleaseResult result;
-  result.version = *version;
-  result.branch_name = *branch;
-  result.validation_results = std::move(*checks);
+  result.version = version;
+  result.branch_name = branch;
+  result.validation_results = std::move(checks);
 
   if (config.generate_changelog) {
     // The entry of this release alone: the commits since the release the
     // version files name, where that release has its tag.
     std::optional<std::string> previous;
-    if (!info->current_version.empty()) previous = info->current_version;
-    auto entry = render_changelog(outside, previous, *version);
+    if (!info.current_version.empty()) previous = info.current_version;
+    auto entry = render_changelog(outside, previous, version);
     if (!entry) {
       result.errors.push_back("Failed to generate changelog: " + entry.error());
       console_line("❌ " + result.errors.back());
@@ -113,9 +108,9 @@ Result<ReleaseResult> run_release(const Outside& outside, const ReleaseConfig& c
     }
   }
 
-  const std::string message = config.commit_message.value_or("chore: release version " + *version);
+  const std::string message = config.commit_message.value_or("chore: release version " + version);
   std::vector<std::string> paths;
-  for (const auto& f : *files) paths.push_back(f.path);
+  for (const auto& f : files) paths.push_back(f.path);
   if (config.generate_changelog && result.changelog) {
     if (auto changelog = changelog_to_stage(outside)) {
       paths.push_back(std::move(*changelog));
@@ -125,29 +120,26 @@ Result<ReleaseResult> run_release(const Outside& outside, const ReleaseConfig& c
     }
   }
 
-  auto commit = commit_changes(outside, message, paths, StageWhenEmpty::tracked);
-  HALVO_TRY(commit);
-  if (!commit->success) return fail("Failed to create commit: " + text::debug_optional(commit->error));
+  HALVO_ASSIGN_OR_RETURN(auto commit, commit_changes(outside, message, paths, StageWhenEmpty::tracked));
+  if (!commit.success) return fail("Failed to create commit: " + text::debug_optional(commit.error));
 
-  auto hash = find_full_commit_hash(commit->output);
+  auto hash = find_full_commit_hash(commit.output);
   if (!hash) hash = get_head_commit_hash(outside);
   result.commit_hash = hash.value_or("unknown");
-  result.tag_name = "v" + *version;
+  result.tag_name = "v" + version;
 
   if (hash) {
-    const std::string tag_message = config.tag_message.value_or("Release version " + *version);
-    auto tag = tag_commit(outside, result.tag_name, tag_message, *hash);
-    HALVO_TRY(tag);
-    if (!tag->success)
+    const std::string tag_message = config.tag_message.value_or("Release version " + version);
+    HALVO_ASSIGN_OR_RETURN(auto tag, tag_commit(outside, result.tag_name, tag_message, *hash));
+    if (!tag.success)
       result.errors.push_back("Failed to create tag " + text::quoted_start(result.tag_name) + ": " +
-                              std::string(text::trim(tag->error.value_or(""))));
+                              std::string(text::trim(tag.error.value_or(""))));
   }
 
   if (config.push_to_remote) {
-    auto pushed = push_branch(outside, *branch, true);
-    HALVO_TRY(pushed);
-    if (!pushed->success)
-      result.errors.push_back("Failed to push main branch to remote: " + text::debug_optional(pushed->error));
+    HALVO_ASSIGN_OR_RETURN(auto pushed, push_branch(outside, branch, true));
+    if (!pushed.success)
+      result.errors.push_back("Failed to push main branch to remote: " + text::debug_optional(pushed.error));
     else
       console_line("✅ Successfully pushed main branch and tags to remote");
   } else {

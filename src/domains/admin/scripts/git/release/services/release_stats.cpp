@@ -34,14 +34,13 @@ Result<ReleaseStats> release_stats(const Outside& outside, const std::optional<s
                                 "--diff-merges=dense-combined"};
   if (since) args.insert(args.end(), {"--since", *since});
   if (range) args.insert(args.end(), {range->from + ".." + range->to, "--"});
-  auto log = read_history(outside, args);
-  HALVO_TRY(log);
-  if (!*log) return ReleaseStats{};
+  HALVO_ASSIGN_OR_RETURN(auto log, read_history(outside, args));
+  if (!log) return ReleaseStats{};
 
   ReleaseStats stats;
   std::unordered_set<std::string> seen;
   // For each commit its hash, its author and the summary that follows.
-  const auto fields = git::nul_records(**log, 3, git::NulAt::field_start);
+  const auto fields = git::nul_records(*log, 3, git::NulAt::field_start);
   for (std::size_t i = 0; i < fields.size(); i += 3) {
     if (fields[i].empty()) continue;
     auto author = git::decode_lossy(fields[i + 1]);

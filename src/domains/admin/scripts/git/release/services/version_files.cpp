@@ -44,21 +44,18 @@ Result<fs::path> file_behind(const std::string& target) {
 }
 
 Result<Rewrite> rewrite(VersionFileType type, const std::string& name, const std::string& version) {
-  auto file = file_behind(name);
-  HALVO_TRY(file);
-  const std::string target = file->string();
+  HALVO_ASSIGN_OR_RETURN(auto file, file_behind(name));
+  const std::string target = file.string();
   std::string content;
   if (type == VersionFileType::VersionTxt) {
     content = version;
   } else {
-    auto old = read_text_file(target);
-    HALVO_TRY(old);
+    HALVO_ASSIGN_OR_RETURN(auto old, read_text_file(target));
     if (type == VersionFileType::PackageJson) {
-      auto updated = package_json_with_version(*old, version);
-      HALVO_TRY(updated);
-      content = std::move(*updated);
+      HALVO_ASSIGN_OR_RETURN(auto updated, package_json_with_version(old, version));
+      content = std::move(updated);
     } else {
-      auto updated = cargo_toml_with_version(*old, version);
+      auto updated = cargo_toml_with_version(old, version);
       if (!updated) return Rewrite{false, std::move(updated.error())};
       content = std::move(*updated);
     }
@@ -70,10 +67,9 @@ Result<Rewrite> rewrite(VersionFileType type, const std::string& name, const std
 }  // namespace
 
 Result<std::string> package_json_with_version(const std::string& content, const std::string& version) {
-  auto doc = json::parse(content);
-  HALVO_TRY(doc);
-  if (doc->is_object()) (*doc)["version"] = version;
-  return json::indent(json::write(*doc));
+  HALVO_ASSIGN_OR_RETURN(auto doc, json::parse(content));
+  if (doc.is_object()) doc["version"] = version;
+  return json::indent(json::write(doc));
 }
 
 Result<std::string> cargo_toml_with_version(const std::string& content, const std::string& version) {
@@ -101,10 +97,9 @@ Result<std::vector<UpdatedVersionFile>> update_version_files(const std::string& 
     const char* target = target_of(entry.file_type);
     std::error_code ec;
     if (target && fs::exists(target, ec)) {
-      auto rewritten = rewrite(entry.file_type, target, version);
-      HALVO_TRY(rewritten);
-      out.is_updated = rewritten->updated;
-      out.reason = std::move(rewritten->reason);
+      HALVO_ASSIGN_OR_RETURN(auto rewritten, rewrite(entry.file_type, target, version));
+      out.is_updated = rewritten.updated;
+      out.reason = std::move(rewritten.reason);
     }
     answer.push_back(std::move(out));
   }

@@ -50,80 +50,62 @@ Result<bool> is_valid_semver(std::string_view version) {
 }
 
 Result<std::string> bump_patch(std::string_view version) {
-  auto parts = three_parts(version, "Invalid version format for patch bump");
-  HALVO_TRY(parts);
-  const auto& third = (*parts)[2];
-  auto major = number((*parts)[0]);
-  HALVO_TRY(major);
-  auto minor = number((*parts)[1]);
-  HALVO_TRY(minor);
-  auto patch = number(std::string_view(third).substr(0, third.find('-')));
-  HALVO_TRY(patch);
-  auto next = successor(*patch);
-  HALVO_TRY(next);
-  return std::to_string(*major) + "." + std::to_string(*minor) + "." + std::to_string(*next) + dash_tail(third);
+  HALVO_ASSIGN_OR_RETURN(auto parts, three_parts(version, "Invalid version format for patch bump"));
+  const auto& third = parts[2];
+  HALVO_ASSIGN_OR_RETURN(auto major, number(parts[0]));
+  HALVO_ASSIGN_OR_RETURN(auto minor, number(parts[1]));
+  HALVO_ASSIGN_OR_RETURN(auto patch, number(std::string_view(third).substr(0, third.find('-'))));
+  HALVO_ASSIGN_OR_RETURN(auto next, successor(patch));
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(next) + dash_tail(third);
 }
 
 Result<std::string> bump_minor(std::string_view version) {
-  auto parts = three_parts(version, "Invalid version format for minor bump");
-  HALVO_TRY(parts);
-  auto major = number((*parts)[0]);
-  HALVO_TRY(major);
-  auto minor = number((*parts)[1]);
-  HALVO_TRY(minor);
-  auto next = successor(*minor);
-  HALVO_TRY(next);
-  return std::to_string(*major) + "." + std::to_string(*next) + ".0" + dash_tail((*parts)[2]);
+  HALVO_ASSIGN_OR_RETURN(auto parts, three_parts(version, "Invalid version format for minor bump"));
+  HALVO_ASSIGN_OR_RETURN(auto major, number(parts[0]));
+  HALVO_ASSIGN_OR_RETURN(auto minor, number(parts[1]));
+  HALVO_ASSIGN_OR_RETURN(auto next, successor(minor));
+  return std::to_string(major) + "." + std::to_string(next) + ".0" + dash_tail(parts[2]);
 }
 
 Result<std::string> bump_major(std::string_view version) {
-  auto parts = three_parts(version, "Invalid version format for major bump");
-  HALVO_TRY(parts);
-  auto major = number((*parts)[0]);
-  HALVO_TRY(major);
-  auto next = successor(*major);
-  HALVO_TRY(next);
-  return std::to_string(*next) + ".0.0" + dash_tail((*parts)[2]);
+  HALVO_ASSIGN_OR_RETURN(auto parts, three_parts(version, "Invalid version format for major bump"));
+  HALVO_ASSIGN_OR_RETURN(auto major, number(parts[0]));
+  HALVO_ASSIGN_OR_RETURN(auto next, successor(major));
+  return std::to_string(next) + ".0.0" + dash_tail(parts[2]);
 }
 
 Result<std::string> make_pre_release_version(std::string_view version, const time::Clock& clock) {
-  auto since = time::since_unix_epoch(clock.now());
-  HALVO_TRY(since);
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*since).count();
+  HALVO_ASSIGN_OR_RETURN(auto since, time::since_unix_epoch(clock.now()));
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
   return std::string(version.substr(0, version.find('-'))) + "-pre." + std::to_string(seconds);
 }
 
 Result<std::string> bump_version_text(std::string_view version, BumpPart part) {
-  auto parts = three_parts(version, "Invalid version format");
-  HALVO_TRY(parts);
+  HALVO_ASSIGN_OR_RETURN(auto parts, three_parts(version, "Invalid version format"));
   auto raised = [&](std::size_t i) {
-    auto n = number((*parts)[i]);
+    auto n = number(parts[i]);
     return successor(n ? *n : 0);
   };
   switch (part) {
     case BumpPart::major: {
-      auto n = raised(0);
-      HALVO_TRY(n);
-      return std::to_string(*n) + ".0.0";
+      HALVO_ASSIGN_OR_RETURN(auto n, raised(0));
+      return std::to_string(n) + ".0.0";
     }
     case BumpPart::minor: {
-      auto n = raised(1);
-      HALVO_TRY(n);
-      return (*parts)[0] + "." + std::to_string(*n) + ".0";
+      HALVO_ASSIGN_OR_RETURN(auto n, raised(1));
+      return parts[0] + "." + std::to_string(n) + ".0";
     }
     case BumpPart::patch: {
-      auto n = raised(2);
-      HALVO_TRY(n);
-      return (*parts)[0] + "." + (*parts)[1] + "." + std::to_string(*n);
+      HALVO_ASSIGN_OR_RETURN(auto n, raised(2));
+      return parts[0] + "." + parts[1] + "." + std::to_string(n);
     }
   }
   return fail("Invalid version format");
 }
 
 Result<std::string> calculate_new_version(ReleaseType type, std::string_view current, const time::Clock& clock) {
-  auto valid = is_valid_semver(current);
-  HALVO_TRY(valid);
-  if (!*valid) return fail("Invalid version format");
+  HALVO_ASSIGN_OR_RETURN(auto valid, is_valid_semver(current));
+  if (!valid) return fail("Invalid version format");
   switch (type) {
     case ReleaseType::Patch:
       return bump_patch(current);
@@ -140,28 +122,24 @@ Result<std::string> calculate_new_version(ReleaseType type, std::string_view cur
 }
 
 Result<std::string> read_text_file(const std::string& path) {
-  auto bytes = files::read_file_bytes(path);
-  HALVO_TRY(bytes);
-  if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
-  return std::move(*bytes);
+  HALVO_ASSIGN_OR_RETURN(auto bytes, files::read_file_bytes(path));
+  if (!text::is_valid_utf8(bytes)) return fail("stream did not contain valid UTF-8");
+  return bytes;
 }
 
 Result<std::string> read_package_json_version(const std::string& path) {
-  auto content = read_text_file(path);
-  HALVO_TRY(content);
-  auto doc = json::parse(*content);
-  HALVO_TRY(doc);
-  if (doc->is_object()) {
-    auto it = doc->find("version");
-    if (it != doc->end() && it->is_string()) return it->get<std::string>();
+  HALVO_ASSIGN_OR_RETURN(auto content, read_text_file(path));
+  HALVO_ASSIGN_OR_RETURN(auto doc, json::parse(content));
+  if (doc.is_object()) {
+    auto it = doc.find("version");
+    if (it != doc.end() && it->is_string()) return it->get<std::string>();
   }
   return fail("Version not found in " + text::quoted_start(path));
 }
 
 Result<std::string> read_cargo_toml_version(const std::string& path) {
-  auto content = read_text_file(path);
-  HALVO_TRY(content);
-  if (auto span = find_cargo_version(*content)) return content->substr(span->first, span->second - span->first);
+  HALVO_ASSIGN_OR_RETURN(auto content, read_text_file(path));
+  if (auto span = find_cargo_version(content)) return content.substr(span->first, span->second - span->first);
   return fail("Version not found in " + text::quoted_start(path));
 }
 
@@ -174,9 +152,8 @@ std::optional<std::pair<std::size_t, std::size_t>> find_cargo_version(std::strin
 }
 
 Result<std::string> read_version_txt(const std::string& path) {
-  auto content = read_text_file(path);
-  HALVO_TRY(content);
-  return std::string(text::trim(*content));
+  HALVO_ASSIGN_OR_RETURN(auto content, read_text_file(path));
+  return std::string(text::trim(content));
 }
 
 Result<VersionInfo> read_current_version() {
@@ -192,9 +169,8 @@ Result<VersionInfo> read_current_version() {
       info.files_to_update.push_back({"version.txt", *v, *v, VersionFileType::VersionTxt, false});
       if (info.current_version.empty()) info.current_version = *v;
     }
-  auto valid = is_valid_semver(info.current_version);
-  HALVO_TRY(valid);
-  info.is_valid = *valid;
+  HALVO_ASSIGN_OR_RETURN(auto valid, is_valid_semver(info.current_version));
+  info.is_valid = valid;
   info.new_version = info.current_version;
   info.release_type = ReleaseType::Patch;
   return info;

@@ -178,9 +178,8 @@ TagResult<BackupInfo> BackupManager::create_backup(const std::vector<TagInfo>& t
   std::error_code ec;
   auto size = fs::file_size(path, ec);
   if (ec) return backup_failed("Failed to read backup file metadata: ", ec.message());
-  auto checksum = tag_backup_checksum(path);
-  HALVO_TRY(checksum);
-  return BackupInfo{raw.string(), tags.size(), size, *checksum};
+  HALVO_ASSIGN_OR_RETURN(auto checksum, tag_backup_checksum(path));
+  return BackupInfo{raw.string(), tags.size(), size, checksum};
 }
 
 }  // namespace halvo::tags

@@ -53,10 +53,9 @@ TagResult<void> back_up(const TagManager& manager, const std::vector<TagInfo>& t
 template <class Work>
 TagResult<TagOperationSummary> over_all_tags(const TagManager& manager, std::string operation, Work&& work) {
   auto start = std::chrono::steady_clock::now();
-  auto listed = manager.git.list_tags();
-  HALVO_TRY(listed);
-  auto summary = TagOperationSummary::start(std::move(operation), listed->size(), manager.config.clock->now());
-  HALVO_TRY(work(*listed, summary));
+  HALVO_ASSIGN_OR_RETURN(auto listed, manager.git.list_tags());
+  auto summary = TagOperationSummary::start(std::move(operation), listed.size(), manager.config.clock->now());
+  HALVO_TRY(work(listed, summary));
   summary.duration = std::chrono::steady_clock::now() - start;
   return summary;
 }
@@ -95,9 +94,8 @@ TagResult<TagOperationSummary> execute_tag_operation(const TagManager& manager, 
       return summary;
     }
     case Kind::Preview: {
-      auto tags = manager.git.list_tags();
-      HALVO_TRY(tags);
-      return TagOperationSummary::start("preview", tags->size(), manager.config.clock->now());
+      HALVO_ASSIGN_OR_RETURN(auto tags, manager.git.list_tags());
+      return TagOperationSummary::start("preview", tags.size(), manager.config.clock->now());
     }
     case Kind::Backup:
       return over_all_tags(manager, "backup", [&](const std::vector<TagInfo>& tags, TagOperationSummary&) {

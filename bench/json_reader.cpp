@@ -33,18 +33,18 @@ struct Day {
 template <>
 struct halvo::json::Record<Sample> {
   static constexpr std::string_view name = "Sample";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(Sample, timestamp), HALVO_FIELD(Sample, value),
-                                                 HALVO_FIELD(Sample, count).or_default());
+  static constexpr auto fields = std::make_tuple(field("timestamp", &Sample::timestamp), field("value", &Sample::value),
+                                                 field("count", &Sample::count).or_default());
 };
 
 template <>
 struct halvo::json::Record<Day> {
   static constexpr std::string_view name = "Day";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(Day, id), HALVO_FIELD(Day, day), HALVO_FIELD(Day, score),
-      HALVO_FIELD(Day, temperature_deviation).or_default(), HALVO_FIELD(Day, complete).or_default(),
-      HALVO_FIELD(Day, samples).or_default(), HALVO_FIELD(Day, contributors).or_default(),
-      HALVO_FIELD(Day, note));
+      field("id", &Day::id), field("day", &Day::day), field("score", &Day::score),
+      field("temperature_deviation", &Day::temperature_deviation).or_default(), field("complete", &Day::complete).or_default(),
+      field("samples", &Day::samples).or_default(), field("contributors", &Day::contributors).or_default(),
+      field("note", &Day::note));
 };
 
 namespace {

@@ -48,19 +48,19 @@ struct halvo::json::EnumNames<Kind> {
 template <>
 struct halvo::json::Record<Inner> {
   static constexpr std::string_view name = "Inner";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(Inner, n), HALVO_FIELD(Inner, note));
+  static constexpr auto fields = std::make_tuple(field("n", &Inner::n), field("note", &Inner::note));
 };
 
 template <>
 struct halvo::json::Record<Outer> {
   static constexpr std::string_view name = "Outer";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(Outer, flag), HALVO_FIELD(Outer, small).or_default(), HALVO_FIELD(Outer, big).or_default(),
-      HALVO_FIELD(Outer, size).or_default(), HALVO_FIELD(Outer, ratio).or_default(),
-      HALVO_FIELD(Outer, f).or_default(), HALVO_FIELD(Outer, name).alias("title"),
-      HALVO_FIELD(Outer, kind).or_default(), HALVO_FIELD(Outer, items).or_default(),
-      HALVO_FIELD(Outer, counts).or_default(), HALVO_FIELD(Outer, any).or_default(),
-      HALVO_FIELD(Outer, inner).skip_if_none());
+      field("flag", &Outer::flag), field("small", &Outer::small).or_default(), field("big", &Outer::big).or_default(),
+      field("size", &Outer::size).or_default(), field("ratio", &Outer::ratio).or_default(),
+      field("f", &Outer::f).or_default(), field("name", &Outer::name).alias("title"),
+      field("kind", &Outer::kind).or_default(), field("items", &Outer::items).or_default(),
+      field("counts", &Outer::counts).or_default(), field("any", &Outer::any).or_default(),
+      field("inner", &Outer::inner).skip_if_none());
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

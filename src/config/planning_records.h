@@ -53,9 +53,9 @@ template <>
 struct halvo::json::Record<halvo::config::AspectConfig> {
   using T = halvo::config::AspectConfig;
   static constexpr std::string_view name = "AspectConfig";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, hours), HALVO_FIELD(T, status),
-                                                 HALVO_FIELD(T, carryover), HALVO_FIELD(T, count_hours),
-                                                 HALVO_FIELD(T, count_plan), HALVO_FIELD(T, color));
+  static constexpr auto fields = std::make_tuple(field("hours", &T::hours), field("status", &T::status),
+                                                 field("carryover", &T::carryover), field("count_hours", &T::count_hours),
+                                                 field("count_plan", &T::count_plan), field("color", &T::color));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::config::AspectConfig);
 
@@ -64,11 +64,11 @@ struct halvo::json::Record<halvo::config::Settings> {
   using T = halvo::config::Settings;
   static constexpr std::string_view name = "Settings";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, daily_capacity_weekday).or_default(),
-      HALVO_FIELD(T, daily_capacity_weekend).or_default(),
-      HALVO_FIELD(T, minimum_chunk_hours).or_default(),
-      HALVO_FIELD(T, chunk_size).or_default(),
-      HALVO_FIELD(T, max_chunk_per_task).or_default());
+      field("daily_capacity_weekday", &T::daily_capacity_weekday).or_default(),
+      field("daily_capacity_weekend", &T::daily_capacity_weekend).or_default(),
+      field("minimum_chunk_hours", &T::minimum_chunk_hours).or_default(),
+      field("chunk_size", &T::chunk_size).or_default(),
+      field("max_chunk_per_task", &T::max_chunk_per_task).or_default());
 };
 HALVO_JSON_EXTERN_RECORD(halvo::config::Settings);
 

@@ -75,7 +75,7 @@ struct halvo::json::Record<halvo::token_commands::ProviderParam> {
   using C = halvo::token_commands::ProviderParam;
   static constexpr std::string_view name = "ProviderParam";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(C, provider_name).alias("provider").alias("providerName"));
+      std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::token_commands::ProviderParam);
 
@@ -84,10 +84,10 @@ struct halvo::json::Record<halvo::token_commands::StoreTokensRequest> {
   using C = halvo::token_commands::StoreTokensRequest;
   static constexpr std::string_view name = "StoreTokensRequest";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(C, provider_name).alias("provider").alias("providerName"),
-                      HALVO_FIELD(C, access_token), HALVO_FIELD(C, refresh_token),
-                      HALVO_FIELD(C, expires_in), HALVO_FIELD(C, refresh_expires_in),
-                      HALVO_FIELD(C, expires_at), HALVO_FIELD(C, refresh_expires_at));
+      std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"),
+                      field("access_token", &C::access_token), field("refresh_token", &C::refresh_token),
+                      field("expires_in", &C::expires_in), field("refresh_expires_in", &C::refresh_expires_in),
+                      field("expires_at", &C::expires_at), field("refresh_expires_at", &C::refresh_expires_at));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::token_commands::StoreTokensRequest);
 
@@ -96,9 +96,9 @@ struct halvo::json::Record<halvo::token_commands::UpdateProviderConfigRequest> {
   using C = halvo::token_commands::UpdateProviderConfigRequest;
   static constexpr std::string_view name = "UpdateProviderConfigRequest";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(C, provider_name).alias("provider").alias("providerName"),
-                      HALVO_FIELD(C, client_id), HALVO_FIELD(C, client_secret),
-                      HALVO_FIELD(C, token_url), HALVO_FIELD(C, scope));
+      std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"),
+                      field("client_id", &C::client_id), field("client_secret", &C::client_secret),
+                      field("token_url", &C::token_url), field("scope", &C::scope));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::token_commands::UpdateProviderConfigRequest);
 
@@ -107,10 +107,10 @@ struct halvo::json::Record<halvo::token_commands::TokenStatusResponse> {
   using C = halvo::token_commands::TokenStatusResponse;
   static constexpr std::string_view name = "TokenStatusResponse";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(C, status), HALVO_FIELD(C, message), HALVO_FIELD(C, requires_reauth),
-      HALVO_FIELD(C, is_refreshing), HALVO_FIELD(C, expires_at),
-      HALVO_FIELD(C, expires_in_seconds), HALVO_FIELD(C, expires_in_days),
-      HALVO_FIELD(C, user_id), HALVO_FIELD(C, last_refresh));
+      field("status", &C::status), field("message", &C::message), field("requires_reauth", &C::requires_reauth),
+      field("is_refreshing", &C::is_refreshing), field("expires_at", &C::expires_at),
+      field("expires_in_seconds", &C::expires_in_seconds), field("expires_in_days", &C::expires_in_days),
+      field("user_id", &C::user_id), field("last_refresh", &C::last_refresh));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::token_commands::TokenStatusResponse);
 
@@ -118,6 +118,6 @@ template <class T>
 struct halvo::json::Record<halvo::token_commands::TokenCommandResponse<T>> {
   using C = halvo::token_commands::TokenCommandResponse<T>;
   static constexpr std::string_view name = "TokenCommandResponse";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(C, success), HALVO_FIELD(C, data),
-                                                 HALVO_FIELD(C, error), HALVO_FIELD(C, timestamp));
+  static constexpr auto fields = std::make_tuple(field("success", &C::success), field("data", &C::data),
+                                                 field("error", &C::error), field("timestamp", &C::timestamp));
 };

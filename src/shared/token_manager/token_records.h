@@ -57,8 +57,8 @@ struct halvo::json::Record<halvo::token_manager::ProviderConfig> {
   using C = halvo::token_manager::ProviderConfig;
   static constexpr std::string_view name = "ProviderConfig";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(C, name), HALVO_FIELD(C, client_id), HALVO_FIELD(C, client_secret),
-      HALVO_FIELD(C, token_url), HALVO_FIELD(C, scope), HALVO_FIELD(C, storage_key));
+      field("name", &C::name), field("client_id", &C::client_id), field("client_secret", &C::client_secret),
+      field("token_url", &C::token_url), field("scope", &C::scope), field("storage_key", &C::storage_key));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::token_manager::ProviderConfig);
 
@@ -67,8 +67,8 @@ struct halvo::json::Record<halvo::token_manager::OAuthTokens> {
   using C = halvo::token_manager::OAuthTokens;
   static constexpr std::string_view name = "OAuthTokens";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(C, access_token), HALVO_FIELD(C, refresh_token),
-                      HALVO_FIELD(C, expires_in), HALVO_FIELD(C, expires_at),
-                      HALVO_FIELD(C, refresh_expires_at));
+      std::make_tuple(field("access_token", &C::access_token), field("refresh_token", &C::refresh_token),
+                      field("expires_in", &C::expires_in), field("expires_at", &C::expires_at),
+                      field("refresh_expires_at", &C::refresh_expires_at));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::token_manager::OAuthTokens);

@@ -45,17 +45,17 @@ struct MessageResponse {
 template <class T>
 struct Record<CommandResponse<T>> {
   static constexpr std::string_view name = "CommandResponse";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(CommandResponse<T>, success),
-                                                 HALVO_FIELD(CommandResponse<T>, data),
-                                                 HALVO_FIELD(CommandResponse<T>, error));
+  static constexpr auto fields = std::make_tuple(field("success", &CommandResponse<T>::success),
+                                                 field("data", &CommandResponse<T>::data),
+                                                 field("error", &CommandResponse<T>::error));
 };
 
 template <>
 struct Record<MessageResponse> {
   static constexpr std::string_view name = "MessageResponse";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(MessageResponse, success),
-                                                 HALVO_FIELD(MessageResponse, message),
-                                                 HALVO_FIELD(MessageResponse, data));
+  static constexpr auto fields = std::make_tuple(field("success", &MessageResponse::success),
+                                                 field("message", &MessageResponse::message),
+                                                 field("data", &MessageResponse::data));
 };
 
 }  // namespace halvo::json

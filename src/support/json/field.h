@@ -87,7 +87,3 @@ constexpr Field<C, M> field(std::string_view key, M C::*member) {
 }
 
 }  // namespace halvo::json
-
-// A field whose key is its member's name, the name said once:
-// HALVO_FIELD(T, member) is field("member", &T::member).
-#define HALVO_FIELD(Class, member) ::halvo::json::field(#member, &Class::member)

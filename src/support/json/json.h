@@ -42,13 +42,13 @@
 //   template <>
 //   struct halvo::json::Record<AspectConfig> {
 //     static constexpr std::string_view name = "AspectConfig";   // for "struct AspectConfig"
-//     static constexpr auto fields = std::make_tuple(     // declared order = written order
-//         HALVO_FIELD(AspectConfig, hours),                // required; the key is the member's name
-//         HALVO_FIELD(AspectConfig, status),
-//         HALVO_FIELD(AspectConfig, note),                 // std::optional: none when absent
-//         HALVO_FIELD(AspectConfig, tags).or_default(),    // absent -> empty
-//         field("provider", &AspectConfig::provider_name)  // a key of its own: field(key, member)
-//             .alias("providerName"));                     // also read under this key
+//     static constexpr auto fields = std::make_tuple(              // declared order = written order
+//         field("hours", &AspectConfig::hours),                     // required
+//         field("status", &AspectConfig::status),
+//         field("note", &AspectConfig::note),                       // std::optional: none when absent
+//         field("tags", &AspectConfig::tags).or_default(),          // absent -> empty
+//         field("provider_name", &AspectConfig::provider_name)
+//             .alias("provider").alias("providerName"));            // also read under these keys
 //   };
 //   HALVO_JSON_EXTERN_RECORD(AspectConfig);   // in a header: compiled once, not in every includer
 //
@@ -71,7 +71,7 @@
 // fields read as none when absent, as the system's records expect.
 //
 // A record whose keys are all camelCase says so once and keeps the declared snake_case names:
-//     static constexpr Keys keys = Keys::camel_case;   // HALVO_FIELD(T, max_tokens) -> "maxTokens"
+//     static constexpr Keys keys = Keys::camel_case;   // field("max_tokens", ...) -> "maxTokens"
 // A record whose absent fields all keep the values of a default-constructed struct (its member
 // initialisers) says so once:
 //     static constexpr bool defaults = true;

@@ -72,54 +72,54 @@ struct halvo::json::EnumNames<Stage> {
 template <>
 struct halvo::json::Record<Inner> {
   static constexpr std::string_view name = "Inner";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(Inner, id), HALVO_FIELD(Inner, label).read_with(upper_label));
+  static constexpr auto fields = std::make_tuple(field("id", &Inner::id), field("label", &Inner::label).read_with(upper_label));
 };
 
 template <>
 struct halvo::json::Record<Outer> {
   static constexpr std::string_view name = "Outer";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(Outer, name), HALVO_FIELD(Outer, count), HALVO_FIELD(Outer, items).or_default(),
-      HALVO_FIELD(Outer, weights).or_default(), HALVO_FIELD(Outer, stage).or_default(),
-      HALVO_FIELD(Outer, level).or_default(),
+      field("name", &Outer::name), field("count", &Outer::count), field("items", &Outer::items).or_default(),
+      field("weights", &Outer::weights).or_default(), field("stage", &Outer::stage).or_default(),
+      field("level", &Outer::level).or_default(),
       field("provider_name", &Outer::provider).alias("provider").alias("providerName").or_default(),
-      HALVO_FIELD(Outer, extra).or_default());
+      field("extra", &Outer::extra).or_default());
 };
 
 template <>
 struct halvo::json::Record<Camel> {
   static constexpr std::string_view name = "Camel";
   static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(Camel, api_key),
-                                                 HALVO_FIELD(Camel, max_tokens).or_default(default_tokens),
-                                                 HALVO_FIELD(Camel, base_url).skip_if_none());
+  static constexpr auto fields = std::make_tuple(field("api_key", &Camel::api_key),
+                                                 field("max_tokens", &Camel::max_tokens).or_default(default_tokens),
+                                                 field("base_url", &Camel::base_url).skip_if_none());
 };
 
 template <>
 struct halvo::json::Record<Defaults> {
   static constexpr std::string_view name = "Defaults";
   static constexpr bool defaults = true;
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(Defaults, unit), HALVO_FIELD(Defaults, weight),
-                                                 HALVO_FIELD(Defaults, age));
+  static constexpr auto fields = std::make_tuple(field("unit", &Defaults::unit), field("weight", &Defaults::weight),
+                                                 field("age", &Defaults::age));
 };
 
 template <>
 struct halvo::json::Record<Kind> {
   static constexpr std::string_view name = "Kind";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(Kind, kind).fallback("type"), HALVO_FIELD(Kind, label).alias("name").fallback("title"),
-                      HALVO_FIELD(Kind, size));
+      std::make_tuple(field("kind", &Kind::kind).fallback("type"), field("label", &Kind::label).alias("name").fallback("title"),
+                      field("size", &Kind::size));
 };
 
 template <>
 struct halvo::json::Record<Wide> {
   static constexpr std::string_view name = "Wide";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(Wide, a1).or_default(), HALVO_FIELD(Wide, a2).or_default(), HALVO_FIELD(Wide, a3).or_default(),
-      HALVO_FIELD(Wide, a4).or_default(), HALVO_FIELD(Wide, a5).or_default(), HALVO_FIELD(Wide, a6).or_default(),
-      HALVO_FIELD(Wide, a7).or_default(), HALVO_FIELD(Wide, a8).or_default(), HALVO_FIELD(Wide, a9).or_default(),
-      HALVO_FIELD(Wide, a10).or_default(), HALVO_FIELD(Wide, a11).or_default(),
-      HALVO_FIELD(Wide, a12).or_default(), HALVO_FIELD(Wide, a13));
+      field("a1", &Wide::a1).or_default(), field("a2", &Wide::a2).or_default(), field("a3", &Wide::a3).or_default(),
+      field("a4", &Wide::a4).or_default(), field("a5", &Wide::a5).or_default(), field("a6", &Wide::a6).or_default(),
+      field("a7", &Wide::a7).or_default(), field("a8", &Wide::a8).or_default(), field("a9", &Wide::a9).or_default(),
+      field("a10", &Wide::a10).or_default(), field("a11", &Wide::a11).or_default(),
+      field("a12", &Wide::a12).or_default(), field("a13", &Wide::a13));
 };
 
 namespace {

@@ -92,18 +92,18 @@ struct halvo::json::Record<halvo::roadmap::RoadmapItem> {
   using T = halvo::roadmap::RoadmapItem;
   static constexpr std::string_view name = "RoadmapItem";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id).read_with(&halvo::roadmap::read_item_id).write_with(&halvo::roadmap::item_id_value),
-      HALVO_FIELD(T, type), HALVO_FIELD(T, module), HALVO_FIELD(T, title),
-      HALVO_FIELD(T, description), HALVO_FIELD(T, status),
-      HALVO_FIELD(T, created_at)
+      field("id", &T::id).read_with(&halvo::roadmap::read_item_id).write_with(&halvo::roadmap::item_id_value),
+      field("type", &T::type), field("module", &T::module), field("title", &T::title),
+      field("description", &T::description), field("status", &T::status),
+      field("created_at", &T::created_at)
           .read_with(&halvo::roadmap::read_item_instant)
           .write_with(&halvo::roadmap::item_instant_value),
-      HALVO_FIELD(T, updated_at)
+      field("updated_at", &T::updated_at)
           .read_with(&halvo::roadmap::read_item_instant)
           .write_with(&halvo::roadmap::item_instant_value),
-      HALVO_FIELD(T, priority), HALVO_FIELD(T, effort_estimate),
-      HALVO_FIELD(T, impact_score), HALVO_FIELD(T, tags), HALVO_FIELD(T, linked_to),
-      HALVO_FIELD(T, progress));
+      field("priority", &T::priority), field("effort_estimate", &T::effort_estimate),
+      field("impact_score", &T::impact_score), field("tags", &T::tags), field("linked_to", &T::linked_to),
+      field("progress", &T::progress));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::roadmap::RoadmapItem);
 
@@ -111,6 +111,6 @@ template <>
 struct halvo::json::Record<halvo::roadmap::RoadmapModuleInsertRow> {
   using T = halvo::roadmap::RoadmapModuleInsertRow;
   static constexpr std::string_view name = "RoadmapModuleInsertRow";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, name));
+  static constexpr auto fields = std::make_tuple(field("name", &T::name));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::roadmap::RoadmapModuleInsertRow);

@@ -42,8 +42,8 @@ struct halvo::json::Record<halvo::withings::WithingsAuthConfig> {
   static constexpr std::string_view name = "WithingsAuthConfig";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, client_id), HALVO_FIELD(T, client_secret),
-                      HALVO_FIELD(T, redirect_uri), HALVO_FIELD(T, auth_url),
-                      HALVO_FIELD(T, token_url));
+      std::make_tuple(field("client_id", &T::client_id), field("client_secret", &T::client_secret),
+                      field("redirect_uri", &T::redirect_uri), field("auth_url", &T::auth_url),
+                      field("token_url", &T::token_url));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsAuthConfig);

@@ -78,14 +78,14 @@ struct halvo::json::Record<halvo::withings::WithingsMeasurementRequest> {
   using T = halvo::withings::WithingsMeasurementRequest;
   static constexpr std::string_view name = "WithingsMeasurementRequest";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, measurement_date), HALVO_FIELD(T, measurement_timestamp),
-      HALVO_FIELD(T, weight_kg), HALVO_FIELD(T, body_fat_percent),
-      HALVO_FIELD(T, fat_free_mass_kg), HALVO_FIELD(T, fat_mass_kg),
-      HALVO_FIELD(T, muscle_mass_kg), HALVO_FIELD(T, body_water_kg),
-      HALVO_FIELD(T, body_water_percent), HALVO_FIELD(T, bone_mass_kg),
-      HALVO_FIELD(T, visceral_fat), HALVO_FIELD(T, basal_metabolic_rate),
-      HALVO_FIELD(T, device_id), HALVO_FIELD(T, withings_user_id),
-      HALVO_FIELD(T, raw_data));
+      field("measurement_date", &T::measurement_date), field("measurement_timestamp", &T::measurement_timestamp),
+      field("weight_kg", &T::weight_kg), field("body_fat_percent", &T::body_fat_percent),
+      field("fat_free_mass_kg", &T::fat_free_mass_kg), field("fat_mass_kg", &T::fat_mass_kg),
+      field("muscle_mass_kg", &T::muscle_mass_kg), field("body_water_kg", &T::body_water_kg),
+      field("body_water_percent", &T::body_water_percent), field("bone_mass_kg", &T::bone_mass_kg),
+      field("visceral_fat", &T::visceral_fat), field("basal_metabolic_rate", &T::basal_metabolic_rate),
+      field("device_id", &T::device_id), field("withings_user_id", &T::withings_user_id),
+      field("raw_data", &T::raw_data));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsMeasurementRequest);
 
@@ -93,7 +93,7 @@ template <>
 struct halvo::json::Record<halvo::withings::WithingsSyncRequest> {
   using T = halvo::withings::WithingsSyncRequest;
   static constexpr std::string_view name = "WithingsSyncRequest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, measurements));
+  static constexpr auto fields = std::make_tuple(field("measurements", &T::measurements));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsSyncRequest);
 
@@ -102,20 +102,20 @@ struct halvo::json::Record<halvo::withings::WithingsMeasurement> {
   using T = halvo::withings::WithingsMeasurement;
   static constexpr std::string_view name = "WithingsMeasurement";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id),
-      HALVO_FIELD(T, measurement_date)
+      field("id", &T::id),
+      field("measurement_date", &T::measurement_date)
           .read_with(&halvo::withings::read_measurement_date)
           .write_with(&halvo::withings::measurement_date_value),
-      HALVO_FIELD(T, measurement_timestamp)
+      field("measurement_timestamp", &T::measurement_timestamp)
           .read_with(&halvo::withings::read_measurement_timestamp)
           .write_with(&halvo::withings::measurement_timestamp_value),
-      HALVO_FIELD(T, weight_kg), HALVO_FIELD(T, body_fat_percent),
-      HALVO_FIELD(T, fat_free_mass_kg), HALVO_FIELD(T, fat_mass_kg),
-      HALVO_FIELD(T, muscle_mass_kg), HALVO_FIELD(T, body_water_kg),
-      HALVO_FIELD(T, body_water_percent), HALVO_FIELD(T, bone_mass_kg),
-      HALVO_FIELD(T, visceral_fat), HALVO_FIELD(T, basal_metabolic_rate),
-      HALVO_FIELD(T, fat_free_mass_percent), HALVO_FIELD(T, bmi),
-      HALVO_FIELD(T, device_id), HALVO_FIELD(T, withings_user_id),
-      HALVO_FIELD(T, raw_data));
+      field("weight_kg", &T::weight_kg), field("body_fat_percent", &T::body_fat_percent),
+      field("fat_free_mass_kg", &T::fat_free_mass_kg), field("fat_mass_kg", &T::fat_mass_kg),
+      field("muscle_mass_kg", &T::muscle_mass_kg), field("body_water_kg", &T::body_water_kg),
+      field("body_water_percent", &T::body_water_percent), field("bone_mass_kg", &T::bone_mass_kg),
+      field("visceral_fat", &T::visceral_fat), field("basal_metabolic_rate", &T::basal_metabolic_rate),
+      field("fat_free_mass_percent", &T::fat_free_mass_percent), field("bmi", &T::bmi),
+      field("device_id", &T::device_id), field("withings_user_id", &T::withings_user_id),
+      field("raw_data", &T::raw_data));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsMeasurement);

@@ -30,7 +30,7 @@ template <>
 struct halvo::json::Record<halvo::withings::OAuthStateRequest> {
   using T = halvo::withings::OAuthStateRequest;
   static constexpr std::string_view name = "OAuthStateRequest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, state));
+  static constexpr auto fields = std::make_tuple(field("state", &T::state));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::withings::OAuthStateRequest);
 
@@ -38,7 +38,7 @@ template <>
 struct halvo::json::Record<halvo::withings::RegisterOAuthCallbackRequest> {
   using T = halvo::withings::RegisterOAuthCallbackRequest;
   static constexpr std::string_view name = "RegisterOAuthCallbackRequest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, scheme), HALVO_FIELD(T, handler));
+  static constexpr auto fields = std::make_tuple(field("scheme", &T::scheme), field("handler", &T::handler));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::withings::RegisterOAuthCallbackRequest);
 
@@ -46,7 +46,7 @@ template <>
 struct halvo::json::Record<halvo::withings::ShellOpenRequest> {
   using T = halvo::withings::ShellOpenRequest;
   static constexpr std::string_view name = "ShellOpenRequest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, url));
+  static constexpr auto fields = std::make_tuple(field("url", &T::url));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::withings::ShellOpenRequest);
 
@@ -54,6 +54,6 @@ template <>
 struct halvo::json::Record<halvo::withings::SyncDateRequest> {
   using T = halvo::withings::SyncDateRequest;
   static constexpr std::string_view name = "SyncDateRequest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, date));
+  static constexpr auto fields = std::make_tuple(field("date", &T::date));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::withings::SyncDateRequest);

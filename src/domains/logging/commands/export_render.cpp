@@ -34,10 +34,10 @@ struct halvo::json::Record<halvo::log::LogstashLine> {
   using L = halvo::log::LogstashLine;
   static constexpr std::string_view name = "LogstashLine";
   static constexpr auto fields =
-      std::make_tuple(field("@timestamp", &L::timestamp), field("@version", &L::version), HALVO_FIELD(L, message),
-                      HALVO_FIELD(L, level), HALVO_FIELD(L, domain), HALVO_FIELD(L, module),
-                      HALVO_FIELD(L, file), HALVO_FIELD(L, function), HALVO_FIELD(L, id),
-                      HALVO_FIELD(L, source), HALVO_FIELD(L, context));
+      std::make_tuple(field("@timestamp", &L::timestamp), field("@version", &L::version), field("message", &L::message),
+                      field("level", &L::level), field("domain", &L::domain), field("module", &L::module),
+                      field("file", &L::file), field("function", &L::function), field("id", &L::id),
+                      field("source", &L::source), field("context", &L::context));
 };
 
 namespace halvo::log {

@@ -38,9 +38,9 @@ template <>
 struct halvo::json::Record<halvo::log::LogScope> {
   using S = halvo::log::LogScope;
   static constexpr std::string_view name = "LogScope";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(S, domain), HALVO_FIELD(S, module),
-                                                 HALVO_FIELD(S, file), HALVO_FIELD(S, function),
-                                                 HALVO_FIELD(S, line));
+  static constexpr auto fields = std::make_tuple(field("domain", &S::domain), field("module", &S::module),
+                                                 field("file", &S::file), field("function", &S::function),
+                                                 field("line", &S::line));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::log::LogScope);
 
@@ -49,13 +49,13 @@ struct halvo::json::Record<halvo::log::LogEntry> {
   using E = halvo::log::LogEntry;
   static constexpr std::string_view name = "LogEntry";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(E, id), HALVO_FIELD(E, timestamp)
+      field("id", &E::id), field("timestamp", &E::timestamp)
           .read_with(halvo::log::read_timestamp)
           .write_with(halvo::log::timestamp_json),
-      HALVO_FIELD(E, level), HALVO_FIELD(E, domain), HALVO_FIELD(E, scope),
-      HALVO_FIELD(E, message), HALVO_FIELD(E, context), HALVO_FIELD(E, source),
-      HALVO_FIELD(E, session_id), HALVO_FIELD(E, request_id), HALVO_FIELD(E, component),
-      HALVO_FIELD(E, duration_ms), HALVO_FIELD(E, stack_trace));
+      field("level", &E::level), field("domain", &E::domain), field("scope", &E::scope),
+      field("message", &E::message), field("context", &E::context), field("source", &E::source),
+      field("session_id", &E::session_id), field("request_id", &E::request_id), field("component", &E::component),
+      field("duration_ms", &E::duration_ms), field("stack_trace", &E::stack_trace));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::log::LogEntry);
 

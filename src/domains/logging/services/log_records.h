@@ -9,9 +9,9 @@ struct halvo::json::Record<halvo::log::LogStoreConfig> {
   using C = halvo::log::LogStoreConfig;
   static constexpr std::string_view name = "LogStoreConfig";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(C, max_logs), HALVO_FIELD(C, min_log_level),
-                      HALVO_FIELD(C, enabled_domains), HALVO_FIELD(C, auto_cleanup),
-                      HALVO_FIELD(C, cleanup_interval_secs));
+      std::make_tuple(field("max_logs", &C::max_logs), field("min_log_level", &C::min_log_level),
+                      field("enabled_domains", &C::enabled_domains), field("auto_cleanup", &C::auto_cleanup),
+                      field("cleanup_interval_secs", &C::cleanup_interval_secs));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::log::LogStoreConfig);
 
@@ -20,9 +20,9 @@ struct halvo::json::Record<halvo::log::LogCollectorConfig> {
   using C = halvo::log::LogCollectorConfig;
   static constexpr std::string_view name = "LogCollectorConfig";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(C, sampling_rate), HALVO_FIELD(C, batch_size),
-                      HALVO_FIELD(C, batch_timeout_ms),
-                      HALVO_FIELD(C, sensitive_patterns), HALVO_FIELD(C, auto_masking));
+      std::make_tuple(field("sampling_rate", &C::sampling_rate), field("batch_size", &C::batch_size),
+                      field("batch_timeout_ms", &C::batch_timeout_ms),
+                      field("sensitive_patterns", &C::sensitive_patterns), field("auto_masking", &C::auto_masking));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::log::LogCollectorConfig);
 
@@ -31,14 +31,14 @@ struct halvo::json::Record<halvo::log::LogStats> {
   using S = halvo::log::LogStats;
   static constexpr std::string_view name = "LogStats";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(S, total_logs), HALVO_FIELD(S, logs_by_level),
-      HALVO_FIELD(S, logs_by_domain),
-      HALVO_FIELD(S, oldest_log)
+      field("total_logs", &S::total_logs), field("logs_by_level", &S::logs_by_level),
+      field("logs_by_domain", &S::logs_by_domain),
+      field("oldest_log", &S::oldest_log)
           .read_with(halvo::log::read_optional_timestamp)
           .write_with(halvo::log::optional_timestamp_json),
-      HALVO_FIELD(S, newest_log)
+      field("newest_log", &S::newest_log)
           .read_with(halvo::log::read_optional_timestamp)
           .write_with(halvo::log::optional_timestamp_json),
-      HALVO_FIELD(S, estimated_memory_bytes));
+      field("estimated_memory_bytes", &S::estimated_memory_bytes));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::log::LogStats);

@@ -249,7 +249,7 @@ template <>
 struct halvo::json::Record<halvo::code_quality::CodeFix> {
   using T = halvo::code_quality::CodeFix;
   static constexpr std::string_view name = "CodeFix";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, range), HALVO_FIELD(T, text));
+  static constexpr auto fields = std::make_tuple(field("range", &T::range), field("text", &T::text));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_quality::CodeFix);
 
@@ -259,14 +259,14 @@ struct halvo::json::Record<halvo::code_quality::CodeIssue> {
   static constexpr std::string_view name = "CodeIssue";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, issue_type), HALVO_FIELD(T, category),
-      HALVO_FIELD(T, code), HALVO_FIELD(T, message), HALVO_FIELD(T, file),
-      HALVO_FIELD(T, line_number), HALVO_FIELD(T, line), HALVO_FIELD(T, column),
-      HALVO_FIELD(T, severity), HALVO_FIELD(T, actual_code),
-      HALVO_FIELD(T, suggestions), HALVO_FIELD(T, full_text), HALVO_FIELD(T, rule),
-      HALVO_FIELD(T, fix), HALVO_FIELD(T, full_path), HALVO_FIELD(T, directory),
-      HALVO_FIELD(T, file_extension), HALVO_FIELD(T, location),
-      HALVO_FIELD(T, raw_line), HALVO_FIELD(T, metadata));
+      field("id", &T::id), field("issue_type", &T::issue_type), field("category", &T::category),
+      field("code", &T::code), field("message", &T::message), field("file", &T::file),
+      field("line_number", &T::line_number), field("line", &T::line), field("column", &T::column),
+      field("severity", &T::severity), field("actual_code", &T::actual_code),
+      field("suggestions", &T::suggestions), field("full_text", &T::full_text), field("rule", &T::rule),
+      field("fix", &T::fix), field("full_path", &T::full_path), field("directory", &T::directory),
+      field("file_extension", &T::file_extension), field("location", &T::location),
+      field("raw_line", &T::raw_line), field("metadata", &T::metadata));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_quality::CodeIssue);
 
@@ -275,7 +275,7 @@ struct halvo::json::Record<halvo::code_quality::IssueTab> {
   using T = halvo::code_quality::IssueTab;
   static constexpr std::string_view name = "IssueTab";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, title), HALVO_FIELD(T, icon),
-                      HALVO_FIELD(T, count), HALVO_FIELD(T, issues));
+      std::make_tuple(field("id", &T::id), field("title", &T::title), field("icon", &T::icon),
+                      field("count", &T::count), field("issues", &T::issues));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_quality::IssueTab);

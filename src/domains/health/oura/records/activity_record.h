@@ -51,9 +51,9 @@ struct halvo::json::Record<halvo::oura::ActivityContributors> {
   using T = halvo::oura::ActivityContributors;
   static constexpr std::string_view name = "ActivityContributors";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, meet_daily_targets), HALVO_FIELD(T, move_every_hour),
-                      HALVO_FIELD(T, recovery_time), HALVO_FIELD(T, stay_active),
-                      HALVO_FIELD(T, training_frequency), HALVO_FIELD(T, training_volume));
+      std::make_tuple(field("meet_daily_targets", &T::meet_daily_targets), field("move_every_hour", &T::move_every_hour),
+                      field("recovery_time", &T::recovery_time), field("stay_active", &T::stay_active),
+                      field("training_frequency", &T::training_frequency), field("training_volume", &T::training_volume));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::ActivityContributors);
 
@@ -62,17 +62,17 @@ struct halvo::json::Record<halvo::oura::DailyActivityRecord> {
   using T = halvo::oura::DailyActivityRecord;
   static constexpr std::string_view name = "DailyActivityRecord";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, class_5_min), HALVO_FIELD(T, score),
-      HALVO_FIELD(T, active_calories), HALVO_FIELD(T, average_met_minutes),
-      HALVO_FIELD(T, contributors), HALVO_FIELD(T, equivalent_walking_distance),
-      HALVO_FIELD(T, high_activity_met_minutes), HALVO_FIELD(T, high_activity_time),
-      HALVO_FIELD(T, inactivity_alerts), HALVO_FIELD(T, low_activity_met_minutes),
-      HALVO_FIELD(T, low_activity_time), HALVO_FIELD(T, medium_activity_met_minutes),
-      HALVO_FIELD(T, medium_activity_time), HALVO_FIELD(T, met),
-      HALVO_FIELD(T, meters_to_target), HALVO_FIELD(T, non_wear_time),
-      HALVO_FIELD(T, resting_time), HALVO_FIELD(T, sedentary_met_minutes),
-      HALVO_FIELD(T, sedentary_time), HALVO_FIELD(T, steps), HALVO_FIELD(T, target_calories),
-      HALVO_FIELD(T, target_meters), HALVO_FIELD(T, total_calories),
+      field("id", &T::id), field("class_5_min", &T::class_5_min), field("score", &T::score),
+      field("active_calories", &T::active_calories), field("average_met_minutes", &T::average_met_minutes),
+      field("contributors", &T::contributors), field("equivalent_walking_distance", &T::equivalent_walking_distance),
+      field("high_activity_met_minutes", &T::high_activity_met_minutes), field("high_activity_time", &T::high_activity_time),
+      field("inactivity_alerts", &T::inactivity_alerts), field("low_activity_met_minutes", &T::low_activity_met_minutes),
+      field("low_activity_time", &T::low_activity_time), field("medium_activity_met_minutes", &T::medium_activity_met_minutes),
+      field("medium_activity_time", &T::medium_activity_time), field("met", &T::met),
+      field("meters_to_target", &T::meters_to_target), field("non_wear_time", &T::non_wear_time),
+      field("resting_time", &T::resting_time), field("sedentary_met_minutes", &T::sedentary_met_minutes),
+      field("sedentary_time", &T::sedentary_time), field("steps", &T::steps), field("target_calories", &T::target_calories),
+      field("target_meters", &T::target_meters), field("total_calories", &T::total_calories),
       oura::date_field("day", &T::day), oura::datetime_field("timestamp", &T::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyActivityRecord);

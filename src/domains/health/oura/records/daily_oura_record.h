@@ -66,7 +66,7 @@ struct halvo::json::Record<halvo::oura::AggregatedHeartRate> {
   using T = halvo::oura::AggregatedHeartRate;
   static constexpr std::string_view name = "AggregatedHeartRate";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, average_awake_bpm), HALVO_FIELD(T, average_rest_bpm));
+      std::make_tuple(field("average_awake_bpm", &T::average_awake_bpm), field("average_rest_bpm", &T::average_rest_bpm));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::AggregatedHeartRate);
 
@@ -75,16 +75,16 @@ struct halvo::json::Record<halvo::oura::DailyOuraRecord> {
   using T = halvo::oura::DailyOuraRecord;
   static constexpr std::string_view name = "DailyOuraRecord";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, date).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
-      HALVO_FIELD(T, activity), HALVO_FIELD(T, cardiovascular_age),
-      HALVO_FIELD(T, readiness), HALVO_FIELD(T, resilience), HALVO_FIELD(T, sleep),
-      HALVO_FIELD(T, full_sleep), HALVO_FIELD(T, spo2), HALVO_FIELD(T, stress),
-      HALVO_FIELD(T, tag),  // required list
-      HALVO_FIELD(T, heartrate), HALVO_FIELD(T, rest_mode),
-      HALVO_FIELD(T, session),  // required list
-      HALVO_FIELD(T, sleep_time), HALVO_FIELD(T, vo2),
-      HALVO_FIELD(T, workout),  // required list
-      HALVO_FIELD(T, created_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value),
-      HALVO_FIELD(T, synced_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value));
+      field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
+      field("activity", &T::activity), field("cardiovascular_age", &T::cardiovascular_age),
+      field("readiness", &T::readiness), field("resilience", &T::resilience), field("sleep", &T::sleep),
+      field("full_sleep", &T::full_sleep), field("spo2", &T::spo2), field("stress", &T::stress),
+      field("tag", &T::tag),  // required list
+      field("heartrate", &T::heartrate), field("rest_mode", &T::rest_mode),
+      field("session", &T::session),  // required list
+      field("sleep_time", &T::sleep_time), field("vo2", &T::vo2),
+      field("workout", &T::workout),  // required list
+      field("created_at", &T::created_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value),
+      field("synced_at", &T::synced_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyOuraRecord);

@@ -46,18 +46,18 @@ struct halvo::json::Record<halvo::oura::FullSleepRecord> {
   using T = halvo::oura::FullSleepRecord;
   static constexpr std::string_view name = "FullSleepRecord";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, average_breath), HALVO_FIELD(T, average_heart_rate),
-      HALVO_FIELD(T, average_hrv), HALVO_FIELD(T, awake_time), HALVO_FIELD(T, bedtime_end),
-      HALVO_FIELD(T, bedtime_start), oura::date_field("day", &T::day),
-      HALVO_FIELD(T, deep_sleep_duration), HALVO_FIELD(T, efficiency),
-      HALVO_FIELD(T, heart_rate), HALVO_FIELD(T, hrv), HALVO_FIELD(T, latency),
-      HALVO_FIELD(T, light_sleep_duration), HALVO_FIELD(T, low_battery_alert),
-      HALVO_FIELD(T, lowest_heart_rate), HALVO_FIELD(T, movement_30_sec),
-      HALVO_FIELD(T, period), HALVO_FIELD(T, readiness),
-      HALVO_FIELD(T, readiness_score_delta), HALVO_FIELD(T, rem_sleep_duration),
-      HALVO_FIELD(T, restless_periods), HALVO_FIELD(T, sleep_phase_5_min),
-      HALVO_FIELD(T, sleep_score_delta), HALVO_FIELD(T, sleep_algorithm_version),
-      HALVO_FIELD(T, time_in_bed), HALVO_FIELD(T, total_sleep_duration),
-      HALVO_FIELD(T, sleep_type).fallback("type"));
+      field("id", &T::id), field("average_breath", &T::average_breath), field("average_heart_rate", &T::average_heart_rate),
+      field("average_hrv", &T::average_hrv), field("awake_time", &T::awake_time), field("bedtime_end", &T::bedtime_end),
+      field("bedtime_start", &T::bedtime_start), oura::date_field("day", &T::day),
+      field("deep_sleep_duration", &T::deep_sleep_duration), field("efficiency", &T::efficiency),
+      field("heart_rate", &T::heart_rate), field("hrv", &T::hrv), field("latency", &T::latency),
+      field("light_sleep_duration", &T::light_sleep_duration), field("low_battery_alert", &T::low_battery_alert),
+      field("lowest_heart_rate", &T::lowest_heart_rate), field("movement_30_sec", &T::movement_30_sec),
+      field("period", &T::period), field("readiness", &T::readiness),
+      field("readiness_score_delta", &T::readiness_score_delta), field("rem_sleep_duration", &T::rem_sleep_duration),
+      field("restless_periods", &T::restless_periods), field("sleep_phase_5_min", &T::sleep_phase_5_min),
+      field("sleep_score_delta", &T::sleep_score_delta), field("sleep_algorithm_version", &T::sleep_algorithm_version),
+      field("time_in_bed", &T::time_in_bed), field("total_sleep_duration", &T::total_sleep_duration),
+      field("sleep_type", &T::sleep_type).fallback("type"));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::FullSleepRecord);

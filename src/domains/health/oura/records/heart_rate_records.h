@@ -44,7 +44,7 @@ template <>
 struct halvo::json::Record<halvo::oura::HeartRateEvent> {
   using T = halvo::oura::HeartRateEvent;
   static constexpr std::string_view name = "HeartRateEvent";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, bpm), HALVO_FIELD(T, source),
+  static constexpr auto fields = std::make_tuple(field("bpm", &T::bpm), field("source", &T::source),
                                                  oura::datetime_field("timestamp", &T::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::HeartRateEvent);
@@ -53,7 +53,7 @@ template <>
 struct halvo::json::Record<halvo::oura::Spo2Percentage> {
   using T = halvo::oura::Spo2Percentage;
   static constexpr std::string_view name = "Spo2Percentage";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, average));
+  static constexpr auto fields = std::make_tuple(field("average", &T::average));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::Spo2Percentage);
 
@@ -62,8 +62,8 @@ struct halvo::json::Record<halvo::oura::DailySpo2Record> {
   using T = halvo::oura::DailySpo2Record;
   static constexpr std::string_view name = "DailySpo2Record";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), oura::date_field("day", &T::day), HALVO_FIELD(T, spo2_percentage),
-                      HALVO_FIELD(T, breathing_disturbance_index));
+      std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day), field("spo2_percentage", &T::spo2_percentage),
+                      field("breathing_disturbance_index", &T::breathing_disturbance_index));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::DailySpo2Record);
 
@@ -71,7 +71,7 @@ template <>
 struct halvo::json::Record<halvo::oura::DailyCardiovascularAgeRecord> {
   using T = halvo::oura::DailyCardiovascularAgeRecord;
   static constexpr std::string_view name = "DailyCardiovascularAgeRecord";
-  static constexpr auto fields = std::make_tuple(oura::date_field("day", &T::day), HALVO_FIELD(T, vascular_age));
+  static constexpr auto fields = std::make_tuple(oura::date_field("day", &T::day), field("vascular_age", &T::vascular_age));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyCardiovascularAgeRecord);
 
@@ -79,7 +79,7 @@ template <>
 struct halvo::json::Record<halvo::oura::Vo2MaxRecord> {
   using T = halvo::oura::Vo2MaxRecord;
   static constexpr std::string_view name = "Vo2MaxRecord";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, id), oura::date_field("day", &T::day),
-                                                 oura::datetime_field("timestamp", &T::timestamp), HALVO_FIELD(T, vo2_max));
+  static constexpr auto fields = std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day),
+                                                 oura::datetime_field("timestamp", &T::timestamp), field("vo2_max", &T::vo2_max));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::Vo2MaxRecord);

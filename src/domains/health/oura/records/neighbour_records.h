@@ -44,9 +44,9 @@ struct halvo::json::Record<halvo::oura::HistorySyncedData> {
   using T = halvo::oura::HistorySyncedData;
   static constexpr std::string_view name = "HistorySyncedData";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, start).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
-                      HALVO_FIELD(T, end).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
-                      HALVO_FIELD(T, imported_days));
+      std::make_tuple(field("start", &T::start).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
+                      field("end", &T::end).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
+                      field("imported_days", &T::imported_days));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::HistorySyncedData);
 
@@ -55,6 +55,6 @@ struct halvo::json::Record<halvo::oura::stored_dates::Row> {
   using T = halvo::oura::stored_dates::Row;
   static constexpr std::string_view name = "Row";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, date).read_with(&oura::read_row_date).write_with(&oura::row_date_value));
+      std::make_tuple(field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::stored_dates::Row);

@@ -35,8 +35,8 @@ template <>
 struct halvo::json::Record<halvo::oura::ResilienceContributors> {
   using T = halvo::oura::ResilienceContributors;
   static constexpr std::string_view name = "ResilienceContributors";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, sleep_recovery),
-                                                 HALVO_FIELD(T, daytime_recovery), HALVO_FIELD(T, stress));
+  static constexpr auto fields = std::make_tuple(field("sleep_recovery", &T::sleep_recovery),
+                                                 field("daytime_recovery", &T::daytime_recovery), field("stress", &T::stress));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::ResilienceContributors);
 
@@ -44,8 +44,8 @@ template <>
 struct halvo::json::Record<halvo::oura::DailyResilienceRecord> {
   using T = halvo::oura::DailyResilienceRecord;
   static constexpr std::string_view name = "DailyResilienceRecord";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, id), oura::date_field("day", &T::day),
-                                                 HALVO_FIELD(T, contributors), HALVO_FIELD(T, level));
+  static constexpr auto fields = std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day),
+                                                 field("contributors", &T::contributors), field("level", &T::level));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyResilienceRecord);
 
@@ -54,8 +54,8 @@ struct halvo::json::Record<halvo::oura::DailyStressRecord> {
   using T = halvo::oura::DailyStressRecord;
   static constexpr std::string_view name = "DailyStressRecord";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), oura::date_field("day", &T::day), HALVO_FIELD(T, stress_high),
-                      HALVO_FIELD(T, recovery_high), HALVO_FIELD(T, day_summary),
+      std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day), field("stress_high", &T::stress_high),
+                      field("recovery_high", &T::recovery_high), field("day_summary", &T::day_summary),
                       oura::datetime_field("timestamp", &T::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyStressRecord);

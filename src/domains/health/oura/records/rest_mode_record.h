@@ -28,7 +28,7 @@ template <>
 struct halvo::json::Record<halvo::oura::RestModeEpisode> {
   using T = halvo::oura::RestModeEpisode;
   static constexpr std::string_view name = "RestModeEpisode";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, tags), oura::datetime_field("timestamp", &T::timestamp));
+  static constexpr auto fields = std::make_tuple(field("tags", &T::tags), oura::datetime_field("timestamp", &T::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::RestModeEpisode);
 
@@ -37,8 +37,8 @@ struct halvo::json::Record<halvo::oura::RestModePeriodRecord> {
   using T = halvo::oura::RestModePeriodRecord;
   static constexpr std::string_view name = "RestModePeriodRecord";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), oura::date_field("end_day", &T::end_day), HALVO_FIELD(T, end_time),
-                      HALVO_FIELD(T, episodes), oura::date_field("start_day", &T::start_day),
-                      HALVO_FIELD(T, start_time));
+      std::make_tuple(field("id", &T::id), oura::date_field("end_day", &T::end_day), field("end_time", &T::end_time),
+                      field("episodes", &T::episodes), oura::date_field("start_day", &T::start_day),
+                      field("start_time", &T::start_time));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::RestModePeriodRecord);

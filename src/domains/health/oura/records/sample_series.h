@@ -45,7 +45,7 @@ struct halvo::json::Record<halvo::oura::MeasurementSet> {
   using T = halvo::oura::MeasurementSet;
   static constexpr std::string_view name = "MeasurementSet";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, interval), HALVO_FIELD(T, items), HALVO_FIELD(T, timestamp));
+      std::make_tuple(field("interval", &T::interval), field("items", &T::items), field("timestamp", &T::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::MeasurementSet);
 
@@ -53,9 +53,9 @@ template <>
 struct halvo::json::Record<halvo::oura::ActivityMetData> {
   using T = halvo::oura::ActivityMetData;
   static constexpr std::string_view name = "ActivityMetData";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, interval),
-                                                 HALVO_FIELD(T, items).read_with(&halvo::oura::read_met_items),
-                                                 HALVO_FIELD(T, timestamp));
+  static constexpr auto fields = std::make_tuple(field("interval", &T::interval),
+                                                 field("items", &T::items).read_with(&halvo::oura::read_met_items),
+                                                 field("timestamp", &T::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::ActivityMetData);
 
@@ -64,6 +64,6 @@ struct halvo::json::Record<halvo::oura::SessionDataSet> {
   using T = halvo::oura::SessionDataSet;
   static constexpr std::string_view name = "SessionDataSet";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, interval), HALVO_FIELD(T, items), HALVO_FIELD(T, timestamp));
+      std::make_tuple(field("interval", &T::interval), field("items", &T::items), field("timestamp", &T::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::SessionDataSet);

@@ -63,10 +63,10 @@ struct halvo::json::Record<halvo::oura::ReadinessContributors> {
   using T = halvo::oura::ReadinessContributors;
   static constexpr std::string_view name = "ReadinessContributors";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, activity_balance), HALVO_FIELD(T, body_temperature),
-                      HALVO_FIELD(T, hrv_balance), HALVO_FIELD(T, previous_day_activity),
-                      HALVO_FIELD(T, previous_night), HALVO_FIELD(T, recovery_index),
-                      HALVO_FIELD(T, resting_heart_rate), HALVO_FIELD(T, sleep_balance));
+      std::make_tuple(field("activity_balance", &T::activity_balance), field("body_temperature", &T::body_temperature),
+                      field("hrv_balance", &T::hrv_balance), field("previous_day_activity", &T::previous_day_activity),
+                      field("previous_night", &T::previous_night), field("recovery_index", &T::recovery_index),
+                      field("resting_heart_rate", &T::resting_heart_rate), field("sleep_balance", &T::sleep_balance));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::ReadinessContributors);
 
@@ -75,9 +75,9 @@ struct halvo::json::Record<halvo::oura::DailyReadinessRecord> {
   using T = halvo::oura::DailyReadinessRecord;
   static constexpr std::string_view name = "DailyReadinessRecord";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, contributors), oura::date_field("day", &T::day),
-      HALVO_FIELD(T, score), HALVO_FIELD(T, temperature_deviation),
-      HALVO_FIELD(T, temperature_trend_deviation), oura::datetime_field("timestamp", &T::timestamp));
+      field("id", &T::id), field("contributors", &T::contributors), oura::date_field("day", &T::day),
+      field("score", &T::score), field("temperature_deviation", &T::temperature_deviation),
+      field("temperature_trend_deviation", &T::temperature_trend_deviation), oura::datetime_field("timestamp", &T::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyReadinessRecord);
 
@@ -86,9 +86,9 @@ struct halvo::json::Record<halvo::oura::SleepContributors> {
   using T = halvo::oura::SleepContributors;
   static constexpr std::string_view name = "SleepContributors";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, deep_sleep), HALVO_FIELD(T, efficiency), HALVO_FIELD(T, latency),
-                      HALVO_FIELD(T, rem_sleep), HALVO_FIELD(T, restfulness), HALVO_FIELD(T, timing),
-                      HALVO_FIELD(T, total_sleep));
+      std::make_tuple(field("deep_sleep", &T::deep_sleep), field("efficiency", &T::efficiency), field("latency", &T::latency),
+                      field("rem_sleep", &T::rem_sleep), field("restfulness", &T::restfulness), field("timing", &T::timing),
+                      field("total_sleep", &T::total_sleep));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::SleepContributors);
 
@@ -97,8 +97,8 @@ struct halvo::json::Record<halvo::oura::DailySleepRecord> {
   using T = halvo::oura::DailySleepRecord;
   static constexpr std::string_view name = "DailySleepRecord";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, contributors), oura::date_field("day", &T::day),
-                      HALVO_FIELD(T, score), oura::datetime_field("timestamp", &T::timestamp));
+      std::make_tuple(field("id", &T::id), field("contributors", &T::contributors), oura::date_field("day", &T::day),
+                      field("score", &T::score), oura::datetime_field("timestamp", &T::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::DailySleepRecord);
 
@@ -106,8 +106,8 @@ template <>
 struct halvo::json::Record<halvo::oura::ReadinessSnapshot> {
   using T = halvo::oura::ReadinessSnapshot;
   static constexpr std::string_view name = "ReadinessSnapshot";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, contributors), HALVO_FIELD(T, score),
-                                                 HALVO_FIELD(T, temperature_deviation),
-                                                 HALVO_FIELD(T, temperature_trend_deviation));
+  static constexpr auto fields = std::make_tuple(field("contributors", &T::contributors), field("score", &T::score),
+                                                 field("temperature_deviation", &T::temperature_deviation),
+                                                 field("temperature_trend_deviation", &T::temperature_trend_deviation));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::ReadinessSnapshot);

@@ -27,9 +27,9 @@ struct halvo::json::Record<halvo::oura::SessionRecord> {
   using T = halvo::oura::SessionRecord;
   static constexpr std::string_view name = "SessionRecord";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), oura::date_field("day", &T::day), HALVO_FIELD(T, start_datetime),
-      HALVO_FIELD(T, end_datetime), HALVO_FIELD(T, session_type).fallback("type"),
-      HALVO_FIELD(T, heart_rate), HALVO_FIELD(T, heart_rate_variability),
-      HALVO_FIELD(T, mood), HALVO_FIELD(T, motion_count));
+      field("id", &T::id), oura::date_field("day", &T::day), field("start_datetime", &T::start_datetime),
+      field("end_datetime", &T::end_datetime), field("session_type", &T::session_type).fallback("type"),
+      field("heart_rate", &T::heart_rate), field("heart_rate_variability", &T::heart_rate_variability),
+      field("mood", &T::mood), field("motion_count", &T::motion_count));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::SessionRecord);

@@ -27,7 +27,7 @@ struct halvo::json::Record<halvo::oura::OptimalBedtime> {
   using T = halvo::oura::OptimalBedtime;
   static constexpr std::string_view name = "OptimalBedtime";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, day_tz), HALVO_FIELD(T, start_offset), HALVO_FIELD(T, end_offset));
+      std::make_tuple(field("day_tz", &T::day_tz), field("start_offset", &T::start_offset), field("end_offset", &T::end_offset));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::OptimalBedtime);
 
@@ -36,7 +36,7 @@ struct halvo::json::Record<halvo::oura::SleepTimeRecord> {
   using T = halvo::oura::SleepTimeRecord;
   static constexpr std::string_view name = "SleepTimeRecord";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), oura::date_field("day", &T::day), HALVO_FIELD(T, optimal_bedtime),
-                      HALVO_FIELD(T, recommendation), HALVO_FIELD(T, status));
+      std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day), field("optimal_bedtime", &T::optimal_bedtime),
+                      field("recommendation", &T::recommendation), field("status", &T::status));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::SleepTimeRecord);

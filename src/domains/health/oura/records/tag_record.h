@@ -23,9 +23,9 @@ struct halvo::json::Record<halvo::oura::EnhancedTagRecord> {
   using T = halvo::oura::EnhancedTagRecord;
   static constexpr std::string_view name = "EnhancedTagRecord";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, tag_type_code), HALVO_FIELD(T, start_time),
-                      HALVO_FIELD(T, end_time), oura::date_field("start_day", &T::start_day),
-                      oura::date_field("end_day", &T::end_day), HALVO_FIELD(T, comment),
-                      HALVO_FIELD(T, custom_name));
+      std::make_tuple(field("id", &T::id), field("tag_type_code", &T::tag_type_code), field("start_time", &T::start_time),
+                      field("end_time", &T::end_time), oura::date_field("start_day", &T::start_day),
+                      oura::date_field("end_day", &T::end_day), field("comment", &T::comment),
+                      field("custom_name", &T::custom_name));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::EnhancedTagRecord);

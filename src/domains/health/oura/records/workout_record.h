@@ -25,9 +25,9 @@ struct halvo::json::Record<halvo::oura::WorkoutRecord> {
   using T = halvo::oura::WorkoutRecord;
   static constexpr std::string_view name = "WorkoutRecord";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, activity), HALVO_FIELD(T, calories),
-                      oura::date_field("day", &T::day), HALVO_FIELD(T, distance), HALVO_FIELD(T, end_datetime),
-                      HALVO_FIELD(T, intensity), HALVO_FIELD(T, label), HALVO_FIELD(T, source),
-                      HALVO_FIELD(T, start_datetime));
+      std::make_tuple(field("id", &T::id), field("activity", &T::activity), field("calories", &T::calories),
+                      oura::date_field("day", &T::day), field("distance", &T::distance), field("end_datetime", &T::end_datetime),
+                      field("intensity", &T::intensity), field("label", &T::label), field("source", &T::source),
+                      field("start_datetime", &T::start_datetime));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::oura::WorkoutRecord);

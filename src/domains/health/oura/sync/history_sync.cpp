@@ -21,7 +21,7 @@ struct halvo::json::Record<halvo::oura::DateRow> {
   using T = halvo::oura::DateRow;
   static constexpr std::string_view name = "DateRow";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, date).read_with(&oura::read_row_date).write_with(&oura::row_date_value));
+      std::make_tuple(field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value));
 };
 
 namespace halvo::oura {

@@ -21,8 +21,8 @@ struct halvo::json::Record<halvo::oura::SyncStateRow> {
   using T = halvo::oura::SyncStateRow;
   static constexpr std::string_view name = "Row";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, date).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
-                      HALVO_FIELD(T, synced_at), HALVO_FIELD(T, day_finalized));
+      std::make_tuple(field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
+                      field("synced_at", &T::synced_at), field("day_finalized", &T::day_finalized));
 };
 
 namespace halvo::oura {

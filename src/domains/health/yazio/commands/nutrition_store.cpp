@@ -37,9 +37,9 @@ struct halvo::json::Record<halvo::yazio::YazioSyncResponse> {
   using T = halvo::yazio::YazioSyncResponse;
   static constexpr std::string_view name = "YazioSyncResponse";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, success), HALVO_FIELD(T, message), HALVO_FIELD(T, data_synced),
-      HALVO_FIELD(T, date), HALVO_FIELD(T, total_calories), HALVO_FIELD(T, protein),
-      HALVO_FIELD(T, fat), HALVO_FIELD(T, carbs));
+      field("success", &T::success), field("message", &T::message), field("data_synced", &T::data_synced),
+      field("date", &T::date), field("total_calories", &T::total_calories), field("protein", &T::protein),
+      field("fat", &T::fat), field("carbs", &T::carbs));
 };
 
 namespace halvo::yazio {

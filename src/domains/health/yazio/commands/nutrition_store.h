@@ -51,6 +51,6 @@ template <>
 struct halvo::json::Record<halvo::yazio::YazioSyncRequest> {
   using T = halvo::yazio::YazioSyncRequest;
   static constexpr std::string_view name = "YazioSyncRequest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, date), HALVO_FIELD(T, force_sync));
+  static constexpr auto fields = std::make_tuple(field("date", &T::date), field("force_sync", &T::force_sync));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::YazioSyncRequest);

@@ -37,7 +37,7 @@ template <>
 struct halvo::json::Record<halvo::yazio::YazioSettingsResponse> {
   using T = halvo::yazio::YazioSettingsResponse;
   static constexpr std::string_view name = "YazioSettingsResponse";
-  static constexpr auto fields = std::make_tuple(field("hasCredentials", &T::has_credentials), HALVO_FIELD(T, username));
+  static constexpr auto fields = std::make_tuple(field("hasCredentials", &T::has_credentials), field("username", &T::username));
 };
 
 namespace halvo::yazio {

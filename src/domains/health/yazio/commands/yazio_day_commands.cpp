@@ -68,20 +68,20 @@ template <>
 struct Record<ConnectionTestResponse> {
   using T = ConnectionTestResponse;
   static constexpr std::string_view name = "ConnectionTestResponse";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, success), HALVO_FIELD(T, message));
+  static constexpr auto fields = std::make_tuple(field("success", &T::success), field("message", &T::message));
 };
 template <>
 struct Record<MealCalories> {
   using T = MealCalories;
   static constexpr std::string_view name = "MealCalories";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, calories), HALVO_FIELD(T, goal));
+  static constexpr auto fields = std::make_tuple(field("calories", &T::calories), field("goal", &T::goal));
 };
 template <>
 struct Record<MealsCalories> {
   using T = MealsCalories;
   static constexpr std::string_view name = "MealsCalories";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, breakfast), HALVO_FIELD(T, lunch),
-                                                 HALVO_FIELD(T, dinner), HALVO_FIELD(T, snack));
+  static constexpr auto fields = std::make_tuple(field("breakfast", &T::breakfast), field("lunch", &T::lunch),
+                                                 field("dinner", &T::dinner), field("snack", &T::snack));
 };
 template <>
 struct Record<DailyCaloriesResponse> {
@@ -89,9 +89,9 @@ struct Record<DailyCaloriesResponse> {
   static constexpr std::string_view name = "DailyCaloriesResponse";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, date), HALVO_FIELD(T, total_calories), HALVO_FIELD(T, calories_goal),
-      HALVO_FIELD(T, calories_remaining), HALVO_FIELD(T, meals),
-      HALVO_FIELD(T, water_intake), HALVO_FIELD(T, steps));
+      field("date", &T::date), field("total_calories", &T::total_calories), field("calories_goal", &T::calories_goal),
+      field("calories_remaining", &T::calories_remaining), field("meals", &T::meals),
+      field("water_intake", &T::water_intake), field("steps", &T::steps));
 };
 template <>
 struct Record<GoalsResponse> {
@@ -99,9 +99,9 @@ struct Record<GoalsResponse> {
   static constexpr std::string_view name = "GoalsResponse";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, date), HALVO_FIELD(T, energy_goal), HALVO_FIELD(T, protein_goal),
-      HALVO_FIELD(T, fat_goal), HALVO_FIELD(T, carb_goal), HALVO_FIELD(T, water_goal),
-      HALVO_FIELD(T, steps_goal), HALVO_FIELD(T, weight_goal));
+      field("date", &T::date), field("energy_goal", &T::energy_goal), field("protein_goal", &T::protein_goal),
+      field("fat_goal", &T::fat_goal), field("carb_goal", &T::carb_goal), field("water_goal", &T::water_goal),
+      field("steps_goal", &T::steps_goal), field("weight_goal", &T::weight_goal));
 };
 template <>
 struct Record<ConsumedItemDetails> {
@@ -109,15 +109,15 @@ struct Record<ConsumedItemDetails> {
   static constexpr std::string_view name = "ConsumedItemDetails";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, product_id), HALVO_FIELD(T, name), HALVO_FIELD(T, amount),
-      HALVO_FIELD(T, serving), HALVO_FIELD(T, serving_quantity), HALVO_FIELD(T, daytime),
-      HALVO_FIELD(T, type), HALVO_FIELD(T, calories));
+      field("id", &T::id), field("product_id", &T::product_id), field("name", &T::name), field("amount", &T::amount),
+      field("serving", &T::serving), field("serving_quantity", &T::serving_quantity), field("daytime", &T::daytime),
+      field("type", &T::type), field("calories", &T::calories));
 };
 template <>
 struct Record<ConsumedItemsResult> {
   using T = ConsumedItemsResult;
   static constexpr std::string_view name = "ConsumedItemsResult";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, date), HALVO_FIELD(T, items));
+  static constexpr auto fields = std::make_tuple(field("date", &T::date), field("items", &T::items));
 };
 }  // namespace halvo::json
 

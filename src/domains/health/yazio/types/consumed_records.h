@@ -51,9 +51,9 @@ struct halvo::json::Record<halvo::yazio::UserConsumedItem> {
   using T = halvo::yazio::UserConsumedItem;
   static constexpr std::string_view name = "UserConsumedItem";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, date), HALVO_FIELD(T, daytime), HALVO_FIELD(T, type),
-      HALVO_FIELD(T, product_id), HALVO_FIELD(T, amount), HALVO_FIELD(T, serving),
-      HALVO_FIELD(T, serving_quantity));
+      field("id", &T::id), field("date", &T::date), field("daytime", &T::daytime), field("type", &T::type),
+      field("product_id", &T::product_id), field("amount", &T::amount), field("serving", &T::serving),
+      field("serving_quantity", &T::serving_quantity));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserConsumedItem);
 
@@ -62,8 +62,8 @@ struct halvo::json::Record<halvo::yazio::UserConsumedItemsResponse> {
   using T = halvo::yazio::UserConsumedItemsResponse;
   static constexpr std::string_view name = "UserConsumedItemsResponse";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, products), HALVO_FIELD(T, recipe_portions),
-                      HALVO_FIELD(T, simple_products));
+      std::make_tuple(field("products", &T::products), field("recipe_portions", &T::recipe_portions),
+                      field("simple_products", &T::simple_products));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserConsumedItemsResponse);
 
@@ -71,6 +71,6 @@ template <>
 struct halvo::json::Record<halvo::yazio::Serving> {
   using T = halvo::yazio::Serving;
   static constexpr std::string_view name = "Serving";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, serving), HALVO_FIELD(T, amount));
+  static constexpr auto fields = std::make_tuple(field("serving", &T::serving), field("amount", &T::amount));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::Serving);

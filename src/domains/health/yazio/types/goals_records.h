@@ -45,7 +45,7 @@ struct halvo::json::Record<halvo::yazio::UserGoals> {
   static constexpr auto fields = std::make_tuple(
       field("energy.energy", &T::energy), field("nutrient.protein", &T::protein), field("nutrient.fat", &T::fat),
       field("nutrient.carb", &T::carb), field("activity.step", &T::steps), field("bodyvalue.weight", &T::weight),
-      HALVO_FIELD(T, water));
+      field("water", &T::water));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserGoals);
 
@@ -54,7 +54,7 @@ struct halvo::json::Record<halvo::yazio::Goals> {
   using T = halvo::yazio::Goals;
   static constexpr std::string_view name = "Goals";
   static constexpr auto fields = std::make_tuple(
-      field("energy.energy", &T::energy), HALVO_FIELD(T, water), field("activity.step", &T::steps),
+      field("energy.energy", &T::energy), field("water", &T::water), field("activity.step", &T::steps),
       field("nutrient.protein", &T::protein), field("nutrient.fat", &T::fat), field("nutrient.carb", &T::carb),
       field("bodyvalue.weight", &T::weight));
 };
@@ -65,7 +65,7 @@ struct halvo::json::Record<halvo::yazio::User> {
   using T = halvo::yazio::User;
   static constexpr std::string_view name = "User";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, start_weight), HALVO_FIELD(T, current_weight),
-                      HALVO_FIELD(T, goal), HALVO_FIELD(T, sex));
+      std::make_tuple(field("start_weight", &T::start_weight), field("current_weight", &T::current_weight),
+                      field("goal", &T::goal), field("sex", &T::sex));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::User);

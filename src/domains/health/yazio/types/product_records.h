@@ -61,10 +61,10 @@ struct halvo::json::Record<halvo::yazio::Product> {
   using T = halvo::yazio::Product;
   static constexpr std::string_view name = "Product";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, name), HALVO_FIELD(T, is_verified),
-      HALVO_FIELD(T, is_private), HALVO_FIELD(T, is_deleted), HALVO_FIELD(T, has_ean),
-      HALVO_FIELD(T, category), HALVO_FIELD(T, producer), HALVO_FIELD(T, nutrients),
-      HALVO_FIELD(T, updated_at), HALVO_FIELD(T, servings), HALVO_FIELD(T, base_unit),
-      HALVO_FIELD(T, eans), HALVO_FIELD(T, language), HALVO_FIELD(T, countries));
+      field("id", &T::id), field("name", &T::name), field("is_verified", &T::is_verified),
+      field("is_private", &T::is_private), field("is_deleted", &T::is_deleted), field("has_ean", &T::has_ean),
+      field("category", &T::category), field("producer", &T::producer), field("nutrients", &T::nutrients),
+      field("updated_at", &T::updated_at), field("servings", &T::servings), field("base_unit", &T::base_unit),
+      field("eans", &T::eans), field("language", &T::language), field("countries", &T::countries));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::Product);

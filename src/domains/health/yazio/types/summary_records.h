@@ -62,7 +62,7 @@ template <>
 struct halvo::json::Record<halvo::yazio::Meal> {
   using T = halvo::yazio::Meal;
   static constexpr std::string_view name = "Meal";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, energy_goal), HALVO_FIELD(T, nutrients));
+  static constexpr auto fields = std::make_tuple(field("energy_goal", &T::energy_goal), field("nutrients", &T::nutrients));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::Meal);
 
@@ -70,8 +70,8 @@ template <>
 struct halvo::json::Record<halvo::yazio::Meals> {
   using T = halvo::yazio::Meals;
   static constexpr std::string_view name = "Meals";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, breakfast), HALVO_FIELD(T, lunch),
-                                                 HALVO_FIELD(T, dinner), HALVO_FIELD(T, snack));
+  static constexpr auto fields = std::make_tuple(field("breakfast", &T::breakfast), field("lunch", &T::lunch),
+                                                 field("dinner", &T::dinner), field("snack", &T::snack));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::Meals);
 
@@ -80,8 +80,8 @@ struct halvo::json::Record<halvo::yazio::Units> {
   using T = halvo::yazio::Units;
   static constexpr std::string_view name = "Units";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, unit_mass), HALVO_FIELD(T, unit_energy),
-                      HALVO_FIELD(T, unit_serving), HALVO_FIELD(T, unit_length));
+      std::make_tuple(field("unit_mass", &T::unit_mass), field("unit_energy", &T::unit_energy),
+                      field("unit_serving", &T::unit_serving), field("unit_length", &T::unit_length));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::Units);
 
@@ -90,9 +90,9 @@ struct halvo::json::Record<halvo::yazio::UserDailySummary> {
   using T = halvo::yazio::UserDailySummary;
   static constexpr std::string_view name = "UserDailySummary";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, activity_energy), HALVO_FIELD(T, consume_activity_energy),
-      HALVO_FIELD(T, steps), HALVO_FIELD(T, water_intake), HALVO_FIELD(T, goals),
-      HALVO_FIELD(T, units), HALVO_FIELD(T, meals), HALVO_FIELD(T, user),
-      HALVO_FIELD(T, active_fasting_countdown_template_key));
+      field("activity_energy", &T::activity_energy), field("consume_activity_energy", &T::consume_activity_energy),
+      field("steps", &T::steps), field("water_intake", &T::water_intake), field("goals", &T::goals),
+      field("units", &T::units), field("meals", &T::meals), field("user", &T::user),
+      field("active_fasting_countdown_template_key", &T::active_fasting_countdown_template_key));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserDailySummary);

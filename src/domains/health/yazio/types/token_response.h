@@ -21,7 +21,7 @@ struct halvo::json::Record<halvo::yazio::TokenResponse> {
   using T = halvo::yazio::TokenResponse;
   static constexpr std::string_view name = "TokenResponse";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, token_type), HALVO_FIELD(T, access_token),
-                      HALVO_FIELD(T, refresh_token), HALVO_FIELD(T, expires_in));
+      std::make_tuple(field("token_type", &T::token_type), field("access_token", &T::access_token),
+                      field("refresh_token", &T::refresh_token), field("expires_in", &T::expires_in));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::yazio::TokenResponse);

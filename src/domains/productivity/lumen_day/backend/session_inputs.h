@@ -51,12 +51,12 @@ struct halvo::json::Record<halvo::lumen_day::SessionInput> {
   using T = halvo::lumen_day::SessionInput;
   static constexpr std::string_view name = "SessionInput";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id)
+      field("id", &T::id)
           .read_with(&halvo::lumen_day::read_optional_uuid_field)
           .write_with(&halvo::lumen_day::optional_uuid_field_value)
           .skip_if_none(),
-      HALVO_FIELD(T, session_id), HALVO_FIELD(T, step), HALVO_FIELD(T, input_type),
-      HALVO_FIELD(T, value), HALVO_FIELD(T, meta).skip_if_none());
+      field("session_id", &T::session_id), field("step", &T::step), field("input_type", &T::input_type),
+      field("value", &T::value), field("meta", &T::meta).skip_if_none());
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SessionInput);
 

@@ -72,8 +72,8 @@ struct halvo::json::Record<halvo::lumen_day::SupabaseSession> {
   using T = halvo::lumen_day::SupabaseSession;
   static constexpr std::string_view name = "SupabaseSession";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, session_type), HALVO_FIELD(T, state),
-                      HALVO_FIELD(T, current_step), HALVO_FIELD(T, completed_steps),
-                      HALVO_FIELD(T, start_time), HALVO_FIELD(T, end_time));
+      std::make_tuple(field("id", &T::id), field("session_type", &T::session_type), field("state", &T::state),
+                      field("current_step", &T::current_step), field("completed_steps", &T::completed_steps),
+                      field("start_time", &T::start_time), field("end_time", &T::end_time));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SupabaseSession);

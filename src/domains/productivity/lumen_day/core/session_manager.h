@@ -81,8 +81,8 @@ struct halvo::json::Record<halvo::lumen_day::SessionProgress> {
   using T = halvo::lumen_day::SessionProgress;
   static constexpr std::string_view name = "SessionProgress";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, current_step), HALVO_FIELD(T, total_steps),
-                      HALVO_FIELD(T, completion_percentage),
-                      HALVO_FIELD(T, elapsed_time), HALVO_FIELD(T, estimated_remaining));
+      std::make_tuple(field("current_step", &T::current_step), field("total_steps", &T::total_steps),
+                      field("completion_percentage", &T::completion_percentage),
+                      field("elapsed_time", &T::elapsed_time), field("estimated_remaining", &T::estimated_remaining));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SessionProgress);

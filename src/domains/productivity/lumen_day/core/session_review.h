@@ -51,9 +51,9 @@ struct halvo::json::Record<halvo::lumen_day::SessionStats> {
   using T = halvo::lumen_day::SessionStats;
   static constexpr std::string_view name = "SessionStats";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, current_streak), HALVO_FIELD(T, total_sessions),
-      HALVO_FIELD(T, this_week_sessions), HALVO_FIELD(T, completion_rate),
-      HALVO_FIELD(T, last_session_date), HALVO_FIELD(T, next_goal_milestone),
-      HALVO_FIELD(T, sessions_until_milestone));
+      field("current_streak", &T::current_streak), field("total_sessions", &T::total_sessions),
+      field("this_week_sessions", &T::this_week_sessions), field("completion_rate", &T::completion_rate),
+      field("last_session_date", &T::last_session_date), field("next_goal_milestone", &T::next_goal_milestone),
+      field("sessions_until_milestone", &T::sessions_until_milestone));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SessionStats);

@@ -51,8 +51,8 @@ struct halvo::json::Record<halvo::lumen_day::Affirmation> {
   using T = halvo::lumen_day::Affirmation;
   static constexpr std::string_view name = "Affirmation";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, text), HALVO_FIELD(T, affirmation_type),
-      HALVO_FIELD(T, is_active),
+      field("id", &T::id), field("text", &T::text), field("affirmation_type", &T::affirmation_type),
+      field("is_active", &T::is_active),
       halvo::lumen_day::instant_field("created_at", &T::created_at),
       halvo::lumen_day::instant_field("updated_at", &T::updated_at));
 };
@@ -63,6 +63,6 @@ struct halvo::json::Record<halvo::lumen_day::AffirmationCreateRequest> {
   using T = halvo::lumen_day::AffirmationCreateRequest;
   static constexpr std::string_view name = "AffirmationCreateRequest";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, text), field("affirmationType", &T::affirmation_type));
+      std::make_tuple(field("text", &T::text), field("affirmationType", &T::affirmation_type));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::AffirmationCreateRequest);

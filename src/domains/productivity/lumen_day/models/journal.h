@@ -81,11 +81,11 @@ struct halvo::json::Record<halvo::lumen_day::JournalEntry> {
   using T = halvo::lumen_day::JournalEntry;
   static constexpr std::string_view name = "JournalEntry";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id),
-      HALVO_FIELD(T, date).read_with(&halvo::lumen_day::read_date_field).write_with(&halvo::lumen_day::date_field_value),
-      HALVO_FIELD(T, gratitude_items), HALVO_FIELD(T, would_be_great_if),
-      HALVO_FIELD(T, daily_affirmation), HALVO_FIELD(T, good_deed),
-      HALVO_FIELD(T, learned_today), HALVO_FIELD(T, amazing_things),
+      field("id", &T::id),
+      field("date", &T::date).read_with(&halvo::lumen_day::read_date_field).write_with(&halvo::lumen_day::date_field_value),
+      field("gratitude_items", &T::gratitude_items), field("would_be_great_if", &T::would_be_great_if),
+      field("daily_affirmation", &T::daily_affirmation), field("good_deed", &T::good_deed),
+      field("learned_today", &T::learned_today), field("amazing_things", &T::amazing_things),
       halvo::lumen_day::instant_field("created_at", &T::created_at),
       halvo::lumen_day::instant_field("updated_at", &T::updated_at));
 };
@@ -96,10 +96,10 @@ struct halvo::json::Record<halvo::lumen_day::UpdateJournalEntryRequest> {
   using T = halvo::lumen_day::UpdateJournalEntryRequest;
   static constexpr std::string_view name = "UpdateJournalEntryRequest";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, gratitude_items),
-      HALVO_FIELD(T, would_be_great_if), HALVO_FIELD(T, daily_affirmation),
-      HALVO_FIELD(T, good_deed), HALVO_FIELD(T, learned_today),
-      HALVO_FIELD(T, amazing_things));
+      field("id", &T::id), field("gratitude_items", &T::gratitude_items),
+      field("would_be_great_if", &T::would_be_great_if), field("daily_affirmation", &T::daily_affirmation),
+      field("good_deed", &T::good_deed), field("learned_today", &T::learned_today),
+      field("amazing_things", &T::amazing_things));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::UpdateJournalEntryRequest);
 
@@ -108,8 +108,8 @@ struct halvo::json::Record<halvo::lumen_day::MorningScribingRequest> {
   using T = halvo::lumen_day::MorningScribingRequest;
   static constexpr std::string_view name = "MorningScribingRequest";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, date), HALVO_FIELD(T, gratitude_items),
-                      HALVO_FIELD(T, would_be_great_if), HALVO_FIELD(T, daily_affirmation));
+      std::make_tuple(field("date", &T::date), field("gratitude_items", &T::gratitude_items),
+                      field("would_be_great_if", &T::would_be_great_if), field("daily_affirmation", &T::daily_affirmation));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::MorningScribingRequest);
 
@@ -118,8 +118,8 @@ struct halvo::json::Record<halvo::lumen_day::EveningReflectionRequest> {
   using T = halvo::lumen_day::EveningReflectionRequest;
   static constexpr std::string_view name = "EveningReflectionRequest";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, date), HALVO_FIELD(T, good_deed),
-                      HALVO_FIELD(T, learned_today), HALVO_FIELD(T, amazing_things));
+      std::make_tuple(field("date", &T::date), field("good_deed", &T::good_deed),
+                      field("learned_today", &T::learned_today), field("amazing_things", &T::amazing_things));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::EveningReflectionRequest);
 
@@ -128,7 +128,7 @@ struct halvo::json::Record<halvo::lumen_day::JournalStats> {
   using T = halvo::lumen_day::JournalStats;
   static constexpr std::string_view name = "JournalStats";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, total_entries), HALVO_FIELD(T, current_streak),
-                      HALVO_FIELD(T, completion_rate), HALVO_FIELD(T, entries_this_month));
+      std::make_tuple(field("total_entries", &T::total_entries), field("current_streak", &T::current_streak),
+                      field("completion_rate", &T::completion_rate), field("entries_this_month", &T::entries_this_month));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::JournalStats);

@@ -60,8 +60,8 @@ template <>
 struct halvo::json::Record<halvo::lumen_day::VisualizationData> {
   using T = halvo::lumen_day::VisualizationData;
   static constexpr std::string_view name = "VisualizationData";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, image_data), HALVO_FIELD(T, file_name),
-                                                 HALVO_FIELD(T, file_size), HALVO_FIELD(T, mime_type));
+  static constexpr auto fields = std::make_tuple(field("image_data", &T::image_data), field("file_name", &T::file_name),
+                                                 field("file_size", &T::file_size), field("mime_type", &T::mime_type));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::VisualizationData);
 
@@ -77,7 +77,7 @@ template <>
 struct halvo::json::Record<halvo::lumen_day::ExerciseVideoResponse> {
   using T = halvo::lumen_day::ExerciseVideoResponse;
   static constexpr std::string_view name = "ExerciseVideoResponse";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, video_url));
+  static constexpr auto fields = std::make_tuple(field("video_url", &T::video_url));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::ExerciseVideoResponse);
 
@@ -85,7 +85,7 @@ template <>
 struct halvo::json::Record<halvo::lumen_day::UploadVisualizationRequest> {
   using T = halvo::lumen_day::UploadVisualizationRequest;
   static constexpr std::string_view name = "UploadVisualizationRequest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, file_path));
+  static constexpr auto fields = std::make_tuple(field("file_path", &T::file_path));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::UploadVisualizationRequest);
 
@@ -93,8 +93,8 @@ template <>
 struct halvo::json::Record<halvo::lumen_day::FileValidationResult> {
   using T = halvo::lumen_day::FileValidationResult;
   static constexpr std::string_view name = "FileValidationResult";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, name), HALVO_FIELD(T, size),
-                                                 HALVO_FIELD(T, mime_type), HALVO_FIELD(T, is_valid));
+  static constexpr auto fields = std::make_tuple(field("name", &T::name), field("size", &T::size),
+                                                 field("mime_type", &T::mime_type), field("is_valid", &T::is_valid));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::FileValidationResult);
 
@@ -102,8 +102,8 @@ template <>
 struct halvo::json::Record<halvo::lumen_day::TimerSound> {
   using T = halvo::lumen_day::TimerSound;
   static constexpr std::string_view name = "TimerSound";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, name),
-                                                 HALVO_FIELD(T, duration_seconds),
-                                                 HALVO_FIELD(T, is_valid));
+  static constexpr auto fields = std::make_tuple(field("name", &T::name),
+                                                 field("duration_seconds", &T::duration_seconds),
+                                                 field("is_valid", &T::is_valid));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::TimerSound);

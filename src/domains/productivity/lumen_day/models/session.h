@@ -153,10 +153,10 @@ struct halvo::json::Record<halvo::lumen_day::StepTimer> {
   using T = halvo::lumen_day::StepTimer;
   static constexpr std::string_view name = "StepTimer";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, step),
+      field("step", &T::step),
       halvo::lumen_day::instant_field("start_time", &T::start_time),
       halvo::lumen_day::optional_instant_field("end_time", &T::end_time),
-      HALVO_FIELD(T, duration_seconds));
+      field("duration_seconds", &T::duration_seconds));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::StepTimer);
 
@@ -165,14 +165,14 @@ struct halvo::json::Record<halvo::lumen_day::Session> {
   using T = halvo::lumen_day::Session;
   static constexpr std::string_view name = "Session";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id)
+      field("id", &T::id)
           .read_with(&halvo::lumen_day::read_optional_uuid_field)
           .write_with(&halvo::lumen_day::optional_uuid_field_value)
           .skip_if_none(),
-      HALVO_FIELD(T, session_type), HALVO_FIELD(T, state), HALVO_FIELD(T, current_step),
-      HALVO_FIELD(T, completed_steps),
+      field("session_type", &T::session_type), field("state", &T::state), field("current_step", &T::current_step),
+      field("completed_steps", &T::completed_steps),
       halvo::lumen_day::instant_field("start_time", &T::start_time),
       halvo::lumen_day::optional_instant_field("end_time", &T::end_time),
-      HALVO_FIELD(T, step_timers));
+      field("step_timers", &T::step_timers));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::Session);

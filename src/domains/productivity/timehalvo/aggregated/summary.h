@@ -90,7 +90,7 @@ struct halvo::json::Record<halvo::aggregated::SessionFilter> {
   using T = halvo::aggregated::SessionFilter;
   static constexpr std::string_view name = "SessionFilter";
   static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, start_date), HALVO_FIELD(T, end_date));
+  static constexpr auto fields = std::make_tuple(field("start_date", &T::start_date), field("end_date", &T::end_date));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::aggregated::SessionFilter);
 
@@ -98,7 +98,7 @@ template <>
 struct halvo::json::Record<halvo::aggregated::ChartRow> {
   using T = halvo::aggregated::ChartRow;
   static constexpr std::string_view name = "ChartRow";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, label), HALVO_FIELD(T, minutes));
+  static constexpr auto fields = std::make_tuple(field("label", &T::label), field("minutes", &T::minutes));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::aggregated::ChartRow);
 
@@ -107,7 +107,7 @@ struct halvo::json::Record<halvo::aggregated::CategoryTotal> {
   using T = halvo::aggregated::CategoryTotal;
   static constexpr std::string_view name = "CategoryTotal";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, workspace), HALVO_FIELD(T, aspect), HALVO_FIELD(T, minutes));
+      std::make_tuple(field("workspace", &T::workspace), field("aspect", &T::aspect), field("minutes", &T::minutes));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::aggregated::CategoryTotal);
 
@@ -116,8 +116,8 @@ struct halvo::json::Record<halvo::aggregated::PeriodSession> {
   using T = halvo::aggregated::PeriodSession;
   static constexpr std::string_view name = "PeriodSession";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, workspace), HALVO_FIELD(T, aspect), HALVO_FIELD(T, start_time),
-      HALVO_FIELD(T, end_time), HALVO_FIELD(T, duration_seconds), HALVO_FIELD(T, notes));
+      field("workspace", &T::workspace), field("aspect", &T::aspect), field("start_time", &T::start_time),
+      field("end_time", &T::end_time), field("duration_seconds", &T::duration_seconds), field("notes", &T::notes));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::aggregated::PeriodSession);
 
@@ -126,8 +126,8 @@ struct halvo::json::Record<halvo::aggregated::AggregatedSummary> {
   using T = halvo::aggregated::AggregatedSummary;
   static constexpr std::string_view name = "AggregatedSummary";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, total_minutes), HALVO_FIELD(T, top_category),
-      HALVO_FIELD(T, monthly_chart), HALVO_FIELD(T, category_chart),
-      HALVO_FIELD(T, period_sessions));
+      field("total_minutes", &T::total_minutes), field("top_category", &T::top_category),
+      field("monthly_chart", &T::monthly_chart), field("category_chart", &T::category_chart),
+      field("period_sessions", &T::period_sessions));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::aggregated::AggregatedSummary);

@@ -52,8 +52,8 @@ template <>
 struct halvo::json::Record<halvo::dashboard::chunks::ShortfallEntry> {
   using T = halvo::dashboard::chunks::ShortfallEntry;
   static constexpr std::string_view name = "ShortfallEntry";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, child), HALVO_FIELD(T, parent),
-                                                 HALVO_FIELD(T, shortfall), HALVO_FIELD(T, status));
+  static constexpr auto fields = std::make_tuple(field("child", &T::child), field("parent", &T::parent),
+                                                 field("shortfall", &T::shortfall), field("status", &T::status));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dashboard::chunks::ShortfallEntry);
 
@@ -61,8 +61,8 @@ template <>
 struct halvo::json::Record<halvo::dashboard::chunks::ChunkEntry> {
   using T = halvo::dashboard::chunks::ChunkEntry;
   static constexpr std::string_view name = "ChunkEntry";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, parent), HALVO_FIELD(T, child),
-                                                 HALVO_FIELD(T, use_hours),
-                                                 HALVO_FIELD(T, shortfall_before));
+  static constexpr auto fields = std::make_tuple(field("parent", &T::parent), field("child", &T::child),
+                                                 field("use_hours", &T::use_hours),
+                                                 field("shortfall_before", &T::shortfall_before));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dashboard::chunks::ChunkEntry);

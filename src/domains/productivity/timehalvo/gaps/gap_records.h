@@ -119,7 +119,7 @@ template <>
 struct halvo::json::Record<halvo::gaps::DayHoursInput> {
   using T = halvo::gaps::DayHoursInput;
   static constexpr std::string_view name = "DayHoursInput";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, date), HALVO_FIELD(T, hours));
+  static constexpr auto fields = std::make_tuple(field("date", &T::date), field("hours", &T::hours));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::gaps::DayHoursInput);
 
@@ -128,7 +128,7 @@ struct halvo::json::Record<halvo::gaps::FillGapsRequest> {
   using T = halvo::gaps::FillGapsRequest;
   static constexpr std::string_view name = "FillGapsRequest";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, start_date), HALVO_FIELD(T, daily_hours));
+      std::make_tuple(field("start_date", &T::start_date), field("daily_hours", &T::daily_hours));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::gaps::FillGapsRequest);
 
@@ -137,10 +137,10 @@ struct halvo::json::Record<halvo::gaps::SurplusSuggestion> {
   using T = halvo::gaps::SurplusSuggestion;
   static constexpr std::string_view name = "SurplusSuggestion";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, date), HALVO_FIELD(T, workspace), HALVO_FIELD(T, aspect),
-      HALVO_FIELD(T, start_time), HALVO_FIELD(T, end_time),
-      HALVO_FIELD(T, duration_hours), HALVO_FIELD(T, notes),
-      HALVO_FIELD(T, suggestion_type));
+      field("date", &T::date), field("workspace", &T::workspace), field("aspect", &T::aspect),
+      field("start_time", &T::start_time), field("end_time", &T::end_time),
+      field("duration_hours", &T::duration_hours), field("notes", &T::notes),
+      field("suggestion_type", &T::suggestion_type));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::gaps::SurplusSuggestion);
 
@@ -149,9 +149,9 @@ struct halvo::json::Record<halvo::gaps::EnhancedGapsRequest> {
   using T = halvo::gaps::EnhancedGapsRequest;
   static constexpr std::string_view name = "EnhancedGapsRequest";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, start_date), HALVO_FIELD(T, daily_hours),
-      HALVO_FIELD(T, surplus_suggestions), HALVO_FIELD(T, total_input_hours),
-      HALVO_FIELD(T, total_shortfall), HALVO_FIELD(T, surplus_hours));
+      field("start_date", &T::start_date), field("daily_hours", &T::daily_hours),
+      field("surplus_suggestions", &T::surplus_suggestions), field("total_input_hours", &T::total_input_hours),
+      field("total_shortfall", &T::total_shortfall), field("surplus_hours", &T::surplus_hours));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::gaps::EnhancedGapsRequest);
 
@@ -160,9 +160,9 @@ struct halvo::json::Record<halvo::gaps::DetailedEntry> {
   using T = halvo::gaps::DetailedEntry;
   static constexpr std::string_view name = "DetailedEntry";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, workspace), HALVO_FIELD(T, aspect), HALVO_FIELD(T, date),
-      HALVO_FIELD(T, start_time), HALVO_FIELD(T, end_time),
-      HALVO_FIELD(T, duration_hours), HALVO_FIELD(T, notes));
+      field("workspace", &T::workspace), field("aspect", &T::aspect), field("date", &T::date),
+      field("start_time", &T::start_time), field("end_time", &T::end_time),
+      field("duration_hours", &T::duration_hours), field("notes", &T::notes));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::gaps::DetailedEntry);
 
@@ -171,7 +171,7 @@ struct halvo::json::Record<halvo::gaps::DetailedGapsRequest> {
   using T = halvo::gaps::DetailedGapsRequest;
   static constexpr std::string_view name = "DetailedGapsRequest";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, start_date), HALVO_FIELD(T, detailed_entries),
-                      HALVO_FIELD(T, total_hours));
+      std::make_tuple(field("start_date", &T::start_date), field("detailed_entries", &T::detailed_entries),
+                      field("total_hours", &T::total_hours));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::gaps::DetailedGapsRequest);

@@ -31,7 +31,7 @@ struct halvo::json::Record<halvo::kanban::GroupedTask> {
   using T = halvo::kanban::GroupedTask;
   static constexpr std::string_view name = "GroupedTask";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, task), HALVO_FIELD(T, score), HALVO_FIELD(T, deadline),
-                      HALVO_FIELD(T, workspace), HALVO_FIELD(T, id), HALVO_FIELD(T, status));
+      std::make_tuple(field("task", &T::task), field("score", &T::score), field("deadline", &T::deadline),
+                      field("workspace", &T::workspace), field("id", &T::id), field("status", &T::status));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::GroupedTask);

@@ -38,9 +38,9 @@ template <>
 struct halvo::json::Record<halvo::kanban::MatchChunk> {
   using T = halvo::kanban::MatchChunk;
   static constexpr std::string_view name = "ChunkEntry";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, parent), HALVO_FIELD(T, child),
-                                                 HALVO_FIELD(T, shortfall_before),
-                                                 HALVO_FIELD(T, use_hours));
+  static constexpr auto fields = std::make_tuple(field("parent", &T::parent), field("child", &T::child),
+                                                 field("shortfall_before", &T::shortfall_before),
+                                                 field("use_hours", &T::use_hours));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::MatchChunk);
 
@@ -49,8 +49,8 @@ struct halvo::json::Record<halvo::kanban::MatchedChunk> {
   using T = halvo::kanban::MatchedChunk;
   static constexpr std::string_view name = "MatchedChunk";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, parent), HALVO_FIELD(T, child), HALVO_FIELD(T, use_hours),
-      HALVO_FIELD(T, shortfall_before), HALVO_FIELD(T, task_id),
-      HALVO_FIELD(T, task_name), HALVO_FIELD(T, score), HALVO_FIELD(T, deadline));
+      field("parent", &T::parent), field("child", &T::child), field("use_hours", &T::use_hours),
+      field("shortfall_before", &T::shortfall_before), field("task_id", &T::task_id),
+      field("task_name", &T::task_name), field("score", &T::score), field("deadline", &T::deadline));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::MatchedChunk);

@@ -65,8 +65,8 @@ struct halvo::json::Record<halvo::kanban::TopTaskInput> {
   using T = halvo::kanban::TopTaskInput;
   static constexpr std::string_view name = "Task";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, task), HALVO_FIELD(T, aspect),
-                      HALVO_FIELD(T, score), halvo::kanban::detail::deadline_field<T>(), HALVO_FIELD(T, status));
+      std::make_tuple(field("id", &T::id), field("task", &T::task), field("aspect", &T::aspect),
+                      field("score", &T::score), halvo::kanban::detail::deadline_field<T>(), field("status", &T::status));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::TopTaskInput);
 
@@ -75,8 +75,8 @@ struct halvo::json::Record<halvo::kanban::GroupedTaskInput> {
   using T = halvo::kanban::GroupedTaskInput;
   static constexpr std::string_view name = "Task";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, task), HALVO_FIELD(T, aspect), HALVO_FIELD(T, score),
-      halvo::kanban::detail::deadline_field<T>(), HALVO_FIELD(T, workspace), HALVO_FIELD(T, status));
+      field("id", &T::id), field("task", &T::task), field("aspect", &T::aspect), field("score", &T::score),
+      halvo::kanban::detail::deadline_field<T>(), field("workspace", &T::workspace), field("status", &T::status));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::GroupedTaskInput);
 
@@ -85,7 +85,7 @@ struct halvo::json::Record<halvo::kanban::MatchTaskInput> {
   using T = halvo::kanban::MatchTaskInput;
   static constexpr std::string_view name = "Task";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, task), HALVO_FIELD(T, aspect), HALVO_FIELD(T, workspace),
-      HALVO_FIELD(T, score), halvo::kanban::detail::deadline_field<T>(), HALVO_FIELD(T, status));
+      field("id", &T::id), field("task", &T::task), field("aspect", &T::aspect), field("workspace", &T::workspace),
+      field("score", &T::score), halvo::kanban::detail::deadline_field<T>(), field("status", &T::status));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::MatchTaskInput);

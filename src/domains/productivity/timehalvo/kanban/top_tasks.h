@@ -38,7 +38,7 @@ struct halvo::json::Record<halvo::kanban::TopTask> {
   using T = halvo::kanban::TopTask;
   static constexpr std::string_view name = "TopTask";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, aspect), HALVO_FIELD(T, task), HALVO_FIELD(T, score),
-                      HALVO_FIELD(T, deadline_days), HALVO_FIELD(T, id), HALVO_FIELD(T, status));
+      std::make_tuple(field("aspect", &T::aspect), field("task", &T::task), field("score", &T::score),
+                      field("deadline_days", &T::deadline_days), field("id", &T::id), field("status", &T::status));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::TopTask);

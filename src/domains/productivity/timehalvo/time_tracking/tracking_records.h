@@ -62,9 +62,9 @@ struct halvo::json::Record<halvo::time_tracking::Activity> {
   using T = halvo::time_tracking::Activity;
   static constexpr std::string_view name = "Activity";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, workspace), HALVO_FIELD(T, aspect),
-                      HALVO_FIELD(T, start_time), HALVO_FIELD(T, end_time),
-                      HALVO_FIELD(T, duration_seconds), HALVO_FIELD(T, notes));
+      std::make_tuple(field("id", &T::id), field("workspace", &T::workspace), field("aspect", &T::aspect),
+                      field("start_time", &T::start_time), field("end_time", &T::end_time),
+                      field("duration_seconds", &T::duration_seconds), field("notes", &T::notes));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::time_tracking::Activity);
 
@@ -73,8 +73,8 @@ struct halvo::json::Record<halvo::time_tracking::TrackingSession> {
   using T = halvo::time_tracking::TrackingSession;
   static constexpr std::string_view name = "TrackingSession";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, workspace), HALVO_FIELD(T, aspect),
-                      HALVO_FIELD(T, start_time), HALVO_FIELD(T, end_time),
-                      HALVO_FIELD(T, notes), HALVO_FIELD(T, created_at));
+      std::make_tuple(field("id", &T::id), field("workspace", &T::workspace), field("aspect", &T::aspect),
+                      field("start_time", &T::start_time), field("end_time", &T::end_time),
+                      field("notes", &T::notes), field("created_at", &T::created_at));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::time_tracking::TrackingSession);

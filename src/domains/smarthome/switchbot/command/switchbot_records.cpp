@@ -49,9 +49,9 @@ struct halvo::json::Record<halvo::switchbot::wire::RemoteEntry> {
   static constexpr std::string_view name = "SwitchBotDevice";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, device_id), HALVO_FIELD(T, device_name),
-                      HALVO_FIELD(T, device_type), HALVO_FIELD(T, hub_device_id),
-                      HALVO_FIELD(T, remote_type).or_default());
+      std::make_tuple(field("device_id", &T::device_id), field("device_name", &T::device_name),
+                      field("device_type", &T::device_type), field("hub_device_id", &T::hub_device_id),
+                      field("remote_type", &T::remote_type).or_default());
 };
 
 namespace halvo::json {

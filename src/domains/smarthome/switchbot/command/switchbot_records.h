@@ -89,8 +89,8 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotDevice> {
   static constexpr std::string_view name = "SwitchBotDevice";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, device_id), HALVO_FIELD(T, device_name),
-                      HALVO_FIELD(T, device_type), HALVO_FIELD(T, hub_device_id));
+      std::make_tuple(field("device_id", &T::device_id), field("device_name", &T::device_name),
+                      field("device_type", &T::device_type), field("hub_device_id", &T::hub_device_id));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDevice);
 
@@ -109,7 +109,7 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotDevicesBody> {
   static constexpr std::string_view name = "SwitchBotDevicesBody";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, device_list), HALVO_FIELD(T, infrared_remote_list));
+      std::make_tuple(field("device_list", &T::device_list), field("infrared_remote_list", &T::infrared_remote_list));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDevicesBody);
 
@@ -118,8 +118,8 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotResponse<Body>> {
   using T = halvo::switchbot::SwitchBotResponse<Body>;
   static constexpr std::string_view name = halvo::switchbot::response_name<Body>;
   static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, status_code), HALVO_FIELD(T, message),
-                                                 HALVO_FIELD(T, body));
+  static constexpr auto fields = std::make_tuple(field("status_code", &T::status_code), field("message", &T::message),
+                                                 field("body", &T::body));
 };
 
 template <class Body>
@@ -127,8 +127,8 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotEnvelope<Body>> {
   using T = halvo::switchbot::SwitchBotEnvelope<Body>;
   static constexpr std::string_view name = halvo::switchbot::response_name<Body>;
   static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, status_code), HALVO_FIELD(T, message),
-                                                 HALVO_FIELD(T, body).or_default());
+  static constexpr auto fields = std::make_tuple(field("status_code", &T::status_code), field("message", &T::message),
+                                                 field("body", &T::body).or_default());
 };
 
 template <>
@@ -137,9 +137,9 @@ struct halvo::json::Record<halvo::switchbot::SwitchBotDeviceStatus> {
   static constexpr std::string_view name = "SwitchBotDeviceStatus";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, device_id), HALVO_FIELD(T, device_type),
-      HALVO_FIELD(T, hub_device_id).read_with(&switchbot::read_hub_device_id).or_default(),
-      HALVO_FIELD(T, battery), HALVO_FIELD(T, version).read_with(&switchbot::read_version_text),
-      HALVO_FIELD(T, temperature), HALVO_FIELD(T, humidity));
+      field("device_id", &T::device_id), field("device_type", &T::device_type),
+      field("hub_device_id", &T::hub_device_id).read_with(&switchbot::read_hub_device_id).or_default(),
+      field("battery", &T::battery), field("version", &T::version).read_with(&switchbot::read_version_text),
+      field("temperature", &T::temperature), field("humidity", &T::humidity));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDeviceStatus);

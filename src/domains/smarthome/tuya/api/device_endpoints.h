@@ -78,7 +78,7 @@ struct halvo::json::Record<halvo::tuya::TuyaDeviceProperties> {
   using T = halvo::tuya::TuyaDeviceProperties;
   static constexpr std::string_view name = "TuyaDeviceProperties";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, device_id), HALVO_FIELD(T, status), HALVO_FIELD(T, state),
-                      HALVO_FIELD(T, value), HALVO_FIELD(T, last_update));
+      std::make_tuple(field("device_id", &T::device_id), field("status", &T::status), field("state", &T::state),
+                      field("value", &T::value), field("last_update", &T::last_update));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaDeviceProperties);

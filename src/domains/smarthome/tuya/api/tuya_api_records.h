@@ -39,7 +39,7 @@ template <>
 struct halvo::json::Record<halvo::tuya::TuyaConfig> {
   using T = halvo::tuya::TuyaConfig;
   static constexpr std::string_view name = "TuyaConfig";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, access_id), HALVO_FIELD(T, access_key));
+  static constexpr auto fields = std::make_tuple(field("access_id", &T::access_id), field("access_key", &T::access_key));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaConfig);
 
@@ -48,8 +48,8 @@ struct halvo::json::Record<halvo::tuya::TuyaTokenResponse> {
   using T = halvo::tuya::TuyaTokenResponse;
   static constexpr std::string_view name = "TuyaTokenResponse";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, access_token), HALVO_FIELD(T, refresh_token),
-                      HALVO_FIELD(T, uid), HALVO_FIELD(T, expire_time));
+      std::make_tuple(field("access_token", &T::access_token), field("refresh_token", &T::refresh_token),
+                      field("uid", &T::uid), field("expire_time", &T::expire_time));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaTokenResponse);
 
@@ -58,7 +58,7 @@ struct halvo::json::Record<halvo::tuya::TuyaApiResponse<R>> {
   using T = halvo::tuya::TuyaApiResponse<R>;
   static constexpr std::string_view name = "TuyaApiResponse";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, success), HALVO_FIELD(T, error_code),
-      HALVO_FIELD(T, error_msg).alias("msg"), HALVO_FIELD(T, numeric_code).alias("code"),
-      HALVO_FIELD(T, message), HALVO_FIELD(T, result));
+      field("success", &T::success), field("error_code", &T::error_code),
+      field("error_msg", &T::error_msg).alias("msg"), field("numeric_code", &T::numeric_code).alias("code"),
+      field("message", &T::message), field("result", &T::result));
 };

@@ -52,6 +52,6 @@ struct halvo::json::Record<halvo::tuya::TuyaHomeOverview> {
   using T = halvo::tuya::TuyaHomeOverview;
   static constexpr std::string_view name = "TuyaHomeOverview";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, home_id), HALVO_FIELD(T, name), HALVO_FIELD(T, devices));
+      std::make_tuple(field("home_id", &T::home_id), field("name", &T::name), field("devices", &T::devices));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaHomeOverview);

@@ -101,8 +101,8 @@ template <>
 struct halvo::json::Record<halvo::tuya::TuyaCommand> {
   using T = halvo::tuya::TuyaCommand;
   static constexpr std::string_view name = "TuyaCommand";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, code),
-                                                 HALVO_FIELD(T, value).read_with(&halvo::tuya::read_command_value));
+  static constexpr auto fields = std::make_tuple(field("code", &T::code),
+                                                 field("value", &T::value).read_with(&halvo::tuya::read_command_value));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaCommand);
 
@@ -111,9 +111,9 @@ struct halvo::json::Record<halvo::tuya::TuyaDevice> {
   using T = halvo::tuya::TuyaDevice;
   static constexpr std::string_view name = "TuyaDevice";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, id), HALVO_FIELD(T, name), HALVO_FIELD(T, device_type),
-      HALVO_FIELD(T, status), HALVO_FIELD(T, state), HALVO_FIELD(T, value), HALVO_FIELD(T, room),
-      HALVO_FIELD(T, ip), HALVO_FIELD(T, mac), HALVO_FIELD(T, version));
+      field("id", &T::id), field("name", &T::name), field("device_type", &T::device_type),
+      field("status", &T::status), field("state", &T::state), field("value", &T::value), field("room", &T::room),
+      field("ip", &T::ip), field("mac", &T::mac), field("version", &T::version));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaDevice);
 
@@ -122,10 +122,10 @@ struct halvo::json::Record<halvo::tuya::AutoRefreshConfig> {
   using T = halvo::tuya::AutoRefreshConfig;
   static constexpr std::string_view name = "AutoRefreshConfig";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, enabled), HALVO_FIELD(T, interval_seconds),
-      HALVO_FIELD(T, min_interval_seconds),
-      HALVO_FIELD(T, recommended_interval_seconds),
-      HALVO_FIELD(T, rate_limit_per_second));
+      field("enabled", &T::enabled), field("interval_seconds", &T::interval_seconds),
+      field("min_interval_seconds", &T::min_interval_seconds),
+      field("recommended_interval_seconds", &T::recommended_interval_seconds),
+      field("rate_limit_per_second", &T::rate_limit_per_second));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::tuya::AutoRefreshConfig);
 
@@ -134,11 +134,11 @@ struct halvo::json::Record<halvo::tuya::RateLimitInfo> {
   using T = halvo::tuya::RateLimitInfo;
   static constexpr std::string_view name = "RateLimitInfo";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, online_devices), HALVO_FIELD(T, min_interval_seconds),
-      HALVO_FIELD(T, recommended_interval_seconds),
-      HALVO_FIELD(T, rate_limit_per_second),
-      HALVO_FIELD(T, current_interval_seconds), HALVO_FIELD(T, is_valid),
-      HALVO_FIELD(T, warning_message));
+      field("online_devices", &T::online_devices), field("min_interval_seconds", &T::min_interval_seconds),
+      field("recommended_interval_seconds", &T::recommended_interval_seconds),
+      field("rate_limit_per_second", &T::rate_limit_per_second),
+      field("current_interval_seconds", &T::current_interval_seconds), field("is_valid", &T::is_valid),
+      field("warning_message", &T::warning_message));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::tuya::RateLimitInfo);
 
@@ -147,8 +147,8 @@ struct halvo::json::Record<halvo::tuya::AutoRefreshStatus> {
   using T = halvo::tuya::AutoRefreshStatus;
   static constexpr std::string_view name = "AutoRefreshStatus";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, is_active), HALVO_FIELD(T, last_refresh),
-      HALVO_FIELD(T, next_refresh), HALVO_FIELD(T, total_refreshes),
-      HALVO_FIELD(T, rate_limit_info));
+      field("is_active", &T::is_active), field("last_refresh", &T::last_refresh),
+      field("next_refresh", &T::next_refresh), field("total_refreshes", &T::total_refreshes),
+      field("rate_limit_info", &T::rate_limit_info));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::tuya::AutoRefreshStatus);

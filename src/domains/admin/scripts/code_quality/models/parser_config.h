@@ -29,7 +29,7 @@ struct halvo::json::Record<halvo::code_quality::ParserConfig> {
   using T = halvo::code_quality::ParserConfig;
   static constexpr std::string_view name = "ParserConfig";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, enabled_parsers), HALVO_FIELD(T, max_issues_per_category),
-      HALVO_FIELD(T, include_suggestions), HALVO_FIELD(T, include_full_text));
+      field("enabled_parsers", &T::enabled_parsers), field("max_issues_per_category", &T::max_issues_per_category),
+      field("include_suggestions", &T::include_suggestions), field("include_full_text", &T::include_full_text));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_quality::ParserConfig);

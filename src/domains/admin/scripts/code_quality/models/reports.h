@@ -66,9 +66,9 @@ struct halvo::json::Record<halvo::code_quality::ToolAvailability> {
   static constexpr std::string_view name = "ToolAvailability";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, backend_available), HALVO_FIELD(T, frontend_available),
-      HALVO_FIELD(T, cargo_path), HALVO_FIELD(T, tsc_available),
-      HALVO_FIELD(T, eslint_available));
+      field("backend_available", &T::backend_available), field("frontend_available", &T::frontend_available),
+      field("cargo_path", &T::cargo_path), field("tsc_available", &T::tsc_available),
+      field("eslint_available", &T::eslint_available));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_quality::ToolAvailability);
 
@@ -78,10 +78,10 @@ struct halvo::json::Record<halvo::code_quality::BackendAnalysisReport> {
   static constexpr std::string_view name = "BackendAnalysisReport";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, success), HALVO_FIELD(T, command), HALVO_FIELD(T, duration_ms),
-      HALVO_FIELD(T, total_warnings), HALVO_FIELD(T, total_errors),
-      HALVO_FIELD(T, auto_fixable), HALVO_FIELD(T, warning_tabs),
-      HALVO_FIELD(T, other_warnings), HALVO_FIELD(T, error));
+      field("success", &T::success), field("command", &T::command), field("duration_ms", &T::duration_ms),
+      field("total_warnings", &T::total_warnings), field("total_errors", &T::total_errors),
+      field("auto_fixable", &T::auto_fixable), field("warning_tabs", &T::warning_tabs),
+      field("other_warnings", &T::other_warnings), field("error", &T::error));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_quality::BackendAnalysisReport);
 
@@ -91,9 +91,9 @@ struct halvo::json::Record<halvo::code_quality::FrontendAnalysisReport> {
   static constexpr std::string_view name = "FrontendAnalysisReport";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, success), HALVO_FIELD(T, command),
-                      HALVO_FIELD(T, duration_ms), HALVO_FIELD(T, total_issues),
-                      HALVO_FIELD(T, issue_tabs), HALVO_FIELD(T, error));
+      std::make_tuple(field("success", &T::success), field("command", &T::command),
+                      field("duration_ms", &T::duration_ms), field("total_issues", &T::total_issues),
+                      field("issue_tabs", &T::issue_tabs), field("error", &T::error));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_quality::FrontendAnalysisReport);
 
@@ -102,8 +102,8 @@ struct halvo::json::Record<halvo::code_quality::AnalysisCommandResult> {
   using T = halvo::code_quality::AnalysisCommandResult;
   static constexpr std::string_view name = "AnalysisCommandResult";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, success), HALVO_FIELD(T, command), HALVO_FIELD(T, duration_ms),
-      HALVO_FIELD(T, total_issues), HALVO_FIELD(T, auto_fixable),
-      HALVO_FIELD(T, issue_tabs), HALVO_FIELD(T, error));
+      field("success", &T::success), field("command", &T::command), field("duration_ms", &T::duration_ms),
+      field("total_issues", &T::total_issues), field("auto_fixable", &T::auto_fixable),
+      field("issue_tabs", &T::issue_tabs), field("error", &T::error));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_quality::AnalysisCommandResult);

@@ -40,7 +40,7 @@ struct halvo::json::Record<halvo::code_scalability::FileTypeAnalysis> {
   using R = halvo::code_scalability::FileTypeAnalysis;
   static constexpr std::string_view name = "FileTypeAnalysis";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, typescript), HALVO_FIELD(R, rust), HALVO_FIELD(R, other));
+      std::make_tuple(field("typescript", &R::typescript), field("rust", &R::rust), field("other", &R::other));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::FileTypeAnalysis);
 
@@ -49,12 +49,12 @@ struct halvo::json::Record<halvo::code_scalability::ScalabilityConfiguration> {
   using R = halvo::code_scalability::ScalabilityConfiguration;
   static constexpr std::string_view name = "ScalabilityConfiguration";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, default_analysis_methods),
-      HALVO_FIELD(R, default_similarity_threshold),
-      HALVO_FIELD(R, default_max_file_size),
-      HALVO_FIELD(R, default_include_patterns),
-      HALVO_FIELD(R, default_exclude_patterns),
-      HALVO_FIELD(R, default_include_node_modules),
-      HALVO_FIELD(R, default_file_type_analysis));
+      field("default_analysis_methods", &R::default_analysis_methods),
+      field("default_similarity_threshold", &R::default_similarity_threshold),
+      field("default_max_file_size", &R::default_max_file_size),
+      field("default_include_patterns", &R::default_include_patterns),
+      field("default_exclude_patterns", &R::default_exclude_patterns),
+      field("default_include_node_modules", &R::default_include_node_modules),
+      field("default_file_type_analysis", &R::default_file_type_analysis));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::ScalabilityConfiguration);

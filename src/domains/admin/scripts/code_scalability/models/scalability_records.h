@@ -128,9 +128,9 @@ struct halvo::json::Record<halvo::code_scalability::AnalysisMetadata> {
   using R = halvo::code_scalability::AnalysisMetadata;
   static constexpr std::string_view name = "AnalysisMetadata";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, total_files), HALVO_FIELD(R, total_lines),
-                      HALVO_FIELD(R, duration), HALVO_FIELD(R, timestamp),
-                      HALVO_FIELD(R, methods_used));
+      std::make_tuple(field("total_files", &R::total_files), field("total_lines", &R::total_lines),
+                      field("duration", &R::duration), field("timestamp", &R::timestamp),
+                      field("methods_used", &R::methods_used));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::AnalysisMetadata);
 
@@ -139,8 +139,8 @@ struct halvo::json::Record<halvo::code_scalability::FunctionLocation> {
   using R = halvo::code_scalability::FunctionLocation;
   static constexpr std::string_view name = "FunctionLocation";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, file_path), HALVO_FIELD(R, line), HALVO_FIELD(R, column),
-                      HALVO_FIELD(R, content), HALVO_FIELD(R, length));
+      std::make_tuple(field("file_path", &R::file_path), field("line", &R::line), field("column", &R::column),
+                      field("content", &R::content), field("length", &R::length));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::FunctionLocation);
 
@@ -149,8 +149,8 @@ struct halvo::json::Record<halvo::code_scalability::DuplicateFunction> {
   using R = halvo::code_scalability::DuplicateFunction;
   static constexpr std::string_view name = "DuplicateFunction";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, name), HALVO_FIELD(R, signature), HALVO_FIELD(R, locations),
-                      HALVO_FIELD(R, similarity), HALVO_FIELD(R, suggested_refactoring));
+      std::make_tuple(field("name", &R::name), field("signature", &R::signature), field("locations", &R::locations),
+                      field("similarity", &R::similarity), field("suggested_refactoring", &R::suggested_refactoring));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::DuplicateFunction);
 
@@ -159,8 +159,8 @@ struct halvo::json::Record<halvo::code_scalability::PatternLocation> {
   using R = halvo::code_scalability::PatternLocation;
   static constexpr std::string_view name = "PatternLocation";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, file_path), HALVO_FIELD(R, start_line),
-                      HALVO_FIELD(R, end_line), HALVO_FIELD(R, content));
+      std::make_tuple(field("file_path", &R::file_path), field("start_line", &R::start_line),
+                      field("end_line", &R::end_line), field("content", &R::content));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::PatternLocation);
 
@@ -169,9 +169,9 @@ struct halvo::json::Record<halvo::code_scalability::SimilarPattern> {
   using R = halvo::code_scalability::SimilarPattern;
   static constexpr std::string_view name = "SimilarPattern";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, pattern_type), HALVO_FIELD(R, description),
-                      HALVO_FIELD(R, locations), HALVO_FIELD(R, similarity),
-                      HALVO_FIELD(R, suggested_abstraction));
+      std::make_tuple(field("pattern_type", &R::pattern_type), field("description", &R::description),
+                      field("locations", &R::locations), field("similarity", &R::similarity),
+                      field("suggested_abstraction", &R::suggested_abstraction));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::SimilarPattern);
 
@@ -180,10 +180,10 @@ struct halvo::json::Record<halvo::code_scalability::RefactoringOpportunity> {
   using R = halvo::code_scalability::RefactoringOpportunity;
   static constexpr std::string_view name = "RefactoringOpportunity";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, opportunity_type), HALVO_FIELD(R, description),
-      HALVO_FIELD(R, affected_files), HALVO_FIELD(R, estimated_effort),
-      HALVO_FIELD(R, potential_impact), HALVO_FIELD(R, priority),
-      HALVO_FIELD(R, suggested_implementation));
+      field("opportunity_type", &R::opportunity_type), field("description", &R::description),
+      field("affected_files", &R::affected_files), field("estimated_effort", &R::estimated_effort),
+      field("potential_impact", &R::potential_impact), field("priority", &R::priority),
+      field("suggested_implementation", &R::suggested_implementation));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::RefactoringOpportunity);
 
@@ -192,10 +192,10 @@ struct halvo::json::Record<halvo::code_scalability::ComplexityMetrics> {
   using R = halvo::code_scalability::ComplexityMetrics;
   static constexpr std::string_view name = "ComplexityMetrics";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, cyclomatic_complexity), HALVO_FIELD(R, function_lengths),
-      HALVO_FIELD(R, nesting_depth), HALVO_FIELD(R, duplication_percentage),
-      HALVO_FIELD(R, average_function_length),
-      HALVO_FIELD(R, high_complexity_files));
+      field("cyclomatic_complexity", &R::cyclomatic_complexity), field("function_lengths", &R::function_lengths),
+      field("nesting_depth", &R::nesting_depth), field("duplication_percentage", &R::duplication_percentage),
+      field("average_function_length", &R::average_function_length),
+      field("high_complexity_files", &R::high_complexity_files));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::ComplexityMetrics);
 
@@ -204,9 +204,9 @@ struct halvo::json::Record<halvo::code_scalability::Recommendation> {
   using R = halvo::code_scalability::Recommendation;
   static constexpr std::string_view name = "Recommendation";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, recommendation_type), HALVO_FIELD(R, title),
-      HALVO_FIELD(R, description), HALVO_FIELD(R, related_files),
-      HALVO_FIELD(R, action_items), HALVO_FIELD(R, estimated_time));
+      field("recommendation_type", &R::recommendation_type), field("title", &R::title),
+      field("description", &R::description), field("related_files", &R::related_files),
+      field("action_items", &R::action_items), field("estimated_time", &R::estimated_time));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::Recommendation);
 
@@ -215,8 +215,8 @@ struct halvo::json::Record<halvo::code_scalability::ScalabilityResult> {
   using R = halvo::code_scalability::ScalabilityResult;
   static constexpr std::string_view name = "ScalabilityResult";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, metadata), HALVO_FIELD(R, duplicate_functions),
-      HALVO_FIELD(R, similar_patterns), HALVO_FIELD(R, refactoring_opportunities),
-      HALVO_FIELD(R, complexity_metrics), HALVO_FIELD(R, recommendations));
+      field("metadata", &R::metadata), field("duplicate_functions", &R::duplicate_functions),
+      field("similar_patterns", &R::similar_patterns), field("refactoring_opportunities", &R::refactoring_opportunities),
+      field("complexity_metrics", &R::complexity_metrics), field("recommendations", &R::recommendations));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::ScalabilityResult);

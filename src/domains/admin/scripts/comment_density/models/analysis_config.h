@@ -39,9 +39,9 @@ struct halvo::json::Record<halvo::comment_density::LanguageStandard> {
   using T = halvo::comment_density::LanguageStandard;
   static constexpr std::string_view name = "LanguageStandard";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, language), HALVO_FIELD(T, recommended_coverage),
-                      HALVO_FIELD(T, description), HALVO_FIELD(T, reasoning),
-                      HALVO_FIELD(T, enabled));
+      std::make_tuple(field("language", &T::language), field("recommended_coverage", &T::recommended_coverage),
+                      field("description", &T::description), field("reasoning", &T::reasoning),
+                      field("enabled", &T::enabled));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::comment_density::LanguageStandard);
 
@@ -50,10 +50,10 @@ struct halvo::json::Record<halvo::comment_density::AnalysisConfig> {
   using T = halvo::comment_density::AnalysisConfig;
   static constexpr std::string_view name = "AnalysisConfig";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, min_file_size), HALVO_FIELD(T, include_extensions),
-                      HALVO_FIELD(T, exclude_extensions),
-                      HALVO_FIELD(T, comment_patterns),
-                      HALVO_FIELD(T, language_standards),
-                      HALVO_FIELD(T, custom_standards_enabled));
+      std::make_tuple(field("min_file_size", &T::min_file_size), field("include_extensions", &T::include_extensions),
+                      field("exclude_extensions", &T::exclude_extensions),
+                      field("comment_patterns", &T::comment_patterns),
+                      field("language_standards", &T::language_standards),
+                      field("custom_standards_enabled", &T::custom_standards_enabled));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::comment_density::AnalysisConfig);

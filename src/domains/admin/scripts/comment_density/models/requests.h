@@ -31,8 +31,8 @@ template <>
 struct halvo::json::Record<halvo::comment_density::AnalysisRequest> {
   using T = halvo::comment_density::AnalysisRequest;
   static constexpr std::string_view name = "AnalysisRequest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, file_paths), HALVO_FIELD(T, config),
-                                                 HALVO_FIELD(T, include_details));
+  static constexpr auto fields = std::make_tuple(field("file_paths", &T::file_paths), field("config", &T::config),
+                                                 field("include_details", &T::include_details));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::comment_density::AnalysisRequest);
 
@@ -41,8 +41,8 @@ struct halvo::json::Record<halvo::comment_density::DirectoryAnalysisRequest> {
   using T = halvo::comment_density::DirectoryAnalysisRequest;
   static constexpr std::string_view name = "DirectoryAnalysisRequest";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, roots), HALVO_FIELD(T, include_patterns),
-                      HALVO_FIELD(T, exclude_patterns), HALVO_FIELD(T, use_defaults),
-                      HALVO_FIELD(T, include_details), HALVO_FIELD(T, config));
+      std::make_tuple(field("roots", &T::roots), field("include_patterns", &T::include_patterns),
+                      field("exclude_patterns", &T::exclude_patterns), field("use_defaults", &T::use_defaults),
+                      field("include_details", &T::include_details), field("config", &T::config));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::comment_density::DirectoryAnalysisRequest);

@@ -99,9 +99,9 @@ struct Record<comment_density::FileAnalysis> {
   using T = comment_density::FileAnalysis;
   static constexpr std::string_view name = "FileAnalysis";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, path), HALVO_FIELD(T, size), HALVO_FIELD(T, total_lines),
-      HALVO_FIELD(T, comment_lines), HALVO_FIELD(T, density), HALVO_FIELD(T, file_type),
-      HALVO_FIELD(T, status));
+      field("path", &T::path), field("size", &T::size), field("total_lines", &T::total_lines),
+      field("comment_lines", &T::comment_lines), field("density", &T::density), field("file_type", &T::file_type),
+      field("status", &T::status));
 };
 
 template <>
@@ -109,9 +109,9 @@ struct Record<comment_density::RatioDistribution> {
   using T = comment_density::RatioDistribution;
   static constexpr std::string_view name = "RatioDistribution";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, very_low), HALVO_FIELD(T, low), HALVO_FIELD(T, moderate),
-                      HALVO_FIELD(T, optimal), HALVO_FIELD(T, high), HALVO_FIELD(T, very_high),
-                      HALVO_FIELD(T, total_files));
+      std::make_tuple(field("very_low", &T::very_low), field("low", &T::low), field("moderate", &T::moderate),
+                      field("optimal", &T::optimal), field("high", &T::high), field("very_high", &T::very_high),
+                      field("total_files", &T::total_files));
 };
 
 template <>
@@ -119,12 +119,12 @@ struct Record<comment_density::AnalysisSummary> {
   using T = comment_density::AnalysisSummary;
   static constexpr std::string_view name = "AnalysisSummary";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, total_files), HALVO_FIELD(T, avg_density),
-      HALVO_FIELD(T, high_density_files), HALVO_FIELD(T, low_density_files),
-      HALVO_FIELD(T, total_lines), HALVO_FIELD(T, comment_lines),
-      HALVO_FIELD(T, code_lines), HALVO_FIELD(T, well_documented_files),
-      HALVO_FIELD(T, needs_improvement_files),
-      HALVO_FIELD(T, ratio_distribution));
+      field("total_files", &T::total_files), field("avg_density", &T::avg_density),
+      field("high_density_files", &T::high_density_files), field("low_density_files", &T::low_density_files),
+      field("total_lines", &T::total_lines), field("comment_lines", &T::comment_lines),
+      field("code_lines", &T::code_lines), field("well_documented_files", &T::well_documented_files),
+      field("needs_improvement_files", &T::needs_improvement_files),
+      field("ratio_distribution", &T::ratio_distribution));
 };
 
 template <>
@@ -142,14 +142,14 @@ struct Record<comment_density::LanguageDensitySummary> {
   using T = comment_density::LanguageDensitySummary;
   static constexpr std::string_view name = "LanguageDensitySummary";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, language), HALVO_FIELD(T, total_files), HALVO_FIELD(T, avg_density),
-      HALVO_FIELD(T, high_density_files), HALVO_FIELD(T, low_density_files),
-      HALVO_FIELD(T, total_lines), HALVO_FIELD(T, code_lines),
-      HALVO_FIELD(T, comment_lines), HALVO_FIELD(T, avg_file_size),
-      HALVO_FIELD(T, max_density), HALVO_FIELD(T, min_density),
-      HALVO_FIELD(T, documentation_coverage),
-      HALVO_FIELD(T, recommended_coverage),
-      HALVO_FIELD(T, documentation_status));
+      field("language", &T::language), field("total_files", &T::total_files), field("avg_density", &T::avg_density),
+      field("high_density_files", &T::high_density_files), field("low_density_files", &T::low_density_files),
+      field("total_lines", &T::total_lines), field("code_lines", &T::code_lines),
+      field("comment_lines", &T::comment_lines), field("avg_file_size", &T::avg_file_size),
+      field("max_density", &T::max_density), field("min_density", &T::min_density),
+      field("documentation_coverage", &T::documentation_coverage),
+      field("recommended_coverage", &T::recommended_coverage),
+      field("documentation_status", &T::documentation_status));
 };
 
 template <>
@@ -157,19 +157,19 @@ struct Record<comment_density::AnalysisMetadata> {
   using T = comment_density::AnalysisMetadata;
   static constexpr std::string_view name = "AnalysisMetadata";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, start_time), HALVO_FIELD(T, end_time), HALVO_FIELD(T, config),
-      HALVO_FIELD(T, analysis_id), HALVO_FIELD(T, timestamp), HALVO_FIELD(T, duration_ms),
-      HALVO_FIELD(T, version), HALVO_FIELD(T, files_per_second),
-      HALVO_FIELD(T, memory_usage_mb), HALVO_FIELD(T, cache_hit_rate),
-      HALVO_FIELD(T, error_rate));
+      field("start_time", &T::start_time), field("end_time", &T::end_time), field("config", &T::config),
+      field("analysis_id", &T::analysis_id), field("timestamp", &T::timestamp), field("duration_ms", &T::duration_ms),
+      field("version", &T::version), field("files_per_second", &T::files_per_second),
+      field("memory_usage_mb", &T::memory_usage_mb), field("cache_hit_rate", &T::cache_hit_rate),
+      field("error_rate", &T::error_rate));
 };
 
 template <>
 struct Record<comment_density::AnalysisResult> {
   using T = comment_density::AnalysisResult;
   static constexpr std::string_view name = "AnalysisResult";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, summary), HALVO_FIELD(T, file_results),
-                                                 HALVO_FIELD(T, metadata));
+  static constexpr auto fields = std::make_tuple(field("summary", &T::summary), field("file_results", &T::file_results),
+                                                 field("metadata", &T::metadata));
 };
 
 template <>
@@ -177,9 +177,9 @@ struct Record<comment_density::DirectoryAnalysisResult> {
   using T = comment_density::DirectoryAnalysisResult;
   static constexpr std::string_view name = "DirectoryAnalysisResult";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, language_summaries), HALVO_FIELD(T, all_files),
-      HALVO_FIELD(T, worst_files), HALVO_FIELD(T, total_summary),
-      HALVO_FIELD(T, metadata));
+      field("language_summaries", &T::language_summaries), field("all_files", &T::all_files),
+      field("worst_files", &T::worst_files), field("total_summary", &T::total_summary),
+      field("metadata", &T::metadata));
 };
 
 }  // namespace halvo::json

@@ -58,7 +58,7 @@ struct halvo::json::Record<halvo::dependencies_update::UpdateProgress> {
   using T = halvo::dependencies_update::UpdateProgress;
   static constexpr std::string_view name = "UpdateProgress";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, current), HALVO_FIELD(T, total), HALVO_FIELD(T, percentage));
+      std::make_tuple(field("current", &T::current), field("total", &T::total), field("percentage", &T::percentage));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateProgress);
 
@@ -66,9 +66,9 @@ template <>
 struct halvo::json::Record<halvo::dependencies_update::UpdateProgressEvent> {
   using T = halvo::dependencies_update::UpdateProgressEvent;
   static constexpr std::string_view name = "UpdateProgressEvent";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, event_type), HALVO_FIELD(T, status),
-                                                 HALVO_FIELD(T, message), HALVO_FIELD(T, progress),
-                                                 HALVO_FIELD(T, current_package),
-                                                 HALVO_FIELD(T, timestamp));
+  static constexpr auto fields = std::make_tuple(field("event_type", &T::event_type), field("status", &T::status),
+                                                 field("message", &T::message), field("progress", &T::progress),
+                                                 field("current_package", &T::current_package),
+                                                 field("timestamp", &T::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateProgressEvent);

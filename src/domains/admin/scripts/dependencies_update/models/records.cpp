@@ -20,7 +20,7 @@ struct NodeJsBody {
 template <>
 struct halvo::json::Record<halvo::dependencies_update::NodeJsBody> {
   static constexpr std::string_view name = "NodeJs";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(halvo::dependencies_update::NodeJsBody, manager));
+  static constexpr auto fields = std::make_tuple(field("manager", &halvo::dependencies_update::NodeJsBody::manager));
 };
 
 namespace halvo::dependencies_update {

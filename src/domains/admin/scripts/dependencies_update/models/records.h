@@ -148,10 +148,10 @@ template <>
 struct halvo::json::Record<halvo::dependencies_update::Vulnerability> {
   using T = halvo::dependencies_update::Vulnerability;
   static constexpr std::string_view name = "Vulnerability";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, title),
-                                                 HALVO_FIELD(T, description),
-                                                 HALVO_FIELD(T, severity), HALVO_FIELD(T, cve),
-                                                 HALVO_FIELD(T, url));
+  static constexpr auto fields = std::make_tuple(field("id", &T::id), field("title", &T::title),
+                                                 field("description", &T::description),
+                                                 field("severity", &T::severity), field("cve", &T::cve),
+                                                 field("url", &T::url));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::Vulnerability);
 
@@ -160,13 +160,13 @@ struct halvo::json::Record<halvo::dependencies_update::DependencyInfo> {
   using T = halvo::dependencies_update::DependencyInfo;
   static constexpr std::string_view name = "DependencyInfo";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, name), HALVO_FIELD(T, current_version),
-      HALVO_FIELD(T, latest_version), HALVO_FIELD(T, package_manager),
-      HALVO_FIELD(T, category), HALVO_FIELD(T, description), HALVO_FIELD(T, homepage),
-      HALVO_FIELD(T, repository), HALVO_FIELD(T, license),
-      HALVO_FIELD(T, security_issues), HALVO_FIELD(T, update_type),
-      HALVO_FIELD(T, is_outdated), HALVO_FIELD(T, is_vulnerable),
-      HALVO_FIELD(T, last_updated));
+      field("name", &T::name), field("current_version", &T::current_version),
+      field("latest_version", &T::latest_version), field("package_manager", &T::package_manager),
+      field("category", &T::category), field("description", &T::description), field("homepage", &T::homepage),
+      field("repository", &T::repository), field("license", &T::license),
+      field("security_issues", &T::security_issues), field("update_type", &T::update_type),
+      field("is_outdated", &T::is_outdated), field("is_vulnerable", &T::is_vulnerable),
+      field("last_updated", &T::last_updated));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::DependencyInfo);
 
@@ -175,9 +175,9 @@ struct halvo::json::Record<halvo::dependencies_update::UpdateSummary> {
   using T = halvo::dependencies_update::UpdateSummary;
   static constexpr std::string_view name = "UpdateSummary";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, total_packages), HALVO_FIELD(T, updated_packages),
-      HALVO_FIELD(T, failed_packages), HALVO_FIELD(T, security_fixes),
-      HALVO_FIELD(T, breaking_changes), HALVO_FIELD(T, update_time));
+      field("total_packages", &T::total_packages), field("updated_packages", &T::updated_packages),
+      field("failed_packages", &T::failed_packages), field("security_fixes", &T::security_fixes),
+      field("breaking_changes", &T::breaking_changes), field("update_time", &T::update_time));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateSummary);
 
@@ -185,11 +185,11 @@ template <>
 struct halvo::json::Record<halvo::dependencies_update::UpdateResult> {
   using T = halvo::dependencies_update::UpdateResult;
   static constexpr std::string_view name = "UpdateResult";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, success),
-                                                 HALVO_FIELD(T, updated_packages),
-                                                 HALVO_FIELD(T, failed_packages),
-                                                 HALVO_FIELD(T, errors), HALVO_FIELD(T, warnings),
-                                                 HALVO_FIELD(T, summary));
+  static constexpr auto fields = std::make_tuple(field("success", &T::success),
+                                                 field("updated_packages", &T::updated_packages),
+                                                 field("failed_packages", &T::failed_packages),
+                                                 field("errors", &T::errors), field("warnings", &T::warnings),
+                                                 field("summary", &T::summary));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateResult);
 
@@ -198,10 +198,10 @@ struct halvo::json::Record<halvo::dependencies_update::SecurityAuditResult> {
   using T = halvo::dependencies_update::SecurityAuditResult;
   static constexpr std::string_view name = "SecurityAuditResult";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, vulnerabilities), HALVO_FIELD(T, total_vulnerabilities),
-      HALVO_FIELD(T, critical_count), HALVO_FIELD(T, high_count),
-      HALVO_FIELD(T, medium_count), HALVO_FIELD(T, low_count),
-      HALVO_FIELD(T, audit_time));
+      field("vulnerabilities", &T::vulnerabilities), field("total_vulnerabilities", &T::total_vulnerabilities),
+      field("critical_count", &T::critical_count), field("high_count", &T::high_count),
+      field("medium_count", &T::medium_count), field("low_count", &T::low_count),
+      field("audit_time", &T::audit_time));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::SecurityAuditResult);
 
@@ -209,11 +209,11 @@ template <>
 struct halvo::json::Record<halvo::dependencies_update::PackageManagerInfo> {
   using T = halvo::dependencies_update::PackageManagerInfo;
   static constexpr std::string_view name = "PackageManagerInfo";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, manager),
-                                                 HALVO_FIELD(T, is_available),
-                                                 HALVO_FIELD(T, version),
-                                                 HALVO_FIELD(T, config_file),
-                                                 HALVO_FIELD(T, lock_file));
+  static constexpr auto fields = std::make_tuple(field("manager", &T::manager),
+                                                 field("is_available", &T::is_available),
+                                                 field("version", &T::version),
+                                                 field("config_file", &T::config_file),
+                                                 field("lock_file", &T::lock_file));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::PackageManagerInfo);
 
@@ -222,10 +222,10 @@ struct halvo::json::Record<halvo::dependencies_update::DependenciesConfig> {
   using T = halvo::dependencies_update::DependenciesConfig;
   static constexpr std::string_view name = "DependenciesConfig";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, auto_update), HALVO_FIELD(T, security_audit),
-      HALVO_FIELD(T, dry_run_default), HALVO_FIELD(T, backup_before_update),
-      HALVO_FIELD(T, exclude_patterns), HALVO_FIELD(T, include_patterns),
-      HALVO_FIELD(T, max_concurrent_updates));
+      field("auto_update", &T::auto_update), field("security_audit", &T::security_audit),
+      field("dry_run_default", &T::dry_run_default), field("backup_before_update", &T::backup_before_update),
+      field("exclude_patterns", &T::exclude_patterns), field("include_patterns", &T::include_patterns),
+      field("max_concurrent_updates", &T::max_concurrent_updates));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::DependenciesConfig);
 
@@ -233,9 +233,9 @@ template <>
 struct halvo::json::Record<halvo::dependencies_update::UpdateRequest> {
   using T = halvo::dependencies_update::UpdateRequest;
   static constexpr std::string_view name = "UpdateRequest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, packages),
-                                                 HALVO_FIELD(T, package_manager),
-                                                 HALVO_FIELD(T, operation), HALVO_FIELD(T, dry_run),
-                                                 HALVO_FIELD(T, force));
+  static constexpr auto fields = std::make_tuple(field("packages", &T::packages),
+                                                 field("package_manager", &T::package_manager),
+                                                 field("operation", &T::operation), field("dry_run", &T::dry_run),
+                                                 field("force", &T::force));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateRequest);

@@ -28,7 +28,7 @@ template <>
 struct halvo::json::Record<halvo::dependencies_update::RegistryResponse> {
   using T = halvo::dependencies_update::RegistryResponse;
   static constexpr std::string_view name = "RegistryResponse";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, version), field("dist-tags", &T::dist_tags));
+  static constexpr auto fields = std::make_tuple(field("version", &T::version), field("dist-tags", &T::dist_tags));
 };
 
 namespace halvo::dependencies_update {

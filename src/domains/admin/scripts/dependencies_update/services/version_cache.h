@@ -39,7 +39,7 @@ template <>
 struct halvo::json::Record<halvo::dependencies_update::VersionCache> {
   using T = halvo::dependencies_update::VersionCache;
   static constexpr std::string_view name = "VersionCache";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, versions), HALVO_FIELD(T, timestamp),
-                                                 HALVO_FIELD(T, cache_duration));
+  static constexpr auto fields = std::make_tuple(field("versions", &T::versions), field("timestamp", &T::timestamp),
+                                                 field("cache_duration", &T::cache_duration));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::VersionCache);

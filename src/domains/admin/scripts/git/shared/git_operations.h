@@ -65,9 +65,9 @@ template <>
 struct halvo::json::Record<halvo::git::LastCommitInfo> {
   using R = halvo::git::LastCommitInfo;
   static constexpr std::string_view name = "LastCommitInfo";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(R, hash), HALVO_FIELD(R, author),
-                                                 HALVO_FIELD(R, email), HALVO_FIELD(R, message),
-                                                 HALVO_FIELD(R, date));
+  static constexpr auto fields = std::make_tuple(field("hash", &R::hash), field("author", &R::author),
+                                                 field("email", &R::email), field("message", &R::message),
+                                                 field("date", &R::date));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::git::LastCommitInfo);
 
@@ -76,9 +76,9 @@ struct halvo::json::Record<halvo::git::RepositoryInfo> {
   using R = halvo::git::RepositoryInfo;
   static constexpr std::string_view name = "RepositoryInfo";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, path), HALVO_FIELD(R, remote_url),
-                      HALVO_FIELD(R, current_branch),
-                      HALVO_FIELD(R, is_git_repository), HALVO_FIELD(R, last_updated));
+      std::make_tuple(field("path", &R::path), field("remote_url", &R::remote_url),
+                      field("current_branch", &R::current_branch),
+                      field("is_git_repository", &R::is_git_repository), field("last_updated", &R::last_updated));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::git::RepositoryInfo);
 

@@ -54,10 +54,10 @@ template <class Commit>
 constexpr auto repository_status_fields() {
   using R = RepositoryStatus<Commit>;
   using json::field;
-  return std::make_tuple(HALVO_FIELD(R, current_branch), HALVO_FIELD(R, is_clean),
-                         HALVO_FIELD(R, uncommitted_changes),
-                         HALVO_FIELD(R, untracked_files), HALVO_FIELD(R, ahead_count),
-                         HALVO_FIELD(R, behind_count), HALVO_FIELD(R, last_commit));
+  return std::make_tuple(field("current_branch", &R::current_branch), field("is_clean", &R::is_clean),
+                         field("uncommitted_changes", &R::uncommitted_changes),
+                         field("untracked_files", &R::untracked_files), field("ahead_count", &R::ahead_count),
+                         field("behind_count", &R::behind_count), field("last_commit", &R::last_commit));
 }
 
 }  // namespace halvo::git

@@ -76,10 +76,10 @@ struct halvo::json::Record<halvo::modularity::Thresholds> {
   using T = halvo::modularity::Thresholds;
   static constexpr std::string_view name = "Thresholds";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, loc), HALVO_FIELD(T, warning), HALVO_FIELD(T, critical),
-      HALVO_FIELD(T, complexity), HALVO_FIELD(T, coupling), HALVO_FIELD(T, cohesion),
-      HALVO_FIELD(T, risk_score_critical), HALVO_FIELD(T, risk_score_high),
-      HALVO_FIELD(T, risk_score_medium));
+      field("loc", &T::loc), field("warning", &T::warning), field("critical", &T::critical),
+      field("complexity", &T::complexity), field("coupling", &T::coupling), field("cohesion", &T::cohesion),
+      field("risk_score_critical", &T::risk_score_critical), field("risk_score_high", &T::risk_score_high),
+      field("risk_score_medium", &T::risk_score_medium));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::Thresholds);
 
@@ -88,7 +88,7 @@ struct halvo::json::Record<halvo::modularity::ExtensionConfig> {
   using T = halvo::modularity::ExtensionConfig;
   static constexpr std::string_view name = "ExtensionConfig";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, relevant), HALVO_FIELD(T, excluded), HALVO_FIELD(T, priority));
+      std::make_tuple(field("relevant", &T::relevant), field("excluded", &T::excluded), field("priority", &T::priority));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::ExtensionConfig);
 
@@ -97,8 +97,8 @@ struct halvo::json::Record<halvo::modularity::AnalysisConfig> {
   using T = halvo::modularity::AnalysisConfig;
   static constexpr std::string_view name = "AnalysisConfig";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, max_results), HALVO_FIELD(T, include_metrics),
-                      HALVO_FIELD(T, include_trends), HALVO_FIELD(T, show_details));
+      std::make_tuple(field("max_results", &T::max_results), field("include_metrics", &T::include_metrics),
+                      field("include_trends", &T::include_trends), field("show_details", &T::show_details));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::AnalysisConfig);
 
@@ -106,8 +106,8 @@ template <>
 struct halvo::json::Record<halvo::modularity::RiskWeights> {
   using T = halvo::modularity::RiskWeights;
   static constexpr std::string_view name = "RiskWeights";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, size), HALVO_FIELD(T, complexity),
-                                                 HALVO_FIELD(T, coupling), HALVO_FIELD(T, cohesion));
+  static constexpr auto fields = std::make_tuple(field("size", &T::size), field("complexity", &T::complexity),
+                                                 field("coupling", &T::coupling), field("cohesion", &T::cohesion));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::RiskWeights);
 
@@ -116,7 +116,7 @@ struct halvo::json::Record<halvo::modularity::ModularityConfig> {
   using T = halvo::modularity::ModularityConfig;
   static constexpr std::string_view name = "ModularityConfig";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, thresholds), HALVO_FIELD(T, extensions),
-                      HALVO_FIELD(T, analysis), HALVO_FIELD(T, risk_weights));
+      std::make_tuple(field("thresholds", &T::thresholds), field("extensions", &T::extensions),
+                      field("analysis", &T::analysis), field("risk_weights", &T::risk_weights));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularityConfig);

@@ -41,9 +41,9 @@ template <>
 struct halvo::json::Record<halvo::modularity::DependencyNode> {
   using T = halvo::modularity::DependencyNode;
   static constexpr std::string_view name = "DependencyNode";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, name),
-                                                 HALVO_FIELD(T, path),
-                                                 HALVO_FIELD(T, dependencies_count));
+  static constexpr auto fields = std::make_tuple(field("id", &T::id), field("name", &T::name),
+                                                 field("path", &T::path),
+                                                 field("dependencies_count", &T::dependencies_count));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::DependencyNode);
 
@@ -51,8 +51,8 @@ template <>
 struct halvo::json::Record<halvo::modularity::DependencyEdge> {
   using T = halvo::modularity::DependencyEdge;
   static constexpr std::string_view name = "DependencyEdge";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, id), HALVO_FIELD(T, source),
-                                                 HALVO_FIELD(T, target), HALVO_FIELD(T, weight));
+  static constexpr auto fields = std::make_tuple(field("id", &T::id), field("source", &T::source),
+                                                 field("target", &T::target), field("weight", &T::weight));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::DependencyEdge);
 
@@ -61,7 +61,7 @@ struct halvo::json::Record<halvo::modularity::DependencyGraph> {
   using T = halvo::modularity::DependencyGraph;
   static constexpr std::string_view name = "DependencyGraph";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, nodes), HALVO_FIELD(T, edges), HALVO_FIELD(T, total_files),
-      HALVO_FIELD(T, rust_files), HALVO_FIELD(T, total_dependencies));
+      field("nodes", &T::nodes), field("edges", &T::edges), field("total_files", &T::total_files),
+      field("rust_files", &T::rust_files), field("total_dependencies", &T::total_dependencies));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::DependencyGraph);

@@ -41,7 +41,7 @@ template <>
 struct halvo::json::Record<halvo::modularity::ModularityRequest> {
   using T = halvo::modularity::ModularityRequest;
   static constexpr std::string_view name = "ModularityRequest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, files), HALVO_FIELD(T, config));
+  static constexpr auto fields = std::make_tuple(field("files", &T::files), field("config", &T::config));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularityRequest);
 
@@ -50,8 +50,8 @@ struct halvo::json::Record<halvo::modularity::DirectoryModularityRequest> {
   using T = halvo::modularity::DirectoryModularityRequest;
   static constexpr std::string_view name = "DirectoryModularityRequest";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, roots), HALVO_FIELD(T, include_patterns),
-                      HALVO_FIELD(T, exclude_patterns), HALVO_FIELD(T, config));
+      std::make_tuple(field("roots", &T::roots), field("include_patterns", &T::include_patterns),
+                      field("exclude_patterns", &T::exclude_patterns), field("config", &T::config));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::DirectoryModularityRequest);
 
@@ -60,9 +60,9 @@ struct halvo::json::Record<halvo::modularity::CargoDependencyGraphRequest> {
   using T = halvo::modularity::CargoDependencyGraphRequest;
   static constexpr std::string_view name = "CargoDependencyGraphRequest";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, target_directory), HALVO_FIELD(T, include_patterns),
-      HALVO_FIELD(T, exclude_patterns), HALVO_FIELD(T, max_depth),
-      HALVO_FIELD(T, analyze_dependencies), HALVO_FIELD(T, analyze_complexity),
-      HALVO_FIELD(T, analyze_cohesion));
+      field("target_directory", &T::target_directory), field("include_patterns", &T::include_patterns),
+      field("exclude_patterns", &T::exclude_patterns), field("max_depth", &T::max_depth),
+      field("analyze_dependencies", &T::analyze_dependencies), field("analyze_complexity", &T::analyze_complexity),
+      field("analyze_cohesion", &T::analyze_cohesion));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::CargoDependencyGraphRequest);

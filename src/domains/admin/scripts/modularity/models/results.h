@@ -119,12 +119,12 @@ struct halvo::json::Record<halvo::modularity::FileModularity> {
   using T = halvo::modularity::FileModularity;
   static constexpr std::string_view name = "FileModularity";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, path), HALVO_FIELD(T, language), HALVO_FIELD(T, lines), HALVO_FIELD(T, code),
-      HALVO_FIELD(T, comments), HALVO_FIELD(T, blank), HALVO_FIELD(T, complexity),
-      HALVO_FIELD(T, coupling_score), HALVO_FIELD(T, cohesion_score),
-      HALVO_FIELD(T, risk_score), HALVO_FIELD(T, category), HALVO_FIELD(T, severity),
-      HALVO_FIELD(T, is_priority), HALVO_FIELD(T, dependencies),
-      HALVO_FIELD(T, dependents), HALVO_FIELD(T, recommendations));
+      field("path", &T::path), field("language", &T::language), field("lines", &T::lines), field("code", &T::code),
+      field("comments", &T::comments), field("blank", &T::blank), field("complexity", &T::complexity),
+      field("coupling_score", &T::coupling_score), field("cohesion_score", &T::cohesion_score),
+      field("risk_score", &T::risk_score), field("category", &T::category), field("severity", &T::severity),
+      field("is_priority", &T::is_priority), field("dependencies", &T::dependencies),
+      field("dependents", &T::dependents), field("recommendations", &T::recommendations));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::FileModularity);
 
@@ -133,8 +133,8 @@ struct halvo::json::Record<halvo::modularity::RiskAssessment> {
   using T = halvo::modularity::RiskAssessment;
   static constexpr std::string_view name = "RiskAssessment";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, level), HALVO_FIELD(T, critical_files),
-                      HALVO_FIELD(T, high_risk_files), HALVO_FIELD(T, total_risk_score));
+      std::make_tuple(field("level", &T::level), field("critical_files", &T::critical_files),
+                      field("high_risk_files", &T::high_risk_files), field("total_risk_score", &T::total_risk_score));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::RiskAssessment);
 
@@ -143,9 +143,9 @@ struct halvo::json::Record<halvo::modularity::LanguageSummary> {
   using T = halvo::modularity::LanguageSummary;
   static constexpr std::string_view name = "LanguageSummary";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, language), HALVO_FIELD(T, files), HALVO_FIELD(T, avg_complexity),
-      HALVO_FIELD(T, avg_coupling), HALVO_FIELD(T, avg_cohesion),
-      HALVO_FIELD(T, high_risk), HALVO_FIELD(T, low_risk));
+      field("language", &T::language), field("files", &T::files), field("avg_complexity", &T::avg_complexity),
+      field("avg_coupling", &T::avg_coupling), field("avg_cohesion", &T::avg_cohesion),
+      field("high_risk", &T::high_risk), field("low_risk", &T::low_risk));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::LanguageSummary);
 
@@ -154,10 +154,10 @@ struct halvo::json::Record<halvo::modularity::ModularitySummary> {
   using T = halvo::modularity::ModularitySummary;
   static constexpr std::string_view name = "ModularitySummary";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, total_files), HALVO_FIELD(T, relevant_loc),
-      HALVO_FIELD(T, technical_debt), HALVO_FIELD(T, risk_score),
-      HALVO_FIELD(T, file_distribution), HALVO_FIELD(T, risk_assessment),
-      HALVO_FIELD(T, language_summaries));
+      field("total_files", &T::total_files), field("relevant_loc", &T::relevant_loc),
+      field("technical_debt", &T::technical_debt), field("risk_score", &T::risk_score),
+      field("file_distribution", &T::file_distribution), field("risk_assessment", &T::risk_assessment),
+      field("language_summaries", &T::language_summaries));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularitySummary);
 
@@ -166,7 +166,7 @@ struct halvo::json::Record<halvo::modularity::Recommendation> {
   using T = halvo::modularity::Recommendation;
   static constexpr std::string_view name = "Recommendation";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, priority), HALVO_FIELD(T, action), HALVO_FIELD(T, details));
+      std::make_tuple(field("priority", &T::priority), field("action", &T::action), field("details", &T::details));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::Recommendation);
 
@@ -175,8 +175,8 @@ struct halvo::json::Record<halvo::modularity::AnalysisMetadata> {
   using T = halvo::modularity::AnalysisMetadata;
   static constexpr std::string_view name = "AnalysisMetadata";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, timestamp), HALVO_FIELD(T, analysis_time),
-                      HALVO_FIELD(T, version), HALVO_FIELD(T, config));
+      std::make_tuple(field("timestamp", &T::timestamp), field("analysis_time", &T::analysis_time),
+                      field("version", &T::version), field("config", &T::config));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::AnalysisMetadata);
 
@@ -184,7 +184,7 @@ template <>
 struct halvo::json::Record<halvo::modularity::SkippedFile> {
   using T = halvo::modularity::SkippedFile;
   static constexpr std::string_view name = "SkippedFile";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, path), HALVO_FIELD(T, error));
+  static constexpr auto fields = std::make_tuple(field("path", &T::path), field("error", &T::error));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::SkippedFile);
 
@@ -195,8 +195,8 @@ struct halvo::json::Record<halvo::modularity::ModularityResult> {
   using T = halvo::modularity::ModularityResult;
   static constexpr std::string_view name = "ModularityResult";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, files), HALVO_FIELD(T, summary), HALVO_FIELD(T, metadata),
-                      HALVO_FIELD(T, recommendations), HALVO_FIELD(T, skipped).or_default());
+      std::make_tuple(field("files", &T::files), field("summary", &T::summary), field("metadata", &T::metadata),
+                      field("recommendations", &T::recommendations), field("skipped", &T::skipped).or_default());
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularityResult);
 
@@ -205,7 +205,7 @@ struct halvo::json::Record<halvo::modularity::DirectoryModularityResult> {
   using T = halvo::modularity::DirectoryModularityResult;
   static constexpr std::string_view name = "DirectoryModularityResult";
   static constexpr auto fields =
-      std::make_tuple(field("_dir", &T::dir), HALVO_FIELD(T, roots), HALVO_FIELD(T, total_files),
-                      HALVO_FIELD(T, analysis_time));
+      std::make_tuple(field("_dir", &T::dir), field("roots", &T::roots), field("total_files", &T::total_files),
+                      field("analysis_time", &T::analysis_time));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::modularity::DirectoryModularityResult);

@@ -60,7 +60,7 @@ struct halvo::json::Record<halvo::code_quality::WarningDispatchResult> {
   using T = halvo::code_quality::WarningDispatchResult;
   static constexpr std::string_view name = "WarningDispatchResult";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, build_duration), HALVO_FIELD(T, tabs),
-                      HALVO_FIELD(T, issue_count), HALVO_FIELD(T, fixable_count));
+      std::make_tuple(field("build_duration", &T::build_duration), field("tabs", &T::tabs),
+                      field("issue_count", &T::issue_count), field("fixable_count", &T::fixable_count));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::code_quality::WarningDispatchResult);

@@ -91,8 +91,8 @@ template <>
 struct halvo::json::Record<halvo::branch::BranchType> {
   using T = halvo::branch::BranchType;
   static constexpr std::string_view name = "BranchType";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, key), HALVO_FIELD(T, name),
-                                                 HALVO_FIELD(T, emoji), HALVO_FIELD(T, description));
+  static constexpr auto fields = std::make_tuple(field("key", &T::key), field("name", &T::name),
+                                                 field("emoji", &T::emoji), field("description", &T::description));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::branch::BranchType);
 
@@ -111,8 +111,8 @@ template <>
 struct halvo::json::Record<halvo::branch::FileChange> {
   using T = halvo::branch::FileChange;
   static constexpr std::string_view name = "FileChange";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, path), HALVO_FIELD(T, status),
-                                                 HALVO_FIELD(T, status_icon));
+  static constexpr auto fields = std::make_tuple(field("path", &T::path), field("status", &T::status),
+                                                 field("status_icon", &T::status_icon));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::branch::FileChange);
 
@@ -120,7 +120,7 @@ template <>
 struct halvo::json::Record<halvo::branch::AheadBehind> {
   using T = halvo::branch::AheadBehind;
   static constexpr std::string_view name = "AheadBehind";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, ahead), HALVO_FIELD(T, behind));
+  static constexpr auto fields = std::make_tuple(field("ahead", &T::ahead), field("behind", &T::behind));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::branch::AheadBehind);
 
@@ -129,9 +129,9 @@ struct halvo::json::Record<halvo::branch::BranchStatus> {
   using T = halvo::branch::BranchStatus;
   static constexpr std::string_view name = "BranchStatus";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, current_branch), HALVO_FIELD(T, local_branches),
-                      HALVO_FIELD(T, has_uncommitted_changes),
-                      HALVO_FIELD(T, uncommitted_files), HALVO_FIELD(T, ahead_behind));
+      std::make_tuple(field("current_branch", &T::current_branch), field("local_branches", &T::local_branches),
+                      field("has_uncommitted_changes", &T::has_uncommitted_changes),
+                      field("uncommitted_files", &T::uncommitted_files), field("ahead_behind", &T::ahead_behind));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::branch::BranchStatus);
 
@@ -140,7 +140,7 @@ struct halvo::json::Record<halvo::branch::BranchInfo> {
   using T = halvo::branch::BranchInfo;
   static constexpr std::string_view name = "BranchInfo";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, name), HALVO_FIELD(T, is_remote), HALVO_FIELD(T, is_current),
-                      HALVO_FIELD(T, has_unmerged_changes));
+      std::make_tuple(field("name", &T::name), field("is_remote", &T::is_remote), field("is_current", &T::is_current),
+                      field("has_unmerged_changes", &T::has_unmerged_changes));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::branch::BranchInfo);

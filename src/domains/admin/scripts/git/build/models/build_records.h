@@ -99,10 +99,10 @@ struct halvo::json::Record<halvo::build::BuildConfig> {
   using C = halvo::build::BuildConfig;
   static constexpr std::string_view name = "BuildConfig";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(C, version), HALVO_FIELD(C, platform), HALVO_FIELD(C, dist_dir),
-                      HALVO_FIELD(C, vessa_release_dir), HALVO_FIELD(C, bundle_dir),
-                      HALVO_FIELD(C, updater_url), HALVO_FIELD(C, auto_cleanup),
-                      HALVO_FIELD(C, backup_git), HALVO_FIELD(C, auto_build));
+      std::make_tuple(field("version", &C::version), field("platform", &C::platform), field("dist_dir", &C::dist_dir),
+                      field("vessa_release_dir", &C::vessa_release_dir), field("bundle_dir", &C::bundle_dir),
+                      field("updater_url", &C::updater_url), field("auto_cleanup", &C::auto_cleanup),
+                      field("backup_git", &C::backup_git), field("auto_build", &C::auto_build));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::build::BuildConfig);
 
@@ -111,7 +111,7 @@ struct halvo::json::Record<halvo::build::BuildRequest> {
   using R = halvo::build::BuildRequest;
   static constexpr std::string_view name = "BuildRequest";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, config), HALVO_FIELD(R, dry_run), HALVO_FIELD(R, verbose));
+      std::make_tuple(field("config", &R::config), field("dry_run", &R::dry_run), field("verbose", &R::verbose));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::build::BuildRequest);
 
@@ -119,8 +119,8 @@ template <>
 struct halvo::json::Record<halvo::build::FileCopyResult> {
   using F = halvo::build::FileCopyResult;
   static constexpr std::string_view name = "FileCopyResult";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(F, source), HALVO_FIELD(F, destination),
-                                                 HALVO_FIELD(F, success), HALVO_FIELD(F, error));
+  static constexpr auto fields = std::make_tuple(field("source", &F::source), field("destination", &F::destination),
+                                                 field("success", &F::success), field("error", &F::error));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::build::FileCopyResult);
 
@@ -129,9 +129,9 @@ struct halvo::json::Record<halvo::build::PostBuildResult> {
   using P = halvo::build::PostBuildResult;
   static constexpr std::string_view name = "PostBuildResult";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(P, success), HALVO_FIELD(P, version), HALVO_FIELD(P, platform),
-      HALVO_FIELD(P, files_processed), HALVO_FIELD(P, updater_config_generated),
-      HALVO_FIELD(P, cleanup_performed), HALVO_FIELD(P, errors), HALVO_FIELD(P, warnings));
+      field("success", &P::success), field("version", &P::version), field("platform", &P::platform),
+      field("files_processed", &P::files_processed), field("updater_config_generated", &P::updater_config_generated),
+      field("cleanup_performed", &P::cleanup_performed), field("errors", &P::errors), field("warnings", &P::warnings));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::build::PostBuildResult);
 
@@ -152,8 +152,8 @@ template <>
 struct halvo::json::Record<halvo::build::BuildStatus> {
   using S = halvo::build::BuildStatus;
   static constexpr std::string_view name = "BuildStatus";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(S, stage), HALVO_FIELD(S, message),
-                                                 HALVO_FIELD(S, progress), HALVO_FIELD(S, timestamp));
+  static constexpr auto fields = std::make_tuple(field("stage", &S::stage), field("message", &S::message),
+                                                 field("progress", &S::progress), field("timestamp", &S::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::build::BuildStatus);
 
@@ -161,9 +161,9 @@ template <>
 struct halvo::json::Record<halvo::build::BuildPlatform> {
   using P = halvo::build::BuildPlatform;
   static constexpr std::string_view name = "BuildPlatform";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(P, name), HALVO_FIELD(P, supported),
-                                                 HALVO_FIELD(P, build_target),
-                                                 HALVO_FIELD(P, file_extensions));
+  static constexpr auto fields = std::make_tuple(field("name", &P::name), field("supported", &P::supported),
+                                                 field("build_target", &P::build_target),
+                                                 field("file_extensions", &P::file_extensions));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::build::BuildPlatform);
 
@@ -171,7 +171,7 @@ template <>
 struct halvo::json::Record<halvo::build::UpdaterPlatformEntry> {
   using E = halvo::build::UpdaterPlatformEntry;
   static constexpr std::string_view name = "UpdaterPlatformEntry";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(E, signature), HALVO_FIELD(E, url));
+  static constexpr auto fields = std::make_tuple(field("signature", &E::signature), field("url", &E::url));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::build::UpdaterPlatformEntry);
 
@@ -179,7 +179,7 @@ template <>
 struct halvo::json::Record<halvo::build::UpdaterManifest> {
   using M = halvo::build::UpdaterManifest;
   static constexpr std::string_view name = "UpdaterManifest";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(M, version), HALVO_FIELD(M, notes),
-                                                 HALVO_FIELD(M, pub_date), HALVO_FIELD(M, platforms));
+  static constexpr auto fields = std::make_tuple(field("version", &M::version), field("notes", &M::notes),
+                                                 field("pub_date", &M::pub_date), field("platforms", &M::platforms));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::build::UpdaterManifest);

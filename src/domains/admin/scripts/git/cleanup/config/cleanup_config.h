@@ -32,8 +32,8 @@ template <>
 struct halvo::json::Record<halvo::cleanup::CleanupConfig> {
   using C = halvo::cleanup::CleanupConfig;
   static constexpr std::string_view name = "CleanupConfig";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(C, exclude_patterns),
-                                                 HALVO_FIELD(C, allowed_untracked_patterns),
-                                                 HALVO_FIELD(C, gitignore_templates));
+  static constexpr auto fields = std::make_tuple(field("exclude_patterns", &C::exclude_patterns),
+                                                 field("allowed_untracked_patterns", &C::allowed_untracked_patterns),
+                                                 field("gitignore_templates", &C::gitignore_templates));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupConfig);

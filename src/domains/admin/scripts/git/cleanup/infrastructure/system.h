@@ -53,9 +53,9 @@ struct halvo::json::Record<halvo::cleanup::SystemInfo> {
   using R = halvo::cleanup::SystemInfo;
   static constexpr std::string_view name = "SystemInfo";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, os), HALVO_FIELD(R, arch), HALVO_FIELD(R, version),
-      HALVO_FIELD(R, git_version), HALVO_FIELD(R, node_version),
-      HALVO_FIELD(R, python_version), HALVO_FIELD(R, rust_version),
-      HALVO_FIELD(R, current_dir), HALVO_FIELD(R, project_root));
+      field("os", &R::os), field("arch", &R::arch), field("version", &R::version),
+      field("git_version", &R::git_version), field("node_version", &R::node_version),
+      field("python_version", &R::python_version), field("rust_version", &R::rust_version),
+      field("current_dir", &R::current_dir), field("project_root", &R::project_root));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::cleanup::SystemInfo);

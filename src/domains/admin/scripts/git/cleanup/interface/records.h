@@ -82,8 +82,8 @@ template <>
 struct halvo::json::Record<halvo::cleanup::CleanupStepResult> {
   using R = halvo::cleanup::CleanupStepResult;
   static constexpr std::string_view name = "CleanupStepResult";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(R, success), HALVO_FIELD(R, message),
-                                                 HALVO_FIELD(R, duration_ms), HALVO_FIELD(R, details));
+  static constexpr auto fields = std::make_tuple(field("success", &R::success), field("message", &R::message),
+                                                 field("duration_ms", &R::duration_ms), field("details", &R::details));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupStepResult);
 
@@ -91,8 +91,8 @@ template <>
 struct halvo::json::Record<halvo::cleanup::CleanupAnalysis> {
   using R = halvo::cleanup::CleanupAnalysis;
   static constexpr std::string_view name = "CleanupAnalysis";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(R, tracked_files),
-                                                 HALVO_FIELD(R, total_size), HALVO_FIELD(R, patterns));
+  static constexpr auto fields = std::make_tuple(field("tracked_files", &R::tracked_files),
+                                                 field("total_size", &R::total_size), field("patterns", &R::patterns));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupAnalysis);
 
@@ -101,8 +101,8 @@ struct halvo::json::Record<halvo::cleanup::CleanupValidation> {
   using R = halvo::cleanup::CleanupValidation;
   static constexpr std::string_view name = "CleanupValidation";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, valid), HALVO_FIELD(R, errors), HALVO_FIELD(R, warnings),
-                      HALVO_FIELD(R, estimated_duration_ms));
+      std::make_tuple(field("valid", &R::valid), field("errors", &R::errors), field("warnings", &R::warnings),
+                      field("estimated_duration_ms", &R::estimated_duration_ms));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupValidation);
 
@@ -111,9 +111,9 @@ struct halvo::json::Record<halvo::cleanup::WorkingDirectoryChanges> {
   using R = halvo::cleanup::WorkingDirectoryChanges;
   static constexpr std::string_view name = "WorkingDirectoryChanges";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, modified), HALVO_FIELD(R, added), HALVO_FIELD(R, deleted),
-                      HALVO_FIELD(R, untracked), HALVO_FIELD(R, problematic_untracked),
-                      HALVO_FIELD(R, allowed_untracked));
+      std::make_tuple(field("modified", &R::modified), field("added", &R::added), field("deleted", &R::deleted),
+                      field("untracked", &R::untracked), field("problematic_untracked", &R::problematic_untracked),
+                      field("allowed_untracked", &R::allowed_untracked));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::cleanup::WorkingDirectoryChanges);
 
@@ -121,7 +121,7 @@ template <>
 struct halvo::json::Record<halvo::cleanup::WorkingDirectoryStatus> {
   using R = halvo::cleanup::WorkingDirectoryStatus;
   static constexpr std::string_view name = "WorkingDirectoryStatus";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(R, clean), HALVO_FIELD(R, changes));
+  static constexpr auto fields = std::make_tuple(field("clean", &R::clean), field("changes", &R::changes));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::cleanup::WorkingDirectoryStatus);
 
@@ -129,9 +129,9 @@ template <>
 struct halvo::json::Record<halvo::cleanup::CleanupGitInfo> {
   using R = halvo::cleanup::CleanupGitInfo;
   static constexpr std::string_view name = "CleanupGitInfo";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(R, current_branch),
-                                                 HALVO_FIELD(R, remote_branch),
-                                                 HALVO_FIELD(R, has_upstream));
+  static constexpr auto fields = std::make_tuple(field("current_branch", &R::current_branch),
+                                                 field("remote_branch", &R::remote_branch),
+                                                 field("has_upstream", &R::has_upstream));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupGitInfo);
 
@@ -140,10 +140,10 @@ struct halvo::json::Record<halvo::cleanup::CleanupResult> {
   using R = halvo::cleanup::CleanupResult;
   static constexpr std::string_view name = "CleanupResult";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, files_removed), HALVO_FIELD(R, patterns_cleaned),
-                      HALVO_FIELD(R, gitignore_updated),
-                      HALVO_FIELD(R, changes_committed), HALVO_FIELD(R, changes_pushed),
-                      HALVO_FIELD(R, total_size_cleaned),
-                      HALVO_FIELD(R, execution_time_ms), HALVO_FIELD(R, timestamp));
+      std::make_tuple(field("files_removed", &R::files_removed), field("patterns_cleaned", &R::patterns_cleaned),
+                      field("gitignore_updated", &R::gitignore_updated),
+                      field("changes_committed", &R::changes_committed), field("changes_pushed", &R::changes_pushed),
+                      field("total_size_cleaned", &R::total_size_cleaned),
+                      field("execution_time_ms", &R::execution_time_ms), field("timestamp", &R::timestamp));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupResult);

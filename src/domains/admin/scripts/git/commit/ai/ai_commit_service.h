@@ -67,8 +67,8 @@ struct halvo::json::Record<halvo::commit::AiServiceConfig> {
   using R = halvo::commit::AiServiceConfig;
   static constexpr std::string_view name = "AiServiceConfig";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, provider), HALVO_FIELD(R, api_key), HALVO_FIELD(R, model),
-      HALVO_FIELD(R, max_tokens), HALVO_FIELD(R, temperature), HALVO_FIELD(R, language),
-      HALVO_FIELD(R, include_scope), HALVO_FIELD(R, include_breaking_change));
+      field("provider", &R::provider), field("api_key", &R::api_key), field("model", &R::model),
+      field("max_tokens", &R::max_tokens), field("temperature", &R::temperature), field("language", &R::language),
+      field("include_scope", &R::include_scope), field("include_breaking_change", &R::include_breaking_change));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::AiServiceConfig);

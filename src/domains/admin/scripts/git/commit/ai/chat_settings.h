@@ -41,7 +41,7 @@ struct halvo::json::Record<halvo::commit::ChatGPTConfig> {
   static constexpr std::string_view name = "ChatGPTConfig";
   static constexpr Keys keys = Keys::camel_case;
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, api_key), HALVO_FIELD(R, model), HALVO_FIELD(R, max_tokens),
-                      HALVO_FIELD(R, temperature), HALVO_FIELD(R, enabled));
+      std::make_tuple(field("api_key", &R::api_key), field("model", &R::model), field("max_tokens", &R::max_tokens),
+                      field("temperature", &R::temperature), field("enabled", &R::enabled));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::ChatGPTConfig);

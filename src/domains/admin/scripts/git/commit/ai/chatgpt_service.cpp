@@ -30,17 +30,17 @@ struct OpenAIResponse {
 template <>
 struct halvo::json::Record<halvo::commit::OpenAIMessage> {
   static constexpr std::string_view name = "OpenAIMessage";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(halvo::commit::OpenAIMessage, content));
+  static constexpr auto fields = std::make_tuple(field("content", &halvo::commit::OpenAIMessage::content));
 };
 template <>
 struct halvo::json::Record<halvo::commit::OpenAIChoice> {
   static constexpr std::string_view name = "OpenAIChoice";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(halvo::commit::OpenAIChoice, message));
+  static constexpr auto fields = std::make_tuple(field("message", &halvo::commit::OpenAIChoice::message));
 };
 template <>
 struct halvo::json::Record<halvo::commit::OpenAIResponse> {
   static constexpr std::string_view name = "OpenAIResponse";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(halvo::commit::OpenAIResponse, choices));
+  static constexpr auto fields = std::make_tuple(field("choices", &halvo::commit::OpenAIResponse::choices));
 };
 
 namespace halvo::commit {

@@ -42,6 +42,6 @@ template <>
 struct halvo::json::Record<halvo::commit::ConnectionTestResult> {
   using R = halvo::commit::ConnectionTestResult;
   static constexpr std::string_view name = "ConnectionTestResult";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(R, success), HALVO_FIELD(R, message));
+  static constexpr auto fields = std::make_tuple(field("success", &R::success), field("message", &R::message));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::ConnectionTestResult);

@@ -29,7 +29,7 @@ struct halvo::json::Record<halvo::commit::CommitTypeSummary> {
   using R = halvo::commit::CommitTypeSummary;
   static constexpr std::string_view name = "CommitTypeSummary";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, key), HALVO_FIELD(R, emoji), HALVO_FIELD(R, description));
+      std::make_tuple(field("key", &R::key), field("emoji", &R::emoji), field("description", &R::description));
 };
 
 namespace halvo::commit {

@@ -82,9 +82,9 @@ struct halvo::json::Record<halvo::commit::CommitType> {
   using T = halvo::commit::CommitType;
   static constexpr std::string_view name = "CommitType";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, key), HALVO_FIELD(T, name), HALVO_FIELD(T, emoji),
-      HALVO_FIELD(T, description), HALVO_FIELD(T, category), HALVO_FIELD(T, is_custom),
-      HALVO_FIELD(T, is_active));
+      field("key", &T::key), field("name", &T::name), field("emoji", &T::emoji),
+      field("description", &T::description), field("category", &T::category), field("is_custom", &T::is_custom),
+      field("is_active", &T::is_active));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::CommitType);
 
@@ -93,9 +93,9 @@ struct halvo::json::Record<halvo::commit::AiCommitAnalysis> {
   using T = halvo::commit::AiCommitAnalysis;
   static constexpr std::string_view name = "AiCommitAnalysis";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, commit_type), HALVO_FIELD(T, scope), HALVO_FIELD(T, description),
-      HALVO_FIELD(T, breaking_change), HALVO_FIELD(T, breaking_description),
-      HALVO_FIELD(T, confidence), HALVO_FIELD(T, suggestions),
-      HALVO_FIELD(T, reasoning));
+      field("commit_type", &T::commit_type), field("scope", &T::scope), field("description", &T::description),
+      field("breaking_change", &T::breaking_change), field("breaking_description", &T::breaking_description),
+      field("confidence", &T::confidence), field("suggestions", &T::suggestions),
+      field("reasoning", &T::reasoning));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::AiCommitAnalysis);

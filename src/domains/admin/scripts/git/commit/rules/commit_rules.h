@@ -54,10 +54,10 @@ struct halvo::json::Record<halvo::commit::CommitGenerationRequest> {
   using R = halvo::commit::CommitGenerationRequest;
   static constexpr std::string_view name = "CommitGenerationRequest";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, bullet_points), HALVO_FIELD(R, commit_type),
-      HALVO_FIELD(R, changed_files), HALVO_FIELD(R, scope), HALVO_FIELD(R, style),
-      HALVO_FIELD(R, max_length), HALVO_FIELD(R, input_language),
-      HALVO_FIELD(R, output_language));
+      field("bullet_points", &R::bullet_points), field("commit_type", &R::commit_type),
+      field("changed_files", &R::changed_files), field("scope", &R::scope), field("style", &R::style),
+      field("max_length", &R::max_length), field("input_language", &R::input_language),
+      field("output_language", &R::output_language));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::CommitGenerationRequest);
 
@@ -66,7 +66,7 @@ struct halvo::json::Record<halvo::commit::CommitGenerationResponse> {
   using R = halvo::commit::CommitGenerationResponse;
   static constexpr std::string_view name = "CommitGenerationResponse";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, message), HALVO_FIELD(R, alternatives),
-                      HALVO_FIELD(R, success), HALVO_FIELD(R, error));
+      std::make_tuple(field("message", &R::message), field("alternatives", &R::alternatives),
+                      field("success", &R::success), field("error", &R::error));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::CommitGenerationResponse);

@@ -35,9 +35,9 @@ struct halvo::json::Record<halvo::commit::ScopeOverride> {
   using T = halvo::commit::ScopeOverride;
   static constexpr std::string_view name = "ScopeOverride";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, original), HALVO_FIELD(T, override_scope), HALVO_FIELD(T, reason),
-      HALVO_FIELD(T, confidence), HALVO_FIELD(T, margin), HALVO_FIELD(T, entropy),
-      HALVO_FIELD(T, audit_log));
+      field("original", &T::original), field("override_scope", &T::override_scope), field("reason", &T::reason),
+      field("confidence", &T::confidence), field("margin", &T::margin), field("entropy", &T::entropy),
+      field("audit_log", &T::audit_log));
 };
 
 namespace halvo::commit {

@@ -56,9 +56,9 @@ struct halvo::json::Record<halvo::commit::ScopeDefinition> {
   using T = halvo::commit::ScopeDefinition;
   static constexpr std::string_view name = "ScopeDefinition";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, weight), HALVO_FIELD(T, globs), HALVO_FIELD(T, excludes),
-      HALVO_FIELD(T, aliases), HALVO_FIELD(T, owners), HALVO_FIELD(T, regex),
-      HALVO_FIELD(T, min_confidence), HALVO_FIELD(T, requires_all));
+      field("weight", &T::weight), field("globs", &T::globs), field("excludes", &T::excludes),
+      field("aliases", &T::aliases), field("owners", &T::owners), field("regex", &T::regex),
+      field("min_confidence", &T::min_confidence), field("requires_all", &T::requires_all));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeDefinition);
 
@@ -67,8 +67,8 @@ struct halvo::json::Record<halvo::commit::ScopePolicy> {
   using T = halvo::commit::ScopePolicy;
   static constexpr std::string_view name = "ScopePolicy";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, only_allow), HALVO_FIELD(T, docs_only_if_exclusive),
-                      HALVO_FIELD(T, deps_only_if_exclusive));
+      std::make_tuple(field("only_allow", &T::only_allow), field("docs_only_if_exclusive", &T::docs_only_if_exclusive),
+                      field("deps_only_if_exclusive", &T::deps_only_if_exclusive));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopePolicy);
 
@@ -77,8 +77,8 @@ struct halvo::json::Record<halvo::commit::ScopeConfig> {
   using T = halvo::commit::ScopeConfig;
   static constexpr std::string_view name = "ScopeConfig";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, version), HALVO_FIELD(T, allow_multi), HALVO_FIELD(T, min_confidence),
-      HALVO_FIELD(T, min_margin), HALVO_FIELD(T, max_entropy), HALVO_FIELD(T, scopes),
-      HALVO_FIELD(T, policy));
+      field("version", &T::version), field("allow_multi", &T::allow_multi), field("min_confidence", &T::min_confidence),
+      field("min_margin", &T::min_margin), field("max_entropy", &T::max_entropy), field("scopes", &T::scopes),
+      field("policy", &T::policy));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeConfig);

@@ -80,8 +80,8 @@ template <>
 struct halvo::json::Record<halvo::commit::RuleHit> {
   using T = halvo::commit::RuleHit;
   static constexpr std::string_view name = "RuleHit";
-  static constexpr auto fields = std::make_tuple(HALVO_FIELD(T, file), HALVO_FIELD(T, rule),
-                                                 HALVO_FIELD(T, kind), HALVO_FIELD(T, weight));
+  static constexpr auto fields = std::make_tuple(field("file", &T::file), field("rule", &T::rule),
+                                                 field("kind", &T::kind), field("weight", &T::weight));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::RuleHit);
 
@@ -90,7 +90,7 @@ struct halvo::json::Record<halvo::commit::ScopeCandidate> {
   using T = halvo::commit::ScopeCandidate;
   static constexpr std::string_view name = "ScopeCandidate";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(T, scope), HALVO_FIELD(T, score), HALVO_FIELD(T, probability));
+      std::make_tuple(field("scope", &T::scope), field("score", &T::score), field("probability", &T::probability));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeCandidate);
 
@@ -99,8 +99,8 @@ struct halvo::json::Record<halvo::commit::ScopeDetection> {
   using T = halvo::commit::ScopeDetection;
   static constexpr std::string_view name = "ScopeDetection";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(T, primary), HALVO_FIELD(T, candidates), HALVO_FIELD(T, confidence),
-      HALVO_FIELD(T, margin), HALVO_FIELD(T, entropy), HALVO_FIELD(T, reasons),
-      HALVO_FIELD(T, total_score));
+      field("primary", &T::primary), field("candidates", &T::candidates), field("confidence", &T::confidence),
+      field("margin", &T::margin), field("entropy", &T::entropy), field("reasons", &T::reasons),
+      field("total_score", &T::total_score));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeDetection);

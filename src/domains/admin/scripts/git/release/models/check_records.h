@@ -63,9 +63,9 @@ struct halvo::json::Record<halvo::release::ValidationIssue> {
   using R = halvo::release::ValidationIssue;
   static constexpr std::string_view name = "ValidationIssue";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, id), HALVO_FIELD(R, severity), HALVO_FIELD(R, message),
-                      HALVO_FIELD(R, description), HALVO_FIELD(R, file), HALVO_FIELD(R, line),
-                      HALVO_FIELD(R, fix_suggestion));
+      std::make_tuple(field("id", &R::id), field("severity", &R::severity), field("message", &R::message),
+                      field("description", &R::description), field("file", &R::file), field("line", &R::line),
+                      field("fix_suggestion", &R::fix_suggestion));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::ValidationIssue);
 
@@ -74,9 +74,9 @@ struct halvo::json::Record<halvo::release::ValidationResult> {
   using R = halvo::release::ValidationResult;
   static constexpr std::string_view name = "ValidationResult";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, check_name), HALVO_FIELD(R, passed),
-                      HALVO_FIELD(R, warnings), HALVO_FIELD(R, errors),
-                      HALVO_FIELD(R, suggestions), HALVO_FIELD(R, required_fixes));
+      std::make_tuple(field("check_name", &R::check_name), field("passed", &R::passed),
+                      field("warnings", &R::warnings), field("errors", &R::errors),
+                      field("suggestions", &R::suggestions), field("required_fixes", &R::required_fixes));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::ValidationResult);
 
@@ -85,10 +85,10 @@ struct halvo::json::Record<halvo::release::PreReleaseChecks> {
   using R = halvo::release::PreReleaseChecks;
   static constexpr std::string_view name = "PreReleaseChecks";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, git_status), HALVO_FIELD(R, version_validation),
-      HALVO_FIELD(R, dependency_checks), HALVO_FIELD(R, test_results),
-      HALVO_FIELD(R, build_validation), HALVO_FIELD(R, changelog_validation),
-      HALVO_FIELD(R, overall_passed), HALVO_FIELD(R, total_warnings),
-      HALVO_FIELD(R, total_errors));
+      field("git_status", &R::git_status), field("version_validation", &R::version_validation),
+      field("dependency_checks", &R::dependency_checks), field("test_results", &R::test_results),
+      field("build_validation", &R::build_validation), field("changelog_validation", &R::changelog_validation),
+      field("overall_passed", &R::overall_passed), field("total_warnings", &R::total_warnings),
+      field("total_errors", &R::total_errors));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::PreReleaseChecks);

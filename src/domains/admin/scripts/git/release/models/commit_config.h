@@ -32,10 +32,10 @@ struct halvo::json::Record<halvo::release::CommitConfig> {
   using R = halvo::release::CommitConfig;
   static constexpr std::string_view name = "CommitConfig";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, api_key), HALVO_FIELD(R, model), HALVO_FIELD(R, input_language),
-      HALVO_FIELD(R, output_language), HALVO_FIELD(R, commit_style),
-      HALVO_FIELD(R, max_length), HALVO_FIELD(R, include_emojis),
-      HALVO_FIELD(R, auto_stage), HALVO_FIELD(R, confirm_before_push),
-      HALVO_FIELD(R, auto_detect_scope), HALVO_FIELD(R, auto_detect_commit_type));
+      field("api_key", &R::api_key), field("model", &R::model), field("input_language", &R::input_language),
+      field("output_language", &R::output_language), field("commit_style", &R::commit_style),
+      field("max_length", &R::max_length), field("include_emojis", &R::include_emojis),
+      field("auto_stage", &R::auto_stage), field("confirm_before_push", &R::confirm_before_push),
+      field("auto_detect_scope", &R::auto_detect_scope), field("auto_detect_commit_type", &R::auto_detect_commit_type));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::CommitConfig);

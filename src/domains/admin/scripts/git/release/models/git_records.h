@@ -51,8 +51,8 @@ struct halvo::json::Record<halvo::release::CommitInfo> {
   using R = halvo::release::CommitInfo;
   static constexpr std::string_view name = "CommitInfo";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, hash), HALVO_FIELD(R, message), HALVO_FIELD(R, author),
-                      HALVO_FIELD(R, date), HALVO_FIELD(R, files_changed));
+      std::make_tuple(field("hash", &R::hash), field("message", &R::message), field("author", &R::author),
+                      field("date", &R::date), field("files_changed", &R::files_changed));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::CommitInfo);
 
@@ -68,8 +68,8 @@ struct halvo::json::Record<halvo::release::GitOperationResult> {
   using R = halvo::release::GitOperationResult;
   static constexpr std::string_view name = "GitOperationResult";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, success), HALVO_FIELD(R, output), HALVO_FIELD(R, error),
-                      HALVO_FIELD(R, command), HALVO_FIELD(R, duration_ms));
+      std::make_tuple(field("success", &R::success), field("output", &R::output), field("error", &R::error),
+                      field("command", &R::command), field("duration_ms", &R::duration_ms));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::GitOperationResult);
 
@@ -78,8 +78,8 @@ struct halvo::json::Record<halvo::release::ChangedFile> {
   using R = halvo::release::ChangedFile;
   static constexpr std::string_view name = "ChangedFile";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, path), HALVO_FIELD(R, status), HALVO_FIELD(R, lines_added),
-                      HALVO_FIELD(R, lines_deleted), HALVO_FIELD(R, size),
-                      HALVO_FIELD(R, is_code_file));
+      std::make_tuple(field("path", &R::path), field("status", &R::status), field("lines_added", &R::lines_added),
+                      field("lines_deleted", &R::lines_deleted), field("size", &R::size),
+                      field("is_code_file", &R::is_code_file));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::ChangedFile);

@@ -111,11 +111,11 @@ struct halvo::json::Record<halvo::release::ReleaseConfig> {
   using R = halvo::release::ReleaseConfig;
   static constexpr std::string_view name = "ReleaseConfig";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, release_type), HALVO_FIELD(R, version),
-      HALVO_FIELD(R, commit_message), HALVO_FIELD(R, tag_message),
-      HALVO_FIELD(R, branch_name), HALVO_FIELD(R, push_to_remote),
-      HALVO_FIELD(R, create_github_release), HALVO_FIELD(R, generate_changelog),
-      HALVO_FIELD(R, skip_validation));
+      field("release_type", &R::release_type), field("version", &R::version),
+      field("commit_message", &R::commit_message), field("tag_message", &R::tag_message),
+      field("branch_name", &R::branch_name), field("push_to_remote", &R::push_to_remote),
+      field("create_github_release", &R::create_github_release), field("generate_changelog", &R::generate_changelog),
+      field("skip_validation", &R::skip_validation));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::ReleaseConfig);
 
@@ -124,10 +124,10 @@ struct halvo::json::Record<halvo::release::ReleaseResult> {
   using R = halvo::release::ReleaseResult;
   static constexpr std::string_view name = "ReleaseResult";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, success), HALVO_FIELD(R, version), HALVO_FIELD(R, tag_name),
-      HALVO_FIELD(R, commit_hash), HALVO_FIELD(R, branch_name), HALVO_FIELD(R, changelog),
-      HALVO_FIELD(R, validation_results), HALVO_FIELD(R, warnings),
-      HALVO_FIELD(R, errors), HALVO_FIELD(R, release_time));
+      field("success", &R::success), field("version", &R::version), field("tag_name", &R::tag_name),
+      field("commit_hash", &R::commit_hash), field("branch_name", &R::branch_name), field("changelog", &R::changelog),
+      field("validation_results", &R::validation_results), field("warnings", &R::warnings),
+      field("errors", &R::errors), field("release_time", &R::release_time));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::ReleaseResult);
 
@@ -136,9 +136,9 @@ struct halvo::json::Record<halvo::release::VersionFile> {
   using R = halvo::release::VersionFile;
   static constexpr std::string_view name = "VersionFile";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, path), HALVO_FIELD(R, current_version),
-                      HALVO_FIELD(R, new_version), HALVO_FIELD(R, file_type),
-                      HALVO_FIELD(R, is_updated));
+      std::make_tuple(field("path", &R::path), field("current_version", &R::current_version),
+                      field("new_version", &R::new_version), field("file_type", &R::file_type),
+                      field("is_updated", &R::is_updated));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::VersionFile);
 
@@ -147,9 +147,9 @@ struct halvo::json::Record<halvo::release::VersionInfo> {
   using R = halvo::release::VersionInfo;
   static constexpr std::string_view name = "VersionInfo";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, current_version), HALVO_FIELD(R, new_version),
-                      HALVO_FIELD(R, release_type), HALVO_FIELD(R, is_valid),
-                      HALVO_FIELD(R, files_to_update));
+      std::make_tuple(field("current_version", &R::current_version), field("new_version", &R::new_version),
+                      field("release_type", &R::release_type), field("is_valid", &R::is_valid),
+                      field("files_to_update", &R::files_to_update));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::VersionInfo);
 
@@ -158,9 +158,9 @@ struct halvo::json::Record<halvo::release::ChangeEntry> {
   using R = halvo::release::ChangeEntry;
   static constexpr std::string_view name = "ChangeEntry";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, commit_hash), HALVO_FIELD(R, commit_message),
-      HALVO_FIELD(R, change_type), HALVO_FIELD(R, scope), HALVO_FIELD(R, description),
-      HALVO_FIELD(R, author), HALVO_FIELD(R, date));
+      field("commit_hash", &R::commit_hash), field("commit_message", &R::commit_message),
+      field("change_type", &R::change_type), field("scope", &R::scope), field("description", &R::description),
+      field("author", &R::author), field("date", &R::date));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::ChangeEntry);
 
@@ -169,8 +169,8 @@ struct halvo::json::Record<halvo::release::ReleaseStats> {
   using R = halvo::release::ReleaseStats;
   static constexpr std::string_view name = "ReleaseStats";
   static constexpr auto fields = std::make_tuple(
-      HALVO_FIELD(R, total_commits), HALVO_FIELD(R, files_changed),
-      HALVO_FIELD(R, lines_added), HALVO_FIELD(R, lines_deleted),
-      HALVO_FIELD(R, contributors), HALVO_FIELD(R, time_since_last_release));
+      field("total_commits", &R::total_commits), field("files_changed", &R::files_changed),
+      field("lines_added", &R::lines_added), field("lines_deleted", &R::lines_deleted),
+      field("contributors", &R::contributors), field("time_since_last_release", &R::time_since_last_release));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::ReleaseStats);

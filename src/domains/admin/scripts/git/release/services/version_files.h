@@ -50,8 +50,8 @@ struct halvo::json::Record<halvo::release::UpdatedVersionFile> {
   using R = halvo::release::UpdatedVersionFile;
   static constexpr std::string_view name = "UpdatedVersionFile";
   static constexpr auto fields =
-      std::make_tuple(HALVO_FIELD(R, path), HALVO_FIELD(R, current_version),
-                      HALVO_FIELD(R, new_version), HALVO_FIELD(R, file_type),
-                      HALVO_FIELD(R, is_updated), HALVO_FIELD(R, reason).skip_if_none());
+      std::make_tuple(field("path", &R::path), field("current_version", &R::current_version),
+                      field("new_version", &R::new_version), field("file_type", &R::file_type),
+                      field("is_updated", &R::is_updated), field("reason", &R::reason).skip_if_none());
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::UpdatedVersionFile);

@@ -1,6 +1,7 @@
 // The session commands against the local REST server on this process's own database.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <set>
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_system.h"
@@ -316,9 +317,12 @@ TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
   EXPECT_EQ(rows[0].size(), 8u) << "every column";
   EXPECT_TRUE(rows[0].contains("duration_seconds"));
 
-  // The total, asked with the first page, ends the read at the short third page.
+  // The total, asked with the first page, ends the read at the short third page; the pages
+  // after the first are asked together, so they may arrive in either order.
   auto requests = seen();
   ASSERT_EQ(requests.size(), 3u);
+  std::sort(requests.begin() + 1, requests.end(),
+            [](const auto& a, const auto& b) { return a.header("Range") < b.header("Range"); });
   const char* ranges[] = {"0-999", "1000-1999", "2000-2999"};
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(requests[i].method, "GET");

@@ -24,7 +24,9 @@ TEST(SplitFileDiffs, OnePartPerListedFile) {
   const std::string raw = ":100644 100644 1 2 M\0a.txt\0:100644 100644 3 4 M\0b c\0\0"s;
   const std::string a = "diff --git a/a.txt b/a.txt\nindex 1..2\n--- a/a.txt\n+++ b/a.txt\n@@ -1 +1 @@\n-diff --git x\n+y\n";
   const std::string b = "diff --git a/b c b/b c\nBinary files a/b c and b/b c differ\n";
-  auto parts = split_file_diffs(raw + a + b);
+  // The parts are views of the output: it outlives them.
+  const std::string out = raw + a + b;
+  auto parts = split_file_diffs(out);
   ASSERT_TRUE(parts);
   ASSERT_EQ(parts->size(), 2u);
   EXPECT_EQ((*parts)[0].path, "a.txt");
@@ -35,7 +37,8 @@ TEST(SplitFileDiffs, OnePartPerListedFile) {
   auto none = split_file_diffs("");
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
-  auto unmerged = split_file_diffs(":000000 000000 0 0 U\0u.txt\0\0* Unmerged path u.txt\n"s);
+  const std::string unmerged_out = ":000000 000000 0 0 U\0u.txt\0\0* Unmerged path u.txt\n"s;
+  auto unmerged = split_file_diffs(unmerged_out);
   ASSERT_TRUE(unmerged);
   EXPECT_EQ((*unmerged)[0].patch, "* Unmerged path u.txt\n");
   // Output of another shape is no reading.

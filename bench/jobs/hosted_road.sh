@@ -19,6 +19,8 @@
 #   HOSTED_ROAD_DELAYS   the delays in ms, the first being the base of RT
 #                        (default "0 30")
 #   HOSTED_ROAD_ONLY     a regular expression: only the rows whose command matches
+#                        (long_lists, tls_burst and start_unreachable_db name the
+#                        sections after the table)
 #
 # It runs a PostgreSQL server of its own (its log counts the statements) and
 # prints one markdown table, also kept in $BENCH_WORK/hosted_road/table.md; the
@@ -412,3 +414,11 @@ PY
   cat "$work/long_lists.md"
 }
 if [ -z "$only" ] || [[ long_lists =~ $only ]]; then long_lists; fi
+
+# The road's two figures that need no relay of this job's: the first burst of
+# TLS connections by trust store, and a start whose stored database address
+# does not answer (bench/tls_trust_store.sh, bench/start_unreachable_db.sh).
+if [ -z "$only" ] || [[ tls_burst =~ $only ]]; then bash "$(dirname "$BENCH_LIB")/tls_trust_store.sh"; fi
+if [ -z "$only" ] || [[ start_unreachable_db =~ $only ]]; then
+  RUNS=$BENCH_RUNS bash "$(dirname "$BENCH_LIB")/start_unreachable_db.sh" "$(dirname "$HALVO_BIN")"
+fi

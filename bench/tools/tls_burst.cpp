@@ -1,4 +1,4 @@
-// The two sides of bench/jobs/tls_trust_store.sh: a loopback TLS server behind
+// The two sides of bench/tls_trust_store.sh: a loopback TLS server behind
 // a delaying relay, and one first burst of parallel requests through the
 // application's HTTP client.
 //

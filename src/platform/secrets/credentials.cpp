@@ -13,6 +13,15 @@ Result<store::StoreHandle> open_credentials() {
   return store;
 }
 
+// A credential change saved on its own: the store's one-file save, as the
+// store's other callers make it.
+Status save_alone(store::StoreChanges change) {
+  if (change.changes.empty()) return {};  // nothing to write
+  if (auto saved = change.store->save_changes(std::move(change.changes)); !saved)
+    return fail(credential_save_error(saved.error()));
+  return {};
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> read_credential(std::string_view name) {
@@ -43,14 +52,12 @@ Result<store::StoreChanges> credential_deleted(std::string_view name) {
 
 Status write_credential(std::string_view name, std::string_view value) {
   HALVO_ASSIGN_OR_RETURN(auto change, credential_written(name, value));
-  if (auto saved = store::save_together({std::move(change)}); !saved) return fail(credential_save_error(saved.error().error));
-  return {};
+  return save_alone(std::move(change));
 }
 
 Status delete_credential(std::string_view name) {
   HALVO_ASSIGN_OR_RETURN(auto change, credential_deleted(name));
-  if (auto saved = store::save_together({std::move(change)}); !saved) return fail(credential_save_error(saved.error().error));
-  return {};
+  return save_alone(std::move(change));
 }
 
 }  // namespace halvo::secrets

@@ -174,6 +174,20 @@ SQL
 }
 together_reads_rows
 
+start_relay() {  # start_relay DELAY_MS: the relay, each way delayed; port NAME prints the port of one route
+  rm -f "$work/ports"
+  coproc RELAY { exec "$HALVO_BIN/hosted_road" --delay-ms "$1" --ports-file "$work/ports" \
+    --route "db=127.0.0.1:$PGPORT" --route "rest=127.0.0.1:$rest_port" 2>"$work/relay.log"; }
+  for _ in $(seq 1 100); do [ -s "$work/ports" ] && break; sleep 0.05; done
+  [ -s "$work/ports" ] || { cat "$work/relay.log" >&2; exit 1; }
+}
+port() { awk -v n="$1" '$1 == n { print $2 }' "$work/ports"; }
+stop_relay() {
+  printf 'quit\n' >&"${RELAY[1]}" 2>/dev/null || true
+  wait "$RELAY_PID" 2>/dev/null || true
+  RELAY_PID=""
+}
+
 relay_cmd() {  # relay_cmd LINE: sends a line to the relay, prints its answer up to "end"/"ok"
   local line
   printf '%s\n' "$1" >&"${RELAY[1]}"
@@ -201,12 +215,7 @@ call() {  # call NAME JSON: one call through the instance; fails with its error 
 }
 
 for d in "${delays[@]}"; do
-  rm -f "$work/ports"
-  coproc RELAY { exec "$HALVO_BIN/hosted_road" --delay-ms "$d" --ports-file "$work/ports" \
-    --route "db=127.0.0.1:$PGPORT" --route "rest=127.0.0.1:$rest_port" 2>"$work/relay.log"; }
-  for _ in $(seq 1 100); do [ -s "$work/ports" ] && break; sleep 0.05; done
-  [ -s "$work/ports" ] || { cat "$work/relay.log" >&2; exit 1; }
-  port() { awk -v n="$1" '$1 == n { print $2 }' "$work/ports"; }
+  start_relay "$d"
 
   home="$work/home-$d"
   rm -rf "$home"
@@ -245,9 +254,7 @@ for d in "${delays[@]}"; do
     done
   done
   instance_stop
-  printf 'quit\n' >&"${RELAY[1]}" 2>/dev/null || true
-  wait "$RELAY_PID" 2>/dev/null || true
-  RELAY_PID=""
+  stop_relay
 done
 
 python3 - "$results" "${delays[@]}" >"$work/table.md" <<'PY'
@@ -340,12 +347,7 @@ SQL
   local out="$work/long_lists.txt"
   : >"$out"
   for d in "${delays[@]}"; do
-    rm -f "$work/ports"
-    coproc RELAY { exec "$HALVO_BIN/hosted_road" --delay-ms "$d" --ports-file "$work/ports" \
-      --route "db=127.0.0.1:$PGPORT" --route "rest=127.0.0.1:$rest_port" 2>"$work/relay.log"; }
-    for _ in $(seq 1 100); do [ -s "$work/ports" ] && break; sleep 0.05; done
-    [ -s "$work/ports" ] || { cat "$work/relay.log" >&2; exit 1; }
-    port() { awk -v n="$1" '$1 == n { print $2 }' "$work/ports"; }
+    start_relay "$d"
     local build own_bin=$HALVO_BIN
     for build in this ${HOSTED_ROAD_BASELINE_BIN:+baseline}; do
       [ "$build" = this ] || HALVO_BIN=$HOSTED_ROAD_BASELINE_BIN
@@ -382,9 +384,7 @@ sys.exit(len(a if isinstance(a, list) else a["data"]) != 10000)' \
       instance_stop
       HALVO_BIN=$own_bin
     done
-    printf 'quit\n' >&"${RELAY[1]}" 2>/dev/null || true
-    wait "$RELAY_PID" 2>/dev/null || true
-    RELAY_PID=""
+    stop_relay
   done
   python3 - "$out" >"$work/long_lists.md" <<'PY'
 import statistics, sys

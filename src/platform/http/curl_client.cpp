@@ -176,8 +176,7 @@ struct Transfer {
     // A request never runs without a time limit.
     long connect_ms = r.connect_timeout.count() > 0 ? static_cast<long>(r.connect_timeout.count())
                                                     : static_cast<long>(kDefaultConnectTimeout.count());
-    long total_ms = r.timeout.count() > 0 ? static_cast<long>(r.timeout.count())
-                                          : static_cast<long>(kDefaultTimeout.count());
+    long total_ms = static_cast<long>(r.time_limit().count());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, total_ms);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);

@@ -55,6 +55,9 @@ struct Request {
 
   // "GET URL" and the headers, credentials masked.
   std::string describe() const;
+  // The whole exchange's limit as the client applies it: `timeout`, or
+  // kDefaultTimeout when it is not above zero.
+  std::chrono::milliseconds time_limit() const { return timeout.count() > 0 ? timeout : kDefaultTimeout; }
 };
 
 struct Response {

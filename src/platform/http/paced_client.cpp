@@ -28,11 +28,10 @@ std::optional<unsigned long long> whole_number(std::string_view s, unsigned long
 
 using TimePoint = sync::RateLimiter::TimePoint;
 
-// The whole exchange's limit, as the client it wraps reads it (kept within a year, so that a
-// deadline stays a time the clock can hold).
+// The whole exchange's limit (kept within a year, so that a deadline stays a time the clock
+// can hold).
 std::chrono::nanoseconds time_limit(const Request& request) {
-  const std::chrono::milliseconds limit = request.timeout.count() > 0 ? request.timeout : kDefaultTimeout;
-  return std::min<std::chrono::milliseconds>(limit, std::chrono::hours(24 * 366));
+  return std::min<std::chrono::milliseconds>(request.time_limit(), std::chrono::hours(24 * 366));
 }
 
 // The request with the time it has left after waiting `waited` for its start.

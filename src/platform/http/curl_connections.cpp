@@ -224,8 +224,7 @@ class LanePool {
           const nanoseconds now = aging_clock().boot_time();
           nanoseconds first = nanoseconds::max();
           for (const auto& lane : idle_) first = std::min(first, lane->close_by(bound));
-          const auto wait = first == nanoseconds::max() ? nanoseconds(kReaperNap) : first - now;
-          changed_.wait_for(lock, std::clamp<nanoseconds>(wait, milliseconds(1), kReaperNap));
+          changed_.wait_for(lock, std::clamp<nanoseconds>(first - now, milliseconds(1), kReaperNap));
           continue;
         }
       }

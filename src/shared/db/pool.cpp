@@ -663,16 +663,10 @@ Result<long> Connection::execute(std::string_view sql, const Params& params) {
   return r.affected;
 }
 
-Result<Row> Connection::query_one(std::string_view sql, const Params& params) {
-  HALVO_ASSIGN_OR_RETURN(auto r, run(sql, params));
-  if (r.rows.empty()) return fail(kNoRowsText);
-  return std::move(r.rows.front());
-}
+Result<Row> Connection::query_one(std::string_view sql, const Params& params) { return first_row(run(sql, params)); }
 
 Result<std::optional<Row>> Connection::query_opt(std::string_view sql, const Params& params) {
-  HALVO_ASSIGN_OR_RETURN(auto r, run(sql, params));
-  if (r.rows.empty()) return std::optional<Row>();
-  return std::optional<Row>(std::move(r.rows.front()));
+  return first_row_if_any(run(sql, params));
 }
 
 // ---- Lease / Transaction --------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "support/sync/mutex.h"
 #include "testkit/result_matchers.h"
 #include "testkit/scoped_cwd.h"
+#include "testkit/silent_server.h"
 #include "testkit/temp.h"
 
 namespace halvo::git::testing {
@@ -27,74 +28,13 @@ namespace fs = std::filesystem;
 
 using test::ScopedCwd;
 
-// A loopback server that accepts connections and answers none of them: a
-// remote that has stalled, until release() hangs up on every connection it
-// holds and on each that comes later.
-class SilentServer {
+// A remote that has stalled: the test kit's server that takes connections and
+// answers none, named by a repository URL.
+class SilentServer : public test::SilentServer {
  public:
-  SilentServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(::listen(fd_, 64), 0);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) != 1) continue;
-        int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) continue;
-        sync::Lock lock(mutex_);
-        ++accepted_;
-        if (released_)
-          ::close(c);
-        else
-          held_.push_back(c);
-        changed_.notify_all();
-      }
-    });
-  }
-  ~SilentServer() {
-    stop_ = true;
-    thread_.join();
-    release();
-    ::close(fd_);
-  }
   std::string url(const std::string& path = "/repo.git") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://127.0.0.1:" + std::to_string(port()) + path;
   }
-
-  // Waits until `count` connections have come in all told; false when they
-  // have not within `bound` (which only bounds a hang).
-  bool wait_for_connections(std::size_t count, std::chrono::seconds bound = std::chrono::seconds(120)) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    sync::Lock lock(mutex_);
-    while (accepted_ < count)
-      if (changed_.wait_until(lock, until) == std::cv_status::timeout) return accepted_ >= count;
-    return true;
-  }
-
-  void release() {
-    sync::Lock lock(mutex_);
-    released_ = true;
-    for (int c : held_) ::close(c);
-    held_.clear();
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  sync::Mutex mutex_;
-  sync::CondVar changed_;
-  std::size_t accepted_ HALVO_GUARDED_BY(mutex_) = 0;
-  bool released_ HALVO_GUARDED_BY(mutex_) = false;
-  std::vector<int> held_ HALVO_GUARDED_BY(mutex_);
-  std::thread thread_;
 };
 
 class GitSandbox {

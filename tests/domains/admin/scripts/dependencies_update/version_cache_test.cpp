@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "domains/admin/scripts/dependencies_update/services/version_cache.h"
+#include "platform/files/cycle_lock.h"
 #include "support/time/clock.h"
 #include "testkit/scoped_cwd.h"
 #include "testkit/result_matchers.h"
@@ -46,6 +47,33 @@ TEST(VersionCacheFile, ASaveKeepsWhatAnotherProcessCachedMeanwhile) {
     EXPECT_EQ(saved->timestamp, c.timestamp) << c.on_disk;
     EXPECT_FALSE(fs::exists(dir / "..version_cache.json.lock"));
   }
+}
+
+// What is on disk is read and merged under the file's cycle lock: while the
+// save reads the cache (and asks the clock whether it has expired), another
+// process cannot take the lock.
+TEST(VersionCacheFile, ASaveHoldsTheLockWhileItMerges) {
+  test::TempDir dir;
+  fs::create_directories(dir / "project");
+  test::ScopedCwd cwd(dir / "project");
+  struct LockProbe final : time::Clock {
+    time::TestClock base{time::Instant{} + std::chrono::seconds(1740787200)};
+    mutable std::optional<bool> lock_was_free;
+    time::Instant now() const override {
+      if (!lock_was_free)
+        lock_was_free = files::CycleLock::acquire(fs::path("..") / ".version_cache.json", std::chrono::milliseconds(0))
+                            .has_value();
+      return base.now();
+    }
+    std::chrono::steady_clock::time_point monotonic() const override { return base.monotonic(); }
+    time::Zone local_zone() const override { return base.local_zone(); }
+  } probe;
+  const auto now = VersionCache::fresh(probe.base).timestamp;
+  dir.write(".version_cache.json",
+            R"({"versions":{"left":"1.0.0"},"timestamp":)" + std::to_string(now - 60) + R"(,"cache_duration":3600})");
+  ASSERT_TRUE(save_version_cache(probe, VersionCache{{{"mine", "2.0.0"}}, now, 3600}));
+  ASSERT_TRUE(probe.lock_was_free.has_value());
+  EXPECT_FALSE(*probe.lock_was_free);
 }
 
 }  // namespace

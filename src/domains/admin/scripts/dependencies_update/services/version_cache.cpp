@@ -31,7 +31,7 @@ std::optional<VersionCache> load_version_cache(const time::Clock& clock) {
 Status save_version_cache(const time::Clock& clock, const VersionCache& cache) {
   // Another process may have cached other packages since this one read the
   // file: under the file's cycle lock, what is cached there now is kept.
-  HALVO_TRY(files::CycleLock::acquire(cache_path()));
+  HALVO_ASSIGN_OR_RETURN(const auto cycle, files::CycleLock::acquire(cache_path()));
   VersionCache merged = cache;
   if (auto current = load_version_cache(clock)) {
     for (const auto& [name, version] : current->versions) merged.versions.emplace(name, version);

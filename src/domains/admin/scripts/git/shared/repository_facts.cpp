@@ -106,23 +106,32 @@ GitFact<StatusLines> status_lines_fact() {
 
 StatusLines sort_status_lines(std::string_view listing) {
   StatusLines sorted;
-  const auto entries = nul_listing(listing);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto entry = entries[i];
-    if (entry.size() < 2) continue;
-    const auto code = entry.substr(0, 2);
-    const std::string name = shown_path(entry.size() > 3 ? entry.substr(3) : std::string_view{});
-    if (code == "??") {
+  for (const auto& entry : porcelain_entries(listing)) {
+    const std::string name = shown_path(entry.path);
+    if (entry.code == "??") {
       sorted.untracked.push_back(name);
       continue;
     }
-    std::string line = std::string(code) + " ";
-    // A rename or a copy: its old name follows as an entry of its own.
-    if ((code[0] == 'R' || code[0] == 'C' || code[1] == 'R' || code[1] == 'C') && i + 1 < entries.size())
-      line += shown_path(entries[++i]) + " -> ";
+    std::string line = std::string(entry.code) + " ";
+    if (entry.from) line += shown_path(*entry.from) + " -> ";
     sorted.changes.push_back(line + name);
   }
   return sorted;
+}
+
+std::vector<PorcelainEntry> porcelain_entries(std::string_view listing) {
+  std::vector<PorcelainEntry> read;
+  const auto fields = nul_listing(listing);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto field = fields[i];
+    if (field.size() < 2) continue;
+    PorcelainEntry entry{field.substr(0, 2), field.size() > 3 ? field.substr(3) : std::string_view{}, std::nullopt};
+    const auto code = entry.code;
+    if ((code[0] == 'R' || code[0] == 'C' || code[1] == 'R' || code[1] == 'C') && i + 1 < fields.size())
+      entry.from = fields[++i];
+    read.push_back(entry);
+  }
+  return read;
 }
 
 }  // namespace halvo::git

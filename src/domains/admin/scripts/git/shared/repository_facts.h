@@ -155,6 +155,17 @@ struct StatusLines {
   std::vector<std::string> untracked;
 };
 StatusLines sort_status_lines(std::string_view nul_listing);
+// The entries of a `git status --porcelain -z` listing, in order, names as
+// git wrote them: the two status letters, the name after "XY " ("" where
+// there is none) and, for a rename or a copy, its old name, which git writes
+// as a field of its own after it. A field shorter than the letters is left
+// out.
+struct PorcelainEntry {
+  std::string_view code;
+  std::string_view path;
+  std::optional<std::string_view> from;
+};
+std::vector<PorcelainEntry> porcelain_entries(std::string_view nul_listing);
 // `git status --porcelain`: the listing as git wrote it (its first line may
 // begin with a blank), decoded.
 GitFact<std::string> status_listing_fact();

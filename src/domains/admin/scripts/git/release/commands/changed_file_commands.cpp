@@ -6,6 +6,7 @@
 #include "domains/admin/scripts/git/release/services/git_service.h"
 #include "domains/admin/scripts/git/shared/git_output.h"
 #include "domains/admin/scripts/git/shared/git_runner.h"
+#include "domains/admin/scripts/git/shared/repository_facts.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/outside/outside.h"
@@ -26,14 +27,8 @@ Result<std::vector<std::string>> porcelain_paths(const Outside& outside, const s
   if (!o) return fail("Failed to execute git status: " + o.error());
   if (!o->success()) return fail("Failed to get git status: " + text::quoted_start(err_text(*o)));
   std::vector<std::string> paths;
-  const auto entries = git::nul_listing(o->out);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto entry = entries[i];
-    if (entry.size() < 4) continue;
-    paths.push_back(git::shown_path(entry.substr(3)));
-    // A rename or a copy: its old name follows as a field of its own.
-    if (entry[0] == 'R' || entry[0] == 'C' || entry[1] == 'R' || entry[1] == 'C') ++i;
-  }
+  for (const auto& entry : git::porcelain_entries(o->out))
+    if (!entry.path.empty()) paths.push_back(git::shown_path(entry.path));
   return paths;
 }
 

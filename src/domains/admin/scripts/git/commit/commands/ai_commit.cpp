@@ -1,7 +1,6 @@
 #include "domains/admin/scripts/git/commit/commands/ai_commit.h"
 
 #include <chrono>
-#include <filesystem>
 
 #include "domains/admin/scripts/git/release/services/git_diff_service.h"
 #include "domains/admin/scripts/git/release/services/git_service.h"
@@ -13,21 +12,6 @@
 #include "support/text/quoted_start.h"
 
 namespace halvo::commit {
-namespace {
-
-namespace fs = std::filesystem;
-
-// The top folder of the working tree git finds from the working folder;
-// where git names none, what git said.
-Result<std::string> repository_root(const Outside& outside) {
-  std::error_code ec;
-  auto cwd = fs::current_path(ec);
-  if (ec) return fail(ec.message());
-  HALVO_ASSIGN_OR_RETURN(auto root, release::find_git_dir(git::git_config(outside), cwd));
-  return root.string();
-}
-
-}  // namespace
 
 Result<std::string> staged_diff_text(const std::vector<std::string>& files, const git::SharedGitConfig& root) {
   std::vector<std::string> names;
@@ -42,8 +26,8 @@ Result<std::string> staged_diff_text(const std::vector<std::string>& files, cons
 Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std::string>& files,
                                                           const AiServiceConfig& ai, const Outside& outside) {
   const auto start = outside.time().monotonic();
-  HALVO_ASSIGN_OR_RETURN(const auto found, repository_root(outside));
-  auto root = git::git_in_folder(outside, found);
+  HALVO_ASSIGN_OR_RETURN(const auto found, release::top_from_working_folder(git::git_config(outside)));
+  auto root = git::git_in_folder(outside, found.string());
   if (!files.empty()) {
     HALVO_ASSIGN_OR_RETURN(auto staged, release::stage_listed_paths(root, files));
     if (!staged.success()) return fail("Failed to add files to staging");

@@ -126,15 +126,14 @@ bool is_code_file_path(std::string_view path) {
   return std::any_of(std::begin(kEndings), std::end(kEndings), [&](auto e) { return path.ends_with(e); });
 }
 
-namespace {
-
-// The top folder of the working tree git finds from the working folder.
 Result<fs::path> top_from_working_folder(const git::SharedGitConfig& git) {
   std::error_code ec;
   auto cwd = fs::current_path(ec);
   if (ec) return fail(ec.message());
   return find_git_dir(git, cwd);
 }
+
+namespace {
 
 Result<std::vector<ChangedFile>> changed_files_in(const git::SharedGitConfig& top) {
   HALVO_ASSIGN_OR_RETURN(auto files, side(top, true));

@@ -21,6 +21,9 @@ namespace halvo::release {
 // The top folder of the working tree git finds from `start`
 // (git::ask_top_level); where git names none, fails with what git said.
 Result<std::filesystem::path> find_git_dir(const git::SharedGitConfig& git, const std::filesystem::path& start);
+// The same from the working folder; fails with the system's text where it
+// cannot be read.
+Result<std::filesystem::path> top_from_working_folder(const git::SharedGitConfig& git);
 
 // ".rs" ".ts" ".tsx" ".js" ".jsx" ".py" ".go" ".java", not ".min.js", and
 // nothing under "dist/", "node_modules/" or "target/".

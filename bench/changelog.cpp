@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "domains/admin/scripts/git/release/services/changelog_service.h"
+#include "domains/admin/git/release/services/changelog_service.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+#include "domains/admin/code_analysis/code_quality/parsers/warning_parsers/registry.h"
 #include "support/text/text.h"
 #include "testkit/temp.h"
 #include "testkit_paths.h"

@@ -21,7 +21,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "domains/admin/scripts/code_scalability/register.h"
+#include "domains/admin/code_analysis/code_scalability/register.h"
 #include "generated_project.h"
 #include "platform/outside/outside.h"
 #include "platform/process/process.h"

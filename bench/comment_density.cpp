@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "domains/admin/scripts/comment_density/register.h"
+#include "domains/admin/code_analysis/comment_density/register.h"
 #include "generated_project.h"
 #include "platform/outside/outside.h"
 #include "platform/process/process.h"

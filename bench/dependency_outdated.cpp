@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "domains/admin/scripts/dependencies_update/services/listings.h"
+#include "domains/admin/dependencies_update/services/listings.h"
 #include "testkit/http_server.h"
 #include "testkit/outside.h"
 #include "testkit/temp.h"

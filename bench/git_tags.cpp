@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "domains/admin/scripts/git/tags/core/git_operations.h"
+#include "domains/admin/git/tags/core/git_operations.h"
 #include "platform/process/process.h"
 #include "testkit/temp.h"
 

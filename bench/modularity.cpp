@@ -14,8 +14,8 @@
 #include <fmt/format.h>
 
 #include "platform/outside/outside.h"
-#include "domains/admin/scripts/modularity/register.h"
-#include "domains/admin/scripts/modularity/models/config.h"
+#include "domains/admin/code_analysis/modularity/register.h"
+#include "domains/admin/code_analysis/modularity/models/config.h"
 #include "platform/process/process.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/json.h"

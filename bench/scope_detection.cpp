@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "domains/admin/scripts/git/commit/scopes/scope_detector.h"
+#include "domains/admin/git/commit/scopes/scope_detector.h"
 
 namespace {
 

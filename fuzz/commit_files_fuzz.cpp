@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "domains/admin/scripts/git/commit/core/commit_type_manager.h"
-#include "domains/admin/scripts/git/commit/scopes/scope_config_yaml.h"
+#include "domains/admin/git/commit/core/commit_type_manager.h"
+#include "domains/admin/git/commit/scopes/scope_config_yaml.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "domains/admin/scripts/code_quality/parsers/backend.h"
-#include "domains/admin/scripts/code_quality/parsers/frontend.h"
-#include "domains/admin/scripts/code_quality/parsers/warning_parsers/registry.h"
+#include "domains/admin/code_analysis/code_quality/parsers/backend.h"
+#include "domains/admin/code_analysis/code_quality/parsers/frontend.h"
+#include "domains/admin/code_analysis/code_quality/parsers/warning_parsers/registry.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "domains/admin/scripts/git/cleanup/interface/status.h"
-#include "domains/admin/scripts/git/release/services/commit_parser.h"
-#include "domains/admin/scripts/git/release/services/git_diff_service.h"
-#include "domains/admin/scripts/git/release/services/path_diffs.h"
-#include "domains/admin/scripts/git/release/services/git_service.h"
-#include "domains/admin/scripts/git/shared/git_operations.h"
-#include "domains/admin/scripts/git/shared/git_output.h"
-#include "domains/admin/scripts/git/tags/core/git_operations.h"
+#include "domains/admin/git/cleanup/interface/status.h"
+#include "domains/admin/git/release/services/commit_parser.h"
+#include "domains/admin/git/release/services/git_diff_service.h"
+#include "domains/admin/git/release/services/path_diffs.h"
+#include "domains/admin/git/release/services/git_service.h"
+#include "domains/admin/git/shared/git_operations.h"
+#include "domains/admin/git/shared/git_output.h"
+#include "domains/admin/git/tags/core/git_operations.h"
 
 namespace {
 

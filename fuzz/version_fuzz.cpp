@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "domains/admin/scripts/git/release/services/version_service.h"
+#include "domains/admin/git/release/services/version_service.h"
 
 namespace {
 

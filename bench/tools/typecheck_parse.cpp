@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "domains/admin/scripts/code_quality/parsers/frontend.h"
+#include "domains/admin/code_analysis/code_quality/parsers/frontend.h"
 #include "platform/files/read_file.h"
 #include "support/json/json.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "domains/admin/scripts/git/cleanup/interface/app_state.h"
-#include "domains/admin/scripts/git/release/release_management.h"
+#include "domains/admin/git/cleanup/interface/app_state.h"
+#include "domains/admin/git/release/release_management.h"
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"

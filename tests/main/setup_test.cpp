@@ -15,7 +15,7 @@
 #include "domains/productivity/lumen_day/core/affirmation_service.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "domains/productivity/lumen_day/core/session_manager.h"
-#include "domains/admin/scripts/git/cleanup/interface/app_state.h"
+#include "domains/admin/git/cleanup/interface/app_state.h"
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"

@@ -1,0 +1,39 @@
+#pragma once
+// What drives the clean-up tool: the path patterns that should not be
+// tracked, the untracked paths that are acceptable, and the .gitignore
+// templates by project-type name.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domains/admin/git/cleanup/config/project_type.h"
+#include "support/json/json.h"
+
+namespace halvo::cleanup {
+
+struct CleanupConfig {
+  std::vector<std::string> exclude_patterns;
+  std::vector<std::string> allowed_untracked_patterns;
+  std::map<std::string, std::string> gitignore_templates;
+};
+
+// The built-in configuration: 17 exclude patterns, the 11 allowed untracked
+// patterns and the Node, Python and Rust templates.
+CleanupConfig default_cleanup_config();
+
+// The fixed .gitignore template of a project type: Node, Python and Rust have
+// their own, every other type the general one.
+std::string_view gitignore_template_for(ProjectType type);
+
+}  // namespace halvo::cleanup
+
+template <>
+struct halvo::json::Record<halvo::cleanup::CleanupConfig> {
+  using C = halvo::cleanup::CleanupConfig;
+  static constexpr std::string_view name = "CleanupConfig";
+  static constexpr auto fields = std::make_tuple(field("exclude_patterns", &C::exclude_patterns),
+                                                 field("allowed_untracked_patterns", &C::allowed_untracked_patterns),
+                                                 field("gitignore_templates", &C::gitignore_templates));
+};
+HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupConfig);

@@ -1,0 +1,98 @@
+#include "domains/admin/git/release/services/git_actions.h"
+
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+#include "domains/admin/git/release/services/git_diff_service.h"
+#include "domains/admin/git/release/services/git_service.h"
+#include "domains/admin/git/release/services/listed_staging.h"
+#include "domains/admin/git/shared/git_output.h"
+#include "domains/admin/git/shared/ref_names.h"
+#include "support/result.h"
+#include "support/text/quoted_start.h"
+#include "platform/outside/outside.h"
+
+namespace halvo::release {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t elapsed_ms(Clock::time_point start) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+GitOperationResult operation_result(const process::Outcome& o, std::string command, Clock::time_point start) {
+  GitOperationResult r{o.success(), out_text(o), std::nullopt, std::move(command), 0};
+  if (!r.success) {
+    auto error = text::quoted_start(err_text(o));
+    if (o.timed_out) error += (error.empty() ? "" : "\n") + std::string("git did not finish in time and was stopped");
+    r.error = std::move(error);
+  }
+  r.duration_ms = elapsed_ms(start);
+  return r;
+}
+
+// A name refused before git runs: the operation failed, nothing was changed.
+GitOperationResult refused(std::string why, std::string command, Clock::time_point start) {
+  return GitOperationResult{false, "", std::move(why), std::move(command), elapsed_ms(start)};
+}
+
+}  // namespace
+
+Result<GitOperationResult> commit_changes(const Outside& outside, const std::string& message, const std::vector<std::string>& files,
+                                          StageWhenEmpty when_empty) {
+  const auto start = Clock::now();
+  HALVO_ASSIGN_OR_RETURN(auto folder, project_folder());
+  auto repository = git::git_in_folder(outside, folder.string());
+  if (files.empty()) {
+    HALVO_ASSIGN_OR_RETURN(auto staged, git::run_git_outcome(repository, {"add", when_empty == StageWhenEmpty::tracked ? "-u" : "."}));
+    if (!staged.success())
+      return fail("Failed to add all changes to staging: " + text::quoted_start(err_text(staged)));
+  } else {
+    // The listings' names are paths from the top folder of the repository
+    // around the working folder, where they were listed.
+    std::error_code ec;
+    const auto cwd = std::filesystem::current_path(ec);
+    if (ec) return fail(ec.message());
+    auto top = find_git_dir(git::git_config(outside), cwd);
+    if (!top) return fail("Failed to add files to staging: " + text::quoted_start(top.error()));
+    repository = git::git_in_folder(outside, top->string());
+    HALVO_ASSIGN_OR_RETURN(auto staged, stage_listed_paths(repository, files));
+    if (!staged.success())
+      return fail("Failed to add files to staging: " + text::quoted_start(staging_refusal_text(staged.err, files)));
+  }
+  HALVO_ASSIGN_OR_RETURN(auto committed, git::run_git_outcome(repository, {"commit", "-m", message}));
+  return operation_result(committed, "git commit -m \"" + message + "\"", start);
+}
+
+Result<GitOperationResult> tag_commit(const Outside& outside, const std::string& name, const std::optional<std::string>& message,
+                                      const std::optional<std::string>& commit_hash) {
+  const auto start = Clock::now();
+  std::string command = "git tag " + name;
+  if (auto valid = git::check_ref_name(name, "tag"); !valid) return refused(valid.error(), command, start);
+  if (commit_hash && commit_hash->starts_with("-"))
+    return refused("Invalid commit: " + *commit_hash, command, start);
+  std::vector<std::string> args{"tag"};
+  if (message) args.insert(args.end(), {"-m", *message});
+  args.insert(args.end(), {"--", name});
+  if (commit_hash) args.push_back(*commit_hash);
+  HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(git::git_config(outside), args));
+  return operation_result(o, std::move(command), start);
+}
+
+Result<GitOperationResult> push_branch(const Outside& outside, const std::optional<std::string>& branch, bool tags) {
+  const auto start = Clock::now();
+  if (branch)
+    if (auto valid = git::check_ref_name(*branch, "branch"); !valid) return refused(valid.error(), "git push", start);
+  std::vector<std::string> args{"push"};
+  if (tags) args.push_back("--tags");
+  args.insert(args.end(), {"--", "origin"});
+  if (branch) args.push_back(*branch);
+  HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(git::git_config(outside), args));
+  return operation_result(o, "git push", start);
+}
+
+}  // namespace halvo::release

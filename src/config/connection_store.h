@@ -33,7 +33,7 @@ Result<std::string> read_database_url();
 // no ":" after it, or no "@" after that ":".
 std::optional<std::string> normalize_database_url(std::string_view url);
 
-// The five commands' bodies (answers are JSON text).
+// The connection commands' bodies (answers are JSON text).
 Result<std::string> get_supabase_config_cmd();  // ["url","key"]
 Result<std::string> set_supabase_config(const std::string& url, const std::string& key);
 Result<std::string> get_database_url_cmd();  // "url"

@@ -1,5 +1,5 @@
 #pragma once
-// The seventeen Withings commands: the OAuth state and code, the deep-link
+// The Withings commands: the OAuth state and code, the deep-link
 // helpers and shell_open, the client settings, the last synchronisation mark,
 // and the measurement upload, list, count, newest date and statistics. Every
 // value is answered bare; a failure is its error text.

@@ -10,7 +10,7 @@ class Dispatcher;
 
 namespace halvo::yazio {
 
-// Binds the nine commands.
+// Binds the Yazio commands.
 void register_yazio_commands(shell::Dispatcher& dispatcher, const Outside& outside);
 
 }  // namespace halvo::yazio

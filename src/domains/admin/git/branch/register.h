@@ -1,5 +1,5 @@
 #pragma once
-// The nine branch commands: repository status, branch list, branch types,
+// The branch commands: repository status, branch list, branch types,
 // create, switch, merge into main, delete, manual commit and the commit-helper
 // placeholder.
 #include "platform/shell/dispatcher.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The six code-quality commands: tool status, back-end, front-end and full analysis,
+// The code-quality commands: tool status, back-end, front-end and full analysis,
 // and reading and saving the parser settings. They never reject a call of their own: a
 // tool that cannot run and an unknown command come back as a failed report.
 #include <memory>

@@ -9,7 +9,7 @@ then one per call ("kind": "call": its number, command, arguments, exit code,
 standard output and error), per event the window got ("kind": "event"), per
 file the run left in the sandbox ("kind": "file") and per finding ("kind":
 "finding": a call that hung, an instance that ended, a file an argument made).
-The sandbox's path is written as <SANDBOX>.
+The sandbox's path is written as <SANDBOX>, the build folder's as <BUILD>.
 """
 import hashlib
 import json
@@ -289,9 +289,9 @@ def run_calls(build, out_path, sb, listing_path):
     head = {"kind": "run", "build": build, "halvo_app_sha256": sha256_of(app), "calls": len(records),
             "seconds": seconds, "instance_starts": inst.starts}
     with open(out_path, "w", encoding="utf-8") as f:
-        for rec in [head] + records + [{"kind": "event", "n": n, "line": line} for n, line in events] \
-                + files + findings:
-            f.write(json.dumps(rec, ensure_ascii=False).replace(sb, "<SANDBOX>") + "\n")
+        f.write(json.dumps(head, ensure_ascii=False) + "\n")
+        for rec in records + [{"kind": "event", "n": n, "line": line} for n, line in events] + files + findings:
+            f.write(json.dumps(rec, ensure_ascii=False).replace(sb, "<SANDBOX>").replace(build, "<BUILD>") + "\n")
     print(f"answers: {len(records)} calls in {seconds} s, {len(events)} events, {len(findings)} findings "
           f"-> {out_path}", file=sys.stderr)
 
@@ -301,12 +301,14 @@ def run_calls(build, out_path, sb, listing_path):
 # rule replaces what it matches by a token.
 MASKS = [
     (re.compile(r"\d{4}-\d\d-\d\d[T ]\d\d:\d\d:\d\d(?:\.\d+)?(?:Z|[+-]\d\d:?\d\d)?"), "<TIME>"),
+    (re.compile(r"\d{4}-\d\d-\d\dT\d\d_\d\d_\d\d_\d+Z"), "<TIME>"),  # in file names (npm's logs)
     (re.compile(r"\b\d\d:\d\d:\d\d(?:\.\d+)?\b"), "<CLOCK>"),
     (re.compile(r"\b[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\b", re.I), "<UUID>"),
     (re.compile(r"/tmp/[A-Za-z0-9._-]*\.[A-Za-z0-9]{6,}"), "<TMP>"),  # mktemp names
     (re.compile(r"\b1[5-9]\d{8}(?:\d{3})?\b"), "<EPOCH>"),  # seconds or milliseconds since 1970
     (re.compile(r'("(?:[a-z_]*(?:duration|elapsed|_ms|Ms|time_taken|seconds|took)[a-zA-Z_]*)"\s*:\s*)[0-9.]+'),
      r"\1<N>"),
+    (re.compile(r'"secs":\d+,"nanos":\d+'), '"secs":<N>,"nanos":<N>'),  # a duration as a record
     (re.compile(r"\b\d+(?:\.\d+)? ?(?:ms|µs|s)\b"), "<DURATION>"),
 ]
 
@@ -318,7 +320,9 @@ def mask(text):
 
 
 def load(path):
-    head, calls, events, files, findings = None, {}, [], {}, []
+    """A run's file as three tables of masked items: calls by number, events (masked line: how many),
+    files (masked path: masked content)."""
+    head, calls, events, files, findings = None, {}, {}, {}, []
     with open(path, encoding="utf-8") as f:
         for line in f:
             r = json.loads(line)
@@ -328,17 +332,52 @@ def load(path):
             elif k == "call":
                 calls[r["n"]] = r
             elif k == "event":
-                events.append(mask(r["line"]))
+                e = mask(r["line"])
+                events[e] = events.get(e, 0) + 1
             elif k == "file":
-                files[r["path"]] = mask(r.get("text", "")) + "|" + r.get("sha256", "") + \
-                    ("" if "text" in r else f"|{r['size']}")
+                files[mask(r["path"])] = mask(r["text"]) if "text" in r else f"{r['size']} bytes, {r['sha256']}"
             else:
                 findings.append(r)
     return {"path": path, "head": head, "calls": calls, "events": events, "files": files, "findings": findings}
 
 
 def answer_of(call):
+    if call is None:
+        return None
     return (call["command"], call["args"], call["exit"], mask(call["out"]), mask(call["err"]))
+
+
+def summary(value):
+    return "(none)" if value is None else repr(value if isinstance(value, (str, int)) else value[2:])[:600]
+
+
+def compare_table(what, groups, get):
+    """Compares the items of one table: unstable where runs of one build differ, else equal or differing
+    between the first runs of the builds. Prints the differing items and the counts (items, equal, differing,
+    unstable) and returns the differing and the unstable keys."""
+    runs = [r for g in groups.values() for r in g]
+    keys = sorted(set().union(*(r[what] for r in runs)), key=lambda k: (str(type(k)), k))
+    unstable = [k for k in keys if any(len({repr(get(r, k)) for r in g}) > 1 for g in groups.values())]
+    firsts = [g[0] for g in groups.values()]
+    differing = [k for k in keys if k not in unstable and len({repr(get(r, k)) for r in firsts}) > 1]
+    for k in differing:
+        label = f"call {k} {firsts[0]['calls'].get(k, {}).get('command')}" if what == "calls" else k
+        print(f"--- {what}: {label}")
+        for r in firsts:
+            print(f"    {r['path']}: {summary(get(r, k))}")
+    equal = len(keys) - len(unstable) - len(differing)
+    print(f"{what}: {len(keys)}, equal: {equal}, differing: {len(differing)}, unstable: {len(unstable)}")
+    return differing, unstable
+
+
+def is_json(text):
+    if text.count("\n") > 1 or (text and not text.endswith("\n")):
+        return False
+    try:
+        json.loads(text)
+        return True
+    except ValueError:
+        return False
 
 
 def compare(paths):
@@ -346,87 +385,24 @@ def compare(paths):
     groups = {}
     for r in runs:
         groups.setdefault(r["head"]["build"], []).append(r)
-    builds = list(groups)
-    for b in builds:
-        heads = [r["head"] for r in groups[b]]
-        print(f"build {b}: {len(heads)} run(s), " + ", ".join(f"{h['calls']} calls in {h['seconds']} s" for h in heads))
-    # A call whose masked answer differs between runs of one build is unstable.
-    all_n = sorted(set().union(*(r["calls"] for r in runs)))
-    unstable = set()
-    for b in builds:
-        for n in all_n:
-            seen = {answer_of(r["calls"][n]) if n in r["calls"] else None for r in groups[b]}
-            if len(seen) > 1:
-                unstable.add(n)
-    status = 0
-    if len(builds) < 2:
-        print(f"one build only: {len(all_n)} calls, {len(unstable)} unstable")
-        for n in sorted(unstable):
-            show_call(n, [r["calls"].get(n) for r in groups[builds[0]]])
-        return 0
-    first = [groups[b][0] for b in builds]
-    equal = differing = 0
-    differ = []
-    for n in all_n:
-        if n in unstable:
-            continue
-        seen = [answer_of(r["calls"][n]) if n in r["calls"] else None for r in first]
-        if all(s == seen[0] for s in seen):
-            equal += 1
-        else:
-            differing += 1
-            differ.append(n)
-    for n in differ:
-        show_call(n, [r["calls"].get(n) for r in first])
-    # Events and files: as a whole, what differs within a build is unstable.
+    for b, g in groups.items():
+        print(f"build {b}: " + ", ".join(f"{r['head']['calls']} calls in {r['head']['seconds']} s" for r in g))
+    if len(groups) < 2:
+        print("(one build: only what differs between its runs is shown)")
+    differing, unstable = compare_table("calls", groups, lambda r, n: answer_of(r["calls"].get(n)))
+    for n in unstable:
+        c = next(r["calls"][n] for r in runs if n in r["calls"])
+        print(f"    unstable: call {n} {c['command']} {c['variant']}")
     for what in ("events", "files"):
-        same_build = all(sorted_of(r[what]) == sorted_of(groups[b][0][what]) for b in builds for r in groups[b])
-        across = all(sorted_of(r[what]) == sorted_of(first[0][what]) for r in first)
-        if across and same_build:
-            print(f"{what}: equal ({len(first[0][what])})")
-        else:
-            print(f"{what}: {'equal' if across else 'DIFFERENT'} across builds"
-                  f"{'' if same_build else ' (they also differ between runs of one build)'}")
-            if not across:
-                show_difference(what, first)
-                if same_build:
-                    status = 1
-    for r in first:
-        for f in r["findings"]:
-            print(f"finding in {r['path']}: {json.dumps(f, ensure_ascii=False)}")
-    print(f"calls: {len(all_n)}, equal: {equal}, differing: {differing}, unstable: {len(unstable)}")
-    if unstable:
-        print("unstable calls: " + ", ".join(f"{n} {first[0]['calls'][n]['command']}" for n in sorted(unstable)
-                                              if n in first[0]["calls"]))
-    return 1 if differing or status else 0
-
-
-def sorted_of(x):
-    return sorted(x.items()) if isinstance(x, dict) else sorted(x)
-
-
-def show_call(n, calls):
-    c = next(c for c in calls if c)
-    print(f"--- call {n} {c['command']} {c['variant']} {c['args']}")
-    for c in calls:
-        if c is None:
-            print("    (not made)")
-        else:
-            print(f"    exit {c['exit']}: {mask(c['out']).strip()[:400]!r} {mask(c['err']).strip()[:400]!r}")
-
-
-def show_difference(what, runs):
-    a, b = runs[0][what], runs[1][what]
-    if isinstance(a, dict):
-        for k in sorted(set(a) | set(b)):
-            if a.get(k) != b.get(k):
-                print(f"    {k}: {str(a.get(k))[:200]!r} / {str(b.get(k))[:200]!r}")
-    else:
-        from collections import Counter
-        ca, cb = Counter(a), Counter(b)
-        for line in sorted(set(ca) | set(cb)):
-            if ca[line] != cb[line]:
-                print(f"    {ca[line]} / {cb[line]}: {line[:300]}")
+        differing += compare_table(what, groups, lambda r, k, what=what: r[what].get(k))[0]
+    for g in groups.values():
+        odd = [c for c in g[0]["calls"].values() if c["exit"] == 0 and not is_json(c["out"])]
+        print(f"answers that are not one line of JSON in {g[0]['path']}: {len(odd)}"
+              + "".join(f"\n    call {c['n']} {c['command']} {c['variant']}: {c['out'][:120]!r}" for c in odd))
+        for f in g[0]["findings"]:
+            print(f"finding in {g[0]['path']}: {f.get('n', '-')} {f.get('command', '')} {f['what']}")
+    # 1 when the builds answered differently where their own runs agree.
+    return 1 if differing else 0
 
 
 def main():

@@ -38,7 +38,7 @@ ConfigParts load_config_parts(const db::PoolCell& cell = db::pg_pool_cell());
 // tree in one transaction, so a failure leaves both tables as they were.
 // Errors, in the order checked: "Parse error: " + the reader's text,
 // reserved_workspace_name_text, "DB Pool error: ", "Transaction error: ",
-// "Save settings error: ", the texts of save_workspace_tree, "Commit error: ".
+// "Save settings error: ", the texts of TreeSave (config/workspace_tree.h), "Commit error: ".
 Status save_app_config(const json::Value& config, const db::PoolCell& cell = db::pg_pool_cell());
 
 // The same for a configuration already held as a record.

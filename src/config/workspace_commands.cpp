@@ -10,16 +10,8 @@
 namespace halvo::config {
 namespace {
 
-constexpr const char* kFindWorkspaceSql = "SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1";
 constexpr const char* kInsertWorkspaceSql =
     "INSERT INTO workspace_items (kind, name, settings) VALUES ('workspace', $1, '{}')";
-// The aspect's lookup by its workspace's name, sent with the workspace's own lookup (names of
-// workspaces are unique).
-constexpr const char* kFindAspectByWorkspaceNameSql =
-    "SELECT id FROM workspace_items WHERE kind = 'aspect' AND name = $2 AND parent_id = "
-    "(SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1)";
-constexpr const char* kInsertAspectSql =
-    "INSERT INTO workspace_items (kind, parent_id, name, settings) VALUES ('aspect', $1, $2, $3)";
 constexpr const char* kNamesSql = "SELECT DISTINCT name FROM workspace_items WHERE kind = 'workspace' ORDER BY name";
 
 }  // namespace
@@ -40,7 +32,8 @@ Result<std::string> add_aspect_cmd(std::string_view workspace_name, std::string_
                                    const AspectConfig& aspect, const db::PoolCell& cell) {
   auto pool = cell.get();
   if (!pool) return fail("DB Pool error: " + pool.error());
-  // Both lookups in one round trip; the insert waits for their answers.
+  // Both lookups in one round trip (the aspect's by its workspace's name); the insert waits for
+  // their answers.
   db::Batch lookups;
   lookups.add(kFindWorkspaceSql, {workspace_name});
   lookups.add(kFindAspectByWorkspaceNameSql, {workspace_name, aspect_name});

@@ -17,53 +17,17 @@ constexpr const char* kTreeInsertWorkspaceSql =
     "             ON CONFLICT DO NOTHING\n"
     "             RETURNING id";
 
-constexpr const char* kTreeFindWorkspaceSql = "SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1";
-
 // A workspace found by name may have been soft-deleted: saving into it makes it live again, so
-// what was saved is what the next load shows.
-constexpr const char* kTreeReviveWorkspaceSql =
-    "UPDATE workspace_items SET deleted_at = NULL, updated_at = NOW() WHERE id = $1 AND deleted_at IS NOT NULL";
-
-// The same revival by the workspace's name, for a batch sent before its id is known: a workspace
-// row just inserted is live, so only one found is changed.
+// what was saved is what the next load shows. The batch goes out before the workspace's id is
+// known: a workspace row just inserted is live, so only one found is changed.
 constexpr const char* kTreeReviveWorkspaceByNameSql =
     "UPDATE workspace_items SET deleted_at = NULL, updated_at = NOW() "
     "WHERE kind = 'workspace' AND name = $1 AND deleted_at IS NOT NULL";
-
-// The aspect's lookup by its workspace's name (names of workspaces are unique).
-constexpr const char* kTreeFindAspectByWorkspaceNameSql =
-    "SELECT id FROM workspace_items WHERE kind = 'aspect' AND name = $2 AND parent_id = "
-    "(SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1)";
-
-constexpr const char* kTreeFindAspectSql =
-    "SELECT id FROM workspace_items WHERE kind = 'aspect' AND parent_id = $1 AND name = $2";
 
 constexpr const char* kTreeUpdateAspectSql =
     "UPDATE workspace_items\n"
     "                     SET settings = $1, updated_at = NOW(), deleted_at = NULL\n"
     "                     WHERE kind = 'aspect' AND parent_id = $2 AND name = $3";
-
-constexpr const char* kTreeInsertAspectSql =
-    "INSERT INTO workspace_items (kind, parent_id, name, settings)\n"
-    "                     VALUES ('aspect', $1, $2, $3)";
-
-Result<std::string> workspace_id(db::Transaction& tx, const std::string& name) {
-  auto inserted = tx.query_opt(kTreeInsertWorkspaceSql, {name});
-  if (!inserted) return fail("Save workspace error: " + inserted.error());
-  if (*inserted) {
-    auto id = (*inserted)->text("id");
-    if (!id) return fail("Save workspace error: " + id.error());
-    return *id;
-  }
-  auto found = tx.query_opt(kTreeFindWorkspaceSql, {name});
-  if (!found) return fail("Get workspace ID error: " + found.error());
-  if (!*found) return fail(std::string("Get workspace ID error: ") + db::kNoRowsText);
-  auto id = (*found)->text("id");
-  if (!id) return fail("Get workspace ID error: " + id.error());
-  auto revived = tx.execute(kTreeReviveWorkspaceSql, {*id});
-  if (!revived) return fail("Save workspace error: " + revived.error());
-  return *id;
-}
 
 }  // namespace
 
@@ -111,37 +75,18 @@ Result<WorkspaceTree> tree_from_rows(const db::Rows& rows) {
   return tree;
 }
 
-Status save_workspace_tree(db::Transaction& tx, const WorkspaceTree& tree) {
-  for (const auto& [workspace, aspects] : tree) {
-    HALVO_ASSIGN_OR_RETURN(auto id, workspace_id(tx, workspace));
-    for (const auto& [name, aspect] : aspects) {
-      const json::Value settings = json::to_value(aspect);
-      auto existing = tx.query_opt(kTreeFindAspectSql, {id, name});
-      if (!existing) return fail("Check aspect error: " + existing.error());
-      if (*existing) {
-        auto r = tx.execute(kTreeUpdateAspectSql, {db::Param::json(settings), id, name});
-        if (!r) return fail("Update aspect error: " + r.error());
-      } else {
-        auto r = tx.execute(kTreeInsertAspectSql, {id, name, db::Param::json(settings)});
-        if (!r) return fail("Insert aspect error: " + r.error());
-      }
-    }
-  }
-  return {};
-}
-
 void TreeSave::add_lookups(db::Batch& batch) {
   for (const auto& [workspace, aspects] : tree_) {
     batch.add(kTreeInsertWorkspaceSql, {workspace});
-    batch.add(kTreeFindWorkspaceSql, {workspace});
+    batch.add(kFindWorkspaceSql, {workspace});
     batch.add(kTreeReviveWorkspaceByNameSql, {workspace});
-    for (const auto& [name, aspect] : aspects) batch.add(kTreeFindAspectByWorkspaceNameSql, {workspace, name});
+    for (const auto& [name, aspect] : aspects) batch.add(kFindAspectByWorkspaceNameSql, {workspace, name});
   }
 }
 
 Status TreeSave::add_writes(const db::BatchResults& results, std::size_t first, db::Batch& writes) {
-  // Every result is looked at in turn, those the sequential save would not have asked for too: the
-  // first failure is the one that stopped the rest of the batch.
+  // Every result is looked at in turn, those a save one statement after another would not have
+  // asked for too: the first failure is the one that stopped the rest of the batch.
   std::size_t at = first;
   updates_.clear();
   for (const auto& [workspace, aspects] : tree_) {
@@ -172,7 +117,7 @@ Status TreeSave::add_writes(const db::BatchResults& results, std::size_t first, 
       if (!existing->empty()) {
         writes.add(kTreeUpdateAspectSql, {db::Param::json(settings), id, name});
       } else {
-        writes.add(kTreeInsertAspectSql, {id, name, db::Param::json(settings)});
+        writes.add(kInsertAspectSql, {id, name, db::Param::json(settings)});
       }
     }
   }
@@ -184,16 +129,6 @@ Status TreeSave::check_writes(const db::BatchResults& results, std::size_t first
     const auto& r = results[first + i];
     if (!r) return fail((updates_[i] ? "Update aspect error: " : "Insert aspect error: ") + r.error());
   }
-  return {};
-}
-
-Status save_workspace_tree(const WorkspaceTree& tree, const db::PoolCell& cell) {
-  auto pool = cell.get();
-  if (!pool) return fail("DB Pool error: " + pool.error());
-  auto tx = (*pool)->begin();
-  if (!tx) return fail("Transaction error: " + tx.error());
-  if (auto saved = save_workspace_tree(*tx, tree); !saved) return saved;  // dropping tx rolls back
-  if (auto done = tx->commit(); !done) return fail("Commit error: " + done.error());
   return {};
 }
 

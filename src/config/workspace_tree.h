@@ -7,6 +7,7 @@
 // removes. Nothing here prints or logs.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/planning_records.h"
@@ -30,11 +31,26 @@ Result<WorkspaceTree> load_workspace_items(const db::PoolCell& cell = db::pg_poo
 std::string_view workspace_items_load_sql();
 Result<WorkspaceTree> tree_from_rows(const db::Rows& rows);
 
-// The writes of save_workspace_tree in two batches on one transaction, so
-// that only what needs an answer waits for it: first every workspace row
-// with the lookup of its aspects, then each aspect's update or insert as the
-// lookups found it. Results are checked in the order save_workspace_tree runs
-// its statements, with its error texts.
+// The statements on workspace_items that the tree's save and the workspace
+// commands both send: a workspace's id by its name, an aspect's id by its
+// workspace's name (names of workspaces are unique), an aspect's insert
+// ($1 its workspace's id, $2 its name, $3 its settings).
+inline constexpr std::string_view kFindWorkspaceSql =
+    "SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1";
+inline constexpr std::string_view kFindAspectByWorkspaceNameSql =
+    "SELECT id FROM workspace_items WHERE kind = 'aspect' AND name = $2 AND parent_id = "
+    "(SELECT id FROM workspace_items WHERE kind = 'workspace' AND name = $1)";
+inline constexpr std::string_view kInsertAspectSql =
+    "INSERT INTO workspace_items (kind, parent_id, name, settings) VALUES ('aspect', $1, $2, $3)";
+
+// Writes the tree on a transaction in two batches, so that only what needs an
+// answer waits for it: first every workspace row (inserted, or found and made
+// live again) with the lookup of its aspects, then each aspect's update or
+// insert as the lookups found it. The results are checked workspace by
+// workspace, aspect by aspect, as if each statement had been sent after the
+// one before; the first failure is the error: "Save workspace error: ",
+// "Get workspace ID error: ", "Check aspect error: ", "Update aspect error: ",
+// "Insert aspect error: ", each followed by the database's text.
 //
 //   TreeSave save(tree);
 //   save.add_lookups(first);                  // after statements of the caller's
@@ -53,17 +69,6 @@ class TreeSave {
   const WorkspaceTree& tree_;
   std::vector<bool> updates_;  // per aspect in tree order: its write is the update
 };
-
-// Writes the tree in a transaction of its own: all of it or nothing. Errors:
-// "DB Pool error: ", "Transaction error: ", the texts of the overload below,
-// "Commit error: ".
-Status save_workspace_tree(const WorkspaceTree& tree, const db::PoolCell& cell = db::pg_pool_cell());
-
-// Writes the tree on the caller's transaction (the caller commits or drops it).
-// Errors: "Save workspace error: ", "Get workspace ID error: ",
-// "Check aspect error: ", "Update aspect error: ", "Insert aspect error: ",
-// each followed by the database's text.
-Status save_workspace_tree(db::Transaction& tx, const WorkspaceTree& tree);
 
 // The text column `name` of each row, in row order. Error: the row reader's
 // text (a null name, no such column).

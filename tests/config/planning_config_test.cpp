@@ -2,7 +2,8 @@
 // relay that counts round trips, directly and through PgBouncer: the reads go
 // out together, the save takes two round trips (BEGIN with the settings and
 // every lookup, then the aspects' writes with COMMIT), and the answers and
-// stored rows are those of the statements run one after another.
+// stored rows are those of the statements run one after another: new, updated
+// and revived rows, and after a refused one nothing changed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 
 #include "config/planning_config.h"
 #include "config/register.h"
-#include "config/settings_table.h"
-#include "config/workspace_tree.h"
 #include "shared/db/pg_pool.h"
 #include "testkit/command_harness.h"
 #include "testkit/pg.h"
@@ -64,6 +63,16 @@ std::string stored(const std::string& url) {
 const Json kAspect = Json::parse(
     R"({"hours":3.0,"status":"Include","carryover":true,"count_hours":true,"count_plan":false,"color":"green"})");
 
+// An aspect row as stored() shows it: the seeded one, and one saved with kAspect.
+const std::string kSeededDeep =
+    "aspect Work/Deep {\"color\": \"red\", \"hours\": 1.0, \"status\": \"exclude\", \"carryover\": false, "
+    "\"count_plan\": false, \"count_hours\": false};";
+std::string saved_aspect(const std::string& where) {
+  return "aspect " + where +
+         " {\"color\": \"green\", \"hours\": 3.0, \"status\": \"Include\", \"carryover\": true, "
+         "\"count_plan\": false, \"count_hours\": true};";
+}
+
 Json config_with(const std::vector<std::pair<std::string, std::string>>& aspects) {
   Json workspaces = Json::object();
   for (const auto& [workspace, aspect] : aspects) workspaces[workspace][aspect] = kAspect;
@@ -72,21 +81,7 @@ Json config_with(const std::vector<std::pair<std::string, std::string>>& aspects
   return workspaces;
 }
 
-// The save as the statements run one after another, on one transaction.
-Status save_one_by_one(const Json& config, db::Pool& pool) {
-  auto record = json::from_value<WorkspaceConfig>(config);
-  if (!record) return fail("Parse error: " + record.error());
-  auto tx = pool.begin();
-  if (!tx) return fail("Transaction error: " + tx.error());
-  if (auto saved = save_settings(*tx, record->settings); !saved) return saved;
-  if (auto saved = save_workspace_tree(*tx, record->workspaces); !saved) return saved;
-  if (auto done = tx->commit(); !done) return fail("Commit error: " + done.error());
-  return {};
-}
-
-std::string status_text(const Status& s) { return s ? "ok" : "error: " + s.error(); }
-
-TEST(PlanningRoundTrips, SavesAnswerAndStoreAsStatementsOneByOneInTwoRoundTrips) {
+TEST(PlanningRoundTrips, SavesAnswerAndStoreInTwoRoundTrips) {
   HALVO_REQUIRE_PG();
   HALVO_REQUIRE_PGBOUNCER();
   const halvo::test::PoolerRoutes routes;
@@ -94,12 +89,21 @@ TEST(PlanningRoundTrips, SavesAnswerAndStoreAsStatementsOneByOneInTwoRoundTrips)
     std::string name;
     Json config;
     std::uint64_t round_trips;  // a failed save rolls back in one more
+    std::string saved;          // the answer, then what the tables hold
   };
+  const std::string settings =
+      "capacity/daily_capacity_weekday=6.0;capacity/daily_capacity_weekend=2.5;chunks/chunk_size=1.5;"
+      "chunks/max_chunk_per_task=4;chunks/minimum_chunk_hours=0.25;";
+  const std::string as_seeded = kSeededDeep + "workspace Old {} deleted;workspace Work {};";
   const std::vector<Case> cases{
       {"new, existing and revived workspaces",
-       config_with({{"Work", "Deep"}, {"Work", "Admin"}, {"Old", "Reading"}, {"Sport", "Run"}, {"Sport", "Swim"}}), 2},
-      {"settings only", config_with({}), 2},
-      {"an aspect the database refuses", config_with({{"Work", "Admin"}, {"Sport", "refused"}, {"Sport", "Swim"}}), 3},
+       config_with({{"Work", "Deep"}, {"Work", "Admin"}, {"Old", "Reading"}, {"Sport", "Run"}, {"Sport", "Swim"}}), 2,
+       "ok\n" + settings + saved_aspect("Old/Reading") + saved_aspect("Sport/Run") + saved_aspect("Sport/Swim") +
+           saved_aspect("Work/Admin") + saved_aspect("Work/Deep") +
+           "workspace Old {};workspace Sport {};workspace Work {};"},
+      {"settings only", config_with({}), 2, "ok\n" + settings + as_seeded},
+      {"an aspect the database refuses", config_with({{"Work", "Admin"}, {"Sport", "refused"}, {"Sport", "Swim"}}), 3,
+       "error: Insert aspect error: error returned from database: aspect refused\nchunks/chunk_size=2;" + as_seeded},
   };
   halvo::test::SameAnswers expected;
   for (const auto& target : routes.targets()) {
@@ -122,16 +126,10 @@ TEST(PlanningRoundTrips, SavesAnswerAndStoreAsStatementsOneByOneInTwoRoundTrips)
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       seed(target.direct_url);
-      const std::string before = status_text(save_one_by_one(c.config, **pool));
-      const std::string rows_before = stored(target.direct_url);
-
-      seed(target.direct_url);
       relayed.relay().reset_counts();
       auto saved = commands.invoke("save_workspace_config", {{"config", c.config}});
       EXPECT_EQ(relayed.relay().counts().round_trips, c.round_trips);
-      EXPECT_EQ(saved ? "ok" : "error: " + saved.error(), before);
-      EXPECT_EQ(stored(target.direct_url), rows_before);
-      expected.check(c.name, before + "\n" + rows_before);
+      EXPECT_EQ((saved ? "ok" : "error: " + saved.error()) + "\n" + stored(target.direct_url), c.saved);
 
       relayed.relay().reset_counts();
       const std::string loaded = answer(commands, "load_workspace_config");
@@ -141,12 +139,6 @@ TEST(PlanningRoundTrips, SavesAnswerAndStoreAsStatementsOneByOneInTwoRoundTrips)
     halvo::test::exec_sql(target.direct_url,
                           "DROP TRIGGER planning_test_refuse ON workspace_items; DROP FUNCTION planning_test_refuse()");
   }
-  EXPECT_THAT(expected["new, existing and revived workspaces"], ::testing::StartsWith("ok\n"));
-  EXPECT_THAT(expected["new, existing and revived workspaces"],
-              ::testing::HasSubstr(";workspace Old {};workspace Sport {};workspace Work {};"));
-  EXPECT_THAT(expected["an aspect the database refuses"],
-              ::testing::StartsWith("error: Insert aspect error: error returned from database: aspect refused\n"
-                                    "chunks/chunk_size=2;aspect Work/Deep {"));
   EXPECT_THAT(expected["settings only: load"], ::testing::HasSubstr("\"chunk_size\":1.5"));
 }
 

@@ -136,7 +136,7 @@ TEST_F(WorkspaceTreeDb, SavingIntoSoftDeletedRowsRevivesThem) {
       "('aspect', '00000000-0000-4000-8000-000000000001', 'Dev', '{}', now())");
   EXPECT_TRUE(load_workspace_items(cell_)->empty());
 
-  auto saved = save_workspace_tree(WorkspaceTree{{"Work", {{"Dev", kDevAspect}}}}, cell_);
+  auto saved = save_app_config_record(WorkspaceConfig{Settings{}, {{"Work", {{"Dev", kDevAspect}}}}}, cell_);
   ASSERT_THAT(saved, IsOk());
   EXPECT_EQ(count("workspace_items"), 2) << "the old rows were reused";
   EXPECT_EQ(count("workspace_items", "deleted_at IS NOT NULL"), 0);

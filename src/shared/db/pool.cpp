@@ -128,105 +128,8 @@ SyncTaken take_until_sync(Next next) {
   return SyncTaken::missing;
 }
 
-// One statement's round trip. Outside a transaction the session settings go
-// first, pipelined with the statement and ended by one Sync, so both run in
-// one implicit transaction: the settings hold for the statement alone, on
-// whichever server session a pooler gives it. Inside a transaction the
-// statement goes alone (the transaction's first statement brought them).
-class Exchange {
- public:
-  Exchange(PGconn* conn, const std::string& settings, std::optional<std::chrono::milliseconds> limit, bool& abandoned)
-      : conn_(conn),
-        settings_(settings),
-        limit_(limit),
-        deadline_(deadline_of(limit)),
-        abandoned_(abandoned) {}
-  Exchange(const Exchange&) = delete;
-  Exchange& operator=(const Exchange&) = delete;
-
-  // Sends the statement (with the settings first where they are due) and
-  // takes the settings' answer.
-  Status send(std::string_view sql, const Params& params) {
-    const std::string statement(sql);
-    pipelined_ = !settings_.empty() && PQtransactionStatus(conn_) == PQTRANS_IDLE;
-    if (!pipelined_) {
-      if (!send_one(conn_, statement.c_str(), params)) return fail(error_text(conn_, nullptr));
-      return {};
-    }
-    if (!PQenterPipelineMode(conn_)) return fail(error_text(conn_, nullptr));
-    if (!send_one(conn_, settings_.c_str(), {}) || !send_one(conn_, statement.c_str(), params) ||
-        !PQpipelineSync(conn_)) {
-      // What went out cannot be taken back: the session is given up.
-      std::string why = error_text(conn_, nullptr);
-      abandoned_ = true;
-      return fail(std::move(why));
-    }
-    std::optional<std::string> failure;
-    for (;;) {
-      auto next = next_result();
-      if (!next) return fail(no_answer_text(*limit_));
-      if (!*next) break;
-      if (PQresultStatus(*next) != PGRES_TUPLES_OK && !failure) failure = error_text(conn_, *next);
-      PQclear(*next);
-    }
-    if (failure) {
-      // The statement was skipped; its (aborted) answer and the Sync's follow.
-      for (;;) {
-        auto next = next_result();
-        if (!next) return fail(no_answer_text(*limit_));
-        if (!*next) break;
-        PQclear(*next);
-      }
-      if (auto ended = finish(); !ended) return ended;
-      return fail(std::move(*failure));
-    }
-    return {};
-  }
-
-  // The statement's next result, waiting no later than the deadline: null
-  // after its last one; an error when the deadline passed (the session is
-  // then given up).
-  Result<PGresult*> next() {
-    auto n = next_result();
-    if (!n) return fail(no_answer_text(*limit_));
-    return *n;
-  }
-
-  // After the statement's results: the Sync's answer, and the session back
-  // out of pipeline mode.
-  Status finish() {
-    if (!pipelined_) return {};
-    pipelined_ = false;
-    if (take_until_sync([&] { return next_result(); }) == SyncTaken::no_answer)
-      return fail(no_answer_text(*limit_));
-    if (!PQexitPipelineMode(conn_)) {
-      std::string why = error_text(conn_, nullptr);
-      abandoned_ = true;
-      return fail(std::move(why));
-    }
-    return {};
-  }
-
- private:
-  // nullopt: the deadline passed.
-  std::optional<PGresult*> next_result() {
-    if (!await_answer(conn_, deadline_)) {
-      abandoned_ = true;
-      return std::nullopt;
-    }
-    return PQgetResult(conn_);
-  }
-
-  PGconn* conn_;
-  const std::string& settings_;
-  std::optional<std::chrono::milliseconds> limit_;
-  std::optional<std::chrono::steady_clock::time_point> deadline_;
-  bool& abandoned_;
-  bool pipelined_ = false;
-};
-
-// Sends one statement and takes its result (the first error of several).
-// One statement gives one result; should more come, the first error wins.
+// Keeps one of a statement's results: one statement gives one result; should
+// more come, the first error wins.
 void keep_result(ResultGuard& kept, PGresult* next) {
   if (kept.r && PQresultStatus(kept.r) == PGRES_FATAL_ERROR) {
     PQclear(next);
@@ -234,25 +137,6 @@ void keep_result(ResultGuard& kept, PGresult* next) {
   }
   PQclear(kept.r);
   kept.r = next;
-}
-
-Result<std::unique_ptr<ResultGuard>> answer_of(PGconn* conn, const std::string& settings, std::string_view sql,
-                                               const Params& params, std::optional<std::chrono::milliseconds> limit,
-                                               bool& abandoned) {
-  Exchange exchange(conn, settings, limit, abandoned);
-  HALVO_TRY(exchange.send(sql, params));
-  ResultGuard g{nullptr};
-  for (;;) {
-    HALVO_ASSIGN_OR_RETURN(auto next, exchange.next());
-    if (!next) break;
-    keep_result(g, next);
-  }
-  HALVO_TRY(exchange.finish());
-  const auto status = PQresultStatus(g.r);
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return fail(error_text(conn, g.r));
-  auto taken = std::make_unique<ResultGuard>(g.r);
-  g.r = nullptr;
-  return taken;
 }
 
 // A result's rows and count, copied out of the driver's result.
@@ -284,12 +168,6 @@ Rows rows_of(const PGresult* r) {
   return out;
 }
 
-Result<Rows> run(PGconn* conn, const std::string& settings, std::string_view sql, const Params& params,
-                 std::optional<std::chrono::milliseconds> limit, bool& abandoned) {
-  HALVO_ASSIGN_OR_RETURN(auto answer, answer_of(conn, settings, sql, params, limit, abandoned));
-  return rows_of(answer->r);
-}
-
 // Holds back partial TCP segments on a socket until release() or the end of
 // its scope (nothing on a Unix-domain socket).
 class Cork {
@@ -312,20 +190,40 @@ class Cork {
   mutable bool corked_ = false;
 };
 
-// A batch's pipeline: every unit's statements sent at once (after the session
-// settings where they are due), each unit ended by a Sync, then the answers
-// taken in the same order. Each statement waits for its answer no longer than
-// the response limit, counted from the answer before it.
+using RowVisitor = std::function<void(const RowView&)>;
+
+// How long a pipeline waits for its answers.
+enum class Waiting {
+  per_answer,  // each answer within the response limit, counted from the answer before it
+  whole,       // every answer within the limit, counted from the sending (the rows of a
+               // visited statement may come slowly, one after another)
+};
+
+// The one way statements go to the server: a pipeline of units, every unit's
+// statements sent at once (after the session settings where they are due),
+// each unit ended by a Sync, then the answers taken in the same order. A
+// single statement is a pipeline of one unit: outside a transaction the
+// settings go first and both run in one implicit transaction, so the settings
+// hold for the statement alone on whichever server session a pooler gives
+// it; inside a transaction the statement goes alone (the transaction's first
+// statement brought them).
 class Pipeline {
  public:
   Pipeline(PGconn* conn, const std::string& settings, std::optional<std::chrono::milliseconds> limit,
-           bool& abandoned)
-      : conn_(conn), settings_(settings), limit_(limit), abandoned_(abandoned) {}
+           bool& abandoned, Waiting waiting = Waiting::per_answer)
+      : conn_(conn),
+        settings_(settings),
+        limit_(limit),
+        abandoned_(abandoned),
+        whole_deadline_(waiting == Waiting::whole ? deadline_of(limit) : std::nullopt) {}
 
-  BatchRun run(const std::vector<Statement>& statements, BatchUnits units) {
+  // `each`: the statements' rows are handed to it as they arrive instead of
+  // being kept (their results then hold no rows; visited() counts them).
+  BatchRun run(const std::vector<Statement>& statements, BatchUnits units, const RowVisitor* each = nullptr) {
     BatchRun run;
     run.results.reserve(statements.size());
     if (statements.empty()) return run;
+    each_ = each;
     const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     if (units == BatchUnits::in_turn && !idle) {
       all_failed(run, statements.size(), "statements committed in turn cannot run inside a transaction");
@@ -346,8 +244,9 @@ class Pipeline {
       return run;
     }
     // Each Sync makes libpq write out what it holds: the socket is corked meanwhile, so that the
-    // whole pipeline goes out together rather than unit by unit behind the first answers.
-    const Cork cork(PQsocket(conn_));
+    // whole pipeline goes out together rather than unit by unit behind the first answers. (One
+    // unit goes out whole with its Sync.)
+    const Cork cork(cuts.size() > 1 ? PQsocket(conn_) : -1);
     for (const auto& [first, last] : cuts) {
       bool sent = in_turn || !with_settings || send_one(conn_, settings_.c_str(), {});
       for (std::size_t i = first; sent && i < last; ++i) {
@@ -385,6 +284,9 @@ class Pipeline {
     return run;
   }
 
+  // The rows handed to the visitor.
+  std::size_t visited() const { return visited_; }
+
  private:
   // The remaining statements all fail with `why`.
   static void all_failed(BatchRun& run, std::size_t total, const std::string& why) {
@@ -405,7 +307,7 @@ class Pipeline {
     // Why the rest of this unit was skipped by the server.
     std::optional<std::string> skipped;  // the text the statements after a failure carry
     if (with_settings) {
-      auto answer = take_answer();
+      auto answer = take_answer(false);
       if (!answer) {
         lost(run, total, answer.error());
         return false;
@@ -441,7 +343,7 @@ class Pipeline {
       const int answers = with_settings ? 4 : 3;
       const int statement = with_settings ? 2 : 1;
       for (int part = 0; part < answers; ++part) {
-        auto answer = take_answer();
+        auto answer = take_answer(part == statement);
         if (!answer) {
           lost(run, total, answer.error());
           return false;
@@ -458,26 +360,58 @@ class Pipeline {
     return true;
   }
 
+  // When the next answer is due.
+  std::optional<std::chrono::steady_clock::time_point> answer_deadline() const {
+    return whole_deadline_ ? whole_deadline_ : deadline_of(limit_);
+  }
+
   // nullopt: the deadline passed (the session is then given up).
-  std::optional<PGresult*> next_result(std::chrono::steady_clock::time_point* deadline) {
-    if (!await_answer(conn_, deadline ? std::optional(*deadline) : std::nullopt)) {
+  std::optional<PGresult*> next_result(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (!await_answer(conn_, deadline)) {
       abandoned_ = true;
       return std::nullopt;
     }
     return PQgetResult(conn_);
   }
 
-  // One statement's answer: outer error when none came in time or the
-  // connection broke (broke_ set); inner: its rows or its error (aborted_ set
-  // when the server skipped it).
-  Result<Result<Rows>> take_answer() {
+  static bool failed(const ResultGuard& kept) { return kept.r && PQresultStatus(kept.r) == PGRES_FATAL_ERROR; }
+
+  // A result of rows under way to the visitor: its rows are handed over
+  // (none once the statement failed) and the result is let go, the last one
+  // kept as the statement's outcome. False for any other result.
+  bool hand_over(ResultGuard& kept, PGresult* next) {
+    const auto status = PQresultStatus(next);
+    if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) return false;
+    if (!failed(kept)) {
+      const int nt = PQntuples(next);
+      for (int t = 0; t < nt; ++t) (*each_)(RowView(next, t));
+      visited_ += static_cast<std::size_t>(nt);
+    }
+    if (status == PGRES_SINGLE_TUPLE) {
+      PQclear(next);
+    } else {
+      keep_result(kept, next);
+    }
+    return true;
+  }
+
+  // One answer: outer error when none came in time or the connection broke
+  // (broke_ set); inner: its rows or its error (aborted_ set when the server
+  // skipped it). A statement's rows (not the settings', nor a BEGIN's or
+  // COMMIT's) go to the visitor where there is one, each as soon as the
+  // server has sent it (single-row mode): they are looked at while the rest
+  // are still on their way, and the driver never holds the whole answer.
+  Result<Result<Rows>> take_answer(bool of_statement = true) {
     aborted_ = false;
-    auto deadline = deadline_of(limit_);
+    const auto deadline = answer_deadline();
+    const bool visiting = of_statement && each_;
+    if (visiting) PQsetSingleRowMode(conn_);
     ResultGuard g{nullptr};
     for (;;) {
-      auto next = next_result(deadline ? &*deadline : nullptr);
+      auto next = next_result(deadline);
       if (!next) return fail(no_answer_text(*limit_));
       if (!*next) break;
+      if (visiting && hand_over(g, *next)) continue;
       keep_result(g, *next);
     }
     if (!g.r) {
@@ -501,7 +435,7 @@ class Pipeline {
       }
       return Result<Rows>(fail(error_text(conn_, g.r)));
     }
-    return Result<Rows>(rows_of(g.r));
+    return Result<Rows>(visiting ? Rows{} : rows_of(g.r));
   }
 
   // The server's error ends the session (it was terminated, or is shutting
@@ -514,8 +448,8 @@ class Pipeline {
 
   // The answer to a unit's Sync.
   Status take_sync() {
-    auto deadline = deadline_of(limit_);
-    switch (take_until_sync([&] { return next_result(deadline ? &*deadline : nullptr); })) {
+    const auto deadline = answer_deadline();
+    switch (take_until_sync([&] { return next_result(deadline); })) {
       case SyncTaken::synced:
         return {};
       case SyncTaken::no_answer:
@@ -533,6 +467,9 @@ class Pipeline {
   const std::string& settings_;
   std::optional<std::chrono::milliseconds> limit_;
   bool& abandoned_;
+  std::optional<std::chrono::steady_clock::time_point> whole_deadline_;  // Waiting::whole
+  const RowVisitor* each_ = nullptr;
+  std::size_t visited_ = 0;
   bool aborted_ = false;
   bool broke_ = false;  // the connection broke, rather than an answer came too late
 };
@@ -584,7 +521,9 @@ int Connection::backend_pid() const { return PQbackendPID(conn_); }
 
 Result<Rows> Connection::run(std::string_view sql, const Params& params) {
   if (abandoned_) return fail("database connection was given up");
-  return db::run(conn_, settings_, sql, params, limit_, abandoned_);
+  const std::vector<Statement> one{{std::string(sql), params}};
+  auto sent = Pipeline(conn_, settings_, limit_, abandoned_, Waiting::whole).run(one, BatchUnits::each);
+  return std::move(sent.results.front());
 }
 
 Result<Rows> Connection::query(std::string_view sql, const Params& params) { return run(sql, params); }
@@ -622,34 +561,13 @@ Status Connection::check(std::chrono::milliseconds limit) {
   return {};
 }
 
-Result<std::size_t> Connection::visit(std::string_view sql, const Params& params,
-                                      const std::function<void(const RowView&)>& each) {
+Result<std::size_t> Connection::visit(std::string_view sql, const Params& params, const RowVisitor& each) {
   if (abandoned_) return fail("database connection was given up");
-  Exchange exchange(conn_, settings_, limit_, abandoned_);
-  HALVO_TRY(exchange.send(sql, params));
-  // Each row comes as a result of its own, as soon as the server has sent
-  // it: the rows are looked at while the rest are still on their way, and
-  // the driver never holds the whole answer.
-  PQsetSingleRowMode(conn_);
-  std::size_t count = 0;
-  std::optional<std::string> failure;  // the first error; what follows is drained
-  for (;;) {
-    HALVO_ASSIGN_OR_RETURN(auto next, exchange.next());
-    if (!next) break;
-    ResultGuard g{next};
-    const auto status = PQresultStatus(next);
-    if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
-      if (failure) continue;
-      const int nt = PQntuples(next);
-      for (int t = 0; t < nt; ++t) each(RowView(next, t));
-      count += static_cast<std::size_t>(nt);
-    } else if (status != PGRES_COMMAND_OK && !failure) {
-      failure = error_text(conn_, next);
-    }
-  }
-  HALVO_TRY(exchange.finish());
-  if (failure) return fail(std::move(*failure));
-  return count;
+  const std::vector<Statement> one{{std::string(sql), params}};
+  Pipeline pipeline(conn_, settings_, limit_, abandoned_, Waiting::whole);
+  auto sent = pipeline.run(one, BatchUnits::each, &each);
+  if (auto& outcome = sent.results.front(); !outcome) return fail(std::move(outcome.error()));
+  return pipeline.visited();
 }
 
 std::optional<std::string_view> RowView::raw(std::size_t index) const {

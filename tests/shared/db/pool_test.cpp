@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "shared/db/connect_options.h"
@@ -360,6 +361,40 @@ TEST_F(PoolTest, AFrozenServerIsGivenUpAtTheResponseLimit) {
   auto again = pool->query_one("SELECT pg_backend_pid() AS pid");
   ASSERT_THAT(again, IsOk());
   EXPECT_NE(again->i64("pid").value(), pid);
+}
+
+// The server ends the session while a statement runs (the statement ends its
+// own server process): alone, inside a transaction and visited, the statement
+// fails with the server's text, the broken connection is closed rather than
+// pooled, and the next statement runs on a fresh one.
+TEST_F(PoolTest, AStatementWhoseSessionEndsFailsWithTheServersText) {
+  const std::string ends = "SELECT pg_terminate_backend(pg_backend_pid())";
+  struct Case {
+    std::string name;
+    std::function<Status(Pool&)> run;
+  };
+  const std::vector<Case> cases{
+      {"alone", [&](Pool& p) -> Status { HALVO_TRY(p.query(ends)); return {}; }},
+      {"in a transaction",
+       [&](Pool& p) -> Status {
+         HALVO_ASSIGN_OR_RETURN(auto tx, p.begin());
+         HALVO_TRY(tx.query(ends));
+         return {};
+       }},
+      {"visited", [&](Pool& p) -> Status { HALVO_TRY(p.visit(ends, {}, [](const RowView&) {})); return {}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = Pool::connect_url(url_);
+    ASSERT_THAT(p, IsOk());
+    auto pool = *p;
+    const int pid = pool->query_one("SELECT pg_backend_pid() AS pid")->i64("pid").value();
+    EXPECT_EQ(c.run(*pool).error(), "error returned from database: terminating connection due to administrator command");
+    EXPECT_EQ(pool->open_connections(), 0u) << "the ended session is not pooled";
+    auto again = pool->query_one("SELECT pg_backend_pid() AS pid");
+    ASSERT_THAT(again, IsOk());
+    EXPECT_NE(again->i64("pid").value(), pid);
+  }
 }
 
 TEST_F(PoolTest, JsonColumnsAreReadThroughTheJsonLayer) {

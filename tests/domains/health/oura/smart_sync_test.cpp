@@ -397,6 +397,27 @@ TEST_F(OuraSmartSync, APartialDayBehindTheNewestFinalDayIsCompletedByARecentRun)
   EXPECT_EQ(sql("SELECT count(*) FROM oura_data WHERE day_finalized"), "7");
 }
 
+// A recent run's start day from the stored days: the look-back's days, the newest final day and
+// the first stale day before it, each question one request however many stored rows its filter
+// selects (the service counts those, not the one row asked for).
+TEST_F(OuraSmartSync, TheStartDayTakesOneRequestForEachQuestionOfTheStoredDays) {
+  env::ScopedOverride lookback("OURA_SYNC_LOOKBACK_DAYS", "7");
+  exec("INSERT INTO oura_data (date, synced_at, day_finalized) VALUES "
+       "('2024-03-03', '2024-03-01T00:00:00Z', true), ('2024-03-04', '2024-03-01T00:00:00Z', false), "
+       "('2024-03-05', '2024-03-01T00:00:00Z', false), ('2024-03-06', '2024-03-07T00:00:00Z', true), "
+       "('2024-03-07', '2024-03-08T00:00:00Z', true), ('2024-03-08', '2024-03-09T00:00:00Z', true), "
+       "('2024-03-09', '2024-03-10T12:00:00Z', false), ('2024-03-10', '2024-03-10T12:00:00Z', false)");
+  const Outside outside = test::outside().with_clock(clock_);
+  auto target = rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
+  ASSERT_THAT(target, IsOk());
+  rest_->server().clear_requests();
+  auto start = choose_smart_sync_start("t", kToday, clock_.now(), false, *target, outside);
+  ASSERT_THAT(start, IsOk());
+  EXPECT_EQ(time::format_date(*start), "2024-03-04") << "the first stale day before the newest final one";
+  EXPECT_EQ(rest_requests("GET"), 3u);
+  EXPECT_EQ(oura_.server().request_count(), 0u);
+}
+
 TEST_F(OuraSmartSync, MissingTokenOrSettings) {
   remove_token();
   EXPECT_EQ(run("recent").error(), "Kein Oura-Token im Store");

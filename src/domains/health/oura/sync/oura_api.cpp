@@ -133,9 +133,9 @@ http::Request oura_data_request(const rest::RestClient& rest, std::string method
   return rest.request(std::move(method), std::string(kOuraDataPath) + std::string(query));
 }
 
-Result<std::string> oura_data_rows_text(const rest::RestClient& rest, std::string_view query) {
+Result<std::string> oura_data_rows_text(const rest::RestClient& rest, std::string_view query, bool first_page_only) {
   auto read = rest::read_pages(rest, rest::ranged_get(rest, std::string(kOuraDataPath) + std::string(query)),
-                               kOuraDataPageRows);
+                               rest::PageLimits{.page_size = kOuraDataPageRows, .last_offset = first_page_only ? 0 : -1});
   if (read) return read->rows_text();
   const auto& e = read.error();
   if (e.response) return e.response->body;  // a failure status, or a page without rows: as the service sent it

@@ -111,7 +111,9 @@ http::Request oura_data_request(const rest::RestClient& rest, std::string method
 // orders the rows), as one JSON array text. An answer that holds no rows (an error status,
 // a body that is no array) comes back as it is, for the caller's reader to refuse; a
 // transport failure is the client's text, a service that does not page as asked the
-// reader's.
-Result<std::string> oura_data_rows_text(const rest::RestClient& rest, std::string_view query);
+// reader's. `first_page_only`: no page after the first is asked for, for a query that names its
+// own limit (a service counts the rows its filter selects, not those the limit leaves).
+Result<std::string> oura_data_rows_text(const rest::RestClient& rest, std::string_view query,
+                                        bool first_page_only = false);
 
 }  // namespace halvo::oura

@@ -20,10 +20,13 @@ namespace {
 
 constexpr long long kLookbackBound = 366'000;  // about a thousand years
 
+// The stored days' rows a query of oura_data selects: every page of them, or the first page
+// only for a query that names its own limit (kFirstPageOnly).
+constexpr bool kFirstPageOnly = true;
 Result<std::vector<stored_dates::Row>> stored_rows(const rest::RestClient& target, std::string_view query,
-                                                   http::Client& client) {
-  HALVO_ASSIGN_OR_RETURN(auto reply, client.send(oura_data_request(target, "GET", query)));
-  auto rows = read_row_list_text(reply.body);
+                                                   bool first_page_only = false) {
+  HALVO_ASSIGN_OR_RETURN(auto text, oura_data_rows_text(target, query, first_page_only));
+  auto rows = read_row_list_text(text);
   if (!rows) return fail(http::decode_error_text(rows.error()));
   return rows;
 }
@@ -83,32 +86,31 @@ Result<std::optional<Date>> find_first_activity_day(std::string_view token, Date
 
 Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& target, Date first, Date last) {
   // The look-back can span more days than the service hands out at once.
-  HALVO_ASSIGN_OR_RETURN(auto text, oura_data_rows_text(target, "?select=date&date=gte." + time::format_date(first) + "&date=lte." +
-                                              time::format_date(last) + "&order=date.asc"));
-  auto rows = read_row_list_text(text);
-  if (!rows) return fail(http::decode_error_text(rows.error()));
+  HALVO_ASSIGN_OR_RETURN(auto rows, stored_rows(target, "?select=date&date=gte." + time::format_date(first) +
+                                                            "&date=lte." + time::format_date(last) + "&order=date.asc"));
   std::set<Date> stored;
-  for (const auto& r : *rows) stored.insert(r.date);
+  for (const auto& r : rows) stored.insert(r.date);
   for (Date d = first; time::days_between(d, last) >= 0; d = time::add_days(d, 1))
     if (!stored.contains(d)) return std::optional<Date>(d);
   return std::optional<Date>();
 }
 
 Result<std::optional<Date>> find_first_stale_day(const rest::RestClient& target, Date first, Date last,
-                                                 Instant synced_by, http::Client& client) {
+                                                 Instant synced_by) {
   HALVO_ASSIGN_OR_RETURN(auto rows, stored_rows(target,
                           "?select=date&day_finalized=eq.false&synced_at=lte." +
                               text::percent_encode(time::to_rfc3339(synced_by)) + "&date=gte." +
                               time::format_date(first) + "&date=lte." + time::format_date(last) +
                               "&order=date.asc&limit=1",
-                          client));
+                          kFirstPageOnly));
   if (rows.empty()) return std::optional<Date>();
   return std::optional<Date>(rows.front().date);
 }
 
 Result<std::optional<Date>> fetch_last_finalized_day(const Outside& outside) {
   HALVO_ASSIGN_OR_RETURN(auto target, rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt"));
-  HALVO_ASSIGN_OR_RETURN(auto rows, stored_rows(target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1", *outside.http));
+  HALVO_ASSIGN_OR_RETURN(auto rows, stored_rows(target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1",
+                                                kFirstPageOnly));
   if (rows.empty()) return std::optional<Date>();
   return std::optional<Date>(rows.front().date);
 }
@@ -128,7 +130,7 @@ Result<Date> choose_smart_sync_start(std::string_view token, Date today, Instant
   // refused) and nothing took up again since: the window begins there.
   if (time::days_between(window_start, start) <= 0) return start;
   HALVO_ASSIGN_OR_RETURN(auto stale, find_first_stale_day(target, window_start, time::add_days(start, -1),
-                                    now - std::chrono::seconds(kPastResyncSeconds), *outside.http));
+                                    now - std::chrono::seconds(kPastResyncSeconds)));
   return stale.value_or(start);
 }
 

@@ -50,7 +50,7 @@ Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& targe
 // before; none when there is none. Errors: the HTTP client's text, or the reader's for an answer
 // that holds no rows.
 Result<std::optional<Date>> find_first_stale_day(const rest::RestClient& target, Date first, Date last,
-                                                 Instant synced_by, http::Client& client);
+                                                 Instant synced_by);
 // SUPABASE_URL / SUPABASE_KEY read from the room's settings ("SUPABASE_URL fehlt", "SUPABASE_KEY fehlt").
 Result<std::optional<Date>> fetch_last_finalized_day(const Outside& outside);
 

@@ -644,7 +644,7 @@ std::chrono::milliseconds default_check_timeout() {
 Pool::Pool(Private, ConnectOptions options, PoolOptions pool_options)
     : options_(std::move(options)), pool_options_(pool_options) {
   if (pool_options_.max_connections == 0) pool_options_.max_connections = 1;
-  if (!pool_options_.idle_clock) pool_options_.idle_clock = time::since_boot;
+  if (!pool_options_.clock) pool_options_.clock = &time::system_clock();
   // A statement_timeout the URL's options set for the session stays in force.
   const bool url_sets_limit = options_.get("options").find("statement_timeout") != std::string::npos;
   settings_ = session_settings_sql(url_sets_limit ? std::nullopt
@@ -788,7 +788,7 @@ Result<std::optional<Row>> Pool::query_opt(std::string_view sql, const Params& p
   return lease->query_opt(sql, params);
 }
 
-std::chrono::nanoseconds Pool::idle_now() const { return pool_options_.idle_clock(); }
+std::chrono::nanoseconds Pool::idle_now() const { return pool_options_.clock->boot_time(); }
 
 std::size_t Pool::open_connections() const {
   sync::Lock lock(mutex_);

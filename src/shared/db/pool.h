@@ -57,6 +57,10 @@
 #include "support/result.h"
 #include "support/sync/mutex.h"
 
+namespace halvo::time {
+class Clock;
+}
+
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
 
@@ -223,8 +227,9 @@ struct PoolOptions {
   // the check waits `check_timeout` for its answer.
   std::chrono::milliseconds idle_check_after = default_idle_check_after();
   std::chrono::milliseconds check_timeout = default_check_timeout();
-  // The clock idleness is counted on: time since boot, suspends included.
-  std::function<std::chrono::nanoseconds()> idle_clock;
+  // The clock idleness is counted on, by its boot time (suspends included);
+  // none is the system clock.
+  const time::Clock* clock = nullptr;
 };
 
 class Pool : public std::enable_shared_from_this<Pool> {

@@ -16,13 +16,11 @@ Instant SystemClock::now() const {
 
 std::chrono::steady_clock::time_point SystemClock::monotonic() const { return std::chrono::steady_clock::now(); }
 
-std::chrono::nanoseconds since_boot() {
+std::chrono::nanoseconds SystemClock::boot_time() const {
   timespec t{};
   if (::clock_gettime(CLOCK_BOOTTIME, &t) != 0) return std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
-
-std::chrono::nanoseconds SystemClock::boot_time() const { return since_boot(); }
 
 Zone SystemClock::local_zone() const {
   static const Zone zone = Zone::from_environment();

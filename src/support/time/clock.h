@@ -72,10 +72,6 @@ Result<std::chrono::nanoseconds> since_unix_epoch(Instant t);
 // since_unix_epoch does for a clock before the epoch.
 Result<std::string> unix_millis_text(const Clock& clock);
 
-// Time since the machine started, the time it spent suspended included
-// (CLOCK_BOOTTIME): what a connection or a lease sat idle across a sleep.
-std::chrono::nanoseconds since_boot();
-
 // Today's date in UTC and in the clock's local zone.
 Date today_utc(const Clock& clock);
 Date today_local(const Clock& clock);

@@ -1,4 +1,5 @@
 #include "shared/db/pool.h"
+#include "support/time/clock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -253,10 +254,10 @@ TEST_F(PoolTest, ConnectionsTheServerClosedWhileIdleAreReplacedUnnoticed) {
 // costs one round trip more.
 TEST_F(PoolTest, ConnectionsIdleAcrossASleepAreCheckedBeforeUse) {
   halvo::test::RelayedPg relayed(url_);
-  std::atomic<std::int64_t> slept_ns{0};
+  halvo::time::TestClock clock;
   PoolOptions options;
   options.idle_check_after = std::chrono::seconds(1);
-  options.idle_clock = [&slept_ns] { return std::chrono::nanoseconds(slept_ns.load()); };
+  options.clock = &clock;
   auto p = Pool::connect_url(relayed.url(), options);
   ASSERT_THAT(p, IsOk());
   auto pool = *p;
@@ -284,7 +285,7 @@ TEST_F(PoolTest, ConnectionsIdleAcrossASleepAreCheckedBeforeUse) {
     SCOPED_TRACE(c.name);
     relayed.relay().reset_counts();
     if (c.forgotten) relayed.relay().forget_connections();
-    slept_ns += c.idle.count();
+    clock.suspend(c.idle);
     auto r = pool->query_one(read);
     ASSERT_THAT(r, IsOk());
     EXPECT_EQ(r->text("v"), "read after the sleep");

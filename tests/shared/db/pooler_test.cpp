@@ -14,6 +14,7 @@
 
 #include "shared/db/pg_pool.h"
 #include "shared/db/pool.h"
+#include "support/time/clock.h"
 #include "testkit/pg.h"
 #include "testkit/pgbouncer.h"
 #include "testkit/pooler_routes.h"
@@ -129,15 +130,15 @@ TEST_F(ThroughAPooler, AConnectionIdlePastTheBoundIsCheckedAndServesOn) {
   halvo::test::SameAnswers expected;
   for (const auto& target : routes_->targets()) {
     SCOPED_TRACE(target.name);
-    std::atomic<std::int64_t> idle_ns{0};
+    halvo::time::TestClock clock;
     PoolOptions options;
     options.idle_check_after = 1s;
-    options.idle_clock = [&idle_ns] { return std::chrono::nanoseconds(idle_ns.load()); };
+    options.clock = &clock;
     auto pool = Pool::connect_url(target.url, options);
     ASSERT_THAT(pool, IsOk());
     std::string out;
     for (int round = 0; round < 3; ++round) {
-      idle_ns += std::chrono::nanoseconds(std::chrono::hours(1)).count();
+      clock.suspend(std::chrono::hours(1));
       out += answer((*pool)->query("SELECT current_setting('TimeZone'), current_setting('DateStyle'), $1::int",
                                    {round}));
     }

@@ -144,6 +144,38 @@ TEST(RepositoryFacts, RevisionsFoldersAndTheStatusListing) {
   EXPECT_EQ(lines->untracked, (Names{"sub/"}));
 }
 
+// The facts one command each asks, read as that command takes them: local
+// main's commit, where git says in its own words (unlike with -q) that there
+// is none; a branch's upstream by its short name, a refusal for one without;
+// origin's URL as git fetches from it, its insteadOf rules applied, beside
+// the URL as configured.
+TEST(RepositoryFacts, LocalMainUpstreamAndOriginsFetchUrl) {
+  GitSandbox repo;
+  const SharedGitConfig here = test::real_git(repo.work().string());
+  auto no_main = ask_git(here, revision_fact("refs/heads/main"));
+  ASSERT_FALSE(no_main.has_value());
+  ASSERT_TRUE(no_main.error().exited());
+  EXPECT_EQ(no_main.error().kind(), ErrorKind::ToolFailed);
+  EXPECT_FALSE(no_main.error().text().empty()) << "git's own words";
+  repo.commit("first", 10);
+  EXPECT_EQ(ask_git(here, revision_fact("refs/heads/main")).value(), repo.git_ok({"rev-parse", "HEAD"}).substr(0, 40));
+
+  auto untracked = ask_git(here, upstream_branch_fact("main"));
+  ASSERT_FALSE(untracked.has_value());
+  EXPECT_TRUE(untracked.error().exited());
+  repo.git_ok({"push", "-q", "-u", "origin", "main"});
+  EXPECT_EQ(ask_git(here, upstream_branch_fact("main")).value(), "origin/main");
+
+  repo.git_ok({"config", "url." + repo.origin().parent_path().string() + "/.insteadOf", "mirror:"});
+  repo.git_ok({"remote", "set-url", "origin", "mirror:origin.git"});
+  EXPECT_EQ(ask_git(here, origin_fetch_url_fact()).value(), repo.origin().string());
+  EXPECT_EQ(ask_git(here, origin_url_fact()).value(), "mirror:origin.git");
+  repo.git_ok({"remote", "remove", "origin"});
+  auto no_origin = ask_git(here, origin_fetch_url_fact());
+  ASSERT_FALSE(no_origin.has_value());
+  EXPECT_TRUE(no_origin.error().exited());
+}
+
 // The admin screens' status and the release's are one status built once:
 // the same six fields from the same repository, only the last commit's
 // record their own.
